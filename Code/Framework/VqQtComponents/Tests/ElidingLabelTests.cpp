@@ -141,6 +141,19 @@ namespace
         EXPECT_EQ(image.pixelColor(2, 10), QColor(Qt::white)) << "no highlight before the match";
     }
 
+    TEST_F(ElidingLabelTest, AFilterIsFoundAsTypedNotReadAsAPattern)
+    {
+        ElidingLabel label(QStringLiteral("Shader c++ axb (2)"));
+        const std::pair<const char*, bool> cases[] = {
+            { "c++", true }, { "a.b", false }, { "axb", true }, { "(2)", true }, { "x|zzz", false }, { "[ab]", false }, { "SHADER", true },
+        };
+        for (const auto& [filter, matches] : cases)
+        {
+            label.setFilter(QString::fromUtf8(filter));
+            EXPECT_EQ(label.TextMatchesFilter(), matches) << filter;
+        }
+    }
+
     TEST_F(ElidingLabelTest, LayoutsMayShrinkTheLabelToNothing)
     {
         ElidingLabel label(QStringLiteral("Some name"));

@@ -75,7 +75,9 @@ namespace VqQtComponents
     void ElidingLabel::setFilter(const QString& filter)
     {
         m_filterString = filter;
-        m_filterRegex = QRegularExpression(filter, QRegularExpression::CaseInsensitiveOption);
+        // The filter is the text a user typed to find names, matched as the property filters
+        // match it: every character stands for itself ("c++" finds "c++", "a.b" not "axb").
+        m_filterRegex = QRegularExpression(QRegularExpression::escape(filter), QRegularExpression::CaseInsensitiveOption);
     }
 
     bool ElidingLabel::TextMatchesFilter() const

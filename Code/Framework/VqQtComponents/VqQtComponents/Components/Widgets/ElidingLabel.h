@@ -29,7 +29,7 @@ namespace VqQtComponents
         //! Takes effect at the next elision.
         void setElideMode(Qt::TextElideMode mode);
         Qt::TextElideMode elideMode() const { return m_elideMode; }
-        //! A regular expression, matched ignoring case; an invalid one matches nothing.
+        //! A text found ignoring case, every character standing for itself.
         void setFilter(const QString& filter);
         //! Whether the full text matches the filter (true for an empty filter).
         bool TextMatchesFilter() const;
