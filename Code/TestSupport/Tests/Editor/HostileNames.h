@@ -6,10 +6,15 @@
 // None holds a '/' or begins or ends with a space, so each is one file or folder
 // name as it stands.
 
+#include <Editor/AnswerModal.h>
+
+#include <QAbstractButton>
 #include <QLabel>
 #include <QMessageBox>
 #include <QString>
 #include <QTextDocument>
+
+#include <gtest/gtest.h>
 
 namespace VqTest
 {
@@ -74,5 +79,19 @@ namespace VqTest
     {
         const auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
         return label ? LabelShows(*label) : QString();
+    }
+
+    //! Answers the next modal window, which must be a message box, with the button, and keeps
+    //! what its text label showed in `shown`.
+    inline void AnswerNextMessageBox(QMessageBox::StandardButton button, QString& shown)
+    {
+        AnswerNextModal(
+            [button, &shown](QWidget* window)
+            {
+                auto* box = qobject_cast<QMessageBox*>(window);
+                ASSERT_NE(box, nullptr);
+                shown = MessageBoxShows(*box);
+                box->button(button)->click();
+            });
     }
 } // namespace VqTest

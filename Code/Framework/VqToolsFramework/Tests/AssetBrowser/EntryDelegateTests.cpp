@@ -181,9 +181,7 @@ namespace
         QTableView view;
         view.setModel(&table);
         view.setItemDelegate(&delegate);
-        QPalette dark = view.palette();
-        dark.setColor(QPalette::Base, Qt::black); // names are painted white, as on the editor's dark theme
-        view.setPalette(dark);
+        VqTest::UseDarkBase(view);
         view.setColumnWidth(0, 280);
         view.resize(300, 600);
         view.show();

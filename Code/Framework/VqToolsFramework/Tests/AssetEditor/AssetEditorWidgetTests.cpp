@@ -355,12 +355,7 @@ namespace
             VQ::Data::Asset<VQ::Data::AssetData> failed(id, nullptr, VQ::Data::AssetLoadBehavior::QueueLoad);
             failed.SetHint(("notes/" + name).toStdString());
             QString shown;
-            VqTest::AnswerNextModal([&](QWidget* modal) {
-                auto* box = qobject_cast<QMessageBox*>(modal);
-                ASSERT_NE(box, nullptr);
-                shown = VqTest::MessageBoxShows(*box);
-                box->button(QMessageBox::Ok)->click();
-            });
+            VqTest::AnswerNextMessageBox(QMessageBox::Ok, shown);
             VQ::Data::AssetBus::Event(id, &VQ::Data::AssetEvents::OnAssetError, failed);
             EXPECT_EQ(shown.toStdString(), ("Failed to load notes/" + name + "!").toStdString());
 
@@ -374,12 +369,7 @@ namespace
         ASSERT_EQ(Tabs().count(), 1);
         TabAt(0)->LoadAsset(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0), VQ::VqTypeInfo<NoteAsset>::Uuid(), QStringLiteral("a<b>c.note"));
         QString question;
-        VqTest::AnswerNextModal([&](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            ASSERT_NE(box, nullptr);
-            question = VqTest::MessageBoxShows(*box);
-            box->button(QMessageBox::Cancel)->click();
-        });
+        VqTest::AnswerNextMessageBox(QMessageBox::Cancel, question);
         Q_EMIT Tabs().tabCloseRequested(0);
         EXPECT_EQ(question.toStdString(), "Would you like to save the changes to a<b>c.note prior to closing?");
     }

@@ -122,6 +122,18 @@ namespace
             return box ? box->objectName() : QString();
         }
 
+        //! Shows the view with the delegate on a dark base, its first column 300 pixels wide; the rectangle of row 1.
+        QRect ShowDark()
+        {
+            m_view.setItemDelegate(m_delegate.get());
+            m_view.setHeaderHidden(true);
+            VqTest::UseDarkBase(m_view);
+            m_view.setColumnWidth(0, 300);
+            m_view.resize(320, 120);
+            m_view.show();
+            return m_view.visualRect(m_model.index(1, 0));
+        }
+
         QStandardItemModel m_model;
         QTreeView m_view;
         std::unique_ptr<EntityOutlinerItemDelegate> m_delegate;
@@ -264,15 +276,7 @@ namespace
         ClickHandler handler;
         handler.m_info = "<span>(" + QString(40, QLatin1Char('&')).toHtmlEscaped() + ")</span>";
         ASSERT_TRUE(m_uiRegistry.RegisterEntity(VQ::EntityId(9), handler.GetHandlerId()));
-        m_view.setItemDelegate(m_delegate.get());
-        m_view.setHeaderHidden(true);
-        QPalette dark = m_view.palette();
-        dark.setColor(QPalette::Base, Qt::black);
-        m_view.setPalette(dark);
-        m_view.setColumnWidth(0, 300);
-        m_view.resize(320, 120);
-        m_view.show();
-        const QRect row = m_view.visualRect(m_model.index(1, 0));
+        const QRect row = ShowDark();
         const QImage image = m_view.viewport()->grab().toImage();
         const QColor background = image.pixelColor(row.right() - 1, row.bottom() - 1);
         int leftmostInk = row.right();
@@ -291,15 +295,7 @@ namespace
         ClickHandler handler;
         handler.m_info = "(AVeryLongLevelFileNameThatCannotFitAnywhereAtAll.prefab*)";
         ASSERT_TRUE(m_uiRegistry.RegisterEntity(VQ::EntityId(9), handler.GetHandlerId()));
-        m_view.setItemDelegate(m_delegate.get());
-        m_view.setHeaderHidden(true);
-        QPalette dark = m_view.palette();
-        dark.setColor(QPalette::Base, Qt::black); // names are painted white, as on the editor's dark theme
-        m_view.setPalette(dark);
-        m_view.setColumnWidth(0, 300);
-        m_view.resize(320, 120);
-        m_view.show();
-        const QRect row = m_view.visualRect(m_model.index(1, 0));
+        const QRect row = ShowDark();
         const QImage image = m_view.viewport()->grab().toImage();
         const QColor background = image.pixelColor(row.right() - 1, row.bottom() - 1);
         // Ink per half of the cell: the name's on the left, the info text's on the right.

@@ -223,17 +223,10 @@ namespace
         {
             const std::string error = "Could not create \"" + std::string(hostile) + ".prefab\".";
             SCOPED_TRACE(error);
-            std::string shown;
-            VqTest::AnswerNextModal(
-                [&shown](QWidget* window)
-                {
-                    auto* box = qobject_cast<QMessageBox*>(window);
-                    ASSERT_NE(box, nullptr);
-                    shown = box->windowTitle().toStdString() + " | " + VqTest::MessageBoxShows(*box).toStdString();
-                    box->button(QMessageBox::Ok)->click();
-                });
+            QString shown;
+            VqTest::AnswerNextMessageBox(QMessageBox::Ok, shown);
             VqToolsFramework::Prefab::ShowPrefabWarningDialog("Prefab Creation Error", error.c_str());
-            EXPECT_EQ(shown, "Prefab Creation Error | " + error);
+            EXPECT_EQ(shown.toStdString(), error);
         }
     }
 
