@@ -1,9 +1,13 @@
 #include <VqQtComponents/Components/Widgets/BreadCrumbs.h>
 
+#include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostileNames.h>
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -19,6 +23,26 @@ namespace
     {
     protected:
         static QLabel* label(BreadCrumbs& crumbs) { return crumbs.findChild<QLabel*>("BreadCrumbLabel"); }
+
+        static QString shownText(BreadCrumbs& crumbs) { return VqTest::ShownText(label(crumbs)->text()); }
+
+        //! Clicks along the middle of the label, left to right, until a click lands on a link;
+        //! the links it led to (none when no click hit one).
+        static QStringList clickFirstLink(BreadCrumbs& crumbs)
+        {
+            QSignalSpy clicked(&crumbs, &BreadCrumbs::linkClicked);
+            QLabel* shown = label(crumbs);
+            for (int x = 1; x < shown->width() && clicked.isEmpty(); x += 2)
+            {
+                QTest::mouseClick(shown, Qt::LeftButton, Qt::NoModifier, QPoint(x, shown->height() / 2));
+            }
+            QStringList links;
+            for (const QList<QVariant>& signal : clicked)
+            {
+                links.push_back(signal.at(0).toString());
+            }
+            return links;
+        }
     };
 
     TEST_F(BreadCrumbsTest, HistoryMovesBackAndForward)
@@ -75,6 +99,52 @@ namespace
 
         crumbs.setEnabled(false);
         EXPECT_TRUE(label(crumbs)->text().contains("color: #999999"));
+    }
+
+    TEST_F(BreadCrumbsTest, FolderNamesShowAsTheyAreAndTheirLinksLeadToThatFolder)
+    {
+        const QString separator = QString::fromUtf8("\u00A0\u00A0\u203A\u00A0\u00A0");
+        for (const char* hostile : VqTest::HostileNames)
+        {
+            const QString name = QString::fromUtf8(hostile);
+            SCOPED_TRACE(hostile);
+            BreadCrumbs crumbs;
+            crumbs.resize(600, 30);
+            crumbs.show();
+            crumbs.pushPath("/" + name + "/x");
+            EXPECT_EQ(shownText(crumbs).toStdString(), (name + separator + "x").toStdString());
+            EXPECT_EQ(clickFirstLink(crumbs).join('\n').toStdString(), name.toStdString());
+            EXPECT_EQ(crumbs.currentPath().toStdString(), name.toStdString());
+
+            crumbs.pushPath("/proj/" + name);
+            EXPECT_EQ(shownText(crumbs).toStdString(), ("proj" + separator + name).toStdString()) << "the last segment is plain text";
+        }
+    }
+
+    TEST_F(BreadCrumbsTest, TheMenuOfHiddenSegmentsNamesThemAsTheyAre)
+    {
+        for (const char* hostile : { "R&D", "&&", "a<b" })
+        {
+            const QString name = QString::fromUtf8(hostile);
+            SCOPED_TRACE(hostile);
+            BreadCrumbs crumbs;
+            crumbs.pushPath(name + "/last");
+            crumbs.resize(40, 30);
+            crumbs.show();
+            ASSERT_EQ(crumbs.truncatedPaths(), QStringList{ name });
+            QStringList shown;
+            VqTest::AnswerNextPopup(
+                [&shown](QWidget* popup)
+                {
+                    for (QAction* action : popup->actions())
+                    {
+                        shown.push_back(action->iconText()); // the text without its mnemonic marks
+                    }
+                    popup->close();
+                });
+            QTest::mouseClick(crumbs.findChild<QToolButton*>("MenuButton"), Qt::LeftButton);
+            EXPECT_EQ(shown.join('\n').toStdString(), name.toStdString());
+        }
     }
 
     TEST_F(BreadCrumbsTest, NarrowWidgetsHideLeadingSegmentsBehindTheMenu)

@@ -10,12 +10,16 @@
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 #include <Editor/ShowWidget.h>
+#include <Editor/HostileNames.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
@@ -379,5 +383,40 @@ namespace
             picker.hide();
         }
         EXPECT_TRUE(QSettings().contains("Mine/ConfigurationRGBA/WindowGeometry"));
+    }
+
+    TEST_F(ColorPickerTest, APaletteThatFailsToImportIsNamedAsItIs)
+    {
+        VqTest::TempFolder folder("vq-palette-import-");
+        ColorPicker picker(ColorPicker::ConfigurationRGBA);
+        for (const char* hostile : VqTest::HostileNames)
+        {
+            if (std::string(hostile).find('"') != std::string::npos)
+            {
+                continue; // the file dialog's own field reads quotes as a list of names
+            }
+            const std::string path = (folder.Path() / (std::string(hostile) + ".pal")).string();
+            std::ofstream(path) << "not a palette";
+            SCOPED_TRACE(path);
+            QString shown;
+            VqTest::AnswerNextModal(
+                [&](QWidget* modal)
+                {
+                    auto* dialog = qobject_cast<QFileDialog*>(modal);
+                    ASSERT_NE(dialog, nullptr);
+                    VqTest::AnswerNextModal(
+                        [&](QWidget* window)
+                        {
+                            auto* box = qobject_cast<QMessageBox*>(window);
+                            ASSERT_NE(box, nullptr);
+                            shown = VqTest::MessageBoxShows(*box);
+                            box->button(QMessageBox::Ok)->click();
+                        });
+                    dialog->selectFile(QString::fromStdString(path));
+                    static_cast<QDialog*>(dialog)->accept();
+                });
+            picker.importPalette();
+            EXPECT_EQ(shown.toStdString(), "Failed to import \"" + path + "\"");
+        }
     }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <Editor/EditorTestHost.h>
 #include <Editor/ShowWidget.h>
+#include <Editor/HostileNames.h>
 
 #include <QTest>
 
@@ -22,6 +23,32 @@ namespace
             EXPECT_TRUE(VqTest::ShowExposed(label));
         }
     };
+
+    TEST_F(ElidingLabelTest, APlainTextLabelShowsANameAsItIsWholeOrElided)
+    {
+        for (const char* hostile : VqTest::HostileNames)
+        {
+            const QString name = QString::fromUtf8(hostile) + " with a tail that will not fit";
+            SCOPED_TRACE(hostile);
+            ElidingLabel label;
+            label.setTextFormat(Qt::PlainText);
+            label.setText(name);
+            show(label);
+            label.resize(800, 20);
+            settle();
+            label.resize(801, 20);
+            EXPECT_EQ(VqTest::LabelShows(label).toStdString(), name.toStdString());
+
+            label.resize(120, 20);
+            settle();
+            label.resize(121, 20);
+            const QString shown = VqTest::LabelShows(label);
+            ASSERT_TRUE(shown.endsWith(QStringLiteral("\u2026")) || shown.endsWith(QStringLiteral("..."))) << shown.toStdString();
+            const QString kept = shown.left(shown.size() - (shown.endsWith(QStringLiteral("...")) ? 3 : 1));
+            EXPECT_TRUE(name.startsWith(kept)) << shown.toStdString();
+            EXPECT_EQ(VqTest::ShownText(label.toolTip()).toStdString(), name.toStdString()) << "the tool tip names it whole";
+        }
+    }
 
     TEST_F(ElidingLabelTest, TextAndToolTipFollowTheWidth)
     {
@@ -112,6 +139,19 @@ namespace
         const int start = label.fontMetrics().horizontalAdvance(QStringLiteral("Main "));
         EXPECT_EQ(image.pixelColor(start + 3, 10), QColor(QStringLiteral("#707070")));
         EXPECT_EQ(image.pixelColor(2, 10), QColor(Qt::white)) << "no highlight before the match";
+    }
+
+    TEST_F(ElidingLabelTest, AFilterIsFoundAsTypedNotReadAsAPattern)
+    {
+        ElidingLabel label(QStringLiteral("Shader c++ axb (2)"));
+        const std::pair<const char*, bool> cases[] = {
+            { "c++", true }, { "a.b", false }, { "axb", true }, { "(2)", true }, { "x|zzz", false }, { "[ab]", false }, { "SHADER", true },
+        };
+        for (const auto& [filter, matches] : cases)
+        {
+            label.setFilter(QString::fromUtf8(filter));
+            EXPECT_EQ(label.TextMatchesFilter(), matches) << filter;
+        }
     }
 
     TEST_F(ElidingLabelTest, LayoutsMayShrinkTheLabelToNothing)

@@ -69,6 +69,12 @@ namespace
         collection.addCard(year);
         EXPECT_EQ(collection.uniquePaletteName("Palette3"), "Palette2");
         EXPECT_EQ(collection.uniquePaletteName("2024"), "1");
+        // Titles come from file names: their "%" markers are text.
+        for (const auto& [title, next] : { std::pair{ "50%2off", "50%2off1" }, std::pair{ "a%1b", "a%1b1" }, std::pair{ "Level%4", "Level%1" } })
+        {
+            collection.addCard(collection.makeCard(palette(), title));
+            EXPECT_EQ(collection.uniquePaletteName(title).toStdString(), next);
+        }
         EXPECT_EQ(first->maximumWidth(), 276);
     }
 

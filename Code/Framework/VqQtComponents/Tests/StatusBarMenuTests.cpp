@@ -2,7 +2,9 @@
 #include <VqQtComponents/Components/Widgets/MessageBoxes.h>
 #include <VqQtComponents/Components/Widgets/StatusBarAndMenu.h>
 
+#include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostileNames.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -140,6 +142,31 @@ namespace
         EXPECT_FALSE(third.shown);
         QCoreApplication::processEvents();
         QSettings().remove(key);
+    }
+
+    TEST_F(StatusBarMenuTest, APlainMessageShowsItsTextAsItIs)
+    {
+        for (const char* hostile : VqTest::HostileNames)
+        {
+            const QString text = QString::fromUtf8(hostile) + " could not be saved.\nSecond line";
+            SCOPED_TRACE(hostile);
+            QString shown;
+            QString title;
+            VqTest::AnswerNextModal(
+                [&](QWidget* window)
+                {
+                    auto* box = qobject_cast<QMessageBox*>(window);
+                    ASSERT_TRUE(box);
+                    shown = VqTest::MessageBoxShows(*box);
+                    title = box->windowTitle();
+                    box->button(QMessageBox::No)->click();
+                });
+            EXPECT_EQ(VqQtComponents::ShowPlainMessage(QMessageBox::Warning, nullptr, QStringLiteral("Title"), text,
+                          QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes),
+                QMessageBox::No);
+            EXPECT_EQ(shown.toStdString(), text.toStdString());
+            EXPECT_EQ(title, QStringLiteral("Title"));
+        }
     }
 
     TEST_F(StatusBarMenuTest, AFixedWidthMessageBoxIsAtLeastThatWide)

@@ -3,6 +3,7 @@
 #include <VqQtComponents/Components/Widgets/TableView.h>
 
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostileNames.h>
 
 #include <QApplication>
 #include <QPainterPath>
@@ -231,6 +232,22 @@ namespace
         {
             widget.setToolTip(c.given);
             EXPECT_EQ(widget.toolTip(), c.shown) << c.given.toStdString();
+        }
+    }
+
+    TEST_F(StyleTest, APlainToolTipShowsItsTextAsItIs)
+    {
+        widget.installEventFilter(&style);
+        for (const char* hostile : VqTest::HostileNames)
+        {
+            const QString given = QString::fromUtf8(hostile);
+            if (Qt::mightBeRichText(given))
+            {
+                continue; // Qt itself shows such a tool tip as rich text
+            }
+            SCOPED_TRACE(hostile);
+            widget.setToolTip(given + "\nsecond line");
+            EXPECT_EQ(VqTest::ShownText(widget.toolTip()).toStdString(), (given + "\nsecond line").toStdString());
         }
     }
 

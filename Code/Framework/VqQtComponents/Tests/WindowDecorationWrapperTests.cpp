@@ -1,9 +1,12 @@
 #include <VqQtComponents/Components/Docking/TitleBar.h>
 #include <VqQtComponents/Components/Widgets/WindowDecorationWrapper.h>
 
+#include <VqQtComponents/Components/Widgets/ElidingLabel.h>
 #include <Common/TempFolder.h>
+
 #include <Editor/EditorTestHost.h>
 #include <Editor/ShowWidget.h>
+#include <Editor/HostileNames.h>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -14,6 +17,7 @@
 #include <QPointer>
 #include <QSettings>
 #include <QStyle>
+#include <QTabBar>
 #include <QWindow>
 #include <QTest>
 #include <QVBoxLayout>
@@ -199,6 +203,23 @@ namespace
         auto* plain = new QWidget(&bare);
         plain->setWindowTitle("Plain");
         EXPECT_EQ(bare.windowTitle(), "Plain");
+    }
+
+    TEST_F(WindowDecorationWrapperTest, TheBarShowsAWindowTitleAsItIs)
+    {
+        WindowDecorationWrapper wrapper(WindowDecorationWrapper::OptionAutoAttach);
+        auto* guest = new QWidget(&wrapper);
+        auto* title = wrapper.titleBar()->findChild<VqQtComponents::ElidingLabel*>(QStringLiteral("title"));
+        ASSERT_TRUE(title);
+        for (const char* hostile : VqTest::HostileNames)
+        {
+            SCOPED_TRACE(hostile);
+            guest->setWindowTitle(QString::fromUtf8(hostile) + " - Asset Editor");
+            EXPECT_EQ(VqTest::ReadsAs(*title, title->text()).toStdString(), std::string(hostile) + " - Asset Editor");
+            auto* tab = wrapper.titleBar()->findChild<QTabBar*>();
+            ASSERT_TRUE(tab);
+            EXPECT_EQ(VqTest::MnemonicShows(tab->tabText(0)).toStdString(), std::string(hostile) + " - Asset Editor") << "the docked form";
+        }
     }
 
     TEST_F(WindowDecorationWrapperTest, StayOnTopAndCloseAttributesMoveToTheWrapperOnlyWithATitleBar)

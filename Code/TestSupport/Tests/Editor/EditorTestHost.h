@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QPalette>
 #include <QString>
+#include <QWidget>
 
 class QApplication;
 
@@ -33,6 +35,14 @@ namespace VqTest
 
     //! The folder named after "--write-pictures" on the test program's command line, or empty.
     QString PicturesFolder();
+
+    //! Gives the widget the black base of the editor's dark theme, on which item views paint names white.
+    inline void UseDarkBase(QWidget& widget)
+    {
+        QPalette dark = widget.palette();
+        dark.setColor(QPalette::Base, Qt::black);
+        widget.setPalette(dark);
+    }
 
     //! Base fixture of widget tests: the application exists before the first test of the suite.
     class EditorTest : public ::testing::Test

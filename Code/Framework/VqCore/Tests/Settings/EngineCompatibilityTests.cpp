@@ -101,6 +101,14 @@ namespace
                 EXPECT_FALSE(constraint.IsSatisfiedBy(VQ::Specifier<3>(VQ::Uuid::CreateNull(), version))) << c.m_text << " " << version.ToString();
             }
         }
+        // Constraints read from manifests may be any length: a very long one is refused, not matched.
+        for (const std::string& huge : { std::string(200000, 'a') + ">=1.0", ">=1." + std::string(200000, '0') })
+        {
+            VersionConstraint<3> constraint;
+            const auto parsed = constraint.ParseFromString({ VQStd::string(huge.c_str()) });
+            ASSERT_FALSE(parsed);
+            EXPECT_NE(parsed.GetError().find("invalid format."), VQStd::string::npos);
+        }
         VersionConstraint<3> star;
         EXPECT_TRUE(star.ParseFromString({">=1.0", "*", "garbage"}));
         EXPECT_TRUE(star.m_bounds.empty());

@@ -23,6 +23,11 @@ namespace VQ
             return result;
         }
 
+        //! Longer constraints are refused before any expression sees them: the standard expressions
+        //! recurse once per character they take, and a long text would use up the stack. Real ones
+        //! (a gem name, an operator and a version) are a few dozen characters.
+        constexpr std::size_t MaxConstraintLength = 1024;
+
         bool IsSpace(char c)
         {
             return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -149,6 +154,10 @@ namespace VQ
             {
                 return Result::Failure(SettingsInternal::FormatText("Failed to parse dependency version string \"%s\": invalid format.", text.c_str()));
             };
+            if (text.size() > MaxConstraintLength)
+            {
+                return invalid();
+            }
             std::string rest = text;
             std::smatch named;
             if (std::regex_match(text, named, m_namedBoundRegex))

@@ -138,6 +138,15 @@ namespace
         EXPECT_EQ(m_trace.Warnings().size(), 3u);
     }
 
+    TEST_F(MissingFileReportTests, AVeryLongPathIsReportedWithoutRunningOutOfStack)
+    {
+        sys_report_files_not_found_in_paks = 2;
+        m_catalog.m_dependencyPath = "textures\\rock.dds";
+        const std::string path = "@products@\\" + std::string(200000, 'a') + "_lod2.cgf";
+        ReportFileMissingFromArchive(path.c_str());
+        EXPECT_EQ(m_missing.m_paths, std::vector<std::string>{ path });
+    }
+
     TEST_F(MissingFileReportTests, TaggedFilesAreNotReported)
     {
         sys_report_files_not_found_in_paks = 3;

@@ -8,6 +8,7 @@
 #include <VqCore/IO/Path/Path.h>
 
 #include <algorithm>
+#include <cstring>
 #include <regex>
 #include <strings.h>
 
@@ -36,6 +37,13 @@ namespace VQ::IO::Internal
         //! False when the missing file is a level-of-detail variant that its base asset does not depend on.
         bool PassesLevelOfDetailRule(const char* path)
         {
+            // The standard expressions recurse once per character they take: a path far longer than
+            // any product's is no variant of one, and is never given to the expression.
+            constexpr std::size_t MaxVariantPathLength = 4096;
+            if (std::strlen(path) > MaxVariantPathLength)
+            {
+                return true;
+            }
             std::cmatch match;
             if (!std::regex_search(path, match, LodPattern(), std::regex_constants::match_continuous))
             {

@@ -2,6 +2,7 @@
 #include <VqQtComponents/Components/DetailsTable/StyledDetailsTableModel.h>
 
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostileNames.h>
 
 #include <QApplication>
 #include <QClipboard>
@@ -171,6 +172,13 @@ namespace
             EXPECT_EQ(mime->html(), c.html);
         }
         EXPECT_TRUE(model.index(1, 0).data(StyledDetailsTableModel::DetailsOnlyRole).toBool());
+
+        // Messages and details are text: the copied table reads as the rows do.
+        model.AddEntry(entry({ { "Status", 100 }, { "Message", "a<b>c & R&amp;D" }, { "note", "<i>x" } }));
+        view.selectRow(2);
+        view.copySelectionToClipboard();
+        const QString shown = VqTest::ShownText(QApplication::clipboard()->mimeData()->html()); // the cells, one after another
+        EXPECT_EQ(shown.toStdString(), "a<b>c & R&amp;Dnote - <i>x");
     }
 
     TEST_F(StyledDetailsTableTest, ClickingTheSelectedRowCollapsesIt)

@@ -6,6 +6,7 @@
 
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostileNames.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -127,6 +128,25 @@ namespace DockTabWidgetTests
         tabs->removeTab(0);
         EXPECT_EQ(tabs->count(), 1) << "only styled pages leave";
         tabs->QTabWidget::removeTab(0);
+    }
+
+    TEST_F(DockTabWidgetTest, TabsAndTheirMenuShowATitleAsItIs)
+    {
+        StyledDockWidget* page = addPage("R&D");
+        addPage("Other");
+        show();
+        EXPECT_EQ(VqTest::MnemonicShows(tabs->tabText(0)).toStdString(), "R&D");
+        page->setWindowTitle("Q&A && more");
+        EXPECT_EQ(VqTest::MnemonicShows(tabs->tabText(0)).toStdString(), "Q&A && more");
+        DockTabBar* bar = tabs->dockTabBar();
+        QStringList shown;
+        openMenu(bar, bar->tabRect(0).center(), [&](QMenu* menu) {
+            for (QAction* action : menu->actions())
+            {
+                shown << VqTest::MnemonicShows(action->text());
+            }
+        });
+        EXPECT_TRUE(shown.contains("Close Q&A && more")) << shown.join(" | ").toStdString();
     }
 
     TEST_F(DockTabWidgetTest, ClosingAPageRemovesItsTabAndRefusalsKeepTheGroup)

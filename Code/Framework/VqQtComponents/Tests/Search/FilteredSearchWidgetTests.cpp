@@ -26,6 +26,7 @@
 #include <QStyleFactory>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -273,6 +274,9 @@ namespace
         EXPECT_EQ(FilteredSearchItemDelegate::highlightMatches("Abcab", "ab"),
                   "<span style=\"background-color: #565A5B\">Ab</span>c<span style=\"background-color: #565A5B\">ab</span>");
         EXPECT_EQ(FilteredSearchItemDelegate::highlightMatches("Mesh", "zz"), "Mesh");
+        EXPECT_EQ(FilteredSearchItemDelegate::highlightMatches("a<b & c", "<"),
+                  "a<span style=\"background-color: #565A5B\">&lt;</span>b &amp; c");
+        EXPECT_EQ(FilteredSearchItemDelegate::highlightMatches("R&D", ""), "R&amp;D");
 
         QStandardItemModel model;
         model.appendRow(new QStandardItem("--------"));
@@ -293,6 +297,51 @@ namespace
         EXPECT_EQ(onLine, QColor("#606060"));
         EXPECT_EQ(image.pixelColor(50, 5), QColor(Qt::white));
         EXPECT_EQ(image.pixelColor(50, 16), QColor(Qt::white));
+    }
+
+    TEST_F(FilteredSearchWidgetTest, SelectorRowNamesArePaintedAsTheyAre)
+    {
+        // Two different names never look the same: mark-up read from a name would make each of
+        // these pairs paint alike, with or without a search text.
+        const std::pair<const char*, const char*> pairs[] = { { "a<b", "a" }, { "R&D", "R&amp;D" }, { "a<b>c", "ac" }, { "<i>it", "it" } };
+        for (const auto& [name, lookalike] : pairs)
+        {
+            widget.AddTypeFilter(filter("Names", name));
+            widget.AddTypeFilter(filter("Names", lookalike));
+        }
+        SearchTypeSelector& selector = *widget.filterTypeSelector();
+        selector.Setup(widget.typeFilters());
+        QTreeView* tree = selector.GetTree();
+        tree->resize(300, 300);
+        const auto paint = [&](const char* name)
+        {
+            const QList<QStandardItem*> found = selector.model()->findItems(QString::fromUtf8(name), Qt::MatchRecursive | Qt::MatchExactly);
+            EXPECT_EQ(found.size(), 1) << name;
+            QImage image(300, 24, QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            if (found.size() != 1)
+            {
+                return image;
+            }
+            QPainter painter(&image);
+            QStyleOptionViewItem option;
+            option.initFrom(tree);
+            option.rect = QRect(0, 0, 300, 24);
+            option.widget = tree;
+            tree->itemDelegate()->paint(&painter, option, selector.filterModel()->mapFromSource(found[0]->index()));
+            painter.end();
+            return image;
+        };
+        for (const auto& [name, lookalike] : pairs)
+        {
+            // Without a search, then with one that both names match (their first character).
+            for (const QString& search : { QString(), QString(QString::fromUtf8(lookalike).front()) })
+            {
+                selector.searchField()->setText(search);
+                QCoreApplication::processEvents();
+                EXPECT_FALSE(paint(name) == paint(lookalike)) << name << " painted as " << lookalike << " searching '" << search.toStdString() << "'";
+            }
+        }
     }
 
     TEST(GlobalEventFilterTest, WheelEventsGoToTheWidgetUnderThePointer)

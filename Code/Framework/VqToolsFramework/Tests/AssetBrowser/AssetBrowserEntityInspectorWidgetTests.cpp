@@ -19,6 +19,7 @@
 #include <Common/TempFolder.h>
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostileNames.h>
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -170,7 +171,7 @@ namespace
                 {
                     value = field->findChild<VqQtComponents::ElidingLabel*>();
                 }
-                rows[caption->text()] = value ? value->text() : QString("?");
+                rows[caption->text()] = value ? VqTest::ReadsAs(*value, value->text()) : QString("?");
             }
             return rows;
         }
@@ -290,6 +291,22 @@ namespace
         }
         EXPECT_EQ(Form(panel).count("<b>Disk Size (KB):</b>"), 0u) << "an empty file";
         EXPECT_EQ(Tree(panel), (std::vector<std::string>{ "Outgoing Source Dependencies: model.fbx", "Product Assets: third" }));
+    }
+
+    TEST_F(InspectorTest, NamesShowAsTheyAre)
+    {
+        AssetBrowserEntityInspectorWidget panel;
+        VQ::s64 id = 30;
+        for (const char* hostile : VqTest::HostileNames)
+        {
+            SCOPED_TRACE(hostile);
+            const std::string file = std::string(hostile) + ".txt";
+            m_world.File(id, 1, file.c_str());
+            m_world.Source(id, id, VQ::Uuid::CreateRandom());
+            ++id;
+            panel.PreviewAsset(Named(file.c_str()));
+            EXPECT_EQ(Form(panel).at("<b>Name:</b>").toStdString(), hostile);
+        }
     }
 
     TEST_F(InspectorTest, TheFormIsRebuiltOnlyForAnotherEntry)

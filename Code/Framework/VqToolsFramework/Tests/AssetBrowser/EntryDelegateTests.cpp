@@ -4,10 +4,14 @@
 #include "../Thumbnails/ThumbnailTestSupport.h"
 #include "EntryTreeTestWorld.h"
 
+#include <VqToolsFramework/AssetBrowser/AssetBrowserModel.h>
 #include <VqToolsFramework/AssetBrowser/Views/EntryDelegate.h>
+#include <VqToolsFramework/AssetBrowser/Views/TableViewDelegate.h>
+#include <VqToolsFramework/UI/UICore/RichTextHighlighter.h>
 
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostileNames.h>
 #include <Settings/SettingsTempFolder.h>
 
 #include <QApplication>
@@ -17,6 +21,7 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QTableView>
 #include <QTest>
 #include <QTreeView>
 
@@ -121,6 +126,84 @@ namespace
         QTest::keyClick(editor, Qt::Key_Return);
         ASSERT_EQ(renamed.count(), 1);
         EXPECT_EQ(renamed.at(0).at(0).toString(), "a.png");
+    }
+
+    TEST_F(EntryDelegateTest, NamesShowAsTheyAreWhetherOrNotASearchRuns)
+    {
+        // A search text that matches no name marks nothing, so every row must look as it does
+        // without a search: the name's own characters, never mark-up made of them.
+        VQ::s64 id = 20;
+        for (const char* hostile : VqTest::HostileNames)
+        {
+            m_world.File(id, 1, (std::string(hostile) + ".png").c_str());
+            const VQ::Uuid guid = VQ::Uuid::CreateRandom();
+            m_world.Source(id, id, guid);
+            Add(SourceAssetBrowserEntry::GetSourceByUuid(guid));
+            ++id;
+        }
+        m_view.resize(300, 600);
+        QApplication::processEvents();
+        const auto paint = [this](const char* search)
+        {
+            m_delegate.SetSearchString(search);
+            m_view.viewport()->update();
+            return m_view.viewport()->grab().toImage();
+        };
+        const QImage plain = paint("");
+        const QImage searched = paint("\u00A7\u00A7");
+        for (int row = 2; row < m_model.rowCount(); ++row)
+        {
+            SCOPED_TRACE(VqTest::HostileNames[row - 2]);
+            const QRect rect = m_view.visualRect(m_model.index(row, 0));
+            ASSERT_FALSE(rect.isEmpty());
+            EXPECT_TRUE(plain.copy(rect) == searched.copy(rect));
+        }
+    }
+
+    TEST_F(EntryDelegateTest, TheTableShowsNamesAsTheyAreWhetherOrNotASearchRuns)
+    {
+        // The table's name column gives the plain name without a search and rich text with one;
+        // a search that matches nothing must leave every row looking as it does without one.
+        QStandardItemModel table;
+        VQ::s64 id = 20;
+        for (const char* hostile : VqTest::HostileNames)
+        {
+            m_world.File(id, 1, (std::string(hostile) + ".png").c_str());
+            const VQ::Uuid guid = VQ::Uuid::CreateRandom();
+            m_world.Source(id, id, guid);
+            auto* item = new QStandardItem();
+            const AssetBrowserEntry* entry = SourceAssetBrowserEntry::GetSourceByUuid(guid);
+            item->setData(QVariant::fromValue(entry), AssetBrowserModel::EntryRole);
+            table.appendRow(item);
+            ++id;
+        }
+        TableViewDelegate delegate;
+        QTableView view;
+        view.setModel(&table);
+        view.setItemDelegate(&delegate);
+        VqTest::UseDarkBase(view);
+        view.setColumnWidth(0, 280);
+        view.resize(300, 600);
+        view.show();
+        const auto paint = [&](const QString& search)
+        {
+            for (int row = 0; row < table.rowCount(); ++row)
+            {
+                const QString name = QString::fromUtf8(VqTest::HostileNames[row]) + ".png";
+                table.item(row)->setData(search.isEmpty() ? name : VqToolsFramework::RichTextHighlighter::HighlightText(name, search), Qt::DisplayRole);
+            }
+            QApplication::processEvents();
+            return view.viewport()->grab().toImage();
+        };
+        const QImage plain = paint("");
+        const QImage searched = paint("\u00A7\u00A7");
+        for (int row = 0; row < table.rowCount(); ++row)
+        {
+            SCOPED_TRACE(VqTest::HostileNames[row]);
+            const QRect rect = view.visualRect(table.index(row, 0));
+            ASSERT_FALSE(rect.isEmpty());
+            EXPECT_TRUE(plain.copy(rect) == searched.copy(rect));
+        }
     }
 
     TEST_F(EntryDelegateTest, AnIndexWithoutEntryIsNotPaintedAtAll)

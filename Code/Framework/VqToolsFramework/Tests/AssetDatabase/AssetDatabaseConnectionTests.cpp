@@ -194,7 +194,9 @@ namespace
         EXPECT_EQ(AssetDatabaseConnection::GetLikeActualSearchTerm("50%_off", Like::Contains), "%50|%|_off%");
         EXPECT_EQ(AssetDatabaseConnection::GetLikeActualSearchTerm("50%_off", Like::EndsWith), "%50|%|_off");
         EXPECT_EQ(AssetDatabaseConnection::GetLikeActualSearchTerm("50%_off", Like::Raw), "50%_off");
-        EXPECT_EQ(AssetDatabaseConnection::GetLikeActualSearchTerm("a|b", Like::Contains), "%a|b%");
+        EXPECT_EQ(AssetDatabaseConnection::GetLikeActualSearchTerm("a|b", Like::Contains), "%a||b%");
+        EXPECT_EQ(AssetDatabaseConnection::GetLikeActualSearchTerm("|%", Like::StartsWith), "|||%%");
+        EXPECT_EQ(AssetDatabaseConnection::GetLikeActualSearchTerm("a|b", Like::Raw), "a|b");
     }
 
     TEST_F(OpenAssetDatabase, LogsQueriesOnlyFromTheInfoLevel)

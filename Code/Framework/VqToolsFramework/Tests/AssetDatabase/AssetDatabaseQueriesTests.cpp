@@ -159,6 +159,50 @@ namespace
         EXPECT_EQ(names("a_b.png", Like::Contains), (std::vector<VQStd::string>{ "a_b.png" }));
     }
 
+    TEST_F(AssetDatabaseQueries, LikeSearchesTakeEveryCharacterOfTheTermLiterally)
+    {
+        std::string rows = "DELETE FROM Sources;";
+        int id = 20;
+        for (const char* name : { "a|b.txt", "ab.txt", "abc%def.txt", "abc|", "a_b", "a%b" })
+        {
+            rows += "INSERT INTO Sources VALUES(" + std::to_string(id++) + ", 1, '" + name + "', " + B(VQ::Uuid::CreateName(name)) + ", '');";
+        }
+        Execute(rows);
+        struct Case
+        {
+            const char* m_term;
+            Like m_like;
+            std::vector<VQStd::string> m_names;
+        };
+        const Case cases[] = {
+            { "a|b", Like::Contains, { "a|b.txt" } },
+            { "a|b", Like::StartsWith, { "a|b.txt" } },
+            { "abc|", Like::Contains, { "abc|" } },
+            { "abc|", Like::EndsWith, { "abc|" } },
+            { "|", Like::Contains, { "a|b.txt", "abc|" } },
+            { "||", Like::Contains, {} },
+            { "|%", Like::Contains, {} },
+            { "c%", Like::Contains, { "abc%def.txt" } },
+            { "a%b", Like::Contains, { "a%b" } },
+            { "a_b", Like::Contains, { "a_b" } },
+            { "%", Like::StartsWith, {} },
+            { "b", Like::EndsWith, { "a_b", "a%b" } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_term);
+            std::vector<SourceDatabaseEntry> sources;
+            EXPECT_TRUE(m_connection.QuerySourceLikeSourceName(c.m_term, c.m_like, Collect(sources)));
+            std::vector<VQStd::string> names;
+            for (const SourceDatabaseEntry& source : sources)
+            {
+                names.push_back(source.m_sourceName);
+            }
+            EXPECT_EQ(names, c.m_names);
+        }
+        EXPECT_TRUE(m_trace.Errors().empty());
+    }
+
     TEST_F(AssetDatabaseQueries, ReadsTheFingerprintOfOneSource)
     {
         VQStd::string fingerprint = "stale";
@@ -392,6 +436,23 @@ namespace
         dependencies.clear();
         EXPECT_TRUE(m_connection.QueryUnresolvedProductDependencies(Collect(dependencies)));
         EXPECT_EQ(dependencies.size(), 3u);
+    }
+
+    TEST_F(AssetDatabaseQueries, AnUnresolvedPathIsAPatternOnlyThroughItsStars)
+    {
+        Execute("INSERT INTO ProductDependencies(ProductPK, UnresolvedPath, Platform, DependencySourceGuid) VALUES(1000, 'a/b_c*.png', 'pc', " +
+            B(GuidA) + "), (1001, 'a/50%*', 'pc', " + B(GuidA) + "), (1002, 'a/x|*', 'pc', " + B(GuidA) + ");");
+        std::vector<std::pair<VQ::s64, VQStd::string>> matches;
+        const auto collect = [&matches](ProductDependencyDatabaseEntry& dependency, const VQStd::string& path)
+        {
+            matches.emplace_back(dependency.m_productPK, path);
+            return true;
+        };
+        EXPECT_TRUE(m_connection.QueryProductDependenciesUnresolvedAdvanced(
+            { "a/b_c1.png", "a/bXc1.png", "a/50%off", "a/50off", "a/5000", "a/x|y", "a/xy", "a/x" }, collect));
+        std::sort(matches.begin(), matches.end());
+        EXPECT_EQ(matches, (std::vector<std::pair<VQ::s64, VQStd::string>>{ { 1000, "a/b_c1.png" }, { 1001, "a/50%off" }, { 1002, "a/x|y" } }));
+        EXPECT_TRUE(m_trace.Errors().empty());
     }
 
     TEST_F(AssetDatabaseQueries, WalksTheProductDependencyGraph)

@@ -21,6 +21,7 @@
 #include "Common/RecordingTrace.h"
 #include "Common/TempFolder.h"
 #include "Editor/AnswerModal.h"
+#include "Editor/HostileNames.h"
 
 #include <QAbstractButton>
 #include <QFileDialog>
@@ -102,10 +103,12 @@ namespace
         {
             const char* m_catalogPath;
             const char* m_shown;
+            const char* m_read; //!< what the reader sees
         };
         const Case cases[] = {
-            { "notes/deep/kept.note", "<b>Asset location: </b>notes/deep" },
-            { "kept.note", "<b>Asset location: </b>" },
+            { "notes/deep/kept.note", "<b>Asset location: </b>notes/deep", "Asset location: notes/deep" },
+            { "kept.note", "<b>Asset location: </b>", "Asset location: " },
+            { "a<b>c/R&amp;D/kept.note", "<b>Asset location: </b>a&lt;b&gt;c/R&amp;amp;D", "Asset location: a<b>c/R&amp;D" },
         };
         for (const Case& c : cases)
         {
@@ -118,6 +121,9 @@ namespace
             tab->LoadAsset(id, VQ::VqTypeInfo<NoteAsset>::Uuid(), QStringLiteral("note"));
             VQ::Data::AssetBus::Event(id, &VQ::Data::AssetEvents::OnAssetReady, ready);
             EXPECT_EQ(HeaderText(tab), QString::fromUtf8(c.m_shown)) << c.m_catalogPath;
+            auto* header = tab->findChild<VqQtComponents::ElidingLabel*>();
+            ASSERT_TRUE(header);
+            EXPECT_EQ(VqTest::ShownText(header->text()).toStdString(), c.m_read);
         }
     }
 

@@ -22,6 +22,7 @@
 #include "Common/ReflectionApplicationStub.h"
 #include "Common/TempFolder.h"
 #include "Editor/AnswerModal.h"
+#include "Editor/HostileNames.h"
 #include "Editor/EditorTestHost.h"
 
 #include <QAbstractButton>
@@ -341,6 +342,38 @@ namespace
         EXPECT_EQ(Tabs().count(), 1);
     }
 
+    TEST_F(AssetEditorWidgetTest, AssetNamesShowAsTheyAreInTheStatusTheQuestionAndTheLoadError)
+    {
+        for (const char* hostile : VqTest::HostileNames)
+        {
+            const QString name = QString::fromUtf8(hostile) + ".note";
+            SCOPED_TRACE(hostile);
+            AssetEditorTab* tab = m_window->MakeNewTab(name);
+            EXPECT_EQ(VqTest::MnemonicShows(Tabs().tabText(Tabs().indexOf(tab))).toStdString(), name.toStdString());
+            const VQ::Data::AssetId id(VQ::Uuid::CreateRandom(), 0);
+            tab->LoadAsset(id, VQ::VqTypeInfo<NoteAsset>::Uuid(), name);
+            VQ::Data::Asset<VQ::Data::AssetData> failed(id, nullptr, VQ::Data::AssetLoadBehavior::QueueLoad);
+            failed.SetHint(("notes/" + name).toStdString());
+            QString shown;
+            VqTest::AnswerNextMessageBox(QMessageBox::Ok, shown);
+            VQ::Data::AssetBus::Event(id, &VQ::Data::AssetEvents::OnAssetError, failed);
+            EXPECT_EQ(shown.toStdString(), ("Failed to load notes/" + name + "!").toStdString());
+
+            tab->SetStatusText(QStringLiteral("Asset saved!"));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(VqTest::LabelShows(*m_window->GetStatusLabel()).toStdString(), (name + " - Asset saved!").toStdString());
+            m_window->CloseTab(tab);
+        }
+
+        m_window->CreateAsset(VQ::VqTypeInfo<NoteAsset>::Uuid(), VQ::Uuid());
+        ASSERT_EQ(Tabs().count(), 1);
+        TabAt(0)->LoadAsset(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0), VQ::VqTypeInfo<NoteAsset>::Uuid(), QStringLiteral("a<b>c.note"));
+        QString question;
+        VqTest::AnswerNextMessageBox(QMessageBox::Cancel, question);
+        Q_EMIT Tabs().tabCloseRequested(0);
+        EXPECT_EQ(question.toStdString(), "Would you like to save the changes to a<b>c.note prior to closing?");
+    }
+
     TEST_F(AssetEditorWidgetTest, AValidatorCanRefuseASourceSave)
     {
         class Refuser : public AssetEditorValidationRequestBus::Handler
@@ -423,6 +456,11 @@ namespace
         ASSERT_EQ(recent->actions().size(), 1);
         EXPECT_EQ(recent->actions()[0]->text(), QStringLiteral("kept.note"));
         EXPECT_EQ(m_window->GetUserSettings().m_recentFiles.size(), 2u) << "the unknown file stays in the settings";
+
+        m_window->AddRecentPath(VQ::VqTypeInfo<NoteAsset>::Uuid(), "/p/R&D.note");
+        m_window->PopulateRecentMenu();
+        ASSERT_EQ(recent->actions().size(), 2);
+        EXPECT_EQ(VqTest::MnemonicShows(recent->actions()[0]->text()).toStdString(), "R&D.note") << "a file's '&' marks no mnemonic";
     }
 
     //! Knows one source file, the one whose product the catalog lists as notes/ready.note.

@@ -6,6 +6,7 @@
 #include <Common/RecordingTrace.h>
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostileNames.h>
 
 #include <VqCore/Debug/Report.h>
 
@@ -111,6 +112,19 @@ namespace
             }
             EXPECT_EQ(layout->itemAt(index)->widget()->maximumSize(), QSize(20, 16));
             EXPECT_NE(LabelWithText(row, "Tree "), nullptr);
+        }
+    }
+
+    TEST_F(SliceDialogsTest, ARowShowsTheSlicesNameAsItIs)
+    {
+        for (const char* hostile : VqTest::HostileNames)
+        {
+            SCOPED_TRACE(hostile);
+            const QString name = QString::fromUtf8(hostile);
+            DetachMenuActionWidget row(nullptr, 0, name, false);
+            QLabel* label = LabelWithText(row, name + " ");
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(VqTest::LabelShows(*label).toStdString(), (name + " ").toStdString());
         }
     }
 

@@ -6,6 +6,7 @@
 #include <Common/RecordingTrace.h>
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostileNames.h>
 #include <Settings/SettingsTempFolder.h>
 
 #include <VqFramework/IO/LocalFileIO.h>
@@ -74,7 +75,7 @@ namespace
                 {
                     auto* box = qobject_cast<QMessageBox*>(window);
                     ASSERT_NE(box, nullptr);
-                    m_boxes.push_back(box->windowTitle().toStdString() + " | " + box->text().toStdString());
+                    m_boxes.push_back(box->windowTitle().toStdString() + " | " + VqTest::MessageBoxShows(*box).toStdString());
                     if (then)
                     {
                         then();
@@ -215,6 +216,8 @@ namespace
     {
         const std::string onDisk = m_temp.Path("Project/old.slice");
         Touch(onDisk);
+        const std::string marked = m_temp.Path("Project/<i>a<b>c & R&amp;D.slice"); // a name that reads as mark-up
+        Touch(marked);
         const std::string known = m_temp.Path("Project/known.slice");
         m_assets.m_relativePaths[known] = "known.slice";
         m_catalog.m_ids["known.slice"] = VQ::Data::AssetId(VQ::Uuid::CreateName("known"), 0);
@@ -226,6 +229,7 @@ namespace
         };
         const Case cases[] = {
             { onDisk, "Unable to Overwrite Slice | You are attempting to overwrite an existing slice: \"" + onDisk + "\"." },
+            { marked, "Unable to Overwrite Slice | You are attempting to overwrite an existing slice: \"" + marked + "\"." },
             { known, "Unable to Overwrite Slice | A slice with the relative path \"known.slice\" already exists" },
         };
         for (const Case& c : cases)

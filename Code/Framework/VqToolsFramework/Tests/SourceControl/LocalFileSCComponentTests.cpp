@@ -302,6 +302,21 @@ namespace LocalFileSCComponentTests
         EXPECT_FALSE(LocalFileSCComponent::SplitWildcardPath("/data/plain.txt", folder, level, remainder));
     }
 
+    TEST_F(WildcardTest, OnlyStarsAndThreeDotsAreWildcards)
+    {
+        for (const char* file : { "q/a[1]x.txt", "q/a1x.txt", "q/a?bz.txt", "q/aXbz.txt", "q/]z.txt" })
+        {
+            m_temp.Write(std::string("data/") + file, "x");
+        }
+        EXPECT_EQ(Files("data/q/a[1]*"), (std::vector<std::string>{ "q/a[1]x.txt" }));
+        EXPECT_EQ(Files("data/q/a?b*"), (std::vector<std::string>{ "q/a?bz.txt" }));
+        EXPECT_EQ(Files("data/q/]*"), (std::vector<std::string>{ "q/]z.txt" }));
+        EXPECT_EQ(Files("data/q/a[1]..."), (std::vector<std::string>{ "q/a[1]x.txt" }));
+        EXPECT_EQ(LocalFileSCComponent::ResolveWildcardDestination(m_temp.Path("data/q/a?bz.txt").c_str(),
+                      m_temp.Path("data/q/a?b*").c_str(), m_temp.Path("data/r/*").c_str()),
+            m_temp.Path("data/r/z.txt").c_str()) << "each file found has a destination";
+    }
+
     TEST_F(WildcardTest, ResolvesWhereARenameMovesEachFile)
     {
         struct Case

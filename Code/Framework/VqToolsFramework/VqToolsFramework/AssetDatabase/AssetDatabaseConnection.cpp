@@ -183,7 +183,9 @@ namespace VqToolsFramework::AssetDatabase
         {
             return term;
         }
-        // The LIKE statements declare '|' as their escape character.
+        // The LIKE statements declare '|' as their escape character, so it is
+        // escaped first: a '|' in the term is a character of the name like any other.
+        VQ::StringFunc::Replace(term, "|", "||", true);
         VQ::StringFunc::Replace(term, "%", "|%", true);
         VQ::StringFunc::Replace(term, "_", "|_", true);
         switch (likeType)

@@ -278,7 +278,9 @@ namespace VqToolsFramework::AssetDatabase
             "INSERT INTO QueryProductDependenciesUnresolvedAdvanced VALUES (:filename)"};
         inline constexpr StatementDefinition GetUnresolvedProductDependenciesUsingTempTable{
             "DazazIredizire::GetUnresolvedProductDependenciesUsingTempTable",
-            "SELECT * FROM ProductDependencies INNER JOIN QueryProductDependenciesUnresolvedAdvanced ON (UnresolvedPath LIKE \"%*%\" AND search LIKE REPLACE(UnresolvedPath, \"*\", \"%\")) OR search = UnresolvedPath"};
+            // Only '*' in a stored path is a wildcard: '%', '_' and the escape character '|' stand for themselves.
+            "SELECT * FROM ProductDependencies INNER JOIN QueryProductDependenciesUnresolvedAdvanced ON (UnresolvedPath LIKE \"%*%\" AND search LIKE "
+            "REPLACE(REPLACE(REPLACE(REPLACE(UnresolvedPath, '|', '||'), '%', '|%'), '_', '|_'), '*', '%') ESCAPE '|') OR search = UnresolvedPath"};
         inline constexpr StatementDefinition QueryFileByFileID{
             "VqToolsFramework::AssetDatabase::QueryFileByFileID",
             "SELECT * FROM Files WHERE FileID = :fileid;"};

@@ -16,6 +16,7 @@
 #include <VqFramework/Application/ApplicationAPI.h>
 
 #include <VqQtComponents/Components/Widgets/FileDialog.h>
+#include <VqQtComponents/Components/Widgets/MessageBoxes.h>
 
 #include <VqCore/Asset/AssetCatalogBus.h>
 #include <VqCore/Asset/AssetManager.h>
@@ -213,7 +214,7 @@ namespace VqToolsFramework::AssetEditor
         VQ::Data::AssetBus::MultiHandler::BusDisconnect(asset.GetId());
         const QString message = tr("Failed to load %1!").arg(QString::fromUtf8(asset.GetHint().c_str()));
         VQ_Error("Asset Editor", false, "%s", message.toUtf8().constData());
-        QMessageBox::warning(this, tr("Error!"), message, QMessageBox::Ok);
+        VqQtComponents::ShowPlainMessage(QMessageBox::Warning, this, tr("Error!"), message);
     }
 
     void AssetEditorTab::CreateAsset(VQ::Data::AssetType assetType, QString assetName, const VQ::Uuid& requesterId)
@@ -278,7 +279,8 @@ namespace VqToolsFramework::AssetEditor
             const auto slash = path.rfind('/');
             if (slash != VQStd::string::npos)
             {
-                text += QString::fromUtf8(path.c_str(), static_cast<int>(slash));
+                // The header is rich text; the folder is a name, escaped so it shows as it stands.
+                text += QString::fromUtf8(path.c_str(), static_cast<int>(slash)).toHtmlEscaped();
             }
         }
         else
@@ -453,6 +455,7 @@ namespace VqToolsFramework::AssetEditor
             tr("Would you like to save the changes to %1 prior to closing?").arg(m_displayName),
             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Yes);
+        box.setTextFormat(Qt::PlainText); // the question names the asset
         box.setIconPixmap(m_saveWarningIcon.pixmap(48, 48));
         // Keeps the question on one line: the box would otherwise wrap it at its own narrow width.
         if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))

@@ -8,6 +8,7 @@
 
 #include <VqFramework/Asset/GenericAssetHandler.h>
 
+#include <VqQtComponents/Components/Utilities/MarkedText.h>
 #include <VqQtComponents/Components/Widgets/TabWidget.h>
 
 #include <VqCore/Asset/AssetCatalogBus.h>
@@ -105,6 +106,7 @@ namespace VqToolsFramework::AssetEditor
         m_statusLayout->setContentsMargins(5, 5, 0, 5);
         m_statusLabel = new QLabel(m_statusBar);
         m_statusLabel->setObjectName(QStringLiteral("textEdit"));
+        m_statusLabel->setTextFormat(Qt::PlainText); // statuses name the asset
         m_statusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
         m_statusLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         m_statusLabel->setMaximumHeight(20);
@@ -273,7 +275,7 @@ namespace VqToolsFramework::AssetEditor
     AssetEditorTab* AssetEditorWidget::MakeNewTab(const QString& name)
     {
         auto* tab = new AssetEditorTab(m_tabWidget);
-        m_tabWidget->addTab(tab, name);
+        m_tabWidget->addTab(tab, VqQtComponents::EscapeMnemonics(name)); // an asset's name marks no mnemonic
         connect(tab, &AssetEditorTab::OnAssetSaveFailedSignal, this, &AssetEditorWidget::OnAssetSaveFailed);
         connect(tab, &AssetEditorTab::OnAssetOpenedSignal, this, &AssetEditorWidget::OnAssetOpened);
         return tab;
@@ -307,7 +309,8 @@ namespace VqToolsFramework::AssetEditor
         const int index = m_tabWidget->indexOf(tab);
         if (index >= 0)
         {
-            m_tabWidget->setTabText(index, tab->IsDirty() ? tab->GetAssetName() + QStringLiteral("*") : tab->GetAssetName());
+            const QString name = VqQtComponents::EscapeMnemonics(tab->GetAssetName());
+            m_tabWidget->setTabText(index, tab->IsDirty() ? name + QStringLiteral("*") : name);
         }
     }
 
@@ -500,7 +503,7 @@ namespace VqToolsFramework::AssetEditor
             {
                 continue;
             }
-            QAction* action = m_recentFileMenu->addAction(QString::fromUtf8(relativePath.c_str()));
+            QAction* action = m_recentFileMenu->addAction(VqQtComponents::EscapeMnemonics(QString::fromUtf8(relativePath.c_str())));
             connect(action, &QAction::triggered, this, [this, fullPath]() { OpenAssetFromPath(fullPath); });
         }
     }

@@ -49,6 +49,7 @@ namespace VqToolsFramework
             layout->addWidget(MakeIconLabel(parent, GetSliceItemIconPath(), GetSliceItemIconSize()));
 
             m_sliceLabel = new QLabel(sliceName + " ", parent);
+            m_sliceLabel->setTextFormat(Qt::PlainText); // a slice's name, whatever characters it holds
             layout->addWidget(m_sliceLabel, 1);
 
             if (isSourceRow)

@@ -16,6 +16,8 @@
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 #include <VqCore/Slice/SliceComponent.h>
 
+#include <VqQtComponents/Components/Widgets/MessageBoxes.h>
+
 #include <QMessageBox>
 #include <QObject>
 
@@ -45,7 +47,8 @@ namespace VqToolsFramework::SliceUtilities
 
         void WarnNotWritable(const QString& text)
         {
-            QMessageBox::warning(GetEditorMainWindow(), QObject::tr("Unable to Modify Slice"), text, QMessageBox::Ok);
+            // The texts name the slice's file: shown as plain text.
+            VqQtComponents::ShowPlainMessage(QMessageBox::Warning, GetEditorMainWindow(), QObject::tr("Unable to Modify Slice"), text);
         }
 
         void SaveSliceEntityWithCheckout(const VQStd::shared_ptr<VQ::Entity>& entity, const VQStd::string& fullPath)

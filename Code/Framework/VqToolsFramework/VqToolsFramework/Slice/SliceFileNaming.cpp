@@ -11,6 +11,8 @@
 #include <VqCore/IO/Path/Path.h>
 #include <VqCore/StringFunc/StringFunc.h>
 
+#include <VqQtComponents/Components/Widgets/MessageBoxes.h>
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -25,7 +27,8 @@ namespace VqToolsFramework::SliceUtilities
     {
         void ShowOkWarning(QWidget* parent, const QString& title, const QString& text)
         {
-            QMessageBox::warning(parent, title, text, QMessageBox::Ok, QMessageBox::Ok);
+            // The texts name the chosen files: shown as plain text.
+            VqQtComponents::ShowPlainMessage(QMessageBox::Warning, parent, title, text, QMessageBox::Ok, QMessageBox::Ok);
         }
     } // namespace
 

@@ -56,17 +56,28 @@ namespace VqToolsFramework
 
         const bool recursive = level.endsWith("...");
         level.replace("...", "*");
+        // Only '*' and "..." are wildcards of these paths; QDir's name filters would also read '?' and
+        // "[...]". Each of those is given as a set of itself, so the listing agrees with the
+        // destinations worked out for it.
+        QString filter;
+        for (const QChar c : level)
+        {
+            filter += c == QLatin1Char('[') ? QStringLiteral("[[]")
+                : c == QLatin1Char(']')     ? QStringLiteral("[]]")
+                : c == QLatin1Char('?')     ? QStringLiteral("[?]")
+                                            : QString(c);
+        }
         const QDir directory(folder.isEmpty() ? QDir::currentPath() : folder);
         const QDir::Filters common = QDir::NoSymLinks | QDir::Hidden | QDir::NoDotAndDotDot;
         const QDir::Filters filters = common | (remainder.isEmpty() ? QDir::Files : QDir::Dirs);
-        for (const QString& name : directory.entryList({ level }, filters, QDir::NoSort))
+        for (const QString& name : directory.entryList({ filter }, filters, QDir::NoSort))
         {
             results.append(remainder.isEmpty() ? folder + name : folder + name + '/' + remainder);
         }
 
         if (recursive && remainder.isEmpty())
         {
-            for (const QString& name : directory.entryList({ level }, common | QDir::Dirs, QDir::NoSort))
+            for (const QString& name : directory.entryList({ filter }, common | QDir::Dirs, QDir::NoSort))
             {
                 QDirIterator below(folder + name, QDir::Files | QDir::NoSymLinks | QDir::Hidden, QDirIterator::Subdirectories);
                 while (below.hasNext())

@@ -154,7 +154,10 @@ namespace Mujoco
         }
         if (!errors.isEmpty())
         {
-            QMessageBox::warning(&dialog, "ImporterErrors", errors.join("\n"), QMessageBox::Ok);
+            // The errors name the models' files: shown as plain text, so a name is never read as mark-up.
+            QMessageBox box(QMessageBox::Warning, "ImporterErrors", errors.join("\n"), QMessageBox::Ok, &dialog);
+            box.setTextFormat(Qt::PlainText);
+            box.exec();
         }
     }
 } // namespace Mujoco

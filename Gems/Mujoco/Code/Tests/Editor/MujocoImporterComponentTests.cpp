@@ -6,15 +6,20 @@
 #include <VqToolsFramework/ActionManager/MenuManagerInterface.h>
 
 #include <Common/RecordingTrace.h>
+#include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostileNames.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -201,6 +206,38 @@ namespace
         EXPECT_GT(error.size(), QString("\nfile: /nonexistent/robot.xml\n").size());
         ASSERT_EQ(trace.Errors().size(), 1u);
         EXPECT_EQ(trace.Errors()[0].rfind("Mujoco: import failed: ", 0), 0u) << trace.Errors()[0];
+    }
+
+    TEST(MujocoImporterComponentTest, TheErrorBoxNamesTheFailedFilesAsTheyAre)
+    {
+        VqTest::EditorApplication();
+        VqTest::RecordingTrace trace;
+        const std::string path = "/nonexistent/<b>a</b> & c.xml"; // a name that reads as mark-up (the list of files is split at each ";")
+        const QString expected = Mujoco::MujocoImporterComponent::ImporterMJCF(path, false, false, 3, false, false);
+        QString shown;
+        // The progress window is modal too while the imports run: the answer waits for the message box.
+        std::function<void(QWidget*)> answerBox = [&](QWidget* window)
+        {
+            auto* message = qobject_cast<QMessageBox*>(window);
+            if (!message)
+            {
+                VqTest::AnswerNextModal(answerBox);
+                return;
+            }
+            shown = VqTest::MessageBoxShows(*message);
+            message->button(QMessageBox::Ok)->click();
+        };
+        VqTest::AnswerNextModal(
+            [&](QWidget* window)
+            {
+                auto* dialog = qobject_cast<Mujoco::MjcfImportDialog*>(window);
+                ASSERT_NE(dialog, nullptr);
+                dialog->findChild<QLineEdit*>()->setText(QString::fromStdString(path));
+                VqTest::AnswerNextModal(answerBox);
+                dialog->accept();
+            });
+        Mujoco::MujocoImporterComponent::RunImportAction();
+        EXPECT_EQ(shown.toStdString(), expected.toStdString());
     }
 
     TEST(MjcfImportDialogTest, ControlsKeepTheOptionsInStep)

@@ -1,6 +1,7 @@
 #include <VqQtComponents/Components/Application/DesktopUtilities.h>
 
 #include <VqQtComponents/Components/ConfigReaders.h>
+#include <VqQtComponents/Components/Utilities/ToolTipText.h>
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -34,14 +35,7 @@ namespace VqQtComponents
 
         void MakeToolTipRichText(QWidget* widget)
         {
-            const QString toolTip = widget->toolTip();
-            if (toolTip.isEmpty() || Qt::mightBeRichText(toolTip))
-            {
-                return;
-            }
-            QString rich = QStringLiteral("<b></b>%1").arg(toolTip);
-            rich.replace(QLatin1Char('\n'), QStringLiteral("<br/>"));
-            widget->setToolTip(rich);
+            FixToolTipText(widget);
         }
 
         void ReadCursorSetting(QSettings& settings, const QString& key, QCursor& cursor)

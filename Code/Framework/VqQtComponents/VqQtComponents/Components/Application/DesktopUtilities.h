@@ -42,7 +42,8 @@ namespace VqQtComponents
         //! The program ShowFileOnDesktop starts for the path.
         DesktopCommand DesktopCommandForPath(const QString& path, bool isFolder, bool fileBrowserExists);
 
-        //! A plain, non-empty tooltip becomes "<b></b>" + text with line feeds as "<br/>".
+        //! A plain, non-empty tooltip becomes "<b></b>" + the escaped text with line feeds as
+        //! "<br/>" (the style's own rewrite, FixToolTipText).
         void MakeToolTipRichText(QWidget* widget);
 
         //! Replaces the cursor with one made from the image at the path under the key

@@ -199,10 +199,11 @@ namespace VqQtComponents
         QString htmlCells;
         for (const QString& cell : cells)
         {
-            htmlCells += QStringLiteral("<td>%1</td>").arg(cell);
+            htmlCells += QStringLiteral("<td>%1</td>").arg(cell.toHtmlEscaped());
         }
+        // The cells and the details are text (messages, paths): escaped, so the copy reads as the table does.
         const QString html = QStringLiteral("<table><tr>%1</tr><tr colspan=%2>%3</tr></table>")
-                                 .arg(htmlCells, QString::number(model()->columnCount()), QStringLiteral("<td>%1</td>").arg(details));
+                                 .arg(htmlCells, QString::number(model()->columnCount()), QStringLiteral("<td>%1</td>").arg(details.toHtmlEscaped()));
         auto* mime = new QMimeData;
         mime->setText(plain);
         mime->setHtml(html);

@@ -2,6 +2,7 @@
 
 #include <VqQtComponents/Components/Docking/DockTabBar.h>
 #include <VqQtComponents/Components/Docking/StyledDockWidget.h>
+#include <VqQtComponents/Components/Utilities/MarkedText.h>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -41,7 +42,8 @@ namespace VqQtComponents
             return -1;
         }
         page->setTitleBarWidget(new QWidget);
-        const int index = TabWidget::addTab(page, page->windowTitle());
+        // A window title is text: a '&' in it must not mark the tab's mnemonic.
+        const int index = TabWidget::addTab(page, EscapeMnemonics(page->windowTitle()));
         if (auto* styled = qobject_cast<StyledDockWidget*>(page))
         {
             connect(styled, &StyledDockWidget::aboutToClose, this, &DockTabWidget::handleTabAboutToClose, Qt::UniqueConnection);
@@ -51,7 +53,7 @@ namespace VqQtComponents
             const int at = indexOf(page);
             if (at != -1)
             {
-                setTabText(at, title);
+                setTabText(at, EscapeMnemonics(title));
             }
         });
         return index;

@@ -3,6 +3,7 @@
 #include <VqQtComponents/Components/ConfigReaders.h>
 #include <VqQtComponents/Components/Docking/DockMainWindow.h>
 #include <VqQtComponents/Components/Docking/DockTabBar.h>
+#include <VqQtComponents/Components/Utilities/MarkedText.h>
 #include <VqQtComponents/Components/Widgets/ElidingLabel.h>
 #include <VqQtComponents/Components/Docking/InteractiveWindowGeometryChanger.h>
 #include <VqQtComponents/Components/Docking/StyledDockWidget.h>
@@ -86,6 +87,7 @@ namespace VqQtComponents
         simpleLayout->addWidget(m_icon);
         m_title = new ElidingLabel(QString(), simplePage);
         m_title->setObjectName(QStringLiteral("title"));
+        m_title->setTextFormat(Qt::PlainText); // window titles are plain text
         simpleLayout->addWidget(m_title, 1);
         simpleLayout->addStretch();
         m_buttonsFrame = new QFrame(simplePage);
@@ -523,7 +525,7 @@ namespace VqQtComponents
     {
         const QString text = drawSimple() ? QCoreApplication::applicationName() : title().simplified();
         m_title->setText(text);
-        m_tabBar->setTabText(0, text);
+        m_tabBar->setTabText(0, EscapeMnemonics(text)); // a title's '&' marks no mnemonic
     }
 
     void TitleBar::updateTitleBar()
@@ -804,7 +806,8 @@ namespace VqQtComponents
             m_dockedUndockAction = m_dockedMenu->addAction(QString(), this, &TitleBar::undockAction);
             m_dockedUndockGroupAction = m_dockedMenu->addAction(tr("取消锁定标签组"));
         }
-        const QString name = m_tabBar->isVisible() ? m_tabBar->QTabBar::tabText(0) : m_title->text();
+        // Menu texts, as the tab's own text already is: a '&' in the title marks no mnemonic.
+        const QString name = m_tabBar->isVisible() ? m_tabBar->QTabBar::tabText(0) : EscapeMnemonics(m_title->text());
         m_dockedCloseAction->setText(tr("关闭%1").arg(name));
         m_dockedUndockAction->setText(tr("解除锁定%1").arg(name));
         auto* dock = qobject_cast<StyledDockWidget*>(parentWidget());

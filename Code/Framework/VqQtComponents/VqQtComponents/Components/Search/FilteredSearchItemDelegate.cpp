@@ -2,6 +2,7 @@
 
 #include <VqQtComponents/Components/Search/FilteredSearchWidget.h>
 #include <VqQtComponents/Components/Search/SearchTypeSelector.h>
+#include <VqQtComponents/Components/Utilities/MarkedText.h>
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -24,24 +25,7 @@ namespace VqQtComponents
 
     QString FilteredSearchItemDelegate::highlightMatches(QString text, const QString& filter)
     {
-        const QString open = QStringLiteral("<span style=\"background-color: %1\">").arg(FilteredSearchWidget::GetBackgroundColor());
-        int from = -1;
-        while (true)
-        {
-            const int at = text.lastIndexOf(filter, from, Qt::CaseInsensitive);
-            if (at < 0)
-            {
-                break;
-            }
-            text.insert(at + filter.size(), QStringLiteral("</span>"));
-            text.insert(at, open);
-            if (at == 0)
-            {
-                break;
-            }
-            from = at - 1;
-        }
-        return text;
+        return MarkMatches(text, filter, FilteredSearchWidget::GetBackgroundColor());
     }
 
     void FilteredSearchItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -74,18 +58,21 @@ namespace VqQtComponents
         QString text = item.text;
         item.text.clear();
         style->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
+        // The row's name is text, not mark-up: escaped whether or not the filter marks parts of it.
         const QString filter = m_selector ? m_selector->filterString() : QString();
-        if (!filter.isEmpty() && !hadIcon && (item.features & QStyleOptionViewItem::HasCheckIndicator))
-        {
-            text = highlightMatches(text, filter);
-        }
+        const bool marked = !filter.isEmpty() && !hadIcon && (item.features & QStyleOptionViewItem::HasCheckIndicator);
+        text = highlightMatches(text, marked ? filter : QString());
 
         QTextDocument document;
         document.setDefaultFont(item.font);
         document.setDefaultStyleSheet(QStringLiteral("body {color: %1}").arg(item.palette.text().color().name()));
         document.setHtml(QStringLiteral("<body>%1</body>").arg(text));
         const QStyle* proxy = item.widget ? item.widget->style()->proxy() : style;
-        const QRect textRect = proxy->subElementRect(QStyle::SE_ItemViewItemText, &item, nullptr);
+        // The style lays out a text area as wide as the option's text: with the text taken out it
+        // would leave room for a single character, so the area is measured with the shown text in place.
+        QStyleOptionViewItem layout = item;
+        layout.text = document.toPlainText();
+        const QRect textRect = proxy->subElementRect(QStyle::SE_ItemViewItemText, &layout, nullptr);
         // Centred in the row like the check box beside it; the document's own margin would put the
         // text several pixels below the box.
         document.setDocumentMargin(0);

@@ -19,7 +19,7 @@ namespace VqQtComponents
         explicit FilteredSearchItemDelegate(QWidget* parent = nullptr);
 
         void setSelector(SearchTypeSelector* selector) { m_selector = selector; }
-        //! The row text with every match of the filter wrapped in a highlight span.
+        //! The row text as rich text, escaped, with every match of the filter wrapped in a highlight span.
         static QString highlightMatches(QString text, const QString& filter);
 
         void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;

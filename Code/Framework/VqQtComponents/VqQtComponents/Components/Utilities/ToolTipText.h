@@ -6,7 +6,7 @@ class QWidget;
 
 namespace VqQtComponents::Internal
 {
-    //! Rewrites a non-empty plain tool tip as "<b></b>" followed by the text with every
-    //! line feed as "<br/>"; rich or empty tool tips are left alone.
+    //! Rewrites a non-empty plain tool tip as "<b></b>" followed by the text, escaped, with
+    //! every line feed as "<br/>"; rich or empty tool tips are left alone.
     void FixToolTipText(QWidget* widget);
 } // namespace VqQtComponents::Internal

@@ -2,6 +2,7 @@
 
 #include <VqQtComponents/Components/ConfigReaders.h>
 #include <VqQtComponents/Components/Style.h>
+#include <VqQtComponents/Components/Utilities/MarkedText.h>
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -247,7 +248,7 @@ namespace VqQtComponents
             return QString();
         }
         return QStringLiteral("<img width=\"%1\" height=\"%1\" style=\"vertical-align: middle\" src=\"%2\">%3%3")
-            .arg(QString::number(IconSize), icon, Nbsp);
+            .arg(QString::number(IconSize), icon.toHtmlEscaped(), Nbsp);
     }
 
     bool BreadCrumbs::isEditable() const { return m_editable; }
@@ -405,7 +406,9 @@ namespace VqQtComponents
             m_label->clear();
             return;
         }
-        QString html = lastIcon + segments[last];
+        // Folder names are text, not mark-up: each one and each link target is escaped, so
+        // "a<b" shows as it stands and the link of "R&amp;D" leads to that very folder.
+        QString html = lastIcon + segments[last].toHtmlEscaped();
         m_truncatedPaths.removeLast();
         QString plain = segments[last];
         if (!m_truncatedPaths.isEmpty())
@@ -427,7 +430,7 @@ namespace VqQtComponents
             const QString link = buildPathFromList(segments, m_truncatedPaths.size());
             m_truncatedPaths.removeLast();
             html.prepend(QStringLiteral("%1%2").arg(
-                iconHtml, QStringLiteral("<a href=\"%1\" style=\"color: %2\">%3</a>").arg(link, linkColor, segment)));
+                iconHtml, QStringLiteral("<a href=\"%1\" style=\"color: %2\">%3</a>").arg(link.toHtmlEscaped(), linkColor, segment.toHtmlEscaped())));
             if (!m_truncatedPaths.isEmpty())
             {
                 html.prepend(SeparatorHtml);
@@ -441,7 +444,7 @@ namespace VqQtComponents
         QMenu menu;
         for (int k = 0; k < m_truncatedPaths.size(); ++k)
         {
-            QAction* action = menu.addAction(m_truncatedPaths[k]);
+            QAction* action = menu.addAction(EscapeMnemonics(m_truncatedPaths[k]));
             action->setShortcut(QKeySequence());
             connect(action, &QAction::triggered, this, [this, k]() {
                 const QString path = buildPathFromList(m_truncatedPaths, k + 1);

@@ -20,6 +20,7 @@
 #include <VqQtComponents/Components/Widgets/ColorPicker/RGBSliders.h>
 #include <VqQtComponents/Components/Widgets/Eyedropper.h>
 #include <VqQtComponents/Components/Widgets/GradientSlider.h>
+#include <VqQtComponents/Components/Widgets/MessageBoxes.h>
 #include <VqQtComponents/Components/Widgets/TabWidget.h>
 
 #include <QAction>
@@ -955,7 +956,7 @@ namespace VqQtComponents
         {
             if (!importPaletteFromFile(fileName, Internal::ColorLibrarySettings{ true }))
             {
-                QMessageBox::critical(this, tr("Color Palette Import Error"), tr("Failed to import \"%1\"").arg(fileName), QMessageBox::Ok);
+                ShowPlainMessage(QMessageBox::Critical, this, tr("Color Palette Import Error"), tr("Failed to import \"%1\"").arg(fileName));
             }
             m_paletteFileDialogPath = fileName;
         }
@@ -1015,7 +1016,7 @@ namespace VqQtComponents
         {
             return true;
         }
-        QMessageBox::critical(this, tr("Color Palette Export Error"), tr("Failed to save \"%1\"").arg(library.fileName), QMessageBox::Ok);
+        ShowPlainMessage(QMessageBox::Critical, this, tr("Color Palette Export Error"), tr("Failed to save \"%1\"").arg(library.fileName));
         return false;
     }
 

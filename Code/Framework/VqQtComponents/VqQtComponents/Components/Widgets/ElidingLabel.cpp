@@ -52,6 +52,7 @@ namespace VqQtComponents
             return;
         }
         m_text = text;
+        m_metricsLabel->setTextFormat(textFormat());
         m_metricsLabel->setText(m_text);
         requestElide(true);
     }
@@ -74,7 +75,9 @@ namespace VqQtComponents
     void ElidingLabel::setFilter(const QString& filter)
     {
         m_filterString = filter;
-        m_filterRegex = QRegularExpression(filter, QRegularExpression::CaseInsensitiveOption);
+        // The filter is the text a user typed to find names, matched as the property filters
+        // match it: every character stands for itself ("c++" finds "c++", "a.b" not "axb").
+        m_filterRegex = QRegularExpression(QRegularExpression::escape(filter), QRegularExpression::CaseInsensitiveOption);
     }
 
     bool ElidingLabel::TextMatchesFilter() const
@@ -152,7 +155,10 @@ namespace VqQtComponents
     void ElidingLabel::elide()
     {
         ensurePolished();
-        if (Qt::mightBeRichText(m_text))
+        // A label set to plain text (names, paths) never reads its text as mark-up; only an
+        // automatic one guesses, as QLabel itself does.
+        const bool rich = textFormat() == Qt::RichText || (textFormat() == Qt::AutoText && Qt::mightBeRichText(m_text));
+        if (rich)
         {
             const int available = TextRect().width();
             QTextDocument& document = sharedDocument();
@@ -193,13 +199,12 @@ namespace VqQtComponents
         {
             setToolTip(m_description);
         }
-        else if (!m_description.isEmpty())
-        {
-            setToolTip(QStringLiteral("%1\n%2").arg(m_text, m_description));
-        }
         else
         {
-            setToolTip(m_text);
+            // The tool tip of a plain label is made rich text from the plain one, so Qt cannot take
+            // a name that looks like mark-up for mark-up there either.
+            const QString toolTip = m_description.isEmpty() ? m_text : QStringLiteral("%1\n%2").arg(m_text, m_description);
+            setToolTip(rich || textFormat() != Qt::PlainText ? toolTip : Qt::convertFromPlainText(toolTip, Qt::WhiteSpaceNormal));
         }
     }
 

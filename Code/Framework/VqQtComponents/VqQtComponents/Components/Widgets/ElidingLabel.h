@@ -3,7 +3,9 @@
 // shows it shortened with "..." to fit, offers the full text (and an optional
 // description) as its tool tip and can highlight where a search filter matches.
 // Plain text is shortened by Qt's font metrics, rich text character by character
-// in a text document. Elision is throttled: a burst of resizes costs one elision at
+// in a text document. Whether the text is rich follows the label's text format:
+// Qt::AutoText guesses as QLabel does, Qt::PlainText (for names and paths) never
+// reads the text as mark-up, in the label or in its tool tip. Elision is throttled: a burst of resizes costs one elision at
 // once and at most one more per 200 ms. GUI thread only.
 
 #include <QColor>
@@ -27,7 +29,7 @@ namespace VqQtComponents
         //! Takes effect at the next elision.
         void setElideMode(Qt::TextElideMode mode);
         Qt::TextElideMode elideMode() const { return m_elideMode; }
-        //! A regular expression, matched ignoring case; an invalid one matches nothing.
+        //! A text found ignoring case, every character standing for itself.
         void setFilter(const QString& filter);
         //! Whether the full text matches the filter (true for an empty filter).
         bool TextMatchesFilter() const;

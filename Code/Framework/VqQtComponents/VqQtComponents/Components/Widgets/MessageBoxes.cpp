@@ -7,6 +7,15 @@
 
 namespace VqQtComponents
 {
+    QMessageBox::StandardButton ShowPlainMessage(QMessageBox::Icon icon, QWidget* parent, const QString& title, const QString& text,
+        QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+    {
+        QMessageBox box(icon, title, text, buttons, parent);
+        box.setTextFormat(Qt::PlainText);
+        box.setDefaultButton(defaultButton);
+        return static_cast<QMessageBox::StandardButton>(box.exec());
+    }
+
     int VqMessageBox::execIfNecessary(QMessageBox::Icon icon, QWidget* parent, const QString& settingsKey,
                                       const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
                                       QMessageBox::StandardButton defaultButton, const QString& checkBoxText)

@@ -1,12 +1,19 @@
 #pragma once
 // Message boxes that can be told not to show again (the answer is remembered in the
-// application's settings under the caller's key) and a message box with a minimum
-// width. GUI thread only.
+// application's settings under the caller's key), a message box with a minimum
+// width, and one that shows its text as plain text. GUI thread only.
 
 #include <QMessageBox>
 
 namespace VqQtComponents
 {
+    //! A modal message box showing the text as plain text: Qt's own boxes read a text whose
+    //! first line looks like mark-up as rich text, so a message that carries a name, a path or
+    //! an error text ("a<b>c.slice", "a&lt;b") must not go through them. Answers the button
+    //! pressed (the escape button's when the box is closed).
+    QMessageBox::StandardButton ShowPlainMessage(QMessageBox::Icon icon, QWidget* parent, const QString& title, const QString& text,
+        QMessageBox::StandardButtons buttons = QMessageBox::Ok, QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
     class VqMessageBox
     {
     public:

@@ -6,6 +6,7 @@
 #include "Common/RecordingTrace.h"
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostileNames.h>
 
 #include <VqCore/UserSettings/UserSettingsProvider.h>
 
@@ -123,7 +124,7 @@ namespace
             QStringList titles;
             for (int i = 0; i < m_panel->GetTabWidgetCount(); ++i)
             {
-                titles << m_panel->GetTabWidget()->tabText(i);
+                titles << VqTest::MnemonicShows(m_panel->GetTabWidget()->tabText(i));
             }
             return titles;
         }
@@ -174,6 +175,18 @@ namespace
             QTest::mouseClick(dialog.GetForm().buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
         });
         EXPECT_EQ(Titles(), QStringList{ "Quiet" });
+    }
+
+    TEST_F(BaseLogPanelTest, ATabShowsTheNameTheUserTypedAsItIs)
+    {
+        AddThroughDialog([](LP::NewLogTabDialog& dialog) {
+            QTest::keyClicks(dialog.GetForm().tabNameEdit, "R&D && QA");
+            PressOk(dialog);
+        });
+        EXPECT_EQ(Titles(), QStringList{ "R&D && QA" });
+        const auto saved = Saved();
+        ASSERT_EQ(saved.size(), 1u);
+        EXPECT_EQ(saved[0].m_tabName, "R&D && QA") << "the name is kept as typed";
     }
 
     TEST_F(BaseLogPanelTest, TheWindowBoxListsKnownWindowsAndTakesTypedOnes)

@@ -7,6 +7,7 @@
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 #include <Editor/ShowWidget.h>
+#include <Editor/HostileNames.h>
 
 #include <VqCore/UserSettings/UserSettingsProvider.h>
 
@@ -91,6 +92,12 @@ namespace
 
         m_panel.closeTab(0);
         EXPECT_EQ(m_panel.count(), 0);
+    }
+
+    TEST_F(StyledLogPanelTest, ATabShowsItsNameAsItIs)
+    {
+        m_panel.AddLogTab(TabSettings("R&D && QA", "", ""));
+        EXPECT_EQ(VqTest::MnemonicShows(m_panel.tabText(m_panel.count() - 1)).toStdString(), "R&D && QA");
     }
 
     TEST_F(StyledLogPanelTest, ResetLoadAndSaveAroundThePlaceholder)

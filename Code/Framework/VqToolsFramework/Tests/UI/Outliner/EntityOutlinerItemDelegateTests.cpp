@@ -122,6 +122,18 @@ namespace
             return box ? box->objectName() : QString();
         }
 
+        //! Shows the view with the delegate on a dark base, its first column 300 pixels wide; the rectangle of row 1.
+        QRect ShowDark()
+        {
+            m_view.setItemDelegate(m_delegate.get());
+            m_view.setHeaderHidden(true);
+            VqTest::UseDarkBase(m_view);
+            m_view.setColumnWidth(0, 300);
+            m_view.resize(320, 120);
+            m_view.show();
+            return m_view.visualRect(m_model.index(1, 0));
+        }
+
         QStandardItemModel m_model;
         QTreeView m_view;
         std::unique_ptr<EntityOutlinerItemDelegate> m_delegate;
@@ -240,20 +252,50 @@ namespace
         EXPECT_EQ(handler.m_clicks.size(), 2u);
     }
 
+    TEST_F(OutlinerDelegateTest, AnElidedNameKeepsItsOwnCharacters)
+    {
+        // The model hands the painter each name as escaped rich text; cut short, the name must still
+        // begin with its own characters, exactly as when it fits.
+        for (const char* start : { "R&D", "a<b>c", "say\"hi", "R&amp;D" })
+        {
+            SCOPED_TRACE(start);
+            const QString name = QString::fromUtf8(start) + " and a tail long enough never to fit in a narrow cell";
+            m_model.setData(m_model.index(1, 0), name.toHtmlEscaped());
+            const QImage whole = Paint(m_model.index(1, 0), QStyle::State_Enabled, QSize(800, 24));
+            const QImage cut = Paint(m_model.index(1, 0), QStyle::State_Enabled, QSize(200, 24));
+            ASSERT_FALSE(whole.copy(0, 0, 200, 24) == cut) << "the narrow cell elides the name";
+            const int startWidth = QFontMetrics(m_view.font()).horizontalAdvance(QString::fromUtf8(start)) + 8;
+            EXPECT_TRUE(whole.copy(0, 0, startWidth, 24) == cut.copy(0, 0, startWidth, 24));
+        }
+    }
+
+    TEST_F(OutlinerDelegateTest, AnInfoTextIsElidedByTheCharactersItShows)
+    {
+        // Forty '&' in a handler's rich info text show as forty characters, not as the 200 of their
+        // escapes: cut to half the cell, the text still fills most of that half.
+        ClickHandler handler;
+        handler.m_info = "<span>(" + QString(40, QLatin1Char('&')).toHtmlEscaped() + ")</span>";
+        ASSERT_TRUE(m_uiRegistry.RegisterEntity(VQ::EntityId(9), handler.GetHandlerId()));
+        const QRect row = ShowDark();
+        const QImage image = m_view.viewport()->grab().toImage();
+        const QColor background = image.pixelColor(row.right() - 1, row.bottom() - 1);
+        int leftmostInk = row.right();
+        for (int y = row.top() + 3; y < row.bottom() - 2; ++y)
+        {
+            for (int x = row.center().x(); x < row.right() - 2; ++x)
+            {
+                leftmostInk = image.pixelColor(x, y) != background ? std::min(leftmostInk, x) : leftmostInk;
+            }
+        }
+        EXPECT_GT(row.right() - leftmostInk, row.width() / 2 - 40) << "the info text takes up to half the cell less 5 pixels";
+    }
+
     TEST_F(OutlinerDelegateTest, TheInfoTextStandsRightAndNeverTakesMoreThanHalfTheCell)
     {
         ClickHandler handler;
         handler.m_info = "(AVeryLongLevelFileNameThatCannotFitAnywhereAtAll.prefab*)";
         ASSERT_TRUE(m_uiRegistry.RegisterEntity(VQ::EntityId(9), handler.GetHandlerId()));
-        m_view.setItemDelegate(m_delegate.get());
-        m_view.setHeaderHidden(true);
-        QPalette dark = m_view.palette();
-        dark.setColor(QPalette::Base, Qt::black); // names are painted white, as on the editor's dark theme
-        m_view.setPalette(dark);
-        m_view.setColumnWidth(0, 300);
-        m_view.resize(320, 120);
-        m_view.show();
-        const QRect row = m_view.visualRect(m_model.index(1, 0));
+        const QRect row = ShowDark();
         const QImage image = m_view.viewport()->grab().toImage();
         const QColor background = image.pixelColor(row.right() - 1, row.bottom() - 1);
         // Ink per half of the cell: the name's on the left, the info text's on the right.

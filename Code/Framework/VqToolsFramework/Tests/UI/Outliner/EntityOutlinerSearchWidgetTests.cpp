@@ -1,6 +1,7 @@
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerSearchWidget.h>
 
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostileNames.h>
 
 #include <QHBoxLayout>
 #include <QImage>
@@ -11,6 +12,7 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -133,6 +135,80 @@ namespace
         OutlinerCriteriaButton* mesh = CriteriaButton("Mesh");
         ASSERT_TRUE(mesh);
         EXPECT_EQ(mesh->findChildren<QLabel*>().size(), 1) << "component criteria have no icon";
+    }
+
+    //! The selector's delegate, with the option set-up of its base open to the test.
+    class OpenSearchDelegate : public VqToolsFramework::EntityOutlinerSearchItemDelegate
+    {
+    public:
+        using EntityOutlinerSearchItemDelegate::EntityOutlinerSearchItemDelegate;
+        using EntityOutlinerSearchItemDelegate::initStyleOption;
+    };
+
+    TEST_F(OutlinerSearchWidgetTest, EntryNamesArePaintedAsTheyAreWithOrWithoutASearch)
+    {
+        for (const char* hostile : VqTest::HostileNames)
+        {
+            m_widget.AddTypeFilter({ "Components", QString::fromUtf8(hostile) });
+        }
+        Selector().Setup(m_widget.typeFilters());
+        QTreeView* tree = Selector().GetTree();
+        tree->resize(300, 300);
+        OpenSearchDelegate delegate(tree);
+        delegate.SetSelector(&Selector());
+        QStyleOptionViewItem option;
+        option.initFrom(tree);
+        option.rect = QRect(0, 0, 300, 24);
+        option.widget = tree;
+        const auto canvas = []()
+        {
+            QImage image(300, 24, QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            return image;
+        };
+        const QString mark = VqQtComponents::FilteredSearchWidget::GetBackgroundColor();
+        int compared = 0;
+        for (const char* search : { "", "<", "&" })
+        {
+            Selector().searchField()->setText(QString::fromUtf8(search));
+            QCoreApplication::processEvents();
+            for (const char* hostile : VqTest::HostileNames)
+            {
+                const QString name = QString::fromUtf8(hostile);
+                const QList<QStandardItem*> found = Selector().model()->findItems(name, Qt::MatchRecursive | Qt::MatchExactly);
+                const QModelIndex index = found.size() == 1 ? Selector().filterModel()->mapFromSource(found[0]->index()) : QModelIndex();
+                if (!index.isValid())
+                {
+                    continue; // not listed for this search
+                }
+                SCOPED_TRACE(std::string(hostile) + " searched for '" + search + "'");
+                QImage painted = canvas();
+                QPainter toPainted(&painted);
+                delegate.paint(&toPainted, option, index);
+                toPainted.end();
+
+                // The same row with the name given to the rich-text painter as escaped text, the
+                // searched characters on the marking colour.
+                QImage expected = canvas();
+                QPainter toExpected(&expected);
+                QStyleOptionViewItem row = option;
+                delegate.initStyleOption(&row, index);
+                row.text.clear();
+                tree->style()->drawControl(QStyle::CE_ItemViewItem, &row, &toExpected, tree);
+                const QString searched = QString::fromUtf8(search);
+                QStringList pieces;
+                for (const QString& piece : searched.isEmpty() ? QStringList{ name } : name.split(searched))
+                {
+                    pieces.push_back(piece.toHtmlEscaped());
+                }
+                QString html = pieces.join(QStringLiteral("<span style=\"background-color: %1\">%2</span>").arg(mark, searched.toHtmlEscaped()));
+                delegate.PaintRichText(&toExpected, row, html);
+                toExpected.end();
+                EXPECT_TRUE(painted == expected);
+                ++compared;
+            }
+        }
+        EXPECT_EQ(compared, 11 + 3 + 2) << "every name, then the three with '<' and the two with '&'";
     }
 
     TEST_F(OutlinerSearchWidgetTest, TheSelectorSearchTextIsMarkedInCheckableRowsWithoutAnIcon)

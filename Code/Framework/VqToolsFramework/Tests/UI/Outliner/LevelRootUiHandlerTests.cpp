@@ -6,6 +6,7 @@
 
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostileNames.h>
 
 #include <QImage>
 #include <QPainter>
@@ -81,6 +82,18 @@ namespace
         EXPECT_EQ(m_handler->GenerateItemInfoString(VQ::EntityId(42)), span.arg("Outdoor.prefab*"));
         m_prefabs.m_loaded = false;
         EXPECT_EQ(m_handler->GenerateItemInfoString(VQ::EntityId(42)), span.arg("Outdoor.prefab")) << "a failed query counts as saved";
+    }
+
+    TEST_F(LevelRootUiHandlerTest, TheInfoTextShowsAnyLevelFileNameAsItIs)
+    {
+        m_prefabs.m_dirty = true;
+        for (const char* hostile : VqTest::HostileNames)
+        {
+            const std::string file = std::string(hostile) + ".prefab";
+            SCOPED_TRACE(file);
+            m_prefabs.m_path = VQ::IO::Path(("/levels/" + file).c_str());
+            EXPECT_EQ(VqTest::ShownText(m_handler->GenerateItemInfoString(VQ::EntityId(42))).toStdString(), "(" + file + "*)");
+        }
     }
 
     TEST_F(LevelRootUiHandlerTest, TheLevelRowCannotBeRenamedOrToggledAndShowsTheLevelIcon)

@@ -6,10 +6,12 @@
 #include <VqToolsFramework/ActionManager/ActionManagerInterface.h>
 #include <VqToolsFramework/UI/EditorEntityUi/EditorEntityUiSystemComponent.h>
 #include <VqToolsFramework/UI/Prefab/PrefabIntegrationManager.h>
+#include <VqToolsFramework/UI/Prefab/PrefabWarningDialog.h>
 
 #include <Common/RecordingTrace.h>
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostileNames.h>
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -213,6 +215,19 @@ namespace
         const VQ::EntityId created = integration->CreateNewEntityAtPosition(VQ::Vector3(), VQ::EntityId(VQ::u64(2)));
         EXPECT_EQ(VQ::u64(created), 4294967295u);
         EXPECT_EQ(boxes, std::vector<std::string>{ "Entity Creation Error | Parent entity is not editable." });
+    }
+
+    TEST_F(PrefabIntegrationManagerTest, AWarningShowsItsErrorTextAsItIs)
+    {
+        for (const char* hostile : VqTest::HostileNames)
+        {
+            const std::string error = "Could not create \"" + std::string(hostile) + ".prefab\".";
+            SCOPED_TRACE(error);
+            QString shown;
+            VqTest::AnswerNextMessageBox(QMessageBox::Ok, shown);
+            VqToolsFramework::Prefab::ShowPrefabWarningDialog("Prefab Creation Error", error.c_str());
+            EXPECT_EQ(shown.toStdString(), error);
+        }
     }
 
     TEST_F(PrefabIntegrationManagerTest, MissingOverrideServiceLeavesTheManagerUnconnected)

@@ -7,6 +7,7 @@
 
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostileNames.h>
 
 #include <QApplication>
 #include <QImage>
@@ -111,6 +112,20 @@ namespace
         EXPECT_EQ(m_handler->GenerateItemTooltip(id), "Double click to edit.\n/project/Prefabs/Car.prefab");
         m_prefabs.m_dirty = true;
         EXPECT_EQ(m_handler->GenerateItemInfoString(id), table.arg("Car.prefab*"));
+    }
+
+    TEST_F(PrefabUiHandlerTest, TheInfoTextShowsAnyFileNameAsItIs)
+    {
+        const VQ::EntityId id(Container);
+        m_prefabs.m_dirty = true;
+        for (const char* hostile : VqTest::HostileNames)
+        {
+            const std::string file = std::string(hostile) + ".prefab";
+            SCOPED_TRACE(file);
+            m_prefabs.m_path = VQ::IO::Path(("/project/" + file).c_str());
+            EXPECT_EQ(VqTest::ShownText(m_handler->GenerateItemInfoString(id)).toStdString(), file + "*");
+            EXPECT_EQ(m_handler->GenerateItemTooltip(id).toStdString(), "Double click to edit.\n/project/" + file);
+        }
     }
 
     TEST_F(PrefabUiHandlerTest, FocusDecidesTheIconAndWhetherLockAndVisibilityToggle)

@@ -5,6 +5,7 @@
 
 #include <Editor/AnswerModal.h>
 #include <Editor/ShowWidget.h>
+#include <Editor/HostileNames.h>
 #include <Prefab/RecordingOverrideService.h>
 
 #include <VqToolsFramework/ComponentMode/ComponentModeSystemRequestBus.h>
@@ -614,6 +615,12 @@ namespace
         EXPECT_TRUE(panel.GetForm()->m_addComponentButton->isHidden());
         EXPECT_EQ(panel.GetForm()->m_prefabContainerText->text(), QStringLiteral("Prefabs/House.prefab"));
         EXPECT_FALSE(panel.AllowAnyComponentModification());
+        m_services.m_prefabPath = "Prefabs/<i>a<b>c & R&amp;D.prefab"; // a path that reads as mark-up
+        Select({ VQ::EntityId(2) }, { VQ::EntityId(2) }, {});
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+        const VqQtComponents::ElidingLabel& path = *panel.GetForm()->m_prefabContainerText;
+        EXPECT_EQ(VqTest::ReadsAs(path, path.text()).toStdString(), m_services.m_prefabPath);
 
         m_services.m_containers.clear();
         m_services.m_levelContainer = VQ::EntityId(1);

@@ -92,7 +92,7 @@ namespace VqTest
         bool IsLevelInstanceContainerEntity(VQ::EntityId entityId) const override { return entityId == m_levelContainer; }
         VQ::EntityId GetInstanceContainerEntityId(VQ::EntityId) const override { return {}; }
         VQ::EntityId GetLevelInstanceContainerEntityId() const override { return m_levelContainer; }
-        VQ::IO::Path GetOwningInstancePrefabPath(VQ::EntityId) const override { return VQ::IO::Path("Prefabs/House.prefab"); }
+        VQ::IO::Path GetOwningInstancePrefabPath(VQ::EntityId) const override { return VQ::IO::Path(m_prefabPath.c_str()); }
         Prefab::PrefabRequestResult HasUnsavedChanges(VQ::IO::Path) const override { return Prefab::PrefabRequestResult::Failure("not used"); }
         bool EntitiesBelongToSameInstance(const EntityIdList&) const override { return false; }
         Prefab::PrefabOperationResult DeleteEntitiesAndAllDescendantsInInstance(const EntityIdList&) override { return Prefab::PrefabOperationResult::Failure("not used"); }
@@ -146,6 +146,7 @@ namespace VqTest
 
         std::set<VQ::u64> m_containers;
         VQ::EntityId m_levelContainer;
+        std::string m_prefabPath = "Prefabs/House.prefab"; //!< every entity's owning prefab
         VQ::EntityId m_focusedContainer;
         VQ::IO::Path m_focusPath;
         std::set<VQ::u64> m_readOnlyEntities;

@@ -10,6 +10,7 @@
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 #include <Editor/ShowWidget.h>
+#include <Editor/HostileNames.h>
 
 #include <VqQtComponents/Components/Widgets/ElidingLabel.h>
 
@@ -93,7 +94,7 @@ namespace PropertyRowWidgetTests
     {
         if (s_validations++ > 0)
         {
-            return VQ::Outcome<void, VQStd::string>::Failure("refused");
+            return VQ::Outcome<void, VQStd::string>::Failure("refused <b>4</b> & R&amp;D"); // a text that reads as mark-up
         }
         return VQ::Outcome<void, VQStd::string>::Success();
     }
@@ -482,13 +483,13 @@ namespace PropertyRowWidgetTests
             if (auto* box = qobject_cast<QMessageBox*>(window))
             {
                 ++boxes;
-                shown = box->windowTitle() + ": " + box->text();
+                shown = box->windowTitle() + ": " + VqTest::MessageBoxShows(*box);
                 box->accept();
             }
         });
         EXPECT_FALSE(row->ValidatePropertyChange(&proposed, VQ::VqTypeInfo<float>::Uuid()));
         EXPECT_EQ(boxes, 1);
-        EXPECT_EQ(shown, "Invalid Assignment: refused");
+        EXPECT_EQ(shown.toStdString(), "Invalid Assignment: refused <b>4</b> & R&amp;D");
     }
 
     TEST_F(PropertyRowWidgetTest, TheRefusalBoxSitsOnTheActiveWindowElseOnTheEditorsMainWindow)

@@ -7,6 +7,7 @@
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostileNames.h>
 
 #include <VqFramework/DocumentPropertyEditor/PropertyEditorSystem.h>
 
@@ -227,7 +228,7 @@ namespace
             [&validated](void* value, VQ::Uuid) -> VQ::Outcome<void, VQStd::string>
             {
                 validated.push_back(value ? *static_cast<int*>(value) : -1);
-                return VQ::Outcome<void, VQStd::string>::Failure("too big");
+                return VQ::Outcome<void, VQStd::string>::Failure("too big: <b>99</b> & R&amp;D"); // a text that reads as mark-up
             })));
         wrapper.SetValueFromDom(node);
         static_cast<QLabel*>(wrapper.GetWidget())->setText("99");
@@ -240,13 +241,13 @@ namespace
                 if (auto* box = qobject_cast<QMessageBox*>(window))
                 {
                     shownTitle = box->windowTitle();
-                    shownText = box->text();
+                    shownText = VqTest::MessageBoxShows(*box);
                     box->accept();
                 }
             });
         wrapper.OnValueChanged(Nodes::ValueChangeType::InProgressEdit);
         EXPECT_EQ(shownTitle, "Invalid Assignment");
-        EXPECT_EQ(shownText, "too big");
+        EXPECT_EQ(shownText.toStdString(), "too big: <b>99</b> & R&amp;D");
         EXPECT_EQ(refreshes.m_levels, (std::vector<int>{ RefreshEntireTree }));
 
         wrapper.OnValueChanged(Nodes::ValueChangeType::FinishedEdit);

@@ -1,7 +1,9 @@
 #include <VqToolsFramework/UI/SearchWidget/SearchCriteriaButton.h>
 
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostileNames.h>
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -60,6 +62,28 @@ namespace
         EXPECT_EQ(plain.Criteria(), "door");
         plain.SetFilterEnabled(false);
         EXPECT_EQ(plain.LabelText(), "<font color=#666666>door</font>");
+    }
+
+    TEST_F(SearchCriteriaButtonTest, AChipShowsTypedTagsAndTextsAsTheyAre)
+    {
+        for (const char* hostile : VqTest::HostileNames)
+        {
+            const QString text = QString::fromUtf8(hostile);
+            SCOPED_TRACE(hostile);
+            for (const QString& tag : { QString(), QStringLiteral("a<b") })
+            {
+                SearchCriteriaButton chip(tag, text);
+                auto* label = chip.findChild<QLabel*>();
+                ASSERT_TRUE(label);
+                const QString shown = tag.isEmpty() ? text : tag.toLower() + ": " + text;
+                EXPECT_EQ(VqTest::LabelShows(*label).toStdString(), shown.toStdString());
+                chip.SetFilterEnabled(false);
+                EXPECT_EQ(VqTest::LabelShows(*label).toStdString(), shown.toStdString()) << "greyed";
+                const QString tip = "Filter by " + tag.toLower() + " for \"" + text + "\"";
+                const QString shownTip = Qt::mightBeRichText(chip.toolTip()) ? VqTest::ShownText(chip.toolTip()) : chip.toolTip();
+                EXPECT_EQ(QString(shownTip).replace(QChar::Nbsp, QLatin1Char(' ')).toStdString(), tip.toStdString());
+            }
+        }
     }
 
     TEST_F(SearchCriteriaButtonTest, TheCloseButtonAsksForRemovalWithoutToggling)

@@ -2,6 +2,7 @@
 
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostileNames.h>
 
 #include <VqCore/Interface/Interface.h>
 
@@ -80,8 +81,8 @@ namespace
                 QAction* chosen = nullptr;
                 for (QAction* action : menu->actions())
                 {
-                    texts.push_back(action->text().toStdString());
-                    chosen = action->text() == choice ? action : chosen;
+                    texts.push_back(VqTest::MnemonicShows(action->text()).toStdString());
+                    chosen = VqTest::MnemonicShows(action->text()) == choice ? action : chosen;
                 }
                 if (chosen)
                 {
@@ -139,6 +140,19 @@ namespace
         PopupAndChoose(button, QString::fromUtf8("断开"));
         EXPECT_EQ(remote.m_chosenIds, (std::vector<VQ::u32>{ 0x1A, 0 }));
         EXPECT_EQ(button.findChildren<QAction*>().size(), 0) << "no entries pile up on the button";
+    }
+
+    TEST_F(TargetSelectorButtonTest, TargetNamesShowAsTheyAreInTheMenuAndOnTheButton)
+    {
+        FakeRemoteTools remote;
+        remote.m_targets = { Target("R&D rig", 0x1A, 5), Target("&&", 0x2B, 6) };
+        TargetSelectorButton button{ VQ::Crc32(Key) };
+        button.show();
+        EXPECT_EQ(PopupAndChoose(button, "R&D rig (1a)"), (std::vector<std::string>{ "断开", "&& (2b)", "R&D rig (1a)" }));
+        EXPECT_EQ(remote.m_chosenIds, (std::vector<VQ::u32>{ 0x1A }));
+        remote.m_desired = Target("R&D rig", 0x1A, 5);
+        button.UpdateStatus();
+        EXPECT_EQ(VqTest::MnemonicShows(button.text()).toStdString(), "目标: R&D rig");
     }
 
     TEST_F(TargetSelectorButtonTest, TheActionConnectsToTheFirstReachableTargetOnlyWhenNoneIsChosen)

@@ -343,6 +343,7 @@ namespace VqToolsFramework::AssetBrowser
             connect(showButton, &QPushButton::clicked, this,
                 [location]() { QDesktopServices::openUrl(QUrl::fromLocalFile(location)); });
             auto* locationLabel = new VqQtComponents::ElidingLabel(QString(), m_propertiesWidget);
+            locationLabel->setTextFormat(Qt::PlainText); // a path, whatever characters it holds
             locationLabel->setText(location);
             locationLayout->addWidget(showButton);
             locationLayout->addWidget(locationLabel);
@@ -380,6 +381,7 @@ namespace VqToolsFramework::AssetBrowser
     void AssetBrowserEntityInspectorWidget::AddRow(const QString& caption, const QString& value)
     {
         auto* label = new VqQtComponents::ElidingLabel(QString(), m_propertiesWidget);
+        label->setTextFormat(Qt::PlainText); // values are names and numbers, never mark-up
         label->setText(value);
         m_propertiesForm->addRow(caption, label);
     }

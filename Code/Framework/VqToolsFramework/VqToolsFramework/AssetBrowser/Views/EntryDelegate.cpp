@@ -74,12 +74,10 @@ namespace VqToolsFramework::AssetBrowser
     void EntryDelegate::PaintText(QPainter* painter, const QString& text, const QString& highlight, const QStyleOptionViewItem& option,
         const QRect& rect)
     {
-        // Elided first, so a match in the cut-off part is not marked.
-        QString shown = option.fontMetrics.elidedText(text, Qt::ElideRight, rect.right() - rect.left() + 1);
-        if (!highlight.isEmpty())
-        {
-            shown = RichTextHighlighter::HighlightText(shown, highlight);
-        }
+        // Elided first, so a match in the cut-off part is not marked. The name is painted as rich
+        // text: it is escaped (and marked) with or without a search, so "a<b" shows as it stands.
+        const QString shown =
+            RichTextHighlighter::HighlightText(option.fontMetrics.elidedText(text, Qt::ElideRight, rect.right() - rect.left() + 1), highlight);
         RichTextHighlighter::PaintHighlightedRichText(shown, painter, option, rect, QPoint(0, 0), true);
     }
 

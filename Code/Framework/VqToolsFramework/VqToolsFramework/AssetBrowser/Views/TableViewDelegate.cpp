@@ -1,5 +1,7 @@
 #include <VqToolsFramework/AssetBrowser/Views/TableViewDelegate.h>
 
+#include <VqToolsFramework/AssetBrowser/AssetBrowserModel.h>
+#include <VqToolsFramework/AssetBrowser/Entries/AssetBrowserEntry.h>
 #include <VqToolsFramework/AssetBrowser/Views/AssetBrowserTableViewProxyModel.h>
 #include <VqToolsFramework/UI/UICore/RichTextHighlighter.h>
 
@@ -7,7 +9,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
-#include <QTextDocument>
 
 namespace VqToolsFramework::AssetBrowser
 {
@@ -43,15 +44,16 @@ namespace VqToolsFramework::AssetBrowser
         QStyleOptionViewItem textOption(option);
         initStyleOption(&textOption, index);
         textOption.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+        // The name column's display text is rich text while a search runs and plain text otherwise, so
+        // its characters cannot tell which: the name is read from the entry itself. Every text is
+        // elided as the user reads it and escaped, since it is painted as rich text.
         QString text = display.toString();
-        if (index.column() == 0 && text.contains('<'))
+        const auto* entry = index.column() == 0 ? index.data(AssetBrowserModel::EntryRole).value<const AssetBrowserEntry*>() : nullptr;
+        if (entry)
         {
-            // The name arrives as rich text with the search text marked; elide what the user reads.
-            QTextDocument document;
-            document.setHtml(text);
-            text = document.toPlainText();
+            text = QString::fromUtf8(entry->GetName().c_str());
         }
-        text = textOption.fontMetrics.elidedText(text, Qt::ElideRight, textOption.rect.width() - 4);
+        text = textOption.fontMetrics.elidedText(text, Qt::ElideRight, textOption.rect.width() - 4).toHtmlEscaped();
         RichTextHighlighter::PaintHighlightedRichText(text, painter, textOption, textOption.rect.adjusted(4, 0, 0, 0), QPoint(0, 0), true);
     }
 

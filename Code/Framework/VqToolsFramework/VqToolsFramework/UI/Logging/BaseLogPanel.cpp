@@ -3,6 +3,7 @@
 #include <VqToolsFramework/UI/Logging/LogPanelLayout.h>
 #include <VqToolsFramework/UI/Logging/NewLogTabDialog.h>
 
+#include <VqQtComponents/Components/Utilities/MarkedText.h>
 #include <VqQtComponents/Components/Widgets/TabWidget.h>
 
 #include <QHBoxLayout>
@@ -112,7 +113,9 @@ namespace VqToolsFramework::LogPanel
         {
             return;
         }
-        const int index = m_impl->tabWidget->addTab(tab, QString::fromUtf8(settings.m_tabName.data(), static_cast<int>(settings.m_tabName.size())));
+        // The user's name for the tab: a '&' in it marks no mnemonic.
+        const int index = m_impl->tabWidget->addTab(
+            tab, VqQtComponents::EscapeMnemonics(QString::fromUtf8(settings.m_tabName.data(), static_cast<int>(settings.m_tabName.size()))));
         VqQtComponents::TabWidget::applySecondaryStyle(m_impl->tabWidget, true);
         m_impl->tabWidget->setCurrentIndex(index);
         m_impl->m_settingsForTabs[tab] = settings;

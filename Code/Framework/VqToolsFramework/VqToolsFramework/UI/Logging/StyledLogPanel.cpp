@@ -4,6 +4,8 @@
 #include <VqToolsFramework/UI/Logging/LogTableModel.h>
 #include <VqToolsFramework/UI/Logging/NewLogTabDialog.h>
 
+#include <VqQtComponents/Components/Utilities/MarkedText.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -66,7 +68,7 @@ namespace VqToolsFramework::LogPanel
         {
             return;
         }
-        const int index = addTab(tab, QString::fromUtf8(settings.m_tabName.c_str()));
+        const int index = addTab(tab, VqQtComponents::EscapeMnemonics(QString::fromUtf8(settings.m_tabName.c_str()))); // the user's name for the tab
         setCurrentIndex(index);
         m_settingsForTabs[tab] = settings;
         connect(tab, &QObject::destroyed, this, &StyledLogPanel::tabDestroyed);

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
+#include <QTextDocumentFragment>
 #include <QTimer>
 
 namespace VqToolsFramework
@@ -23,6 +24,14 @@ namespace VqToolsFramework
     {
         const QColor s_hoverColor(255, 255, 255, 30);
         const QColor s_selectedColor(255, 255, 255, 45);
+
+        //! The characters rich text shows: its tags removed and its entities ("&lt;", "&amp;") read,
+        //! so that what is measured and elided is what the reader sees.
+        QString ShownCharacters(const QString& richText)
+        {
+            static const QRegularExpression tags("<[^>]*>");
+            return QTextDocumentFragment::fromHtml(QString(richText).remove(tags)).toPlainText();
+        }
 
         const QColor& ReadOnlyBackgroundColor()
         {
@@ -241,7 +250,6 @@ namespace VqToolsFramework
         const QStyle* style = copy.widget ? copy.widget->style() : QApplication::style();
         const QRect textRect = style->proxy()->subElementRect(QStyle::SE_ItemViewItemText, &copy, copy.widget);
         const int width = textRect.width();
-        static const QRegularExpression tags("<[^>]*>");
 
         QFont infoFont = copy.font;
         infoFont.setPixelSize(10);
@@ -249,18 +257,18 @@ namespace VqToolsFramework
         int nameWidth = width;
         if (!infoText.isEmpty())
         {
-            const QString plainInfo = QString(infoText).remove(tags);
+            const QString plainInfo = ShownCharacters(infoText);
             const int infoLimit = width / 2 < 6 ? 0 : width / 2 - 5;
             const QString elidedInfo = infoMetrics.elidedText(plainInfo, Qt::ElideMiddle, infoLimit);
             if (elidedInfo != plainInfo)
             {
-                infoText = elidedInfo;
+                infoText = elidedInfo.toHtmlEscaped();
             }
             nameWidth = width - infoMetrics.horizontalAdvance(elidedInfo) - 5;
         }
 
         QString text = copy.text;
-        const QString plainName = QString(text).remove(tags);
+        const QString plainName = ShownCharacters(text);
         const QString elidedName = copy.fontMetrics.elidedText(plainName, Qt::ElideMiddle, nameWidth);
         if (elidedName != plainName)
         {
@@ -269,7 +277,7 @@ namespace VqToolsFramework
 
         if (!infoText.isEmpty())
         {
-            const int infoWidth = infoMetrics.horizontalAdvance(QString(infoText).remove(tags));
+            const int infoWidth = infoMetrics.horizontalAdvance(ShownCharacters(infoText));
             const int nameCellWidth = qMax(0, width - infoWidth - 5);
             text = QString("<table width=\"%1\" style=\"border-collapse: collapse; border-spacing: 0;\">").arg(width) +
                 QString("<tr><td width=\"%1\" style=\"max-width: %1px; overflow: hidden; white-space: nowrap;\">").arg(nameCellWidth) +

@@ -1,6 +1,7 @@
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerSearchWidget.h>
 
 #include <VqToolsFramework/UI/Outliner/OutlinerResources.h>
+#include <VqToolsFramework/UI/UICore/RichTextHighlighter.h>
 
 #include <VqCore/Math/Uuid.h>
 
@@ -168,18 +169,10 @@ namespace VqToolsFramework
         copy.text.clear();
         style->drawControl(QStyle::CE_ItemViewItem, &copy, painter, copy.widget);
 
+        // The entry's name is text, not mark-up: it is escaped whether or not a search marks parts of it.
         const QString search = m_selector ? m_selector->filterString() : QString();
-        if (!search.isEmpty() && !hadIcon && (copy.features & QStyleOptionViewItem::HasCheckIndicator))
-        {
-            const QString open = "<span style=\"background-color: " + VqQtComponents::FilteredSearchWidget::GetBackgroundColor() + "\">";
-            // From the end, so that earlier positions stay valid after each insertion.
-            for (int at = text.lastIndexOf(search, -1, Qt::CaseInsensitive); at >= 0;
-                 at = at == 0 ? -1 : text.lastIndexOf(search, at - 1, Qt::CaseInsensitive))
-            {
-                text.insert(at + search.size(), "</span>");
-                text.insert(at, open);
-            }
-        }
+        const bool marked = !search.isEmpty() && !hadIcon && (copy.features & QStyleOptionViewItem::HasCheckIndicator);
+        text = RichTextHighlighter::HighlightText(text, marked ? search : QString(), VqQtComponents::FilteredSearchWidget::GetBackgroundColor());
         PaintRichText(painter, copy, text);
         painter->restore();
     }

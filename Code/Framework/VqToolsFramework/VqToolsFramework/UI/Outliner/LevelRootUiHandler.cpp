@@ -47,9 +47,9 @@ namespace VqToolsFramework
         const auto unsaved = m_prefabPublicInterface->HasUnsavedChanges(path);
         const QString saveFlag = unsaved.IsSuccess() && unsaved.GetValue() ? "*" : "";
         const QString fileName = QString::fromUtf8(path.Filename().Native().data(), int(path.Filename().Native().size()));
+        // Escaped and filled in one pass: the file name is text, whatever characters it holds.
         return QCoreApplication::translate("LevelRootUiHandler", "<span style=\"font-style: italic; font-weight: 400;\">(%1%2)</span>")
-            .arg(fileName)
-            .arg(saveFlag);
+            .arg(fileName.toHtmlEscaped(), saveFlag);
     }
 
     QIcon LevelRootUiHandler::GenerateItemIcon(VQ::EntityId) const

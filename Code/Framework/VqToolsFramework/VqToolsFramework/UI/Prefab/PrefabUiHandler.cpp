@@ -88,11 +88,10 @@ namespace VqToolsFramework
         }
         const auto unsaved = m_prefabPublicInterface->HasUnsavedChanges(path);
         const QString marker = unsaved.IsSuccess() && unsaved.GetValue() ? QStringLiteral("*") : QString();
+        // One arg call fills every marker at once, so a "%4" in the file name stays text, and the
+        // name is escaped, so "a<b>c.prefab" is not taken for mark-up.
         return QObject::tr("<table style=\"font-size: %4px;\"><tr><td>%1%2</td><td width=\"%3\"></td></tr></table>")
-            .arg(ToQString(path.Filename().Native()))
-            .arg(marker)
-            .arg(ButtonSize)
-            .arg(10);
+            .arg(ToQString(path.Filename().Native()).toHtmlEscaped(), marker, QString::number(ButtonSize), QString::number(10));
     }
 
     QString PrefabUiHandler::GenerateItemTooltip(VQ::EntityId entityId) const

@@ -2,6 +2,8 @@
 
 #include <VqToolsFramework/API/EditorRequestBus.h>
 
+#include <VqQtComponents/Components/Widgets/MessageBoxes.h>
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -18,6 +20,8 @@ namespace VqToolsFramework::Prefab
 
     void ShowPrefabWarningDialog(const char* title, const char* text)
     {
-        QMessageBox::warning(GetPrefabDialogParent(), QString::fromUtf8(title), QString::fromUtf8(text), QMessageBox::Ok, QMessageBox::Ok);
+        // The text is an error that may name entities and files: shown as plain text.
+        VqQtComponents::ShowPlainMessage(
+            QMessageBox::Warning, GetPrefabDialogParent(), QString::fromUtf8(title), QString::fromUtf8(text), QMessageBox::Ok, QMessageBox::Ok);
     }
 } // namespace VqToolsFramework::Prefab

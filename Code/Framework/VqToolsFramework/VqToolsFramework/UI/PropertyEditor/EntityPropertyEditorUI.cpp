@@ -137,6 +137,7 @@ namespace VqToolsFramework
         verticalLayout_4->addWidget(m_entityIdWidget);
 
         m_prefabContainerText = new VqQtComponents::ElidingLabel(QString());
+        m_prefabContainerText->setTextFormat(Qt::PlainText); // the prefab's path
         StyleValueLabel(m_prefabContainerText);
         m_prefabContainerWidget = MakeRow(m_darkBox, horizontalLayout_7, m_prefabContainerLabel, m_prefabContainerText);
         verticalLayout_4->addWidget(m_prefabContainerWidget);

@@ -17,6 +17,7 @@
 
 #include <VqQtComponents/Components/Widgets/BrowseEdit.h>
 #include <VqQtComponents/Components/Widgets/LineEdit.h>
+#include <VqQtComponents/Components/Widgets/MessageBoxes.h>
 
 #include <VqCore/Asset/AssetCatalogBus.h>
 #include <VqCore/Asset/AssetManager.h>
@@ -702,7 +703,7 @@ namespace VqToolsFramework
         connect(m_errorButton, &QPushButton::clicked, this,
             [this, message]()
             {
-                QMessageBox::critical(nullptr, QStringLiteral("Error"), QString::fromUtf8(message.c_str()), QMessageBox::Ok, QMessageBox::NoButton);
+                VqQtComponents::ShowPlainMessage(QMessageBox::Critical, nullptr, QStringLiteral("Error"), QString::fromUtf8(message.c_str()));
                 if (QWidget* owner = parentWidget())
                 {
                     owner->setFocus(Qt::OtherFocusReason);

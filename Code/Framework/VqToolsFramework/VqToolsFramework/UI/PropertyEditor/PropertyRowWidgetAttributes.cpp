@@ -9,6 +9,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI_Internals.h>
 
 #include <VqQtComponents/Components/Widgets/ElidingLabel.h>
+#include <VqQtComponents/Components/Widgets/MessageBoxes.h>
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Outcome/Outcome.h>
@@ -403,8 +404,8 @@ namespace VqToolsFramework
                         {
                             EditorRequestBus::BroadcastResult(parent, &EditorRequests::GetMainWindow);
                         }
-                        QMessageBox::warning(parent, QStringLiteral("Invalid Assignment"),
-                            QString::fromUtf8(verdict->GetError().c_str()), QMessageBox::Ok);
+                        VqQtComponents::ShowPlainMessage(
+                            QMessageBox::Warning, parent, QStringLiteral("Invalid Assignment"), QString::fromUtf8(verdict->GetError().c_str()));
                         return false;
                     }
                 }

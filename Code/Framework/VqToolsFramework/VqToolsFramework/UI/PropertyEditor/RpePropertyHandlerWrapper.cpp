@@ -19,6 +19,8 @@
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/StringFunc/StringFunc.h>
 
+#include <VqQtComponents/Components/Widgets/MessageBoxes.h>
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -483,8 +485,8 @@ namespace VqToolsFramework
                 {
                     if (changeType == Nodes::ValueChangeType::InProgressEdit)
                     {
-                        QMessageBox::warning(PropertyHandlerDetail::MessageBoxParent(), "Invalid Assignment", QString::fromUtf8(verdict.value().GetError().c_str()),
-                            QMessageBox::Ok);
+                        VqQtComponents::ShowPlainMessage(QMessageBox::Warning, PropertyHandlerDetail::MessageBoxParent(), "Invalid Assignment",
+                            QString::fromUtf8(verdict.value().GetError().c_str()));
                         ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::InvalidatePropertyDisplay, RefreshEntireTree);
                     }
                     return;

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTextDocument>
 
 namespace VqToolsFramework
 {
@@ -13,13 +14,17 @@ namespace VqToolsFramework
         , m_criteriaText(std::move(text))
     {
         m_baseStyleSheet = styleSheet() + QStringLiteral("padding: 0ex; border-radius: 2px;");
-        setToolTip(QStringLiteral("Filter by ") + m_tag + QStringLiteral(" for \"") + m_criteriaText + QStringLiteral("\""));
+        // The tag and the text are what the user typed: a tip that Qt would read as mark-up is made
+        // rich text from the plain one.
+        const QString tip = QStringLiteral("Filter by ") + m_tag + QStringLiteral(" for \"") + m_criteriaText + QStringLiteral("\"");
+        setToolTip(Qt::mightBeRichText(tip) ? Qt::convertFromPlainText(tip, Qt::WhiteSpacePre) : tip);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setMinimumSize(60, 24);
         auto* layout = new QHBoxLayout(this);
         layout->setSpacing(4);
         layout->setContentsMargins(4, 1, 4, 1);
         m_tagLabel = new QLabel(this);
+        m_tagLabel->setTextFormat(Qt::RichText); // the colours are mark-up; the typed tag and text are escaped into it
         m_tagLabel->setStyleSheet(m_tagLabel->styleSheet() + tr("border: 0px; background-color: transparent;"));
         m_tagLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         m_tagLabel->setMinimumSize(24, 22);
@@ -46,14 +51,16 @@ namespace VqToolsFramework
         m_filterEnabled = enabled;
         const QString border = enabled ? QStringLiteral("#808080") : QStringLiteral("#666666");
         const QString background = m_mouseOver ? QStringLiteral("#505050") : QStringLiteral("#404040");
+        const QString tag = m_tag.toHtmlEscaped();
+        const QString text = m_criteriaText.toHtmlEscaped();
         if (!m_tag.isEmpty())
         {
-            m_tagLabel->setText(enabled ? QStringLiteral("<font color=#D9822E>") + m_tag + QStringLiteral(":</font> ") + m_criteriaText
-                                        : QStringLiteral("<font color=#666666>") + m_tag + QStringLiteral(": ") + m_criteriaText + QStringLiteral("</font>"));
+            m_tagLabel->setText(enabled ? QStringLiteral("<font color=#D9822E>") + tag + QStringLiteral(":</font> ") + text
+                                        : QStringLiteral("<font color=#666666>") + tag + QStringLiteral(": ") + text + QStringLiteral("</font>"));
         }
         else
         {
-            m_tagLabel->setText(enabled ? m_criteriaText : QStringLiteral("<font color=#666666>") + m_criteriaText + QStringLiteral("</font>"));
+            m_tagLabel->setText(enabled ? text : QStringLiteral("<font color=#666666>") + text + QStringLiteral("</font>"));
         }
         setStyleSheet(m_baseStyleSheet + QStringLiteral("border: 1px solid ") + border + QStringLiteral("; background-color: ") + background + QStringLiteral(";"));
     }

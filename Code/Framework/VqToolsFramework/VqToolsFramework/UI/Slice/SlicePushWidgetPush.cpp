@@ -21,6 +21,8 @@
 #include <VqCore/IO/FileIO.h>
 #include <VqCore/Slice/SliceBus.h>
 
+#include <VqQtComponents/Components/Widgets/MessageBoxes.h>
+
 #include <QMessageBox>
 
 #include <memory>
@@ -353,8 +355,8 @@ namespace VqToolsFramework
             {
                 path = Text(id.ToString());
             }
-            QMessageBox::warning(this, tr("Cannot Push to Slice"),
-                tr("Unable to commit changes for slice asset %1.\r\n\r\nDetails:\r\n%2").arg(path, Text(result.GetError())), QMessageBox::Ok);
+            VqQtComponents::ShowPlainMessage(QMessageBox::Warning, this, tr("Cannot Push to Slice"),
+                tr("Unable to commit changes for slice asset %1.\r\n\r\nDetails:\r\n%2").arg(path, Text(result.GetError())));
             if (commits == 0)
             {
                 SetupAssetMonitoring();

@@ -1,5 +1,7 @@
 #include <VqToolsFramework/UI/UICore/RichTextHighlighter.h>
 
+#include <VqQtComponents/Components/Utilities/MarkedText.h>
+
 #include <QPainter>
 #include <QStyle>
 #include <QTextDocument>
@@ -8,46 +10,13 @@ namespace VqToolsFramework
 {
     namespace
     {
-        const QString HighlightOpen = QStringLiteral("<span style=\"background-color: #707070\">");
-        const QString HighlightClose = QStringLiteral("</span>");
-
         //! Wide enough that no item name wraps.
         constexpr qreal UnwrappedTextWidth = 1000000.0;
     } // namespace
 
-    QString RichTextHighlighter::HighlightText(const QString& displayString, const QString& matchingSubstring)
+    QString RichTextHighlighter::HighlightText(const QString& displayString, const QString& matchingSubstring, const QString& markColour)
     {
-        if (matchingSubstring.isEmpty())
-        {
-            return displayString.toHtmlEscaped();
-        }
-
-        // Matches are found on the plain name, from its end toward its start; each
-        // later search starts just before the previous match and must end before
-        // it, so overlapping occurrences are not marked twice. The pieces are
-        // escaped one by one, so the mark-up never splits an escape sequence.
-        QString result;
-        int plainEnd = displayString.size();
-        int from = -1;
-        while (from != -2)
-        {
-            const int match = displayString.lastIndexOf(matchingSubstring, from, Qt::CaseInsensitive);
-            if (match < 0)
-            {
-                break;
-            }
-            const int matchEnd = match + matchingSubstring.size();
-            if (matchEnd <= plainEnd)
-            {
-                result.prepend(displayString.mid(matchEnd, plainEnd - matchEnd).toHtmlEscaped());
-                result.prepend(HighlightOpen + displayString.mid(match, matchingSubstring.size()).toHtmlEscaped() + HighlightClose);
-                plainEnd = match;
-            }
-            // -1 would mean "from the end" again: -2 ends the loop after a match at 0.
-            from = match == 0 ? -2 : match - 1;
-        }
-        result.prepend(displayString.left(plainEnd).toHtmlEscaped());
-        return result;
+        return VqQtComponents::MarkMatches(displayString, matchingSubstring, markColour);
     }
 
     void RichTextHighlighter::PaintHighlightedRichText(const QString& highlightedString, QPainter* painter, QStyleOptionViewItem option,

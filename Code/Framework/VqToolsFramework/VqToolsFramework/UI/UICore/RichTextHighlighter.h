@@ -18,12 +18,14 @@ namespace VqToolsFramework
         RichTextHighlighter() = delete;
 
         //! The display text as rich text, every case-insensitive occurrence of the
-        //! search text on a grey (#707070) background. Occurrences are taken from
+        //! search text on a grey (#707070) background, or on the colour named by
+        //! markColour. Occurrences are taken from
         //! the end of the text toward its start, so one that overlaps an occurrence
         //! already marked is left plain. The name's own characters are escaped, so
         //! a name such as "a<b" or "R&D" shows as it stands. An empty search text
         //! gives the escaped display text with nothing marked.
-        static QString HighlightText(const QString& displayString, const QString& matchingSubstring);
+        static QString HighlightText(
+            const QString& displayString, const QString& matchingSubstring, const QString& markColour = QStringLiteral("#707070"));
 
         //! Draws rich text from HighlightText at the rectangle's left plus the
         //! offset, clipped to the rectangle, in the option's font: white for an

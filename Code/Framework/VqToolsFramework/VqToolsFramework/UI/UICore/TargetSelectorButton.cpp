@@ -3,6 +3,8 @@
 #include <VqToolsFramework/Resources/ToolsFrameworkResources.h>
 #include <VqCore/Interface/Interface.h>
 
+#include <VqQtComponents/Components/Utilities/MarkedText.h>
+
 #include <QCursor>
 #include <QLabel>
 #include <QMenu>
@@ -84,7 +86,7 @@ namespace VqToolsFramework
             setText(QString::fromUtf8("目标: 无"));
             return;
         }
-        setText(QString::fromUtf8("目标: %1").arg(shownName));
+        setText(VqQtComponents::EscapeMnemonics(QString::fromUtf8("目标: %1").arg(shownName))); // a target's '&' marks no mnemonic
         VqFramework::IRemoteTools* remoteTools = RemoteTools();
         const bool online = remoteTools && remoteTools->IsTargetOnline(static_cast<VQ::u32>(m_key), target.m_networkId);
         setIcon(QIcon(online ? ConnectedIcon : DisconnectedIcon));
@@ -145,7 +147,7 @@ namespace VqToolsFramework
             ConstructDisplayTargetString(shown, target);
             const bool online = remoteTools && remoteTools->IsTargetOnline(key, target.m_persistentId);
             // Parented to the button, as the menu's entries are owned by it.
-            auto* entry = new QAction(QIcon(online ? ConnectedIcon : DisconnectedIcon), shown, this);
+            auto* entry = new QAction(QIcon(online ? ConnectedIcon : DisconnectedIcon), VqQtComponents::EscapeMnemonics(shown), this);
             entry->setProperty(TargetIdProperty, QVariant(static_cast<unsigned int>(target.m_persistentId)));
             menu.addAction(entry);
             entries.append(entry);

@@ -173,7 +173,8 @@ namespace VqQtComponents
         }
         for (int number = 1;; ++number)
         {
-            const QString candidate = QStringLiteral("%1%2").arg(stem).arg(number);
+            // Joined, not filled in: a second arg would read a "%2" in the title as its marker.
+            const QString candidate = stem + QString::number(number);
             if (!hasTitle(candidate))
             {
                 return candidate;
