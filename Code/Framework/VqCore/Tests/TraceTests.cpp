@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -56,5 +59,43 @@ namespace
         }
         // With the custom trace gone, reports still reach a live default trace.
         EXPECT_EQ(&ITrace::Instance(), &before);
+    }
+
+    // With no trace installed, threads that report at once all install the
+    // same default trace and all reach it.
+    TEST(DefaultTrace, ThreadsReportingWhileNoTraceIsInstalledAllReachTheOneDefault)
+    {
+        ITrace& before = ITrace::Instance();
+        for (int round = 0; round < 50; ++round)
+        {
+            {
+                // Destroying the latest trace leaves none installed.
+                ITrace gone;
+            }
+            constexpr int Threads = 8;
+            std::atomic<int> ready{ 0 };
+            std::vector<ITrace*> seen(Threads, nullptr);
+            std::vector<std::thread> threads;
+            for (int t = 0; t < Threads; ++t)
+            {
+                threads.emplace_back(
+                    [&, t]
+                    {
+                        ready.fetch_add(1);
+                        while (ready.load() < Threads)
+                        {
+                        }
+                        seen[t] = &ITrace::Instance();
+                    });
+            }
+            for (std::thread& thread : threads)
+            {
+                thread.join();
+            }
+            for (int t = 0; t < Threads; ++t)
+            {
+                EXPECT_EQ(seen[t], &before) << "round " << round << " thread " << t;
+            }
+        }
     }
 } // namespace

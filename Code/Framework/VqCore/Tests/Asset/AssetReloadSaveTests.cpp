@@ -7,10 +7,15 @@
 
 #include <VqCore/Jobs/JobContext.h>
 
+#include <Support/StressDuration.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <future>
+#include <string>
+#include <thread>
+#include <vector>
 
 
 namespace
@@ -107,6 +112,57 @@ namespace
         EXPECT_EQ(recorder.Count("preReload"), 1);
         EXPECT_EQ(recorder.Count("reloaded"), 1);
         EXPECT_EQ(AssetManager::Instance().FindAsset(id, AssetLoadBehavior::Default).Get(), replacement);
+    }
+
+    // Other threads take and drop references of an asset while the main thread
+    // keeps replacing its data: a dropped reference reads the data's creation
+    // token while the replacement renews it.
+    TEST_F(AssetReload, ReplacingTheDataWhileOtherThreadsDropReferencesKeepsTheTableOnTheNewest)
+    {
+        const VqTest::StressClock clock;
+        VqTest::RecordingTrace trace;
+        const AssetId id = AddTextAsset("busy.txt", "disk");
+        Asset<TextAsset> current = AssetManager::Instance().GetAsset<TextAsset>(id, AssetLoadBehavior::Default);
+        ASSERT_EQ(BlockUntilReady(current), AssetStatus::Ready);
+
+        std::atomic<bool> stop{ false };
+        std::atomic<int> drops{ 0 };
+        std::vector<std::thread> holders;
+        for (int t = 0; t < 2; ++t)
+        {
+            holders.emplace_back(
+                [&]
+                {
+                    while (!stop.load())
+                    {
+                        Asset<AssetData> found = AssetManager::Instance().FindAsset(id, AssetLoadBehavior::Default);
+                        Asset<AssetData> copy = found;
+                        found = Asset<AssetData>();
+                        copy = Asset<AssetData>();
+                        drops.fetch_add(1);
+                    }
+                });
+        }
+        int replacements = 0;
+        do
+        {
+            auto* replacement = new TextAsset(id);
+            replacement->m_text = "memory " + std::to_string(++replacements);
+            Asset<TextAsset> replacementRef(replacement, AssetLoadBehavior::Default);
+            AssetManager::Instance().ReloadAssetFromData(replacementRef);
+            current = replacementRef;
+            AssetManager::Instance().DispatchEvents();
+        } while (clock.Running() || drops.load() < 100);
+        stop = true;
+        for (std::thread& holder : holders)
+        {
+            holder.join();
+        }
+        AssetManager::Instance().DispatchEvents();
+
+        EXPECT_EQ(AssetManager::Instance().FindAsset(id, AssetLoadBehavior::Default).Get(), current.Get());
+        EXPECT_EQ(current->m_text, "memory " + std::to_string(replacements));
+        EXPECT_TRUE(trace.Asserts().empty());
     }
 
     using AssetSave = VqAssetTest::AssetFixture;

@@ -13,8 +13,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <pthread.h>
+#include <thread>
 
 VQ_CVAR_EXTERNED(float, cl_jobThreadsConcurrencyRatio);
 VQ_CVAR_EXTERNED(VQ::u32, cl_jobThreadsNumReserved);
@@ -128,6 +130,48 @@ namespace
         component.Deactivate();
         EXPECT_TRUE(trace.Asserts().empty());
         EXPECT_TRUE(trace.Errors().empty());
+    }
+
+    // A job may still run on a worker when the component deactivates; the
+    // global context it and its dependent were made in stays until the workers
+    // are joined, since finishing the job reaches its dependent through it.
+    TEST(JobManagerComponent, DeactivatingWhileAJobRunsKeepsTheGlobalContextUntilTheWorkersAreDone)
+    {
+        Deadline deadline;
+        VqTest::RecordingTrace trace;
+        VQ::JobManagerComponent component;
+        component.SetNumberOfWorkerThreads(1);
+        component.Activate();
+        VQ::JobContext* global = VQ::JobContext::GetGlobalContext();
+        ASSERT_NE(global, nullptr);
+
+        std::atomic<bool> running{ false };
+        std::atomic<bool> dependentRan{ false };
+        VQ::JobFunction dependent([&]() { dependentRan = true; }, false, global);
+        VQ::JobFunction job(
+            [&]()
+            {
+                running = true;
+                // Until the deactivation has taken the context back and gone on to whatever follows.
+                while (VQ::JobContext::IsGlobalContextSet())
+                {
+                    std::this_thread::yield();
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            },
+            false, global);
+        job.SetDependent(&dependent);
+        dependent.Start();
+        job.Start();
+        while (!running.load())
+        {
+            std::this_thread::yield();
+        }
+        component.Deactivate();
+
+        EXPECT_FALSE(VQ::JobContext::IsGlobalContextSet());
+        EXPECT_TRUE(dependentRan.load()) << "the finished job released its dependent on the same worker";
+        EXPECT_TRUE(trace.Asserts().empty());
     }
 
     TEST(JobManagerComponent, WithoutAWorkerCountTheConsoleVariablesDecide)

@@ -360,6 +360,36 @@ namespace
         EXPECT_TRUE(trace.Asserts().empty());
     }
 
+    // The manager stops between jobs when it is destroyed; the queued jobs that
+    // would have deleted themselves after their run are its own to free, with
+    // everything they hold.
+    TEST(JobStressShutdown, DestroyingTheManagerWithQueuedWorkDeletesTheSelfDeletingJobsThatNeverRan)
+    {
+        Deadline deadline(std::chrono::seconds(60));
+        VqTest::RecordingTrace trace;
+        constexpr int Jobs = 2000;
+        std::atomic<int> started{ 0 };
+        const auto held = std::make_shared<int>(0);
+        auto manager = std::make_unique<VQ::JobManager>(MakeDesc(2));
+        VQ::JobContext context(*manager);
+        for (int i = 0; i < Jobs; ++i)
+        {
+            (new VQ::JobFunction(
+                 [&started, held]() {
+                     started.fetch_add(1);
+                     std::this_thread::sleep_for(std::chrono::microseconds(200));
+                 },
+                 true, &context))
+                ->Start();
+        }
+        WaitFor(started, 4);
+        manager.reset();
+
+        EXPECT_LT(started.load(), Jobs) << "the manager stopped between jobs";
+        EXPECT_EQ(held.use_count(), 1) << "every job, run or not, is gone with what it held";
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
     // Several threads submit their own graphs on one executor at once; each graph
     // fans thousands of tasks into one join task that must see all of them.
     TEST(TaskGraphStress, ConcurrentGraphsOfThousandsOfTasksRunEveryTaskOnceBeforeTheirJoin)

@@ -241,7 +241,9 @@ namespace VQ::Data
         std::atomic<s32> m_status{ AssetStatus::NotLoaded };
         AssetId m_assetId;
         AssetHandler* m_registeredHandler = nullptr;
-        s32 m_creationToken = -1;
+        //! Renewed under the manager's asset lock when the data is (re)entered in its table, and
+        //! read without it by whichever thread drops the last reference.
+        std::atomic<s32> m_creationToken{ -1 };
         VQStd::bitset<32> m_flags;
     };
 

@@ -8,7 +8,7 @@
 
 namespace VQ::Debug
 {
-    ITrace* ITrace::s_tracer = nullptr;
+    std::atomic<ITrace*> ITrace::s_tracer{ nullptr };
 
     namespace
     {
@@ -54,27 +54,27 @@ namespace VQ::Debug
 
     ITrace::ITrace()
     {
-        s_tracer = this;
+        s_tracer.store(this, std::memory_order_release);
     }
 
     ITrace::~ITrace()
     {
-        if (s_tracer == this)
-        {
-            s_tracer = nullptr;
-        }
+        ITrace* self = this;
+        s_tracer.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
     }
 
     ITrace& ITrace::InstallDefault()
     {
         static ITrace s_defaultTrace;
         // Once the full trace is gone the default one serves again, so a report
-        // made during shut-down still reaches a live object.
-        if (!s_tracer)
+        // made during shut-down still reaches a live object. Threads reporting
+        // at once all install the same default, unless a trace came meanwhile.
+        ITrace* installed = nullptr;
+        if (s_tracer.compare_exchange_strong(installed, &s_defaultTrace, std::memory_order_acq_rel))
         {
-            s_tracer = &s_defaultTrace;
+            return s_defaultTrace;
         }
-        return *s_tracer;
+        return *installed;
     }
 
     bool ITrace::GetAlwaysShowCallstack() const

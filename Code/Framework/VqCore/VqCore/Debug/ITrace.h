@@ -6,6 +6,8 @@
 
 #include <VqCore/base.h>
 
+#include <atomic>
+
 namespace VQ::Debug
 {
     class ITrace
@@ -23,7 +25,7 @@ namespace VQ::Debug
         //! The trace in use; creates and installs the default trace on first use.
         static ITrace& Instance()
         {
-            ITrace* tracer = s_tracer;
+            ITrace* tracer = s_tracer.load(std::memory_order_acquire);
             return tracer ? *tracer : InstallDefault();
         }
 
@@ -53,7 +55,9 @@ namespace VQ::Debug
         bool GetAlwaysShowCallstack() const;
         void SetAlwaysShowCallstack(bool show);
 
-        static ITrace* s_tracer;
+        //! Read by every thread that reports; the default trace is installed by
+        //! whichever thread reports first while none is, so it is atomic.
+        static std::atomic<ITrace*> s_tracer;
 
     protected:
         int m_traceLogLevel = 3; //!< 0=disabled, 1=errors, 2=warnings, 3=info, 4=debug, 5=trace

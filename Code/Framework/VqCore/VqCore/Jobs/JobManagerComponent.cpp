@@ -78,10 +78,13 @@ namespace VQ
     {
         BusDisconnect();
         JobContext::SetGlobalContext(nullptr);
-        delete m_jobGlobalContext;
-        m_jobGlobalContext = nullptr;
+        // The workers may still be running jobs made in the global context, and
+        // finishing one reaches its dependent through it: the context goes only
+        // once the manager has joined them.
         delete m_jobManager;
         m_jobManager = nullptr;
+        delete m_jobGlobalContext;
+        m_jobGlobalContext = nullptr;
     }
 
     void JobManagerComponent::Reflect(ReflectContext* context)

@@ -3,13 +3,17 @@
 
 #include <Common/RecordingTrace.h>
 #include <Settings/SettingsTempFolder.h>
+#include <Support/StressDuration.h>
 
 #include <VqCore/Debug/Report.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -75,5 +79,61 @@ namespace
         LogComponent component;
         component.ActivateLogFile();
         EXPECT_EQ(trace.Warnings(), (std::vector<std::string>{ "Log Component: Please set the log alias first, before trying to log data" }));
+    }
+
+    // Reports come from worker threads while the owner closes and reopens the
+    // log file: every line lands whole in one of the files, none is torn, and
+    // each opening adds its header.
+    TEST_F(LoggingComponentTests, ReportsFromOtherThreadsMeetTheFileBeingReplacedAndAreWrittenWhole)
+    {
+        const VqTest::StressClock clock;
+        const std::string header = "| ------------ VqFramework File Logging New Run----------------------------- |";
+        LogComponent component;
+        component.SetMachineReadable(false);
+        // One file for the whole run: no roll-over moves lines into backups.
+        component.SetRollOverLength(1ull << 40);
+        component.Activate();
+        int openings = 1;
+        do
+        {
+            std::atomic<bool> writing{ true };
+            std::thread writer(
+                [&writing]
+                {
+                    // A debug window keeps the trace from printing the lines as well.
+                    for (int i = 0; i < 20000 && writing.load(); ++i)
+                    {
+                        VQ_Printf("DebugStress", "line %d of the writer", i);
+                    }
+                });
+            for (int i = 0; i < 100; ++i)
+            {
+                component.DeactivateLogFile();
+                component.ActivateLogFile();
+                ++openings;
+            }
+            writing = false;
+            writer.join();
+        } while (clock.Running());
+        component.Deactivate();
+
+        // Human-readable lines: the time, then (for a window) the thread and the window, the level's tag and the text.
+        const auto endsWith = [](const std::string& line, const std::string& ending)
+        { return line.size() >= ending.size() && line.compare(line.size() - ending.size(), ending.size(), ending) == 0; };
+        std::istringstream lines(Log());
+        int headers = 0;
+        int torn = 0;
+        std::string line;
+        while (std::getline(lines, line))
+        {
+            headers += endsWith(line, header) ? 1 : 0;
+            const std::string window = "[   DebugStress] DBG line ";
+            const bool written = endsWith(line, " of the writer") && line.find(window) != std::string::npos &&
+                line.find(window) == line.rfind(window);
+            const bool headerLine = line.empty() || endsWith(line, header) || endsWith(line, "-/") || endsWith(line, "-\\");
+            torn += written || headerLine ? 0 : 1;
+        }
+        EXPECT_EQ(headers, openings);
+        EXPECT_EQ(torn, 0);
     }
 } // namespace

@@ -55,7 +55,17 @@ namespace VqFramework
     void LogComponent::Deactivate()
     {
         VQ::Debug::TraceMessageBus::Handler::BusDisconnect();
-        m_logFile.reset();
+        ReplaceLogFile(nullptr);
+    }
+
+    void LogComponent::ReplaceLogFile(std::unique_ptr<LogFile> file)
+    {
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_logFileMutex);
+            m_logFile.swap(file);
+        }
+        // The old file closes here, where no report can reach it any more.
+        file.reset();
     }
 
     void LogComponent::ActivateLogFile()
@@ -79,22 +89,24 @@ namespace VqFramework
             VQ_Warning("Log Component", false, "Please set the log alias first, before trying to log data");
             return;
         }
-        m_logFile = std::make_unique<LogFile>(logFolder, m_logFileBaseName.c_str(), m_rollOverLength, false);
-        m_logFile->SetMachineReadable(m_machineReadable);
+        // Made and headed before it is put in place: opening it may report a warning, which reaches the current file.
+        auto file = std::make_unique<LogFile>(logFolder, m_logFileBaseName.c_str(), m_rollOverLength, false);
+        file->SetMachineReadable(m_machineReadable);
         for (const char* line : { "/---------------------------------------------------------------------------\\\n",
                  "| ------------ VqFramework File Logging New Run----------------------------- |\n",
                  "\\---------------------------------------------------------------------------/\n\n" })
         {
-            if (m_logFile->IsOpen())
+            if (file->IsOpen())
             {
-                m_logFile->AppendLog(LogFile::SEV_NORMAL, line);
+                file->AppendLog(LogFile::SEV_NORMAL, line);
             }
         }
+        ReplaceLogFile(std::move(file));
     }
 
     void LogComponent::DeactivateLogFile()
     {
-        m_logFile.reset();
+        ReplaceLogFile(nullptr);
     }
 
     bool LogComponent::IsEntityActive() const
@@ -106,7 +118,7 @@ namespace VqFramework
     {
         if (IsEntityActive())
         {
-            m_logFile.reset();
+            ReplaceLogFile(nullptr);
             ActivateLogFile();
         }
     }
@@ -140,6 +152,7 @@ namespace VqFramework
 
     void LogComponent::OutputMessage(LogFile::SeverityLevel severity, const char* window, const char* message)
     {
+        std::lock_guard<std::recursive_mutex> lock(m_logFileMutex);
         if (m_logFile)
         {
             m_logFile->AppendLog(severity, window, message);

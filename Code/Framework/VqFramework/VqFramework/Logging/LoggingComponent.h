@@ -11,6 +11,7 @@
 #include <VqCore/Debug/TraceMessageBus.h>
 
 #include <memory>
+#include <mutex>
 
 namespace VqFramework
 {
@@ -56,10 +57,15 @@ namespace VqFramework
     private:
         bool IsEntityActive() const;
         void RecreateLogFileWhenActive();
+        //! Puts the file in place of the current one, which is closed after the swap.
+        void ReplaceLogFile(std::unique_ptr<LogFile> file);
 
         bool m_machineReadable = true;
         VQStd::string m_logFileBaseName = DefaultLogFileBaseName;
         VQ::u64 m_rollOverLength = LogFile::DefaultRollOverLength;
+        //! Reports arrive on every thread while the owner's thread replaces or
+        //! closes the file; recursive, since writing a line may report again.
+        std::recursive_mutex m_logFileMutex;
         std::unique_ptr<LogFile> m_logFile;
     };
 } // namespace VqFramework

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -228,5 +230,29 @@ namespace
         ArchiveCommandsBus::BroadcastResult(result, &ArchiveCommands::CreateArchive, VQStd::string("x.pak"), VQStd::string("dir"));
         EXPECT_FALSE(result.valid());
         m_component.Activate();
+    }
+
+    // An operation runs on a thread of its own with the component's services;
+    // deactivating while it runs waits for it, so it ends with the services it
+    // began with instead of finding them gone halfway.
+    TEST_F(ArchiveComponentTest, DeactivatingWhileOperationsRunWaitsForThemToFinishWhole)
+    {
+        constexpr int Files = 60;
+        std::vector<std::string> names;
+        for (int i = 0; i < Files; ++i)
+        {
+            names.push_back("f" + std::to_string(100 + i) + ".txt");
+            Write("many/" + names.back(), std::string(4000, static_cast<char>('a' + i % 26)));
+        }
+        std::future<bool> created;
+        ArchiveCommandsBus::BroadcastResult(created, &ArchiveCommands::CreateArchive, VQStd::string(Path("many.pak").c_str()),
+            VQStd::string(Path("many").c_str()));
+        ASSERT_TRUE(created.valid());
+        m_component.Deactivate();
+        EXPECT_TRUE(created.get()) << "every file was added with the services the operation began with";
+
+        m_component.Activate();
+        EXPECT_EQ(Entries(Path("many.pak")), names);
+        EXPECT_TRUE(m_trace.Errors().empty());
     }
 } // namespace

@@ -3,9 +3,12 @@
 #include <VqToolsFramework/Debug/TraceContextSingleStackHandler.h>
 
 #include <Common/DecimalCommaLocale.h>
+#include <Support/StressDuration.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <string>
 #include <thread>
 
 namespace
@@ -112,5 +115,67 @@ namespace
         TraceContextBus::Broadcast(&TraceContext::PopEntry, self);
         EXPECT_EQ(mine.GetStack().GetStackCount(), 0u);
         EXPECT_EQ(all.GetStackCount(), 2u) << "a thread keeps its (empty) stack";
+    }
+
+    // A host reads the stacks while other threads keep sending events: new
+    // threads add stacks (the map grows and rehashes) and a busy thread pushes
+    // and pops. Every copy the reader gets is whole, and every stack arrives.
+    TEST(TraceContextHandlers, AMultiStackIsReadWhileOtherThreadsAddStacksAndChangeThem)
+    {
+        const VqTest::StressClock clock;
+        const VQStd::thread_id busy(~VQStd::native_thread_handle_type(0));
+        int rounds = 0;
+        do
+        {
+            ++rounds;
+            TraceContextMultiStackHandler all;
+            constexpr int NewThreads = 20000;
+            std::atomic<bool> done{ false };
+            std::thread busyThread(
+                [&]
+                {
+                    while (!done.load())
+                    {
+                        TraceContextBus::Broadcast(&TraceContext::PushStringEntry, busy, "File", "a long file name that the stack keeps in its own string");
+                        TraceContextBus::Broadcast(&TraceContext::PopEntry, busy);
+                    }
+                });
+            std::thread newThreads(
+                [&]
+                {
+                    for (int i = 1; i <= NewThreads; ++i)
+                    {
+                        TraceContextBus::Broadcast(&TraceContext::PushIntEntry, VQStd::thread_id(static_cast<VQStd::native_thread_handle_type>(i)), "Node", i);
+                    }
+                    done.store(true);
+                });
+            int wrong = 0;
+            size_t lastCount = 0;
+            while (!done.load())
+            {
+                const size_t count = all.GetStackCount();
+                wrong += count < lastCount ? 1 : 0;
+                lastCount = count;
+                for (size_t i = 0; i < count; i += 97)
+                {
+                    const VQStd::thread_id id = all.GetStackId(i);
+                    const std::shared_ptr<const TraceContextStackInterface> stack = all.GetStack(i);
+                    if (!stack || id == VQStd::thread_id())
+                    {
+                        ++wrong;
+                        continue;
+                    }
+                    // The stacks may have moved in the map between the two calls: the copy is judged by itself.
+                    const std::string printed = Printed(*stack);
+                    const bool whole = printed == "before|" || printed == "before|[File] = a long file name that the stack keeps in its own string\n" ||
+                        (stack->GetType(0) == EntryType::Int && printed == "before|[Node] = " + std::to_string(stack->GetIntValue(0)) + "\n");
+                    wrong += whole ? 0 : 1;
+                }
+            }
+            newThreads.join();
+            busyThread.join();
+            EXPECT_EQ(wrong, 0) << "round " << rounds;
+            ASSERT_EQ(all.GetStackCount(), static_cast<size_t>(NewThreads) + 1) << "round " << rounds;
+        } while (clock.Running());
     }
 } // namespace

@@ -94,8 +94,50 @@ namespace VqToolsFramework
     void ArchiveComponent::Deactivate()
     {
         ArchiveCommandsBus::Handler::BusDisconnect();
+        {
+            // No new task starts once the bus is disconnected; those running end with the services they began with.
+            std::unique_lock<std::mutex> lock(m_tasksMutex);
+            m_tasksDone.wait(lock, [this] { return m_tasksRunning == 0; });
+        }
         m_fileIO = nullptr;
         m_archive = nullptr;
+    }
+
+    template<class Task>
+    std::future<bool> ArchiveComponent::Launch(Task task)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_tasksMutex);
+            ++m_tasksRunning;
+        }
+        const auto finished = [this]
+        {
+            std::lock_guard<std::mutex> lock(m_tasksMutex);
+            if (--m_tasksRunning == 0)
+            {
+                m_tasksDone.notify_all();
+            }
+        };
+        try
+        {
+            return std::async(std::launch::async,
+                [task = std::move(task), finished]
+                {
+                    // Counted off however the task ends, an exception included.
+                    struct Finish
+                    {
+                        const decltype(finished)& m_finished;
+                        ~Finish() { m_finished(); }
+                    } const finish{ finished };
+                    return task();
+                });
+        }
+        catch (...)
+        {
+            // No thread could be started: nothing runs, and the caller learns why.
+            finished();
+            throw;
+        }
     }
 
     // --- Parameter checks, on the caller's thread ----------------------------------------------
@@ -174,7 +216,7 @@ namespace VqToolsFramework
         {
             return Refused();
         }
-        return std::async(std::launch::async, [this, archivePath, dirToArchive] { return CreateArchiveTask(archivePath, dirToArchive); });
+        return Launch([this, archivePath, dirToArchive] { return CreateArchiveTask(archivePath, dirToArchive); });
     }
 
     std::future<bool> ArchiveComponent::ExtractArchive(const VQStd::string& archivePath, const VQStd::string& destinationPath)
@@ -183,7 +225,7 @@ namespace VqToolsFramework
         {
             return Refused();
         }
-        return std::async(std::launch::async, [this, archivePath, destinationPath] { return ExtractArchiveTask(archivePath, destinationPath); });
+        return Launch([this, archivePath, destinationPath] { return ExtractArchiveTask(archivePath, destinationPath); });
     }
 
     std::future<bool> ArchiveComponent::ExtractFile(
@@ -193,8 +235,7 @@ namespace VqToolsFramework
         {
             return Refused();
         }
-        return std::async(std::launch::async,
-            [this, archivePath, fileInArchive, destinationPath] { return ExtractFileTask(archivePath, fileInArchive, destinationPath); });
+        return Launch([this, archivePath, fileInArchive, destinationPath] { return ExtractFileTask(archivePath, fileInArchive, destinationPath); });
     }
 
     std::future<bool> ArchiveComponent::AddFileToArchive(
@@ -204,8 +245,7 @@ namespace VqToolsFramework
         {
             return Refused();
         }
-        return std::async(
-            std::launch::async, [this, archivePath, workingDirectory, fileToAdd] { return AddFileTask(archivePath, workingDirectory, fileToAdd); });
+        return Launch([this, archivePath, workingDirectory, fileToAdd] { return AddFileTask(archivePath, workingDirectory, fileToAdd); });
     }
 
     std::future<bool> ArchiveComponent::AddFilesToArchive(
@@ -215,8 +255,7 @@ namespace VqToolsFramework
         {
             return Refused();
         }
-        return std::async(std::launch::async,
-            [this, archivePath, workingDirectory, listFilePath] { return AddFilesTask(archivePath, workingDirectory, listFilePath); });
+        return Launch([this, archivePath, workingDirectory, listFilePath] { return AddFilesTask(archivePath, workingDirectory, listFilePath); });
     }
 
     bool ArchiveComponent::ListFilesInArchive(const VQStd::string& archivePath, VQStd::vector<VQStd::string>& fileEntries)

@@ -6,6 +6,9 @@
 
 #include <VqCore/Component/Component.h>
 
+#include <condition_variable>
+#include <mutex>
+
 namespace VQ::IO
 {
     class FileIOBase;
@@ -48,8 +51,15 @@ namespace VqToolsFramework
         bool AddFilesTask(const VQStd::string& archivePath, const VQStd::string& workingDirectory, const VQStd::string& listFilePath);
         //! The whole file into the buffer; a file of zero bytes counts as unreadable.
         bool ReadWholeFile(const char* path, int openMode, VQStd::vector<char>& buffer);
+        //! Runs the task on a thread of its own, counted until it returns.
+        template<class Task>
+        std::future<bool> Launch(Task task);
 
         VQ::IO::FileIOBase* m_fileIO = nullptr;
         VQ::IO::IArchive* m_archive = nullptr;
+        //! The tasks use the component and its two services; deactivation waits for them.
+        std::mutex m_tasksMutex;
+        std::condition_variable m_tasksDone;
+        int m_tasksRunning = 0;
     };
 } // namespace VqToolsFramework

@@ -1,6 +1,9 @@
 #pragma once
 // Keeps the trace-context entries of every thread that pushes, one stack per
-// thread. Stacks are changed inside bus events only; readers take no lock.
+// thread. Events arrive on whichever thread sends them while a host reads the
+// stacks from another, so one lock guards the map and the stacks in it, and a
+// reader gets a copy of a stack: it stays readable while its thread goes on
+// pushing and popping.
 
 #include <VqToolsFramework/Debug/TraceContextBus.h>
 #include <VqToolsFramework/Debug/TraceContextStack.h>
@@ -8,6 +11,7 @@
 #include <VqCore/std/containers.h>
 
 #include <memory>
+#include <mutex>
 
 namespace VqToolsFramework::Debug
 {
@@ -26,16 +30,24 @@ namespace VqToolsFramework::Debug
         void PushUuidEntry(VQStd::thread_id threadId, const char* key, const VQ::Uuid* value) override;
         void PopEntry(VQStd::thread_id threadId) override;
 
-        size_t GetStackCount() const { return m_stacks.size(); }
+        size_t GetStackCount() const;
         //! The thread of the index-th stack in map order; a null id past the end.
         VQStd::thread_id GetStackId(size_t index) const;
+        //! A copy of the index-th stack in map order, as it is now; empty past the end.
         std::shared_ptr<const TraceContextStackInterface> GetStack(size_t index) const;
-        //! The calling thread's stack; empty when it never pushed.
+        //! A copy of the calling thread's stack, as it is now; empty when it never pushed.
         std::shared_ptr<const TraceContextStackInterface> GetCurrentStack() const;
-        //! Creates the thread's stack on first use.
+        //! Creates the thread's stack on first use. The stack itself is changed
+        //! under the handler's lock only, by the events.
         std::shared_ptr<TraceContextStack> GetStackByThreadId(VQStd::thread_id threadId);
 
     private:
+        std::shared_ptr<TraceContextStack>& StackOf(VQStd::thread_id threadId);
+        //! Applies one change to the thread's stack under the lock.
+        template<class Edit>
+        void Apply(VQStd::thread_id threadId, const Edit& edit);
+
+        mutable std::mutex m_mutex;
         VQStd::unordered_map<VQStd::thread_id, std::shared_ptr<TraceContextStack>> m_stacks;
     };
 } // namespace VqToolsFramework::Debug

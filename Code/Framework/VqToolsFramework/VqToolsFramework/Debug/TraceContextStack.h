@@ -70,6 +70,9 @@ namespace VqToolsFramework::Debug
             EntryInfo(EntryType type, const char* key);
             EntryInfo(EntryInfo&&) = default;
             EntryInfo& operator=(EntryInfo&&) = default;
+            // Copied when a reader takes a copy of a stack that its thread keeps changing.
+            EntryInfo(const EntryInfo&) = default;
+            EntryInfo& operator=(const EntryInfo&) = default;
 
             VQStd::string m_key;
             EntryType m_type;

@@ -1,5 +1,6 @@
 #include "Common/RecordingTrace.h"
 #include "IO/Streamer/StreamStackTestHelpers.h"
+#include "Support/StressDuration.h"
 
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/IO/CompressionBus.h>
@@ -221,6 +222,32 @@ namespace
             EXPECT_EQ(outputs[i], m_text.substr(1000 * i, 1000));
         }
         EXPECT_TRUE(m_decompressor->IsIdle());
+    }
+
+    // A decompression job hands its read back from a job thread and wakes the
+    // scheduler thread. A streamer destroyed while the job runs waits for the
+    // read, so its scheduler thread collects it without sleeping and may end at
+    // once: the job's wake-up must be over by then.
+    TEST_F(FullFileDecompressorTest, AStreamerDestroyedWhileADecompressionRunsOutlivesTheJobsWakeUp)
+    {
+        WriteArchive(VQ::IO::CompressorZLib::TypeId());
+        const std::string path = Virtual("packed.txt");
+        m_archives.m_entries[path] = Entry(true, 2);
+        const VqTest::StressClock clock;
+        int rounds = 0;
+        int wrong = 0;
+        do
+        {
+            ++rounds;
+            StartDecompressorStack();
+            std::string output(64, '\0');
+            m_streamer->QueueRequest(m_streamer->Read(path, output.data(), 64, 64, VQ::IO::IStreamerTypes::s_noDeadline, 0, 500));
+            m_streamer.reset();
+            m_decompressor.reset();
+            // A read still queued when the streamer went is dropped; one that started is finished whole.
+            wrong += output == std::string(64, '\0') || output == m_text.substr(500, 64) ? 0 : 1;
+        } while (clock.Running());
+        EXPECT_EQ(wrong, 0) << "of " << rounds << " rounds";
     }
 
     //! Requests travel through every stage; what none handles ends at the bottom by its kind.

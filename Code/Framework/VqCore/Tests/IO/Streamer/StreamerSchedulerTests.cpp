@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -421,6 +422,47 @@ namespace
         }
         EXPECT_EQ(failures.load(), 0);
         EXPECT_GE(rounds.load(), Threads);
+    }
+
+    // A client may destroy its streamer as soon as its last callback has run:
+    // the work that ran the callback and woke the scheduler thread is over by
+    // then, so nothing signals the destroyed scheduler's wake-up event.
+    TEST_F(StreamerTest, AStreamerDestroyedRightAfterItsLastCallbackIsNoLongerTouched)
+    {
+        const std::string path = MakeFile("last.bin", 256, 2);
+        const VqTest::StressClock clock;
+        int rounds = 0;
+        int wrong = 0;
+        do
+        {
+            ++rounds;
+            auto drive = VQStd::make_shared<VQ::IO::StorageDrive>(4);
+            auto streamer = VQStd::make_unique<VQ::IO::Streamer>(VQStd::thread_desc{}, VQStd::make_unique<Scheduler>(drive, 8, 16, 1024 * 1024));
+            std::vector<unsigned char> buffer(64);
+            std::atomic<bool> done{ false };
+            std::atomic<Status> seen{ Status::Pending };
+            {
+                FileRequestPtr read = streamer->Read(path, buffer.data(), buffer.size(), buffer.size(), VQ::IO::IStreamerTypes::s_noDeadline, 0, 100);
+                VQ::IO::IStreamer* const raw = streamer.get();
+                streamer->SetRequestCompleteCallback(read,
+                    [&, raw](FileRequestHandle handle)
+                    {
+                        seen = raw->GetRequestStatus(handle);
+                        done = true;
+                    });
+                streamer->QueueRequest(read);
+            }
+            // No pause between the callback and the destruction: that is the moment under test.
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!done.load() && std::chrono::steady_clock::now() < giveUp)
+            {
+                std::this_thread::yield();
+            }
+            ASSERT_TRUE(done.load()) << "round " << rounds;
+            streamer.reset();
+            wrong += seen.load() == Status::Completed && buffer[0] == ExpectedByte(100, 2) && buffer[63] == ExpectedByte(163, 2) ? 0 : 1;
+        } while (clock.Running());
+        EXPECT_EQ(wrong, 0) << "of " << rounds << " rounds";
     }
 
     TEST(StreamerScheduler, PrioritizeRequestsByRankLatenessPriorityAndDeadline)

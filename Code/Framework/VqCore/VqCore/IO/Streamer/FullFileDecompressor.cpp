@@ -456,8 +456,7 @@ namespace VQ::IO
                                                        data->m_output, compressionInfo.m_uncompressedSize);
         }
         info.m_waitRequest->SetStatus(succeeded ? RequestStatus::Completed : RequestStatus::Failed);
-        context->MarkRequestAsCompleted(info.m_waitRequest);
-        context->WakeUpSchedulingThread();
+        context->MarkRequestAsCompletedAndWakeUp(info.m_waitRequest);
     }
 
     void FullFileDecompressor::PartialDecompression(StreamerContext* context, DecompressionInformation& info)
@@ -493,8 +492,7 @@ namespace VQ::IO
             Free(decompressed, std::max<u64>(uncompressedSize, 1), 16);
         }
         info.m_waitRequest->SetStatus(succeeded ? RequestStatus::Completed : RequestStatus::Failed);
-        context->MarkRequestAsCompleted(info.m_waitRequest);
-        context->WakeUpSchedulingThread();
+        context->MarkRequestAsCompletedAndWakeUp(info.m_waitRequest);
     }
 
     void FullFileDecompressor::FinishDecompression(FileRequest* waitRequest, u32 jobSlot)

@@ -191,6 +191,13 @@ namespace VQ::IO
         m_completed.push_back(request);
     }
 
+    void StreamerContext::MarkRequestAsCompletedAndWakeUp(FileRequest* request)
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_completedLock);
+        MarkRequestAsCompleted(request);
+        WakeUpSchedulingThread();
+    }
+
     bool StreamerContext::CompleteParentOf(FileRequest& child)
     {
         FileRequest* parent = child.GetParent();
@@ -243,10 +250,11 @@ namespace VQ::IO
                             {
                                 MarkRequestAsCompleted(parent);
                             }
-                            if (m_outstandingTasks.fetch_sub(1) == 1)
-                            {
-                                WakeUpSchedulingThread();
-                            }
+                            // The count drops last: the scheduler stops once it is
+                            // zero and may destroy this context at once, so the
+                            // wake-up comes before, for every task.
+                            WakeUpSchedulingThread();
+                            m_outstandingTasks.fetch_sub(1);
                         });
                 }
                 else if (request->GetParent() != nullptr && CompleteParentOf(*request))

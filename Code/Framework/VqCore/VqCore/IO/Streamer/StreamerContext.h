@@ -50,6 +50,12 @@ namespace VQ::IO
         std::size_t GetNumPreparedRequests() const { return m_preparedRequests.size(); }
 
         void MarkRequestAsCompleted(FileRequest* request);
+        //! For work finishing on another thread: marks the request and wakes the
+        //! scheduling thread under the lock with which that thread collects
+        //! completed requests, so the scheduler, which ends only once it has
+        //! collected every request it waits for, cannot be destroyed while the
+        //! wake-up is still being given.
+        void MarkRequestAsCompletedAndWakeUp(FileRequest* request);
         bool FinalizeCompletedRequests();
         u64 GetOutstandingTaskCount() const { return m_outstandingTasks.load(); }
 

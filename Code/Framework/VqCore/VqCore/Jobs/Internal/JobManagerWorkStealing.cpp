@@ -55,12 +55,30 @@ namespace VQ::Internal
                 }
             }
         }
+        // The workers stop between jobs, so jobs may still be queued. They are not
+        // run; those that delete themselves after their run were handed over to
+        // the manager and are freed here, the others belong to their makers.
+        const auto dropQueued = [](Job* job)
+        {
+            if (job->IsAutoDelete())
+            {
+                delete job;
+            }
+        };
         for (ThreadInfo* info : m_threads)
         {
+            while (Job* job = info->m_pendingJobs.LocalPopFront())
+            {
+                dropQueued(job);
+            }
             delete info;
         }
         m_threads.clear();
         m_workerThreads.clear();
+        for (Job* job : m_globalJobQueue)
+        {
+            dropQueued(job);
+        }
         m_globalJobQueue.clear();
     }
 
