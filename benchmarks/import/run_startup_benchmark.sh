@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # The start-up benchmark: the wall time of a one-model batch import (use_hub_cli
-# on, so no wait for the asset processor), from start to exit, beside the time
-# MuJoCo 3 alone takes in a fresh node process to load the module and parse
-# and compile the same file: once from the package as shipped (mujoco-js, the
-# WebAssembly binary inside 11 MB of JavaScript) and once as the validator
-# loads it (the binary the build extracted, handed to the module's factory),
-# the fair peer. The three run interleaved, RUNS times each (default 15); the
-# table gives each run, the medians and the ratios of the medians. COMPARE_WITH may name a second MujocoImporter binary
-# (an earlier build), run interleaved with the others and shown beside them.
+# on, so no wait for the asset processor), from start until the last process of
+# its tree (the importer and its validator, node) has ended, beside the time
+# MuJoCo 3 alone takes in a fresh node process to load the module, parse and
+# compile the same file and exit, timed the same way (adopt_and_wait.pl): once
+# from the package as shipped (mujoco-js, the WebAssembly binary inside 11 MB
+# of JavaScript) and once as the validator loads it (the binary the build
+# extracted, handed to the module's factory), the fair peer. The three run
+# interleaved, RUNS times each (default 15); the table gives each run, the
+# medians and the ratios of the medians. COMPARE_WITH may name a second
+# MujocoImporter binary (an earlier build), run interleaved with the others
+# and shown beside them.
 # CORES (a taskset list such as 8-11) pins every side to the same cores, so
 # that on a shared machine all of them compete for the same share; the load
 # average before and after the runs is printed with the table.
@@ -63,16 +66,15 @@ EOF
 project="$(make_project bench)"
 write_config "$work/configs/bench.xml" false false true "$model"
 
-# elapsed_ms COMMAND...: runs it quietly, prints its wall time in milliseconds,
-# or "failed" when it does not exit 0.
+# elapsed_ms COMMAND...: runs it quietly, prints the wall time in milliseconds
+# until its whole process tree has ended, or "failed" when it does not exit 0.
 pin=()
 if [ -n "${CORES:-}" ]; then
   pin=(taskset -c "$CORES")
 fi
 elapsed_ms() {
-  local started=$EPOCHREALTIME
-  if (cd "$work/cwd" && "${pin[@]}" "$@" >"$work/stdout" 2>"$work/stderr"); then
-    awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%d", (b - a) * 1000 }'
+  if (cd "$work/cwd" && "${pin[@]}" perl "$root/benchmarks/import/adopt_and_wait.pl" "$work/times" "$@" >"$work/stdout" 2>"$work/stderr"); then
+    cut -d' ' -f2 "$work/times"
   else
     echo failed
   fi
@@ -102,7 +104,7 @@ done
 
 echo "model: $model ($runs runs of each, interleaved${CORES:+, pinned to cores $CORES})"
 echo "load average before: $load_before; after: $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%-44s %s\n' "side" "wall ms of each run; median"
+printf '%-44s %s\n' "side" "wall ms of each run, whole process tree; median"
 label_import="import, this build"
 label_mujoco="MuJoCo 3 alone (fresh node, package as shipped)"
 label_validator="MuJoCo 3 alone (fresh node, as the validator loads it)"

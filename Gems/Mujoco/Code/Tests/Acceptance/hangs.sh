@@ -15,7 +15,9 @@
 #   message naming the limit and its setting;
 # - a FIFO named as the model, an include, a mesh or the configuration ends the
 #   run with exit 1 within the bound instead of holding it in open();
-# - a run ended by SIGTERM or SIGHUP leaves no temporary folder behind.
+# - a run ended by SIGTERM or SIGHUP leaves no temporary folder behind;
+# - a run that ends (with 0, with 1, or by SIGTERM, SIGINT or SIGHUP while
+#   MuJoCo compiles) leaves no process of its tree running.
 set -uo pipefail
 
 if [ $# -ne 1 ] || [ ! -x "$1" ]; then
@@ -169,6 +171,51 @@ hostile deep61
 write_config "$work/configs/deep61.xml" false false true ../models/deep61/model.xml
 run_tool --project-path="$project" ../configs/deep61.xml
 expect "bodies nested 61 deep import (exit $rc)" $([ $rc -eq 0 ] && [ -f "$output/model.usda" ]; echo $?)
+rm -f "$output/model.usda"; rm -rf "$output/model"
+
+# tree_left SIGNAL COMMAND...: runs the command as a child subreaper's child,
+# so that what it leaves behind is adopted; with a signal other than "none",
+# sends it to the command once a temporary folder of an import exists. Prints
+# the command's exit status and how many processes of its tree were left the
+# moment it ended, then ends and reaps those.
+tree_left() {
+  perl -e '
+    use POSIX ();
+    require "syscall.ph";
+    my ($signal, $folders) = splice(@ARGV, 0, 2);
+    syscall(&SYS_prctl, 36, 1) == 0 or die "PR_SET_CHILD_SUBREAPER: $!\n";
+    my $pid = fork // die "fork: $!\n";
+    if (!$pid) {
+      $SIG{$_} = "DEFAULT" for qw(INT TERM HUP);
+      open(STDOUT, ">", "/dev/null"); open(STDERR, ">", "/dev/null");
+      exec { $ARGV[0] } @ARGV or POSIX::_exit(127);
+    }
+    if ($signal ne "none") {
+      for (1 .. 400) { last if glob("$folders/MorvaStudio_*"); select(undef, undef, undef, 0.05) }
+      kill $signal, $pid;
+    }
+    waitpid($pid, 0);
+    my $status = $? & 127 ? "signal " . ($? & 127) : "exit " . ($? >> 8);
+    sub parent_of { open(my $f, "<", "/proc/$_[0]/stat") or return 0; return (split / /, scalar <$f>)[3] }
+    my @left = grep { parent_of($_) == $$ } grep { /^\d+$/ } map { s{^/proc/}{}r } glob("/proc/*");
+    print "$status, " . scalar(@left) . " left\n";
+    kill "KILL", @left;
+    1 while wait() != -1;
+  ' "$@"
+}
+hostile slowflex
+write_config "$work/configs/slow.xml" false false true ../models/slowflex/model.xml
+mkdir -p "$work/models/broken"
+echo '<mujoco><worldbody><gem/></worldbody></mujoco>' >"$work/models/broken/model.xml"
+write_config "$work/configs/refused.xml" false false true ../models/broken/model.xml
+mkdir -p "$work/models/fine"
+echo '<mujoco><worldbody><body><joint/><geom size=".1"/></body></worldbody></mujoco>' >"$work/models/fine/model.xml"
+write_config "$work/configs/fine.xml" false false true ../models/fine/model.xml
+for run in "none fine" "none refused" "TERM slow" "INT slow" "HUP slow"; do
+  read -r signal config <<<"$run"
+  left="$(cd "$work/cwd" && tree_left "$signal" "$work/tmp" "$tool" --project-path="$project" "../configs/$config.xml")"
+  expect "a run of $config.xml ended by ${signal/none/itself} leaves nothing running ($left)" $([[ "$left" == *", 0 left" ]]; echo $?)
+done
 rm -f "$output/model.usda"; rm -rf "$output/model"
 
 # The importer goes on to the next run as before.

@@ -5,7 +5,9 @@
 #include <VqCore/Utils/ExecutablePath.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <functional>
 #include <cstdlib>
 #include <filesystem>
@@ -237,6 +239,36 @@ namespace
         EXPECT_EQ(worker.Validate(first).m_message, first);
         // The answer was taken: later models are asked for as usual.
         EXPECT_EQ(worker.Validate(second).m_message, second);
+    }
+
+    TEST(MujocoValidationWorker, EndedWorkerLeavesNoProcessBehind)
+    {
+        struct Case
+        {
+            const char* m_name;
+            const char* m_handler; //!< answers the first request with its process id
+            std::chrono::milliseconds m_within;
+        };
+        const Case cases[] = {
+            {"exits when its input ends", "console.log(JSON.stringify({compiled: false, message: String(process.pid)}));", 400ms},
+            {"keeps running after its input ends",
+             "console.log(JSON.stringify({compiled: false, message: String(process.pid)})); setInterval(() => {}, 1000);", 2s},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            MujocoTest::TempFolder folder;
+            const std::string model = folder.Write("model.xml", "<mujoco/>");
+            MujocoValidationWorker worker(ScriptedValidator(folder, c.m_handler));
+            const pid_t pid = std::stoi(worker.Validate(model).m_message);
+            ASSERT_EQ(::kill(pid, 0), 0);
+            const auto started = std::chrono::steady_clock::now();
+            worker.End();
+            EXPECT_LT(std::chrono::steady_clock::now() - started, c.m_within);
+            // Reaped: not even a zombie is left.
+            EXPECT_EQ(::kill(pid, 0), -1);
+            EXPECT_EQ(errno, ESRCH);
+        }
     }
 
     TEST(MujocoValidationWorker, SubmittedModelIsAnsweredAsTheSameModelAskedForLater)

@@ -1,10 +1,10 @@
 #include <Importer/MjcfToUsd/MjcfImportTempFolder.h>
+#include <Importer/Validation/SignalCleanup.h>
 
 #include <VqCore/Debug/Report.h>
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <mutex>
 #include <system_error>
 
 namespace mujoco
@@ -92,7 +91,7 @@ namespace mujoco
             ::close(folder);
         }
 
-        void RemoveLiveFoldersAndDie(int signalNumber)
+        void RemoveLiveFolders()
         {
             for (std::atomic<const char*>& slot : g_liveFolders)
             {
@@ -106,37 +105,11 @@ namespace mujoco
                     ::rmdir(path);
                 }
             }
-            // Die of the signal, as the process would have without this handler.
-            ::signal(signalNumber, SIG_DFL);
-            ::raise(signalNumber);
-        }
-
-        //! Signals that end the process without a handler. Where somebody
-        //! installed a handler already, it stays: that owner decides.
-        void InstallHandlersOnce()
-        {
-            static std::once_flag once;
-            std::call_once(once, []() {
-                for (const int signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGQUIT })
-                {
-                    struct sigaction current = {};
-                    if (::sigaction(signalNumber, nullptr, &current) != 0 || current.sa_handler != SIG_DFL ||
-                        (current.sa_flags & SA_SIGINFO) != 0)
-                    {
-                        continue;
-                    }
-                    struct sigaction handler = {};
-                    handler.sa_handler = RemoveLiveFoldersAndDie;
-                    sigemptyset(&handler.sa_mask);
-                    handler.sa_flags = SA_RESETHAND;
-                    ::sigaction(signalNumber, &handler, nullptr);
-                }
-            });
         }
 
         void Register(const char* path)
         {
-            InstallHandlersOnce();
+            AddSignalCleanup(RemoveLiveFolders);
             for (std::atomic<const char*>& slot : g_liveFolders)
             {
                 const char* empty = nullptr;

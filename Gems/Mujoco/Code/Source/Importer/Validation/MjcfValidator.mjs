@@ -22,12 +22,12 @@
 //                    model has such textures
 //                    "retire":true asks the caller to end this process and use
 //                    a fresh one from the next model on
-// The process serves requests until its input ends. After a fault that leaves
-// the module in an unknown state (a trap, an abort, a stack that ran into the
-// allocator's records) it answers once more with "fatal":true and exits, so
-// that the caller starts a fresh one. Models past the sizes of MjcfLimits.mjs,
-// or whose includes would run MuJoCo out of stack, are refused with a message
-// of their own before MuJoCo gets that far.
+// The process serves requests until its input ends, and then exits at once.
+// After a fault that leaves the module in an unknown state (a trap, an abort,
+// a stack that ran into the allocator's records) it answers once more with
+// "fatal":true and exits, so that the caller starts a fresh one. Models past
+// the sizes of MjcfLimits.mjs, or whose includes would run MuJoCo out of
+// stack, are refused with a message of their own before MuJoCo gets that far.
 //
 // MuJoCo reads files from its in-memory file system only. The model's folder is
 // mirrored there at its real path, file by file as MuJoCo asks for them, so the
@@ -139,6 +139,9 @@ function prepareFromNowOn() {
     }
 }
 let pending = Buffer.alloc(0);
+// The end of the input ends the process at once, once every request that came
+// has been answered: the importer waits for this process to exit.
+let inputEnded = false;
 if (!recordTo) {
     process.stdin.on('data', (chunk) => {
         pending = pending.length ? Buffer.concat([pending, chunk]) : chunk;
@@ -146,6 +149,12 @@ if (!recordTo) {
             const line = textOfBytes(pending.subarray(0, end)).replace(/\r$/, '');
             pending = pending.subarray(end + 1);
             take(line);
+        }
+    });
+    process.stdin.on('end', () => {
+        inputEnded = true;
+        if (take === serve) {
+            process.exit(0);
         }
     });
 }
@@ -698,6 +707,9 @@ send({ ready: true, version: mj.mj_versionString(), plugins: builtin });
 take = serve;
 for (const line of early.splice(0)) {
     serve(line);
+}
+if (inputEnded) {
+    process.exit(0);
 }
 
 function serve(line) {

@@ -202,6 +202,26 @@ namespace mujoco
     void MujocoValidationWorker::Stop()
     {
         m_child.Finish(ChildProcess::Clock::now() + std::chrono::milliseconds(500));
+        m_submitted.clear();
+    }
+
+    void MujocoValidationWorker::Kill()
+    {
+        m_child.Kill();
+        m_submitted.clear();
+    }
+
+    void MujocoValidationWorker::End()
+    {
+        // A worker busy with a request nobody waits for would only finish it.
+        if (!m_submitted.empty())
+        {
+            Kill();
+        }
+        else
+        {
+            Stop();
+        }
     }
 
     std::string MujocoValidationWorker::ChildFailure(const char* what, ChildProcess::Status status)
@@ -223,7 +243,7 @@ namespace mujoco
         {
             message += " (" + detail + ")";
         }
-        m_child.Kill();
+        Kill();
         return message;
     }
 
@@ -313,7 +333,7 @@ namespace mujoco
             {
                 reason = "MuJoCo validation could not start: " + StringMember(answer, "message");
             }
-            m_child.Kill();
+            Kill();
             return false;
         }
         m_version = StringMember(answer, "version");
@@ -349,7 +369,7 @@ namespace mujoco
         {
             // Part of a line may be out: that worker is of no use any more.
             // One that closed its end is reported by the next validation.
-            m_child.Kill();
+            Kill();
         }
     }
 
@@ -382,7 +402,7 @@ namespace mujoco
         bool submitted = !m_submitted.empty();
         if (submitted && m_submitted != path)
         {
-            m_child.Kill();
+            Kill();
             if (!EnsureStarted(result.m_message))
             {
                 return result;
@@ -400,7 +420,7 @@ namespace mujoco
         {
             if (attempt > 0)
             {
-                m_child.Kill();
+                Kill();
                 if (!EnsureStarted(result.m_message))
                 {
                     return result;
@@ -448,11 +468,11 @@ namespace mujoco
         if (BoolMember(answer, "fatal"))
         {
             // The module is in an unknown state; the next validation starts a fresh one.
-            m_child.Kill();
+            Kill();
         }
         else if (BoolMember(answer, "retire"))
         {
-            Stop();
+            End();
         }
         return result;
     }

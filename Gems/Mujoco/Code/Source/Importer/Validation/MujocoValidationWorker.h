@@ -6,7 +6,8 @@
 // validation of the program and is started again only after it failed. The
 // batch tool launches it first thing, so that node's start overlaps the
 // framework's. A validation that outlives its time limit has its worker
-// killed; a worker whose module aborted answers once and is replaced.
+// killed; a worker whose module aborted answers once and is replaced. A
+// worker ended (End) or destroyed leaves no process behind.
 // Not thread-safe: the caller serialises validations.
 
 #include <Importer/Validation/ChildProcess.h>
@@ -62,6 +63,11 @@ namespace mujoco
         //! unless it runs; does nothing when it is ready already or a request
         //! is out, or when it cannot be launched (the validation says why).
         void Submit(const std::string& modelPath, const std::vector<std::string>& plugins);
+        //! Ends the worker: a worker with a request out is killed at once;
+        //! otherwise its input is closed and it gets a moment to exit by
+        //! itself before it is killed. Either way it is reaped before this
+        //! returns. The next validation starts a fresh one.
+        void End();
 
         //! Starts the worker unless it runs and waits until it is ready; false
         //! with the reason when it cannot.
@@ -95,6 +101,8 @@ namespace mujoco
         //! Launches node on the validator; false with the reason when it cannot.
         bool Spawn(std::string& reason);
         void Stop();
+        //! Kills and reaps the worker; the request it had is gone with it.
+        void Kill();
         std::string ChildFailure(const char* what, ChildProcess::Status status);
 
         Options m_options;
