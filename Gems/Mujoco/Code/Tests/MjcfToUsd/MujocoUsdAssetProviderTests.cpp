@@ -3,6 +3,7 @@
 #include <Common/TempFolder.h>
 #include <Tests/Support/ScopedSettingsRegistry.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
@@ -291,5 +292,36 @@ namespace
                       "MuJoCo validation of " + slow + " did not finish within 0.5 s; the limit is the setting /ZENO/Mujoco/Validation/TimeLimitSeconds");
         }
         EXPECT_TRUE(MujocoUsdAssetProvider::CheckXML(good)) << MujocoUsdAssetProvider::GetLastValidationMessage();
+    }
+
+    TEST_F(MujocoUsdAssetProviderTest, ModelsAnnouncedAsNextAreAnsweredAsTheirOwn)
+    {
+        const std::string good = m_folder.Write("good.xml", "<mujoco><worldbody><geom size=\"1\"/></worldbody></mujoco>");
+        const std::string broken = m_folder.Write("broken.xml", "<mujoco><worldbody><gem/></worldbody></mujoco>");
+        const std::string other = m_folder.Write("other.xml", "<mujoco><worldbody><geom type=\"nothing\"/></worldbody></mujoco>");
+        std::string message;
+        std::vector<mujoco::CompiledTexture> textures;
+        // In turn, each announcing the next.
+        EXPECT_TRUE(MujocoUsdAssetProvider::CheckXML(good, message, textures, broken)) << message;
+        EXPECT_FALSE(MujocoUsdAssetProvider::CheckXML(broken, message, textures, other));
+        EXPECT_NE(message.find("'gem'"), std::string::npos) << message;
+        EXPECT_FALSE(MujocoUsdAssetProvider::CheckXML(other, message, textures, good));
+        EXPECT_NE(message.find("nothing"), std::string::npos) << message;
+        EXPECT_TRUE(MujocoUsdAssetProvider::CheckXML(good, message, textures)) << message;
+
+        // Another model than the one announced.
+        EXPECT_TRUE(MujocoUsdAssetProvider::CheckXML(good, message, textures, broken)) << message;
+        EXPECT_FALSE(MujocoUsdAssetProvider::CheckXML(other, message, textures));
+        EXPECT_NE(message.find("nothing"), std::string::npos) << message;
+
+        // An announced model dropped and changed before it is checked after all
+        // is checked as it is then.
+        const std::string changing = m_folder.Write("changing.xml", "<mujoco><worldbody><geom size=\"1\"/></worldbody></mujoco>");
+        EXPECT_TRUE(MujocoUsdAssetProvider::CheckXML(good, message, textures, changing)) << message;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        MujocoUsdAssetProvider::DropAnnounced();
+        m_folder.Write("changing.xml", "<mujoco><worldbody><gem/></worldbody></mujoco>");
+        EXPECT_FALSE(MujocoUsdAssetProvider::CheckXML(changing, message, textures));
+        EXPECT_NE(message.find("'gem'"), std::string::npos) << message;
     }
 } // namespace

@@ -241,18 +241,50 @@ namespace
         EXPECT_EQ(worker.Validate(second).m_message, second);
     }
 
-    TEST(MujocoValidationWorker, EndedWorkerLeavesNoProcessBehind)
+    TEST(MujocoValidationWorker, RequestsSubmittedAheadAreAllOutBeforeAnAnswerIsAwaited)
+    {
+        MujocoTest::TempFolder folder;
+        const std::string first = folder.Write("first.xml", "<mujoco/>");
+        const std::string second = folder.Write("second.xml", "<mujoco/>");
+        // Answers nothing until two requests have come, then both in order: a
+        // worker that waited for the first answer before writing the second
+        // request would wait until its time limit.
+        MujocoValidationWorker::Options options = ScriptedValidator(
+            folder,
+            "globalThis.held = globalThis.held || [];\n"
+            "held.push(JSON.parse(line).model);\n"
+            "if (held.length === 2) for (const model of held.splice(0)) console.log(JSON.stringify({compiled: false, message: model}));");
+        options.m_validationLimit = 5s;
+        MujocoValidationWorker worker(options);
+        // Before the worker is ready, and once it is.
+        for (int round = 0; round < 2; ++round)
+        {
+            SCOPED_TRACE(round);
+            worker.Submit(first, {});
+            worker.Submit(second, {});
+            EXPECT_EQ(worker.Validate(first).m_message, first);
+            EXPECT_EQ(worker.Validate(second).m_message, second);
+        }
+    }
+
+    TEST(MujocoValidationWorker, EndedWorkerLeavesNoProcessBehindBusyOrNot)
     {
         struct Case
         {
             const char* m_name;
             const char* m_handler; //!< answers the first request with its process id
+            bool m_busy; //!< a second request is out when the worker is ended
             std::chrono::milliseconds m_within;
         };
         const Case cases[] = {
-            {"exits when its input ends", "console.log(JSON.stringify({compiled: false, message: String(process.pid)}));", 400ms},
+            {"exits when its input ends", "console.log(JSON.stringify({compiled: false, message: String(process.pid)}));", false, 400ms},
             {"keeps running after its input ends",
-             "console.log(JSON.stringify({compiled: false, message: String(process.pid)})); setInterval(() => {}, 1000);", 2s},
+             "console.log(JSON.stringify({compiled: false, message: String(process.pid)})); setInterval(() => {}, 1000);",
+             false, 2s},
+            {"busy with a request nobody waits for",
+             "if (globalThis.seen) { for (;;) {} } globalThis.seen = true; "
+             "console.log(JSON.stringify({compiled: false, message: String(process.pid)}));",
+             true, 400ms},
         };
         for (const Case& c : cases)
         {
@@ -262,6 +294,10 @@ namespace
             MujocoValidationWorker worker(ScriptedValidator(folder, c.m_handler));
             const pid_t pid = std::stoi(worker.Validate(model).m_message);
             ASSERT_EQ(::kill(pid, 0), 0);
+            if (c.m_busy)
+            {
+                worker.Submit(model, {});
+            }
             const auto started = std::chrono::steady_clock::now();
             worker.End();
             EXPECT_LT(std::chrono::steady_clock::now() - started, c.m_within);

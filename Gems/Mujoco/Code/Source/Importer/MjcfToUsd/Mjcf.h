@@ -24,8 +24,9 @@ namespace mujoco
         std::vector<CompiledTexture> textures;
     };
 
-    //! Has MuJoCo parse and compile the model (see MujocoUsdAssetProvider::CheckXML).
-    MjcfValidation validateMJCF(const std::string& mjcfPath);
+    //! Has MuJoCo parse and compile the model (see MujocoUsdAssetProvider::CheckXML,
+    //! also for `next`, the model to be validated after it).
+    MjcfValidation validateMJCF(const std::string& mjcfPath, const std::string& next = {});
 
     //! Imports config.mjcf_path into config.output_dir. On failure returns false
     //! with error set to the reason; on success error is left as it was.

@@ -45,13 +45,25 @@ namespace mujoco
         return CheckXML(path, message, textures);
     }
 
-    bool MujocoUsdAssetProvider::CheckXML(const std::string& path, std::string& message, std::vector<CompiledTexture>& textures)
+    bool MujocoUsdAssetProvider::CheckXML(const std::string& path, std::string& message, std::vector<CompiledTexture>& textures,
+                                          const std::string& next)
     {
         std::lock_guard<std::mutex> lock(ValidationMutex());
         // The request goes out before the plug-ins are known to MuJoCo, which
-        // needs the worker ready: node takes it in while MuJoCo loads.
+        // needs the worker ready: node takes it in while MuJoCo loads. The
+        // next model's goes right behind it (unless it is out already, sent
+        // with the model before), so that MuJoCo never waits for this caller
+        // between the two.
         MujocoValidationWorker& worker = MujocoValidationWorker::Shared();
-        worker.Submit(path, Mujoco::FoundMujocoPlugins());
+        const std::vector<std::string> found = Mujoco::FoundMujocoPlugins();
+        if (worker.Submitted() == 0)
+        {
+            worker.Submit(path, found);
+        }
+        if (!next.empty() && worker.Submitted() == 1)
+        {
+            worker.Submit(next, found);
+        }
         Mujoco::EnsureMujocoPluginsLoaded();
         SetLastValidationMessage({});
 
@@ -72,6 +84,22 @@ namespace mujoco
         message.clear();
         textures = std::move(result.m_textures);
         return true;
+    }
+
+    void MujocoUsdAssetProvider::DropAnnounced()
+    {
+        std::lock_guard<std::mutex> lock(ValidationMutex());
+        MujocoValidationWorker& worker = MujocoValidationWorker::Shared();
+        if (worker.Submitted() > 0)
+        {
+            worker.End();
+        }
+    }
+
+    void MujocoUsdAssetProvider::EndValidator()
+    {
+        std::lock_guard<std::mutex> lock(ValidationMutex());
+        MujocoValidationWorker::Shared().End();
     }
 
     std::chrono::milliseconds MujocoUsdAssetProvider::TimeLimit()

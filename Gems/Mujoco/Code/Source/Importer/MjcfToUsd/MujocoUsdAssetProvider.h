@@ -23,7 +23,18 @@ namespace mujoco
         static bool CheckXML(const std::string& path, std::string& message);
         //! The same, with MuJoCo's pixels of the model's builtin textures with
         //! random marks, which only its compile makes, when the model compiled.
-        static bool CheckXML(const std::string& path, std::string& message, std::vector<CompiledTexture>& textures);
+        //! `next`: the model the caller will check after this one, whose
+        //! request goes out at once behind this one's, so that MuJoCo starts
+        //! on it as soon as this one is done; empty when none. A CheckXML of
+        //! another model than `next` after this one replaces the worker.
+        static bool CheckXML(const std::string& path, std::string& message, std::vector<CompiledTexture>& textures,
+                             const std::string& next = {});
+        //! Drops the requests handed out for models announced as `next` that
+        //! will not be checked after all.
+        static void DropAnnounced();
+        //! Ends MuJoCo's process (MujocoValidationWorker::End) when the caller
+        //! will check no more models for now; the next check starts a fresh one.
+        static void EndValidator();
 
         //! MuJoCo's text of the last failed validation; empty after a success.
         //! Read it after CheckXML has returned: it is shared by the process.

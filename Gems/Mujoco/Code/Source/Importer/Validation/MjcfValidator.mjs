@@ -22,12 +22,14 @@
 //                    model has such textures
 //                    "retire":true asks the caller to end this process and use
 //                    a fresh one from the next model on
-// The process serves requests until its input ends, and then exits at once.
-// After a fault that leaves the module in an unknown state (a trap, an abort,
-// a stack that ran into the allocator's records) it answers once more with
-// "fatal":true and exits, so that the caller starts a fresh one. Models past
-// the sizes of MjcfLimits.mjs, or whose includes would run MuJoCo out of
-// stack, are refused with a message of their own before MuJoCo gets that far.
+// Requests may follow each other without waiting for the answers; they are
+// served in order. The process serves requests until its input ends, and then
+// exits at once. After a fault that leaves the module in an unknown state (a
+// trap, an abort, a stack that ran into the allocator's records) it answers
+// once more with "fatal":true and exits, so that the caller starts a fresh
+// one. Models past the sizes of MjcfLimits.mjs, or whose includes would run
+// MuJoCo out of stack, are refused with a message of their own before MuJoCo
+// gets that far.
 //
 // MuJoCo reads files from its in-memory file system only. The model's folder is
 // mirrored there at its real path, file by file as MuJoCo asks for them, so the

@@ -213,7 +213,7 @@ namespace mujoco
 
     void MujocoValidationWorker::End()
     {
-        // A worker busy with a request nobody waits for would only finish it.
+        // A worker busy with requests nobody waits for would only finish them.
         if (!m_submitted.empty())
         {
             Kill();
@@ -355,15 +355,16 @@ namespace mujoco
     void MujocoValidationWorker::Submit(const std::string& modelPath, const std::vector<std::string>& plugins)
     {
         std::string reason;
-        if (!Spawn(reason) || !m_awaitingReady || !m_submitted.empty())
+        if (!Spawn(reason))
         {
             return;
         }
         const std::string path = AbsolutePath(modelPath);
-        const ChildProcess::Status status = m_child.Write(RequestLine(path, plugins), ChildProcess::Clock::now() + m_options.m_startLimit);
+        const ChildProcess::Status status =
+            m_child.Write(RequestLine(path, m_awaitingReady ? plugins : m_loadedPlugins), ChildProcess::Clock::now() + m_options.m_startLimit);
         if (status == ChildProcess::Status::Ok)
         {
-            m_submitted = path;
+            m_submitted.push_back(path);
         }
         else if (status != ChildProcess::Status::Closed)
         {
@@ -397,19 +398,21 @@ namespace mujoco
 
         const std::string path = AbsolutePath(modelPath);
         const std::string text = RequestLine(path, m_loadedPlugins);
-        // Another model's answer would be read as this one's: that worker is
-        // replaced.
-        bool submitted = !m_submitted.empty();
-        if (submitted && m_submitted != path)
+        // Another model's answer would be read as this one's: that worker,
+        // with the requests it had, is replaced.
+        if (!m_submitted.empty() && m_submitted.front() != path)
         {
             Kill();
             if (!EnsureStarted(result.m_message))
             {
                 return result;
             }
-            submitted = false;
         }
-        m_submitted.clear();
+        const bool submitted = !m_submitted.empty();
+        if (submitted)
+        {
+            m_submitted.pop_front();
+        }
 
         // A validator that ended while idle (killed, out of memory) is replaced
         // and asked again once; one that ends on this model twice is reported.

@@ -5,15 +5,19 @@
 // a validation a few milliseconds, so one worker process serves every
 // validation of the program and is started again only after it failed. The
 // batch tool launches it first thing, so that node's start overlaps the
-// framework's. A validation that outlives its time limit has its worker
-// killed; a worker whose module aborted answers once and is replaced. A
-// worker ended (End) or destroyed leaves no process behind.
+// framework's. Requests may be handed over ahead of their validations, so
+// that MuJoCo goes from one model to the next without waiting for the caller
+// to ask. A validation that outlives its time limit has its worker killed; a
+// worker whose module aborted answers once and is replaced. A worker ended
+// (End) or destroyed leaves no process behind.
 // Not thread-safe: the caller serialises validations.
 
 #include <Importer/Validation/ChildProcess.h>
 #include <Importer/Validation/CompiledTexture.h>
 
 #include <chrono>
+#include <cstddef>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -53,17 +57,25 @@ namespace mujoco
         explicit MujocoValidationWorker(Options options);
         ~MujocoValidationWorker();
 
+        //! MuJoCo's verdict on the model. When requests are out (Submit), the
+        //! first of them must be this model's: its answer is taken. Otherwise
+        //! the worker, and the requests it had, are replaced first.
         Result Validate(const std::string& modelPath);
-        //! Hands a worker launched but not ready yet the request for this
-        //! model at once: node takes it in while MuJoCo loads and starts on it
-        //! the moment MuJoCo is ready, instead of after a round trip. The next
-        //! Validate of the same model waits for that answer. `plugins`: the
-        //! plug-ins whose libraries were found (the validator leaves out those
-        //! MuJoCo has by itself, as RegisterPlugin does). Launches the worker
-        //! unless it runs; does nothing when it is ready already or a request
-        //! is out, or when it cannot be launched (the validation says why).
+        //! Hands the worker the request for this model now, behind those out
+        //! already, so that MuJoCo starts on it the moment it is free instead
+        //! of after a round trip: while it loads (a worker launched but not
+        //! ready yet takes requests in meanwhile) or while it validates the
+        //! models submitted before. Validate of the submitted models, in the
+        //! same order, takes their answers. `plugins`: before the worker is
+        //! ready, the plug-ins whose libraries were found (the validator
+        //! leaves out those MuJoCo has by itself, as RegisterPlugin does); a
+        //! ready worker takes the registered ones. Launches the worker unless
+        //! it runs; does nothing when it cannot be launched (the validation
+        //! says why).
         void Submit(const std::string& modelPath, const std::vector<std::string>& plugins);
-        //! Ends the worker: a worker with a request out is killed at once;
+        //! Requests handed over by Submit whose answers no Validate has taken.
+        std::size_t Submitted() const { return m_submitted.size(); }
+        //! Ends the worker: a worker with requests out is killed at once;
         //! otherwise its input is closed and it gets a moment to exit by
         //! itself before it is killed. Either way it is reaped before this
         //! returns. The next validation starts a fresh one.
@@ -101,7 +113,7 @@ namespace mujoco
         //! Launches node on the validator; false with the reason when it cannot.
         bool Spawn(std::string& reason);
         void Stop();
-        //! Kills and reaps the worker; the request it had is gone with it.
+        //! Kills and reaps the worker; the requests it had are gone with it.
         void Kill();
         std::string ChildFailure(const char* what, ChildProcess::Status status);
 
@@ -114,8 +126,8 @@ namespace mujoco
         std::string m_scriptPath;
         //! Launched, and its first line not read yet.
         bool m_awaitingReady = false;
-        //! The model (its absolute path) of the request Submit wrote to this
-        //! worker, whose answer no Validate has read yet; empty when none.
-        std::string m_submitted;
+        //! The models (their absolute paths) of the requests Submit wrote to
+        //! this worker whose answers no Validate has read yet, in order.
+        std::deque<std::string> m_submitted;
     };
 } // namespace mujoco
