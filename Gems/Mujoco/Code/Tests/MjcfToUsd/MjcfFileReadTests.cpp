@@ -175,4 +175,65 @@ namespace
             }
         }
     }
+
+    //! A file nested deeper than tinyxml2 parses is refused with the depth
+    //! it nests to and the limit, at the line of the first element whose
+    //! content stands past the limit; self-closing elements hold no content.
+    TEST(MjcfFileRead, AModelNestedDeeperThanTheReaderTakesIsRefusedWithItsDepth)
+    {
+        // Bodies nested `depth` deep, one a line, each with a joint and a
+        // geom; `innermost` inside the last. The names hold "/>", which
+        // closes no tag inside quotes.
+        const auto chain = [](std::size_t depth, const std::string& innermost = {}) {
+            std::string text = "<mujoco><worldbody>\n";
+            for (std::size_t i = 0; i < depth; ++i)
+            {
+                text += "<body name=\"b" + std::to_string(i) + "/>\"><joint/><geom size='1'/>\n";
+            }
+            text += innermost;
+            for (std::size_t i = 0; i < depth; ++i)
+            {
+                text += "</body>";
+            }
+            return text + "</worldbody></mujoco>";
+        };
+        const std::string limit = std::to_string(mujoco::MaxElementDepth);
+        struct Case
+        {
+            const char* what;
+            std::string model;
+            std::string error; // empty: read
+        };
+        const Case cases[] = {
+            { "96 bodies: joints 99 deep", chain(96), "" },
+            { "97 bodies", chain(97), "model.xml:98: elements nest 100 deep; the importer reads at most " + limit },
+            { "200 bodies", chain(200), "model.xml:98: elements nest 203 deep; the importer reads at most " + limit },
+            { "an empty element with an end tag 98 deep", chain(96, "<site></site>"), "model.xml:98: elements nest 100 deep; the importer reads at most " + limit },
+            { "a comment 99 deep", chain(96, "<!-- <a><b><c> -->"), "" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            ParsedModel model;
+            std::string error = "read";
+            try
+            {
+                model.Parse(c.model);
+            }
+            catch (const mujoco::MJCFError& refused)
+            {
+                error = refused.what();
+            }
+            if (c.error.empty())
+            {
+                EXPECT_EQ("read", error);
+                EXPECT_TRUE(model.importer.parsed);
+            }
+            else
+            {
+                EXPECT_THAT(error, testing::EndsWith(c.error));
+                EXPECT_FALSE(model.importer.parsed);
+            }
+        }
+    }
 } // namespace
