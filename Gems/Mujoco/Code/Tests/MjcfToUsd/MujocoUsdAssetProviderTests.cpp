@@ -324,4 +324,25 @@ namespace
         EXPECT_FALSE(MujocoUsdAssetProvider::CheckXML(changing, message, textures));
         EXPECT_NE(message.find("'gem'"), std::string::npos) << message;
     }
+
+    TEST_F(MujocoUsdAssetProviderTest, LargeModelGetsTheLimitOfItsSizeAndTheMessageSaysHow)
+    {
+        // 12000 spheres: MuJoCo compiles them for some 15 s.
+        std::string geoms;
+        for (int i = 0; i < 12000; ++i)
+        {
+            geoms += "<geom type=\"sphere\" size=\"0.1\" pos=\"" + std::to_string(i % 100) + " " + std::to_string(i / 100) + " 0\"/>\n";
+        }
+        const std::string large = m_folder.Write("large.xml", "<mujoco><worldbody>\n" + geoms + "</worldbody></mujoco>");
+        VqFrameworkTest::ScopedSettingsRegistry registry;
+        registry->Set(MujocoUsdAssetProvider::TimeLimitSetting, 2.0);
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_FALSE(MujocoUsdAssetProvider::CheckXML(large));
+        // 2 s times (12002 / 10000)^2.
+        EXPECT_GT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2800));
+        EXPECT_EQ(MujocoUsdAssetProvider::GetLastValidationMessage(),
+                  "MuJoCo validation of " + large +
+                      " did not finish within 2.9 s; the limit is the setting /ZENO/Mujoco/Validation/TimeLimitSeconds (2 s) times the "
+                      "square of the model's 12002 elements over 10000");
+    }
 } // namespace

@@ -307,6 +307,53 @@ namespace
         }
     }
 
+    TEST(MujocoValidationWorker, LimitGrowsWithTheSquareOfTheElementsPastTenThousand)
+    {
+        using std::chrono::milliseconds;
+        struct Case
+        {
+            std::size_t m_elements;
+            milliseconds m_expected;
+        };
+        const Case cases[] = {
+            {0, 60s}, {10000, 60s}, {10001, 60013ms}, {15000, 135s}, {19000, 216600ms}, {20000, 240s}, {std::size_t(1) << 40, 86400s},
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(MujocoValidationWorker::LimitFor(60s, c.m_elements), c.m_expected) << c.m_elements;
+        }
+    }
+
+    TEST(MujocoValidationWorker, ModelThatTheValidatorFindsLargeGetsTheLimitOfItsSize)
+    {
+        struct Case
+        {
+            const char* m_name;
+            const char* m_handler;
+            bool m_compiled;
+            const char* m_message;
+        };
+        // With a limit of 0.5 s for up to 10000 elements, 20000 get 2 s.
+        const Case cases[] = {
+            {"answers after a second", "console.log(JSON.stringify({elements: 20000})); setTimeout(() => console.log(JSON.stringify({compiled: true})), 1000);",
+             true, ""},
+            {"never answers", "console.log(JSON.stringify({elements: 20000}));", false, "did not finish within 2 s"},
+            {"small, answers after a second", "console.log(JSON.stringify({elements: 1000})); setTimeout(() => console.log(JSON.stringify({compiled: true})), 1000);",
+             false, "did not finish within 0.5 s"},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            MujocoTest::TempFolder folder;
+            MujocoValidationWorker::Options options = ScriptedValidator(folder, c.m_handler);
+            options.m_validationLimit = 500ms;
+            MujocoValidationWorker worker(options);
+            const MujocoValidationWorker::Result result = worker.Validate(folder.Write("model.xml", "<mujoco/>"));
+            EXPECT_EQ(result.m_compiled, c.m_compiled) << result.m_message;
+            EXPECT_NE(result.m_message.find(c.m_message), std::string::npos) << result.m_message;
+        }
+    }
+
     TEST(MujocoValidationWorker, SubmittedModelIsAnsweredAsTheSameModelAskedForLater)
     {
         struct Case

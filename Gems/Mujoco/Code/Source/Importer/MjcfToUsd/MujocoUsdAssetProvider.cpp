@@ -76,6 +76,11 @@ namespace mujoco
             if (result.m_timedOut)
             {
                 result.m_message += std::string("; the limit is the setting ") + TimeLimitSetting;
+                if (result.m_elements > MujocoValidationWorker::LimitElements)
+                {
+                    result.m_message += " (" + MujocoValidationWorker::SecondsText(worker.ValidationLimit()) + ") times the square of the model's " +
+                        std::to_string(result.m_elements) + " elements over " + std::to_string(MujocoValidationWorker::LimitElements);
+                }
             }
             message = result.m_message;
             SetLastValidationMessage(std::move(result.m_message));

@@ -40,11 +40,14 @@ namespace mujoco
         //! Read it after CheckXML has returned: it is shared by the process.
         static std::string GetLastValidationMessage();
 
-        //! Settings-registry key of the time, in seconds, that one validation
-        //! may take before its worker is killed and the model fails. Missing,
-        //! not a number or not above 0: 60 seconds.
+        //! Settings-registry key of the time, in seconds, that the validation
+        //! of a model of up to 10000 elements may take before its worker is
+        //! killed and the model fails; a larger model gets this times the
+        //! square of its elements over 10000 (MujocoValidationWorker::LimitFor).
+        //! Missing, not a number or not above 0: 60 seconds.
         static constexpr const char* TimeLimitSetting = "/ZENO/Mujoco/Validation/TimeLimitSeconds";
-        //! The time limit of validations, as the settings registry has it now.
+        //! The time limit of validations of models of up to 10000 elements, as
+        //! the settings registry has it now.
         static std::chrono::milliseconds TimeLimit();
     };
 } // namespace mujoco

@@ -22,6 +22,9 @@
 //                    model has such textures
 //                    "retire":true asks the caller to end this process and use
 //                    a fresh one from the next model on
+//   before an answer: {"elements":N} at every thousand elements (the copies of
+//                    replicates counted) read of the model, for the caller's
+//                    time limit, which grows with the model's size
 // Requests may follow each other without waiting for the answers; they are
 // served in order. The process serves requests until its input ends, and then
 // exits at once. After a fault that leaves the module in an unknown state (a
@@ -107,6 +110,17 @@ const mirror = {
     refusal: null, // why the model is not handed to MuJoCo any further
     randomTextures: new Set(), // names (Latin-1 text of their bytes) of the textures with random marks
 };
+
+// The importer's time limit grows with the model's size: it is told how many
+// elements the validation has read of the model, at every thousand more.
+const sizeReport = { on: false, thousands: 0 };
+function reportSize() {
+    const elements = mirror.limitContext?.elements ?? 0;
+    if (sizeReport.on && Math.floor(elements / 1000) > sizeReport.thousands) {
+        sizeReport.thousands = Math.floor(elements / 1000);
+        send({ elements });
+    }
+}
 
 // A model past the validator's limits: MuJoCo is not given the file, and the
 // validation fails with this message instead of MuJoCo's.
@@ -297,6 +311,7 @@ function rewrite(bytes, memPath) {
     if (refusal) {
         throw new Refusal(refusal);
     }
+    reportSize();
     noteRandomTextures(original);
     const text = rewriteModelText(original, (resource, content) => {
         const base = Buffer.from(resource, 'latin1').toString('utf8').split('/').pop();
@@ -669,6 +684,9 @@ function validate(modelPath, plugins) {
             // say so in its own words.
             mirror.root = null;
         }
+        sizeReport.on = true;
+        sizeReport.thousands = 0;
+        reportSize();
         let model = null;
         mirror.copyMs = 0;
         const started = performance.now();
@@ -704,6 +722,7 @@ function validate(modelPath, plugins) {
         printed.length = 0;
         return { compiled: true, mujocoMs, ...(textures.length ? { textures } : {}) };
     } finally {
+        sizeReport.on = false;
         closeMirror();
     }
 }

@@ -27,6 +27,12 @@ namespace mujoco
     {
     public:
         static constexpr std::chrono::milliseconds DefaultValidationLimit{60000};
+        //! Elements (the copies of replicates counted) of the largest model
+        //! whose validation gets the plain limit. MuJoCo's compile grows about
+        //! as the square of a model's elements (8000 spheres take about 20
+        //! times as long as 2000), so a larger model gets the limit times the
+        //! square of its elements over these.
+        static constexpr std::size_t LimitElements = 10000;
 
         struct Options
         {
@@ -36,7 +42,8 @@ namespace mujoco
             std::string m_script;
             //! Time for node to start and load MuJoCo.
             std::chrono::milliseconds m_startLimit{30000};
-            //! Time for one model to be parsed and compiled.
+            //! Time for one model of up to LimitElements elements to be parsed
+            //! and compiled (LimitFor).
             std::chrono::milliseconds m_validationLimit{DefaultValidationLimit};
         };
 
@@ -49,6 +56,10 @@ namespace mujoco
             double m_mujocoMilliseconds = 0.0;
             //! The validation outlived its time limit and its worker was killed.
             bool m_timedOut = false;
+            //! The time limit that held for the model, and the elements it was
+            //! reckoned from: as many as the validator had read of the model.
+            std::chrono::milliseconds m_limit{0};
+            std::size_t m_elements = 0;
             //! MuJoCo's pixels of the model's builtin textures with random marks.
             std::vector<CompiledTexture> m_textures;
         };
@@ -87,7 +98,8 @@ namespace mujoco
         //! Launches the worker unless it runs, without waiting for it: the next
         //! validation waits. A failure to launch is reported by that validation.
         void Launch();
-        //! Time for each later validation to be parsed and compiled.
+        //! Time for each later validation of a model of up to LimitElements
+        //! elements to be parsed and compiled.
         void SetValidationLimit(std::chrono::milliseconds limit) { m_options.m_validationLimit = limit; }
         std::chrono::milliseconds ValidationLimit() const { return m_options.m_validationLimit; }
         //! Plug-ins this MuJoCo build has registered by itself (known once started).
@@ -108,6 +120,13 @@ namespace mujoco
 
         //! The first executable of this name in a PATH-like list of folders; empty when none.
         static std::string FindOnPath(const std::string& name, const std::string& searchPath);
+
+        //! The time limit of a model of this many elements: `limit` up to
+        //! LimitElements, beyond them `limit` times the square of elements /
+        //! LimitElements; a day at most.
+        static std::chrono::milliseconds LimitFor(std::chrono::milliseconds limit, std::size_t elements);
+        //! A time limit as the messages give it: "60 s", "0.5 s".
+        static std::string SecondsText(std::chrono::milliseconds limit);
 
     private:
         //! Launches node on the validator; false with the reason when it cannot.
