@@ -94,9 +94,6 @@ namespace
     TEST(ValidationAheadTest, ValidationGoesOnWhileOutcomesWaitToBeTaken)
     {
         MujocoTest::TempFolder folder;
-        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        ASSERT_GE(watch, 0);
-        ASSERT_GE(::inotify_add_watch(watch, folder.Path().c_str(), IN_OPEN), 0);
         std::vector<std::string> files;
         std::set<std::string> names;
         for (int i = 0; i < 6; ++i)
@@ -105,7 +102,9 @@ namespace
             files.push_back(folder.Write(name, "<mujoco><worldbody><geom size=\"1\"/></worldbody></mujoco>"));
             names.insert(name);
         }
-        FilesOpened(watch, names.size() + 1, std::chrono::seconds(0)); // the writes' own opens
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, folder.Path().c_str(), IN_OPEN), 0);
 
         Mujoco::ValidationAhead validations(files);
         // Nothing is taken until MuJoCo has read every model.
