@@ -16,18 +16,9 @@
 set -uo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-tool="${BUILD_DIR:-$root/build}/bin/MujocoImporter"
-if [ ! -x "$tool" ]; then
-  echo "run_batch_benchmark: $tool is not built; build the batch importer first." >&2
-  exit 0
-fi
-tool="$(cd "$(dirname "$tool")" && pwd)/$(basename "$tool")"
-model="${1:-/usr/share/mujoco/model/humanoid/humanoid.xml}"
-if [ ! -f "$model" ]; then
-  echo "run_batch_benchmark: no model $model (Debian package libmujoco-samples; scripts/setup installs it)." >&2
-  exit 1
-fi
-model="$(cd "$(dirname "$model")" && pwd)/$(basename "$model")"
+source "$root/benchmarks/import/bench_lib.sh"
+bench_tool run_batch_benchmark
+bench_model run_batch_benchmark "${1:-}"
 size="${BATCH_SIZE:-50}"
 pairs="${PAIRS:-11}"
 source "$root/Gems/Mujoco/Code/Tests/Acceptance/acceptance_lib.sh"
@@ -37,26 +28,11 @@ batch=()
 for _ in $(seq "$size"); do batch+=("$model"); done
 write_config "$work/configs/batch.xml" false false true "${batch[@]}"
 
-pin=()
-if [ -n "${CORES:-}" ]; then
-  pin=(taskset -c "$CORES")
-fi
-
-# tree_ms COMMAND...: runs it quietly in a fresh project, prints the wall time
-# in milliseconds until its whole process tree has ended, or "failed" when it
-# does not exit 0.
-tree_ms() {
+# import_ms COMMAND...: tree_ms of the command in a fresh project.
+import_ms() {
   rm -rf "$work/project"
   make_project project >/dev/null
-  if (cd "$work/cwd" && "${pin[@]}" perl "$root/benchmarks/import/adopt_and_wait.pl" "$work/times" "$@" >"$work/stdout" 2>"$work/stderr"); then
-    cut -d' ' -f2 "$work/times"
-  else
-    echo failed
-  fi
-}
-
-median() {
-  printf '%s\n' "$@" | LC_ALL=C sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%d\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+  tree_ms "$@"
 }
 
 sides=("import" "peer")
@@ -80,24 +56,14 @@ for pair in $(seq "$pairs"); do
   fi
   for side in "${order[@]}"; do
     declare -n command="commands_$side"
-    times[$side]+="$(tree_ms "${command[@]}") "
+    times[$side]+="$(import_ms "${command[@]}") "
   done
 done
 
 echo "$(date -u '+%Y-%m-%d %H:%M UTC'): $size x $model, $pairs pairs, A/B alternating${CORES:+, pinned to cores $CORES}"
 echo "load average before: $load_before; after: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-48s %s\n' "side" "wall ms of each run, whole process tree; median"
-for side in "${sides[@]}"; do
-  declare -n label="label_$side"
-  read -ra values <<<"${times[$side]}"
-  if printf '%s\n' "${values[@]}" | grep -qv '^[0-9]*$'; then
-    printf '%-48s %s; failed\n' "$label" "${values[*]}"
-    continue
-  fi
-  declare "median_$side=$(median "${values[@]}")"
-  declare -n middle="median_$side"
-  printf '%-48s %s; %s\n' "$label" "${values[*]}" "$middle"
-done
+print_sides 48 "${sides[@]}"
 for side in import compare; do
   declare -n middle="median_$side"
   declare -n label="label_$side"

@@ -21,16 +21,12 @@
 set -uo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-tool="${BUILD_DIR:-$root/build}/bin/MujocoImporter"
-if [ ! -x "$tool" ]; then
-  echo "run_import_benchmark: $tool is not built; build the batch importer first." >&2
-  exit 0
-fi
+source "$root/benchmarks/import/bench_lib.sh"
+bench_tool run_import_benchmark
 if [ ! -x /usr/bin/time ]; then
   echo "run_import_benchmark: /usr/bin/time is missing (Debian package time; scripts/setup installs it)." >&2
   exit 1
 fi
-tool="$(cd "$(dirname "$tool")" && pwd)/$(basename "$tool")"
 source "$root/Gems/Mujoco/Code/Tests/Acceptance/acceptance_lib.sh"
 make_sandbox
 

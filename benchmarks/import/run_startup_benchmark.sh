@@ -20,18 +20,9 @@
 set -uo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-tool="${BUILD_DIR:-$root/build}/bin/MujocoImporter"
-if [ ! -x "$tool" ]; then
-  echo "run_startup_benchmark: $tool is not built; build the batch importer first." >&2
-  exit 0
-fi
-tool="$(cd "$(dirname "$tool")" && pwd)/$(basename "$tool")"
-model="${1:-/usr/share/mujoco/model/humanoid/humanoid.xml}"
-if [ ! -f "$model" ]; then
-  echo "run_startup_benchmark: no model $model (Debian package libmujoco-samples; scripts/setup installs it)." >&2
-  exit 1
-fi
-model="$(cd "$(dirname "$model")" && pwd)/$(basename "$model")"
+source "$root/benchmarks/import/bench_lib.sh"
+bench_tool run_startup_benchmark
+bench_model run_startup_benchmark "${1:-}"
 runs="${RUNS:-15}"
 package="$root/Gems/Mujoco/Code/Source/Importer/Validation/node_modules/mujoco-js/dist/mujoco_wasm.js"
 extracted="$(dirname "$tool")/mujoco-wasm"
@@ -66,24 +57,6 @@ EOF
 project="$(make_project bench)"
 write_config "$work/configs/bench.xml" false false true "$model"
 
-# elapsed_ms COMMAND...: runs it quietly, prints the wall time in milliseconds
-# until its whole process tree has ended, or "failed" when it does not exit 0.
-pin=()
-if [ -n "${CORES:-}" ]; then
-  pin=(taskset -c "$CORES")
-fi
-elapsed_ms() {
-  if (cd "$work/cwd" && "${pin[@]}" perl "$root/benchmarks/import/adopt_and_wait.pl" "$work/times" "$@" >"$work/stdout" 2>"$work/stderr"); then
-    cut -d' ' -f2 "$work/times"
-  else
-    echo failed
-  fi
-}
-
-median() {
-  printf '%s\n' "$@" | LC_ALL=C sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%d\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-
 sides=("import" "mujoco" "validator")
 commands_import=("$tool" --project-path="$project" "$work/configs/bench.xml")
 commands_mujoco=(node "$work/mujoco_alone.mjs" "$package" "$model")
@@ -98,7 +71,7 @@ declare -A times
 for run in $(seq "$runs"); do
   for side in "${sides[@]}"; do
     declare -n command="commands_$side"
-    times[$side]+="$(elapsed_ms "${command[@]}") "
+    times[$side]+="$(tree_ms "${command[@]}") "
   done
 done
 
@@ -109,17 +82,7 @@ label_import="import, this build"
 label_mujoco="MuJoCo 3 alone (fresh node, package as shipped)"
 label_validator="MuJoCo 3 alone (fresh node, as the validator loads it)"
 label_compare="import, ${COMPARE_WITH:-}"
-for side in "${sides[@]}"; do
-  declare -n label="label_$side"
-  read -ra values <<<"${times[$side]}"
-  if printf '%s\n' "${values[@]}" | grep -qv '^[0-9]*$'; then
-    printf '%-44s %s; failed\n' "$label" "${values[*]}"
-    continue
-  fi
-  declare "median_$side=$(median "${values[@]}")"
-  declare -n middle="median_$side"
-  printf '%-44s %s; %s\n' "$label" "${values[*]}" "$middle"
-done
+print_sides 44 "${sides[@]}"
 for side in import compare; do
   declare -n middle="median_$side"
   declare -n label="label_$side"
