@@ -10,7 +10,8 @@
 # first alternating; CORES (a taskset list such as 12-14) pins both sides to
 # the same cores. COMPARE_WITH may name a second MujocoImporter binary (an
 # earlier build), run in each pair too. Prints every run, the medians, the
-# ratio of the medians and the load average before and after.
+# ratio of the medians beside the median of the pairs' ratios, and the load
+# average before and after.
 #   benchmarks/import/run_batch_benchmark.sh [model.xml]
 # BUILD_DIR names the build folder (default build/).
 set -uo pipefail
@@ -64,9 +65,15 @@ echo "$(date -u '+%Y-%m-%d %H:%M UTC'): $size x $model, $pairs pairs, A/B altern
 echo "load average before: $load_before; after: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-48s %s\n' "side" "wall ms of each run, whole process tree; median"
 print_sides 48 "${sides[@]}"
+# The ratio of the medians, and the median of the pairs' own ratios, which a
+# load that changes during the runs moves less.
 for side in import compare; do
   declare -n middle="median_$side"
   declare -n label="label_$side"
-  [ -n "${middle:-}" ] && [ -n "${median_peer:-}" ] &&
-    awk -v a="$middle" -v b="$median_peer" -v l="$label" 'BEGIN { printf "ratio %s / MuJoCo alone: %.2f\n", l, a / b }'
+  [ -n "${middle:-}" ] && [ -n "${median_peer:-}" ] || continue
+  read -ra mine <<<"${times[$side]}"
+  read -ra peers <<<"${times[peer]}"
+  paired="$(for i in "${!mine[@]}"; do echo "${mine[i]} ${peers[i]}"; done |
+    awk '{ print $1 / $2 }' | LC_ALL=C sort -g | awk '{ v[NR] = $1 } END { printf "%.2f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')"
+  awk -v a="$middle" -v b="$median_peer" -v l="$label" -v p="$paired" 'BEGIN { printf "ratio %s / MuJoCo alone: %.2f (median of the pairs: %s)\n", l, a / b, p }'
 done
