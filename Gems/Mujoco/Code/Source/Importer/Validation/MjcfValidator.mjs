@@ -156,8 +156,12 @@ function prepareFromNowOn() {
 }
 let pending = Buffer.alloc(0);
 // The end of the input ends the process at once, once every request that came
-// has been answered: the importer waits for this process to exit.
+// has been answered: the importer waits for this process to exit. Nothing in
+// it needs tearing down (the model's files live in the module's memory), and
+// node's own exit would spend some 30 ms stopping its compiler threads, so
+// the process ends itself as the kernel ends a process.
 let inputEnded = false;
+const endNow = () => process.kill(process.pid, 'SIGKILL');
 if (!recordTo) {
     process.stdin.on('data', (chunk) => {
         pending = pending.length ? Buffer.concat([pending, chunk]) : chunk;
@@ -170,7 +174,7 @@ if (!recordTo) {
     process.stdin.on('end', () => {
         inputEnded = true;
         if (take === serve) {
-            process.exit(0);
+            endNow();
         }
     });
 }
@@ -780,7 +784,7 @@ for (const line of early.splice(0)) {
     serve(line);
 }
 if (inputEnded) {
-    process.exit(0);
+    endNow();
 }
 
 function serve(line) {
