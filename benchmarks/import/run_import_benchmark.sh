@@ -5,32 +5,28 @@
 # detail off and on, beside MuJoCo 3's own parse and compile of the same file
 # measured in the same run (the fastest of five in one node process, mujoco-js),
 # the ratio of the two, and the peak resident memory of the import (the largest
-# of the importer and the validator it starts, from /usr/bin/time). The
-# validator outlives the importer by a moment and is nobody's child then, so a
-# small perl wrapper adopts it (a child subreaper) and waits for it: only then
-# does its peak count. The wall time ends when the importer does.
+# of the importer and the validator it starts, from /usr/bin/time; the
+# importer ends and reaps its validator before it exits, and a small perl
+# wrapper, a child subreaper, waits for anything else its tree leaves). The
+# wall time ends when the importer does.
 # A second table times whole batches: one configuration listing the same
 # model (BATCH_MODEL, default the sample humanoid) 1, 10 and 50 times
 # (BATCH_SIZES), LOD off, beside MuJoCo 3 alone starting and compiling the same
 # models in one node process (mujoco_compile_batch.mjs), and the peak resident
-# memory of the importer alone, of the import (the largest of the importer and
-# its validator) and of MuJoCo alone; the ratio is import / MuJoCo alone.
+# memory of the import (the largest of the importer and its validator) and of
+# MuJoCo alone; the ratio is import / MuJoCo alone.
 #   benchmarks/import/run_import_benchmark.sh [model.xml...]
 # Without models: the bundled examples and every sample model. BUILD_DIR names
 # the build folder (default build/). Prints two tables.
 set -uo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-tool="${BUILD_DIR:-$root/build}/bin/MujocoImporter"
-if [ ! -x "$tool" ]; then
-  echo "run_import_benchmark: $tool is not built; build the batch importer first." >&2
-  exit 0
-fi
+source "$root/benchmarks/import/bench_lib.sh"
+bench_tool run_import_benchmark
 if [ ! -x /usr/bin/time ]; then
   echo "run_import_benchmark: /usr/bin/time is missing (Debian package time; scripts/setup installs it)." >&2
   exit 1
 fi
-tool="$(cd "$(dirname "$tool")" && pwd)/$(basename "$tool")"
 source "$root/Gems/Mujoco/Code/Tests/Acceptance/acceptance_lib.sh"
 make_sandbox
 
@@ -40,24 +36,9 @@ if [ ${#models[@]} -eq 0 ]; then
   mapfile -t models < <({ find "$root/Examples/models" -name '*.xml'; find /usr/share/mujoco/model -name '*.xml' 2>/dev/null; } | LC_ALL=C sort)
 fi
 
-# Runs the command, writes its wall time in milliseconds to the file named
-# first, then waits for every process it left behind; exits as the command did.
-adopt_and_wait='
-  require "syscall.ph";
-  use Time::HiRes qw(time);
-  my $out = shift @ARGV;
-  syscall(&SYS_prctl, 36, 1) == 0 or die "PR_SET_CHILD_SUBREAPER: $!\n";
-  my $started = time;
-  my $pid = fork // die "fork: $!\n";
-  if (!$pid) { exec { $ARGV[0] } @ARGV or exit 127 }
-  waitpid($pid, 0);
-  my $rc = $?;
-  open(my $f, ">", $out) or die "$out: $!\n";
-  printf $f "%d\n", (time - $started) * 1000;
-  close $f;
-  1 while wait() != -1;
-  exit($rc & 127 ? 128 + ($rc & 127) : $rc >> 8);
-'
+# adopt_and_wait.pl runs the command as a child subreaper and waits for every
+# process of its tree; the first time it writes is the command's own.
+adopt_and_wait="$root/benchmarks/import/adopt_and_wait.pl"
 
 # import_once MODEL LOD: sets $import_ms, $peak_kb and $rc.
 import_once() {
@@ -71,14 +52,11 @@ import_batch() {
   shift
   project="$(make_project bench)"
   write_config "$work/configs/bench.xml" false "$lod" true "$@"
-  # The inner time waits for the importer alone: its own peak, without the validator's.
-  (cd "$work/cwd" && /usr/bin/time -v -o "$work/time.txt" perl -e "$adopt_and_wait" "$work/import_ms" \
-    /usr/bin/time -f %M -o "$work/importer_kb" \
+  (cd "$work/cwd" && /usr/bin/time -v -o "$work/time.txt" perl "$adopt_and_wait" "$work/import_ms" \
     "$tool" --project-path="$project" "$work/configs/bench.xml" >"$work/stdout" 2>"$work/stderr")
   rc=$?
-  import_ms=$(cat "$work/import_ms" 2>/dev/null || echo 0)
+  import_ms=$(cut -d' ' -f1 "$work/import_ms" 2>/dev/null || echo 0)
   peak_kb=$(sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): //p' "$work/time.txt")
-  importer_kb=$(tail -1 "$work/importer_kb" 2>/dev/null || echo 0)
   rm -rf "$project"
 }
 
@@ -110,17 +88,17 @@ fi
 batch_model="$(cd "$(dirname "$batch_model")" && pwd)/$(basename "$batch_model")"
 echo
 printf '%-10s %12s %14s %8s %28s\n' 'batch of' 'import ms' 'MuJoCo ms' ratio 'peak RSS MB'
-printf '%-10s %12s %14s %8s %28s\n' "$(basename "$batch_model" .xml)" 'LOD off' 'start+compile' 'imp/MJ' 'importer / import / MuJoCo'
+printf '%-10s %12s %14s %8s %28s\n' "$(basename "$batch_model" .xml)" 'LOD off' 'start+compile' 'imp/MJ' 'import / MuJoCo'
 for size in ${BATCH_SIZES:-1 10 50}; do
   batch=()
   for _ in $(seq "$size"); do batch+=("$batch_model"); done
-  (cd "$work/cwd" && /usr/bin/time -v -o "$work/time.txt" perl -e "$adopt_and_wait" "$work/import_ms" \
+  (cd "$work/cwd" && /usr/bin/time -v -o "$work/time.txt" perl "$adopt_and_wait" "$work/import_ms" \
     node "$root/benchmarks/import/mujoco_compile_batch.mjs" "${batch[@]}" >"$work/stdout" 2>"$work/stderr")
-  alone_ms=$(cat "$work/import_ms" 2>/dev/null || echo 0)
+  alone_ms=$(cut -d' ' -f1 "$work/import_ms" 2>/dev/null || echo 0)
   alone_kb=$(sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): //p' "$work/time.txt")
   import_batch false "${batch[@]}"
   [ $rc -eq 0 ] || import_ms="failed"
   ratio="$(awk -v a="$import_ms" -v b="$alone_ms" 'BEGIN { if (a ~ /^[0-9]+$/ && b > 0) printf "%.2f", a / b; else printf "-" }')"
   printf '%-10s %12s %14s %8s %28s\n' "$size" "$import_ms" "$alone_ms" "$ratio" \
-    "$(awk -v i="${importer_kb:-0}" -v a="${peak_kb:-0}" -v b="${alone_kb:-0}" 'BEGIN { printf "%.0f / %.0f / %.0f", i / 1024, a / 1024, b / 1024 }')"
+    "$(awk -v a="${peak_kb:-0}" -v b="${alone_kb:-0}" 'BEGIN { printf "%.0f / %.0f", a / 1024, b / 1024 }')"
 done

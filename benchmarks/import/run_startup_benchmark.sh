@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # The start-up benchmark: the wall time of a one-model batch import (use_hub_cli
-# on, so no wait for the asset processor), from start to exit, beside the time
-# MuJoCo 3 alone takes in a fresh node process to load the module and parse
-# and compile the same file: once from the package as shipped (mujoco-js, the
-# WebAssembly binary inside 11 MB of JavaScript) and once as the validator
-# loads it (the binary the build extracted, handed to the module's factory),
-# the fair peer. The three run interleaved, RUNS times each (default 15); the
-# table gives each run, the medians and the ratios of the medians. COMPARE_WITH may name a second MujocoImporter binary
-# (an earlier build), run interleaved with the others and shown beside them.
+# on, so no wait for the asset processor), from start until the last process of
+# its tree (the importer and its validator, node) has ended, beside the time
+# MuJoCo 3 alone takes in a fresh node process to load the module, parse and
+# compile the same file and exit, timed the same way (adopt_and_wait.pl): once
+# from the package as shipped (mujoco-js, the WebAssembly binary inside 11 MB
+# of JavaScript) and once as the validator loads it (the binary the build
+# extracted, handed to the module's factory), the fair peer. The three run
+# interleaved, RUNS times each (default 15); the table gives each run, the
+# medians and the ratios of the medians. COMPARE_WITH may name a second
+# MujocoImporter binary (an earlier build), run interleaved with the others
+# and shown beside them.
 # CORES (a taskset list such as 8-11) pins every side to the same cores, so
 # that on a shared machine all of them compete for the same share; the load
 # average before and after the runs is printed with the table.
@@ -17,18 +20,9 @@
 set -uo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-tool="${BUILD_DIR:-$root/build}/bin/MujocoImporter"
-if [ ! -x "$tool" ]; then
-  echo "run_startup_benchmark: $tool is not built; build the batch importer first." >&2
-  exit 0
-fi
-tool="$(cd "$(dirname "$tool")" && pwd)/$(basename "$tool")"
-model="${1:-/usr/share/mujoco/model/humanoid/humanoid.xml}"
-if [ ! -f "$model" ]; then
-  echo "run_startup_benchmark: no model $model (Debian package libmujoco-samples; scripts/setup installs it)." >&2
-  exit 1
-fi
-model="$(cd "$(dirname "$model")" && pwd)/$(basename "$model")"
+source "$root/benchmarks/import/bench_lib.sh"
+bench_tool run_startup_benchmark
+bench_model run_startup_benchmark "${1:-}"
 runs="${RUNS:-15}"
 package="$root/Gems/Mujoco/Code/Source/Importer/Validation/node_modules/mujoco-js/dist/mujoco_wasm.js"
 extracted="$(dirname "$tool")/mujoco-wasm"
@@ -63,25 +57,6 @@ EOF
 project="$(make_project bench)"
 write_config "$work/configs/bench.xml" false false true "$model"
 
-# elapsed_ms COMMAND...: runs it quietly, prints its wall time in milliseconds,
-# or "failed" when it does not exit 0.
-pin=()
-if [ -n "${CORES:-}" ]; then
-  pin=(taskset -c "$CORES")
-fi
-elapsed_ms() {
-  local started=$EPOCHREALTIME
-  if (cd "$work/cwd" && "${pin[@]}" "$@" >"$work/stdout" 2>"$work/stderr"); then
-    awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%d", (b - a) * 1000 }'
-  else
-    echo failed
-  fi
-}
-
-median() {
-  printf '%s\n' "$@" | LC_ALL=C sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%d\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-
 sides=("import" "mujoco" "validator")
 commands_import=("$tool" --project-path="$project" "$work/configs/bench.xml")
 commands_mujoco=(node "$work/mujoco_alone.mjs" "$package" "$model")
@@ -96,28 +71,18 @@ declare -A times
 for run in $(seq "$runs"); do
   for side in "${sides[@]}"; do
     declare -n command="commands_$side"
-    times[$side]+="$(elapsed_ms "${command[@]}") "
+    times[$side]+="$(tree_ms "${command[@]}") "
   done
 done
 
 echo "model: $model ($runs runs of each, interleaved${CORES:+, pinned to cores $CORES})"
 echo "load average before: $load_before; after: $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%-44s %s\n' "side" "wall ms of each run; median"
+printf '%-44s %s\n' "side" "wall ms of each run, whole process tree; median"
 label_import="import, this build"
 label_mujoco="MuJoCo 3 alone (fresh node, package as shipped)"
 label_validator="MuJoCo 3 alone (fresh node, as the validator loads it)"
 label_compare="import, ${COMPARE_WITH:-}"
-for side in "${sides[@]}"; do
-  declare -n label="label_$side"
-  read -ra values <<<"${times[$side]}"
-  if printf '%s\n' "${values[@]}" | grep -qv '^[0-9]*$'; then
-    printf '%-44s %s; failed\n' "$label" "${values[*]}"
-    continue
-  fi
-  declare "median_$side=$(median "${values[@]}")"
-  declare -n middle="median_$side"
-  printf '%-44s %s; %s\n' "$label" "${values[*]}" "$middle"
-done
+print_sides 44 "${sides[@]}"
 for side in import compare; do
   declare -n middle="median_$side"
   declare -n label="label_$side"

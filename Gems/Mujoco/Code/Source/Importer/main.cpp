@@ -28,6 +28,10 @@ int main(int argc, char** argv)
 
     const int result = Mujoco::RunBatchDriver(application.GetCommandLine(), argv[0]);
 
+    // The validator goes with the run: ended and reaped here, it neither
+    // runs on after the tool has exited nor is left for somebody else to reap.
+    mujoco::MujocoValidationWorker::Shared().End();
+
     // Leave at once: every output is written and every temporary folder gone
     // by now. Stopping the framework (its components, its modules) and Qt's
     // teardown would only free what the exit frees, on the path of the run,

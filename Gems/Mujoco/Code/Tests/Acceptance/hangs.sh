@@ -2,11 +2,14 @@
 # Acceptance of the batch importer on models that would keep MuJoCo's
 # validation busy for minutes, run against the built tool:
 #   hangs.sh <path of the MujocoImporter binary>
-# - each hostile model (80 nested includes, a replicate of 100 around an
+# - each hostile model (201 nested includes, a replicate of 100 around an
 #   included replicate of 1000, includes that include the next file
 #   twice 20 levels deep, a replicate of 100000, a flex grid of 1000 by 1000, an
 #   OBJ face of 100000 corners) ends with exit 1 and a message naming the cause
 #   within 20 s, and nothing is written to the output folder;
+# - chains of bodies (a hinge and a capsule each) import as deep as the
+#   importer's XML reader takes; deeper ones fail with the depth and the limit,
+#   or, past MuJoCo's own reader, with MuJoCo's message;
 # - a model of 2.6 million plain geoms (131 MB) is refused for its size at
 #   once, within twice its size and 150 MB of memory, and one whose files are
 #   each within the element limit, but not together, is refused too;
@@ -15,7 +18,9 @@
 #   message naming the limit and its setting;
 # - a FIFO named as the model, an include, a mesh or the configuration ends the
 #   run with exit 1 within the bound instead of holding it in open();
-# - a run ended by SIGTERM or SIGHUP leaves no temporary folder behind.
+# - a run ended by SIGTERM or SIGHUP leaves no temporary folder behind;
+# - a run that ends (with 0, with 1, or by SIGTERM, SIGINT or SIGHUP while
+#   MuJoCo compiles) leaves no process of its tree running.
 set -uo pipefail
 
 if [ $# -ne 1 ] || [ ! -x "$1" ]; then
@@ -46,7 +51,7 @@ const includes = (levels, fanOut) => {
   write('model.xml', '<mujoco><include file="inc1.xml"/><worldbody><geom size="1"/></worldbody></mujoco>');
 };
 const worldbody = (body) => write('model.xml', `<mujoco><worldbody>${body}</worldbody></mujoco>`);
-if (kind === 'chain') includes(80, 1);
+if (kind === 'chain') includes(201, 1);
 if (kind === 'doubled') includes(20, 2);
 if (kind === 'replicate') worldbody('<replicate count="100000" offset="0.1 0 0"><geom size="0.01"/></replicate>');
 if (kind === 'replinc') {
@@ -66,9 +71,10 @@ if (kind === 'manyparts') {
   write('model.xml', '<mujoco><include file="a.xml"/><include file="b.xml"/><include file="c.xml"/></mujoco>');
 }
 if (kind === 'flexgrid') worldbody('<flexcomp name="f" type="grid" count="1000 1000 1" spacing=".01 .01 .01" dim="2"/>');
-const nested = (depth) => worldbody('<body><joint/><geom size=".1"/>'.repeat(depth) + '</body>'.repeat(depth));
-if (kind === 'deep61') nested(61);
-if (kind === 'deep62') nested(62);
+const chain = (depth) =>
+  worldbody('<body><joint type="hinge"/><geom type="capsule" size=".01" fromto="0 0 0 0 0 .1"/>'.repeat(depth) + '</body>'.repeat(depth));
+const deep = /^deep(\d+)$/.exec(kind);
+if (deep) chain(Number(deep[1]));
 if (kind === 'slowflex') worldbody('<flexcomp name="f" type="grid" count="60 60 1" spacing=".01 .01 .01" dim="2"/>');
 if (kind === 'polygon' || kind === 'indented') {
   const n = 100000;
@@ -98,8 +104,8 @@ refused() {
   expect "$name: exit 1 within $bound s ($seconds s) with: $message" $ok
 }
 
-refused chain "includes nest too deeply for MuJoCo's stack"
-refused doubled "includes nest too deeply for MuJoCo's stack"
+refused chain "/models/chain/inc200.xml:1: includes nest 201 deep; MuJoCo validation takes at most 200"
+refused doubled "the model's includes open more than 10000 files; MuJoCo validation takes at most 10000"
 refused replicate "/models/replicate/model.xml:1: replicate makes 100000 copies; MuJoCo validation takes at most 10000"
 refused replinc "/models/replinc/inner.xml:1: replicate makes 100000 copies; MuJoCo validation takes at most 10000"
 # A model of millions of plain geoms is refused at once for its size, and its
@@ -163,12 +169,62 @@ for signal_name in TERM HUP; do
     $([ "$seen" -eq 1 ] && [ "$left" -eq 0 ]; echo $?)
 done
 
-# The README's bound on nested bodies, set by MuJoCo's stack.
-refused deep62 "MuJoCo overran its stack reading the model (elements or includes nested too deeply)"
-hostile deep61
-write_config "$work/configs/deep61.xml" false false true ../models/deep61/model.xml
-run_tool --project-path="$project" ../configs/deep61.xml
-expect "bodies nested 61 deep import (exit $rc)" $([ $rc -eq 0 ] && [ -f "$output/model.usda" ]; echo $?)
+# The README's bound on nested bodies: the importer's XML reader takes elements
+# 99 deep, MuJoCo's own 499 (on a stack it is given for the purpose).
+for depth in 61 70 96; do
+  hostile "deep$depth"
+  write_config "$work/configs/deep$depth.xml" false false true "../models/deep$depth/model.xml"
+  run_tool --project-path="$project" "../configs/deep$depth.xml"
+  expect "a chain of $depth bodies imports (exit $rc)" $([ $rc -eq 0 ] && [ -f "$output/model.usda" ]; echo $?)
+  rm -f "$output/model.usda"; rm -rf "$output/model"
+done
+refused deep97 "/models/deep97/model.xml:1: elements nest 100 deep; the importer reads at most 99"
+refused deep200 "/models/deep200/model.xml:1: elements nest 203 deep; the importer reads at most 99"
+refused deep500 "Element nesting is too deep"
+
+# tree_left SIGNAL COMMAND...: runs the command as a child subreaper's child,
+# so that what it leaves behind is adopted; with a signal other than "none",
+# sends it to the command once a temporary folder of an import exists. Prints
+# the command's exit status and how many processes of its tree were left the
+# moment it ended, then ends and reaps those.
+tree_left() {
+  perl -e '
+    use POSIX ();
+    require "syscall.ph";
+    my ($signal, $folders) = splice(@ARGV, 0, 2);
+    syscall(&SYS_prctl, 36, 1) == 0 or die "PR_SET_CHILD_SUBREAPER: $!\n";
+    my $pid = fork // die "fork: $!\n";
+    if (!$pid) {
+      $SIG{$_} = "DEFAULT" for qw(INT TERM HUP);
+      open(STDOUT, ">", "/dev/null"); open(STDERR, ">", "/dev/null");
+      exec { $ARGV[0] } @ARGV or POSIX::_exit(127);
+    }
+    if ($signal ne "none") {
+      for (1 .. 400) { last if glob("$folders/MorvaStudio_*"); select(undef, undef, undef, 0.05) }
+      kill $signal, $pid;
+    }
+    waitpid($pid, 0);
+    my $status = $? & 127 ? "signal " . ($? & 127) : "exit " . ($? >> 8);
+    sub parent_of { open(my $f, "<", "/proc/$_[0]/stat") or return 0; return (split / /, scalar <$f>)[3] }
+    my @left = grep { parent_of($_) == $$ } grep { /^\d+$/ } map { s{^/proc/}{}r } glob("/proc/*");
+    print "$status, " . scalar(@left) . " left\n";
+    kill "KILL", @left;
+    1 while wait() != -1;
+  ' "$@"
+}
+hostile slowflex
+write_config "$work/configs/slow.xml" false false true ../models/slowflex/model.xml
+mkdir -p "$work/models/broken"
+echo '<mujoco><worldbody><gem/></worldbody></mujoco>' >"$work/models/broken/model.xml"
+write_config "$work/configs/refused.xml" false false true ../models/broken/model.xml
+mkdir -p "$work/models/fine"
+echo '<mujoco><worldbody><body><joint/><geom size=".1"/></body></worldbody></mujoco>' >"$work/models/fine/model.xml"
+write_config "$work/configs/fine.xml" false false true ../models/fine/model.xml
+for run in "none fine" "none refused" "TERM slow" "INT slow" "HUP slow"; do
+  read -r signal config <<<"$run"
+  left="$(cd "$work/cwd" && tree_left "$signal" "$work/tmp" "$tool" --project-path="$project" "../configs/$config.xml")"
+  expect "a run of $config.xml ended by ${signal/none/itself} leaves nothing running ($left)" $([[ "$left" == *", 0 left" ]]; echo $?)
+done
 rm -f "$output/model.usda"; rm -rf "$output/model"
 
 # The importer goes on to the next run as before.

@@ -1,6 +1,6 @@
 // Validation ahead of the conversion: each model's outcome is its own, in the
-// batch's order, whatever was validated meanwhile; a batch that stops early
-// leaves nothing running.
+// batch's order, whatever was validated meanwhile; validation goes on while
+// outcomes wait to be taken; a batch that stops early leaves nothing running.
 
 #include <Importer/Batch/ValidationAhead.h>
 
@@ -9,6 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,6 +60,60 @@ namespace
                 EXPECT_NE(outcome.message.toStdString().find(cases[i].message), std::string::npos)
                     << i << ": " << outcome.message.toStdString();
             }
+        }
+    }
+
+    //! The names of the files in the folder that were opened, as they are
+    //! opened, until `count` different ones were or the time is up.
+    std::set<std::string> FilesOpened(int watch, std::size_t count, std::chrono::seconds within)
+    {
+        std::set<std::string> opened;
+        const auto deadline = std::chrono::steady_clock::now() + within;
+        alignas(inotify_event) char buffer[4096];
+        while (opened.size() < count && std::chrono::steady_clock::now() < deadline)
+        {
+            pollfd ready{watch, POLLIN, 0};
+            if (::poll(&ready, 1, 100) <= 0)
+            {
+                continue;
+            }
+            const ssize_t got = ::read(watch, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < got;)
+            {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0)
+                {
+                    opened.insert(event->name);
+                }
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return opened;
+    }
+
+    TEST(ValidationAheadTest, ValidationGoesOnWhileOutcomesWaitToBeTaken)
+    {
+        MujocoTest::TempFolder folder;
+        std::vector<std::string> files;
+        std::set<std::string> names;
+        for (int i = 0; i < 6; ++i)
+        {
+            const std::string name = "model" + std::to_string(i) + ".xml";
+            files.push_back(folder.Write(name, "<mujoco><worldbody><geom size=\"1\"/></worldbody></mujoco>"));
+            names.insert(name);
+        }
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, folder.Path().c_str(), IN_OPEN), 0);
+
+        Mujoco::ValidationAhead validations(files);
+        // Nothing is taken until MuJoCo has read every model.
+        EXPECT_EQ(FilesOpened(watch, names.size(), std::chrono::seconds(30)), names);
+        ::close(watch);
+        for (std::size_t i = 0; i < files.size(); ++i)
+        {
+            const mujoco::MjcfValidation outcome = validations.Take(i);
+            EXPECT_TRUE(outcome.compiled) << i << ": " << outcome.message.toStdString();
         }
     }
 

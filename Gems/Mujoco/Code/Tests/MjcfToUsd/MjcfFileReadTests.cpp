@@ -121,36 +121,18 @@ namespace
         EXPECT_EQ(0, ::fcntl(::fileno(opened.file.get()), F_GETFL) & O_NONBLOCK);
     }
 
-    //! A model file past the element limit is refused before its document
-    //! tree is built, naming the line of the first element past it; markup
-    //! that holds '<' without starting an element is not counted.
-    TEST(MjcfFileRead, AModelOfMoreElementsThanTheLimitIsRefusedAtItsLine)
+    struct ReadCase
     {
-        const auto geoms = [](std::size_t count) {
-            std::string text;
-            for (std::size_t i = 0; i < count; ++i)
-            {
-                text += "<geom size=\"1\"/>\n";
-            }
-            return text;
-        };
-        const std::string limit = std::to_string(mujoco::MaxModelElements);
-        struct Case
-        {
-            const char* what;
-            std::string model;
-            std::string error; // empty: read
-        };
-        const Case cases[] = {
-            { "at the limit", "<mujoco><worldbody>\n" + geoms(mujoco::MaxModelElements - 2) + "</worldbody></mujoco>", "" },
-            { "one past it", "<mujoco><worldbody>\n" + geoms(mujoco::MaxModelElements - 1) + "</worldbody></mujoco>",
-              "model.xml:" + limit + ": the model has more than " + limit + " elements; the importer reads at most " + limit },
-            { "tags in comments, CDATA and declarations",
-              "<?xml version=\"1.0\"?><!DOCTYPE mujoco><mujoco><!-- " + geoms(10) + " --><worldbody>\n" +
-                  geoms(mujoco::MaxModelElements - 2) + "</worldbody><![CDATA[" + geoms(10) + "]]></mujoco>",
-              "" },
-        };
-        for (const Case& c : cases)
+        const char* what;
+        std::string model;
+        std::string error; // empty: read
+    };
+
+    //! Each model is read, or refused with an error that ends in the case's.
+    template <std::size_t N>
+    void ExpectReadOrRefused(const ReadCase (&cases)[N])
+    {
+        for (const ReadCase& c : cases)
         {
             SCOPED_TRACE(c.what);
             ParsedModel model;
@@ -174,5 +156,63 @@ namespace
                 EXPECT_FALSE(model.importer.parsed);
             }
         }
+    }
+
+    //! A model file past the element limit is refused before its document
+    //! tree is built, naming the line of the first element past it; markup
+    //! that holds '<' without starting an element is not counted.
+    TEST(MjcfFileRead, AModelOfMoreElementsThanTheLimitIsRefusedAtItsLine)
+    {
+        const auto geoms = [](std::size_t count) {
+            std::string text;
+            for (std::size_t i = 0; i < count; ++i)
+            {
+                text += "<geom size=\"1\"/>\n";
+            }
+            return text;
+        };
+        const std::string limit = std::to_string(mujoco::MaxModelElements);
+        const ReadCase cases[] = {
+            { "at the limit", "<mujoco><worldbody>\n" + geoms(mujoco::MaxModelElements - 2) + "</worldbody></mujoco>", "" },
+            { "one past it", "<mujoco><worldbody>\n" + geoms(mujoco::MaxModelElements - 1) + "</worldbody></mujoco>",
+              "model.xml:" + limit + ": the model has more than " + limit + " elements; the importer reads at most " + limit },
+            { "tags in comments, CDATA and declarations",
+              "<?xml version=\"1.0\"?><!DOCTYPE mujoco><mujoco><!-- " + geoms(10) + " --><worldbody>\n" +
+                  geoms(mujoco::MaxModelElements - 2) + "</worldbody><![CDATA[" + geoms(10) + "]]></mujoco>",
+              "" },
+        };
+        ExpectReadOrRefused(cases);
+    }
+
+    //! A file nested deeper than tinyxml2 parses is refused with the depth
+    //! it nests to and the limit, at the line of the first element whose
+    //! content stands past the limit; self-closing elements hold no content.
+    TEST(MjcfFileRead, AModelNestedDeeperThanTheReaderTakesIsRefusedWithItsDepth)
+    {
+        // Bodies nested `depth` deep, one a line, each with a joint and a
+        // geom; `innermost` inside the last. The names hold "/>", which
+        // closes no tag inside quotes.
+        const auto chain = [](std::size_t depth, const std::string& innermost = {}) {
+            std::string text = "<mujoco><worldbody>\n";
+            for (std::size_t i = 0; i < depth; ++i)
+            {
+                text += "<body name=\"b" + std::to_string(i) + "/>\"><joint/><geom size='1'/>\n";
+            }
+            text += innermost;
+            for (std::size_t i = 0; i < depth; ++i)
+            {
+                text += "</body>";
+            }
+            return text + "</worldbody></mujoco>";
+        };
+        const std::string limit = std::to_string(mujoco::MaxElementDepth);
+        const ReadCase cases[] = {
+            { "96 bodies: joints 99 deep", chain(96), "" },
+            { "97 bodies", chain(97), "model.xml:98: elements nest 100 deep; the importer reads at most " + limit },
+            { "200 bodies", chain(200), "model.xml:98: elements nest 203 deep; the importer reads at most " + limit },
+            { "an empty element with an end tag 98 deep", chain(96, "<site></site>"), "model.xml:98: elements nest 100 deep; the importer reads at most " + limit },
+            { "a comment 99 deep", chain(96, "<!-- <a><b><c> -->"), "" },
+        };
+        ExpectReadOrRefused(cases);
     }
 } // namespace

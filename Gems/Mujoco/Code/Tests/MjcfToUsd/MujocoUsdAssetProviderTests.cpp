@@ -3,6 +3,7 @@
 #include <Common/TempFolder.h>
 #include <Tests/Support/ScopedSettingsRegistry.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
@@ -300,5 +301,57 @@ namespace
                       "MuJoCo validation of " + slow + " did not finish within 0.5 s; the limit is the setting /ZENO/Mujoco/Validation/TimeLimitSeconds");
         }
         EXPECT_TRUE(MujocoUsdAssetProvider::CheckXML(good)) << MujocoUsdAssetProvider::GetLastValidationMessage();
+    }
+
+    TEST_F(MujocoUsdAssetProviderTest, ModelsAnnouncedAsNextAreAnsweredAsTheirOwn)
+    {
+        const std::string good = m_folder.Write("good.xml", "<mujoco><worldbody><geom size=\"1\"/></worldbody></mujoco>");
+        const std::string broken = m_folder.Write("broken.xml", "<mujoco><worldbody><gem/></worldbody></mujoco>");
+        const std::string other = m_folder.Write("other.xml", "<mujoco><worldbody><geom type=\"nothing\"/></worldbody></mujoco>");
+        std::string message;
+        std::vector<mujoco::CompiledTexture> textures;
+        // In turn, each announcing the next.
+        EXPECT_TRUE(MujocoUsdAssetProvider::CheckXML(good, message, textures, broken)) << message;
+        EXPECT_FALSE(MujocoUsdAssetProvider::CheckXML(broken, message, textures, other));
+        EXPECT_NE(message.find("'gem'"), std::string::npos) << message;
+        EXPECT_FALSE(MujocoUsdAssetProvider::CheckXML(other, message, textures, good));
+        EXPECT_NE(message.find("nothing"), std::string::npos) << message;
+        EXPECT_TRUE(MujocoUsdAssetProvider::CheckXML(good, message, textures)) << message;
+
+        // Another model than the one announced.
+        EXPECT_TRUE(MujocoUsdAssetProvider::CheckXML(good, message, textures, broken)) << message;
+        EXPECT_FALSE(MujocoUsdAssetProvider::CheckXML(other, message, textures));
+        EXPECT_NE(message.find("nothing"), std::string::npos) << message;
+
+        // An announced model dropped and changed before it is checked after all
+        // is checked as it is then.
+        const std::string changing = m_folder.Write("changing.xml", "<mujoco><worldbody><geom size=\"1\"/></worldbody></mujoco>");
+        EXPECT_TRUE(MujocoUsdAssetProvider::CheckXML(good, message, textures, changing)) << message;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        MujocoUsdAssetProvider::DropAnnounced();
+        m_folder.Write("changing.xml", "<mujoco><worldbody><gem/></worldbody></mujoco>");
+        EXPECT_FALSE(MujocoUsdAssetProvider::CheckXML(changing, message, textures));
+        EXPECT_NE(message.find("'gem'"), std::string::npos) << message;
+    }
+
+    TEST_F(MujocoUsdAssetProviderTest, LargeModelGetsTheLimitOfItsSizeAndTheMessageSaysHow)
+    {
+        // 12000 spheres: MuJoCo compiles them for some 15 s.
+        std::string geoms;
+        for (int i = 0; i < 12000; ++i)
+        {
+            geoms += "<geom type=\"sphere\" size=\"0.1\" pos=\"" + std::to_string(i % 100) + " " + std::to_string(i / 100) + " 0\"/>\n";
+        }
+        const std::string large = m_folder.Write("large.xml", "<mujoco><worldbody>\n" + geoms + "</worldbody></mujoco>");
+        VqFrameworkTest::ScopedSettingsRegistry registry;
+        registry->Set(MujocoUsdAssetProvider::TimeLimitSetting, 2.0);
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_FALSE(MujocoUsdAssetProvider::CheckXML(large));
+        // 2 s times (12002 / 10000)^2.
+        EXPECT_GT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2800));
+        EXPECT_EQ(MujocoUsdAssetProvider::GetLastValidationMessage(),
+                  "MuJoCo validation of " + large +
+                      " did not finish within 2.9 s; the limit is the setting /ZENO/Mujoco/Validation/TimeLimitSeconds (2 s) times the "
+                      "square of the model's 12002 elements over 10000");
     }
 } // namespace

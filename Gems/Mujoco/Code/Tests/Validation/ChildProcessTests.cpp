@@ -2,8 +2,16 @@
 
 #include <Common/TempFolder.h>
 
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -82,5 +90,104 @@ namespace
         EXPECT_FALSE(child.Start("/nonexistent/program", {"program"}));
         EXPECT_NE(child.Error().find("/nonexistent/program"), std::string::npos) << child.Error();
         EXPECT_FALSE(child.IsRunning());
+    }
+
+    //! The processes whose parent is this one.
+    std::vector<pid_t> ChildrenOfThisProcess()
+    {
+        std::vector<pid_t> children;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc"))
+        {
+            std::ifstream stat(entry.path() / "stat");
+            std::string pid, name, state;
+            pid_t parent = 0;
+            if (stat >> pid >> name >> state >> parent && parent == ::getpid())
+            {
+                children.push_back(std::stoi(pid));
+            }
+        }
+        return children;
+    }
+
+    TEST(MujocoChildProcessDeathTest, AProcessEndedBySignalEndsAndReapsItsChildrenFirst)
+    {
+        for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP})
+        {
+            SCOPED_TRACE(signalNumber);
+            MujocoTest::TempFolder folder;
+            const std::filesystem::path listed = folder.Path() / "children";
+            EXPECT_EXIT(
+                {
+                    ChildProcess first;
+                    ChildProcess second;
+                    if (!first.Start("/bin/sleep", {"sleep", "30"}) || !second.Start("/bin/sleep", {"sleep", "30"}))
+                    {
+                        std::_Exit(3);
+                    }
+                    std::ofstream out(listed);
+                    for (const pid_t child : ChildrenOfThisProcess())
+                    {
+                        out << child << "\n";
+                    }
+                    out.close();
+                    ::raise(signalNumber);
+                    std::_Exit(0);
+                },
+                testing::KilledBySignal(signalNumber), "");
+            // Neither sleep runs on, nor waits to be reaped: its parent did that.
+            std::ifstream in(listed);
+            std::vector<pid_t> children;
+            for (pid_t child = 0; in >> child;)
+            {
+                children.push_back(child);
+            }
+            EXPECT_EQ(children.size(), 2u);
+            for (const pid_t child : children)
+            {
+                EXPECT_EQ(::kill(child, 0), -1) << child;
+                EXPECT_EQ(errno, ESRCH) << child;
+            }
+        }
+    }
+
+    TEST(MujocoChildProcessDeathTest, NoChildIsStartedAnewWhileTheProcessIsBeingEnded)
+    {
+        // Threads replace their children as soon as they are gone, as the
+        // validation worker replaces a validator that stopped. A child that
+        // outlived the process would hold the death test's pipe open, and
+        // so the test, for as long as it sleeps.
+        for (int round = 0; round < 3; ++round)
+        {
+            SCOPED_TRACE(round);
+            const auto started = std::chrono::steady_clock::now();
+            EXPECT_EXIT(
+                {
+                    std::atomic<int> running{ 0 };
+                    std::vector<std::thread> replacing;
+                    for (int i = 0; i < 4; ++i)
+                    {
+                        replacing.emplace_back([&] {
+                            for (bool first = true;; first = false)
+                            {
+                                ChildProcess child;
+                                if (child.Start("/bin/sleep", {"sleep", "10"}))
+                                {
+                                    running += first ? 1 : 0;
+                                    std::string line;
+                                    child.ReadLine(line, In(30s));
+                                }
+                            }
+                        });
+                    }
+                    while (running < 4)
+                    {
+                        std::this_thread::sleep_for(1ms);
+                    }
+                    ::raise(SIGTERM);
+                    std::_Exit(0);
+                },
+                testing::KilledBySignal(SIGTERM), "");
+            EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+        }
     }
 } // namespace

@@ -5,7 +5,9 @@
 #include <VqCore/Utils/ExecutablePath.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <functional>
 #include <cstdlib>
 #include <filesystem>
@@ -239,6 +241,119 @@ namespace
         EXPECT_EQ(worker.Validate(second).m_message, second);
     }
 
+    TEST(MujocoValidationWorker, RequestsSubmittedAheadAreAllOutBeforeAnAnswerIsAwaited)
+    {
+        MujocoTest::TempFolder folder;
+        const std::string first = folder.Write("first.xml", "<mujoco/>");
+        const std::string second = folder.Write("second.xml", "<mujoco/>");
+        // Answers nothing until two requests have come, then both in order: a
+        // worker that waited for the first answer before writing the second
+        // request would wait until its time limit.
+        MujocoValidationWorker::Options options = ScriptedValidator(
+            folder,
+            "globalThis.held = globalThis.held || [];\n"
+            "held.push(JSON.parse(line).model);\n"
+            "if (held.length === 2) for (const model of held.splice(0)) console.log(JSON.stringify({compiled: false, message: model}));");
+        options.m_validationLimit = 5s;
+        MujocoValidationWorker worker(options);
+        // Before the worker is ready, and once it is.
+        for (int round = 0; round < 2; ++round)
+        {
+            SCOPED_TRACE(round);
+            worker.Submit(first, {});
+            worker.Submit(second, {});
+            EXPECT_EQ(worker.Validate(first).m_message, first);
+            EXPECT_EQ(worker.Validate(second).m_message, second);
+        }
+    }
+
+    TEST(MujocoValidationWorker, EndedWorkerLeavesNoProcessBehindBusyOrNot)
+    {
+        struct Case
+        {
+            const char* m_name;
+            const char* m_handler; //!< answers the first request with its process id
+            bool m_busy; //!< a second request is out when the worker is ended
+            std::chrono::milliseconds m_within;
+        };
+        const Case cases[] = {
+            {"exits when its input ends", "console.log(JSON.stringify({compiled: false, message: String(process.pid)}));", false, 400ms},
+            {"keeps running after its input ends",
+             "console.log(JSON.stringify({compiled: false, message: String(process.pid)})); setInterval(() => {}, 1000);",
+             false, 2s},
+            {"busy with a request nobody waits for",
+             "if (globalThis.seen) { for (;;) {} } globalThis.seen = true; "
+             "console.log(JSON.stringify({compiled: false, message: String(process.pid)}));",
+             true, 400ms},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            MujocoTest::TempFolder folder;
+            const std::string model = folder.Write("model.xml", "<mujoco/>");
+            MujocoValidationWorker worker(ScriptedValidator(folder, c.m_handler));
+            const pid_t pid = std::stoi(worker.Validate(model).m_message);
+            ASSERT_EQ(::kill(pid, 0), 0);
+            if (c.m_busy)
+            {
+                worker.Submit(model, {});
+            }
+            const auto started = std::chrono::steady_clock::now();
+            worker.End();
+            EXPECT_LT(std::chrono::steady_clock::now() - started, c.m_within);
+            // Reaped: not even a zombie is left.
+            EXPECT_EQ(::kill(pid, 0), -1);
+            EXPECT_EQ(errno, ESRCH);
+        }
+    }
+
+    TEST(MujocoValidationWorker, LimitGrowsWithTheSquareOfTheElementsPastTenThousand)
+    {
+        using std::chrono::milliseconds;
+        struct Case
+        {
+            std::size_t m_elements;
+            milliseconds m_expected;
+        };
+        const Case cases[] = {
+            {0, 60s}, {10000, 60s}, {10001, 60013ms}, {15000, 135s}, {19000, 216600ms}, {20000, 240s}, {std::size_t(1) << 40, 86400s},
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(MujocoValidationWorker::LimitFor(60s, c.m_elements), c.m_expected) << c.m_elements;
+        }
+    }
+
+    TEST(MujocoValidationWorker, ModelThatTheValidatorFindsLargeGetsTheLimitOfItsSize)
+    {
+        struct Case
+        {
+            const char* m_name;
+            const char* m_handler;
+            bool m_compiled;
+            const char* m_message;
+        };
+        // With a limit of 0.5 s for up to 10000 elements, 20000 get 2 s.
+        const Case cases[] = {
+            {"answers after a second", "console.log(JSON.stringify({elements: 20000})); setTimeout(() => console.log(JSON.stringify({compiled: true})), 1000);",
+             true, ""},
+            {"never answers", "console.log(JSON.stringify({elements: 20000}));", false, "did not finish within 2 s"},
+            {"small, answers after a second", "console.log(JSON.stringify({elements: 1000})); setTimeout(() => console.log(JSON.stringify({compiled: true})), 1000);",
+             false, "did not finish within 0.5 s"},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            MujocoTest::TempFolder folder;
+            MujocoValidationWorker::Options options = ScriptedValidator(folder, c.m_handler);
+            options.m_validationLimit = 500ms;
+            MujocoValidationWorker worker(options);
+            const MujocoValidationWorker::Result result = worker.Validate(folder.Write("model.xml", "<mujoco/>"));
+            EXPECT_EQ(result.m_compiled, c.m_compiled) << result.m_message;
+            EXPECT_NE(result.m_message.find(c.m_message), std::string::npos) << result.m_message;
+        }
+    }
+
     TEST(MujocoValidationWorker, SubmittedModelIsAnsweredAsTheSameModelAskedForLater)
     {
         struct Case
@@ -417,12 +532,13 @@ namespace
 <worldbody><geom type="mesh" mesh="m"/></worldbody></mujoco>)");
     }
 
+    //! A chain of bodies nested this deep, each with a hinge and a capsule.
     std::string NestedBodies(const MujocoTest::TempFolder& folder, int depth)
     {
         std::string text = "<mujoco><worldbody>";
         for (int i = 0; i < depth; ++i)
         {
-            text += "<body><geom size=\".1\"/>";
+            text += "<body><joint type=\"hinge\"/><geom type=\"capsule\" size=\".01\" fromto=\"0 0 0 0 0 .1\"/>";
         }
         for (int i = 0; i < depth; ++i)
         {
@@ -457,9 +573,10 @@ namespace
         };
         const Case cases[] = {
             // Refusals of includes name the file and line of the include.
-            {"80 nested includes", [](const auto& folder) { return IncludeTree(folder, 80, 1); }, ".xml:1: include of "},
-            {"80 nested includes, the reason", [](const auto& folder) { return IncludeTree(folder, 80, 1); }, ".xml: includes nest too deeply for MuJoCo's stack"},
-            {"includes doubling 20 levels deep", [](const auto& folder) { return IncludeTree(folder, 20, 2); }, "includes nest too deeply"},
+            {"201 nested includes", [](const auto& folder) { return IncludeTree(folder, 201, 1); },
+             "/inc200.xml:1: includes nest 201 deep; MuJoCo validation takes at most 200"},
+            {"includes doubling 20 levels deep", [](const auto& folder) { return IncludeTree(folder, 20, 2); },
+             ".xml:1: the model's includes open more than 10000 files; MuJoCo validation takes at most 10000"},
             {"includes doubling 15 levels deep", [](const auto& folder) { return IncludeTree(folder, 15, 2); },
              ".xml:1: the model's includes open more than 10000 files; MuJoCo validation takes at most 10000"},
             {"replicate of 100000",
@@ -501,11 +618,82 @@ namespace
     {
         MujocoTest::TempFolder folder;
         MujocoValidationWorker worker;
-        // A cone of 64 rim corners and a fan of includes that repeats a file a few times.
+        // A cone of 64 rim corners, a fan of includes that repeats a file a
+        // few times, and includes nested as deep as the validation takes.
         const MujocoValidationWorker::Result cone = worker.Validate(PolygonModel(folder, 64));
         EXPECT_TRUE(cone.m_compiled) << cone.m_message;
         const MujocoValidationWorker::Result includes = worker.Validate(IncludeTree(folder, 5, 2));
         EXPECT_TRUE(includes.m_compiled) << includes.m_message;
+        MujocoTest::TempFolder nested;
+        const MujocoValidationWorker::Result deep = worker.Validate(IncludeTree(nested, 200, 1));
+        EXPECT_TRUE(deep.m_compiled) << deep.m_message;
+    }
+
+    //! Bodies nested in files that include each other: `files` files of
+    //! `depth` nested bodies each, the next file included in the innermost.
+    std::string NestedBodiesThroughIncludes(const MujocoTest::TempFolder& folder, int files, int depth)
+    {
+        for (int file = 1; file <= files; ++file)
+        {
+            std::string text = "<mujoco>";
+            for (int i = 0; i < depth; ++i)
+            {
+                text += "<body><joint/><geom size=\".1\"/>";
+            }
+            if (file < files)
+            {
+                text += "<include file=\"part" + std::to_string(file + 1) + ".xml\"/>";
+            }
+            for (int i = 0; i < depth; ++i)
+            {
+                text += "</body>";
+            }
+            folder.Write("part" + std::to_string(file) + ".xml", text + "</mujoco>");
+        }
+        return folder.Write("model.xml", "<mujoco><worldbody><include file=\"part1.xml\"/></worldbody></mujoco>");
+    }
+
+    TEST(MujocoValidationWorker, ChainsCompileAsDeepAsMuJoCosReaderTakesAndDeeperOnesGetAMessageOfTheirOwn)
+    {
+        struct Case
+        {
+            const char* m_name;
+            std::function<std::string(const MujocoTest::TempFolder&)> m_write;
+            const char* m_expected; //!< part of the message; null: compiles
+        };
+        const Case cases[] = {
+            {"61 bodies", [](const auto& folder) { return NestedBodies(folder, 61); }, nullptr},
+            {"70 bodies", [](const auto& folder) { return NestedBodies(folder, 70); }, nullptr},
+            {"200 bodies", [](const auto& folder) { return NestedBodies(folder, 200); }, nullptr},
+            // The joint of the innermost body stands 499 deep.
+            {"496 bodies", [](const auto& folder) { return NestedBodies(folder, 496); }, nullptr},
+            // MuJoCo's XML reader refuses these itself.
+            {"497 bodies", [](const auto& folder) { return NestedBodies(folder, 497); }, "Element nesting is too deep"},
+            {"500 bodies", [](const auto& folder) { return NestedBodies(folder, 500); }, "Element nesting is too deep"},
+            // The innermost joint stands 499 deep: three levels above the first
+            // file's bodies, one for the include.
+            {"2 x 248 bodies through an include", [](const auto& folder) { return NestedBodiesThroughIncludes(folder, 2, 248); }, nullptr},
+            {"2 x 300 bodies through an include", [](const auto& folder) { return NestedBodiesThroughIncludes(folder, 2, 300); },
+             "/part2.xml:1: elements nest 500 deep through includes; MuJoCo validation takes at most 499"},
+            {"100 x 6 bodies through includes", [](const auto& folder) { return NestedBodiesThroughIncludes(folder, 100, 6); },
+             ".xml:1: elements nest 500 deep through includes; MuJoCo validation takes at most 499"},
+        };
+        MujocoTest::TempFolder good;
+        const std::string goodModel = good.Write("model.xml", "<mujoco><worldbody><geom size=\"1\"/></worldbody></mujoco>");
+        MujocoValidationWorker worker;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            MujocoTest::TempFolder folder;
+            const MujocoValidationWorker::Result result = worker.Validate(c.m_write(folder));
+            EXPECT_EQ(result.m_compiled, c.m_expected == nullptr) << result.m_message;
+            if (c.m_expected)
+            {
+                EXPECT_NE(result.m_message.find(c.m_expected), std::string::npos) << result.m_message;
+            }
+            const MujocoValidationWorker::Result next = worker.Validate(goodModel);
+            EXPECT_TRUE(next.m_compiled) << next.m_message;
+        }
     }
 
     TEST(MujocoValidationWorker, ModuleFaultFailsTheModelAndAFreshWorkerTakesTheNext)
@@ -514,12 +702,15 @@ namespace
         MujocoTest::TempFolder good;
         const std::string goodModel = good.Write("model.xml", "<mujoco><worldbody><geom size=\"1\"/></worldbody></mujoco>");
         MujocoValidationWorker worker;
-        // Bodies nested this deep run MuJoCo's recursion past the module's stack.
-        for (const int depth : {100, 200})
+        // A height field too large for a vector of the module: MuJoCo throws
+        // an exception of the standard library, which it does not catch.
+        const std::string faulting =
+            folder.Write("model.xml", "<mujoco><asset><hfield name=\"h\" nrow=\"40000\" ncol=\"40000\" size=\"1 1 1 1\"/></asset></mujoco>");
+        for (int round = 0; round < 2; ++round)
         {
-            SCOPED_TRACE(depth);
+            SCOPED_TRACE(round);
             const auto started = std::chrono::steady_clock::now();
-            const MujocoValidationWorker::Result faulted = worker.Validate(NestedBodies(folder, depth));
+            const MujocoValidationWorker::Result faulted = worker.Validate(faulting);
             EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
             EXPECT_FALSE(faulted.m_compiled);
             EXPECT_EQ(faulted.m_message.rfind("MuJoCo failed: ", 0), 0u) << faulted.m_message;

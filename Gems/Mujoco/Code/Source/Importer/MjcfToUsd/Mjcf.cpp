@@ -222,11 +222,11 @@ namespace mujoco
         return fileNameWithin(modelName, MaxMadeFileNameBytes) + ".usda";
     }
 
-    MjcfValidation validateMJCF(const std::string& mjcfPath)
+    MjcfValidation validateMJCF(const std::string& mjcfPath, const std::string& next)
     {
         MjcfValidation validation;
         std::string message;
-        validation.compiled = MujocoUsdAssetProvider::CheckXML(mjcfPath, message, validation.textures);
+        validation.compiled = MujocoUsdAssetProvider::CheckXML(mjcfPath, message, validation.textures, next);
         if (!validation.compiled)
         {
             validation.message = QString::fromUtf8(message.c_str());

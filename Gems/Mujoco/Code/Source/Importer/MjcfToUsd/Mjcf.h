@@ -30,8 +30,9 @@ namespace mujoco
     //! and the stage's root prim keeps the model's own name as its displayName.
     std::string stageFileName(const std::string& modelName);
 
-    //! Has MuJoCo parse and compile the model (see MujocoUsdAssetProvider::CheckXML).
-    MjcfValidation validateMJCF(const std::string& mjcfPath);
+    //! Has MuJoCo parse and compile the model (see MujocoUsdAssetProvider::CheckXML,
+    //! also for `next`, the model to be validated after it).
+    MjcfValidation validateMJCF(const std::string& mjcfPath, const std::string& next = {});
 
     //! Imports config.mjcf_path into config.output_dir. On failure returns false
     //! with error set to the reason; on success error is left as it was. A file

@@ -1,4 +1,5 @@
 #include <Importer/MjcfToUsd/MjcfImportTempFolder.h>
+#include <Importer/Validation/SignalCleanup.h>
 
 #include <Importer/MjcfToUsd/MjcfUtf8.h>
 
@@ -6,7 +7,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <mutex>
 #include <system_error>
 
 namespace mujoco
@@ -79,7 +78,7 @@ namespace mujoco
             ::close(folder);
         }
 
-        void RemoveLiveFoldersAndDie(int signalNumber)
+        void RemoveLiveFolders()
         {
             for (std::atomic<const char*>& slot : g_liveFolders)
             {
@@ -93,37 +92,11 @@ namespace mujoco
                     ::rmdir(path);
                 }
             }
-            // Die of the signal, as the process would have without this handler.
-            ::signal(signalNumber, SIG_DFL);
-            ::raise(signalNumber);
-        }
-
-        //! Signals that end the process without a handler. Where somebody
-        //! installed a handler already, it stays: that owner decides.
-        void InstallHandlersOnce()
-        {
-            static std::once_flag once;
-            std::call_once(once, []() {
-                for (const int signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGQUIT })
-                {
-                    struct sigaction current = {};
-                    if (::sigaction(signalNumber, nullptr, &current) != 0 || current.sa_handler != SIG_DFL ||
-                        (current.sa_flags & SA_SIGINFO) != 0)
-                    {
-                        continue;
-                    }
-                    struct sigaction handler = {};
-                    handler.sa_handler = RemoveLiveFoldersAndDie;
-                    sigemptyset(&handler.sa_mask);
-                    handler.sa_flags = SA_RESETHAND;
-                    ::sigaction(signalNumber, &handler, nullptr);
-                }
-            });
         }
 
         void Register(const char* path)
         {
-            InstallHandlersOnce();
+            AddSignalCleanup(RemoveLiveFolders);
             for (std::atomic<const char*>& slot : g_liveFolders)
             {
                 const char* empty = nullptr;

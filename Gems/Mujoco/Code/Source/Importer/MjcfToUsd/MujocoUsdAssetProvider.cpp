@@ -45,13 +45,25 @@ namespace mujoco
         return CheckXML(path, message, textures);
     }
 
-    bool MujocoUsdAssetProvider::CheckXML(const std::string& path, std::string& message, std::vector<CompiledTexture>& textures)
+    bool MujocoUsdAssetProvider::CheckXML(const std::string& path, std::string& message, std::vector<CompiledTexture>& textures,
+                                          const std::string& next)
     {
         std::lock_guard<std::mutex> lock(ValidationMutex());
         // The request goes out before the plug-ins are known to MuJoCo, which
-        // needs the worker ready: node takes it in while MuJoCo loads.
+        // needs the worker ready: node takes it in while MuJoCo loads. The
+        // next model's goes right behind it (unless it is out already, sent
+        // with the model before), so that MuJoCo never waits for this caller
+        // between the two.
         MujocoValidationWorker& worker = MujocoValidationWorker::Shared();
-        worker.Submit(path, Mujoco::FoundMujocoPlugins());
+        const std::vector<std::string> found = Mujoco::FoundMujocoPlugins();
+        if (worker.Submitted() == 0)
+        {
+            worker.Submit(path, found);
+        }
+        if (!next.empty() && worker.Submitted() == 1)
+        {
+            worker.Submit(next, found);
+        }
         Mujoco::EnsureMujocoPluginsLoaded();
         SetLastValidationMessage({});
 
@@ -64,6 +76,11 @@ namespace mujoco
             if (result.m_timedOut)
             {
                 result.m_message += std::string("; the limit is the setting ") + TimeLimitSetting;
+                if (result.m_elements > MujocoValidationWorker::LimitElements)
+                {
+                    result.m_message += " (" + MujocoValidationWorker::SecondsText(worker.ValidationLimit()) + ") times the square of the model's " +
+                        std::to_string(result.m_elements) + " elements over " + std::to_string(MujocoValidationWorker::LimitElements);
+                }
             }
             message = result.m_message;
             SetLastValidationMessage(std::move(result.m_message));
@@ -72,6 +89,22 @@ namespace mujoco
         message.clear();
         textures = std::move(result.m_textures);
         return true;
+    }
+
+    void MujocoUsdAssetProvider::DropAnnounced()
+    {
+        std::lock_guard<std::mutex> lock(ValidationMutex());
+        MujocoValidationWorker& worker = MujocoValidationWorker::Shared();
+        if (worker.Submitted() > 0)
+        {
+            worker.End();
+        }
+    }
+
+    void MujocoUsdAssetProvider::EndValidator()
+    {
+        std::lock_guard<std::mutex> lock(ValidationMutex());
+        MujocoValidationWorker::Shared().End();
     }
 
     std::chrono::milliseconds MujocoUsdAssetProvider::TimeLimit()

@@ -23,17 +23,31 @@ namespace mujoco
         static bool CheckXML(const std::string& path, std::string& message);
         //! The same, with MuJoCo's pixels of the model's builtin textures with
         //! random marks, which only its compile makes, when the model compiled.
-        static bool CheckXML(const std::string& path, std::string& message, std::vector<CompiledTexture>& textures);
+        //! `next`: the model the caller will check after this one, whose
+        //! request goes out at once behind this one's, so that MuJoCo starts
+        //! on it as soon as this one is done; empty when none. A CheckXML of
+        //! another model than `next` after this one replaces the worker.
+        static bool CheckXML(const std::string& path, std::string& message, std::vector<CompiledTexture>& textures,
+                             const std::string& next = {});
+        //! Drops the requests handed out for models announced as `next` that
+        //! will not be checked after all.
+        static void DropAnnounced();
+        //! Ends MuJoCo's process (MujocoValidationWorker::End) when the caller
+        //! will check no more models for now; the next check starts a fresh one.
+        static void EndValidator();
 
         //! MuJoCo's text of the last failed validation; empty after a success.
         //! Read it after CheckXML has returned: it is shared by the process.
         static std::string GetLastValidationMessage();
 
-        //! Settings-registry key of the time, in seconds, that one validation
-        //! may take before its worker is killed and the model fails. Missing,
-        //! not a number or not above 0: 60 seconds.
+        //! Settings-registry key of the time, in seconds, that the validation
+        //! of a model of up to 10000 elements may take before its worker is
+        //! killed and the model fails; a larger model gets this times the
+        //! square of its elements over 10000 (MujocoValidationWorker::LimitFor).
+        //! Missing, not a number or not above 0: 60 seconds.
         static constexpr const char* TimeLimitSetting = "/ZENO/Mujoco/Validation/TimeLimitSeconds";
-        //! The time limit of validations, as the settings registry has it now.
+        //! The time limit of validations of models of up to 10000 elements, as
+        //! the settings registry has it now.
         static std::chrono::milliseconds TimeLimit();
     };
 } // namespace mujoco

@@ -1,13 +1,17 @@
 #include <Importer/Validation/ChildProcess.h>
+#include <Importer/Validation/SignalCleanup.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -35,6 +39,64 @@ namespace mujoco
             {
                 ::close(fd);
                 fd = -1;
+            }
+        }
+
+        // The children running now, for the signal handler: a process ended
+        // from outside ends and reaps them first, so that none runs on
+        // without its parent.
+        constexpr int MaxLiveChildren = 16;
+        std::atomic<pid_t> g_liveChildren[MaxLiveChildren];
+        // Set once the process is being ended: no child is started any more
+        // (another thread would replace a child that was just ended). A start
+        // under way is waited for, so that its child is ended too.
+        std::atomic<bool> g_ending{ false };
+        std::atomic<int> g_starting{ 0 };
+
+        void EndLiveChildren()
+        {
+            g_ending = true;
+            for (int waited = 0; g_starting.load() > 0 && waited < 2000; ++waited)
+            {
+                timespec pause{ 0, 1000000 };
+                ::nanosleep(&pause, nullptr);
+            }
+            for (std::atomic<pid_t>& slot : g_liveChildren)
+            {
+                if (const pid_t pid = slot.exchange(0); pid > 0)
+                {
+                    ::kill(pid, SIGKILL);
+                    int status = 0;
+                    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR)
+                    {
+                    }
+                }
+            }
+        }
+
+        void RegisterChild(pid_t pid)
+        {
+            AddSignalCleanup(EndLiveChildren);
+            for (std::atomic<pid_t>& slot : g_liveChildren)
+            {
+                pid_t empty = 0;
+                if (slot.compare_exchange_strong(empty, pid))
+                {
+                    return;
+                }
+            }
+        }
+
+        //! After the child was reaped.
+        void UnregisterChild(pid_t pid)
+        {
+            for (std::atomic<pid_t>& slot : g_liveChildren)
+            {
+                pid_t expected = pid;
+                if (slot.compare_exchange_strong(expected, 0))
+                {
+                    return;
+                }
             }
         }
     } // namespace
@@ -91,8 +153,26 @@ namespace mujoco
         }
         argv.push_back(nullptr);
 
+        // The signals that end the process wait while the child is started
+        // and registered: their handler waits for a start under way, which
+        // it must not interrupt on this thread.
+        sigset_t ending;
+        sigemptyset(&ending);
+        for (const int signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGQUIT })
+        {
+            sigaddset(&ending, signalNumber);
+        }
+        sigset_t previous;
+        pthread_sigmask(SIG_BLOCK, &ending, &previous);
+        ++g_starting;
         pid_t pid = -1;
-        const int result = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+        const int result = g_ending ? ECANCELED : ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+        if (result == 0)
+        {
+            RegisterChild(pid);
+        }
+        --g_starting;
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);
 
@@ -284,6 +364,7 @@ namespace mujoco
             while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR)
             {
             }
+            UnregisterChild(m_pid);
             m_pid = -1;
         }
         CloseAll();
@@ -303,6 +384,7 @@ namespace mujoco
             const pid_t done = ::waitpid(m_pid, &status, WNOHANG);
             if (done == m_pid)
             {
+                UnregisterChild(m_pid);
                 m_pid = -1;
                 CloseAll();
                 return status;

@@ -2,7 +2,9 @@
 // A program started without a shell, its arguments passed as a vector, with
 // its standard input, output and error on pipes. Reads and writes take a
 // deadline, so that a child that stops answering never stalls the caller; the
-// child is killed and reaped when the object goes.
+// child is killed and reaped when the object goes, and when the process is
+// ended by SIGINT, SIGTERM, SIGHUP or SIGQUIT (SignalCleanup.h), so that it
+// never outlives this process.
 
 #include <chrono>
 #include <string>

@@ -6,6 +6,8 @@
 // becomes the byte again on the way out to the host's file system and to the
 // importer. Text that is valid UTF-8 is unchanged both ways.
 
+import { isAscii } from 'node:buffer';
+
 const ALIAS_FIRST = 0xf780; // the alias of byte 0x80
 const ALIAS_LAST = 0xf7ff; // the alias of byte 0xff
 
@@ -69,6 +71,11 @@ export function bytesOfText(text) {
 // its alias: the model's text as MuJoCo is given it, so that the names of
 // files it opens arrive in the module's file system as their aliases.
 export function aliasedBytes(bytes) {
+    // ASCII has nothing to alias: a model of a hundred megabytes is not
+    // decoded into a string of as many for nothing.
+    if (isAscii(bytes)) {
+        return bytes;
+    }
     const text = textOfBytes(bytes);
     return text.length === 0 || !/[\uf780-\uf7ff]/.test(text) ? bytes : Buffer.from(text, 'utf8');
 }

@@ -21,6 +21,15 @@ export const LIMITS = {
     // takes tens of kilobytes per element, so past this a model would only
     // hold the validation and the importer's memory until the time limit.
     modelElements: 20000,
+    // How deep an element may stand, the model's root counted as 1 and an
+    // included file's elements where its include stands: as deep as MuJoCo's
+    // XML reader takes in one file (it refuses 500 itself, with its own
+    // message). Through includes a model could nest deeper, past what the
+    // validator's stack and node's own allow.
+    elementDepth: 499,
+    // Includes inside included files: each level takes MuJoCo about 3 kB of
+    // stack (the model's own includes are level 1).
+    includeDepth: 200,
 };
 
 // Flex component types whose points are laid out on a grid of `count`.
@@ -62,8 +71,22 @@ function flexPoints(text, tag) {
 //
 // context.elements counts the elements of the files checked so far, each
 // multiplied by the copies the replicates around it make.
-export function checkModelText(text, file, context = { enclosing: new Map(), includedAt: new Map(), modelFolder: path.posix.dirname(file), elements: 0 }) {
+//
+// context.depthOffset keeps, for every path an include names, how much deeper
+// than in its own text the included file's elements stand (the most of its
+// includes), and context.includeDepth how many includes deep it is opened;
+// context.deepest and context.deepestInclude are the most seen so far.
+export function newLimitContext(modelFolder) {
+    return {
+        enclosing: new Map(), includedAt: new Map(), modelFolder, elements: 0,
+        depthOffset: new Map(), includeDepth: new Map(), deepest: 0, deepestInclude: 0,
+    };
+}
+
+export function checkModelText(text, file, context = newLimitContext(path.posix.dirname(file))) {
     const inherited = context.enclosing.get(file) ?? 1;
+    const offset = context.depthOffset.get(file) ?? 0;
+    const includeDepth = context.includeDepth.get(file) ?? 0;
     const replicates = []; // copies made by each open replicate, outermost first
     const copiesNow = () => (replicates.length ? replicates[replicates.length - 1] : inherited);
     const stack = [];
@@ -75,6 +98,12 @@ export function checkModelText(text, file, context = { enclosing: new Map(), inc
         context.elements = (context.elements ?? 0) + copiesNow();
         if (context.elements > LIMITS.modelElements) {
             return `${file}:${lineAt(text, tag.start)}: the model has more than ${LIMITS.modelElements} elements; MuJoCo validation takes at most ${LIMITS.modelElements}`;
+        }
+        // Deeper within one file, MuJoCo's XML reader refuses the file itself.
+        const depth = stack.length + 1 + offset;
+        context.deepest = Math.max(context.deepest, depth);
+        if (depth > LIMITS.elementDepth && stack.length + 1 <= LIMITS.elementDepth) {
+            return `${file}:${lineAt(text, tag.start)}: elements nest ${depth} deep through includes; MuJoCo validation takes at most ${LIMITS.elementDepth}`;
         }
         if (tag.name === 'replicate') {
             const [count] = integers(attributeValue(text, tag, 'count'), [1]);
@@ -90,11 +119,18 @@ export function checkModelText(text, file, context = { enclosing: new Map(), inc
             }
         } else if (tag.name === 'include') {
             const named = attributeValue(text, tag, 'file');
+            if (named && includeDepth + 1 > LIMITS.includeDepth) {
+                return `${file}:${lineAt(text, tag.start)}: includes nest ${includeDepth + 1} deep; MuJoCo validation takes at most ${LIMITS.includeDepth}`;
+            }
             if (named) {
+                context.deepestInclude = Math.max(context.deepestInclude, includeDepth + 1);
                 for (const opened of new Set([path.posix.resolve(context.modelFolder, named), path.posix.resolve(path.posix.dirname(file), named)])) {
                     if (copiesNow() > 1) {
                         context.enclosing.set(opened, Math.max(context.enclosing.get(opened) ?? 1, copiesNow()));
                     }
+                    // The included root's children stand where the include does.
+                    context.depthOffset.set(opened, Math.max(context.depthOffset.get(opened) ?? 0, depth - 2));
+                    context.includeDepth.set(opened, Math.max(context.includeDepth.get(opened) ?? 0, includeDepth + 1));
                     if (!context.includedAt.has(opened)) {
                         context.includedAt.set(opened, { file, text, offset: tag.start });
                     }

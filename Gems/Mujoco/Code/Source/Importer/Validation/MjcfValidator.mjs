@@ -22,12 +22,17 @@
 //                    model has such textures
 //                    "retire":true asks the caller to end this process and use
 //                    a fresh one from the next model on
-// The process serves requests until its input ends. After a fault that leaves
-// the module in an unknown state (a trap, an abort, a stack that ran into the
-// allocator's records) it answers once more with "fatal":true and exits, so
-// that the caller starts a fresh one. Models past the sizes of MjcfLimits.mjs,
-// or whose includes would run MuJoCo out of stack, are refused with a message
-// of their own before MuJoCo gets that far.
+//   before an answer: {"elements":N} at every thousand elements (the copies of
+//                    replicates counted) read of the model, for the caller's
+//                    time limit, which grows with the model's size
+// Requests may follow each other without waiting for the answers; they are
+// served in order. The process serves requests until its input ends, and then
+// exits at once. After a fault that leaves the module in an unknown state (a
+// trap, an abort, a stack that ran past its end) it answers once more with
+// "fatal":true and exits, so that the caller starts a fresh one. Models past
+// the sizes and depths of MjcfLimits.mjs, or whose includes would run MuJoCo
+// out of stack, are refused with a message of their own before MuJoCo gets
+// that far.
 //
 // MuJoCo reads files from its in-memory file system only. The model's folder is
 // mirrored there at its real path, file by file as MuJoCo asks for them, so the
@@ -40,7 +45,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 
 import { aliasedBytes, bytesOfText, textOfBytes } from './HostNames.mjs';
-import { LIMITS, checkModelText, checkObjText, includeLocation } from './MjcfLimits.mjs';
+import { LIMITS, checkModelText, checkObjText, includeLocation, newLimitContext } from './MjcfLimits.mjs';
 import { attributeValue, placeholderCubeObj, rewriteModelText, isUsdFileName, tags, USD_PLACEHOLDER_DIR } from './MjcfRewrite.mjs';
 
 const PACKAGE = 'mujoco-js';
@@ -106,6 +111,17 @@ const mirror = {
     randomTextures: new Set(), // names (Latin-1 text of their bytes) of the textures with random marks
 };
 
+// The importer's time limit grows with the model's size: it is told how many
+// elements the validation has read of the model, at every thousand more.
+const sizeReport = { on: false, thousands: 0 };
+function reportSize() {
+    const elements = mirror.limitContext?.elements ?? 0;
+    if (sizeReport.on && Math.floor(elements / 1000) > sizeReport.thousands) {
+        sizeReport.thousands = Math.floor(elements / 1000);
+        send({ elements });
+    }
+}
+
 // A model past the validator's limits: MuJoCo is not given the file, and the
 // validation fails with this message instead of MuJoCo's.
 class Refusal extends Error {}
@@ -139,6 +155,13 @@ function prepareFromNowOn() {
     }
 }
 let pending = Buffer.alloc(0);
+// The end of the input ends the process at once, once every request that came
+// has been answered: the importer waits for this process to exit. Nothing in
+// it needs tearing down (the model's files live in the module's memory), and
+// node's own exit would spend some 30 ms stopping its compiler threads, so
+// the process ends itself as the kernel ends a process.
+let inputEnded = false;
+const endNow = () => process.kill(process.pid, 'SIGKILL');
 if (!recordTo) {
     process.stdin.on('data', (chunk) => {
         pending = pending.length ? Buffer.concat([pending, chunk]) : chunk;
@@ -146,6 +169,12 @@ if (!recordTo) {
             const line = textOfBytes(pending.subarray(0, end)).replace(/\r$/, '');
             pending = pending.subarray(end + 1);
             take(line);
+        }
+    });
+    process.stdin.on('end', () => {
+        inputEnded = true;
+        if (take === serve) {
+            endNow();
         }
     });
 }
@@ -213,23 +242,63 @@ function cString(address) {
 // Past this size the validator asks to be replaced by a fresh one.
 const RETIRE_BYTES = 768 * 1024 * 1024;
 
-// MuJoCo runs on a stack of 64 kB inside the module's memory, and the
-// allocator's own records lie just below it: includes nested a few dozen deep
-// run past it, overwrite them and leave the allocator looping for good. Every
-// file MuJoCo opens is one include or asset deeper, so the opening is refused
-// while enough stack is left for MuJoCo to report it.
+// The module's own stack is 64 kB inside its memory, with the allocator's
+// records just below it. MuJoCo's XML reader takes about 1 kB of stack per
+// level of nesting and its include handling about 3 kB per include, so bodies
+// nested 62 deep ran past that stack, overwrote the records and left the
+// module trapping or looping for good. MuJoCo's loads run on a stack of their
+// own instead, taken from the module's heap once and set as the stack pointer
+// for the load: room for the deepest nesting MuJoCo's XML reader takes in one
+// file (500 levels, about 0.5 MB) many times over. Deeper nesting through
+// includes and deeper includes are refused before MuJoCo reads them
+// (MjcfLimits.mjs), and every file MuJoCo opens is one include or asset
+// deeper, so an opening is refused too while enough stack is left for MuJoCo
+// to report it.
+const LOAD_STACK_BYTES = 4 * 1024 * 1024;
 const STACK_RESERVE = 16 * 1024;
+// The words emscripten keeps at the end of its stack, written at the end of
+// the load stack too, to see that nothing ran past it.
+const STACK_COOKIE = [0x02135467, 0x89bacdfe];
+
+const loadStack = (() => {
+    const start = wasmExports.malloc(LOAD_STACK_BYTES);
+    if (!start) {
+        return null; // the module's own stack then serves, as far as it goes
+    }
+    const end = (start + 15) & ~15;
+    new Uint32Array(wasmExports.memory.buffer, end, 2).set(STACK_COOKIE);
+    return { end, base: (start + LOAD_STACK_BYTES) & ~15 };
+})();
+let stackEnd = wasmExports.emscripten_stack_get_end();
 
 function stackLeft() {
-    return wasmExports.emscripten_stack_get_current() - wasmExports.emscripten_stack_get_end();
+    return wasmExports.emscripten_stack_get_current() - stackEnd;
+}
+
+// Runs the call with the module's stack pointer on the load stack; the
+// module's own stack is as it was afterwards, whatever the call threw.
+function onLoadStack(call) {
+    if (!loadStack) {
+        return call();
+    }
+    const saved = wasmExports.emscripten_stack_get_current();
+    wasmExports._emscripten_stack_restore(loadStack.base);
+    stackEnd = loadStack.end;
+    try {
+        return call();
+    } finally {
+        wasmExports._emscripten_stack_restore(saved);
+        stackEnd = wasmExports.emscripten_stack_get_end();
+    }
 }
 
 // The words the module keeps at the end of its stack and at address 0 to see
-// that neither was overwritten, as they are once it has started.
+// that neither was overwritten, as they are once it has started, and those at
+// the end of the load stack.
 function guardWords() {
     const words = new Uint32Array(wasmExports.memory.buffer);
-    const end = wasmExports.emscripten_stack_get_end() >>> 2;
-    return [words[0], words[end], words[end + 1]];
+    const ends = [wasmExports.emscripten_stack_get_end(), ...(loadStack ? [loadStack.end] : [])].map((end) => end >>> 2);
+    return [words[0], ...ends.flatMap((end) => [words[end], words[end + 1]])];
 }
 const intactGuardWords = guardWords();
 
@@ -246,6 +315,7 @@ function rewrite(bytes, memPath) {
     if (refusal) {
         throw new Refusal(refusal);
     }
+    reportSize();
     noteRandomTextures(original);
     const text = rewriteModelText(original, (resource, content) => {
         const base = Buffer.from(resource, 'latin1').toString('utf8').split('/').pop();
@@ -498,7 +568,7 @@ function readModelSide(modelPath, plugins) {
     mirror.opens = 0;
     mirror.refusal = null;
     mirror.randomTextures = new Set();
-    mirror.limitContext = { enclosing: new Map(), includedAt: new Map(), modelFolder: path.dirname(modelPath), elements: 0 };
+    mirror.limitContext = newLimitContext(path.dirname(modelPath));
     mirror.lastOpened = null;
     const side = { model: modelPath, files: [], realRoot: null, text: null, error: null };
     deferredFiles = side.files;
@@ -597,7 +667,14 @@ function loaderText() {
     return text;
 }
 
-const OVERRUN = 'MuJoCo overran its stack reading the model (elements or includes nested too deeply)';
+// What a load that ran past a stack (the load stack, or node's own, on which
+// the module's calls nest too) fails with: how deep the model nests, as far as
+// it was read, beside the depths the validation takes.
+function overrun() {
+    const { deepest = 0, deepestInclude = 0 } = mirror.limitContext ?? {};
+    return new Error(`MuJoCo overran its stack reading the model (elements nested ${deepest} deep, includes ${deepestInclude} deep; ` +
+        `MuJoCo validation takes at most ${LIMITS.elementDepth} and ${LIMITS.includeDepth})`);
+}
 
 function validate(modelPath, plugins) {
     const absolute = path.resolve(modelPath);
@@ -613,24 +690,30 @@ function validate(modelPath, plugins) {
             // say so in its own words.
             mirror.root = null;
         }
+        sizeReport.on = true;
+        sizeReport.thousands = 0;
+        reportSize();
         let model = null;
         mirror.copyMs = 0;
         const started = performance.now();
         try {
-            model = mj.MjModel.loadFromXML(absolute);
+            model = onLoadStack(() => mj.MjModel.loadFromXML(absolute));
         } catch (error) {
             if (error && typeof error.excPtr === 'number' && /^mj[XC]Error$/.test(error.name ?? '')) {
                 const message = cString(error.excPtr).replace(/\n+$/, '');
                 printed.length = 0;
                 if (!memoryIntact()) {
-                    throw new Error(OVERRUN);
+                    throw overrun();
                 }
                 return { compiled: false, message: mirror.refusal ?? message };
+            }
+            if (!memoryIntact() || (error instanceof RangeError && /call stack/.test(error.message))) {
+                throw overrun();
             }
             throw error;
         }
         if (!memoryIntact()) {
-            throw new Error(OVERRUN);
+            throw overrun();
         }
         if (mirror.refusal !== null) {
             model?.delete();
@@ -645,6 +728,7 @@ function validate(modelPath, plugins) {
         printed.length = 0;
         return { compiled: true, mujocoMs, ...(textures.length ? { textures } : {}) };
     } finally {
+        sizeReport.on = false;
         closeMirror();
     }
 }
@@ -700,6 +784,9 @@ send({ ready: true, version: mj.mj_versionString(), plugins: builtin });
 take = serve;
 for (const line of early.splice(0)) {
     serve(line);
+}
+if (inputEnded) {
+    endNow();
 }
 
 function serve(line) {

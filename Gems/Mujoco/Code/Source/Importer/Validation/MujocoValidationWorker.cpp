@@ -8,6 +8,8 @@
 #include <rapidjson/writer.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
@@ -37,12 +39,6 @@ namespace mujoco
         {
             const std::size_t slash = path.rfind('/');
             return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
-        }
-
-        std::string Seconds(std::chrono::milliseconds limit)
-        {
-            const auto tenths = (limit.count() + 50) / 100;
-            return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : std::string()) + " s";
         }
 
         //! The last line node wrote to standard error, which names what went wrong.
@@ -202,6 +198,39 @@ namespace mujoco
     void MujocoValidationWorker::Stop()
     {
         m_child.Finish(ChildProcess::Clock::now() + std::chrono::milliseconds(500));
+        m_submitted.clear();
+    }
+
+    void MujocoValidationWorker::Kill()
+    {
+        m_child.Kill();
+        m_submitted.clear();
+    }
+
+    void MujocoValidationWorker::End()
+    {
+        // A worker busy with requests nobody waits for would only finish them.
+        if (!m_submitted.empty())
+        {
+            Kill();
+        }
+        else
+        {
+            Stop();
+        }
+    }
+
+    std::string MujocoValidationWorker::SecondsText(std::chrono::milliseconds limit)
+    {
+        const auto tenths = (limit.count() + 50) / 100;
+        return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : std::string()) + " s";
+    }
+
+    std::chrono::milliseconds MujocoValidationWorker::LimitFor(std::chrono::milliseconds limit, std::size_t elements)
+    {
+        constexpr double Day = 86400000.0;
+        const double factor = elements <= LimitElements ? 1.0 : std::pow(static_cast<double>(elements) / LimitElements, 2.0);
+        return std::chrono::milliseconds(static_cast<std::int64_t>(std::min(Day, std::ceil(static_cast<double>(limit.count()) * factor))));
     }
 
     std::string MujocoValidationWorker::ChildFailure(const char* what, ChildProcess::Status status)
@@ -223,7 +252,7 @@ namespace mujoco
         {
             message += " (" + detail + ")";
         }
-        m_child.Kill();
+        Kill();
         return message;
     }
 
@@ -288,7 +317,7 @@ namespace mujoco
         const ChildProcess::Status status = m_child.ReadLine(line, ChildProcess::Clock::now() + m_options.m_startLimit);
         if (status == ChildProcess::Status::TimedOut)
         {
-            reason = ChildFailure(("did not start within " + Seconds(m_options.m_startLimit)).c_str(), status);
+            reason = ChildFailure(("did not start within " + SecondsText(m_options.m_startLimit)).c_str(), status);
             return false;
         }
         if (status != ChildProcess::Status::Ok)
@@ -313,7 +342,7 @@ namespace mujoco
             {
                 reason = "MuJoCo validation could not start: " + StringMember(answer, "message");
             }
-            m_child.Kill();
+            Kill();
             return false;
         }
         m_version = StringMember(answer, "version");
@@ -335,21 +364,22 @@ namespace mujoco
     void MujocoValidationWorker::Submit(const std::string& modelPath, const std::vector<std::string>& plugins)
     {
         std::string reason;
-        if (!Spawn(reason) || !m_awaitingReady || !m_submitted.empty())
+        if (!Spawn(reason))
         {
             return;
         }
         const std::string path = AbsolutePath(modelPath);
-        const ChildProcess::Status status = m_child.Write(RequestLine(path, plugins), ChildProcess::Clock::now() + m_options.m_startLimit);
+        const ChildProcess::Status status =
+            m_child.Write(RequestLine(path, m_awaitingReady ? plugins : m_loadedPlugins), ChildProcess::Clock::now() + m_options.m_startLimit);
         if (status == ChildProcess::Status::Ok)
         {
-            m_submitted = path;
+            m_submitted.push_back(path);
         }
         else if (status != ChildProcess::Status::Closed)
         {
             // Part of a line may be out: that worker is of no use any more.
             // One that closed its end is reported by the next validation.
-            m_child.Kill();
+            Kill();
         }
     }
 
@@ -377,45 +407,60 @@ namespace mujoco
 
         const std::string path = AbsolutePath(modelPath);
         const std::string text = RequestLine(path, m_loadedPlugins);
-        // Another model's answer would be read as this one's: that worker is
-        // replaced.
-        bool submitted = !m_submitted.empty();
-        if (submitted && m_submitted != path)
+        // Another model's answer would be read as this one's: that worker,
+        // with the requests it had, is replaced.
+        if (!m_submitted.empty() && m_submitted.front() != path)
         {
-            m_child.Kill();
+            Kill();
             if (!EnsureStarted(result.m_message))
             {
                 return result;
             }
-            submitted = false;
         }
-        m_submitted.clear();
+        const bool submitted = !m_submitted.empty();
+        if (submitted)
+        {
+            m_submitted.pop_front();
+        }
 
         // A validator that ended while idle (killed, out of memory) is replaced
         // and asked again once; one that ends on this model twice is reported.
-        const auto deadline = ChildProcess::Clock::now() + m_options.m_validationLimit;
+        const auto started = ChildProcess::Clock::now();
+        result.m_limit = m_options.m_validationLimit;
         ChildProcess::Status status = ChildProcess::Status::Closed;
-        std::string line;
+        rapidjson::Document answer;
+        bool parsed = false;
         for (int attempt = 0; attempt < 2 && status == ChildProcess::Status::Closed; ++attempt)
         {
             if (attempt > 0)
             {
-                m_child.Kill();
+                Kill();
                 if (!EnsureStarted(result.m_message))
                 {
                     return result;
                 }
             }
-            status = attempt == 0 && submitted ? ChildProcess::Status::Ok : m_child.Write(text, deadline);
-            if (status == ChildProcess::Status::Ok)
+            status = attempt == 0 && submitted ? ChildProcess::Status::Ok : m_child.Write(text, started + result.m_limit);
+            // Before its answer the validator says how many elements it has
+            // read of the model so far; a larger model gets more time.
+            while (status == ChildProcess::Status::Ok)
             {
-                status = m_child.ReadLine(line, deadline);
+                std::string line;
+                status = m_child.ReadLine(line, started + result.m_limit);
+                parsed = status == ChildProcess::Status::Ok && ParseLine(line, answer);
+                const auto elements = parsed ? answer.FindMember("elements") : answer.MemberEnd();
+                if (!parsed || answer.HasMember("compiled") || elements == answer.MemberEnd() || !elements->value.IsUint64())
+                {
+                    break;
+                }
+                result.m_elements = static_cast<std::size_t>(elements->value.GetUint64());
+                result.m_limit = LimitFor(m_options.m_validationLimit, result.m_elements);
             }
         }
         if (status == ChildProcess::Status::TimedOut)
         {
             result.m_timedOut = true;
-            result.m_message = ChildFailure(("of " + modelPath + " did not finish within " + Seconds(m_options.m_validationLimit)).c_str(), status);
+            result.m_message = ChildFailure(("of " + modelPath + " did not finish within " + SecondsText(result.m_limit)).c_str(), status);
             return result;
         }
         if (status != ChildProcess::Status::Ok)
@@ -423,8 +468,7 @@ namespace mujoco
             result.m_message = ChildFailure("failed", status);
             return result;
         }
-        rapidjson::Document answer;
-        if (!ParseLine(line, answer))
+        if (!parsed)
         {
             result.m_message = ChildFailure("failed: unexpected answer", ChildProcess::Status::Ok);
             return result;
@@ -448,11 +492,11 @@ namespace mujoco
         if (BoolMember(answer, "fatal"))
         {
             // The module is in an unknown state; the next validation starts a fresh one.
-            m_child.Kill();
+            Kill();
         }
         else if (BoolMember(answer, "retire"))
         {
-            Stop();
+            End();
         }
         return result;
     }

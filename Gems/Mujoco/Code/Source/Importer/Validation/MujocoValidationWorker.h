@@ -5,14 +5,19 @@
 // a validation a few milliseconds, so one worker process serves every
 // validation of the program and is started again only after it failed. The
 // batch tool launches it first thing, so that node's start overlaps the
-// framework's. A validation that outlives its time limit has its worker
-// killed; a worker whose module aborted answers once and is replaced.
+// framework's. Requests may be handed over ahead of their validations, so
+// that MuJoCo goes from one model to the next without waiting for the caller
+// to ask. A validation that outlives its time limit has its worker killed; a
+// worker whose module aborted answers once and is replaced. A worker ended
+// (End) or destroyed leaves no process behind.
 // Not thread-safe: the caller serialises validations.
 
 #include <Importer/Validation/ChildProcess.h>
 #include <Importer/Validation/CompiledTexture.h>
 
 #include <chrono>
+#include <cstddef>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -22,6 +27,12 @@ namespace mujoco
     {
     public:
         static constexpr std::chrono::milliseconds DefaultValidationLimit{60000};
+        //! Elements (the copies of replicates counted) of the largest model
+        //! whose validation gets the plain limit. MuJoCo's compile grows about
+        //! as the square of a model's elements (8000 spheres take about 20
+        //! times as long as 2000), so a larger model gets the limit times the
+        //! square of its elements over these.
+        static constexpr std::size_t LimitElements = 10000;
 
         struct Options
         {
@@ -31,7 +42,8 @@ namespace mujoco
             std::string m_script;
             //! Time for node to start and load MuJoCo.
             std::chrono::milliseconds m_startLimit{30000};
-            //! Time for one model to be parsed and compiled.
+            //! Time for one model of up to LimitElements elements to be parsed
+            //! and compiled (LimitFor).
             std::chrono::milliseconds m_validationLimit{DefaultValidationLimit};
         };
 
@@ -44,6 +56,10 @@ namespace mujoco
             double m_mujocoMilliseconds = 0.0;
             //! The validation outlived its time limit and its worker was killed.
             bool m_timedOut = false;
+            //! The time limit that held for the model, and the elements it was
+            //! reckoned from: as many as the validator had read of the model.
+            std::chrono::milliseconds m_limit{0};
+            std::size_t m_elements = 0;
             //! MuJoCo's pixels of the model's builtin textures with random marks.
             std::vector<CompiledTexture> m_textures;
         };
@@ -52,16 +68,29 @@ namespace mujoco
         explicit MujocoValidationWorker(Options options);
         ~MujocoValidationWorker();
 
+        //! MuJoCo's verdict on the model. When requests are out (Submit), the
+        //! first of them must be this model's: its answer is taken. Otherwise
+        //! the worker, and the requests it had, are replaced first.
         Result Validate(const std::string& modelPath);
-        //! Hands a worker launched but not ready yet the request for this
-        //! model at once: node takes it in while MuJoCo loads and starts on it
-        //! the moment MuJoCo is ready, instead of after a round trip. The next
-        //! Validate of the same model waits for that answer. `plugins`: the
-        //! plug-ins whose libraries were found (the validator leaves out those
-        //! MuJoCo has by itself, as RegisterPlugin does). Launches the worker
-        //! unless it runs; does nothing when it is ready already or a request
-        //! is out, or when it cannot be launched (the validation says why).
+        //! Hands the worker the request for this model now, behind those out
+        //! already, so that MuJoCo starts on it the moment it is free instead
+        //! of after a round trip: while it loads (a worker launched but not
+        //! ready yet takes requests in meanwhile) or while it validates the
+        //! models submitted before. Validate of the submitted models, in the
+        //! same order, takes their answers. `plugins`: before the worker is
+        //! ready, the plug-ins whose libraries were found (the validator
+        //! leaves out those MuJoCo has by itself, as RegisterPlugin does); a
+        //! ready worker takes the registered ones. Launches the worker unless
+        //! it runs; does nothing when it cannot be launched (the validation
+        //! says why).
         void Submit(const std::string& modelPath, const std::vector<std::string>& plugins);
+        //! Requests handed over by Submit whose answers no Validate has taken.
+        std::size_t Submitted() const { return m_submitted.size(); }
+        //! Ends the worker: a worker with requests out is killed at once;
+        //! otherwise its input is closed and it gets a moment to exit by
+        //! itself before it is killed. Either way it is reaped before this
+        //! returns. The next validation starts a fresh one.
+        void End();
 
         //! Starts the worker unless it runs and waits until it is ready; false
         //! with the reason when it cannot.
@@ -69,7 +98,8 @@ namespace mujoco
         //! Launches the worker unless it runs, without waiting for it: the next
         //! validation waits. A failure to launch is reported by that validation.
         void Launch();
-        //! Time for each later validation to be parsed and compiled.
+        //! Time for each later validation of a model of up to LimitElements
+        //! elements to be parsed and compiled.
         void SetValidationLimit(std::chrono::milliseconds limit) { m_options.m_validationLimit = limit; }
         std::chrono::milliseconds ValidationLimit() const { return m_options.m_validationLimit; }
         //! Plug-ins this MuJoCo build has registered by itself (known once started).
@@ -91,10 +121,19 @@ namespace mujoco
         //! The first executable of this name in a PATH-like list of folders; empty when none.
         static std::string FindOnPath(const std::string& name, const std::string& searchPath);
 
+        //! The time limit of a model of this many elements: `limit` up to
+        //! LimitElements, beyond them `limit` times the square of elements /
+        //! LimitElements; a day at most.
+        static std::chrono::milliseconds LimitFor(std::chrono::milliseconds limit, std::size_t elements);
+        //! A time limit as the messages give it: "60 s", "0.5 s".
+        static std::string SecondsText(std::chrono::milliseconds limit);
+
     private:
         //! Launches node on the validator; false with the reason when it cannot.
         bool Spawn(std::string& reason);
         void Stop();
+        //! Kills and reaps the worker; the requests it had are gone with it.
+        void Kill();
         std::string ChildFailure(const char* what, ChildProcess::Status status);
 
         Options m_options;
@@ -106,8 +145,8 @@ namespace mujoco
         std::string m_scriptPath;
         //! Launched, and its first line not read yet.
         bool m_awaitingReady = false;
-        //! The model (its absolute path) of the request Submit wrote to this
-        //! worker, whose answer no Validate has read yet; empty when none.
-        std::string m_submitted;
+        //! The models (their absolute paths) of the requests Submit wrote to
+        //! this worker whose answers no Validate has read yet, in order.
+        std::deque<std::string> m_submitted;
     };
 } // namespace mujoco
