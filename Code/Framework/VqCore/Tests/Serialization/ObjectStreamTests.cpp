@@ -842,11 +842,19 @@ namespace
         float m_extra = 0.5f;
     };
 
+    struct TallySpacer
+    {
+        VQ_TYPE_INFO(TallySpacer, "{3C1F5A20-8B71-4E0D-9A55-0D6E2B1C7F12}")
+    };
+
     void ReplaceTally(SerializeContext& context)
     {
         context.EnableRemoveReflection();
         context.Class<Tally>()->Field("count", &Tally::m_count);
         context.DisableRemoveReflection();
+        // Takes the memory the removed class data had, so that the replacement lies elsewhere and a reader still
+        // holding the removed class would make a spacer instead.
+        context.Class<TallySpacer>();
         context.Class<TallyReplacement>()->Field("count", &TallyReplacement::m_count)->Field("extra", &TallyReplacement::m_extra);
     }
 
