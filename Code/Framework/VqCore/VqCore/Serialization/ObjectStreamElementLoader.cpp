@@ -102,6 +102,17 @@ namespace VQ
             return true;
         }
 
+        DataElementNode& ObjectStreamImpl::ConvertElement(LoadLevel& level, LoadItem& item, bool& converted)
+        {
+            DataElementNode& convertNode = FreshNode(level.m_scratch->m_convert);
+            convertNode.m_element = std::move(*item.m_element);
+            convertNode.m_classData = item.m_classData;
+            item.m_element = &convertNode.m_element;
+            converted = ConvertOldVersion(convertNode, item.m_classData, level.m_depth);
+            item.m_childrenPending = false; // the pre-parse has read them
+            return convertNode;
+        }
+
         bool ObjectStreamImpl::ReplaceDeprecatedClass(LoadLevel& level, LoadItem& item)
         {
             const ClassData* deprecated = item.m_classData;
@@ -109,12 +120,8 @@ namespace VQ
             {
                 return true;
             }
-            DataElementNode& convertNode = FreshNode(level.m_scratch->m_convert);
-            convertNode.m_element = std::move(*item.m_element);
-            convertNode.m_classData = deprecated;
-            item.m_element = &convertNode.m_element;
-            const bool converted = ConvertOldVersion(convertNode, deprecated, level.m_depth);
-            item.m_childrenPending = false; // the pre-parse has read them
+            bool converted = false;
+            DataElementNode& convertNode = ConvertElement(level, item, converted);
             if (!converted || !convertNode.m_classData || convertNode.m_classData == deprecated)
             {
                 if (deprecated->m_converter)
@@ -312,12 +319,8 @@ namespace VQ
                 }
                 return true;
             }
-            DataElementNode& convertNode = FreshNode(level.m_scratch->m_convert);
-            convertNode.m_element = std::move(*item.m_element);
-            convertNode.m_classData = original;
-            item.m_element = &convertNode.m_element;
-            const bool converted = ConvertOldVersion(convertNode, original, level.m_depth);
-            item.m_childrenPending = false; // the pre-parse has read them
+            bool converted = false;
+            DataElementNode& convertNode = ConvertElement(level, item, converted);
             if (converted && convertNode.m_classData == original)
             {
                 item.m_childSource = &convertNode;

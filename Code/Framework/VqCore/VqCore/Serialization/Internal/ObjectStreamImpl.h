@@ -259,6 +259,8 @@ namespace VQ
             // Reading: the element loop and its steps. A step that answers false has dropped the element.
             bool LoadClass(DataElementNode& node, const ClassData* parentClassData, void* parentPtr, u32 flags, unsigned int depth);
             bool NextElement(LoadLevel& level, LoadItem& item);
+            //! Moves the element into the level's convert node and converts it there; its children are read by then.
+            DataElementNode& ConvertElement(LoadLevel& level, LoadItem& item, bool& converted);
             bool ReplaceDeprecatedClass(LoadLevel& level, LoadItem& item);
             bool AcceptClass(LoadLevel& level, LoadItem& item);
             bool FindClassElement(LoadLevel& level, LoadItem& item);
