@@ -65,7 +65,8 @@ namespace VQ
             {
                 return false;
             }
-            if (!RunWriteOverride(objectPtr, *classData, classElement))
+            // The override is an attribute: a class without attributes has none to run.
+            if (!classData->m_attributes.empty() && !RunWriteOverride(objectPtr, *classData, classElement))
             {
                 return false;
             }
@@ -191,11 +192,22 @@ namespace VQ
                     // The smallest size field that holds the size: one, two or four bytes.
                     tag |= BinaryFlagExtraSizeField;
                     const u32 size = static_cast<u32>(valueSize);
-                    const std::size_t width = valueSize <= 0xFF ? 1 : valueSize <= 0xFFFF ? 2 : 4;
-                    tag |= static_cast<u8>(width);
-                    for (std::size_t i = width; i-- > 0;)
+                    if (valueSize <= 0xFF)
                     {
-                        bytes[length++] = static_cast<u8>(size >> (8 * i));
+                        tag |= 1;
+                        bytes[length++] = static_cast<u8>(size);
+                    }
+                    else if (valueSize <= 0xFFFF)
+                    {
+                        tag |= 2;
+                        bytes[length++] = static_cast<u8>(size >> 8);
+                        bytes[length++] = static_cast<u8>(size);
+                    }
+                    else
+                    {
+                        tag |= 4;
+                        WriteU32BE(bytes + length, size);
+                        length += 4;
                     }
                 }
             }
