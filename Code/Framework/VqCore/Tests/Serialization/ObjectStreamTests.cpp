@@ -823,3 +823,298 @@ namespace
         EXPECT_TRUE(warned);
     }
 } // namespace
+
+namespace
+{
+    int g_replacementsMade = 0;
+
+    struct Tally
+    {
+        VQ_TYPE_INFO(Tally, "{3C1F5A20-8B71-4E0D-9A55-0D6E2B1C7F10}")
+        int m_count = 0;
+    };
+    // The same type id: a class that replaces Tally in the reader's context.
+    struct TallyReplacement
+    {
+        VQ_TYPE_INFO(TallyReplacement, "{3C1F5A20-8B71-4E0D-9A55-0D6E2B1C7F10}")
+        TallyReplacement() { ++g_replacementsMade; }
+        int m_count = 0;
+        float m_extra = 0.5f;
+    };
+
+    struct TallySpacer
+    {
+        VQ_TYPE_INFO(TallySpacer, "{3C1F5A20-8B71-4E0D-9A55-0D6E2B1C7F12}")
+    };
+
+    void ReplaceTally(SerializeContext& context)
+    {
+        context.EnableRemoveReflection();
+        context.Class<Tally>()->Field("count", &Tally::m_count);
+        context.DisableRemoveReflection();
+        // Takes the memory the removed class data had, so that the replacement lies elsewhere and a reader still
+        // holding the removed class would make a spacer instead.
+        context.Class<TallySpacer>();
+        context.Class<TallyReplacement>()->Field("count", &TallyReplacement::m_count)->Field("extra", &TallyReplacement::m_extra);
+    }
+
+    TEST_P(ObjectStreamEncodingTest, AClassReplacedUnderItsIdLoadsAsTheNewClassInTheSameAndTheNextLoad)
+    {
+        SerializeContext writer{ true, false };
+        writer.Class<Tally>()->Field("count", &Tally::m_count);
+        Tally first;
+        first.m_count = 3;
+        Tally second;
+        second.m_count = 4;
+        const Uuid id = VQ::VqTypeInfo<Tally>::Uuid();
+        const Bytes bytes = Save(writer, GetParam(), { { &first, id }, { &second, id } });
+
+        // The first root's ready callback replaces the class: the second root is made by the new one.
+        SerializeContext reader{ true, false };
+        reader.Class<Tally>()->Field("count", &Tally::m_count);
+        g_replacementsMade = 0;
+        std::vector<int> counts;
+        Bytes copy = bytes;
+        VQ::IO::ByteContainerStream stream(&copy);
+        const bool result = ObjectStream::LoadBlocking(&stream, reader,
+            [&](void* object, const Uuid& typeId, SerializeContext*)
+            {
+                EXPECT_EQ(typeId, id);
+                if (counts.empty())
+                {
+                    counts.push_back(static_cast<Tally*>(object)->m_count);
+                    delete static_cast<Tally*>(object);
+                    ReplaceTally(reader);
+                    return;
+                }
+                counts.push_back(static_cast<TallyReplacement*>(object)->m_count);
+                delete static_cast<TallyReplacement*>(object);
+            },
+            ObjectStream::FilterDescriptor({}, ObjectStream::FilterStrict));
+        EXPECT_TRUE(result);
+        EXPECT_EQ(counts, (std::vector<int>{ 3, 4 }));
+        EXPECT_EQ(g_replacementsMade, 1);
+
+        // And in the next load.
+        const Loaded loaded = Load(reader, bytes, ObjectStream::FilterStrict);
+        EXPECT_TRUE(loaded.m_result);
+        ASSERT_EQ(loaded.m_roots.size(), 2u);
+        EXPECT_EQ(g_replacementsMade, 3);
+        for (const auto& [object, typeId] : loaded.m_roots)
+        {
+            EXPECT_EQ(static_cast<TallyReplacement*>(object)->m_extra, 0.5f);
+            delete static_cast<TallyReplacement*>(object);
+        }
+        EXPECT_TRUE(m_trace.Errors().empty());
+    }
+} // namespace
+
+namespace
+{
+    struct NumberLists
+    {
+        VQ_TYPE_INFO(NumberLists, "{3C1F5A20-8B71-4E0D-9A55-0D6E2B1C7F11}")
+        ~NumberLists()
+        {
+            for (Shape* shape : m_shapes)
+            {
+                delete shape;
+            }
+        }
+        VQStd::vector<int> m_values;
+        VQStd::vector<Shape*> m_shapes;
+    };
+
+    std::string IdOf(const Uuid& id)
+    {
+        return id.ToFixedString().c_str();
+    }
+
+    //! One XML element; a null field or value leaves the attribute out.
+    std::string XmlElement(const char* name, const char* field, const Uuid& type, const char* value, const std::string& children = "",
+        const char* version = nullptr)
+    {
+        std::string xml = std::string("<Class name=\"") + name + "\"";
+        xml += field ? std::string(" field=\"") + field + "\"" : "";
+        xml += value ? std::string(" value=\"") + value + "\"" : "";
+        xml += version ? std::string(" version=\"") + version + "\"" : "";
+        xml += " type=\"" + IdOf(type) + "\"";
+        return children.empty() ? xml + "/>" : xml + ">" + children + "</Class>";
+    }
+
+    Bytes XmlStream(const std::string& roots)
+    {
+        return FromText("<ObjectStream version=\"3\">" + roots + "</ObjectStream>");
+    }
+
+    bool ConvertToInner(SerializeContext& context, VQ::Serialize::DataElementNode& node)
+    {
+        return node.Convert<Inner>(context);
+    }
+
+    TEST_F(ObjectStreamTest, ElementsThatDoNotFitAreReportedAndTheRestLoads)
+    {
+        const Uuid intId = VQ::VqTypeInfo<int>::Uuid();
+        const Uuid floatId = VQ::VqTypeInfo<float>::Uuid();
+        const Uuid outerId = VQ::VqTypeInfo<Outer>::Uuid();
+        const Uuid innerId = VQ::VqTypeInfo<Inner>::Uuid();
+        const Uuid numbersId = VQ::VqTypeInfo<NumberLists>::Uuid();
+        const Uuid removedId = VQ::VqTypeInfo<Removed>::Uuid();
+        const Uuid renamedId = VQ::VqTypeInfo<Renamed>::Uuid();
+        const Uuid intsId = VQ::SerializeGenericTypeInfo<VQStd::vector<int>>::GetClassTypeId();
+        const Uuid shapesId = VQ::SerializeGenericTypeInfo<VQStd::vector<Shape*>>::GetClassTypeId();
+        const std::string keptValue = XmlElement("int", "value", intId, "77");
+
+        // A binary Inner whose int member "count" carries a two-byte value.
+        Bytes shortInt{ 0x00, 0x00, 0x00, 0x00, 0x03, 0x08 };
+        shortInt.insert(shortInt.end(), innerId.m_data, innerId.m_data + 16);
+        const VQ::u32 countCrc = VQ::Serialize::NameCrc("count");
+        shortInt.insert(shortInt.end(), { 0x5A, VQ::u8(countCrc >> 24), VQ::u8(countCrc >> 16), VQ::u8(countCrc >> 8), VQ::u8(countCrc) });
+        shortInt.insert(shortInt.end(), intId.m_data, intId.m_data + 16);
+        shortInt.insert(shortInt.end(), { 0x01, 0x02, 0x00, 0x00, 0x00 });
+
+        struct Case
+        {
+            const char* m_name;
+            std::function<void(SerializeContext&)> m_reflect;
+            Bytes m_bytes;
+            std::string m_error; //!< in an error, or in a warning when m_errorIsWarning
+            bool m_errorIsWarning;
+            Uuid m_rootType; //!< null: no root is loaded
+            bool m_valueKept; //!< the root Outer's value 77 loaded beside the element that did not fit
+        };
+        const std::vector<Case> cases = {
+            { "a value member of another type", {}, XmlStream(XmlElement("Outer", nullptr, outerId, nullptr, XmlElement("float", "value", floatId, "1.5") + keptValue)),
+                "'value'(0x" , false, outerId, true },
+            { "a value member of another type, then its discarding", {}, XmlStream(XmlElement("Outer", nullptr, outerId, nullptr, XmlElement("float", "value", floatId, "1.5") + keptValue)),
+                "is not registered as part of class 'Outer'. Data will be discarded.", true, outerId, true },
+            { "a pointer member of an unrelated class", {}, XmlStream(XmlElement("Outer", nullptr, outerId, nullptr, XmlElement("Inner", "shape", innerId, nullptr) + keptValue)),
+                "and cannot be downcasted to type " + IdOf(VQ::VqTypeInfo<Shape>::Uuid()), false, outerId, true },
+            { "a container entry of another type", {},
+                XmlStream(XmlElement("NumberLists", nullptr, numbersId, nullptr, XmlElement("vector", "values", intsId, nullptr, XmlElement("float", "element", floatId, "2.5")))),
+                "Element of type " + IdOf(floatId) + " cannot be added to container of type " + IdOf(intId), false, numbersId, false },
+            { "a container entry of a class its pointers cannot hold", {},
+                XmlStream(XmlElement("NumberLists", nullptr, numbersId, nullptr, XmlElement("vector", "shapes", shapesId, nullptr, XmlElement("Inner", "element", innerId, nullptr)))),
+                "Element of type " + IdOf(innerId) + " cannot be added to container of pointers to type " + IdOf(VQ::VqTypeInfo<Shape>::Uuid()), false, numbersId, false },
+            { "a value its serializer refuses", {}, shortInt, "Serializer failed for int 'NULL'", false, innerId, false },
+            { "a deprecated class whose converter fails", [](SerializeContext& context) { context.ClassDeprecate("Removed", VQ::VqTypeInfo<Removed>::Uuid(), &RefuseConversion); },
+                XmlStream(XmlElement("Removed", nullptr, removedId, nullptr, XmlElement("int", "gone", intId, "1"))),
+                "Converter failed for element 'Removed'", false, Uuid(), false },
+            { "a deprecated class converted into another", [](SerializeContext& context) { context.ClassDeprecate("Removed", VQ::VqTypeInfo<Removed>::Uuid(), &ConvertToInner); },
+                XmlStream(XmlElement("Removed", nullptr, removedId, nullptr, XmlElement("int", "gone", intId, "1"))), "", false, innerId, false },
+            { "a version converter that changes the class",
+                [](SerializeContext& context) { context.Class<Renamed>()->Version(2, &ConvertToInner)->Field("kept", &Renamed::m_kept); },
+                XmlStream(XmlElement("Renamed", nullptr, renamedId, nullptr, XmlElement("int", "kept", intId, "1"), "1")),
+                "Converter changed element from type " + IdOf(renamedId) + " to type " + IdOf(innerId), false, Uuid(), false },
+        };
+        for (const Case& c : cases)
+        {
+            SerializeContext context{ true, false };
+            ReflectShapes(context);
+            context.Class<NumberLists>()->Field("values", &NumberLists::m_values)->Field("shapes", &NumberLists::m_shapes);
+            if (c.m_reflect)
+            {
+                c.m_reflect(context);
+            }
+            for (VQ::u32 flags : { 0u, VQ::u32(ObjectStream::FilterStrict) })
+            {
+                m_trace.Clear();
+                const Loaded loaded = Load(context, c.m_bytes, flags);
+                // Reported, and a failure only in strict mode; the rest of the stream loads either way.
+                EXPECT_EQ(loaded.m_result, c.m_error.empty() || (flags == 0)) << c.m_name << " " << flags;
+                const std::vector<std::string> reports = c.m_errorIsWarning && flags == 0 ? m_trace.Warnings() : m_trace.Errors();
+                bool reported = c.m_error.empty();
+                for (const std::string& report : reports)
+                {
+                    reported = reported || report.find(c.m_error) != std::string::npos;
+                }
+                EXPECT_TRUE(reported) << c.m_name << " " << flags << ": " << ::testing::PrintToString(m_trace.Errors());
+                if (c.m_error.empty())
+                {
+                    EXPECT_TRUE(m_trace.Errors().empty()) << c.m_name;
+                }
+                ASSERT_EQ(loaded.m_roots.size(), c.m_rootType.IsNull() ? 0u : 1u) << c.m_name;
+                for (const auto& [object, typeId] : loaded.m_roots)
+                {
+                    EXPECT_EQ(typeId, c.m_rootType) << c.m_name;
+                    if (c.m_valueKept)
+                    {
+                        EXPECT_EQ(static_cast<Outer*>(object)->m_value, 77) << c.m_name;
+                    }
+                    context.FindClassData(typeId)->m_factory->Destroy(object);
+                }
+            }
+        }
+    }
+} // namespace
+
+namespace
+{
+    //! A stream that says it cannot seek: the binary reader reads it as it asks, without reading ahead.
+    class UnseekableStream : public VQ::IO::GenericStream
+    {
+    public:
+        explicit UnseekableStream(VQ::IO::GenericStream& inner)
+            : m_inner(inner)
+        {
+        }
+        bool IsOpen() const override { return true; }
+        bool CanSeek() const override { return false; }
+        bool CanRead() const override { return true; }
+        bool CanWrite() const override { return false; }
+        void Seek(VQ::IO::OffsetType bytes, SeekMode mode) override { m_inner.Seek(bytes, mode); }
+        VQ::IO::SizeType Read(VQ::IO::SizeType bytes, void* buffer) override { return m_inner.Read(bytes, buffer); }
+        VQ::IO::SizeType Write(VQ::IO::SizeType, const void*) override { return 0; }
+        VQ::IO::SizeType GetCurPos() const override { return m_inner.GetCurPos(); }
+        VQ::IO::SizeType GetLength() const override { return m_inner.GetLength(); }
+
+    private:
+        VQ::IO::GenericStream& m_inner;
+    };
+
+    TEST_F(ObjectStreamTest, BinaryLoadsAcrossReadBlocksAndLeavesTheStreamAfterItsEnd)
+    {
+        // Elements on both sides of every 64 KiB block the reader takes at once, one value longer than a block,
+        // and bytes of something else behind the object stream, which the load must leave unread.
+        m_context.Class<Label>()->Field("text", &Label::m_text);
+        std::vector<Label> labels(3000);
+        for (std::size_t i = 0; i < labels.size(); ++i)
+        {
+            labels[i].m_text = ("line " + std::to_string(i * 7919)).c_str();
+        }
+        labels[1500].m_text = VQStd::string(100000, 'x');
+        std::vector<std::pair<const void*, Uuid>> roots;
+        for (const Label& label : labels)
+        {
+            roots.emplace_back(&label, VQ::VqTypeInfo<Label>::Uuid());
+        }
+        Bytes bytes = Save(m_context, DataStream::StreamBinary, roots);
+        ASSERT_GT(bytes.size(), 3u * 64 * 1024);
+        const std::size_t end = bytes.size();
+        bytes.insert(bytes.end(), { 'T', 'A', 'I', 'L' });
+
+        const VQ::Serialize::ClassData* labelData = m_context.FindClassData(VQ::VqTypeInfo<Label>::Uuid());
+        for (bool seekable : { true, false })
+        {
+            VQ::IO::ByteContainerStream inner(&bytes);
+            UnseekableStream unseekable(inner);
+            VQ::IO::GenericStream* stream = seekable ? static_cast<VQ::IO::GenericStream*>(&inner) : &unseekable;
+            std::vector<std::string> texts;
+            EXPECT_TRUE(ObjectStream::LoadBlocking(stream, m_context,
+                [&](void* object, const Uuid&, SerializeContext*)
+                {
+                    texts.emplace_back(static_cast<Label*>(object)->m_text.c_str());
+                    labelData->m_factory->Destroy(object);
+                },
+                ObjectStream::FilterDescriptor({}, ObjectStream::FilterStrict)))
+                << seekable;
+            EXPECT_EQ(inner.GetCurPos(), end) << seekable;
+            ASSERT_EQ(texts.size(), labels.size()) << seekable;
+            for (std::size_t i = 0; i < labels.size(); ++i)
+            {
+                EXPECT_EQ(texts[i], labels[i].m_text.c_str()) << i << " " << seekable;
+            }
+        }
+        EXPECT_TRUE(m_trace.Errors().empty());
+    }
+} // namespace

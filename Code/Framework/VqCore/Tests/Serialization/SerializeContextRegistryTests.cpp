@@ -1,4 +1,5 @@
 #include <VqCore/RTTI/ReflectionManager.h>
+#include <VqCore/Serialization/ClassLookupCache.h>
 #include <VqCore/Serialization/GlobalGenericClassInfo.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
@@ -397,3 +398,137 @@ namespace SerializeContextRegistryTests
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 } // namespace SerializeContextRegistryTests
+
+// The look-up cache of readers: the context's answers, and none of a class that has gone.
+namespace ClassLookupCacheTests
+{
+    using VQ::SerializeContext;
+    using VQ::Uuid;
+    using VQ::Serialize::ClassLookupCache;
+    using VQ::Serialize::NameCrc;
+
+    struct Leaf
+    {
+        VQ_TYPE_INFO(Leaf, "{6A0E4C9B-1F52-4D77-8E3A-5B9C2D1E0F01}")
+        int m_value = 0;
+    };
+    // The same type id as Leaf: a class that replaces it.
+    struct LeafReplacement
+    {
+        VQ_TYPE_INFO(LeafReplacement, "{6A0E4C9B-1F52-4D77-8E3A-5B9C2D1E0F01}")
+        float m_weight = 0.0f;
+    };
+    enum class Mode : int
+    {
+        On = 1,
+    };
+    VQ::Uuid GetZenoTypeId(VQ::Adl, VQStd::type_identity<Mode>) { return VQ::Uuid::CreateString("{6A0E4C9B-1F52-4D77-8E3A-5B9C2D1E0F02}"); }
+    VQ::TypeNameString GetZenoTypeName(VQ::Adl, VQStd::type_identity<Mode>) { return VQ::TypeNameString("Mode"); }
+    struct Holder
+    {
+        VQ_TYPE_INFO(Holder, "{6A0E4C9B-1F52-4D77-8E3A-5B9C2D1E0F03}")
+        VQStd::vector<Leaf> m_leaves;
+        Mode m_mode = Mode::On;
+    };
+
+    void ReflectLeaf(SerializeContext& context)
+    {
+        context.Class<Leaf>()->Field("value", &Leaf::m_value);
+    }
+
+    class ClassLookupCacheTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            ReflectLeaf(m_context);
+            m_context.Class<Holder>()->Field("leaves", &Holder::m_leaves)->Field("mode", &Holder::m_mode);
+        }
+
+        SerializeContext m_context{ true, false };
+    };
+
+    TEST_F(ClassLookupCacheTest, AnswersAsTheContextDoes)
+    {
+        const VQ::Serialize::ClassData* holder = m_context.FindClassData(VQ::VqTypeInfo<Holder>::Uuid());
+        ASSERT_NE(holder, nullptr);
+        const Uuid vectorId = VQ::SerializeGenericTypeInfo<VQStd::vector<Leaf>>::GetClassTypeId();
+        const Uuid legacyVectorId = VQ::SerializeGenericTypeInfo<VQStd::vector<Leaf>>::GetGenericInfo()->GetLegacySpecializedTypeId();
+        ASSERT_NE(legacyVectorId, vectorId);
+        struct Case
+        {
+            const char* m_name;
+            Uuid m_typeId;
+            const VQ::Serialize::ClassData* m_parent;
+            VQ::u32 m_nameCrc;
+        };
+        const Case cases[] = {
+            { "a registered class", VQ::VqTypeInfo<Leaf>::Uuid(), nullptr, 0 },
+            { "a registered class met as a member", VQ::VqTypeInfo<Leaf>::Uuid(), holder, NameCrc("leaves") },
+            { "a vector specialization found through its member", vectorId, holder, NameCrc("leaves") },
+            { "a vector specialization without a parent", vectorId, nullptr, 0 },
+            { "a vector specialization by its legacy id", legacyVectorId, nullptr, 0 },
+            { "an enum, by its underlying type", VQ::VqTypeInfo<Mode>::Uuid(), holder, NameCrc("mode") },
+            { "an unknown id", Uuid::CreateString("{6A0E4C9B-1F52-4D77-8E3A-5B9C2D1E0FFF}"), holder, NameCrc("nothing") },
+        };
+        ClassLookupCache cache(m_context);
+        for (int round = 0; round < 2; ++round) // the second round is answered from what the first remembered
+        {
+            for (const Case& c : cases)
+            {
+                EXPECT_EQ(cache.FindClassData(c.m_typeId, c.m_parent, c.m_nameCrc), m_context.FindClassData(c.m_typeId, c.m_parent, c.m_nameCrc))
+                    << c.m_name << " " << round;
+                EXPECT_EQ(cache.FindGenericClassInfo(c.m_typeId), m_context.FindGenericClassInfo(c.m_typeId)) << c.m_name << " " << round;
+            }
+        }
+        EXPECT_NE(cache.FindClassData(vectorId, holder, NameCrc("leaves")), nullptr);
+        EXPECT_NE(cache.FindGenericClassInfo(vectorId), nullptr);
+    }
+
+    TEST_F(ClassLookupCacheTest, AClassRemovedOrReplacedIsNeverAnsweredFromMemory)
+    {
+        ClassLookupCache cache(m_context);
+        const Uuid id = VQ::VqTypeInfo<Leaf>::Uuid();
+        ASSERT_NE(cache.FindClassData(id), nullptr);
+        EXPECT_STREQ(cache.FindClassData(id)->m_name, "Leaf");
+
+        m_context.EnableRemoveReflection();
+        ReflectLeaf(m_context);
+        m_context.DisableRemoveReflection();
+        EXPECT_EQ(cache.FindClassData(id), nullptr);
+
+        // Another class under the same id: its own data, whatever address it got.
+        m_context.Class<LeafReplacement>()->Field("weight", &LeafReplacement::m_weight);
+        const VQ::Serialize::ClassData* replacement = cache.FindClassData(id);
+        ASSERT_NE(replacement, nullptr);
+        EXPECT_EQ(replacement, m_context.FindClassData(id));
+        EXPECT_STREQ(replacement->m_name, "LeafReplacement");
+        ASSERT_EQ(replacement->m_elements.size(), 1u);
+        EXPECT_EQ(replacement->m_elements[0].m_nameCrc, NameCrc("weight"));
+
+        // Deprecation replaces the class data too.
+        EXPECT_TRUE(m_context.UnregisterType(id));
+        EXPECT_EQ(cache.FindClassData(id), nullptr);
+        m_context.ClassDeprecate("Leaf", id);
+        ASSERT_NE(cache.FindClassData(id), nullptr);
+        EXPECT_TRUE(cache.FindClassData(id)->IsDeprecated());
+    }
+
+    TEST_F(ClassLookupCacheTest, GenericInfosRegisteredOrRemovedAreSeen)
+    {
+        ClassLookupCache cache(m_context);
+        const Uuid vectorId = VQ::SerializeGenericTypeInfo<VQStd::vector<float>>::GetClassTypeId();
+        EXPECT_EQ(cache.FindGenericClassInfo(vectorId), nullptr);
+        EXPECT_EQ(cache.FindClassData(vectorId), nullptr);
+
+        VQ::GenericClassInfo* info = VQ::SerializeGenericTypeInfo<VQStd::vector<float>>::GetGenericInfo();
+        ASSERT_NE(info, nullptr);
+        info->Reflect(&m_context);
+        EXPECT_EQ(cache.FindGenericClassInfo(vectorId), info);
+        EXPECT_EQ(cache.FindClassData(vectorId), info->GetClassData());
+
+        m_context.RemoveGenericClassInfo(info);
+        EXPECT_EQ(cache.FindGenericClassInfo(vectorId), nullptr);
+        EXPECT_EQ(cache.FindClassData(vectorId), m_context.FindClassData(vectorId));
+    }
+} // namespace ClassLookupCacheTests

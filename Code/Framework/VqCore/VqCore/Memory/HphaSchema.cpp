@@ -23,7 +23,7 @@ namespace VQ
     HphaSchemaBase<D>::HphaSchemaBase()
     {
         static_assert(sizeof(HpAllocator) <= HeapStorageSize, "the heap object must fit the schema's storage");
-        static_assert(alignof(HpAllocator) <= 16, "the schema's storage is 16-byte aligned");
+        static_assert(alignof(HpAllocator) <= HeapStorageAlignment, "the heap object must fit the alignment of the schema's storage");
         m_allocator = new (m_heapStorage) HpAllocator();
     }
 

@@ -38,9 +38,11 @@ namespace VQ
 
     private:
         static constexpr std::size_t HeapStorageSize = 6144;
+        //! The heap keeps its shared counters on cache lines of their own.
+        static constexpr std::size_t HeapStorageAlignment = 64;
 
         HpAllocator* m_allocator;
-        alignas(16) unsigned char m_heapStorage[HeapStorageSize];
+        alignas(HeapStorageAlignment) unsigned char m_heapStorage[HeapStorageSize];
     };
 
     extern template class HphaSchemaBase<false>;

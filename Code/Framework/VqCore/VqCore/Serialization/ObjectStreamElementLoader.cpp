@@ -12,15 +12,6 @@ namespace VQ
     {
         namespace
         {
-            bool IsAssetReferenceClass(SerializeContext& context, const Serialize::ClassData& classData)
-            {
-                const GenericClassInfo* info = context.FindGenericClassInfo(classData.m_typeId);
-                return info && info->GetGenericTypeId() == GetAssetClassId();
-            }
-        } // namespace
-
-        namespace
-        {
             //! Pairs, tuples and variants describe each entry on its own (its name and type); their entries
             //! take the slot of their own description. Filled by count instead, an entry after one that was
             //! left out of the stream would land in a slot of another type.
@@ -34,7 +25,24 @@ namespace VQ
                     });
                 return descriptions > 1;
             }
+
+            //! The convert node of a depth, emptied of what an earlier element left in it.
+            DataElementNode& FreshNode(DataElementNode& node)
+            {
+                node.m_classData = nullptr;
+                node.m_subElements.clear();
+                return node;
+            }
         } // namespace
+
+        LevelScratch& ObjectStreamImpl::AddScratch(unsigned int depth)
+        {
+            while (m_scratch.size() <= depth)
+            {
+                m_scratch.push_back(VQStd::make_unique<LevelScratch>());
+            }
+            return *m_scratch[depth];
+        }
 
         bool ObjectStreamImpl::LoadClass(DataElementNode& node, const ClassData* parentClassData, void* parentPtr, u32 flags, unsigned int depth)
         {
@@ -43,365 +51,21 @@ namespace VQ
                 Abort(Format("Object stream elements nest deeper than %u levels. Load aborted!", MaxElementDepth));
                 return false;
             }
-            bool result = true;
-            auto clearInStrict = [&]()
+            LoadLevel level(node, parentClassData, parentPtr, flags, depth);
+            level.m_scratch = &Scratch(depth);
+            LoadItem item;
+            while (!m_aborted && NextElement(level, item))
             {
-                if (flags & FilterStrict)
+                if (ReplaceDeprecatedClass(level, item) && AcceptClass(level, item) && FindClassElement(level, item) &&
+                    UpgradeOldVersion(level, item))
                 {
-                    result = false;
+                    LoadElement(level, item);
                 }
-            };
-            const bool convertedMode = node.m_classData != nullptr;
-            StorageAddressElement request;
-            std::size_t subIndex = 0;
-            bool firstChild = true;
-
-            for (;;)
-            {
-                if (m_aborted)
+                // Whatever of the element the steps left unread goes, so that the next read starts at its sibling.
+                if (item.m_childrenPending)
                 {
-                    result = false;
-                    break;
+                    SkipElement();
                 }
-                DataElement streamElement;
-                DataElementNode convertNode;
-                DataElement* element = nullptr;
-                const ClassData* classData = nullptr;
-                DataElementNode* childSource = nullptr; // supplies the children when they are not read from the stream
-                bool childrenPending = false; // binary children still unread in the stream
-
-                if (convertedMode)
-                {
-                    if (subIndex >= node.m_subElements.size())
-                    {
-                        break;
-                    }
-                    DataElementNode& sub = node.m_subElements[subIndex++];
-                    element = &sub.m_element;
-                    classData = sub.m_classData;
-                    childSource = &sub;
-                }
-                else
-                {
-                    if (!ReadElement(classData, streamElement, parentClassData, firstChild, parentClassData == nullptr))
-                    {
-                        break;
-                    }
-                    firstChild = false;
-                    element = &streamElement;
-                    childrenPending = true;
-                }
-                auto skip = [&]()
-                {
-                    if (childrenPending)
-                    {
-                        SkipElement();
-                    }
-                };
-
-                // Deprecated classes
-                if (!convertedMode && classData && classData->IsDeprecated())
-                {
-                    const ClassData* deprecated = classData;
-                    convertNode.m_element = std::move(*element);
-                    convertNode.m_classData = classData;
-                    element = &convertNode.m_element;
-                    const bool converted = ConvertOldVersion(convertNode, classData, depth);
-                    childrenPending = false;
-                    if (!converted || !convertNode.m_classData || convertNode.m_classData == deprecated)
-                    {
-                        if (deprecated->m_converter)
-                        {
-                            ReportError(Format("Converter failed for element '%s'(0x%x) with deprecated class ID '%s'.  File %s",
-                                OrText(element->m_name, "NULL"), element->m_nameCrc, IdText(element->m_id).c_str(), FileName()));
-                            clearInStrict();
-                        }
-                        continue;
-                    }
-                    classData = convertNode.m_classData;
-                    childSource = &convertNode;
-                }
-
-                // Unknown classes
-                if (!classData)
-                {
-                    if ((flags & FilterIgnoreUnknownClasses) == 0)
-                    {
-                        ReportError(Format("Element '%s'(0x%x) with class ID '%s' found in '%s' is not registered with the serializer!\n"
-                                           "If this class was removed, consider using serializeContext->ClassDeprecate(...) to register classes as having been deprecated to avoid this error.  File %s\n",
-                            OrText(element->m_name, "NULL"), element->m_nameCrc, IdText(element->m_id).c_str(),
-                            parentClassData ? OrText(parentClassData->m_name, "") : "ROOT", FileName()));
-                        clearInStrict();
-                    }
-                    skip();
-                    continue;
-                }
-                if (convertedMode && classData->IsDeprecated())
-                {
-                    continue;
-                }
-
-                // The member or container entry the element belongs to
-                const ClassElement* classElement = nullptr;
-                ClassElement madeUpElement;
-                if (parentClassData)
-                {
-                    if (parentClassData->m_container)
-                    {
-                        if (!parentClassData->m_container->GetElementFromDataElement(*element, madeUpElement))
-                        {
-                            VQ_Assert(false, "'%s'(0x%x) is not a valid element name for container type %s", OrText(element->m_name, "NULL"),
-                                element->m_nameCrc, OrText(parentClassData->m_name, ""));
-                            skip();
-                            continue;
-                        }
-                        bool accepted = false;
-                        if (madeUpElement.m_flags & ClassElement::FLG_POINTER)
-                        {
-                            accepted = m_sc->CanDowncast(element->m_id, madeUpElement.m_typeId, classData->m_azRtti, madeUpElement.m_azRtti);
-                            if (!accepted)
-                            {
-                                const ClassData* entryClass = m_sc->FindClassData(madeUpElement.m_typeId, parentClassData, element->m_nameCrc);
-                                accepted = entryClass && entryClass->CanConvertFromType(element->m_id, *m_sc);
-                            }
-                            if (!accepted)
-                            {
-                                ReportError(Format("Element of type %s cannot be added to container of pointers to type %s!  File %s",
-                                    IdText(element->m_id).c_str(), IdText(madeUpElement.m_typeId).c_str(), FileName()));
-                            }
-                        }
-                        else
-                        {
-                            accepted = element->m_id == madeUpElement.m_typeId;
-                            if (!accepted)
-                            {
-                                const ClassData* entryClass = m_sc->FindClassData(madeUpElement.m_typeId, parentClassData, 0);
-                                accepted = entryClass && entryClass->CanConvertFromType(element->m_id, *m_sc);
-                            }
-                            if (!accepted)
-                            {
-                                ReportError(Format("Element of type %s cannot be added to container of type %s!  File %s",
-                                    IdText(element->m_id).c_str(), IdText(madeUpElement.m_typeId).c_str(), FileName()));
-                            }
-                        }
-                        if (!accepted)
-                        {
-                            clearInStrict();
-                            skip();
-                            continue;
-                        }
-                        classElement = &madeUpElement;
-                        request.m_container = parentClassData->m_container;
-                    }
-                    else if (parentClassData->m_typeId == VqTypeInfo<DynamicSerializableField>::Uuid() &&
-                        element->m_nameCrc == DynamicSerializableField::DataElementCrc)
-                    {
-                        // The held object; the field's earlier content was released when the field began to load.
-                        if (parentPtr)
-                        {
-                            static_cast<DynamicSerializableField*>(parentPtr)->m_typeId = classData->m_typeId;
-                        }
-                        madeUpElement.m_name = element->m_name;
-                        madeUpElement.m_nameCrc = DynamicSerializableField::DataElementCrc;
-                        madeUpElement.m_typeId = classData->m_typeId;
-                        madeUpElement.m_offset = 0;
-                        madeUpElement.m_dataSize = sizeof(void*);
-                        madeUpElement.m_flags = ClassElement::FLG_POINTER;
-                        madeUpElement.m_azRtti = classData->m_azRtti;
-                        madeUpElement.m_genericClassInfo = m_sc->FindGenericClassInfo(classData->m_typeId);
-                        classElement = &madeUpElement;
-                    }
-                    else
-                    {
-                        for (const ClassElement& candidate : parentClassData->m_elements)
-                        {
-                            if (candidate.m_nameCrc == element->m_nameCrc)
-                            {
-                                classElement = &candidate;
-                                break;
-                            }
-                        }
-                        bool accepted = false;
-                        if (classElement)
-                        {
-                            const ClassData* memberClass = m_sc->FindClassData(classElement->m_typeId, parentClassData, element->m_nameCrc);
-                            if (classElement->m_flags & ClassElement::FLG_POINTER)
-                            {
-                                accepted = m_sc->CanDowncast(element->m_id, classElement->m_typeId, classData->m_azRtti, classElement->m_azRtti) ||
-                                    (memberClass && memberClass->CanConvertFromType(element->m_id, *m_sc));
-                                if (!accepted)
-                                {
-                                    ReportError(Format("Element '%s'(0x%x) in class '%s' is of type %s and cannot be downcasted to type %s.  File %s",
-                                        OrText(element->m_name, "NULL"), element->m_nameCrc, OrText(parentClassData->m_name, ""),
-                                        IdText(element->m_id).c_str(), IdText(classElement->m_typeId).c_str(), FileName()));
-                                    clearInStrict();
-                                }
-                            }
-                            else
-                            {
-                                accepted = element->m_id == classElement->m_typeId ||
-                                    (memberClass && memberClass->CanConvertFromType(element->m_id, *m_sc));
-                                if (!accepted)
-                                {
-                                    ReportError(Format("Element '%s'(0x%x) in class '%s' is of type %s but needs to be type %s.  File %s",
-                                        OrText(element->m_name, "NULL"), element->m_nameCrc, OrText(parentClassData->m_name, ""),
-                                        IdText(element->m_id).c_str(), IdText(classElement->m_typeId).c_str(), FileName()));
-                                    clearInStrict();
-                                }
-                            }
-                        }
-                        if (!accepted)
-                        {
-                            const VQStd::string message =
-                                Format("Element '%s'(0x%x) of type %s is not registered as part of class '%s'. Data will be discarded.  File %s",
-                                    OrText(element->m_name, "NULL"), element->m_nameCrc, IdText(element->m_id).c_str(),
-                                    OrText(parentClassData->m_name, ""), FileName());
-                            if (flags & FilterStrict)
-                            {
-                                ReportError(message);
-                                result = false;
-                            }
-                            else
-                            {
-                                m_errorHandler.ReportWarning(message.c_str());
-                            }
-                            skip();
-                            continue;
-                        }
-                    }
-                }
-
-                // Elements written by older versions of the class
-                if (!convertedMode && childSource == nullptr && element->m_version < classData->m_version && !classData->m_serializer)
-                {
-                    const ClassData* original = classData;
-                    convertNode.m_element = std::move(*element);
-                    convertNode.m_classData = classData;
-                    element = &convertNode.m_element;
-                    const bool converted = ConvertOldVersion(convertNode, classData, depth);
-                    childrenPending = false;
-                    if (converted && convertNode.m_classData == original)
-                    {
-                        childSource = &convertNode;
-                    }
-                    else
-                    {
-                        if (converted)
-                        {
-                            ReportError(Format("Converter changed element from type %s to type %s. Version converters cannot change the base type. "
-                                               "Instead use DeprecateClass for the old Uuid, provide a converter, and use that converter to designate a new type/uuid.  File %s",
-                                IdText(original->m_typeId).c_str(),
-                                convertNode.m_classData ? IdText(convertNode.m_classData->m_typeId).c_str() : IdText(Uuid()).c_str(), FileName()));
-                        }
-                        else
-                        {
-                            // Dropping converted data silently would turn a lost element into a successful load.
-                            ReportError(Format("Version converter failed for element '%s'(0x%x) of class '%s'; the element is discarded.  File %s",
-                                OrText(element->m_name, "NULL"), element->m_nameCrc, OrText(original->m_name, ""), FileName()));
-                        }
-                        clearInStrict();
-                        continue;
-                    }
-                }
-                else if (element->m_version > classData->m_version && !classData->IsDeprecated())
-                {
-                    VQ_Warning("Serialization", false,
-                        "Data element %s is version %u, but reflected field is version %u. Serializer will attempt to load, but forward-compatibility is not guaranteed.  File %s",
-                        OrText(element->m_name, OrText(classData->m_name, "")), element->m_version, classData->m_version, FileName());
-                }
-
-                // Storage
-                request.m_dataAddress = nullptr;
-                request.m_slotAddress = nullptr;
-                request.m_createdRoot = false;
-                const StorageAddressResult storage =
-                    GetElementStorageAddress(request, classElement, *element, classData, parentPtr, flags, result);
-                if (storage != StorageAddressResult::Success)
-                {
-                    skip();
-                    continue;
-                }
-                void* address = request.m_dataAddress;
-
-                // Loading
-                DbgStackEntry entry;
-                entry.m_dataPtr = address;
-                entry.m_uuid = element->m_id;
-                entry.m_classData = classData;
-                entry.m_elementName = element->m_name;
-                entry.m_classElement = classElement;
-                m_errorHandler.Push(entry);
-                if (classData->m_eventHandler)
-                {
-                    classData->m_eventHandler->OnWriteBegin(address);
-                }
-                if (classData->m_serializer)
-                {
-                    bool loaded = false;
-                    if (address)
-                    {
-                        IO::ByteContainerStream::Container converted;
-                        IO::ByteContainerStream convertedStream(&converted);
-                        IO::GenericStream* valueStream = &element->m_byteStream;
-                        if (element->m_dataType == DataElement::DT_TEXT)
-                        {
-                            const VQStd::string text(element->m_buffer.begin(), element->m_buffer.end());
-                            classData->m_serializer->TextToData(text.c_str(), element->m_version, convertedStream, false);
-                            convertedStream.Seek(0, IO::GenericStream::SeekMode::Begin);
-                            valueStream = &convertedStream;
-                        }
-                        else
-                        {
-                            element->m_byteStream.Seek(0, IO::GenericStream::SeekMode::Begin);
-                        }
-                        const bool bigEndian = element->m_dataType == DataElement::DT_BINARY_BE;
-                        if (IsAssetReferenceClass(*m_sc, *classData))
-                        {
-                            // A reference is resolved as it is read, so that its owner is complete when the load returns.
-                            loaded = AssetSerializer::s_serializer.LoadWithFilter(
-                                address, *valueStream, element->m_version, m_filterDesc.m_assetCB, bigEndian);
-                        }
-                        else
-                        {
-                            loaded = classData->m_serializer->Load(address, *valueStream, element->m_version, bigEndian);
-                        }
-                    }
-                    if (!loaded)
-                    {
-                        ReportError(Format("Serializer failed for %s '%s'(0x%x).  File %s", OrText(classData->m_name, ""),
-                            OrText(element->m_name, "NULL"), element->m_nameCrc, FileName()));
-                        clearInStrict();
-                    }
-                }
-                if (classData->m_container && address)
-                {
-                    classData->m_container->ClearElements(address, m_sc);
-                }
-                if (address && classData->m_typeId == VqTypeInfo<DynamicSerializableField>::Uuid())
-                {
-                    static_cast<DynamicSerializableField*>(address)->DestroyData(m_sc);
-                }
-                DataElementNode streamChildren;
-                const bool childResult =
-                    LoadClass(childSource ? *childSource : streamChildren, classData, address, flags, depth + 1);
-                result = childResult && result;
-                childrenPending = false;
-
-                if (request.m_container && parentPtr)
-                {
-                    request.m_container->StoreElement(parentPtr, request.m_slotAddress);
-                }
-                if (classData->m_eventHandler)
-                {
-                    classData->m_eventHandler->OnWriteEnd(address);
-                    classData->m_eventHandler->OnLoaded(address);
-                }
-                // Last: the ready callback takes the root over and may destroy it at once.
-                if (!parentPtr && !parentClassData && request.m_createdRoot && m_readyCB)
-                {
-                    m_readyCB(address, classData->m_typeId, m_sc);
-                }
-                m_errorHandler.Pop();
             }
 
             node.m_classData = nullptr;
@@ -409,193 +73,438 @@ namespace VQ
             {
                 node.m_subElements.pop_back();
             }
-            return result && !m_aborted;
+            return level.m_result && !m_aborted;
+        }
+
+        bool ObjectStreamImpl::NextElement(LoadLevel& level, LoadItem& item)
+        {
+            item = LoadItem();
+            if (level.m_convertedMode)
+            {
+                if (level.m_subIndex >= level.m_node.m_subElements.size())
+                {
+                    return false;
+                }
+                DataElementNode& sub = level.m_node.m_subElements[level.m_subIndex++];
+                item.m_element = &sub.m_element;
+                item.m_classData = sub.m_classData;
+                item.m_childSource = &sub;
+                return true;
+            }
+            DataElement& element = level.m_scratch->m_element;
+            if (!ReadElement(item.m_classData, element, level.m_parentClassData, level.m_firstChild, level.m_parentClassData == nullptr))
+            {
+                return false;
+            }
+            level.m_firstChild = false;
+            item.m_element = &element;
+            item.m_childrenPending = true;
+            return true;
+        }
+
+        DataElementNode& ObjectStreamImpl::ConvertElement(LoadLevel& level, LoadItem& item, bool& converted)
+        {
+            DataElementNode& convertNode = FreshNode(level.m_scratch->m_convert);
+            convertNode.m_element = std::move(*item.m_element);
+            convertNode.m_classData = item.m_classData;
+            item.m_element = &convertNode.m_element;
+            converted = ConvertOldVersion(convertNode, item.m_classData, level.m_depth);
+            item.m_childrenPending = false; // the pre-parse has read them
+            return convertNode;
+        }
+
+        bool ObjectStreamImpl::ReplaceDeprecatedClass(LoadLevel& level, LoadItem& item)
+        {
+            const ClassData* deprecated = item.m_classData;
+            if (level.m_convertedMode || !deprecated || !deprecated->IsDeprecated())
+            {
+                return true;
+            }
+            bool converted = false;
+            DataElementNode& convertNode = ConvertElement(level, item, converted);
+            if (!converted || !convertNode.m_classData || convertNode.m_classData == deprecated)
+            {
+                if (deprecated->m_converter)
+                {
+                    const DataElement& element = *item.m_element;
+                    ReportError(Format("Converter failed for element '%s'(0x%x) with deprecated class ID '%s'.  File %s",
+                        OrText(element.m_name, "NULL"), element.m_nameCrc, IdText(element.m_id).c_str(), FileName()));
+                    level.ClearInStrict();
+                }
+                return false;
+            }
+            item.m_classData = convertNode.m_classData;
+            item.m_childSource = &convertNode;
+            return true;
+        }
+
+        bool ObjectStreamImpl::AcceptClass(LoadLevel& level, LoadItem& item)
+        {
+            if (!item.m_classData)
+            {
+                if ((level.m_flags & FilterIgnoreUnknownClasses) == 0)
+                {
+                    const DataElement& element = *item.m_element;
+                    ReportError(Format("Element '%s'(0x%x) with class ID '%s' found in '%s' is not registered with the serializer!\n"
+                                       "If this class was removed, consider using serializeContext->ClassDeprecate(...) to register classes as having been deprecated to avoid this error.  File %s\n",
+                        OrText(element.m_name, "NULL"), element.m_nameCrc, IdText(element.m_id).c_str(),
+                        level.m_parentClassData ? OrText(level.m_parentClassData->m_name, "") : "ROOT", FileName()));
+                    level.ClearInStrict();
+                }
+                return false;
+            }
+            // A deprecated class met in converted mode has nothing left to convert it.
+            return !(level.m_convertedMode && item.m_classData->IsDeprecated());
+        }
+
+        bool ObjectStreamImpl::FindClassElement(LoadLevel& level, LoadItem& item)
+        {
+            const ClassData* parent = level.m_parentClassData;
+            if (!parent)
+            {
+                return true; // a root object belongs to no member
+            }
+            if (parent->m_container)
+            {
+                return FindContainerEntry(level, item);
+            }
+            if (parent->m_typeId == VqTypeInfo<DynamicSerializableField>::Uuid() && item.m_element->m_nameCrc == DynamicSerializableField::DataElementCrc)
+            {
+                MakeDynamicFieldElement(level, item);
+                return true;
+            }
+            return FindMember(level, item);
+        }
+
+        bool ObjectStreamImpl::MemberTypeConverts(const Uuid& memberTypeId, const LoadLevel& level, u32 nameCrc, const Uuid& elementTypeId)
+        {
+            const ClassData* memberClass = m_classes.FindClassData(memberTypeId, level.m_parentClassData, nameCrc);
+            return memberClass && memberClass->CanConvertFromType(elementTypeId, *m_sc);
+        }
+
+        bool ObjectStreamImpl::FindContainerEntry(LoadLevel& level, LoadItem& item)
+        {
+            const DataElement& element = *item.m_element;
+            const ClassData& parent = *level.m_parentClassData;
+            ClassElement& entry = level.m_scratch->m_madeUpElement;
+            if (!parent.m_container->GetElementFromDataElement(element, entry))
+            {
+                VQ_Assert(false, "'%s'(0x%x) is not a valid element name for container type %s", OrText(element.m_name, "NULL"),
+                    element.m_nameCrc, OrText(parent.m_name, ""));
+                return false;
+            }
+            bool accepted = false;
+            if (entry.m_flags & ClassElement::FLG_POINTER)
+            {
+                accepted = m_sc->CanDowncast(element.m_id, entry.m_typeId, item.m_classData->m_azRtti, entry.m_azRtti) ||
+                    MemberTypeConverts(entry.m_typeId, level, element.m_nameCrc, element.m_id);
+                if (!accepted)
+                {
+                    ReportError(Format("Element of type %s cannot be added to container of pointers to type %s!  File %s",
+                        IdText(element.m_id).c_str(), IdText(entry.m_typeId).c_str(), FileName()));
+                }
+            }
+            else
+            {
+                accepted = element.m_id == entry.m_typeId || MemberTypeConverts(entry.m_typeId, level, 0, element.m_id);
+                if (!accepted)
+                {
+                    ReportError(Format("Element of type %s cannot be added to container of type %s!  File %s", IdText(element.m_id).c_str(),
+                        IdText(entry.m_typeId).c_str(), FileName()));
+                }
+            }
+            if (!accepted)
+            {
+                level.ClearInStrict();
+                return false;
+            }
+            item.m_classElement = &entry;
+            level.m_request.m_container = parent.m_container;
+            return true;
+        }
+
+        void ObjectStreamImpl::MakeDynamicFieldElement(LoadLevel& level, LoadItem& item)
+        {
+            // The held object; the field's earlier content was released when the field began to load.
+            const ClassData& classData = *item.m_classData;
+            if (level.m_parentPtr)
+            {
+                static_cast<DynamicSerializableField*>(level.m_parentPtr)->m_typeId = classData.m_typeId;
+            }
+            // Made afresh: the description may have served a container entry of another level at this depth.
+            ClassElement& element = level.m_scratch->m_madeUpElement;
+            element = ClassElement();
+            element.m_name = item.m_element->m_name;
+            element.m_nameCrc = DynamicSerializableField::DataElementCrc;
+            element.m_typeId = classData.m_typeId;
+            element.m_offset = 0;
+            element.m_dataSize = sizeof(void*);
+            element.m_flags = ClassElement::FLG_POINTER;
+            element.m_azRtti = classData.m_azRtti;
+            element.m_genericClassInfo = m_classes.FindGenericClassInfo(classData.m_typeId);
+            item.m_classElement = &element;
+        }
+
+        bool ObjectStreamImpl::FindMember(LoadLevel& level, LoadItem& item)
+        {
+            const DataElement& element = *item.m_element;
+            const ClassData& parent = *level.m_parentClassData;
+            const ClassElement* member = nullptr;
+            for (const ClassElement& candidate : parent.m_elements)
+            {
+                if (candidate.m_nameCrc == element.m_nameCrc)
+                {
+                    member = &candidate;
+                    break;
+                }
+            }
+            bool accepted = false;
+            if (member)
+            {
+                if (member->m_flags & ClassElement::FLG_POINTER)
+                {
+                    accepted = m_sc->CanDowncast(element.m_id, member->m_typeId, item.m_classData->m_azRtti, member->m_azRtti) ||
+                        MemberTypeConverts(member->m_typeId, level, element.m_nameCrc, element.m_id);
+                    if (!accepted)
+                    {
+                        ReportError(Format("Element '%s'(0x%x) in class '%s' is of type %s and cannot be downcasted to type %s.  File %s",
+                            OrText(element.m_name, "NULL"), element.m_nameCrc, OrText(parent.m_name, ""), IdText(element.m_id).c_str(),
+                            IdText(member->m_typeId).c_str(), FileName()));
+                        level.ClearInStrict();
+                    }
+                }
+                else
+                {
+                    accepted = element.m_id == member->m_typeId || MemberTypeConverts(member->m_typeId, level, element.m_nameCrc, element.m_id);
+                    if (!accepted)
+                    {
+                        ReportError(Format("Element '%s'(0x%x) in class '%s' is of type %s but needs to be type %s.  File %s",
+                            OrText(element.m_name, "NULL"), element.m_nameCrc, OrText(parent.m_name, ""), IdText(element.m_id).c_str(),
+                            IdText(member->m_typeId).c_str(), FileName()));
+                        level.ClearInStrict();
+                    }
+                }
+            }
+            if (accepted)
+            {
+                item.m_classElement = member;
+                return true;
+            }
+            const VQStd::string message =
+                Format("Element '%s'(0x%x) of type %s is not registered as part of class '%s'. Data will be discarded.  File %s",
+                    OrText(element.m_name, "NULL"), element.m_nameCrc, IdText(element.m_id).c_str(), OrText(parent.m_name, ""), FileName());
+            if (level.m_flags & FilterStrict)
+            {
+                ReportError(message);
+                level.m_result = false;
+            }
+            else
+            {
+                m_errorHandler.ReportWarning(message.c_str());
+            }
+            return false;
+        }
+
+        bool ObjectStreamImpl::UpgradeOldVersion(LoadLevel& level, LoadItem& item)
+        {
+            const ClassData* original = item.m_classData;
+            const DataElement& element = *item.m_element;
+            if (level.m_convertedMode || item.m_childSource || element.m_version >= original->m_version || original->m_serializer)
+            {
+                if (element.m_version > original->m_version && !original->IsDeprecated())
+                {
+                    VQ_Warning("Serialization", false,
+                        "Data element %s is version %u, but reflected field is version %u. Serializer will attempt to load, but forward-compatibility is not guaranteed.  File %s",
+                        OrText(element.m_name, OrText(original->m_name, "")), element.m_version, original->m_version, FileName());
+                }
+                return true;
+            }
+            bool converted = false;
+            DataElementNode& convertNode = ConvertElement(level, item, converted);
+            if (converted && convertNode.m_classData == original)
+            {
+                item.m_childSource = &convertNode;
+                return true;
+            }
+            if (converted)
+            {
+                ReportError(Format("Converter changed element from type %s to type %s. Version converters cannot change the base type. "
+                                   "Instead use DeprecateClass for the old Uuid, provide a converter, and use that converter to designate a new type/uuid.  File %s",
+                    IdText(original->m_typeId).c_str(), convertNode.m_classData ? IdText(convertNode.m_classData->m_typeId).c_str() : IdText(Uuid()).c_str(),
+                    FileName()));
+            }
+            else
+            {
+                // Dropping converted data silently would turn a lost element into a successful load.
+                const DataElement& moved = convertNode.m_element;
+                ReportError(Format("Version converter failed for element '%s'(0x%x) of class '%s'; the element is discarded.  File %s",
+                    OrText(moved.m_name, "NULL"), moved.m_nameCrc, OrText(original->m_name, ""), FileName()));
+            }
+            level.ClearInStrict();
+            return false;
+        }
+
+        void ObjectStreamImpl::LoadElement(LoadLevel& level, LoadItem& item)
+        {
+            StorageAddressElement& request = level.m_request;
+            request.m_dataAddress = nullptr;
+            request.m_slotAddress = nullptr;
+            request.m_createdRoot = false;
+            const StorageAddressResult storage = GetElementStorageAddress(
+                request, item.m_classElement, *item.m_element, item.m_classData, level.m_parentPtr, level.m_flags, level.m_result);
+            if (storage != StorageAddressResult::Success)
+            {
+                return;
+            }
+            void* address = request.m_dataAddress;
+            const ClassData& classData = *item.m_classData;
+
+            DbgStackEntry entry;
+            entry.m_dataPtr = address;
+            entry.m_uuid = item.m_element->m_id;
+            entry.m_classData = &classData;
+            entry.m_elementName = item.m_element->m_name;
+            entry.m_classElement = item.m_classElement;
+            m_errorHandler.Push(entry);
+            if (classData.m_eventHandler)
+            {
+                classData.m_eventHandler->OnWriteBegin(address);
+            }
+            if (classData.m_serializer)
+            {
+                LoadValue(level, item, address);
+            }
+            if (classData.m_container && address)
+            {
+                classData.m_container->ClearElements(address, m_sc);
+            }
+            if (address && classData.m_typeId == VqTypeInfo<DynamicSerializableField>::Uuid())
+            {
+                static_cast<DynamicSerializableField*>(address)->DestroyData(m_sc);
+            }
+            const bool childResult = TakeEmptyChildList(level, item) ||
+                LoadClass(item.m_childSource ? *item.m_childSource : Scratch(level.m_depth + 1).m_children, &classData, address,
+                    level.m_flags, level.m_depth + 1);
+            level.m_result = childResult && level.m_result;
+            item.m_childrenPending = false;
+
+            if (request.m_container && level.m_parentPtr)
+            {
+                request.m_container->StoreElement(level.m_parentPtr, request.m_slotAddress);
+            }
+            if (classData.m_eventHandler)
+            {
+                classData.m_eventHandler->OnWriteEnd(address);
+                classData.m_eventHandler->OnLoaded(address);
+            }
+            // Last: the ready callback takes the root over and may destroy it at once.
+            if (!level.m_parentPtr && !level.m_parentClassData && request.m_createdRoot && m_readyCB)
+            {
+                m_readyCB(address, classData.m_typeId, m_sc);
+            }
+            m_errorHandler.Pop();
+        }
+
+        bool ObjectStreamImpl::TakeEmptyChildList(const LoadLevel& level, const LoadItem& item)
+        {
+            // Most elements are values without children: their list's end marker follows at once, and taken
+            // here, no level is set up for it. Anything else (and the depth limit's report) is the level's.
+            if (item.m_childSource || m_type != StreamBinary || m_aborted || level.m_depth + 1 >= MaxElementDepth)
+            {
+                return false;
+            }
+            const u8* next = PeekInput(1);
+            if (!next || *next != 0)
+            {
+                return false;
+            }
+            ConsumeInput(1);
+            return true;
+        }
+
+        void ObjectStreamImpl::LoadValue(LoadLevel& level, LoadItem& item, void* address)
+        {
+            DataElement& element = *item.m_element;
+            const ClassData& classData = *item.m_classData;
+            // A reference is resolved as it is read, so that its owner is complete when the load returns.
+            const GenericClassInfo* generic = m_classes.FindGenericClassInfo(classData.m_typeId);
+            const bool assetReference = generic && generic->GetGenericTypeId() == GetAssetClassId();
+            const auto load = [&](IO::GenericStream& value, bool bigEndian)
+            {
+                return assetReference ? AssetSerializer::s_serializer.LoadWithFilter(address, value, element.m_version, m_filterDesc.m_assetCB, bigEndian)
+                                      : classData.m_serializer->Load(address, value, element.m_version, bigEndian);
+            };
+            bool loaded = false;
+            if (address && element.m_dataType == DataElement::DT_TEXT)
+            {
+                // Text kept as it was read (for converters): the serializer makes its binary form first.
+                IO::ByteContainerStream::Container converted;
+                IO::ByteContainerStream convertedStream(&converted);
+                const VQStd::string text(element.m_buffer.begin(), element.m_buffer.end());
+                classData.m_serializer->TextToData(text.c_str(), element.m_version, convertedStream, false);
+                convertedStream.Seek(0, IO::GenericStream::SeekMode::Begin);
+                loaded = load(convertedStream, false);
+            }
+            else if (address)
+            {
+                if (element.m_byteStream.GetCurPos() != 0)
+                {
+                    element.m_byteStream.Seek(0, IO::GenericStream::SeekMode::Begin);
+                }
+                loaded = load(element.m_byteStream, element.m_dataType == DataElement::DT_BINARY_BE);
+            }
+            if (!loaded)
+            {
+                ReportError(Format("Serializer failed for %s '%s'(0x%x).  File %s", OrText(classData.m_name, ""), OrText(element.m_name, "NULL"),
+                    element.m_nameCrc, FileName()));
+                level.ClearInStrict();
+            }
         }
 
         StorageAddressResult ObjectStreamImpl::GetElementStorageAddress(StorageAddressElement& request, const ClassElement* classElement,
             const DataElement& element, const ClassData* classData, void* parentPtr, u32 flags, bool& result)
         {
-            auto clearInStrict = [&]()
-            {
-                if (flags & FilterStrict)
-                {
-                    result = false;
-                }
-            };
-
             if (!classElement)
             {
-                void* rootAddress = nullptr;
-                if (m_inplaceCB)
-                {
-                    m_inplaceCB(&rootAddress, nullptr, element.m_id, m_sc);
-                }
-                if (rootAddress)
-                {
-                    request.m_dataAddress = rootAddress;
-                    return StorageAddressResult::Success;
-                }
-                if (!m_readyCB)
-                {
-                    ReportError(Format("Root element address is nullptr and a ClassReadyCB was not provided to the LoadBlocking call. Loading of the root element of type %s will halt. "
-                                       "This is due to being unable to give ownership of the loaded element to the caller.This could be caused by the InplaceLoadInfoCB not being able to store the supplied type or there not being ",
-                        IdText(element.m_id).c_str()));
-                    clearInStrict();
-                    return StorageAddressResult::RootRefused;
-                }
-                if (!classData->m_factory)
-                {
-                    VQ_Assert(false, "We are attempting to create '%s', but no constructor is provided!", OrText(classData->m_name, ""));
-                    return StorageAddressResult::Error;
-                }
-                void* object = classData->m_factory->Create(classData->m_name);
-                if (!object)
-                {
-                    VQ_Assert(false, "Creator for class %s(%s) returned a NULL pointer!", OrText(classData->m_name, ""),
-                        IdText(classData->m_typeId).c_str());
-                    return StorageAddressResult::Error;
-                }
-                request.m_dataAddress = object;
-                request.m_createdRoot = true;
-                return StorageAddressResult::Success;
+                return RootStorageAddress(request, element, classData, flags, result);
             }
-
             if (!parentPtr)
             {
                 return StorageAddressResult::Error;
             }
 
+            // Loaded as it is when its class is the member's type or derives from it; otherwise through the member
+            // type's data converter.
             const bool direct = classData->m_typeId == classElement->m_typeId ||
                 m_sc->CanDowncast(classData->m_typeId, classElement->m_typeId, classData->m_azRtti, classElement->m_azRtti);
             const ClassData* memberClass = nullptr;
             if (!direct)
             {
                 memberClass = classElement->m_genericClassInfo ? classElement->m_genericClassInfo->GetClassData()
-                                                               : m_sc->FindClassData(classElement->m_typeId);
+                                                               : m_classes.FindClassData(classElement->m_typeId);
                 if (!memberClass || !memberClass->CanConvertFromType(element.m_id, *m_sc))
                 {
                     ReportError(Format("Converter switched to type %s, which cannot be casted to base type %s.", IdText(element.m_id).c_str(),
                         IdText(classElement->m_typeId).c_str()));
-                    clearInStrict();
+                    ClearInStrict(flags, result);
                     return StorageAddressResult::Error;
                 }
             }
 
-            void* slot = nullptr;
             bool reserved = false;
-            if (request.m_container)
+            void* slot = StorageSlot(request, classElement, parentPtr, reserved);
+            if (!slot)
             {
-                IDataContainer* container = request.m_container;
-                if (container->IsFixedSize() && container->Size(parentPtr) > request.m_storedCount && !DescribesEachEntry(*container))
-                {
-                    slot = container->GetElementByIndex(parentPtr, classElement, request.m_storedCount);
-                }
-                else
-                {
-                    slot = container->ReserveElement(parentPtr, classElement);
-                    reserved = slot != nullptr;
-                }
-                if (!slot)
-                {
-                    ReportError(Format("Failed to reserve element in container. The container may be full. Element %u will not be added to container.",
-                        static_cast<unsigned int>(request.m_storedCount)));
-                    clearInStrict();
-                    return StorageAddressResult::Error;
-                }
-                ++request.m_storedCount;
-            }
-            else
-            {
-                slot = static_cast<char*>(parentPtr) + classElement->m_offset;
+                ReportError(Format("Failed to reserve element in container. The container may be full. Element %u will not be added to container.",
+                    static_cast<unsigned int>(request.m_storedCount)));
+                ClearInStrict(flags, result);
+                return StorageAddressResult::Error;
             }
             request.m_slotAddress = slot;
-            auto release = [&]()
-            {
-                if (reserved)
-                {
-                    request.m_container->FreeReservedElement(parentPtr, slot, m_sc);
-                }
-            };
-
             if (classElement->m_flags & ClassElement::FLG_POINTER)
             {
-                const ClassData* createClass = direct ? classData : memberClass;
-                if (!createClass->m_factory)
-                {
-                    VQ_Assert(false,
-                        "We are attempting to create '%s', but no factory is provided! Either provide factory or change data member '%s' to value not pointer!",
-                        OrText(classData->m_name, ""), OrText(classElement->m_name, ""));
-                    release();
-                    return StorageAddressResult::Error;
-                }
-                void** pointer = static_cast<void**>(slot);
-                if (!request.m_container && *pointer)
-                {
-                    // The held object may be of another class than the one about to be created: destroy it as what it is.
-                    void* old = *pointer;
-                    const ClassData* oldClass = m_sc->FindClassData(classElement->m_typeId);
-                    if (classElement->m_azRtti)
-                    {
-                        const Uuid actual = classElement->m_azRtti->GetInstanceTypeId(old);
-                        if (const ClassData* actualClass = m_sc->FindClassData(actual); actualClass && actualClass->m_azRtti)
-                        {
-                            if (void* cast = classElement->m_azRtti->Cast(old, actualClass->m_azRtti->GetTypeId()))
-                            {
-                                old = cast;
-                                oldClass = actualClass;
-                            }
-                        }
-                    }
-                    if (oldClass && oldClass->m_factory)
-                    {
-                        oldClass->m_factory->Destroy(old);
-                    }
-                    *pointer = nullptr;
-                }
-                void* object = createClass->m_factory->Create(createClass->m_name);
-                if (!object)
-                {
-                    VQ_Assert(false, "Creator for class %s(%s) returned a NULL pointer!", OrText(createClass->m_name, ""),
-                        IdText(createClass->m_typeId).c_str());
-                    release();
-                    return StorageAddressResult::Error;
-                }
-                if (direct)
-                {
-                    void* cast = m_sc->DownCast(object, classData->m_typeId, classElement->m_typeId, classData->m_azRtti, classElement->m_azRtti);
-                    if (!cast)
-                    {
-                        if (request.m_container)
-                        {
-                            VQ_Assert(false, "Can't cast container element %s(0x%x) to %s, make sure classes are registered in the system and not generics!",
-                                OrText(element.m_name, "NULL"), element.m_nameCrc, OrText(classData->m_name, ""));
-                        }
-                        else
-                        {
-                            VQ_Assert(false, "Can't cast %s(0x%x) to %s, make sure classes are registered in the system and not generics!",
-                                OrText(element.m_name, "NULL"), element.m_nameCrc, OrText(classData->m_name, ""));
-                        }
-                        createClass->m_factory->Destroy(object);
-                        release();
-                        return StorageAddressResult::Error;
-                    }
-                    *pointer = cast;
-                    request.m_dataAddress = object;
-                    return StorageAddressResult::Success;
-                }
-                *pointer = object;
-                void* converted = object;
-                if (memberClass->m_typeId != element.m_id && !memberClass->ConvertFromType(converted, element.m_id, object, *m_sc))
-                {
-                    ReportError(Format("Converter switched to type %s, which cannot be casted to base type %s.", IdText(element.m_id).c_str(),
-                        IdText(classElement->m_typeId).c_str()));
-                    clearInStrict();
-                    return StorageAddressResult::Error;
-                }
-                request.m_dataAddress = converted;
-                return StorageAddressResult::Success;
+                return CreatePointee(request, classElement, element, classData, direct ? nullptr : memberClass, parentPtr, reserved, flags, result);
             }
-
             if (direct || memberClass->m_typeId == element.m_id)
             {
                 request.m_dataAddress = slot;
@@ -606,8 +515,166 @@ namespace VQ
             {
                 ReportError(Format("Converter switched to type %s, which cannot be casted to base type %s.", IdText(element.m_id).c_str(),
                     IdText(classElement->m_typeId).c_str()));
-                clearInStrict();
+                ClearInStrict(flags, result);
+                if (reserved)
+                {
+                    request.m_container->FreeReservedElement(parentPtr, slot, m_sc);
+                }
+                return StorageAddressResult::Error;
+            }
+            request.m_dataAddress = converted;
+            return StorageAddressResult::Success;
+        }
+
+        StorageAddressResult ObjectStreamImpl::RootStorageAddress(
+            StorageAddressElement& request, const DataElement& element, const ClassData* classData, u32 flags, bool& result)
+        {
+            void* rootAddress = nullptr;
+            if (m_inplaceCB)
+            {
+                m_inplaceCB(&rootAddress, nullptr, element.m_id, m_sc);
+            }
+            if (rootAddress)
+            {
+                request.m_dataAddress = rootAddress;
+                return StorageAddressResult::Success;
+            }
+            if (!m_readyCB)
+            {
+                ReportError(Format("Root element address is nullptr and a ClassReadyCB was not provided to the LoadBlocking call. Loading of the root element of type %s will halt. "
+                                   "This is due to being unable to give ownership of the loaded element to the caller.This could be caused by the InplaceLoadInfoCB not being able to store the supplied type or there not being ",
+                    IdText(element.m_id).c_str()));
+                ClearInStrict(flags, result);
+                return StorageAddressResult::RootRefused;
+            }
+            if (!classData->m_factory)
+            {
+                VQ_Assert(false, "We are attempting to create '%s', but no constructor is provided!", OrText(classData->m_name, ""));
+                return StorageAddressResult::Error;
+            }
+            void* object = classData->m_factory->Create(classData->m_name);
+            if (!object)
+            {
+                VQ_Assert(false, "Creator for class %s(%s) returned a NULL pointer!", OrText(classData->m_name, ""), IdText(classData->m_typeId).c_str());
+                return StorageAddressResult::Error;
+            }
+            request.m_dataAddress = object;
+            request.m_createdRoot = true;
+            return StorageAddressResult::Success;
+        }
+
+        void* ObjectStreamImpl::StorageSlot(StorageAddressElement& request, const ClassElement* classElement, void* parentPtr, bool& reserved)
+        {
+            IDataContainer* container = request.m_container;
+            if (!container)
+            {
+                return static_cast<char*>(parentPtr) + classElement->m_offset;
+            }
+            void* slot = nullptr;
+            if (container->IsFixedSize() && container->Size(parentPtr) > request.m_storedCount && !DescribesEachEntry(*container))
+            {
+                slot = container->GetElementByIndex(parentPtr, classElement, request.m_storedCount);
+            }
+            else
+            {
+                slot = container->ReserveElement(parentPtr, classElement);
+                reserved = slot != nullptr;
+            }
+            if (slot)
+            {
+                ++request.m_storedCount;
+            }
+            return slot;
+        }
+
+        void ObjectStreamImpl::DestroyHeldObject(const ClassElement* classElement, void** pointer)
+        {
+            // The held object may be of another class than the one about to be created: destroy it as what it is.
+            void* old = *pointer;
+            const ClassData* oldClass = m_classes.FindClassData(classElement->m_typeId);
+            if (classElement->m_azRtti)
+            {
+                const Uuid actual = classElement->m_azRtti->GetInstanceTypeId(old);
+                if (const ClassData* actualClass = m_classes.FindClassData(actual); actualClass && actualClass->m_azRtti)
+                {
+                    if (void* cast = classElement->m_azRtti->Cast(old, actualClass->m_azRtti->GetTypeId()))
+                    {
+                        old = cast;
+                        oldClass = actualClass;
+                    }
+                }
+            }
+            if (oldClass && oldClass->m_factory)
+            {
+                oldClass->m_factory->Destroy(old);
+            }
+            *pointer = nullptr;
+        }
+
+        StorageAddressResult ObjectStreamImpl::CreatePointee(StorageAddressElement& request, const ClassElement* classElement,
+            const DataElement& element, const ClassData* classData, const ClassData* memberClass, void* parentPtr, bool reserved, u32 flags,
+            bool& result)
+        {
+            // Without a member class the element's own class is directly usable.
+            const auto release = [&]()
+            {
+                if (reserved)
+                {
+                    request.m_container->FreeReservedElement(parentPtr, request.m_slotAddress, m_sc);
+                }
+            };
+            const ClassData* createClass = memberClass ? memberClass : classData;
+            if (!createClass->m_factory)
+            {
+                VQ_Assert(false,
+                    "We are attempting to create '%s', but no factory is provided! Either provide factory or change data member '%s' to value not pointer!",
+                    OrText(classData->m_name, ""), OrText(classElement->m_name, ""));
                 release();
+                return StorageAddressResult::Error;
+            }
+            void** pointer = static_cast<void**>(request.m_slotAddress);
+            if (!request.m_container && *pointer)
+            {
+                DestroyHeldObject(classElement, pointer);
+            }
+            void* object = createClass->m_factory->Create(createClass->m_name);
+            if (!object)
+            {
+                VQ_Assert(false, "Creator for class %s(%s) returned a NULL pointer!", OrText(createClass->m_name, ""),
+                    IdText(createClass->m_typeId).c_str());
+                release();
+                return StorageAddressResult::Error;
+            }
+            if (!memberClass)
+            {
+                void* cast = m_sc->DownCast(object, classData->m_typeId, classElement->m_typeId, classData->m_azRtti, classElement->m_azRtti);
+                if (!cast)
+                {
+                    if (request.m_container)
+                    {
+                        VQ_Assert(false, "Can't cast container element %s(0x%x) to %s, make sure classes are registered in the system and not generics!",
+                            OrText(element.m_name, "NULL"), element.m_nameCrc, OrText(classData->m_name, ""));
+                    }
+                    else
+                    {
+                        VQ_Assert(false, "Can't cast %s(0x%x) to %s, make sure classes are registered in the system and not generics!",
+                            OrText(element.m_name, "NULL"), element.m_nameCrc, OrText(classData->m_name, ""));
+                    }
+                    createClass->m_factory->Destroy(object);
+                    release();
+                    return StorageAddressResult::Error;
+                }
+                *pointer = cast;
+                request.m_dataAddress = object;
+                return StorageAddressResult::Success;
+            }
+            *pointer = object;
+            void* converted = object;
+            if (memberClass->m_typeId != element.m_id && !memberClass->ConvertFromType(converted, element.m_id, object, *m_sc))
+            {
+                ReportError(Format("Converter switched to type %s, which cannot be casted to base type %s.", IdText(element.m_id).c_str(),
+                    IdText(classElement->m_typeId).c_str()));
+                ClearInStrict(flags, result);
                 return StorageAddressResult::Error;
             }
             request.m_dataAddress = converted;

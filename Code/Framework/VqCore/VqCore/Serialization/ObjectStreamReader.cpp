@@ -25,7 +25,94 @@ namespace VQ
 
         bool ObjectStreamImpl::ReadBytes(void* out, std::size_t size)
         {
-            return m_stream->Read(size, out) == size;
+            return ReadInput(out, size) == size;
+        }
+
+        void ObjectStreamImpl::StartReadAhead()
+        {
+            // A compressed stream may answer a large read differently from the reads it would otherwise get.
+            if (!m_stream->CanSeek() || m_stream->IsCompressed())
+            {
+                return;
+            }
+            m_inputLength = m_stream->GetLength();
+            m_inputStart = m_stream->GetCurPos();
+            m_inputPos = 0;
+            m_inputEnd = 0;
+            const IO::SizeType rest = m_inputLength > m_inputStart ? m_inputLength - m_inputStart : 0;
+            m_input.resize(static_cast<std::size_t>(std::min<IO::SizeType>(rest, ReadAheadSize)));
+            m_readAhead = !m_input.empty();
+        }
+
+        void ObjectStreamImpl::EndReadAhead()
+        {
+            if (m_readAhead)
+            {
+                m_readAhead = false;
+                m_stream->Seek(static_cast<IO::OffsetType>(m_inputStart + m_inputPos), IO::GenericStream::SeekMode::Begin);
+            }
+        }
+
+        std::size_t ObjectStreamImpl::ReadInput(void* out, std::size_t size)
+        {
+            if (!m_readAhead)
+            {
+                return static_cast<std::size_t>(m_stream->Read(size, out));
+            }
+            u8* target = static_cast<u8*>(out);
+            std::size_t done = 0;
+            if (m_inputEnd - m_inputPos < size)
+            {
+                // What is left of the block, then a block more; a request larger than a block is read straight.
+                done = m_inputEnd - m_inputPos;
+                std::memcpy(target, m_input.data() + m_inputPos, done);
+                m_inputStart += m_inputEnd;
+                m_inputPos = 0;
+                m_inputEnd = 0;
+                if (size - done >= m_input.size())
+                {
+                    const std::size_t got = static_cast<std::size_t>(m_stream->Read(size - done, target + done));
+                    m_inputStart += got;
+                    return done + got;
+                }
+                m_inputEnd = static_cast<std::size_t>(m_stream->Read(m_input.size(), m_input.data()));
+            }
+            const std::size_t taken = std::min(size - done, m_inputEnd - m_inputPos);
+            std::memcpy(target + done, m_input.data() + m_inputPos, taken);
+            m_inputPos += taken;
+            return done + taken;
+        }
+
+        const u8* ObjectStreamImpl::RefillAndPeek(std::size_t size)
+        {
+            if (!m_readAhead || size > m_input.size())
+            {
+                return nullptr;
+            }
+            const std::size_t kept = m_inputEnd - m_inputPos;
+            std::memmove(m_input.data(), m_input.data() + m_inputPos, kept);
+            m_inputStart += m_inputPos;
+            m_inputPos = 0;
+            m_inputEnd = kept + static_cast<std::size_t>(m_stream->Read(m_input.size() - kept, m_input.data() + kept));
+            return m_inputEnd >= size ? m_input.data() : nullptr;
+        }
+
+        void ObjectStreamImpl::SkipInput(IO::SizeType size)
+        {
+            if (!m_readAhead)
+            {
+                m_stream->Seek(static_cast<IO::OffsetType>(size), IO::GenericStream::SeekMode::Current);
+                return;
+            }
+            if (size <= m_inputEnd - m_inputPos)
+            {
+                m_inputPos += static_cast<std::size_t>(size);
+                return;
+            }
+            m_inputStart += m_inputPos + size;
+            m_inputPos = 0;
+            m_inputEnd = 0;
+            m_stream->Seek(static_cast<IO::OffsetType>(m_inputStart), IO::GenericStream::SeekMode::Begin);
         }
 
         bool ObjectStreamImpl::StartRead()
@@ -131,19 +218,29 @@ namespace VQ
                     encoding, FormatVersion, m_version));
                 return false;
             }
+            if (m_type == StreamBinary)
+            {
+                StartReadAhead();
+            }
             DataElementNode node;
             const bool result = LoadClass(node, nullptr, nullptr, m_filterDesc.m_flags, 0);
+            EndReadAhead();
             return result && !m_aborted;
         }
 
         bool ObjectStreamImpl::ReadBinaryHeader(DataElement& element, u8& tag)
         {
             tag = 0;
-            if (m_stream->GetCurPos() >= m_stream->GetLength())
+            if (InputPosition() >= InputLength())
             {
                 return false;
             }
-            if (!ReadBytes(&tag, 1))
+            if (const u8* next = PeekInput(1))
+            {
+                tag = *next;
+                ConsumeInput(1);
+            }
+            else if (!ReadBytes(&tag, 1))
             {
                 VQ_Assert(false, "Failed trying to read binary element tag!");
                 Abort("The binary object stream ends inside an element. Load aborted!");
@@ -153,42 +250,42 @@ namespace VQ
             {
                 return false;
             }
-            u8 bytes[16];
-            if (tag & BinaryFlagHasName)
+            // The fields the tag announces, read at once: name CRC, version, type id, specialization id.
+            const std::size_t nameSize = tag & BinaryFlagHasName ? 4 : 0;
+            const std::size_t versionSize = tag & BinaryFlagHasVersion ? 1 : 0;
+            const std::size_t idSize = m_version == 2 ? 32 : 16;
+            const std::size_t wanted = nameSize + versionSize + idSize;
+            u8 bytes[4 + 1 + 32];
+            const u8* fields = PeekInput(wanted);
+            if (fields)
             {
-                if (!ReadBytes(bytes, 4))
+                ConsumeInput(wanted);
+            }
+            else
+            {
+                const std::size_t got = ReadInput(bytes, wanted);
+                if (got != wanted)
                 {
-                    VQ_Assert(false, "Failed trying to read binary element nameCrc!");
+                    VQ_Assert(false, "%s",
+                        got < nameSize                           ? "Failed trying to read binary element nameCrc!"
+                            : got < nameSize + versionSize      ? "Failed trying to read binary element version!"
+                            : got < nameSize + versionSize + 16 ? "Failed trying to read binary element uuid!"
+                                                                : "Failed trying to read binary class element uuid");
                     Abort("The binary object stream ends inside an element. Load aborted!");
                     return false;
                 }
-                element.m_nameCrc = ReadBE(bytes, 4);
+                fields = bytes;
             }
-            if (tag & BinaryFlagHasVersion)
+            if (nameSize)
             {
-                if (!ReadBytes(bytes, 1))
-                {
-                    VQ_Assert(false, "Failed trying to read binary element version!");
-                    Abort("The binary object stream ends inside an element. Load aborted!");
-                    return false;
-                }
-                element.m_version = bytes[0];
+                element.m_nameCrc = ReadBE(fields, 4);
             }
-            if (!ReadBytes(element.m_id.m_data, 16))
+            if (versionSize)
             {
-                VQ_Assert(false, "Failed trying to read binary element uuid!");
-                Abort("The binary object stream ends inside an element. Load aborted!");
-                return false;
+                element.m_version = fields[nameSize];
             }
-            if (m_version == 2)
-            {
-                if (!ReadBytes(element.m_id.m_data, 16))
-                {
-                    VQ_Assert(false, "Failed trying to read binary class element uuid");
-                    Abort("The binary object stream ends inside an element. Load aborted!");
-                    return false;
-                }
-            }
+            // A version 2 stream's specialization id follows the type id and takes its place.
+            std::memcpy(element.m_id.m_data, fields + wanted - 16, 16);
             element.m_dataType = DataElement::DT_BINARY_BE;
             return true;
         }
@@ -381,7 +478,6 @@ namespace VQ
             element.m_dataSize = 0;
             element.m_id = Uuid();
             element.m_buffer.clear();
-            element.m_byteStream.Seek(0, IO::GenericStream::SeekMode::Begin);
             element.m_stream = &element.m_byteStream;
             if (m_aborted)
             {
@@ -426,10 +522,10 @@ namespace VQ
                 }
             }
 
-            classData = m_sc->FindClassData(element.m_id, parentClassData, element.m_nameCrc);
+            classData = m_classes.FindClassData(element.m_id, parentClassData, element.m_nameCrc);
             if (classData)
             {
-                if (GenericClassInfo* genericInfo = m_sc->FindGenericClassInfo(classData->m_typeId))
+                if (GenericClassInfo* genericInfo = m_classes.FindGenericClassInfo(classData->m_typeId))
                 {
                     element.m_id = genericInfo->GetSpecializedTypeId();
                 }
@@ -469,26 +565,35 @@ namespace VQ
                 }
                 if (size > 0)
                 {
-                    const IO::SizeType cur = m_stream->GetCurPos();
-                    const IO::SizeType length = m_stream->GetLength();
+                    const IO::SizeType cur = InputPosition();
+                    const IO::SizeType length = InputLength();
                     if (cur > length || size > length - cur)
                     {
                         VQ_Assert(false, "Failed trying to read binary element value!");
                         Abort("The binary object stream ends inside an element value. Load aborted!");
                         return false;
                     }
-                    element.m_buffer.resize(size);
-                    if (!ReadBytes(element.m_buffer.data(), size))
+                    if (const u8* value = PeekInput(size))
                     {
-                        VQ_Assert(false, "Failed trying to read binary element value!");
-                        Abort("The binary object stream ends inside an element value. Load aborted!");
-                        return false;
+                        element.m_buffer.assign(value, value + size);
+                        ConsumeInput(size);
+                    }
+                    else
+                    {
+                        element.m_buffer.resize(size);
+                        if (!ReadBytes(element.m_buffer.data(), size))
+                        {
+                            VQ_Assert(false, "Failed trying to read binary element value!");
+                            Abort("The binary object stream ends inside an element value. Load aborted!");
+                            return false;
+                        }
                     }
                 }
                 element.m_dataSize = size;
             }
             else if (valueText)
             {
+                element.m_byteStream.Seek(0, IO::GenericStream::SeekMode::Begin);
                 if (classData && !classData->IsDeprecated() && classData->m_serializer)
                 {
                     const VQStd::string text(valueText, valueLength);
@@ -520,7 +625,7 @@ namespace VQ
                 u8 tag = 0;
                 if (!ReadBytes(&tag, 1))
                 {
-                    if (m_stream->GetCurPos() >= m_stream->GetLength())
+                    if (InputPosition() >= InputLength())
                     {
                         return; // a stream may end without its closing markers
                     }
@@ -547,14 +652,14 @@ namespace VQ
                 {
                     skip += 1;
                 }
-                const IO::SizeType length = m_stream->GetLength();
-                IO::SizeType cur = m_stream->GetCurPos();
+                const IO::SizeType length = InputLength();
+                IO::SizeType cur = InputPosition();
                 if (cur + skip > length)
                 {
                     Abort("The binary object stream ends inside an element. Load aborted!");
                     return;
                 }
-                m_stream->Seek(static_cast<IO::OffsetType>(skip), IO::GenericStream::SeekMode::Current);
+                SkipInput(skip);
                 IO::SizeType valueSize = 0;
                 if (tag & BinaryFlagHasValue)
                 {
@@ -581,13 +686,13 @@ namespace VQ
                         valueSize = low;
                     }
                 }
-                cur = m_stream->GetCurPos();
+                cur = InputPosition();
                 if (cur + valueSize > length)
                 {
                     Abort("The binary object stream ends inside an element value. Load aborted!");
                     return;
                 }
-                m_stream->Seek(static_cast<IO::OffsetType>(valueSize), IO::GenericStream::SeekMode::Current);
+                SkipInput(valueSize);
             }
         }
     } // namespace ObjectStreamInternal

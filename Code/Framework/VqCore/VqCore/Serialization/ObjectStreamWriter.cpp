@@ -65,9 +65,42 @@ namespace VQ
             {
                 return false;
             }
+            // The override is an attribute: a class without attributes has none to run.
+            if (!classData->m_attributes.empty() && !RunWriteOverride(objectPtr, *classData, classElement))
+            {
+                return false;
+            }
 
+            ElementHeader header;
+            header.m_classData = classData;
+            header.m_fieldName = classElement && classElement->m_name && *classElement->m_name ? classElement->m_name : nullptr;
+            header.m_nameCrc = classElement ? classElement->m_nameCrc : 0;
+            header.m_version = classData->m_version;
+            header.m_hasValue = classData->m_serializer != nullptr;
+            if (header.m_hasValue)
+            {
+                m_valueBuffer.clear();
+                m_valueStream.Seek(0, IO::GenericStream::SeekMode::Begin);
+                const std::size_t saved = classData->m_serializer->Save(objectPtr, m_valueStream, m_type == StreamBinary);
+                header.m_valueSize = std::min(saved, m_valueBuffer.size());
+            }
+
+            switch (m_type)
+            {
+            case StreamBinary:
+                return WriteBinaryElement(header);
+            case StreamXml:
+                return WriteXmlElement(header);
+            case StreamJson:
+                return WriteJsonElement(header);
+            }
+            return true;
+        }
+
+        bool ObjectStreamImpl::RunWriteOverride(const void* objectPtr, const ClassData& classData, const ClassElement* classElement)
+        {
             const Attribute* writeOverride = nullptr;
-            for (const AttributeSharedPair& attribute : classData->m_attributes)
+            for (const AttributeSharedPair& attribute : classData.m_attributes)
             {
                 if (static_cast<u32>(attribute.first) == SerializeContextAttributes::ObjectStreamWriteElementOverride)
                 {
@@ -75,215 +108,190 @@ namespace VQ
                     break;
                 }
             }
-            if (writeOverride)
+            if (!writeOverride)
             {
-                using Response = ObjectStreamWriteOverrideResponse;
-                using OverrideFunction =
-                    AttributeFunction<Response(Serialize::EnumerateInstanceCallContext&, const void*, const ClassData&, const ClassElement*)>;
-                Serialize::EnumerateInstanceCallContext callContext(
-                    m_beginCB, m_endCB, m_sc, SerializeContext::ENUM_ACCESS_FOR_READ, &m_errorHandler);
-                bool invoked = false;
-                Response response = Response::FallBack;
-                auto* attribute = const_cast<Attribute*>(writeOverride);
-                if (auto* fixed = static_cast<AttributeData<Response>*>(attribute->RTTI_AddressOf(AttributeData<Response>::TYPEINFO_Uuid())))
+                return true;
+            }
+            using Response = ObjectStreamWriteOverrideResponse;
+            using OverrideFunction =
+                AttributeFunction<Response(Serialize::EnumerateInstanceCallContext&, const void*, const ClassData&, const ClassElement*)>;
+            Serialize::EnumerateInstanceCallContext callContext(m_beginCB, m_endCB, m_sc, SerializeContext::ENUM_ACCESS_FOR_READ, &m_errorHandler);
+            auto* attribute = const_cast<Attribute*>(writeOverride);
+            Response response = Response::FallBack;
+            if (auto* fixed = static_cast<AttributeData<Response>*>(attribute->RTTI_AddressOf(AttributeData<Response>::TYPEINFO_Uuid())))
+            {
+                response = fixed->Get(nullptr);
+            }
+            else if (auto* function = static_cast<OverrideFunction*>(attribute->RTTI_AddressOf(OverrideFunction::TYPEINFO_Uuid())))
+            {
+                response = function->Invoke(nullptr, callContext, objectPtr, classData, classElement);
+            }
+            else
+            {
+                ReportError(Format("Unable to invoke ObjectStream Write Element Override for class element %s of class data %s",
+                    classElement ? OrText(classElement->m_name, "") : "", OrText(classData.m_name, "")));
+                return true;
+            }
+            switch (response)
+            {
+            case Response::Completed:
+                return false;
+            case Response::FallBack:
+                return true;
+            case Response::Aborted:
+                ReportError(Format("ObjectStream Write Element Override callback has aborted the write for class data %s", OrText(classData.m_name, "")));
+                return false;
+            default:
+                VQ_Error("Serialize", false, "Invalid Response %d returned from the ObjectStream Write Element Override callback", static_cast<int>(response));
+                return false;
+            }
+        }
+
+        bool ObjectStreamImpl::WriteBinaryElement(const ElementHeader& header)
+        {
+            const ClassData& classData = *header.m_classData;
+            if (header.m_version > 0xFF)
+            {
+                VQ_Assert(false, "element.version is too high for the current binary format!");
+                ReportError(Format("Element of class %s has version %u, which the binary format cannot store; it is left out.",
+                    OrText(classData.m_name, ""), header.m_version));
+                return false;
+            }
+            const std::size_t valueSize = header.m_valueSize;
+            if (static_cast<unsigned long long>(valueSize) > 0xFFFFFFFFull)
+            {
+                VQ_Assert(false, "We don't have enough bits to store a value size of %llu", static_cast<unsigned long long>(valueSize));
+                ReportError(Format("Value of class %s is too large for the binary format; it is left out.", OrText(classData.m_name, "")));
+                return false;
+            }
+            u8 bytes[1 + 4 + 1 + 16 + 4];
+            std::size_t length = 1;
+            u8 tag = BinaryFlagElementHeader;
+            if (header.m_nameCrc != 0)
+            {
+                tag |= BinaryFlagHasName;
+                WriteU32BE(bytes + length, header.m_nameCrc);
+                length += 4;
+            }
+            if (header.m_version != 0)
+            {
+                tag |= BinaryFlagHasVersion;
+                bytes[length++] = static_cast<u8>(header.m_version);
+            }
+            std::memcpy(bytes + length, classData.m_typeId.m_data, 16);
+            length += 16;
+            if (header.m_hasValue)
+            {
+                tag |= BinaryFlagHasValue;
+                if (valueSize < 8)
                 {
-                    response = fixed->Get(nullptr);
-                    invoked = true;
-                }
-                else if (auto* function = static_cast<OverrideFunction*>(attribute->RTTI_AddressOf(OverrideFunction::TYPEINFO_Uuid())))
-                {
-                    response = function->Invoke(nullptr, callContext, objectPtr, *classData, classElement);
-                    invoked = true;
-                }
-                if (invoked)
-                {
-                    switch (response)
-                    {
-                    case Response::Completed:
-                        return false;
-                    case Response::FallBack:
-                        break;
-                    case Response::Aborted:
-                        ReportError(Format("ObjectStream Write Element Override callback has aborted the write for class data %s",
-                            OrText(classData->m_name, "")));
-                        return false;
-                    default:
-                        VQ_Error("Serialize", false, "Invalid Response %d returned from the ObjectStream Write Element Override callback",
-                            static_cast<int>(response));
-                        return false;
-                    }
+                    tag |= static_cast<u8>(valueSize);
                 }
                 else
                 {
-                    ReportError(Format("Unable to invoke ObjectStream Write Element Override for class element %s of class data %s",
-                        classElement ? OrText(classElement->m_name, "") : "", OrText(classData->m_name, "")));
-                }
-            }
-
-            const char* fieldName = classElement ? classElement->m_name : nullptr;
-            if (fieldName && !*fieldName)
-            {
-                fieldName = nullptr;
-            }
-            const u32 nameCrc = classElement ? classElement->m_nameCrc : 0;
-            const unsigned int version = classData->m_version;
-            const bool hasValue = classData->m_serializer != nullptr;
-            const bool binary = m_type == StreamBinary;
-
-            std::size_t valueSize = 0;
-            if (hasValue)
-            {
-                m_valueBuffer.clear();
-                m_valueStream.Seek(0, IO::GenericStream::SeekMode::Begin);
-                valueSize = classData->m_serializer->Save(objectPtr, m_valueStream, binary);
-                if (valueSize > m_valueBuffer.size())
-                {
-                    valueSize = m_valueBuffer.size();
-                }
-            }
-
-            switch (m_type)
-            {
-            case StreamBinary:
-            {
-                if (version > 0xFF)
-                {
-                    VQ_Assert(false, "element.version is too high for the current binary format!");
-                    ReportError(Format("Element of class %s has version %u, which the binary format cannot store; it is left out.",
-                        OrText(classData->m_name, ""), version));
-                    return false;
-                }
-                if (static_cast<unsigned long long>(valueSize) > 0xFFFFFFFFull)
-                {
-                    VQ_Assert(false, "We don't have enough bits to store a value size of %llu", static_cast<unsigned long long>(valueSize));
-                    ReportError(Format("Value of class %s is too large for the binary format; it is left out.", OrText(classData->m_name, "")));
-                    return false;
-                }
-                u8 header[1 + 4 + 1 + 16 + 4];
-                std::size_t length = 1;
-                u8 tag = BinaryFlagElementHeader;
-                if (nameCrc != 0)
-                {
-                    tag |= BinaryFlagHasName;
-                    WriteU32BE(header + length, nameCrc);
-                    length += 4;
-                }
-                if (version != 0)
-                {
-                    tag |= BinaryFlagHasVersion;
-                    header[length++] = static_cast<u8>(version);
-                }
-                std::memcpy(header + length, classData->m_typeId.m_data, 16);
-                length += 16;
-                if (hasValue)
-                {
-                    tag |= BinaryFlagHasValue;
-                    if (valueSize < 8)
+                    // The smallest size field that holds the size: one, two or four bytes.
+                    tag |= BinaryFlagExtraSizeField;
+                    const u32 size = static_cast<u32>(valueSize);
+                    if (valueSize <= 0xFF)
                     {
-                        tag |= static_cast<u8>(valueSize);
+                        tag |= 1;
+                        bytes[length++] = static_cast<u8>(size);
+                    }
+                    else if (valueSize <= 0xFFFF)
+                    {
+                        tag |= 2;
+                        bytes[length++] = static_cast<u8>(size >> 8);
+                        bytes[length++] = static_cast<u8>(size);
                     }
                     else
                     {
-                        tag |= BinaryFlagExtraSizeField;
-                        const u32 size = static_cast<u32>(valueSize);
-                        if (valueSize <= 0xFF)
-                        {
-                            tag |= 1;
-                            header[length++] = static_cast<u8>(size);
-                        }
-                        else if (valueSize <= 0xFFFF)
-                        {
-                            tag |= 2;
-                            header[length++] = static_cast<u8>(size >> 8);
-                            header[length++] = static_cast<u8>(size);
-                        }
-                        else
-                        {
-                            tag |= 4;
-                            WriteU32BE(header + length, size);
-                            length += 4;
-                        }
+                        tag |= 4;
+                        WriteU32BE(bytes + length, size);
+                        length += 4;
                     }
                 }
-                header[0] = tag;
-                m_stream->Write(length, header);
-                if (valueSize > 0)
-                {
-                    m_stream->Write(valueSize, m_valueBuffer.data());
-                }
-                break;
             }
-            case StreamXml:
+            bytes[0] = tag;
+            m_stream->Write(length, bytes);
+            if (valueSize > 0)
             {
-                auto node = std::make_unique<Internal::XmlWriteNode>("Class", m_xmlCurrent);
-                node->m_attributes.emplace_back("name", OrText(classData->m_name, ""));
-                if (fieldName)
-                {
-                    node->m_attributes.emplace_back("field", fieldName);
-                }
-                if (hasValue)
-                {
-                    m_valueStream.Seek(0, IO::GenericStream::SeekMode::Begin);
-                    m_textBuffer.clear();
-                    m_textStream.Seek(0, IO::GenericStream::SeekMode::Begin);
-                    classData->m_serializer->DataToText(m_valueStream, m_textStream, false);
-                    VQStd::string text(m_textBuffer.begin(), m_textBuffer.end());
-                    // Written as it stands, such a value would make the whole document unreadable.
-                    if (!Internal::CanBeAttributeValue(text))
-                    {
-                        ReportError(Format("Value of class %s holds a zero byte, which the XML format cannot store; it is left out.",
-                            OrText(classData->m_name, "")));
-                        return false;
-                    }
-                    node->m_attributes.emplace_back("value", std::move(text));
-                }
-                if (version != 0)
-                {
-                    node->m_attributes.emplace_back("version", Format("%u", version));
-                }
-                node->m_attributes.emplace_back("type", IdText(classData->m_typeId));
-                Internal::XmlWriteNode* raw = node.get();
-                m_xmlCurrent->m_children.push_back(std::move(node));
-                m_xmlCurrent = raw;
-                break;
+                m_stream->Write(valueSize, m_valueBuffer.data());
             }
-            case StreamJson:
+            return true;
+        }
+
+        bool ObjectStreamImpl::ValueText(const ClassData& classData)
+        {
+            m_valueStream.Seek(0, IO::GenericStream::SeekMode::Begin);
+            m_textBuffer.clear();
+            m_textStream.Seek(0, IO::GenericStream::SeekMode::Begin);
+            classData.m_serializer->DataToText(m_valueStream, m_textStream, false);
+            // A zero byte would make an XML document unreadable, and in JSON it would reach the serializer as
+            // the end of a C string on reading. An empty text has no buffer at all, and memchr takes no null pointer.
+            if (!m_textBuffer.empty() && std::memchr(m_textBuffer.data(), 0, m_textBuffer.size()) != nullptr)
             {
-                rapidjson::Value object(rapidjson::kObjectType);
-                if (fieldName)
-                {
-                    object.AddMember("field", rapidjson::Value(fieldName, m_jsonAllocator), m_jsonAllocator);
-                }
-                object.AddMember("typeName", rapidjson::Value(OrText(classData->m_name, ""), m_jsonAllocator), m_jsonAllocator);
-                const VQStd::string idText = IdText(classData->m_typeId);
-                object.AddMember("typeId", rapidjson::Value(idText.c_str(), m_jsonAllocator), m_jsonAllocator);
-                if (version != 0)
-                {
-                    object.AddMember("version", version, m_jsonAllocator);
-                }
-                if (hasValue)
-                {
-                    m_valueStream.Seek(0, IO::GenericStream::SeekMode::Begin);
-                    m_textBuffer.clear();
-                    m_textStream.Seek(0, IO::GenericStream::SeekMode::Begin);
-                    classData->m_serializer->DataToText(m_valueStream, m_textStream, false);
-                    // JSON carries a zero byte, but the text form reaches the serializer as a C string on reading.
-                    // An empty text has no buffer at all, and the C library's calls take no null pointer.
-                    const char* textData = m_textBuffer.empty() ? "" : reinterpret_cast<const char*>(m_textBuffer.data());
-                    if (std::memchr(textData, 0, m_textBuffer.size()) != nullptr)
-                    {
-                        ReportError(Format("Value of class %s holds a zero byte, which the JSON format cannot store; it is left out.",
-                            OrText(classData->m_name, "")));
-                        return false;
-                    }
-                    rapidjson::Value text(textData, static_cast<rapidjson::SizeType>(m_textBuffer.size()), m_jsonAllocator);
-                    object.AddMember("value", text, m_jsonAllocator);
-                }
-                m_jsonValueStack.push_back(std::move(object));
-                m_jsonValueStack.emplace_back(rapidjson::kArrayType);
-                break;
+                ReportError(Format("Value of class %s holds a zero byte, which the %s format cannot store; it is left out.",
+                    OrText(classData.m_name, ""), m_type == StreamXml ? "XML" : "JSON"));
+                return false;
             }
+            return true;
+        }
+
+        bool ObjectStreamImpl::WriteXmlElement(const ElementHeader& header)
+        {
+            const ClassData& classData = *header.m_classData;
+            auto node = std::make_unique<Internal::XmlWriteNode>("Class", m_xmlCurrent);
+            node->m_attributes.emplace_back("name", OrText(classData.m_name, ""));
+            if (header.m_fieldName)
+            {
+                node->m_attributes.emplace_back("field", header.m_fieldName);
             }
+            if (header.m_hasValue)
+            {
+                if (!ValueText(classData))
+                {
+                    return false;
+                }
+                node->m_attributes.emplace_back("value", VQStd::string(m_textBuffer.begin(), m_textBuffer.end()));
+            }
+            if (header.m_version != 0)
+            {
+                node->m_attributes.emplace_back("version", Format("%u", header.m_version));
+            }
+            node->m_attributes.emplace_back("type", IdText(classData.m_typeId));
+            Internal::XmlWriteNode* raw = node.get();
+            m_xmlCurrent->m_children.push_back(std::move(node));
+            m_xmlCurrent = raw;
+            return true;
+        }
+
+        bool ObjectStreamImpl::WriteJsonElement(const ElementHeader& header)
+        {
+            const ClassData& classData = *header.m_classData;
+            rapidjson::Value object(rapidjson::kObjectType);
+            if (header.m_fieldName)
+            {
+                object.AddMember("field", rapidjson::Value(header.m_fieldName, m_jsonAllocator), m_jsonAllocator);
+            }
+            object.AddMember("typeName", rapidjson::Value(OrText(classData.m_name, ""), m_jsonAllocator), m_jsonAllocator);
+            const VQStd::string idText = IdText(classData.m_typeId);
+            object.AddMember("typeId", rapidjson::Value(idText.c_str(), m_jsonAllocator), m_jsonAllocator);
+            if (header.m_version != 0)
+            {
+                object.AddMember("version", header.m_version, m_jsonAllocator);
+            }
+            if (header.m_hasValue)
+            {
+                if (!ValueText(classData))
+                {
+                    return false;
+                }
+                const char* textData = m_textBuffer.empty() ? "" : reinterpret_cast<const char*>(m_textBuffer.data());
+                rapidjson::Value text(textData, static_cast<rapidjson::SizeType>(m_textBuffer.size()), m_jsonAllocator);
+                object.AddMember("value", text, m_jsonAllocator);
+            }
+            m_jsonValueStack.push_back(std::move(object));
+            m_jsonValueStack.emplace_back(rapidjson::kArrayType);
             return true;
         }
 

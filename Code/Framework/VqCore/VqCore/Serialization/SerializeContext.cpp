@@ -116,6 +116,7 @@ namespace VQ
         auto [entry, inserted] = m_uuidMap.try_emplace(typeId);
         if (inserted)
         {
+            TablesChanged();
             entry->second = ClassData::CreateImpl(name, typeId, factory, nullptr, nullptr, rttiHelper);
         }
         else
@@ -139,6 +140,7 @@ namespace VQ
             EraseNameIndexEntry(m_classNameToUuid, Serialize::NameCrc(name), typeId);
             m_uuidAnyCreationMap.erase(typeId);
             m_uuidMap.erase(entry);
+            TablesChanged();
         }
         return ClassBuilder(this, nullptr);
     }
@@ -164,7 +166,10 @@ namespace VQ
     SerializeContext::ClassBuilder SerializeContext::RegisterType(const Uuid& typeId, ClassData&& classData, AnyCreator anyCreator)
     {
         auto [entry, inserted] = m_uuidMap.try_emplace(typeId, std::move(classData));
-        (void)inserted; // an id already registered keeps its data
+        if (inserted) // an id already registered keeps its data
+        {
+            TablesChanged();
+        }
         m_classNameToUuid.emplace(Serialize::NameCrc(entry->second.m_name), typeId);
         m_uuidAnyCreationMap.emplace(typeId, std::move(anyCreator));
         return ClassBuilder(this, &entry->second);
@@ -181,11 +186,13 @@ namespace VQ
         EraseNameIndexEntry(m_classNameToUuid, Serialize::NameCrc(entry->second.m_name), typeId);
         m_uuidAnyCreationMap.erase(typeId);
         m_uuidMap.erase(entry);
+        TablesChanged();
         return true;
     }
 
     void SerializeContext::ClassDeprecate(const char* name, const Uuid& typeId, VersionConverter converter)
     {
+        TablesChanged();
         if (IsRemovingReflection())
         {
             m_uuidMap.erase(typeId);
@@ -246,6 +253,7 @@ namespace VQ
             return;
         }
         infos.push_back(genericClassInfo);
+        TablesChanged();
         m_uuidAnyCreationMap.emplace(typeId, anyCreator);
         const ClassData* classData = genericClassInfo->GetClassData();
         m_classNameToUuid.emplace(Serialize::NameCrc(classData ? classData->m_name : nullptr), typeId);
@@ -274,6 +282,7 @@ namespace VQ
             return;
         }
         infos.erase(found);
+        TablesChanged();
         if (!infos.empty())
         {
             return; // another info of the type still needs its entries
@@ -466,6 +475,7 @@ namespace VQ
             return EnumBuilder(this, nullptr);
         }
         auto entry = m_uuidMap.emplace(typeId, ClassData::CreateImpl(name, typeId, factory, nullptr, nullptr, nullptr)).first;
+        TablesChanged();
         ClassData& classData = entry->second;
         classData.m_serializer = IDataSerializerPtr(enumSerializer, IDataSerializer::CreateDefaultDeleteDeleter());
         m_classNameToUuid.emplace(Serialize::NameCrc(name), typeId);
@@ -484,6 +494,7 @@ namespace VQ
             EraseNameIndexEntry(m_classNameToUuid, Serialize::NameCrc(name), typeId);
             m_uuidAnyCreationMap.erase(typeId);
             m_uuidMap.erase(entry);
+            TablesChanged();
         }
         return EnumBuilder(this, nullptr);
     }
@@ -627,6 +638,7 @@ namespace VQ
             if (isEnum)
             {
                 m_context->m_enumTypeIdToUnderlyingTypeIdMap.emplace(typeId, underlyingTypeId);
+                m_context->TablesChanged();
                 m_context->m_uuidAnyCreationMap.emplace(typeId, std::move(anyCreator));
             }
         }

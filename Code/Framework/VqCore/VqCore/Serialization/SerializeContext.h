@@ -30,6 +30,7 @@ namespace VQ
     {
         class GlobalGenericClassInfo;
         class EnumerateInstanceCallContext;
+        class ClassLookupCache;
     } // namespace Serialize
 
     //! The generic class info of a template type; null for every other type.
@@ -344,6 +345,7 @@ namespace VQ
 
     private:
         friend class Serialize::GlobalGenericClassInfo;
+        friend class Serialize::ClassLookupCache;
         friend class BuilderBase;
         friend class ClassBuilder;
         friend class EnumBuilder;
@@ -363,6 +365,8 @@ namespace VQ
             IDataSerializer* enumSerializer, AnyCreator anyCreator);
         EnumBuilder UnreflectEnumInternal(const char* name, const Uuid& typeId);
         void EraseNameIndexEntry(NameIndex& index, u32 nameCrc, const Uuid& typeId);
+        //! Voids what look-up caches remember: called by every change of the class, generic, legacy and enum tables.
+        void TablesChanged() { ++m_tableRevision; }
 
         ClassTable m_uuidMap;
         NameIndex m_classNameToUuid;
@@ -374,6 +378,8 @@ namespace VQ
         VQStd::vector<VQStd::unique_ptr<IDataContainer>> m_dataContainers;
         VQStd::unordered_set<Serialize::GlobalGenericClassInfo*> m_perModuleSet;
         EditContext* m_editContext = nullptr;
+        //! Starts at 1, so that a cache entry of revision 0 is always empty.
+        u64 m_tableRevision = 1;
     };
 
     //! What the class and enum builders share: the class being built and the attribute target.

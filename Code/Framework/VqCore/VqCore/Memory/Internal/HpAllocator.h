@@ -50,6 +50,7 @@ namespace VQ
         static constexpr unsigned int DEBUG_STACK_DEPTH = 16;
         static constexpr unsigned int DEBUG_STACK_SKIP = 6;
         static constexpr size_type MAX_CONTIGUOUS_ALLOCATION = size_type(1) << 33;
+        static constexpr size_t CACHE_LINE_SIZE = 64;
 
         //////////////////////////////////////////////////////////////////////
         // Buckets
@@ -375,9 +376,12 @@ namespace VQ
         mutable debug_record_map mDebugMap;
         mutable std::mutex mDebugMutex;
         size_t mRequestedBytes[2] = { 0, 0 };
-        std::atomic<size_t> mBucketAllocatedBytes{ 0 };
-        std::atomic<size_t> mTreeAllocatedBytes{ 0 };
-        const size_t m_treePageSize = 65536;
+        // Every bucket allocation and release of every thread changes the bucket byte count, and every
+        // release reads the page size: each on a cache line of its own, so that the count's line moving
+        // between cores does not take the sizes' with it.
+        alignas(CACHE_LINE_SIZE) std::atomic<size_t> mBucketAllocatedBytes{ 0 };
+        alignas(CACHE_LINE_SIZE) std::atomic<size_t> mTreeAllocatedBytes{ 0 };
+        alignas(CACHE_LINE_SIZE) const size_t m_treePageSize = 65536;
         const size_t m_treePageAlignment = 65536;
         const size_t m_poolPageSize = 65536;
     };

@@ -155,11 +155,6 @@ namespace VQ::ObjectStreamInternal::Internal
         m_cache.clear();
     }
 
-    bool CanBeAttributeValue(VQStd::string_view text)
-    {
-        return text.find('\0') == VQStd::string_view::npos;
-    }
-
     void PrintXml(const XmlWriteNode& root, XmlStreamWriter& out)
     {
         PrintNode(root, out, 0);

@@ -49,10 +49,6 @@ namespace VQ::ObjectStreamInternal::Internal
 
     void PrintXml(const XmlWriteNode& root, XmlStreamWriter& out);
 
-    //! False for text with a zero byte: the reader's text ends there. Other control characters are
-    //! written as character references.
-    bool CanBeAttributeValue(VQStd::string_view text);
-
     struct XmlReadNode;
 
     class XmlReadDocument

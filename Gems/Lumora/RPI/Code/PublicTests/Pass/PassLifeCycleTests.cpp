@@ -202,6 +202,42 @@ namespace RpiTest
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "Trying to remove pass from parent but pointer to the parent pass is null." });
     }
 
+    TEST_F(PassLifeCycleTest, PathsFollowTheirParentsAndStayAsTheyWereWhenASiblingGoes)
+    {
+        Ptr<TestRootPass> root = TestRootPass::Create("Root");
+        Ptr<TestParentPass> left = TestParentPass::Create("Left");
+        Ptr<TestParentPass> right = TestParentPass::Create("Right");
+        Ptr<TestParentPass> moved = TestParentPass::Create("Moved");
+        Ptr<TestPass> leaf = TestPass::Create(PassDescriptor(VQ::Name("Leaf")));
+        Ptr<TestPass> sibling = TestPass::Create(PassDescriptor(VQ::Name("Sibling")));
+        moved->AddChild(Ptr<Pass>(leaf.get()), true);
+        left->AddChild(Ptr<Pass>(moved.get()), true);
+        left->AddChild(Ptr<Pass>(sibling.get()), true);
+        root->AddChild(Ptr<Pass>(left.get()));
+        root->AddChild(Ptr<Pass>(right.get()));
+        EXPECT_EQ(leaf->GetPathName(), VQ::Name("Root.Left.Moved.Leaf"));
+        EXPECT_EQ(sibling->GetPathName(), VQ::Name("Root.Left.Sibling"));
+
+        // A sibling that goes, and a switch above, leave every other path the name it was.
+        const VQ::Name leafPath = leaf->GetPathName();
+        left->RemoveChild(Ptr<Pass>(sibling.get()));
+        left->SetEnabled(false);
+        EXPECT_EQ(leaf->GetPathName(), leafPath);
+        EXPECT_EQ(leaf->GetPathName().GetStringView(), "Root.Left.Moved.Leaf");
+        EXPECT_EQ(moved->GetPathName().GetStringView(), "Root.Left.Moved");
+        EXPECT_EQ(sibling->GetPathName().GetStringView(), "Root.Left.Sibling") << "an orphan keeps its last path";
+
+        // Moved under another parent, the pass and everything below it are named after the new parent.
+        left->RemoveChild(Ptr<Pass>(moved.get()));
+        right->AddChild(Ptr<Pass>(moved.get()), true);
+        EXPECT_EQ(moved->GetPathName(), VQ::Name("Root.Right.Moved"));
+        EXPECT_EQ(leaf->GetPathName(), VQ::Name("Root.Right.Moved.Leaf"));
+        EXPECT_EQ(leaf->GetTreeDepth(), 3u);
+        // A new child of the same name as a removed one gets the same path again.
+        left->AddChild(Ptr<Pass>(sibling.get()), true);
+        EXPECT_EQ(sibling->GetPathName(), VQ::Name("Root.Left.Sibling"));
+    }
+
     TEST_F(PassLifeCycleTest, ViewTagsAndDrawListsComeFromTheNearestPassThatHasThem)
     {
         RenderPipelineDescriptor descriptor;

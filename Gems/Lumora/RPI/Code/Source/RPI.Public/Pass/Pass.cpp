@@ -22,6 +22,17 @@ namespace VQ::RPI
             const VQ::RHI::RHISystemInterface* rhiSystem = VQ::RHI::RHISystemInterface::Get();
             return rhiSystem ? rhiSystem->GetDeviceCount() : 0;
         }
+
+        //! Whether path already reads as ConcatPassName of parentPath and name would make it. Names of the
+        //! same text are the same name, so such a path need not be joined and interned again.
+        bool IsJoinedPath(const VQ::Name& path, const VQ::Name& parentPath, const VQ::Name& name)
+        {
+            const std::string_view text = path.GetStringView();
+            const std::string_view parent = parentPath.GetStringView();
+            const std::string_view own = name.GetStringView();
+            return text.size() == parent.size() + 1 + own.size() && text[parent.size()] == '.' && text.substr(0, parent.size()) == parent &&
+                text.substr(parent.size() + 1) == own;
+        }
     } // namespace
 
     const char* ToString(PassState state)
@@ -357,7 +368,12 @@ namespace VQ::RPI
         const Pass& parent = *m_parent;
         m_flags.m_ancestorsEnabled = parent.m_flags.m_enabled && (parent.m_flags.m_ancestorsEnabled || !parent.m_parent);
         m_treeDepth = parent.m_treeDepth + 1;
-        m_path = ConcatPassName(parent.m_path, m_name);
+        // A pass is told of every change above it (a sibling or an ancestor that goes, a switch), most of
+        // which leave its path as it is: it is joined again only when the parent's path or its name changed.
+        if (!IsJoinedPath(m_path, parent.m_path, m_name))
+        {
+            m_path = ConcatPassName(parent.m_path, m_name);
+        }
         m_flags.m_partOfHierarchy = parent.m_flags.m_partOfHierarchy;
         m_inheritedDeviceIndex = parent.GetDeviceIndex();
         m_flags.m_inheritedDeviceIndexValid = true;
