@@ -181,7 +181,7 @@ namespace
         EXPECT_FALSE(plane.HasAttribute(pxr::TfToken("extent")));
         // A plane collides as it is: no collision schemas, but it is listed.
         EXPECT_FALSE(plane.HasAPI(pxr::UsdPhysicsCollisionAPI::GetSchemaName()));
-        EXPECT_EQ(BodyPrim, model.Importer().collisionPrimPaths.at("floor"));
+        EXPECT_EQ(BodyPrim, model.Importer().conversion.collisionPrimPaths.at("floor"));
     }
 
     TEST(MjcfGeomPrims, CollisionGeomsGetSchemasAndTheirParentListed)
@@ -191,7 +191,7 @@ namespace
         EXPECT_EQ(BodyPrim + "/ball_col", prim.GetPath().GetString());
         EXPECT_TRUE(prim.HasAPI(pxr::UsdPhysicsCollisionAPI::GetSchemaName()));
         EXPECT_EQ("guide", model.Get<pxr::TfToken>(prim, "purpose").GetString());
-        EXPECT_EQ(BodyPrim, model.Importer().collisionPrimPaths.at("ball"));
+        EXPECT_EQ(BodyPrim, model.Importer().conversion.collisionPrimPaths.at("ball"));
     }
 
     TEST(MjcfGeomPrims, ScaleDebugLinesWriteADecimalPointWhateverTheLocale)

@@ -40,7 +40,7 @@ namespace MujocoTest
             stage = pxr::UsdStage::CreateNew((parsed.folder.Path() / "robot.usda").string());
             parsed.importer.stage = stage;
             // The conversion names the copies before any geom is written.
-            parsed.importer.assetCopies = mujoco::nameAssetCopies(parsed.importer.assetFiles, parsed.folder.Path() / "robot" / "meshes");
+            parsed.importer.conversion.assetCopies = mujoco::nameAssetCopies(parsed.importer.assetFiles, parsed.folder.Path() / "robot" / "meshes");
             stage->DefinePrim(pxr::SdfPath(BodyPrim), pxr::TfToken("Xform"));
         }
 

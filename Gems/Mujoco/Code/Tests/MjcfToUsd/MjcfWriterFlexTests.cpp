@@ -262,7 +262,7 @@ namespace
               <geom class="SPH_MULTI_POINT_CONNECTOR" mesh="tip" user="0.25"/></body>
             <body name="lost"><geom class="SPH_MULTI_POINT_CONNECTOR"/></body></worldbody></mujoco>)");
         ASSERT_EQ(2u, s.Importer().sphConnectors.size());
-        s.Importer().bodyPrims["hand"] = s.Define("/rootPrim/hand");
+        s.Importer().conversion.bodyPrims["hand"] = s.Define("/rootPrim/hand");
         s.Geom("/rootPrim/hand/left_sph_0", "tip");
         s.Geom("/rootPrim/hand/visual_sph_connector", "tip", false);
         s.Geom("/rootPrim/hand/link/left_sph_connector_0", "tip");
@@ -300,7 +300,7 @@ namespace
             SCOPED_TRACE(c.user);
             SphStage s(std::string(R"(<mujoco><worldbody><body name="hand"><geom class="SPH_MULTI_POINT_CONNECTOR" mesh="tip" user=")") + c.user +
                        R"("/></body></worldbody></mujoco>)");
-            s.Importer().bodyPrims["hand"] = s.Define("/rootPrim/hand");
+            s.Importer().conversion.bodyPrims["hand"] = s.Define("/rootPrim/hand");
             s.Geom("/rootPrim/hand/link/left_sph_connector_0", "tip");
             testing::internal::CaptureStdout();
             s.Importer().addSphConnectors();
@@ -315,7 +315,7 @@ namespace
     TEST(MjcfWriterSph, NoMatchingGeomIsReported)
     {
         SphStage s(R"(<mujoco><worldbody><body name="hand"><geom class="SPH_MULTI_POINT_CONNECTOR" mesh="tip"/></body></worldbody></mujoco>)");
-        s.Importer().bodyPrims["hand"] = s.Define("/rootPrim/hand");
+        s.Importer().conversion.bodyPrims["hand"] = s.Define("/rootPrim/hand");
         s.Geom("/rootPrim/hand/sph_connector", "other");
         testing::internal::CaptureStderr();
         s.Importer().addSphConnectors();

@@ -29,6 +29,32 @@
 
 namespace mujoco
 {
+    //! What the conversion keeps while it writes one model: the copies of the
+    //! model's files beside the stage and the prims written so far, which
+    //! later steps of the conversion look up. Empty until ConvertToUsdStage
+    //! runs; nothing of it is read back from the stage.
+    struct MJCFConversionState
+    {
+        //! Asset name to the path of its copy (see nameAssetCopies); the geom
+        //! writers name these files on the prims, so the conversion fills it
+        //! before it writes any geom.
+        AssetFileMap assetCopies;
+        //! The USD mesh files copied so far, by source: a file that several geoms
+        //! use is copied once, and files of one name from different folders get
+        //! copies of their own (usdMeshCopyNames numbers the later ones).
+        std::map<std::string, std::string> usdMeshCopies;
+        CopyNames usdMeshCopyNames;
+        //! Body name to the body's prim; the first body of a name keeps the entry.
+        std::map<std::string, pxr::UsdPrim> bodyPrims;
+        //! The bodies with cameras, in the order they were written; their
+        //! cameras are written once every body has its prim.
+        std::vector<MJCFBody*> bodiesWithCameras;
+        //! The names of the texture copies in modelFolder()'s "materials" folder.
+        CopyNames textureCopyNames;
+        //! Geom name to the path of the prim its collision prim was written below.
+        std::map<std::string, std::string> collisionPrimPaths;
+    };
+
     class MJCFImporter
     {
     public:
@@ -117,15 +143,6 @@ namespace mujoco
         //! the stage file, each distinct source under a name of its own, and
         //! records the copies in assetCopies.
         void copyAssetFiles(const std::string& rootLayerIdentifier);
-        //! Asset name to the path of its copy (see nameAssetCopies); the geom
-        //! writers name these files on the prims, so the conversion fills it
-        //! before it writes any geom.
-        AssetFileMap assetCopies;
-        //! The USD mesh files copied so far, by source: a file that several geoms
-        //! use is copied once, and files of one name from different folders get
-        //! copies of their own (usdMeshCopyNames numbers the later ones).
-        std::map<std::string, std::string> usdMeshCopies;
-        CopyNames usdMeshCopyNames;
         //! Writes the body and its subtree below path, which then holds the body's
         //! own prim path; parentPath is the prim the body's joints attach to and
         //! index the body's position among its siblings.
@@ -138,8 +155,6 @@ namespace mujoco
         //! visual shape, below parentPath, with its look; returns the shape's prim.
         pxr::UsdPrim addGeom(const pxr::UsdStageRefPtr& usdStage, MJCFGeom& geom, const std::string& parentPath,
                              const ImportConfig& importConfig, const std::string& primName);
-        std::map<std::string, pxr::UsdPrim> bodyPrims;
-        std::vector<MJCFBody*> bodiesWithCameras;
 
         // Conversion: geoms, primitive meshes, collision attributes, materials and textures.
         //! The shape of a geom that collides with nothing, below parentPath. An
@@ -171,8 +186,6 @@ namespace mujoco
                      const std::array<float, 4>& rgba);
         //! The folder texture copies go to: the stage file's folder joined with the model name.
         std::filesystem::path modelFolder() const;
-        //! The names of the texture copies in modelFolder()'s "materials" folder.
-        CopyNames textureCopyNames;
 
         // Conversion: sites, actuators, tendons, equalities, contacts, cameras and flex components.
         //! One shape prim per site of the body below bodyPath, bound to its look.
@@ -197,7 +210,7 @@ namespace mujoco
                           const ImportConfig& importConfig);
         //! Marks the collision geom prim that serves as each SPH connector.
         void addSphConnectors();
-        //! Geom name to the path of the prim its collision prim was written below.
-        std::map<std::string, std::string> collisionPrimPaths;
+
+        MJCFConversionState conversion;
     };
 } // namespace mujoco

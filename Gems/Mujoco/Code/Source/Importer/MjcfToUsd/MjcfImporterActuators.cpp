@@ -144,8 +144,8 @@ namespace mujoco
     void MJCFImporter::addCollisionFilters(const pxr::UsdStageRefPtr& usdStage)
     {
         const auto primPathOf = [this](const std::string& geomName) {
-            const auto found = collisionPrimPaths.find(geomName);
-            return found == collisionPrimPaths.end() ? std::string() : found->second;
+            const auto found = conversion.collisionPrimPaths.find(geomName);
+            return found == conversion.collisionPrimPaths.end() ? std::string() : found->second;
         };
         const std::size_t count = collisionNodes.size();
         for (std::size_t i = 0; i < count; ++i)

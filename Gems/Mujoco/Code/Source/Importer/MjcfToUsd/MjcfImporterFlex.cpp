@@ -124,9 +124,9 @@ namespace mujoco
                     CreateMeshPrim(usdStage, prim.GetPath(), *found->second.mesh, importConfig.units_per_meter);
                 }
                 // The copy's name: a file of the same name from another folder is copied under another.
-                const auto copy = assetCopies.find("flex:" + flex.file);
+                const auto copy = conversion.assetCopies.find("flex:" + flex.file);
                 const std::filesystem::path file = std::filesystem::path(validUtf8FileName(importConfig.model_name)) / "meshes" /
-                    (copy == assetCopies.end() ? flex.meshPath.filename() : std::filesystem::path(copy->second).filename());
+                    (copy == conversion.assetCopies.end() ? flex.meshPath.filename() : std::filesystem::path(copy->second).filename());
                 SetText(prim, "mujoco:file", file.lexically_normal().generic_string());
             }
 
@@ -144,8 +144,8 @@ namespace mujoco
     {
         for (const MJCFSphConnector& connector : sphConnectors)
         {
-            const auto body = bodyPrims.find(connector.body);
-            if (body == bodyPrims.end())
+            const auto body = conversion.bodyPrims.find(connector.body);
+            if (body == conversion.bodyPrims.end())
             {
                 std::cerr << "[SPH Connector] Warning: Body '" << connector.body << "' not found for SPH connector" << std::endl;
                 continue;

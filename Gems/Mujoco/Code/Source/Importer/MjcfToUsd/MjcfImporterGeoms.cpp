@@ -301,19 +301,19 @@ namespace mujoco
         std::filesystem::path CopyUsdMesh(MJCFImporter& importer, const Mesh& mesh, const std::filesystem::path& stageFile)
         {
             const std::string source = mesh.usdPath.string();
-            if (const auto done = importer.usdMeshCopies.find(source); done != importer.usdMeshCopies.end())
+            if (const auto done = importer.conversion.usdMeshCopies.find(source); done != importer.conversion.usdMeshCopies.end())
             {
                 return done->second;
             }
             const std::string fileName = mesh.usdPath.filename().string();
-            const std::string copyName = importer.usdMeshCopyNames.nameFor(source, fileName);
+            const std::string copyName = importer.conversion.usdMeshCopyNames.nameFor(source, fileName);
             std::filesystem::path folder = stageFile.parent_path() / stageFile.stem() / "meshes";
             if (copyName != fileName)
             {
                 folder /= std::filesystem::path(copyName).stem();
             }
             const std::filesystem::path copy = UsdImport::CopyUsdWithDependencies(source, folder);
-            importer.usdMeshCopies.emplace(source, copy.string());
+            importer.conversion.usdMeshCopies.emplace(source, copy.string());
             return copy;
         }
 
@@ -412,7 +412,7 @@ namespace mujoco
             geom.name = makeValidUsdName("");
         }
         const pxr::SdfPath path = getUniquePrimPath(usdStage, pxr::SdfPath(parentPath + "/" + makeValidUsdName(geom.name) + "_vis"));
-        return createPrimitiveGeom(usdStage, path.GetString(), geom, assetCopies, importConfig, primName, true);
+        return createPrimitiveGeom(usdStage, path.GetString(), geom, conversion.assetCopies, importConfig, primName, true);
     }
 
     pxr::UsdPrim MJCFImporter::createCollisionGeom(const pxr::UsdStageRefPtr& usdStage, MJCFGeom& geom, const std::string& parentPath,
@@ -423,11 +423,11 @@ namespace mujoco
             geom.name = makeValidUsdName("");
         }
         const pxr::SdfPath path = getUniquePrimPath(usdStage, pxr::SdfPath(parentPath + "/" + makeValidUsdName(geom.name) + "_col"));
-        const pxr::UsdPrim prim = createPrimitiveGeom(usdStage, path.GetString(), geom, assetCopies, importConfig, primName, false);
+        const pxr::UsdPrim prim = createPrimitiveGeom(usdStage, path.GetString(), geom, conversion.assetCopies, importConfig, primName, false);
         if (prim.IsValid())
         {
             applyCollisionApis(prim, geom);
-            collisionPrimPaths[geom.name] = parentPath;
+            conversion.collisionPrimPaths[geom.name] = parentPath;
         }
         return prim;
     }

@@ -50,7 +50,7 @@ namespace mujoco
         }
         else
         {
-            assetCopies = nameAssetCopies(assetFiles, "meshes");
+            conversion.assetCopies = nameAssetCopies(assetFiles, "meshes");
         }
 
         if (!worldBody.flexcomps.empty())
@@ -66,10 +66,10 @@ namespace mujoco
             addBody(usdStage, *bodies[i], path, true, rootPrimPath, config, static_cast<std::int32_t>(i));
         }
 
-        for (const MJCFBody* body : bodiesWithCameras)
+        for (const MJCFBody* body : conversion.bodiesWithCameras)
         {
-            const auto found = bodyPrims.find(body->name);
-            addBodyCameras(usdStage, *body, found == bodyPrims.end() ? pxr::UsdPrim() : found->second);
+            const auto found = conversion.bodyPrims.find(body->name);
+            addBodyCameras(usdStage, *body, found == conversion.bodyPrims.end() ? pxr::UsdPrim() : found->second);
         }
 
         addWorldBody(usdStage, rootPrimPath, config);
@@ -110,8 +110,8 @@ namespace mujoco
         std::error_code error;
         std::filesystem::create_directories(target, error);
 
-        assetCopies = nameAssetCopies(assetFiles, target);
-        for (const auto& [name, copy] : assetCopies)
+        conversion.assetCopies = nameAssetCopies(assetFiles, target);
+        for (const auto& [name, copy] : conversion.assetCopies)
         {
             const std::filesystem::path copyPath(copy);
             const std::filesystem::path source(assetFiles.at(name));
