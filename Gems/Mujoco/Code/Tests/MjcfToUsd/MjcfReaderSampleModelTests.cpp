@@ -44,7 +44,7 @@ namespace
         }
         EXPECT_TRUE(importer.tendons.empty());
         EXPECT_TRUE(importer.contactPairs.empty());
-        EXPECT_TRUE(importer.collisionNodes.empty());
+        EXPECT_TRUE(importer.indexes.collisionNodes.empty());
         for (const char* name : { "main", "body", "big_joint", "big_stiff_joint" })
         {
             EXPECT_EQ(1u, importer.classes.count(name)) << name;

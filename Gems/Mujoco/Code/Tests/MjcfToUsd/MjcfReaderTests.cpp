@@ -420,13 +420,13 @@ namespace
               <body name="b"><geom name="g2" contype="0"/><geom name="g1"/></body></body>
             </worldbody></mujoco>)");
         const auto& importer = model.importer;
-        ASSERT_EQ(3u, importer.collisionGeoms.size());
-        EXPECT_EQ("g2", importer.collisionGeoms[1]->name);
-        EXPECT_EQ(0u, importer.collisionGeomIndex.count("visual"));
-        EXPECT_EQ(0u, importer.collisionGeomIndex.count("floor"));
-        EXPECT_EQ(2, importer.collisionGeomIndex.at("g1"));
-        ASSERT_EQ(2u, importer.bodyByName.size());
-        EXPECT_EQ("b", importer.bodyByName.at("b")->name);
+        ASSERT_EQ(3u, importer.indexes.collisionGeoms.size());
+        EXPECT_EQ("g2", importer.indexes.collisionGeoms[1]->name);
+        EXPECT_EQ(0u, importer.indexes.collisionGeomIndex.count("visual"));
+        EXPECT_EQ(0u, importer.indexes.collisionGeomIndex.count("floor"));
+        EXPECT_EQ(2, importer.indexes.collisionGeomIndex.at("g1"));
+        ASSERT_EQ(2u, importer.indexes.bodyByName.size());
+        EXPECT_EQ("b", importer.indexes.bodyByName.at("b")->name);
     }
 
     TEST(MjcfReader, TheReadingEndsSoonAfterItIsAskedToStop)

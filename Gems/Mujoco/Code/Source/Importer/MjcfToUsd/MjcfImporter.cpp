@@ -84,13 +84,13 @@ namespace mujoco
 
     void MJCFImporter::indexBody(MJCFBody* body)
     {
-        bodyByName[body->name] = body;
+        indexes.bodyByName[body->name] = body;
         for (const auto& geom : body->geoms)
         {
             if (geom->contype != 0 || geom->conaffinity != 0)
             {
-                collisionGeomIndex[geom->name] = static_cast<std::int32_t>(collisionGeoms.size());
-                collisionGeoms.push_back(geom.get());
+                indexes.collisionGeomIndex[geom->name] = static_cast<std::int32_t>(indexes.collisionGeoms.size());
+                indexes.collisionGeoms.push_back(geom.get());
             }
         }
         for (const auto& child : body->children)
@@ -105,23 +105,23 @@ namespace mujoco
         {
             return true;
         }
-        collisionNodes.clear();
-        collisionNodes.reserve(collisionGeoms.size());
-        for (const MJCFGeom* geom : collisionGeoms)
+        indexes.collisionNodes.clear();
+        indexes.collisionNodes.reserve(indexes.collisionGeoms.size());
+        for (const MJCFGeom* geom : indexes.collisionGeoms)
         {
-            collisionNodes.push_back(CollisionNode{ geom->name, {} });
+            indexes.collisionNodes.push_back(MJCFModelIndexes::CollisionNode{ geom->name, {} });
         }
-        const std::int32_t count = static_cast<std::int32_t>(collisionGeoms.size());
+        const std::int32_t count = static_cast<std::int32_t>(indexes.collisionGeoms.size());
         for (std::int32_t i = 0; i < count; ++i)
         {
             for (std::int32_t j = i + 1; j < count; ++j)
             {
-                const MJCFGeom& a = *collisionGeoms[i];
-                const MJCFGeom& b = *collisionGeoms[j];
+                const MJCFGeom& a = *indexes.collisionGeoms[i];
+                const MJCFGeom& b = *indexes.collisionGeoms[j];
                 if ((a.contype & b.conaffinity) != 0 || (b.contype & a.conaffinity) != 0)
                 {
-                    collisionNodes[i].partners.insert(j);
-                    collisionNodes[j].partners.insert(i);
+                    indexes.collisionNodes[i].partners.insert(j);
+                    indexes.collisionNodes[j].partners.insert(i);
                 }
             }
         }
@@ -130,6 +130,7 @@ namespace mujoco
         {
             if (contact->type == ContactExclude)
             {
+                const auto& bodyByName = indexes.bodyByName;
                 const auto body1 = bodyByName.find(contact->body1);
                 const auto body2 = bodyByName.find(contact->body2);
                 if (body1 == bodyByName.end() || body2 == bodyByName.end() || !removeExcludedPairs(*body1->second, *body2->second))
@@ -139,14 +140,14 @@ namespace mujoco
             }
             else if (contact->type == ContactPair)
             {
-                const auto geom1 = collisionGeomIndex.find(contact->geom1);
-                const auto geom2 = collisionGeomIndex.find(contact->geom2);
-                if (geom1 == collisionGeomIndex.end() || geom2 == collisionGeomIndex.end())
+                const auto geom1 = indexes.collisionGeomIndex.find(contact->geom1);
+                const auto geom2 = indexes.collisionGeomIndex.find(contact->geom2);
+                if (geom1 == indexes.collisionGeomIndex.end() || geom2 == indexes.collisionGeomIndex.end())
                 {
                     return false;
                 }
-                collisionNodes[geom1->second].partners.insert(geom2->second);
-                collisionNodes[geom2->second].partners.insert(geom1->second);
+                indexes.collisionNodes[geom1->second].partners.insert(geom2->second);
+                indexes.collisionNodes[geom2->second].partners.insert(geom1->second);
             }
         }
         return true;
@@ -168,14 +169,14 @@ namespace mujoco
                 {
                     continue;
                 }
-                const auto gIndex = collisionGeomIndex.find(g->name);
-                const auto hIndex = collisionGeomIndex.find(h->name);
-                if (gIndex == collisionGeomIndex.end() || hIndex == collisionGeomIndex.end())
+                const auto gIndex = indexes.collisionGeomIndex.find(g->name);
+                const auto hIndex = indexes.collisionGeomIndex.find(h->name);
+                if (gIndex == indexes.collisionGeomIndex.end() || hIndex == indexes.collisionGeomIndex.end())
                 {
                     return false;
                 }
-                collisionNodes[gIndex->second].partners.erase(hIndex->second);
-                collisionNodes[hIndex->second].partners.erase(gIndex->second);
+                indexes.collisionNodes[gIndex->second].partners.erase(hIndex->second);
+                indexes.collisionNodes[hIndex->second].partners.erase(gIndex->second);
             }
         }
         return true;

@@ -29,6 +29,30 @@
 
 namespace mujoco
 {
+    //! What the two passes after reading derive from the model: the bodies by
+    //! name, the collision geoms (those whose contype or conaffinity is not 0,
+    //! world geoms left out) and which of them may touch each other. The
+    //! records it points at belong to the model.
+    struct MJCFModelIndexes
+    {
+        //! One collision geom and the positions of the geoms it may touch.
+        struct CollisionNode
+        {
+            std::string geomName;
+            std::set<std::int32_t> partners;
+        };
+
+        //! The collision geoms of the body tree, in reading order.
+        std::vector<MJCFGeom*> collisionGeoms;
+        //! One node per collision geom, at the geom's position; empty when the
+        //! model has no contact section.
+        std::vector<CollisionNode> collisionNodes;
+        //! A later body of a name replaces an earlier one.
+        std::map<std::string, MJCFBody*> bodyByName;
+        //! Geom name to its position in collisionGeoms; a repeated name points at its last geom.
+        std::map<std::string, std::int32_t> collisionGeomIndex;
+    };
+
     //! What the conversion keeps while it writes one model: the copies of the
     //! model's files beside the stage and the prims written so far, which
     //! later steps of the conversion look up. Empty until ConvertToUsdStage
@@ -86,13 +110,6 @@ namespace mujoco
         //! them is not among the collision geoms.
         bool removeExcludedPairs(const MJCFBody& body1, const MJCFBody& body2);
 
-        //! One collision geom and the positions of the geoms it may touch.
-        struct CollisionNode
-        {
-            std::string geomName;
-            std::set<std::int32_t> partners;
-        };
-
         // Reading side.
         std::uint32_t stopChecks = 0;
         std::string defaultClassName;
@@ -125,11 +142,7 @@ namespace mujoco
         std::unique_ptr<IncludedFiles> m_includedFiles;
 
     public:
-        // Filled by the passes after reading.
-        std::vector<MJCFGeom*> collisionGeoms;
-        std::vector<CollisionNode> collisionNodes;
-        std::map<std::string, MJCFBody*> bodyByName;
-        std::map<std::string, std::int32_t> collisionGeomIndex;
+        MJCFModelIndexes indexes;
         bool parsed = false;
 
         // Conversion: stage layout, bodies, joints, keyframes, sensors and the physics scene.

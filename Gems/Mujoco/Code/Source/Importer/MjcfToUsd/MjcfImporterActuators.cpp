@@ -147,10 +147,10 @@ namespace mujoco
             const auto found = conversion.collisionPrimPaths.find(geomName);
             return found == conversion.collisionPrimPaths.end() ? std::string() : found->second;
         };
-        const std::size_t count = collisionNodes.size();
+        const std::size_t count = indexes.collisionNodes.size();
         for (std::size_t i = 0; i < count; ++i)
         {
-            const std::string path = primPathOf(collisionNodes[i].geomName);
+            const std::string path = primPathOf(indexes.collisionNodes[i].geomName);
             // A geom that got no collision prim has nothing to carry the filter.
             const pxr::UsdPrim prim = path.empty() ? pxr::UsdPrim() : usdStage->GetPrimAtPath(pxr::SdfPath(path));
             if (!prim.IsValid())
@@ -158,7 +158,7 @@ namespace mujoco
                 continue;
             }
             const pxr::UsdPhysicsFilteredPairsAPI filter = pxr::UsdPhysicsFilteredPairsAPI::Apply(prim);
-            const std::set<std::int32_t>& partners = collisionNodes[i].partners;
+            const std::set<std::int32_t>& partners = indexes.collisionNodes[i].partners;
             pxr::UsdRelationship relationship;
             for (std::size_t j = 0; j < count; ++j)
             {
@@ -166,7 +166,7 @@ namespace mujoco
                 {
                     continue;
                 }
-                const std::string target = primPathOf(collisionNodes[j].geomName);
+                const std::string target = primPathOf(indexes.collisionNodes[j].geomName);
                 if (target.empty())
                 {
                     continue;
