@@ -194,7 +194,7 @@ namespace
         const std::string otherArm = folder.Write("m/other/arm.stl", "second arm");
         MujocoTest::ParsedModel parsed;
         mujoco::MJCFImporter& importer = parsed.importer;
-        importer.assetFiles = { { "arm", arm }, { "arm2", otherArm }, { "base", "usd:base.usd" },
+        importer.model.assetFiles = { { "arm", arm }, { "arm2", otherArm }, { "base", "usd:base.usd" },
                                 { "hf", terrain }, { "missing", (folder.Path() / "none.stl").string() } };
 
         importer.copyAssetFiles((folder.Path() / "x/robot.usda").string());

@@ -19,7 +19,7 @@ namespace
         {
             Importer().conversion.bodyPrims["arm"] = Define("/rootPrim/arm");
             Importer().conversion.bodyPrims["base"] = Define("/rootPrim/base");
-            Importer().addBodyCameras(stage, *Importer().bodies.at(0), Importer().conversion.bodyPrims["arm"]);
+            Importer().addBodyCameras(stage, *Importer().model.bodies.at(0), Importer().conversion.bodyPrims["arm"]);
             Importer().addWorldCameras(stage, "/rootPrim");
         }
 

@@ -24,14 +24,14 @@ namespace mujoco
     {
         if (!m_includedFiles)
         {
-            m_includedFiles = std::make_unique<IncludedFiles>(baseDir, leftOut);
+            m_includedFiles = std::make_unique<IncludedFiles>(model.baseDir, leftOut);
         }
         return *m_includedFiles;
     }
 
     void MJCFImporter::throwIfStopRequested()
     {
-        if (stopRequested && (stopChecks++ % 64) == 0 && stopRequested())
+        if (stopRequested && (m_stopChecks++ % 64) == 0 && stopRequested())
         {
             throw MJCFError(std::string(), 0, "the reading was stopped: MuJoCo refused the model");
         }
@@ -39,7 +39,7 @@ namespace mujoco
 
     void MJCFImporter::parse(std::string path)
     {
-        defaultClassName = "main";
+        model.defaultClassName = "main";
 
         // The last backslash wins even when a slash follows it.
         std::size_t separator = path.rfind('\\');
@@ -47,8 +47,8 @@ namespace mujoco
         {
             separator = path.rfind('/');
         }
-        baseDir = separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
-        if (baseDir.size() > MaxBaseDirLength)
+        model.baseDir = separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+        if (model.baseDir.size() > MaxBaseDirLength)
         {
             throw MJCFError(path, 0,
                             "Load mjcf failed: the folder part of the path is longer than " + std::to_string(MaxBaseDirLength) + " bytes");
@@ -74,7 +74,7 @@ namespace mujoco
         readInFile(path, [&]() { LoadModelElement(root, config, *this); });
         leftOut.reportKinds();
 
-        for (const auto& body : bodies)
+        for (const auto& body : model.bodies)
         {
             indexBody(body.get());
         }
@@ -101,7 +101,7 @@ namespace mujoco
 
     bool MJCFImporter::buildCollisionPartners()
     {
-        if (contactPairs.empty())
+        if (model.contactPairs.empty())
         {
             return true;
         }
@@ -126,7 +126,7 @@ namespace mujoco
             }
         }
 
-        for (const auto& contact : contactPairs)
+        for (const auto& contact : model.contactPairs)
         {
             if (contact->type == ContactExclude)
             {

@@ -1,8 +1,17 @@
 #pragma once
-// The in-memory model of one MJCF file. parse reads the file, its includes
-// and the sections the readers know into records the object owns; the two
-// passes after reading index the bodies and their collision geoms for the
-// conversion. One object serves exactly one file.
+// The in-memory model of one MJCF file and its conversion into a stage. The
+// object holds three records, one per stage of its life:
+//
+//   model       what parse reads from the file, its includes and the sections
+//               the readers know (MJCFModel);
+//   indexes     what the two passes after reading derive from it: the bodies
+//               by name, the collision geoms and which of them may touch
+//               (MJCFModelIndexes);
+//   conversion  what ConvertToUsdStage keeps while it writes: the copies of
+//               the model's files and the prims written so far
+//               (MJCFConversionState).
+//
+// One object serves exactly one file.
 
 #include <Importer/MjcfToUsd/MjcfActuator.h>
 #include <Importer/MjcfToUsd/MjcfAsset.h>
@@ -29,6 +38,42 @@
 
 namespace mujoco
 {
+    //! What the readers fill from one MJCF file and its includes, in reading
+    //! order; everything included precedes what the including file adds. The
+    //! model owns its records: a body owns its child bodies, so bodies holds
+    //! the whole tree.
+    struct MJCFModel
+    {
+        //! "main", or the class of a top-level default element: the class of an
+        //! element that names none and has no enclosing childclass.
+        std::string defaultClassName;
+        //! The model path up to and including its last separator; includes and
+        //! asset files are found from here.
+        std::string baseDir;
+        //! The geoms, sites, cameras and flex components of worldbody; none of its attributes.
+        MJCFBody worldBody;
+        //! The top-level bodies, each holding its subtree.
+        std::vector<std::unique_ptr<MJCFBody>> bodies;
+        std::vector<std::unique_ptr<MJCFActuator>> actuators;
+        std::vector<std::unique_ptr<MJCFTendon>> tendons;
+        std::vector<std::unique_ptr<MJCFContactPair>> contactPairs;
+        std::vector<std::unique_ptr<MJCFEquality>> equalities;
+        //! Asset name to the file it names (meshes, height fields, flex component meshes).
+        AssetFileMap assetFiles;
+        MeshMap meshes;
+        MaterialMap materials;
+        TextureMap textures;
+        HFieldMap hfields;
+        //! The compiler settings every element reader shares; per attribute the last value read.
+        MJCFCompiler compiler;
+        MJCFOption option;
+        //! The default classes by name; a class looked up and missing is created empty.
+        MJCFClassMap classes;
+        std::vector<MJCFKeyframe> keyframes;
+        std::vector<MJCFSensor> sensors;
+        std::vector<MJCFSphConnector> sphConnectors;
+    };
+
     //! What the two passes after reading derive from the model: the bodies by
     //! name, the collision geoms (those whose contype or conaffinity is not 0,
     //! world geoms left out) and which of them may touch each other. The
@@ -110,40 +155,22 @@ namespace mujoco
         //! them is not among the collision geoms.
         bool removeExcludedPairs(const MJCFBody& body1, const MJCFBody& body2);
 
-        // Reading side.
-        std::uint32_t stopChecks = 0;
-        std::string defaultClassName;
-        std::string baseDir;
-        MJCFBody worldBody;
-        std::vector<std::unique_ptr<MJCFBody>> bodies;
-        std::vector<std::unique_ptr<MJCFActuator>> actuators;
-        std::vector<std::unique_ptr<MJCFTendon>> tendons;
-        std::vector<std::unique_ptr<MJCFContactPair>> contactPairs;
-        std::vector<std::unique_ptr<MJCFEquality>> equalities;
-        AssetFileMap assetFiles;
-        MeshMap meshes;
-        MaterialMap materials;
-        TextureMap textures;
-        HFieldMap hfields;
-        MJCFCompiler compiler;
-        MJCFOption option;
-        MJCFClassMap classes;
-        std::vector<MJCFKeyframe> keyframes;
-        std::vector<MJCFSensor> sensors;
-        std::vector<MJCFSphConnector> sphConnectors;
+        //! What was read, filled by parse. The conversion only notes in the
+        //! entries of meshes the mesh prims it has written (MeshInfo).
+        MJCFModel model;
+        //! What the passes after reading derived from the model.
+        MJCFModelIndexes indexes;
+        //! What the conversion keeps while it writes the model.
+        MJCFConversionState conversion;
+        //! True once parse has read the whole model and built the indexes.
+        bool parsed = false;
+
         pxr::UsdStageWeakPtr stage;
         ImportConfig& config;
         //! What the readers leave out of the model, each element reported as met.
         LeftOutContent leftOut;
         //! The files the model includes, loaded once each while it is read.
         IncludedFiles& includedFiles();
-
-    private:
-        std::unique_ptr<IncludedFiles> m_includedFiles;
-
-    public:
-        MJCFModelIndexes indexes;
-        bool parsed = false;
 
         // Conversion: stage layout, bodies, joints, keyframes, sensors and the physics scene.
         //! Writes the parsed model below the root prim and copies the files it
@@ -154,7 +181,7 @@ namespace mujoco
         void addWorldBody(const pxr::UsdStageRefPtr& usdStage, const std::string& rootPrimPath, const ImportConfig& importConfig);
         //! Copies every mesh and height-field file into the "meshes" folder beside
         //! the stage file, each distinct source under a name of its own, and
-        //! records the copies in assetCopies.
+        //! records the copies in conversion.assetCopies.
         void copyAssetFiles(const std::string& rootLayerIdentifier);
         //! Writes the body and its subtree below path, which then holds the body's
         //! own prim path; parentPath is the prim the body's joints attach to and
@@ -175,14 +202,14 @@ namespace mujoco
         pxr::UsdPrim createVisualGeom(const pxr::UsdStageRefPtr& usdStage, MJCFGeom& geom, const std::string& parentPath,
                                       const ImportConfig& importConfig, const std::string& primName);
         //! The same for a colliding geom; the prim also gets the collision schemas
-        //! and the geom's entry in collisionPrimPaths.
+        //! and the geom's entry in conversion.collisionPrimPaths.
         pxr::UsdPrim createCollisionGeom(const pxr::UsdStageRefPtr& usdStage, MJCFGeom& geom, const std::string& parentPath,
                                          const ImportConfig& importConfig, const std::string& primName);
         //! The geom's shape at primPath, placed by one transform operation: USD
         //! primitives, tessellated meshes, or mesh data shared between geoms (by
         //! reference in the stage, or by payload of a mesh's own stage file).
         //! Invalid only when no prim can be defined there. files holds the
-        //! copies of the mesh and height-field files (assetCopies).
+        //! copies of the mesh and height-field files (conversion.assetCopies).
         pxr::UsdPrim createPrimitiveGeom(const pxr::UsdStageWeakPtr& usdStage, const std::string& primPath, const MJCFGeom& geom,
                                          const AssetFileMap& files, const ImportConfig& importConfig, const std::string& primName,
                                          bool isVisual);
@@ -224,6 +251,8 @@ namespace mujoco
         //! Marks the collision geom prim that serves as each SPH connector.
         void addSphConnectors();
 
-        MJCFConversionState conversion;
+    private:
+        std::uint32_t m_stopChecks = 0;
+        std::unique_ptr<IncludedFiles> m_includedFiles;
     };
 } // namespace mujoco

@@ -42,7 +42,7 @@ namespace mujoco
 
     void MJCFImporter::addWorldCameras(const pxr::UsdStageRefPtr& usdStage, const std::string& rootPath)
     {
-        addCameras(usdStage, worldBody, rootPath + "/worldBody");
+        addCameras(usdStage, model.worldBody, rootPath + "/worldBody");
     }
 
     void MJCFImporter::addCameras(const pxr::UsdStageRefPtr& usdStage, const MJCFBody& body, const std::string& ownerPath)

@@ -118,8 +118,8 @@ namespace mujoco
             WriteFlexSurface(mesh, flex);
             if (flex.type == "mesh")
             {
-                const auto found = meshes.find("flex:" + flex.file);
-                if (found != meshes.end() && found->second.mesh)
+                const auto found = model.meshes.find("flex:" + flex.file);
+                if (found != model.meshes.end() && found->second.mesh)
                 {
                     CreateMeshPrim(usdStage, prim.GetPath(), *found->second.mesh, importConfig.units_per_meter);
                 }
@@ -130,10 +130,10 @@ namespace mujoco
                 SetText(prim, "mujoco:file", file.lexically_normal().generic_string());
             }
 
-            setTransformOp(mesh, poseMatrix(flex.pos, toUsdQuat<pxr::GfQuatd>(flexRotation(flex, compiler))), false);
+            setTransformOp(mesh, poseMatrix(flex.pos, toUsdQuat<pxr::GfQuatd>(flexRotation(flex, model.compiler))), false);
 
             // Only a material of the model gives a look; the component's colour does not.
-            if (const auto found = materials.find(flex.material); !flex.material.empty() && found != materials.end())
+            if (const auto found = model.materials.find(flex.material); !flex.material.empty() && found != model.materials.end())
             {
                 addMaterial(usdStage, prim, &found->second, nullptr, false);
             }
@@ -142,7 +142,7 @@ namespace mujoco
 
     void MJCFImporter::addSphConnectors()
     {
-        for (const MJCFSphConnector& connector : sphConnectors)
+        for (const MJCFSphConnector& connector : model.sphConnectors)
         {
             const auto body = conversion.bodyPrims.find(connector.body);
             if (body == conversion.bodyPrims.end())

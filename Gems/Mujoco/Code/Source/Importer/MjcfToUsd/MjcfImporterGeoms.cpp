@@ -193,7 +193,7 @@ namespace mujoco
 
             void WriteAttributes(const pxr::UsdPrim& target, bool isSplitStage) const
             {
-                addCollisionGeomParse(target, geom, config, files, importer.hfields, isSplitStage);
+                addCollisionGeomParse(target, geom, config, files, importer.model.hfields, isSplitStage);
             }
         };
 
@@ -354,8 +354,8 @@ namespace mujoco
 
         void AddMeshGeom(const GeomContext& context)
         {
-            const auto found = context.importer.meshes.find(context.geom.mesh);
-            if (found == context.importer.meshes.end() || !found->second.mesh)
+            const auto found = context.importer.model.meshes.find(context.geom.mesh);
+            if (found == context.importer.model.meshes.end() || !found->second.mesh)
             {
                 // Validation refuses models naming undefined meshes; a mesh file that
                 // could not be read leaves the geom without a shape.
@@ -386,8 +386,8 @@ namespace mujoco
 
         void AddHfieldGeom(const GeomContext& context)
         {
-            const auto found = context.importer.hfields.find(context.geom.hfield);
-            if (found == context.importer.hfields.end())
+            const auto found = context.importer.model.hfields.find(context.geom.hfield);
+            if (found == context.importer.model.hfields.end())
             {
                 context.WriteAttributes(context.prim, false);
                 return;
@@ -395,7 +395,7 @@ namespace mujoco
             const MJCFHField& hfield = found->second;
             const ImportConfig& config = context.config;
             AddSharedGeometry(
-                context, context.importer.meshes[context.geom.hfield],
+                context, context.importer.model.meshes[context.geom.hfield],
                 [&hfield, &config](const pxr::UsdStageRefPtr& stage, const pxr::SdfPath& path) {
                     CreateHfieldMeshPrim(stage, path, config, hfield.elevation, hfield.nrow, hfield.size[0], hfield.size[1], hfield.size[2],
                                          hfield.size[3], hfield.ncol);
@@ -511,7 +511,7 @@ namespace mujoco
         }
         if (geom.type != GeomMesh && geom.type != GeomHField)
         {
-            addCollisionGeomParse(prim, geom, importConfig, files, hfields, false);
+            addCollisionGeomParse(prim, geom, importConfig, files, model.hfields, false);
         }
 
         if (prim.IsValid())

@@ -76,8 +76,8 @@ namespace mujoco
     {
         if (!materialName.empty())
         {
-            const auto found = materials.find(materialName);
-            if (found == materials.end())
+            const auto found = model.materials.find(materialName);
+            if (found == model.materials.end())
             {
                 return;
             }
@@ -134,10 +134,10 @@ namespace mujoco
         }
 
         const auto texturePath = [&](const std::string& textureName) -> std::string {
-            const auto found = textures.find(textureName);
+            const auto found = model.textures.find(textureName);
             const std::filesystem::path folder = modelFolder();
-            const bool baked = found != textures.end() && found->second.builtin.has_value();
-            if (found == textures.end() || (found->second.file.empty() && !baked) || folder.empty())
+            const bool baked = found != model.textures.end() && found->second.builtin.has_value();
+            if (found == model.textures.end() || (found->second.file.empty() && !baked) || folder.empty())
             {
                 return std::string();
             }

@@ -76,7 +76,7 @@ namespace mujoco
     //! asset, mesh or texture folder), which itself lies below the model file's
     //! folder unless it has a root directory of its own; lexically normal.
     //! modelFilePath is the model file's path, or its folder followed by a
-    //! separator (as MJCFImporter::baseDir holds it).
+    //! separator (as MJCFModel::baseDir holds it).
     std::filesystem::path resolveModelFilePath(const std::filesystem::path& modelFilePath, const std::string& directory, const std::string& file);
 
     //! True when the path, with symbolic links and ".." resolved, lies in the folder's tree.
