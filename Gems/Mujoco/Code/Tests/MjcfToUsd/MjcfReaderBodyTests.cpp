@@ -35,6 +35,8 @@ namespace
             { R"(euler="90 0 0" quat="0 0 0 1")", { 0, 0, 1, 0 } },
             { R"(axisangle="0 0 1 90")", { 0, 0, 0.7071068f, 0.7071068f } },
             { R"(axisangle="0 0 1 90" zaxis="1 0 0")", { 0, 0.7071068f, 0, 0.7071068f } },
+            // An axis of no length gives no turn (and no quaternion of NaNs).
+            { R"(axisangle="0 0 0 90")", {} },
             { R"(euler="90 0 0")", { 0.7071068f, 0, 0, 0.7071068f } },
         };
         for (const Case& c : cases)
