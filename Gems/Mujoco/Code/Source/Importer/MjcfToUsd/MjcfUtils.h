@@ -1,9 +1,9 @@
 #pragma once
-// Shared routines of the MJCF reader and the USD writers: the rule that turns
-// MJCF names into prim names, the boolean and string attributes, the fromto
-// rule of geoms, the principal axes of a full inertia and the files a model
-// names. A missing attribute never changes its target. The numbers of
-// attributes are read by MjcfAttributes.h, orientations by MjcfOrientation.h.
+// Shared routines of the MJCF reader and the USD writers: the keyword
+// tables, the rule that turns MJCF names into prim names, the fromto rule of
+// geoms, the principal axes of a full inertia and the files a model names.
+// Attributes are read by MjcfAttributes.h (numbers, text and booleans) and
+// MjcfOrientation.h (orientations).
 
 #include <Importer/MjcfToUsd/MjcfAttributes.h>
 #include <Importer/MjcfToUsd/MjcfMath.h>
@@ -44,15 +44,11 @@ namespace mujoco
     //! Rewrites the value under the key with makeValidUsdName, when present.
     void makeValidUsdNameInMap(std::map<std::string, std::string>& attributes, const std::string& key);
 
-    //! "true"/"1" and "false"/"0", compared exactly; other text changes nothing.
-    void readBoolAttribute(const tinyxml2::XMLElement* element, const char* name, bool& value);
     //! Places the geom on the segment of its fromto and sizes it by its type.
     void applyFromTo(MJCFGeom& geom);
     //! Principal moments of a symmetric matrix; quat receives the principal axes,
     //! so M = R(quat) diag(moments) R(quat)^T.
     Vec3 diagonalizeInertia(const std::array<std::array<float, 3>, 3>& matrix, Quat& quat);
-
-    bool readStringAttribute(const tinyxml2::XMLElement* element, const char* name, std::string& value);
 
     //! The pieces of the text between runs of space, tab, carriage return and
     //! line feed, after trimming them from both ends; text of separators only
