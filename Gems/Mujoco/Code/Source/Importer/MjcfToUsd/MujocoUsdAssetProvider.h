@@ -14,20 +14,14 @@ namespace mujoco
     class MujocoUsdAssetProvider
     {
     public:
-        //! True when MuJoCo parsed and compiled the model. Validations of the
-        //! whole process run one at a time under one lock; after false the
-        //! last validation message says why.
-        static bool CheckXML(const std::string& path);
-        //! The same, with the message of a failed validation (empty after a
-        //! success) handed back to this caller alone.
+        //! True when MuJoCo parsed and compiled the model; message says why not
+        //! (empty after a success). The message is this validation's alone:
+        //! validations of the whole process run one at a time under one lock,
+        //! and each hands its verdict and message back to its own caller.
         static bool CheckXML(const std::string& path, std::string& message);
         //! The same, with MuJoCo's pixels of the model's builtin textures with
         //! random marks, which only its compile makes, when the model compiled.
         static bool CheckXML(const std::string& path, std::string& message, std::vector<CompiledTexture>& textures);
-
-        //! MuJoCo's text of the last failed validation; empty after a success.
-        //! Read it after CheckXML has returned: it is shared by the process.
-        static std::string GetLastValidationMessage();
 
         //! Settings-registry key of the time, in seconds, that one validation
         //! may take before its worker is killed and the model fails. Missing,
