@@ -38,8 +38,8 @@
 
 namespace mujoco
 {
-    //! What the readers fill from one MJCF file and its includes, in reading
-    //! order; everything included precedes what the including file adds. The
+    //! What the readers fill from one MJCF file and its includes, in document
+    //! order with an included file's content in place of its include. The
     //! model owns its records: a body owns its child bodies, so bodies holds
     //! the whole tree.
     struct MJCFModel
