@@ -90,7 +90,7 @@ namespace mujoco
         //! The collision geoms of the body tree, in reading order.
         std::vector<MJCFGeom*> collisionGeoms;
         //! One node per collision geom, at the geom's position; empty when the
-        //! model has no contact section.
+        //! model has no contact pair or exclusion.
         std::vector<CollisionNode> collisionNodes;
         //! A later body of a name replaces an earlier one.
         std::map<std::string, MJCFBody*> bodyByName;
