@@ -187,11 +187,11 @@ namespace
 </asset></mujoco>)");
         ASSERT_TRUE(model.importer.parsed);
         EXPECT_EQ(0u, model.importer.leftOut.count());
-        ASSERT_EQ(1u, model.importer.meshes.count("tet"));
-        EXPECT_EQ(12u, model.importer.meshes.at("tet").mesh->indices.size());
-        EXPECT_EQ(1u, model.importer.meshes.count("cup"));
-        ASSERT_EQ(1u, model.importer.hfields.count("terrain"));
-        const auto& terrain = model.importer.hfields.at("terrain");
+        ASSERT_EQ(1u, model.importer.model.meshes.count("tet"));
+        EXPECT_EQ(12u, model.importer.model.meshes.at("tet").mesh->indices.size());
+        EXPECT_EQ(1u, model.importer.model.meshes.count("cup"));
+        ASSERT_EQ(1u, model.importer.model.hfields.count("terrain"));
+        const auto& terrain = model.importer.model.hfields.at("terrain");
         EXPECT_EQ(2, terrain.nrow);
         EXPECT_EQ(2, terrain.ncol);
         // Scaled to [0, 1] as every height field is, the top row first.

@@ -292,7 +292,7 @@ namespace
         {
             SCOPED_TRACE(e.material);
             model.Importer().addMaterial(model.stage, model.stage->DefinePrim(pxr::SdfPath(BodyPrim + "/" + e.material), pxr::TfToken("Mesh")),
-                                         &model.Importer().materials.at(e.material), nullptr, false);
+                                         &model.Importer().model.materials.at(e.material), nullptr, false);
             const pxr::UsdPrim reader = model.Prim(BodyPrim + "/Looks/material_" + e.material + "/diffuseColorTexture");
             ASSERT_TRUE(reader.IsValid());
             EXPECT_EQ(e.copy, model.Get<pxr::SdfAssetPath>(reader, "inputs:file").GetAssetPath());

@@ -61,7 +61,7 @@ namespace
                 found.free += prim.HasAttribute(pxr::TfToken("hasFreeJoint")) ? 1 : 0;
             }
             EXPECT_EQ(sample.bodies, found.bodies);
-            EXPECT_EQ(sample.bodies, importer.bodyPrims.size());
+            EXPECT_EQ(sample.bodies, importer.conversion.bodyPrims.size());
             EXPECT_EQ(sample.revolute, found.revolute);
             EXPECT_EQ(sample.prismatic, found.prismatic);
             EXPECT_EQ(sample.spherical, found.spherical);

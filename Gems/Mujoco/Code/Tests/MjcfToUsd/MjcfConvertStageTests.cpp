@@ -113,7 +113,7 @@ namespace
             pxr::UsdShadeMaterialBindingAPI(shape).GetDirectBindingRel().GetTargets(&looks);
             EXPECT_EQ(c.hasLook, !looks.empty());
             const std::string geom = pxr::SdfPath(c.shape).GetName().substr(0, pxr::SdfPath(c.shape).GetName().size() - 4);
-            const auto& recorded = model.parsed.importer.collisionPrimPaths;
+            const auto& recorded = model.parsed.importer.conversion.collisionPrimPaths;
             EXPECT_EQ(c.collides, recorded.count(geom) == 1);
             if (c.collides)
             {
@@ -159,7 +159,7 @@ namespace
         EXPECT_FALSE(model.Prim(RootPrim + "/arm_left/arm_left/c2").IsValid());
         EXPECT_TRUE(model.Prim(RootPrim + "/top/top/a_b").IsValid());
         EXPECT_TRUE(model.Prim(RootPrim + "/top/top/a_b_1").IsValid());
-        EXPECT_EQ(pxr::SdfPath(RootPrim + "/arm_left_1/arm_left"), model.parsed.importer.bodyPrims.at("arm_left").GetPath());
+        EXPECT_EQ(pxr::SdfPath(RootPrim + "/arm_left_1/arm_left"), model.parsed.importer.conversion.bodyPrims.at("arm_left").GetPath());
 
         const auto displayName = [&](const std::string& path) {
             pxr::VtValue value;
@@ -194,7 +194,7 @@ namespace
         const std::string otherArm = folder.Write("m/other/arm.stl", "second arm");
         MujocoTest::ParsedModel parsed;
         mujoco::MJCFImporter& importer = parsed.importer;
-        importer.assetFiles = { { "arm", arm }, { "arm2", otherArm }, { "base", "usd:base.usd" },
+        importer.model.assetFiles = { { "arm", arm }, { "arm2", otherArm }, { "base", "usd:base.usd" },
                                 { "hf", terrain }, { "missing", (folder.Path() / "none.stl").string() } };
 
         importer.copyAssetFiles((folder.Path() / "x/robot.usda").string());
@@ -211,8 +211,8 @@ namespace
             ++copies;
         }
         EXPECT_EQ(3u, copies);
-        EXPECT_EQ((meshes / "arm_1.stl").string(), importer.assetCopies.at("arm2"));
-        EXPECT_EQ(0u, importer.assetCopies.count("base"));
+        EXPECT_EQ((meshes / "arm_1.stl").string(), importer.conversion.assetCopies.at("arm2"));
+        EXPECT_EQ(0u, importer.conversion.assetCopies.count("base"));
     }
 
     TEST(MjcfConvertStage, EachSourceFileHasOneCopyOfItsOwn)

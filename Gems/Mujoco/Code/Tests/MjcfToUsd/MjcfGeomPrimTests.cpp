@@ -181,7 +181,7 @@ namespace
         EXPECT_FALSE(plane.HasAttribute(pxr::TfToken("extent")));
         // A plane collides as it is: no collision schemas, but it is listed.
         EXPECT_FALSE(plane.HasAPI(pxr::UsdPhysicsCollisionAPI::GetSchemaName()));
-        EXPECT_EQ(BodyPrim, model.Importer().collisionPrimPaths.at("floor"));
+        EXPECT_EQ(BodyPrim, model.Importer().conversion.collisionPrimPaths.at("floor"));
     }
 
     TEST(MjcfGeomPrims, CollisionGeomsGetSchemasAndTheirParentListed)
@@ -191,7 +191,7 @@ namespace
         EXPECT_EQ(BodyPrim + "/ball_col", prim.GetPath().GetString());
         EXPECT_TRUE(prim.HasAPI(pxr::UsdPhysicsCollisionAPI::GetSchemaName()));
         EXPECT_EQ("guide", model.Get<pxr::TfToken>(prim, "purpose").GetString());
-        EXPECT_EQ(BodyPrim, model.Importer().collisionPrimPaths.at("ball"));
+        EXPECT_EQ(BodyPrim, model.Importer().conversion.collisionPrimPaths.at("ball"));
     }
 
     TEST(MjcfGeomPrims, ScaleDebugLinesWriteADecimalPointWhateverTheLocale)
@@ -252,7 +252,7 @@ namespace
                                                   "[MeshScale Debug] IsUsd: false, splitUsd: false\n"));
         EXPECT_EQ("Mesh", first.GetTypeName().GetString());
         EXPECT_EQ(4u, model.Get<pxr::VtVec3fArray>(first, "points").size());
-        EXPECT_EQ(first, model.Importer().meshes.at("m").prim);
+        EXPECT_EQ(first, model.Importer().model.meshes.at("m").prim);
         EXPECT_EQ("Mesh", second.GetTypeName().GetString());
         EXPECT_FALSE(second.GetPrimStack().empty());
         ASSERT_TRUE(second.HasAuthoredReferences());
@@ -293,7 +293,7 @@ namespace
         EXPECT_LT(empty, notEmpty);
 
         const std::filesystem::path splitFile = model.parsed.folder.Path() / "robot" / "g1.usda";
-        EXPECT_EQ(splitFile.string(), model.Importer().meshes.at("m").usdFilePath);
+        EXPECT_EQ(splitFile.string(), model.Importer().model.meshes.at("m").usdFilePath);
         ASSERT_TRUE(std::filesystem::exists(splitFile));
         EXPECT_FALSE(std::filesystem::exists(model.parsed.folder.Path() / "robot" / "g2.usda"));
         for (const pxr::UsdPrim& prim : { first, second })
@@ -332,7 +332,7 @@ namespace
         testing::internal::CaptureStdout();
         model.Visual("../../escape");
         testing::internal::GetCapturedStdout();
-        EXPECT_EQ((model.parsed.folder.Path() / "robot" / "______escape.usda").string(), model.Importer().meshes.at("m").usdFilePath);
+        EXPECT_EQ((model.parsed.folder.Path() / "robot" / "______escape.usda").string(), model.Importer().model.meshes.at("m").usdFilePath);
         EXPECT_FALSE(std::filesystem::exists(model.parsed.folder.Path().parent_path() / "escape.usda"));
     }
 
@@ -356,7 +356,7 @@ namespace
         }
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(0u, refusal.find("Cannot write file '" + (model.parsed.folder.Path() / "robot" / "g1.usda").string() + "'")) << refusal;
-        EXPECT_TRUE(model.Importer().meshes.at("m").usdFilePath.empty());
+        EXPECT_TRUE(model.Importer().model.meshes.at("m").usdFilePath.empty());
     }
 
     TEST(MjcfGeomPrims, UsdMeshesAreMountedAsPayloadsWithTheirScale)
@@ -442,7 +442,7 @@ namespace
         const pxr::UsdPrim second = model.Visual("t2");
         EXPECT_EQ("Mesh", first.GetTypeName().GetString());
         EXPECT_EQ(60u, model.Get<pxr::VtVec3fArray>(first, "points").size());
-        EXPECT_EQ(first, model.Importer().meshes.at("h").prim);
+        EXPECT_EQ(first, model.Importer().model.meshes.at("h").prim);
         EXPECT_TRUE(second.HasAuthoredReferences());
         EXPECT_EQ(2, model.Get<int>(first, "nrow"));
         EXPECT_FALSE(first.HasAttribute(pxr::TfToken("meshScale")));

@@ -40,7 +40,8 @@ namespace MujocoTest
             stage = pxr::UsdStage::CreateNew((parsed.folder.Path() / "robot.usda").string());
             parsed.importer.stage = stage;
             // The conversion names the copies before any geom is written.
-            parsed.importer.assetCopies = mujoco::nameAssetCopies(parsed.importer.assetFiles, parsed.folder.Path() / "robot" / "meshes");
+            parsed.importer.conversion.assetCopies =
+                mujoco::nameAssetCopies(parsed.importer.model.assetFiles, parsed.folder.Path() / "robot" / "meshes");
             stage->DefinePrim(pxr::SdfPath(BodyPrim), pxr::TfToken("Xform"));
         }
 
@@ -49,7 +50,7 @@ namespace MujocoTest
         //! The geom of the first body with that name.
         mujoco::MJCFGeom& Geom(const std::string& name)
         {
-            for (const auto& geom : parsed.importer.bodies.at(0)->geoms)
+            for (const auto& geom : parsed.importer.model.bodies.at(0)->geoms)
             {
                 if (geom->name == name)
                 {

@@ -71,7 +71,7 @@ namespace
         pxr::UsdPrim Target(const std::string& name) const { return stage->DefinePrim(pxr::SdfPath(BodyPrim + "/" + name), pxr::TfToken("Mesh")); }
         void Add(const pxr::UsdPrim& prim, const std::string& material)
         {
-            Importer().addMaterial(stage, prim, &Importer().materials.at(material), nullptr, false);
+            Importer().addMaterial(stage, prim, &Importer().model.materials.at(material), nullptr, false);
         }
     };
 
@@ -215,7 +215,7 @@ namespace
         for (const auto& e : expected)
         {
             model.Importer().addMaterial(model.stage, model.stage->DefinePrim(pxr::SdfPath(BodyPrim + "/" + e.material), pxr::TfToken("Mesh")),
-                                         &model.Importer().materials.at(e.material), nullptr, false);
+                                         &model.Importer().model.materials.at(e.material), nullptr, false);
             const pxr::UsdPrim reader = model.Prim(Looks + "material_" + e.material + "/diffuseColorTexture");
             ASSERT_TRUE(reader.IsValid()) << e.material;
             EXPECT_EQ(e.copy, model.Get<pxr::SdfAssetPath>(reader, "inputs:file").GetAssetPath()) << e.material;

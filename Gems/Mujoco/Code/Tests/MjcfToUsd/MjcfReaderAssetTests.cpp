@@ -39,15 +39,15 @@ namespace
         model.folder.Write("parts/base.usd", "#usda 1.0\n");
         model.Parse(WithAssets(R"(<mesh file="meshes/arm.link.obj" scale="2"/><mesh file="usd:parts/base.usd"/>
             <mesh name="arm.link" file="parts/base.usd" scale="9 9 9"/>)"));
-        const auto& meshes = model.importer.meshes;
+        const auto& meshes = model.importer.model.meshes;
         ASSERT_EQ(2u, meshes.size());
         const mujoco::MeshInfo& arm = meshes.at("arm.link");
         EXPECT_EQ((mujoco::Vec3{ 2, 1, 1 }), arm.scale);
         EXPECT_EQ(3u, arm.mesh->vertices.size());
         EXPECT_EQ("arm.link", arm.mesh->name);
-        const std::string baseDir = model.importer.baseDir;
-        EXPECT_EQ(baseDir + "meshes/arm.link.obj", model.importer.assetFiles.at("arm.link"));
-        EXPECT_EQ(baseDir + "parts/base.usd", model.importer.assetFiles.at("base"));
+        const std::string baseDir = model.importer.model.baseDir;
+        EXPECT_EQ(baseDir + "meshes/arm.link.obj", model.importer.model.assetFiles.at("arm.link"));
+        EXPECT_EQ(baseDir + "parts/base.usd", model.importer.model.assetFiles.at("base"));
         EXPECT_FALSE(meshes.at("base").mesh->usdPath.empty());
     }
 
@@ -63,19 +63,19 @@ namespace
         importer.parse("model.xml");
         std::filesystem::current_path(previous);
         ASSERT_TRUE(importer.parsed);
-        ASSERT_EQ(1u, importer.meshes.count("tri"));
-        EXPECT_EQ(3u, importer.meshes.at("tri").mesh->vertices.size());
-        EXPECT_EQ("tri.obj", importer.assetFiles.at("tri"));
+        ASSERT_EQ(1u, importer.model.meshes.count("tri"));
+        EXPECT_EQ(3u, importer.model.meshes.at("tri").mesh->vertices.size());
+        EXPECT_EQ("tri.obj", importer.model.assetFiles.at("tri"));
     }
 
     TEST(MjcfReaderAsset, MeshDirAndClassDefaults)
     {
         ParsedModel model;
         model.folder.Write("shared/tri.obj", Triangle);
-        model.importer.classes["big"].mesh.scale = { 3, 3, 3 };
+        model.importer.model.classes["big"].mesh.scale = { 3, 3, 3 };
         model.Parse(WithAssets(R"(<mesh class="big" file="tri.obj"/>)", R"(<compiler meshdir="../shared"/>)"), "model/model.xml");
-        ASSERT_EQ(1u, model.importer.meshes.size());
-        EXPECT_EQ((mujoco::Vec3{ 3, 3, 3 }), model.importer.meshes.at("tri").scale);
+        ASSERT_EQ(1u, model.importer.model.meshes.size());
+        EXPECT_EQ((mujoco::Vec3{ 3, 3, 3 }), model.importer.model.meshes.at("tri").scale);
     }
 
     TEST(MjcfReaderAsset, FilesOutsideTheModelAreRefused)
@@ -121,12 +121,12 @@ namespace
                                R"(<compiler meshdir="meshes"/>)"),
                     "model/model.xml");
         ASSERT_TRUE(model.importer.parsed);
-        ASSERT_EQ(1u, model.importer.meshes.count("tri"));
-        EXPECT_EQ(3u, model.importer.meshes.at("tri").mesh->vertices.size());
-        EXPECT_EQ(parts + "/tri.obj", model.importer.assetFiles.at("tri"));
-        EXPECT_EQ(2, model.importer.hfields.at("h").ncol);
-        EXPECT_EQ(parts + "/height.png", model.importer.assetFiles.at("h"));
-        EXPECT_EQ(1u, model.importer.materials.count("m"));
+        ASSERT_EQ(1u, model.importer.model.meshes.count("tri"));
+        EXPECT_EQ(3u, model.importer.model.meshes.at("tri").mesh->vertices.size());
+        EXPECT_EQ(parts + "/tri.obj", model.importer.model.assetFiles.at("tri"));
+        EXPECT_EQ(2, model.importer.model.hfields.at("h").ncol);
+        EXPECT_EQ(parts + "/height.png", model.importer.model.assetFiles.at("h"));
+        EXPECT_EQ(1u, model.importer.model.materials.count("m"));
 
         // Outside the model's folder an absolute name is refused as a relative one is.
         for (const char* asset : { "<mesh file=\"@/outside.obj\"/>", "<hfield file=\"@/outside.png\"/>", "<include file=\"@/outside.xml\"/>" })
@@ -157,7 +157,7 @@ namespace
         for (const Case& c : cases)
         {
             ParsedModel model(WithAssets(std::string(R"(<hfield name="h" size="1 2 3 4" nrow="1" ncol="2" elevation=")") + c.elevation + "\"/>"));
-            const mujoco::MJCFHField& h = model.importer.hfields.at("h");
+            const mujoco::MJCFHField& h = model.importer.model.hfields.at("h");
             EXPECT_EQ(c.expected, h.elevation) << c.elevation;
             EXPECT_EQ((std::array<float, 4>{ 1, 2, 3, 4 }), h.size);
             EXPECT_EQ(2, h.ncol);
@@ -188,7 +188,7 @@ namespace
     {
         ParsedModel model(WithAssets(R"(<hfield name="terrain" nrow="3" ncol="4" size="30 30 5 .1"/>)"));
         ASSERT_TRUE(model.importer.parsed);
-        const mujoco::MJCFHField& h = model.importer.hfields.at("terrain");
+        const mujoco::MJCFHField& h = model.importer.model.hfields.at("terrain");
         EXPECT_EQ(std::vector<float>(12, 0.0f), h.elevation);
         EXPECT_EQ((std::array<float, 4>{ 30, 30, 5, 0.1f }), h.size);
     }
@@ -242,13 +242,13 @@ namespace
         ASSERT_TRUE(image.save(QString::fromStdString((model.folder.Path() / "terrain/height.png").string())));
         model.Parse(WithAssets(R"(<hfield file="terrain/height.png" elevation="0"/><hfield name="terrain/height" elevation="7"/>
             <hfield name="broken" file="missing.png" elevation="1 3"/>)"));
-        const mujoco::MJCFHField& h = model.importer.hfields.at("terrain/height");
+        const mujoco::MJCFHField& h = model.importer.model.hfields.at("terrain/height");
         EXPECT_EQ(1, h.nrow);
         EXPECT_EQ(2, h.ncol);
         ASSERT_EQ(3u, h.elevation.size());
         EXPECT_FLOAT_EQ(0.2f, h.elevation[1]);
         EXPECT_FLOAT_EQ(1.0f, h.elevation[2]);
-        EXPECT_EQ((std::vector<float>{ 0, 1 }), model.importer.hfields.at("broken").elevation);
+        EXPECT_EQ((std::vector<float>{ 0, 1 }), model.importer.model.hfields.at("broken").elevation);
     }
 
     TEST(MjcfReaderAsset, Materials)
@@ -257,8 +257,8 @@ namespace
             <material name="m" texture="wood" roughness="0.3">
               <layer role="rgb"/><layer role="rgb" texture="late"/><layer role="normal" texture="bumps"/><layer texture="none"/>
             </material>)"));
-        ASSERT_EQ(1u, model.importer.materials.size());
-        const mujoco::MJCFMaterial& m = model.importer.materials.at("m");
+        ASSERT_EQ(1u, model.importer.model.materials.size());
+        const mujoco::MJCFMaterial& m = model.importer.model.materials.at("m");
         EXPECT_EQ("wood", m.texture);
         EXPECT_FLOAT_EQ(0.3f, m.roughness);
         EXPECT_FLOAT_EQ(0.5f, m.specular); // the later element replaced the first
@@ -275,7 +275,7 @@ namespace
         model.Parse(WithAssets(R"(<texture file="tex/wood.png" type="2d"/><texture name="b" file="a/../b.png"/>
             <texture name="abs" file=")" + inside + R"("/><texture name="grid" gridsize="3 4" gridlayout=".U..LFRB.D.."/>)",
                                R"(<compiler texturedir=")" + textureDir + R"("/>)"));
-        const auto& textures = model.importer.textures;
+        const auto& textures = model.importer.model.textures;
         EXPECT_EQ("2d", textures.at("tex/wood").type);
         EXPECT_EQ(textureDir + "b.png", textures.at("b").file);
         EXPECT_EQ(inside, textures.at("abs").file);
@@ -288,7 +288,7 @@ namespace
         ParsedModel model;
         model.folder.Write("assets.xml", R"(<mujoco><material name="m" emission="1"/></mujoco>)");
         model.Parse(WithAssets(R"(<include file="assets.xml"/><material name="n"/>)"));
-        EXPECT_EQ(2u, model.importer.materials.size());
-        EXPECT_FLOAT_EQ(1.0f, model.importer.materials.at("m").emission);
+        EXPECT_EQ(2u, model.importer.model.materials.size());
+        EXPECT_FLOAT_EQ(1.0f, model.importer.model.materials.at("m").emission);
     }
 } // namespace

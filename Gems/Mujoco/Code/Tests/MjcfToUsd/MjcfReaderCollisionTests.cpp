@@ -12,7 +12,7 @@ namespace
     std::vector<Partners> PartnersOf(const ParsedModel& model)
     {
         std::vector<Partners> result;
-        for (const auto& node : model.importer.collisionNodes)
+        for (const auto& node : model.importer.indexes.collisionNodes)
         {
             result.push_back(node.partners);
         }
@@ -52,7 +52,7 @@ namespace
             SCOPED_TRACE(c.contact);
             ParsedModel model("<mujoco>" + FourGeoms + c.contact + "</mujoco>");
             ASSERT_TRUE(model.importer.parsed);
-            ASSERT_EQ(4u, model.importer.collisionGeoms.size());
+            ASSERT_EQ(4u, model.importer.indexes.collisionGeoms.size());
             EXPECT_EQ(c.expected, PartnersOf(model));
         }
     }
@@ -61,8 +61,8 @@ namespace
     {
         ParsedModel model(R"(<mujoco><worldbody><body name="p"><geom name="g"/><body name="q"><geom name="h"/></body></body>
             <body name="r"><geom name="k"/></body></worldbody><contact><exclude body1="p" body2="q"/></contact></mujoco>)");
-        ASSERT_EQ(3u, model.importer.collisionNodes.size());
-        EXPECT_EQ("g", model.importer.collisionNodes[0].geomName);
+        ASSERT_EQ(3u, model.importer.indexes.collisionNodes.size());
+        EXPECT_EQ("g", model.importer.indexes.collisionNodes[0].geomName);
         EXPECT_EQ((std::vector<Partners>{ { 2 }, { 2 }, { 0, 1 } }), PartnersOf(model));
     }
 } // namespace

@@ -196,16 +196,16 @@ namespace
 </mujoco>)");
         ASSERT_TRUE(model.importer.parsed);
         EXPECT_EQ(1u, model.importer.leftOut.count());
-        ASSERT_EQ(1u, model.importer.textures.count("grid"));
-        EXPECT_EQ("", model.importer.textures.at("grid").file);
-        EXPECT_EQ(1u, model.importer.textures.count("wood"));
+        ASSERT_EQ(1u, model.importer.model.textures.count("grid"));
+        EXPECT_EQ("", model.importer.model.textures.at("grid").file);
+        EXPECT_EQ(1u, model.importer.model.textures.count("wood"));
         EXPECT_TRUE(trace.Errors().empty());
-        ASSERT_EQ(2u, model.importer.bodies.size());
-        EXPECT_EQ("framed", model.importer.bodies[0]->name);
-        EXPECT_EQ("kept", model.importer.bodies[1]->name);
-        ASSERT_EQ(2u, model.importer.bodies[1]->children.size());
-        EXPECT_EQ("inner", model.importer.bodies[1]->children[0]->name);
-        EXPECT_EQ("child", model.importer.bodies[1]->children[1]->name);
+        ASSERT_EQ(2u, model.importer.model.bodies.size());
+        EXPECT_EQ("framed", model.importer.model.bodies[0]->name);
+        EXPECT_EQ("kept", model.importer.model.bodies[1]->name);
+        ASSERT_EQ(2u, model.importer.model.bodies[1]->children.size());
+        EXPECT_EQ("inner", model.importer.model.bodies[1]->children[0]->name);
+        EXPECT_EQ("child", model.importer.model.bodies[1]->children[1]->name);
     }
 
     TEST(MjcfReaderLeftOut, TheClosingLineCountsTheElementsOfOneFile)

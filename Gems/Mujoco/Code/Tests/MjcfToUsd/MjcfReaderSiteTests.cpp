@@ -14,7 +14,7 @@ namespace
 
     const MJCFSite& FirstBodySite(const ParsedModel& model)
     {
-        return *model.importer.bodies.at(0)->sites.at(0);
+        return *model.importer.model.bodies.at(0)->sites.at(0);
     }
 
     std::string InBody(const std::string& sites, const std::string& compiler = "")
@@ -25,11 +25,11 @@ namespace
     TEST(MjcfReaderSite, DefaultsAndGeneratedNames)
     {
         ParsedModel model(R"(<mujoco><worldbody><site/><site name="w"/><site/><body><site/><site/></body></worldbody></mujoco>)");
-        const auto& world = model.importer.worldBody.sites;
+        const auto& world = model.importer.model.worldBody.sites;
         ASSERT_EQ(3u, world.size());
         EXPECT_EQ("", world[0]->name);
         EXPECT_EQ("w", world[1]->name);
-        const auto& sites = model.importer.bodies[0]->sites;
+        const auto& sites = model.importer.model.bodies[0]->sites;
         ASSERT_EQ(2u, sites.size());
         EXPECT_EQ("_site_0", sites[0]->name);
         EXPECT_EQ("_site_1", sites[1]->name);
@@ -92,7 +92,7 @@ namespace
         for (const Case& c : cases)
         {
             ParsedModel model;
-            model.importer.classes["main"].site.type = mujoco::GeomBox;
+            model.importer.model.classes["main"].site.type = mujoco::GeomBox;
             model.Parse(InBody(std::string("<site type=\"") + c.type + "\"/>"));
             EXPECT_EQ(c.expected, FirstBodySite(model).type) << c.type;
         }
@@ -101,12 +101,12 @@ namespace
     TEST(MjcfReaderSite, ClassDefaultsGiveFromtoAndNames)
     {
         ParsedModel model;
-        MJCFSite& marker = model.importer.classes["marker"].site;
+        MJCFSite& marker = model.importer.model.classes["marker"].site;
         marker.hasFromto = true;
         marker.fromto = { 1, 1, 1, 2, 2, 2 };
         marker.name = "tip";
         model.Parse(InBody(R"(<site class="marker"/><site class="marker" name="own"/>)"));
-        const auto& sites = model.importer.bodies[0]->sites;
+        const auto& sites = model.importer.model.bodies[0]->sites;
         EXPECT_TRUE(sites[0]->hasFromto);
         EXPECT_EQ(marker.fromto, sites[0]->fromto);
         EXPECT_EQ("tip", sites[0]->name);

@@ -19,7 +19,7 @@ namespace
     std::vector<std::string> BodyNames(const mujoco::MJCFImporter& importer)
     {
         std::vector<std::string> names;
-        for (const auto& body : importer.bodies)
+        for (const auto& body : importer.model.bodies)
         {
             names.push_back(body->name);
         }
@@ -42,7 +42,7 @@ namespace
             mujoco::MJCFImporter importer(pxr::UsdStageWeakPtr(), config);
             // None of the files exists.
             EXPECT_THROW(importer.parse(c.path), mujoco::MJCFError) << c.path;
-            EXPECT_EQ(c.baseDir, importer.baseDir) << c.path;
+            EXPECT_EQ(c.baseDir, importer.model.baseDir) << c.path;
             EXPECT_FALSE(importer.parsed) << c.path;
         }
     }
@@ -181,8 +181,8 @@ namespace
 
         // Within float range, and below it (as zero), values are read as before.
         ParsedModel model(R"(<mujoco><worldbody><body name="a" pos="3e38 1e-50 -2"/></worldbody></mujoco>)");
-        ASSERT_EQ(1u, model.importer.bodies.size());
-        EXPECT_EQ((mujoco::Vec3{ 3e38f, 0.0f, -2.0f }), model.importer.bodies[0]->pos);
+        ASSERT_EQ(1u, model.importer.model.bodies.size());
+        EXPECT_EQ((mujoco::Vec3{ 3e38f, 0.0f, -2.0f }), model.importer.model.bodies[0]->pos);
     }
 
     TEST(MjcfReader, CompilerSettings)
@@ -204,7 +204,7 @@ namespace
         for (const Case& c : cases)
         {
             ParsedModel model(std::string("<mujoco><compiler ") + c.attributes + "/></mujoco>");
-            const mujoco::MJCFCompiler& compiler = model.importer.compiler;
+            const mujoco::MJCFCompiler& compiler = model.importer.model.compiler;
             SCOPED_TRACE(c.attributes);
             EXPECT_TRUE(model.importer.parsed);
             EXPECT_EQ(c.angle, compiler.angle);
@@ -235,9 +235,9 @@ namespace
             <actuator><motor name="own" joint="j"/><include file="motors.xml"/></actuator></mujoco>)");
         ASSERT_TRUE(model.importer.parsed);
         EXPECT_THAT(BodyNames(model.importer), testing::ElementsAre("first", "a", "nested", "second", "c"));
-        ASSERT_EQ(1u, model.importer.worldBody.geoms.size());
-        EXPECT_EQ(3u, model.importer.materials.size());
-        ASSERT_EQ(2u, model.importer.actuators.size());
+        ASSERT_EQ(1u, model.importer.model.worldBody.geoms.size());
+        EXPECT_EQ(3u, model.importer.model.materials.size());
+        ASSERT_EQ(2u, model.importer.model.actuators.size());
     }
 
     TEST(MjcfReader, IncludesThatDoNotLoadOrRepeatAFileAreRefusedAtTheirLine)
@@ -287,8 +287,8 @@ namespace
         ParsedModel model;
         model.folder.Write("part.xml", R"(<mujoco><worldbody><body name="p" euler="1 0 0"/></worldbody></mujoco>)");
         model.Parse(R"(<mujoco><compiler angle="radian"/><include file="part.xml"/></mujoco>)");
-        ASSERT_EQ(1u, model.importer.bodies.size());
-        EXPECT_NEAR(0.4794255f, model.importer.bodies[0]->quat.x, 1e-6f);
+        ASSERT_EQ(1u, model.importer.model.bodies.size());
+        EXPECT_NEAR(0.4794255f, model.importer.model.bodies[0]->quat.x, 1e-6f);
     }
 
     TEST(MjcfReader, WorldBodyIncludesAddEverythingTheyHold)
@@ -297,9 +297,9 @@ namespace
         model.folder.Write("parts/arm.xml", R"(<mujoco><body name="arm"/><geom name="floor" type="plane"/><site name="s"/></mujoco>)");
         model.Parse(R"(<mujoco><worldbody><body name="base"/><include file="parts/arm.xml"/></worldbody></mujoco>)");
         EXPECT_THAT(BodyNames(model.importer), testing::ElementsAre("base", "arm"));
-        ASSERT_EQ(1u, model.importer.worldBody.geoms.size());
-        EXPECT_EQ("floor", model.importer.worldBody.geoms[0]->name);
-        EXPECT_EQ(1u, model.importer.worldBody.sites.size());
+        ASSERT_EQ(1u, model.importer.model.worldBody.geoms.size());
+        EXPECT_EQ("floor", model.importer.model.worldBody.geoms[0]->name);
+        EXPECT_EQ(1u, model.importer.model.worldBody.sites.size());
     }
 
     TEST(MjcfReader, IncludesOutsideTheModelFolderAreRefused)
@@ -364,9 +364,9 @@ namespace
             }
             model.Parse(c.model);
             ASSERT_TRUE(model.importer.parsed);
-            ASSERT_EQ(2u, model.importer.bodies.size());
-            const mujoco::MJCFGeom& a = *model.importer.bodies[0]->geoms[0];
-            const mujoco::MJCFGeom& b = *model.importer.bodies[1]->geoms[0];
+            ASSERT_EQ(2u, model.importer.model.bodies.size());
+            const mujoco::MJCFGeom& a = *model.importer.model.bodies[0]->geoms[0];
+            const mujoco::MJCFGeom& b = *model.importer.model.bodies[1]->geoms[0];
             EXPECT_EQ(c.aSize, a.size[0]);
             EXPECT_EQ((std::array<float, 4>{ 1, 0, 0, 1 }), a.rgba);
             EXPECT_EQ(c.bSize, b.size[0]);
@@ -382,8 +382,8 @@ namespace
         model.folder.Write("robot.xml", R"(<mujoco><worldbody><body name="arm" childclass="big"><geom/><joint/></body></worldbody></mujoco>)");
         model.Parse(R"(<mujoco><include file="robot.xml"/>
             <default><default class="big"><geom size="0.5" rgba="1 0 0 1"/><joint axis="1 0 0"/></default></default></mujoco>)");
-        ASSERT_EQ(1u, model.importer.bodies.size());
-        const mujoco::MJCFBody& arm = *model.importer.bodies[0];
+        ASSERT_EQ(1u, model.importer.model.bodies.size());
+        const mujoco::MJCFBody& arm = *model.importer.model.bodies[0];
         EXPECT_EQ(0.5f, arm.geoms[0]->size[0]);
         EXPECT_EQ((std::array<float, 4>{ 1, 0, 0, 1 }), arm.geoms[0]->rgba);
         EXPECT_EQ((mujoco::Vec3{ 1, 0, 0 }), arm.joints[0]->axis);
@@ -407,18 +407,18 @@ namespace
             ParsedModel model;
             model.folder.Write("inc.xml", R"(<mujoco><default class="arm"/></mujoco>)");
             model.Parse(c.model);
-            EXPECT_EQ(c.name, model.importer.defaultClassName);
-            EXPECT_EQ(1u, model.importer.classes.count(c.name));
+            EXPECT_EQ(c.name, model.importer.model.defaultClassName);
+            EXPECT_EQ(1u, model.importer.model.classes.count(c.name));
         }
     }
 
     TEST(MjcfReader, UnsupportedWorldGeomsAreDropped)
     {
         ParsedModel model(R"(<mujoco><worldbody><geom type="Box"/><geom type="plane"/><geom/></worldbody></mujoco>)");
-        ASSERT_EQ(2u, model.importer.worldBody.geoms.size());
-        EXPECT_EQ(mujoco::GeomPlane, model.importer.worldBody.geoms[0]->type);
+        ASSERT_EQ(2u, model.importer.model.worldBody.geoms.size());
+        EXPECT_EQ(mujoco::GeomPlane, model.importer.model.worldBody.geoms[0]->type);
         // World geoms are named by the writers, not here.
-        EXPECT_EQ("", model.importer.worldBody.geoms[1]->name);
+        EXPECT_EQ("", model.importer.model.worldBody.geoms[1]->name);
     }
 
     TEST(MjcfReader, UnnamedElementsAreNumberedOnceOverTheWholeModel)
@@ -428,11 +428,11 @@ namespace
         ParsedModel model;
         model.folder.Write("inc.xml", R"(<mujoco><worldbody><body><geom/></body></worldbody></mujoco>)");
         model.Parse(R"(<mujoco><include file="inc.xml"/><worldbody><body><geom/><geom/></body></worldbody></mujoco>)");
-        ASSERT_EQ(2u, model.importer.bodies.size());
-        EXPECT_EQ("_body_0", model.importer.bodies[0]->name);
-        EXPECT_EQ("_geom_0", model.importer.bodies[0]->geoms[0]->name);
-        EXPECT_EQ("_body_1", model.importer.bodies[1]->name);
-        EXPECT_EQ("_geom_2", model.importer.bodies[1]->geoms[1]->name);
+        ASSERT_EQ(2u, model.importer.model.bodies.size());
+        EXPECT_EQ("_body_0", model.importer.model.bodies[0]->name);
+        EXPECT_EQ("_geom_0", model.importer.model.bodies[0]->geoms[0]->name);
+        EXPECT_EQ("_body_1", model.importer.model.bodies[1]->name);
+        EXPECT_EQ("_geom_2", model.importer.model.bodies[1]->geoms[1]->name);
     }
 
     TEST(MjcfReader, IndexingListsCollisionGeomsAndBodies)
@@ -442,13 +442,13 @@ namespace
               <body name="b"><geom name="g2" contype="0"/><geom name="g1"/></body></body>
             </worldbody></mujoco>)");
         const auto& importer = model.importer;
-        ASSERT_EQ(3u, importer.collisionGeoms.size());
-        EXPECT_EQ("g2", importer.collisionGeoms[1]->name);
-        EXPECT_EQ(0u, importer.collisionGeomIndex.count("visual"));
-        EXPECT_EQ(0u, importer.collisionGeomIndex.count("floor"));
-        EXPECT_EQ(2, importer.collisionGeomIndex.at("g1"));
-        ASSERT_EQ(2u, importer.bodyByName.size());
-        EXPECT_EQ("b", importer.bodyByName.at("b")->name);
+        ASSERT_EQ(3u, importer.indexes.collisionGeoms.size());
+        EXPECT_EQ("g2", importer.indexes.collisionGeoms[1]->name);
+        EXPECT_EQ(0u, importer.indexes.collisionGeomIndex.count("visual"));
+        EXPECT_EQ(0u, importer.indexes.collisionGeomIndex.count("floor"));
+        EXPECT_EQ(2, importer.indexes.collisionGeomIndex.at("g1"));
+        ASSERT_EQ(2u, importer.indexes.bodyByName.size());
+        EXPECT_EQ("b", importer.indexes.bodyByName.at("b")->name);
     }
 
     TEST(MjcfReader, TheReadingEndsSoonAfterItIsAskedToStop)
@@ -472,7 +472,7 @@ namespace
         }
         // Asked at every 64th body or geom: the third answer comes after about 130 of 4000.
         EXPECT_EQ(3, asked);
-        EXPECT_LT(model.importer.bodies.size(), 200u);
+        EXPECT_LT(model.importer.model.bodies.size(), 200u);
         EXPECT_FALSE(model.importer.parsed);
     }
 } // namespace

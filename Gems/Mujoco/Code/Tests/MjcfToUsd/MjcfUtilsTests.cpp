@@ -268,6 +268,16 @@ namespace
         }
     }
 
+    TEST(MjcfUtils, AnAxisAngleWithoutAnAxisChangesNothing)
+    {
+        XmlElement element(R"(<e axisangle="0 0 0 90"/>)");
+        Quat quat{ 1, 2, 3, 4 };
+        std::array<float, 4> asWritten{};
+        EXPECT_FALSE(mujoco::readAxisAngleAttribute(element.Get(), "axisangle", quat, false, &asWritten));
+        EXPECT_EQ((Quat{ 1, 2, 3, 4 }), quat);
+        EXPECT_EQ((std::array<float, 4>{ 0, 0, 0, 90 }), asWritten);
+    }
+
     TEST(MjcfUtils, FromTo)
     {
         struct Case

@@ -121,7 +121,7 @@ namespace
         {
             const std::string path = "/rootPrim/b/g" + std::to_string(i);
             s.Define(path);
-            s.Importer().collisionPrimPaths["g" + std::to_string(i)] = path;
+            s.Importer().conversion.collisionPrimPaths["g" + std::to_string(i)] = path;
         }
         s.Importer().addCollisionFilters(s.stage);
 
@@ -147,7 +147,7 @@ namespace
         WriterStage s(R"(<mujoco><worldbody><body><geom name="a" contype="1" conaffinity="0"/><geom name="b" contype="1" conaffinity="0"/>
             </body></worldbody><contact><exclude body1="x" body2="y"/></contact></mujoco>)");
         s.Define("/rootPrim/a");
-        s.Importer().collisionPrimPaths["a"] = "/rootPrim/a";
+        s.Importer().conversion.collisionPrimPaths["a"] = "/rootPrim/a";
         s.Importer().addCollisionFilters(s.stage);
         EXPECT_TRUE(s.Prim("/rootPrim/a").HasAPI(pxr::TfToken("PhysicsFilteredPairsAPI")));
         EXPECT_FALSE(pxr::UsdPhysicsFilteredPairsAPI(s.Prim("/rootPrim/a")).GetFilteredPairsRel().IsValid());

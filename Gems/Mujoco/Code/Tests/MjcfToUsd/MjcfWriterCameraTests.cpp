@@ -17,9 +17,9 @@ namespace
             : WriterStage("<mujoco><worldbody><camera name=\"eye\" pos=\"1 2 3\"/><body name=\"arm\">" + cameras +
                           "</body><body name=\"base\"/></worldbody></mujoco>")
         {
-            Importer().bodyPrims["arm"] = Define("/rootPrim/arm");
-            Importer().bodyPrims["base"] = Define("/rootPrim/base");
-            Importer().addBodyCameras(stage, *Importer().bodies.at(0), Importer().bodyPrims["arm"]);
+            Importer().conversion.bodyPrims["arm"] = Define("/rootPrim/arm");
+            Importer().conversion.bodyPrims["base"] = Define("/rootPrim/base");
+            Importer().addBodyCameras(stage, *Importer().model.bodies.at(0), Importer().conversion.bodyPrims["arm"]);
             Importer().addWorldCameras(stage, "/rootPrim");
         }
 
@@ -69,7 +69,7 @@ namespace
 
         EXPECT_EQ("", s.Get<std::string>("/rootPrim/arm/cameras/lost", "target"));
         EXPECT_FALSE(s.Has("/rootPrim/arm/cameras/lost", "output"));
-        EXPECT_EQ(1u, s.Importer().bodyPrims.count("nowhere"));
+        EXPECT_EQ(1u, s.Importer().conversion.bodyPrims.count("nowhere"));
 
         // A camera that follows its own body names no target, and keeps its pose and settings.
         ASSERT_TRUE(s.Prim("/rootPrim/arm/cameras/bare").IsValid());

@@ -34,7 +34,7 @@ namespace
         {
             ImportConfig& config = model.config;
             config.model_name = "robot";
-            Importer().addFlexComps(stage, Define("/rootPrim/b"), *Importer().bodies.at(0), config);
+            Importer().addFlexComps(stage, Define("/rootPrim/b"), *Importer().model.bodies.at(0), config);
         }
         pxr::GfMatrix4d Transform(const std::string& path) const { return Get<pxr::GfMatrix4d>(path, "xformOp:transform"); }
     };
@@ -46,7 +46,7 @@ namespace
         const std::string cloth = "/rootPrim/b/flexComps/cloth";
         EXPECT_EQ(pxr::TfToken("Mesh"), s.Prim(cloth).GetTypeName());
         EXPECT_EQ("flexcomp", s.Get<std::string>(cloth, "mujoco:type"));
-        EXPECT_EQ(s.Importer().bodies[0]->flexcomps[0].xml, s.Get<std::string>(cloth, "mujoco:xml"));
+        EXPECT_EQ(s.Importer().model.bodies[0]->flexcomps[0].xml, s.Get<std::string>(cloth, "mujoco:xml"));
         EXPECT_FALSE(s.Has(cloth, "mujoco:file"));
         const pxr::GfMatrix4d m = s.Transform(cloth);
         EXPECT_EQ(pxr::GfVec3d(1, 2, 3), m.ExtractTranslation());
@@ -139,7 +139,7 @@ namespace
         auto loaded = std::make_shared<mujoco::Mesh>();
         loaded->vertices = { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } };
         loaded->indices = { 0, 1, 2 };
-        s.Importer().meshes["flex:parts/skin.obj"].mesh = loaded;
+        s.Importer().model.meshes["flex:parts/skin.obj"].mesh = loaded;
         body.flexcomps[0].name = "loaded";
         s.Importer().addFlexComps(s.stage, s.Prim("/rootPrim/b"), body, config);
         EXPECT_EQ((pxr::VtVec3fArray{ GfVec3f(0, 0, 0), GfVec3f(1, 0, 0), GfVec3f(0, 1, 0) }),
@@ -261,8 +261,8 @@ namespace
         SphStage s(R"(<mujoco><worldbody><body name="hand">
               <geom class="SPH_MULTI_POINT_CONNECTOR" mesh="tip" user="0.25"/></body>
             <body name="lost"><geom class="SPH_MULTI_POINT_CONNECTOR"/></body></worldbody></mujoco>)");
-        ASSERT_EQ(2u, s.Importer().sphConnectors.size());
-        s.Importer().bodyPrims["hand"] = s.Define("/rootPrim/hand");
+        ASSERT_EQ(2u, s.Importer().model.sphConnectors.size());
+        s.Importer().conversion.bodyPrims["hand"] = s.Define("/rootPrim/hand");
         s.Geom("/rootPrim/hand/left_sph_0", "tip");
         s.Geom("/rootPrim/hand/visual_sph_connector", "tip", false);
         s.Geom("/rootPrim/hand/link/left_sph_connector_0", "tip");
@@ -300,7 +300,7 @@ namespace
             SCOPED_TRACE(c.user);
             SphStage s(std::string(R"(<mujoco><worldbody><body name="hand"><geom class="SPH_MULTI_POINT_CONNECTOR" mesh="tip" user=")") + c.user +
                        R"("/></body></worldbody></mujoco>)");
-            s.Importer().bodyPrims["hand"] = s.Define("/rootPrim/hand");
+            s.Importer().conversion.bodyPrims["hand"] = s.Define("/rootPrim/hand");
             s.Geom("/rootPrim/hand/link/left_sph_connector_0", "tip");
             testing::internal::CaptureStdout();
             s.Importer().addSphConnectors();
@@ -315,7 +315,7 @@ namespace
     TEST(MjcfWriterSph, NoMatchingGeomIsReported)
     {
         SphStage s(R"(<mujoco><worldbody><body name="hand"><geom class="SPH_MULTI_POINT_CONNECTOR" mesh="tip"/></body></worldbody></mujoco>)");
-        s.Importer().bodyPrims["hand"] = s.Define("/rootPrim/hand");
+        s.Importer().conversion.bodyPrims["hand"] = s.Define("/rootPrim/hand");
         s.Geom("/rootPrim/hand/sph_connector", "other");
         testing::internal::CaptureStderr();
         s.Importer().addSphConnectors();

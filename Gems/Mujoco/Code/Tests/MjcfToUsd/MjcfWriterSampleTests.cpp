@@ -52,7 +52,7 @@ namespace
             importer.addTendons(stage);
             importer.addEqualities(stage);
             const pxr::UsdPrim body = stage->DefinePrim(pxr::SdfPath("/rootPrim/body"));
-            importer.addBodyCameras(stage, *importer.bodies.at(0), body);
+            importer.addBodyCameras(stage, *importer.model.bodies.at(0), body);
 
             EXPECT_EQ(sample.actuators, ChildCount(stage, "/actuators"));
             EXPECT_EQ(sample.tendons, ChildCount(stage, "/tendons"));

@@ -126,8 +126,8 @@ namespace
         {
             SCOPED_TRACE(c.m_name);
             const std::string model = WriteAll(c.m_files);
-            const bool compiled = MujocoUsdAssetProvider::CheckXML(model);
-            const std::string message = MujocoUsdAssetProvider::GetLastValidationMessage();
+            std::string message;
+            const bool compiled = MujocoUsdAssetProvider::CheckXML(model, message);
             if (*c.m_message == '\0')
             {
                 EXPECT_TRUE(compiled) << message;
@@ -144,9 +144,9 @@ namespace
     TEST_F(MujocoUsdAssetProviderTest, MessageNamesTheModelByItsFullPath)
     {
         const std::string model = m_folder.Write("fold er/ë \"x\" 'y'.xml", "<mujoco><include file=\"none.xml\"/></mujoco>");
-        EXPECT_FALSE(MujocoUsdAssetProvider::CheckXML(model));
-        EXPECT_NE(MujocoUsdAssetProvider::GetLastValidationMessage().find(m_folder.Path().string() + "/fold er/none.xml"), std::string::npos)
-            << MujocoUsdAssetProvider::GetLastValidationMessage();
+        std::string message;
+        EXPECT_FALSE(MujocoUsdAssetProvider::CheckXML(model, message));
+        EXPECT_NE(message.find(m_folder.Path().string() + "/fold er/none.xml"), std::string::npos) << message;
     }
 
     TEST_F(MujocoUsdAssetProviderTest, AFolderNamedAsTheModelIsNoRegularFile)
@@ -154,8 +154,9 @@ namespace
         // MuJoCo itself would read the folder as an empty file.
         const std::filesystem::path folder = m_folder.Path() / "model.xml";
         std::filesystem::create_directories(folder);
-        EXPECT_FALSE(MujocoUsdAssetProvider::CheckXML(folder.string()));
-        EXPECT_EQ(folder.string() + ": is not a regular file", MujocoUsdAssetProvider::GetLastValidationMessage());
+        std::string message;
+        EXPECT_FALSE(MujocoUsdAssetProvider::CheckXML(folder.string(), message));
+        EXPECT_EQ(folder.string() + ": is not a regular file", message);
     }
 
     TEST_F(MujocoUsdAssetProviderTest, EachValidationStartsWithAnEmptyMessage)
@@ -164,17 +165,17 @@ namespace
         const std::string other = m_folder.Write("other.xml", "<mujoco><worldbody><geom type=\"nothing\"/></worldbody></mujoco>");
         const std::string good = m_folder.Write("good.xml", "<mujoco><worldbody><geom size=\"1\"/></worldbody></mujoco>");
 
-        EXPECT_FALSE(MujocoUsdAssetProvider::CheckXML(broken));
-        const std::string first = MujocoUsdAssetProvider::GetLastValidationMessage();
-        EXPECT_NE(first.find("'gem'"), std::string::npos) << first;
+        // One text through the three calls: each validation replaces what an earlier one said.
+        std::string message;
+        EXPECT_FALSE(MujocoUsdAssetProvider::CheckXML(broken, message));
+        EXPECT_NE(message.find("'gem'"), std::string::npos) << message;
 
-        EXPECT_FALSE(MujocoUsdAssetProvider::CheckXML(other));
-        const std::string second = MujocoUsdAssetProvider::GetLastValidationMessage();
-        EXPECT_FALSE(second.empty());
-        EXPECT_EQ(second.find("'gem'"), std::string::npos) << second;
+        EXPECT_FALSE(MujocoUsdAssetProvider::CheckXML(other, message));
+        EXPECT_FALSE(message.empty());
+        EXPECT_EQ(message.find("'gem'"), std::string::npos) << message;
 
-        EXPECT_TRUE(MujocoUsdAssetProvider::CheckXML(good));
-        EXPECT_EQ(MujocoUsdAssetProvider::GetLastValidationMessage(), "");
+        EXPECT_TRUE(MujocoUsdAssetProvider::CheckXML(good, message));
+        EXPECT_EQ(message, "");
     }
 
     TEST_F(MujocoUsdAssetProviderTest, LinkLeadingOutOfTheModelsFolderIsNotFollowed)
@@ -184,16 +185,15 @@ namespace
 <worldbody><geom type="mesh" mesh="m"/></worldbody></mujoco>)");
         std::filesystem::create_directory_symlink(m_folder.Path() / "outside", m_folder.Path() / "model" / "linked");
 
-        EXPECT_FALSE(MujocoUsdAssetProvider::CheckXML(model));
-        EXPECT_NE(MujocoUsdAssetProvider::GetLastValidationMessage().find("/model/linked/tet.obj: lies outside the model's folder "),
-                  std::string::npos)
-            << MujocoUsdAssetProvider::GetLastValidationMessage();
+        std::string message;
+        EXPECT_FALSE(MujocoUsdAssetProvider::CheckXML(model, message));
+        EXPECT_NE(message.find("/model/linked/tet.obj: lies outside the model's folder "), std::string::npos) << message;
 
         // A link that stays inside the folder is followed.
         std::filesystem::copy_file(outside, m_folder.Path() / "model" / "tet.obj");
         std::filesystem::remove(m_folder.Path() / "model" / "linked");
         std::filesystem::create_directory_symlink(".", m_folder.Path() / "model" / "linked");
-        EXPECT_TRUE(MujocoUsdAssetProvider::CheckXML(model)) << MujocoUsdAssetProvider::GetLastValidationMessage();
+        EXPECT_TRUE(MujocoUsdAssetProvider::CheckXML(model, message)) << message;
     }
 
     TEST_F(MujocoUsdAssetProviderTest, EachValidationSeesTheFilesAsTheyAreThen)
@@ -202,33 +202,33 @@ namespace
 <worldbody><geom type="mesh" mesh="tet"/></worldbody></mujoco>)");
         m_folder.Write("parts.xml", R"(<mujoco><asset><mesh name="tet" file="tet.obj"/></asset></mujoco>)");
         m_folder.Write("tet.obj", Tetrahedron);
-        EXPECT_TRUE(MujocoUsdAssetProvider::CheckXML(model)) << MujocoUsdAssetProvider::GetLastValidationMessage();
+        std::string message;
+        EXPECT_TRUE(MujocoUsdAssetProvider::CheckXML(model, message)) << message;
 
         m_folder.Write("tet.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
-        EXPECT_FALSE(MujocoUsdAssetProvider::CheckXML(model));
-        EXPECT_NE(MujocoUsdAssetProvider::GetLastValidationMessage().find("at least 4 vertices"), std::string::npos)
-            << MujocoUsdAssetProvider::GetLastValidationMessage();
+        EXPECT_FALSE(MujocoUsdAssetProvider::CheckXML(model, message));
+        EXPECT_NE(message.find("at least 4 vertices"), std::string::npos) << message;
 
         m_folder.Write("tet.obj", Tetrahedron);
         m_folder.Write("parts.xml", R"(<mujoco><asset><mesh name="other" file="tet.obj"/></asset></mujoco>)");
-        EXPECT_FALSE(MujocoUsdAssetProvider::CheckXML(model));
-        EXPECT_NE(MujocoUsdAssetProvider::GetLastValidationMessage().find("mesh 'tet' not found"), std::string::npos)
-            << MujocoUsdAssetProvider::GetLastValidationMessage();
+        EXPECT_FALSE(MujocoUsdAssetProvider::CheckXML(model, message));
+        EXPECT_NE(message.find("mesh 'tet' not found"), std::string::npos) << message;
     }
 
     TEST_F(MujocoUsdAssetProviderTest, RelativePathMeansTheWorkingFolderOfTheCall)
     {
         const std::filesystem::path previous = std::filesystem::current_path();
         // The validator is running already, started from another folder.
-        EXPECT_TRUE(MujocoUsdAssetProvider::CheckXML(m_folder.Write("a/m.xml", "<mujoco/>")));
+        std::string message;
+        EXPECT_TRUE(MujocoUsdAssetProvider::CheckXML(m_folder.Write("a/m.xml", "<mujoco/>"), message)) << message;
         m_folder.Write("b/m.xml", "<mujoco><worldbody><gem/></worldbody></mujoco>");
 
         for (const char* folder : {"a", "b"})
         {
             std::filesystem::current_path(m_folder.Path() / folder);
-            const bool compiled = MujocoUsdAssetProvider::CheckXML("m.xml");
+            const bool compiled = MujocoUsdAssetProvider::CheckXML("m.xml", message);
             std::filesystem::current_path(previous);
-            EXPECT_EQ(compiled, std::string(folder) == "a") << folder << ": " << MujocoUsdAssetProvider::GetLastValidationMessage();
+            EXPECT_EQ(compiled, std::string(folder) == "a") << folder << ": " << message;
         }
     }
 
@@ -248,7 +248,8 @@ namespace
             threads.emplace_back(
                 [&, t]
                 {
-                    compiled[t] = MujocoUsdAssetProvider::CheckXML(models[t % models.size()]) ? 1 : 0;
+                    std::string message;
+                    compiled[t] = MujocoUsdAssetProvider::CheckXML(models[t % models.size()], message) ? 1 : 0;
                 });
         }
         for (std::thread& thread : threads)
@@ -256,6 +257,42 @@ namespace
             thread.join();
         }
         EXPECT_EQ(compiled, std::vector<int>(compiled.size(), 1));
+    }
+
+    TEST_F(MujocoUsdAssetProviderTest, EachCallerGetsTheMessageOfItsOwnValidation)
+    {
+        // Validations of many threads, one at a time: no caller sees what another's model was refused for.
+        std::vector<std::string> models;
+        for (int i = 0; i < 6; ++i)
+        {
+            const std::string body = i % 2 == 0 ? "<geom size=\"1\"/>" : "<gem" + std::to_string(i) + "/>";
+            models.push_back(m_folder.Write("m" + std::to_string(i) + ".xml", "<mujoco><worldbody>" + body + "</worldbody></mujoco>"));
+        }
+        std::vector<std::string> messages(models.size() * 2);
+        std::vector<int> compiled(messages.size(), 0);
+        std::vector<std::thread> threads;
+        for (std::size_t t = 0; t < messages.size(); ++t)
+        {
+            threads.emplace_back([&, t] { compiled[t] = MujocoUsdAssetProvider::CheckXML(models[t % models.size()], messages[t]) ? 1 : 0; });
+        }
+        for (std::thread& thread : threads)
+        {
+            thread.join();
+        }
+        for (std::size_t t = 0; t < messages.size(); ++t)
+        {
+            const std::size_t model = t % models.size();
+            SCOPED_TRACE(models[model]);
+            EXPECT_EQ(compiled[t], model % 2 == 0 ? 1 : 0);
+            if (model % 2 == 0)
+            {
+                EXPECT_EQ(messages[t], "");
+            }
+            else
+            {
+                EXPECT_NE(messages[t].find("'gem" + std::to_string(model) + "'"), std::string::npos) << messages[t];
+            }
+        }
     }
 
     TEST(MujocoUsdAssetProviderTimeLimit, ComesFromTheSettingsRegistryWithSixtySecondsOtherwise)
@@ -291,16 +328,17 @@ namespace
         const std::string slow = m_folder.Write(
             "slow.xml", "<mujoco><worldbody><flexcomp name=\"f\" type=\"grid\" count=\"60 60 1\" spacing=\".01 .01 .01\" dim=\"2\"/></worldbody></mujoco>");
         const std::string good = m_folder.Write("good.xml", "<mujoco><worldbody><geom size=\"1\"/></worldbody></mujoco>");
+        std::string message;
         {
             VqFrameworkTest::ScopedSettingsRegistry registry;
             registry->Set(MujocoUsdAssetProvider::TimeLimitSetting, 0.5);
             const auto started = std::chrono::steady_clock::now();
-            EXPECT_FALSE(MujocoUsdAssetProvider::CheckXML(slow));
+            EXPECT_FALSE(MujocoUsdAssetProvider::CheckXML(slow, message));
             EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
-            EXPECT_EQ(MujocoUsdAssetProvider::GetLastValidationMessage(),
+            EXPECT_EQ(message,
                       "MuJoCo validation of " + slow + " did not finish within 0.5 s; the limit is the setting /ZENO/Mujoco/Validation/TimeLimitSeconds");
         }
-        EXPECT_TRUE(MujocoUsdAssetProvider::CheckXML(good)) << MujocoUsdAssetProvider::GetLastValidationMessage();
+        EXPECT_TRUE(MujocoUsdAssetProvider::CheckXML(good, message)) << message;
     }
 
     TEST_F(MujocoUsdAssetProviderTest, ModelsAnnouncedAsNextAreAnsweredAsTheirOwn)
@@ -346,10 +384,11 @@ namespace
         VqFrameworkTest::ScopedSettingsRegistry registry;
         registry->Set(MujocoUsdAssetProvider::TimeLimitSetting, 2.0);
         const auto started = std::chrono::steady_clock::now();
-        EXPECT_FALSE(MujocoUsdAssetProvider::CheckXML(large));
+        std::string message;
+        EXPECT_FALSE(MujocoUsdAssetProvider::CheckXML(large, message));
         // 2 s times (12002 / 10000)^2.
         EXPECT_GT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2800));
-        EXPECT_EQ(MujocoUsdAssetProvider::GetLastValidationMessage(),
+        EXPECT_EQ(message,
                   "MuJoCo validation of " + large +
                       " did not finish within 2.9 s; the limit is the setting /ZENO/Mujoco/Validation/TimeLimitSeconds (2 s) times the "
                       "square of the model's 12002 elements over 10000");

@@ -45,10 +45,11 @@ namespace
     {
         MujocoTest::TempFolder folder;
         const std::string model = folder.Write("m.xml", "<mujoco><worldbody><geom size=\"1\"/></worldbody></mujoco>");
-        EXPECT_TRUE(mujoco::MujocoUsdAssetProvider::CheckXML(model)) << mujoco::MujocoUsdAssetProvider::GetLastValidationMessage();
+        std::string message;
+        EXPECT_TRUE(mujoco::MujocoUsdAssetProvider::CheckXML(model, message)) << message;
 
         VqTest::RecordingTrace trace;
-        EXPECT_TRUE(mujoco::MujocoUsdAssetProvider::CheckXML(model));
+        EXPECT_TRUE(mujoco::MujocoUsdAssetProvider::CheckXML(model, message)) << message;
         Mujoco::EnsureMujocoPluginsLoaded();
         EXPECT_TRUE(trace.Reports().empty());
     }

@@ -1,5 +1,6 @@
 #pragma once
-// The importer's one reader and writer of numbers in text. Every number of
+// The importer's one reader and writer of numbers in text, with the two
+// readers of plain attributes (text and booleans) beside it. Every number of
 // every MJCF reader goes through scanNumber (as strtof or strtod reads it in
 // the "C" locale: leading white space, a sign, decimal or hexadecimal digits,
 // "inf" and "nan"), and every number the importer writes as text (into a
@@ -94,6 +95,11 @@ namespace mujoco
     bool readAttributeArray(const tinyxml2::XMLElement* element, const char* name, std::size_t count, double* values);
     //! Appends the attribute's integers up to the first text that is none.
     void readIntList(const tinyxml2::XMLElement* element, const char* name, std::vector<std::int32_t>& values);
+
+    //! The attribute's text; false, and value unchanged, when it is absent.
+    bool readStringAttribute(const tinyxml2::XMLElement* element, const char* name, std::string& value);
+    //! "true"/"1" and "false"/"0", compared exactly; other text changes nothing.
+    void readBoolAttribute(const tinyxml2::XMLElement* element, const char* name, bool& value);
 
     //! One number of the element's attribute under the Refuse policy (leading
     //! blanks skipped, conversion up to the first character that is no part of

@@ -24,14 +24,14 @@ namespace mujoco
     {
         if (!m_includedFiles)
         {
-            m_includedFiles = std::make_unique<IncludedFiles>(baseDir, leftOut);
+            m_includedFiles = std::make_unique<IncludedFiles>(model.baseDir, leftOut);
         }
         return *m_includedFiles;
     }
 
     void MJCFImporter::throwIfStopRequested()
     {
-        if (stopRequested && (stopChecks++ % 64) == 0 && stopRequested())
+        if (stopRequested && (m_stopChecks++ % 64) == 0 && stopRequested())
         {
             throw MJCFError(std::string(), 0, "the reading was stopped: MuJoCo refused the model");
         }
@@ -39,7 +39,7 @@ namespace mujoco
 
     void MJCFImporter::parse(std::string path)
     {
-        defaultClassName = "main";
+        model.defaultClassName = "main";
 
         // The last backslash wins even when a slash follows it.
         std::size_t separator = path.rfind('\\');
@@ -47,8 +47,8 @@ namespace mujoco
         {
             separator = path.rfind('/');
         }
-        baseDir = separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
-        if (baseDir.size() > MaxBaseDirLength)
+        model.baseDir = separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+        if (model.baseDir.size() > MaxBaseDirLength)
         {
             throw MJCFError(path, 0,
                             "Load mjcf failed: the folder part of the path is longer than " + std::to_string(MaxBaseDirLength) + " bytes");
@@ -74,7 +74,7 @@ namespace mujoco
         readInFile(path, [&]() { LoadModelElement(root, config, *this); });
         leftOut.reportKinds();
 
-        for (const auto& body : bodies)
+        for (const auto& body : model.bodies)
         {
             indexBody(body.get());
         }
@@ -84,13 +84,13 @@ namespace mujoco
 
     void MJCFImporter::indexBody(MJCFBody* body)
     {
-        bodyByName[body->name] = body;
+        indexes.bodyByName[body->name] = body;
         for (const auto& geom : body->geoms)
         {
             if (geom->contype != 0 || geom->conaffinity != 0)
             {
-                collisionGeomIndex[geom->name] = static_cast<std::int32_t>(collisionGeoms.size());
-                collisionGeoms.push_back(geom.get());
+                indexes.collisionGeomIndex[geom->name] = static_cast<std::int32_t>(indexes.collisionGeoms.size());
+                indexes.collisionGeoms.push_back(geom.get());
             }
         }
         for (const auto& child : body->children)
@@ -101,35 +101,36 @@ namespace mujoco
 
     bool MJCFImporter::buildCollisionPartners()
     {
-        if (contactPairs.empty())
+        if (model.contactPairs.empty())
         {
             return true;
         }
-        collisionNodes.clear();
-        collisionNodes.reserve(collisionGeoms.size());
-        for (const MJCFGeom* geom : collisionGeoms)
+        indexes.collisionNodes.clear();
+        indexes.collisionNodes.reserve(indexes.collisionGeoms.size());
+        for (const MJCFGeom* geom : indexes.collisionGeoms)
         {
-            collisionNodes.push_back(CollisionNode{ geom->name, {} });
+            indexes.collisionNodes.push_back(MJCFModelIndexes::CollisionNode{ geom->name, {} });
         }
-        const std::int32_t count = static_cast<std::int32_t>(collisionGeoms.size());
+        const std::int32_t count = static_cast<std::int32_t>(indexes.collisionGeoms.size());
         for (std::int32_t i = 0; i < count; ++i)
         {
             for (std::int32_t j = i + 1; j < count; ++j)
             {
-                const MJCFGeom& a = *collisionGeoms[i];
-                const MJCFGeom& b = *collisionGeoms[j];
+                const MJCFGeom& a = *indexes.collisionGeoms[i];
+                const MJCFGeom& b = *indexes.collisionGeoms[j];
                 if ((a.contype & b.conaffinity) != 0 || (b.contype & a.conaffinity) != 0)
                 {
-                    collisionNodes[i].partners.insert(j);
-                    collisionNodes[j].partners.insert(i);
+                    indexes.collisionNodes[i].partners.insert(j);
+                    indexes.collisionNodes[j].partners.insert(i);
                 }
             }
         }
 
-        for (const auto& contact : contactPairs)
+        for (const auto& contact : model.contactPairs)
         {
             if (contact->type == ContactExclude)
             {
+                const auto& bodyByName = indexes.bodyByName;
                 const auto body1 = bodyByName.find(contact->body1);
                 const auto body2 = bodyByName.find(contact->body2);
                 if (body1 == bodyByName.end() || body2 == bodyByName.end() || !removeExcludedPairs(*body1->second, *body2->second))
@@ -139,14 +140,14 @@ namespace mujoco
             }
             else if (contact->type == ContactPair)
             {
-                const auto geom1 = collisionGeomIndex.find(contact->geom1);
-                const auto geom2 = collisionGeomIndex.find(contact->geom2);
-                if (geom1 == collisionGeomIndex.end() || geom2 == collisionGeomIndex.end())
+                const auto geom1 = indexes.collisionGeomIndex.find(contact->geom1);
+                const auto geom2 = indexes.collisionGeomIndex.find(contact->geom2);
+                if (geom1 == indexes.collisionGeomIndex.end() || geom2 == indexes.collisionGeomIndex.end())
                 {
                     return false;
                 }
-                collisionNodes[geom1->second].partners.insert(geom2->second);
-                collisionNodes[geom2->second].partners.insert(geom1->second);
+                indexes.collisionNodes[geom1->second].partners.insert(geom2->second);
+                indexes.collisionNodes[geom2->second].partners.insert(geom1->second);
             }
         }
         return true;
@@ -168,14 +169,14 @@ namespace mujoco
                 {
                     continue;
                 }
-                const auto gIndex = collisionGeomIndex.find(g->name);
-                const auto hIndex = collisionGeomIndex.find(h->name);
-                if (gIndex == collisionGeomIndex.end() || hIndex == collisionGeomIndex.end())
+                const auto gIndex = indexes.collisionGeomIndex.find(g->name);
+                const auto hIndex = indexes.collisionGeomIndex.find(h->name);
+                if (gIndex == indexes.collisionGeomIndex.end() || hIndex == indexes.collisionGeomIndex.end())
                 {
                     return false;
                 }
-                collisionNodes[gIndex->second].partners.erase(hIndex->second);
-                collisionNodes[hIndex->second].partners.erase(gIndex->second);
+                indexes.collisionNodes[gIndex->second].partners.erase(hIndex->second);
+                indexes.collisionNodes[hIndex->second].partners.erase(gIndex->second);
             }
         }
         return true;

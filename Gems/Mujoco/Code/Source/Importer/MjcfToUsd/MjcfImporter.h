@@ -1,8 +1,17 @@
 #pragma once
-// The in-memory model of one MJCF file. parse reads the file, its includes
-// and the sections the readers know into records the object owns; the two
-// passes after reading index the bodies and their collision geoms for the
-// conversion. One object serves exactly one file.
+// The in-memory model of one MJCF file and its conversion into a stage. The
+// object holds three records, one per stage of its life:
+//
+//   model       what parse reads from the file, its includes and the sections
+//               the readers know (MJCFModel);
+//   indexes     what the two passes after reading derive from it: the bodies
+//               by name, the collision geoms and which of them may touch
+//               (MJCFModelIndexes);
+//   conversion  what ConvertToUsdStage keeps while it writes: the copies of
+//               the model's files and the prims written so far
+//               (MJCFConversionState).
+//
+// One object serves exactly one file.
 
 #include <Importer/MjcfToUsd/MjcfActuator.h>
 #include <Importer/MjcfToUsd/MjcfAsset.h>
@@ -29,6 +38,92 @@
 
 namespace mujoco
 {
+    //! What the readers fill from one MJCF file and its includes, in document
+    //! order with an included file's content in place of its include. The
+    //! model owns its records: a body owns its child bodies, so bodies holds
+    //! the whole tree.
+    struct MJCFModel
+    {
+        //! "main", or the class of a top-level default element: the class of an
+        //! element that names none and has no enclosing childclass.
+        std::string defaultClassName;
+        //! The model path up to and including its last separator; includes and
+        //! asset files are found from here.
+        std::string baseDir;
+        //! The geoms, sites, cameras and flex components of worldbody; none of its attributes.
+        MJCFBody worldBody;
+        //! The top-level bodies, each holding its subtree.
+        std::vector<std::unique_ptr<MJCFBody>> bodies;
+        std::vector<std::unique_ptr<MJCFActuator>> actuators;
+        std::vector<std::unique_ptr<MJCFTendon>> tendons;
+        std::vector<std::unique_ptr<MJCFContactPair>> contactPairs;
+        std::vector<std::unique_ptr<MJCFEquality>> equalities;
+        //! Asset name to the file it names (meshes, height fields, flex component meshes).
+        AssetFileMap assetFiles;
+        MeshMap meshes;
+        MaterialMap materials;
+        TextureMap textures;
+        HFieldMap hfields;
+        //! The compiler settings every element reader shares; per attribute the last value read.
+        MJCFCompiler compiler;
+        MJCFOption option;
+        //! The default classes by name; a class looked up and missing is created empty.
+        MJCFClassMap classes;
+        std::vector<MJCFKeyframe> keyframes;
+        std::vector<MJCFSensor> sensors;
+        std::vector<MJCFSphConnector> sphConnectors;
+    };
+
+    //! What the two passes after reading derive from the model: the bodies by
+    //! name, the collision geoms (those whose contype or conaffinity is not 0,
+    //! world geoms left out) and which of them may touch each other. The
+    //! records it points at belong to the model.
+    struct MJCFModelIndexes
+    {
+        //! One collision geom and the positions of the geoms it may touch.
+        struct CollisionNode
+        {
+            std::string geomName;
+            std::set<std::int32_t> partners;
+        };
+
+        //! The collision geoms of the body tree, in reading order.
+        std::vector<MJCFGeom*> collisionGeoms;
+        //! One node per collision geom, at the geom's position; empty when the
+        //! model has no contact pair or exclusion.
+        std::vector<CollisionNode> collisionNodes;
+        //! A later body of a name replaces an earlier one.
+        std::map<std::string, MJCFBody*> bodyByName;
+        //! Geom name to its position in collisionGeoms; a repeated name points at its last geom.
+        std::map<std::string, std::int32_t> collisionGeomIndex;
+    };
+
+    //! What the conversion keeps while it writes one model: the copies of the
+    //! model's files beside the stage and the prims written so far, which
+    //! later steps of the conversion look up. Empty until ConvertToUsdStage
+    //! runs; nothing of it is read back from the stage.
+    struct MJCFConversionState
+    {
+        //! Asset name to the path of its copy (see nameAssetCopies); the geom
+        //! writers name these files on the prims, so the conversion fills it
+        //! before it writes any geom.
+        AssetFileMap assetCopies;
+        //! The USD mesh files copied so far, by source: a file that several geoms
+        //! use is copied once, and files of one name from different folders get
+        //! copies of their own (usdMeshCopyNames numbers the later ones).
+        std::map<std::string, std::string> usdMeshCopies;
+        CopyNames usdMeshCopyNames;
+        //! Body name to the body's prim; the first body of a name keeps the entry.
+        std::map<std::string, pxr::UsdPrim> bodyPrims;
+        //! The bodies with cameras, in the order they were written; their
+        //! cameras are written once every body has its prim.
+        std::vector<MJCFBody*> bodiesWithCameras;
+        //! The names of the texture copies in modelFolder()'s "materials" folder.
+        CopyNames textureCopyNames;
+        //! Geom name to the path of the prim its collision prim was written below.
+        std::map<std::string, std::string> collisionPrimPaths;
+    };
+
     class MJCFImporter
     {
     public:
@@ -60,51 +155,22 @@ namespace mujoco
         //! them is not among the collision geoms.
         bool removeExcludedPairs(const MJCFBody& body1, const MJCFBody& body2);
 
-        //! One collision geom and the positions of the geoms it may touch.
-        struct CollisionNode
-        {
-            std::string geomName;
-            std::set<std::int32_t> partners;
-        };
+        //! What was read, filled by parse. The conversion only notes in the
+        //! entries of meshes the mesh prims it has written (MeshInfo).
+        MJCFModel model;
+        //! What the passes after reading derived from the model.
+        MJCFModelIndexes indexes;
+        //! What the conversion keeps while it writes the model.
+        MJCFConversionState conversion;
+        //! True once parse has read the whole model and built the indexes.
+        bool parsed = false;
 
-        // Reading side.
-        std::uint32_t stopChecks = 0;
-        std::string defaultClassName;
-        std::string baseDir;
-        MJCFBody worldBody;
-        std::vector<std::unique_ptr<MJCFBody>> bodies;
-        std::vector<std::unique_ptr<MJCFActuator>> actuators;
-        std::vector<std::unique_ptr<MJCFTendon>> tendons;
-        std::vector<std::unique_ptr<MJCFContactPair>> contactPairs;
-        std::vector<std::unique_ptr<MJCFEquality>> equalities;
-        AssetFileMap assetFiles;
-        MeshMap meshes;
-        MaterialMap materials;
-        TextureMap textures;
-        HFieldMap hfields;
-        MJCFCompiler compiler;
-        MJCFOption option;
-        MJCFClassMap classes;
-        std::vector<MJCFKeyframe> keyframes;
-        std::vector<MJCFSensor> sensors;
-        std::vector<MJCFSphConnector> sphConnectors;
         pxr::UsdStageWeakPtr stage;
         ImportConfig& config;
         //! What the readers leave out of the model, each element reported as met.
         LeftOutContent leftOut;
         //! The files the model includes, loaded once each while it is read.
         IncludedFiles& includedFiles();
-
-    private:
-        std::unique_ptr<IncludedFiles> m_includedFiles;
-
-    public:
-        // Filled by the passes after reading.
-        std::vector<MJCFGeom*> collisionGeoms;
-        std::vector<CollisionNode> collisionNodes;
-        std::map<std::string, MJCFBody*> bodyByName;
-        std::map<std::string, std::int32_t> collisionGeomIndex;
-        bool parsed = false;
 
         // Conversion: stage layout, bodies, joints, keyframes, sensors and the physics scene.
         //! Writes the parsed model below the root prim and copies the files it
@@ -115,17 +181,8 @@ namespace mujoco
         void addWorldBody(const pxr::UsdStageRefPtr& usdStage, const std::string& rootPrimPath, const ImportConfig& importConfig);
         //! Copies every mesh and height-field file into the "meshes" folder beside
         //! the stage file, each distinct source under a name of its own, and
-        //! records the copies in assetCopies.
+        //! records the copies in conversion.assetCopies.
         void copyAssetFiles(const std::string& rootLayerIdentifier);
-        //! Asset name to the path of its copy (see nameAssetCopies); the geom
-        //! writers name these files on the prims, so the conversion fills it
-        //! before it writes any geom.
-        AssetFileMap assetCopies;
-        //! The USD mesh files copied so far, by source: a file that several geoms
-        //! use is copied once, and files of one name from different folders get
-        //! copies of their own (usdMeshCopyNames numbers the later ones).
-        std::map<std::string, std::string> usdMeshCopies;
-        CopyNames usdMeshCopyNames;
         //! Writes the body and its subtree below path, which then holds the body's
         //! own prim path; parentPath is the prim the body's joints attach to and
         //! index the body's position among its siblings.
@@ -138,8 +195,6 @@ namespace mujoco
         //! visual shape, below parentPath, with its look; returns the shape's prim.
         pxr::UsdPrim addGeom(const pxr::UsdStageRefPtr& usdStage, MJCFGeom& geom, const std::string& parentPath,
                              const ImportConfig& importConfig, const std::string& primName);
-        std::map<std::string, pxr::UsdPrim> bodyPrims;
-        std::vector<MJCFBody*> bodiesWithCameras;
 
         // Conversion: geoms, primitive meshes, collision attributes, materials and textures.
         //! The shape of a geom that collides with nothing, below parentPath. An
@@ -147,14 +202,14 @@ namespace mujoco
         pxr::UsdPrim createVisualGeom(const pxr::UsdStageRefPtr& usdStage, MJCFGeom& geom, const std::string& parentPath,
                                       const ImportConfig& importConfig, const std::string& primName);
         //! The same for a colliding geom; the prim also gets the collision schemas
-        //! and the geom's entry in collisionPrimPaths.
+        //! and the geom's entry in conversion.collisionPrimPaths.
         pxr::UsdPrim createCollisionGeom(const pxr::UsdStageRefPtr& usdStage, MJCFGeom& geom, const std::string& parentPath,
                                          const ImportConfig& importConfig, const std::string& primName);
         //! The geom's shape at primPath, placed by one transform operation: USD
         //! primitives, tessellated meshes, or mesh data shared between geoms (by
         //! reference in the stage, or by payload of a mesh's own stage file).
         //! Invalid only when no prim can be defined there. files holds the
-        //! copies of the mesh and height-field files (assetCopies).
+        //! copies of the mesh and height-field files (conversion.assetCopies).
         pxr::UsdPrim createPrimitiveGeom(const pxr::UsdStageWeakPtr& usdStage, const std::string& primPath, const MJCFGeom& geom,
                                          const AssetFileMap& files, const ImportConfig& importConfig, const std::string& primName,
                                          bool isVisual);
@@ -171,8 +226,6 @@ namespace mujoco
                      const std::array<float, 4>& rgba);
         //! The folder texture copies go to: the stage file's folder joined with the model name.
         std::filesystem::path modelFolder() const;
-        //! The names of the texture copies in modelFolder()'s "materials" folder.
-        CopyNames textureCopyNames;
 
         // Conversion: sites, actuators, tendons, equalities, contacts, cameras and flex components.
         //! One shape prim per site of the body below bodyPath, bound to its look.
@@ -197,7 +250,9 @@ namespace mujoco
                           const ImportConfig& importConfig);
         //! Marks the collision geom prim that serves as each SPH connector.
         void addSphConnectors();
-        //! Geom name to the path of the prim its collision prim was written below.
-        std::map<std::string, std::string> collisionPrimPaths;
+
+    private:
+        std::uint32_t m_stopChecks = 0;
+        std::unique_ptr<IncludedFiles> m_includedFiles;
     };
 } // namespace mujoco

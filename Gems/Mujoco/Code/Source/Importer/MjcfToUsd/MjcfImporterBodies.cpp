@@ -24,7 +24,7 @@ namespace mujoco
         }
         if (!body.cameras.empty())
         {
-            bodiesWithCameras.push_back(&body);
+            conversion.bodiesWithCameras.push_back(&body);
         }
 
         // A sibling whose name gives the same prim name does not take this body's prim.
@@ -35,7 +35,7 @@ namespace mujoco
 
         const pxr::UsdGeomXformable xform = createBodyXform(usdStage, bodyPath, Pose{ body.pos, body.quat }, importConfig);
         const pxr::UsdPrim prim = xform.GetPrim();
-        bodyPrims.emplace(body.name, prim);
+        conversion.bodyPrims.emplace(body.name, prim);
         if (!prim.IsValid())
         {
             return;

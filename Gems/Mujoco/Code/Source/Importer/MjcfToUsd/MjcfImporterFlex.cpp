@@ -43,12 +43,28 @@ namespace mujoco
             return half;
         }
 
-        //! The procedural surface of the component's type; nothing for a type without one.
-        void WriteFlexSurface(const pxr::UsdGeomMesh& mesh, const MJCFFlexComp& flex)
+        //! What the conversion makes of a component's type.
+        enum FlexShape : std::int32_t
+        {
+            FlexLattice, //!< grid and box: a plane in two dimensions, a box in three
+            FlexCylinder,
+            FlexEllipsoid,
+            FlexCircle, //!< not written
+            FlexMesh, //!< the component's mesh file
+            FlexNoSurface,
+        };
+        constexpr NamedCode FlexTypes[] = {
+            { "grid", FlexLattice },        { "box", FlexLattice },   { "cylinder", FlexCylinder },
+            { "ellipsoid", FlexEllipsoid }, { "circle", FlexCircle }, { "mesh", FlexMesh },
+        };
+
+        //! The procedural surface of the component's shape; nothing for a shape without one.
+        void WriteFlexSurface(const pxr::UsdGeomMesh& mesh, const MJCFFlexComp& flex, std::int32_t shape)
         {
             const auto [hx, hy, hz] = FlexHalfSizes(flex);
-            if (flex.type == "grid" || flex.type == "box")
+            switch (shape)
             {
+            case FlexLattice:
                 if (flex.dim == 2)
                 {
                     WritePlaneMesh(mesh, hx, hy);
@@ -57,14 +73,15 @@ namespace mujoco
                 {
                     WriteBoxMesh(mesh, hx, hy, hz);
                 }
-            }
-            else if (flex.type == "cylinder")
-            {
+                break;
+            case FlexCylinder:
                 WriteCylinderMesh(mesh, 12, 12, hx * 0.5f, hy * 0.5f, hz);
-            }
-            else if (flex.type == "ellipsoid")
-            {
+                break;
+            case FlexEllipsoid:
                 WriteEllipsoidMesh(mesh, 12, 12, hx * 0.5f, hy * 0.5f, hz * 0.5f);
+                break;
+            default:
+                break;
             }
         }
 
@@ -109,31 +126,32 @@ namespace mujoco
                 VQ_Warning("Mujoco", false, "flexcomp with dim=1 is not supported now.");
                 continue;
             }
-            if (flex.type == "circle")
+            const std::int32_t shape = codeByName(FlexTypes, flex.type, FlexNoSurface);
+            if (shape == FlexCircle)
             {
                 VQ_Warning("Mujoco", false, "flexcomp with type=\"circle\" is not supported now.");
                 continue;
             }
 
-            WriteFlexSurface(mesh, flex);
-            if (flex.type == "mesh")
+            WriteFlexSurface(mesh, flex, shape);
+            if (shape == FlexMesh)
             {
-                const auto found = meshes.find("flex:" + flex.file);
-                if (found != meshes.end() && found->second.mesh)
+                const auto found = model.meshes.find("flex:" + flex.file);
+                if (found != model.meshes.end() && found->second.mesh)
                 {
                     CreateMeshPrim(usdStage, prim.GetPath(), *found->second.mesh, importConfig.units_per_meter);
                 }
                 // The copy's name: a file of the same name from another folder is copied under another.
-                const auto copy = assetCopies.find("flex:" + flex.file);
+                const auto copy = conversion.assetCopies.find("flex:" + flex.file);
                 const std::filesystem::path file = std::filesystem::path(validUtf8FileName(importConfig.model_name)) / "meshes" /
-                    (copy == assetCopies.end() ? flex.meshPath.filename() : std::filesystem::path(copy->second).filename());
+                    (copy == conversion.assetCopies.end() ? flex.meshPath.filename() : std::filesystem::path(copy->second).filename());
                 SetText(prim, "mujoco:file", file.lexically_normal().generic_string());
             }
 
-            setTransformOp(mesh, poseMatrix(flex.pos, toUsdQuat<pxr::GfQuatd>(flexRotation(flex, compiler))), false);
+            setTransformOp(mesh, poseMatrix(flex.pos, toUsdQuat<pxr::GfQuatd>(flexRotation(flex, model.compiler))), false);
 
             // Only a material of the model gives a look; the component's colour does not.
-            if (const auto found = materials.find(flex.material); !flex.material.empty() && found != materials.end())
+            if (const auto found = model.materials.find(flex.material); !flex.material.empty() && found != model.materials.end())
             {
                 addMaterial(usdStage, prim, &found->second, nullptr, false);
             }
@@ -142,10 +160,10 @@ namespace mujoco
 
     void MJCFImporter::addSphConnectors()
     {
-        for (const MJCFSphConnector& connector : sphConnectors)
+        for (const MJCFSphConnector& connector : model.sphConnectors)
         {
-            const auto body = bodyPrims.find(connector.body);
-            if (body == bodyPrims.end())
+            const auto body = conversion.bodyPrims.find(connector.body);
+            if (body == conversion.bodyPrims.end())
             {
                 std::cerr << "[SPH Connector] Warning: Body '" << connector.body << "' not found for SPH connector" << std::endl;
                 continue;

@@ -193,7 +193,7 @@ namespace mujoco
 
             void WriteAttributes(const pxr::UsdPrim& target, bool isSplitStage) const
             {
-                addCollisionGeomParse(target, geom, config, files, importer.hfields, isSplitStage);
+                addCollisionGeomParse(target, geom, config, files, importer.model.hfields, isSplitStage);
             }
         };
 
@@ -301,19 +301,19 @@ namespace mujoco
         std::filesystem::path CopyUsdMesh(MJCFImporter& importer, const Mesh& mesh, const std::filesystem::path& stageFile)
         {
             const std::string source = mesh.usdPath.string();
-            if (const auto done = importer.usdMeshCopies.find(source); done != importer.usdMeshCopies.end())
+            if (const auto done = importer.conversion.usdMeshCopies.find(source); done != importer.conversion.usdMeshCopies.end())
             {
                 return done->second;
             }
             const std::string fileName = mesh.usdPath.filename().string();
-            const std::string copyName = importer.usdMeshCopyNames.nameFor(source, fileName);
+            const std::string copyName = importer.conversion.usdMeshCopyNames.nameFor(source, fileName);
             std::filesystem::path folder = stageFile.parent_path() / stageFile.stem() / "meshes";
             if (copyName != fileName)
             {
                 folder /= std::filesystem::path(copyName).stem();
             }
             const std::filesystem::path copy = UsdImport::CopyUsdWithDependencies(source, folder);
-            importer.usdMeshCopies.emplace(source, copy.string());
+            importer.conversion.usdMeshCopies.emplace(source, copy.string());
             return copy;
         }
 
@@ -354,8 +354,8 @@ namespace mujoco
 
         void AddMeshGeom(const GeomContext& context)
         {
-            const auto found = context.importer.meshes.find(context.geom.mesh);
-            if (found == context.importer.meshes.end() || !found->second.mesh)
+            const auto found = context.importer.model.meshes.find(context.geom.mesh);
+            if (found == context.importer.model.meshes.end() || !found->second.mesh)
             {
                 // Validation refuses models naming undefined meshes; a mesh file that
                 // could not be read leaves the geom without a shape.
@@ -386,8 +386,8 @@ namespace mujoco
 
         void AddHfieldGeom(const GeomContext& context)
         {
-            const auto found = context.importer.hfields.find(context.geom.hfield);
-            if (found == context.importer.hfields.end())
+            const auto found = context.importer.model.hfields.find(context.geom.hfield);
+            if (found == context.importer.model.hfields.end())
             {
                 context.WriteAttributes(context.prim, false);
                 return;
@@ -395,7 +395,7 @@ namespace mujoco
             const MJCFHField& hfield = found->second;
             const ImportConfig& config = context.config;
             AddSharedGeometry(
-                context, context.importer.meshes[context.geom.hfield],
+                context, context.importer.model.meshes[context.geom.hfield],
                 [&hfield, &config](const pxr::UsdStageRefPtr& stage, const pxr::SdfPath& path) {
                     CreateHfieldMeshPrim(stage, path, config, hfield.elevation, hfield.nrow, hfield.size[0], hfield.size[1], hfield.size[2],
                                          hfield.size[3], hfield.ncol);
@@ -412,7 +412,7 @@ namespace mujoco
             geom.name = makeValidUsdName("");
         }
         const pxr::SdfPath path = getUniquePrimPath(usdStage, pxr::SdfPath(parentPath + "/" + makeValidUsdName(geom.name) + "_vis"));
-        return createPrimitiveGeom(usdStage, path.GetString(), geom, assetCopies, importConfig, primName, true);
+        return createPrimitiveGeom(usdStage, path.GetString(), geom, conversion.assetCopies, importConfig, primName, true);
     }
 
     pxr::UsdPrim MJCFImporter::createCollisionGeom(const pxr::UsdStageRefPtr& usdStage, MJCFGeom& geom, const std::string& parentPath,
@@ -423,11 +423,11 @@ namespace mujoco
             geom.name = makeValidUsdName("");
         }
         const pxr::SdfPath path = getUniquePrimPath(usdStage, pxr::SdfPath(parentPath + "/" + makeValidUsdName(geom.name) + "_col"));
-        const pxr::UsdPrim prim = createPrimitiveGeom(usdStage, path.GetString(), geom, assetCopies, importConfig, primName, false);
+        const pxr::UsdPrim prim = createPrimitiveGeom(usdStage, path.GetString(), geom, conversion.assetCopies, importConfig, primName, false);
         if (prim.IsValid())
         {
             applyCollisionApis(prim, geom);
-            collisionPrimPaths[geom.name] = parentPath;
+            conversion.collisionPrimPaths[geom.name] = parentPath;
         }
         return prim;
     }
@@ -511,7 +511,7 @@ namespace mujoco
         }
         if (geom.type != GeomMesh && geom.type != GeomHField)
         {
-            addCollisionGeomParse(prim, geom, importConfig, files, hfields, false);
+            addCollisionGeomParse(prim, geom, importConfig, files, model.hfields, false);
         }
 
         if (prim.IsValid())

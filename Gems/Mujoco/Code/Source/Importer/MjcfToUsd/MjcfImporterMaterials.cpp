@@ -76,8 +76,8 @@ namespace mujoco
     {
         if (!materialName.empty())
         {
-            const auto found = materials.find(materialName);
-            if (found == materials.end())
+            const auto found = model.materials.find(materialName);
+            if (found == model.materials.end())
             {
                 return;
             }
@@ -134,10 +134,10 @@ namespace mujoco
         }
 
         const auto texturePath = [&](const std::string& textureName) -> std::string {
-            const auto found = textures.find(textureName);
+            const auto found = model.textures.find(textureName);
             const std::filesystem::path folder = modelFolder();
-            const bool baked = found != textures.end() && found->second.builtin.has_value();
-            if (found == textures.end() || (found->second.file.empty() && !baked) || folder.empty())
+            const bool baked = found != model.textures.end() && found->second.builtin.has_value();
+            if (found == model.textures.end() || (found->second.file.empty() && !baked) || folder.empty())
             {
                 return std::string();
             }
@@ -146,7 +146,7 @@ namespace mujoco
             {
                 // A baked texture has no source file: its name stands for it among the copies.
                 const std::filesystem::path copy =
-                    materialsFolder / textureCopyNames.nameFor("builtin texture\n" + textureName, CopyName(textureName + ".png"));
+                    materialsFolder / conversion.textureCopyNames.nameFor("builtin texture\n" + textureName, CopyName(textureName + ".png"));
                 std::error_code ignored;
                 std::filesystem::create_directories(materialsFolder, ignored);
                 if (!std::filesystem::exists(copy, ignored))
@@ -176,7 +176,7 @@ namespace mujoco
             }
             const std::filesystem::path source = ForwardSlashes(found->second.file);
             // Textures of one file name from different folders each keep a copy of their own.
-            const std::filesystem::path copy = materialsFolder / textureCopyNames.nameFor(source.string(), CopyName(source));
+            const std::filesystem::path copy = materialsFolder / conversion.textureCopyNames.nameFor(source.string(), CopyName(source));
             std::error_code code;
             std::filesystem::create_directories(materialsFolder, code);
             // An existing copy is kept; a missing source (MuJoCo refuses such a

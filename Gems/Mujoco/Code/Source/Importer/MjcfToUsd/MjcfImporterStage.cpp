@@ -31,9 +31,9 @@ namespace mujoco
             return false;
         }
 
-        addPhysicsScene(usdStage, option, config);
-        addKeyframes(usdStage, keyframes);
-        addSensors(usdStage, sensors);
+        addPhysicsScene(usdStage, model.option, config);
+        addKeyframes(usdStage, model.keyframes);
+        addSensors(usdStage, model.sensors);
 
         const pxr::UsdGeomXform root = pxr::UsdGeomXform::Define(usdStage, pxr::SdfPath(rootPrimPath));
         if (config.root_as_default_prim)
@@ -50,26 +50,26 @@ namespace mujoco
         }
         else
         {
-            assetCopies = nameAssetCopies(assetFiles, "meshes");
+            conversion.assetCopies = nameAssetCopies(model.assetFiles, "meshes");
         }
 
-        if (!worldBody.flexcomps.empty())
+        if (!model.worldBody.flexcomps.empty())
         {
-            addFlexComps(usdStage, world.GetPrim(), worldBody, config);
+            addFlexComps(usdStage, world.GetPrim(), model.worldBody, config);
         }
 
-        for (std::size_t i = 0; i < bodies.size(); ++i)
+        for (std::size_t i = 0; i < model.bodies.size(); ++i)
         {
             // Each top-level body has an Xform of its own, whatever its name gives.
-            std::string path = elementPrimPath(usdStage, rootPrimPath, bodies[i]->name).GetString();
+            std::string path = elementPrimPath(usdStage, rootPrimPath, model.bodies[i]->name).GetString();
             pxr::UsdGeomXform::Define(usdStage, pxr::SdfPath(path));
-            addBody(usdStage, *bodies[i], path, true, rootPrimPath, config, static_cast<std::int32_t>(i));
+            addBody(usdStage, *model.bodies[i], path, true, rootPrimPath, config, static_cast<std::int32_t>(i));
         }
 
-        for (const MJCFBody* body : bodiesWithCameras)
+        for (const MJCFBody* body : conversion.bodiesWithCameras)
         {
-            const auto found = bodyPrims.find(body->name);
-            addBodyCameras(usdStage, *body, found == bodyPrims.end() ? pxr::UsdPrim() : found->second);
+            const auto found = conversion.bodyPrims.find(body->name);
+            addBodyCameras(usdStage, *body, found == conversion.bodyPrims.end() ? pxr::UsdPrim() : found->second);
         }
 
         addWorldBody(usdStage, rootPrimPath, config);
@@ -90,7 +90,7 @@ namespace mujoco
         const pxr::UsdGeomXform world = pxr::UsdGeomXform::Define(usdStage, pxr::SdfPath(worldPath));
         pxr::UsdPhysicsArticulationRootAPI::Apply(world.GetPrim());
 
-        for (const auto& geom : worldBody.geoms)
+        for (const auto& geom : model.worldBody.geoms)
         {
             const pxr::SdfPath geomPath = getUniquePrimPath(usdStage, pxr::SdfPath(worldPath + "/" + makeValidUsdName(geom->name)));
             const pxr::UsdGeomXform geomXform = pxr::UsdGeomXform::Define(usdStage, geomPath);
@@ -100,7 +100,7 @@ namespace mujoco
         }
 
         // World sites are written whatever write_sites says: the option is about the sites of bodies.
-        addSites(usdStage, world.GetPrim(), worldBody, worldPath, importConfig);
+        addSites(usdStage, world.GetPrim(), model.worldBody, worldPath, importConfig);
     }
 
     void MJCFImporter::copyAssetFiles(const std::string& rootLayerIdentifier)
@@ -110,11 +110,11 @@ namespace mujoco
         std::error_code error;
         std::filesystem::create_directories(target, error);
 
-        assetCopies = nameAssetCopies(assetFiles, target);
-        for (const auto& [name, copy] : assetCopies)
+        conversion.assetCopies = nameAssetCopies(model.assetFiles, target);
+        for (const auto& [name, copy] : conversion.assetCopies)
         {
             const std::filesystem::path copyPath(copy);
-            const std::filesystem::path source(assetFiles.at(name));
+            const std::filesystem::path source(model.assetFiles.at(name));
             const std::filesystem::path stored = copyPath.parent_path() / storedCopyName(copyPath.filename().string());
             // A missing source leaves the stage as it is (MuJoCo refuses such a
             // model); a source named twice is copied once. A copy that fails

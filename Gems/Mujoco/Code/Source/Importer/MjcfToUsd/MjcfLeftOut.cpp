@@ -1,5 +1,7 @@
 #include <Importer/MjcfToUsd/MjcfLeftOut.h>
 
+#include <Importer/MjcfToUsd/MjcfUtils.h>
+
 #include <VqCore/Debug/Report.h>
 
 #include <tinyxml2.h>
@@ -147,25 +149,37 @@ namespace mujoco
 
     void reportUnreadBodyChild(const tinyxml2::XMLElement& element, LeftOutContent& leftOut)
     {
-        const tinyxml2::XMLElement* child = &element;
-        const std::string_view tag(child->Name());
-        if (tag == "composite")
+        enum LeftOutChild : std::int32_t
         {
-            std::string held = attributesText(*child, { "type", "count" });
-            if (child->FirstChildElement() != nullptr)
+            Composite,
+            Attach,
+            Light,
+            Other,
+        };
+        constexpr NamedCode Tags[] = { { "composite", Composite }, { "attach", Attach }, { "light", Light } };
+        switch (codeByName(Tags, element.Name(), Other))
+        {
+        case Composite:
+        {
+            std::string held = attributesText(element, { "type", "count" });
+            if (element.FirstChildElement() != nullptr)
             {
-                held += (held.empty() ? "" : ", ") + describeSubtree(*child);
+                held += (held.empty() ? "" : ", ") + describeSubtree(element);
             }
-            leftOut.report(*child, held.empty() ? "no elements" : held);
+            leftOut.report(element, held.empty() ? "no elements" : held);
+            break;
         }
-        else if (tag == "attach")
+        case Attach:
         {
-            const std::string held = attributesText(*child, { "model", "body", "prefix" });
-            leftOut.report(*child, held.empty() ? "no elements" : held);
+            const std::string held = attributesText(element, { "model", "body", "prefix" });
+            leftOut.report(element, held.empty() ? "no elements" : held);
+            break;
         }
-        else if (tag == "light")
-        {
-            leftOut.countKind(*child);
+        case Light:
+            leftOut.countKind(element);
+            break;
+        default:
+            break;
         }
     }
 

@@ -197,8 +197,9 @@ namespace mujoco
                 const tinyxml2::XMLElement& included = includes.Open(*include, path);
                 readInFile(path, [&]() { LoadAssetNode(included, config, importer); });
             }
-            LoadAssets(&node, importer.baseDir, importer.compiler, importer.meshes, importer.assetFiles, importer.materials, importer.textures,
-                       importer.hfields, importer.defaultClassName, importer.classes, config, importer.leftOut);
+            MJCFModel& model = importer.model;
+            LoadAssets(&node, model.baseDir, model.compiler, model.meshes, model.assetFiles, model.materials, model.textures, model.hfields,
+                       model.defaultClassName, model.classes, config, importer.leftOut);
             reportUnreadAssets(node, importer.leftOut);
         }
     } // namespace
@@ -209,31 +210,32 @@ namespace mujoco
         // merges them; sections are read in MuJoCo's order, so the default
         // classes reach every body and element wherever it comes from.
         IncludedFiles& includes = importer.includedFiles();
+        MJCFModel& model = importer.model;
         const Sections sections(*root, includes);
 
-        sections.ForEach("compiler", [&](const tinyxml2::XMLElement& element) { LoadCompiler(&element, importer.compiler); });
-        sections.ForEach("option", [&](const tinyxml2::XMLElement& element) { LoadOption(&element, importer.option); });
+        sections.ForEach("compiler", [&](const tinyxml2::XMLElement& element) { LoadCompiler(&element, model.compiler); });
+        sections.ForEach("option", [&](const tinyxml2::XMLElement& element) { LoadOption(&element, model.option); });
 
         unnamedCounters() = UnnamedCounters{};
 
         // A later top-level default adds to the default class instead of replacing it.
         bool firstDefault = true;
         sections.ForEach("default", [&](const tinyxml2::XMLElement& element) {
-            readStringAttribute(&element, "class", importer.defaultClassName);
-            MJCFClass& defaultClass = importer.classes[importer.defaultClassName];
+            readStringAttribute(&element, "class", model.defaultClassName);
+            MJCFClass& defaultClass = model.classes[model.defaultClassName];
             if (firstDefault)
             {
                 defaultClass = MJCFClass{};
                 firstDefault = false;
             }
-            LoadDefault(&element, importer.defaultClassName, defaultClass, importer.compiler, importer.classes, &includes);
+            LoadDefault(&element, model.defaultClassName, defaultClass, model.compiler, model.classes, &includes);
         });
-        lookupClass(importer.classes, importer.defaultClassName);
+        lookupClass(model.classes, model.defaultClassName);
 
         sections.ForEach("asset", [&](const tinyxml2::XMLElement& element) { LoadAssetNode(element, config, importer); });
         sections.ForEach("worldbody", [&](const tinyxml2::XMLElement& element) {
-            LoadBodyChildren(&element, importer.worldBody, importer.bodies, true, FramePose{},
-                             ReadingContext::Of(importer, config, importer.defaultClassName));
+            LoadBodyChildren(&element, model.worldBody, model.bodies, true, FramePose{},
+                             ReadingContext::Of(importer, config, model.defaultClassName));
         });
 
         sections.ForEachChild("actuator", [&](const tinyxml2::XMLElement& child) {
@@ -243,9 +245,9 @@ namespace mujoco
                 return;
             }
             auto actuator = std::make_unique<MJCFActuator>();
-            std::string className = importer.defaultClassName;
-            LoadActuator(&child, *actuator, className, type, importer.classes);
-            importer.actuators.push_back(std::move(actuator));
+            std::string className = model.defaultClassName;
+            LoadActuator(&child, *actuator, className, type, model.classes);
+            model.actuators.push_back(std::move(actuator));
         });
         sections.ForEach("tendon", [&](const tinyxml2::XMLElement& section) {
             // Within one section every fixed tendon precedes every spatial one.
@@ -257,9 +259,9 @@ namespace mujoco
                         return;
                     }
                     auto tendon = std::make_unique<MJCFTendon>();
-                    std::string className = importer.defaultClassName;
-                    LoadTendon(&child, *tendon, className, type, importer.classes);
-                    importer.tendons.push_back(std::move(tendon));
+                    std::string className = model.defaultClassName;
+                    LoadTendon(&child, *tendon, className, type, model.classes);
+                    model.tendons.push_back(std::move(tendon));
                 });
             }
         });
@@ -271,19 +273,19 @@ namespace mujoco
             }
             auto contact = std::make_unique<MJCFContactPair>();
             LoadContact(&child, *contact, type);
-            importer.contactPairs.push_back(std::move(contact));
+            model.contactPairs.push_back(std::move(contact));
         });
         sections.ForEachChild("equality", [&](const tinyxml2::XMLElement& child) {
             auto equality = std::make_unique<MJCFEquality>();
-            std::string className = importer.defaultClassName;
-            LoadEquality(&child, *equality, className, importer.classes);
-            importer.equalities.push_back(std::move(equality));
+            std::string className = model.defaultClassName;
+            LoadEquality(&child, *equality, className, model.classes);
+            model.equalities.push_back(std::move(equality));
         });
-        sections.ForEachChild("sensor", [&](const tinyxml2::XMLElement& child) { LoadSensor(child, importer.sensors); });
+        sections.ForEachChild("sensor", [&](const tinyxml2::XMLElement& child) { LoadSensor(child, model.sensors); });
         sections.ForEachChild("keyframe", [&](const tinyxml2::XMLElement& child) {
             if (std::string_view(child.Name()) == "key")
             {
-                LoadKeyframe(child, importer.keyframes);
+                LoadKeyframe(child, model.keyframes);
             }
         });
         // MuJoCo's model has at least size's nkey keys (the last nkey given);
@@ -300,21 +302,21 @@ namespace mujoco
         {
             throw MJCFError(keysGiven, "nkey " + std::to_string(keys) + " lies outside 0 to " + std::to_string(MaxModelElements));
         }
-        if (static_cast<std::size_t>(keys) > importer.keyframes.size())
+        if (static_cast<std::size_t>(keys) > model.keyframes.size())
         {
-            importer.keyframes.resize(static_cast<std::size_t>(keys));
+            model.keyframes.resize(static_cast<std::size_t>(keys));
         }
         // Before visual geoms go: MuJoCo weighs them in the inertial frames.
-        ApplyCompilerChanges(importer);
-        if (importer.compiler.discardvisual)
+        ApplyCompilerChanges(model);
+        if (model.compiler.discardvisual)
         {
             std::set<std::string> named;
             for (const char* tag : { "tendon", "contact", "sensor" })
             {
                 sections.ForEachChild(tag, [&](const tinyxml2::XMLElement& child) { AddNamedGeoms(child, named); });
             }
-            DiscardVisualGeoms(importer.worldBody, named);
-            for (const auto& body : importer.bodies)
+            DiscardVisualGeoms(model.worldBody, named);
+            for (const auto& body : model.bodies)
             {
                 DiscardVisualGeoms(*body, named);
             }

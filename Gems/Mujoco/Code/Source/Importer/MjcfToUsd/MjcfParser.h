@@ -32,6 +32,7 @@ namespace mujoco
 {
     class IncludedFiles;
     class MJCFImporter;
+    struct MJCFModel;
 
     //! Numbers for unnamed elements. Each document walk restarts them at 0;
     //! they are per thread, so imports on different threads number their
@@ -63,7 +64,7 @@ namespace mujoco
     //! that name a mesh take the size fitted to it, free bodies that align move
     //! onto their inertial frames, and targeting cameras turn towards their
     //! targets at the initial pose.
-    void ApplyCompilerChanges(MJCFImporter& importer);
+    void ApplyCompilerChanges(MJCFModel& model);
 
     //! Reads a default element into the class of that name and its nested
     //! defaults into their classes, each starting as a copy of its parent.

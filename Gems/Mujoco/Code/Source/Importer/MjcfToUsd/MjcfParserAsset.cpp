@@ -281,7 +281,11 @@ namespace mujoco
         readFloatsAttribute(element, "scale", out.scale);
         if (std::string inertia; readStringAttribute(element, "inertia", inertia))
         {
-            out.inertia = inertia == "shell" ? MeshInertia::Shell : (inertia == "convex" ? MeshInertia::Convex : MeshInertia::Exact);
+            constexpr NamedCode Inertias[] = {
+                { "shell", static_cast<std::int32_t>(MeshInertia::Shell) },
+                { "convex", static_cast<std::int32_t>(MeshInertia::Convex) },
+            };
+            out.inertia = static_cast<MeshInertia>(codeByName(Inertias, inertia, static_cast<std::int32_t>(MeshInertia::Exact)));
         }
     }
 

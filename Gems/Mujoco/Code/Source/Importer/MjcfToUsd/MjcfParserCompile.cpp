@@ -220,15 +220,15 @@ namespace mujoco
         }
     } // namespace
 
-    void ApplyCompilerChanges(MJCFImporter& importer)
+    void ApplyCompilerChanges(MJCFModel& model)
     {
-        MeshFrames meshes(importer.meshes);
-        FitGeoms(importer.worldBody, meshes, importer.compiler);
-        for (const auto& top : importer.bodies)
+        MeshFrames meshes(model.meshes);
+        FitGeoms(model.worldBody, meshes, model.compiler);
+        for (const auto& top : model.bodies)
         {
             ForEachBody(*top, [&](MJCFBody& body) {
-                FitGeoms(body, meshes, importer.compiler);
-                AlignFreeBody(body, meshes, importer.compiler);
+                FitGeoms(body, meshes, model.compiler);
+                AlignFreeBody(body, meshes, model.compiler);
             });
         }
 
@@ -238,8 +238,8 @@ namespace mujoco
                          return camera->mode == CameraTargetBody || camera->mode == CameraTargetBodyCom;
                      });
         };
-        findAiming(importer.worldBody);
-        for (const auto& top : importer.bodies)
+        findAiming(model.worldBody);
+        for (const auto& top : model.bodies)
         {
             ForEachBody(*top, findAiming);
         }
@@ -248,12 +248,12 @@ namespace mujoco
             return;
         }
         BodyFrames frames;
-        for (const auto& top : importer.bodies)
+        for (const auto& top : model.bodies)
         {
             frames.Add(*top, Pose{});
         }
-        AimCameras(importer.worldBody, Pose{}, frames, meshes);
-        for (const auto& top : importer.bodies)
+        AimCameras(model.worldBody, Pose{}, frames, meshes);
+        for (const auto& top : model.bodies)
         {
             ForEachBody(*top, [&](MJCFBody& body) { AimCameras(body, frames.world.at(&body), frames, meshes); });
         }

@@ -23,9 +23,9 @@ namespace mujoco
             }
         }
 
-        void LoadFlexMesh(const tinyxml2::XMLElement* element, ImportConfig& config, MJCFImporter& importer, MJCFFlexComp& flexComp)
+        void LoadFlexMesh(const tinyxml2::XMLElement* element, const ImportConfig& config, MJCFModel& model, MJCFFlexComp& flexComp)
         {
-            const MJCFCompiler& compiler = importer.compiler;
+            const MJCFCompiler& compiler = model.compiler;
             const std::string& directory = compiler.meshdir.empty() ? compiler.assetdir : compiler.meshdir;
             const std::filesystem::path path = resolveModelFilePath(config.mjcf_path, directory, flexComp.file);
             if (!path.is_absolute())
@@ -38,7 +38,7 @@ namespace mujoco
                                    directory.empty() ? std::filesystem::path() : modelFolder / directory);
 
             const std::string key = "flex:" + flexComp.file;
-            if (importer.meshes.count(key) == 0)
+            if (model.meshes.count(key) == 0)
             {
                 std::shared_ptr<Mesh> mesh = LoadMeshFile(path);
                 if (mesh)
@@ -46,8 +46,8 @@ namespace mujoco
                     mesh->name = key;
                     MeshInfo info;
                     info.mesh = std::move(mesh);
-                    importer.meshes.emplace(key, std::move(info));
-                    importer.assetFiles.emplace(key, path.string());
+                    model.meshes.emplace(key, std::move(info));
+                    model.assetFiles.emplace(key, path.string());
                 }
                 else
                 {
@@ -103,7 +103,7 @@ namespace mujoco
 
         if (flexComp.type == "mesh" && !flexComp.file.empty())
         {
-            LoadFlexMesh(element, config, importer, flexComp);
+            LoadFlexMesh(element, config, importer.model, flexComp);
         }
     }
 } // namespace mujoco

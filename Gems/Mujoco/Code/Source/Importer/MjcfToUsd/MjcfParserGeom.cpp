@@ -42,7 +42,7 @@ namespace mujoco
             {
                 connector.radius = toFloat(element, "user", user);
             }
-            importer->sphConnectors.push_back(connector);
+            importer->model.sphConnectors.push_back(connector);
         }
 
         geom = lookupClass(classes, className).geom;

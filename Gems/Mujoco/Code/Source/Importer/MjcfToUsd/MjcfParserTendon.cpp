@@ -4,8 +4,6 @@
 
 #include <tinyxml2.h>
 
-#include <string_view>
-
 namespace mujoco
 {
     namespace
@@ -17,39 +15,42 @@ namespace mujoco
             return text == nullptr || *text == '\0' ? std::string() : makeValidUsdName(text);
         }
 
+        constexpr NamedCode PathTags[] = { { "geom", TendonPathGeom }, { "site", TendonPathSite }, { "pulley", TendonPathPulley } };
+        //! The code of a child that is no part of the path; such children are skipped.
+        constexpr std::int32_t NotOnThePath = -1;
+
         void ReadSpatialPath(const tinyxml2::XMLElement* element, std::vector<MJCFTendonPathElement>& path)
         {
             for (const tinyxml2::XMLElement* child = element->FirstChildElement(); child != nullptr; child = child->NextSiblingElement())
             {
-                const std::string_view tag(child->Name());
                 MJCFTendonPathElement step;
-                if (tag == "geom")
+                step.type = codeByName(PathTags, child->Name(), NotOnThePath);
+                switch (step.type)
                 {
-                    step.type = TendonPathGeom;
+                case TendonPathGeom:
                     step.geom = ValidNameAttribute(child, "geom");
                     readStringAttribute(child, "sidesite", step.sidesite);
                     if (!step.geom.empty())
                     {
                         path.push_back(std::move(step));
                     }
-                }
-                else if (tag == "site")
-                {
-                    step.type = TendonPathSite;
+                    break;
+                case TendonPathSite:
                     step.site = ValidNameAttribute(child, "site");
                     if (!step.site.empty())
                     {
                         path.push_back(std::move(step));
                     }
-                }
-                else if (tag == "pulley")
-                {
-                    step.type = TendonPathPulley;
+                    break;
+                case TendonPathPulley:
                     readFloatAttribute(child, "divisor", step.divisor);
                     if (step.divisor > 0.0f)
                     {
                         path.push_back(std::move(step));
                     }
+                    break;
+                default:
+                    break;
                 }
             }
         }

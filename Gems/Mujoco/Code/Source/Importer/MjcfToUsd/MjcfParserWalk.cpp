@@ -43,7 +43,8 @@ namespace mujoco
 
     ReadingContext ReadingContext::Of(MJCFImporter& importer, ImportConfig& config, std::string className)
     {
-        return ReadingContext{ importer.baseDir, importer.compiler, importer.classes, std::move(className), importer.leftOut, config, importer,
+        MJCFModel& model = importer.model;
+        return ReadingContext{ model.baseDir, model.compiler, model.classes, std::move(className), importer.leftOut, config, importer,
                                importer.includedFiles(), {} };
     }
 

@@ -1,5 +1,6 @@
 #include <Importer/MjcfToUsd/MjcfUsdSite.h>
 
+#include <Importer/MjcfToUsd/MjcfOrientation.h>
 #include <Importer/MjcfToUsd/MjcfPrimitiveMeshPrims.h>
 #include <Importer/MjcfToUsd/MjcfUsdPrim.h>
 #include <Importer/MjcfToUsd/MjcfUsdTransform.h>

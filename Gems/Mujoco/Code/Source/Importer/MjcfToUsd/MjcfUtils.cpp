@@ -2,20 +2,18 @@
 
 #include <Importer/MjcfToUsd/MjcfError.h>
 #include <Importer/MjcfToUsd/MjcfGeom.h>
+#include <Importer/MjcfToUsd/MjcfOrientation.h>
 #include <Importer/MjcfToUsd/MjcfPrimNames.h>
 
 #include <tinyxml2.h>
 
 #include <atomic>
 #include <cmath>
-#include <iostream>
 
 namespace mujoco
 {
     namespace
     {
-        constexpr float Pi = 3.1415927f;
-
         // Never reset: prim names made from empty names stay distinct across
         // the models of one run.
         std::atomic<std::int32_t> s_emptyNameCounter{ 0 };
@@ -74,159 +72,6 @@ namespace mujoco
         {
             found->second = makeValidUsdName(found->second);
         }
-    }
-
-    bool readQuatAttribute(const tinyxml2::XMLElement* element, const char* name, Quat& quat)
-    {
-        // Numbers not given keep the components the quaternion had.
-        std::array<float, 4> wxyz{ quat.w, quat.x, quat.y, quat.z };
-        if (!readFloatsAttribute(element, name, wxyz))
-        {
-            return false;
-        }
-        quat = QuatNormalized(Quat{ wxyz[1], wxyz[2], wxyz[3], wxyz[0] });
-        return true;
-    }
-
-    bool readAxisAngleAttribute(const tinyxml2::XMLElement* element, const char* name, Quat& quat, bool radians,
-                                std::array<float, 4>* asWritten)
-    {
-        std::array<float, 4> values{};
-        if (!readFloatsAttribute(element, name, values))
-        {
-            return false;
-        }
-        if (asWritten != nullptr)
-        {
-            *asWritten = values;
-        }
-        const float length = std::sqrt(values[0] * values[0] + values[1] * values[1] + values[2] * values[2]);
-        float angle = values[3];
-        if (!radians)
-        {
-            angle = angle * Pi / 180.0f;
-        }
-        const float s = std::sin(angle / 2.0f);
-        quat = Quat{ values[0] / length * s, values[1] / length * s, values[2] / length * s, std::cos(angle / 2.0f) };
-        return true;
-    }
-
-    void readEulerAttribute(const tinyxml2::XMLElement* element, const char* name, Quat& quat, const std::string& eulerseq, bool radians)
-    {
-        // Angles not given are 0.
-        std::array<float, 3> angles{};
-        if (!readFloatsAttribute(element, name, angles))
-        {
-            return;
-        }
-        if (!radians)
-        {
-            for (float& angle : angles)
-            {
-                angle = angle * Pi / 180.0f;
-            }
-        }
-        // A lower-case letter turns about the axes as the turns so far have moved
-        // them (the turn multiplies on the right), an upper-case one about the
-        // fixed axes (on the left). The factors are put in the order of the
-        // product first and multiplied from the right, so that a sequence of
-        // lower-case letters is computed as it always was.
-        std::array<Quat, 3> factors{};
-        std::size_t first = factors.size();
-        std::size_t last = first;
-        // Only three angles exist: later letters of a longer sequence add no turn.
-        const std::size_t letters = eulerseq.size() < angles.size() ? eulerseq.size() : angles.size();
-        for (std::size_t k = 0; k < letters; ++k)
-        {
-            const float half = angles[k] * 0.5f;
-            const float s = std::sin(half);
-            Quat step{ 0.0f, 0.0f, 0.0f, std::cos(half) };
-            switch (eulerseq[k])
-            {
-            case 'x': case 'X': step.x = s; break;
-            case 'y': case 'Y': step.y = s; break;
-            case 'z': case 'Z': step.z = s; break;
-            default:
-                // An unknown letter adds no turn, which keeps the result a unit quaternion.
-                std::cout << "The MJCF importer currently only supports euler sequences consisting of {x, y, z}" << std::endl;
-                continue;
-            }
-            const bool fixedAxes = eulerseq[k] >= 'X' && eulerseq[k] <= 'Z';
-            if (first == factors.size())
-            {
-                // The first turn is the same about fixed and moving axes.
-                first = 0;
-                last = 1;
-                factors[0] = step;
-            }
-            else if (fixedAxes)
-            {
-                for (std::size_t i = last; i > first; --i)
-                {
-                    factors[i] = factors[i - 1];
-                }
-                factors[first] = step;
-                ++last;
-            }
-            else
-            {
-                factors[last++] = step;
-            }
-        }
-        Quat result;
-        for (std::size_t k = last; k-- > first && first < factors.size();)
-        {
-            result = QuatMultiply(factors[k], result);
-        }
-        quat = result;
-    }
-
-    void readZAxisAttribute(const tinyxml2::XMLElement* element, const char* name, Quat& quat)
-    {
-        Vec3 v{};
-        if (!readFloatsAttribute(element, name, v))
-        {
-            return;
-        }
-        const float length = Length(v);
-        if (!(length > 0.0f))
-        {
-            // A zero vector has no direction: the orientation stays as it was.
-            return;
-        }
-        const Vec3 n{ v[0] / length, v[1] / length, v[2] / length };
-        Vec3 axis{ -n[1], n[0], 0.0f };
-        const float axisLength = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1]);
-        if (static_cast<double>(axisLength) < 1e-5)
-        {
-            // Parallel to Z. Opposite to +Z the turn is half a turn about X, which
-            // does take +Z onto -Z (a turn about Z would not).
-            axis = n[2] < 0.0f ? Vec3{ 1.0f, 0.0f, 0.0f } : Vec3{ 0.0f, 0.0f, 1.0f };
-        }
-        else
-        {
-            axis = Vec3{ axis[0] / axisLength, axis[1] / axisLength, 0.0f };
-        }
-        const float cosine = n[2] > 1.0f ? 1.0f : (n[2] < -1.0f ? -1.0f : n[2]);
-        const float angle = std::acos(cosine);
-        const float s = std::sin(angle / 2.0f);
-        quat = Quat{ axis[0] * s, axis[1] * s, axis[2] * s, std::cos(angle / 2.0f) };
-    }
-
-    Quat rotationFromZ(const Vec3& direction)
-    {
-        const float length = Length(direction);
-        const Vec3 u{ direction[0] / length, direction[1] / length, direction[2] / length };
-        if (u[2] > 0.999999f)
-        {
-            return Quat{};
-        }
-        if (u[2] < -0.999999f)
-        {
-            return Quat{ 0.0f, -1.0f, 0.0f, -4.371139e-8f };
-        }
-        const float s = std::sqrt((1.0f + u[2]) * 2.0f);
-        return QuatNormalized(Quat{ -u[1] / s, u[0] / s, 0.0f, s / 2.0f });
     }
 
     void applyFromTo(MJCFGeom& geom)

@@ -1,9 +1,9 @@
 #pragma once
-// Shared routines of the MJCF reader and the USD writers: the rule that turns
-// MJCF names into prim names, the boolean and orientation attributes every
-// reader with a frame uses, the fromto rule of geoms and the principal axes of
-// a full inertia. A missing attribute never changes its target; numbers that
-// do not scan leave the previous values.
+// Shared routines of the MJCF reader and the USD writers: the keyword
+// tables, the rule that turns MJCF names into prim names, the fromto rule of
+// geoms, the principal axes of a full inertia and the files a model names.
+// Attributes are read by MjcfAttributes.h (numbers, text and booleans) and
+// MjcfOrientation.h (orientations).
 
 #include <Importer/MjcfToUsd/MjcfAttributes.h>
 #include <Importer/MjcfToUsd/MjcfMath.h>
@@ -44,27 +44,11 @@ namespace mujoco
     //! Rewrites the value under the key with makeValidUsdName, when present.
     void makeValidUsdNameInMap(std::map<std::string, std::string>& attributes, const std::string& key);
 
-    //! "true"/"1" and "false"/"0", compared exactly; other text changes nothing.
-    void readBoolAttribute(const tinyxml2::XMLElement* element, const char* name, bool& value);
-    //! Rotations about the moving axes in the order of the sequence.
-    void readEulerAttribute(const tinyxml2::XMLElement* element, const char* name, Quat& quat, const std::string& eulerseq, bool radians);
-    //! The shortest rotation from +Z onto the attribute's direction.
-    void readZAxisAttribute(const tinyxml2::XMLElement* element, const char* name, Quat& quat);
-    //! The shortest turn from +Z onto the direction (normalised here once more);
-    //! opposite to +Z it is half a turn about Y.
-    Quat rotationFromZ(const Vec3& direction);
     //! Places the geom on the segment of its fromto and sizes it by its type.
     void applyFromTo(MJCFGeom& geom);
     //! Principal moments of a symmetric matrix; quat receives the principal axes,
     //! so M = R(quat) diag(moments) R(quat)^T.
     Vec3 diagonalizeInertia(const std::array<std::array<float, 3>, 3>& matrix, Quat& quat);
-
-    bool readStringAttribute(const tinyxml2::XMLElement* element, const char* name, std::string& value);
-    //! An MJCF quaternion (w x y z) stored x y z w and normalised; zero length gives the identity.
-    bool readQuatAttribute(const tinyxml2::XMLElement* element, const char* name, Quat& quat);
-    //! axis x y z and angle (degrees unless radians); the axis is normalised.
-    bool readAxisAngleAttribute(const tinyxml2::XMLElement* element, const char* name, Quat& quat, bool radians,
-                                std::array<float, 4>* asWritten = nullptr);
 
     //! The pieces of the text between runs of space, tab, carriage return and
     //! line feed, after trimming them from both ends; text of separators only
@@ -76,7 +60,7 @@ namespace mujoco
     //! asset, mesh or texture folder), which itself lies below the model file's
     //! folder unless it has a root directory of its own; lexically normal.
     //! modelFilePath is the model file's path, or its folder followed by a
-    //! separator (as MJCFImporter::baseDir holds it).
+    //! separator (as MJCFModel::baseDir holds it).
     std::filesystem::path resolveModelFilePath(const std::filesystem::path& modelFilePath, const std::string& directory, const std::string& file);
 
     //! True when the path, with symbolic links and ".." resolved, lies in the folder's tree.

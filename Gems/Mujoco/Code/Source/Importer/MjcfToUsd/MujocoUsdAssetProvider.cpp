@@ -20,24 +20,7 @@ namespace mujoco
             static std::mutex mutex;
             return mutex;
         }
-
-        // Guarded by its own lock so that a reader never sees half a text; what
-        // it holds is set under the validation lock.
-        std::mutex s_messageMutex;
-        std::string s_lastValidationMessage;
-
-        void SetLastValidationMessage(std::string message)
-        {
-            std::lock_guard<std::mutex> lock(s_messageMutex);
-            s_lastValidationMessage = std::move(message);
-        }
     } // namespace
-
-    bool MujocoUsdAssetProvider::CheckXML(const std::string& path)
-    {
-        std::string message;
-        return CheckXML(path, message);
-    }
 
     bool MujocoUsdAssetProvider::CheckXML(const std::string& path, std::string& message)
     {
@@ -65,7 +48,6 @@ namespace mujoco
             worker.Submit(next, found);
         }
         Mujoco::EnsureMujocoPluginsLoaded();
-        SetLastValidationMessage({});
 
         // The USD placeholder, which MuJoCo's own decoder and resource
         // provider interfaces would give, is put in place by the validator.
@@ -82,8 +64,7 @@ namespace mujoco
                         std::to_string(result.m_elements) + " elements over " + std::to_string(MujocoValidationWorker::LimitElements);
                 }
             }
-            message = result.m_message;
-            SetLastValidationMessage(std::move(result.m_message));
+            message = std::move(result.m_message);
             return false;
         }
         message.clear();
@@ -124,11 +105,5 @@ namespace mujoco
             return MujocoValidationWorker::DefaultValidationLimit;
         }
         return std::chrono::milliseconds(static_cast<std::int64_t>(std::ceil(std::min(seconds, 86400.0) * 1000.0)));
-    }
-
-    std::string MujocoUsdAssetProvider::GetLastValidationMessage()
-    {
-        std::lock_guard<std::mutex> lock(s_messageMutex);
-        return s_lastValidationMessage;
     }
 } // namespace mujoco

@@ -14,12 +14,10 @@ namespace mujoco
     class MujocoUsdAssetProvider
     {
     public:
-        //! True when MuJoCo parsed and compiled the model. Validations of the
-        //! whole process run one at a time under one lock; after false the
-        //! last validation message says why.
-        static bool CheckXML(const std::string& path);
-        //! The same, with the message of a failed validation (empty after a
-        //! success) handed back to this caller alone.
+        //! True when MuJoCo parsed and compiled the model; message says why not
+        //! (empty after a success). The message is this validation's alone:
+        //! validations of the whole process run one at a time under one lock,
+        //! and each hands its verdict and message back to its own caller.
         static bool CheckXML(const std::string& path, std::string& message);
         //! The same, with MuJoCo's pixels of the model's builtin textures with
         //! random marks, which only its compile makes, when the model compiled.
@@ -35,10 +33,6 @@ namespace mujoco
         //! Ends MuJoCo's process (MujocoValidationWorker::End) when the caller
         //! will check no more models for now; the next check starts a fresh one.
         static void EndValidator();
-
-        //! MuJoCo's text of the last failed validation; empty after a success.
-        //! Read it after CheckXML has returned: it is shared by the process.
-        static std::string GetLastValidationMessage();
 
         //! Settings-registry key of the time, in seconds, that the validation
         //! of a model of up to 10000 elements may take before its worker is
