@@ -114,6 +114,7 @@ namespace
                 previous = now;
             }
             m_time->SetSimulationTickScale(1.0f);
+            EXPECT_EQ(m_time->GetSimulationTickScale(), 1.0f) << "the scale cannot be set back";
         }
 
         // The same holds for an override beyond any count of microseconds.

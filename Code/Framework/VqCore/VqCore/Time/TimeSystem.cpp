@@ -170,10 +170,10 @@ namespace VQ
 
     void TimeSystem::SetSimulationTickScale(float scale)
     {
-        // Written as "not further apart", so that a NaN (never equal to itself) counts as
-        // unchanged: the variable's change callback comes back here, and storing it again
-        // would call back again without end.
-        if (!(std::fabs(scale - t_simulationTickScale.Get()) > 0.001f))
+        // A NaN is never equal to itself: unless it counts as unchanged, the variable's change
+        // callback comes back here, and storing it again would call back again without end.
+        const float current = t_simulationTickScale.Get();
+        if (std::isnan(scale) ? std::isnan(current) : std::fabs(scale - current) <= 0.001f)
         {
             return;
         }
