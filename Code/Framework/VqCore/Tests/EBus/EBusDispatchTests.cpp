@@ -1,6 +1,8 @@
 #include "EBusTestFixture.h"
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 
 namespace
 {
@@ -441,5 +443,49 @@ namespace
         EXPECT_FALSE(HashedIdBus::HasHandlers(2));
         first.BusDisconnect();
         multi.BusDisconnect();
+    }
+} // namespace
+
+namespace
+{
+    // A handler that makes many new addresses while a broadcast runs (a spawner, say)
+    // grows the address table under the walk: every address that was there must
+    // still be called exactly once, and so must the ones it made.
+    TEST_F(EBusFixture, BroadcastCallsEveryAddressOnceWhileAHandlerAddsAddresses)
+    {
+        for (int existing : { 2, 8, 13, 30 })
+        {
+            SCOPED_TRACE(existing);
+            std::vector<std::unique_ptr<IdHandler<HashedIdBus>>> handlers;
+            for (int id = 0; id < existing; ++id)
+            {
+                handlers.push_back(std::make_unique<IdHandler<HashedIdBus>>());
+                handlers.back()->BusConnect(id);
+            }
+            MultiAtIds spawned;
+            bool spawnedAlready = false;
+            for (auto& handler : handlers)
+            {
+                handler->m_action = [&] {
+                    for (int id = 1000; id < 1400 && !spawnedAlready; ++id)
+                    {
+                        spawned.BusConnect(id);
+                    }
+                    spawnedAlready = true;
+                };
+            }
+            m_log.clear();
+            HashedIdBus::Broadcast(&HashedIdEvents::Run, m_log);
+            for (int id = 0; id < existing; ++id)
+            {
+                EXPECT_EQ(std::count(m_log.begin(), m_log.end(), std::to_string(id)), 1) << "address " << id;
+            }
+            for (int id = 1000; id < 1400; ++id)
+            {
+                EXPECT_EQ(std::count(m_log.begin(), m_log.end(), "multi@" + std::to_string(id)), 1) << "address " << id;
+            }
+            spawned.BusDisconnect();
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
     }
 } // namespace

@@ -189,3 +189,39 @@ namespace
         EXPECT_EQ(m_log, (std::vector<std::string>{ "c:2" }));
     }
 } // namespace
+
+namespace
+{
+    // The owner of an event may go away from inside one of its handlers (an
+    // object destroyed by its own notification): the signal ends there.
+    TEST_F(EventFixture, EventDestroyedByItsHandlerEndsTheSignal)
+    {
+        for (bool nested : { false, true })
+        {
+            SCOPED_TRACE(nested);
+            m_log.clear();
+            auto event = std::make_unique<IntEvent>();
+            IntHandler destroyer([&](int value) {
+                m_log.push_back("destroyer:" + std::to_string(value));
+                if (nested && value == 1)
+                {
+                    event->Signal(2);
+                }
+                else
+                {
+                    event.reset();
+                }
+            });
+            IntHandler later(Logger("later"));
+            destroyer.Connect(*event);
+            later.Connect(*event);
+            event->Signal(1);
+            const std::vector<std::string> expected =
+                nested ? std::vector<std::string>{ "destroyer:1", "destroyer:2" } : std::vector<std::string>{ "destroyer:1" };
+            EXPECT_EQ(m_log, expected);
+            EXPECT_FALSE(destroyer.IsConnected());
+            EXPECT_FALSE(later.IsConnected());
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+} // namespace

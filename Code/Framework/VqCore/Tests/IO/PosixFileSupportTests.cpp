@@ -5,8 +5,11 @@
 #include <VqCore/IO/Posix.h>
 #include <VqCore/IO/SystemFile.h>
 
+#include "Common/RecordingTrace.h"
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -14,6 +17,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -377,6 +381,60 @@ namespace
                 },
                 ::testing::ExitedWithCode(0), "")
                 << spare << " spare descriptors";
+        }
+    }
+
+    // A callback may end the capture it is called from (seen the marker it waited for):
+    // on the reader thread and on a thread that flushes. The callback must outlive its own
+    // call, the reader must not be joined or detached from itself, and the capturer must
+    // come back idle, with the descriptor restored, ready for the next Start.
+    TEST_F(CapturerTest, AResetFromInsideTheCallbackEndsTheCaptureSafely)
+    {
+        for (bool fromFlush : { false, true })
+        {
+            SCOPED_TRACE(fromFlush ? "with a flush beside the reader" : "reader thread alone");
+            VqTest::RecordingTrace trace;
+            // Read by the callback after its Reset through statics only, so that the check
+            // touches nothing the Reset may have released.
+            static std::weak_ptr<int> s_captured;
+            static std::atomic<int> s_stage;
+            s_stage = 0;
+            auto captured = std::make_shared<int>(1);
+            s_captured = captured;
+            FileDescriptorCapturer capturer(m_descriptor);
+            capturer.Start(
+                [&capturer, captured = std::move(captured)](std::span<const std::byte>)
+                {
+                    if (s_stage.exchange(1) == 0)
+                    {
+                        capturer.Reset();
+                        s_stage = s_captured.expired() ? 3 : 2;
+                    }
+                },
+                fromFlush ? 60000 : 1);
+            WriteAll("marker");
+            if (fromFlush)
+            {
+                capturer.Flush();
+            }
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (s_stage < 2 && std::chrono::steady_clock::now() < deadline)
+            {
+                usleep(1000);
+            }
+            ASSERT_EQ(s_stage.load(), 2) << "the callback was released while it ran";
+            WriteAll("after|");
+            Sink sink;
+            // The next Start waits for the previous capture's reader to be done, then captures.
+            capturer.Start(sink.Callback(), 10);
+            WriteAll("again");
+            capturer.Flush();
+            capturer.Reset();
+            EXPECT_EQ(sink.m_text, "again");
+            EXPECT_EQ(FileText(), "after|");
+            EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+            ASSERT_EQ(ftruncate(m_descriptor, 0), 0);
+            ASSERT_EQ(lseek(m_descriptor, 0, SEEK_SET), 0);
         }
     }
 

@@ -143,6 +143,45 @@ namespace
         ExpectNear(set.GetEulerDegreesXYZ(), Vector3(10.0f, 20.0f, 30.0f), 2e-3f);
     }
 
+    // With the middle angle at a quarter turn the outer two turn about one axis: the
+    // extraction must put their combined turn into one of them, not drop it or give NaN.
+    TEST(Quaternion, EulerExtractionAtGimbalLockKeepsTheWholeRotation)
+    {
+        struct Order
+        {
+            const char* name;
+            Quaternion (*create)(const Vector3&);
+            Vector3 (Quaternion::*extract)() const;
+            int middle; // component of the middle angle
+        };
+        const Order orders[] = {
+            { "XYZ", &Quaternion::CreateFromEulerRadiansXYZ, &Quaternion::GetEulerRadiansXYZ, 1 },
+            { "YXZ", &Quaternion::CreateFromEulerRadiansYXZ, &Quaternion::GetEulerRadiansYXZ, 0 },
+            { "ZYX", &Quaternion::CreateFromEulerRadiansZYX, &Quaternion::GetEulerRadiansZYX, 1 },
+        };
+        const float outer[][2] = { { 0.3f, 0.0f }, { 0.0f, -0.7f }, { 1.1f, 0.4f }, { -2.5f, 2.9f } };
+        for (const Order& order : orders)
+        {
+            for (float middle : { 1.5707964f, -1.5707964f })
+            {
+                for (const auto& pair : outer)
+                {
+                    Vector3 angles(pair[0], middle, pair[1]);
+                    if (order.middle == 0)
+                    {
+                        angles = Vector3(middle, pair[0], pair[1]);
+                    }
+                    const Quaternion q = order.create(angles);
+                    const Vector3 extracted = (q.*order.extract)();
+                    SCOPED_TRACE(testing::Message() << order.name << " middle " << middle << " outer " << pair[0] << ", " << pair[1]);
+                    ASSERT_TRUE(extracted.IsFinite());
+                    EXPECT_NEAR(std::fabs(extracted.GetElement(order.middle)), 1.5707964f, 1e-3f);
+                    EXPECT_NEAR(std::fabs(order.create(extracted).Dot(q)), 1.0f, 1e-5f);
+                }
+            }
+        }
+    }
+
     TEST(Quaternion, EulerExtractionAtAQuarterTurnAboutY)
     {
         EXPECT_EQ(Quaternion::CreateIdentity().GetEulerRadians(), Vector3::CreateZero());

@@ -312,6 +312,43 @@ namespace
         EXPECT_EQ(m_runs, (std::vector<std::string>{ "dropped" }));
     }
 
+    // Shutting the scheduler down from one of its own callbacks (a "quit after" timer)
+    // releases the pools while the tick still runs that callback's handle and event.
+    TEST_F(EventSchedulerFixture, DeactivatingFromACallbackDropsTheRestOfTheTickSafely)
+    {
+        // Read by the callback after it deactivated the scheduler, through statics only,
+        // so that the check itself touches nothing the release may have freed.
+        static VQ::EventSchedulerSystemComponent* s_scheduler;
+        static std::weak_ptr<std::string> s_captured;
+        static bool s_capturesAliveAfterDeactivate;
+        s_scheduler = m_scheduler.get();
+        s_capturesAliveAfterDeactivate = false;
+
+        auto event = MakeEvent("caller-owned");
+        event->Enqueue(TimeMs{ 10 });
+        auto captured = std::make_shared<std::string>("captured by the running callback");
+        s_captured = captured;
+        m_scheduler->AddCallback(
+            [captured = std::move(captured)] {
+                s_scheduler->Deactivate();
+                s_capturesAliveAfterDeactivate = !s_captured.expired();
+            },
+            VQ::Name("quit"), TimeMs{ 5 });
+        m_scheduler->AddCallback([this] { m_runs.push_back("same tick"); }, VQ::Name("same tick"), TimeMs{ 8 });
+        TickAt(20);
+        EXPECT_TRUE(s_capturesAliveAfterDeactivate) << "the running callback was destroyed under itself";
+        EXPECT_TRUE(s_captured.expired()) << "the released callback still holds what it captured";
+        EXPECT_TRUE(m_runs.empty());
+        EXPECT_FALSE(event->IsScheduled());
+        EXPECT_EQ(m_scheduler->GetHandleCount(), 0u);
+        EXPECT_EQ(m_scheduler->GetQueueSize(), 0u);
+
+        m_scheduler->Activate();
+        event->Enqueue(TimeMs{ 5 });
+        TickAt(30);
+        EXPECT_EQ(m_runs, (std::vector<std::string>{ "caller-owned" }));
+    }
+
     TEST_F(EventSchedulerFixture, HandlesOfForeignOrMissingEventsDoNotRunThem)
     {
         auto event = MakeEvent("foreign");

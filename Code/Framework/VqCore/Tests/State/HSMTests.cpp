@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -251,5 +255,50 @@ namespace
         EXPECT_TRUE(m_log.empty());
         EXPECT_TRUE(m_hsm.IsInState(T));
         EXPECT_FALSE(m_hsm.IsInState(X));
+    }
+
+    // A state named as its own default sub state closes a cycle: entering it must be
+    // reported and stop, at the start and after a transition, instead of running for ever.
+    TEST(Hsm, ADefaultSubStateThatIsTheStateItselfIsReportedInsteadOfEnteredForEver)
+    {
+        for (bool atStart : { true, false })
+        {
+            SCOPED_TRACE(atStart ? "start" : "transition");
+            struct Run
+            {
+                VqTest::RecordingTrace m_trace;
+                HSM m_hsm{ "cycle" };
+                std::atomic<bool> m_done{ false };
+            };
+            // Shared with the machine's thread, which a hang would leave running.
+            auto run = std::make_shared<Run>();
+            const auto handled = [](HSM& machine, const HSM::Event& event)
+            {
+                if (event.m_id == Poke)
+                {
+                    machine.Transition(B);
+                }
+                return true;
+            };
+            run->m_hsm.SetStateHandler(A, "A", handled, None, atStart ? A : C);
+            run->m_hsm.SetStateHandler(B, "B", handled, A, B);
+            run->m_hsm.SetStateHandler(C, "C", handled, A, None);
+            std::thread([run, atStart] {
+                run->m_hsm.Start();
+                if (!atStart)
+                {
+                    run->m_hsm.Dispatch(HSM::Event{ Poke, nullptr });
+                }
+                run->m_done = true;
+            }).detach();
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!run->m_done && std::chrono::steady_clock::now() < deadline)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ASSERT_TRUE(run->m_done) << "the machine keeps entering the state";
+            EXPECT_EQ(run->m_trace.Asserts(), (std::vector<std::string>{ "Next state is not a sub/child state of the current state!" }));
+            EXPECT_TRUE(run->m_hsm.IsInState(atStart ? A : B));
+        }
     }
 } // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,6 +85,44 @@ namespace
         }
     }
 
+    // The scale comes from the console as text, where "nan", "inf" and "1e30" all parse:
+    // time may then run at its slowest or fastest, but never backwards or wrapped round.
+    TEST_F(TimeSystemFixture, ScalesWithoutAFiniteProductNeitherRewindNorWrapTheClock)
+    {
+        for (const char* scale : { "nan", "inf", "1e30", "3e38" })
+        {
+            SCOPED_TRACE(scale);
+            m_console->PerformCommand((std::string("t_simulationTickScale ") + scale).c_str());
+            ASSERT_NE(m_time->GetSimulationTickScale(), 1.0f);
+            VQ::TimeSystem time(&TestClock, VQ::TimeSystem::Registration::Private);
+            VQ::s64 previous = Us(time.GetElapsedTimeUs());
+            for (int reading = 0; reading < 3; ++reading)
+            {
+                s_clockUs += 1000000;
+                const VQ::s64 now = Us(time.GetElapsedTimeUs());
+                const VQ::s64 tick = Us(time.AdvanceTickDeltaTimes());
+                EXPECT_GE(now, previous);
+                EXPECT_GE(tick, 1);
+                if (scale[0] == 'n')
+                {
+                    EXPECT_EQ(now - previous, 1); // a NaN product falls to the one-microsecond floor
+                }
+                else if (reading == 0)
+                {
+                    EXPECT_GT(now, previous);
+                }
+                previous = now;
+            }
+            m_time->SetSimulationTickScale(1.0f);
+            EXPECT_EQ(m_time->GetSimulationTickScale(), 1.0f) << "the scale cannot be set back";
+        }
+
+        // The same holds for an override beyond any count of microseconds.
+        m_console->PerformCommand("t_simulationTickDeltaOverride 9223372036854775807");
+        EXPECT_EQ(Us(m_time->GetSimulationTickDeltaOverride()), std::numeric_limits<VQ::s64>::max());
+        EXPECT_EQ(Us(m_time->AdvanceTickDeltaTimes()), std::numeric_limits<VQ::s64>::max());
+    }
+
     TEST_F(TimeSystemFixture, MillisecondsAreMicrosecondsDividedAndTheDebugSettersChangeNothing)
     {
         s_clockUs += 2999;
@@ -150,7 +189,8 @@ namespace
             int m_expectedRate;
             VQ::s64 m_expectedPeriodUs;
         };
-        for (const Case& c : { Case{ 30, 30, 33333 }, Case{ -60, 60, 16666 }, Case{ 1, 1, 1000000 }, Case{ 0, 0, 0 } })
+        for (const Case& c : { Case{ 30, 30, 33333 }, Case{ -60, 60, 16666 }, Case{ 1, 1, 1000000 }, Case{ 0, 0, 0 },
+                 Case{ std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 0 } })
         {
             m_time->SetSimulationTickRate(c.m_rate);
             EXPECT_EQ(m_time->GetSimulationTickRate(), c.m_expectedRate);

@@ -77,20 +77,45 @@ namespace VQ
         // removal, re-enqueueing or destruction touches no released handle.
         for (ScheduledEventHandle& handle : m_handles)
         {
-            if (!handle.m_ownsScheduledEvent && handle.m_event && handle.m_event->m_handle == &handle)
+            if (!handle.m_ownsScheduledEvent && handle.m_event)
             {
-                handle.m_event->m_handle = nullptr;
+                if (handle.m_event->m_handle == &handle)
+                {
+                    handle.m_event->m_handle = nullptr;
+                }
+                // A handle still running its callback then neither requeues nor frees anything.
+                handle.m_event = nullptr;
             }
         }
         m_queue.clear();
         m_pendingQueue.clear();
         m_freeOwnedEvents.clear();
-        m_ownedEvents.clear();
         m_freeHandles.clear();
+        ++m_releaseCount;
+        if (m_tickDepth > 0)
+        {
+            // Released from inside a callback: the running event (its callback included)
+            // and its handle must outlive the call. Moving a deque keeps its elements in place.
+            m_retiredOwnedEvents.push_back(std::move(m_ownedEvents));
+            m_retiredHandles.push_back(std::move(m_handles));
+        }
+        m_ownedEvents.clear();
         m_handles.clear();
     }
 
     void EventSchedulerSystemComponent::OnTick(float, ScriptTimePoint)
+    {
+        ++m_tickDepth;
+        RunDueEvents();
+        if (--m_tickDepth == 0)
+        {
+            // Owned events before the handles they point to.
+            m_retiredOwnedEvents.clear();
+            m_retiredHandles.clear();
+        }
+    }
+
+    void EventSchedulerSystemComponent::RunDueEvents()
     {
         const s64 start = static_cast<s64>(Internal::SchedulerNowMs());
         s64 budget = static_cast<s64>(bg_maxScheduledEventProcessTimeMs.Get());
@@ -124,7 +149,14 @@ namespace VQ
             m_pendingQueue.pop_back();
             handle->m_queued = false;
 
-            if (!handle->Notify())
+            const u64 releasesBefore = m_releaseCount;
+            const bool requeued = handle->Notify();
+            if (m_releaseCount != releasesBefore)
+            {
+                // The callback deactivated the scheduler: what was due is dropped with the pools.
+                return;
+            }
+            if (!requeued)
             {
                 if (handle->m_ownsScheduledEvent && handle->m_event)
                 {

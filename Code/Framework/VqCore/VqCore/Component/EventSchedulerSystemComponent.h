@@ -66,6 +66,7 @@ namespace VQ
         void Schedule(ScheduledEventHandle* handle, ScheduledEvent* scheduledEvent, TimeMs delay, bool ownsEvent);
         //! Drops every queued and pending entry and both pools.
         void ReleaseAll();
+        void RunDueEvents();
 
         ConsoleFunctor<EventSchedulerSystemComponent, false> m_dumpStatsConsoleCommand;
         VQStd::vector<ScheduledEventHandle*> m_queue; //!< min-heap on execute time
@@ -74,6 +75,12 @@ namespace VQ
         VQStd::vector<ScheduledEvent*> m_freeOwnedEvents;
         std::deque<ScheduledEventHandle> m_handles;
         VQStd::vector<ScheduledEventHandle*> m_freeHandles;
+        //! Pools released by a callback while the tick still runs one of their
+        //! handles and events; they go when the outermost tick returns.
+        std::deque<std::deque<ScheduledEvent>> m_retiredOwnedEvents;
+        std::deque<std::deque<ScheduledEventHandle>> m_retiredHandles;
+        int m_tickDepth = 0;
+        u64 m_releaseCount = 0;
         bool m_registered = false;
     };
 } // namespace VQ

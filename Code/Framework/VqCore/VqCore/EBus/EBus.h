@@ -124,6 +124,10 @@ namespace VQ
             //! The context the address belongs to: a handler leaves the context it joined,
             //! whichever environment is active when it disconnects.
             Context* m_context = nullptr;
+            //! The addresses of a hashed bus in creation order: a broadcast walks these
+            //! links, because the hash table reorders itself when it grows under the walk.
+            HandlerHolder* m_previousAddress = nullptr;
+            HandlerHolder* m_nextAddress = nullptr;
         };
 
         //! A handler's link into a holder's store.
@@ -225,6 +229,9 @@ namespace VQ
             }
 
             AddressStore m_addresses;
+            //! Ends of the creation-order links of a hashed bus's addresses.
+            HandlerHolder* m_firstAddress = nullptr;
+            HandlerHolder* m_lastAddress = nullptr;
             MutexType m_mutex;
             [[no_unique_address]] QueueStore m_queue;
             Internal::EBusHandlerList m_routers;
@@ -943,6 +950,12 @@ namespace VQ
                 holder->m_busId = id;
                 holder->m_context = &context;
                 context.m_addresses.emplace(id, holder);
+                if constexpr (AddressPolicy == EBusAddressPolicy::ById)
+                {
+                    holder->m_previousAddress = context.m_lastAddress;
+                    (context.m_lastAddress ? context.m_lastAddress->m_nextAddress : context.m_firstAddress) = holder;
+                    context.m_lastAddress = holder;
+                }
                 return *holder;
             }
             else
@@ -962,6 +975,11 @@ namespace VQ
                     return;
                 }
                 context.m_addresses.erase(holder.m_busId);
+                if constexpr (AddressPolicy == EBusAddressPolicy::ById)
+                {
+                    (holder.m_previousAddress ? holder.m_previousAddress->m_nextAddress : context.m_firstAddress) = holder.m_nextAddress;
+                    (holder.m_nextAddress ? holder.m_nextAddress->m_previousAddress : context.m_lastAddress) = holder.m_previousAddress;
+                }
                 delete &holder;
                 if constexpr (AddressPolicy == EBusAddressPolicy::ById)
                 {
@@ -1004,7 +1022,20 @@ namespace VQ
         template<class Visit>
         static void ForEachHolderDispatching(Context& context, Visit&& visit)
         {
-            if constexpr (HasId)
+            if constexpr (AddressPolicy == EBusAddressPolicy::ById)
+            {
+                // The reference keeps the visited address linked; the next one is read
+                // after the visit, which may have added or removed any other address.
+                for (HandlerHolder* holder = context.m_firstAddress; holder;)
+                {
+                    holder->m_refCount.fetch_add(1, std::memory_order_relaxed);
+                    visit(*holder);
+                    HandlerHolder* next = holder->m_nextAddress;
+                    ReleaseHolder(context, *holder, false);
+                    holder = next;
+                }
+            }
+            else if constexpr (HasId)
             {
                 auto& addresses = context.m_addresses;
                 for (auto it = addresses.begin(); it != addresses.end();)
@@ -1012,7 +1043,7 @@ namespace VQ
                     HandlerHolder& holder = *it->second;
                     holder.m_refCount.fetch_add(1, std::memory_order_relaxed);
                     visit(holder);
-                    // The reference kept the holder in the store; the table may have grown meanwhile.
+                    // The reference kept the holder in the ordered store, whose positions never move.
                     it = addresses.find(holder.m_busId);
                     ++it;
                     ReleaseHolder(context, holder, false);

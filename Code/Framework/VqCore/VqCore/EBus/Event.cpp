@@ -21,6 +21,10 @@ namespace VQ::Internal
 
     EventBase::~EventBase()
     {
+        if (m_destroyedWhileSignalling)
+        {
+            *m_destroyedWhileSignalling = true;
+        }
         DisconnectAllHandlers();
     }
 

@@ -46,6 +46,8 @@ namespace VQ
             mutable VQStd::vector<EventHandlerBase*> m_addList;
             mutable std::deque<s64> m_freeSlots;
             mutable bool m_updating = false;
+            //! The innermost running signal's flag, set when a handler destroys the event.
+            mutable bool* m_destroyedWhileSignalling = nullptr;
 
         private:
             friend class EventHandlerBase;
@@ -137,6 +139,10 @@ namespace VQ
     template<class... Params>
     void Event<Params...>::Signal(const Params&... args) const
     {
+        // A handler may destroy the event (its owner goes away on the notification):
+        // then nothing of it may be touched again, here or in the signals around this one.
+        bool destroyed = false;
+        bool* const outerDestroyed = std::exchange(m_destroyedWhileSignalling, &destroyed);
         const bool wasSignalling = BeginSignal();
         // Index-based: slots never move while signalling, and a handler that
         // disconnects everything empties the vector and ends the walk.
@@ -148,6 +154,14 @@ namespace VQ
                 if (callback)
                 {
                     callback(args...);
+                    if (destroyed)
+                    {
+                        if (outerDestroyed)
+                        {
+                            *outerDestroyed = true;
+                        }
+                        return;
+                    }
                 }
                 else
                 {
@@ -155,6 +169,7 @@ namespace VQ
                 }
             }
         }
+        m_destroyedWhileSignalling = outerDestroyed;
         EndSignal(wasSignalling);
     }
 } // namespace VQ

@@ -49,6 +49,8 @@ namespace VQ::IO
         };
 
         void ReaderLoop(int waitTimeMilliseconds);
+        //! Closes the pipe's read end and the epoll instance and drops the callback.
+        void ReleaseReading();
 
         int m_sourceDescriptor = -1;
         int m_dupSourceDescriptor = -1;
@@ -61,5 +63,8 @@ namespace VQ::IO
         //! flusher must reach the callback before a later piece read by another.
         std::mutex m_flushMutex;
         OutputRedirectCallback m_callback;
+        //! Set by a Reset from inside the callback: the reader thread releases the
+        //! reading side when it ends, since the callback (and its flush) still use it.
+        std::atomic<bool> m_readerReleases{ false };
     };
 } // namespace VQ::IO

@@ -74,14 +74,16 @@ namespace VQ
             return degrees * DegToRad;
         }
 
-        // The shared scheme of the XYZ and ZYX extractions.
-        Vector3 ExtractWithMiddleY(float s, float p, float e, float m, float n)
+        // The shared scheme of the XYZ and ZYX extractions. (lockedP, lockedE) is the pair
+        // whose angle is the combined turn of the outer two axes once the middle one stands
+        // at a quarter turn; the whole of it goes to x, and z is 0.
+        Vector3 ExtractWithMiddleY(float s, float p, float e, float m, float n, float lockedP, float lockedE)
         {
             const float sigma = s >= 0.0f ? 1.0f : -1.0f;
             const float g = p * p + e * e;
             if (g <= DegenerateEpsilon)
             {
-                return Vector3(0.0f, sigma * ExtractionHalfPi, 0.0f);
+                return Vector3(MathApprox::Atan2(lockedP, lockedE), sigma * ExtractionHalfPi, 0.0f);
             }
             const float xAngle = MathApprox::Atan2(p, e);
             const float yAngle = s * s < 0.5f ? std::asin(s) : sigma * std::acos(std::sqrt(g));
@@ -397,7 +399,8 @@ namespace VQ
         return ExtractWithMiddleY(
             2.0f * (x * z + w * y),
             2.0f * (w * x - y * z), 1.0f - 2.0f * (x * x + y * y),
-            2.0f * (w * z - x * y), 1.0f - 2.0f * (y * y + z * z));
+            2.0f * (w * z - x * y), 1.0f - 2.0f * (y * y + z * z),
+            2.0f * (y * z + w * x), 1.0f - 2.0f * (x * x + z * z));
     }
 
     Vector3 Quaternion::GetEulerRadiansZYX() const
@@ -406,15 +409,24 @@ namespace VQ
         return ExtractWithMiddleY(
             2.0f * (w * y - x * z),
             2.0f * (y * z + w * x), 1.0f - 2.0f * (x * x + y * y),
-            2.0f * (x * y + w * z), 1.0f - 2.0f * (y * y + z * z));
+            2.0f * (x * y + w * z), 1.0f - 2.0f * (y * y + z * z),
+            2.0f * (w * x - y * z), 1.0f - 2.0f * (x * x + z * z));
     }
 
     Vector3 Quaternion::GetEulerRadiansYXZ() const
     {
         const float x = GetX(), y = GetY(), z = GetZ(), w = GetW();
-        return Vector3(
-            std::asin(2.0f * (w * x - y * z)),
-            MathApprox::Atan2(2.0f * (x * z + w * y), 1.0f - 2.0f * (x * x + y * y)),
+        const float s = 2.0f * (w * x - y * z);
+        const float p = 2.0f * (x * z + w * y);
+        const float e = 1.0f - 2.0f * (x * x + y * y);
+        if (p * p + e * e <= DegenerateEpsilon)
+        {
+            // X at a quarter turn: Y and Z turn about one axis, and their combined turn goes to y.
+            return Vector3((s >= 0.0f ? 1.0f : -1.0f) * ExtractionHalfPi,
+                MathApprox::Atan2(2.0f * (w * y - x * z), 1.0f - 2.0f * (y * y + z * z)), 0.0f);
+        }
+        // A unit quaternion rounds s a little past 1 near the quarter turn.
+        return Vector3(std::asin(std::clamp(s, -1.0f, 1.0f)), MathApprox::Atan2(p, e),
             MathApprox::Atan2(2.0f * (x * y + w * z), 1.0f - 2.0f * (x * x + z * z)));
     }
 

@@ -99,14 +99,25 @@ namespace VQ
         CallHandler(m_topState, StateEnterEvent);
         m_inTransition = false;
 
-        while (m_states[m_curState].m_subState != NoState)
+        while ((m_nextState = DefaultSubStateOfCurrent()) != NoState)
         {
-            m_nextState = m_states[m_curState].m_subState;
             if (!OnEnterSubState())
             {
                 break;
             }
         }
+    }
+
+    HSM::StateId HSM::DefaultSubStateOfCurrent()
+    {
+        const StateId sub = m_curState < MaxStates ? m_states[m_curState].m_subState : NoState;
+        if (sub == m_curState)
+        {
+            // A state is not its own child: entering it again would never end.
+            VQ_Assert(false, "Next state is not a sub/child state of the current state!");
+            return NoState;
+        }
+        return sub;
     }
 
     bool HSM::OnEnterSubState()
@@ -172,7 +183,7 @@ namespace VQ
                 {
                     break;
                 }
-                m_nextState = m_states[m_curState].m_subState;
+                m_nextState = DefaultSubStateOfCurrent();
             }
             break;
         }

@@ -80,6 +80,8 @@ namespace VQ
         bool CallHandler(StateId id, s32 eventId);
         //! Enters from the current state down to the next state; false when the path is broken.
         bool OnEnterSubState();
+        //! The current state's default sub state, or NoState (reported) when it names the state itself.
+        StateId DefaultSubStateOfCurrent();
 
         const char* m_name;
         StateId m_curState = NoState;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace VQ
 {
@@ -54,6 +55,26 @@ namespace VQ
             "t_simulationTickRate",
             "The minimum rate to force the game simulation tick to run. 0 for as fast as possible. 30 = ~33ms, 60 = ~16ms",
             ConsoleFunctorFlags::Null);
+
+        //! A scaled reading as whole microseconds: at least one, as the clock must move, and
+        //! never past the end of the type. A NaN product (the console accepts "nan") is the floor.
+        template<class Real>
+        s64 ScaledMicroseconds(Real product)
+        {
+            constexpr Real end = static_cast<Real>(std::numeric_limits<s64>::max());
+            if (!(product > Real(1)))
+            {
+                return 1;
+            }
+            return product >= end ? std::numeric_limits<s64>::max() : static_cast<s64>(product);
+        }
+
+        //! The accumulated time stops at its end instead of wrapping round to a time long gone.
+        s64 SaturatingAdd(s64 total, s64 delta)
+        {
+            s64 sum = 0;
+            return __builtin_add_overflow(total, delta, &sum) ? (delta > 0 ? std::numeric_limits<s64>::max() : std::numeric_limits<s64>::min()) : sum;
+        }
     } // namespace
 
     TimeSystem::TimeSystem(ClockFunction clock, Registration registration)
@@ -101,9 +122,9 @@ namespace VQ
         if (scale != 1.0f)
         {
             // A slowed clock still moves by at least one microsecond per reading.
-            delta = static_cast<s64>(std::max(scale * static_cast<float>(delta), 1.0f));
+            delta = ScaledMicroseconds(scale * static_cast<float>(delta));
         }
-        m_accumulatedElapsedTimeUs += delta;
+        m_accumulatedElapsedTimeUs = SaturatingAdd(m_accumulatedElapsedTimeUs, delta);
         m_lastElapsedTimeReadingUs = now;
         return TimeUs{ m_accumulatedElapsedTimeUs };
     }
@@ -128,7 +149,13 @@ namespace VQ
 
     void TimeSystem::SetSimulationTickDeltaOverride(TimeMs timeMs)
     {
-        const TimeUs overrideUs{ static_cast<s64>(timeMs) * 1000 };
+        // The console takes any 64-bit count of milliseconds; the microseconds stop at the type's ends.
+        s64 microseconds = 0;
+        if (__builtin_mul_overflow(static_cast<s64>(timeMs), s64{ 1000 }, &microseconds))
+        {
+            microseconds = static_cast<s64>(timeMs) > 0 ? std::numeric_limits<s64>::max() : std::numeric_limits<s64>::min();
+        }
+        const TimeUs overrideUs{ microseconds };
         if (overrideUs == m_simulationTickDeltaOverrideUs)
         {
             return;
@@ -143,7 +170,10 @@ namespace VQ
 
     void TimeSystem::SetSimulationTickScale(float scale)
     {
-        if (std::fabs(scale - t_simulationTickScale.Get()) <= 0.001f)
+        // A NaN is never equal to itself: unless it counts as unchanged, the variable's change
+        // callback comes back here, and storing it again would call back again without end.
+        const float current = t_simulationTickScale.Get();
+        if (std::isnan(scale) ? std::isnan(current) : std::fabs(scale - current) <= 0.001f)
         {
             return;
         }
@@ -154,7 +184,8 @@ namespace VQ
 
     void TimeSystem::SetSimulationTickRate(int rate)
     {
-        const int magnitude = std::abs(rate);
+        // The magnitude of the lowest int is not an int: it stops at the highest.
+        const int magnitude = rate == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : std::abs(rate);
         m_simulationTickRate = static_cast<u32>(magnitude);
         if (magnitude == 0)
         {
@@ -183,7 +214,7 @@ namespace VQ
             const float scale = t_simulationTickScale.Get();
             if (std::fabs(scale - 1.0f) > 0.001f)
             {
-                simulationDelta = static_cast<s64>(std::max(static_cast<double>(scale) * static_cast<double>(realDelta), 1.0));
+                simulationDelta = ScaledMicroseconds(static_cast<double>(scale) * static_cast<double>(realDelta));
             }
             m_simulationTickDeltaTimeUs = TimeUs{ simulationDelta };
         }

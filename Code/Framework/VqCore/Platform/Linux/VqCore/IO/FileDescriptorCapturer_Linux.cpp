@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/epoll.h>
 #include <unistd.h>
+#include <utility>
 
 namespace VQ::IO
 {
@@ -19,6 +20,9 @@ namespace VQ::IO
                 descriptor = -1;
             }
         }
+
+        //! The capturer whose callback the calling thread is running, if any.
+        thread_local const FileDescriptorCapturer* t_delivering = nullptr;
     } // namespace
 
     FileDescriptorCapturer::FileDescriptorCapturer(int sourceDescriptor)
@@ -29,6 +33,11 @@ namespace VQ::IO
     FileDescriptorCapturer::~FileDescriptorCapturer()
     {
         Reset();
+        // A capture ended from inside its callback leaves its reader to finish on its own.
+        if (m_readerThread.joinable() && m_readerThread.get_id() != VQStd::this_thread::get_id())
+        {
+            m_readerThread.join();
+        }
     }
 
     int FileDescriptorCapturer::WriteBypassingCapture(const void* data, unsigned int size)
@@ -40,10 +49,23 @@ namespace VQ::IO
     void FileDescriptorCapturer::Start(OutputRedirectCallback callback, int waitTimeMilliseconds, int pipeSize)
     {
         (void)pipeSize;
+        // A capture ended from inside its callback is idle once its reader is done, which
+        // is at once (the pipe is hung up): wait for it, unless this is that callback.
+        if (m_readerReleases.load() && t_delivering != this && m_readerThread.joinable() &&
+            m_readerThread.get_id() != VQStd::this_thread::get_id())
+        {
+            m_readerThread.join();
+        }
         std::uint8_t expected = Idle;
         if (!m_state.compare_exchange_strong(expected, Capturing))
         {
             return;
+        }
+        // The reader of a capture ended from inside its callback has finished (it made
+        // the capturer idle on its way out); its thread object still waits to be joined.
+        if (m_readerThread.joinable())
+        {
+            m_readerThread.join();
         }
         // A start that fails leaves the capturer idle, so that a later Start can capture.
         if (m_sourceDescriptor == -1)
@@ -95,6 +117,22 @@ namespace VQ::IO
                 Flush();
             }
         } while ((m_state.load() & StopReader) == 0);
+        if (m_readerReleases.load())
+        {
+            ReleaseReading();
+            m_state.store(Idle);
+            // Cleared last: a Start that finds it clear finds the capturer idle.
+            m_readerReleases.store(false);
+        }
+    }
+
+    void FileDescriptorCapturer::ReleaseReading()
+    {
+        // Not while a flush on another thread still reads the pipe or runs the callback.
+        std::lock_guard<std::mutex> lock(m_flushMutex);
+        CloseAndClear(m_pipeReadEnd);
+        m_callback = {};
+        CloseAndClear(m_epollDescriptor);
     }
 
     bool FileDescriptorCapturer::Flush()
@@ -112,7 +150,9 @@ namespace VQ::IO
             }
             if (m_callback)
             {
+                const FileDescriptorCapturer* const outer = std::exchange(t_delivering, this);
                 m_callback(std::span<const std::byte>(buffer, static_cast<std::size_t>(count)));
+                t_delivering = outer;
             }
             delivered = true;
         }
@@ -126,6 +166,13 @@ namespace VQ::IO
         {
             return;
         }
+        // Called from inside the callback (on the reader thread, or in a flush the reader
+        // may be waiting for), the callback is still running and the reader cannot be
+        // joined: the reader, seeing the stop, releases the reading side and makes the
+        // capturer idle; the next Start or the destructor joins it. Told before the stop,
+        // so that the reader cannot end without knowing.
+        const bool readerReleases = t_delivering == this && m_readerThread.joinable();
+        m_readerReleases.store(readerReleases);
         CloseAndClear(m_pipeWriteEnd);
         m_state.store(StopReader);
         // The captured descriptor is the pipe's last write end: giving it back
@@ -136,21 +183,15 @@ namespace VQ::IO
             PosixInternal::Dup2(m_dupSourceDescriptor, m_sourceDescriptor);
             CloseAndClear(m_dupSourceDescriptor);
         }
+        if (readerReleases)
+        {
+            return;
+        }
         if (m_readerThread.joinable())
         {
-            if (m_readerThread.get_id() != VQStd::this_thread::get_id())
-            {
-                m_readerThread.join();
-            }
-            else
-            {
-                m_readerThread.detach();
-            }
+            m_readerThread.join();
         }
-        m_readerThread = VQStd::thread();
-        CloseAndClear(m_pipeReadEnd);
-        m_callback = {};
-        CloseAndClear(m_epollDescriptor);
+        ReleaseReading();
         m_state.store(Idle);
     }
 } // namespace VQ::IO
