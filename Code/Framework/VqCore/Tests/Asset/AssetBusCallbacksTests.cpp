@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,5 +49,59 @@ namespace
         AssetBus::Event(id, &AssetEvents::OnAssetReady, Asset<AssetData>());
         AssetBus::Event(id, &AssetEvents::OnAssetError, Asset<AssetData>());
         EXPECT_TRUE(calls.empty());
+    }
+
+    TEST(AssetBusCallbacks, ACallbackMayClearOrReplaceTheCallbacksWhileItRuns)
+    {
+        // A one-shot listener clears itself from inside its callback and goes on using what it captured.
+        const AssetId id(VQ::Uuid::CreateName("one shot"), 2);
+        const std::string captured(64, 'c'); // long enough to live on the heap
+        std::string seen;
+        AssetBusCallbacks listener;
+        listener.BusConnect(id);
+        auto oneShot = [&seen, captured](AssetBusCallbacks& self) {
+            self.ClearCallbacks();
+            seen = captured;
+        };
+        const std::vector<std::function<void()>> cases = {
+            [&] {
+                listener.SetOnAssetReadyCallback([oneShot](const Asset<AssetData>&, AssetBusCallbacks& self) { oneShot(self); });
+                AssetBus::Event(id, &AssetEvents::OnAssetReady, Asset<AssetData>());
+            },
+            [&] {
+                listener.SetOnAssetMovedCallback([oneShot](const Asset<AssetData>&, void*, AssetBusCallbacks& self) { oneShot(self); });
+                AssetBus::Event(id, &AssetEvents::OnAssetMoved, Asset<AssetData>(), nullptr);
+            },
+            [&] {
+                listener.SetOnAssetReloadedCallback([oneShot](const Asset<AssetData>&, AssetBusCallbacks& self) { oneShot(self); });
+                AssetBus::Event(id, &AssetEvents::OnAssetReloaded, Asset<AssetData>());
+            },
+            [&] {
+                listener.SetOnAssetSavedCallback([oneShot](const Asset<AssetData>&, bool, AssetBusCallbacks& self) { oneShot(self); });
+                AssetBus::Event(id, &AssetEvents::OnAssetSaved, Asset<AssetData>(), true);
+            },
+            [&] {
+                listener.SetOnAssetUnloadedCallback([oneShot](const AssetId&, const AssetType&, AssetBusCallbacks& self) { oneShot(self); });
+                AssetBus::Event(id, &AssetEvents::OnAssetUnloaded, id, AssetType());
+            },
+            [&] {
+                listener.SetOnAssetErrorCallback([oneShot](const Asset<AssetData>&, AssetBusCallbacks& self) { oneShot(self); });
+                AssetBus::Event(id, &AssetEvents::OnAssetError, Asset<AssetData>());
+            },
+            [&] {
+                listener.SetOnAssetCanceledCallback([oneShot](const AssetId&, AssetBusCallbacks& self) { oneShot(self); });
+                AssetBus::Event(id, &AssetEvents::OnAssetCanceled, id);
+            },
+        };
+        for (std::size_t event = 0; event < cases.size(); ++event)
+        {
+            seen.clear();
+            cases[event]();
+            EXPECT_EQ(seen, captured) << "event " << event;
+        }
+        // Cleared for good: a second event calls nothing.
+        seen.clear();
+        AssetBus::Event(id, &AssetEvents::OnAssetCanceled, id);
+        EXPECT_TRUE(seen.empty());
     }
 } // namespace

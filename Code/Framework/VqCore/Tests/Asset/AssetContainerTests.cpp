@@ -97,6 +97,40 @@ namespace
         EXPECT_EQ(twoStep, 1);
     }
 
+    TEST_F(AssetContainerTest, PreloadCyclesLongerThanTwoAreBrokenAndEveryAssetFinishes)
+    {
+        // The root pre-loads the first asset of a ring in which each asset pre-loads the next.
+        for (const int ring : { 3, 4 })
+        {
+            VqTest::RecordingTrace trace;
+            const std::string name = "ring" + std::to_string(ring);
+            const AssetId root = AddTextAsset(name + "_root.txt", "root");
+            std::vector<AssetId> members;
+            for (int member = 0; member < ring; ++member)
+            {
+                members.push_back(AddTextAsset(name + "_" + std::to_string(member) + ".txt", "member"));
+            }
+            m_catalog->AddDependency(root, members[0], AssetLoadBehavior::PreLoad);
+            for (int member = 0; member < ring; ++member)
+            {
+                m_catalog->AddDependency(members[member], members[(member + 1) % ring], AssetLoadBehavior::PreLoad);
+            }
+            Asset<AssetData> rootRef = AssetManager::Instance().FindOrCreateAsset(root, TextAsset::RTTI_Type(), AssetLoadBehavior::Default);
+            std::shared_ptr<AssetContainer> container = AssetManager::Instance().GetAssetContainer(rootRef, AssetLoadParameters(), false);
+            ASSERT_TRUE(DispatchUntil([&] { return container->IsReady(); })) << "ring of " << ring;
+            for (const AssetId& member : members)
+            {
+                EXPECT_TRUE(container->GetAssetData(member).IsReady());
+            }
+            int broken = 0;
+            for (const std::string& error : trace.Errors())
+            {
+                broken += error.find("which has a circular dependency with") != std::string::npos ? 1 : 0;
+            }
+            EXPECT_EQ(broken, 1) << "ring of " << ring;
+        }
+    }
+
     TEST_F(AssetContainerTest, EqualRequestsShareAContainerAndFiltersDoNot)
     {
         const AssetId root = AddTextAsset("shared.txt", "shared");

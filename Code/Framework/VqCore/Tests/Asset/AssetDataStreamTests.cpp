@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <utility>
+
 namespace
 {
     using VQ::Data::AssetDataStream;
@@ -35,6 +38,26 @@ namespace
         EXPECT_TRUE(trace.HasAssert("Writing is not supported in AssetDataStream."));
         stream.Close();
         EXPECT_FALSE(stream.IsOpen());
+    }
+
+    TEST(AssetDataStream, ASeekFarForwardLeavesThePositionPastTheData)
+    {
+        // A loader may seek by a length it read from the asset's own bytes, however large.
+        constexpr VQ::IO::OffsetType Far = std::numeric_limits<VQ::IO::OffsetType>::max();
+        const std::pair<VQ::IO::OffsetType, SeekMode> seeks[] = { { Far, SeekMode::Current }, { Far, SeekMode::End }, { Far - 1, SeekMode::Current },
+            { Far, SeekMode::Begin } };
+        for (const auto& [offset, mode] : seeks)
+        {
+            VqTest::RecordingTrace trace;
+            AssetDataStream stream;
+            stream.Open(AssetDataStream::Buffer{ 0, 1, 2, 3 });
+            VQ::u8 bytes[2] = {};
+            ASSERT_EQ(stream.Read(2, bytes), 2u);
+            stream.Seek(offset, mode);
+            EXPECT_EQ(stream.GetCurPos(), static_cast<VQ::u64>(Far)) << static_cast<int>(mode);
+            EXPECT_EQ(stream.Read(1, bytes), 0u);
+            EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
+        }
     }
 
     using AssetDataStreamFile = VqAssetTest::AssetFixture;

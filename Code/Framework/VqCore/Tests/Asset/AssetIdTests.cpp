@@ -169,6 +169,54 @@ namespace
         EXPECT_EQ(recorder.Count("unloaded"), 1);
     }
 
+    //! Data that refers to another asset, as a material refers to its textures.
+    class LinkedAsset : public AssetData
+    {
+    public:
+        VQ_RTTI(LinkedAsset, "{5E2B8A11-0C3D-4A7E-9F10-2B3C4D5E6F70}", AssetData)
+        Asset<AssetData> m_next;
+    };
+    class LinkedAssetHandler : public AssetHandler
+    {
+    public:
+        AssetData* CreateAsset(const AssetId&, const AssetType&) override { return new LinkedAsset(); }
+        void DestroyAsset(AssetData* ptr) override { delete ptr; }
+        void GetHandledAssetTypes(AssetTypeList& types) override { types.push_back(LinkedAsset::RTTI_Type()); }
+        LoadResult LoadAssetData(const Asset<AssetData>&, std::shared_ptr<AssetDataStream>, const AssetFilterCB&) override
+        {
+            return LoadResult::Error;
+        }
+    };
+
+    TEST_F(AssetReference, AssigningAReferenceThatTheReleasedDataHoldsKeepsWhatItSaid)
+    {
+        AssetManager::Instance().RegisterHandler(new LinkedAssetHandler(), LinkedAsset::RTTI_Type());
+        const std::string hint(64, 'h'); // long enough to live on the heap
+        // Walking a chain: the reference lets go of the only holder of the reference it is assigned from.
+        auto chain = [&](VQ::u32 link) {
+            Asset<AssetData> head = AssetManager::Instance().CreateAsset(
+                AssetId(VQ::Uuid::CreateName("head"), link), LinkedAsset::RTTI_Type(), AssetLoadBehavior::Default);
+            Asset<AssetData> next = AssetManager::Instance().CreateAsset(
+                AssetId(VQ::Uuid::CreateName("next"), link), LinkedAsset::RTTI_Type(), AssetLoadBehavior::NoLoad);
+            next.SetHint(hint);
+            static_cast<LinkedAsset*>(head.GetData())->m_next = next;
+            return head;
+        };
+        Asset<AssetData> untyped = chain(1);
+        untyped = static_cast<LinkedAsset*>(untyped.GetData())->m_next;
+        Asset<LinkedAsset> typed = chain(2);
+        typed = static_cast<LinkedAsset*>(typed.GetData())->m_next;
+        for (const Asset<AssetData>& walked : { untyped, Asset<AssetData>(typed) })
+        {
+            EXPECT_EQ(walked.GetId().m_guid, VQ::Uuid::CreateName("next"));
+            EXPECT_EQ(walked.GetHint(), hint);
+            EXPECT_EQ(walked.GetAutoLoadBehavior(), AssetLoadBehavior::NoLoad);
+            EXPECT_EQ(walked.GetData()->GetUseCount(), 2);
+        }
+        EXPECT_EQ(untyped.GetId().m_subId, 1u);
+        EXPECT_EQ(typed.GetId().m_subId, 2u);
+    }
+
     TEST_F(AssetReference, HandlerRegistrationCounts)
     {
         VqTest::RecordingTrace trace;

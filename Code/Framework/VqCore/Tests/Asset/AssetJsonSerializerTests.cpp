@@ -195,4 +195,20 @@ namespace
         ASSERT_EQ(read->GetTrackedAssets().size(), 1u);
         EXPECT_EQ(read->GetTrackedAssets().front().GetId(), asset.GetId());
     }
+
+    TEST_F(AssetJson, AHintIsStoredWholeEvenWithANulInside)
+    {
+        // A hint read from a binary object stream is any bytes.
+        const VQStd::string hint("models/a\0b.txt", 14);
+        const Asset<AssetData> asset(AssetId(VQ::Uuid::CreateName("nul hint"), 1), TextAsset::RTTI_Type(), hint);
+        rapidjson::Document document;
+        VQ::JsonSerializerSettings storeSettings;
+        storeSettings.m_serializeContext = &m_serialize;
+        storeSettings.m_registrationContext = &m_json;
+        VQ::JsonSerializerContext storeContext(storeSettings, document.GetAllocator());
+        rapidjson::Value stored;
+        m_serializer.Store(stored, &asset, nullptr, VQ::VqTypeInfo<Asset<AssetData>>::Uuid(), storeContext);
+        ASSERT_TRUE(stored.IsObject() && stored.HasMember("assetHint"));
+        EXPECT_EQ(VQStd::string(stored["assetHint"].GetString(), stored["assetHint"].GetStringLength()), hint);
+    }
 } // namespace

@@ -95,6 +95,32 @@ namespace
         EXPECT_EQ(asset->m_text, "good");
     }
 
+    TEST_F(AssetReload, AShutDownWhileAReloadIsReadingDestroysTheNewDataThroughItsHandler)
+    {
+        VqTest::RecordingTrace trace;
+        const AssetId id = AddTextAsset("shutdown.txt", "first");
+        {
+            Asset<TextAsset> asset = AssetManager::Instance().GetAsset<TextAsset>(id, AssetLoadBehavior::Default);
+            ASSERT_EQ(BlockUntilReady(asset), AssetStatus::Ready);
+            m_streamer->SuspendProcessing();
+            AssetManager::Instance().ReloadAsset(id, AssetLoadBehavior::Default);
+            ASSERT_TRUE(AssetManager::Instance().IsReloadPending(id));
+        }
+        // The shut-down cancels the reload's job once its read comes back.
+        auto resume = std::async(std::launch::async, [this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            m_streamer->ResumeProcessing();
+        });
+        AssetManager::Instance().PrepareShutDown();
+        resume.get();
+        EXPECT_FALSE(AssetManager::Instance().IsReloadPending(id));
+        EXPECT_EQ(m_handler->m_created.load(), 2);
+        EXPECT_EQ(m_handler->m_destroyed.load(), 2) << "the old and the new data";
+        AssetManager::Instance().UnregisterCatalog(m_catalog);
+        AssetManager::Destroy();
+        EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
+    }
+
     TEST_F(AssetReload, ReloadFromDataSwapsAtOnce)
     {
         VqTest::RecordingTrace trace;

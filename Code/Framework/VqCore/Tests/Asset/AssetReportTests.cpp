@@ -124,6 +124,28 @@ namespace
         EXPECT_EQ(byFile["b.txt"], (std::pair<VQ::u64, int>(3, 1)));
     }
 
+    TEST_F(AssetReport, WithoutAProjectUserFolderNothingIsWrittenAndAnErrorSaysWhy)
+    {
+        // No project: the folder would be "/log", at the root of the file system.
+        m_registry.Set("/ZENO/Runtime/FilePaths/SourceProjectUserPath", "");
+        auto reports = [] {
+            int count = 0;
+            std::error_code error;
+            for (const auto& entry : std::filesystem::directory_iterator("/log", error))
+            {
+                count += entry.path().filename().string().rfind("AssetMemoryLog_", 0) == 0 ? 1 : 0;
+            }
+            return count;
+        };
+        const int before = reports();
+        VqTest::RecordingTrace trace;
+        AssetManager::Instance().DumpLoadedAssetsInfo();
+        EXPECT_EQ(reports(), before);
+        EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
+        ASSERT_EQ(trace.Errors().size(), 1u);
+        EXPECT_NE(trace.Errors()[0].find("no project user folder"), std::string::npos) << trace.Errors()[0];
+    }
+
     TEST_F(AssetReport, TypesAreTotalledInNameOrderAndAnAssetWithoutACatalogIsListedEmpty)
     {
         VqTest::RecordingTrace trace;

@@ -1,7 +1,23 @@
 #include <VqCore/Asset/AssetBusCallbacks.h>
 
+#include <utility>
+
 namespace VQ::Data
 {
+    namespace
+    {
+        //! Calls a copy: the callback may clear or replace the listener's callbacks, its own included, while it runs.
+        template<class Callback, class... Args>
+        void CallCopy(const Callback& callback, Args&&... args)
+        {
+            if (callback)
+            {
+                Callback running = callback;
+                running(std::forward<Args>(args)...);
+            }
+        }
+    } // namespace
+
     void AssetBusCallbacks::SetCallbacks(const AssetReadyCB& readyCB, const AssetMovedCB& movedCB, const AssetReloadedCB& reloadedCB,
         const AssetSavedCB& savedCB, const AssetUnloadedCB& unloadedCB, const AssetErrorCB& errorCB, const AssetCanceledCB& canceledCB)
     {
@@ -21,57 +37,36 @@ namespace VQ::Data
 
     void AssetBusCallbacks::OnAssetReady(Asset<AssetData> asset)
     {
-        if (m_onAssetReadyCB)
-        {
-            m_onAssetReadyCB(asset, *this);
-        }
+        CallCopy(m_onAssetReadyCB, asset, *this);
     }
 
     void AssetBusCallbacks::OnAssetMoved(Asset<AssetData> asset, void* oldDataPointer)
     {
-        if (m_onAssetMovedCB)
-        {
-            m_onAssetMovedCB(asset, oldDataPointer, *this);
-        }
+        CallCopy(m_onAssetMovedCB, asset, oldDataPointer, *this);
     }
 
     void AssetBusCallbacks::OnAssetReloaded(Asset<AssetData> asset)
     {
-        if (m_onAssetReloadedCB)
-        {
-            m_onAssetReloadedCB(asset, *this);
-        }
+        CallCopy(m_onAssetReloadedCB, asset, *this);
     }
 
     void AssetBusCallbacks::OnAssetSaved(Asset<AssetData> asset, bool isSuccessful)
     {
-        if (m_onAssetSavedCB)
-        {
-            m_onAssetSavedCB(asset, isSuccessful, *this);
-        }
+        CallCopy(m_onAssetSavedCB, asset, isSuccessful, *this);
     }
 
     void AssetBusCallbacks::OnAssetUnloaded(const AssetId assetId, const AssetType assetType)
     {
-        if (m_onAssetUnloadedCB)
-        {
-            m_onAssetUnloadedCB(assetId, assetType, *this);
-        }
+        CallCopy(m_onAssetUnloadedCB, assetId, assetType, *this);
     }
 
     void AssetBusCallbacks::OnAssetError(Asset<AssetData> asset)
     {
-        if (m_onAssetErrorCB)
-        {
-            m_onAssetErrorCB(asset, *this);
-        }
+        CallCopy(m_onAssetErrorCB, asset, *this);
     }
 
     void AssetBusCallbacks::OnAssetCanceled(const AssetId assetId)
     {
-        if (m_onAssetCanceledCB)
-        {
-            m_onAssetCanceledCB(assetId, *this);
-        }
+        CallCopy(m_onAssetCanceledCB, assetId, *this);
     }
 } // namespace VQ::Data

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace VQ
 {
@@ -408,21 +409,20 @@ namespace VQ::Data
         template<class U>
         void CopyFrom(const Asset<U>& rhs)
         {
-            if (rhs.m_assetData)
+            // rhs may live inside the data this reference lets go of (a reference walking a chain of assets),
+            // and that release can destroy it: everything is read from rhs before.
+            const AssetId assetId = rhs.m_assetId;
+            const AssetType assetType = rhs.m_assetType;
+            const AssetLoadBehavior loadBehavior = rhs.m_loadBehavior;
+            VQStd::string assetHint = rhs.m_assetHint;
+            if (!SetData(rhs.m_assetData))
             {
-                if (!SetData(rhs.m_assetData))
-                {
-                    return;
-                }
+                return;
             }
-            else
-            {
-                SetData(nullptr);
-            }
-            m_assetId = rhs.m_assetId;
-            m_assetType = rhs.m_assetType;
-            m_loadBehavior = rhs.m_loadBehavior;
-            m_assetHint = rhs.m_assetHint;
+            m_assetId = assetId;
+            m_assetType = assetType;
+            m_loadBehavior = loadBehavior;
+            m_assetHint = std::move(assetHint);
         }
 
         AssetData* m_assetData = nullptr;

@@ -282,6 +282,33 @@ namespace VQ::Data
             return;
         }
         std::scoped_lock lock(m_readyMutex, m_preloadMutex);
+        // The pre-loads kept so far, by waiter. A pre-load that already waits, through any chain of kept
+        // pre-loads, for its waiter would close a cycle in which no asset could ever finish.
+        VQStd::unordered_map<AssetId, VQStd::vector<AssetId>> kept;
+        auto waitsFor = [&kept](const AssetId& from, const AssetId& target) {
+            VQStd::vector<AssetId> pending{ from };
+            VQStd::unordered_set<AssetId> visited{ from };
+            while (!pending.empty())
+            {
+                const AssetId current = pending.back();
+                pending.pop_back();
+                if (current == target)
+                {
+                    return true;
+                }
+                if (auto next = kept.find(current); next != kept.end())
+                {
+                    for (const AssetId& preload : next->second)
+                    {
+                        if (visited.insert(preload).second)
+                        {
+                            pending.push_back(preload);
+                        }
+                    }
+                }
+            }
+            return false;
+        };
         for (auto it = preloadList.begin(); it != preloadList.end();)
         {
             const AssetId waiter = it->first;
@@ -314,8 +341,7 @@ namespace VQ::Data
                         rootAssetId.ToString().c_str(), waiter.ToString().c_str());
                     remove = true;
                 }
-                else if (auto waitEntry = m_preloadWaitList.find(waiter);
-                         waitEntry != m_preloadWaitList.end() && waitEntry->second.count(preload) != 0)
+                else if (waitsFor(preload, waiter))
                 {
                     VQ_Error("AssetContainer", false,
                         "Circular dependency found - Root asset %s has a preloaddependency on %s which has a circular dependency with %s\n",
@@ -333,6 +359,7 @@ namespace VQ::Data
                 else
                 {
                     m_preloadWaitList[preload].insert(waiter);
+                    kept[waiter].push_back(preload);
                     keptOne = true;
                     ++preloadIt;
                 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace VQ::Data
 {
@@ -213,21 +214,27 @@ namespace VQ::Data
 
     void AssetDataStream::Seek(IO::OffsetType bytes, SeekMode mode)
     {
-        IO::OffsetType target = 0;
+        IO::OffsetType base = 0;
         switch (mode)
         {
         case SeekMode::Begin:
-            target = bytes;
             break;
         case SeekMode::Current:
-            target = static_cast<IO::OffsetType>(m_curOffset) + bytes;
+            base = static_cast<IO::OffsetType>(m_curOffset);
             break;
         case SeekMode::End:
-            target = static_cast<IO::OffsetType>(m_loadedSize) + bytes;
+            base = static_cast<IO::OffsetType>(m_loadedSize);
             break;
         default:
-            target = 0;
+            bytes = 0;
             break;
+        }
+        // A loader may seek by a length read from the asset's own bytes: a sum past the largest offset
+        // stays there, past the data, instead of wrapping round to a position behind the reader.
+        IO::OffsetType target = 0;
+        if (__builtin_add_overflow(base, bytes, &target))
+        {
+            target = bytes > 0 ? std::numeric_limits<IO::OffsetType>::max() : 0;
         }
         const u64 newOffset = target < 0 ? 0 : static_cast<u64>(target);
         if (newOffset < m_curOffset)

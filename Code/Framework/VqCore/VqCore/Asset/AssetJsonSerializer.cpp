@@ -254,7 +254,9 @@ namespace VQ::Data
         if (!asset->GetHint().empty() || context.ShouldKeepDefaults())
         {
             ensureObject();
-            outputValue.AddMember("assetHint", rapidjson::Value(asset->GetHint().c_str(), allocator), allocator);
+            // By its length: a hint read from a binary stream may hold a NUL.
+            const VQStd::string& hint = asset->GetHint();
+            outputValue.AddMember("assetHint", rapidjson::Value(hint.data(), static_cast<rapidjson::SizeType>(hint.size()), allocator), allocator);
             result.Combine(ResultCode(Tasks::WriteValue, Outcomes::Success));
         }
         else

@@ -142,6 +142,15 @@ namespace VQ::Data
             m_ownedAssetContainers.clear();
             m_assetContainers.clear();
         }
+        // A reload whose job was canceled above never completes; its new data goes now, while its handler
+        // is still registered to destroy it. Dropped outside the lock and after leaving the table, since the
+        // release looks the table up.
+        VQStd::unordered_map<AssetId, Asset<AssetData>> abandonedReloads;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_assetMutex);
+            abandonedReloads.swap(m_reloads);
+        }
+        abandonedReloads.clear();
         DispatchEvents();
     }
 

@@ -21,6 +21,14 @@ namespace VQ::Data
 {
     void AssetManager::DumpLoadedAssetsInfo()
     {
+        // Without a project the folder would be "/log", at the root of the file system.
+        const VQStd::string userPath(Utils::GetProjectUserPath().c_str());
+        if (userPath.empty())
+        {
+            VQ_Error("AssetManager", false, "The loaded-asset report is not written: there is no project user folder.");
+            return;
+        }
+
         struct TypeTotals
         {
             u64 m_totalSize = 0;
@@ -71,7 +79,7 @@ namespace VQ::Data
         rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
         document.Accept(writer);
 
-        const std::string folder = std::string(Utils::GetProjectUserPath().c_str()) + "/log";
+        const std::string folder = std::string(userPath.c_str()) + "/log";
         if (!IO::SystemFile::CreateDir(folder.c_str()))
         {
             VQ_Assert(false, "Failed to create destination folder for asset info dump '%s'", folder.c_str());

@@ -51,43 +51,46 @@ namespace VQ::IO
             *slot = instance;
         }
 
+        //! '*' matches any run of characters, '?' any one. After a mismatch only the last '*' seen takes one
+        //! character more: an earlier star could only cover what the later one covers anyway, so a filter of
+        //! many stars takes time in proportion to the name times the filter, not to every way of splitting
+        //! the name among the stars.
         bool MatchFrom(const char* name, const char* nameEnd, const char* filter, const char* filterEnd, bool caseSensitive)
         {
-            while (filter != filterEnd)
+            const auto same = [caseSensitive](char left, char right)
             {
-                if (*filter == '*')
+                return caseSensitive ? left == right
+                                     : std::tolower(static_cast<unsigned char>(left)) == std::tolower(static_cast<unsigned char>(right));
+            };
+            const char* afterStar = nullptr;
+            const char* starName = nullptr;
+            while (name != nameEnd)
+            {
+                if (filter != filterEnd && *filter == '*')
                 {
-                    while (filter != filterEnd && *filter == '*')
-                    {
-                        ++filter;
-                    }
-                    if (filter == filterEnd)
-                    {
-                        return true;
-                    }
-                    for (const char* tryAt = nameEnd; tryAt >= name; --tryAt)
-                    {
-                        if (MatchFrom(tryAt, nameEnd, filter, filterEnd, caseSensitive))
-                        {
-                            return true;
-                        }
-                    }
-                    return false;
+                    afterStar = ++filter;
+                    starName = name;
                 }
-                if (name == nameEnd)
+                else if (filter != filterEnd && (*filter == '?' || same(*filter, *name)))
                 {
-                    return false;
+                    ++filter;
+                    ++name;
                 }
-                const bool same = caseSensitive ? *filter == *name
-                                                : std::tolower(static_cast<unsigned char>(*filter)) == std::tolower(static_cast<unsigned char>(*name));
-                if (*filter != '?' && !same)
+                else if (afterStar)
+                {
+                    filter = afterStar;
+                    name = ++starName;
+                }
+                else
                 {
                     return false;
                 }
-                ++filter;
-                ++name;
             }
-            return name == nameEnd;
+            while (filter != filterEnd && *filter == '*')
+            {
+                ++filter;
+            }
+            return filter == filterEnd;
         }
     } // namespace
 

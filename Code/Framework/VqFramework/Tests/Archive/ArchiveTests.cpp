@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 VQ_CVAR_EXTERNED(int, sys_PakPriority);
@@ -141,6 +142,26 @@ namespace
         m_archive.FClose(handle);
     }
 
+    TEST_F(ArchiveTests, ASeekFourGibibytesOnOrMoreIsPastTheEndOfAnEntry)
+    {
+        // Entries are below 4 GiB, positions are not: a position past the end reads nothing, whatever its low bits.
+        constexpr VQ::u64 FourGiB = 1ull << 32;
+        const std::pair<VQ::u64, int> seeks[] = { { FourGiB, 0 }, { FourGiB + 2, 0 }, { FourGiB, 2 }, { 3 * FourGiB + 1, 1 } };
+        for (const char* entry : { "models/mesh.obj", "models/robot.xml" })
+        {
+            for (const auto& [offset, mode] : seeks)
+            {
+                const HandleType handle = m_archive.FOpen(Game(entry).c_str(), "rb");
+                ASSERT_TRUE(m_archive.IsInPak(handle));
+                ASSERT_EQ(m_archive.FSeek(handle, offset, mode), 0);
+                char buffer[16] = {};
+                EXPECT_EQ(m_archive.FRead(buffer, sizeof(buffer), handle), 0u) << entry << " at " << offset << " mode " << mode;
+                EXPECT_NE(m_archive.FEof(handle), 0);
+                m_archive.FClose(handle);
+            }
+        }
+    }
+
     TEST_F(ArchiveTests, ThePakPriorityDecidesBetweenDiskAndPacks)
     {
         m_temp.Write("game/models/robot.xml", "<disk/>");
@@ -220,6 +241,21 @@ namespace
         EXPECT_EQ(found, (std::vector<std::string>{ Game("models"), Game("mounted"), Game("textures") }))
             << "a pack bound below the folder shows as its first folder";
         EXPECT_TRUE(fileIO->FindFiles("", "*", [](const char*) { return false; }));
+    }
+
+    TEST_F(ArchiveTests, ArchiveFileIOCopiesAPackEntryOutToItsOwnPathButNoDiskFileOntoItself)
+    {
+        auto onDisk = [this] {
+            std::ifstream in(Game("textures/t.png"), std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        // Extracting: the pack entry is read although the copy's own destination appears on disk first.
+        EXPECT_EQ(m_archiveFileIO.Copy(Game("textures/t.png").c_str(), Game("textures/t.png").c_str()), VQ::IO::ResultCode::Success);
+        EXPECT_EQ(onDisk(), "png");
+        // Now the disk copy comes first; copying it onto itself must leave it whole.
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(m_archiveFileIO.Copy(Game("textures/t.png").c_str(), Game("textures/t.png").c_str()), VQ::IO::ResultCode::Error);
+        EXPECT_EQ(onDisk(), "png");
     }
 
     TEST_F(ArchiveTests, FilesMissingFromThePacksAreReportedByTheConfiguredLevel)

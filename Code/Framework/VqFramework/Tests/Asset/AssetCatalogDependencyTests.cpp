@@ -188,6 +188,22 @@ namespace
         EXPECT_EQ(m_catalog.GetAssetInfoById(id).m_sizeBytes, 4u);
     }
 
+    TEST_F(DependencyTest, ANullDeltaIsNeverInsertedAndTheCatalogStaysUsable)
+    {
+        VqTest::RecordingTrace trace;
+        auto delta = VQStd::make_shared<AssetRegistry>();
+        const VQ::Data::AssetInfo info = ProductInfo("kept.model", 7);
+        delta->RegisterAsset(info.m_assetId, info);
+        ASSERT_TRUE(m_catalog.AddDeltaCatalog(delta));
+        EXPECT_FALSE(m_catalog.InsertDeltaCatalog(nullptr, 0));
+        EXPECT_FALSE(m_catalog.InsertDeltaCatalog(nullptr, 1));
+        EXPECT_FALSE(m_catalog.InsertDeltaCatalogBefore(nullptr, delta));
+        // The rebuilds above merged every entry of the list again: all of them are registries.
+        EXPECT_EQ(m_catalog.GetAssetInfoById(info.m_assetId).m_sizeBytes, 7u);
+        // Without a base catalog file the rebuilds read none (not the working folder an empty name resolves to).
+        EXPECT_TRUE(trace.Errors().empty()) << ::testing::PrintToString(trace.Errors());
+    }
+
     TEST_F(DependencyTest, RefusedDeltaOperationsAreReportedAndFail)
     {
         VqTest::RecordingTrace trace;

@@ -3,6 +3,7 @@
 #include <VqFramework/Asset/AssetNotificationRouting.h>
 #include <VqFramework/Network/DazazIredizireMessage.h>
 
+#include <Asset/AssetTestFixture.h>
 #include <Common/RecordingTrace.h>
 
 #include <VqCore/Math/Crc.h>
@@ -101,6 +102,33 @@ namespace
         EXPECT_EQ(m_catalog.GetAssetInfoById(ProductId("a.usd")).m_sizeBytes, 1u) << "a known asset is left as it is";
         EXPECT_EQ(m_catalog.GetAssetInfoById(ProductId("b.usd")).m_sizeBytes, 3u);
         EXPECT_TRUE(m_events.Delivered().empty());
+    }
+
+    TEST_F(CatalogUpdateTest, AChangedProductIsReloadedByTheAssetManagerOnTheMainThread)
+    {
+        VqTest::RecordingTrace trace; // the manager has no catalog to read the product with: its reload fails, reported
+        ASSERT_TRUE(VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor()));
+        auto* handler = new VqAssetTest::TextAssetHandler();
+        VQ::Data::AssetManager::Instance().RegisterHandler(handler, VqAssetTest::TextAsset::RTTI_Type());
+        {
+            const VQ::Data::Asset<VQ::Data::AssetData> held = VQ::Data::AssetManager::Instance().FindOrCreateAsset(
+                ProductId("arm.usd"), VqAssetTest::TextAsset::RTTI_Type(), VQ::Data::AssetLoadBehavior::Default);
+            AssetNotificationMessage changed = Changed("arm.usd");
+            changed.m_assetType = VqAssetTest::TextAsset::RTTI_Type();
+            // Filling the catalog before its first load reloads nothing.
+            m_catalog.AssetChanged({ changed }, true);
+            m_events.Delivered();
+            EXPECT_EQ(handler->m_created.load(), 1);
+            m_catalog.AssetChanged({ changed }, false);
+            EXPECT_EQ(handler->m_created.load(), 1) << "not on the receive thread";
+            m_events.Delivered();
+            EXPECT_EQ(handler->m_created.load(), 2) << "the reload made the product's new data";
+            VQ::Data::AssetManager::DispatchEvents();
+        }
+        VQ::Data::AssetManager::Destroy();
+        // Without a manager a change reloads nothing and the queued call finds none.
+        m_catalog.AssetChanged({ Changed("arm.usd") }, false);
+        m_events.Delivered();
     }
 
     TEST_F(CatalogUpdateTest, ProductsWithoutAnIdAreSkippedAndTheRestProcessed)

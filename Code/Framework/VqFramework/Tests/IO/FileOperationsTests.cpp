@@ -127,6 +127,15 @@ namespace FileOperationsTests
         EXPECT_EQ(ReadFile("fresh"), "moved");
     }
 
+    TEST_F(FileOperations, AMoveOntoItselfKeepsTheFile)
+    {
+        // A move copies and then deletes the source, which here is the destination as well.
+        m_temp.Write("same", "kept");
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(VQ::IO::Move(m_temp.Path("same").c_str(), m_temp.Path("same").c_str()), ResultCode::Error);
+        EXPECT_EQ(ReadFile("same"), "kept");
+    }
+
     TEST_F(FileOperations, CreateTempFileNameNeedsAFolder)
     {
         VqTest::RecordingTrace trace;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -127,6 +128,83 @@ namespace LocalFileIOTests
         EXPECT_EQ(fileIO.DestroyPath(temp.Path("a").c_str()), ResultCode::Success);
         EXPECT_FALSE(std::filesystem::exists(temp.Path("a")));
         EXPECT_EQ(fileIO.DestroyPath(temp.Path("a").c_str()), ResultCode::Success);
+    }
+
+    TEST(LocalFileIO, ACopyThatCannotWriteFailsAndACopyOntoItselfKeepsTheFile)
+    {
+        VqTest::SettingsTempFolder temp;
+        temp.Write("dir/a.txt", "precious");
+        temp.Write("empty.txt", "");
+        LocalFileIO fileIO;
+        fileIO.SetAlias("@dir@", temp.Path("dir").c_str());
+        struct Case
+        {
+            std::string m_source;
+            std::string m_destination;
+            ResultCode m_result;
+        };
+        const Case cases[] = {
+            { temp.Path("dir/a.txt"), temp.Path("dir/a.txt"), ResultCode::Error },
+            { temp.Path("dir/a.txt"), temp.Path("dir/../dir/a.txt"), ResultCode::Error },
+            { "@dir@/a.txt", temp.Path("dir/a.txt"), ResultCode::Error },
+            { temp.Path("dir/a.txt"), "/dev/full", ResultCode::Error }, // every write fails: no space left
+            { temp.Path("empty.txt"), temp.Path("copied-empty.txt"), ResultCode::Success },
+            { temp.Path("dir/a.txt"), temp.Path("copied.txt"), ResultCode::Success },
+        };
+        for (const Case& c : cases)
+        {
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(fileIO.Copy(c.m_source.c_str(), c.m_destination.c_str()), c.m_result) << c.m_source << " -> " << c.m_destination;
+            EXPECT_EQ(ReadFile(temp.Path("dir/a.txt")), "precious") << c.m_source << " -> " << c.m_destination;
+        }
+        EXPECT_EQ(ReadFile(temp.Path("copied.txt")), "precious");
+        EXPECT_TRUE(std::filesystem::exists(temp.Path("copied-empty.txt")));
+    }
+
+    TEST(LocalFileIO, DestroyPathRemovesALinkToAFolderButNothingItPointsAt)
+    {
+        VqTest::SettingsTempFolder temp;
+        temp.Write("outside/keep.txt", "keep");
+        temp.Write("tree/inner/file.txt", "x");
+        std::filesystem::create_directory_symlink(temp.Path("outside"), temp.Path("tree/link"));
+        std::filesystem::create_directory_symlink(temp.Path("outside"), temp.Path("tree/inner/deeper"));
+        LocalFileIO fileIO;
+        EXPECT_EQ(fileIO.DestroyPath(temp.Path("tree").c_str()), ResultCode::Success);
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(temp.Path("tree"))));
+        EXPECT_EQ(ReadFile(temp.Path("outside/keep.txt")), "keep");
+    }
+
+    TEST(LocalFileIO, AFilterOfManyStarsIsMatchedWithoutTryingEverySplit)
+    {
+        VqTest::SettingsTempFolder temp;
+        const std::string name = std::string(60, 'a') + ".txt";
+        temp.Write(name, "x");
+        LocalFileIO fileIO;
+        struct Case
+        {
+            std::string m_filter;
+            bool m_matches;
+        };
+        const Case cases[] = {
+            { "*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b", false },
+            { "*a*a*a*a*a*a*a*a*a*a*a*a*a*a*.TXT", true },
+            { "a*?*a*t", true },
+            { "*a*a*a*a*a*a*a*a*a*a*a*a*a*a*?", true },
+        };
+        for (const Case& c : cases)
+        {
+            int found = 0;
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(fileIO.FindFiles(temp.Path().c_str(), c.m_filter.c_str(),
+                          [&found](const char*)
+                          {
+                              ++found;
+                              return true;
+                          }),
+                ResultCode::Success);
+            EXPECT_EQ(found, c.m_matches ? 1 : 0) << c.m_filter;
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.m_filter;
+        }
     }
 
     TEST(LocalFileIO, FindFilesMatchesIgnoringCaseAndStopsWhenAsked)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -112,6 +113,52 @@ namespace
             logs += entry.path().filename().string() != "Keep.log" ? 1 : 0;
         }
         EXPECT_EQ(logs, 5) << "four older backups and the one just made";
+    }
+
+    TEST_F(LogFileTests, RollOversWithinOneSecondKeepEveryBackup)
+    {
+        // Each line passes the limit; the roll-overs come faster than the backup names' seconds change.
+        LogFile log(m_temp.Path().c_str(), "Burst", 8);
+        for (const char* line : { "line one", "line two", "line three" })
+        {
+            log.AppendLog(LogFile::SEV_NORMAL, line);
+        }
+        std::string all;
+        int backups = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(m_temp.Path()))
+        {
+            all += Read(entry.path().string());
+            backups += entry.path().filename().string() != "Burst.log" ? 1 : 0;
+        }
+        EXPECT_EQ(backups, 3);
+        for (const char* line : { "line one", "line two", "line three" })
+        {
+            EXPECT_NE(all.find(std::string(line) + "\n"), std::string::npos) << line << " was lost";
+        }
+    }
+
+    TEST_F(LogFileTests, TheCleanUpLeavesOtherLogsWhoseNamesShareTheBaseName)
+    {
+        // Another program's logs in the same folder, older than every backup of this one.
+        for (const char* other : { "KeepTools.log", "Keep_editor.log", "Keep.old.log" })
+        {
+            m_temp.Write(other, "another log");
+            std::filesystem::last_write_time(m_temp.Path(other), std::filesystem::file_time_type::clock::now() - std::chrono::hours(200));
+        }
+        for (int index = 0; index < 7; ++index)
+        {
+            const std::string old = m_temp.Path("Keep.10" + std::to_string(index) + ".log");
+            m_temp.Write("Keep.10" + std::to_string(index) + ".log", "old");
+            std::filesystem::last_write_time(old, std::filesystem::file_time_type::clock::now() - std::chrono::hours(100 - index));
+        }
+        LogFile log(m_temp.Path().c_str(), "Keep", 8);
+        log.AppendLog(LogFile::SEV_NORMAL, "enough to roll over");
+        for (const char* other : { "KeepTools.log", "Keep_editor.log", "Keep.old.log" })
+        {
+            EXPECT_TRUE(std::filesystem::exists(m_temp.Path(other))) << other;
+        }
+        EXPECT_FALSE(std::filesystem::exists(m_temp.Path("Keep.102.log"))) << "its own oldest backups still go";
+        EXPECT_TRUE(std::filesystem::exists(m_temp.Path("Keep.103.log")));
     }
 
     TEST(LogFileWithoutFileIO, StaysClosed)

@@ -157,6 +157,20 @@ namespace ProcessWatcherTests
         EXPECT_EQ(exitCode, 9u) << "killed by SIGKILL";
     }
 
+    TEST(ProcessWatcher, AWaitOfOneSecondLastsOneSecondWhereverInTheClocksSecondItBegins)
+    {
+        std::unique_ptr<ProcessWatcher> watcher(ProcessWatcher::LaunchProcess(Launch({ "sleep", "60" }), VqFramework::COMMUNICATOR_TYPE_NONE));
+        ASSERT_TRUE(watcher);
+        for (int wait = 0; wait < 2; ++wait)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_FALSE(watcher->WaitForProcessToExit(1));
+            EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(990));
+        }
+        watcher->TerminateProcess(0);
+        EXPECT_TRUE(watcher->WaitForProcessToExit(30));
+    }
+
     TEST(ProcessWatcher, MissingProgramFailsWithTheMissingFileResult)
     {
         ProcessLaunchInfo info = Launch({ "/nonexistent/program-that-is-not-there" });

@@ -169,7 +169,8 @@ namespace VQ::IO
                 return 0;
             }
             const u64 size = GetFileSize();
-            const u64 position = static_cast<u32>(m_nCurSeek);
+            // The whole position: entries are below 4 GiB, but a seek may go further, and that is past the end.
+            const u64 position = m_nCurSeek;
             if (position >= size)
             {
                 return 0;

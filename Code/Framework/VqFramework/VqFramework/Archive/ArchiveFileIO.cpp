@@ -1,6 +1,7 @@
 #include <VqFramework/Archive/ArchiveFileIO.h>
 
 #include <VqFramework/Archive/ArchiveFindData.h>
+#include <VqFramework/IO/LocalFileIO.h>
 
 #include <VqCore/Debug/Report.h>
 
@@ -282,6 +283,20 @@ namespace VQ::IO
         {
             return ResultCode::Error;
         }
+        // Opening the destination empties it: a source read from that very disk file would be lost. A pack
+        // entry copied out to the disk path it stands for is no such case.
+        if (!m_archive || !m_archive->IsInPak(source))
+        {
+            char sourcePath[MaxPathLength];
+            char destinationPath[MaxPathLength];
+            if (GetFilename(source, sourcePath, sizeof(sourcePath)) && ResolvePath(destinationFilePath, destinationPath, sizeof(destinationPath)) &&
+                IsSameFile(sourcePath, destinationPath))
+            {
+                VQ_Error("FileIO", false, "Cannot copy %s onto %s: they are the same file", sourcePath, destinationPath);
+                Close(source);
+                return ResultCode::Error;
+            }
+        }
         const FixedMaxPath destinationFolder(PathView(destinationFilePath).ParentPath());
         CreatePath(destinationFolder.c_str());
         HandleType destination = InvalidHandle;
@@ -290,8 +305,9 @@ namespace VQ::IO
             Close(source);
             return ResultCode::Error;
         }
+        // The size of what was opened: by its path, the destination just created on disk could be found first.
         u64 remaining = 0;
-        bool failed = !Size(sourceFilePath, remaining);
+        bool failed = !Size(source, remaining);
         {
             std::lock_guard<std::recursive_mutex> lock(m_operationGuard);
             while (!failed && remaining > 0)

@@ -357,7 +357,8 @@ namespace VqFramework
             baseCatalogName = m_baseCatalogName;
         }
         VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetInstance();
-        if (fileIO == nullptr || !fileIO->Exists(baseCatalogName.c_str()))
+        // No name is no base catalog; resolved, an empty path would name the working folder, which exists.
+        if (baseCatalogName.empty() || fileIO == nullptr || !fileIO->Exists(baseCatalogName.c_str()))
         {
             return false;
         }

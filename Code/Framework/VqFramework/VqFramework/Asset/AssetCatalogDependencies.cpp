@@ -169,6 +169,11 @@ namespace VqFramework
     void AssetCatalog::InsertCatalogEntry(VQStd::shared_ptr<AssetRegistry> deltaCatalog, size_t slotNum)
     {
         std::lock_guard<std::recursive_mutex> lock(m_deltaCatalogMutex);
+        // Every rebuild merges each entry of the list: an empty one has nothing to merge and must not be there.
+        if (!deltaCatalog)
+        {
+            return;
+        }
         if (slotNum > m_deltaCatalogs.size())
         {
             VQ_Warning(s_window, false, "Catalog name %p can't be inserted at slot %u", static_cast<void*>(deltaCatalog.get()),
@@ -192,7 +197,7 @@ namespace VqFramework
     bool AssetCatalog::InsertDeltaCatalog(VQStd::shared_ptr<AssetRegistry> deltaCatalog, size_t slotNum)
     {
         std::lock_guard<std::recursive_mutex> lock(m_deltaCatalogMutex);
-        // A slot beyond the end is refused; the catalogs are rebuilt all the same.
+        // A slot beyond the end, or no catalog, is refused; the catalogs are rebuilt all the same.
         const bool inserted = deltaCatalog && slotNum <= m_deltaCatalogs.size();
         InsertCatalogEntry(std::move(deltaCatalog), slotNum);
         ReloadCatalogs();

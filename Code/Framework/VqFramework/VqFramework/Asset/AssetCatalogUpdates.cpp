@@ -4,6 +4,7 @@
 #include <VqFramework/Asset/AssetCatalogBus.h>
 #include <VqFramework/Asset/LegacyAssetEventBus.h>
 
+#include <VqCore/Asset/AssetManager.h>
 #include <VqCore/Component/TickBus.h>
 #include <VqCore/Debug/ITrace.h>
 #include <VqCore/Interface/Interface.h>
@@ -133,7 +134,17 @@ namespace VqFramework
             if (announce)
             {
                 LegacyAssetEventBus::QueueEvent(product.m_extensionCrc, &LegacyAssetEvents::LegacyFileChanged, product.m_path);
-                // The asset manager's reload of the changed product joins here once the asset manager exists.
+                // The product's new bytes replace the data loaded from the old ones, on the main thread; the manager may be
+                // gone by the time the queue runs.
+                if (VQ::Data::AssetManager::IsReady())
+                {
+                    VQ::SystemTickBus::QueueFunction([id]() {
+                        if (VQ::Data::AssetManager::IsReady())
+                        {
+                            VQ::Data::AssetManager::Instance().ReloadAsset(id, VQ::Data::AssetLoadBehavior::QueueLoad, true);
+                        }
+                    });
+                }
             }
         }
     }

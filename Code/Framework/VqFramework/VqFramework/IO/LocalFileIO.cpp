@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace VQ::IO
 {
@@ -25,7 +26,21 @@ namespace VQ::IO
                 return SystemFile::SeekMode::SeekFromStart;
             }
         }
+
+        bool IsLink(const char* path)
+        {
+            struct stat link;
+            return lstat(path, &link) == 0 && S_ISLNK(link.st_mode);
+        }
     } // namespace
+
+    bool IsSameFile(const char* firstPath, const char* secondPath)
+    {
+        struct stat first;
+        struct stat second;
+        return firstPath && secondPath && stat(firstPath, &first) == 0 && stat(secondPath, &second) == 0 && first.st_dev == second.st_dev &&
+            first.st_ino == second.st_ino;
+    }
 
     LocalFileIO::LocalFileIO()
     {
@@ -289,13 +304,25 @@ namespace VQ::IO
         {
             return ResultCode::Error;
         }
+        // Opening the destination empties it: were it the source itself, under whatever name, its data would be gone.
+        if (IsSameFile(source.c_str(), destination.c_str()))
+        {
+            VQ_Error("FileIO", false, "Cannot copy %s onto %s: they are the same file", source.c_str(), destination.c_str());
+            return ResultCode::Error;
+        }
         std::ofstream destinationStream(destination.c_str(), std::ios::out | std::ios::binary | std::ios::trunc);
         if (!destinationStream.is_open())
         {
             return ResultCode::Error;
         }
-        destinationStream << sourceStream.rdbuf();
-        return ResultCode::Success;
+        // Inserting an empty buffer counts as a failure of the stream, so an empty source is left out.
+        if (sourceStream.peek() != std::ifstream::traits_type::eof())
+        {
+            destinationStream << sourceStream.rdbuf();
+        }
+        // A write that failed (a full disk) shows only here, once the last bytes have gone out.
+        destinationStream.close();
+        return destinationStream.fail() || sourceStream.bad() ? ResultCode::Error : ResultCode::Success;
     }
 
     Result LocalFileIO::CreatePath(const char* filePath)
@@ -323,6 +350,11 @@ namespace VQ::IO
     {
         char resolvedPath[MaxPathLength];
         ResolvePath(filePath, resolvedPath, MaxPathLength);
+        // A link goes, not what it points at: the tree of a link to a folder lies outside the one destroyed.
+        if (IsLink(resolvedPath))
+        {
+            return ::unlink(resolvedPath) == 0 ? ResultCode::Success : ResultCode::Error;
+        }
         if (!SystemFile::Exists(resolvedPath))
         {
             return ResultCode::Success;
@@ -335,7 +367,7 @@ namespace VQ::IO
         FindFiles(resolvedPath, "*",
             [this, &failed](const char* childPath)
             {
-                const Result removed = SystemFile::IsDirectory(childPath) ? DestroyPath(childPath) : Remove(childPath);
+                const Result removed = SystemFile::IsDirectory(childPath) || IsLink(childPath) ? DestroyPath(childPath) : Remove(childPath);
                 failed = !removed;
                 return !failed;
             });

@@ -17,6 +17,10 @@
 
 namespace VQ::IO
 {
+    //! Whether two disk paths name one existing file (also through links), which a copy from one to the
+    //! other would empty before it read it.
+    bool IsSameFile(const char* firstPath, const char* secondPath);
+
     class LocalFileIO : public FileIOBase
     {
     public:

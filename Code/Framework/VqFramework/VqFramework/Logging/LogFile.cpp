@@ -36,6 +36,34 @@ namespace VqFramework
             }
         }
 
+        //! Whether a file name is one this log gives its file or its backups: the base name, then ".log", or a dot,
+        //! the seconds and, for a further backup within the same second, a dot and a count, then ".log". Other
+        //! logs in the folder may begin with the same base name.
+        bool IsOwnLogName(VQStd::string_view name, VQStd::string_view baseName)
+        {
+            constexpr VQStd::string_view Extension = ".log";
+            if (name.size() < baseName.size() + Extension.size() || name.substr(0, baseName.size()) != baseName ||
+                name.substr(name.size() - Extension.size()) != Extension)
+            {
+                return false;
+            }
+            VQStd::string_view stamp = name.substr(baseName.size(), name.size() - baseName.size() - Extension.size());
+            for (int part = 0; part < 2 && !stamp.empty(); ++part)
+            {
+                std::size_t digits = 1;
+                while (digits < stamp.size() && stamp[digits] >= '0' && stamp[digits] <= '9')
+                {
+                    ++digits;
+                }
+                if (stamp[0] != '.' || digits == 1)
+                {
+                    return false;
+                }
+                stamp.remove_prefix(digits);
+            }
+            return stamp.empty();
+        }
+
         //! snprintf's count, limited to what the buffer holds.
         std::size_t Written(int formatted, std::size_t bufferSize)
         {
@@ -225,15 +253,30 @@ namespace VqFramework
 
     VQStd::string LogFile::CreateNewBackupFileName()
     {
-        char extension[64];
-        std::snprintf(extension, sizeof(extension), ".%lld.log", static_cast<long long>(VQStd::GetTimeNowSecond()));
+        const long long now = static_cast<long long>(VQStd::GetTimeNowSecond());
         VQStd::string backupName;
-        if (!VQ::StringFunc::Path::ConstructFull(m_logDirectory.c_str(), m_baseFilename.c_str(), extension, backupName))
+        for (int attempt = 0;; ++attempt)
         {
-            VQ_Warning("Log Component", false, "Unable to construct the backup file path");
-            return {};
+            char extension[64];
+            if (attempt == 0)
+            {
+                std::snprintf(extension, sizeof(extension), ".%lld.log", now);
+            }
+            else
+            {
+                std::snprintf(extension, sizeof(extension), ".%lld.%d.log", now, attempt);
+            }
+            if (!VQ::StringFunc::Path::ConstructFull(m_logDirectory.c_str(), m_baseFilename.c_str(), extension, backupName))
+            {
+                VQ_Warning("Log Component", false, "Unable to construct the backup file path");
+                return {};
+            }
+            // Roll-overs within one second would share a name, and the rename would replace the earlier backup.
+            if (attempt >= MaxBackupNameAttempts || !m_fileIO || !m_fileIO->Exists(backupName.c_str()))
+            {
+                return backupName;
+            }
         }
-        return backupName;
     }
 
     void LogFile::CheckSizeAndCycleFiles()
@@ -263,7 +306,11 @@ namespace VqFramework
         m_fileIO->FindFiles(folder.c_str(), filter,
             [this, &filesByTime](const char* path)
             {
-                filesByTime.emplace(m_fileIO->ModificationTime(path), VQStd::string(path));
+                const char* name = std::strrchr(path, '/');
+                if (IsOwnLogName(name ? name + 1 : path, m_baseFilename))
+                {
+                    filesByTime.emplace(m_fileIO->ModificationTime(path), VQStd::string(path));
+                }
                 return true;
             });
         while (filesByTime.size() > MaxLogFilesKept)

@@ -29,6 +29,8 @@ namespace VqFramework
 
         static constexpr VQ::u64 DefaultRollOverLength = 4 * 1024 * 1024;
         static constexpr std::size_t MaxLogFilesKept = 5;
+        //! Backups made within one second get a count after the seconds; past this many the name is taken again.
+        static constexpr int MaxBackupNameAttempts = 1000;
 
         LogFile(const char* baseDirectory, const char* fileName, VQ::u64 maxBytes, bool overwriteExisting = false);
         //! Never rolls over.

@@ -6,9 +6,9 @@
 #include <VqCore/Debug/Report.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <csignal>
-#include <ctime>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -180,8 +180,9 @@ namespace VqFramework
             m_pWatcherData->m_childProcessIsDone = true;
             return true;
         }
-        const time_t start = time(nullptr);
-        VQ_Assert(start != static_cast<time_t>(-1), "time(0) returned an invalid time");
+        // Measured on a steady clock: whole wall-clock seconds would end a one-second wait as soon as the
+        // clock's second changes, at any moment of the first second, and a clock set back would stretch it.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitTimeInSeconds);
         if (waitTimeInSeconds == 0)
         {
             return false;
@@ -194,7 +195,7 @@ namespace VqFramework
                 m_pWatcherData->m_childProcessIsDone = true;
                 return true;
             }
-            if (time(nullptr) - start >= static_cast<time_t>(waitTimeInSeconds))
+            if (std::chrono::steady_clock::now() >= deadline)
             {
                 return false;
             }

@@ -1,6 +1,7 @@
 #include <VqCore/IO/SystemFile.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/IO/FileIO.h>
 #include <VqCore/IO/Path/Path.h>
 
 #include <cctype>
@@ -23,36 +24,7 @@ namespace VQ::IO
         // compare without case. An empty pattern matches only an empty name.
         bool WildcardMatch(const char* pattern, const char* name)
         {
-            const char* starPattern = nullptr;
-            const char* starName = nullptr;
-            while (*name)
-            {
-                if (*pattern == '*')
-                {
-                    starPattern = ++pattern;
-                    starName = name;
-                }
-                else if (*pattern == '?' ||
-                    (*pattern && std::tolower(static_cast<unsigned char>(*pattern)) == std::tolower(static_cast<unsigned char>(*name))))
-                {
-                    ++pattern;
-                    ++name;
-                }
-                else if (starPattern)
-                {
-                    pattern = starPattern;
-                    name = ++starName;
-                }
-                else
-                {
-                    return false;
-                }
-            }
-            while (*pattern == '*')
-            {
-                ++pattern;
-            }
-            return *pattern == '\0';
+            return NameMatchesFilter(name, pattern);
         }
 
         bool IsExistingDirectory(const char* path)
