@@ -1,6 +1,7 @@
 #include <VqFramework/DocumentPropertyEditor/SortAdapter.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Serialization/Locale.h>
 
 #include <algorithm>
 #include <cctype>
@@ -427,7 +428,7 @@ namespace VQ::DocumentPropertyEditor
             node->m_value = text;
             break;
         case Dom::Type::Double:
-            std::snprintf(text, sizeof(text), "%f", value.GetDouble());
+            VQ::Locale::Format(text, sizeof(text), "%f", value.GetDouble());
             node->m_value = text;
             break;
         case Dom::Type::String:

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <Common/DecimalCommaLocale.h>
 #include <Support/RandomRounds.h>
 #include <DocumentPropertyEditor/DocumentTestSupport.h>
 
@@ -92,6 +93,17 @@ namespace FilteredDPETests
         filtered.m_filter->SetFilterString("");
         EXPECT_FALSE(filtered.m_filter->FilterIsActive());
         EXPECT_EQ(ShownRows(*filtered.m_filter).size(), 5u) << "cleared: every row again";
+    }
+
+    TEST_F(ValueStringFilterTest, NumbersAreMatchedByTheirDecimalPointTextUnderADecimalCommaLocale)
+    {
+        const VqTest::ScopedDecimalCommaLocale comma;
+        ASSERT_TRUE(comma.Active()) << comma.WhyNot();
+        Filtered filtered(Document({ Row({ Label("Position"), Editor(Value(0.1)) }), Row({ Label("Mass"), Editor(Value(2.5)) }) }));
+        filtered.m_filter->SetFilterString("0.1");
+        EXPECT_EQ(ShownRows(*filtered.m_filter), std::vector<std::string>{ "Position" });
+        filtered.m_filter->SetFilterString("2,5");
+        EXPECT_EQ(ShownRows(*filtered.m_filter), std::vector<std::string>{});
     }
 
     TEST_F(ValueStringFilterTest, DescriptionsCountOnlyWhileTheyAreIncluded)

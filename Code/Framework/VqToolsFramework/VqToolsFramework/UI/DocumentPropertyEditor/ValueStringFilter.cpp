@@ -3,6 +3,7 @@
 #include <VqFramework/DocumentPropertyEditor/DocumentSchema.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Serialization/Locale.h>
 
 #include <QTimer>
 
@@ -134,7 +135,7 @@ namespace VQ::DocumentPropertyEditor
         case Dom::Type::Double:
         {
             char buffer[64];
-            std::snprintf(buffer, sizeof buffer, "%f", domValue.GetDouble());
+            VQ::Locale::Format(buffer, sizeof buffer, "%f", domValue.GetDouble());
             text = buffer;
             break;
         }
