@@ -180,7 +180,8 @@ for depth in 61 70 96; do
 done
 refused deep97 "/models/deep97/model.xml:1: elements nest 100 deep; the importer reads at most 99"
 refused deep200 "/models/deep200/model.xml:1: elements nest 203 deep; the importer reads at most 99"
-refused deep500 "Element nesting is too deep"
+refused deep500 "/models/deep500/model.xml:1: elements nest 503 deep; MuJoCo's XML reader takes at most 499)"
+expect "deep500: MuJoCo's own reason comes first" $(contains "$err" "Element nesting is too deep. ("; echo $?)
 
 # tree_left SIGNAL COMMAND...: runs the command as a child subreaper's child,
 # so that what it leaves behind is adopted; with a signal other than "none",

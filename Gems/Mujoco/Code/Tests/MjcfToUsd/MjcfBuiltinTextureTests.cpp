@@ -102,6 +102,56 @@ namespace
         R"(name="cube_checker_edge" type="cube" builtin="checker" width="5" rgb1="0.25 0.5 0.75" rgb2="0.6 0.2 0.1" mark="edge")",
     };
 
+    //! The bytes of a file.
+    std::string FileBytes(const std::filesystem::path& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    TEST(MjcfBuiltinTexture, PixelsWrittenAgainGiveTheSameFileAndOtherPixelsTheirOwn)
+    {
+        // Pixels encoded lately are written from what was encoded then: pixels
+        // of the same size that differ in one byte, or the same bytes read as
+        // another size or channel count, are encoded as what they are.
+        MujocoTest::TempFolder folder;
+        std::vector<std::uint8_t> first(4 * 3 * 4);
+        for (std::size_t i = 0; i < first.size(); ++i)
+        {
+            first[i] = static_cast<std::uint8_t>(i * 37);
+        }
+        std::vector<std::uint8_t> second = first;
+        second[17] ^= 1;
+        const auto write = [&](const std::vector<std::uint8_t>& pixels, int width, int rows, int channels, const std::string& name) {
+            const std::filesystem::path file = folder.Path() / name;
+            EXPECT_TRUE(mujoco::writeTexturePixelsPng(pixels.data(), width, rows, channels, file)) << name;
+            return file;
+        };
+        const std::filesystem::path a = write(first, 4, 3, 4, "a.png");
+        const std::filesystem::path b = write(second, 4, 3, 4, "b.png");
+        const std::filesystem::path again = write(first, 4, 3, 4, "again.png");
+        const std::filesystem::path wide = write(first, 6, 2, 4, "wide.png");
+        const std::filesystem::path rgb = write(first, 4, 4, 3, "rgb.png");
+        EXPECT_EQ(FileBytes(again), FileBytes(a));
+        const auto pixelsOf = [](const std::filesystem::path& file, QImage::Format format) {
+            const QImage image = QImage(QString::fromStdString(file.string())).convertToFormat(format);
+            std::vector<std::uint8_t> pixels;
+            for (int row = 0; row < image.height(); ++row)
+            {
+                const std::uint8_t* line = image.constScanLine(row);
+                pixels.insert(pixels.end(), line, line + (format == QImage::Format_RGB888 ? 3 : 4) * image.width());
+            }
+            return pixels;
+        };
+        EXPECT_EQ(pixelsOf(a, QImage::Format_RGBA8888), first);
+        EXPECT_EQ(pixelsOf(b, QImage::Format_RGBA8888), second);
+        EXPECT_EQ(pixelsOf(wide, QImage::Format_RGBA8888), first);
+        EXPECT_EQ(QImage(QString::fromStdString(wide.string())).width(), 6);
+        EXPECT_EQ(pixelsOf(rgb, QImage::Format_RGB888), first);
+        // A file that cannot be written is a failure, encoded lately or not.
+        EXPECT_FALSE(mujoco::writeTexturePixelsPng(first.data(), 4, 3, 4, folder.Path() / "missing" / "a.png"));
+    }
+
     TEST(MjcfBuiltinTexture, BakesThePixelsMujocoCompiles)
     {
         std::string assets;

@@ -508,6 +508,94 @@ namespace
         }
     }
 
+    //! A chain of `files` x `depth` bodies b0, b1, ... (a hinge and a capsule
+    //! each), the next file included in the innermost body of the one before;
+    //! the model file holds the first.
+    std::string Chain(const MujocoTest::TempFolder& folder, const std::string& name, int files, int depth)
+    {
+        for (int file = 0; file < files; ++file)
+        {
+            std::string text = "<mujoco>";
+            for (int i = 0; i < depth; ++i)
+            {
+                text += "<body name=\"b" + std::to_string(file * depth + i) +
+                    "\"><joint type=\"hinge\"/><geom type=\"capsule\" size=\".01\" fromto=\"0 0 0 0 0 .1\"/>";
+            }
+            if (file + 1 < files)
+            {
+                text += "<include file=\"part" + std::to_string(file + 1) + ".xml\"/>";
+            }
+            for (int i = 0; i < depth; ++i)
+            {
+                text += "</body>";
+            }
+            text += "</mujoco>";
+            if (file == 0)
+            {
+                // The model's root and worldbody stand above the first file's bodies.
+                text = "<mujoco model=\"chain\"><worldbody>" + text.substr(8, text.size() - 17) + "</worldbody></mujoco>";
+            }
+            folder.Write("models/" + name + "/" + (file == 0 ? name : "part" + std::to_string(file)) + ".xml", text);
+        }
+        return (folder.Path() / "models" / name / (name + ".xml")).string();
+    }
+
+    TEST_F(PipelineFixture, ChainsImportAsDeepAsTheReadersTakeAndDeeperOnesSayTheirDepthAndTheLimit)
+    {
+        struct Case
+        {
+            const char* m_name;
+            int m_files;
+            int m_depth; //!< bodies per file
+            const char* m_expected; //!< part of the message; null: imports
+        };
+        // The model's root is level 1, its worldbody 2, so the joint of the
+        // innermost of n bodies stands n + 3 deep.
+        const Case cases[] = {
+            {"chain70", 1, 70, nullptr},
+            // The importer's own reader takes one file 99 levels deep.
+            {"chain200", 1, 200, "chain200.xml:1: elements nest 203 deep; the importer reads at most 99"},
+            {"included200", 4, 50, nullptr},
+            // The innermost joint stands 499 deep: as deep as MuJoCo's reader takes.
+            {"included496", 8, 62, nullptr},
+            {"chain499", 1, 499, "chain499.xml:1: elements nest 502 deep; MuJoCo's XML reader takes at most 499"},
+            {"included500", 2, 300, "part1.xml:1: elements nest 500 deep through includes; MuJoCo validation takes at most 499"},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            config.mjcf_path = Chain(folder, c.m_name, c.m_files, c.m_depth);
+            config.model_name = c.m_name;
+            QString error;
+            const bool imported = mujoco::createAssetFromMJCF(config, error);
+            const std::string message = error.toStdString();
+            EXPECT_EQ(imported, c.m_expected == nullptr) << message;
+            // Never the module's own text of a trap or a stack run past its end.
+            for (const char* raw : {"RuntimeError", "function signature", "table index", "out of bounds", "unreachable", "MuJoCo failed", "overran"})
+            {
+                EXPECT_EQ(message.find(raw), std::string::npos) << message;
+            }
+            if (c.m_expected)
+            {
+                EXPECT_NE(message.find(c.m_expected), std::string::npos) << message;
+                EXPECT_FALSE(std::filesystem::exists(Output()));
+                continue;
+            }
+            pxr::UsdStageRefPtr stage = pxr::UsdStage::Open(Output().string());
+            ASSERT_TRUE(stage);
+            const std::string innermost = "b" + std::to_string(c.m_files * c.m_depth - 1);
+            std::size_t levels = 0;
+            for (const pxr::UsdPrim& prim : stage->Traverse())
+            {
+                if (prim.GetName() == innermost)
+                {
+                    levels = prim.GetPath().GetPathElementCount();
+                }
+            }
+            EXPECT_GE(levels, static_cast<std::size_t>(c.m_files * c.m_depth)) << innermost;
+        }
+    }
+
     TEST_F(PipelineFixture, ImportsOfSameNamedModelsRunAtOnce)
     {
         constexpr int Imports = 6;

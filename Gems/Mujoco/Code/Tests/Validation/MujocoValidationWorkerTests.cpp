@@ -667,9 +667,13 @@ namespace
             {"200 bodies", [](const auto& folder) { return NestedBodies(folder, 200); }, nullptr},
             // The joint of the innermost body stands 499 deep.
             {"496 bodies", [](const auto& folder) { return NestedBodies(folder, 496); }, nullptr},
-            // MuJoCo's XML reader refuses these itself.
-            {"497 bodies", [](const auto& folder) { return NestedBodies(folder, 497); }, "Element nesting is too deep"},
-            {"500 bodies", [](const auto& folder) { return NestedBodies(folder, 500); }, "Element nesting is too deep"},
+            // MuJoCo's XML reader refuses these itself; its message ("Element
+            // nesting is too deep.") is followed by the depth and the limit,
+            // which it does not give.
+            {"497 bodies", [](const auto& folder) { return NestedBodies(folder, 497); },
+             "/model.xml:1: elements nest 500 deep; MuJoCo's XML reader takes at most 499)"},
+            {"500 bodies", [](const auto& folder) { return NestedBodies(folder, 500); },
+             "/model.xml:1: elements nest 503 deep; MuJoCo's XML reader takes at most 499)"},
             // The innermost joint stands 499 deep: three levels above the first
             // file's bodies, one for the include.
             {"2 x 248 bodies through an include", [](const auto& folder) { return NestedBodiesThroughIncludes(folder, 2, 248); }, nullptr},

@@ -3,12 +3,18 @@
 #include <Importer/MjcfToUsd/MjcfAttributes.h>
 #include <Importer/MjcfToUsd/MjcfError.h>
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
 #include <QImage>
 #include <QString>
 #include <tinyxml2.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <deque>
+#include <mutex>
 #include <span>
 #include <string_view>
 
@@ -229,6 +235,66 @@ namespace mujoco
         return writeTexturePixelsPng(pixels.data(), texture.width, bakedRows(texture), 3, path);
     }
 
+    namespace
+    {
+        //! The PNG files encoded last, by their pixels. The models of a batch
+        //! often share textures (a checker floor, a gradient sky, the same
+        //! robot in several scenes), and encoding takes most of the time a
+        //! texture costs, while the same pixels always encode to the same bytes.
+        class EncodedPngs
+        {
+        public:
+            //! The PNG bytes of these pixels, encoded now unless they were lately.
+            QByteArray Encode(const std::uint8_t* pixels, std::int32_t width, std::int32_t rows, std::int32_t channels)
+            {
+                const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(rows) * static_cast<std::size_t>(channels);
+                {
+                    std::lock_guard lock(m_mutex);
+                    for (const Entry& entry : m_entries)
+                    {
+                        if (entry.width == width && entry.rows == rows && entry.channels == channels &&
+                            std::memcmp(entry.pixels.data(), pixels, size) == 0)
+                        {
+                            return entry.png;
+                        }
+                    }
+                }
+                const QImage image(pixels, width, rows, channels * width, channels == 3 ? QImage::Format_RGB888 : QImage::Format_RGBA8888);
+                QByteArray png;
+                QBuffer buffer(&png);
+                buffer.open(QIODevice::WriteOnly);
+                if (!image.save(&buffer, "PNG"))
+                {
+                    return QByteArray();
+                }
+                if (size <= MaxPixelBytes)
+                {
+                    std::lock_guard lock(m_mutex);
+                    m_entries.push_front(Entry{ width, rows, channels, std::vector<std::uint8_t>(pixels, pixels + size), png });
+                    if (m_entries.size() > MaxEntries)
+                    {
+                        m_entries.pop_back();
+                    }
+                }
+                return png;
+            }
+
+        private:
+            static constexpr std::size_t MaxEntries = 4;
+            static constexpr std::size_t MaxPixelBytes = std::size_t(16) << 20;
+            struct Entry
+            {
+                std::int32_t width;
+                std::int32_t rows;
+                std::int32_t channels;
+                std::vector<std::uint8_t> pixels;
+                QByteArray png;
+            };
+            std::mutex m_mutex;
+            std::deque<Entry> m_entries;
+        };
+    } // namespace
+
     bool writeTexturePixelsPng(const std::uint8_t* pixels, std::int32_t width, std::int32_t rows, std::int32_t channels,
                                const std::filesystem::path& path)
     {
@@ -236,7 +302,15 @@ namespace mujoco
         {
             return false;
         }
-        const QImage image(pixels, width, rows, channels * width, channels == 3 ? QImage::Format_RGB888 : QImage::Format_RGBA8888);
-        return image.save(QString::fromStdString(path.string()), "PNG");
+        static EncodedPngs encoded;
+        const QByteArray png = encoded.Encode(pixels, width, rows, channels);
+        QFile file(QString::fromStdString(path.string()));
+        if (png.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        {
+            return false;
+        }
+        const bool written = file.write(png) == png.size() && file.flush();
+        file.close();
+        return written && file.error() == QFileDevice::NoError;
     }
 } // namespace mujoco

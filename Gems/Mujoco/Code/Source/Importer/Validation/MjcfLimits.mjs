@@ -76,10 +76,13 @@ function flexPoints(text, tag) {
 // than in its own text the included file's elements stand (the most of its
 // includes), and context.includeDepth how many includes deep it is opened;
 // context.deepest and context.deepestInclude are the most seen so far.
+// context.tooDeepInFile says where the first file whose own elements nest
+// past MuJoCo's XML reader does so ("<file>:<line>: elements nest <N> deep;
+// ..."), which MuJoCo's own refusal leaves out; null while none does.
 export function newLimitContext(modelFolder) {
     return {
         enclosing: new Map(), includedAt: new Map(), modelFolder, elements: 0,
-        depthOffset: new Map(), includeDepth: new Map(), deepest: 0, deepestInclude: 0,
+        depthOffset: new Map(), includeDepth: new Map(), deepest: 0, deepestInclude: 0, tooDeepInFile: null,
     };
 }
 
@@ -90,6 +93,8 @@ export function checkModelText(text, file, context = newLimitContext(path.posix.
     const replicates = []; // copies made by each open replicate, outermost first
     const copiesNow = () => (replicates.length ? replicates[replicates.length - 1] : inherited);
     const stack = [];
+    let ownDeepest = 0;
+    let firstPast = -1; // where the file's own elements first stand past the reader's limit
     for (const tag of tags(text)) {
         if (tag.kind === 'end') {
             if (stack.pop() === 'replicate') replicates.pop();
@@ -102,6 +107,8 @@ export function checkModelText(text, file, context = newLimitContext(path.posix.
         // Deeper within one file, MuJoCo's XML reader refuses the file itself.
         const depth = stack.length + 1 + offset;
         context.deepest = Math.max(context.deepest, depth);
+        ownDeepest = Math.max(ownDeepest, stack.length + 1);
+        if (firstPast < 0 && stack.length + 1 > LIMITS.elementDepth) firstPast = tag.start;
         if (depth > LIMITS.elementDepth && stack.length + 1 <= LIMITS.elementDepth) {
             return `${file}:${lineAt(text, tag.start)}: elements nest ${depth} deep through includes; MuJoCo validation takes at most ${LIMITS.elementDepth}`;
         }
@@ -138,6 +145,9 @@ export function checkModelText(text, file, context = newLimitContext(path.posix.
             }
         }
         if (!tag.selfClosing) stack.push(tag.name);
+    }
+    if (firstPast >= 0 && context.tooDeepInFile === null) {
+        context.tooDeepInFile = `${file}:${lineAt(text, firstPast)}: elements nest ${ownDeepest} deep; MuJoCo's XML reader takes at most ${LIMITS.elementDepth}`;
     }
     return null;
 }

@@ -670,6 +670,13 @@ function loaderText() {
 // What a load that ran past a stack (the load stack, or node's own, on which
 // the module's calls nest too) fails with: how deep the model nests, as far as
 // it was read, beside the depths the validation takes.
+// MuJoCo's refusal of a file nested past its XML reader names neither the
+// depth nor the limit: the limit checks, which read every file first, add both.
+function withDepth(message) {
+    const where = mirror.limitContext?.tooDeepInFile;
+    return where && message.includes('XML_ELEMENT_DEPTH_EXCEEDED') ? `${message} (${where})` : message;
+}
+
 function overrun() {
     const { deepest = 0, deepestInclude = 0 } = mirror.limitContext ?? {};
     return new Error(`MuJoCo overran its stack reading the model (elements nested ${deepest} deep, includes ${deepestInclude} deep; ` +
@@ -705,7 +712,7 @@ function validate(modelPath, plugins) {
                 if (!memoryIntact()) {
                     throw overrun();
                 }
-                return { compiled: false, message: mirror.refusal ?? message };
+                return { compiled: false, message: mirror.refusal ?? withDepth(message) };
             }
             if (!memoryIntact() || (error instanceof RangeError && /call stack/.test(error.message))) {
                 throw overrun();
@@ -720,7 +727,7 @@ function validate(modelPath, plugins) {
             return { compiled: false, message: mirror.refusal };
         }
         if (!model) {
-            return { compiled: false, message: loaderText() || 'MuJoCo could not load the model' };
+            return { compiled: false, message: withDepth(loaderText()) || 'MuJoCo could not load the model' };
         }
         const mujocoMs = performance.now() - started - mirror.copyMs;
         const textures = mirror.randomTextures.size ? randomTexturePixels(model) : [];
