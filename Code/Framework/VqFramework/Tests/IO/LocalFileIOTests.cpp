@@ -1,5 +1,8 @@
 #include <VqFramework/IO/LocalFileIO.h>
 
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Settings/SettingsRegistryImpl.h>
+
 #include <Common/RecordingTrace.h>
 #include <Settings/SettingsTempFolder.h>
 
@@ -256,6 +259,27 @@ namespace LocalFileIOTests
         EXPECT_TRUE(fileIO.ResolvePath(fixed, "@user@/x"));
         EXPECT_EQ(std::string(fixed.c_str()), "/home/u/Project/user/x");
         EXPECT_EQ(std::string(fileIO.ResolvePath(VQ::IO::PathView("@products@/A")).value().c_str()), "/cache/pc/a");
+    }
+
+    TEST(LocalFileIO, AGemRootPathLongerThanTheBufferIsRefusedNotCut)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::SettingsRegistryImpl registry;
+        VQ::Interface<VQ::SettingsRegistryInterface>::Register(&registry);
+        registry.Set("/XELT/DistributionLayout", true);
+        registry.Set("/Vantor/VqCore/Bootstrap/engine_path", "/opt/engine");
+        LocalFileIO fileIO;
+        const std::string path = "@gemroot:T@/textures/stone.png";
+        const std::string expected = "/opt/engine/Gems/textures/stone.png";
+        std::vector<char> buffer(expected.size() + 1, 'x');
+        EXPECT_TRUE(fileIO.ResolvePath(path.c_str(), buffer.data(), buffer.size()));
+        EXPECT_EQ(std::string(buffer.data()), expected);
+        // One byte short: cut, the result would name the folder /opt/engine/Gems/textures/stone.pn.
+        buffer.assign(expected.size(), 'x');
+        EXPECT_FALSE(fileIO.ResolvePath(path.c_str(), buffer.data(), buffer.size()));
+        EXPECT_NE(std::string(buffer.data(), strnlen(buffer.data(), buffer.size())), expected.substr(0, expected.size() - 1));
+        EXPECT_TRUE(trace.Saw("Resolved path size 35 not large enough. It needs to be 36")) << ::testing::PrintToString(trace.Asserts());
+        VQ::Interface<VQ::SettingsRegistryInterface>::Unregister(&registry);
     }
 
     // A path too long to resolve is refused: never resolved as the empty path, which names the products folder.
