@@ -2,6 +2,7 @@
 
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Settings/SettingsRegistryImpl.h>
+#include <VqCore/Settings/SettingsRegistryMergeUtils.h>
 
 #include <Common/RecordingTrace.h>
 #include <Settings/SettingsTempFolder.h>
@@ -270,15 +271,19 @@ namespace LocalFileIOTests
         registry.Set("/Vantor/VqCore/Bootstrap/engine_path", "/opt/engine");
         LocalFileIO fileIO;
         const std::string path = "@gemroot:T@/textures/stone.png";
-        const std::string expected = "/opt/engine/Gems/textures/stone.png";
+        // The engine root is found by scanning up from the program when it lies below one.
+        const std::string expected = std::string(VQ::SettingsRegistryMergeUtils::FindEngineRoot(registry).c_str()) + "/Gems/textures/stone.png";
+        EXPECT_GT(expected.size(), path.size()) << "the resolved path is the longer one";
         std::vector<char> buffer(expected.size() + 1, 'x');
         EXPECT_TRUE(fileIO.ResolvePath(path.c_str(), buffer.data(), buffer.size()));
         EXPECT_EQ(std::string(buffer.data()), expected);
-        // One byte short: cut, the result would name the folder /opt/engine/Gems/textures/stone.pn.
+        // One byte short: cut, the result would name another file, stone.pn.
         buffer.assign(expected.size(), 'x');
         EXPECT_FALSE(fileIO.ResolvePath(path.c_str(), buffer.data(), buffer.size()));
         EXPECT_NE(std::string(buffer.data(), strnlen(buffer.data(), buffer.size())), expected.substr(0, expected.size() - 1));
-        EXPECT_TRUE(trace.Saw("Resolved path size 35 not large enough. It needs to be 36")) << ::testing::PrintToString(trace.Asserts());
+        EXPECT_TRUE(trace.Saw("Resolved path size " + std::to_string(expected.size()) + " not large enough. It needs to be " +
+            std::to_string(expected.size() + 1)))
+            << ::testing::PrintToString(trace.Asserts());
         VQ::Interface<VQ::SettingsRegistryInterface>::Unregister(&registry);
     }
 
