@@ -99,9 +99,16 @@ namespace
 
     TEST_F(PathReflectTest, AFixedPathNeverTakesMoreThanItHolds)
     {
-        const std::string longText(2000, 'x');
-        const FixedMaxPath path = Loaded<FixedMaxPath>(longText);
-        EXPECT_LE(path.Native().size(), 1024u);
+        const std::string fits(1024, 'x');
+        EXPECT_EQ(std::string(Loaded<FixedMaxPath>(fits).c_str()), fits);
+        // Cut to its first 1024 characters, the stored path would load as another path.
+        const std::string longText(1025, 'x');
+        ByteContainerStream::Container bytes(longText.begin(), longText.end());
+        ByteContainerStream stream(&bytes);
+        FixedMaxPath path("leftover");
+        EXPECT_FALSE(SerializerOf<FixedMaxPath>().Load(&path, stream, 0));
+        EXPECT_EQ(std::string(path.c_str()), "leftover");
+        EXPECT_TRUE(m_trace.Saw("New string size of 1025 cannot fit in a fixed_string of size 1024")) << ::testing::PrintToString(m_trace.Asserts());
     }
 
     namespace Attr = VQ::Script::Attributes;

@@ -168,6 +168,32 @@ namespace
         EXPECT_NE(m_trace.Warnings().back().find("would lie outside the archive root"), std::string::npos);
     }
 
+    TEST_F(ZipDirWriteTests, NamesLongerThanTheDirectoryHoldsAreRefused)
+    {
+        // The headers keep a name's length in 16 bits; each part of it stays short enough to be looked up.
+        std::string longest;
+        while (longest.size() + 1001 < 0xFFFF)
+        {
+            longest += std::string(1000, 'n') + "/";
+        }
+        longest += std::string(0xFFFF - longest.size(), 'f');
+        const std::string tooLong = longest + "f";
+        {
+            CachePtr cache = OpenForUpdate("names.pak");
+            ASSERT_TRUE(cache);
+            EXPECT_EQ(Put(*cache, tooLong.c_str(), "lost"), ZD_ERROR_INVALID_PATH);
+            EXPECT_EQ(cache->StartContinuousFileUpdate(tooLong, 4), ZD_ERROR_INVALID_PATH);
+            EXPECT_EQ(cache->FindFile(tooLong), nullptr);
+            EXPECT_EQ(Put(*cache, longest.c_str(), "kept"), ZD_ERROR_SUCCESS);
+            EXPECT_EQ(Put(*cache, "after.txt", "after"), ZD_ERROR_SUCCESS);
+        }
+        CachePtr cache = OpenForReading("names.pak");
+        ASSERT_TRUE(cache);
+        EXPECT_EQ(cache->NumFiles(), 2u);
+        EXPECT_EQ(ReadAll(*cache, longest.c_str()), "kept");
+        EXPECT_EQ(ReadAll(*cache, "after.txt"), "after");
+    }
+
     TEST_F(ZipDirWriteTests, ReplacementsStayInPlaceWhileTheyFit)
     {
         CachePtr cache = OpenForUpdate("w.pak");

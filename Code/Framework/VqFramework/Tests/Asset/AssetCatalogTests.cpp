@@ -102,6 +102,31 @@ namespace
         VQ::SystemTickBus::ExecuteQueuedEvents();
     }
 
+    TEST_F(AssetCatalogTest, AProductIsReadFromItsPathAndSavedIntoTheProjectButNeverOutsideIt)
+    {
+        AssetCatalog catalog(false);
+        VQ::Data::AssetInfo arm = ProductInfo("robots/arm.model", 7);
+        catalog.RegisterAsset(arm.m_assetId, arm);
+        VQ::Data::AssetInfo outside = ProductInfo("robots/../../outside.model", 3);
+        catalog.RegisterAsset(outside.m_assetId, outside);
+
+        const VQ::Data::AssetStreamInfo load = catalog.GetStreamInfoForLoad(arm.m_assetId, arm.m_assetType);
+        EXPECT_EQ(load.m_streamName, "robots/arm.model");
+        EXPECT_EQ(load.m_streamFlags, static_cast<VQ::u32>(VQ::IO::OpenMode::Read | VQ::IO::OpenMode::Binary));
+        EXPECT_EQ(load.m_dataLen, 7u);
+
+        EXPECT_FALSE(catalog.GetStreamInfoForSave(arm.m_assetId, arm.m_assetType).IsValid()) << "no project folder to save into";
+        m_fileIO.SetAlias("@projectroot@", m_temp.Path("project").c_str());
+        const VQ::Data::AssetStreamInfo save = catalog.GetStreamInfoForSave(arm.m_assetId, arm.m_assetType);
+        EXPECT_EQ(std::string(save.m_streamName.c_str()), m_temp.Path("project") + "/robots/arm.model");
+        EXPECT_EQ(save.m_streamFlags, static_cast<VQ::u32>(VQ::IO::OpenMode::Write));
+        EXPECT_EQ(save.m_dataLen, 7u);
+        EXPECT_EQ(save.m_dataOffset, 0u);
+        EXPECT_FALSE(catalog.GetStreamInfoForSave(ProductId("unknown"), arm.m_assetType).IsValid());
+        // A catalog entry is outside input: its path must not take the save out of the project.
+        EXPECT_FALSE(catalog.GetStreamInfoForSave(outside.m_assetId, outside.m_assetType).IsValid());
+    }
+
     TEST_F(AssetCatalogTest, ExtensionsAreStoredNormalizedWithoutTheirDot)
     {
         VqTest::RecordingTrace trace;

@@ -94,6 +94,18 @@ namespace
         EXPECT_EQ(m_events.Delivered(), (std::vector<std::string>{ "changed", "legacy changed arm.usd" }));
     }
 
+    TEST_F(CatalogUpdateTest, AProductThatMovedIsFoundOnlyAtItsNewPath)
+    {
+        m_catalog.AssetChanged({ Changed("arm.usd") }, false);
+        AssetNotificationMessage moved = Changed("arm.usd");
+        moved.m_data = "robots/arm.usd";
+        m_catalog.AssetChanged({ moved }, false);
+        EXPECT_EQ(m_catalog.GetAssetIdByPath("robots/arm.usd", VQ::Data::AssetType(), false), ProductId("arm.usd"));
+        EXPECT_FALSE(m_catalog.GetAssetIdByPath("arm.usd", VQ::Data::AssetType(), false).IsValid());
+        m_catalog.AssetRemoved({ moved });
+        EXPECT_FALSE(m_catalog.GetAssetIdByPath("arm.usd", VQ::Data::AssetType(), false).IsValid()) << "no path names the removed product";
+    }
+
     TEST_F(CatalogUpdateTest, ABulkNotificationBeforeTheFirstLoadFillsTheCatalogSilently)
     {
         m_catalog.AssetChanged({ Changed("a.usd", 1) }, false);

@@ -42,6 +42,32 @@ namespace
         EXPECT_EQ(registry.m_assetIdToInfo.count(second.m_assetId), 1u);
     }
 
+    TEST(AssetRegistry, AnAssetRegisteredUnderANewPathIsNoLongerFoundByItsOldOne)
+    {
+        AssetRegistry registry;
+        VQ::Data::AssetInfo arm = ProductInfo("robots/arm.model");
+        VQ::Data::AssetInfo taker = ProductInfo("robots/taker.model");
+        VQ::Data::AssetInfo hand = ProductInfo("robots/hand.model");
+        registry.RegisterAsset(arm.m_assetId, arm);
+        registry.RegisterAsset(taker.m_assetId, taker);
+        registry.RegisterAsset(hand.m_assetId, hand);
+        // The hand's path is taken over by another asset before the hand moves: that entry is not the hand's to remove.
+        taker.m_relativePath = hand.m_relativePath;
+        registry.RegisterAsset(taker.m_assetId, taker);
+        arm.m_relativePath = "robots/moved/arm.model";
+        hand.m_relativePath = "robots/moved/hand.model";
+        registry.RegisterAsset(arm.m_assetId, arm);
+        registry.RegisterAsset(hand.m_assetId, hand);
+        EXPECT_EQ(registry.GetAssetIdByPath("robots/moved/arm.model"), arm.m_assetId);
+        EXPECT_FALSE(registry.GetAssetIdByPath("robots/arm.model").IsValid());
+        EXPECT_EQ(registry.GetAssetIdByPath("robots/hand.model"), taker.m_assetId);
+
+        registry.UnregisterAsset(arm.m_assetId);
+        EXPECT_FALSE(registry.GetAssetIdByPath("robots/moved/arm.model").IsValid());
+        EXPECT_FALSE(registry.GetAssetIdByPath("robots/arm.model").IsValid()) << "no path names the removed asset";
+        EXPECT_EQ(registry.m_assetPathToIdMap.size(), 2u);
+    }
+
     TEST(AssetRegistry, InvalidInputToSetAssetIdByPathChangesNothing)
     {
         VqTest::RecordingTrace trace;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,23 @@ namespace
         VqTest::RecordingTrace trace;
         EXPECT_FALSE(query.Load(m_temp.Path("missing.filetag").c_str()));
         EXPECT_EQ(trace.Errors().size(), 1u);
+    }
+
+    TEST_F(FileTagTest, ARegularExpressionOfNestedRepeatsIsMatchedInBoundedTime)
+    {
+        // Tried by backtracking, a repeat of alternatives that match the same text takes time exponential in the
+        // length of a name it fails on: 26 letters took seconds, 40 would take hours, for every query.
+        {
+            FileTagManager manager;
+            ASSERT_TRUE(manager.AddFilePatternTags(".*/(a|a)*\\.png", FilePatternType::Regex, FileTagType::Exclude, { "image" }).IsSuccess());
+            ASSERT_TRUE(manager.Save(FileTagType::Exclude, m_temp.Path("exclude.filetag").c_str()));
+        }
+        FileTagQueryManager query(FileTagType::Exclude);
+        ASSERT_TRUE(query.Load(m_temp.Path("exclude.filetag").c_str()));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(query.GetTags(m_temp.Path(std::string(26, 'a') + ".txt").c_str()).empty());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        EXPECT_EQ(Tags(query.GetTags(m_temp.Path("aaaa.png").c_str())), (std::vector<std::string>{ "image" }));
     }
 
     TEST_F(FileTagTest, EngineDependencyFilesAddIgnoreTagsForOptionalDependencies)

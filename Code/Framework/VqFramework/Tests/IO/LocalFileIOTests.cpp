@@ -1,5 +1,9 @@
 #include <VqFramework/IO/LocalFileIO.h>
 
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Settings/SettingsRegistryImpl.h>
+#include <VqCore/Settings/SettingsRegistryMergeUtils.h>
+
 #include <Common/RecordingTrace.h>
 #include <Settings/SettingsTempFolder.h>
 
@@ -256,6 +260,31 @@ namespace LocalFileIOTests
         EXPECT_TRUE(fileIO.ResolvePath(fixed, "@user@/x"));
         EXPECT_EQ(std::string(fixed.c_str()), "/home/u/Project/user/x");
         EXPECT_EQ(std::string(fileIO.ResolvePath(VQ::IO::PathView("@products@/A")).value().c_str()), "/cache/pc/a");
+    }
+
+    TEST(LocalFileIO, AGemRootPathLongerThanTheBufferIsRefusedNotCut)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::SettingsRegistryImpl registry;
+        VQ::Interface<VQ::SettingsRegistryInterface>::Register(&registry);
+        registry.Set("/XELT/DistributionLayout", true);
+        registry.Set("/Vantor/VqCore/Bootstrap/engine_path", "/opt/engine");
+        LocalFileIO fileIO;
+        const std::string path = "@gemroot:T@/textures/stone.png";
+        // The engine root is found by scanning up from the program when it lies below one.
+        const std::string expected = std::string(VQ::SettingsRegistryMergeUtils::FindEngineRoot(registry).c_str()) + "/Gems/textures/stone.png";
+        EXPECT_GT(expected.size(), path.size()) << "the resolved path is the longer one";
+        std::vector<char> buffer(expected.size() + 1, 'x');
+        EXPECT_TRUE(fileIO.ResolvePath(path.c_str(), buffer.data(), buffer.size()));
+        EXPECT_EQ(std::string(buffer.data()), expected);
+        // One byte short: cut, the result would name another file, stone.pn.
+        buffer.assign(expected.size(), 'x');
+        EXPECT_FALSE(fileIO.ResolvePath(path.c_str(), buffer.data(), buffer.size()));
+        EXPECT_NE(std::string(buffer.data(), strnlen(buffer.data(), buffer.size())), expected.substr(0, expected.size() - 1));
+        EXPECT_TRUE(trace.Saw("Resolved path size " + std::to_string(expected.size()) + " not large enough. It needs to be " +
+            std::to_string(expected.size() + 1)))
+            << ::testing::PrintToString(trace.Asserts());
+        VQ::Interface<VQ::SettingsRegistryInterface>::Unregister(&registry);
     }
 
     // A path too long to resolve is refused: never resolved as the empty path, which names the products folder.

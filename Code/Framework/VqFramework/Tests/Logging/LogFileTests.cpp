@@ -50,6 +50,28 @@ namespace
         EXPECT_TRUE(std::regex_match(text, expected)) << text;
     }
 
+    TEST_F(LogFileTests, ALongWindowNameIsCutInsideItsDelimiters)
+    {
+        const std::string window(100, 'w');
+        {
+            LogFile log(m_temp.Path("machine.log").c_str());
+            log.AppendLog(LogFile::SEV_ERROR, "text", 4, window.c_str(), static_cast<int>(window.size()), 0x1234, 42);
+        }
+        {
+            LogFile log(m_temp.Path("human.log").c_str());
+            log.SetMachineReadable(false);
+            log.AppendLog(LogFile::SEV_ERROR, "text", 4, window.c_str(), static_cast<int>(window.size()), 0x1234, 42);
+        }
+        // Each header part fits its buffer (80 and 64 bytes with the terminator) with its closing delimiter.
+        const std::string machine = Read(m_temp.Path("machine.log"));
+        std::smatch parts;
+        ASSERT_TRUE(std::regex_match(machine, parts, std::regex("~~42~~3(~~0x1234~~w+~~)text\n"))) << machine;
+        EXPECT_LE(parts[1].length(), 79);
+        const std::string human = Read(m_temp.Path("human.log"));
+        ASSERT_TRUE(std::regex_match(human, parts, std::regex("[0-9-]{10}T[0-9:]{8}(\\{0x1234\\}\\[w+\\]) ERR text\n"))) << human;
+        EXPECT_LE(parts[1].length(), 63);
+    }
+
     TEST_F(LogFileTests, HumanReadableLinesAndAppendingToAnExistingLog)
     {
         {

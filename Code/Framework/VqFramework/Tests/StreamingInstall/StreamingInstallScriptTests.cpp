@@ -94,6 +94,8 @@ namespace
 
     TEST(StreamingInstallScript, AChunkHandlerHearsItsChunkOnlyOnceTheTickQueueRuns)
     {
+        // An application destroyed by an earlier test switches the tick queue off; a running program has it on.
+        VQ::TickBus::AllowFunctionQueuing(true);
         VqTest::RecordingTrace trace;
         ScriptHandler script(&StreamingInstallChunkNotificationBusBehaviorHandler::Create, &StreamingInstallChunkNotificationBusBehaviorHandler::Destroy);
         VQ::BehaviorEBusHandler& handler = *script.m_handler;
@@ -137,6 +139,8 @@ namespace
 
     TEST(StreamingInstallScript, EveryPackageHandlerHearsTheProgressAndHasNoId)
     {
+        // An application destroyed by an earlier test switches the tick queue off; a running program has it on.
+        VQ::TickBus::AllowFunctionQueuing(true);
         VqTest::RecordingTrace trace;
         using Package = StreamingInstallPackageNotificationBusBehaviorHandler;
         ScriptHandler first(&Package::Create, &Package::Destroy);

@@ -24,6 +24,7 @@ namespace VQ::IO::ZipDir
         constexpr u64 WriteChunkSize = 0x100000;
         constexpr u64 AppendPosition = static_cast<u64>(-1);
         constexpr u64 MaxPackOffset = 0xFFFFFFFF;
+        constexpr std::size_t MaxNameLength = 0xFFFF;
 
         //! The path's elements joined with '/'; empty when it has none or would leave the pack root.
         VQStd::string EntryPath(VQStd::string_view path)
@@ -73,7 +74,9 @@ namespace VQ::IO::ZipDir
             : m_cache(cache)
         {
             const VQStd::string entryPath = EntryPath(path);
-            if (entryPath.empty())
+            // The local and central headers hold a name's length in 16 bits: a longer name would be cut and the
+            // directory after it read from the middle of the name.
+            if (entryPath.empty() || entryPath.size() > MaxNameLength)
             {
                 return;
             }

@@ -1,6 +1,7 @@
 #include <VqFramework/Asset/AssetCatalog.h>
 
 #include <VqFramework/Application/ApplicationAPI.h>
+#include <VqFramework/Archive/ZipDirStructures.h>
 #include <VqFramework/Asset/AssetCatalogBus.h>
 #include <VqFramework/Asset/AssetSystemBus.h>
 #include <VqFramework/Network/DazazIredizireMessage.h>
@@ -153,6 +154,30 @@ namespace VqFramework
             streamInfo.m_streamFlags = static_cast<VQ::u32>(VQ::IO::OpenMode::Read | VQ::IO::OpenMode::Binary);
             streamInfo.m_dataLen = info.m_sizeBytes;
         }
+        return streamInfo;
+    }
+
+    VQ::Data::AssetStreamInfo AssetCatalog::GetStreamInfoForSave(const VQ::Data::AssetId& assetId, const VQ::Data::AssetType& assetType)
+    {
+        VQ_UNUSED(assetType);
+        VQ::Data::AssetStreamInfo streamInfo;
+        VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetInstance();
+        if (fileIO == nullptr)
+        {
+            return streamInfo;
+        }
+        const VQ::Data::AssetInfo info = GetAssetInfoById(assetId);
+        const char* projectRoot = fileIO->GetAlias("@projectroot@");
+        // The relative path comes from the asset processor or the catalog file: a ".." part would have the save write
+        // outside the project.
+        if (info.m_relativePath.empty() || projectRoot == nullptr ||
+            VQ::IO::ZipDir::EscapesPackRoot({ info.m_relativePath.c_str(), info.m_relativePath.size() }))
+        {
+            return streamInfo;
+        }
+        streamInfo.m_streamName = VQStd::string::format("%s/%s", projectRoot, info.m_relativePath.c_str());
+        streamInfo.m_streamFlags = static_cast<VQ::u32>(VQ::IO::OpenMode::Write);
+        streamInfo.m_dataLen = info.m_sizeBytes;
         return streamInfo;
     }
 

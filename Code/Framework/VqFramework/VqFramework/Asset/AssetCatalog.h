@@ -85,6 +85,8 @@ namespace VqFramework
 
         // VQ::Data::AssetCatalog: a product is read from its relative path, as a whole.
         VQ::Data::AssetStreamInfo GetStreamInfoForLoad(const VQ::Data::AssetId& assetId, const VQ::Data::AssetType& assetType) override;
+        //! A product is saved at its relative path in the project folder; none leaves that folder.
+        VQ::Data::AssetStreamInfo GetStreamInfoForSave(const VQ::Data::AssetId& assetId, const VQ::Data::AssetType& assetType) override;
 
         // NetworkAssetUpdateInterface
         void AssetChanged(const VQStd::vector<AssetSystem::AssetNotificationMessage>& messages, bool isCatalogInitialize) override;

@@ -116,8 +116,7 @@ namespace VqFramework
                         "Received `AssetNotificationMessage` network message with no AssetType.  Asset \"%s\" will be registered without a type.\n",
                         product.m_path.c_str());
                 }
-                m_registry->SetAssetIdByPath(info.m_relativePath.c_str(), id);
-                m_registry->m_assetIdToInfo[id] = info;
+                m_registry->RegisterAsset(id, info);
                 m_registry->SetAssetDependencies(id, message.m_dependencies);
                 // Before the first catalog file, a bulk notification fills the registry silently.
                 announce = !isCatalogInitialize || m_initialized;

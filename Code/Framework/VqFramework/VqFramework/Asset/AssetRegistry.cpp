@@ -25,6 +25,17 @@ namespace VqFramework
 
     void AssetRegistry::RegisterAsset(VQ::Data::AssetId id, const VQ::Data::AssetInfo& assetInfo)
     {
+        // An asset registered again under another path (a product that moved) leaves its old path; once it is
+        // unregistered, nothing would remove that entry, and the old path would name an asset that is gone.
+        if (auto previous = m_assetIdToInfo.find(id); previous != m_assetIdToInfo.end())
+        {
+            const VQ::Uuid oldKey = CreateUuidForName(previous->second.m_relativePath.c_str());
+            auto oldEntry = m_assetPathToIdMap.find(oldKey);
+            if (oldEntry != m_assetPathToIdMap.end() && oldEntry->second == id && oldKey != CreateUuidForName(assetInfo.m_relativePath.c_str()))
+            {
+                m_assetPathToIdMap.erase(oldEntry);
+            }
+        }
         SetAssetIdByPath(assetInfo.m_relativePath.c_str(), id);
         m_assetIdToInfo[id] = assetInfo;
     }

@@ -165,7 +165,9 @@ namespace VqFramework::FileTag
             {
                 try
                 {
-                    const std::regex expression(std::string(key.c_str(), key.size()), std::regex::extended);
+                    // The expression comes from a tag file: matched by backtracking, a repeat of alternatives that
+                    // match the same text takes time exponential in the path's length; the polynomial matcher does not.
+                    const std::regex expression(std::string(key.c_str(), key.size()), std::regex::extended | std::regex_constants::__polynomial);
                     matches = std::regex_match(std::string(resolved.c_str(), resolved.size()), expression);
                 }
                 catch (const std::regex_error&)

@@ -372,9 +372,15 @@ namespace VQ::IO
         std::memcpy(resolvedPath, path, pathView.size() + 1);
         if (VQStd::optional<FixedMaxPath> gemPath = ResolveGemRoot(pathView))
         {
-            const std::size_t copied = std::min<std::size_t>(gemPath->Native().size(), resolvedPathSize - 1);
-            std::memcpy(resolvedPath, gemPath->c_str(), copied);
-            resolvedPath[copied] = '\0';
+            // Cut to the buffer, the result would name another file or folder.
+            const std::size_t gemRequiredSize = gemPath->Native().size() + 1;
+            if (resolvedPathSize < gemRequiredSize)
+            {
+                VQ_Assert(false, "Resolved path size %llu not large enough. It needs to be %zu", static_cast<unsigned long long>(resolvedPathSize),
+                    gemRequiredSize);
+                return false;
+            }
+            std::memcpy(resolvedPath, gemPath->c_str(), gemRequiredSize);
             return true;
         }
         VQ_Warning("LocalFileIO::ResolveAlias", path[0] != '@', "Failed to resolve an alias: %s", path);

@@ -73,6 +73,18 @@ namespace VqFramework
             }
             return std::min(static_cast<std::size_t>(formatted), bufferSize - 1);
         }
+
+        //! The thread and window part of a line. A long window name is cut, not the delimiter that closes the part:
+        //! without it the line no longer reads back as its fields.
+        std::size_t FormatThreadAndWindow(char* buffer, std::size_t size, const char* prefixFormat, VQ::u64 threadId, const char* window,
+            int windowLength, int width, const char* close)
+        {
+            const std::size_t prefix = Written(std::snprintf(buffer, size, prefixFormat, reinterpret_cast<void*>(threadId)), size);
+            const std::size_t used = prefix + std::strlen(close);
+            const std::size_t room = used < size - 1 ? size - 1 - used : 0;
+            const int shown = static_cast<int>(std::min(static_cast<std::size_t>(windowLength), room));
+            return prefix + Written(std::snprintf(buffer + prefix, size - prefix, "%*.*s%s", width, shown, window, close), size - prefix);
+        }
     } // namespace
 
     LogFile::LogFile(const char* baseDirectory, const char* fileName, VQ::u64 maxBytes, bool overwriteExisting)
@@ -193,9 +205,8 @@ namespace VqFramework
                 char header[80];
                 Write(header, Written(std::snprintf(header, sizeof(header), "~~%llu~~%i", static_cast<unsigned long long>(time), severity),
                                   sizeof(header)));
-                Write(header, Written(std::snprintf(header, sizeof(header), "~~%p~~%.*s~~", reinterpret_cast<void*>(threadId),
-                                          hasCategory ? categoryLen : 4, hasCategory ? category : "none"),
-                                  sizeof(header)));
+                Write(header, FormatThreadAndWindow(header, sizeof(header), "~~%p~~", threadId, hasCategory ? category : "none",
+                                  hasCategory ? categoryLen : 4, 0, "~~"));
             }
             else
             {
@@ -216,9 +227,7 @@ namespace VqFramework
                 if (written && hasCategory)
                 {
                     char header[64];
-                    Write(header, Written(std::snprintf(header, sizeof(header), "{%p}[%14.*s]", reinterpret_cast<void*>(threadId),
-                                              categoryLen, category),
-                                      sizeof(header)));
+                    Write(header, FormatThreadAndWindow(header, sizeof(header), "{%p}[", threadId, category, categoryLen, 14, "]"));
                 }
                 if (written)
                 {

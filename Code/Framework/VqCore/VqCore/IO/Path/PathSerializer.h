@@ -1,6 +1,7 @@
 #pragma once
 // The object-stream serializer of the path types: one instance per path type.
 
+#include <VqCore/Debug/Report.h>
 #include <VqCore/IO/GenericStreams.h>
 #include <VqCore/Serialization/SerializeInterfaces.h>
 
@@ -30,8 +31,14 @@ namespace VQ::IO
         {
             auto* path = static_cast<PathType*>(classPtr);
             auto& text = path->Native();
-            // A fixed-capacity path refuses an element longer than it can hold rather than overrun.
-            const SizeType length = std::min<SizeType>(stream.GetLength(), text.max_size());
+            // A fixed-capacity path refuses an element longer than it can hold: cut to fit, it would name another path.
+            const SizeType length = stream.GetLength();
+            if (length > text.max_size())
+            {
+                VQ_Assert(false, "New string size of %zu cannot fit in a fixed_string of size %zu", static_cast<std::size_t>(length),
+                    static_cast<std::size_t>(text.max_size()));
+                return false;
+            }
             text.resize(static_cast<std::size_t>(length));
             const SizeType read = stream.Read(length, text.data());
             text.resize(static_cast<std::size_t>(read));
