@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <thread>
 #include <filesystem>
 #include <fstream>
@@ -451,6 +453,51 @@ namespace
         worker.join();
         EXPECT_FALSE(fromWorker);
         EXPECT_TRUE(m_archive.DisableRuntimeFileAccess(false, std::this_thread::get_id())) << "the worker changed nothing";
+    }
+
+    // The streamer asks about the files it reads from its own thread while the
+    // main thread turns the recording on and off and replaces the list: each ask
+    // sees one setting and a whole list, and the recording goes on afterwards.
+    TEST_F(ArchiveTests, RecordingIsSwitchedAndItsListReplacedWhileTheStreamerAsks)
+    {
+        m_localFileIO.SetAlias("@products@", m_temp.Path("game").c_str());
+        const std::string product = Game("models/robot.xml");
+        std::atomic<bool> done{ false };
+        // Counted without ordering the threads, as nothing orders the streamer and the main thread.
+        std::atomic<int> asked{ 0 };
+        std::thread streamer(
+            [&]()
+            {
+                VQ::IO::CompressionInfo info;
+                while (!done.load())
+                {
+                    VQ::IO::CompressionUtils::FindCompressionInfo(info, product.c_str());
+                    asked.fetch_add(1, std::memory_order_relaxed);
+                }
+            });
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (int round = 0; round < 100 && std::chrono::steady_clock::now() < giveUp; ++round)
+        {
+            m_archive.RecordFileOpen(round % 2 == 0 ? VQ::IO::RecordList1 : VQ::IO::RecordOff);
+            m_archive.SetResourceList(VQ::IO::RecordList1, new VQ::IO::CResourceList());
+            const int before = asked.load(std::memory_order_relaxed);
+            while (asked.load(std::memory_order_relaxed) < before + 2 && std::chrono::steady_clock::now() < giveUp)
+            {
+                std::this_thread::yield();
+            }
+        }
+        done = true;
+        streamer.join();
+        EXPECT_GE(asked.load(), 200);
+
+        m_archive.RecordFileOpen(VQ::IO::RecordList1);
+        m_archive.SetResourceList(VQ::IO::RecordList1, new VQ::IO::CResourceList());
+        VQ::IO::CompressionInfo info;
+        VQ::IO::CompressionUtils::FindCompressionInfo(info, product.c_str());
+        VQ::IO::IResourceList* list = m_archive.GetResourceList(VQ::IO::RecordList1);
+        ASSERT_NE(list->GetFirst(), nullptr);
+        EXPECT_EQ(std::string(list->GetFirst()), product);
+        EXPECT_EQ(list->GetNext(), nullptr);
     }
 
     TEST_F(ArchiveTests, ResourceListsKeepResolvedPathsInOrder)

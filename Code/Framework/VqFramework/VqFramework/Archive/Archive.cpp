@@ -915,6 +915,7 @@ namespace VQ::IO
     {
         if (recordFileOpenList >= RecordList1 && recordFileOpenList <= RecordList3)
         {
+            std::lock_guard<std::mutex> lock(m_recordedResourceListsMutex);
             return m_recordedResourceLists[recordFileOpenList - 1].get();
         }
         VQ_Assert(false, "File record option %d", static_cast<int>(recordFileOpenList));
@@ -925,7 +926,10 @@ namespace VQ::IO
     {
         if (recordFileOpenList >= RecordList1 && recordFileOpenList <= RecordList3)
         {
-            m_recordedResourceLists[recordFileOpenList - 1] = resourceList;
+            // The list replaced goes once the last recording into it, on another thread, is over.
+            IResourceListPtr replaced = resourceList;
+            std::lock_guard<std::mutex> lock(m_recordedResourceListsMutex);
+            m_recordedResourceLists[recordFileOpenList - 1].swap(replaced);
             return;
         }
         VQ_Assert(false, "File record option %d is not supported by SetResourceList", static_cast<int>(recordFileOpenList));
@@ -970,7 +974,8 @@ namespace VQ::IO
 
     void Archive::CheckFileAccess(PathView path)
     {
-        if (m_eRecordFileOpenList == RecordOff)
+        const ERecordFileOpenList recording = m_eRecordFileOpenList.load();
+        if (recording == RecordOff)
         {
             return;
         }
@@ -983,7 +988,18 @@ namespace VQ::IO
         }
         if (resolved->StartsWithPathParts(PathView(products)))
         {
-            if (IResourceList* list = GetResourceList(m_eRecordFileOpenList))
+            // A reference of its own keeps the list alive while it records, should the main thread replace it meanwhile.
+            IResourceListPtr list;
+            if (recording >= RecordList1 && recording <= RecordList3)
+            {
+                std::lock_guard<std::mutex> lock(m_recordedResourceListsMutex);
+                list = m_recordedResourceLists[recording - 1];
+            }
+            else
+            {
+                VQ_Assert(false, "File record option %d", static_cast<int>(recording));
+            }
+            if (list)
             {
                 list->Add(path.Native());
             }

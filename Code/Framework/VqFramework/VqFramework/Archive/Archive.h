@@ -151,7 +151,7 @@ namespace VQ::IO
         void RecordFile(HandleType, PathView) override {}
         IResourceList* GetResourceList(ERecordFileOpenList recordFileOpenList) override;
         void SetResourceList(ERecordFileOpenList recordFileOpenList, IResourceList* resourceList) override;
-        ERecordFileOpenList GetRecordFileOpenList() override { return m_eRecordFileOpenList; }
+        ERecordFileOpenList GetRecordFileOpenList() override { return m_eRecordFileOpenList.load(); }
         void RegisterFileAccessSink(IArchiveFileAccessSink* sink) override;
         void UnregisterFileAccessSink(IArchiveFileAccessSink* sink) override;
         void SetRuntimeFileAccessDisabled(bool disabled) override { m_disableRuntimeFileAccess = disabled; }
@@ -240,7 +240,10 @@ namespace VQ::IO
         VQStd::unordered_map<FixedMaxPath, FixedMaxPath> m_pathIndex;
         VQStd::vector<PendingBundleOpen> m_pendingBundleOpens;
         SettingsRegistryInterface::NotifyEventHandler m_componentApplicationLifecycleHandler;
-        ERecordFileOpenList m_eRecordFileOpenList = RecordOff;
+        // The streamer's thread records the files it asks about while the main
+        // thread turns the recording on and off and replaces the lists.
+        std::atomic<ERecordFileOpenList> m_eRecordFileOpenList{ RecordOff };
+        mutable std::mutex m_recordedResourceListsMutex;
         IResourceListPtr m_recordedResourceLists[3];
         VQStd::vector<IArchiveFileAccessSink*> m_fileAccessSinks;
         bool m_disableRuntimeFileAccess = false;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -73,6 +74,69 @@ namespace
         EXPECT_EQ("Error: Mujoco Importer: geom 1 has no mesh (and 2 more like it)\n"
                   "Warning: Mesh: mesh file a.stl: a face left out (complex edge) (and 1 more like it)\n",
                   byKind);
+    }
+
+    //! Stands in for the trace's printing of the validation's reports: counts
+    //! them and keeps them off standard error, where a sanitizer's report goes.
+    class ValidationReports : public VQ::Debug::TraceMessageBus::Handler
+    {
+    public:
+        ValidationReports() { BusConnect(); }
+        ~ValidationReports() override { BusDisconnect(); }
+        bool OnPreWarning(const char* window, const char*, int, const char*, const char*) override
+        {
+            const bool validation = std::string(window) == "Validation";
+            m_count += validation ? 1 : 0;
+            return validation;
+        }
+        int m_count = 0; //!< written on the validation's thread only
+    };
+
+    // The validation of the next model runs on its own thread and reports while
+    // this one imports and stops its notes: those reports reach the trace as they
+    // come and never touch the notes (a ThreadSanitizer build sees any access).
+    TEST(ImportNotes, ReportsOfAnotherThreadWhileTheNotesStopAreLeftToTheTrace)
+    {
+        VQ::Debug::ITrace trace;
+        ValidationReports printedByTheTrace;
+        constexpr int MaxReports = 20000;
+        // Counted without ordering the two threads, as nothing orders an import
+        // and the validation beside it.
+        std::atomic<int> reported{ 0 };
+        std::atomic<bool> stopped{ false };
+        const auto reportsSoFar = [&reported] { return reported.load(std::memory_order_relaxed); };
+        std::string each;
+        {
+            Mujoco::ImportNotes notes;
+            std::thread validation(
+                [&]
+                {
+                    int afterStop = 0;
+                    for (int n = 0; n < MaxReports && afterStop < 200; ++n)
+                    {
+                        VQ_Warning("Validation", false, "ahead %d", n);
+                        reported.fetch_add(1, std::memory_order_relaxed);
+                        afterStop += stopped.load() ? 1 : 0;
+                    }
+                });
+            ReportLeftFace(1);
+            // The import works on without reporting while the validation reports, then stops its notes.
+            const int before = reportsSoFar();
+            while (reportsSoFar() < before + 100 && reportsSoFar() < MaxReports)
+            {
+                std::this_thread::yield();
+            }
+            notes.Stop();
+            stopped = true;
+            validation.join();
+
+            std::ostringstream out;
+            notes.PrintEach(out);
+            each = out.str();
+        }
+        EXPECT_EQ("Warning: Mesh: mesh file a.stl: a face left out (complex edge)\n", each);
+        EXPECT_GE(reportsSoFar(), 300) << "reports before, during and after the stop";
+        EXPECT_EQ(printedByTheTrace.m_count, reportsSoFar()) << "every report of the validation reached the trace";
     }
 
     TEST(ImportNotes, AnImportWithoutNotesPrintsNothing)

@@ -34,7 +34,10 @@ namespace Mujoco
 
     bool ImportNotes::Collect(const char* severity, const char* window, const char* fileName, int line, const char* message)
     {
-        if (!m_collecting || std::this_thread::get_id() != m_owner)
+        // Other threads (the validation running ahead, the framework's own) report
+        // while the owner goes on and stops the collection: they are told apart by
+        // their id before anything the owner writes is read.
+        if (std::this_thread::get_id() != m_owner || !m_collecting)
         {
             return false;
         }
