@@ -4,6 +4,8 @@
 
 #include <locale.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -267,6 +269,57 @@ namespace
         first.reset();
         m_console->PerformCommand("shared");
         EXPECT_EQ(RecordingCommand::s_order, (std::vector<RecordingCommand*>{ &second, &third }));
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    // A command may take functors of its own name away while the dispatch runs: one that
+    // unregisters the next functor (a system switching its handler off), or one whose owner
+    // is destroyed by the command itself (a "shut down" command). The dispatch neither runs
+    // nor reads a functor that is gone.
+    struct TakingCommand
+    {
+        TakingCommand(VQ::IConsole& console, std::function<void()> take)
+            : m_take(std::move(take))
+            , m_functor(console, "shutdown", "takes functors away", Flags::Null, VQ::Uuid(), *this, &TakingCommand::Run)
+        {
+        }
+        void Run(const VQ::ConsoleCommandContainer&) { m_take(); }
+        std::function<void()> m_take;
+        VQ::ConsoleFunctor<TakingCommand, false> m_functor;
+    };
+
+    TEST_F(ConsoleTest, FunctorsTakenAwayDuringTheirDispatchAreNotRunOrRead)
+    {
+        for (const bool destroySelf : { false, true })
+        {
+            SCOPED_TRACE(destroySelf);
+            RecordingCommand::s_order.clear();
+            m_logged.clear();
+            std::unique_ptr<TakingCommand> taking;
+            std::unique_ptr<RecordingCommand> next;
+            taking = std::make_unique<TakingCommand>(*m_console, [&]() {
+                if (destroySelf)
+                {
+                    taking.reset();
+                }
+                else
+                {
+                    m_console->UnregisterFunctor(&next->m_functor);
+                }
+            });
+            next = std::make_unique<RecordingCommand>(*m_console, "shutdown");
+            RecordingCommand last(*m_console, "shutdown");
+            EXPECT_TRUE(m_console->PerformCommand("shutdown now").IsSuccess());
+            const std::vector<RecordingCommand*> expected =
+                destroySelf ? std::vector<RecordingCommand*>{ next.get(), &last } : std::vector<RecordingCommand*>{ &last };
+            EXPECT_EQ(RecordingCommand::s_order, expected);
+            EXPECT_EQ(LoggedMessages(), (std::vector<std::string>{ "> shutdown : now" }));
+            if (!destroySelf)
+            {
+                // Registered again so that its destructor finds it where it belongs.
+                m_console->RegisterFunctor(&next->m_functor);
+            }
+        }
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
