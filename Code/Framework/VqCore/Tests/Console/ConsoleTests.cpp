@@ -186,6 +186,48 @@ namespace
         EXPECT_TRUE(never.m_calls.empty());
     }
 
+    // A deferred command may itself replay the queue: one that loads a module registers the
+    // module's functors and runs what was waiting for them. Every command still runs once,
+    // and the queue is empty afterwards.
+    struct ReplayingLoader
+    {
+        explicit ReplayingLoader(VQ::IConsole& console)
+            : m_console(console)
+            , m_functor(console, "load_module", "registers a functor and replays", Flags::Null, VQ::Uuid(), *this, &ReplayingLoader::Run)
+        {
+        }
+        void Run(const VQ::ConsoleCommandContainer&)
+        {
+            m_loaded = std::make_unique<RecordingCommand>(m_console, "loaded_cmd");
+            m_console.ExecuteDeferredConsoleCommands();
+        }
+        VQ::IConsole& m_console;
+        std::unique_ptr<RecordingCommand> m_loaded;
+        VQ::ConsoleFunctor<ReplayingLoader, false> m_functor;
+    };
+
+    TEST_F(ConsoleTest, ADeferredCommandThatReplaysTheQueueRunsEveryCommandOnce)
+    {
+        for (const char* text : { "load_module", "loaded_cmd 1", "later_cmd 2", "later_cmd 3" })
+        {
+            EXPECT_FALSE(m_console->PerformCommand(text).IsSuccess()) << text;
+        }
+        ReplayingLoader loader(*m_console);
+        RecordingCommand later(*m_console, "later_cmd");
+        // Every waiting command has its functor now: nothing may come out of the queue unfound.
+        int notFound = 0;
+        VQ::ConsoleCommandNotFoundEvent::Handler notFoundHandler(
+            [&notFound](VQStd::string_view, const VQ::ConsoleCommandContainer&, VQ::ConsoleInvokedFrom) { ++notFound; });
+        notFoundHandler.Connect(m_console->GetConsoleCommandNotFoundEvent());
+        EXPECT_TRUE(m_console->ExecuteDeferredConsoleCommands());
+        ASSERT_NE(loader.m_loaded, nullptr);
+        EXPECT_EQ(loader.m_loaded->m_calls, (std::vector<std::vector<std::string>>{ { "1" } }));
+        EXPECT_EQ(later.m_calls, (std::vector<std::vector<std::string>>{ { "2" }, { "3" } }));
+        EXPECT_FALSE(m_console->ExecuteDeferredConsoleCommands());
+        EXPECT_EQ(notFound, 0) << "records that were never deferred came out of the queue";
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
     TEST_F(ConsoleTest, EventsReportWhatRanAndWhatWasNotFound)
     {
         RecordingCommand command(*m_console, "evented", Flags::IsCheat);

@@ -240,13 +240,14 @@ namespace VQ
     bool Console::ExecuteDeferredConsoleCommands()
     {
         bool anyRan = false;
-        // Commands run from here may defer new ones; only the queue as it was is walked.
-        const std::size_t count = m_deferredCommands.size();
+        // Only the queue as it was is walked, taken out of the console first: the commands run
+        // from here may defer new ones, and may replay the queue themselves (a command that
+        // loads a module whose functors then get their deferred commands).
+        std::deque<DeferredCommand> pending;
+        pending.swap(m_deferredCommands);
         std::deque<DeferredCommand> remaining;
-        for (std::size_t i = 0; i < count; ++i)
+        for (DeferredCommand& deferred : pending)
         {
-            DeferredCommand deferred = std::move(m_deferredCommands.front());
-            m_deferredCommands.pop_front();
             const ConsoleCommandContainer arguments(deferred.m_arguments.begin(), deferred.m_arguments.end());
             if (DispatchCommand(deferred.m_command, arguments, deferred.m_silentMode, deferred.m_invokedFrom, deferred.m_requiredSet,
                     deferred.m_requiredClear))
