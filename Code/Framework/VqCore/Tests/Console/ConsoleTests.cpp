@@ -4,6 +4,8 @@
 
 #include <locale.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -184,6 +186,48 @@ namespace
         EXPECT_TRUE(never.m_calls.empty());
     }
 
+    // A deferred command may itself replay the queue: one that loads a module registers the
+    // module's functors and runs what was waiting for them. Every command still runs once,
+    // and the queue is empty afterwards.
+    struct ReplayingLoader
+    {
+        explicit ReplayingLoader(VQ::IConsole& console)
+            : m_console(console)
+            , m_functor(console, "load_module", "registers a functor and replays", Flags::Null, VQ::Uuid(), *this, &ReplayingLoader::Run)
+        {
+        }
+        void Run(const VQ::ConsoleCommandContainer&)
+        {
+            m_loaded = std::make_unique<RecordingCommand>(m_console, "loaded_cmd");
+            m_console.ExecuteDeferredConsoleCommands();
+        }
+        VQ::IConsole& m_console;
+        std::unique_ptr<RecordingCommand> m_loaded;
+        VQ::ConsoleFunctor<ReplayingLoader, false> m_functor;
+    };
+
+    TEST_F(ConsoleTest, ADeferredCommandThatReplaysTheQueueRunsEveryCommandOnce)
+    {
+        for (const char* text : { "load_module", "loaded_cmd 1", "later_cmd 2", "later_cmd 3" })
+        {
+            EXPECT_FALSE(m_console->PerformCommand(text).IsSuccess()) << text;
+        }
+        ReplayingLoader loader(*m_console);
+        RecordingCommand later(*m_console, "later_cmd");
+        // Every waiting command has its functor now: nothing may come out of the queue unfound.
+        int notFound = 0;
+        VQ::ConsoleCommandNotFoundEvent::Handler notFoundHandler(
+            [&notFound](VQStd::string_view, const VQ::ConsoleCommandContainer&, VQ::ConsoleInvokedFrom) { ++notFound; });
+        notFoundHandler.Connect(m_console->GetConsoleCommandNotFoundEvent());
+        EXPECT_TRUE(m_console->ExecuteDeferredConsoleCommands());
+        ASSERT_NE(loader.m_loaded, nullptr);
+        EXPECT_EQ(loader.m_loaded->m_calls, (std::vector<std::vector<std::string>>{ { "1" } }));
+        EXPECT_EQ(later.m_calls, (std::vector<std::vector<std::string>>{ { "2" }, { "3" } }));
+        EXPECT_FALSE(m_console->ExecuteDeferredConsoleCommands());
+        EXPECT_EQ(notFound, 0) << "records that were never deferred came out of the queue";
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
     TEST_F(ConsoleTest, EventsReportWhatRanAndWhatWasNotFound)
     {
         RecordingCommand command(*m_console, "evented", Flags::IsCheat);
@@ -267,6 +311,57 @@ namespace
         first.reset();
         m_console->PerformCommand("shared");
         EXPECT_EQ(RecordingCommand::s_order, (std::vector<RecordingCommand*>{ &second, &third }));
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    // A command may take functors of its own name away while the dispatch runs: one that
+    // unregisters the next functor (a system switching its handler off), or one whose owner
+    // is destroyed by the command itself (a "shut down" command). The dispatch neither runs
+    // nor reads a functor that is gone.
+    struct TakingCommand
+    {
+        TakingCommand(VQ::IConsole& console, std::function<void()> take)
+            : m_take(std::move(take))
+            , m_functor(console, "shutdown", "takes functors away", Flags::Null, VQ::Uuid(), *this, &TakingCommand::Run)
+        {
+        }
+        void Run(const VQ::ConsoleCommandContainer&) { m_take(); }
+        std::function<void()> m_take;
+        VQ::ConsoleFunctor<TakingCommand, false> m_functor;
+    };
+
+    TEST_F(ConsoleTest, FunctorsTakenAwayDuringTheirDispatchAreNotRunOrRead)
+    {
+        for (const bool destroySelf : { false, true })
+        {
+            SCOPED_TRACE(destroySelf);
+            RecordingCommand::s_order.clear();
+            m_logged.clear();
+            std::unique_ptr<TakingCommand> taking;
+            std::unique_ptr<RecordingCommand> next;
+            taking = std::make_unique<TakingCommand>(*m_console, [&]() {
+                if (destroySelf)
+                {
+                    taking.reset();
+                }
+                else
+                {
+                    m_console->UnregisterFunctor(&next->m_functor);
+                }
+            });
+            next = std::make_unique<RecordingCommand>(*m_console, "shutdown");
+            RecordingCommand last(*m_console, "shutdown");
+            EXPECT_TRUE(m_console->PerformCommand("shutdown now").IsSuccess());
+            const std::vector<RecordingCommand*> expected =
+                destroySelf ? std::vector<RecordingCommand*>{ next.get(), &last } : std::vector<RecordingCommand*>{ &last };
+            EXPECT_EQ(RecordingCommand::s_order, expected);
+            EXPECT_EQ(LoggedMessages(), (std::vector<std::string>{ "> shutdown : now" }));
+            if (!destroySelf)
+            {
+                // Registered again so that its destructor finds it where it belongs.
+                m_console->RegisterFunctor(&next->m_functor);
+            }
+        }
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 

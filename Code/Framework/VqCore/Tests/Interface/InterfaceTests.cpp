@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -91,5 +93,56 @@ namespace
         EXPECT_EQ(VQ::Interface<IProbeService>::Get(), &service);
         EXPECT_TRUE(VQ::Interface<IProbeService>::Unregister(&service).IsSuccess());
         EXPECT_EQ(VQ::Interface<IProbeService>::Get(), nullptr);
+    }
+} // namespace
+
+namespace
+{
+    class IContestedService
+    {
+    public:
+        VQ_TYPE_INFO(IContestedService, "{8E2A4C61-3B7D-4F19-A05C-D6E8F1A2B3C4}")
+        virtual ~IContestedService() = default;
+    };
+
+    class ContestedService : public IContestedService
+    {
+    };
+
+    // Two systems starting on two threads may register the same interface at once:
+    // exactly one of them may be told it succeeded, and its instance is the one found.
+    TEST(Interface, OfTwoThreadsRegisteringAtOnceOnlyOneSucceeds)
+    {
+        using Registry = VQ::Interface<IContestedService>;
+        int bothSucceeded = 0;
+        int lostInstance = 0;
+        for (int round = 0; round < 100; ++round)
+        {
+            ContestedService first;
+            ContestedService second;
+            std::atomic<int> ready{ 0 };
+            bool firstRegistered = false;
+            bool secondRegistered = false;
+            const auto contend = [&ready](IContestedService* instance, bool& registered) {
+                ready.fetch_add(1);
+                while (ready.load() < 2)
+                {
+                    std::this_thread::yield();
+                }
+                registered = Registry::Register(instance).IsSuccess();
+            };
+            std::thread one(contend, &first, std::ref(firstRegistered));
+            std::thread two(contend, &second, std::ref(secondRegistered));
+            one.join();
+            two.join();
+            bothSucceeded += firstRegistered && secondRegistered ? 1 : 0;
+            IContestedService* found = Registry::Get();
+            IContestedService* const winner = firstRegistered ? static_cast<IContestedService*>(&first) : &second;
+            lostInstance += found != winner ? 1 : 0;
+            ASSERT_NE(found, nullptr);
+            ASSERT_TRUE(Registry::Unregister(found).IsSuccess());
+        }
+        EXPECT_EQ(bothSucceeded, 0);
+        EXPECT_EQ(lostInstance, 0);
     }
 } // namespace

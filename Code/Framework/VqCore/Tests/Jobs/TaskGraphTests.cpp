@@ -296,6 +296,39 @@ namespace
         EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Task tokens do not name two tasks of TaskGraph Compiled under construction" });
     }
 
+    // A retained graph grows between its submissions (a frame graph gaining a pass): the
+    // next submission runs the new task too, after the old one it follows.
+    TEST(TaskGraph, TaskAddedToACompletedRetainedGraphRunsAtTheNextSubmission)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::TaskExecutor executor(2);
+        Ticks ticks;
+        std::vector<int> firstRuns;
+        std::vector<int> addedRuns;
+        std::mutex runsMutex;
+        VQ::TaskGraph graph("Growing");
+        auto first = graph.AddTask(Descriptor, [&]() {
+            std::lock_guard<std::mutex> lock(runsMutex);
+            firstRuns.push_back(ticks.Next());
+        });
+        VQ::TaskGraphEvent once("Growing once");
+        graph.SubmitOnExecutor(executor, &once);
+        once.Wait();
+
+        auto added = graph.AddTask(Descriptor, [&]() {
+            std::lock_guard<std::mutex> lock(runsMutex);
+            addedRuns.push_back(ticks.Next());
+        });
+        first.Precedes(added);
+        VQ::TaskGraphEvent twice("Growing twice");
+        graph.SubmitOnExecutor(executor, &twice);
+        twice.Wait();
+
+        EXPECT_EQ(firstRuns, (std::vector<int>{ 1, 2 }));
+        EXPECT_EQ(addedRuns, std::vector<int>{ 3 });
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
     TEST(TaskGraphEvent, MisuseIsReported)
     {
         VqTest::RecordingTrace trace;

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,38 @@ namespace MathDataSerializerTests
         for (const Case& c : cases)
         {
             EXPECT_EQ(TextToFloats(serializer, c.m_text), c.m_expected) << c.m_text;
+        }
+    }
+
+    // Large values (world positions, far planes) make long texts: a matrix of them must come
+    // back whole from the text form, to the last element.
+    TEST(MathDataSerializer, TextOfTheLongestValuesKeepsEveryElement)
+    {
+        SerializeContext context;
+        struct Case
+        {
+            VQ::Uuid m_typeId;
+            std::size_t m_count;
+            unsigned int m_version;
+        };
+        const Case cases[] = {
+            { VQ::VqTypeInfo<VQ::Vector4>::Uuid(), 4, 0 },
+            { VQ::VqTypeInfo<VQ::Matrix3x3>::Uuid(), 9, 0 },
+            { VQ::VqTypeInfo<VQ::Matrix3x4>::Uuid(), 12, 0 },
+            { VQ::VqTypeInfo<VQ::Matrix4x4>::Uuid(), 16, 0 },
+            { VQ::VqTypeInfo<VQ::Transform>::Uuid(), 8, 2 }, // the uniform-scale layout it writes
+        };
+        for (const float value : { -1234567.0f, -std::numeric_limits<float>::max() })
+        {
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE(c.m_count);
+                VQ::Serialize::IDataSerializer* serializer = SerializerOf(context, c.m_typeId);
+                ASSERT_NE(serializer, nullptr);
+                const std::vector<float> values(c.m_count, value);
+                const std::string text = DataToText(*serializer, values.data(), values.size() * sizeof(float));
+                EXPECT_EQ(TextToFloats(*serializer, text.c_str(), c.m_version), values) << text;
+            }
         }
     }
 

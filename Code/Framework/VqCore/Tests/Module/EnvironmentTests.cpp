@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <unordered_map>
+#include <vector>
 
 namespace
 {
@@ -195,5 +198,42 @@ namespace
         process->DetachEnvironment();
         EXPECT_EQ(parent.m_modules, 0);
         EXPECT_EQ(process->GetAttachedEnvironment(), nullptr);
+    }
+} // namespace
+
+namespace
+{
+    // Singletons are looked up and let go from many threads (an interface found by a job
+    // while the system that registered it shuts down): a look-up racing the last release
+    // must either find the variable alive or not at all, never a holder being freed.
+    TEST(EnvironmentThreads, LookUpsRacingTheLastReleaseNeverSeeAFreedHolder)
+    {
+        const VQ::u32 firstId = VQ::Internal::EnvironmentVariableNameToId("EnvironmentThreads.Contested");
+        std::atomic<int> wrongValues{ 0 };
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 6; ++t)
+        {
+            threads.emplace_back([&wrongValues, firstId] {
+                for (int i = 0; i < 20000; ++i)
+                {
+                    const VQ::u32 id = firstId + static_cast<VQ::u32>(i % 3);
+                    VQ::EnvironmentVariable<int> created = VQ::Environment::CreateVariable<int>(id, 42);
+                    const VQ::EnvironmentVariable<int> found = VQ::Environment::FindVariable<int>(id);
+                    if (!created.IsConstructed() || *created != 42 || (found.IsConstructed() && *found != 42))
+                    {
+                        wrongValues.fetch_add(1);
+                    }
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+        {
+            thread.join();
+        }
+        EXPECT_EQ(wrongValues.load(), 0);
+        for (VQ::u32 offset = 0; offset < 3; ++offset)
+        {
+            EXPECT_EQ(VQ::Internal::GetVariable(firstId + offset).m_result, EnvironmentVariableResult::NotFound);
+        }
     }
 } // namespace

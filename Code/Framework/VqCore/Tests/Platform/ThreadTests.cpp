@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <sched.h>
 #include <string>
@@ -339,5 +340,32 @@ namespace
         releaser.join();
         EXPECT_TRUE(secondReleased.load());
         EXPECT_TRUE(semaphore.try_acquire_for(0us));
+    }
+
+    // A consumer that drains with timed acquires must not use up the producer's room: the
+    // releases after the maximum count of such rounds would otherwise wait for ever.
+    TEST(Semaphore, TimedAcquiresGiveTheRoomBackToLaterReleases)
+    {
+        // Both are left behind on purpose when a release hangs, with the thread stuck in it.
+        auto* semaphore = new VQStd::semaphore(0, 2);
+        auto acquired = std::make_shared<std::promise<int>>();
+        std::future<int> result = acquired->get_future();
+        std::thread producer([semaphore, acquired]() {
+            int count = 0;
+            for (int round = 0; round < 5; ++round)
+            {
+                semaphore->release(1);
+                count += semaphore->try_acquire_for(0us) ? 1 : 0;
+            }
+            acquired->set_value(count);
+        });
+        if (result.wait_for(5s) != std::future_status::ready)
+        {
+            producer.detach();
+            FAIL() << "a release waited for room that the timed acquires never gave back";
+        }
+        producer.join();
+        EXPECT_EQ(result.get(), 5);
+        delete semaphore;
     }
 } // namespace

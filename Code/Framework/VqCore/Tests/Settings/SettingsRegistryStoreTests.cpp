@@ -1,8 +1,10 @@
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/RTTI/RTTI.h>
+#include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Settings/SettingsRegistryImpl.h>
 
 #include "Common/RecordingTrace.h"
+#include "Math/MathJsonFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -384,5 +386,26 @@ namespace
         VQ::s64 value = 0;
         EXPECT_TRUE(m_registry.Get(value, "/t3/199"));
         EXPECT_EQ(value, 199);
+    }
+
+    // A stored object may become any kind of value; the handlers are told which.
+    TEST_F(SettingsRegistryStore, SetObjectNotifiesTheKindOfValueItStored)
+    {
+        VQ::SerializeContext serializeContext;
+        VQ::JsonRegistrationContext registration;
+        registration.Serializer<VqTest::JsonFloatStandIn>()->HandlesTypeId(VQ::VqTypeInfo<float>::Uuid());
+        m_registry.SetContext(&serializeContext);
+        m_registry.SetContext(&registration);
+        Record();
+        const float value = 2.5f;
+        EXPECT_TRUE(m_registry.SetObject("/speed", &value, VQ::VqTypeInfo<float>::Uuid()));
+        const SettingsType floatingPoint{Type::FloatingPoint, Signedness::None};
+        EXPECT_EQ(m_registry.GetType("/speed"), floatingPoint);
+        EXPECT_EQ(m_notifications, (std::vector<Notification>{{"/speed", floatingPoint, "<in-memory>"}}));
+        m_registry.SetContext(static_cast<VQ::SerializeContext*>(nullptr));
+        m_registry.SetContext(static_cast<VQ::JsonRegistrationContext*>(nullptr));
+        registration.EnableRemoveReflection();
+        registration.Serializer<VqTest::JsonFloatStandIn>()->HandlesTypeId(VQ::VqTypeInfo<float>::Uuid());
+        registration.DisableRemoveReflection();
     }
 } // namespace

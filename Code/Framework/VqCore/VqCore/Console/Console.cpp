@@ -136,13 +136,25 @@ namespace VQ
         bool anyRan = false;
         ConsoleFunctorFlags firstFlags = ConsoleFunctorFlags::Null;
 
-        const auto entry = m_commands.find(MakeKey(command));
+        const CVarFixedString key = MakeKey(command);
+        // A functor may unregister, or destroy, itself or others while it runs (a command whose
+        // owner shuts down): the walk goes over a copy, and a functor that is no longer
+        // registered is neither run nor asked for anything afterwards.
+        const auto isRegistered = [this, &key](const ConsoleFunctorBase* functor)
+        {
+            const auto current = m_commands.find(key);
+            return current != m_commands.end() && std::find(current->second.begin(), current->second.end(), functor) != current->second.end();
+        };
+        const auto entry = m_commands.find(key);
         if (entry != m_commands.end())
         {
-            // A functor may unregister others while it runs; walk a copy.
             const FunctorList functors = entry->second;
             for (ConsoleFunctorBase* functor : functors)
             {
+                if (!isRegistered(functor))
+                {
+                    continue;
+                }
                 const ConsoleFunctorFlags flags = functor->GetFlags();
                 if (!HasAllFlags(flags, requiredSet))
                 {
@@ -191,9 +203,13 @@ namespace VQ
                 firstFlags = flags;
                 if (silentMode == ConsoleSilentMode::NotSilent && !HasAnyFlag(flags, ConsoleFunctorFlags::IsInvisible))
                 {
+                    // A functor gone with its own call is echoed under the name it was called by.
+                    const bool stillRegistered = isRegistered(functor);
+                    const VQStd::string calledName = stillRegistered ? VQStd::string() : VQStd::string(command);
+                    const char* const name = stillRegistered ? functor->GetName() : calledName.c_str();
                     VQStd::string echo;
                     CVarFixedString valueText;
-                    if (functor->GetValueAsString(valueText) == GetValueResult::Success)
+                    if (stillRegistered && functor->GetValueAsString(valueText) == GetValueResult::Success)
                     {
                         ConsoleCommandContainer tokens;
                         StringFunc::TokenizeVisitor(valueText, [&tokens](VQStd::string_view token) { tokens.push_back(token); }, " ");
@@ -205,7 +221,7 @@ namespace VQ
                     }
                     if (ILogger* logger = LoggerFor(LogLevel::Info))
                     {
-                        logger->LogFormatted(LogLevel::Info, "> %s : %s", __FILE__, "DispatchCommand", __LINE__, functor->GetName(),
+                        logger->LogFormatted(LogLevel::Info, "> %s : %s", __FILE__, "DispatchCommand", __LINE__, name,
                             echo.empty() ? "<no-args>" : echo.c_str());
                     }
                 }
@@ -224,13 +240,14 @@ namespace VQ
     bool Console::ExecuteDeferredConsoleCommands()
     {
         bool anyRan = false;
-        // Commands run from here may defer new ones; only the queue as it was is walked.
-        const std::size_t count = m_deferredCommands.size();
+        // Only the queue as it was is walked, taken out of the console first: the commands run
+        // from here may defer new ones, and may replay the queue themselves (a command that
+        // loads a module whose functors then get their deferred commands).
+        std::deque<DeferredCommand> pending;
+        pending.swap(m_deferredCommands);
         std::deque<DeferredCommand> remaining;
-        for (std::size_t i = 0; i < count; ++i)
+        for (DeferredCommand& deferred : pending)
         {
-            DeferredCommand deferred = std::move(m_deferredCommands.front());
-            m_deferredCommands.pop_front();
             const ConsoleCommandContainer arguments(deferred.m_arguments.begin(), deferred.m_arguments.end());
             if (DispatchCommand(deferred.m_command, arguments, deferred.m_silentMode, deferred.m_invokedFrom, deferred.m_requiredSet,
                     deferred.m_requiredClear))

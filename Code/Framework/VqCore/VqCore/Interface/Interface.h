@@ -29,12 +29,16 @@ namespace VQ
             {
                 return RegisterOutcome::Failure(Format("Interface '%s' registering a null pointer!", VqTypeInfo<T>::Name()));
             }
-            if (T* existing = Get())
+            // The check and the store are one step under the lock: of two threads registering
+            // at once, one must be refused instead of both succeeding while one instance
+            // silently replaces the other.
+            s_mutex.lock();
+            if (T* existing = LookUpLocked())
             {
+                s_mutex.unlock();
                 return RegisterOutcome::Failure(
                     Format("Interface '%s' already registered! [Found: %p]", VqTypeInfo<T>::Name(), static_cast<void*>(existing)));
             }
-            s_mutex.lock();
             s_instance = Environment::CreateVariableEx<T*>(GetVariableId(), true, true, nullptr);
             if (s_instance.IsConstructed())
             {
@@ -52,17 +56,19 @@ namespace VQ
 
         static RegisterOutcome Unregister(T* instance)
         {
+            s_mutex.lock();
             if (!s_instanceAssigned)
             {
+                s_mutex.unlock();
                 return RegisterOutcome::Failure(Format("Interface '%s' not registered on this module!", VqTypeInfo<T>::Name()));
             }
-            T* registered = Get();
+            T* registered = s_instance.IsConstructed() ? *s_instance : nullptr;
             if (registered != instance)
             {
+                s_mutex.unlock();
                 return RegisterOutcome::Failure(Format("Interface '%s' is not the same instance that was registered! [Expected '%p', Found '%p']",
                     VqTypeInfo<T>::Name(), static_cast<void*>(instance), static_cast<void*>(registered)));
             }
-            s_mutex.lock();
             if (s_instance.IsConstructed())
             {
                 *s_instance = nullptr;
@@ -73,9 +79,6 @@ namespace VQ
             return RegisterOutcome::Success();
         }
 
-        //! A base that registers the deriving object as T for its whole lifetime,
-        //! from construction to destruction. A refused registration is asserted
-        //! and leaves the slot to the instance that holds it.
         class Registrar : public T
         {
         public:
@@ -113,14 +116,24 @@ namespace VQ
 
             // Until some module registers T, every Get repeats this lookup.
             s_mutex.lock();
-            s_instance = Environment::FindVariable<T*>(GetVariableId());
-            s_instanceAssigned = s_instance.IsConstructed();
-            T* instance = s_instanceAssigned ? *s_instance : nullptr;
+            T* instance = LookUpLocked();
             s_mutex.unlock();
             return instance;
         }
 
     private:
+        //! The registered instance; a module without a handle yet looks it up in the
+        //! environment first. The caller holds the lock exclusively.
+        static T* LookUpLocked()
+        {
+            if (!s_instanceAssigned)
+            {
+                s_instance = Environment::FindVariable<T*>(GetVariableId());
+                s_instanceAssigned = s_instance.IsConstructed();
+            }
+            return s_instanceAssigned && s_instance.IsConstructed() ? *s_instance : nullptr;
+        }
+
         //! Bytes 0-3 of the type id as a little-endian 32-bit integer.
         static u32 GetVariableId()
         {

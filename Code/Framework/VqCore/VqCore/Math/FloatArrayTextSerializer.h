@@ -7,6 +7,11 @@
 
 namespace VQ::FloatArrayTextSerializer
 {
+    //! The text of one float at its longest, with its separator ("%.7f" of the most negative
+    //! float: a sign, 39 digits, the point and 7 decimals). A text buffer sized for fewer would
+    //! drop the values past its end, and they would read back as 0.
+    inline constexpr std::size_t MaxFloatTextLength = 49;
+
     //! Reverses the four bytes of each value in place (the big-endian form of a float block).
     void SwapBytes(float* values, std::size_t count);
 

@@ -19,7 +19,7 @@ namespace VQ
     public:
         static constexpr std::size_t ByteCount = N * sizeof(float);
         // The text of every float-based value fits this buffer; longer text is cut at its end.
-        static constexpr std::size_t TextBufferSize = 256;
+        static constexpr std::size_t TextBufferSize = N * FloatArrayTextSerializer::MaxFloatTextLength + 1;
 
         std::size_t Save(const void* classPtr, IO::GenericStream& stream, bool isDataBigEndian = false) override
         {

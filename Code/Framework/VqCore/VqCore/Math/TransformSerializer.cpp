@@ -23,7 +23,7 @@ namespace VQ
         constexpr std::size_t MatrixFloatCount = 12;
         constexpr std::size_t AxisScaleFloatCount = 10;
         constexpr std::size_t UniformScaleFloatCount = 8;
-        constexpr std::size_t TextBufferSize = 256;
+        constexpr std::size_t TextBufferSize = UniformScaleFloatCount * FloatArrayTextSerializer::MaxFloatTextLength + 1;
 
         std::size_t FloatCountOfVersion(unsigned int version)
         {

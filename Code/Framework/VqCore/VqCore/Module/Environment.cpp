@@ -299,7 +299,8 @@ namespace VQ
             return &s_moduleTag;
         }
 
-        void EnvironmentVariableHolderBase::UnregisterAndDestroy(DestructFunction destruct, bool moduleRelease)
+        void EnvironmentVariableHolderBase::UnregisterAndDestroy(
+            DestructFunction destruct, bool moduleRelease, std::recursive_mutex* environmentLock)
         {
             const s32 useCount = --m_useCount;
             if ((moduleRelease && !m_canTransferOwnership) || useCount == 0)
@@ -308,6 +309,13 @@ namespace VQ
                 {
                     m_environmentOwner->RemoveVariable(m_id);
                     m_environmentOwner = nullptr;
+                }
+                // Out of the table, nobody can find the holder any more: the value's destructor
+                // runs without the environment's lock, as it may wait for threads that look up
+                // other variables.
+                if (environmentLock != nullptr)
+                {
+                    environmentLock->unlock();
                 }
                 if (m_isConstructed)
                 {
@@ -323,6 +331,10 @@ namespace VQ
                 return;
             }
             m_mutex.unlock();
+            if (environmentLock != nullptr)
+            {
+                environmentLock->unlock();
+            }
         }
     } // namespace Internal
 } // namespace VQ

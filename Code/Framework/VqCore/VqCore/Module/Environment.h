@@ -107,9 +107,10 @@ namespace VQ
             bool IsConstructed() const { return m_isConstructed; }
             u32 GetId() const { return m_id; }
 
-            //! Called with m_mutex held; releases it. Drops one use and removes
-            //! or destroys the value and the holder as their owners let go.
-            void UnregisterAndDestroy(DestructFunction destruct, bool moduleRelease);
+            //! Called with m_mutex held, and with 'environmentLock' (when given) taken before it;
+            //! releases both, the environment's lock as soon as the holder has left the table.
+            //! Drops one use and removes or destroys the value and the holder as their owners let go.
+            void UnregisterAndDestroy(DestructFunction destruct, bool moduleRelease, std::recursive_mutex* environmentLock = nullptr);
 
             EnvironmentInterface* m_environmentOwner = nullptr;
             const void* m_moduleOwner = nullptr;
@@ -214,10 +215,24 @@ namespace VQ
             {
                 return;
             }
+            // A look-up takes its use with the environment's lock held; the last use and the
+            // removal from the table are one step under the same lock, so that no look-up can
+            // take a use of a holder that is about to be freed. The lock is the table owner's,
+            // not the process environment's, which may be gone already when a static handle
+            // lets go at exit (it cleared every holder's owner then); the owner only ever
+            // changes to null, and a holder out of the table needs no lock.
+            holder->m_mutex.lock();
+            Internal::EnvironmentInterface* const owner = holder->m_environmentOwner;
+            holder->m_mutex.unlock();
+            std::recursive_mutex* const environmentLock = owner != nullptr ? &owner->GetLock() : nullptr;
+            if (environmentLock != nullptr)
+            {
+                environmentLock->lock();
+            }
             holder->m_mutex.lock();
             const bool lastInModule = s_moduleHandleCount.fetch_sub(1, std::memory_order_acq_rel) == 1;
             const bool moduleRelease = lastInModule && holder->m_moduleOwner == Internal::GetModuleTag();
-            holder->UnregisterAndDestroy(&HolderType::DestructDispatchNoLock, moduleRelease);
+            holder->UnregisterAndDestroy(&HolderType::DestructDispatchNoLock, moduleRelease, environmentLock);
         }
 
         bool IsValid() const { return m_holder != nullptr; }
@@ -262,6 +277,8 @@ namespace VQ
         EnvironmentVariable<T> CreateVariableEx(u32 id, bool constructIfMissing, bool canTransferOwnership, Args&&... args)
         {
             using Holder = Internal::EnvironmentVariableHolder<T>;
+            // Held until the returned handle has taken its use (see Reset).
+            std::lock_guard<std::recursive_mutex> environmentLock(Environment::GetInstance()->GetLock());
             std::recursive_mutex* addedLock = nullptr;
             const Internal::EnvironmentVariableResultPair added =
                 Internal::AddAndAllocateVariable(id, sizeof(Holder), alignof(Holder), &addedLock);
@@ -306,6 +323,8 @@ namespace VQ
         template<class T>
         EnvironmentVariable<T> FindVariable(u32 id)
         {
+            // Held until the returned handle has taken its use (see Reset).
+            std::lock_guard<std::recursive_mutex> environmentLock(Environment::GetInstance()->GetLock());
             const Internal::EnvironmentVariableResultPair found = Internal::GetVariable(id);
             if (found.m_result == Internal::EnvironmentVariableResult::Found && found.m_variable != nullptr)
             {

@@ -275,6 +275,7 @@ namespace VQ
         {
             return false;
         }
+        SettingsType storedType;
         {
             ScopedLock lock = LockForWriting();
             JsonSerializerSettings settings;
@@ -289,9 +290,13 @@ namespace VQ
             {
                 return false;
             }
-            pointer.Create(m_settings, m_settings.GetAllocator()) = std::move(stored);
+            rapidjson::Value& target = pointer.Create(m_settings, m_settings.GetAllocator());
+            target = std::move(stored);
+            // An object may store as any kind of value (a number, an array, a string), and
+            // the notification tells the handlers which one it became.
+            storedType = GetTypeOf(target);
         }
-        SignalNotifier(path, {Type::Object, Signedness::None});
+        SignalNotifier(path, storedType);
         return true;
     }
 

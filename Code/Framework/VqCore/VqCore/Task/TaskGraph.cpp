@@ -41,7 +41,21 @@ namespace VQ
 
     TaskToken TaskGraph::AddTaskInternal(Internal::Task&& task)
     {
-        VQ_Assert(!m_submitted.load(std::memory_order_acquire), "Cannot mutate a TaskGraph that was previously submitted or in flight.");
+        const bool inFlight = m_submitted.load(std::memory_order_acquire);
+        VQ_Assert(!inFlight, "Cannot mutate a TaskGraph that was previously submitted or in flight.");
+        if (!inFlight && m_compiledTaskGraph != nullptr)
+        {
+            // A completed retained graph that grows is compiled again at its next submission,
+            // with the new task: submitting the old compiled form would drop it without a word.
+            // The compiled tasks come back at their indices, so earlier tokens and links hold.
+            VQStd::vector<Internal::Task> tasks = std::move(m_compiledTaskGraph->m_tasks);
+            for (Internal::Task& added : m_tasks)
+            {
+                tasks.emplace_back(std::move(added));
+            }
+            m_tasks = std::move(tasks);
+            FreeCompiledGraph();
+        }
         m_tasks.emplace_back(std::move(task));
         return TaskToken(*this, static_cast<u32>(m_tasks.size() - 1));
     }

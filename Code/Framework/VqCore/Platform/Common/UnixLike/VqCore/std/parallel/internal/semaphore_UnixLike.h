@@ -71,6 +71,11 @@ namespace VQStd
             } while (result != 0 && errno == EINTR);
             if (result == 0)
             {
+                // The unit taken makes room under the maximum count, as in acquire: without it
+                // every timed acquire would use up one release for good, and once the maximum
+                // count of them had been made, every later release would wait for ever.
+                result = sem_post(&m_maxCountSemaphore);
+                VQ_Assert(result == 0, "post error for max count semaphore:%s\n", strerror(errno));
                 return true;
             }
             if (errno == EINVAL)
