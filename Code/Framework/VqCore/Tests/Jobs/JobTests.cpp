@@ -142,6 +142,25 @@ namespace
         EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "Dependent count overflow", "Dependent count overflow" }));
     }
 
+    TEST(Job, ALinkToADependentWhoseCountIsFullIsNotMade)
+    {
+        VqTest::RecordingTrace trace;
+        ManagerWithContext jobs(0);
+        RunLog log;
+        LoggingJob dependent(log, 1, &jobs.m_context, false);
+        LoggingJob prerequisite(log, 2, &jobs.m_context, false);
+        LoggingJob child(log, 3, &jobs.m_context, false);
+        dependent.SetDependentCountAndFlags((dependent.GetDependentCountAndFlags() & ~VQ::Job::DependentCountMask) | VQ::Job::MaxDependentCount);
+        const VQ::u32 before = dependent.GetDependentCountAndFlags();
+        prerequisite.SetDependent(&dependent);
+        child.SetDependentChild(&dependent);
+        // Linked, each would take one from the dependent's count when it finishes.
+        EXPECT_EQ(prerequisite.GetDependent(), nullptr);
+        EXPECT_EQ(child.GetDependent(), nullptr);
+        EXPECT_EQ(dependent.GetDependentCountAndFlags(), before);
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "Dependent count overflow", "Dependent count overflow" }));
+    }
+
     TEST(Job, ChildFlagIncrementKeepsPriorityAndFlags)
     {
         ManagerWithContext jobs(0);

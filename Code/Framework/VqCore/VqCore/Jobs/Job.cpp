@@ -17,7 +17,7 @@ namespace VQ
         m_dependentCountAndFlags.store(word, std::memory_order_relaxed);
     }
 
-    void Job::AddToCount(u32 extraFlags)
+    bool Job::AddToCount(u32 extraFlags)
     {
         u32 word = m_dependentCountAndFlags.load(std::memory_order_acquire);
         for (;;)
@@ -26,24 +26,24 @@ namespace VQ
             {
                 // One more would carry into the priority bits.
                 VQ_Assert(false, "Dependent count overflow");
-                return;
+                return false;
             }
             const u32 next = (word & ~DependentCountMask) | ((word & DependentCountMask) + 1) | extraFlags;
             if (m_dependentCountAndFlags.compare_exchange_weak(word, next, std::memory_order_acq_rel, std::memory_order_acquire))
             {
-                return;
+                return true;
             }
         }
     }
 
-    void Job::IncrementDependentCount()
+    bool Job::IncrementDependentCount()
     {
-        AddToCount(0);
+        return AddToCount(0);
     }
 
-    void Job::IncrementDependentCountAndSetChildFlag()
+    bool Job::IncrementDependentCountAndSetChildFlag()
     {
-        AddToCount(ChildFlag);
+        return AddToCount(ChildFlag);
     }
 
     void Job::DecrementDependentCount()
@@ -74,8 +74,12 @@ namespace VQ
 
     void Job::SetDependent(Job* dependent)
     {
-        dependent->IncrementDependentCount();
-        LinkDependent(dependent);
+        // A link whose count was refused would take one from the dependent
+        // that was never added: it could start it early or touch it after it ran.
+        if (dependent->IncrementDependentCount())
+        {
+            LinkDependent(dependent);
+        }
     }
 
     void Job::SetDependentStarted(Job* dependent)
@@ -85,8 +89,10 @@ namespace VQ
 
     void Job::SetDependentChild(Job* dependent)
     {
-        dependent->IncrementDependentCountAndSetChildFlag();
-        LinkDependent(dependent);
+        if (dependent->IncrementDependentCountAndSetChildFlag())
+        {
+            LinkDependent(dependent);
+        }
     }
 
     void Job::SetContinuation(Job* continuation)

@@ -55,8 +55,9 @@ namespace VQ
         //! Re-arms a finished job that is not auto-delete for another start.
         virtual void Reset(bool isClearDependent);
 
-        void IncrementDependentCount();
-        void IncrementDependentCountAndSetChildFlag();
+        //! False, with an assert, when the count stands at MaxDependentCount and is left as it is.
+        bool IncrementDependentCount();
+        bool IncrementDependentCountAndSetChildFlag();
         void DecrementDependentCount();
         void SetDependentChild(Job* dependent);
 
@@ -80,7 +81,7 @@ namespace VQ
 
     private:
         //! Adds one to the count, refusing to carry into the priority bits.
-        void AddToCount(u32 extraFlags);
+        bool AddToCount(u32 extraFlags);
         void LinkDependent(Job* dependent);
 
         JobContext* m_context;
