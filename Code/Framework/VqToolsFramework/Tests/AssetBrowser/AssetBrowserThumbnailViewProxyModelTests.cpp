@@ -7,6 +7,7 @@
 
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostileNames.h>
 
 #include <QMimeData>
 #include <QSignalSpy>
@@ -65,6 +66,19 @@ namespace
         EXPECT_TRUE(txt.data(Qt::DecorationRole).isValid());
         m_grid.SetSearchString("tx");
         EXPECT_NE(txt.data(Qt::DisplayRole).toString(), "a.txt");
+    }
+
+    TEST_F(AssetBrowserThumbnailViewProxyModelTest, TheToolTipShowsAnyNameAsItIs)
+    {
+        VQ::s64 id = 30;
+        for (const char* hostile : VqTest::HostileNames)
+        {
+            const std::string name = std::string(hostile) + ".png";
+            m_world.File(id++, 1, name.c_str());
+            const QModelIndex row = Row(name, Type::Source);
+            ASSERT_TRUE(row.isValid()) << name;
+            EXPECT_EQ(VqTest::ToolTipShows(row.data(Qt::ToolTipRole).toString()).toStdString(), name);
+        }
     }
 
     TEST_F(AssetBrowserThumbnailViewProxyModelTest, SearchResultsShowOnlyTheEntriesThatMatchThemselves)

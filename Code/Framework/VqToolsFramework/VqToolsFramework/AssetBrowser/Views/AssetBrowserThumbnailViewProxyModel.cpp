@@ -8,6 +8,8 @@
 #include <VqToolsFramework/AssetBrowser/Views/EntryFolderDrop.h>
 #include <VqToolsFramework/AssetBrowser/Views/EntryIndexMimeData.h>
 
+#include <VqQtComponents/Components/Utilities/MarkedText.h>
+
 #include <VqCore/Debug/Report.h>
 
 #include <QMimeData>
@@ -54,7 +56,7 @@ namespace VqToolsFramework::AssetBrowser
         case Qt::DecorationRole:
             return AssetBrowserViewUtils::GetThumbnail(entry, false, false);
         case Qt::ToolTipRole:
-            return entry->data(static_cast<int>(AssetBrowserEntry::Column::DisplayName)).toString();
+            return VqQtComponents::PlainToolTip(entry->data(static_cast<int>(AssetBrowserEntry::Column::DisplayName)).toString());
         case IsExpandableRole:
             return rowCount(index) > 0 && entry->GetEntryType() == AssetBrowserEntry::AssetEntryType::Source;
         case IsTopLevelRole:
