@@ -9,6 +9,7 @@
 #include <VqToolsFramework/AssetBrowser/Views/EntryIndexMimeData.h>
 
 #include <VqQtComponents/Components/Utilities/MarkedText.h>
+#include <VqQtComponents/Components/Widgets/AssetFolderThumbnailViewConfig.h>
 
 #include <VqCore/Debug/Report.h>
 
@@ -53,6 +54,8 @@ namespace VqToolsFramework::AssetBrowser
         {
         case Qt::DisplayRole:
             return AssetBrowserViewUtils::GetAssetBrowserEntryNameWithHighlighting(entry, m_searchString);
+        case VqQtComponents::AssetFolderThumbnailRoles::NameIsRichText:
+            return !m_searchString.isEmpty(); // the name is marked rich text while a search runs, else the name itself
         case Qt::DecorationRole:
             return AssetBrowserViewUtils::GetThumbnail(entry, false, false);
         case Qt::ToolTipRole:
