@@ -2,6 +2,8 @@
 #include <VqQtComponents/Components/Widgets/ElidingLabel.h>
 
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostileNames.h>
+#include <Editor/ShowWidget.h>
 
 #include <QCheckBox>
 #include <QMouseEvent>
@@ -52,6 +54,23 @@ namespace
         EXPECT_TRUE(child(header, "ContextMenu")->isVisible());
         header.setContextMenuIcon(CardHeader::ContextMenuIcon::Plus);
         EXPECT_NE(child(header, "ContextMenuPlusIcon"), nullptr);
+    }
+
+    TEST_F(CardHeaderTest, ATitleShowsAsItIs)
+    {
+        // Titles are the names of components and palette files.
+        for (const char* name : VqTest::HostileNames)
+        {
+            CardHeader header;
+            header.resize(600, 40);
+            header.setTitle(QString::fromUtf8(name));
+            ASSERT_TRUE(VqTest::ShowExposed(header));
+            auto* title = header.findChild<VqQtComponents::ElidingLabel*>("Title");
+            ASSERT_NE(title, nullptr);
+            // The header lays the title out after it is shown: wait until the title fits whole.
+            EXPECT_TRUE(QTest::qWaitFor([title]() { return title->elidedText() == title->text(); }, 5000)) << name;
+            EXPECT_EQ(VqTest::LabelShows(*title).toStdString(), name);
+        }
     }
 
     TEST_F(CardHeaderTest, StatesEmitOnceAndShowTheirWidgets)

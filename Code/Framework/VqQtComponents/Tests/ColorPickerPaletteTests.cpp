@@ -1,14 +1,17 @@
 #include <VqQtComponents/Components/Widgets/ColorPicker.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker/Palette.h>
+#include <VqQtComponents/Components/Widgets/ColorPicker/ColorPreview.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker/PaletteCard.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker/PaletteCardCollection.h>
 
 #include <Common/TempFolder.h>
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostileNames.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -20,7 +23,10 @@
 #include <QTimer>
 #include <QUndoStack>
 
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +116,42 @@ namespace
 
         picker.importPalettesFromFolder(QString());
         EXPECT_EQ(picker.paletteCardCollection()->count(), 2);
+    }
+
+    TEST_F(ColorPickerPaletteTest, ThePreviewMenuNamesEachPaletteAsItsFileIsNamed)
+    {
+        std::vector<std::string> expected;
+        for (const char* name : VqTest::HostileNames)
+        {
+            writePalette(QString::fromUtf8(name) + ".pal", { red });
+            expected.push_back("Add to " + std::string(name) + " palette");
+        }
+        ColorPicker picker(ColorPicker::ConfigurationRGBA, "PaletteTests");
+        picker.importPalettesFromFolder(QString::fromStdString(m_folder.Path().string()));
+        ASSERT_EQ(titles(picker).size(), static_cast<int>(std::size(VqTest::HostileNames))) << titles(picker).join(" | ").toStdString();
+        auto* preview = picker.findChild<VqQtComponents::ColorPreview*>();
+        ASSERT_NE(preview, nullptr);
+
+        // A right click on the preview opens its menu; each palette's entry reads as the menu shows it.
+        std::vector<std::string> shown;
+        VqTest::AnswerNextPopup(
+            [&shown](QWidget* popup)
+            {
+                for (QAction* action : popup->actions())
+                {
+                    if (action->text().startsWith("Add to ") && action->text() != "Add to Quick palette")
+                    {
+                        shown.push_back(VqTest::MnemonicShows(action->text()).toStdString());
+                    }
+                }
+                popup->close();
+            });
+        QApplication::processEvents(); // let windows of earlier tests finish going, so none closes the menu as it opens
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(2, 2), preview->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(preview, &click);
+        std::sort(shown.begin(), shown.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(shown, expected);
     }
 
     TEST_F(ColorPickerPaletteTest, FolderImportWalksSubfoldersAndSkipsBrokenFiles)

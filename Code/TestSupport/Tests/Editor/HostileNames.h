@@ -58,6 +58,10 @@ namespace VqTest
     //! guess from the text).
     inline QString LabelShows(const QLabel& label) { return ReadsAs(label, label.text()); }
 
+    //! The text a tool tip shows for its text: Qt's tool tip reads it as rich text when Qt guesses
+    //! that it is, from its first line.
+    inline QString ToolTipShows(const QString& toolTip) { return Qt::mightBeRichText(toolTip) ? ShownText(toolTip) : toolTip; }
+
     //! The text a menu entry, a tab or a button shows for its text: a '&' marks the next
     //! character as the mnemonic and is not shown, "&&" shows one '&'.
     inline QString MnemonicShows(const QString& text)

@@ -7,12 +7,19 @@
 
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostileNames.h>
 
+#include <VqQtComponents/Components/Widgets/AssetFolderThumbnailViewDelegate.h>
+
+#include <QImage>
 #include <QMimeData>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -65,6 +72,64 @@ namespace
         EXPECT_TRUE(txt.data(Qt::DecorationRole).isValid());
         m_grid.SetSearchString("tx");
         EXPECT_NE(txt.data(Qt::DisplayRole).toString(), "a.txt");
+    }
+
+    TEST_F(AssetBrowserThumbnailViewProxyModelTest, TheToolTipShowsAnyNameAsItIs)
+    {
+        VQ::s64 id = 30;
+        for (const char* hostile : VqTest::HostileNames)
+        {
+            const std::string name = std::string(hostile) + ".png";
+            m_world.File(id++, 1, name.c_str());
+            const QModelIndex row = Row(name, Type::Source);
+            ASSERT_TRUE(row.isValid()) << name;
+            EXPECT_EQ(VqTest::ToolTipShows(row.data(Qt::ToolTipRole).toString()).toStdString(), name);
+        }
+    }
+
+    TEST_F(AssetBrowserThumbnailViewProxyModelTest, ATilePaintsAnyNameAsItIs)
+    {
+        // A tile's name is painted below its frame, on the view's background: that strip is compared with
+        // the name drawn as text by the tile's own wrapping.
+        const QRect tile(0, 0, 96, 140);
+        QFont font;
+        const QFontMetrics metrics(font);
+        const QRect nameArea(QPoint(0, tile.bottom() - 2 * metrics.height() - 3), tile.bottomRight());
+        const auto paint = [&](const std::function<void(QPainter&)>& draw)
+        {
+            QImage image(tile.size(), QImage::Format_ARGB32);
+            image.fill(Qt::black);
+            QPainter painter(&image);
+            draw(painter);
+            painter.end();
+            return image.copy(nameArea);
+        };
+        VqQtComponents::AssetFolderThumbnailViewDelegate delegate;
+        VQ::s64 id = 30;
+        m_grid.SetRootIndex(Row("Project", Type::Folder));
+        for (const char* hostile : VqTest::HostileNames)
+        {
+            const std::string name = std::string(hostile) + ".png";
+            m_world.File(id++, 1, name.c_str());
+            const QModelIndex row = Row(name, Type::Source);
+            ASSERT_TRUE(row.isValid() && row.data(IsTopLevelRole).toBool()) << name;
+            QStyleOptionViewItem option;
+            option.rect = tile;
+            option.font = font;
+            option.fontMetrics = metrics;
+            option.palette.setColor(QPalette::Text, Qt::white);
+            option.state = QStyle::State_Enabled;
+            const QImage painted = paint([&](QPainter& painter) { delegate.paint(&painter, option, row); });
+            const QImage asText = paint(
+                [&](QPainter& painter)
+                {
+                    const QString wrapped = VqQtComponents::AssetFolderThumbnailViewDelegate::wrapName(metrics, QString::fromStdString(name), nameArea.width());
+                    painter.setFont(font);
+                    painter.setPen(Qt::white);
+                    painter.drawText(nameArea, wrapped.contains('\n') ? Qt::AlignLeft | Qt::AlignTop : Qt::AlignHCenter | Qt::AlignTop, wrapped);
+                });
+            EXPECT_TRUE(painted == asText) << name;
+        }
     }
 
     TEST_F(AssetBrowserThumbnailViewProxyModelTest, SearchResultsShowOnlyTheEntriesThatMatchThemselves)

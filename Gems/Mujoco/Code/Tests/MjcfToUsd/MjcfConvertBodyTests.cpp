@@ -168,6 +168,7 @@ namespace
         const Case cases[] = {
             { R"(type="hinge" range="-90 90")", pxr::UsdPhysicsRevoluteJoint::GetSchemaTypeName(), true, true, -90, 90 },
             { R"(type="hinge")", pxr::UsdPhysicsRevoluteJoint::GetSchemaTypeName(), true, false, 0, 0 },
+            { R"(type="hinge" range="-90 90" limited="false")", pxr::UsdPhysicsRevoluteJoint::GetSchemaTypeName(), true, false, 0, 0 },
             { R"(type="slide" range="-0.1 0.1")", pxr::UsdPhysicsPrismaticJoint::GetSchemaTypeName(), true, true, -10, 10 },
             { R"(type="ball" range="0 45")", pxr::UsdPhysicsSphericalJoint::GetSchemaTypeName(), false, false, 0, 0 },
         };

@@ -89,14 +89,23 @@ namespace
         const Case cases[] = {
             { R"(<joint range="-90 90"/>)", "", mujoco::JointHinge, true, -1.5707964f, 1.5707964f },
             { R"(<joint type="slide" range="-90 90"/>)", "", mujoco::JointSlide, true, -90, 90 },
-            { R"(<joint type="ball" range="0 1" limited="false"/>)", R"(<compiler angle="radian"/>)", mujoco::JointBall, true, 0, 1 },
+            // A "limited" written out wins over the range, in the element or in its class, as MuJoCo compiles it.
+            { R"(<joint type="ball" range="0 1" limited="false"/>)", R"(<compiler angle="radian"/>)", mujoco::JointBall, false, 0, 1 },
+            { R"(<joint range="-90 90" limited="false"/>)", "", mujoco::JointHinge, false, -1.5707964f, 1.5707964f },
+            { R"(<joint range="-90 90" limited="auto"/>)", "", mujoco::JointHinge, true, -1.5707964f, 1.5707964f },
+            { R"(<joint class="off" range="-90 90"/>)", "", mujoco::JointHinge, false, -1.5707964f, 1.5707964f },
+            { R"(<joint class="off" range="-90 90" limited="auto"/>)", "", mujoco::JointHinge, true, -1.5707964f, 1.5707964f },
+            { R"(<joint class="ranged" limited="false"/>)", "", mujoco::JointHinge, false, -1.5707964f, 1.5707964f },
+            { R"(<joint class="ranged"/>)", "", mujoco::JointHinge, true, -1.5707964f, 1.5707964f },
             { R"(<joint limited="true"/>)", "", mujoco::JointHinge, true, 0, 0 },
             { R"(<joint type="Hinge" range="oops"/>)", "", mujoco::JointHinge, true, 0, 0 },
             { R"(<joint/>)", R"(<compiler autolimits="true"/>)", mujoco::JointHinge, false, 0, 0 },
         };
         for (const Case& c : cases)
         {
-            ParsedModel model(InWorld(std::string("<body>") + c.joint + "</body>", c.compiler));
+            const std::string classes = R"(<default><default class="off"><joint limited="false"/></default>)"
+                                        R"(<default class="ranged"><joint range="-90 90"/></default></default>)";
+            ParsedModel model(InWorld(std::string("<body>") + c.joint + "</body>", c.compiler + classes));
             ASSERT_EQ(1u, model.importer.model.bodies.size());
             const mujoco::MJCFJoint& joint = *model.importer.model.bodies[0]->joints[0];
             SCOPED_TRACE(c.joint);

@@ -1,5 +1,7 @@
 #include <VqQtComponents/Components/Utilities/MarkedText.h>
 
+#include <QTextDocument>
+
 namespace VqQtComponents
 {
     QString MarkMatches(const QString& text, const QString& match, const QString& colour)
@@ -38,5 +40,10 @@ namespace VqQtComponents
     QString EscapeMnemonics(const QString& text)
     {
         return QString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+    }
+
+    QString PlainToolTip(const QString& text)
+    {
+        return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpacePre) : text;
     }
 } // namespace VqQtComponents

@@ -17,4 +17,9 @@ namespace VqQtComponents
     //! The text for a menu entry, a tab title or a button: every '&' doubled, so none
     //! marks a mnemonic and "R&D" shows as "R&D".
     QString EscapeMnemonics(const QString& text);
+
+    //! A tool tip that shows a plain text (a name, a path, a sentence holding one) as it is.
+    //! Qt takes a tool tip for rich text when its first line looks like mark-up ("a<b>c",
+    //! "&lt;"): such a text is made rich text that shows it; any other is left as it is.
+    QString PlainToolTip(const QString& text);
 } // namespace VqQtComponents

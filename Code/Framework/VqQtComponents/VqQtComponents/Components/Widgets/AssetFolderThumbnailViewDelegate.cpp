@@ -183,8 +183,10 @@ namespace VqQtComponents
         const QRect area = nameArea(option.rect, option.fontMetrics.height());
         painter->setPen(option.palette.color(option.palette.currentColorGroup(), QPalette::Text));
         const QString name = index.data(Qt::DisplayRole).toString();
+        // A model that tells whether its name is rich text is believed: a file name may hold what looks like a tag.
         static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
-        if (allowRich && tag.match(name).hasMatch())
+        const QVariant richName = index.data(AssetFolderThumbnailRoles::NameIsRichText);
+        if (allowRich && (richName.isValid() ? richName.toBool() : tag.match(name).hasMatch()))
         {
             QTextDocument document;
             document.setHtml(name);

@@ -73,6 +73,7 @@ namespace VqQtComponents
 
         m_titleLabel = new ElidingLabel(QString(), m_backgroundFrame);
         m_titleLabel->setObjectName(QStringLiteral("Title"));
+        m_titleLabel->setTextFormat(Qt::PlainText); // titles are names: of components, of palette files
         m_titleLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         m_titleLabel->hide();
 

@@ -2,6 +2,7 @@
 
 #include <VqQtComponents/Components/ConfigReaders.h>
 #include <VqQtComponents/Components/Style.h>
+#include <VqQtComponents/Components/Utilities/MarkedText.h>
 #include <VqQtComponents/Components/Utilities/NumberFormatting.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker/ColorController.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker/ColorHexEdit.h>
@@ -1097,7 +1098,7 @@ namespace VqQtComponents
             for (int i = 0; i < m_paletteCardCollection->count(); ++i)
             {
                 QSharedPointer<PaletteCard> card = m_paletteCardCollection->paletteCard(i);
-                QAction* add = menu.addAction(tr("Add to %1 palette").arg(card->title()));
+                QAction* add = menu.addAction(tr("Add to %1 palette").arg(EscapeMnemonics(card->title()))); // a file's '&' marks no mnemonic
                 add->setEnabled(!card->contains(color));
                 connect(add, &QAction::triggered, this, [card, color]() { card->tryAdd(color); });
             }

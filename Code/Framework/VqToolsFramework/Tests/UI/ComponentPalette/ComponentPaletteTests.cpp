@@ -48,6 +48,7 @@ namespace
     PALETTE_COMPONENT(HiddenComponent, "{9E1F0A21-1B2C-4D3E-8F40-516273849504}");
     PALETTE_COMPONENT(OldComponent, "{9E1F0A21-1B2C-4D3E-8F40-516273849505}");
     PALETTE_COMPONENT(GoneComponent, "{9E1F0A21-1B2C-4D3E-8F40-516273849506}");
+    PALETTE_COMPONENT(ScriptComponent, "{9E1F0A21-1B2C-4D3E-8F40-516273849507}");
 #undef PALETTE_COMPONENT
 
     class PaletteApplication : public VqTest::ReflectionApplicationStub
@@ -202,7 +203,35 @@ namespace
         EXPECT_EQ(Rows(), matching);
         m_palette->GetSearchText()->setText(QStringLiteral("("));
         EXPECT_TRUE(QTest::qWaitFor([&]() { return Rows().empty(); }, 5000));
-        EXPECT_TRUE(Rows().empty()) << "an invalid expression matches nothing";
+        EXPECT_TRUE(Rows().empty()) << "no name holds a '('";
+    }
+
+    TEST_F(ComponentPaletteTest, TheSearchFindsTheTextAsTyped)
+    {
+        // Characters that mean something to a pattern stand for themselves in what a user types.
+        m_app.Serialize().Class<ScriptComponent, VQ::Component>();
+        m_app.Serialize().GetEditContext()->Class<ScriptComponent>("C++ Script (v2)", "")
+            ->ClassElement(VQ::Crc32("EditorData"), "")
+            ->Attribute("Category", "Scripting");
+        m_descriptors.emplace_back(ScriptComponent::CreateDescriptor());
+        Populate({});
+        m_palette->show();
+        struct Case
+        {
+            const char* typed;
+            std::vector<std::string> rows;
+        };
+        const std::vector<std::string> script{ "Scripting", "Scripting/C++ Script (v2)" };
+        // Each case's rows differ from the one before, so waiting for them waits for its own search.
+        const Case cases[] = {
+            { "c++", script }, { "N.te", {} }, { "(v2", script }, { "Mesh|Note", {} }, { "t (V2)", script }, { "[a-z]", {} },
+        };
+        for (const Case& c : cases)
+        {
+            m_palette->GetSearchText()->setText(QString::fromUtf8(c.typed));
+            EXPECT_TRUE(QTest::qWaitFor([&]() { return Rows() == c.rows; }, 2000)) << c.typed;
+            EXPECT_EQ(Rows(), c.rows) << c.typed;
+        }
     }
 
     TEST_F(ComponentPaletteTest, ActivatingATypeAddsItToEveryEntityAndClosesThePalette)
@@ -284,6 +313,9 @@ namespace
             { { QStringLiteral("a"), QStringLiteral("x:b") }, FilterOperatorType::And, QStringLiteral("(?=.*a)(?=.*b)") },
             { { QStringLiteral("a"), QStringLiteral("x:b") }, FilterOperatorType::Or, QStringLiteral("a|b") },
             { {}, FilterOperatorType::And, QString() },
+            // Criteria are typed texts: each character stands for itself.
+            { { QStringLiteral("c++"), QStringLiteral("x:(v2") }, FilterOperatorType::Or, QStringLiteral("c\\+\\+|\\(v2") },
+            { { QStringLiteral("a.b") }, FilterOperatorType::And, QStringLiteral("(?=.*a\\.b)") },
         };
         for (Case c : cases)
         {

@@ -5,10 +5,12 @@
 
 #include <VqQtComponents/Components/Widgets/Card.h>
 
+#include <Editor/HostileNames.h>
 #include <Editor/ShowWidget.h>
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -57,7 +59,7 @@ namespace
                     for (QLabel* label : window->findChildren<QLabel*>("UnsavedPrefabFileName"))
                     {
                         m_listed.push_back(label->toolTip().toStdString());
-                        EXPECT_EQ(label->text(), "<u>" + label->toolTip() + "</u>");
+                        EXPECT_EQ(label->text(), "<u>" + label->toolTip().toHtmlEscaped() + "</u>");
                     }
                     m_hintShown = window->findChild<QLabel*>("PrefabSavePreferenceHint") != nullptr;
                     auto* box = window->findChild<QDialogButtonBox*>();
@@ -205,6 +207,37 @@ namespace
             }
         }
         EXPECT_TRUE(inked);
+    }
+
+    TEST_F(PrefabSaveDialogsTest, FileNamesShowAsTheyAre)
+    {
+        for (const char* hostile : VqTest::HostileNames)
+        {
+            SCOPED_TRACE(hostile);
+            const std::string street = std::string(hostile) + ".prefab";
+            const std::string car = std::string(hostile) + " car.prefab";
+            m_system.UpdateTemplateFilePath(m_street, VQ::IO::PathView(street.c_str()));
+            m_system.UpdateTemplateFilePath(m_car, VQ::IO::PathView(car.c_str()));
+            MakeDirty({ m_car });
+            std::unique_ptr<QDialog> dialog = m_handler->ConstructSavePrefabDialog(m_street, false);
+            auto* saved = dialog->findChild<QFrame*>("PrefabSavedMessageFrame");
+            ASSERT_NE(saved, nullptr);
+            std::vector<std::string> said;
+            for (QLabel* label : saved->findChildren<QLabel*>())
+            {
+                if (!label->text().isEmpty())
+                {
+                    said.push_back(VqTest::LabelShows(*label).toStdString());
+                }
+            }
+            EXPECT_EQ(said, (std::vector<std::string>{ "Prefab '" + street + "' has been saved. Do you want to save the below dependent prefabs too?" }));
+            const QList<QLabel*> files = dialog->findChildren<QLabel*>("UnsavedPrefabFileName");
+            ASSERT_EQ(files.size(), 1);
+            EXPECT_EQ(VqTest::LabelShows(*files[0]).toStdString(), car);
+            m_system.SetTemplateDirtyFlag(m_car, false);
+        }
+        m_system.UpdateTemplateFilePath(m_street, VQ::IO::PathView("Street.prefab"));
+        m_system.UpdateTemplateFilePath(m_car, VQ::IO::PathView("Car.prefab"));
     }
 
     TEST_F(PrefabSaveDialogsTest, DeletedSourceWithInstancesWarnsAndKeepsTheTemplateDirty)

@@ -5,6 +5,7 @@
 
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostileNames.h>
 
 #include <QImage>
 #include <QPainter>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -234,5 +236,38 @@ namespace
         const QString name = QString::fromUtf8("Gr\xC3\xBCn.mesh");
         EXPECT_EQ(model.data(model.index(row, 0)).toString(), name);
         EXPECT_TRUE(model.data(model.index(row, 0), Qt::ToolTipRole).toString().endsWith(name));
+    }
+
+    TEST_F(AssetCompleterModelTest, TheToolTipShowsAnyPathAsItIs)
+    {
+        VQ::s64 id = 30;
+        std::vector<std::string> products;
+        for (const char* hostile : VqTest::HostileNames)
+        {
+            const VQ::Uuid source = VQ::Uuid::CreateRandom();
+            const std::string product = "pc/" + std::string(hostile) + ".mesh";
+            m_browser.m_world.File(id, 1, (std::string(hostile) + ".fbx").c_str());
+            m_browser.m_world.Source(id, id + 100, source);
+            m_browser.m_world.Product(source, 1, product.c_str(), World::MeshType);
+            products.push_back(std::string(hostile) + ".mesh");
+            ++id;
+        }
+        AssetCompleterModel model;
+        model.SetFilter(World::MeshType);
+        std::vector<std::string> shown;
+        for (int row = 0; row < model.rowCount(); ++row)
+        {
+            const std::string tip = VqTest::ToolTipShows(model.data(model.index(row, 0), Qt::ToolTipRole).toString()).toStdString();
+            for (const std::string& product : products)
+            {
+                if (tip.size() >= product.size() && tip.compare(tip.size() - product.size(), std::string::npos, product) == 0)
+                {
+                    shown.push_back(product);
+                }
+            }
+        }
+        std::sort(shown.begin(), shown.end());
+        std::sort(products.begin(), products.end());
+        EXPECT_EQ(shown, products) << "each path's tool tip ends in its own file name";
     }
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostileNames.h>
 
 #include <VqCore/Serialization/EditContext.h>
 
@@ -192,6 +193,27 @@ namespace
         dialog.m_fieldTree->clearSelection();
         EXPECT_EQ(dialog.m_sliceTargetTitle->text(), "Select a leaf field to assign target slice.");
         EXPECT_EQ(dialog.m_sliceTargetTree->topLevelItemCount(), 0);
+    }
+
+    TEST_F(SlicePushDialogTest, ToolTipsNameTheTargetSliceAsItIs)
+    {
+        LivePush()->m_level = 5;
+        for (const char* hostile : VqTest::HostileNames)
+        {
+            const std::string path = "slices/" + std::string(hostile) + ".slice";
+            m_catalog.m_ids.clear();
+            m_catalog.m_ids[path] = m_door.GetId();
+            DialogProbe& dialog = OpenOnDoor();
+            ASSERT_EQ(dialog.m_fieldTree->topLevelItemCount(), 1);
+            ASSERT_EQ(Top(0)->childCount(), 1);
+            QTreeWidgetItem* level = Top(0)->child(0)->child(0);
+            ASSERT_NE(level, nullptr);
+            EXPECT_EQ(VqTest::ToolTipShows(level->toolTip(0)).toStdString(), "Field \"Level\" is assigned to asset \"" + path + "\".");
+            dialog.m_fieldTree->setCurrentItem(level);
+            ASSERT_EQ(dialog.m_sliceTargetTree->topLevelItemCount(), 1);
+            EXPECT_EQ(VqTest::ToolTipShows(dialog.m_sliceTargetTree->topLevelItem(0)->toolTip(0)).toStdString(),
+                "Check to save field \"Level\" to asset \"" + path + "\".");
+        }
     }
 
     TEST_F(SlicePushDialogTest, WithNothingToPushTheOverlayCoversTheDialogAndItsCloseCancels)

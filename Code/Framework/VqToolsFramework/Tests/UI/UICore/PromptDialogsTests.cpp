@@ -3,6 +3,7 @@
 
 #include "Common/RecordingTrace.h"
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostileNames.h>
 
 #include <QLabel>
 #include <QPushButton>
@@ -86,6 +87,18 @@ namespace
             EXPECT_EQ(shown.toPlainText().split(QRegularExpression("[\\n\\x{2028}]")).value(1).trimmed().toStdString(), "Are you sure you want to overwrite 'a.txt'?");
             EXPECT_EQ(RunAndAct(dialog, c.act), c.code) << c.what;
             EXPECT_EQ(dialog.GetResult(), c.result) << c.what;
+        }
+    }
+
+    TEST_F(PromptDialogsTest, TheOverwritePromptNamesAnyFileAsItIs)
+    {
+        for (const char* hostile : VqTest::HostileNames)
+        {
+            const QString name = QString::fromUtf8(hostile) + ".txt";
+            OverwritePromptDialog dialog(&m_owner);
+            dialog.UpdateLabel(name);
+            const QStringList lines = VqTest::LabelShows(*dialog.findChild<QLabel*>("label")).split(QLatin1Char('\n'));
+            EXPECT_EQ(lines.value(1).trimmed().toStdString(), ("Are you sure you want to overwrite '" + name + "'?").toStdString());
         }
     }
 

@@ -8,6 +8,9 @@
 #include <VqToolsFramework/AssetBrowser/Views/EntryFolderDrop.h>
 #include <VqToolsFramework/AssetBrowser/Views/EntryIndexMimeData.h>
 
+#include <VqQtComponents/Components/Utilities/MarkedText.h>
+#include <VqQtComponents/Components/Widgets/AssetFolderThumbnailViewConfig.h>
+
 #include <VqCore/Debug/Report.h>
 
 #include <QMimeData>
@@ -51,10 +54,12 @@ namespace VqToolsFramework::AssetBrowser
         {
         case Qt::DisplayRole:
             return AssetBrowserViewUtils::GetAssetBrowserEntryNameWithHighlighting(entry, m_searchString);
+        case VqQtComponents::AssetFolderThumbnailRoles::NameIsRichText:
+            return !m_searchString.isEmpty(); // the name is marked rich text while a search runs, else the name itself
         case Qt::DecorationRole:
             return AssetBrowserViewUtils::GetThumbnail(entry, false, false);
         case Qt::ToolTipRole:
-            return entry->data(static_cast<int>(AssetBrowserEntry::Column::DisplayName)).toString();
+            return VqQtComponents::PlainToolTip(entry->data(static_cast<int>(AssetBrowserEntry::Column::DisplayName)).toString());
         case IsExpandableRole:
             return rowCount(index) > 0 && entry->GetEntryType() == AssetBrowserEntry::AssetEntryType::Source;
         case IsTopLevelRole:

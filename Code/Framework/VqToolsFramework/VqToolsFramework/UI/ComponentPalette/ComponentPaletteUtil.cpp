@@ -135,6 +135,7 @@ namespace VqToolsFramework::ComponentPaletteUtil
             QString tag;
             QString text;
             SearchCriteriaButton::SplitTagAndText(criterion, tag, text);
+            text = QRegularExpression::escape(text); // a typed text, every character standing for itself
             if (filterOperator == FilterOperatorType::And)
             {
                 pattern += QStringLiteral("(?=.*") + text + QStringLiteral(")");

@@ -278,7 +278,8 @@ namespace VqToolsFramework
     void ComponentPaletteWidget::UpdateSearch()
     {
         VQ_PROFILE_SCOPE(VqToolsFramework, "ComponentPaletteWidget::UpdateSearch");
-        m_searchExpression = QRegularExpression(m_searchText->text(), QRegularExpression::CaseInsensitiveOption);
+        // A user types a name to find it: "C++" or "Mesh (" is text, not a pattern to read.
+        m_searchExpression = QRegularExpression(QRegularExpression::escape(m_searchText->text()), QRegularExpression::CaseInsensitiveOption);
         m_searchText->setFocus(Qt::OtherFocusReason);
         UpdateContent();
     }

@@ -137,7 +137,7 @@ namespace VqToolsFramework::Prefab
             }
         }
         QFrame* savedFrame = MakeMessageFrame("PrefabSavedMessageFrame", ":/Notifications/checkmark.svg",
-            QObject::tr("Prefab '<b>%1</b>' has been saved. Do you want to save the below dependent prefabs too?").arg(templatePath));
+            QObject::tr("Prefab '<b>%1</b>' has been saved. Do you want to save the below dependent prefabs too?").arg(templatePath.toHtmlEscaped()));
         savedFrame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
         layout->addWidget(savedFrame);
 
@@ -232,7 +232,9 @@ namespace VqToolsFramework::Prefab
             for (const VQ::IO::PathView& path : s_prefabSystemComponentInterface->GetDirtyTemplatePaths(templateId))
             {
                 const QString pathText = QString::fromUtf8(path.Native().data(), int(path.Native().size()));
-                auto* label = new QLabel(QStringLiteral("<u>%1</u>").arg(pathText), parent);
+                // The underline is mark-up; the path is text, whatever characters its file names hold.
+                auto* label = new QLabel(QStringLiteral("<u>%1</u>").arg(pathText.toHtmlEscaped()), parent);
+                label->setTextFormat(Qt::RichText);
                 label->setObjectName(UnsavedPrefabLabelName);
                 label->setWordWrap(true);
                 label->setToolTip(pathText);

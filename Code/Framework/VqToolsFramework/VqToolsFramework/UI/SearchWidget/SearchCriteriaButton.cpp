@@ -1,10 +1,11 @@
 #include <VqToolsFramework/UI/SearchWidget/SearchCriteriaButton.h>
 
+#include <VqQtComponents/Components/Utilities/MarkedText.h>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QTextDocument>
 
 namespace VqToolsFramework
 {
@@ -14,10 +15,8 @@ namespace VqToolsFramework
         , m_criteriaText(std::move(text))
     {
         m_baseStyleSheet = styleSheet() + QStringLiteral("padding: 0ex; border-radius: 2px;");
-        // The tag and the text are what the user typed: a tip that Qt would read as mark-up is made
-        // rich text from the plain one.
-        const QString tip = QStringLiteral("Filter by ") + m_tag + QStringLiteral(" for \"") + m_criteriaText + QStringLiteral("\"");
-        setToolTip(Qt::mightBeRichText(tip) ? Qt::convertFromPlainText(tip, Qt::WhiteSpacePre) : tip);
+        // The tag and the text are what the user typed.
+        setToolTip(VqQtComponents::PlainToolTip(QStringLiteral("Filter by ") + m_tag + QStringLiteral(" for \"") + m_criteriaText + QStringLiteral("\"")));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setMinimumSize(60, 24);
         auto* layout = new QHBoxLayout(this);

@@ -7,6 +7,8 @@
 #include <VqToolsFramework/UI/Slice/NoChangesOverlay.h>
 #include <VqToolsFramework/UI/Slice/SliceTargetTreeItem.h>
 
+#include <VqQtComponents/Components/Utilities/MarkedText.h>
+
 #include <VqCore/Asset/AssetCatalogBus.h>
 #include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Debug/Report.h>
@@ -219,7 +221,7 @@ InitToolsFrameworkResources();
                 const QString path = AssetPath(row->m_selectedAsset);
                 SetFieldIcon(row);
                 row->setText(1, FileNameOf(path));
-                const QString toolTip = tr("Field \"") + row->text(0) + tr("\" is assigned to asset \"") + path + "\".";
+                const QString toolTip = VqQtComponents::PlainToolTip(tr("Field \"") + row->text(0) + tr("\" is assigned to asset \"") + path + "\".");
                 row->setToolTip(0, toolTip);
                 row->setToolTip(1, toolTip);
             }

@@ -8,6 +8,8 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI.h>
 #include <VqToolsFramework/UI/Slice/SliceTargetTreeItem.h>
 
+#include <VqQtComponents/Components/Utilities/MarkedText.h>
+
 #include <VqCore/Asset/AssetCatalogBus.h>
 #include <VqCore/Component/Entity.h>
 #include <VqCore/StringFunc/StringFuncPath.h>
@@ -142,8 +144,7 @@ namespace VqToolsFramework
 
                 auto* target = new SliceTargetTreeItem(targets[i], m_sliceTargetTree);
                 m_sliceTargetTree->setItemWidget(target, 1, TargetRowWidget(static_cast<int>(i), QString::fromUtf8(name.c_str())));
-                const QString toolTip =
-                    tr("Check to save field \"") + row->text(0) + tr("\" to asset \"") + path + "\".";
+                const QString toolTip = VqQtComponents::PlainToolTip(tr("Check to save field \"") + row->text(0) + tr("\" to asset \"") + path + "\".");
                 target->setToolTip(0, toolTip);
                 target->setToolTip(1, toolTip);
                 target->setText(2, QString::number(CalculateReferenceCount(targetId, m_config ? m_config->m_rootSlice : nullptr)));
@@ -200,7 +201,7 @@ namespace VqToolsFramework
             const char* format = visited->m_slicePushType == SlicePushType::Added ? "Entity \"%1\" will be added to asset \"%2\"."
                 : visited->m_slicePushType == SlicePushType::Removed              ? "Entity \"%1\" will be deleted from asset \"%2\"."
                                                                                    : "Field \"%1\" is assigned to asset \"%2\".";
-            const QString toolTip = QString(format).arg(visited->text(0), pathText);
+            const QString toolTip = VqQtComponents::PlainToolTip(QString(format).arg(visited->text(0), pathText));
             visited->setToolTip(0, toolTip);
             visited->setToolTip(1, toolTip);
         }

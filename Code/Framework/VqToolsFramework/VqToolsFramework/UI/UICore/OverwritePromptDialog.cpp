@@ -59,7 +59,7 @@ namespace VqToolsFramework
     {
         m_parts->m_label->setText(tr("<html><head/><body><p align=\"center\"><span style=\" font-weight:600;\">The file you want to save as "
                                      "already exists.<br>  Are you sure you want to overwrite '%1'?</span></p></body></html>")
-                                      .arg(fileName));
+                                      .arg(fileName.toHtmlEscaped()));
     }
 
     void OverwritePromptDialog::on_OverwriteButton_clicked()

@@ -202,18 +202,20 @@ namespace mujoco
         return true;
     }
 
-    void readBoolAttribute(const tinyxml2::XMLElement* element, const char* name, bool& value)
+    bool readBoolAttribute(const tinyxml2::XMLElement* element, const char* name, bool& value)
     {
         constexpr NamedCode Booleans[] = { { "true", 1 }, { "1", 1 }, { "false", 0 }, { "0", 0 } };
         const char* text = element ? element->Attribute(name) : nullptr;
         if (text == nullptr)
         {
-            return;
+            return false;
         }
         if (const std::int32_t code = codeByName(Booleans, text, -1); code >= 0)
         {
             value = code == 1;
+            return true;
         }
+        return false;
     }
 
     bool readAttributeArray(const tinyxml2::XMLElement* element, const char* name, std::size_t count, double* values)

@@ -99,7 +99,8 @@ namespace mujoco
     //! The attribute's text; false, and value unchanged, when it is absent.
     bool readStringAttribute(const tinyxml2::XMLElement* element, const char* name, std::string& value);
     //! "true"/"1" and "false"/"0", compared exactly; other text changes nothing.
-    void readBoolAttribute(const tinyxml2::XMLElement* element, const char* name, bool& value);
+    //! True when the value was set.
+    bool readBoolAttribute(const tinyxml2::XMLElement* element, const char* name, bool& value);
 
     //! One number of the element's attribute under the Refuse policy (leading
     //! blanks skipped, conversion up to the first character that is no part of

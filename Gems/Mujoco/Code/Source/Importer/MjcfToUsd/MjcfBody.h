@@ -39,6 +39,9 @@ namespace mujoco
         std::string name;
         std::int32_t type = JointHinge;
         bool limited = false;
+        //! Whether "limited" was written as true or false (here or in the class):
+        //! then a range does not decide it.
+        bool limitedWritten = false;
         float armature = 0.0f;
         float stiffness = 0.0f;
         float damping = 0.0f;

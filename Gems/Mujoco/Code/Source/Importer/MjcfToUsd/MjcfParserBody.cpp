@@ -98,18 +98,27 @@ namespace mujoco
         readFloatAttribute(element, "ref", joint.ref);
         readFloatAttribute(element, "armature", joint.armature);
         readFloatAttribute(element, "damping", joint.damping);
-        readBoolAttribute(element, "limited", joint.limited);
+        if (readBoolAttribute(element, "limited", joint.limited))
+        {
+            joint.limitedWritten = true;
+        }
+        else if (element->Attribute("limited") != nullptr)
+        {
+            // "auto" leaves it to the range again.
+            joint.limitedWritten = false;
+        }
         readFloatsAttribute(element, "axis", joint.axis);
         readStringAttribute(element, "name", joint.name);
         readFloatsAttribute(element, "pos", joint.pos);
         const bool hasRange = readFloatsAttribute(element, "range", joint.range);
         readFloatAttribute(element, "frictionloss", joint.frictionloss);
 
-        // A range makes the joint limited, which is also what autolimits asks for;
-        // the flag adds nothing for joints without a range.
+        // A range makes the joint limited, which is also what autolimits asks for,
+        // unless "limited" says otherwise; the flag adds nothing for joints
+        // without a range.
         if (hasRange)
         {
-            joint.limited = true;
+            joint.limited = joint.limited || !joint.limitedWritten;
             if (joint.type != JointSlide && !compiler.angle)
             {
                 joint.range[0] = joint.range[0] * Pi / 180.0f;

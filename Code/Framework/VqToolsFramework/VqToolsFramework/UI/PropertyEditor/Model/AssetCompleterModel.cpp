@@ -5,6 +5,8 @@
 #include <VqToolsFramework/AssetBrowser/AssetBrowserModel.h>
 #include <VqToolsFramework/AssetBrowser/Entries/ProductAssetBrowserEntry.h>
 
+#include <VqQtComponents/Components/Utilities/MarkedText.h>
+
 #include <VqCore/Debug/Report.h>
 #include <VqCore/RTTI/RTTI.h>
 
@@ -135,7 +137,7 @@ namespace VqToolsFramework
         }
         if (role == Qt::ToolTipRole)
         {
-            return QString::fromUtf8(item->m_path.c_str(), static_cast<int>(item->m_path.size()));
+            return VqQtComponents::PlainToolTip(QString::fromUtf8(item->m_path.c_str(), static_cast<int>(item->m_path.size())));
         }
         if (role != Qt::DisplayRole)
         {
