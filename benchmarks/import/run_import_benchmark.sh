@@ -65,7 +65,9 @@ printf '%-28s %14s %14s %14s %8s %16s\n' '' 'LOD off' 'LOD on' 'parse+compile' '
 for model in "${models[@]}"; do
   name="$(basename "$(dirname "$model")")/$(basename "$model" .xml)"
   compiled="$(node "$checker" compile "$model" --repeat 5)"
-  mujoco_ms="$(node -e 'const r=JSON.parse(process.argv[1]);process.stdout.write(r.compiled?r.mujocoMs.toFixed(1):"")' "$compiled")"
+  # On stdin: a large model's answer (its body list) passes the kernel's
+  # limit on one argument.
+  mujoco_ms="$(printf '%s' "$compiled" | node -e 'const r=JSON.parse(require("fs").readFileSync(0,"utf8"));process.stdout.write(r.compiled?r.mujocoMs.toFixed(1):"")')"
   if [ -z "$mujoco_ms" ]; then
     printf '%-28s %14s\n' "$name" 'refused by MuJoCo 3'
     continue
