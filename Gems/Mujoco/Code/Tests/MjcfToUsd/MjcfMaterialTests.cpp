@@ -1,4 +1,5 @@
 #include "MjcfGeomTestStage.h"
+#include "MjcfStageTestModel.h"
 
 #include <Importer/MjcfToUsd/MjcfUsdStringAttribute.h>
 
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -234,5 +236,44 @@ namespace
         mujoco::setStringAttribute(prim, "xml", "second");
         EXPECT_EQ("second", model.Get<std::string>(prim, "xml"));
         EXPECT_TRUE(prim.GetAttribute(pxr::TfToken("xml")).IsCustom());
+    }
+
+    // MJCF names are free: a site or a world geom may be called Looks. Its prim
+    // keeps its type, and the materials beside it go to a scope of their own.
+    TEST(MjcfMaterials, AnElementNamedLooksKeepsItsPrim)
+    {
+        const MujocoTest::ConvertedModel model(R"(<mujoco><worldbody>
+            <geom name="Looks" type="box" size="1 1 1"/><site name="mark" size="0.1" rgba="0 1 0 1"/>
+            <body name="c"><inertial mass="1" pos="0 0 0" diaginertia="1 1 1"/><site name="Looks" size="0.2" rgba="1 0 0 1"/></body>
+            </worldbody></mujoco>)");
+        const std::string world = MujocoTest::RootPrim + "/worldBody/";
+        const std::string body = MujocoTest::RootPrim + "/c/c/";
+        EXPECT_EQ("Xform", model.Prim(world + "Looks").GetTypeName().GetString());
+        EXPECT_TRUE(model.Get<bool>(world + "Looks", "physics:kinematicEnabled"));
+        EXPECT_EQ(pxr::SdfPath(world + "Looks_1/material_rgba"), BoundMaterial(model.Prim(world + "mark")));
+        EXPECT_EQ("Sphere", model.Prim(body + "Looks").GetTypeName().GetString());
+        EXPECT_EQ("Scope", model.Prim(body + "Looks_1").GetTypeName().GetString());
+        EXPECT_EQ(pxr::SdfPath(body + "Looks_1/material_rgba"), BoundMaterial(model.Prim(body + "Looks")));
+        EXPECT_EQ(pxr::GfVec3f(1, 0, 0), model.Get<pxr::GfVec3f>(body + "Looks_1/material_rgba/PBRShader", "inputs:diffuseColor"));
+    }
+
+    // Each coloured geom of a body adds a material to one scope; the names are
+    // found without walking every earlier one again.
+    TEST(MjcfMaterials, ThousandsOfColouredGeomsInOneBodyConvertInSeconds)
+    {
+        constexpr int Geoms = 4000;
+        std::string mjcf = "<mujoco><worldbody><body name=\"b\">";
+        for (int i = 0; i < Geoms; ++i)
+        {
+            mjcf += "<geom type=\"sphere\" size=\"0.1\" rgba=\"1 0 0 1\"/>";
+        }
+        mjcf += "</body></worldbody></mujoco>";
+        const auto started = std::chrono::steady_clock::now();
+        const MujocoTest::ConvertedModel model(mjcf);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
+        const std::string looks = MujocoTest::RootPrim + "/b/b/Looks/";
+        EXPECT_EQ(static_cast<std::size_t>(Geoms), model.Prim(MujocoTest::RootPrim + "/b/b/Looks").GetChildren().size());
+        EXPECT_TRUE(model.Prim(looks + "material_rgba").IsValid());
+        EXPECT_TRUE(model.Prim(looks + "material_rgba_" + std::to_string(Geoms - 1)).IsValid());
     }
 } // namespace

@@ -122,6 +122,16 @@ namespace mujoco
         CopyNames textureCopyNames;
         //! Geom name to the path of the prim its collision prim was written below.
         std::map<std::string, std::string> collisionPrimPaths;
+        //! The materials scope written beside a prim's siblings, and the number
+        //! each material name of the scope tries next, so that a scope of many
+        //! materials is not searched from its first name for every new one.
+        struct MaterialScope
+        {
+            pxr::SdfPath path;
+            std::map<std::string, int> nextNumber;
+        };
+        //! Parent prim path to the materials scope below it.
+        std::map<pxr::SdfPath, MaterialScope> materialScopes;
     };
 
     class MJCFImporter

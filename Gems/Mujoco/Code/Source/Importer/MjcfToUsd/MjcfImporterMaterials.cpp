@@ -114,15 +114,27 @@ namespace mujoco
         }
         const std::filesystem::path textureBase = std::filesystem::path(stageRef->GetRootLayer()->GetRealPath()).parent_path();
 
-        const pxr::SdfPath looks = prim.GetPath().GetParentPath().AppendChild(pxr::TfToken("Looks"));
-        stageRef->DefinePrim(looks, pxr::TfToken("Scope"));
+        const pxr::SdfPath parent = prim.GetPath().GetParentPath();
+        auto [scopeEntry, newScope] = conversion.materialScopes.try_emplace(parent);
+        MJCFConversionState::MaterialScope& scope = scopeEntry->second;
+        if (newScope)
+        {
+            // MJCF names are free: an element of the model may itself be called
+            // Looks, and keeps its prim; the scope then takes the next free name.
+            scope.path = getUniquePrimPath(stageRef, parent.AppendChild(pxr::TfToken("Looks")));
+            stageRef->DefinePrim(scope.path, pxr::TfToken("Scope"));
+        }
+        const pxr::SdfPath& looks = scope.path;
         const MJCFMaterial* record = useColor ? nullptr : material;
         const std::string base = "material_" + makeValidUsdName(record ? record->name : std::string("rgba"));
-        std::string name = pxr::TfMakeValidIdentifier(base);
-        for (int n = 1; stageRef->GetPrimAtPath(looks.AppendChild(pxr::TfToken(name))).IsValid(); ++n)
+        int& number = scope.nextNumber[base];
+        std::string name = pxr::TfMakeValidIdentifier(number == 0 ? base : base + "_" + std::to_string(number));
+        while (stageRef->GetPrimAtPath(looks.AppendChild(pxr::TfToken(name))).IsValid())
         {
-            name = pxr::TfMakeValidIdentifier(base + "_" + std::to_string(n));
+            ++number;
+            name = pxr::TfMakeValidIdentifier(base + "_" + std::to_string(number));
         }
+        ++number;
         const pxr::UsdShadeMaterial shadeMaterial = pxr::UsdShadeMaterial::Define(stageRef, looks.AppendChild(pxr::TfToken(name)));
         UsdImport::PreviewSurfaceInputTable table;
 
