@@ -59,8 +59,12 @@ namespace VqTest
     inline QString LabelShows(const QLabel& label) { return ReadsAs(label, label.text()); }
 
     //! The text a tool tip shows for its text: Qt's tool tip reads it as rich text when Qt guesses
-    //! that it is, from its first line.
-    inline QString ToolTipShows(const QString& toolTip) { return Qt::mightBeRichText(toolTip) ? ShownText(toolTip) : toolTip; }
+    //! that it is, from its first line. A rich tool tip made from plain text keeps its spaces as
+    //! non-breaking ones, which read as the spaces they stand for.
+    inline QString ToolTipShows(const QString& toolTip)
+    {
+        return Qt::mightBeRichText(toolTip) ? ShownText(toolTip).replace(QChar(0x00A0), QLatin1Char(' ')) : toolTip;
+    }
 
     //! The text a menu entry, a tab or a button shows for its text: a '&' marks the next
     //! character as the mnemonic and is not shown, "&&" shows one '&'.
