@@ -136,7 +136,7 @@ namespace
             EXPECT_EQ(first.Wrong(), std::vector<std::size_t>{});
             EXPECT_EQ(followUps.Wrong(), std::vector<std::size_t>{});
         } while (clock.Running() && !HasFailure());
-        EXPECT_TRUE(trace.Asserts().empty());
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
     }
 
     //! A node of a tree of jobs: starts its children, waits for them, and checks they all ran first.
