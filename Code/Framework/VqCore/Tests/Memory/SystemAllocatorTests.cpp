@@ -11,10 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <barrier>
 #include <cstring>
 #include <functional>
 #include <malloc.h>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -134,6 +137,69 @@ namespace
         }
         EXPECT_EQ(allocator.NumAllocatedBytes(), before);
         EXPECT_TRUE(trace.Asserts().empty());
+    }
+
+    // Blocks allocated on some threads and freed on others while the count stays
+    // small: each free checks the count while other threads' slots change and
+    // fold, and a check that read one block's free but not its allocation, or a
+    // fold's amount in neither place, took a sound free for an over-release.
+    TEST(SystemAllocator, FreesOfBlocksHandedBetweenThreadsAreNeverTakenForOverReleases)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::SystemAllocator& allocator = VQ::AllocatorInstance<VQ::SystemAllocator>::Get();
+        constexpr int Pairs = 6;
+        constexpr int BlocksPerProducer = 150000;
+        const VQ::u64 before = allocator.NumAllocatedBytes();
+        {
+            std::mutex lock;
+            std::vector<void*> handed;
+            std::atomic<int> producing{ Pairs };
+            std::vector<std::jthread> threads;
+            for (int p = 0; p < Pairs; ++p)
+            {
+                threads.emplace_back(
+                    [&]
+                    {
+                        for (int i = 0; i < BlocksPerProducer; ++i)
+                        {
+                            void* block = allocator.allocate(200 + i % 300, 16).GetAddress();
+                            std::lock_guard guard(lock);
+                            handed.push_back(block);
+                        }
+                        producing.fetch_sub(1);
+                    });
+                threads.emplace_back(
+                    [&]
+                    {
+                        for (;;)
+                        {
+                            void* block = nullptr;
+                            {
+                                std::lock_guard guard(lock);
+                                if (!handed.empty())
+                                {
+                                    block = handed.back();
+                                    handed.pop_back();
+                                }
+                            }
+                            if (block)
+                            {
+                                allocator.deallocate(block, 0, 16);
+                            }
+                            else if (producing.load() == 0)
+                            {
+                                std::lock_guard guard(lock);
+                                if (handed.empty())
+                                {
+                                    return;
+                                }
+                            }
+                        }
+                    });
+            }
+        }
+        EXPECT_EQ(allocator.NumAllocatedBytes(), before);
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
     }
 
     // Leaves the count below zero: every test runs in a process of its own.

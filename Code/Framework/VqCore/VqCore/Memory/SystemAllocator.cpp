@@ -16,21 +16,35 @@ namespace VQ
     {
         // The byte count is kept per thread and summed when asked: one counter
         // updated by every thread made that cache line the allocator's hot spot.
-        // Each thread owns a slot and changes it with a plain load and store; a
-        // slot that strays more than FoldLimit from zero folds into the shared
-        // total, and a thread's slot folds in when the thread ends. The sum is
-        // exact whenever no allocation runs; threads beyond the slots count on
-        // the shared total directly.
-        constexpr std::int64_t FoldLimit = 16 * 1024;
+        // Each thread owns a slot with the bytes it allocated and the bytes it
+        // freed, both only growing, and changes them with a plain load and
+        // store; a slot's amount past FoldLimit moves into the shared totals,
+        // and a thread's slot moves in whole when the thread ends. Threads
+        // beyond the slots count on the shared totals directly. The sum is
+        // exact whenever no allocation runs.
+        //
+        // A block is often freed on another thread than the one that allocated
+        // it while a third one sums, and a sum that saw the free but not the
+        // allocation would take a sound free for an over-release. So the sum
+        // reads every freed amount before any allocated one, with acquire loads
+        // against the release stores of frees and moves: whatever free it
+        // sees, it then sees that block's allocation as well. A move adds to
+        // the shared total before it takes from the slot for allocations and
+        // after it for frees; read as slot then total for allocations and total
+        // then slot for frees, no allocation is missed and no free counted
+        // twice. The sum may stand above what is live for a moment, never below.
+        constexpr std::uint64_t FoldLimit = 16 * 1024;
         constexpr std::size_t SlotCount = 128;
 
         struct alignas(64) CounterSlot
         {
-            std::atomic<std::int64_t> m_bytes{ 0 };
+            std::atomic<std::uint64_t> m_allocated{ 0 };
+            std::atomic<std::uint64_t> m_freed{ 0 };
             std::atomic<bool> m_taken{ false };
         };
 
-        std::atomic<std::int64_t> s_foldedBytes{ 0 };
+        std::atomic<std::uint64_t> s_foldedAllocated{ 0 };
+        std::atomic<std::uint64_t> s_foldedFreed{ 0 };
         std::atomic<std::int64_t> s_slotsInUse{ 0 };
         std::atomic<std::size_t> s_slotsEverUsed{ 0 }; //!< slots past this one were never claimed and hold 0
         CounterSlot s_slots[SlotCount];
@@ -55,7 +69,23 @@ namespace VQ
             return nullptr;
         }
 
-        // Gives the slot back when its thread ends, its count folded into the total.
+        //! Moves the allocated amount of a slot into the shared total: added
+        //! there before it leaves the slot.
+        void FoldAllocated(CounterSlot& slot, std::uint64_t amount)
+        {
+            s_foldedAllocated.fetch_add(amount, std::memory_order_relaxed);
+            slot.m_allocated.store(slot.m_allocated.load(std::memory_order_relaxed) - amount, std::memory_order_release);
+        }
+
+        //! Moves the freed amount of a slot into the shared total: taken from the
+        //! slot before it is added there.
+        void FoldFreed(CounterSlot& slot, std::uint64_t amount)
+        {
+            slot.m_freed.store(slot.m_freed.load(std::memory_order_relaxed) - amount, std::memory_order_relaxed);
+            s_foldedFreed.fetch_add(amount, std::memory_order_release);
+        }
+
+        // Gives the slot back when its thread ends, its counts moved into the totals.
         struct SlotRelease
         {
             CounterSlot* m_slot = nullptr;
@@ -76,7 +106,8 @@ namespace VQ
         {
             t_slot = nullptr;
             t_slotState = SlotState::Shared;
-            s_foldedBytes.fetch_add(m_slot->m_bytes.exchange(0, std::memory_order_relaxed), std::memory_order_relaxed);
+            FoldAllocated(*m_slot, m_slot->m_allocated.load(std::memory_order_relaxed));
+            FoldFreed(*m_slot, m_slot->m_freed.load(std::memory_order_relaxed));
             s_slotsInUse.fetch_sub(1, std::memory_order_relaxed);
             m_slot->m_taken.store(false, std::memory_order_release);
         }
@@ -99,50 +130,81 @@ namespace VQ
             return t_slot;
         }
 
-        void AddToCount(std::int64_t bytes)
+        void CountAllocated(std::uint64_t bytes)
         {
             CounterSlot* slot = ThreadSlot();
             if (!slot)
             {
-                s_foldedBytes.fetch_add(bytes, std::memory_order_relaxed);
+                s_foldedAllocated.fetch_add(bytes, std::memory_order_relaxed);
                 return;
             }
             // Only the owning thread writes its slot, so no read-modify-write is needed.
-            const std::int64_t held = slot->m_bytes.load(std::memory_order_relaxed) + bytes;
-            if (held > FoldLimit || held < -FoldLimit)
+            const std::uint64_t held = slot->m_allocated.load(std::memory_order_relaxed) + bytes;
+            slot->m_allocated.store(held, std::memory_order_relaxed);
+            if (held > FoldLimit)
             {
-                slot->m_bytes.store(0, std::memory_order_relaxed);
-                s_foldedBytes.fetch_add(held, std::memory_order_relaxed);
+                FoldAllocated(*slot, held);
             }
-            else
+        }
+
+        void CountFreed(std::uint64_t bytes)
+        {
+            CounterSlot* slot = ThreadSlot();
+            if (!slot)
             {
-                slot->m_bytes.store(held, std::memory_order_relaxed);
+                s_foldedFreed.fetch_add(bytes, std::memory_order_release);
+                return;
             }
+            const std::uint64_t held = slot->m_freed.load(std::memory_order_relaxed) + bytes;
+            slot->m_freed.store(held, std::memory_order_release);
+            if (held > FoldLimit)
+            {
+                FoldFreed(*slot, held);
+            }
+        }
+
+        //! Everything freed so far, read before what was allocated (see above).
+        std::uint64_t FreedBytes()
+        {
+            std::uint64_t sum = s_foldedFreed.load(std::memory_order_acquire);
+            const std::size_t used = s_slotsEverUsed.load(std::memory_order_acquire);
+            for (std::size_t index = 0; index < used; ++index)
+            {
+                sum += s_slots[index].m_freed.load(std::memory_order_acquire);
+            }
+            return sum;
+        }
+
+        std::uint64_t AllocatedBytes()
+        {
+            std::uint64_t sum = 0;
+            const std::size_t used = s_slotsEverUsed.load(std::memory_order_acquire);
+            for (std::size_t index = 0; index < used; ++index)
+            {
+                sum += s_slots[index].m_allocated.load(std::memory_order_acquire);
+            }
+            return sum + s_foldedAllocated.load(std::memory_order_acquire);
         }
 
         IAllocator::size_type CountedBytes()
         {
-            std::int64_t sum = s_foldedBytes.load(std::memory_order_relaxed);
-            const std::size_t used = s_slotsEverUsed.load(std::memory_order_relaxed);
-            for (std::size_t index = 0; index < used; ++index)
-            {
-                sum += s_slots[index].m_bytes.load(std::memory_order_relaxed);
-            }
-            return static_cast<IAllocator::size_type>(sum);
+            const std::uint64_t freed = FreedBytes();
+            return static_cast<IAllocator::size_type>(AllocatedBytes() - freed);
         }
 
-        //! Whether the count holds at least byteSize. The slots together differ from
-        //! the folded total by less than FoldLimit each, so only a count near
-        //! byteSize needs the full sum.
+        //! Whether the count holds at least byteSize. A slot holds less than
+        //! FoldLimit of frees that are not in the shared total, so only a count
+        //! near byteSize needs the full sum.
         bool CountHolds(IAllocator::size_type byteSize)
         {
-            const std::int64_t folded = s_foldedBytes.load(std::memory_order_relaxed);
-            const std::int64_t spread = (s_slotsInUse.load(std::memory_order_relaxed) + 1) * FoldLimit;
+            const std::uint64_t freed = s_foldedFreed.load(std::memory_order_acquire);
+            const std::int64_t folded = static_cast<std::int64_t>(s_foldedAllocated.load(std::memory_order_acquire) - freed);
+            const std::int64_t spread = (s_slotsInUse.load(std::memory_order_relaxed) + 1) * static_cast<std::int64_t>(FoldLimit);
             if (byteSize < static_cast<IAllocator::size_type>(INT64_MAX / 2) && folded - spread >= static_cast<std::int64_t>(byteSize))
             {
                 return true;
             }
-            return CountedBytes() >= byteSize;
+            return static_cast<std::int64_t>(CountedBytes()) >= static_cast<std::int64_t>(byteSize);
         }
 
         bool IsPowerOfTwoOrZero(IAllocator::align_type value)
@@ -213,7 +275,7 @@ namespace VQ
                 static_cast<size_t>(alignment));
             return { nullptr, byteSize };
         }
-        AddToCount(static_cast<std::int64_t>(Internal::UsableSize(address)));
+        CountAllocated(Internal::UsableSize(address));
         return { address, byteSize };
     }
 
@@ -221,7 +283,7 @@ namespace VQ
     {
         // Read without a lock: concurrent deallocations may all pass the check.
         VQ_Assert(CountHolds(byteSize), "SystemAllocator: Deallocating more memory than allocated!");
-        AddToCount(-static_cast<std::int64_t>(byteSize));
+        CountFreed(byteSize);
     }
 
     SystemAllocator::size_type SystemAllocator::deallocate(pointer ptr, size_type byteSize, align_type)
@@ -246,7 +308,7 @@ namespace VQ
         }
         SubtractFromCounter(oldUsable);
         const size_type newUsable = Internal::UsableSize(newAddress);
-        AddToCount(static_cast<std::int64_t>(newUsable));
+        CountAllocated(newUsable);
         return { newAddress, newUsable };
     }
 
