@@ -315,7 +315,7 @@ namespace VqNetworking
         {
             return;
         }
-        timer->m_nextTimeoutTimeMs = VQ::TimeMs{ Ms(start) + Ms(timer->m_timeoutMs) };
+        timer->m_nextTimeoutTimeMs = TimeoutQueue::ExpiryAfter(start, timer->m_timeoutMs);
         connection.SetUnackedHeartbeats(0);
 
         const PacketType type = header.GetPacketType();
