@@ -155,6 +155,17 @@ namespace
         EXPECT_EQ(ReceiveCore(CorePackets::Heartbeat), std::vector<Bytes>{ Bytes{ 0 } });
     }
 
+    TEST_F(UdpConnectionTest, AnUnackedCountLimitOfZeroAnswersEachDatagramWithOneHeartbeat)
+    {
+        net_UdpMaxUnackedPacketCount = 0u;
+        PeerSends(7, {});
+        Tick();
+        const std::vector<Bytes> answers = ReceiveCore(CorePackets::Heartbeat);
+        net_UdpMaxUnackedPacketCount = 10u;
+        EXPECT_EQ(m_listener.m_packets, 1);
+        EXPECT_EQ(answers, std::vector<Bytes>{ Bytes{ 0 } }) << "a heartbeat answers what arrived; nothing arrived after it";
+    }
+
     TEST_F(UdpConnectionTest, ATerminationFromThePeerDisconnectsWithItsReasonAndSendsNothingBack)
     {
         PeerSends(CorePackets::TerminateConnection, { 0x80, 0, 0, 9 });
