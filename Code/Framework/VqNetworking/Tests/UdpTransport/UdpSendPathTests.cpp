@@ -132,6 +132,15 @@ namespace
         CorePackets::HandshakeBuffer m_data;
     };
 
+    //! An application packet that cannot be written.
+    class UnwritablePacket final : public IPacket
+    {
+    public:
+        PacketType GetPacketType() const override { return 9; }
+        std::unique_ptr<IPacket> Clone() const override { return std::make_unique<UnwritablePacket>(*this); }
+        bool Serialize(ISerializer&) override { return false; }
+    };
+
     class UdpSendPathTest : public VqTests::ConsoleFixture
     {
     protected:
@@ -252,5 +261,34 @@ namespace
                 return !m_listener.m_sizes.empty();
             }));
         EXPECT_EQ(m_listener.m_sizes, std::vector<int>{ 300 });
+    }
+
+    TEST_F(UdpSendPathTest, AReliablePacketThatDoesNotLeaveKeepsNoCopyForResending)
+    {
+        struct Case
+        {
+            const char* m_name;
+            bool m_closeTheSocket;
+        };
+        const Case cases[] = { { "the payload cannot be written", false }, { "the socket sends nothing", true } };
+        for (const Case& row : cases)
+        {
+            UdpNetworkInterface sender(VQ::Name::FromStringLiteral("sender", nullptr), m_listener, TrustZone::ExternalClientToServer, m_reader,
+                m_heartbeat);
+            const ConnectionId id = sender.Connect(Loopback(BoundPort(m_peer.GetSocketFd())), 0);
+            auto* connection = static_cast<UdpConnection*>(sender.GetConnectionSet().GetConnection(id));
+            ASSERT_NE(connection, nullptr);
+            const std::size_t pending = connection->GetReliableQueue().GetPendingCount();
+            if (row.m_closeTheSocket)
+            {
+                EXPECT_TRUE(sender.StopListening());
+                EXPECT_FALSE(connection->SendReliablePacket(BlobPacket(Bytes(10, 1)))) << row.m_name;
+            }
+            else
+            {
+                EXPECT_FALSE(connection->SendReliablePacket(UnwritablePacket())) << row.m_name;
+            }
+            EXPECT_EQ(connection->GetReliableQueue().GetPendingCount(), pending) << row.m_name;
+        }
     }
 } // namespace

@@ -470,6 +470,16 @@ namespace VqNetworking
         {
             connection.Disconnect(DisconnectReason::ReliableQueueFull, DisconnectSide::Local);
         }
+        // A reliable packet that does not leave keeps no copy: no timer would ever resend it, and a copy
+        // waiting for an acknowledgement that cannot come would hold the reliable window shut.
+        const auto NotSent = [&]
+        {
+            if (!unreliable)
+            {
+                connection.GetReliableQueue().Forget(packetId);
+            }
+            return InvalidPacketId;
+        };
         DtlsEndpoint& endpoint = connection.GetDtlsEndpoint();
         if (endpoint.HandshakePending() && !IsHandshakeType(type) && type != CorePackets::Fragmented)
         {
@@ -484,18 +494,18 @@ namespace VqNetworking
         if (!writer.SerializeObject(header.GetPacketFlags(), "PacketFlags"))
         {
             VQ_NET_LOG_ERROR("PacketId %u failed flag serialization and will not be sent", packetId);
-            return InvalidPacketId;
+            return NotSent();
         }
         if (!writer.SerializeObject(header, "Header"))
         {
             VQ_NET_LOG_ERROR("PacketId %u failed header serialization and will not be sent", packetId);
-            return InvalidPacketId;
+            return NotSent();
         }
         // Writing only reads the packet's fields, so the caller's packet is not changed.
         if (!writer.SerializeObject(const_cast<IPacket&>(packet), "Payload"))
         {
             VQ_NET_LOG_ERROR("PacketId %u failed payload serialization and will not be sent", packetId);
-            return InvalidPacketId;
+            return NotSent();
         }
         const VQ::u32 encodedSize = writer.GetSize();
 
@@ -515,7 +525,7 @@ namespace VqNetworking
             if (!cut)
             {
                 VQ_NET_LOG_ERROR("PacketId %u failed payload serialization and will not be sent", packetId);
-                return InvalidPacketId;
+                return NotSent();
             }
             return packetId;
         }
@@ -531,7 +541,7 @@ namespace VqNetworking
             if (!flagWriter.SerializeObject(compressedFlags.GetPacketFlags(), "PacketFlags"))
             {
                 VQ_NET_LOG_ERROR("PacketId %u failed flag serialization for compression and will not be sent", packetId);
-                return InvalidPacketId;
+                return NotSent();
             }
             const VQ::u32 flagSize = flagWriter.GetSize();
             VQ_Assert(flagSize == 1, "Flag bitfield should serialize to one byte");
@@ -543,7 +553,7 @@ namespace VqNetworking
             if (error != CompressorSuccess)
             {
                 VQ_NET_LOG_ERROR("Failed to compress packet with error %d", error);
-                return InvalidPacketId;
+                return NotSent();
             }
             if (compressedSize < bodySize)
             {
@@ -568,7 +578,7 @@ namespace VqNetworking
         {
             // Nothing or an error: either way the datagram did not leave.
             VQ_NET_LOG_ERROR("PacketId %u failed to send on the socket", packetId);
-            return InvalidPacketId;
+            return NotSent();
         }
         RegisterWithTimeoutQueue(connection.GetConnectionId(), packetId, unreliable, connection.GetMetrics());
         connection.RecordSend(packetId, static_cast<VQ::u32>(sent) + IpAndUdpHeaderSize, unreliable);
