@@ -22,6 +22,7 @@
 #include <memory>
 #include <numeric>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace UdpNetworkInterfaceTests
@@ -155,6 +156,55 @@ namespace UdpNetworkInterfaceTests
         EXPECT_EQ(m_serverListener.m_disconnects[0].m_side, DisconnectSide::Remote);
         EXPECT_EQ(m_client->GetConnectionSet().GetConnectionCount(), 0u);
         EXPECT_EQ(m_server->GetConnectionSet().GetConnectionCount(), 0u);
+    }
+
+    //! Records the disconnects it is told of; while the first one is reported it deletes m_victim through m_set.
+    class DeletingListener final : public IConnectionListener
+    {
+    public:
+        VQ::u32 ApproveConnection(const IpAddress&, const IPacketHeader&, ISerializer&) override { return 1; }
+        void OnConnect(IConnection*) override {}
+        PacketDispatchResult OnPacketReceived(IConnection*, const IPacketHeader&, ISerializer&) override { return PacketDispatchResult::Handled; }
+        void OnPacketLost(IConnection*, PacketId) override {}
+        void OnDisconnect(IConnection* connection, DisconnectReason, DisconnectSide) override
+        {
+            m_reported.push_back(connection->GetConnectionId());
+            if (m_set && m_victim != InvalidConnectionId)
+            {
+                m_set->DeleteConnection(std::exchange(m_victim, InvalidConnectionId));
+            }
+        }
+        void OnRawDatagramReceived(IConnection*, const VQ::u8*, VQ::u32) override {}
+
+        IConnectionSet* m_set = nullptr;
+        ConnectionId m_victim = InvalidConnectionId;
+        std::vector<ConnectionId> m_reported;
+    };
+
+    TEST_F(UdpNetworkInterfaceTest, AConnectionDeletedBeforeItsDisconnectIsReportedIsNotReported)
+    {
+        UdpSocket peers[3];
+        ConnectionId ids[3] = {};
+        DeletingListener listener;
+        UdpNetworkInterface client(VQ::Name::FromStringLiteral("deleting", nullptr), listener, TrustZone::ExternalClientToServer, m_reader, m_heartbeat);
+        for (int i = 0; i < 3; ++i)
+        {
+            ASSERT_TRUE(peers[i].Open(0, UdpSocket::CanAcceptConnections::True, TrustZone::ExternalClientToServer));
+            ids[i] = client.Connect(Loopback(BoundPort(peers[i].GetSocketFd())), 0);
+            ASSERT_NE(ids[i], InvalidConnectionId);
+        }
+        // Between updates: the third is disconnected, then deleted through the set.
+        EXPECT_TRUE(client.Disconnect(ids[2], DisconnectReason::TerminatedByUser));
+        EXPECT_TRUE(client.GetConnectionSet().DeleteConnection(ids[2]));
+        // Within the update: reporting the first deletes the second, whose disconnect is queued after it.
+        EXPECT_TRUE(client.Disconnect(ids[0], DisconnectReason::TerminatedByUser));
+        EXPECT_TRUE(client.Disconnect(ids[1], DisconnectReason::TerminatedByUser));
+        listener.m_set = &client.GetConnectionSet();
+        listener.m_victim = ids[1];
+        m_reader.FlipBuffers();
+        client.Update();
+        EXPECT_EQ(listener.m_reported, std::vector<ConnectionId>{ ids[0] }) << "only a connection that still exists is reported";
+        EXPECT_EQ(client.GetConnectionSet().GetConnectionCount(), 0u);
     }
 
     TEST_F(UdpNetworkInterfaceTest, AnAcceptorTimesOutAnIdlePeerAndDestroyingAnInterfaceReportsItsConnections)

@@ -185,7 +185,7 @@ namespace VqNetworking
     {
         connection.SetConnectionState(ConnectionState::Disconnecting);
         std::scoped_lock lock(m_queuedDisconnectsMutex);
-        m_queuedDisconnects.push_back({ &connection, reason, side });
+        m_queuedDisconnects.push_back({ connection.GetConnectionId(), reason, side });
     }
 
     bool UdpNetworkInterface::BeginUpdate(VQ::TimeMs& start, const UdpReaderThread::ReceivedPackets*& packets)
@@ -255,8 +255,15 @@ namespace VqNetworking
         }
         for (const QueuedDisconnect& disconnect : disconnects)
         {
-            m_connectionListener.OnDisconnect(disconnect.m_connection, disconnect.m_reason, disconnect.m_side);
-            m_connectionSet.DeleteConnection(disconnect.m_connection->GetConnectionId());
+            // A connection deleted meanwhile (by the application through the set, or by a listener's call
+            // while an earlier one was reported) has nothing left to report.
+            UdpConnection* connection = m_connectionSet.GetUdpConnection(disconnect.m_connectionId);
+            if (!connection)
+            {
+                continue;
+            }
+            m_connectionListener.OnDisconnect(connection, disconnect.m_reason, disconnect.m_side);
+            m_connectionSet.DeleteConnection(disconnect.m_connectionId);
         }
 
         const UdpSocket::TrafficCounters traffic = m_socket->GetTrafficCounters();

@@ -94,9 +94,10 @@ namespace VqNetworking
         std::unique_ptr<UdpSocket> m_socket;
 
     private:
+        //! Held by id: the application may delete the connection through the set before the update reports it.
         struct QueuedDisconnect
         {
-            UdpConnection* m_connection = nullptr;
+            ConnectionId m_connectionId = InvalidConnectionId;
             DisconnectReason m_reason = DisconnectReason::None;
             DisconnectSide m_side = DisconnectSide::Local;
         };
