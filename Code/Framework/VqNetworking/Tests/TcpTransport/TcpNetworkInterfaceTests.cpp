@@ -279,6 +279,27 @@ namespace TcpNetworkInterfaceTests
         EXPECT_EQ(received, expected);
     }
 
+    TEST_F(TcpNetworkInterfaceTest, AWalkOverTheConnectionsMayDeleteTheOneItVisits)
+    {
+        m_port = VqFrameworkTest::FreeLoopbackPort();
+        TcpSocket raw;
+        ASSERT_TRUE(raw.Listen(m_port));
+        for (int i = 0; i < 3; ++i)
+        {
+            ASSERT_NE(m_client->Connect(Loopback(m_port), 0), InvalidConnectionId);
+        }
+        IConnectionSet& set = m_client->GetConnectionSet();
+        std::vector<ConnectionId> visited;
+        set.ForEachConnection(
+            [&](IConnection& connection)
+            {
+                visited.push_back(connection.GetConnectionId());
+                set.DeleteConnection(connection.GetConnectionId());
+            });
+        EXPECT_EQ(visited, (std::vector<ConnectionId>{ 0, 1, 2 }));
+        EXPECT_EQ(set.GetConnectionCount(), 0u);
+    }
+
     TEST_F(TcpNetworkInterfaceTest, AFullSendBufferRefusesThePacketWithinTheCallersLimit)
     {
         using Clock = std::chrono::steady_clock;

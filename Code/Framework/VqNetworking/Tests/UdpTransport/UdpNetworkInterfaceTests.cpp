@@ -207,6 +207,42 @@ namespace UdpNetworkInterfaceTests
         EXPECT_EQ(client.GetConnectionSet().GetConnectionCount(), 0u);
     }
 
+    TEST_F(UdpNetworkInterfaceTest, AWalkOverTheConnectionsMayDeleteThemAsItGoes)
+    {
+        struct Case
+        {
+            const char* m_name;
+            ConnectionId m_deleteOffset; //!< the visited connection deletes the one this many ids after it
+            std::vector<ConnectionId> m_visited;
+            VQ::u32 m_left;
+        };
+        const Case cases[] = {
+            { "each deletes itself", 0, { 0, 1, 2 }, 0 },
+            { "each deletes the next", 1, { 0, 2 }, 2 },
+        };
+        for (const Case& row : cases)
+        {
+            UdpSocket peers[3];
+            RecordingListener listener;
+            UdpNetworkInterface client(VQ::Name::FromStringLiteral("walker", nullptr), listener, TrustZone::ExternalClientToServer, m_reader, m_heartbeat);
+            for (UdpSocket& peer : peers)
+            {
+                ASSERT_TRUE(peer.Open(0, UdpSocket::CanAcceptConnections::True, TrustZone::ExternalClientToServer));
+                ASSERT_NE(client.Connect(Loopback(BoundPort(peer.GetSocketFd())), 0), InvalidConnectionId);
+            }
+            IConnectionSet& set = client.GetConnectionSet();
+            std::vector<ConnectionId> visited;
+            set.ForEachConnection(
+                [&](IConnection& connection)
+                {
+                    visited.push_back(connection.GetConnectionId());
+                    set.DeleteConnection(connection.GetConnectionId() + row.m_deleteOffset);
+                });
+            EXPECT_EQ(visited, row.m_visited) << row.m_name;
+            EXPECT_EQ(set.GetConnectionCount(), row.m_left) << row.m_name;
+        }
+    }
+
     TEST_F(UdpNetworkInterfaceTest, AnAcceptorTimesOutAnIdlePeerAndDestroyingAnInterfaceReportsItsConnections)
     {
         m_server->SetTimeoutMs(VQ::TimeMs{ 300 });

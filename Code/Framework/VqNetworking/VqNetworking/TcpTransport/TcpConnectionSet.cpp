@@ -5,6 +5,8 @@
 
 #include <VqCore/Debug/Report.h>
 
+#include <vector>
+
 namespace VqNetworking
 {
     TcpConnectionSet::TcpConnectionSet() = default;
@@ -19,9 +21,21 @@ namespace VqNetworking
 
     void TcpConnectionSet::ForEachConnection(const ConnectionVisitor& visitor)
     {
-        for (auto& [id, connection] : m_connections)
+        // The visitor may delete connections, the one it visits included: the walk goes over the ids it
+        // started with and skips those that are gone.
+        std::vector<ConnectionId> ids;
+        ids.reserve(m_connections.size());
+        for (const auto& [id, connection] : m_connections)
         {
-            visitor(*connection);
+            ids.push_back(id);
+        }
+        for (const ConnectionId id : ids)
+        {
+            const auto found = m_connections.find(id);
+            if (found != m_connections.end())
+            {
+                visitor(*found->second);
+            }
         }
     }
 

@@ -4,6 +4,8 @@
 
 #include <VqCore/Debug/Report.h>
 
+#include <vector>
+
 namespace VqNetworking
 {
     UdpConnectionSet::UdpConnectionSet() = default;
@@ -18,9 +20,21 @@ namespace VqNetworking
 
     void UdpConnectionSet::ForEachConnection(const ConnectionVisitor& visitor)
     {
-        for (auto& [id, connection] : m_connectionsById)
+        // The visitor may delete connections, the one it visits included: the walk goes over the ids it
+        // started with and skips those that are gone.
+        std::vector<ConnectionId> ids;
+        ids.reserve(m_connectionsById.size());
+        for (const auto& [id, connection] : m_connectionsById)
         {
-            visitor(*connection);
+            ids.push_back(id);
+        }
+        for (const ConnectionId id : ids)
+        {
+            const auto found = m_connectionsById.find(id);
+            if (found != m_connectionsById.end())
+            {
+                visitor(*found->second);
+            }
         }
     }
 
