@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -277,6 +278,38 @@ namespace TcpNetworkInterfaceTests
         expected.insert(expected.end(), initiate.begin(), initiate.end());
         expected.insert(expected.end(), { 0, 0, 7, 0, 3, 9, 8, 7 });
         EXPECT_EQ(received, expected);
+    }
+
+    TEST_F(TcpNetworkInterfaceTest, AConnectionDeletedThroughTheSetTakesItsQueuedRemovalAndItsDescriptorAlong)
+    {
+        m_port = VqFrameworkTest::FreeLoopbackPort();
+        TcpSocket raw;
+        ASSERT_TRUE(raw.Listen(m_port));
+        const auto descriptorOf = [&](ConnectionId id)
+        { return static_cast<TcpConnection*>(m_client->GetConnectionSet().GetConnection(id))->GetSocket().GetSocketFd(); };
+
+        // A disconnect queues the removal of the connection's descriptor; the application then deletes the
+        // connection itself, and the next connect gets the same descriptor number from the system.
+        const ConnectionId first = m_client->Connect(Loopback(m_port), 0);
+        ASSERT_NE(first, InvalidConnectionId);
+        const SocketFd descriptor = descriptorOf(first);
+        EXPECT_TRUE(m_client->Disconnect(first, DisconnectReason::TerminatedByUser));
+        EXPECT_TRUE(m_client->GetConnectionSet().DeleteConnection(first));
+        const ConnectionId second = m_client->Connect(Loopback(m_port), 0);
+        ASSERT_NE(second, InvalidConnectionId);
+        ASSERT_EQ(descriptorOf(second), descriptor) << "the premise: the system hands the closed number out again";
+        m_client->Update();
+        EXPECT_NE(m_client->GetConnectionSet().GetConnection(second), nullptr) << "the earlier connection's removal is not carried out on it";
+
+        // A connection deleted through the set leaves the wait with its descriptor.
+        EXPECT_TRUE(m_client->GetConnectionSet().DeleteConnection(second));
+        m_logged.clear();
+        m_client->Update();
+        m_client->Update();
+        for (const std::string& message : LoggedMessages())
+        {
+            EXPECT_EQ(message.find("select returned an error"), std::string::npos) << message;
+        }
     }
 
     TEST_F(TcpNetworkInterfaceTest, AWalkOverTheConnectionsMayDeleteTheOneItVisits)

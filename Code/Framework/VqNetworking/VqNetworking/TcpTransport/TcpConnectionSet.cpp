@@ -108,6 +108,10 @@ namespace VqNetworking
         VQ_Assert(connection->GetRegisteredSocketFd() == socketFd, "Connection list is corrupt, mismatched socket file descriptors detected");
         m_connectionsBySocketFd.erase(socketFd);
         connection->SetRegisteredSocketFd(InvalidSocketFd);
+        if (m_descriptorRemoved)
+        {
+            m_descriptorRemoved(socketFd);
+        }
         const auto found = m_connections.find(connection->GetConnectionId());
         std::unique_ptr<TcpConnection> owned = std::move(found->second);
         m_connections.erase(found);
@@ -125,8 +129,13 @@ namespace VqNetworking
         TcpConnection& connection = *found->second;
         VQ_NET_LOG_TAGGED("TcpConnectionSet", "Deleting Tcp connection (%u : %d)", connectionId, connection.GetRegisteredSocketFd());
         VQ_Assert(connection.GetConnectionId() == connectionId, "Connection list is corrupt, mismatched connection identifiers detected");
-        m_connectionsBySocketFd.erase(connection.GetRegisteredSocketFd());
+        const SocketFd socketFd = connection.GetRegisteredSocketFd();
+        m_connectionsBySocketFd.erase(socketFd);
         connection.SetRegisteredSocketFd(InvalidSocketFd);
+        if (m_descriptorRemoved && socketFd != InvalidSocketFd)
+        {
+            m_descriptorRemoved(socketFd);
+        }
         std::unique_ptr<TcpConnection> owned = std::move(found->second);
         m_connections.erase(found);
         return true;

@@ -5,6 +5,7 @@
 
 #include <VqNetworking/ConnectionLayer/IConnectionSet.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -16,6 +17,9 @@ namespace VqNetworking
     class TcpConnectionSet final : public IConnectionSet
     {
     public:
+        //! Told the registered descriptor of every connection the set deletes, before the connection is destroyed.
+        using DescriptorRemovedHandler = std::function<void(SocketFd)>;
+
         TcpConnectionSet();
         ~TcpConnectionSet() override;
 
@@ -31,10 +35,12 @@ namespace VqNetworking
         TcpConnection* GetConnectionBySocketFd(SocketFd socketFd) const;
         TcpConnection* GetTcpConnection(ConnectionId connectionId) const;
         void Clear();
+        void SetDescriptorRemovedHandler(DescriptorRemovedHandler handler) { m_descriptorRemoved = std::move(handler); }
 
     private:
         ConnectionId m_lastConnectionId = InvalidConnectionId;
         std::map<ConnectionId, std::unique_ptr<TcpConnection>> m_connections;
         std::unordered_map<SocketFd, TcpConnection*> m_connectionsBySocketFd;
+        DescriptorRemovedHandler m_descriptorRemoved;
     };
 } // namespace VqNetworking

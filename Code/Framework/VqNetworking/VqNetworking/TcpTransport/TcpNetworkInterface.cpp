@@ -9,6 +9,8 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
 
+#include <algorithm>
+
 namespace VqNetworking
 {
     namespace
@@ -26,6 +28,16 @@ namespace VqNetworking
         , m_connectionListener(listener)
         , m_listenThread(listenThread)
     {
+        // However a connection leaves the set, its descriptor leaves the wait and its queued removal goes
+        // with it: the system hands the number out again, and the next holder must not be removed for it.
+        m_connectionSet.SetDescriptorRemovedHandler(
+            [this](SocketFd socketFd)
+            {
+                m_socketManager.RemoveSocket(socketFd);
+                m_pendingRemoves.erase(std::remove_if(m_pendingRemoves.begin(), m_pendingRemoves.end(),
+                                           [socketFd](const PendingRemove& remove) { return remove.m_socketFd == socketFd; }),
+                    m_pendingRemoves.end());
+            });
     }
 
     TcpNetworkInterface::~TcpNetworkInterface()
@@ -161,8 +173,7 @@ namespace VqNetworking
                 continue;
             }
             VQ_NET_LOG_INFO("Removing socket %d due to %s", remove.m_socketFd, remove.m_reason > DisconnectReason::MAX ? "" : ToString(remove.m_reason));
-            m_socketManager.RemoveSocket(remove.m_socketFd);
-            m_connectionSet.DeleteConnectionBySocketFd(remove.m_socketFd);
+            m_connectionSet.DeleteConnectionBySocketFd(remove.m_socketFd); // which takes the descriptor out of the wait
         }
     }
 
