@@ -36,6 +36,12 @@ namespace VqNetworking
             UdpConnection* connection = m_connectionSet.GetUdpConnection(m_connectionId);
             if (!connection)
             {
+                // Without a connection of its own, a listening interface hands a peer it accepted its datagrams,
+                // instead of taking it for a new peer at each one.
+                connection = m_connectionSet.GetConnection(packet.m_address);
+            }
+            if (!connection)
+            {
                 AcceptConnection(packet.m_address, packet.m_data, packet.m_size);
                 continue;
             }
