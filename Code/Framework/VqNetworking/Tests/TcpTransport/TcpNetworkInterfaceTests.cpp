@@ -20,6 +20,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace TcpNetworkInterfaceTests
@@ -331,6 +332,63 @@ namespace TcpNetworkInterfaceTests
             });
         EXPECT_EQ(visited, (std::vector<ConnectionId>{ 0, 1, 2 }));
         EXPECT_EQ(set.GetConnectionCount(), 0u);
+    }
+
+    //! Deletes, through m_set, the connection it is handed its first packet of.
+    class DeletingOnReceiptListener final : public IConnectionListener
+    {
+    public:
+        VQ::u32 ApproveConnection(const IpAddress&, const IPacketHeader&, ISerializer&) override { return 1; }
+        void OnConnect(IConnection*) override {}
+        PacketDispatchResult OnPacketReceived(IConnection* connection, const IPacketHeader&, ISerializer&) override
+        {
+            ++m_received;
+            if (IConnectionSet* set = std::exchange(m_set, nullptr))
+            {
+                set->DeleteConnection(connection->GetConnectionId());
+            }
+            return PacketDispatchResult::Handled;
+        }
+        void OnPacketLost(IConnection*, PacketId) override {}
+        void OnDisconnect(IConnection*, DisconnectReason reason, DisconnectSide) override { m_reasons.push_back(reason); }
+        void OnRawDatagramReceived(IConnection*, const VQ::u8*, VQ::u32) override {}
+
+        IConnectionSet* m_set = nullptr;
+        int m_received = 0;
+        std::vector<DisconnectReason> m_reasons;
+    };
+
+    TEST_F(TcpNetworkInterfaceTest, AListenerMayDeleteTheConnectionItIsHandedAPacketOf)
+    {
+        DeletingOnReceiptListener listener;
+        TcpNetworkInterface server(VQ::Name::FromStringLiteral("deleting", nullptr), listener, TrustZone::ExternalClientToServer, m_listenThread);
+        listener.m_set = &server.GetConnectionSet();
+        m_port = VqFrameworkTest::FreeLoopbackPort();
+        ASSERT_TRUE(server.Listen(m_port));
+        ConnectionId id = InvalidConnectionId;
+        ASSERT_TRUE(VqNetworkingTest::WaitFor(
+            [&]
+            {
+                m_clientListener.m_disconnects.clear();
+                return (id = m_client->Connect(Loopback(m_port), 0)) != InvalidConnectionId;
+            }));
+        for (int i = 0; i < 3; ++i)
+        {
+            ASSERT_TRUE(m_client->SendReliablePacket(id, RawPacket({ 1, 2, 3 })));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50)); // so that the server's first read takes every frame
+        ASSERT_TRUE(VqNetworkingTest::WaitFor(
+            [&]
+            {
+                server.Update();
+                return listener.m_received > 0 && server.GetConnectionSet().GetConnectionCount() == 0;
+            }));
+        for (int i = 0; i < 5; ++i)
+        {
+            server.Update();
+        }
+        EXPECT_EQ(listener.m_received, 1) << "nothing more is handed over for a deleted connection";
+        EXPECT_EQ(listener.m_reasons, std::vector<DisconnectReason>{ DisconnectReason::ConnectionDeleted }) << "it was connected";
     }
 
     TEST_F(TcpNetworkInterfaceTest, AFullSendBufferRefusesThePacketWithinTheCallersLimit)

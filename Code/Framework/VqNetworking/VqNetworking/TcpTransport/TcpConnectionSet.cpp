@@ -13,10 +13,22 @@ namespace VqNetworking
 
     TcpConnectionSet::~TcpConnectionSet() { Clear(); }
 
+    void TcpConnectionSet::EndDeferringDeletes()
+    {
+        if (--m_deferDepth > 0)
+        {
+            return;
+        }
+        // Destroying them may report to the listener, which may delete more: those go at once.
+        std::vector<std::unique_ptr<TcpConnection>> deleted;
+        deleted.swap(m_deferredDeletes);
+    }
+
     void TcpConnectionSet::Clear()
     {
         m_connectionsBySocketFd.clear();
         m_connections.clear();
+        m_deferredDeletes.clear();
     }
 
     void TcpConnectionSet::ForEachConnection(const ConnectionVisitor& visitor)
@@ -115,6 +127,10 @@ namespace VqNetworking
         const auto found = m_connections.find(connection->GetConnectionId());
         std::unique_ptr<TcpConnection> owned = std::move(found->second);
         m_connections.erase(found);
+        if (m_deferDepth > 0)
+        {
+            m_deferredDeletes.push_back(std::move(owned));
+        }
         return true;
     }
 
@@ -138,6 +154,10 @@ namespace VqNetworking
         }
         std::unique_ptr<TcpConnection> owned = std::move(found->second);
         m_connections.erase(found);
+        if (m_deferDepth > 0)
+        {
+            m_deferredDeletes.push_back(std::move(owned));
+        }
         return true;
     }
 } // namespace VqNetworking

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace VqNetworking
 {
@@ -35,6 +36,12 @@ namespace VqNetworking
         TcpConnection* GetConnectionBySocketFd(SocketFd socketFd) const;
         TcpConnection* GetTcpConnection(ConnectionId connectionId) const;
         void Clear();
+
+        //! While deferring, a deleted connection leaves both maps at once but is destroyed only when the
+        //! outermost deferral ends: the interface defers over its update, so that a listener may delete the
+        //! connection it is handed without destroying it under the code that handed it over.
+        void BeginDeferringDeletes() { ++m_deferDepth; }
+        void EndDeferringDeletes();
         void SetDescriptorRemovedHandler(DescriptorRemovedHandler handler) { m_descriptorRemoved = std::move(handler); }
 
     private:
@@ -42,5 +49,7 @@ namespace VqNetworking
         std::map<ConnectionId, std::unique_ptr<TcpConnection>> m_connections;
         std::unordered_map<SocketFd, TcpConnection*> m_connectionsBySocketFd;
         DescriptorRemovedHandler m_descriptorRemoved;
+        int m_deferDepth = 0;
+        std::vector<std::unique_ptr<TcpConnection>> m_deferredDeletes;
     };
 } // namespace VqNetworking

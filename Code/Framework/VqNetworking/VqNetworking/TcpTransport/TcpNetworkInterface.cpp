@@ -140,6 +140,8 @@ namespace VqNetworking
     void TcpNetworkInterface::Update()
     {
         const VQ::TimeMs start = Now();
+        // A listener may delete the connection it is handed: it is destroyed when the update is done with it.
+        m_connectionSet.BeginDeferringDeletes();
         AcceptPendingConnections();
         m_socketManager.ProcessEvents(
             VQ::TimeMs{ 0 },
@@ -158,6 +160,7 @@ namespace VqNetworking
                 }
             });
         FlushQueuedRemoves();
+        m_connectionSet.EndDeferringDeletes();
         m_statistics.m_connectionCount = m_connectionSet.GetConnectionCount();
         m_statistics.m_updateTimeMs += static_cast<VQ::s64>(Now()) - static_cast<VQ::s64>(start);
     }

@@ -25,6 +25,7 @@ namespace VqNetworking
     void SimpleUdpNetworkInterface::Update()
     {
         std::scoped_lock lock(m_connectionSetMutex);
+        const DeferredDeletes deferred(m_connectionSet);
         VQ::TimeMs start{ 0 };
         const UdpReaderThread::ReceivedPackets* packets = nullptr;
         if (!BeginUpdate(start, packets))

@@ -12,10 +12,22 @@ namespace VqNetworking
 
     UdpConnectionSet::~UdpConnectionSet() { Clear(); }
 
+    void UdpConnectionSet::EndDeferringDeletes()
+    {
+        if (--m_deferDepth > 0)
+        {
+            return;
+        }
+        // Destroying them may report to the listener, which may delete more: those go at once.
+        std::vector<std::unique_ptr<UdpConnection>> deleted;
+        deleted.swap(m_deferredDeletes);
+    }
+
     void UdpConnectionSet::Clear()
     {
         m_connectionsByAddress.clear();
         m_connectionsById.clear();
+        m_deferredDeletes.clear();
     }
 
     void UdpConnectionSet::ForEachConnection(const ConnectionVisitor& visitor)
@@ -53,7 +65,10 @@ namespace VqNetworking
         // The connection is destroyed outside the map, so that what it reports finds a consistent set.
         std::unique_ptr<UdpConnection> owned = std::move(found->second);
         m_connectionsById.erase(found);
-        owned.reset();
+        if (m_deferDepth > 0)
+        {
+            m_deferredDeletes.push_back(std::move(owned));
+        }
         return true;
     }
 

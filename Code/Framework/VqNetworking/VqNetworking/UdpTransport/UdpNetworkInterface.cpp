@@ -204,6 +204,7 @@ namespace VqNetworking
     void UdpNetworkInterface::Update()
     {
         std::scoped_lock lock(m_connectionSetMutex);
+        const DeferredDeletes deferred(m_connectionSet);
         VQ::TimeMs start{ 0 };
         const UdpReaderThread::ReceivedPackets* packets = nullptr;
         if (!BeginUpdate(start, packets))
@@ -329,6 +330,10 @@ namespace VqNetworking
         const PacketDispatchResult result = type >= CorePackets::MaxCorePacketType
             ? m_connectionListener.OnPacketReceived(&connection, header, reader)
             : connection.HandleCorePacket(m_connectionListener, header, reader);
+        if (m_connectionSet.GetUdpConnection(connection.GetConnectionId()) != &connection)
+        {
+            return; // the listener deleted the connection: nothing more is done with it
+        }
         if (result == PacketDispatchResult::Handled)
         {
             connection.UpdateHeartbeat();
