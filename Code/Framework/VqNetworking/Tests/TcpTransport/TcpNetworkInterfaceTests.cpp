@@ -55,7 +55,14 @@ namespace TcpNetworkInterfaceTests
     {
     public:
         VQ::u32 ApproveConnection(const IpAddress&, const IPacketHeader&, ISerializer&) override { return m_approve ? 1 : 0; }
-        void OnConnect(IConnection* connection) override { m_connected.push_back(connection); }
+        void OnConnect(IConnection* connection) override
+        {
+            m_connected.push_back(connection);
+            if (m_disconnectOnConnect)
+            {
+                connection->Disconnect(DisconnectReason::TerminatedByUser, DisconnectSide::Local);
+            }
+        }
         PacketDispatchResult OnPacketReceived(IConnection*, const IPacketHeader& header, ISerializer& serializer) override
         {
             m_types.push_back(header.GetPacketType());
@@ -68,6 +75,7 @@ namespace TcpNetworkInterfaceTests
         void OnRawDatagramReceived(IConnection*, const VQ::u8*, VQ::u32) override {}
 
         bool m_approve = true;
+        bool m_disconnectOnConnect = false;
         std::vector<IConnection*> m_connected;
         std::vector<PacketType> m_types;
         std::vector<Bytes> m_payloads;
@@ -389,6 +397,30 @@ namespace TcpNetworkInterfaceTests
         }
         EXPECT_EQ(listener.m_received, 1) << "nothing more is handed over for a deleted connection";
         EXPECT_EQ(listener.m_reasons, std::vector<DisconnectReason>{ DisconnectReason::ConnectionDeleted }) << "it was connected";
+    }
+
+    TEST_F(TcpNetworkInterfaceTest, AConnectionDisconnectedWhileItsConnectIsReportedIsRemoved)
+    {
+        // Outgoing: the client's listener disconnects the connection it is told of.
+        m_port = VqFrameworkTest::FreeLoopbackPort();
+        TcpSocket raw;
+        ASSERT_TRUE(raw.Listen(m_port));
+        m_clientListener.m_disconnectOnConnect = true;
+        ASSERT_NE(m_client->Connect(Loopback(m_port), 0), InvalidConnectionId);
+        m_clientListener.m_disconnectOnConnect = false;
+        m_client->Update();
+        EXPECT_EQ(m_client->GetConnectionSet().GetConnectionCount(), 0u) << "an outgoing connection";
+        ASSERT_EQ(m_clientListener.m_disconnects.size(), 1u);
+        EXPECT_EQ(m_clientListener.m_disconnects[0].first, DisconnectReason::TerminatedByUser);
+
+        // Accepted: the server's listener disconnects the connection it is told of.
+        m_serverListener.m_disconnectOnConnect = true;
+        m_port = VqFrameworkTest::FreeLoopbackPort();
+        ASSERT_TRUE(m_server->Listen(m_port));
+        ASSERT_TRUE(VqNetworkingTest::WaitFor([&] { return m_client->Connect(Loopback(m_port), 0) != InvalidConnectionId; }));
+        EXPECT_TRUE(TickUntil([&] { return !m_serverListener.m_connected.empty() && m_server->GetConnectionSet().GetConnectionCount() == 0; }))
+            << "an accepted connection";
+        EXPECT_EQ(m_serverListener.m_disconnects.size(), 1u);
     }
 
     TEST_F(TcpNetworkInterfaceTest, AFullSendBufferRefusesThePacketWithinTheCallersLimit)

@@ -9,8 +9,6 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
 
-#include <algorithm>
-
 namespace VqNetworking
 {
     namespace
@@ -28,16 +26,9 @@ namespace VqNetworking
         , m_connectionListener(listener)
         , m_listenThread(listenThread)
     {
-        // However a connection leaves the set, its descriptor leaves the wait and its queued removal goes
-        // with it: the system hands the number out again, and the next holder must not be removed for it.
-        m_connectionSet.SetDescriptorRemovedHandler(
-            [this](SocketFd socketFd)
-            {
-                m_socketManager.RemoveSocket(socketFd);
-                m_pendingRemoves.erase(std::remove_if(m_pendingRemoves.begin(), m_pendingRemoves.end(),
-                                           [socketFd](const PendingRemove& remove) { return remove.m_socketFd == socketFd; }),
-                    m_pendingRemoves.end());
-            });
+        // However a connection leaves the set, its descriptor leaves the wait: the closed descriptor would fail
+        // every later select, and the system hands the number out again.
+        m_connectionSet.SetDescriptorRemovedHandler([this](SocketFd socketFd) { m_socketManager.RemoveSocket(socketFd); });
     }
 
     TcpNetworkInterface::~TcpNetworkInterface()
@@ -99,7 +90,7 @@ namespace VqNetworking
 
     void TcpNetworkInterface::QueueRemove(const TcpConnection& connection, DisconnectReason reason)
     {
-        m_pendingRemoves.push_back({ connection.GetRegisteredSocketFd(), reason });
+        m_pendingRemoves.push_back({ connection.GetConnectionId(), reason });
     }
 
     void TcpNetworkInterface::AcceptPendingConnections()
@@ -171,12 +162,15 @@ namespace VqNetworking
         removes.swap(m_pendingRemoves);
         for (const PendingRemove& remove : removes)
         {
-            if (!m_connectionSet.GetConnectionBySocketFd(remove.m_socketFd))
+            // A connection deleted meanwhile (through the set) has nothing left to remove.
+            const TcpConnection* connection = m_connectionSet.GetTcpConnection(remove.m_connectionId);
+            if (!connection)
             {
                 continue;
             }
-            VQ_NET_LOG_INFO("Removing socket %d due to %s", remove.m_socketFd, remove.m_reason > DisconnectReason::MAX ? "" : ToString(remove.m_reason));
-            m_connectionSet.DeleteConnectionBySocketFd(remove.m_socketFd); // which takes the descriptor out of the wait
+            VQ_NET_LOG_INFO("Removing socket %d due to %s", connection->GetRegisteredSocketFd(),
+                remove.m_reason > DisconnectReason::MAX ? "" : ToString(remove.m_reason));
+            m_connectionSet.DeleteConnection(remove.m_connectionId); // which takes the descriptor out of the wait
         }
     }
 
