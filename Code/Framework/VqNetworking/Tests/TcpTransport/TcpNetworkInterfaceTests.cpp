@@ -423,6 +423,20 @@ namespace TcpNetworkInterfaceTests
         EXPECT_EQ(m_serverListener.m_disconnects.size(), 1u);
     }
 
+    TEST_F(TcpNetworkInterfaceTest, APortThatCannotBeOpenedDoesNotHoldUpAcceptingOnTheOthers)
+    {
+        const VQ::u16 busy = VqFrameworkTest::FreeLoopbackPort();
+        TcpSocket squatter;
+        ASSERT_TRUE(squatter.Listen(busy));
+        RecordingListener blockedListener;
+        TcpNetworkInterface blocked(VQ::Name::FromStringLiteral("blocked", nullptr), blockedListener, TrustZone::ExternalClientToServer,
+            m_listenThread);
+        ASSERT_TRUE(blocked.Listen(busy)) << "registered; the listen thread fails to open the port at each update";
+        ListenAndConnect();
+        EXPECT_EQ(m_serverListener.m_connected.size(), 1u) << "the server's port accepts all the same";
+        EXPECT_EQ(m_serverListener.m_types.size(), 2u);
+    }
+
     TEST_F(TcpNetworkInterfaceTest, AFullSendBufferRefusesThePacketWithinTheCallersLimit)
     {
         using Clock = std::chrono::steady_clock;
