@@ -71,9 +71,20 @@ namespace TcpNetworkInterfaceTests
             return PacketDispatchResult::Handled;
         }
         void OnPacketLost(IConnection*, PacketId) override {}
-        void OnDisconnect(IConnection*, DisconnectReason reason, DisconnectSide side) override { m_disconnects.emplace_back(reason, side); }
+        void OnDisconnect(IConnection*, DisconnectReason reason, DisconnectSide side) override
+        {
+            m_disconnects.emplace_back(reason, side);
+            if (m_walkOnDisconnect)
+            {
+                int found = 0;
+                m_walkOnDisconnect->ForEachConnection([&](IConnection&) { ++found; });
+                m_foundOnDisconnect.push_back(found);
+            }
+        }
         void OnRawDatagramReceived(IConnection*, const VQ::u8*, VQ::u32) override {}
 
+        IConnectionSet* m_walkOnDisconnect = nullptr; //!< walked at each disconnect, counting what it still holds
+        std::vector<int> m_foundOnDisconnect;
         bool m_approve = true;
         bool m_disconnectOnConnect = false;
         std::vector<IConnection*> m_connected;
@@ -435,6 +446,18 @@ namespace TcpNetworkInterfaceTests
         ListenAndConnect();
         EXPECT_EQ(m_serverListener.m_connected.size(), 1u) << "the server's port accepts all the same";
         EXPECT_EQ(m_serverListener.m_types.size(), 2u);
+    }
+
+    TEST_F(TcpNetworkInterfaceTest, DestroyingAnInterfaceReportsEachConnectedConnectionFromAnEmptiedSet)
+    {
+        ListenAndConnect();
+        ASSERT_NE(m_client->Connect(Loopback(m_port), 0), InvalidConnectionId);
+        ASSERT_TRUE(TickUntil([&] { return m_server->GetConnectionSet().GetConnectionCount() == 2 && m_serverListener.m_types.size() == 4; }));
+        m_serverListener.m_walkOnDisconnect = &m_server->GetConnectionSet();
+        m_server.reset();
+        ASSERT_EQ(m_serverListener.m_disconnects.size(), 2u);
+        EXPECT_EQ(m_serverListener.m_disconnects[0].first, DisconnectReason::ConnectionDeleted);
+        EXPECT_EQ(m_serverListener.m_foundOnDisconnect, (std::vector<int>{ 0, 0 })) << "the set is emptied before its connections are destroyed";
     }
 
     TEST_F(TcpNetworkInterfaceTest, AFullSendBufferRefusesThePacketWithinTheCallersLimit)

@@ -243,6 +243,52 @@ namespace UdpNetworkInterfaceTests
         }
     }
 
+    //! Counts, whenever it is told of a disconnect, the connections a walk over m_set still finds.
+    class WalkingListener final : public IConnectionListener
+    {
+    public:
+        VQ::u32 ApproveConnection(const IpAddress&, const IPacketHeader&, ISerializer&) override { return 1; }
+        void OnConnect(IConnection*) override {}
+        PacketDispatchResult OnPacketReceived(IConnection*, const IPacketHeader&, ISerializer&) override { return PacketDispatchResult::Handled; }
+        void OnPacketLost(IConnection*, PacketId) override {}
+        void OnDisconnect(IConnection*, DisconnectReason reason, DisconnectSide) override
+        {
+            int found = 0;
+            m_set->ForEachConnection([&](IConnection&) { ++found; });
+            m_found.push_back(found);
+            m_reasons.push_back(reason);
+        }
+        void OnRawDatagramReceived(IConnection*, const VQ::u8*, VQ::u32) override {}
+
+        IConnectionSet* m_set = nullptr;
+        std::vector<int> m_found;
+        std::vector<DisconnectReason> m_reasons;
+    };
+
+    TEST_F(UdpNetworkInterfaceTest, DestroyingAnInterfaceReportsEachConnectedConnectionFromAnEmptiedSet)
+    {
+        WalkingListener listener;
+        auto server = std::make_unique<UdpNetworkInterface>(VQ::Name::FromStringLiteral("walked", nullptr), listener,
+            TrustZone::ExternalClientToServer, m_reader, m_heartbeat);
+        listener.m_set = &server->GetConnectionSet();
+        ASSERT_TRUE(server->Listen(0));
+        const IpAddress address = Loopback(BoundPort(server->GetSocket().GetSocketFd()));
+        RecordingListener otherListener;
+        UdpNetworkInterface other(VQ::Name::FromStringLiteral("other", nullptr), otherListener, TrustZone::ExternalClientToServer, m_reader, m_heartbeat);
+        ASSERT_NE(m_client->Connect(address, 0), InvalidConnectionId);
+        ASSERT_NE(other.Connect(address, 0), InvalidConnectionId);
+        ASSERT_TRUE(TickUntil(
+            [&]
+            {
+                server->Update();
+                other.Update();
+                return server->GetConnectionSet().CountActiveConnections() == 2;
+            }));
+        server.reset();
+        EXPECT_EQ(listener.m_reasons, (std::vector<DisconnectReason>{ DisconnectReason::ConnectionDeleted, DisconnectReason::ConnectionDeleted }));
+        EXPECT_EQ(listener.m_found, (std::vector<int>{ 0, 0 })) << "the set is emptied before its connections are destroyed";
+    }
+
     TEST_F(UdpNetworkInterfaceTest, AnAcceptorTimesOutAnIdlePeerAndDestroyingAnInterfaceReportsItsConnections)
     {
         m_server->SetTimeoutMs(VQ::TimeMs{ 300 });

@@ -26,9 +26,14 @@ namespace VqNetworking
 
     void TcpConnectionSet::Clear()
     {
+        // The set is empty before any connection is destroyed: a connected one reports its deletion to the
+        // listener, which may look at the set, or delete from it, while the others are being destroyed.
         m_connectionsBySocketFd.clear();
+        auto connections = std::move(m_connections);
         m_connections.clear();
+        auto deferred = std::move(m_deferredDeletes);
         m_deferredDeletes.clear();
+        connections.clear();
     }
 
     void TcpConnectionSet::ForEachConnection(const ConnectionVisitor& visitor)

@@ -25,9 +25,14 @@ namespace VqNetworking
 
     void UdpConnectionSet::Clear()
     {
+        // The set is empty before any connection is destroyed: a connected one reports its deletion to the
+        // listener, which may look at the set, or delete from it, while the others are being destroyed.
         m_connectionsByAddress.clear();
+        auto connections = std::move(m_connectionsById);
         m_connectionsById.clear();
+        auto deferred = std::move(m_deferredDeletes);
         m_deferredDeletes.clear();
+        connections.clear();
     }
 
     void UdpConnectionSet::ForEachConnection(const ConnectionVisitor& visitor)
