@@ -8,6 +8,7 @@
 #include <VqNetworking/UdpTransport/UdpConnection.h>
 #include <VqNetworking/UdpTransport/UdpHeartbeatThread.h>
 #include <VqNetworking/UdpTransport/UdpNetworkInterface.h>
+#include <VqNetworking/Utilities/NetworkingCvars.h>
 #include <VqNetworking/Utilities/UdpReaderThread.h>
 
 #include "Console/ConsoleFixture.h"
@@ -289,6 +290,28 @@ namespace
                 EXPECT_FALSE(connection->SendReliablePacket(UnwritablePacket())) << row.m_name;
             }
             EXPECT_EQ(connection->GetReliableQueue().GetPendingCount(), pending) << row.m_name;
+        }
+    }
+
+    TEST_F(UdpSendPathTest, AChunksOwnDatagramFitsTheMtuWhateverTheOverheadVariableSays)
+    {
+        UdpNetworkInterface sender(VQ::Name::FromStringLiteral("sender", nullptr), m_listener, TrustZone::ExternalClientToServer, m_reader,
+            m_heartbeat);
+        const ConnectionId id = sender.Connect(Loopback(BoundPort(m_peer.GetSocketFd())), 0);
+        IConnection* connection = sender.GetConnectionSet().GetConnection(id);
+        ASSERT_NE(connection, nullptr);
+        ASSERT_EQ(ReceiveRaw(1, sender).size(), 1u); // the initiating packet
+        // A chunk's datagram adds a flag byte, a header of up to 13 bytes and 10 bytes of chunk fields.
+        net_FragmentedHeaderOverhead = 20u;
+        const PacketId sent = connection->SendUnreliablePacket(BlobPacket(Bytes(3000, 7)));
+        net_FragmentedHeaderOverhead = 32u;
+        EXPECT_NE(sent, InvalidPacketId);
+        const std::vector<Bytes> chunks = ReceiveRaw(4, sender);
+        ASSERT_EQ(chunks.size(), 4u);
+        for (const Bytes& chunk : chunks)
+        {
+            EXPECT_LE(chunk.size(), 1024u);
+            EXPECT_EQ(chunk[2], CorePackets::Fragmented);
         }
     }
 } // namespace
