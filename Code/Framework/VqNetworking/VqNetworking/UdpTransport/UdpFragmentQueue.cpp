@@ -150,6 +150,12 @@ namespace VqNetworking
             VQ_NET_LOG_TAGGED("NET_FragmentQueue", "Reconstructed fragmented packet failed header serialization");
             return PacketDispatchResult::Failed;
         }
+        if (header.GetPacketType() == CorePackets::Fragmented)
+        {
+            // No sender cuts a chunk again; reassembling chunks nested in chunks would go as deep as a peer nests them.
+            VQ_NET_LOG_TAGGED("NET_FragmentQueue", "Reconstructed fragmented packet is itself a fragment");
+            return PacketDispatchResult::Failed;
+        }
         hooks.GetPacketIdWindow().ProcessReceivedHeader(
             header, [&hooks](PacketId packetId, VQ::TimeMs ackTime) { hooks.RecordAck(packetId, ackTime); });
         if (header.GetPacketType() >= CorePackets::MaxCorePacketType)
