@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <thread>
@@ -567,6 +568,35 @@ namespace UdpNetworkInterfaceTests
             });
         EXPECT_TRUE(arrived);
         EXPECT_EQ(probes, 5);
+    }
+
+    TEST_F(UdpClockTest, APacketTimeoutBeyondTheClocksRangeNeverExpiresAndAnUndefinedOneIsTheMinimum)
+    {
+        struct Case
+        {
+            const char* m_name;
+            float m_fudge;
+            int m_lostBy1000Ms;
+        };
+        const Case cases[] = {
+            { "0.1 s x 1000 x 1e30 ms: beyond any clock reading", 1e30f, 0 },
+            { "not a number: the minimum of 200 ms", std::numeric_limits<float>::quiet_NaN(), 1 },
+        };
+        for (const Case& row : cases)
+        {
+            m_clock.SetMs(0);
+            RecordingListener listener;
+            UdpNetworkInterface client(VQ::Name::FromStringLiteral("client", nullptr), listener, TrustZone::ExternalClientToServer, m_reader,
+                m_heartbeat);
+            UdpSocket peer; // takes datagrams and never answers
+            ASSERT_TRUE(peer.Open(0, UdpSocket::CanAcceptConnections::True, TrustZone::ExternalClientToServer));
+            net_RttFudgeScalar = row.m_fudge;
+            const ConnectionId id = client.Connect(Loopback(BoundPort(peer.GetSocketFd())), 0); // the initiating packet's timer
+            net_RttFudgeScalar = 2.0f;
+            ASSERT_NE(id, InvalidConnectionId);
+            UpdateAt(client, 1000);
+            EXPECT_EQ(listener.m_lost, row.m_lostBy1000Ms) << row.m_name;
+        }
     }
 
     TEST_F(UdpClockTest, APacketTheListenerCannotReadEndsTheConnectionWithAStreamErrorThePeerIsTold)

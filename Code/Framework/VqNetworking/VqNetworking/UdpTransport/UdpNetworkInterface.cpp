@@ -15,6 +15,7 @@
 #include <VqCore/Interface/Interface.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace VqNetworking
 {
@@ -451,7 +452,15 @@ namespace VqNetworking
     void UdpNetworkInterface::RegisterWithTimeoutQueue(ConnectionId connectionId, PacketId packetId, bool unreliable, const ConnectionMetrics& metrics)
     {
         const float scaled = metrics.m_roundTrip.GetLatency() * 1000.0f * net_RttFudgeScalar.Get();
-        const VQ::s64 timeoutMs = std::max(Ms(net_MinPacketTimeoutMs.Get()), static_cast<VQ::s64>(scaled));
+        // The product converts only when the signed 64-bit milliseconds hold it: beyond them the timeout is
+        // their end, and a product that is no number (or below the minimum) leaves the minimum.
+        const VQ::s64 minimumMs = Ms(net_MinPacketTimeoutMs.Get());
+        VQ::s64 timeoutMs = minimumMs;
+        if (scaled > static_cast<float>(minimumMs))
+        {
+            constexpr float Beyond = static_cast<float>(std::numeric_limits<VQ::s64>::max()); // 2^63
+            timeoutMs = scaled >= Beyond ? std::numeric_limits<VQ::s64>::max() : static_cast<VQ::s64>(scaled);
+        }
         VQ_NET_LOG_TAGGED("NET_Debug", "Registering packetId %u with timeout %u", packetId, static_cast<unsigned>(timeoutMs));
         const VQ::u64 userData = static_cast<VQ::u64>(packetId) | (static_cast<VQ::u64>(connectionId & 0x7FFFFFFF) << 32) |
             (unreliable ? 0 : ReliableTimerBit);
