@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -57,6 +58,30 @@ namespace
         EXPECT_EQ(Update(TimeoutResult::Remove), (std::vector<VQ::u64>{ 75, 100 }));
         EXPECT_EQ(m_queue.GetItemCount(), 0u);
         EXPECT_EQ(m_queue.FindItem(1), nullptr);
+    }
+
+    TEST_F(TimeoutQueueTest, AnIntervalBelowZeroOrBeyondTheClocksRangeNeverMakesATimerDueTwiceInOneCall)
+    {
+        struct Case
+        {
+            const char* m_name;
+            VQ::s64 m_intervalMs;
+            int m_calls;
+        };
+        const Case cases[] = {
+            { "below zero: due at once, and re-armed no earlier than now", -1, 1 },
+            { "the largest interval: never due", std::numeric_limits<VQ::s64>::max(), 0 },
+        };
+        for (const Case& row : cases)
+        {
+            TimeoutQueue queue;
+            m_clock.SetMs(1000);
+            queue.RegisterItem(1, TimeMs{ row.m_intervalMs });
+            m_clock.SetMs(1001);
+            int calls = 0;
+            queue.UpdateTimeouts([&](TimeoutQueue::TimeoutItem&) { return ++calls < 10 ? TimeoutResult::Rearm : TimeoutResult::Remove; });
+            EXPECT_EQ(calls, row.m_calls) << row.m_name;
+        }
     }
 
     TEST_F(TimeoutQueueTest, ARearmedTimerFiresOncePerIntervalAndTheHandlerCanChangeIt)

@@ -1,5 +1,8 @@
+#include "Utilities/SocketTestHelpers.h"
+
 #include <VqNetworking/ConnectionLayer/IConnectionListener.h>
 #include <VqNetworking/Framework/NetworkingSystemComponent.h>
+#include <VqNetworking/UdpTransport/UdpNetworkInterface.h>
 #include <VqNetworking/VqNetworkingModule.h>
 
 #include "Console/ConsoleFixture.h"
@@ -138,6 +141,71 @@ namespace
         EXPECT_EQ(logged[4], "UdpNetworkInterface: game - open to InternalServerToServer on port 0");
         EXPECT_EQ(logged[5], " - Total time spent updating in milliseconds: 0");
         EXPECT_EQ(logged[18], " - Total packets discarded due to load: 0");
+    }
+
+    //! When told of its second connection, removes the interface named "server" from the component and creates eight more.
+    class RemovingListener final : public IConnectionListener
+    {
+    public:
+        VQ::u32 ApproveConnection(const IpAddress&, const IPacketHeader&, ISerializer&) override { return 1; }
+        void OnConnect(IConnection*) override
+        {
+            if (++m_connects == 2 && m_component)
+            {
+                m_removed = m_component->RemoveNetworkInterface(Named("server"));
+                m_disconnectsWhenRemoved = m_disconnects;
+                for (int i = 0; i < 8; ++i)
+                {
+                    m_component->CreateNetworkInterface(Named(("extra" + std::to_string(i)).c_str()), ProtocolType::Udp,
+                        TrustZone::ExternalClientToServer, *this);
+                }
+            }
+        }
+        PacketDispatchResult OnPacketReceived(IConnection*, const IPacketHeader&, ISerializer&) override { return PacketDispatchResult::Handled; }
+        void OnPacketLost(IConnection*, PacketId) override {}
+        void OnDisconnect(IConnection*, DisconnectReason, DisconnectSide) override { ++m_disconnects; }
+        void OnRawDatagramReceived(IConnection*, const VQ::u8*, VQ::u32) override {}
+
+        NetworkingSystemComponent* m_component = nullptr;
+        int m_connects = 0;
+        int m_disconnects = 0;
+        bool m_removed = false;
+        int m_disconnectsWhenRemoved = -1;
+    };
+
+    TEST_F(NetworkingSystemComponentTest, AnInterfaceRemovedOrCreatedDuringTheTickChangesTheRegistryButNotTheTickUnderWay)
+    {
+        RemovingListener serverListener;
+        NetworkingSystemComponent component;
+        auto* server = static_cast<UdpNetworkInterface*>(
+            component.CreateNetworkInterface(Named("server"), ProtocolType::Udp, TrustZone::ExternalClientToServer, serverListener));
+        INetworkInterface* first = component.CreateNetworkInterface(Named("first"), ProtocolType::Udp, TrustZone::ExternalClientToServer, m_listener);
+        INetworkInterface* second = component.CreateNetworkInterface(Named("second"), ProtocolType::Udp, TrustZone::ExternalClientToServer, m_listener);
+        ASSERT_TRUE(server->Listen(0));
+        const IpAddress address = VqNetworkingTest::Loopback(VqNetworkingTest::BoundPort(server->GetSocket().GetSocketFd()));
+        ASSERT_NE(first->Connect(address, 0), InvalidConnectionId);
+        ASSERT_TRUE(VqNetworkingTest::WaitFor(
+            [&]
+            {
+                component.UpdateInterfaces();
+                return serverListener.m_connects == 1;
+            }));
+
+        // The server's listener removes the server while its update accepts the second connection.
+        serverListener.m_component = &component;
+        ASSERT_NE(second->Connect(address, 0), InvalidConnectionId);
+        ASSERT_TRUE(VqNetworkingTest::WaitFor(
+            [&]
+            {
+                component.UpdateInterfaces();
+                return serverListener.m_removed;
+            }));
+        EXPECT_EQ(serverListener.m_disconnectsWhenRemoved, 0) << "the interface is not destroyed under its own update";
+        EXPECT_EQ(serverListener.m_disconnects, 2) << "once the tick is over it is destroyed, and its two connections with it";
+        EXPECT_EQ(component.FindNetworkInterface(Named("server")), nullptr);
+        EXPECT_EQ(component.GetInterfaceRegistry().size(), 2u + 8u);
+        component.UpdateInterfaces();
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
     }
 
     TEST_F(NetworkingSystemComponentTest, TheModuleRegistersAndRequiresTheComponent)

@@ -18,7 +18,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace TcpNetworkInterfaceTests
@@ -53,7 +55,14 @@ namespace TcpNetworkInterfaceTests
     {
     public:
         VQ::u32 ApproveConnection(const IpAddress&, const IPacketHeader&, ISerializer&) override { return m_approve ? 1 : 0; }
-        void OnConnect(IConnection* connection) override { m_connected.push_back(connection); }
+        void OnConnect(IConnection* connection) override
+        {
+            m_connected.push_back(connection);
+            if (m_disconnectOnConnect)
+            {
+                connection->Disconnect(DisconnectReason::TerminatedByUser, DisconnectSide::Local);
+            }
+        }
         PacketDispatchResult OnPacketReceived(IConnection*, const IPacketHeader& header, ISerializer& serializer) override
         {
             m_types.push_back(header.GetPacketType());
@@ -62,10 +71,22 @@ namespace TcpNetworkInterfaceTests
             return PacketDispatchResult::Handled;
         }
         void OnPacketLost(IConnection*, PacketId) override {}
-        void OnDisconnect(IConnection*, DisconnectReason reason, DisconnectSide side) override { m_disconnects.emplace_back(reason, side); }
+        void OnDisconnect(IConnection*, DisconnectReason reason, DisconnectSide side) override
+        {
+            m_disconnects.emplace_back(reason, side);
+            if (m_walkOnDisconnect)
+            {
+                int found = 0;
+                m_walkOnDisconnect->ForEachConnection([&](IConnection&) { ++found; });
+                m_foundOnDisconnect.push_back(found);
+            }
+        }
         void OnRawDatagramReceived(IConnection*, const VQ::u8*, VQ::u32) override {}
 
+        IConnectionSet* m_walkOnDisconnect = nullptr; //!< walked at each disconnect, counting what it still holds
+        std::vector<int> m_foundOnDisconnect;
         bool m_approve = true;
+        bool m_disconnectOnConnect = false;
         std::vector<IConnection*> m_connected;
         std::vector<PacketType> m_types;
         std::vector<Bytes> m_payloads;
@@ -277,6 +298,166 @@ namespace TcpNetworkInterfaceTests
         expected.insert(expected.end(), initiate.begin(), initiate.end());
         expected.insert(expected.end(), { 0, 0, 7, 0, 3, 9, 8, 7 });
         EXPECT_EQ(received, expected);
+    }
+
+    TEST_F(TcpNetworkInterfaceTest, AConnectionDeletedThroughTheSetTakesItsQueuedRemovalAndItsDescriptorAlong)
+    {
+        m_port = VqFrameworkTest::FreeLoopbackPort();
+        TcpSocket raw;
+        ASSERT_TRUE(raw.Listen(m_port));
+        const auto descriptorOf = [&](ConnectionId id)
+        { return static_cast<TcpConnection*>(m_client->GetConnectionSet().GetConnection(id))->GetSocket().GetSocketFd(); };
+
+        // A disconnect queues the removal of the connection's descriptor; the application then deletes the
+        // connection itself, and the next connect gets the same descriptor number from the system.
+        const ConnectionId first = m_client->Connect(Loopback(m_port), 0);
+        ASSERT_NE(first, InvalidConnectionId);
+        const SocketFd descriptor = descriptorOf(first);
+        EXPECT_TRUE(m_client->Disconnect(first, DisconnectReason::TerminatedByUser));
+        EXPECT_TRUE(m_client->GetConnectionSet().DeleteConnection(first));
+        const ConnectionId second = m_client->Connect(Loopback(m_port), 0);
+        ASSERT_NE(second, InvalidConnectionId);
+        ASSERT_EQ(descriptorOf(second), descriptor) << "the premise: the system hands the closed number out again";
+        m_client->Update();
+        EXPECT_NE(m_client->GetConnectionSet().GetConnection(second), nullptr) << "the earlier connection's removal is not carried out on it";
+
+        // A connection deleted through the set leaves the wait with its descriptor.
+        EXPECT_TRUE(m_client->GetConnectionSet().DeleteConnection(second));
+        m_logged.clear();
+        m_client->Update();
+        m_client->Update();
+        for (const std::string& message : LoggedMessages())
+        {
+            EXPECT_EQ(message.find("select returned an error"), std::string::npos) << message;
+        }
+    }
+
+    TEST_F(TcpNetworkInterfaceTest, AWalkOverTheConnectionsMayDeleteTheOneItVisits)
+    {
+        m_port = VqFrameworkTest::FreeLoopbackPort();
+        TcpSocket raw;
+        ASSERT_TRUE(raw.Listen(m_port));
+        for (int i = 0; i < 3; ++i)
+        {
+            ASSERT_NE(m_client->Connect(Loopback(m_port), 0), InvalidConnectionId);
+        }
+        IConnectionSet& set = m_client->GetConnectionSet();
+        std::vector<ConnectionId> visited;
+        set.ForEachConnection(
+            [&](IConnection& connection)
+            {
+                visited.push_back(connection.GetConnectionId());
+                set.DeleteConnection(connection.GetConnectionId());
+            });
+        EXPECT_EQ(visited, (std::vector<ConnectionId>{ 0, 1, 2 }));
+        EXPECT_EQ(set.GetConnectionCount(), 0u);
+    }
+
+    //! Deletes, through m_set, the connection it is handed its first packet of.
+    class DeletingOnReceiptListener final : public IConnectionListener
+    {
+    public:
+        VQ::u32 ApproveConnection(const IpAddress&, const IPacketHeader&, ISerializer&) override { return 1; }
+        void OnConnect(IConnection*) override {}
+        PacketDispatchResult OnPacketReceived(IConnection* connection, const IPacketHeader&, ISerializer&) override
+        {
+            ++m_received;
+            if (IConnectionSet* set = std::exchange(m_set, nullptr))
+            {
+                set->DeleteConnection(connection->GetConnectionId());
+            }
+            return PacketDispatchResult::Handled;
+        }
+        void OnPacketLost(IConnection*, PacketId) override {}
+        void OnDisconnect(IConnection*, DisconnectReason reason, DisconnectSide) override { m_reasons.push_back(reason); }
+        void OnRawDatagramReceived(IConnection*, const VQ::u8*, VQ::u32) override {}
+
+        IConnectionSet* m_set = nullptr;
+        int m_received = 0;
+        std::vector<DisconnectReason> m_reasons;
+    };
+
+    TEST_F(TcpNetworkInterfaceTest, AListenerMayDeleteTheConnectionItIsHandedAPacketOf)
+    {
+        DeletingOnReceiptListener listener;
+        TcpNetworkInterface server(VQ::Name::FromStringLiteral("deleting", nullptr), listener, TrustZone::ExternalClientToServer, m_listenThread);
+        listener.m_set = &server.GetConnectionSet();
+        m_port = VqFrameworkTest::FreeLoopbackPort();
+        ASSERT_TRUE(server.Listen(m_port));
+        ConnectionId id = InvalidConnectionId;
+        ASSERT_TRUE(VqNetworkingTest::WaitFor(
+            [&]
+            {
+                m_clientListener.m_disconnects.clear();
+                return (id = m_client->Connect(Loopback(m_port), 0)) != InvalidConnectionId;
+            }));
+        for (int i = 0; i < 3; ++i)
+        {
+            ASSERT_TRUE(m_client->SendReliablePacket(id, RawPacket({ 1, 2, 3 })));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50)); // so that the server's first read takes every frame
+        ASSERT_TRUE(VqNetworkingTest::WaitFor(
+            [&]
+            {
+                server.Update();
+                return listener.m_received > 0 && server.GetConnectionSet().GetConnectionCount() == 0;
+            }));
+        for (int i = 0; i < 5; ++i)
+        {
+            server.Update();
+        }
+        EXPECT_EQ(listener.m_received, 1) << "nothing more is handed over for a deleted connection";
+        EXPECT_EQ(listener.m_reasons, std::vector<DisconnectReason>{ DisconnectReason::ConnectionDeleted }) << "it was connected";
+    }
+
+    TEST_F(TcpNetworkInterfaceTest, AConnectionDisconnectedWhileItsConnectIsReportedIsRemoved)
+    {
+        // Outgoing: the client's listener disconnects the connection it is told of.
+        m_port = VqFrameworkTest::FreeLoopbackPort();
+        TcpSocket raw;
+        ASSERT_TRUE(raw.Listen(m_port));
+        m_clientListener.m_disconnectOnConnect = true;
+        ASSERT_NE(m_client->Connect(Loopback(m_port), 0), InvalidConnectionId);
+        m_clientListener.m_disconnectOnConnect = false;
+        m_client->Update();
+        EXPECT_EQ(m_client->GetConnectionSet().GetConnectionCount(), 0u) << "an outgoing connection";
+        ASSERT_EQ(m_clientListener.m_disconnects.size(), 1u);
+        EXPECT_EQ(m_clientListener.m_disconnects[0].first, DisconnectReason::TerminatedByUser);
+
+        // Accepted: the server's listener disconnects the connection it is told of.
+        m_serverListener.m_disconnectOnConnect = true;
+        m_port = VqFrameworkTest::FreeLoopbackPort();
+        ASSERT_TRUE(m_server->Listen(m_port));
+        ASSERT_TRUE(VqNetworkingTest::WaitFor([&] { return m_client->Connect(Loopback(m_port), 0) != InvalidConnectionId; }));
+        EXPECT_TRUE(TickUntil([&] { return !m_serverListener.m_connected.empty() && m_server->GetConnectionSet().GetConnectionCount() == 0; }))
+            << "an accepted connection";
+        EXPECT_EQ(m_serverListener.m_disconnects.size(), 1u);
+    }
+
+    TEST_F(TcpNetworkInterfaceTest, APortThatCannotBeOpenedDoesNotHoldUpAcceptingOnTheOthers)
+    {
+        const VQ::u16 busy = VqFrameworkTest::FreeLoopbackPort();
+        TcpSocket squatter;
+        ASSERT_TRUE(squatter.Listen(busy));
+        RecordingListener blockedListener;
+        TcpNetworkInterface blocked(VQ::Name::FromStringLiteral("blocked", nullptr), blockedListener, TrustZone::ExternalClientToServer,
+            m_listenThread);
+        ASSERT_TRUE(blocked.Listen(busy)) << "registered; the listen thread fails to open the port at each update";
+        ListenAndConnect();
+        EXPECT_EQ(m_serverListener.m_connected.size(), 1u) << "the server's port accepts all the same";
+        EXPECT_EQ(m_serverListener.m_types.size(), 2u);
+    }
+
+    TEST_F(TcpNetworkInterfaceTest, DestroyingAnInterfaceReportsEachConnectedConnectionFromAnEmptiedSet)
+    {
+        ListenAndConnect();
+        ASSERT_NE(m_client->Connect(Loopback(m_port), 0), InvalidConnectionId);
+        ASSERT_TRUE(TickUntil([&] { return m_server->GetConnectionSet().GetConnectionCount() == 2 && m_serverListener.m_types.size() == 4; }));
+        m_serverListener.m_walkOnDisconnect = &m_server->GetConnectionSet();
+        m_server.reset();
+        ASSERT_EQ(m_serverListener.m_disconnects.size(), 2u);
+        EXPECT_EQ(m_serverListener.m_disconnects[0].first, DisconnectReason::ConnectionDeleted);
+        EXPECT_EQ(m_serverListener.m_foundOnDisconnect, (std::vector<int>{ 0, 0 })) << "the set is emptied before its connections are destroyed";
     }
 
     TEST_F(TcpNetworkInterfaceTest, AFullSendBufferRefusesThePacketWithinTheCallersLimit)

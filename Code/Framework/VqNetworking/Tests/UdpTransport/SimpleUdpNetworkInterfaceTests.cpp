@@ -11,6 +11,7 @@
 
 #include <sys/socket.h>
 
+#include <string>
 #include <vector>
 
 namespace
@@ -24,7 +25,7 @@ namespace
     {
     public:
         VQ::u32 ApproveConnection(const IpAddress&, const IPacketHeader&, ISerializer&) override { return 1; }
-        void OnConnect(IConnection*) override {}
+        void OnConnect(IConnection*) override { ++m_connects; }
         PacketDispatchResult OnPacketReceived(IConnection*, const IPacketHeader&, ISerializer&) override
         {
             ++m_packets;
@@ -34,6 +35,7 @@ namespace
         void OnDisconnect(IConnection*, DisconnectReason, DisconnectSide) override {}
         void OnRawDatagramReceived(IConnection*, const VQ::u8* data, VQ::u32 size) override { m_datagrams.emplace_back(data, data + size); }
 
+        int m_connects = 0;
         int m_packets = 0;
         std::vector<Bytes> m_datagrams;
     };
@@ -80,5 +82,38 @@ namespace
         // Connecting sent nothing to the peer.
         VQ::u8 buffer[64];
         EXPECT_LT(::recv(peer.GetSocketFd(), buffer, sizeof(buffer), MSG_DONTWAIT), 0);
+    }
+
+    TEST_F(SimpleUdpNetworkInterfaceTest, AnAcceptedPeerIsAcceptedOnceAndItsLaterDatagramsAreHandedOver)
+    {
+        SimpleUdpNetworkInterface simple(VQ::Name::FromStringLiteral("simple", nullptr), m_listener, TrustZone::ExternalClientToServer, m_reader,
+            m_heartbeat);
+        ASSERT_TRUE(simple.Listen(0));
+        UdpSocket peer;
+        ASSERT_TRUE(peer.Open(0, UdpSocket::CanAcceptConnections::True, TrustZone::ExternalClientToServer));
+        ::sockaddr_in target{};
+        target.sin_family = AF_INET;
+        target.sin_port = htons(BoundPort(simple.GetSocket().GetSocketFd()));
+        target.sin_addr.s_addr = htonl(0x7F000001u);
+        // Flag byte, an unreliable header of type 1, an empty handshake buffer.
+        const Bytes initiate{ 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 };
+        const Bytes raw{ 0xFF, 1, 2, 3 };
+        for (const Bytes* datagram : { &initiate, &initiate, &raw })
+        {
+            ASSERT_EQ(::sendto(peer.GetSocketFd(), datagram->data(), datagram->size(), 0, reinterpret_cast<sockaddr*>(&target), sizeof(target)),
+                static_cast<ssize_t>(datagram->size()));
+        }
+        EXPECT_TRUE(VqNetworkingTest::WaitFor(
+            [&]
+            {
+                m_reader.FlipBuffers();
+                simple.Update();
+                return m_listener.m_datagrams.size() >= 2;
+            }));
+        EXPECT_EQ(m_listener.m_connects, 1) << "the peer's first datagram made its connection";
+        EXPECT_EQ(m_listener.m_datagrams, (std::vector<Bytes>{ initiate, raw })) << "what follows goes to that connection";
+        EXPECT_EQ(simple.GetConnectionSet().GetConnectionCount(), 1u);
+        EXPECT_EQ(simple.GetConnectionId(), InvalidConnectionId) << "accepting does not change the connection it connected";
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
     }
 } // namespace

@@ -31,15 +31,22 @@ namespace
     public:
         VQ::u32 ApproveConnection(const IpAddress&, const IPacketHeader&, ISerializer&) override { return 1; }
         void OnConnect(IConnection*) override {}
-        PacketDispatchResult OnPacketReceived(IConnection*, const IPacketHeader&, ISerializer&) override
+        PacketDispatchResult OnPacketReceived(IConnection* connection, const IPacketHeader&, ISerializer&) override
         {
             ++m_packets;
+            if (m_deleteOnPacket)
+            {
+                // The application deletes the connection and says the packet was not handled.
+                m_deleteOnPacket->DeleteConnection(connection->GetConnectionId());
+                return PacketDispatchResult::Failed;
+            }
             return PacketDispatchResult::Handled;
         }
         void OnPacketLost(IConnection*, PacketId) override {}
         void OnDisconnect(IConnection*, DisconnectReason reason, DisconnectSide side) override { m_disconnects.emplace_back(reason, side); }
         void OnRawDatagramReceived(IConnection*, const VQ::u8*, VQ::u32) override {}
 
+        IConnectionSet* m_deleteOnPacket = nullptr;
         int m_packets = 0;
         std::vector<std::pair<DisconnectReason, DisconnectSide>> m_disconnects;
     };
@@ -153,6 +160,28 @@ namespace
         PeerSends(7, {});
         Tick();
         EXPECT_EQ(ReceiveCore(CorePackets::Heartbeat), std::vector<Bytes>{ Bytes{ 0 } });
+    }
+
+    TEST_F(UdpConnectionTest, AnUnackedCountLimitOfZeroAnswersEachDatagramWithOneHeartbeat)
+    {
+        net_UdpMaxUnackedPacketCount = 0u;
+        PeerSends(7, {});
+        Tick();
+        const std::vector<Bytes> answers = ReceiveCore(CorePackets::Heartbeat);
+        net_UdpMaxUnackedPacketCount = 10u;
+        EXPECT_EQ(m_listener.m_packets, 1);
+        EXPECT_EQ(answers, std::vector<Bytes>{ Bytes{ 0 } }) << "a heartbeat answers what arrived; nothing arrived after it";
+    }
+
+    TEST_F(UdpConnectionTest, AConnectionTheListenerDeletesWhileHandedAPacketIsLeftAlone)
+    {
+        m_listener.m_deleteOnPacket = &m_interface->GetConnectionSet();
+        PeerSends(7, {});
+        Tick();
+        EXPECT_EQ(m_listener.m_packets, 1);
+        EXPECT_EQ(m_interface->GetConnectionSet().GetConnectionCount(), 0u);
+        EXPECT_TRUE(ReceiveCore(CorePackets::TerminateConnection).empty()) << "a deleted connection is not disconnected afterwards";
+        EXPECT_TRUE(m_listener.m_disconnects.empty());
     }
 
     TEST_F(UdpConnectionTest, ATerminationFromThePeerDisconnectsWithItsReasonAndSendsNothingBack)

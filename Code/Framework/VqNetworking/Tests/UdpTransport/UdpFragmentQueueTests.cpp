@@ -187,6 +187,26 @@ namespace UdpFragmentQueueTests
         EXPECT_EQ(m_queue.ProcessReceivedChunk(m_dispatch, m_listener, carrying, reader), PacketDispatchResult::Failed);
     }
 
+    TEST_F(UdpFragmentQueueTest, AReassembledDatagramThatIsItselfAChunkIsRefused)
+    {
+        // A chunk whose packet is one chunk long, carried in a datagram that is cut in turn: reassembling the
+        // outer datagram would hand its chunk on to be reassembled, and so on, as deep as a peer nests them.
+        const Bytes innermost = Datagram(9, 5, 40);
+        const auto inner = Cut(innermost, 1);
+        ASSERT_EQ(inner.size(), 1u);
+        Bytes outer = Datagram(CorePackets::Fragmented, 6, 0);
+        Bytes chunkBytes(2000);
+        NetworkInputSerializer writer(chunkBytes.data(), static_cast<VQ::u32>(chunkBytes.size()));
+        CorePackets::FragmentedPacket innerChunk = inner[0];
+        ASSERT_TRUE(innerChunk.Serialize(writer));
+        outer.insert(outer.end(), chunkBytes.begin(), chunkBytes.begin() + writer.GetSize());
+        const auto chunks = Cut(outer, 2);
+        ASSERT_EQ(chunks.size(), 1u);
+        EXPECT_EQ(Deliver(chunks[0]), PacketDispatchResult::Failed);
+        EXPECT_TRUE(m_dispatch.m_corePackets.empty()) << "a sender never cuts a chunk again";
+        EXPECT_TRUE(m_listener.m_types.empty());
+    }
+
     TEST_F(UdpFragmentQueueTest, ChunksThatAddUpToMoreThanOneBufferAreDroppedWhole)
     {
         const VQ::u8 filler[1024] = {};

@@ -19,9 +19,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace UdpNetworkInterfaceTests
@@ -155,6 +157,137 @@ namespace UdpNetworkInterfaceTests
         EXPECT_EQ(m_serverListener.m_disconnects[0].m_side, DisconnectSide::Remote);
         EXPECT_EQ(m_client->GetConnectionSet().GetConnectionCount(), 0u);
         EXPECT_EQ(m_server->GetConnectionSet().GetConnectionCount(), 0u);
+    }
+
+    //! Records the disconnects it is told of; while the first one is reported it deletes m_victim through m_set.
+    class DeletingListener final : public IConnectionListener
+    {
+    public:
+        VQ::u32 ApproveConnection(const IpAddress&, const IPacketHeader&, ISerializer&) override { return 1; }
+        void OnConnect(IConnection*) override {}
+        PacketDispatchResult OnPacketReceived(IConnection*, const IPacketHeader&, ISerializer&) override { return PacketDispatchResult::Handled; }
+        void OnPacketLost(IConnection*, PacketId) override {}
+        void OnDisconnect(IConnection* connection, DisconnectReason, DisconnectSide) override
+        {
+            m_reported.push_back(connection->GetConnectionId());
+            if (m_set && m_victim != InvalidConnectionId)
+            {
+                m_set->DeleteConnection(std::exchange(m_victim, InvalidConnectionId));
+            }
+        }
+        void OnRawDatagramReceived(IConnection*, const VQ::u8*, VQ::u32) override {}
+
+        IConnectionSet* m_set = nullptr;
+        ConnectionId m_victim = InvalidConnectionId;
+        std::vector<ConnectionId> m_reported;
+    };
+
+    TEST_F(UdpNetworkInterfaceTest, AConnectionDeletedBeforeItsDisconnectIsReportedIsNotReported)
+    {
+        UdpSocket peers[3];
+        ConnectionId ids[3] = {};
+        DeletingListener listener;
+        UdpNetworkInterface client(VQ::Name::FromStringLiteral("deleting", nullptr), listener, TrustZone::ExternalClientToServer, m_reader, m_heartbeat);
+        for (int i = 0; i < 3; ++i)
+        {
+            ASSERT_TRUE(peers[i].Open(0, UdpSocket::CanAcceptConnections::True, TrustZone::ExternalClientToServer));
+            ids[i] = client.Connect(Loopback(BoundPort(peers[i].GetSocketFd())), 0);
+            ASSERT_NE(ids[i], InvalidConnectionId);
+        }
+        // Between updates: the third is disconnected, then deleted through the set.
+        EXPECT_TRUE(client.Disconnect(ids[2], DisconnectReason::TerminatedByUser));
+        EXPECT_TRUE(client.GetConnectionSet().DeleteConnection(ids[2]));
+        // Within the update: reporting the first deletes the second, whose disconnect is queued after it.
+        EXPECT_TRUE(client.Disconnect(ids[0], DisconnectReason::TerminatedByUser));
+        EXPECT_TRUE(client.Disconnect(ids[1], DisconnectReason::TerminatedByUser));
+        listener.m_set = &client.GetConnectionSet();
+        listener.m_victim = ids[1];
+        m_reader.FlipBuffers();
+        client.Update();
+        EXPECT_EQ(listener.m_reported, std::vector<ConnectionId>{ ids[0] }) << "only a connection that still exists is reported";
+        EXPECT_EQ(client.GetConnectionSet().GetConnectionCount(), 0u);
+    }
+
+    TEST_F(UdpNetworkInterfaceTest, AWalkOverTheConnectionsMayDeleteThemAsItGoes)
+    {
+        struct Case
+        {
+            const char* m_name;
+            ConnectionId m_deleteOffset; //!< the visited connection deletes the one this many ids after it
+            std::vector<ConnectionId> m_visited;
+            VQ::u32 m_left;
+        };
+        const Case cases[] = {
+            { "each deletes itself", 0, { 0, 1, 2 }, 0 },
+            { "each deletes the next", 1, { 0, 2 }, 2 },
+        };
+        for (const Case& row : cases)
+        {
+            UdpSocket peers[3];
+            RecordingListener listener;
+            UdpNetworkInterface client(VQ::Name::FromStringLiteral("walker", nullptr), listener, TrustZone::ExternalClientToServer, m_reader, m_heartbeat);
+            for (UdpSocket& peer : peers)
+            {
+                ASSERT_TRUE(peer.Open(0, UdpSocket::CanAcceptConnections::True, TrustZone::ExternalClientToServer));
+                ASSERT_NE(client.Connect(Loopback(BoundPort(peer.GetSocketFd())), 0), InvalidConnectionId);
+            }
+            IConnectionSet& set = client.GetConnectionSet();
+            std::vector<ConnectionId> visited;
+            set.ForEachConnection(
+                [&](IConnection& connection)
+                {
+                    visited.push_back(connection.GetConnectionId());
+                    set.DeleteConnection(connection.GetConnectionId() + row.m_deleteOffset);
+                });
+            EXPECT_EQ(visited, row.m_visited) << row.m_name;
+            EXPECT_EQ(set.GetConnectionCount(), row.m_left) << row.m_name;
+        }
+    }
+
+    //! Counts, whenever it is told of a disconnect, the connections a walk over m_set still finds.
+    class WalkingListener final : public IConnectionListener
+    {
+    public:
+        VQ::u32 ApproveConnection(const IpAddress&, const IPacketHeader&, ISerializer&) override { return 1; }
+        void OnConnect(IConnection*) override {}
+        PacketDispatchResult OnPacketReceived(IConnection*, const IPacketHeader&, ISerializer&) override { return PacketDispatchResult::Handled; }
+        void OnPacketLost(IConnection*, PacketId) override {}
+        void OnDisconnect(IConnection*, DisconnectReason reason, DisconnectSide) override
+        {
+            int found = 0;
+            m_set->ForEachConnection([&](IConnection&) { ++found; });
+            m_found.push_back(found);
+            m_reasons.push_back(reason);
+        }
+        void OnRawDatagramReceived(IConnection*, const VQ::u8*, VQ::u32) override {}
+
+        IConnectionSet* m_set = nullptr;
+        std::vector<int> m_found;
+        std::vector<DisconnectReason> m_reasons;
+    };
+
+    TEST_F(UdpNetworkInterfaceTest, DestroyingAnInterfaceReportsEachConnectedConnectionFromAnEmptiedSet)
+    {
+        WalkingListener listener;
+        auto server = std::make_unique<UdpNetworkInterface>(VQ::Name::FromStringLiteral("walked", nullptr), listener,
+            TrustZone::ExternalClientToServer, m_reader, m_heartbeat);
+        listener.m_set = &server->GetConnectionSet();
+        ASSERT_TRUE(server->Listen(0));
+        const IpAddress address = Loopback(BoundPort(server->GetSocket().GetSocketFd()));
+        RecordingListener otherListener;
+        UdpNetworkInterface other(VQ::Name::FromStringLiteral("other", nullptr), otherListener, TrustZone::ExternalClientToServer, m_reader, m_heartbeat);
+        ASSERT_NE(m_client->Connect(address, 0), InvalidConnectionId);
+        ASSERT_NE(other.Connect(address, 0), InvalidConnectionId);
+        ASSERT_TRUE(TickUntil(
+            [&]
+            {
+                server->Update();
+                other.Update();
+                return server->GetConnectionSet().CountActiveConnections() == 2;
+            }));
+        server.reset();
+        EXPECT_EQ(listener.m_reasons, (std::vector<DisconnectReason>{ DisconnectReason::ConnectionDeleted, DisconnectReason::ConnectionDeleted }));
+        EXPECT_EQ(listener.m_found, (std::vector<int>{ 0, 0 })) << "the set is emptied before its connections are destroyed";
     }
 
     TEST_F(UdpNetworkInterfaceTest, AnAcceptorTimesOutAnIdlePeerAndDestroyingAnInterfaceReportsItsConnections)
@@ -435,6 +568,35 @@ namespace UdpNetworkInterfaceTests
             });
         EXPECT_TRUE(arrived);
         EXPECT_EQ(probes, 5);
+    }
+
+    TEST_F(UdpClockTest, APacketTimeoutBeyondTheClocksRangeNeverExpiresAndAnUndefinedOneIsTheMinimum)
+    {
+        struct Case
+        {
+            const char* m_name;
+            float m_fudge;
+            int m_lostBy1000Ms;
+        };
+        const Case cases[] = {
+            { "0.1 s x 1000 x 1e30 ms: beyond any clock reading", 1e30f, 0 },
+            { "not a number: the minimum of 200 ms", std::numeric_limits<float>::quiet_NaN(), 1 },
+        };
+        for (const Case& row : cases)
+        {
+            m_clock.SetMs(0);
+            RecordingListener listener;
+            UdpNetworkInterface client(VQ::Name::FromStringLiteral("client", nullptr), listener, TrustZone::ExternalClientToServer, m_reader,
+                m_heartbeat);
+            UdpSocket peer; // takes datagrams and never answers
+            ASSERT_TRUE(peer.Open(0, UdpSocket::CanAcceptConnections::True, TrustZone::ExternalClientToServer));
+            net_RttFudgeScalar = row.m_fudge;
+            const ConnectionId id = client.Connect(Loopback(BoundPort(peer.GetSocketFd())), 0); // the initiating packet's timer
+            net_RttFudgeScalar = 2.0f;
+            ASSERT_NE(id, InvalidConnectionId);
+            UpdateAt(client, 1000);
+            EXPECT_EQ(listener.m_lost, row.m_lostBy1000Ms) << row.m_name;
+        }
     }
 
     TEST_F(UdpClockTest, APacketTheListenerCannotReadEndsTheConnectionWithAStreamErrorThePeerIsTold)

@@ -8,6 +8,7 @@
 #include <VqNetworking/UdpTransport/UdpConnection.h>
 #include <VqNetworking/UdpTransport/UdpHeartbeatThread.h>
 #include <VqNetworking/UdpTransport/UdpNetworkInterface.h>
+#include <VqNetworking/Utilities/NetworkingCvars.h>
 #include <VqNetworking/Utilities/UdpReaderThread.h>
 
 #include "Console/ConsoleFixture.h"
@@ -132,6 +133,15 @@ namespace
         CorePackets::HandshakeBuffer m_data;
     };
 
+    //! An application packet that cannot be written.
+    class UnwritablePacket final : public IPacket
+    {
+    public:
+        PacketType GetPacketType() const override { return 9; }
+        std::unique_ptr<IPacket> Clone() const override { return std::make_unique<UnwritablePacket>(*this); }
+        bool Serialize(ISerializer&) override { return false; }
+    };
+
     class UdpSendPathTest : public VqTests::ConsoleFixture
     {
     protected:
@@ -252,5 +262,56 @@ namespace
                 return !m_listener.m_sizes.empty();
             }));
         EXPECT_EQ(m_listener.m_sizes, std::vector<int>{ 300 });
+    }
+
+    TEST_F(UdpSendPathTest, AReliablePacketThatDoesNotLeaveKeepsNoCopyForResending)
+    {
+        struct Case
+        {
+            const char* m_name;
+            bool m_closeTheSocket;
+        };
+        const Case cases[] = { { "the payload cannot be written", false }, { "the socket sends nothing", true } };
+        for (const Case& row : cases)
+        {
+            UdpNetworkInterface sender(VQ::Name::FromStringLiteral("sender", nullptr), m_listener, TrustZone::ExternalClientToServer, m_reader,
+                m_heartbeat);
+            const ConnectionId id = sender.Connect(Loopback(BoundPort(m_peer.GetSocketFd())), 0);
+            auto* connection = static_cast<UdpConnection*>(sender.GetConnectionSet().GetConnection(id));
+            ASSERT_NE(connection, nullptr);
+            const std::size_t pending = connection->GetReliableQueue().GetPendingCount();
+            if (row.m_closeTheSocket)
+            {
+                EXPECT_TRUE(sender.StopListening());
+                EXPECT_FALSE(connection->SendReliablePacket(BlobPacket(Bytes(10, 1)))) << row.m_name;
+            }
+            else
+            {
+                EXPECT_FALSE(connection->SendReliablePacket(UnwritablePacket())) << row.m_name;
+            }
+            EXPECT_EQ(connection->GetReliableQueue().GetPendingCount(), pending) << row.m_name;
+        }
+    }
+
+    TEST_F(UdpSendPathTest, AChunksOwnDatagramFitsTheMtuWhateverTheOverheadVariableSays)
+    {
+        UdpNetworkInterface sender(VQ::Name::FromStringLiteral("sender", nullptr), m_listener, TrustZone::ExternalClientToServer, m_reader,
+            m_heartbeat);
+        const ConnectionId id = sender.Connect(Loopback(BoundPort(m_peer.GetSocketFd())), 0);
+        IConnection* connection = sender.GetConnectionSet().GetConnection(id);
+        ASSERT_NE(connection, nullptr);
+        ASSERT_EQ(ReceiveRaw(1, sender).size(), 1u); // the initiating packet
+        // A chunk's datagram adds a flag byte, a header of up to 13 bytes and 10 bytes of chunk fields.
+        net_FragmentedHeaderOverhead = 20u;
+        const PacketId sent = connection->SendUnreliablePacket(BlobPacket(Bytes(3000, 7)));
+        net_FragmentedHeaderOverhead = 32u;
+        EXPECT_NE(sent, InvalidPacketId);
+        const std::vector<Bytes> chunks = ReceiveRaw(4, sender);
+        ASSERT_EQ(chunks.size(), 4u);
+        for (const Bytes& chunk : chunks)
+        {
+            EXPECT_LE(chunk.size(), 1024u);
+            EXPECT_EQ(chunk[2], CorePackets::Fragmented);
+        }
     }
 } // namespace

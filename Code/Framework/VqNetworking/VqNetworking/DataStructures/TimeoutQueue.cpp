@@ -4,6 +4,7 @@
 #include <VqCore/Interface/Interface.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace VqNetworking
 {
@@ -22,7 +23,7 @@ namespace VqNetworking
     {
         std::scoped_lock lock(m_timeoutItemMutex);
         const TimeoutId id = m_nextTimeoutId;
-        const VQ::TimeMs expiry{ Ms(Now()) + Ms(timeoutMs) };
+        const VQ::TimeMs expiry = ExpiryAfter(Now(), timeoutMs);
         VQ_NET_LOG_TAGGED("TimeoutQueue", "Pushing timeoutid %u with user data %lu to expire at time %u", id,
             static_cast<unsigned long>(userData), static_cast<unsigned>(Ms(expiry)));
         m_timeoutItemMap[id] = TimeoutItem{ userData, timeoutMs, expiry };
@@ -36,6 +37,13 @@ namespace VqNetworking
         std::scoped_lock lock(m_timeoutItemMutex);
         const auto found = m_timeoutItemMap.find(timeoutId);
         return found == m_timeoutItemMap.end() ? nullptr : &found->second;
+    }
+
+    VQ::TimeMs TimeoutQueue::ExpiryAfter(VQ::TimeMs now, VQ::TimeMs interval)
+    {
+        const VQ::s64 start = Ms(now);
+        const VQ::s64 step = std::max<VQ::s64>(Ms(interval), 0);
+        return VQ::TimeMs{ start > 0 && step > std::numeric_limits<VQ::s64>::max() - start ? std::numeric_limits<VQ::s64>::max() : start + step };
     }
 
     std::size_t TimeoutQueue::GetItemCount() const
@@ -88,7 +96,8 @@ namespace VqNetworking
             }
             else
             {
-                PushHeap({ entry.m_timeoutId, VQ::TimeMs{ Ms(now) + Ms(copy.m_timeoutMs) } });
+                // Never earlier than now, so that a re-armed timer is not due again within this call.
+                PushHeap({ entry.m_timeoutId, ExpiryAfter(now, copy.m_timeoutMs) });
             }
         }
     }

@@ -47,6 +47,9 @@ namespace VqNetworking
 
         std::size_t GetItemCount() const;
 
+        //! now + interval, an interval below zero taken as zero and a sum beyond the clock's range as its end.
+        static VQ::TimeMs ExpiryAfter(VQ::TimeMs now, VQ::TimeMs interval);
+
     private:
         struct TimeoutQueueItem
         {

@@ -12,6 +12,8 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
 
+#include <algorithm>
+
 namespace VqNetworking
 {
     namespace
@@ -57,6 +59,7 @@ namespace VqNetworking
     NetworkingSystemComponent::~NetworkingSystemComponent()
     {
         m_networkInterfaces.clear();
+        m_removedDuringUpdate.clear();
         m_compressorFactories.clear();
         m_readerThread.reset();
         m_heartbeatThread.reset();
@@ -78,9 +81,28 @@ namespace VqNetworking
     void NetworkingSystemComponent::UpdateInterfaces()
     {
         m_readerThread->FlipBuffers();
+        // A listener called from an update may create or remove interfaces: the tick walks the interfaces it
+        // started with, skips those removed meanwhile, and destroys them once no update runs any more.
+        std::vector<INetworkInterface*> interfaces;
+        interfaces.reserve(m_networkInterfaces.size());
         for (auto& [name, networkInterface] : m_networkInterfaces)
         {
-            networkInterface->Update();
+            interfaces.push_back(networkInterface.get());
+        }
+        ++m_updateDepth;
+        for (INetworkInterface* networkInterface : interfaces)
+        {
+            const bool removed = std::any_of(m_removedDuringUpdate.begin(), m_removedDuringUpdate.end(),
+                [networkInterface](const auto& gone) { return gone.get() == networkInterface; });
+            if (!removed)
+            {
+                networkInterface->Update();
+            }
+        }
+        if (--m_updateDepth == 0)
+        {
+            std::vector<std::unique_ptr<INetworkInterface>> removed;
+            removed.swap(m_removedDuringUpdate);
         }
     }
 
@@ -118,7 +140,20 @@ namespace VqNetworking
         return found == m_networkInterfaces.end() ? nullptr : found->second.get();
     }
 
-    bool NetworkingSystemComponent::RemoveNetworkInterface(const VQ::Name& name) { return m_networkInterfaces.erase(name) != 0; }
+    bool NetworkingSystemComponent::RemoveNetworkInterface(const VQ::Name& name)
+    {
+        const auto found = m_networkInterfaces.find(name);
+        if (found == m_networkInterfaces.end())
+        {
+            return false;
+        }
+        if (m_updateDepth > 0)
+        {
+            m_removedDuringUpdate.push_back(std::move(found->second));
+        }
+        m_networkInterfaces.erase(found);
+        return true;
+    }
 
     void NetworkingSystemComponent::RegisterCompressorFactory(ICompressorFactory* factory)
     {

@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace VqNetworking
 {
@@ -73,6 +74,9 @@ namespace VqNetworking
         std::unique_ptr<UdpReaderThread> m_readerThread;
         std::unique_ptr<UdpHeartbeatThread> m_heartbeatThread;
         std::unordered_map<VQ::u32, std::unique_ptr<ICompressorFactory>> m_compressorFactories;
+        //! Interfaces removed while a tick updates them: out of the registry at once, destroyed when the tick ends.
+        std::vector<std::unique_ptr<INetworkInterface>> m_removedDuringUpdate;
+        int m_updateDepth = 0;
         bool m_registered = false;
     };
 } // namespace VqNetworking

@@ -271,6 +271,10 @@ namespace VqNetworking
             {
                 listener.OnPacketReceived(this, header, reader);
             }
+            if (m_registeredSocketFd == InvalidSocketFd)
+            {
+                break; // the listener deleted the connection from its set: nothing more is handed over
+            }
         }
         statistics.m_receiveTimeMs += Ms(Now()) - Ms(start);
         return true;

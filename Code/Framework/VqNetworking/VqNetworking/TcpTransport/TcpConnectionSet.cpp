@@ -5,23 +5,54 @@
 
 #include <VqCore/Debug/Report.h>
 
+#include <vector>
+
 namespace VqNetworking
 {
     TcpConnectionSet::TcpConnectionSet() = default;
 
     TcpConnectionSet::~TcpConnectionSet() { Clear(); }
 
+    void TcpConnectionSet::EndDeferringDeletes()
+    {
+        if (--m_deferDepth > 0)
+        {
+            return;
+        }
+        // Destroying them may report to the listener, which may delete more: those go at once.
+        std::vector<std::unique_ptr<TcpConnection>> deleted;
+        deleted.swap(m_deferredDeletes);
+    }
+
     void TcpConnectionSet::Clear()
     {
+        // The set is empty before any connection is destroyed: a connected one reports its deletion to the
+        // listener, which may look at the set, or delete from it, while the others are being destroyed.
         m_connectionsBySocketFd.clear();
+        auto connections = std::move(m_connections);
         m_connections.clear();
+        auto deferred = std::move(m_deferredDeletes);
+        m_deferredDeletes.clear();
+        connections.clear();
     }
 
     void TcpConnectionSet::ForEachConnection(const ConnectionVisitor& visitor)
     {
-        for (auto& [id, connection] : m_connections)
+        // The visitor may delete connections, the one it visits included: the walk goes over the ids it
+        // started with and skips those that are gone.
+        std::vector<ConnectionId> ids;
+        ids.reserve(m_connections.size());
+        for (const auto& [id, connection] : m_connections)
         {
-            visitor(*connection);
+            ids.push_back(id);
+        }
+        for (const ConnectionId id : ids)
+        {
+            const auto found = m_connections.find(id);
+            if (found != m_connections.end())
+            {
+                visitor(*found->second);
+            }
         }
     }
 
@@ -94,9 +125,17 @@ namespace VqNetworking
         VQ_Assert(connection->GetRegisteredSocketFd() == socketFd, "Connection list is corrupt, mismatched socket file descriptors detected");
         m_connectionsBySocketFd.erase(socketFd);
         connection->SetRegisteredSocketFd(InvalidSocketFd);
+        if (m_descriptorRemoved)
+        {
+            m_descriptorRemoved(socketFd);
+        }
         const auto found = m_connections.find(connection->GetConnectionId());
         std::unique_ptr<TcpConnection> owned = std::move(found->second);
         m_connections.erase(found);
+        if (m_deferDepth > 0)
+        {
+            m_deferredDeletes.push_back(std::move(owned));
+        }
         return true;
     }
 
@@ -111,10 +150,19 @@ namespace VqNetworking
         TcpConnection& connection = *found->second;
         VQ_NET_LOG_TAGGED("TcpConnectionSet", "Deleting Tcp connection (%u : %d)", connectionId, connection.GetRegisteredSocketFd());
         VQ_Assert(connection.GetConnectionId() == connectionId, "Connection list is corrupt, mismatched connection identifiers detected");
-        m_connectionsBySocketFd.erase(connection.GetRegisteredSocketFd());
+        const SocketFd socketFd = connection.GetRegisteredSocketFd();
+        m_connectionsBySocketFd.erase(socketFd);
         connection.SetRegisteredSocketFd(InvalidSocketFd);
+        if (m_descriptorRemoved && socketFd != InvalidSocketFd)
+        {
+            m_descriptorRemoved(socketFd);
+        }
         std::unique_ptr<TcpConnection> owned = std::move(found->second);
         m_connections.erase(found);
+        if (m_deferDepth > 0)
+        {
+            m_deferredDeletes.push_back(std::move(owned));
+        }
         return true;
     }
 } // namespace VqNetworking

@@ -5,9 +5,11 @@
 
 #include <VqNetworking/ConnectionLayer/IConnectionSet.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace VqNetworking
 {
@@ -16,6 +18,9 @@ namespace VqNetworking
     class TcpConnectionSet final : public IConnectionSet
     {
     public:
+        //! Told the registered descriptor of every connection the set deletes, before the connection is destroyed.
+        using DescriptorRemovedHandler = std::function<void(SocketFd)>;
+
         TcpConnectionSet();
         ~TcpConnectionSet() override;
 
@@ -32,9 +37,19 @@ namespace VqNetworking
         TcpConnection* GetTcpConnection(ConnectionId connectionId) const;
         void Clear();
 
+        //! While deferring, a deleted connection leaves both maps at once but is destroyed only when the
+        //! outermost deferral ends: the interface defers over its update, so that a listener may delete the
+        //! connection it is handed without destroying it under the code that handed it over.
+        void BeginDeferringDeletes() { ++m_deferDepth; }
+        void EndDeferringDeletes();
+        void SetDescriptorRemovedHandler(DescriptorRemovedHandler handler) { m_descriptorRemoved = std::move(handler); }
+
     private:
         ConnectionId m_lastConnectionId = InvalidConnectionId;
         std::map<ConnectionId, std::unique_ptr<TcpConnection>> m_connections;
         std::unordered_map<SocketFd, TcpConnection*> m_connectionsBySocketFd;
+        DescriptorRemovedHandler m_descriptorRemoved;
+        int m_deferDepth = 0;
+        std::vector<std::unique_ptr<TcpConnection>> m_deferredDeletes;
     };
 } // namespace VqNetworking

@@ -87,8 +87,9 @@ namespace VqNetworking
     void TcpListenThread::OnUpdate(VQ::TimeMs updateRate)
     {
         {
+            // A port that cannot be opened is tried again at the next update; the ports that are open go on
+            // accepting meanwhile, instead of all waiting for the one that fails.
             std::scoped_lock lock(m_portsMutex);
-            bool failed = false;
             for (auto& port : m_ports)
             {
                 if (port->m_networkInterface && !port->m_socket.IsOpen())
@@ -100,13 +101,8 @@ namespace VqNetworking
                     else
                     {
                         port->m_socket.Close();
-                        failed = true;
                     }
                 }
-            }
-            if (failed)
-            {
-                return;
             }
         }
         const auto start = static_cast<VQ::s64>(SteadyNowMs());

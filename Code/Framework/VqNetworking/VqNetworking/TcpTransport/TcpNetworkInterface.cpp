@@ -26,6 +26,9 @@ namespace VqNetworking
         , m_connectionListener(listener)
         , m_listenThread(listenThread)
     {
+        // However a connection leaves the set, its descriptor leaves the wait: the closed descriptor would fail
+        // every later select, and the system hands the number out again.
+        m_connectionSet.SetDescriptorRemovedHandler([this](SocketFd socketFd) { m_socketManager.RemoveSocket(socketFd); });
     }
 
     TcpNetworkInterface::~TcpNetworkInterface()
@@ -87,7 +90,7 @@ namespace VqNetworking
 
     void TcpNetworkInterface::QueueRemove(const TcpConnection& connection, DisconnectReason reason)
     {
-        m_pendingRemoves.push_back({ connection.GetRegisteredSocketFd(), reason });
+        m_pendingRemoves.push_back({ connection.GetConnectionId(), reason });
     }
 
     void TcpNetworkInterface::AcceptPendingConnections()
@@ -128,6 +131,8 @@ namespace VqNetworking
     void TcpNetworkInterface::Update()
     {
         const VQ::TimeMs start = Now();
+        // A listener may delete the connection it is handed: it is destroyed when the update is done with it.
+        m_connectionSet.BeginDeferringDeletes();
         AcceptPendingConnections();
         m_socketManager.ProcessEvents(
             VQ::TimeMs{ 0 },
@@ -146,6 +151,7 @@ namespace VqNetworking
                 }
             });
         FlushQueuedRemoves();
+        m_connectionSet.EndDeferringDeletes();
         m_statistics.m_connectionCount = m_connectionSet.GetConnectionCount();
         m_statistics.m_updateTimeMs += static_cast<VQ::s64>(Now()) - static_cast<VQ::s64>(start);
     }
@@ -156,13 +162,15 @@ namespace VqNetworking
         removes.swap(m_pendingRemoves);
         for (const PendingRemove& remove : removes)
         {
-            if (!m_connectionSet.GetConnectionBySocketFd(remove.m_socketFd))
+            // A connection deleted meanwhile (through the set) has nothing left to remove.
+            const TcpConnection* connection = m_connectionSet.GetTcpConnection(remove.m_connectionId);
+            if (!connection)
             {
                 continue;
             }
-            VQ_NET_LOG_INFO("Removing socket %d due to %s", remove.m_socketFd, remove.m_reason > DisconnectReason::MAX ? "" : ToString(remove.m_reason));
-            m_socketManager.RemoveSocket(remove.m_socketFd);
-            m_connectionSet.DeleteConnectionBySocketFd(remove.m_socketFd);
+            VQ_NET_LOG_INFO("Removing socket %d due to %s", connection->GetRegisteredSocketFd(),
+                remove.m_reason > DisconnectReason::MAX ? "" : ToString(remove.m_reason));
+            m_connectionSet.DeleteConnection(remove.m_connectionId); // which takes the descriptor out of the wait
         }
     }
 

@@ -64,9 +64,11 @@ namespace VqNetworking
         InterfaceStatistics& GetMutableStatistics() { return m_statistics; }
 
     private:
+        //! Held by id: a connection may disconnect before the set has registered its descriptor (from the
+        //! listener's OnConnect), and a descriptor number may pass to a newer connection once it is closed.
         struct PendingRemove
         {
-            SocketFd m_socketFd = InvalidSocketFd;
+            ConnectionId m_connectionId = InvalidConnectionId;
             DisconnectReason m_reason = DisconnectReason::None;
         };
 

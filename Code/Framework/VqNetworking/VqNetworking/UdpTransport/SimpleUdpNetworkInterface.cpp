@@ -25,6 +25,7 @@ namespace VqNetworking
     void SimpleUdpNetworkInterface::Update()
     {
         std::scoped_lock lock(m_connectionSetMutex);
+        const DeferredDeletes deferred(m_connectionSet);
         VQ::TimeMs start{ 0 };
         const UdpReaderThread::ReceivedPackets* packets = nullptr;
         if (!BeginUpdate(start, packets))
@@ -34,6 +35,12 @@ namespace VqNetworking
         for (const UdpReaderThread::ReceivedPacket& packet : *packets)
         {
             UdpConnection* connection = m_connectionSet.GetUdpConnection(m_connectionId);
+            if (!connection)
+            {
+                // Without a connection of its own, a listening interface hands a peer it accepted its datagrams,
+                // instead of taking it for a new peer at each one.
+                connection = m_connectionSet.GetConnection(packet.m_address);
+            }
             if (!connection)
             {
                 AcceptConnection(packet.m_address, packet.m_data, packet.m_size);

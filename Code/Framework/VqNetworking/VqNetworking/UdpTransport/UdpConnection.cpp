@@ -134,7 +134,8 @@ namespace VqNetworking
     void UdpConnection::UpdateHeartbeat()
     {
         const VQ::u32 limit = net_UdpMaxUnackedPacketCount.Get();
-        if (m_receivedSinceLastSend < limit)
+        // Nothing received since the last send leaves nothing to acknowledge, whatever the limit (0 included).
+        if (m_receivedSinceLastSend == 0 || m_receivedSinceLastSend < limit)
         {
             return;
         }

@@ -4,23 +4,54 @@
 
 #include <VqCore/Debug/Report.h>
 
+#include <vector>
+
 namespace VqNetworking
 {
     UdpConnectionSet::UdpConnectionSet() = default;
 
     UdpConnectionSet::~UdpConnectionSet() { Clear(); }
 
+    void UdpConnectionSet::EndDeferringDeletes()
+    {
+        if (--m_deferDepth > 0)
+        {
+            return;
+        }
+        // Destroying them may report to the listener, which may delete more: those go at once.
+        std::vector<std::unique_ptr<UdpConnection>> deleted;
+        deleted.swap(m_deferredDeletes);
+    }
+
     void UdpConnectionSet::Clear()
     {
+        // The set is empty before any connection is destroyed: a connected one reports its deletion to the
+        // listener, which may look at the set, or delete from it, while the others are being destroyed.
         m_connectionsByAddress.clear();
+        auto connections = std::move(m_connectionsById);
         m_connectionsById.clear();
+        auto deferred = std::move(m_deferredDeletes);
+        m_deferredDeletes.clear();
+        connections.clear();
     }
 
     void UdpConnectionSet::ForEachConnection(const ConnectionVisitor& visitor)
     {
-        for (auto& [id, connection] : m_connectionsById)
+        // The visitor may delete connections, the one it visits included: the walk goes over the ids it
+        // started with and skips those that are gone.
+        std::vector<ConnectionId> ids;
+        ids.reserve(m_connectionsById.size());
+        for (const auto& [id, connection] : m_connectionsById)
         {
-            visitor(*connection);
+            ids.push_back(id);
+        }
+        for (const ConnectionId id : ids)
+        {
+            const auto found = m_connectionsById.find(id);
+            if (found != m_connectionsById.end())
+            {
+                visitor(*found->second);
+            }
         }
     }
 
@@ -39,7 +70,10 @@ namespace VqNetworking
         // The connection is destroyed outside the map, so that what it reports finds a consistent set.
         std::unique_ptr<UdpConnection> owned = std::move(found->second);
         m_connectionsById.erase(found);
-        owned.reset();
+        if (m_deferDepth > 0)
+        {
+            m_deferredDeletes.push_back(std::move(owned));
+        }
         return true;
     }
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace VqNetworking
 {
@@ -34,9 +35,17 @@ namespace VqNetworking
         //! Destroys every connection.
         void Clear();
 
+        //! While deferring, a deleted connection leaves both maps at once but is destroyed only when the
+        //! outermost deferral ends: the interface defers over its update, so that a listener may delete the
+        //! connection it is handed without destroying it under the code that handed it over.
+        void BeginDeferringDeletes() { ++m_deferDepth; }
+        void EndDeferringDeletes();
+
     private:
         ConnectionId m_lastConnectionId = InvalidConnectionId;
         std::map<ConnectionId, std::unique_ptr<UdpConnection>> m_connectionsById;
         std::unordered_map<IpAddress, UdpConnection*, IpAddressHash> m_connectionsByAddress;
+        int m_deferDepth = 0;
+        std::vector<std::unique_ptr<UdpConnection>> m_deferredDeletes;
     };
 } // namespace VqNetworking

@@ -18,6 +18,8 @@ namespace VqNetworking
     namespace
     {
         constexpr VQ::u32 MaxChunkCount = 255;
+        //! What a chunk's own datagram adds to its bytes: the flag byte, a reliable header and the chunk's fields.
+        constexpr VQ::u32 ChunkDatagramOverhead = 1 + 13 + 10;
     } // namespace
 
     UdpFragmentQueue::UdpFragmentQueue()
@@ -34,7 +36,9 @@ namespace VqNetworking
     bool UdpFragmentQueue::CutIntoChunks(const VQ::u8* datagram, VQ::u32 size, VQ::u32 mtu, SequenceId unfragmentedSequence,
         SequenceId fragmentSequence, const ChunkSender& send)
     {
-        const VQ::u32 overhead = net_FragmentedHeaderOverhead.Get();
+        // Never less than a chunk's datagram really adds: a chunk that did not fit the MTU would be cut again,
+        // and its first chunk again, without end.
+        const VQ::u32 overhead = std::max(net_FragmentedHeaderOverhead.Get(), ChunkDatagramOverhead);
         if (mtu <= overhead || size == 0)
         {
             return false;
@@ -144,6 +148,12 @@ namespace VqNetworking
         if (!reader.SerializeObject(header, "Header"))
         {
             VQ_NET_LOG_TAGGED("NET_FragmentQueue", "Reconstructed fragmented packet failed header serialization");
+            return PacketDispatchResult::Failed;
+        }
+        if (header.GetPacketType() == CorePackets::Fragmented)
+        {
+            // No sender cuts a chunk again; reassembling chunks nested in chunks would go as deep as a peer nests them.
+            VQ_NET_LOG_TAGGED("NET_FragmentQueue", "Reconstructed fragmented packet is itself a fragment");
             return PacketDispatchResult::Failed;
         }
         hooks.GetPacketIdWindow().ProcessReceivedHeader(

@@ -15,6 +15,7 @@
 #include <VqCore/Interface/Interface.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace VqNetworking
 {
@@ -185,7 +186,7 @@ namespace VqNetworking
     {
         connection.SetConnectionState(ConnectionState::Disconnecting);
         std::scoped_lock lock(m_queuedDisconnectsMutex);
-        m_queuedDisconnects.push_back({ &connection, reason, side });
+        m_queuedDisconnects.push_back({ connection.GetConnectionId(), reason, side });
     }
 
     bool UdpNetworkInterface::BeginUpdate(VQ::TimeMs& start, const UdpReaderThread::ReceivedPackets*& packets)
@@ -204,6 +205,7 @@ namespace VqNetworking
     void UdpNetworkInterface::Update()
     {
         std::scoped_lock lock(m_connectionSetMutex);
+        const DeferredDeletes deferred(m_connectionSet);
         VQ::TimeMs start{ 0 };
         const UdpReaderThread::ReceivedPackets* packets = nullptr;
         if (!BeginUpdate(start, packets))
@@ -255,8 +257,15 @@ namespace VqNetworking
         }
         for (const QueuedDisconnect& disconnect : disconnects)
         {
-            m_connectionListener.OnDisconnect(disconnect.m_connection, disconnect.m_reason, disconnect.m_side);
-            m_connectionSet.DeleteConnection(disconnect.m_connection->GetConnectionId());
+            // A connection deleted meanwhile (by the application through the set, or by a listener's call
+            // while an earlier one was reported) has nothing left to report.
+            UdpConnection* connection = m_connectionSet.GetUdpConnection(disconnect.m_connectionId);
+            if (!connection)
+            {
+                continue;
+            }
+            m_connectionListener.OnDisconnect(connection, disconnect.m_reason, disconnect.m_side);
+            m_connectionSet.DeleteConnection(disconnect.m_connectionId);
         }
 
         const UdpSocket::TrafficCounters traffic = m_socket->GetTrafficCounters();
@@ -315,13 +324,17 @@ namespace VqNetworking
         {
             return;
         }
-        timer->m_nextTimeoutTimeMs = VQ::TimeMs{ Ms(start) + Ms(timer->m_timeoutMs) };
+        timer->m_nextTimeoutTimeMs = TimeoutQueue::ExpiryAfter(start, timer->m_timeoutMs);
         connection.SetUnackedHeartbeats(0);
 
         const PacketType type = header.GetPacketType();
         const PacketDispatchResult result = type >= CorePackets::MaxCorePacketType
             ? m_connectionListener.OnPacketReceived(&connection, header, reader)
             : connection.HandleCorePacket(m_connectionListener, header, reader);
+        if (m_connectionSet.GetUdpConnection(connection.GetConnectionId()) != &connection)
+        {
+            return; // the listener deleted the connection: nothing more is done with it
+        }
         if (result == PacketDispatchResult::Handled)
         {
             connection.UpdateHeartbeat();
@@ -439,7 +452,15 @@ namespace VqNetworking
     void UdpNetworkInterface::RegisterWithTimeoutQueue(ConnectionId connectionId, PacketId packetId, bool unreliable, const ConnectionMetrics& metrics)
     {
         const float scaled = metrics.m_roundTrip.GetLatency() * 1000.0f * net_RttFudgeScalar.Get();
-        const VQ::s64 timeoutMs = std::max(Ms(net_MinPacketTimeoutMs.Get()), static_cast<VQ::s64>(scaled));
+        // The product converts only when the signed 64-bit milliseconds hold it: beyond them the timeout is
+        // their end, and a product that is no number (or below the minimum) leaves the minimum.
+        const VQ::s64 minimumMs = Ms(net_MinPacketTimeoutMs.Get());
+        VQ::s64 timeoutMs = minimumMs;
+        if (scaled > static_cast<float>(minimumMs))
+        {
+            constexpr float Beyond = static_cast<float>(std::numeric_limits<VQ::s64>::max()); // 2^63
+            timeoutMs = scaled >= Beyond ? std::numeric_limits<VQ::s64>::max() : static_cast<VQ::s64>(scaled);
+        }
         VQ_NET_LOG_TAGGED("NET_Debug", "Registering packetId %u with timeout %u", packetId, static_cast<unsigned>(timeoutMs));
         const VQ::u64 userData = static_cast<VQ::u64>(packetId) | (static_cast<VQ::u64>(connectionId & 0x7FFFFFFF) << 32) |
             (unreliable ? 0 : ReliableTimerBit);
@@ -470,6 +491,16 @@ namespace VqNetworking
         {
             connection.Disconnect(DisconnectReason::ReliableQueueFull, DisconnectSide::Local);
         }
+        // A reliable packet that does not leave keeps no copy: no timer would ever resend it, and a copy
+        // waiting for an acknowledgement that cannot come would hold the reliable window shut.
+        const auto NotSent = [&]
+        {
+            if (!unreliable)
+            {
+                connection.GetReliableQueue().Forget(packetId);
+            }
+            return InvalidPacketId;
+        };
         DtlsEndpoint& endpoint = connection.GetDtlsEndpoint();
         if (endpoint.HandshakePending() && !IsHandshakeType(type) && type != CorePackets::Fragmented)
         {
@@ -484,18 +515,18 @@ namespace VqNetworking
         if (!writer.SerializeObject(header.GetPacketFlags(), "PacketFlags"))
         {
             VQ_NET_LOG_ERROR("PacketId %u failed flag serialization and will not be sent", packetId);
-            return InvalidPacketId;
+            return NotSent();
         }
         if (!writer.SerializeObject(header, "Header"))
         {
             VQ_NET_LOG_ERROR("PacketId %u failed header serialization and will not be sent", packetId);
-            return InvalidPacketId;
+            return NotSent();
         }
         // Writing only reads the packet's fields, so the caller's packet is not changed.
         if (!writer.SerializeObject(const_cast<IPacket&>(packet), "Payload"))
         {
             VQ_NET_LOG_ERROR("PacketId %u failed payload serialization and will not be sent", packetId);
-            return InvalidPacketId;
+            return NotSent();
         }
         const VQ::u32 encodedSize = writer.GetSize();
 
@@ -515,7 +546,7 @@ namespace VqNetworking
             if (!cut)
             {
                 VQ_NET_LOG_ERROR("PacketId %u failed payload serialization and will not be sent", packetId);
-                return InvalidPacketId;
+                return NotSent();
             }
             return packetId;
         }
@@ -531,7 +562,7 @@ namespace VqNetworking
             if (!flagWriter.SerializeObject(compressedFlags.GetPacketFlags(), "PacketFlags"))
             {
                 VQ_NET_LOG_ERROR("PacketId %u failed flag serialization for compression and will not be sent", packetId);
-                return InvalidPacketId;
+                return NotSent();
             }
             const VQ::u32 flagSize = flagWriter.GetSize();
             VQ_Assert(flagSize == 1, "Flag bitfield should serialize to one byte");
@@ -543,7 +574,7 @@ namespace VqNetworking
             if (error != CompressorSuccess)
             {
                 VQ_NET_LOG_ERROR("Failed to compress packet with error %d", error);
-                return InvalidPacketId;
+                return NotSent();
             }
             if (compressedSize < bodySize)
             {
@@ -568,7 +599,7 @@ namespace VqNetworking
         {
             // Nothing or an error: either way the datagram did not leave.
             VQ_NET_LOG_ERROR("PacketId %u failed to send on the socket", packetId);
-            return InvalidPacketId;
+            return NotSent();
         }
         RegisterWithTimeoutQueue(connection.GetConnectionId(), packetId, unreliable, connection.GetMetrics());
         connection.RecordSend(packetId, static_cast<VQ::u32>(sent) + IpAndUdpHeaderSize, unreliable);

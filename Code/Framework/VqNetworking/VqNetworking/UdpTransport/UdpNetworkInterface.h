@@ -94,13 +94,30 @@ namespace VqNetworking
         std::unique_ptr<UdpSocket> m_socket;
 
     private:
+        //! Held by id: the application may delete the connection through the set before the update reports it.
         struct QueuedDisconnect
         {
-            UdpConnection* m_connection = nullptr;
+            ConnectionId m_connectionId = InvalidConnectionId;
             DisconnectReason m_reason = DisconnectReason::None;
             DisconnectSide m_side = DisconnectSide::Local;
         };
 
+    protected:
+        //! Over an update, connections deleted through the set (by a listener, say) are destroyed only at its end.
+        struct DeferredDeletes
+        {
+            explicit DeferredDeletes(UdpConnectionSet& set)
+                : m_set(set)
+            {
+                m_set.BeginDeferringDeletes();
+            }
+            ~DeferredDeletes() { m_set.EndDeferringDeletes(); }
+            DeferredDeletes(const DeferredDeletes&) = delete;
+            DeferredDeletes& operator=(const DeferredDeletes&) = delete;
+            UdpConnectionSet& m_set;
+        };
+
+    private:
         static void Add(VQ::u64& counter, VQ::u64 amount) { std::atomic_ref<VQ::u64>(counter).fetch_add(amount); }
         static void Add(VQ::s64& counter, VQ::s64 amount) { std::atomic_ref<VQ::s64>(counter).fetch_add(amount); }
 
