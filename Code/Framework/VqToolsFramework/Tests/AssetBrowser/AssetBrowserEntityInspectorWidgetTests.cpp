@@ -19,6 +19,7 @@
 #include <Common/TempFolder.h>
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 #include <Editor/HostileNames.h>
 
 #include <QApplication>
@@ -390,7 +391,7 @@ namespace
         tree->expandAll();
         QTreeWidgetItem* productSection = tree->topLevelItem(2);
         QTreeWidgetItem* product = productSection->child(1);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+        ASSERT_TRUE(VqTest::ShowExposed(panel));
 
         auto doubleClick = [tree](QTreeWidgetItem* item)
         {

@@ -223,7 +223,7 @@ namespace
         m_panel.AddLogTab(TabSettings("Log", "", ""));
         auto* tab = qobject_cast<LP::StyledLogTab*>(m_panel.widget(0));
         ASSERT_NE(tab, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_panel));
+        ASSERT_TRUE(VqTest::ShowExposed(m_panel));
         QStringList offered;
         VqTest::AnswerNextPopup([&](QWidget* window) {
             auto* menu = qobject_cast<QMenu*>(window);

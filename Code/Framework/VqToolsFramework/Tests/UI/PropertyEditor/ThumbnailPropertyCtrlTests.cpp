@@ -3,6 +3,7 @@
 #include <VqToolsFramework/UI/UICore/AspectRatioAwarePixmapWidget.h>
 
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 #include "../../Thumbnails/ThumbnailTestSupport.h"
 
 #include <QEnterEvent>
@@ -57,7 +58,7 @@ namespace
 
     TEST_F(ThumbnailPropertyCtrlTest, ExactlyOnePictureShowsForKeyAndCustomState)
     {
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+        ASSERT_TRUE(VqTest::ShowExposed(*m_window));
         EXPECT_EQ(m_control->size(), QSize(24, 24));
         EXPECT_TRUE(m_control->GetEmptyThumbnail()->isVisible());
         EXPECT_FALSE(m_control->GetEmptyThumbnail()->pixmap(Qt::ReturnByValue).isNull()) << "the empty-slot line is compiled in";
@@ -79,7 +80,7 @@ namespace
 
     TEST_F(ThumbnailPropertyCtrlTest, HoveringShowsTheMatchingPreviewBesideTheControl)
     {
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+        ASSERT_TRUE(VqTest::ShowExposed(*m_window));
         Hover();
         EXPECT_FALSE(m_control->GetEnlargedThumbnail()->isVisible());
         EXPECT_FALSE(m_control->GetEnlargedCustomThumbnail()->isVisible()) << "nothing to preview";
@@ -105,7 +106,7 @@ namespace
 
     TEST_F(ThumbnailPropertyCtrlTest, TheArrowWidensTheControlAndOnlyAnEnabledControlReportsClicks)
     {
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+        ASSERT_TRUE(VqTest::ShowExposed(*m_window));
         m_control->ShowDropDownArrow(true);
         EXPECT_EQ(m_control->width(), 40);
         EXPECT_TRUE(m_control->GetDropDownArrow()->isVisible());
