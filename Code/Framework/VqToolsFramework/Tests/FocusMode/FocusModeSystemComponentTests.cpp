@@ -12,6 +12,8 @@
 
 #include <VqCore/Interface/Interface.h>
 
+#include <Component/TransformStandIn.h>
+
 namespace VqTest
 {
     using VqToolsFramework::FocusModeInterface;
@@ -130,6 +132,21 @@ namespace VqTest
         EXPECT_TRUE(m_focus.IsFocusRoot(VQ::EntityId(2)));
         EXPECT_FALSE(m_focus.IsFocusRoot(VQ::EntityId(1)));
         EXPECT_FALSE(VqToolsFramework::IsInFocusSubTree(VQ::EntityId(4), VQ::EntityId())) << "an invalid root holds nothing";
+    }
+
+    // Stored transform parents may name each other; the question still gets its answer.
+    TEST_F(FocusModeTest, AnEntityBelowParentsThatLoopIsAnsweredWithoutWalkingForEver)
+    {
+        TransformStandIn first(VQ::EntityId(70));
+        TransformStandIn second(VQ::EntityId(71));
+        TransformStandIn below(VQ::EntityId(72));
+        first.m_parentId = VQ::EntityId(71);
+        second.m_parentId = VQ::EntityId(70);
+        below.m_parentId = VQ::EntityId(70);
+        EXPECT_FALSE(VqToolsFramework::IsInFocusSubTree(VQ::EntityId(72), VQ::EntityId(1)));
+        EXPECT_TRUE(VqToolsFramework::IsInFocusSubTree(VQ::EntityId(72), VQ::EntityId(71)));
+        m_focus.SetFocusRoot(VQ::EntityId(2));
+        EXPECT_FALSE(m_focus.IsInFocusSubTree(VQ::EntityId(72)));
     }
 
     TEST_F(FocusModeTest, TheModelsChildChangesPatchTheListUntilTheNextRebuild)

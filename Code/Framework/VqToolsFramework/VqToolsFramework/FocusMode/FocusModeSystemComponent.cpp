@@ -2,6 +2,7 @@
 
 #include <VqToolsFramework/ComponentMode/ViewportEditorModeTrackerInterface.h>
 #include <VqToolsFramework/Entity/EditorEntityContextBus.h>
+#include <VqToolsFramework/Entity/EditorEntityHelpers.h>
 #include <VqToolsFramework/Entity/EditorEntityInfoBus.h>
 #include <VqToolsFramework/FocusMode/FocusModeNotificationBus.h>
 
@@ -17,17 +18,15 @@ namespace VqToolsFramework
 {
     bool IsInFocusSubTree(VQ::EntityId entityId, VQ::EntityId focusRootId)
     {
-        while (entityId.IsValid())
-        {
-            if (entityId == focusRootId)
+        // Transform parents come from stored data: a loop above the entity ends the walk.
+        bool found = false;
+        VisitParentChain(entityId, GetTransformParentId,
+            [&found, focusRootId](const VQ::EntityId& ancestor)
             {
-                return true;
-            }
-            VQ::EntityId parentId;
-            VQ::TransformBus::EventResult(parentId, entityId, &VQ::TransformInterface::GetParentId);
-            entityId = parentId;
-        }
-        return false;
+                found = ancestor == focusRootId;
+                return !found;
+            });
+        return found;
     }
 
     FocusModeSystemComponent::~FocusModeSystemComponent()
