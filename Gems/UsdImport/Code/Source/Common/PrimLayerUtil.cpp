@@ -52,6 +52,14 @@ namespace UsdImport
 
         for (const auto& [source, target] : context.copyList)
         {
+            // A texture that already is its copy (a packaged file packaged again
+            // into the folder that holds it) stays as it is: the file system
+            // refuses to copy a file onto itself.
+            std::error_code unknown;
+            if (fs::equivalent(source, target, unknown))
+            {
+                continue;
+            }
             fs::copy_file(source, target, fs::copy_options::overwrite_existing);
         }
         return destination;

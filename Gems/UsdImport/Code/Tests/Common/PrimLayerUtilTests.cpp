@@ -176,4 +176,26 @@ namespace
         EXPECT_TRUE(root->GetPrimAtPath(SdfPath("/a/meshA")));
         EXPECT_TRUE(root->GetPrimAtPath(SdfPath("/a/meshB")));
     }
+
+    TEST_F(PrimLayerUtilTest, PackagedFileCanBePackagedAgainIntoItsOwnFolder)
+    {
+        // The copy of a texture is then the texture itself: it stays, and the
+        // packaging succeeds with the same layout.
+        WriteFile(Path("src/skin.png"), "skin");
+        {
+            UsdStageRefPtr stage = UsdStage::CreateNew(Path("src/hand.usda").string());
+            stage->SetDefaultPrim(UsdGeomXform::Define(stage, SdfPath("/hand")).GetPrim());
+            AddTexture(stage, "first", "skin.png");
+            ASSERT_TRUE(stage->Save());
+        }
+        const fs::path meshes = Path("out/meshes");
+        const fs::path packaged = UsdImport::CopyUsdWithDependencies(Path("src/hand.usda").string(), meshes);
+        ASSERT_EQ(packaged, meshes / "hand.usda");
+        EXPECT_EQ(UsdImport::CopyUsdWithDependencies(packaged.string(), meshes), packaged);
+        std::ifstream skin(meshes / "hand/texture/skin.png");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(skin), {}), "skin");
+        UsdStageRefPtr result = UsdStage::Open(packaged.string());
+        ASSERT_TRUE(result);
+        EXPECT_EQ(TextureFile(result, "first"), "hand/texture/skin.png");
+    }
 } // namespace
