@@ -97,7 +97,22 @@ namespace UsdImport
 
     MeshLibraryContext::~MeshLibraryContext()
     {
-        t_context = m_outer;
+        // Contexts usually end innermost first; one that ends before a context
+        // opened inside it is taken out of the chain, so that none is left
+        // pointing to it.
+        if (t_context == this)
+        {
+            t_context = m_outer;
+            return;
+        }
+        for (const MeshLibraryContext* inner = t_context; inner != nullptr; inner = inner->m_outer)
+        {
+            if (inner->m_outer == this)
+            {
+                inner->m_outer = m_outer;
+                return;
+            }
+        }
     }
 
     std::string MeshLibraryMessageText(const std::string& line)

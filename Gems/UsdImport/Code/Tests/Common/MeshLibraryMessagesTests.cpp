@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,5 +70,21 @@ namespace
         }
         EXPECT_EQ(counts, (std::map<std::string, int>{ { "Mesh: level of detail of /a: a face left out (complex edge)", kLines },
                                                        { "Mesh: level of detail of /b: a face left out (complex edge)", kLines } }));
+    }
+
+    TEST(MeshLibraryMessages, AContextThatEndsBeforeAnInnerOneLeavesNoneNamingIt)
+    {
+        VqTest::RecordingTrace trace;
+        auto outer = std::make_unique<UsdImport::MeshLibraryContext>("mesh file /m/first.stl");
+        auto inner = std::make_unique<UsdImport::MeshLibraryContext>("mesh file /m/second.stl");
+        outer.reset();
+        omerr() << "PolyMeshT::add_face: complex edge" << std::endl;
+        inner.reset();
+        omerr() << "PolyMeshT::add_face: complex vertex" << std::endl;
+        EXPECT_EQ((std::vector<std::string>{
+                      "Mesh: mesh file /m/second.stl: a face left out (complex edge)",
+                      "Mesh: the mesh library: a face left out (complex vertex)",
+                  }),
+                  trace.Warnings());
     }
 } // namespace
