@@ -4,8 +4,9 @@
 
 #include <OpenMesh/Core/System/omstream.hh>
 
-#include <iostream>
 #include <mutex>
+#include <streambuf>
+#include <string>
 #include <string_view>
 
 namespace UsdImport
@@ -14,24 +15,64 @@ namespace UsdImport
     {
         thread_local const MeshLibraryContext* t_context = nullptr;
 
-        //! Where OpenMesh's error stream writes once routed: each line it
-        //! hands over (it hands them over at every line break) to the trace.
-        struct TraceTarget
+        //! One warning per line of the calling thread.
+        void Report(const std::string& line)
         {
-            TraceTarget& operator<<(const std::string& text)
+            if (!line.empty())
             {
-                std::string_view rest(text);
-                while (!rest.empty())
+                VQ_Warning("Mesh", false, "%s", MeshLibraryMessageText(line).c_str());
+            }
+        }
+
+        //! What OpenMesh's error stream writes into once routed. The stream is one for
+        //! the process, but its text is gathered line by line for each thread apart:
+        //! the library's own buffer mixes the characters of threads that write at
+        //! once, and would hand a line to the context of whichever thread ended it.
+        class LineBuffer : public std::streambuf
+        {
+        protected:
+            int_type overflow(int_type c) override
+            {
+                if (!traits_type::eq_int_type(c, traits_type::eof()))
                 {
-                    const std::size_t end = rest.find('\n');
-                    const std::string_view line = rest.substr(0, end);
-                    if (!line.empty())
-                    {
-                        VQ_Warning("Mesh", false, "%s", MeshLibraryMessageText(std::string(line)).c_str());
-                    }
-                    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+                    Append(traits_type::to_char_type(c));
                 }
-                return *this;
+                return traits_type::not_eof(c);
+            }
+
+            std::streamsize xsputn(const char* text, std::streamsize count) override
+            {
+                for (std::streamsize i = 0; i < count; ++i)
+                {
+                    Append(text[i]);
+                }
+                return count;
+            }
+
+            // A flush hands over the part of a line written so far, as the library's own buffer does.
+            int sync() override
+            {
+                Report(Line());
+                Line().clear();
+                return 0;
+            }
+
+        private:
+            static std::string& Line()
+            {
+                thread_local std::string line;
+                return line;
+            }
+
+            static void Append(char c)
+            {
+                if (c == '\n')
+                {
+                    Report(Line());
+                    Line().clear();
+                    return;
+                }
+                Line() += c;
             }
         };
 
@@ -39,9 +80,9 @@ namespace UsdImport
         {
             static std::once_flag once;
             std::call_once(once, []() {
-                static TraceTarget target;
-                omerr().disconnect(std::cerr);
-                omerr().connect(target);
+                static LineBuffer buffer;
+                omerr().flush();
+                omerr().rdbuf(&buffer);
             });
         }
     } // namespace
@@ -56,7 +97,22 @@ namespace UsdImport
 
     MeshLibraryContext::~MeshLibraryContext()
     {
-        t_context = m_outer;
+        // Contexts usually end innermost first; one that ends before a context
+        // opened inside it is taken out of the chain, so that none is left
+        // pointing to it.
+        if (t_context == this)
+        {
+            t_context = m_outer;
+            return;
+        }
+        for (const MeshLibraryContext* inner = t_context; inner != nullptr; inner = inner->m_outer)
+        {
+            if (inner->m_outer == this)
+            {
+                inner->m_outer = m_outer;
+                return;
+            }
+        }
     }
 
     std::string MeshLibraryMessageText(const std::string& line)

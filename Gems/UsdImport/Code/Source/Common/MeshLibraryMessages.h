@@ -26,7 +26,8 @@ namespace UsdImport
 
     private:
         std::string m_context;
-        const MeshLibraryContext* m_outer = nullptr;
+        //! The context this one was opened in; changed when that one ends first.
+        mutable const MeshLibraryContext* m_outer = nullptr;
 
         friend std::string MeshLibraryMessageText(const std::string& line);
     };

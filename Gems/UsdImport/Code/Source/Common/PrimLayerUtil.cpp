@@ -8,6 +8,7 @@
 #include <pxr/usd/usdShade/shader.h>
 
 #include <algorithm>
+#include <cctype>
 #include <stdexcept>
 
 namespace UsdImport
@@ -23,6 +24,23 @@ namespace UsdImport
 
         //! One text per file, however the arc spells its path.
         std::string LayerKey(const fs::path& layer) { return fs::weakly_canonical(layer).string(); }
+
+        //! The file whose name a packaged layer takes. A layer inside a .usdz package
+        //! (the package itself, or a path into it) becomes a text layer named after the
+        //! package: a package cannot be written by an export, which writes text layers.
+        fs::path ExportedName(const fs::path& layer)
+        {
+            const std::string package = GetUsdzPackagePath(layer.string());
+            fs::path name = package.empty() ? layer : fs::path(package);
+            std::string extension = name.extension().string();
+            std::transform(extension.begin(), extension.end(), extension.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            if (extension == ".usdz")
+            {
+                name.replace_extension(".usda");
+            }
+            return name;
+        }
     } // namespace
 
     fs::path CopyUsdWithDependencies(const std::string& usdFile, const fs::path& meshesFolder)
@@ -39,7 +57,7 @@ namespace UsdImport
 
     fs::path PackageStage(UsdPackageContext& context, const UsdStageRefPtr& stage)
     {
-        const fs::path root = RootLayerPath(stage);
+        const fs::path root = ExportedName(RootLayerPath(stage));
         context.assetFolder = context.meshesFolder / root.stem();
         context.textureFolder = context.assetFolder / "texture";
         fs::create_directories(context.meshesFolder);
@@ -52,6 +70,14 @@ namespace UsdImport
 
         for (const auto& [source, target] : context.copyList)
         {
+            // A texture that already is its copy (a packaged file packaged again
+            // into the folder that holds it) stays as it is: the file system
+            // refuses to copy a file onto itself.
+            std::error_code unknown;
+            if (fs::equivalent(source, target, unknown))
+            {
+                continue;
+            }
             fs::copy_file(source, target, fs::copy_options::overwrite_existing);
         }
         return destination;
@@ -128,7 +154,7 @@ namespace UsdImport
                 relocated.emplace_back();
                 continue;
             }
-            const fs::path destination = MakeUniqueDestination(context.assetFolder, source, context.takenDestinations);
+            const fs::path destination = MakeUniqueDestination(context.assetFolder, ExportedName(source), context.takenDestinations);
             context.takenDestinations.insert(Taken(destination));
             ExportPackagedStage(context, PackagedStage{ stage, destination });
             relocated.push_back(MakeRelativeAssetPath(folder, destination));

@@ -4,6 +4,8 @@
 
 #include "TestStageFolder.h"
 
+#include <Tests/Archive/ZipTestImage.h>
+
 #include <pxr/usd/sdf/assetPath.h>
 #include <pxr/usd/usd/payloads.h>
 #include <pxr/usd/usd/references.h>
@@ -175,5 +177,58 @@ namespace
         ASSERT_TRUE(root);
         EXPECT_TRUE(root->GetPrimAtPath(SdfPath("/a/meshA")));
         EXPECT_TRUE(root->GetPrimAtPath(SdfPath("/a/meshB")));
+    }
+
+    TEST_F(PrimLayerUtilTest, PackagedFileCanBePackagedAgainIntoItsOwnFolder)
+    {
+        // The copy of a texture is then the texture itself: it stays, and the
+        // packaging succeeds with the same layout.
+        WriteFile(Path("src/skin.png"), "skin");
+        {
+            UsdStageRefPtr stage = UsdStage::CreateNew(Path("src/hand.usda").string());
+            stage->SetDefaultPrim(UsdGeomXform::Define(stage, SdfPath("/hand")).GetPrim());
+            AddTexture(stage, "first", "skin.png");
+            ASSERT_TRUE(stage->Save());
+        }
+        const fs::path meshes = Path("out/meshes");
+        const fs::path packaged = UsdImport::CopyUsdWithDependencies(Path("src/hand.usda").string(), meshes);
+        ASSERT_EQ(packaged, meshes / "hand.usda");
+        EXPECT_EQ(UsdImport::CopyUsdWithDependencies(packaged.string(), meshes), packaged);
+        std::ifstream skin(meshes / "hand/texture/skin.png");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(skin), {}), "skin");
+        UsdStageRefPtr result = UsdStage::Open(packaged.string());
+        ASSERT_TRUE(result);
+        EXPECT_EQ(TextureFile(result, "first"), "hand/texture/skin.png");
+    }
+
+    TEST_F(PrimLayerUtilTest, LayersInUsdzPackagesArePackagedAsTextLayers)
+    {
+        // No package can be exported: the layer of a .usdz package, referenced or
+        // packaged itself, becomes a text layer named after the package.
+        std::ofstream(Path("part.usdz"), std::ios::binary) << VqTest::BuildZip(
+            { { "part.usda", "#usda 1.0\n(defaultPrim = \"part\")\ndef Xform \"part\" {\n  def Mesh \"finger\" {}\n}\n" } });
+        WriteFile(Path("hand.usda"),
+                  "#usda 1.0\n(defaultPrim = \"hand\")\ndef Xform \"hand\" {\n  def Xform \"p\" (prepend references = @./part.usdz@) {}\n}\n");
+
+        const fs::path meshes = Path("meshes");
+        const fs::path packaged = UsdImport::CopyUsdWithDependencies(Path("hand.usda").string(), meshes);
+        EXPECT_EQ(packaged, meshes / "hand.usda");
+        EXPECT_TRUE(fs::is_regular_file(meshes / "hand/part.usda"));
+        UsdStageRefPtr result = UsdStage::Open(packaged.string());
+        ASSERT_TRUE(result);
+        EXPECT_TRUE(UsdGeomMesh(result->GetPrimAtPath(SdfPath("/hand/p/finger"))));
+
+        const fs::path alone = Path("alone");
+        EXPECT_EQ(UsdImport::CopyUsdWithDependencies(Path("part.usdz").string(), alone), alone / "part.usda");
+        UsdStageRefPtr part = UsdStage::Open((alone / "part.usda").string());
+        ASSERT_TRUE(part);
+        EXPECT_TRUE(UsdGeomMesh(part->GetPrimAtPath(SdfPath("/part/finger"))));
+        std::vector<std::string> made;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(alone))
+        {
+            made.push_back(fs::relative(entry.path(), alone).string());
+        }
+        std::sort(made.begin(), made.end());
+        EXPECT_EQ(made, (std::vector<std::string>{ "part", "part.usda", "part/texture" }));
     }
 } // namespace

@@ -3,6 +3,7 @@
 // the checks that fail a file.
 
 #include <Common/FatalError.h>
+#include <Common/MeshProcess/LodMeshContext.h>
 #include <Common/StageProcess.h>
 
 #include "MeshFixtures.h"
@@ -205,6 +206,35 @@ namespace
         bool doubleSided = true;
         EXPECT_FALSE(Level(stage, "/cube", "_lod0").GetDoubleSidedAttr().HasAuthoredValue());
         EXPECT_TRUE(Level(stage, "/cube", "_lod0").GetDoubleSidedAttr().Get(&doubleSided) && !doubleSided);
+    }
+
+    TEST_F(StageProcessTest, SmallFlagsCompareTriangleCountsWithAnyLimit)
+    {
+        // The cube's sides have two triangles each; a side is small below the limit,
+        // also for limits whose triple does not fit 64 bits.
+        UsdStageRefPtr stage = UsdStage::CreateInMemory();
+        const VtVec3fArray corners{ { 0, 0, 0 }, { 1, 0, 0 }, { 1, 1, 0 }, { 0, 1, 0 }, { 0, 0, 1 }, { 1, 0, 1 }, { 1, 1, 1 }, { 0, 1, 1 } };
+        const UsdGeomMesh cube = UsdImportTest::DefineMesh(stage, "/cube", corners, { 4, 4, 4, 4, 4, 4 },
+                                                           { 0, 3, 2, 1, 4, 5, 6, 7, 0, 1, 5, 4, 2, 3, 7, 6, 1, 2, 6, 5, 0, 4, 7, 3 });
+        struct Case
+        {
+            uint64_t limit;
+            bool small;
+        };
+        for (const Case& c : { Case{ 0, false }, Case{ 2, false }, Case{ 3, true }, Case{ 512, true },
+                               Case{ 0x5555555555555556ull, true }, Case{ 0xAAAAAAAAAAAAAAABull, true }, Case{ ~0ull, true } })
+        {
+            UsdImport::StageProcessOptions options = LodOptions();
+            options.lodMinTriangleCount = c.limit;
+            UsdImport::LodMeshContext context;
+            context.ReadMesh(cube);
+            context.SegmentMesh(options);
+            ASSERT_EQ(context.smallFlags.size(), 6u);
+            for (bool flag : context.smallFlags)
+            {
+                EXPECT_EQ(flag, c.small) << c.limit;
+            }
+        }
     }
 
     TEST_F(StageProcessTest, NothingHappensWithoutLevelGeneration)

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
     using namespace pxr;
@@ -98,6 +101,29 @@ namespace
         EXPECT_EQ(Shader("PBRShader").GetInput(TfToken("diffuseColor")).GetTypeName(), SdfValueTypeNames->Color3f);
         EXPECT_EQ(Shader("PBRShader").GetInput(TfToken("normal")).GetTypeName(), SdfValueTypeNames->Normal3f);
         EXPECT_EQ(ChildNames(), std::vector<std::string>{ "PBRShader" });
+    }
+
+    TEST_F(MaterialConvertUtilTest, ValuesThatAreNotNumbersAreAuthoredAsSet)
+    {
+        // A value that is not a number is within no tolerance of its default: it
+        // is written, not silently replaced by the default. A rotation that is not
+        // a number alone measurably changes nothing, so makes no Transform2d.
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        m_table.diffuseColor.value = GfVec3f(nan, 0.18f, 0.18f);
+        m_table.metallic.value = nan;
+        m_table.normal.value = GfVec3f(0.0f, 0.0f, nan);
+        m_table.transform2d.rotation.value = nan;
+        UsdImport::CreatePreviewSurfaceShader(m_table, m_material);
+
+        EXPECT_EQ(InputNames("PBRShader"), (std::vector<std::string>{ "diffuseColor", "metallic", "normal" }));
+        EXPECT_EQ(ChildNames(), std::vector<std::string>{ "PBRShader" });
+        GfVec3f color;
+        float metallic = 0.0f;
+        ASSERT_TRUE(Shader("PBRShader").GetInput(TfToken("diffuseColor")).Get(&color));
+        ASSERT_TRUE(Shader("PBRShader").GetInput(TfToken("metallic")).Get(&metallic));
+        EXPECT_TRUE(std::isnan(color[0]));
+        EXPECT_EQ(color[1], 0.18f);
+        EXPECT_TRUE(std::isnan(metallic));
     }
 
     TEST_F(MaterialConvertUtilTest, SpecularWorkflowDropsMetallicEvenWhenTextured)

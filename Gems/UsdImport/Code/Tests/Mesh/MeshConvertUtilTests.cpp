@@ -273,4 +273,39 @@ namespace
         }
         EXPECT_EQ(context.points.size(), points.size());
     }
+
+    TEST_F(MeshConvertUtilTest, MalformedFaceCountsNeitherReserveBeyondTheMeshNorReadEarlierCorners)
+    {
+        // Counts that do not fit the index list: a face runs past its end, a
+        // negative count has no corners, and the faces after them never read
+        // the corners of earlier faces again.
+        constexpr int kHuge = 2147483647;
+        const VtVec3fArray points{ { 0, 0, 0 }, { 1, 0, 0 }, { 1, 1, 0 }, { 0, 1, 0 }, { 2, 0, 0 }, { 2, 1, 0 }, { 3, 1, 0 } };
+        struct Case
+        {
+            const char* name;
+            VtIntArray counts;
+            VtIntArray indices;
+            std::vector<uint32_t> triangles;
+            std::vector<uint32_t> corners;
+        };
+        const Case cases[] = {
+            { "eight faces of 2^31 - 1 corners", VtIntArray(8, kHuge), { 0, 1, 2, 3 }, {}, {} },
+            { "a huge face after a triangle", { 3, kHuge, 3 }, { 0, 1, 2, 3, 4, 5 }, { 0, 1, 2 }, { 0, 1, 2 } },
+            { "two huge faces wrap no offset", { 3, kHuge, kHuge, 3 }, { 0, 1, 2, 3, 4, 5 }, { 0, 1, 2 }, { 0, 1, 2 } },
+            { "a negative count has no corners", { 4, -1, 3 }, { 0, 1, 2, 3, 4, 5, 6 }, { 0, 1, 2, 2, 3, 0, 4, 5, 6 }, { 0, 1, 2, 2, 3, 0, 4, 5, 6 } },
+            { "a very negative count", { 3, -kHuge, 3 }, { 0, 1, 2, 3, 4, 5 }, { 0, 1, 2, 3, 4, 5 }, { 0, 1, 2, 3, 4, 5 } },
+        };
+        for (const Case& c : cases)
+        {
+            const UsdGeomMesh mesh = DefineMesh(m_stage, "/Malformed", points, c.counts, c.indices);
+            VQStd::vector<uint32_t> triangles;
+            VQStd::vector<uint32_t> faces;
+            VQStd::vector<uint32_t> corners;
+            UsdImport::TriangulateMesh(mesh, triangles, faces, corners);
+            EXPECT_EQ(std::vector<uint32_t>(triangles.begin(), triangles.end()), c.triangles) << c.name;
+            EXPECT_EQ(std::vector<uint32_t>(corners.begin(), corners.end()), c.corners) << c.name;
+            EXPECT_LE(triangles.capacity(), 3 * c.indices.size()) << c.name;
+        }
+    }
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -106,5 +107,52 @@ namespace
         EXPECT_DOUBLE_EQ(components[0].points[1][0], 0.00001);
         // 2.5 / 1e-5 is just below 250000 in double precision.
         EXPECT_DOUBLE_EQ(components[0].points[2][0], std::trunc(2.5 / 1e-5) * 1e-5);
+    }
+
+    TEST(MeshSegmenterTest, CornersOffTheGridDropTheirTriangle)
+    {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        // Each a triangle that would keep a normal; its corners have no grid cell
+        // (not a number, or past the signed 64-bit range at a step of 1e-5).
+        const std::vector<TriangleRecord> offGrid{
+            Triangle({ nan, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 }),     Triangle({ inf, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 }),
+            Triangle({ 0, -inf, 0 }, { 1, 0, 0 }, { 0, 1, 0 }),    Triangle({ 1e20, 0, 0 }, { 1e20, 1e20, 0 }, { 0, 1e20, 0 }),
+            Triangle({ -1e20, 0, 0 }, { 0, -1e20, 0 }, { 0, 0, -1e20 }),
+        };
+        for (const TriangleRecord& bad : offGrid)
+        {
+            const std::vector<MeshComponent> components = Segment({ bad, Triangle({ 0, 0, 5 }, { 1, 0, 5 }, { 0, 1, 5 }) });
+            EXPECT_EQ(components.size(), 1u) << bad.corners[0][0] << " " << bad.corners[0][1];
+            if (components.size() != 1)
+            {
+                continue;
+            }
+            EXPECT_EQ(components[0].indices, (std::vector<uint64_t>{ 0, 1, 2 }));
+            for (const auto& p : components[0].points)
+            {
+                EXPECT_NEAR(p[2], 5.0, 1e-4) << bad.corners[0][0];
+            }
+        }
+    }
+
+    TEST(MeshSegmenterTest, ASegmenterUsedAgainStartsFromEmptyTables)
+    {
+        const std::vector<TriangleRecord> first{ Triangle({ 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 }) };
+        const std::vector<TriangleRecord> second{ Triangle({ 0, 0, 3 }, { 1, 0, 3 }, { 0, 1, 3 }),
+                                                  Triangle({ 0, 0, 9 }, { 0, 1, 9 }, { 1, 0, 9 }) };
+        MeshProcess::MeshSegmenter segmenter;
+        std::vector<MeshComponent> components;
+        segmenter.Segment(first, 30.0, 1e-5, components);
+        segmenter.Segment(second, 30.0, 1e-5, components);
+        const std::vector<MeshComponent> fresh = Segment(second);
+        ASSERT_EQ(components.size(), fresh.size());
+        for (std::size_t k = 0; k < fresh.size(); ++k)
+        {
+            EXPECT_EQ(components[k].points, fresh[k].points) << k;
+            EXPECT_EQ(components[k].indices, fresh[k].indices) << k;
+            EXPECT_EQ(components[k].uvs, fresh[k].uvs) << k;
+        }
+        EXPECT_EQ(segmenter.WeldedVertices().size(), 6u);
     }
 } // namespace

@@ -121,4 +121,35 @@ namespace
             }
         }
     }
+
+    TEST(OMSimplifierTest, TrianglesNamingAPointTwiceAreKeptAsRefused)
+    {
+        // Two points that no other triangle uses, and the triangles over them
+        // that name one point twice; each is kept as given, the grid reduced.
+        const std::vector<std::array<uint64_t, 3>> repeated{ { 25, 26, 26 }, { 26, 25, 25 }, { 25, 25, 25 }, { 0, 0, 1 } };
+        for (const std::array<uint64_t, 3>& triangle : repeated)
+        {
+            MeshComponent mesh = Grid(4);
+            mesh.points.push_back({ 7.0, 7.0, 1.0 });
+            mesh.points.push_back({ 8.0, 7.0, 1.0 });
+            for (uint64_t index : triangle)
+            {
+                mesh.indices.push_back(index);
+                mesh.uvs.push_back({ 0.25, 0.75 });
+            }
+            MeshProcess::OMSimplifier simplifier;
+            simplifier.Initialize(mesh.points, mesh.indices, mesh.uvs);
+            EXPECT_EQ(simplifier.FaceCount(), 2u * 4 * 4 + 1) << triangle[0] << triangle[1] << triangle[2];
+            simplifier.Simplify(8);
+            const MeshComponent result = simplifier.Extract();
+            ASSERT_EQ(result.indices.size(), 3 * simplifier.FaceCount());
+            ASSERT_GE(result.indices.size(), 3u);
+            for (std::size_t k = 0; k < 3; ++k)
+            {
+                const std::size_t corner = result.indices.size() - 3 + k;
+                EXPECT_EQ(result.points[result.indices[corner]], mesh.points[triangle[k]]);
+                EXPECT_EQ(result.uvs[corner], (std::array<double, 2>{ 0.25, 0.75 }));
+            }
+        }
+    }
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <set>
 
@@ -128,5 +129,32 @@ namespace
         }
         EXPECT_TRUE(UsdImport::TriangulatePolygon({}).empty());
         EXPECT_TRUE(UsdImport::TriangulatePolygon({ { { 0, 0 }, { 1, 0 } } }).empty());
+    }
+
+    TEST(PolygonTriangulatorTest, LargeRingsWithPointsThatAreNotNumbersStillTriangulate)
+    {
+        // A ring past the hashing threshold with one corner that is not a number,
+        // or an infinite one that makes the extent infinite: its z-order values
+        // come from a bounded grid (the sanitized build reports any conversion
+        // of such a value to an integer) and the result names only ring points.
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        for (const std::array<double, 2>& odd : { std::array<double, 2>{ nan, nan }, { inf, 0.0 }, { 0.0, -inf }, { nan, 0.5 } })
+        {
+            UsdImport::PolygonRing ring;
+            for (std::size_t i = 0; i < 100; ++i)
+            {
+                const double angle = 2.0 * 3.14159265358979 * static_cast<double>(i) / 100.0;
+                ring.push_back({ std::cos(angle), std::sin(angle) });
+            }
+            ring[50] = odd;
+            const std::vector<uint32_t> triangles = UsdImport::TriangulatePolygon({ ring });
+            EXPECT_EQ(triangles.size() % 3, 0u);
+            EXPECT_LE(triangles.size(), 3u * 98u);
+            for (uint32_t index : triangles)
+            {
+                EXPECT_LT(index, ring.size()) << odd[0] << " " << odd[1];
+            }
+        }
     }
 } // namespace

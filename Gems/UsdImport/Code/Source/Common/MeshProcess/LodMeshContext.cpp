@@ -60,7 +60,8 @@ namespace UsdImport
         smallFlags.assign(components.size(), false);
         for (std::size_t k = 0; k < components.size(); ++k)
         {
-            smallFlags[k] = components[k].indices.size() < 3 * options.lodMinTriangleCount;
+            // Triangles against the limit: three times a limit past 2^64 / 3 would wrap.
+            smallFlags[k] = components[k].indices.size() / 3 < options.lodMinTriangleCount;
         }
         removedFlags.assign(components.size(), false);
     }

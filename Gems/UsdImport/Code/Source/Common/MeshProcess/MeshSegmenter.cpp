@@ -28,6 +28,24 @@ namespace MeshProcess
         }
 
         EdgeKey Ordered(uint64_t a, uint64_t b) { return a < b ? EdgeKey{ a, b } : EdgeKey{ b, a }; }
+
+        // The grid cell of one coordinate, truncated toward zero; false when the
+        // coordinate is not a number or its cell lies outside the signed 64-bit range.
+        bool GridCell(double coordinate, double tolerance, int64_t& cell)
+        {
+            const double q = std::trunc(coordinate / tolerance);
+            constexpr double limit = 9223372036854775808.0; // 2^63
+            if (!(q >= -limit && q < limit))
+            {
+                return false;
+            }
+            cell = static_cast<int64_t>(q);
+            return true;
+        }
+
+        // The corner triple of a triangle whose corners lie on no grid cell: all
+        // three alike, so that it is dropped as degenerate.
+        constexpr std::array<uint64_t, 3> kOffGrid{ EdgeTable::NotFound, EdgeTable::NotFound, EdgeTable::NotFound };
     } // namespace
 
     void EdgeTable::Reserve(std::size_t count)
@@ -75,6 +93,8 @@ namespace MeshProcess
     void MeshSegmenter::Segment(const std::vector<TriangleRecord>& triangles, double normalAngleDegrees, double tolerance,
                                 std::vector<MeshComponent>& components)
     {
+        // A segmenter used again starts from empty tables.
+        *this = MeshSegmenter();
         m_tolerance = tolerance;
         BuildFaces(triangles);
         ClusterFaces(normalAngleDegrees);
@@ -87,13 +107,26 @@ namespace MeshProcess
         m_grid.reserve(triangles.size() * 3);
         for (const TriangleRecord& triangle : triangles)
         {
+            // A corner that is not a number, or too far out for the grid, has no
+            // cell: its triangle is left out rather than welded at a wrong place.
+            std::array<GridPoint, 3> cells{};
+            bool onGrid = true;
+            for (int k = 0; k < 3 && onGrid; ++k)
+            {
+                for (int axis = 0; axis < 3 && onGrid; ++axis)
+                {
+                    onGrid = GridCell(triangle.corners[k][axis], m_tolerance, cells[k][axis]);
+                }
+            }
+            if (!onGrid)
+            {
+                m_cornerList.push_back(kOffGrid);
+                continue;
+            }
             std::array<uint64_t, 3> welded{};
             for (int k = 0; k < 3; ++k)
             {
-                const Vec3& p = triangle.corners[k];
-                const GridPoint cell{ static_cast<int64_t>(std::trunc(p[0] / m_tolerance)),
-                                      static_cast<int64_t>(std::trunc(p[1] / m_tolerance)),
-                                      static_cast<int64_t>(std::trunc(p[2] / m_tolerance)) };
+                const GridPoint& cell = cells[k];
                 const auto [entry, added] = m_grid.emplace(cell, m_weldedVertices.size());
                 if (added)
                 {
@@ -218,6 +251,8 @@ namespace MeshProcess
     void MeshSegmenter::BuildComponents(const std::vector<TriangleRecord>& triangles, std::vector<MeshComponent>& components) const
     {
         const std::vector<Face>& faces = m_faces.Faces();
+        // One fresh component per cluster, whatever the list held before.
+        components.clear();
         components.resize(m_clusters.size());
         for (std::size_t k = 0; k < m_clusters.size(); ++k)
         {

@@ -248,7 +248,11 @@ namespace MeshProcess
             const std::array<uint64_t, 3> corner{ indices[t], indices[t + 1], indices[t + 2] };
             const std::array<Uv, 3> cornerUvs{ uvs[t], uvs[t + 1], uvs[t + 2] };
             TriangleMesh::FaceHandle face;
-            if (std::all_of(corner.begin(), corner.end(), [&](uint64_t i) { return i < points.size(); }))
+            // A triangle that names one point twice is no face of a half-edge
+            // mesh: it is kept as refused rather than handed to the mesh, which
+            // does not check for it and can stop the process on it.
+            const bool distinct = corner[0] != corner[1] && corner[1] != corner[2] && corner[0] != corner[2];
+            if (distinct && std::all_of(corner.begin(), corner.end(), [&](uint64_t i) { return i < points.size(); }))
             {
                 face = mesh.add_face(vertices[corner[0]], vertices[corner[1]], vertices[corner[2]]);
             }

@@ -414,9 +414,21 @@ namespace UsdImport
 
             int32_t ZOrder(double fx, double fy) const
             {
-                const int32_t x = SpreadBits(static_cast<int32_t>((fx - m_minX) * m_invSize));
-                const int32_t y = SpreadBits(static_cast<int32_t>((fy - m_minY) * m_invSize));
+                const int32_t x = SpreadBits(GridCoordinate((fx - m_minX) * m_invSize));
+                const int32_t y = SpreadBits(GridCoordinate((fy - m_minY) * m_invSize));
                 return x | (y << 1);
+            }
+
+            // The z-order grid runs from 0 to 32767; a coordinate that is not a
+            // number (a NaN point, or an infinite extent) takes cell 0 instead of
+            // an integer conversion without a defined result.
+            static int32_t GridCoordinate(double scaled)
+            {
+                if (!(scaled >= 0.0))
+                {
+                    return 0;
+                }
+                return static_cast<int32_t>(std::min(scaled, 32767.0));
             }
 
             void IndexCurve(Node* start) const

@@ -61,8 +61,28 @@ namespace UsdImport
 
     namespace
     {
-        // Vectors count as changed by their squared distance, floats by their
-        // absolute difference, everything else by equality.
+        // Vectors differ from their defaults by their squared distance (single
+        // precision), floats by their absolute difference (double precision).
+        template <class S, int N>
+        float SquaredDifference(const ShaderInput<GfVec<S, N>>& input)
+        {
+            float sum = 0.0f;
+            for (int i = 0; i < N; ++i)
+            {
+                const float d = static_cast<float>(input.value[i]) - static_cast<float>(input.defaultValue[i]);
+                sum += d * d;
+            }
+            return sum;
+        }
+
+        double AbsoluteDifference(const ShaderInput<float>& input)
+        {
+            return std::abs(static_cast<double>(input.value) - static_cast<double>(input.defaultValue));
+        }
+
+        // An input is left out only when its value lies within the tolerance of
+        // its default; a value that is not a number lies within no tolerance and
+        // is written as set. Everything else is compared for equality.
         template <class T>
         bool IsChanged(const ShaderInput<T>& input)
         {
@@ -72,19 +92,10 @@ namespace UsdImport
         template <class S, int N>
         bool IsChanged(const ShaderInput<GfVec<S, N>>& input)
         {
-            float sum = 0.0f;
-            for (int i = 0; i < N; ++i)
-            {
-                const float d = static_cast<float>(input.value[i]) - static_cast<float>(input.defaultValue[i]);
-                sum += d * d;
-            }
-            return sum > 1e-18f;
+            return !(SquaredDifference(input) <= 1e-18f);
         }
 
-        bool IsChanged(const ShaderInput<float>& input)
-        {
-            return std::abs(static_cast<double>(input.value) - static_cast<double>(input.defaultValue)) >= 1e-9;
-        }
+        bool IsChanged(const ShaderInput<float>& input) { return !(AbsoluteDifference(input) < 1e-9); }
 
         // One call of the writer: the material, and the coordinate sources made so far.
         class PreviewSurfaceWriter
@@ -155,7 +166,9 @@ namespace UsdImport
             void WriteTransform2d()
             {
                 const Transform2dInputs& t = m_table.transform2d;
-                if (!IsChanged(t.scale) && !IsChanged(t.translation) && !IsChanged(t.rotation))
+                // The node is made for an entry that measurably differs from its default.
+                if (!(SquaredDifference(t.scale) > 1e-18f) && !(SquaredDifference(t.translation) > 1e-18f) &&
+                    !(AbsoluteDifference(t.rotation) >= 1e-9))
                 {
                     return;
                 }

@@ -117,33 +117,44 @@ namespace UsdImport
         const VtIntArray counts = GetFaceVertexCounts(mesh);
         const VtIntArray faceVertexIndices = GetFaceVertexIndices(mesh);
 
+        // Only faces that lie within the index list give triangles, so only they
+        // count: a malformed count (up to 2^31 corners) would otherwise reserve
+        // far more than the mesh holds, and a failed reservation ends the process.
         std::size_t triangleCount = 0;
+        std::size_t counted = 0;
         for (int count : counts)
         {
-            triangleCount += count >= 3 ? static_cast<std::size_t>(count - 2) : 0;
+            if (count >= 3 && counted + static_cast<std::size_t>(count) <= faceVertexIndices.size())
+            {
+                triangleCount += static_cast<std::size_t>(count - 2);
+            }
+            counted += count > 0 ? static_cast<std::size_t>(count) : 0;
         }
         indices.reserve(indices.size() + 3 * triangleCount);
         triangleCorners.reserve(triangleCorners.size() + 3 * triangleCount);
         triangleFaces.reserve(triangleFaces.size() + triangleCount);
 
-        auto addTriangle = [&](uint32_t face, uint32_t offset, uint32_t a, uint32_t b, uint32_t c) {
+        auto addTriangle = [&](uint32_t face, std::size_t offset, uint32_t a, uint32_t b, uint32_t c) {
             for (uint32_t corner : { a, b, c })
             {
                 indices.push_back(static_cast<uint32_t>(faceVertexIndices[offset + corner]));
-                triangleCorners.push_back(offset + corner);
+                triangleCorners.push_back(static_cast<uint32_t>(offset + corner));
             }
             triangleFaces.push_back(face);
         };
 
         VQStd::vector<uint32_t> faceTriangles;
-        uint32_t offset = 0;
+        // The first corner of the face. It only grows, by the corners a face
+        // has (a negative count has none), so that no face of a malformed mesh
+        // reads the corners of an earlier one, as a wrapped 32-bit offset would.
+        std::size_t offset = 0;
         for (std::size_t f = 0; f < counts.size(); ++f)
         {
             const int count = counts[f];
             const uint32_t face = static_cast<uint32_t>(f);
             // A face running past the end of the index list, or one that names a
             // point that does not exist, is left out rather than read out of bounds.
-            const bool inRange = count >= 3 && static_cast<std::size_t>(offset) + static_cast<std::size_t>(count) <= faceVertexIndices.size();
+            const bool inRange = count >= 3 && offset + static_cast<std::size_t>(count) <= faceVertexIndices.size();
             if (inRange && count == 3)
             {
                 addTriangle(face, offset, 0, 1, 2);
@@ -171,7 +182,7 @@ namespace UsdImport
                     }
                 }
             }
-            offset += static_cast<uint32_t>(count);
+            offset += count > 0 ? static_cast<std::size_t>(count) : 0;
         }
     }
 } // namespace UsdImport
