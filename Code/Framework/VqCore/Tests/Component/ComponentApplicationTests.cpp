@@ -298,6 +298,39 @@ namespace
         EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "ComponentApplication: Input entity is null, cannot add entity" }));
     }
 
+    TEST_F(ComponentApplicationTest, DeletingAnEntityLeavesNoEntryWhetherOrNotItWasInitialised)
+    {
+        VQ::ComponentApplication application;
+        int removed = 0;
+        VQ::EntityRemovedEvent::Handler onRemoved([&removed](VQ::Entity*) { ++removed; });
+        application.RegisterEntityRemovedEventHandler(onRemoved);
+
+        struct Case
+        {
+            VQ::u64 m_id;
+            bool m_initialise;
+            int m_removals; //!< an initialised entity signals its removal once more as it goes
+        };
+        for (const Case& c : { Case{ 501, false, 1 }, Case{ 502, true, 2 } })
+        {
+            removed = 0;
+            auto* entity = new VQ::Entity(VQ::EntityId(c.m_id), "doomed");
+            if (c.m_initialise)
+            {
+                entity->Init();
+            }
+            else
+            {
+                ASSERT_TRUE(application.AddEntity(entity));
+            }
+            ASSERT_EQ(application.FindEntity(VQ::EntityId(c.m_id)), entity);
+            EXPECT_TRUE(application.DeleteEntity(VQ::EntityId(c.m_id)));
+            EXPECT_EQ(application.FindEntity(VQ::EntityId(c.m_id)), nullptr) << c.m_id;
+            EXPECT_EQ(removed, c.m_removals) << c.m_id;
+            EXPECT_FALSE(application.DeleteEntity(VQ::EntityId(c.m_id))) << c.m_id;
+        }
+    }
+
     TEST_F(ComponentApplicationTest, RegistryWatchersFollowTheProjectNameAndTheCommandLine)
     {
         VQ::ComponentApplication application;

@@ -872,6 +872,12 @@ namespace VQ
             return false;
         }
         m_entityRemovedEvent.Signal(entity);
+        // An entity that was added without being initialised does not remove itself when it
+        // goes, so its entry leaves here; an initialised one still signals its removal again.
+        if (auto found = m_entities.find(id); found != m_entities.end() && found->second == entity)
+        {
+            m_entities.erase(found);
+        }
         delete entity;
         return true;
     }
