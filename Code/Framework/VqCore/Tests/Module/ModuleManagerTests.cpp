@@ -197,4 +197,17 @@ namespace
         EXPECT_TRUE(m_trace.Saw("Adding module entity twice!"));
         EXPECT_EQ(results[0].GetValue()->GetModuleEntity()->GetName(), "second");
     }
+
+    TEST_F(ModuleManagerTest, AModuleEntityGivenAgainToItsOwnRecordStaysAlive)
+    {
+        VQ::ModuleManager manager;
+        const auto results = manager.LoadStaticModules(
+            [](VQStd::vector<VQ::Module*>& modules) { modules.push_back(new LonelyModule()); }, VQ::ModuleInitializationSteps::ModuleCreated);
+        auto* own = new VQ::ModuleEntity(LonelyModule::RTTI_Type(), "own");
+        manager.AddModuleEntity(own);
+        manager.AddModuleEntity(own);
+        EXPECT_TRUE(m_trace.Saw("Adding module entity twice!"));
+        ASSERT_EQ(results[0].GetValue()->GetModuleEntity(), own);
+        EXPECT_EQ(own->GetName(), "own") << "the record's entity was not deleted";
+    }
 } // namespace

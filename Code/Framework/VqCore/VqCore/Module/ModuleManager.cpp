@@ -501,7 +501,11 @@ namespace VQ
                 continue;
             }
             VQ_Assert(!module->m_moduleEntity, "Adding module entity twice!");
-            module->m_moduleEntity.reset(moduleEntity);
+            // The record's own entity given again stays: deleting the old one would delete it.
+            if (module->m_moduleEntity.get() != moduleEntity)
+            {
+                module->m_moduleEntity.reset(moduleEntity);
+            }
             return;
         }
     }
