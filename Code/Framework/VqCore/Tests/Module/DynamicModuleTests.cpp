@@ -56,6 +56,29 @@ namespace
         EXPECT_EQ(ComponentLog().back(), "deactivate PlainSecond");
     }
 
+    TEST_F(DynamicModuleTest, ALoadingHandlerThatLoadsTheSameModuleRunsNoStepTwice)
+    {
+        {
+            VQ::ModuleManager manager;
+            int loadingSignals = 0;
+            VQ::ModuleManagerRequests::ModuleLoadingEvent::Handler watcher(
+                [&manager, &loadingSignals](VQStd::string_view)
+                {
+                    if (++loadingSignals == 1)
+                    {
+                        EXPECT_TRUE(manager.LoadDynamicModule(VQ_TEST_DYNAMIC_MODULE, VQ::ModuleInitializationSteps::ModuleCreated, true).IsSuccess());
+                    }
+                });
+            watcher.Connect(manager.m_moduleLoadingEvent);
+            const auto outcome = manager.LoadDynamicModule(VQ_TEST_DYNAMIC_MODULE, VQ::ModuleInitializationSteps::DescriptorsRegistered, true);
+            ASSERT_TRUE(outcome.IsSuccess()) << outcome.GetError();
+            EXPECT_EQ(loadingSignals, 2) << "the outer and the inner load each announce it";
+            EXPECT_EQ(Calls(), std::vector<std::string>{ "create" });
+            EXPECT_EQ(outcome.GetValue()->GetModuleObject()->GetComponentDescriptors().size(), 1u);
+        }
+        EXPECT_EQ(Calls(), (std::vector<std::string>{ "create", "destroy" })) << "one module object, destroyed once";
+    }
+
     TEST_F(DynamicModuleTest, AnUnheldModuleIsUnloadedWithItsLastReference)
     {
         VQ::ModuleManager manager;

@@ -205,13 +205,20 @@ namespace VQ
             m_ownedModules.push_back(module);
         }
 
+        // The next step is read from the record each time: a handler of the loading event may
+        // load this module itself, and the steps it completed are not run a second time.
         VQStd::string error;
-        for (u8 step = static_cast<u8>(module->m_lastCompletedStep) + 1; step <= static_cast<u8>(lastStepToPerform) && error.empty(); ++step)
+        while (error.empty() && module->m_lastCompletedStep < lastStepToPerform)
         {
+            const u8 step = static_cast<u8>(static_cast<u8>(module->m_lastCompletedStep) + 1);
             switch (static_cast<ModuleInitializationSteps>(step))
             {
             case ModuleInitializationSteps::LibraryLoaded:
                 m_moduleLoadingEvent.Signal(VQStd::string_view(path));
+                if (module->m_lastCompletedStep >= ModuleInitializationSteps::LibraryLoaded)
+                {
+                    continue;
+                }
                 module->m_dynamicHandle = DynamicModuleHandle::Create(path.c_str(), true);
                 if (!module->m_dynamicHandle)
                 {
