@@ -101,6 +101,66 @@ namespace
         return results[0].GetValue()->GetModuleEntity();
     }
 
+    class LateModule : public VQ::Module
+    {
+    public:
+        VQ_RTTI(LateModule, "{7A000000-0000-4000-8000-000000000004}", VQ::Module)
+    };
+
+    //! A system component that loads further static modules as it initialises.
+    class ModuleLoadingComponent : public RecordingComponent
+    {
+    public:
+        VQ_COMPONENT(ModuleLoadingComponent, "{70000000-0000-4000-8000-000000000001}", RecordingComponent)
+        void Init() override
+        {
+            RecordingComponent::Init();
+            VQ::ModuleManagerRequests::LoadModulesResult results;
+            VQ::ModuleManagerRequestBus::BroadcastResult(results, &VQ::ModuleManagerRequests::LoadStaticModules,
+                [](VQStd::vector<VQ::Module*>& modules)
+                {
+                    for (int i = 0; i < 8; ++i)
+                    {
+                        modules.push_back(new LateModule());
+                    }
+                },
+                VQ::ModuleInitializationSteps::DescriptorsRegistered);
+        }
+    };
+
+    class ModuleLoadingModule : public VQ::Module
+    {
+    public:
+        VQ_RTTI(ModuleLoadingModule, "{7A000000-0000-4000-8000-000000000005}", VQ::Module)
+        ModuleLoadingModule() { m_descriptors = { ModuleLoadingComponent::CreateDescriptor() }; }
+        VQStd::vector<VQ::Uuid> GetRequiredSystemComponents() const override { return { ModuleLoadingComponent::RTTI_Type() }; }
+    };
+
+    TEST_F(ModuleManagerTest, ModulesLoadedWhileSystemComponentsStartKeepTheStepTheyWereLoadedTo)
+    {
+        VQ::ModuleManager manager;
+        const auto results = manager.LoadStaticModules(
+            [](VQStd::vector<VQ::Module*>& modules) { modules.push_back(new ModuleLoadingModule()); },
+            VQ::ModuleInitializationSteps::DescriptorsRegistered);
+        VQ::Entity systemEntity(VQ::EntityId(VQ::SystemEntityId), "SystemEntity");
+        systemEntity.Init();
+        systemEntity.Activate();
+
+        ASSERT_NE(results[0].GetValue()->GetModuleEntity(), nullptr);
+        EXPECT_EQ(results[0].GetValue()->GetModuleEntity()->GetState(), VQ::Entity::State::Active);
+        std::vector<VQ::ModuleInitializationSteps> steps;
+        manager.EnumerateModules(
+            [&steps](const VQ::ModuleData& module)
+            {
+                steps.push_back(static_cast<const VQ::ModuleDataImpl&>(module).m_lastCompletedStep);
+                return true;
+            });
+        std::vector<VQ::ModuleInitializationSteps> expected(9, VQ::ModuleInitializationSteps::DescriptorsRegistered);
+        expected.front() = VQ::ModuleInitializationSteps::ModuleEntityActive;
+        EXPECT_EQ(steps, expected) << "only the module whose components were activated is marked so";
+        manager.DeactivateEntities();
+    }
+
     TEST_F(ModuleManagerTest, QuitInTheSortErrorDialogReturnsTheModuleEntitiesToInit)
     {
         struct QuittingUI : VQ::NativeUI::NativeUISystem

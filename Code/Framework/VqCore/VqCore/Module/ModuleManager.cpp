@@ -456,7 +456,9 @@ namespace VQ
     {
         VQ_Assert(static_cast<u64>(entityId) == SystemEntityId, "OnEntityActivated called for wrong entity id (expected SystemEntityId)!");
         EntityBus::Handler::BusDisconnect(entityId);
-        ActivateEntities(m_ownedModules);
+        // A copy: the components activated may load modules, which joins the held list.
+        const VQStd::vector<std::shared_ptr<ModuleDataImpl>> heldModules = m_ownedModules;
+        ActivateEntities(heldModules);
     }
 
     void ModuleManager::DeactivateEntities()
