@@ -298,6 +298,34 @@ namespace
         EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "ComponentApplication: Input entity is null, cannot add entity" }));
     }
 
+    TEST_F(ComponentApplicationTest, PrintEntityNameReadsTheLeadingDigitsAsAnIdThatFitsSixtyFourBits)
+    {
+        VQ::ComponentApplication application;
+        ASSERT_TRUE(application.AddEntity(new VQ::Entity(VQ::EntityId(1), "one")));
+        struct Case
+        {
+            const char* m_argument;
+            const char* m_printed;
+        };
+        const Case cases[] = {
+            { "1", "Entity Debug: EntityId: 1, Entity Name: one" },
+            { "1x", "Entity Debug: EntityId: 1, Entity Name: one" },
+            { "abc", "Entity Debug: EntityId: 0, Entity Name: " },
+            { "18446744073709551615", "Entity Debug: EntityId: 18446744073709551615, Entity Name: " },
+            // digits past 64 bits name no entity, not the one their lower bits would give
+            { "18446744073709551617", "Entity Debug: EntityId: 18446744073709551615, Entity Name: " },
+            { "1844674407370955161700001abc", "Entity Debug: EntityId: 18446744073709551615, Entity Name: " },
+        };
+        for (const Case& c : cases)
+        {
+            m_trace.Clear();
+            VQ::ConsoleCommandContainer arguments{ c.m_argument };
+            application.GetConsole()->PerformCommand(VQStd::string_view("PrintEntityName"), arguments);
+            EXPECT_EQ(m_trace.Printfs(), std::vector<std::string>{ c.m_printed }) << c.m_argument;
+        }
+        EXPECT_TRUE(application.DeleteEntity(VQ::EntityId(1)));
+    }
+
     TEST_F(ComponentApplicationTest, DeletingAnEntityLeavesNoEntryWhetherOrNotItWasInitialised)
     {
         VQ::ComponentApplication application;

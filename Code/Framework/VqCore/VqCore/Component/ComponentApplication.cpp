@@ -33,7 +33,10 @@
 #include <VqCore/Time/TimeSystem.h>
 #include <VqCore/UserSettings/UserSettings.h>
 
+#include <charconv>
 #include <cstring>
+#include <limits>
+#include <system_error>
 
 namespace VQ
 {
@@ -56,14 +59,13 @@ namespace VQ
             {
                 return;
             }
+            // Leading digits that do not fit 64 bits name no entity: they read as the largest
+            // value, never as the lower bits that wrapping them would leave.
+            const VQStd::string_view text = arguments.front();
             u64 id = 0;
-            for (char c : arguments.front())
+            if (std::from_chars(text.data(), text.data() + text.size(), id).ec == std::errc::result_out_of_range)
             {
-                if (c < '0' || c > '9')
-                {
-                    break;
-                }
-                id = id * 10 + static_cast<u64>(c - '0');
+                id = std::numeric_limits<u64>::max();
             }
             VQStd::string name;
             if (ComponentApplicationRequests* application = ::VQ::Interface<ComponentApplicationRequests>::Get())
