@@ -298,6 +298,22 @@ namespace
         EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "ComponentApplication: Input entity is null, cannot add entity" }));
     }
 
+    TEST_F(ComponentApplicationTest, AProjectNameWithPointerCharactersIsOneSpecializationKey)
+    {
+        VQ::ComponentApplication application;
+        VQ::SettingsRegistryInterface& registry = *application.GetSettingsRegistry();
+        const VQStd::string root = "/ZENO/Settings/Specializations";
+        bool enabled = false;
+
+        registry.Set("/ZENO/Runtime/Manifest/Project/project_name", "Studio/Game~1");
+        EXPECT_TRUE(registry.Get(enabled, root + "/Studio~1Game~01") && enabled) << "the name is one member, escaped in the key";
+        EXPECT_EQ(registry.GetType(root + "/Studio").m_type, VQ::SettingsRegistryInterface::Type::NoType);
+
+        registry.Set("/ZENO/Runtime/Manifest/Project/project_name", "Plain");
+        EXPECT_EQ(registry.GetType(root + "/Studio~1Game~01").m_type, VQ::SettingsRegistryInterface::Type::NoType);
+        EXPECT_TRUE(registry.Get(enabled, root + "/Plain") && enabled);
+    }
+
     TEST_F(ComponentApplicationTest, PrintEntityNameReadsTheLeadingDigitsAsAnIdThatFitsSixtyFourBits)
     {
         VQ::ComponentApplication application;

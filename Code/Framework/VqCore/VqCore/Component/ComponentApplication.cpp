@@ -30,6 +30,7 @@
 #include <VqCore/Settings/SettingsRegistryMergeUtils.h>
 #include <VqCore/Settings/SettingsRegistryScriptUtils.h>
 #include <VqCore/Settings/SettingsRegistryVisitorUtils.h>
+#include <VqCore/Settings/Internal/SettingsText.h>
 #include <VqCore/Time/TimeSystem.h>
 #include <VqCore/UserSettings/UserSettings.h>
 
@@ -276,11 +277,15 @@ namespace VQ
                 {
                     return;
                 }
-                VQStd::string key(SpecializationsRootKey);
-                key += '/';
-                registry.Remove(key + remembered);
+                // The name comes from the project's files: it is one member of the object, so a
+                // '/' or '~' in it is escaped instead of reaching other keys.
+                VQStd::string oldKey(SpecializationsRootKey);
+                SettingsInternal::AppendJsonPointerToken(oldKey, remembered);
+                registry.Remove(oldKey);
                 remembered = projectName;
-                registry.Set(key + projectName, true);
+                VQStd::string newKey(SpecializationsRootKey);
+                SettingsInternal::AppendJsonPointerToken(newKey, projectName);
+                registry.Set(newKey, true);
             });
         registry.RegisterNotifier(m_projectNameWatcher);
 
