@@ -214,6 +214,29 @@ namespace
 
 namespace
 {
+    TEST_F(ComponentApplicationTest, ACreateAfterDestroyStartsTheModulesSystemComponentsAgain)
+    {
+        TestApplication application;
+        for (int round = 0; round < 3; ++round)
+        {
+            ComponentLog().clear();
+            VQ::Entity* systemEntity = application.Create(VQ::ComponentApplication::Descriptor(), WithoutSettingsFiles());
+            ASSERT_NE(systemEntity, nullptr) << round;
+            systemEntity->Init();
+            systemEntity->Activate();
+            std::vector<std::string> started;
+            for (const VQ::Component* component : application.GetModuleManager()->GetModuleSystemComponents())
+            {
+                started.push_back(component->RTTI_GetTypeName());
+            }
+            std::sort(started.begin(), started.end());
+            EXPECT_EQ(started, (std::vector<std::string>{ "EventSchedulerSystemComponent", "LoggerSystemComponent", "VQ::TaskGraphSystemComponent" }))
+                << "the core module's system components, in round " << round;
+            application.Destroy();
+            EXPECT_TRUE(application.GetModuleManager()->GetModuleSystemComponents().empty()) << round;
+        }
+    }
+
     TEST_F(ComponentApplicationTest, AnEditContextTakesTheEditDataOfTheCoreTypes)
     {
         VQ::ComponentApplication application;

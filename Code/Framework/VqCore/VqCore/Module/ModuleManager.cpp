@@ -485,6 +485,11 @@ namespace VQ
         }
         m_systemComponents.clear();
         SignalLifecycle("SystemComponentsDeactivated", payload.Finish());
+        // The next activation of a system entity (a Create after Destroy) starts the held modules again.
+        if (!EntityBus::Handler::BusIsConnectedId(EntityId(SystemEntityId)))
+        {
+            EntityBus::Handler::BusConnect(EntityId(SystemEntityId));
+        }
     }
 
     void ModuleManager::UnloadModules()
