@@ -237,6 +237,20 @@ namespace
         }
     }
 
+    TEST_F(ComponentApplicationTest, TheSystemEntityIsNotDeletedOnRequestBecauseTheApplicationOwnsIt)
+    {
+        TestApplication application;
+        VQ::Entity* systemEntity = application.Create(VQ::ComponentApplication::Descriptor(), WithoutSettingsFiles());
+        ASSERT_NE(systemEntity, nullptr);
+        systemEntity->Init();
+        systemEntity->Activate();
+        EXPECT_FALSE(application.DeleteEntity(VQ::EntityId(VQ::SystemEntityId)));
+        EXPECT_EQ(application.FindEntity(VQ::EntityId(VQ::SystemEntityId)), systemEntity);
+        EXPECT_EQ(systemEntity->GetState(), VQ::Entity::State::Active);
+        application.Destroy(); // deactivates and destroys it, once
+        EXPECT_EQ(application.GetSystemEntity(), nullptr);
+    }
+
     TEST_F(ComponentApplicationTest, AnEditContextTakesTheEditDataOfTheCoreTypes)
     {
         VQ::ComponentApplication application;

@@ -878,6 +878,12 @@ namespace VQ
         {
             return false;
         }
+        // The system entity belongs to the application, which deactivates and destroys it in
+        // Destroy; deleting it on request would leave the application holding freed memory.
+        if (entity == m_systemEntity.get())
+        {
+            return false;
+        }
         m_entityRemovedEvent.Signal(entity);
         // An entity that was added without being initialised does not remove itself when it
         // goes, so its entry leaves here; an initialised one still signals its removal again.
