@@ -161,6 +161,36 @@ namespace
         manager.DeactivateEntities();
     }
 
+    //! Names each of its two system component types twice; one of them excludes copies of itself.
+    class RepeatingModule : public VQ::Module
+    {
+    public:
+        VQ_RTTI(RepeatingModule, "{7A000000-0000-4000-8000-000000000006}", VQ::Module)
+        RepeatingModule() { m_descriptors = { PlainFirst::CreateDescriptor(), Singleton::CreateDescriptor() }; }
+        VQStd::vector<VQ::Uuid> GetRequiredSystemComponents() const override
+        {
+            return { PlainFirst::RTTI_Type(), Singleton::RTTI_Type(), PlainFirst::RTTI_Type(), Singleton::RTTI_Type() };
+        }
+    };
+
+    TEST_F(ModuleManagerTest, ASystemComponentTypeNamedTwiceByAModuleIsOneComponentActivatedOnce)
+    {
+        VQ::ModuleManager manager;
+        const auto results = manager.LoadStaticModules(
+            [](VQStd::vector<VQ::Module*>& modules) { modules.push_back(new RepeatingModule()); }, VQ::ModuleInitializationSteps::DescriptorsRegistered);
+        VQ::Entity systemEntity(VQ::EntityId(VQ::SystemEntityId), "SystemEntity");
+        systemEntity.Init();
+        systemEntity.Activate();
+        EXPECT_TRUE(m_trace.Errors().empty()) << m_trace.Errors().front();
+        ASSERT_NE(results[0].GetValue()->GetModuleEntity(), nullptr);
+        EXPECT_EQ(results[0].GetValue()->GetModuleEntity()->GetState(), VQ::Entity::State::Active);
+        EXPECT_EQ(results[0].GetValue()->GetModuleEntity()->GetComponents().size(), 2u);
+        EXPECT_EQ(manager.GetModuleSystemComponents().size(), 2u);
+        manager.DeactivateEntities();
+        EXPECT_EQ(ComponentLog(), (std::vector<std::string>{ "init PlainFirst", "init Singleton", "activate Singleton", "activate PlainFirst",
+                                      "deactivate PlainFirst", "deactivate Singleton" }));
+    }
+
     TEST_F(ModuleManagerTest, QuitInTheSortErrorDialogReturnsTheModuleEntitiesToInit)
     {
         struct QuittingUI : VQ::NativeUI::NativeUISystem

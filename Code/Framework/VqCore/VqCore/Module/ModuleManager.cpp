@@ -379,7 +379,11 @@ namespace VQ
                             continue;
                         }
                     }
-                    componentsToActivate.push_back(component);
+                    // A type the module names twice is still one component, activated once.
+                    if (std::find(componentsToActivate.begin(), componentsToActivate.end(), component) == componentsToActivate.end())
+                    {
+                        componentsToActivate.push_back(component);
+                    }
                 }
             }
             if (moduleEntity.GetState() == Entity::State::Constructed)
