@@ -214,6 +214,43 @@ namespace
 
 namespace
 {
+    TEST_F(ComponentApplicationTest, ACreateAfterDestroyStartsTheModulesSystemComponentsAgain)
+    {
+        TestApplication application;
+        for (int round = 0; round < 3; ++round)
+        {
+            ComponentLog().clear();
+            VQ::Entity* systemEntity = application.Create(VQ::ComponentApplication::Descriptor(), WithoutSettingsFiles());
+            ASSERT_NE(systemEntity, nullptr) << round;
+            systemEntity->Init();
+            systemEntity->Activate();
+            std::vector<std::string> started;
+            for (const VQ::Component* component : application.GetModuleManager()->GetModuleSystemComponents())
+            {
+                started.push_back(component->RTTI_GetTypeName());
+            }
+            std::sort(started.begin(), started.end());
+            EXPECT_EQ(started, (std::vector<std::string>{ "EventSchedulerSystemComponent", "LoggerSystemComponent", "VQ::TaskGraphSystemComponent" }))
+                << "the core module's system components, in round " << round;
+            application.Destroy();
+            EXPECT_TRUE(application.GetModuleManager()->GetModuleSystemComponents().empty()) << round;
+        }
+    }
+
+    TEST_F(ComponentApplicationTest, TheSystemEntityIsNotDeletedOnRequestBecauseTheApplicationOwnsIt)
+    {
+        TestApplication application;
+        VQ::Entity* systemEntity = application.Create(VQ::ComponentApplication::Descriptor(), WithoutSettingsFiles());
+        ASSERT_NE(systemEntity, nullptr);
+        systemEntity->Init();
+        systemEntity->Activate();
+        EXPECT_FALSE(application.DeleteEntity(VQ::EntityId(VQ::SystemEntityId)));
+        EXPECT_EQ(application.FindEntity(VQ::EntityId(VQ::SystemEntityId)), systemEntity);
+        EXPECT_EQ(systemEntity->GetState(), VQ::Entity::State::Active);
+        application.Destroy(); // deactivates and destroys it, once
+        EXPECT_EQ(application.GetSystemEntity(), nullptr);
+    }
+
     TEST_F(ComponentApplicationTest, AnEditContextTakesTheEditDataOfTheCoreTypes)
     {
         VQ::ComponentApplication application;
@@ -296,6 +333,83 @@ namespace
         EXPECT_FALSE(application.DeleteEntity(VQ::EntityId(42)));
         EXPECT_FALSE(application.AddEntity(nullptr));
         EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "ComponentApplication: Input entity is null, cannot add entity" }));
+    }
+
+    TEST_F(ComponentApplicationTest, AProjectNameWithPointerCharactersIsOneSpecializationKey)
+    {
+        VQ::ComponentApplication application;
+        VQ::SettingsRegistryInterface& registry = *application.GetSettingsRegistry();
+        const VQStd::string root = "/ZENO/Settings/Specializations";
+        bool enabled = false;
+
+        registry.Set("/ZENO/Runtime/Manifest/Project/project_name", "Studio/Game~1");
+        EXPECT_TRUE(registry.Get(enabled, root + "/Studio~1Game~01") && enabled) << "the name is one member, escaped in the key";
+        EXPECT_EQ(registry.GetType(root + "/Studio").m_type, VQ::SettingsRegistryInterface::Type::NoType);
+
+        registry.Set("/ZENO/Runtime/Manifest/Project/project_name", "Plain");
+        EXPECT_EQ(registry.GetType(root + "/Studio~1Game~01").m_type, VQ::SettingsRegistryInterface::Type::NoType);
+        EXPECT_TRUE(registry.Get(enabled, root + "/Plain") && enabled);
+    }
+
+    TEST_F(ComponentApplicationTest, PrintEntityNameReadsTheLeadingDigitsAsAnIdThatFitsSixtyFourBits)
+    {
+        VQ::ComponentApplication application;
+        ASSERT_TRUE(application.AddEntity(new VQ::Entity(VQ::EntityId(1), "one")));
+        struct Case
+        {
+            const char* m_argument;
+            const char* m_printed;
+        };
+        const Case cases[] = {
+            { "1", "Entity Debug: EntityId: 1, Entity Name: one" },
+            { "1x", "Entity Debug: EntityId: 1, Entity Name: one" },
+            { "abc", "Entity Debug: EntityId: 0, Entity Name: " },
+            { "18446744073709551615", "Entity Debug: EntityId: 18446744073709551615, Entity Name: " },
+            // digits past 64 bits name no entity, not the one their lower bits would give
+            { "18446744073709551617", "Entity Debug: EntityId: 18446744073709551615, Entity Name: " },
+            { "1844674407370955161700001abc", "Entity Debug: EntityId: 18446744073709551615, Entity Name: " },
+        };
+        for (const Case& c : cases)
+        {
+            m_trace.Clear();
+            VQ::ConsoleCommandContainer arguments{ c.m_argument };
+            application.GetConsole()->PerformCommand(VQStd::string_view("PrintEntityName"), arguments);
+            EXPECT_EQ(m_trace.Printfs(), std::vector<std::string>{ c.m_printed }) << c.m_argument;
+        }
+        EXPECT_TRUE(application.DeleteEntity(VQ::EntityId(1)));
+    }
+
+    TEST_F(ComponentApplicationTest, DeletingAnEntityLeavesNoEntryWhetherOrNotItWasInitialised)
+    {
+        VQ::ComponentApplication application;
+        int removed = 0;
+        VQ::EntityRemovedEvent::Handler onRemoved([&removed](VQ::Entity*) { ++removed; });
+        application.RegisterEntityRemovedEventHandler(onRemoved);
+
+        struct Case
+        {
+            VQ::u64 m_id;
+            bool m_initialise;
+            int m_removals; //!< an initialised entity signals its removal once more as it goes
+        };
+        for (const Case& c : { Case{ 501, false, 1 }, Case{ 502, true, 2 } })
+        {
+            removed = 0;
+            auto* entity = new VQ::Entity(VQ::EntityId(c.m_id), "doomed");
+            if (c.m_initialise)
+            {
+                entity->Init();
+            }
+            else
+            {
+                ASSERT_TRUE(application.AddEntity(entity));
+            }
+            ASSERT_EQ(application.FindEntity(VQ::EntityId(c.m_id)), entity);
+            EXPECT_TRUE(application.DeleteEntity(VQ::EntityId(c.m_id)));
+            EXPECT_EQ(application.FindEntity(VQ::EntityId(c.m_id)), nullptr) << c.m_id;
+            EXPECT_EQ(removed, c.m_removals) << c.m_id;
+            EXPECT_FALSE(application.DeleteEntity(VQ::EntityId(c.m_id))) << c.m_id;
+        }
     }
 
     TEST_F(ComponentApplicationTest, RegistryWatchersFollowTheProjectNameAndTheCommandLine)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
     using namespace VqTest;
@@ -166,6 +168,31 @@ namespace
         EXPECT_EQ(second->GetId(), VQ::InvalidComponentId);
         delete second;
         EXPECT_EQ(entity.GetComponents().size(), 1u);
+    }
+
+    TEST_F(EntityTest, AComponentDestroyedWhileItsEntityIsActiveLeavesNoPointerBehind)
+    {
+        VQ::Entity entity(VQ::EntityId(77), "busy");
+        auto* provider = new ProvidesA();
+        auto* user = new RequiresA();
+        auto* doomed = new PlainFirst();
+        entity.AddComponent(user);
+        entity.AddComponent(doomed);
+        entity.AddComponent(provider);
+        entity.Init();
+        entity.Activate();
+        ComponentLog().clear();
+
+        delete doomed; // the entity refuses the removal while active
+        EXPECT_TRUE(m_trace.Saw("Can't remove component while the entity is active!"));
+        const auto& components = entity.GetComponents();
+        EXPECT_EQ(std::find(components.begin(), components.end(), static_cast<VQ::Component*>(doomed)), components.end());
+
+        entity.Deactivate();
+        entity.Activate();
+        EXPECT_EQ(ComponentLog(), (std::vector<std::string>{ "deactivate RequiresA", "deactivate ProvidesA", "activate ProvidesA",
+                                      "activate RequiresA" }));
+        EXPECT_EQ(entity.GetComponents(), (VQ::Entity::ComponentArrayType{ provider, user })) << "the next activation sorts again";
     }
 
     TEST_F(EntityTest, ReadinessToAddAndRemoveFollowsTheServices)

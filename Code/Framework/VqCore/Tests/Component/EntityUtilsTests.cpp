@@ -121,6 +121,60 @@ namespace
         EXPECT_TRUE(m_trace.Saw("CheckDeclaresSerializeBaseClass called with no serialize context."));
     }
 
+    // Two pairs of classes whose type ids are declared crosswise, so that the reflected bases
+    // form a cycle: the first pair's base has the id of the second pair's class and the other way round.
+    struct LoopedBaseA
+    {
+        VQ_TYPE_INFO(LoopedBaseA, "{7C000000-0000-4000-8000-000000000021}")
+    };
+    struct LoopedClassA : LoopedBaseA
+    {
+        VQ_TYPE_INFO(LoopedClassA, "{7C000000-0000-4000-8000-000000000022}")
+    };
+    struct LoopedBaseB
+    {
+        VQ_TYPE_INFO(LoopedBaseB, "{7C000000-0000-4000-8000-000000000022}")
+    };
+    struct LoopedClassB : LoopedBaseB
+    {
+        VQ_TYPE_INFO(LoopedClassB, "{7C000000-0000-4000-8000-000000000021}")
+    };
+
+    TEST_F(EntityUtilsTest, TheBaseWalkEndsOnBasesReflectedInACycle)
+    {
+        VQ::SerializeContext context;
+        context.Class<LoopedClassA, LoopedBaseA>();
+        context.Class<LoopedClassB, LoopedBaseB>();
+        struct Endless
+        {
+        };
+        int visits = 0;
+        const auto walk = [&context, &visits](const VQ::Uuid& type)
+        {
+            VQ::EntityUtils::EnumerateBaseRecursive(&context,
+                [&visits](const VQ::Serialize::ClassData*, const VQ::Uuid&)
+                {
+                    if (++visits > 100)
+                    {
+                        throw Endless(); // ends a walk that would not end by itself
+                    }
+                    return true;
+                },
+                type);
+        };
+        for (const VQ::Uuid& type : { LoopedClassA::TYPEINFO_Uuid(), LoopedClassB::TYPEINFO_Uuid() })
+        {
+            visits = 0;
+            EXPECT_NO_THROW(walk(type)) << type.ToString();
+            EXPECT_EQ(visits, 2) << "the other class, then this one as the other's base";
+        }
+        if (!HasFailure()) // the checks walk without a bound of their own
+        {
+            EXPECT_FALSE(VQ::EntityUtils::CheckDeclaresSerializeBaseClass(&context, Child::TYPEINFO_Uuid(), LoopedClassA::TYPEINFO_Uuid()));
+            EXPECT_FALSE(VQ::EntityUtils::CheckIfClassIsDeprecated(&context, LoopedClassA::TYPEINFO_Uuid()));
+        }
+    }
+
     TEST_F(EntityUtilsTest, FindsDerivedComponentsAndKeysComponentsByIdentifier)
     {
         EXPECT_EQ(VQ::EntityUtils::FindFirstDerivedComponent(&m_entity, RecordingComponent::RTTI_Type()), m_link);

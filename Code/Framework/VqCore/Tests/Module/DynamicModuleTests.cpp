@@ -9,20 +9,34 @@ namespace
 
     using DynamicModuleTest = TestModuleLibrary;
 
-    TEST_F(DynamicModuleTest, HandlesInitializeALibraryOncePerProcessAndUninitializeWhenTheyInitialized)
+    TEST_F(DynamicModuleTest, HandlesInitializeALibraryOncePerProcessAndTheLastToLetGoUninitializesIt)
     {
         const int initialized = m_initializeCount();
-        auto first = VQ::DynamicModuleHandle::Create(VQ_TEST_DYNAMIC_MODULE);
-        auto second = VQ::DynamicModuleHandle::Create(VQ_TEST_DYNAMIC_MODULE);
-        ASSERT_TRUE(first->Load(VQ::DynamicModuleHandle::RequireInitializeEntry));
-        ASSERT_TRUE(second->Load(VQ::DynamicModuleHandle::RequireInitializeEntry));
-        EXPECT_EQ(m_initializeCount(), initialized + 1) << "the second handle finds the token";
-
         const int uninitialized = m_uninitializeCount();
-        EXPECT_TRUE(first->Unload());
-        EXPECT_EQ(m_uninitializeCount(), uninitialized + 1);
-        EXPECT_FALSE(first->Unload()) << "nothing is open any more";
-        EXPECT_EQ(m_uninitializeCount(), uninitialized + 1);
+        struct Case
+        {
+            bool m_firstLetsGoFirst;
+        };
+        for (const Case& c : { Case{ true }, Case{ false } })
+        {
+            const int round = c.m_firstLetsGoFirst ? 0 : 1;
+            auto first = VQ::DynamicModuleHandle::Create(VQ_TEST_DYNAMIC_MODULE);
+            auto second = VQ::DynamicModuleHandle::Create(VQ_TEST_DYNAMIC_MODULE);
+            ASSERT_TRUE(first->Load(VQ::DynamicModuleHandle::RequireInitializeEntry));
+            ASSERT_TRUE(second->Load(VQ::DynamicModuleHandle::RequireInitializeEntry));
+            EXPECT_EQ(m_initializeCount(), initialized + round + 1) << "the second handle finds the token";
+
+            VQ::DynamicModuleHandle& earlier = c.m_firstLetsGoFirst ? *first : *second;
+            VQ::DynamicModuleHandle& later = c.m_firstLetsGoFirst ? *second : *first;
+            EXPECT_TRUE(earlier.Unload());
+            EXPECT_EQ(m_uninitializeCount(), uninitialized + round) << "the other handle still uses the library";
+            EXPECT_FALSE(earlier.Unload()) << "nothing is open any more";
+            EXPECT_TRUE(later.Unload());
+            EXPECT_EQ(m_uninitializeCount(), uninitialized + round + 1) << "once, by the last handle";
+            EXPECT_FALSE(later.Unload());
+            EXPECT_EQ(m_uninitializeCount(), uninitialized + round + 1);
+        }
+        EXPECT_EQ(m_initializeCount(), initialized + 2) << "a library let go by every handle is initialised again when loaded again";
     }
 
     TEST_F(DynamicModuleTest, AHeldModuleGoesThroughItsStepsAndItsSystemComponentsActivateWithTheSystemEntity)
@@ -54,6 +68,29 @@ namespace
         }
         EXPECT_EQ(Calls(), (std::vector<std::string>{ "create", "destroy" }));
         EXPECT_EQ(ComponentLog().back(), "deactivate PlainSecond");
+    }
+
+    TEST_F(DynamicModuleTest, ALoadingHandlerThatLoadsTheSameModuleRunsNoStepTwice)
+    {
+        {
+            VQ::ModuleManager manager;
+            int loadingSignals = 0;
+            VQ::ModuleManagerRequests::ModuleLoadingEvent::Handler watcher(
+                [&manager, &loadingSignals](VQStd::string_view)
+                {
+                    if (++loadingSignals == 1)
+                    {
+                        EXPECT_TRUE(manager.LoadDynamicModule(VQ_TEST_DYNAMIC_MODULE, VQ::ModuleInitializationSteps::ModuleCreated, true).IsSuccess());
+                    }
+                });
+            watcher.Connect(manager.m_moduleLoadingEvent);
+            const auto outcome = manager.LoadDynamicModule(VQ_TEST_DYNAMIC_MODULE, VQ::ModuleInitializationSteps::DescriptorsRegistered, true);
+            ASSERT_TRUE(outcome.IsSuccess()) << outcome.GetError();
+            EXPECT_EQ(loadingSignals, 2) << "the outer and the inner load each announce it";
+            EXPECT_EQ(Calls(), std::vector<std::string>{ "create" });
+            EXPECT_EQ(outcome.GetValue()->GetModuleObject()->GetComponentDescriptors().size(), 1u);
+        }
+        EXPECT_EQ(Calls(), (std::vector<std::string>{ "create", "destroy" })) << "one module object, destroyed once";
     }
 
     TEST_F(DynamicModuleTest, AnUnheldModuleIsUnloadedWithItsLastReference)

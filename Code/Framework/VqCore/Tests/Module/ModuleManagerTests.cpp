@@ -101,6 +101,96 @@ namespace
         return results[0].GetValue()->GetModuleEntity();
     }
 
+    class LateModule : public VQ::Module
+    {
+    public:
+        VQ_RTTI(LateModule, "{7A000000-0000-4000-8000-000000000004}", VQ::Module)
+    };
+
+    //! A system component that loads further static modules as it initialises.
+    class ModuleLoadingComponent : public RecordingComponent
+    {
+    public:
+        VQ_COMPONENT(ModuleLoadingComponent, "{70000000-0000-4000-8000-000000000001}", RecordingComponent)
+        void Init() override
+        {
+            RecordingComponent::Init();
+            VQ::ModuleManagerRequests::LoadModulesResult results;
+            VQ::ModuleManagerRequestBus::BroadcastResult(results, &VQ::ModuleManagerRequests::LoadStaticModules,
+                [](VQStd::vector<VQ::Module*>& modules)
+                {
+                    for (int i = 0; i < 8; ++i)
+                    {
+                        modules.push_back(new LateModule());
+                    }
+                },
+                VQ::ModuleInitializationSteps::DescriptorsRegistered);
+        }
+    };
+
+    class ModuleLoadingModule : public VQ::Module
+    {
+    public:
+        VQ_RTTI(ModuleLoadingModule, "{7A000000-0000-4000-8000-000000000005}", VQ::Module)
+        ModuleLoadingModule() { m_descriptors = { ModuleLoadingComponent::CreateDescriptor() }; }
+        VQStd::vector<VQ::Uuid> GetRequiredSystemComponents() const override { return { ModuleLoadingComponent::RTTI_Type() }; }
+    };
+
+    TEST_F(ModuleManagerTest, ModulesLoadedWhileSystemComponentsStartKeepTheStepTheyWereLoadedTo)
+    {
+        VQ::ModuleManager manager;
+        const auto results = manager.LoadStaticModules(
+            [](VQStd::vector<VQ::Module*>& modules) { modules.push_back(new ModuleLoadingModule()); },
+            VQ::ModuleInitializationSteps::DescriptorsRegistered);
+        VQ::Entity systemEntity(VQ::EntityId(VQ::SystemEntityId), "SystemEntity");
+        systemEntity.Init();
+        systemEntity.Activate();
+
+        ASSERT_NE(results[0].GetValue()->GetModuleEntity(), nullptr);
+        EXPECT_EQ(results[0].GetValue()->GetModuleEntity()->GetState(), VQ::Entity::State::Active);
+        std::vector<VQ::ModuleInitializationSteps> steps;
+        manager.EnumerateModules(
+            [&steps](const VQ::ModuleData& module)
+            {
+                steps.push_back(static_cast<const VQ::ModuleDataImpl&>(module).m_lastCompletedStep);
+                return true;
+            });
+        std::vector<VQ::ModuleInitializationSteps> expected(9, VQ::ModuleInitializationSteps::DescriptorsRegistered);
+        expected.front() = VQ::ModuleInitializationSteps::ModuleEntityActive;
+        EXPECT_EQ(steps, expected) << "only the module whose components were activated is marked so";
+        manager.DeactivateEntities();
+    }
+
+    //! Names each of its two system component types twice; one of them excludes copies of itself.
+    class RepeatingModule : public VQ::Module
+    {
+    public:
+        VQ_RTTI(RepeatingModule, "{7A000000-0000-4000-8000-000000000006}", VQ::Module)
+        RepeatingModule() { m_descriptors = { PlainFirst::CreateDescriptor(), Singleton::CreateDescriptor() }; }
+        VQStd::vector<VQ::Uuid> GetRequiredSystemComponents() const override
+        {
+            return { PlainFirst::RTTI_Type(), Singleton::RTTI_Type(), PlainFirst::RTTI_Type(), Singleton::RTTI_Type() };
+        }
+    };
+
+    TEST_F(ModuleManagerTest, ASystemComponentTypeNamedTwiceByAModuleIsOneComponentActivatedOnce)
+    {
+        VQ::ModuleManager manager;
+        const auto results = manager.LoadStaticModules(
+            [](VQStd::vector<VQ::Module*>& modules) { modules.push_back(new RepeatingModule()); }, VQ::ModuleInitializationSteps::DescriptorsRegistered);
+        VQ::Entity systemEntity(VQ::EntityId(VQ::SystemEntityId), "SystemEntity");
+        systemEntity.Init();
+        systemEntity.Activate();
+        EXPECT_TRUE(m_trace.Errors().empty()) << m_trace.Errors().front();
+        ASSERT_NE(results[0].GetValue()->GetModuleEntity(), nullptr);
+        EXPECT_EQ(results[0].GetValue()->GetModuleEntity()->GetState(), VQ::Entity::State::Active);
+        EXPECT_EQ(results[0].GetValue()->GetModuleEntity()->GetComponents().size(), 2u);
+        EXPECT_EQ(manager.GetModuleSystemComponents().size(), 2u);
+        manager.DeactivateEntities();
+        EXPECT_EQ(ComponentLog(), (std::vector<std::string>{ "init PlainFirst", "init Singleton", "activate Singleton", "activate PlainFirst",
+                                      "deactivate PlainFirst", "deactivate Singleton" }));
+    }
+
     TEST_F(ModuleManagerTest, QuitInTheSortErrorDialogReturnsTheModuleEntitiesToInit)
     {
         struct QuittingUI : VQ::NativeUI::NativeUISystem
@@ -196,5 +286,18 @@ namespace
         manager.AddModuleEntity(new VQ::ModuleEntity(LonelyModule::RTTI_Type(), "second"));
         EXPECT_TRUE(m_trace.Saw("Adding module entity twice!"));
         EXPECT_EQ(results[0].GetValue()->GetModuleEntity()->GetName(), "second");
+    }
+
+    TEST_F(ModuleManagerTest, AModuleEntityGivenAgainToItsOwnRecordStaysAlive)
+    {
+        VQ::ModuleManager manager;
+        const auto results = manager.LoadStaticModules(
+            [](VQStd::vector<VQ::Module*>& modules) { modules.push_back(new LonelyModule()); }, VQ::ModuleInitializationSteps::ModuleCreated);
+        auto* own = new VQ::ModuleEntity(LonelyModule::RTTI_Type(), "own");
+        manager.AddModuleEntity(own);
+        manager.AddModuleEntity(own);
+        EXPECT_TRUE(m_trace.Saw("Adding module entity twice!"));
+        ASSERT_EQ(results[0].GetValue()->GetModuleEntity(), own);
+        EXPECT_EQ(own->GetName(), "own") << "the record's entity was not deleted";
     }
 } // namespace

@@ -24,9 +24,10 @@ namespace VQ
 
     Component::~Component()
     {
-        if (m_entity != nullptr)
+        // An entity that refuses the removal (it is active) must still not keep the pointer.
+        if (m_entity != nullptr && !m_entity->RemoveComponent(this))
         {
-            m_entity->RemoveComponent(this);
+            m_entity->ForgetDestroyedComponent(this);
         }
     }
 

@@ -30,10 +30,14 @@
 #include <VqCore/Settings/SettingsRegistryMergeUtils.h>
 #include <VqCore/Settings/SettingsRegistryScriptUtils.h>
 #include <VqCore/Settings/SettingsRegistryVisitorUtils.h>
+#include <VqCore/Settings/Internal/SettingsText.h>
 #include <VqCore/Time/TimeSystem.h>
 #include <VqCore/UserSettings/UserSettings.h>
 
+#include <charconv>
 #include <cstring>
+#include <limits>
+#include <system_error>
 
 namespace VQ
 {
@@ -56,14 +60,13 @@ namespace VQ
             {
                 return;
             }
+            // Leading digits that do not fit 64 bits name no entity: they read as the largest
+            // value, never as the lower bits that wrapping them would leave.
+            const VQStd::string_view text = arguments.front();
             u64 id = 0;
-            for (char c : arguments.front())
+            if (std::from_chars(text.data(), text.data() + text.size(), id).ec == std::errc::result_out_of_range)
             {
-                if (c < '0' || c > '9')
-                {
-                    break;
-                }
-                id = id * 10 + static_cast<u64>(c - '0');
+                id = std::numeric_limits<u64>::max();
             }
             VQStd::string name;
             if (ComponentApplicationRequests* application = ::VQ::Interface<ComponentApplicationRequests>::Get())
@@ -274,11 +277,15 @@ namespace VQ
                 {
                     return;
                 }
-                VQStd::string key(SpecializationsRootKey);
-                key += '/';
-                registry.Remove(key + remembered);
+                // The name comes from the project's files: it is one member of the object, so a
+                // '/' or '~' in it is escaped instead of reaching other keys.
+                VQStd::string oldKey(SpecializationsRootKey);
+                SettingsInternal::AppendJsonPointerToken(oldKey, remembered);
+                registry.Remove(oldKey);
                 remembered = projectName;
-                registry.Set(key + projectName, true);
+                VQStd::string newKey(SpecializationsRootKey);
+                SettingsInternal::AppendJsonPointerToken(newKey, projectName);
+                registry.Set(newKey, true);
             });
         registry.RegisterNotifier(m_projectNameWatcher);
 
@@ -871,7 +878,19 @@ namespace VQ
         {
             return false;
         }
+        // The system entity belongs to the application, which deactivates and destroys it in
+        // Destroy; deleting it on request would leave the application holding freed memory.
+        if (entity == m_systemEntity.get())
+        {
+            return false;
+        }
         m_entityRemovedEvent.Signal(entity);
+        // An entity that was added without being initialised does not remove itself when it
+        // goes, so its entry leaves here; an initialised one still signals its removal again.
+        if (auto found = m_entities.find(id); found != m_entities.end() && found->second == entity)
+        {
+            m_entities.erase(found);
+        }
         delete entity;
         return true;
     }

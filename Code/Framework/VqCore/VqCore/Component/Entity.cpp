@@ -224,9 +224,12 @@ namespace VQ
         }
 
         SetState(State::Activating);
-        for (Component* component : m_components)
+        for (std::size_t i = 0; i < m_components.size(); ++i)
         {
-            component->Activate();
+            if (Component* component = m_components[i])
+            {
+                component->Activate();
+            }
         }
         SetState(State::Active);
 
@@ -249,9 +252,12 @@ namespace VQ
 
         VQ_Assert(m_state == State::Active, "Component should be in Active state to be Deactivated!");
         SetState(State::Deactivating);
-        for (auto it = m_components.rbegin(); it != m_components.rend(); ++it)
+        for (std::size_t i = m_components.size(); i-- > 0;)
         {
-            (*it)->Deactivate();
+            if (Component* component = m_components[i])
+            {
+                component->Deactivate();
+            }
         }
         m_transform = nullptr;
         SetState(State::Init);
@@ -365,6 +371,18 @@ namespace VQ
             return false;
         }
         return true;
+    }
+
+    void Entity::ForgetDestroyedComponent(const Component* component)
+    {
+        for (Component*& slot : m_components)
+        {
+            if (slot == component)
+            {
+                slot = nullptr;
+                m_isDependencyReady = false;
+            }
+        }
     }
 
     Component* Entity::CreateComponent(const Uuid& componentTypeId)

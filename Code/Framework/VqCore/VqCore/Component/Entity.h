@@ -151,6 +151,11 @@ namespace VQ
 
     private:
         friend class JsonEntitySerializer;
+        friend class Component;
+
+        //! Empties the slot of a component destroyed while it could not be removed; the slot
+        //! stays, so that a walk over the list in progress stays valid.
+        void ForgetDestroyedComponent(const Component* component);
 
         void ReportNotReadyDescriptor(const Component* component) const;
         //! The refusals that removing and swapping share.

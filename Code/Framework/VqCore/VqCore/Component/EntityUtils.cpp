@@ -178,11 +178,15 @@ namespace VQ::EntityUtils
         }
         VQStd::vector<Uuid> pending{ typeToExamine };
         pending.reserve(MaxPendingBaseClasses);
+        // A type whose bases were enumerated is not queued again, so that bases reflected in a
+        // cycle (type ids declared twice) end the walk instead of feeding it for ever.
+        VQStd::vector<Uuid> examined;
         bool warned = false;
         while (!pending.empty())
         {
             const Uuid current = pending.back();
             pending.pop_back();
+            examined.push_back(current);
             context->EnumerateBase(
                 [&](const Serialize::ClassData* classData, const Uuid&)
                 {
@@ -192,7 +196,8 @@ namespace VQ::EntityUtils
                     }
                     // Declared bases come with their class data and no separate id.
                     const Uuid& typeId = classData->m_typeId;
-                    if (std::find(pending.begin(), pending.end(), typeId) == pending.end())
+                    if (std::find(pending.begin(), pending.end(), typeId) == pending.end() &&
+                        std::find(examined.begin(), examined.end(), typeId) == examined.end())
                     {
                         if (pending.size() >= MaxPendingBaseClasses)
                         {

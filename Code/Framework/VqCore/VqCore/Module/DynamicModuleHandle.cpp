@@ -55,7 +55,9 @@ namespace VQ
         }
         if (m_initialized.IsConstructed())
         {
-            if (m_initialized.IsOwnedByThisModule())
+            // Every handle of the library holds its token; the library was initialised once, and
+            // its initialisation ends with the last handle that lets go, while it is still open.
+            if (m_initialized.IsSoleUse())
             {
                 if (auto uninitialize = GetFunction<EntryFunction>(UninitializeEntry))
                 {

@@ -237,6 +237,18 @@ namespace VQ
 
         bool IsValid() const { return m_holder != nullptr; }
         bool IsConstructed() const { return m_holder != nullptr && m_holder->IsConstructed(); }
+        //! Whether this handle is the only use of its variable.
+        bool IsSoleUse() const
+        {
+            if (m_holder == nullptr)
+            {
+                return false;
+            }
+            m_holder->m_mutex.lock();
+            const bool sole = m_holder->m_useCount == 1;
+            m_holder->m_mutex.unlock();
+            return sole;
+        }
         //! Whether the value was constructed by the module this code runs in.
         bool IsOwnedByThisModule() const { return m_holder != nullptr && m_holder->m_moduleOwner == Internal::GetModuleTag(); }
 

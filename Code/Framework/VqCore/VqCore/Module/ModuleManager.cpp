@@ -205,13 +205,20 @@ namespace VQ
             m_ownedModules.push_back(module);
         }
 
+        // The next step is read from the record each time: a handler of the loading event may
+        // load this module itself, and the steps it completed are not run a second time.
         VQStd::string error;
-        for (u8 step = static_cast<u8>(module->m_lastCompletedStep) + 1; step <= static_cast<u8>(lastStepToPerform) && error.empty(); ++step)
+        while (error.empty() && module->m_lastCompletedStep < lastStepToPerform)
         {
+            const u8 step = static_cast<u8>(static_cast<u8>(module->m_lastCompletedStep) + 1);
             switch (static_cast<ModuleInitializationSteps>(step))
             {
             case ModuleInitializationSteps::LibraryLoaded:
                 m_moduleLoadingEvent.Signal(VQStd::string_view(path));
+                if (module->m_lastCompletedStep >= ModuleInitializationSteps::LibraryLoaded)
+                {
+                    continue;
+                }
                 module->m_dynamicHandle = DynamicModuleHandle::Create(path.c_str(), true);
                 if (!module->m_dynamicHandle)
                 {
@@ -372,7 +379,11 @@ namespace VQ
                             continue;
                         }
                     }
-                    componentsToActivate.push_back(component);
+                    // A type the module names twice is still one component, activated once.
+                    if (std::find(componentsToActivate.begin(), componentsToActivate.end(), component) == componentsToActivate.end())
+                    {
+                        componentsToActivate.push_back(component);
+                    }
                 }
             }
             if (moduleEntity.GetState() == Entity::State::Constructed)
@@ -449,7 +460,9 @@ namespace VQ
     {
         VQ_Assert(static_cast<u64>(entityId) == SystemEntityId, "OnEntityActivated called for wrong entity id (expected SystemEntityId)!");
         EntityBus::Handler::BusDisconnect(entityId);
-        ActivateEntities(m_ownedModules);
+        // A copy: the components activated may load modules, which joins the held list.
+        const VQStd::vector<std::shared_ptr<ModuleDataImpl>> heldModules = m_ownedModules;
+        ActivateEntities(heldModules);
     }
 
     void ModuleManager::DeactivateEntities()
@@ -476,6 +489,11 @@ namespace VQ
         }
         m_systemComponents.clear();
         SignalLifecycle("SystemComponentsDeactivated", payload.Finish());
+        // The next activation of a system entity (a Create after Destroy) starts the held modules again.
+        if (!EntityBus::Handler::BusIsConnectedId(EntityId(SystemEntityId)))
+        {
+            EntityBus::Handler::BusConnect(EntityId(SystemEntityId));
+        }
     }
 
     void ModuleManager::UnloadModules()
@@ -501,7 +519,11 @@ namespace VQ
                 continue;
             }
             VQ_Assert(!module->m_moduleEntity, "Adding module entity twice!");
-            module->m_moduleEntity.reset(moduleEntity);
+            // The record's own entity given again stays: deleting the old one would delete it.
+            if (module->m_moduleEntity.get() != moduleEntity)
+            {
+                module->m_moduleEntity.reset(moduleEntity);
+            }
             return;
         }
     }
