@@ -57,6 +57,10 @@ namespace
             fs::create_directories(Sandbox() / "tmp");
             fs::create_directories(Sandbox() / "cwd");
             fs::copy(fs::path(VQ_MUJOCO_EXAMPLES_DIR) / "ExampleProject", Project(), fs::copy_options::recursive);
+            // scripts/run-example imports into the example project itself: the copy
+            // starts without that output, as every run here ends.
+            fs::remove_all(Project() / "Assets" / "Importer");
+            fs::remove_all(Project() / "Cache");
         }
 
         const fs::path& Sandbox() const { return m_sandbox.Path(); }
