@@ -48,6 +48,11 @@ namespace
             { "#usda 1.0\n(\n    prepend upAxis = \"Z\"\n)\n", ":3: field 'upAxis' is not a list and takes no list edit" },
             { "#usda 1.0\n/* never closed\n", ":2: expected '*/' to close the comment" },
             { "#usda 1.0\ndef \"A\" (\n    references = @a.usda@<.b>\n)\n{\n}\n", ":3: expected a prim path as the target" },
+            // Neither form of asset path spans lines, as neither is written so.
+            { "#usda 1.0\ndef \"A\"\n{\n    asset a = @one\nline@\n}\n", ":4: expected the closing @ of the asset path" },
+            { "#usda 1.0\ndef \"A\"\n{\n    asset a = @@@one@\nline@@@\n}\n", ":4: expected the closing @@@ of the asset path" },
+            // \@@@ is an escaped @@@, not the closing.
+            { "#usda 1.0\ndef \"A\"\n{\n    asset a = @@@open\\@@@\n}\n", ":4: expected the closing @@@ of the asset path" },
         };
         for (const Case& c : cases)
         {

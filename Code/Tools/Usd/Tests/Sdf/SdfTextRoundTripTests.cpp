@@ -1,6 +1,12 @@
 #include <pxr/base/tf/diagnostic.h>
 #include <pxr/base/vt/types.h>
+#include <pxr/usd/sdf/assetPath.h>
+#include <pxr/usd/sdf/attributeSpec.h>
 #include <pxr/usd/sdf/layer.h>
+#include <pxr/usd/sdf/listOp.h>
+#include <pxr/usd/sdf/payload.h>
+#include <pxr/usd/sdf/primSpec.h>
+#include <pxr/usd/sdf/reference.h>
 #include <pxr/usd/sdf/valueTypeNames.h>
 
 #include <Common/DecimalCommaLocale.h>
@@ -392,6 +398,81 @@ namespace
         std::ifstream again(file);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), out);
         std::filesystem::remove(file);
+    }
+
+    TEST(SdfTextFormat, AssetPathsReadBackExactlyOrAreRefused)
+    {
+        // Each asset path is written where asset paths go (a value, a reference, a payload, a
+        // sublayer): either in a form that reads back to the same path, or refused with the
+        // reason, never as a layer that cannot be read.
+        struct Case
+        {
+            std::string path;
+            const char* written; // the asset path's text, or null when it cannot be written
+            const char* reason;  // part of the refusal
+        };
+        const Case cases[] = {
+            { "./textures/wood.png", "@./textures/wood.png@", nullptr },
+            { "C:\\assets\\arm.usda", "@C:\\assets\\arm.usda@", nullptr },
+            { "arm@2.usda", "@@@arm@2.usda@@@", nullptr },
+            { "@lead", "@@@@lead@@@", nullptr },
+            { "trail@", "@@@trail@@@@", nullptr },
+            { "trail@@", "@@@trail@@@@@", nullptr },
+            { "a@@@b", "@@@a\\@@@b@@@", nullptr },
+            { "@@@", "@@@\\@@@@@@", nullptr },
+            { "@@@@", "@@@\\@@@@@@@", nullptr },
+            { "@@@@@@@", "@@@\\@@@\\@@@@@@@", nullptr },
+            { "a\\@@@b", "@@@a\\\\@@@b@@@", nullptr },
+            { "dir\\@x", "@@@dir\\@x@@@", nullptr },
+            { "line\nbreak.usda", nullptr, "holds a line break" },
+            { "line\nbreak@.usda", nullptr, "holds a line break" },
+            { "at@end\\", nullptr, "ends in a backslash" },
+            { "at@end\\@@", nullptr, "ends in a backslash" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(::testing::PrintToString(c.path));
+            SdfLayerRefPtr layer = SdfLayer::CreateAnonymous("assets.usda");
+            SdfPrimSpecHandle prim = SdfPrimSpec::New(layer->GetPseudoRoot(), "P", SdfSpecifierDef, "");
+            ASSERT_TRUE(prim);
+            SdfAttributeSpecHandle attr = SdfAttributeSpec::New(prim, "a", SdfValueTypeNames->Asset);
+            ASSERT_TRUE(attr && attr->SetDefaultValue(VtValue(SdfAssetPath(c.path))));
+            SdfReferenceListOp refs;
+            refs.SetExplicitItems({ SdfReference(c.path, SdfPath("/R")) });
+            prim->SetField(TfToken("references"), VtValue(refs));
+            SdfPayloadListOp payloads;
+            payloads.SetExplicitItems({ SdfPayload(c.path, SdfPath("/R")) });
+            prim->SetField(TfToken("payload"), VtValue(payloads));
+            layer->InsertSubLayerPath(c.path);
+            std::string text;
+            TfErrorMark mark;
+            const bool written = layer->ExportToString(&text);
+            if (!c.written)
+            {
+                EXPECT_FALSE(written) << text;
+                const std::vector<std::string> errors = mark.GetErrors();
+                EXPECT_TRUE(errors.size() == 1 && errors[0].find(c.reason) != std::string::npos)
+                    << ::testing::PrintToString(errors);
+                continue;
+            }
+            EXPECT_TRUE(written) << (mark.IsClean() ? std::string() : mark.GetErrors()[0]);
+            const std::string form(c.written);
+            EXPECT_NE(text.find("asset a = " + form + "\n"), std::string::npos) << text;
+            EXPECT_NE(text.find(form + "</R>"), std::string::npos) << text;
+            EXPECT_NE(text.find("subLayers = [\n        " + form + "\n"), std::string::npos) << text;
+            SdfLayerRefPtr read = Parse(text);
+            if (!read)
+            {
+                continue; // Parse has reported why
+            }
+            EXPECT_EQ(read->GetSubLayerPaths(), std::vector<std::string>{ c.path });
+            SdfPrimSpecHandle p = read->GetPrimAtPath(SdfPath("/P"));
+            ASSERT_TRUE(p);
+            EXPECT_EQ(read->GetAttributeAtPath(SdfPath("/P.a"))->GetDefaultValue(), VtValue(SdfAssetPath(c.path)));
+            EXPECT_EQ(p->GetFieldAs<SdfReferenceListOp>(TfToken("references")).GetExplicitItems().at(0).GetAssetPath(), c.path);
+            EXPECT_EQ(p->GetFieldAs<SdfPayloadListOp>(TfToken("payload")).GetExplicitItems().at(0).GetAssetPath(), c.path);
+            EXPECT_EQ(Write(read), text) << "reads back to the same text";
+        }
     }
 
     TEST(SdfTextFormat, ReadsTheFormsOtherWritersUse)

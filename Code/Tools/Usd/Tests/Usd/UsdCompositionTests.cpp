@@ -228,24 +228,97 @@ namespace
 
     TEST_F(UsdComposition, CyclicArcsAreReportedAndCut)
     {
-        Write("self.usda", "#usda 1.0\ndef \"A\"\n{\n    def \"B\" (\n        references = </A>\n    )\n    {\n    }\n"
-                           "    def \"C\" (\n        references = @./self.usda@</A/C>\n    )\n    {\n    }\n}\n"
-                           "def \"X\" (\n    references = </Y>\n)\n{\n}\ndef \"Y\" (\n    references = </X>\n)\n{\n}\n");
-        TfErrorMark mark;
-        UsdStageRefPtr stage = UsdStage::Open(File("self.usda"));
-        ASSERT_TRUE(stage);
-        std::size_t count = 0;
-        for (const UsdPrim& p : stage->Traverse())
+        // A child prim whose arc leads back to the root it sits in: the target holds the child
+        // again, so the namespace would nest in itself without end.
+        const auto backToRoot = [](const char* arc, const char* hand, const char* part)
         {
-            (void)p;
-            ++count;
+            const std::string a(arc);
+            return std::vector<std::pair<const char*, std::string>>{
+                { hand, "#usda 1.0\n(\n    defaultPrim = \"hand\"\n)\ndef \"hand\"\n{\n    def \"p\" (\n        " + a + " = @./" +
+                            part + "@\n    )\n    {\n    }\n}\n" },
+                { part, "#usda 1.0\n(\n    defaultPrim = \"part\"\n)\ndef \"part\"\n{\n    int fromPart = 1\n    def \"back\" (\n        " +
+                            a + " = @./" + hand + "@\n    )\n    {\n        int fromBack = 2\n    }\n}\n" },
+            };
+        };
+        struct Case
+        {
+            const char* name;
+            std::vector<std::pair<const char*, std::string>> files; // the first is opened
+            std::vector<const char*> prims;                        // the whole stage, in traversal order
+            std::vector<std::pair<const char*, int>> values;       // what composes around the cut arcs
+            std::vector<const char*> cycles;                       // one error each, in any order
+        };
+        const Case cases[] = {
+            { "self and mutual arcs",
+              { { "self.usda", "#usda 1.0\ndef \"A\"\n{\n    def \"B\" (\n        references = </A>\n    )\n    {\n    }\n"
+                               "    def \"C\" (\n        references = @./self.usda@</A/C>\n    )\n    {\n    }\n}\n"
+                               "def \"X\" (\n    references = </Y>\n)\n{\n}\ndef \"Y\" (\n    references = </X>\n)\n{\n}\n" } },
+              { "/A", "/A/B", "/A/C", "/X", "/Y" },
+              {},
+              { "Cycle: the reference </A> on </A/B>, composed into </A/B>, leads back into </A> of @",
+                "Cycle: the reference @./self.usda@</A/C> on </A/C>, composed into </A/C>, leads back into </A/C> of @",
+                "Cycle: the reference </X> on </Y>, composed into </X>, leads back into </X> of @",
+                "Cycle: the reference </Y> on </X>, composed into </Y>, leads back into </Y> of @" } },
+            { "a child's reference back to its root",
+              backToRoot("references", "hand.usda", "part.usda"),
+              { "/hand", "/hand/p", "/hand/p/back" },
+              { { "/hand/p.fromPart", 1 }, { "/hand/p/back.fromBack", 2 } },
+              { "Cycle: the reference @./hand.usda@ on </part/back>, composed into </hand/p/back>, leads back into </hand> of @" } },
+            { "a child's payload back to its root",
+              backToRoot("payload", "payHand.usda", "payPart.usda"),
+              { "/hand", "/hand/p", "/hand/p/back" },
+              { { "/hand/p.fromPart", 1 }, { "/hand/p/back.fromBack", 2 } },
+              { "Cycle: the payload @./payHand.usda@ on </part/back>, composed into </hand/p/back>, leads back into </hand> of @" } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            for (const auto& [name, text] : c.files)
+            {
+                Write(name, text);
+            }
+            TfErrorMark mark;
+            UsdStageRefPtr stage = UsdStage::Open(File(c.files.front().first));
+            ASSERT_TRUE(stage);
+            // Walked as a traversal walks, but bounded: a namespace that nests in itself ends the
+            // walk past the expected prims instead of holding the test in it.
+            const std::vector<std::string> expected(c.prims.begin(), c.prims.end());
+            std::vector<std::string> prims;
+            std::vector<UsdPrim> pending;
+            const auto pushChildren = [&](const UsdPrim& p)
+            {
+                const std::vector<UsdPrim> children = p.GetChildren();
+                pending.insert(pending.end(), children.rbegin(), children.rend());
+            };
+            pushChildren(stage->GetPseudoRoot());
+            while (!pending.empty() && prims.size() <= 2 * expected.size())
+            {
+                const UsdPrim p = pending.back();
+                pending.pop_back();
+                prims.push_back(p.GetPath().GetString());
+                pushChildren(p);
+            }
+            EXPECT_EQ(prims, expected) << "nothing nests in itself";
+            if (prims != expected)
+            {
+                continue; // a traversal would not end
+            }
+            EXPECT_EQ(stage->Traverse().size(), expected.size());
+            for (const auto& [path, expected] : c.values)
+            {
+                int value = 0;
+                EXPECT_TRUE(GetValue(stage, path, &value) && value == expected) << path;
+            }
+            const std::vector<std::string> errors = mark.GetErrors();
+            EXPECT_EQ(errors.size(), c.cycles.size()) << ::testing::PrintToString(errors);
+            for (const char* cycle : c.cycles)
+            {
+                EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
+                                        [&](const std::string& e) { return e.find(cycle) != std::string::npos; }),
+                          1)
+                    << cycle << " in " << ::testing::PrintToString(errors);
+            }
         }
-        EXPECT_EQ(count, 5u); // A, B, C, X, Y: nothing nests in itself
-        const std::vector<std::string> errors = mark.GetErrors();
-        EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
-                                [](const std::string& e) { return e.find("Cycle") != std::string::npos; }),
-                  4)
-            << ::testing::PrintToString(errors);
     }
 
     TEST_F(UsdComposition, ArcsThatFanOutStopAtTheArcLimit)

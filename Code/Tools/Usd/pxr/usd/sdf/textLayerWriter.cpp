@@ -58,6 +58,7 @@ namespace pxr
                 _w.Char('\n');
                 WritePrim(*prim, 0);
             }
+            CheckAssetPaths(std::string());
             return _error.empty();
         }
 
@@ -109,6 +110,16 @@ namespace pxr
             }
         }
 
+        // An asset path the text cannot hold fails the write, named with where it was.
+        void CheckAssetPaths(const std::string& where)
+        {
+            const std::string refused = _w.TakeError();
+            if (!refused.empty())
+            {
+                Fail(where.empty() ? refused : where + ": " + refused);
+            }
+        }
+
         void WriteValue(const SdfValueTypeName& type, const VtValue& v, const std::string& where)
         {
             if (v.IsHolding<SdfValueBlock>())
@@ -121,6 +132,7 @@ namespace pxr
                 Fail(where + ": the value is not of type " + type.GetAsToken().GetString());
                 _w.Raw("None");
             }
+            CheckAssetPaths(where);
         }
 
         void WriteKey(const std::string& key)
@@ -205,6 +217,7 @@ namespace pxr
             if (!r.GetAssetPath().empty())
             {
                 _w.AssetPath(r.GetAssetPath());
+                CheckAssetPaths(where);
             }
             if (!r.GetPrimPath().IsEmpty() || r.GetAssetPath().empty())
             {
@@ -217,6 +230,7 @@ namespace pxr
             if (!p.GetAssetPath().empty())
             {
                 _w.AssetPath(p.GetAssetPath());
+                CheckAssetPaths(where);
             }
             if (!p.GetPrimPath().IsEmpty() || p.GetAssetPath().empty())
             {
@@ -319,6 +333,7 @@ namespace pxr
             {
                 _w.Indent(2);
                 _w.AssetPath(layer._subLayerPaths[i]);
+                CheckAssetPaths("subLayers");
                 WriteLayerOffset(layer._subLayerOffsets[i], nullptr, 2, "subLayers");
                 if (i + 1 < layer._subLayerPaths.size())
                 {

@@ -1,5 +1,6 @@
 #include <pxr/usd/sdf/textLexer.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 
@@ -320,19 +321,36 @@ namespace pxr
         }
         if (_text.substr(_pos, 3) == "@@@")
         {
-            const std::size_t end = _text.find("@@@", _pos + 3);
-            if (end == std::string_view::npos)
-            {
-                return Fail("the closing @@@ of the asset path");
-            }
-            // Inside @@@, an escaped \@@@ stands for @@@.
+            // Inside @@@, \@@@ stands for @@@; a run of three or more '@' closes the path with its
+            // last three, the ones before belonging to the path ("@@@a@@@@@" is "a@@"). Like the
+            // single-@ form, it ends at the line: a line break inside means the closing is missing.
             out.clear();
-            for (std::size_t i = _pos + 3; i < end; ++i)
+            for (std::size_t i = _pos + 3; i < _text.size() && _text[i] != '\n';)
             {
-                out += _text[i];
+                if (_text[i] == '\\' && _text.substr(i + 1, 3) == "@@@")
+                {
+                    out += "@@@";
+                    i += 4;
+                }
+                else if (_text[i] == '@')
+                {
+                    const std::size_t runEnd = std::min(_text.find_first_not_of('@', i), _text.size());
+                    const std::size_t run = runEnd - i;
+                    if (run >= 3)
+                    {
+                        out.append(run - 3, '@');
+                        _pos = runEnd;
+                        return true;
+                    }
+                    out.append(run, '@');
+                    i = runEnd;
+                }
+                else
+                {
+                    out += _text[i++];
+                }
             }
-            _pos = end + 3;
-            return true;
+            return Fail("the closing @@@ of the asset path");
         }
         const std::size_t end = _text.find_first_of("@\n", _pos + 1);
         if (end == std::string_view::npos || _text[end] != '@')

@@ -96,19 +96,60 @@ namespace pxr
         Char('"');
     }
 
-    void Sdf_TextWriter::AssetPath(std::string_view s)
+    bool Sdf_TextWriter::AssetPath(std::string_view s)
     {
-        // A path holding '@' needs the triple-@ form.
-        if (s.find('@') != std::string_view::npos)
+        // The text holds an asset path between single @ when it has no '@', otherwise between
+        // @@@, where \@@@ stands for @@@ and a run of more than three '@' closes with its last
+        // three (Sdf_TextLexer::ReadAssetPath). Written so, every path the text can hold reads back
+        // as it was; one it cannot hold is refused rather than written as a layer that does not read.
+        const auto refuse = [&](const char* why)
         {
-            Raw("@@@");
-            Raw(s);
-            Raw("@@@");
-            return;
+            if (_error.empty())
+            {
+                std::string shown;
+                for (char c : s)
+                {
+                    shown += c == '\n' ? std::string("\\n") : std::string(1, c);
+                }
+                _error = "the asset path '" + shown + "' cannot be written: " + why;
+            }
+            Raw("@@");
+            return false;
+        };
+        if (s.find('\n') != std::string_view::npos)
+        {
+            return refuse("it holds a line break, and no form of asset path in the text spans lines");
         }
-        Char('@');
-        Raw(s);
-        Char('@');
+        if (s.find('@') == std::string_view::npos)
+        {
+            Char('@');
+            Raw(s);
+            Char('@');
+            return true;
+        }
+        // A backslash before the last at most two '@' would meet the closing @@@ and read as \@@@.
+        const std::size_t last = s.find_last_not_of('@');
+        if (last != std::string_view::npos && s[last] == '\\' && s.size() - last - 1 < 3)
+        {
+            return refuse("it holds '@' and ends in a backslash followed by fewer than three '@', which the "
+                          "closing @@@ would turn into an escaped @@@");
+        }
+        Raw("@@@");
+        // Each @@@, taken from the left, is escaped; what stays are runs of at most two '@'.
+        for (std::size_t i = 0; i < s.size();)
+        {
+            if (s.compare(i, 3, "@@@") == 0)
+            {
+                Raw("\\@@@");
+                i += 3;
+            }
+            else
+            {
+                Char(s[i++]);
+            }
+        }
+        Raw("@@@");
+        return true;
     }
 
     void Sdf_TextWriter::Path(const SdfPath& p)

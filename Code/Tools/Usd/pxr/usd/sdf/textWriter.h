@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pxr
@@ -76,8 +77,11 @@ namespace pxr
         void UInt(uint64_t v);
         void Bool(bool v) { Char(v ? '1' : '0'); }
         void String(std::string_view s);
-        void AssetPath(std::string_view s);
+        // False, with the reason kept for TakeError, when the text cannot hold the path.
+        bool AssetPath(std::string_view s);
         void Path(const SdfPath& p);
+        // The first refusal since the last call, or empty.
+        std::string TakeError() { return std::exchange(_error, std::string()); }
 
     private:
         // Writes the characters [begin, end) of a small scratch buffer.
@@ -88,5 +92,6 @@ namespace pxr
         Sink _sink;
         std::vector<char> _buffer;
         std::size_t _pos = 0;
+        std::string _error;
     };
 } // namespace pxr

@@ -30,6 +30,20 @@ namespace pxr
     };
     using Usd_LayerStackPtr = std::shared_ptr<const Usd_LayerStack>;
 
+    // The site (layer stack and path) of a node whose arc led to another node, as a list from
+    // the nearest such node to the root node. Nodes continued into child prims share it: the
+    // site at a descendant prim is the path with the descendant's part below `prim` appended.
+    struct Usd_ArcSite
+    {
+        SdfLayer* layerStackRoot = nullptr;
+        SdfPath path;
+        SdfPath prim;          // the stage prim the node belonged to
+        std::size_t depth = 0; // sites in the list from here to its end
+        std::shared_ptr<const Usd_ArcSite> next;
+
+        SdfPath PathAt(const SdfPath& stagePrim) const { return stagePrim.ReplacePrefix(prim, path); }
+    };
+
     struct Usd_PrimIndexNode
     {
         Usd_LayerStackPtr layerStack;
@@ -39,6 +53,8 @@ namespace pxr
         SdfPath introducingPath;      // the prim (here or an ancestor) that authors the arc
         bool ancestral = false;       // brought in by an arc of an ancestor
         bool hasSpecs = false;
+        // The sites whose arcs led to this node, its own prim's ancestors' arcs included.
+        std::shared_ptr<const Usd_ArcSite> arcSites;
         // Paths of the node's namespace under mapSource appear on the stage
         // under mapTarget (the prim that introduces the arc).
         SdfPath mapSource = SdfPath::AbsoluteRootPath();

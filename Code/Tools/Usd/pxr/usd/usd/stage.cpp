@@ -146,8 +146,7 @@ namespace pxr
     } // namespace
 
     void UsdStage::_AddNode(Usd_PrimIndex& index, Usd_PrimIndexNode node, const SdfPath& stagePath,
-                            std::vector<std::pair<SdfLayer*, SdfPath>>& visiting, const Usd_PrimIndex* parent,
-                            std::size_t parentNode) const
+                            const Usd_PrimIndex* parent, std::size_t parentNode) const
     {
         std::vector<SdfPrimSpecHandle> specs;
         std::vector<SdfLayerHandle> specLayers;
@@ -192,21 +191,16 @@ namespace pxr
         {
             return;
         }
-        const std::pair<SdfLayer*, SdfPath> key(node.layerStack->root.get(), node.path);
-        if (std::find(visiting.begin(), visiting.end(), key) != visiting.end())
-        {
-            _ReportOnce("Cycle in the composition arcs of " + stagePath.GetString() + " at @" +
-                        node.layerStack->root->GetIdentifier() + "@<" + node.path.GetString() + ">");
-            return;
-        }
-        if (visiting.size() >= MaxArcDepth)
+        const std::size_t depth = node.arcSites ? node.arcSites->depth : 0;
+        if (depth >= MaxArcDepth)
         {
             _ReportOnce("The composition arcs of " + stagePath.GetString() + " nest deeper than " + std::to_string(MaxArcDepth) +
                         " levels at @" + node.layerStack->root->GetIdentifier() + "@<" + node.path.GetString() + ">");
             return;
         }
-        visiting.push_back(key);
-
+        // The arcs of this node are followed with this node's site as the nearest of their
+        // sites; made at the first arc, as most nodes author none.
+        std::shared_ptr<Usd_ArcSite> sites;
         // Resolves one arc into a node; false when its target cannot be found.
         auto addArc = [&](const std::string& assetPath, const SdfPath& primPath, const SdfLayerHandle& from,
                           Usd_ArcType type) {
@@ -263,12 +257,33 @@ namespace pxr
                     return;
                 }
             }
-            if (targetStack == node.layerStack && node.path.HasPrefix(target))
+            if (!sites)
             {
-                // An arc to the prim itself or an ancestor would nest it in itself without end.
-                _ReportOnce("Cycle: the arc on " + stagePath.GetString() + " targets its own namespace <" +
-                            target.GetString() + ">");
-                return;
+                sites = std::make_shared<Usd_ArcSite>();
+                sites->layerStackRoot = node.layerStack->root.get();
+                sites->path = node.path;
+                sites->prim = stagePath;
+                sites->depth = depth + 1;
+                sites->next = node.arcSites;
+            }
+            // An arc whose target is, or is an ancestor of, the site of this node or of any node
+            // whose arcs led here (through this prim or through its ancestors) would bring that
+            // site in again inside itself: the composition, or the namespace under the prim,
+            // would nest without end. Such an arc closes a cycle; it alone is not followed.
+            for (const Usd_ArcSite* led = sites.get(); led; led = led->next.get())
+            {
+                const SdfPath site = led->PathAt(stagePath);
+                if (led->layerStackRoot == targetStack->root.get() && site.HasPrefix(target))
+                {
+                    const bool authoredPath = !primPath.IsEmpty();
+                    _ReportOnce("Cycle: the " + std::string(type == Usd_ArcType::Payload ? "payload " : "reference ") +
+                                (assetPath.empty() ? "" : "@" + assetPath + "@") +
+                                (authoredPath ? "<" + primPath.GetString() + ">" : "") + " on <" + node.path.GetString() +
+                                ">, composed into <" + stagePath.GetString() + ">, leads back into <" + target.GetString() +
+                                "> of @" + targetStack->root->GetIdentifier() + "@, which holds <" + site.GetString() +
+                                "> already; the arc (authored in @" + from->GetIdentifier() + "@) is not followed");
+                    return;
+                }
             }
             Usd_PrimIndexNode child;
             child.layerStack = targetStack;
@@ -278,8 +293,9 @@ namespace pxr
             child.introducingPath = node.path;
             child.mapSource = target;
             child.mapTarget = stagePath;
+            child.arcSites = sites;
             const std::size_t before = index.nodes.size();
-            _AddNode(index, child, stagePath, visiting);
+            _AddNode(index, child, stagePath);
             if (before < index.nodes.size() && !index.nodes[before].hasSpecs)
             {
                 _ReportOnce("Unresolved target <" + target.GetString() + "> in @" + targetStack->root->GetIdentifier() +
@@ -303,7 +319,6 @@ namespace pxr
                 addArc(payload.GetAssetPath(), payload.GetPrimPath(), from, Usd_ArcType::Payload);
             }
         }
-        visiting.pop_back();
     }
 
     void UsdStage::_UpdatePrimIndexesLocked(std::uint64_t revision, std::uint64_t additions) const
@@ -375,13 +390,12 @@ namespace pxr
     Usd_PrimIndexPtr UsdStage::_BuildPrimIndex(const SdfPath& path) const
     {
         auto index = std::make_shared<Usd_PrimIndex>();
-        std::vector<std::pair<SdfLayer*, SdfPath>> visiting;
         if (path.IsAbsoluteRootPath())
         {
             Usd_PrimIndexNode root;
             root.layerStack = _GetLayerStack(_rootLayer);
             root.path = path;
-            _AddNode(*index, root, path, visiting);
+            _AddNode(*index, root, path);
             return index;
         }
         if (!path.IsAbsolutePath() || !path.IsPrimPath())
@@ -400,7 +414,7 @@ namespace pxr
             Usd_PrimIndexNode child = p;
             child.path = p.path.AppendChild(name);
             child.ancestral = p.arcType != Usd_ArcType::Root;
-            _AddNode(*index, child, path, visiting, parent.get(), n);
+            _AddNode(*index, child, path, parent.get(), n);
         }
         return index;
     }

@@ -100,8 +100,7 @@ namespace pxr
         // Adds the node and the arcs its specs author. With a parent index,
         // the node continues that index's node parentNode one level down.
         void _AddNode(Usd_PrimIndex& index, Usd_PrimIndexNode node, const SdfPath& stagePath,
-                      std::vector<std::pair<SdfLayer*, SdfPath>>& visiting, const Usd_PrimIndex* parent = nullptr,
-                      std::size_t parentNode = 0) const;
+                      const Usd_PrimIndex* parent = nullptr, std::size_t parentNode = 0) const;
         // Posts a composition error once per stage.
         void _ReportOnce(const std::string& message) const;
 
