@@ -1,5 +1,6 @@
 #include <VqNetworking/TcpTransport/TcpConnection.h>
 #include <VqNetworking/TcpTransport/TcpConnectionSet.h>
+#include <VqNetworking/ConnectionLayer/VisitRemaining.h>
 #include <VqNetworking/Utilities/NetworkLog.h>
 #include <VqNetworking/Utilities/TcpSocket.h>
 
@@ -38,22 +39,7 @@ namespace VqNetworking
 
     void TcpConnectionSet::ForEachConnection(const ConnectionVisitor& visitor)
     {
-        // The visitor may delete connections, the one it visits included: the walk goes over the ids it
-        // started with and skips those that are gone.
-        std::vector<ConnectionId> ids;
-        ids.reserve(m_connections.size());
-        for (const auto& [id, connection] : m_connections)
-        {
-            ids.push_back(id);
-        }
-        for (const ConnectionId id : ids)
-        {
-            const auto found = m_connections.find(id);
-            if (found != m_connections.end())
-            {
-                visitor(*found->second);
-            }
-        }
+        VisitRemainingConnections(m_connections, visitor);
     }
 
     ConnectionId TcpConnectionSet::GetNextConnectionId()

@@ -1,5 +1,6 @@
 #include <VqNetworking/UdpTransport/UdpConnection.h>
 #include <VqNetworking/UdpTransport/UdpConnectionSet.h>
+#include <VqNetworking/ConnectionLayer/VisitRemaining.h>
 #include <VqNetworking/Utilities/NetworkLog.h>
 
 #include <VqCore/Debug/Report.h>
@@ -37,22 +38,7 @@ namespace VqNetworking
 
     void UdpConnectionSet::ForEachConnection(const ConnectionVisitor& visitor)
     {
-        // The visitor may delete connections, the one it visits included: the walk goes over the ids it
-        // started with and skips those that are gone.
-        std::vector<ConnectionId> ids;
-        ids.reserve(m_connectionsById.size());
-        for (const auto& [id, connection] : m_connectionsById)
-        {
-            ids.push_back(id);
-        }
-        for (const ConnectionId id : ids)
-        {
-            const auto found = m_connectionsById.find(id);
-            if (found != m_connectionsById.end())
-            {
-                visitor(*found->second);
-            }
-        }
+        VisitRemainingConnections(m_connectionsById, visitor);
     }
 
     bool UdpConnectionSet::DeleteConnection(ConnectionId connectionId)
