@@ -6,6 +6,7 @@
 #include <VqToolsFramework/AssetBrowser/Search/SearchParametersWidget.h>
 
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostileNames.h>
 
 #include <VqQtComponents/Components/Widgets/ExtendedLabel.h>
 
@@ -118,5 +119,21 @@ namespace
         QSignalSpy cleared(strip, &SearchParametersWidget::ClearAllSignal);
         emit strip->GetClearButton()->clicked();
         EXPECT_EQ(cleared.count(), 1);
+    }
+
+    TEST(SearchParametersWidget, ShowsATypedFilterNameAsItIsTyped)
+    {
+        VqTest::EditorApplication();
+        QWidget window;
+        auto* strip = new SearchParametersWidget(&window);
+        window.show();
+        auto filter = QSharedPointer<StringFilter>::create();
+        strip->SetFilter(filter);
+        for (const char* hostile : VqTest::HostileNames)
+        {
+            SCOPED_TRACE(hostile);
+            filter->SetFilterString(QString::fromUtf8(hostile));
+            EXPECT_EQ(VqTest::LabelShows(*strip->GetLabel()).toStdString(), "Filtered by: " + std::string(hostile));
+        }
     }
 } // namespace

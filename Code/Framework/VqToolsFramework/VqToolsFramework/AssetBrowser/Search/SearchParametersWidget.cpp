@@ -80,7 +80,8 @@ namespace VqToolsFramework::AssetBrowser
             return;
         }
         show();
-        m_ui->m_filtersLabel->setText(QStringLiteral("<b>Filtered by:</b> ") + name);
+        // The name holds what the user typed: it is shown as typed, never read as mark-up.
+        m_ui->m_filtersLabel->setText(QStringLiteral("<b>Filtered by:</b> ") + name.toHtmlEscaped());
         m_ui->m_clearFiltersButton->setVisible(m_allowClear);
     }
 } // namespace VqToolsFramework::AssetBrowser
