@@ -27,6 +27,17 @@ namespace
             return std::string(std::istreambuf_iterator<char>(in), {});
         }
 
+        //! Keep.100.log to Keep.106.log, each an hour younger than the one before.
+        void WriteSevenOldKeepLogs()
+        {
+            for (int index = 0; index < 7; ++index)
+            {
+                const std::string name = "Keep.10" + std::to_string(index) + ".log";
+                m_temp.Write(name, "old");
+                std::filesystem::last_write_time(m_temp.Path(name), std::filesystem::file_time_type::clock::now() - std::chrono::hours(100 - index));
+            }
+        }
+
         VqTest::SettingsTempFolder m_temp;
         VQ::IO::LocalFileIO m_fileIO;
     };
@@ -118,12 +129,7 @@ namespace
 
     TEST_F(LogFileTests, KeepsAtMostFiveLogFiles)
     {
-        for (int index = 0; index < 7; ++index)
-        {
-            const std::string old = m_temp.Path("Keep.10" + std::to_string(index) + ".log");
-            m_temp.Write("Keep.10" + std::to_string(index) + ".log", "old");
-            std::filesystem::last_write_time(old, std::filesystem::file_time_type::clock::now() - std::chrono::hours(100 - index));
-        }
+        WriteSevenOldKeepLogs();
         LogFile log(m_temp.Path().c_str(), "Keep", 8);
         log.AppendLog(LogFile::SEV_NORMAL, "enough to roll over");
         EXPECT_FALSE(std::filesystem::exists(m_temp.Path("Keep.100.log"))) << "the oldest go first";
@@ -167,12 +173,7 @@ namespace
             m_temp.Write(other, "another log");
             std::filesystem::last_write_time(m_temp.Path(other), std::filesystem::file_time_type::clock::now() - std::chrono::hours(200));
         }
-        for (int index = 0; index < 7; ++index)
-        {
-            const std::string old = m_temp.Path("Keep.10" + std::to_string(index) + ".log");
-            m_temp.Write("Keep.10" + std::to_string(index) + ".log", "old");
-            std::filesystem::last_write_time(old, std::filesystem::file_time_type::clock::now() - std::chrono::hours(100 - index));
-        }
+        WriteSevenOldKeepLogs();
         LogFile log(m_temp.Path().c_str(), "Keep", 8);
         log.AppendLog(LogFile::SEV_NORMAL, "enough to roll over");
         for (const char* other : { "KeepTools.log", "Keep_editor.log", "Keep.old.log" })
