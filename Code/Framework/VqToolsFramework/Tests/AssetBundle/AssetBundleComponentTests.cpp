@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 
 namespace
@@ -146,6 +147,23 @@ namespace
         // A rebuild replaces the bundle and its companions.
         ASSERT_TRUE(m_component.CreateAssetBundleFromList(Settings(), Products({ { "a", 10 } })));
         EXPECT_EQ(FilesIn("engine/out"), std::vector<std::string>{ "game.pak" });
+    }
+
+    TEST_F(AssetBundleComponentTest, LimitsTooLargeToCountInBytesMeanNoLimitRatherThanASmallOne)
+    {
+        // 2^44 MiB shifted into bytes wraps to 0 and 2^44 + 1 MiB to 1 MiB.
+        for (const VQ::u64 limit : { VQ::u64{ 1 } << 44, (VQ::u64{ 1 } << 44) + 1, std::numeric_limits<VQ::u64>::max() })
+        {
+            SCOPED_TRACE(limit);
+            const AssetFileInfoList list = Products({ { "a", LargeFile }, { "b", LargeFile }, { "c", LargeFile } });
+            AssetBundleSettings settings = Settings();
+            settings.m_maxBundleSizeInMB = limit;
+            m_trace.Clear();
+            ASSERT_TRUE(m_component.CreateAssetBundleFromList(settings, list));
+            EXPECT_EQ(FilesIn("engine/out"), std::vector<std::string>{ "game.pak" });
+            EXPECT_EQ(Entries(File("engine/out/game.pak")), (std::vector<std::string>{ "DeltaCatalog.xml", "a", "b", "c", "manifest.xml" }));
+            EXPECT_TRUE(m_trace.Warnings().empty());
+        }
     }
 
     TEST_F(AssetBundleComponentTest, StrayWorkingFilesAndOversizedProductsAreStepsAround)

@@ -16,6 +16,7 @@
 #include <VqCore/Utils/EnginePaths.h>
 
 #include <chrono>
+#include <limits>
 #include <thread>
 
 namespace VqToolsFramework
@@ -172,8 +173,14 @@ namespace VqToolsFramework
         {
             return false;
         }
-        const VQ::u64 maximum = settings.m_maxBundleSizeInMB << 20;
-        const VQ::u64 reserve = static_cast<VQ::u64>(static_cast<float>(settings.m_maxBundleSizeInMB) * 1048576.0f) / 100 + 10240;
+        // A limit of 2^44 MiB or more has no count of bytes in 64 bits: it is taken as no limit at all rather
+        // than wrapped into a small one (2^44 MiB would wrap to 0 and put every product in a bundle of its own).
+        constexpr VQ::u64 noLimit = std::numeric_limits<VQ::u64>::max();
+        const bool unbounded = settings.m_maxBundleSizeInMB > (noLimit >> 20);
+        const VQ::u64 maximum = unbounded ? noLimit : settings.m_maxBundleSizeInMB << 20;
+        // The single-precision product can pass 2^64 before the shift does; converting that is undefined.
+        const float reserveBytes = static_cast<float>(settings.m_maxBundleSizeInMB) * 1048576.0f;
+        const VQ::u64 reserve = (unbounded || reserveBytes >= 18446744073709551616.0f ? noLimit : static_cast<VQ::u64>(reserveBytes)) / 100 + 10240;
 
         VQStd::string workingPath = bundleFilePath + TempSuffix;
         VQStd::vector<std::pair<VQStd::string, VQStd::string>> bundlePairs{ { workingPath, DeltaCatalogName } };
