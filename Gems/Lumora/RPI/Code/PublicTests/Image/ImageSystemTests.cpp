@@ -245,6 +245,12 @@ namespace
         // Now they reach the system pool.
         console->PerformCommand("r_streamingImagePoolBudgetMb 128");
         EXPECT_EQ(m_rhi->Log().Count("StreamingPool0.SetMemoryBudgetInternal 134217728"), 1);
+        // A budget whose bytes do not fit 64 bits is refused, not wrapped (2^44 MiB would become 0 bytes).
+        m_trace.Clear();
+        console->PerformCommand("r_streamingImagePoolBudgetMb 17592186044416");
+        EXPECT_EQ(m_rhi->Log().Count("StreamingPool0.SetMemoryBudgetInternal 0"), 0);
+        EXPECT_EQ(m_trace.Warnings(),
+            std::vector<std::string>{ "StreamingImagePool: Can't update StreamingImagePool's memory budget to 17592186044416M" });
         console->PerformCommand("r_streamingImageMipBias 1");
         EXPECT_EQ(system.GetSystemStreamingPool()->GetMipBias(), 1);
         EXPECT_TRUE(settings.Get(bias, biasKey));

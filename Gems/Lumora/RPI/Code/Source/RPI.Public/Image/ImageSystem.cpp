@@ -27,6 +27,7 @@
 #include <cstdio>
 
 #include <algorithm>
+#include <limits>
 
 namespace VQ::RPI
 {
@@ -99,9 +100,12 @@ namespace VQ::RPI
         {
             if (StreamingImagePool* pool = SystemStreamingPool())
             {
-                if (!pool->SetMemoryBudget(budgetInMb << 20))
+                // A budget whose bytes do not fit 64 bits is refused like one the pool turns down; shifted, it
+                // would wrap to a small budget or to 0, which the pool takes as no budget at all.
+                const bool fits = budgetInMb <= (std::numeric_limits<uint64_t>::max() >> 20);
+                if (!fits || !pool->SetMemoryBudget(budgetInMb << 20))
                 {
-                    VQ_Warning("StreamingImagePool", false, "Can't update StreamingImagePool's memory budget to %uM", static_cast<unsigned>(budgetInMb));
+                    VQ_Warning("StreamingImagePool", false, "Can't update StreamingImagePool's memory budget to %" PRIu64 "M", budgetInMb);
                 }
             }
             else if (auto* settings = VQ::Interface<VQ::SettingsRegistryInterface>::Get())
