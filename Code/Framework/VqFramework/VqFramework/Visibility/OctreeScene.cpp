@@ -217,12 +217,11 @@ namespace VqFramework
                 node = fitting;
                 continue;
             }
-            if (node->m_entries.size() < bg_octreeNodeMaxEntries || !node->CanSplit(childCount))
+            if (node->m_entries.size() < bg_octreeNodeMaxEntries || !node->CanSplit(childCount) || !node->Split(octreeScene))
             {
                 node->Append(entry);
                 return;
             }
-            node->Split(octreeScene);
         }
     }
 
@@ -326,15 +325,20 @@ namespace VqFramework
         return VQ::Aabb::CreateFromMinMax(low, high);
     }
 
-    void OctreeNode::Split(OctreeScene& octreeScene)
+    bool OctreeNode::Split(OctreeScene& octreeScene)
     {
         VQ_Assert(IsLeaf(), "Split invoked on an octreeScene node that has already been split");
         if (!IsLeaf())
         {
-            return;
+            return false;
         }
         const VQ::u32 childCount = octreeScene.GetChildNodeCount();
-        m_childBlockIndex = octreeScene.AllocateChildNodes();
+        const VQ::u32 childBlockIndex = octreeScene.AllocateChildNodes();
+        if (childBlockIndex == InvalidNodeIndex)
+        {
+            return false;
+        }
+        m_childBlockIndex = childBlockIndex;
         m_children = octreeScene.GetChildNodesAtIndex(m_childBlockIndex);
 
         for (VQ::u32 i = 0; i < childCount; ++i)
@@ -355,6 +359,7 @@ namespace VqFramework
         {
             Insert(octreeScene, entry);
         }
+        return true;
     }
 
     void OctreeNode::TryMerge(OctreeScene& octreeScene)
@@ -550,6 +555,13 @@ namespace VqFramework
         }
         if (m_pages.back()->size() + m_childCount > NodesPerPage)
         {
+            // A node index holds the page in 16 bits: past the last page the index would wrap onto the first
+            // pages' nodes, so the split is refused and the node stays a leaf.
+            if (m_pages.size() >= 0x10000)
+            {
+                m_nodeCount -= m_childCount;
+                return InvalidNodeIndex;
+            }
             m_pages.push_back(std::make_unique<std::vector<OctreeNode>>());
             m_pages.back()->reserve(NodesPerPage);
         }

@@ -52,7 +52,8 @@ namespace VqFramework
         void Update(OctreeScene& octreeScene, VisibilityEntry* entry);
         void Remove(OctreeScene& octreeScene, VisibilityEntry* entry);
 
-        void Split(OctreeScene& octreeScene);
+        //! False, leaving the node a leaf, when the scene has no room left for its children.
+        bool Split(OctreeScene& octreeScene);
         void TryMerge(OctreeScene& octreeScene);
         void Merge(OctreeScene& octreeScene);
 
