@@ -152,6 +152,50 @@ namespace
         EXPECT_FALSE(mujoco::writeTexturePixelsPng(first.data(), 4, 3, 4, folder.Path() / "missing" / "a.png"));
     }
 
+    TEST(MjcfBuiltinTexture, RecipesWrittenAgainGiveTheSameFileAndRecipesThatDifferInAnyFieldTheirOwn)
+    {
+        // A recipe written lately is written from its PNG then; each variant
+        // below differs from the first in one field and must get its own pixels.
+        MujocoTest::TempFolder folder;
+        mujoco::BuiltinTexture base;
+        base.kind = mujoco::BuiltinTexture::Kind::Checker;
+        base.mark = mujoco::BuiltinTexture::Mark::Edge;
+        base.width = 4;
+        base.height = 4;
+        std::vector<mujoco::BuiltinTexture> variants(8, base);
+        variants[1].kind = mujoco::BuiltinTexture::Kind::Gradient;
+        variants[2].mark = mujoco::BuiltinTexture::Mark::Cross;
+        variants[3].cube = true;
+        variants[4].rgb1[2] = 0.1f;
+        variants[5].rgb2[0] = 0.9f;
+        variants[6].markrgb[1] = 1.0f;
+        variants[7].width = 6;
+        const auto pixelsOf = [](const std::filesystem::path& file) {
+            const QImage image = QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGB888);
+            std::vector<std::uint8_t> pixels;
+            for (int row = 0; row < image.height(); ++row)
+            {
+                pixels.insert(pixels.end(), image.constScanLine(row), image.constScanLine(row) + 3 * image.width());
+            }
+            return pixels;
+        };
+        for (int round = 0; round < 2; ++round)
+        {
+            for (std::size_t i = 0; i < variants.size(); ++i)
+            {
+                SCOPED_TRACE(testing::Message() << "variant " << i << ", round " << round);
+                const std::filesystem::path file = folder.Path() / (std::to_string(round) + "_" + std::to_string(i) + ".png");
+                ASSERT_TRUE(mujoco::writeBuiltinTexturePng(variants[i], file));
+                EXPECT_EQ(pixelsOf(file), mujoco::bakeBuiltinTexture(variants[i]));
+                if (round == 1)
+                {
+                    EXPECT_EQ(FileBytes(file), FileBytes(folder.Path() / ("0_" + std::to_string(i) + ".png")));
+                }
+            }
+        }
+        EXPECT_FALSE(mujoco::writeBuiltinTexturePng(base, folder.Path() / "missing" / "a.png"));
+    }
+
     TEST(MjcfBuiltinTexture, BakesThePixelsMujocoCompiles)
     {
         std::string assets;

@@ -229,12 +229,6 @@ namespace mujoco
         return pixels;
     }
 
-    bool writeBuiltinTexturePng(const BuiltinTexture& texture, const std::filesystem::path& path)
-    {
-        const std::vector<std::uint8_t> pixels = bakeBuiltinTexture(texture);
-        return writeTexturePixelsPng(pixels.data(), texture.width, bakedRows(texture), 3, path);
-    }
-
     namespace
     {
         //! The PNG files encoded last, by their pixels. The models of a batch
@@ -293,6 +287,59 @@ namespace mujoco
             std::mutex m_mutex;
             std::deque<Entry> m_entries;
         };
+
+        //! The PNG files of the builtin textures written last, by their recipe:
+        //! a batch's models share them as they share encoded pixels, and a
+        //! skybox's pixels take megabytes to bake and to compare again.
+        class BakedPngs
+        {
+        public:
+            QByteArray Find(const BuiltinTexture& texture)
+            {
+                std::lock_guard lock(m_mutex);
+                for (const auto& [recipe, png] : m_entries)
+                {
+                    if (recipe == texture)
+                    {
+                        return png;
+                    }
+                }
+                return QByteArray();
+            }
+
+            void Keep(const BuiltinTexture& texture, const QByteArray& png)
+            {
+                std::lock_guard lock(m_mutex);
+                m_entries.emplace_front(texture, png);
+                if (m_entries.size() > MaxEntries)
+                {
+                    m_entries.pop_back();
+                }
+            }
+
+        private:
+            static constexpr std::size_t MaxEntries = 4;
+            std::mutex m_mutex;
+            std::deque<std::pair<BuiltinTexture, QByteArray>> m_entries;
+        };
+
+        EncodedPngs& Encoded()
+        {
+            static EncodedPngs encoded;
+            return encoded;
+        }
+
+        bool WritePng(const QByteArray& png, const std::filesystem::path& path)
+        {
+            QFile file(QString::fromStdString(path.string()));
+            if (png.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            {
+                return false;
+            }
+            const bool written = file.write(png) == png.size() && file.flush();
+            file.close();
+            return written && file.error() == QFileDevice::NoError;
+        }
     } // namespace
 
     bool writeTexturePixelsPng(const std::uint8_t* pixels, std::int32_t width, std::int32_t rows, std::int32_t channels,
@@ -302,15 +349,22 @@ namespace mujoco
         {
             return false;
         }
-        static EncodedPngs encoded;
-        const QByteArray png = encoded.Encode(pixels, width, rows, channels);
-        QFile file(QString::fromStdString(path.string()));
-        if (png.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return WritePng(Encoded().Encode(pixels, width, rows, channels), path);
+    }
+
+    bool writeBuiltinTexturePng(const BuiltinTexture& texture, const std::filesystem::path& path)
+    {
+        static BakedPngs baked;
+        QByteArray png = baked.Find(texture);
+        if (png.isEmpty())
         {
-            return false;
+            const std::vector<std::uint8_t> pixels = bakeBuiltinTexture(texture);
+            png = Encoded().Encode(pixels.data(), texture.width, bakedRows(texture), 3);
+            if (!png.isEmpty())
+            {
+                baked.Keep(texture, png);
+            }
         }
-        const bool written = file.write(png) == png.size() && file.flush();
-        file.close();
-        return written && file.error() == QFileDevice::NoError;
+        return WritePng(png, path);
     }
 } // namespace mujoco

@@ -49,6 +49,8 @@ namespace mujoco
         float random = 0.01f;
         std::int32_t width = 0;
         std::int32_t height = 0;
+
+        bool operator==(const BuiltinTexture&) const = default;
     };
 
     //! The largest side of a baked texture, in pixels; MuJoCo's own limit is
