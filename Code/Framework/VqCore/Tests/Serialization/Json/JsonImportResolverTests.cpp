@@ -428,6 +428,18 @@ namespace
         }
     }
 
+    TEST_F(JsonImportResolution, ADirectiveInAMemberNamedEmptyIsRecordedAndRestoredThere)
+    {
+        Write("b.json", R"({"x": 1})");
+        const char* document = R"({"": {"$import": "b.json"}, "k": 0, "list": [{"": {"$import": "b.json"}}]})";
+        ASSERT_EQ(Outcomes::Success, Resolve(document).GetOutcome());
+        EXPECT_EQ(R"({"":{"x":1},"k":0,"list":[{"":{"x":1}}]})", ToText(m_document));
+        EXPECT_EQ((std::vector<std::string>{"/", "/list/0/"}), DirectivePointers());
+
+        ASSERT_EQ(Outcomes::Success, JsonSerialization::RestoreImports(m_document, m_document.GetAllocator(), m_settings).GetOutcome());
+        EXPECT_EQ(R"({"":{"$import":"b.json"},"k":0,"list":[{"":{"$import":"b.json"}}]})", ToText(m_document));
+    }
+
     TEST_F(JsonImportResolution, RestoreSkipsPlacesThatAreGone)
     {
         Write("b.json", R"({"x": 1})");
