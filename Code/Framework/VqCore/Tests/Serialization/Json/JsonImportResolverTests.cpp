@@ -347,6 +347,38 @@ namespace
         }
     }
 
+    TEST_F(JsonImportResolution, ImportsHeldDeepInsideEachFileStopWhereTheDocumentGetsTooDeep)
+    {
+        // Every file is shallow enough to read, but holds its import 400 levels down: forty of them make a document
+        // 16000 levels deep, which the walks recursed through until the stack ran out.
+        constexpr int files = 40;
+        constexpr int depth = 400;
+        for (int i = 0; i < files; ++i)
+        {
+            std::string text;
+            for (int level = 0; level < depth; ++level)
+            {
+                text += R"({"d":)";
+            }
+            text += R"({"$import": "c)" + std::to_string(i + 1) + R"(.json"})";
+            text += std::string(depth, '}');
+            Write("c" + std::to_string(i) + ".json", text);
+        }
+        Write("c" + std::to_string(files) + ".json", R"({"end": 1})");
+        const char* document = R"({"top": {"$import": "c0.json"}})";
+        for (const bool inOrder : {false, true})
+        {
+            ASSERT_EXIT(VqTest::ExitAfterRunningOnSmallStack([&] { inOrder ? ResolveInOrder(document) : Resolve(document); }),
+                        testing::ExitedWithCode(0), "")
+                << "the imports recursed until the stack ran out";
+            m_reports.clear();
+            EXPECT_EQ(Outcomes::Catastrophic, (inOrder ? ResolveInOrder(document) : Resolve(document)).GetOutcome()) << inOrder;
+            EXPECT_TRUE(std::any_of(m_reports.begin(), m_reports.end(),
+                                    [](const Report& report) { return report.m_message.find("nested too deeply") != std::string::npos; }))
+                << inOrder;
+        }
+    }
+
     TEST_F(JsonImportResolution, InOrderRecordsAtTheGivenElementPath)
     {
         Write("nested.json", R"({"$import": "sub/inner.json"})");
