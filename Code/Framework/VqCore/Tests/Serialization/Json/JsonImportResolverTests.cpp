@@ -451,6 +451,9 @@ namespace
             EXPECT_EQ(c.expected, ToText(m_document)) << (c.edit ? c.edit : "no edit");
             EXPECT_EQ(JsonImportTracking::None, m_settings.m_trackingFlags);
             EXPECT_EQ(1u, importer.GetImportDirectives().size());
+            // The records outlive the restore: restoring again leaves the directive as it is.
+            ASSERT_EQ(Outcomes::Success, JsonSerialization::RestoreImports(m_document, m_document.GetAllocator(), m_settings).GetOutcome());
+            EXPECT_EQ(c.expected, ToText(m_document)) << "restored twice, " << (c.edit ? c.edit : "no edit");
 
             // Resolving the restored document gives the edited one back.
             m_settings.m_trackingFlags = JsonImportTracking::All;

@@ -69,6 +69,27 @@ namespace VQ
                                [&](const IO::FixedMaxPath& entry) { return entry == path || entry.NormalizedCopy() == normal; });
         }
 
+        // Whether value is already the directive that imports importPath, as restoring puts it back.
+        bool IsDirectiveFor(const rapidjson::Value& value, VQStd::string_view importPath)
+        {
+            if (!value.IsObject())
+            {
+                return false;
+            }
+            const auto directive = FindMember(value, JsonImportResolver::ImportDirectiveKey);
+            if (directive == value.MemberEnd())
+            {
+                return false;
+            }
+            const rapidjson::Value* filename = &directive->value;
+            if (filename->IsObject())
+            {
+                const auto member = FindMember(*filename, "filename");
+                filename = member != filename->MemberEnd() ? &member->value : nullptr;
+            }
+            return filename && filename->IsString() && VQStd::string_view(filename->GetString(), filename->GetStringLength()) == importPath;
+        }
+
         ResultCode ReportNoImporter(const JsonImportSettings& settings, const ImportPathStack& importPathStack, const char* message,
                                     const char* fileFormat, VQStd::string_view element)
         {
@@ -666,8 +687,14 @@ namespace VQ
                 continue;
             }
 
-            rapidjson::Value imported(rapidjson::kObjectType);
             const VQStd::string_view importPath = directive.m_importPath.Native();
+            if (IsDirectiveFor(*current, importPath))
+            {
+                // Restored before (the records outlive a restore): a patch made against the directive itself would
+                // nest the directive inside its own patch.
+                continue;
+            }
+            rapidjson::Value imported(rapidjson::kObjectType);
             imported.AddMember(rapidjson::StringRef(ImportDirectiveKey.data(), ImportDirectiveKey.size()),
                                rapidjson::Value(importPath.data(), static_cast<rapidjson::SizeType>(importPath.size()), allocator), allocator);
             const ResultCode code = JsonSerialization::ResolveImports(imported, allocator, resolving);
