@@ -55,7 +55,9 @@ namespace VQ
             bool TooDeep() const { return t_fieldLevels > JsonMerger::MaxNestingDepth; }
         };
 
-        Result Report(JsonSerializerContext& context, Tasks task, Outcomes outcome, const char* format, const char* argument)
+        // Out of line: inlined, its message buffer made every frame of the field walk 1 KiB larger, and a store
+        // recurses through several such frames per nested field.
+        [[gnu::noinline]] Result Report(JsonSerializerContext& context, Tasks task, Outcomes outcome, const char* format, const char* argument)
         {
             char message[1024];
             snprintf(message, sizeof(message), format, argument);
