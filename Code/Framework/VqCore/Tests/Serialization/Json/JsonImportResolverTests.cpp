@@ -347,6 +347,38 @@ namespace
         }
     }
 
+    TEST_F(JsonImportResolution, ImportsHeldDeepInsideEachFileStopWhereTheDocumentGetsTooDeep)
+    {
+        // Every file is shallow enough to read, but holds its import 400 levels down: forty of them make a document
+        // 16000 levels deep, which the walks recursed through until the stack ran out.
+        constexpr int files = 40;
+        constexpr int depth = 400;
+        for (int i = 0; i < files; ++i)
+        {
+            std::string text;
+            for (int level = 0; level < depth; ++level)
+            {
+                text += R"({"d":)";
+            }
+            text += R"({"$import": "c)" + std::to_string(i + 1) + R"(.json"})";
+            text += std::string(depth, '}');
+            Write("c" + std::to_string(i) + ".json", text);
+        }
+        Write("c" + std::to_string(files) + ".json", R"({"end": 1})");
+        const char* document = R"({"top": {"$import": "c0.json"}})";
+        for (const bool inOrder : {false, true})
+        {
+            ASSERT_EXIT(VqTest::ExitAfterRunningOnSmallStack([&] { inOrder ? ResolveInOrder(document) : Resolve(document); }),
+                        testing::ExitedWithCode(0), "")
+                << "the imports recursed until the stack ran out";
+            m_reports.clear();
+            EXPECT_EQ(Outcomes::Catastrophic, (inOrder ? ResolveInOrder(document) : Resolve(document)).GetOutcome()) << inOrder;
+            EXPECT_TRUE(std::any_of(m_reports.begin(), m_reports.end(),
+                                    [](const Report& report) { return report.m_message.find("nested too deeply") != std::string::npos; }))
+                << inOrder;
+        }
+    }
+
     TEST_F(JsonImportResolution, InOrderRecordsAtTheGivenElementPath)
     {
         Write("nested.json", R"({"$import": "sub/inner.json"})");
@@ -419,6 +451,9 @@ namespace
             EXPECT_EQ(c.expected, ToText(m_document)) << (c.edit ? c.edit : "no edit");
             EXPECT_EQ(JsonImportTracking::None, m_settings.m_trackingFlags);
             EXPECT_EQ(1u, importer.GetImportDirectives().size());
+            // The records outlive the restore: restoring again leaves the directive as it is.
+            ASSERT_EQ(Outcomes::Success, JsonSerialization::RestoreImports(m_document, m_document.GetAllocator(), m_settings).GetOutcome());
+            EXPECT_EQ(c.expected, ToText(m_document)) << "restored twice, " << (c.edit ? c.edit : "no edit");
 
             // Resolving the restored document gives the edited one back.
             m_settings.m_trackingFlags = JsonImportTracking::All;
@@ -426,6 +461,18 @@ namespace
             ASSERT_EQ(Outcomes::Success, Resolve(restored.c_str()).GetOutcome());
             EXPECT_EQ(ToText(edited), ToText(m_document)) << (c.edit ? c.edit : "no edit");
         }
+    }
+
+    TEST_F(JsonImportResolution, ADirectiveInAMemberNamedEmptyIsRecordedAndRestoredThere)
+    {
+        Write("b.json", R"({"x": 1})");
+        const char* document = R"({"": {"$import": "b.json"}, "k": 0, "list": [{"": {"$import": "b.json"}}]})";
+        ASSERT_EQ(Outcomes::Success, Resolve(document).GetOutcome());
+        EXPECT_EQ(R"({"":{"x":1},"k":0,"list":[{"":{"x":1}}]})", ToText(m_document));
+        EXPECT_EQ((std::vector<std::string>{"/", "/list/0/"}), DirectivePointers());
+
+        ASSERT_EQ(Outcomes::Success, JsonSerialization::RestoreImports(m_document, m_document.GetAllocator(), m_settings).GetOutcome());
+        EXPECT_EQ(R"({"":{"$import":"b.json"},"k":0,"list":[{"":{"$import":"b.json"}}]})", ToText(m_document));
     }
 
     TEST_F(JsonImportResolution, RestoreSkipsPlacesThatAreGone)

@@ -32,6 +32,7 @@ namespace LoadTests
     {
         Red = 1,
         Blue = 4,
+        TwoTone = 9,
     };
     enum class Tiny : signed char
     {
@@ -65,7 +66,7 @@ namespace LoadTests
             JsonContextFixture::SetUp();
             m_context.Class<One::Twin, Shape>();
             m_context.Class<Two::Twin>();
-            m_context.Enum<Colour>()->Value("Red", Colour::Red)->Value("Blue", Colour::Blue);
+            m_context.Enum<Colour>()->Value("Red", Colour::Red)->Value("Blue", Colour::Blue)->Value("2Tone", Colour::TwoTone);
             m_context.Enum<Tiny>()->Value("X", Tiny::X);
         }
 
@@ -198,6 +199,11 @@ namespace LoadTests
         const Case cases[] = {
             { R"("blue")", 4, Outcomes::Success },
             { R"("4")", 4, Outcomes::Success },
+            // A name that begins with digits is a name, not the number its digits make.
+            { R"("2Tone")", 9, Outcomes::Success },
+            { R"("2TONE")", 9, Outcomes::Success },
+            { R"(["Red","2Tone"])", 9, Outcomes::Success },
+            { R"("2")", 2, Outcomes::Success },
             { R"(["Red","Blue"])", 5, Outcomes::Success },
             { R"(7)", 7, Outcomes::Success },
             { R"(2.5)", 0, Outcomes::Unsupported },
@@ -219,7 +225,7 @@ namespace LoadTests
         Load(loaded, R"("4")");
         EXPECT_TRUE(m_reports.empty());
         Load(loaded, R"("Green")");
-        EXPECT_TRUE(Reported("Unsupported value for string. Enum value could not read. Available options are: \"Red\" (1), \"Blue\" (4)"));
+        EXPECT_TRUE(Reported("Unsupported value for string. Enum value could not read. Available options are: \"Red\" (1), \"Blue\" (4), \"2Tone\" (9)"));
         Load(loaded, R"(["Red",true])");
         EXPECT_TRUE(Reported("/1: Unsupported type. Enum values within an array must either be a string or a number."));
 

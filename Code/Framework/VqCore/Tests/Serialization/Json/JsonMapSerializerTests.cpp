@@ -114,6 +114,33 @@ namespace MapSerializerTests
         EXPECT_EQ("[]", Store(empty, true));
     }
 
+    TEST_F(JsonMapSerializerTest, AKeySpelledLikeTheDefaultKeyNameKeepsTheArrayFormAndLoadsBack)
+    {
+        struct Case
+        {
+            TextToInt m_map;
+            const char* m_json;
+        };
+        const Case cases[] = {
+            { { { "{}", 1 } }, R"([{"Key":"{}","Value":1}])" },
+            { { { "", 2 }, { "{}", 1 } }, R"([{"Key":{},"Value":2},{"Key":"{}","Value":1}])" },
+            { { { "a", 3 }, { "{}", 0 } }, R"([{"Key":"a","Value":3},{"Key":"{}","Value":{}}])" },
+        };
+        for (const Case& c : cases)
+        {
+            const std::string stored = Store(c.m_map);
+            EXPECT_EQ(c.m_json, stored);
+            TextToInt loaded;
+            Load(loaded, stored.c_str());
+            EXPECT_EQ(c.m_map, loaded) << stored;
+        }
+        UnorderedTextToInt unordered{ { "{}", 1 }, { "", 2 } };
+        const std::string stored = Store(unordered);
+        UnorderedTextToInt loaded;
+        Load(loaded, stored.c_str());
+        EXPECT_EQ(unordered, loaded) << stored;
+    }
+
     TEST_F(JsonMapSerializerTest, MultiMapsGatherTheValuesOfAKey)
     {
         const MultiTextToInt multi{ { "b", 3 }, { "a", 2 }, { "a", 1 } };

@@ -78,6 +78,13 @@ namespace
             {"{\"a\":[1]}", "{\"a\":{\"x\":1}}", R"([{"op":"replace","path":"/a","value":{"x":1}}])", Outcomes::Success},
             {"{\"a\":1}", "3", R"([{"op":"replace","path":"","value":3}])", Outcomes::Success},
             {"{\"a/b\":1}", "{\"a/b\":2}", R"([{"op":"replace","path":"/a~1b","value":2}])", Outcomes::Success},
+            // The member named "" is "/", not the whole document.
+            {"{\"\":1,\"k\":2}", "{\"\":5,\"k\":2}", R"([{"op":"replace","path":"/","value":5}])", Outcomes::PartialDefaults},
+            {"{\"k\":2}", "{\"k\":2,\"\":[1]}", R"([{"op":"add","path":"/","value":[1]}])", Outcomes::PartialDefaults},
+            {"{\"a\":{\"\":{\"x\":1}}}", "{\"a\":{}}", R"([{"op":"remove","path":"/a/"}])", Outcomes::Success},
+            // A name holding a zero byte is a name of its own, not the name before that byte.
+            {"{\"a\":1}", "{\"a\":1,\"a\\u0000b\":2}", R"([{"op":"add","path":"/a\u0000b","value":2}])", Outcomes::PartialDefaults},
+            {"{\"a\":1,\"a\\u0000b\":2}", "{\"a\":1}", R"([{"op":"remove","path":"/a\u0000b"}])", Outcomes::PartialDefaults},
         };
         for (const CreateCase& c : cases)
         {

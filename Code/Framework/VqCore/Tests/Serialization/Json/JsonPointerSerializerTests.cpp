@@ -2,6 +2,8 @@
 
 #include <VqCore/Serialization/PointerObject.h>
 
+#include "Common/SmallStack.h"
+
 namespace PointerSerializerTests
 {
     using namespace VQ::JsonSerializationResult;
@@ -150,6 +152,27 @@ namespace PointerSerializerTests
         ExtentOwner other;
         EXPECT_EQ(Processing::Halted, Load(other, R"({"extent":{"$type":"Square","length":2}})").GetProcessing());
         EXPECT_EQ(nullptr, other.m_extent);
+    }
+
+    struct Chain : Shape
+    {
+        VQ_RTTI(Chain, "{9A4C2E71-0B3D-4F86-A5E7-6C1D8B2F4E05}", Shape)
+        VQStd::shared_ptr<Shape> m_next;
+    };
+
+    TEST_F(JsonPointerSerializerTest, SmartPointersThatLeadBackAreRefusedInsteadOfFollowedForever)
+    {
+        m_context.Class<Chain, Shape>()->Field("next", &Chain::m_next);
+        const auto first = VQStd::make_shared<Chain>();
+        const auto second = VQStd::make_shared<Chain>();
+        first->m_next = second;
+        second->m_next = first;
+        ASSERT_EXIT(VqTest::ExitAfterRunningOnSmallStack([&] { Store(*first); }), testing::ExitedWithCode(0), "")
+            << "the store followed the pointers until the stack ran out";
+        Store(*first);
+        EXPECT_TRUE(Reported("The value is nested more than 512 fields deep, which a JSON document can't hold"));
+        // The objects own each other: part them so that they are freed.
+        second->m_next.reset();
     }
 
     TEST_F(JsonPointerSerializerTest, PointerObjectsRoundTripAndReadAddressTexts)

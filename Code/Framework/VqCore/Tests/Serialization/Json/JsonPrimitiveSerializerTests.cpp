@@ -183,12 +183,21 @@ namespace PrimitiveTests
         EXPECT_TRUE(Heard("Casted value could not be fitted in destination type {double} -> {double}"));
         EXPECT_TRUE(Heard("Failed to read floating point number from string."));
         EXPECT_EQ(8.0, number);
+        // NaN has no JSON form, so a value read from the text nan could never be written back.
+        for (const char* json : { "\"nan\"", "\"-NAN\"", "\" nan(1)\"" })
+        {
+            EXPECT_EQ(Outcomes::Unsupported, Load(doubleSerializer, number, json)) << json;
+            EXPECT_TRUE(Heard("Casted value could not be fitted in destination type {double} -> {double}")) << json;
+            EXPECT_EQ(8.0, number) << json;
+        }
         EXPECT_EQ(Outcomes::Success, Load(doubleSerializer, number, "true"));
         EXPECT_EQ(1.0, number);
 
         VQ::JsonFloatSerializer floatSerializer;
         float single = 2.0f;
         EXPECT_EQ(Outcomes::Unsupported, Load(floatSerializer, single, "1e39"));
+        EXPECT_EQ(2.0f, single);
+        EXPECT_EQ(Outcomes::Unsupported, Load(floatSerializer, single, "\"nan\""));
         EXPECT_EQ(2.0f, single);
         EXPECT_EQ(Outcomes::Success, Load(floatSerializer, single, "16777217"));
         EXPECT_EQ(16777216.0f, single);

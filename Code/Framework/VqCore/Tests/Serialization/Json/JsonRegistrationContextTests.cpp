@@ -51,6 +51,25 @@ namespace
         EXPECT_TRUE(trace.Asserts().empty());
     }
 
+    TEST(JsonRegistrationContext, RemovingASerializerDropsTheTypesItHandled)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::JsonRegistrationContext context;
+        Reflect(context);
+        // A remove pass that names the serializer class but not the types it handles.
+        context.EnableRemoveReflection();
+        context.Serializer<VQ::JsonOptionalSerializer>();
+        context.DisableRemoveReflection();
+        EXPECT_EQ(nullptr, context.GetSerializerForType(IntId)) << "left pointing at the destroyed serializer";
+        EXPECT_EQ(nullptr, context.GetSerializerForType(FloatId)) << "left pointing at the destroyed serializer";
+        EXPECT_EQ(context.GetSerializerForSerializerType(VQ::JsonVariantSerializer::RTTI_Type()), context.GetSerializerForType(VariantGenericId));
+
+        context.EnableRemoveReflection();
+        context.Serializer<VQ::JsonVariantSerializer>()->HandlesTypeId(VariantGenericId);
+        context.DisableRemoveReflection();
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
     TEST(JsonRegistrationContext, ConflictsKeepTheFirstRegistration)
     {
         VqTest::RecordingTrace trace;

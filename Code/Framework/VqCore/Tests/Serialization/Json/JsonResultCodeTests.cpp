@@ -180,10 +180,22 @@ namespace
         path.Pop();
         EXPECT_TRUE(path.Get().empty());
         path.Push("a");
+        // The member named "" is a place of its own: "/a/" names it, "/a" its parent.
         path.Push("");
-        EXPECT_EQ("/a", path.Get());
+        EXPECT_EQ("/a/", path.Get());
         path.Pop();
         EXPECT_EQ("/a", path.Get());
+        // The other forms have no text for an empty piece and leave the path as it was.
+        for (const VQ::StackedString::Format format : {VQ::StackedString::Format::DotSeparated, VQ::StackedString::Format::SpaceSeparated})
+        {
+            VQ::StackedString other(format);
+            other.Push("a");
+            other.Push("");
+            EXPECT_EQ("a", other.Get());
+            other.Pop();
+            other.Pop();
+            EXPECT_TRUE(other.Get().front() == '<');
+        }
         for (size_t i = 0; i < 3; ++i)
         {
             VQ::ScopedStackedString scope(path, i);

@@ -7,6 +7,8 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "Common/SmallStack.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -184,6 +186,42 @@ namespace StoreTests
         EXPECT_EQ(Outcomes::Unknown, JsonSerializer::StoreTypeName(unknown, VQ::Uuid::CreateString("{00000000-0000-0000-0000-0000000000AB}"), context)
                                          .GetOutcome());
         EXPECT_TRUE(Reported("Unable to retrieve description for type {00000000-0000-0000-0000-0000000000AB}."));
+    }
+
+    struct Link
+    {
+        VQ_RTTI(Link, "{C7B0B59E-0F6F-4E55-9E7E-4E5B2A8F1C1A}")
+        virtual ~Link() = default;
+        int m_value = 0;
+        Link* m_next = nullptr;
+    };
+
+    TEST_F(JsonStoreTest, PointersThatLeadBackAreRefusedInsteadOfFollowedForever)
+    {
+        m_context.Class<Link>()->Field("value", &Link::m_value)->Field("next", &Link::m_next);
+        Link first;
+        Link second;
+        first.m_value = 1;
+        second.m_value = 2;
+        first.m_next = &second;
+        second.m_next = &first;
+        Link self;
+        self.m_next = &self;
+        for (const Link* start : { &first, &self })
+        {
+            ASSERT_EXIT(VqTest::ExitAfterRunningOnSmallStack([&] { Store(*start); }), testing::ExitedWithCode(0), "")
+                << "the store followed the pointers until the stack ran out";
+            m_reports.clear();
+            EXPECT_EQ(Outcomes::Catastrophic, Store(*start).GetOutcome());
+            EXPECT_TRUE(Reported("The value is nested more than 512 fields deep, which a JSON document can't hold"));
+        }
+
+        // A chain that ends is stored whole.
+        Link last;
+        last.m_value = 3;
+        first.m_next = &last;
+        EXPECT_EQ(Processing::Completed, Store(first).GetProcessing());
+        EXPECT_EQ(R"({"value":1,"next":{"value":3}})", Text(m_output));
     }
 
     TEST_F(JsonStoreTest, FailuresAreReported)

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <limits>
 #include <string>
 
 namespace UtilsTests
@@ -62,6 +65,46 @@ namespace UtilsTests
         const Utils::ReadOutcome read = Utils::ReadJsonStream(stream);
         ASSERT_TRUE(read) << read.GetError();
         EXPECT_EQ(2, read.GetValue()["a"][1].GetInt());
+    }
+
+    // A stream that does not know its length (it reports the largest one) and hands out a few bytes per read.
+    class UnknownLengthStream : public VQ::IO::GenericStream
+    {
+    public:
+        explicit UnknownLengthStream(std::string text) : m_text(std::move(text)) {}
+        bool IsOpen() const override { return true; }
+        bool CanSeek() const override { return false; }
+        bool CanRead() const override { return true; }
+        bool CanWrite() const override { return false; }
+        void Seek(VQ::IO::OffsetType, SeekMode) override {}
+        VQ::IO::SizeType Read(VQ::IO::SizeType bytes, void* buffer) override
+        {
+            const size_t count = std::min<size_t>({static_cast<size_t>(bytes), size_t(3), m_text.size() - m_offset});
+            std::memcpy(buffer, m_text.data() + m_offset, count);
+            m_offset += count;
+            return count;
+        }
+        VQ::IO::SizeType Write(VQ::IO::SizeType, const void*) override { return 0; }
+        VQ::IO::SizeType GetCurPos() const override { return m_offset; }
+        VQ::IO::SizeType GetLength() const override { return std::numeric_limits<VQ::IO::SizeType>::max(); }
+
+    private:
+        std::string m_text;
+        size_t m_offset = 0;
+    };
+
+    TEST(JsonUtils, AStreamOfUnknownLengthIsReadToItsEnd)
+    {
+        UnknownLengthStream stream("{\"a\": [1, 2, 3], \"b\": \"text\"}");
+        const Utils::ReadOutcome read = Utils::ReadJsonStream(stream);
+        ASSERT_TRUE(read) << read.GetError();
+        EXPECT_EQ(3, read.GetValue()["a"][2].GetInt());
+        EXPECT_STREQ("text", read.GetValue()["b"].GetString());
+
+        UnknownLengthStream empty("");
+        const Utils::ReadOutcome nothing = Utils::ReadJsonStream(empty);
+        ASSERT_FALSE(nothing);
+        EXPECT_EQ("Failed to parse JSON: input string is empty.", nothing.GetError());
     }
 
     TEST(JsonUtils, SaveObjectToStream)

@@ -78,14 +78,9 @@ namespace VQ
             {
                 return context.Report(Tasks::ReadField, Outcomes::DefaultsUsed, "Input string is empty, no enumeration can be parsed from it.");
             }
-            // A number written as text is taken as it is, without troubling the caller's callback.
-            context.PushReporter([](VQStd::string_view, ResultCode result, VQStd::string_view) { return result; });
-            const Result asNumber = SerializerInternal::ParseIntegerText(value, input.GetString(), context);
-            context.PopReporter();
-            if (asNumber.GetResultCode().GetOutcome() == Outcomes::Success)
-            {
-                return asNumber;
-            }
+            // Names come first: the number reader takes the leading digits of any text, so an enumerator whose name
+            // begins with digits (as "2Tone" does), which storing writes by its name, would otherwise read back as
+            // that number.
             for (const auto& [id, attribute] : classData.m_attributes)
             {
                 if (static_cast<u32>(id) != Serialize::EnumValueKeyAttributeId)
@@ -104,6 +99,14 @@ namespace VQ
                     value = static_cast<T>(enumerator.m_value);
                     return context.Report(Tasks::ReadField, Outcomes::Success, "Successfully loaded enum value from string");
                 }
+            }
+            // A number written as text is taken as it is, without troubling the caller's callback.
+            context.PushReporter([](VQStd::string_view, ResultCode result, VQStd::string_view) { return result; });
+            const Result asNumber = SerializerInternal::ParseIntegerText(value, input.GetString(), context);
+            context.PopReporter();
+            if (asNumber.GetResultCode().GetOutcome() == Outcomes::Success)
+            {
+                return asNumber;
             }
             return context.Report(Tasks::ReadField, Outcomes::Unsupported,
                                   AvailableOptions<T>("Unsupported value for string. Enum value could not read.", classData));

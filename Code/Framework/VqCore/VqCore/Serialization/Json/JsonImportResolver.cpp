@@ -2,6 +2,7 @@
 
 #include <VqCore/Serialization/Json/JsonDeepCopy.h>
 #include <VqCore/Serialization/Json/JsonImporter.h>
+#include <VqCore/Serialization/Json/JsonMerger.h>
 #include <VqCore/Serialization/Json/JsonUtils.h>
 
 #include <VqCore/Debug/Report.h>
@@ -68,6 +69,27 @@ namespace VQ
                                [&](const IO::FixedMaxPath& entry) { return entry == path || entry.NormalizedCopy() == normal; });
         }
 
+        // Whether value is already the directive that imports importPath, as restoring puts it back.
+        bool IsDirectiveFor(const rapidjson::Value& value, VQStd::string_view importPath)
+        {
+            if (!value.IsObject())
+            {
+                return false;
+            }
+            const auto directive = FindMember(value, JsonImportResolver::ImportDirectiveKey);
+            if (directive == value.MemberEnd())
+            {
+                return false;
+            }
+            const rapidjson::Value* filename = &directive->value;
+            if (filename->IsObject())
+            {
+                const auto member = FindMember(*filename, "filename");
+                filename = member != filename->MemberEnd() ? &member->value : nullptr;
+            }
+            return filename && filename->IsString() && VQStd::string_view(filename->GetString(), filename->GetStringLength()) == importPath;
+        }
+
         ResultCode ReportNoImporter(const JsonImportSettings& settings, const ImportPathStack& importPathStack, const char* message,
                                     const char* fileFormat, VQStd::string_view element)
         {
@@ -109,6 +131,46 @@ namespace VQ
             return true;
         }
 
+        // How many containers deep the walks of this thread stand in the document being built. Each file is read
+        // only if it is shallow enough, but a file can hold its import far down, and the next file as well: the
+        // resolved document then grows deeper with every file, and the walks, which recurse once per level, ran
+        // out of stack. The rest of the JSON code (writing, patching) refuses documents deeper than
+        // JsonMerger::MaxNestingDepth, so resolution stops at that depth too.
+        thread_local size_t t_walkLevels = 0;
+
+        class WalkLevel
+        {
+        public:
+            WalkLevel() { ++t_walkLevels; }
+            ~WalkLevel() { --t_walkLevels; }
+            WalkLevel(const WalkLevel&) = delete;
+            WalkLevel& operator=(const WalkLevel&) = delete;
+        };
+
+        // A nested walk starts at the value the outer walk already counted.
+        class SameLevel
+        {
+        public:
+            SameLevel() { --t_walkLevels; }
+            ~SameLevel() { ++t_walkLevels; }
+            SameLevel(const SameLevel&) = delete;
+            SameLevel& operator=(const SameLevel&) = delete;
+        };
+
+        bool NestedTooDeeply(const JsonImportSettings& settings, VQStd::string_view element, ResultCode& code)
+        {
+            // The root is the first level; a value at depth MaxNestingDepth below it is still allowed.
+            if (t_walkLevels <= JsonMerger::MaxNestingDepth + 1)
+            {
+                return false;
+            }
+            code = Result(settings.m_issueCallback,
+                          VQStd::string::format("The imported content is nested too deeply: the resolved document would be more than %zu levels deep.",
+                                                JsonMerger::MaxNestingDepth),
+                          Tasks::Import, Outcomes::Catastrophic, element);
+            return true;
+        }
+
         // The settings of a walk over imported content: directives in there are never recorded, so that restoring
         // works on the outermost directives only.
         JsonImportSettings NestedSettings(const JsonImportSettings& settings, JsonImportTracking trackingFlags)
@@ -134,7 +196,9 @@ namespace VQ
             }
         }
 
-        ResultCode ReplaceByImport(rapidjson::Value& holder, const rapidjson::Value& directive, rapidjson::Document::AllocatorType& allocator,
+        // The import steps hold two fixed paths (2 KiB) on the stack: kept out of line, so that the walks, which
+        // recurse once per level of the document, do not carry them in every frame.
+        [[gnu::noinline]] ResultCode ReplaceByImport(rapidjson::Value& holder, const rapidjson::Value& directive, rapidjson::Document::AllocatorType& allocator,
                                    ImportPathStack& importPathStack, JsonImportSettings& settings, StackedString& element)
         {
             const auto [resolvedPath, importPath] = JsonImportResolver::GetImportPaths(directive, importPathStack);
@@ -168,7 +232,7 @@ namespace VQ
             return Success();
         }
 
-        ResultCode StoreDirective(const rapidjson::Value& holder, const rapidjson::Value& directive, ImportPathStack& importPathStack,
+        [[gnu::noinline]] ResultCode StoreDirective(const rapidjson::Value& holder, const rapidjson::Value& directive, ImportPathStack& importPathStack,
                                   JsonImportSettings& settings, StackedString& element)
         {
             const auto [resolvedPath, importPath] = JsonImportResolver::GetImportPaths(directive, importPathStack);
@@ -196,6 +260,12 @@ namespace VQ
         }
     } // namespace
 
+    namespace
+    {
+        ResultCode MergeImportInOrder(rapidjson::Value& built, rapidjson::Document::AllocatorType& allocator, const rapidjson::Value& directive,
+                                      ImportPathStack& importPathStack, JsonImportSettings& settings, StackedString& element);
+    } // namespace
+
     ResultCode JsonImportResolver::ResolveImports(rapidjson::Value& jsonDoc, Allocator& allocator, ImportPathStack& importPathStack,
                                                   JsonImportSettings& settings, StackedString& element)
     {
@@ -203,6 +273,14 @@ namespace VQ
         {
             return ReportNoImporter(settings, importPathStack, "Json Importer is nullptr for ResolveImports.",
                                     " Skipping resolving imports for file '%s'.", element);
+        }
+        const WalkLevel level;
+        if (IsContainer(jsonDoc))
+        {
+            if (ResultCode tooDeep = Success(); NestedTooDeeply(settings, element, tooDeep))
+            {
+                return tooDeep;
+            }
         }
         if (jsonDoc.IsArray())
         {
@@ -261,6 +339,7 @@ namespace VQ
         importPathStack.push_back(importPath);
         JsonImportSettings nested = NestedSettings(settings, JsonImportTracking::ImportedFiles);
         StackedString nestedElement(StackedString::Format::JsonPointer);
+        const SameLevel sameLevel;
         const ResultCode code = ResolveImports(jsonDoc, allocator, importPathStack, nested, nestedElement);
         importPathStack.pop_back();
         return IsCatastrophic(code) ? code : Success();
@@ -283,6 +362,11 @@ namespace VQ
             return Success();
         }
 
+        const WalkLevel level;
+        if (ResultCode tooDeep = Success(); NestedTooDeeply(settings, element, tooDeep))
+        {
+            return tooDeep;
+        }
         // Built aside: source may be output itself, and a failed walk leaves output as it was.
         rapidjson::Value built(source.IsObject() ? rapidjson::kObjectType : rapidjson::kArrayType);
         ResultCode running = Success();
@@ -301,32 +385,10 @@ namespace VQ
                     running.Combine(field);
                     continue;
                 }
-                const auto [resolvedPath, importPath] = GetImportPaths(member->value, importPathStack);
-                if (importPath.empty())
-                {
-                    const ResultCode bad = ReportNoFileNamed(settings, element);
-                    if (IsCatastrophic(bad))
-                    {
-                        return bad;
-                    }
-                    continue;
-                }
-                const ResultCode merged = LoadAndMergeImportFile(built, allocator, member->value, resolvedPath, element, settings.m_issueCallback);
+                const ResultCode merged = MergeImportInOrder(built, allocator, member->value, importPathStack, settings, element);
                 if (IsCatastrophic(merged))
                 {
                     return merged;
-                }
-                Record(settings, element, importPath, resolvedPath);
-                if (settings.m_resolveNested)
-                {
-                    // The merged content is walked again with the imported file innermost, which resolves the
-                    // directives that file brought along relative to its own directory.
-                    const ResultCode nested =
-                        ResolveNestedImportsInOrder(built, allocator, built, importPathStack, settings, element, resolvedPath);
-                    if (IsCatastrophic(nested))
-                    {
-                        return nested;
-                    }
                 }
             }
         }
@@ -373,10 +435,46 @@ namespace VQ
         importPathStack.push_back(IO::FixedMaxPath(importPath));
         JsonImportSettings nested = NestedSettings(settings, JsonImportTracking::ImportedFiles);
         StackedString nestedElement(StackedString::Format::JsonPointer);
+        const SameLevel sameLevel;
         const ResultCode code = ResolveImportsInOrder(output, allocator, source, importPathStack, nested, nestedElement);
         importPathStack.pop_back();
         return IsCatastrophic(code) ? code : Success();
     }
+
+    namespace
+    {
+        // One "$import" of the field-order walk, out of line for the same reason as ReplaceByImport. Only a
+        // catastrophic code stops the walk.
+        [[gnu::noinline]] ResultCode MergeImportInOrder(rapidjson::Value& built, rapidjson::Document::AllocatorType& allocator,
+                                                        const rapidjson::Value& directive, ImportPathStack& importPathStack,
+                                                        JsonImportSettings& settings, StackedString& element)
+        {
+            const auto [resolvedPath, importPath] = JsonImportResolver::GetImportPaths(directive, importPathStack);
+            if (importPath.empty())
+            {
+                return ReportNoFileNamed(settings, element);
+            }
+            const ResultCode merged =
+                JsonImportResolver::LoadAndMergeImportFile(built, allocator, directive, resolvedPath, element, settings.m_issueCallback);
+            if (IsCatastrophic(merged))
+            {
+                return merged;
+            }
+            Record(settings, element, importPath, resolvedPath);
+            if (settings.m_resolveNested)
+            {
+                // The merged content is walked again with the imported file innermost, which resolves the
+                // directives that file brought along relative to its own directory.
+                const ResultCode nested =
+                    JsonImportResolver::ResolveNestedImportsInOrder(built, allocator, built, importPathStack, settings, element, resolvedPath);
+                if (IsCatastrophic(nested))
+                {
+                    return nested;
+                }
+            }
+            return Success();
+        }
+    } // namespace
 
     VQStd::pair<IO::FixedMaxPath, IO::FixedMaxPath> JsonImportResolver::GetImportPaths(const rapidjson::Value& importDirective,
                                                                                        const ImportPathStack& importPathStack)
@@ -589,8 +687,14 @@ namespace VQ
                 continue;
             }
 
-            rapidjson::Value imported(rapidjson::kObjectType);
             const VQStd::string_view importPath = directive.m_importPath.Native();
+            if (IsDirectiveFor(*current, importPath))
+            {
+                // Restored before (the records outlive a restore): a patch made against the directive itself would
+                // nest the directive inside its own patch.
+                continue;
+            }
+            rapidjson::Value imported(rapidjson::kObjectType);
             imported.AddMember(rapidjson::StringRef(ImportDirectiveKey.data(), ImportDirectiveKey.size()),
                                rapidjson::Value(importPath.data(), static_cast<rapidjson::SizeType>(importPath.size()), allocator), allocator);
             const ResultCode code = JsonSerialization::ResolveImports(imported, allocator, resolving);

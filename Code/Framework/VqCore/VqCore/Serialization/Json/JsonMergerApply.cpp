@@ -55,10 +55,11 @@ namespace VQ
             return path.GetTokens()[path.GetTokenCount() - 1];
         }
 
-        // Member names end at their first NUL, as RapidJSON's own lookup by C string does.
+        // The whole token names the member, zero bytes included, as resolving the pointer reads it: cut at the
+        // first zero byte, "add" and "remove" at /a\u0000b changed the member a instead.
         VQStd::string_view TokenName(const Pointer::Token& token)
         {
-            return VQStd::string_view(token.name, strnlen(token.name, token.length));
+            return VQStd::string_view(token.name, token.length);
         }
 
         rapidjson::Value::MemberIterator FindMember(rapidjson::Value& object, VQStd::string_view name)

@@ -29,8 +29,10 @@ namespace VQ::SerializerInternal
         {
             if constexpr (std::is_floating_point_v<Source>)
             {
+                // NaN (the text "nan" reads as one) is refused as well: a JSON writer has no form for it, so a
+                // document holding it could never be saved again.
                 const double limit = static_cast<double>(std::numeric_limits<Target>::max());
-                return !(value > limit || value < -limit);
+                return !std::isnan(value) && !(value > limit || value < -limit);
             }
             return true;
         }

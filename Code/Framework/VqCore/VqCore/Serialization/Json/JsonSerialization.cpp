@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace VQ
@@ -289,7 +290,12 @@ namespace VQ
                             [&](JsonDeserializerSettings& local) -> ResultCode
                             {
                                 JsonDeserializerContext context(local);
-                                const ScopedContextPath path(context, elementPath);
+                                // No element path names no element: the path stays that of the whole value.
+                                std::optional<ScopedContextPath> path;
+                                if (!elementPath.empty())
+                                {
+                                    path.emplace(context, elementPath);
+                                }
                                 return JsonDeserializer::LoadTypeId(typeId, input, context, baseClassTypeId);
                             });
     }

@@ -7,6 +7,7 @@
 #include <VqCore/RTTI/TypeInfo.h>
 #include <VqCore/Serialization/AnyTypeRegistry.h>
 #include <VqCore/Serialization/Json/JsonEnumUnderlyingType.h>
+#include <VqCore/Serialization/Json/JsonMerger.h>
 #include <VqCore/Serialization/Json/RegistrationContext.h>
 #include <VqCore/Serialization/SerializeContextEnum.h>
 
@@ -39,7 +40,24 @@ namespace VQ
             return id.ToString<VQStd::string>();
         }
 
-        Result Report(JsonSerializerContext& context, Tasks task, Outcomes outcome, const char* format, const char* argument)
+        // How many fields deep the stores of this thread stand. Pointer fields are followed wherever they lead,
+        // so objects that point at each other made the store recurse until the stack ran out; a document deeper
+        // than JsonMerger::MaxNestingDepth could not be written anyway.
+        thread_local size_t t_fieldLevels = 0;
+
+        class FieldLevel
+        {
+        public:
+            FieldLevel() { ++t_fieldLevels; }
+            ~FieldLevel() { --t_fieldLevels; }
+            FieldLevel(const FieldLevel&) = delete;
+            FieldLevel& operator=(const FieldLevel&) = delete;
+            bool TooDeep() const { return t_fieldLevels > JsonMerger::MaxNestingDepth; }
+        };
+
+        // Out of line: inlined, its message buffer made every frame of the field walk 1 KiB larger, and a store
+        // recurses through several such frames per nested field.
+        [[gnu::noinline]] Result Report(JsonSerializerContext& context, Tasks task, Outcomes outcome, const char* format, const char* argument)
         {
             char message[1024];
             snprintf(message, sizeof(message), format, argument);
@@ -231,6 +249,14 @@ namespace VQ
             return StoreClass(parentValue, object, defaultObject, *classData, context);
         }
 
+        const FieldLevel level;
+        if (level.TooDeep())
+        {
+            return context.Report(Tasks::WriteValue, Outcomes::Catastrophic,
+                                  VQStd::string::format("The value is nested more than %zu fields deep, which a JSON document can't hold; pointers "
+                                                        "that lead back to an object being stored make such a chain.",
+                                                        JsonMerger::MaxNestingDepth));
+        }
         rapidjson::Value value;
         const ResultCode result = (classElement.m_flags & ClassElement::FLG_POINTER)
             ? StoreWithClassDataFromPointer(value, object, defaultObject, *classData, UseTypeSerializer::Yes, context)

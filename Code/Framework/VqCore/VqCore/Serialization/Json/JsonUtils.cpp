@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace VQ::JsonSerializationUtils
 {
@@ -103,6 +104,18 @@ namespace VQ::JsonSerializationUtils
     ReadOutcome ReadJsonStream(IO::GenericStream& stream)
     {
         const IO::SizeType length = stream.GetLength();
+        if (length == std::numeric_limits<IO::SizeType>::max())
+        {
+            // The stream does not know its length: a buffer one byte longer would wrap to nothing. Read it in
+            // pieces until it runs dry instead.
+            VQStd::string text;
+            char piece[4096];
+            for (IO::SizeType got = stream.Read(sizeof(piece), piece); got > 0 && got <= sizeof(piece); got = stream.Read(sizeof(piece), piece))
+            {
+                text.append(piece, static_cast<size_t>(got));
+            }
+            return ReadJsonString(text);
+        }
         VQStd::vector<char> buffer(static_cast<size_t>(length) + 1);
         const IO::SizeType read = stream.Read(length, buffer.data());
         if (read != length)

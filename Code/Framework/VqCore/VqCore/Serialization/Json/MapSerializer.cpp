@@ -392,6 +392,12 @@ namespace VQ
             {
                 return false;
             }
+            // A key whose text is the name the object form gives the default key would read back as the default
+            // key (and two such members would fold into one): only the array form keeps the two apart.
+            if (tested.IsString() && VQStd::string_view(tested.GetString(), tested.GetStringLength()) == DefaultKeyName)
+            {
+                return false;
+            }
         }
         return true;
     }

@@ -2,6 +2,8 @@
 
 #include <VqCore/Debug/Report.h>
 
+#include <iterator>
+
 namespace VQ
 {
     JsonRegistrationContext::SerializerBuilder::SerializerBuilder(JsonRegistrationContext* context, SerializerMap::const_iterator serializer)
@@ -67,10 +69,20 @@ namespace VQ
 
     JsonRegistrationContext::SerializerBuilder JsonRegistrationContext::RemoveSerializer(const Uuid& typeId)
     {
-        if (m_jsonSerializers.erase(typeId) != 1)
+        const auto found = m_jsonSerializers.find(typeId);
+        if (found == m_jsonSerializers.end())
         {
             VQ_Assert(false, "Attempting to unregister a serializer that has not been registered yet with typeid %s", typeId.ToFixedString().c_str());
+            return SerializerBuilder(this, m_jsonSerializers.end());
         }
+        // The types it handled borrow the instance destroyed here: a removal that does not name them all (a
+        // Reflect function whose remove pass skips a HandlesTypeId) must not leave them pointing at freed memory.
+        const BaseJsonSerializer* removed = found->second.get();
+        for (auto handled = m_handledTypesMap.begin(); handled != m_handledTypesMap.end();)
+        {
+            handled = handled->second == removed ? m_handledTypesMap.erase(handled) : std::next(handled);
+        }
+        m_jsonSerializers.erase(found);
         return SerializerBuilder(this, m_jsonSerializers.end());
     }
 

@@ -12,7 +12,9 @@ namespace VQ
     void StackedString::Push(VQStd::string_view piece)
     {
         m_lengths.push_back(m_text.size());
-        if (piece.empty())
+        // An empty member name is a place of its own in a JSON Pointer ("/" names the member "" of the root); left
+        // out, the path would name the parent, and a patch or restored import made from it would overwrite that.
+        if (piece.empty() && m_format != Format::JsonPointer)
         {
             return;
         }
