@@ -89,9 +89,15 @@ namespace
         VqTest::RecordingTrace trace;
         CollisionLayers layers;
         const CollisionLayers before = layers;
+        // The whole 64-bit index is reported: 2^32 must not read as layer 0.
         layers.SetName(VQ::u64(64), "Beyond");
+        layers.SetName(VQ::u64(1) << 32, "Beyond");
+        layers.SetName(~VQ::u64(0), "Beyond");
         EXPECT_EQ(layers, before);
-        EXPECT_EQ(trace.Warnings(), std::vector<std::string>{ "PhysX Collision Layers: Trying to set layer name of layer with invalid index: 64" });
+        EXPECT_EQ(trace.Warnings(),
+            (std::vector<std::string>{ "PhysX Collision Layers: Trying to set layer name of layer with invalid index: 64",
+                "PhysX Collision Layers: Trying to set layer name of layer with invalid index: 4294967296",
+                "PhysX Collision Layers: Trying to set layer name of layer with invalid index: 18446744073709551615" }));
 
         CollisionLayer far(VQ::u8(64));
         trace.Clear();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,11 +16,19 @@ namespace
     using Physics::MaterialManager;
     using Reference = VQ::Data::Asset<MaterialAsset>;
 
-    // An engine's material: one stored property, enough to tell materials apart.
+    // An engine's material: one stored property, enough to tell materials apart, and a hook its destructor runs.
     class EngineMaterial : public Material
     {
     public:
         using Material::Material;
+        ~EngineMaterial() override
+        {
+            if (m_onDestroy)
+            {
+                m_onDestroy();
+            }
+        }
+        std::function<void()> m_onDestroy;
         Physics::MaterialPropertyValue GetProperty(VQStd::string_view) const override { return m_friction; }
         void SetProperty(VQStd::string_view, Physics::MaterialPropertyValue value) override { m_friction = value; }
 
@@ -163,6 +172,64 @@ namespace
         EXPECT_EQ(m_trace.Warnings(), expected);
         EXPECT_EQ(held.use_count(), 1);
         EXPECT_EQ(heldDefault.use_count(), 1);
+    }
+
+    // A material the manager drops may call back into it from its destructor, to unregister itself or to look
+    // itself up: by then the table no longer lists it, and the material is destroyed exactly once.
+    TEST(MaterialManager, MaterialsItDropsMayCallBackIntoIt)
+    {
+        enum class Drop
+        {
+            DeleteOne,
+            DeleteAll,
+            DestroyManager
+        };
+        for (const Drop drop : { Drop::DeleteOne, Drop::DeleteAll, Drop::DestroyManager })
+        {
+            for (const bool unregisters : { false, true })
+            {
+                VqTest::RecordingTrace trace;
+                auto manager = std::make_unique<EngineManager>();
+                manager->Init();
+                const MaterialId ice = MaterialId::CreateName("Ice");
+                int destroyed = 0;
+                bool listed = false;
+                static_cast<EngineMaterial&>(*manager->FindOrCreateMaterial(ice, AssetNamed("ice"))).m_onDestroy =
+                    [&destroyed, &listed, unregisters, ice, callee = manager.get()]()
+                {
+                    ++destroyed;
+                    if (unregisters)
+                    {
+                        callee->DeleteMaterial(ice);
+                    }
+                    else
+                    {
+                        listed = callee->GetMaterial(ice) != nullptr;
+                    }
+                };
+                switch (drop)
+                {
+                case Drop::DeleteOne:
+                    manager->DeleteMaterial(ice);
+                    break;
+                case Drop::DeleteAll:
+                    manager->DeleteAllMaterials();
+                    break;
+                case Drop::DestroyManager:
+                    manager.reset();
+                    break;
+                }
+                const int row = static_cast<int>(drop) * 2 + (unregisters ? 1 : 0);
+                EXPECT_EQ(destroyed, 1) << row;
+                EXPECT_FALSE(listed) << row;
+                if (manager)
+                {
+                    EXPECT_EQ(manager->GetMaterial(ice), nullptr) << row;
+                    EXPECT_EQ(manager->GetMaterial(MaterialId::CreateName("Default")), manager->GetDefaultMaterial()) << row;
+                }
+                EXPECT_TRUE(trace.Reports().empty()) << row;
+            }
+        }
     }
 
     TEST(MaterialManager, InitReportsAMissingDefaultMaterial)

@@ -66,6 +66,24 @@ namespace
                 "A non-empty heightfield must have at least 2 row vertices to define 1 square. Num rows provided: 1" }));
     }
 
+    TEST(HeightfieldShapeConfiguration, CountsBeyond32BitsMakeAnEmptyGridInsteadOfWrapping)
+    {
+        // 2^32 + 1 would wrap to a single vertex, 2^32 + 3 to three.
+        for (const std::size_t count : { (std::size_t(1) << 32) + 1, (std::size_t(1) << 32) + 3, std::numeric_limits<std::size_t>::max() })
+        {
+            VqTest::RecordingTrace trace;
+            HeightfieldShapeConfiguration heightfield;
+            heightfield.SetNumColumnVertices(4);
+            heightfield.SetNumRowVertices(4);
+            heightfield.SetNumColumnVertices(count);
+            heightfield.SetNumRowVertices(count);
+            EXPECT_EQ(heightfield.GetNumColumnVertices(), 0u) << count;
+            EXPECT_EQ(heightfield.GetNumRowVertices(), 0u) << count;
+            EXPECT_EQ(heightfield.GetNumColumnSquares(), 0u) << count;
+            EXPECT_EQ(trace.Asserts().size(), 2u) << count;
+        }
+    }
+
     TEST(HeightfieldShapeConfiguration, SamplesOutsideTheGridAreRefused)
     {
         VqTest::RecordingTrace trace;
@@ -80,11 +98,14 @@ namespace
         const VQStd::vector<HeightMaterialPoint> before = heightfield.GetSamples();
         heightfield.ModifySample(3, 0, Point(1.0f, 1));
         heightfield.ModifySample(0, 2, Point(1.0f, 1));
+        // An index beyond 32 bits is reported whole, not as the in-range value its low bits name.
+        heightfield.ModifySample((std::size_t(1) << 32) + 1, 0, Point(1.0f, 1));
         heightfield.SetSamples(VQStd::vector<HeightMaterialPoint>(4));
         heightfield.ModifySample(2, 1, Point(1.0f, 1));
         EXPECT_EQ(trace.Errors(),
             (std::vector<std::string>{ "HeightfieldShapeConfiguration: Trying to modify a sample out of range. Row: 0, Col: 3, NumColumns: 3, NumRows: 2",
                 "HeightfieldShapeConfiguration: Trying to modify a sample out of range. Row: 2, Col: 0, NumColumns: 3, NumRows: 2",
+                "HeightfieldShapeConfiguration: Trying to modify a sample out of range. Row: 0, Col: 4294967297, NumColumns: 3, NumRows: 2",
                 "HeightfieldShapeConfiguration: Trying to modify a sample out of range. Row: 1, Col: 2, NumColumns: 3, NumRows: 2" }));
         EXPECT_EQ(heightfield.GetSamples(), VQStd::vector<HeightMaterialPoint>(4));
         EXPECT_EQ(sizeof(HeightMaterialPoint), 8u);

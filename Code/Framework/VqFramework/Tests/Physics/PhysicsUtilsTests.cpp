@@ -28,7 +28,11 @@ namespace
             { { "LongName" }, "LongName", 2, "_1" },
             { { "LongName" }, "LongName", 1, "LongName_1" },
             { { "Other" }, "Box", 64, "Box_1" },
-            { { "Box_1", "Box_2" }, "Box", 64, "Box_2" },
+            { { "Box_1", "Box_2" }, "Box", 64, "Box_3" },
+            { { "A_1" }, "A", 64, "A_2" },
+            // A cut never splits a UTF-8 sequence: each of these names is three 3-byte characters.
+            { { "\u78B0\u649E\u5C42" }, "\u78B0\u649E\u5C42", 7, "\u78B0_1" },
+            { { "\u78B0\u649E\u5C42" }, "\u78B0\u649E\u5C42", 8, "\u78B0\u649E_1" },
         };
         for (const Case& c : cases)
         {

@@ -1,9 +1,14 @@
 #include <VqFramework/Physics/Common/PhysicsSceneQueries.h>
 
+#include <VqFramework/Physics/Collision/CollisionRequestBus.h>
+#include <VqFramework/Physics/PhysicsEditAttributes.h>
+
 #include "Common/RecordingTrace.h"
 #include "Physics/ObjectStreamText.h"
+#include "Physics/RegisteredPhysicsSystem.h"
 
 #include <VqCore/Component/EntityId.h>
+#include <VqCore/Serialization/EditContext.h>
 
 #include <gtest/gtest.h>
 
@@ -127,5 +132,74 @@ namespace
         EXPECT_EQ(loadedHits.m_hits[0].m_entityId, VQ::EntityId(99));
         EXPECT_EQ(loadedHits.m_hits[0].m_position, VQ::Vector3(1, 2, 3));
         EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts()[0];
+    }
+
+    // A back end that answers every group name with the mask 5 and, as it goes, adds a preset of its own.
+    class PresetAddingBackEnd : public Physics::CollisionRequestBus::Handler
+    {
+    public:
+        explicit PresetAddingBackEnd(CollisionGroups& groups)
+            : m_groups(groups)
+        {
+            BusConnect();
+        }
+        ~PresetAddingBackEnd() override { BusDisconnect(); }
+        CollisionLayer ResolveCollisionLayer(const VQStd::string&) override { return CollisionLayer(); }
+        CollisionGroup ResolveCollisionGroup(const VQStd::string& name) override
+        {
+            m_groups.CreateGroup(name + " (resolved)", CollisionGroup(3), CollisionGroups::Id{ VQ::Uuid::CreateName(name.c_str()) }, false);
+            return CollisionGroup(5);
+        }
+        CollisionGroup ResolveCollisionGroupById(const CollisionGroups::Id&) override { return CollisionGroup::All; }
+        bool ShouldCollide(const Physics::ColliderConfiguration&, const Physics::ColliderConfiguration&) override { return false; }
+
+    private:
+        CollisionGroups& m_groups;
+    };
+
+    // The collision-group row lists the registered system's presets, each name resolved through the back end;
+    // a back end that adds presets while it resolves does not disturb the walk over the presets there were.
+    TEST(SceneQuery, CollisionGroupRowListsThePresetsOfTheRegisteredSystem)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::SerializeContext context(true, true);
+        VQ::EntityId::Reflect(&context);
+        VqPhysicsTest::ReflectCollisionTypes(&context);
+        SceneQuery::ReflectSceneQueryObjects(&context);
+        const VQ::SerializeContext::ClassData* data = context.FindClassData(SceneQueryRequest::RTTI_Type());
+        ASSERT_NE(data, nullptr);
+        ASSERT_NE(data->m_editData, nullptr);
+        using Presets = VQStd::vector<VQStd::pair<CollisionGroup, VQStd::string>>;
+        VQ::AttributeFunction<Presets()>* presets = nullptr;
+        for (const auto& element : data->m_editData->m_elements)
+        {
+            for (const auto& [id, attribute] : element.m_attributes)
+            {
+                if (static_cast<VQ::u32>(id) == Physics::Edit::EnumValues)
+                {
+                    presets = VQ::RttiCast<VQ::AttributeFunction<Presets()>>(attribute);
+                }
+            }
+        }
+        ASSERT_NE(presets, nullptr);
+        EXPECT_TRUE(presets->Invoke(nullptr).empty()) << "no physics system";
+
+        VqPhysicsTest::RegisteredPhysicsSystem system;
+        CollisionGroups& groups = system.m_configuration.m_collisionConfig.m_collisionGroups;
+        const std::vector<std::string> names = { "Terrain", "Water", "Props", "Characters", "Vehicles" };
+        for (const std::string& name : names)
+        {
+            groups.CreateGroup(name.c_str(), CollisionGroup(1), CollisionGroups::Id{ VQ::Uuid::CreateName(name.c_str()) }, false);
+        }
+        PresetAddingBackEnd backEnd(groups);
+        const Presets listed = presets->Invoke(nullptr);
+        std::vector<std::string> listedNames;
+        for (const auto& [group, name] : listed)
+        {
+            listedNames.push_back(name.c_str());
+            EXPECT_EQ(group.GetMask(), 5u) << name.c_str();
+        }
+        EXPECT_EQ(listedNames, names);
+        EXPECT_EQ(groups.GetPresets().size(), 10u);
     }
 } // namespace

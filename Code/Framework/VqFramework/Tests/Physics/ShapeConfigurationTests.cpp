@@ -73,6 +73,12 @@ namespace
         EXPECT_EQ(scaled.GetFirstEndPoint(), VQ::Vector3(0, 0, -1.0f));
         EXPECT_EQ(scaled.GetSecondEndPoint(), VQ::Vector3(0, 0, 1.0f));
         EXPECT_EQ(scaled.GetRadius(), 0.5f);
+        // A stored capsule shorter than its diameter has no straight section (as it is drawn): it is a sphere,
+        // not a capsule whose end points swapped sides and made it longer than its height.
+        const VQ::Capsule shortCapsule = CapsuleShapeConfiguration(0.5f, 1.0f).ToCapsule(VQ::Transform::CreateTranslation(VQ::Vector3(0, 0, 4)));
+        EXPECT_EQ(shortCapsule.GetFirstEndPoint(), VQ::Vector3(0, 0, 4));
+        EXPECT_EQ(shortCapsule.GetSecondEndPoint(), VQ::Vector3(0, 0, 4));
+        EXPECT_EQ(shortCapsule.GetRadius(), 1.0f);
 
         VQ::Transform placed = VQ::Transform::CreateUniformScale(3.0f);
         placed.SetTranslation(VQ::Vector3(1, 2, 3));

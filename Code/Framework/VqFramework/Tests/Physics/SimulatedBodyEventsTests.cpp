@@ -205,6 +205,34 @@ namespace
         EXPECT_FALSE(IsConnectedTo(handler, 7));
     }
 
+    TEST(SimulatedBodyAutomation, ConnectingAgainDropsTheEarlierBinding)
+    {
+        Scenes scenes;
+        System system;
+        Automation::SimulatedBodyCollisionAutomationHandler collision;
+        Automation::SimulatedBodyTriggerAutomationHandler trigger;
+        std::vector<ScriptCall> calls;
+        ASSERT_TRUE(collision.InstallGenericHook("OnCollisionEnd", &RecordScriptCall, &calls));
+        for (VQ::BehaviorEBusHandler* handler : { static_cast<VQ::BehaviorEBusHandler*>(&collision), static_cast<VQ::BehaviorEBusHandler*>(&trigger) })
+        {
+            VqTest::RecordingTrace trace;
+            ASSERT_TRUE(ConnectTo(*handler, 7));
+            EXPECT_FALSE(ConnectTo(*handler, 8)) << "entity 8 has no body";
+            EXPECT_FALSE(handler->IsConnected()) << "still bound to entity 7's body";
+            EXPECT_FALSE(IsConnectedTo(*handler, 8));
+            EXPECT_FALSE(IsConnectedTo(*handler, 7));
+
+            ASSERT_TRUE(ConnectTo(*handler, 7));
+            EXPECT_TRUE(ConnectTo(*handler, 7));
+            EXPECT_TRUE(IsConnectedTo(*handler, 7));
+            EXPECT_TRUE(trace.Asserts().empty());
+        }
+        CollisionEvent end;
+        end.m_type = CollisionEvent::Type::End;
+        scenes.m_body.ProcessCollisionEvent(end);
+        EXPECT_EQ(calls.size(), 1u);
+    }
+
     TEST(SimulatedBodyAutomation, TriggerExitsCallOnlyTheExitFunction)
     {
         Scenes scenes;

@@ -8,6 +8,8 @@
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Serialization/StdGenericClassInfo.h>
 
+#include <limits>
+
 namespace Physics
 {
     namespace
@@ -18,9 +20,10 @@ namespace Physics
             VQ::SerializeGenericTypeInfo<VQStd::shared_ptr<Shape>>::GetGenericInfo()->Reflect(&serialize);
         }
 
+        //! Counts are kept in 32 bits: a count that does not fit would wrap, so it empties the grid like a count of 1.
         VQ::u32 StoredVertexCount(std::size_t count)
         {
-            return count >= 2 ? static_cast<VQ::u32>(count) : 0u;
+            return count >= 2 && count <= std::numeric_limits<VQ::u32>::max() ? static_cast<VQ::u32>(count) : 0u;
         }
     } // namespace
 
@@ -151,6 +154,8 @@ namespace Physics
     {
         VQ_Assert(numColumns != 1, "A non-empty heightfield must have at least 2 column vertices to define 1 square. Num columns provided: %d",
             static_cast<int>(numColumns));
+        VQ_Assert(numColumns <= std::numeric_limits<VQ::u32>::max(), "A heightfield holds at most 4294967295 column vertices. Num columns provided: %llu",
+            static_cast<unsigned long long>(numColumns));
         m_numColumns = StoredVertexCount(numColumns);
     }
 
@@ -158,6 +163,8 @@ namespace Physics
     {
         VQ_Assert(numRows != 1, "A non-empty heightfield must have at least 2 row vertices to define 1 square. Num rows provided: %d",
             static_cast<int>(numRows));
+        VQ_Assert(numRows <= std::numeric_limits<VQ::u32>::max(), "A heightfield holds at most 4294967295 row vertices. Num rows provided: %llu",
+            static_cast<unsigned long long>(numRows));
         m_numRows = StoredVertexCount(numRows);
     }
 
@@ -169,8 +176,8 @@ namespace Physics
             m_samples[index] = point;
             return;
         }
-        VQ_Error("HeightfieldShapeConfiguration", false, "Trying to modify a sample out of range. Row: %d, Col: %d, NumColumns: %d, NumRows: %d",
-            static_cast<int>(row), static_cast<int>(column), static_cast<int>(m_numColumns), static_cast<int>(m_numRows));
+        VQ_Error("HeightfieldShapeConfiguration", false, "Trying to modify a sample out of range. Row: %llu, Col: %llu, NumColumns: %u, NumRows: %u",
+            static_cast<unsigned long long>(row), static_cast<unsigned long long>(column), m_numColumns, m_numRows);
     }
 
     void HeightfieldShapeConfiguration::SetCachedNativeHeightfield(void* cachedNativeHeightfield)

@@ -1,8 +1,7 @@
 #include <VqFramework/Physics/PhysicsUtils.h>
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <string>
 
 namespace Physics
 {
@@ -85,16 +84,31 @@ namespace Physics
     {
         void MakeUniqueString(const VQStd::unordered_set<VQStd::string>& stringSet, VQStd::string& stringIn, VQ::u64 maxStringLength)
         {
-            const VQStd::string base = stringIn;
-            for (std::size_t n = 1; n <= stringSet.size(); ++n)
+            if (stringSet.empty())
             {
-                const VQStd::string suffix = ("_" + std::to_string(n)).c_str();
+                return;
+            }
+            const VQStd::string base = stringIn;
+            // The candidates of different numbers all differ, so at most size() of them are taken:
+            // one more number than that always yields a name that is not in use.
+            for (std::size_t n = 1; n <= stringSet.size() + 1; ++n)
+            {
+                char digits[24];
+                const auto written = std::to_chars(digits, digits + sizeof(digits), n);
                 VQStd::string candidate = base;
-                if (base.size() + suffix.size() > maxStringLength && suffix.size() <= maxStringLength)
+                const std::size_t suffixSize = 1 + static_cast<std::size_t>(written.ptr - digits);
+                if (base.size() + suffixSize > maxStringLength && suffixSize <= maxStringLength)
                 {
-                    candidate.resize(static_cast<std::size_t>(maxStringLength - suffix.size()));
+                    // Cut on a character boundary: a UTF-8 sequence is kept whole or dropped whole.
+                    std::size_t kept = static_cast<std::size_t>(maxStringLength - suffixSize);
+                    while (kept > 0 && (static_cast<unsigned char>(base[kept]) & 0xC0u) == 0x80u)
+                    {
+                        --kept;
+                    }
+                    candidate.resize(kept);
                 }
-                candidate += suffix;
+                candidate += '_';
+                candidate.append(digits, written.ptr);
                 stringIn = candidate;
                 if (stringSet.find(stringIn) == stringSet.end())
                 {

@@ -30,8 +30,9 @@ namespace Physics
 
     namespace Utils
     {
-        //! With names in use, appends the first free "_<n>" to the name, cutting the name so that the
-        //! result fits the maximum length when the suffix alone does; with none in use, leaves it alone.
+        //! With names in use, appends the first free "_<n>" to the name, cutting the name (on a UTF-8
+        //! character boundary) so that the result fits the maximum length when the suffix alone does; the
+        //! result is never a name in use. With none in use, leaves the name alone.
         void MakeUniqueString(const VQStd::unordered_set<VQStd::string>& stringSet, VQStd::string& stringIn, VQ::u64 maxStringLength);
         //! Whether the filter (0 accepts everything) lets the tag through.
         bool FilterTag(VQ::Crc32 tag, VQ::Crc32 filter);

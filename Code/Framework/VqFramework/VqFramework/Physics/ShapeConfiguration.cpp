@@ -124,7 +124,9 @@ namespace Physics
 
     VQ::Capsule CapsuleShapeConfiguration::ToCapsule(const VQ::Transform& transform) const
     {
-        const float halfSegment = 0.5f * m_height - m_radius;
+        // A capsule shorter than its diameter (stored data need not keep the edit-time invariant) has no straight
+        // section: a negative half segment would swap the end points and lengthen the capsule instead.
+        const float halfSegment = std::max(0.0f, 0.5f * m_height - m_radius);
         return VQ::Capsule(transform.TransformPoint(VQ::Vector3(0.0f, 0.0f, -halfSegment)), transform.TransformPoint(VQ::Vector3(0.0f, 0.0f, halfSegment)),
             m_radius);
     }

@@ -102,7 +102,8 @@ namespace VqPhysics
     {
         if (layerIndex >= LayerCount)
         {
-            VQ_Warning("PhysX Collision Layers", false, "Trying to set layer name of layer with invalid index: %d", static_cast<int>(layerIndex));
+            VQ_Warning("PhysX Collision Layers", false, "Trying to set layer name of layer with invalid index: %llu",
+                static_cast<unsigned long long>(layerIndex));
             return;
         }
         m_names[layerIndex] = layerName;

@@ -23,9 +23,14 @@ namespace VqPhysics
             const SystemConfiguration* configuration = system ? system->GetConfiguration() : nullptr;
             if (configuration)
             {
+                // The names are taken first: resolving a name calls the back end, which may change the presets meanwhile.
                 for (const CollisionGroups::Preset& preset : configuration->m_collisionConfig.m_collisionGroups.GetPresets())
                 {
-                    presets.emplace_back(CollisionGroup(preset.m_name), preset.m_name);
+                    presets.emplace_back(CollisionGroup::All, preset.m_name);
+                }
+                for (auto& [group, name] : presets)
+                {
+                    group = CollisionGroup(name);
                 }
             }
             return presets;

@@ -74,14 +74,17 @@ namespace VqPhysics::Automation
 
         //! Records the argument's entity, then lets `bind` connect the event handlers to the events of
         //! that entity's body; false for an argument that names no entity or an entity without a body.
-        template<class Bind>
-        bool ConnectToBodyOf(VQ::BehaviorArgument* id, VQ::EntityId& connectedEntityId, const Bind& bind)
+        //! The stored entity always names the body the event handlers are bound to: an earlier binding is
+        //! dropped before the new entity is taken, so a failed or repeated connect leaves no stale binding.
+        template<class Unbind, class Bind>
+        bool ConnectToBodyOf(VQ::BehaviorArgument* id, VQ::EntityId& connectedEntityId, const Unbind& unbind, const Bind& bind)
         {
             const VQ::EntityId* entity = EntityArgument(id);
             if (!entity)
             {
                 return false;
             }
+            unbind();
             connectedEntityId = *entity;
             SimulatedBody* body = SimulatedBodyEvents::FindBodyOfEntity(connectedEntityId);
             if (!body)
@@ -135,7 +138,8 @@ namespace VqPhysics::Automation
 
     bool SimulatedBodyCollisionAutomationHandler::Connect(VQ::BehaviorArgument* id)
     {
-        return ConnectToBodyOf(id, m_connectedEntityId,
+        return ConnectToBodyOf(
+            id, m_connectedEntityId, [this]() { DisconnectAll(m_collisionBeginHandler, m_collisionPersistHandler, m_collisionEndHandler); },
             [this](SimulatedBody& body)
             {
                 m_collisionBeginHandler.Connect(*body.GetOnCollisionBeginEvent());
@@ -195,7 +199,8 @@ namespace VqPhysics::Automation
 
     bool SimulatedBodyTriggerAutomationHandler::Connect(VQ::BehaviorArgument* id)
     {
-        return ConnectToBodyOf(id, m_connectedEntityId,
+        return ConnectToBodyOf(
+            id, m_connectedEntityId, [this]() { DisconnectAll(m_triggerEnterHandler, m_triggerExitHandler); },
             [this](SimulatedBody& body)
             {
                 m_triggerEnterHandler.Connect(*body.GetOnTriggerEnterEvent());

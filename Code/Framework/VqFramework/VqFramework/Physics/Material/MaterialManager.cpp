@@ -44,7 +44,7 @@ namespace Physics
                     material->GetMaterialAsset().GetHint().c_str(), static_cast<long>(material.use_count() - 1));
             }
         }
-        m_materials.clear();
+        DropTable();
         if (m_defaultMaterial && m_defaultMaterial.use_count() >= 2)
         {
             VQ_Warning(LeakWindow, false, "Leak: Default material '%s' is still being referenced by %ld objects.", defaultId.ToString().c_str(),
@@ -106,16 +106,27 @@ namespace Physics
         {
             return;
         }
-        m_materials.erase(id);
+        // The entry leaves the table before its material can be destroyed, so a destructor that calls back in
+        // finds a consistent table that no longer lists it.
+        const auto dropped = m_materials.extract(id);
     }
 
     void MaterialManager::DeleteAllMaterials()
     {
-        m_materials.clear();
-        m_materials.rehash(0);
+        Materials dropped = DropTable();
         if (m_defaultMaterial)
         {
             m_materials.emplace(m_defaultMaterial->GetId(), m_defaultMaterial);
         }
+        dropped.clear();
+    }
+
+    MaterialManager::Materials MaterialManager::DropTable()
+    {
+        // The entries move out before any material is released: a material destroyed here may call back into the
+        // manager (to unregister itself, or to look itself up) and must find an empty table, not one being cleared.
+        Materials dropped = std::move(m_materials);
+        m_materials = Materials();
+        return dropped;
     }
 } // namespace Physics

@@ -42,7 +42,11 @@ namespace Physics
         virtual VQStd::shared_ptr<Material> MakeMaterial(const MaterialId& id, const VQ::Data::Asset<MaterialAsset>& materialAsset) = 0;
 
     private:
+        using Materials = VQStd::unordered_map<MaterialId, VQStd::shared_ptr<Material>>;
+        //! Empties the table and hands its former entries to the caller, who releases them.
+        Materials DropTable();
+
         VQStd::shared_ptr<Material> m_defaultMaterial;
-        VQStd::unordered_map<MaterialId, VQStd::shared_ptr<Material>> m_materials;
+        Materials m_materials;
     };
 } // namespace Physics
