@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,32 @@ namespace
             return false;
         });
         EXPECT_EQ(visits, 1);
+    }
+
+    TEST_F(SceneSystemComponentTest, AnIterationMayCreateAndRemoveScenes)
+    {
+        for (const char* name : { "A", "B", "C", "D" })
+        {
+            Create(name);
+        }
+        // Each visit replaces the visited scene by a new one; the first also removes the last scene before its turn.
+        std::vector<std::string> visited;
+        m_system.IterateActiveScenes([&](const VQStd::shared_ptr<Scene>& scene) {
+            const std::string name = scene->GetName().c_str();
+            visited.push_back(name);
+            EXPECT_TRUE(m_system.RemoveScene(name));
+            EXPECT_EQ(std::string(scene->GetName().c_str()), name) << "the visited scene lives until its visit ends";
+            Create(name + "2");
+            if (visited.size() == 1)
+            {
+                EXPECT_TRUE(m_system.RemoveScene("D"));
+            }
+            return true;
+        });
+        EXPECT_EQ(visited, (std::vector<std::string>{ "A", "B", "C" })) << "new scenes wait for the next iteration";
+        std::vector<std::string> active = ActiveNames();
+        std::sort(active.begin(), active.end());
+        EXPECT_EQ(active, (std::vector<std::string>{ "A2", "B2", "C2" }));
     }
 
     TEST_F(SceneSystemComponentTest, DestructionReleasesTheActiveScenes)

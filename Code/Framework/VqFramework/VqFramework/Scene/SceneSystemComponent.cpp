@@ -86,8 +86,15 @@ namespace VqFramework
 
     void SceneSystemComponent::IterateActiveScenes(const ActiveIterationCallback& callback)
     {
-        for (const VQStd::shared_ptr<Scene>& scene : m_activeScenes)
+        // Walked over a copy, which also keeps each scene alive through its visit: a callback may create and
+        // remove scenes. One removed before its turn is passed over; new ones wait for the next iteration.
+        const VQStd::vector<VQStd::shared_ptr<Scene>> scenes = m_activeScenes;
+        for (const VQStd::shared_ptr<Scene>& scene : scenes)
         {
+            if (!scene->IsAlive())
+            {
+                continue;
+            }
             if (!callback(scene))
             {
                 return;
