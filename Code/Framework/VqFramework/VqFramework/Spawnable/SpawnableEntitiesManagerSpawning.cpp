@@ -327,6 +327,11 @@ namespace VqFramework
         {
             return CommandResult::Requeue;
         }
+        // A loading thread may still be filling the new data in; it is read once that load is over.
+        if (request.m_spawnable.IsLoading())
+        {
+            return CommandResult::Requeue;
+        }
         const Spawnable* replacement = request.m_spawnable.Get();
         if (!replacement || !request.m_serializeContext)
         {
