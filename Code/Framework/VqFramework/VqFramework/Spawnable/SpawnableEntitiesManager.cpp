@@ -414,6 +414,11 @@ namespace VqFramework
         return ticket.m_spawnable.IsReady();
     }
 
+    bool SpawnableEntitiesManager::HasSpawnableFailed(const Ticket& ticket)
+    {
+        return ticket.m_spawnable.IsError();
+    }
+
     void SpawnableEntitiesManager::DespawnFromGame(VQ::Entity* entity)
     {
         entity->SetEntitySpawnTicketId(0);

@@ -249,6 +249,11 @@ namespace VqFramework
 
         //! Whether the spawnable's data exists and is ready.
         static bool IsSpawnableReady(const Ticket& ticket);
+        //! Whether the spawnable's load is over and failed: it never becomes ready, and nothing waits for it.
+        static bool HasSpawnableFailed(const Ticket& ticket);
+        //! A spawn of a spawnable that failed to load: nothing is spawned, the callbacks see an empty range.
+        static void SpawnNothing(Ticket& ticket, EntitySpawnTicket::Id ticketId, const EntityPreInsertionCallback& preInsertion,
+            const EntitySpawnCallback& completion);
         //! The alias read lock for a spawn whose turn has come and whose spawnable and alias targets are ready; empty otherwise.
         static std::optional<Spawnable::EntityAliasConstVisitor> AliasesIfReady(const Ticket& ticket, VQ::u32 requestId);
         //! A clone of the template appended with its index; a failed clone is reported and adds nothing.
