@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -203,6 +204,25 @@ namespace
         std::vector<std::string> active = ActiveNames();
         std::sort(active.begin(), active.end());
         EXPECT_EQ(active, (std::vector<std::string>{ "A2", "B2", "C2" }));
+    }
+
+    TEST_F(SceneSystemComponentTest, ASceneRemovedAgainWhileItIsBeingRemovedIsOneZombie)
+    {
+        VQStd::shared_ptr<Scene> held = Create("A");
+        bool entered = false;
+        std::vector<bool> again;
+        ISceneSystem::SceneEventHandler remover([&](ISceneSystem::EventType type, const VQStd::shared_ptr<Scene>& scene) {
+            if (type == ISceneSystem::EventType::SceneRemoving && !std::exchange(entered, true))
+            {
+                again.push_back(m_system.RemoveScene(scene->GetName().c_str()));
+            }
+        });
+        m_system.ConnectToEvents(remover);
+        EXPECT_TRUE(m_system.RemoveScene("A"));
+        EXPECT_EQ(again, std::vector<bool>{ false }) << "a scene on its way out is no longer active";
+        EXPECT_EQ(ZombieCount(), 1u);
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "created A", "removing A" }));
+        EXPECT_TRUE(ActiveNames().empty());
     }
 
     TEST_F(SceneSystemComponentTest, DestructionReleasesTheActiveScenes)

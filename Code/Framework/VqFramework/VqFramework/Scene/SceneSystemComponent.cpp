@@ -127,8 +127,10 @@ namespace VqFramework
 
     bool SceneSystemComponent::RemoveScene(VQStd::string_view name)
     {
+        // A scene whose removal is under way (a handler of its removal asking again) is no longer active.
         size_t index = 0;
-        while (index < m_activeScenes.size() && VQStd::string_view(m_activeScenes[index]->GetName()) != name)
+        while (index < m_activeScenes.size() &&
+            (!m_activeScenes[index]->IsAlive() || VQStd::string_view(m_activeScenes[index]->GetName()) != name))
         {
             ++index;
         }
