@@ -242,6 +242,47 @@ namespace
         tick();
     }
 
+    TEST_F(GameEntityContextComponentTest, SpawnedEntitiesTheContextDestroysLeaveTheirTicket)
+    {
+        using Manager = VqFramework::SpawnableEntitiesManager;
+        Manager manager;
+        const auto process = [&manager] { manager.ProcessQueue(Manager::CommandQueuePriority::High | Manager::CommandQueuePriority::Regular); };
+        auto* data = new VqFramework::Spawnable(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0), VQ::Data::AssetStatus::Ready);
+        for (const char* name : { "a", "b" })
+        {
+            data->GetEntities().push_back(std::make_unique<VQ::Entity>(name));
+        }
+        VqFramework::EntitySpawnTicket ticket(VQ::Data::Asset<VqFramework::Spawnable>(data, VQ::Data::AssetLoadBehavior::Default));
+        manager.SpawnAllEntities(ticket);
+        process();
+        std::vector<VQ::Entity*> held;
+        const auto list = [&] {
+            held.clear();
+            manager.ListEntities(ticket, [&held](VqFramework::EntitySpawnTicket::Id, VqFramework::SpawnableConstEntityContainerView view) {
+                for (const VQ::Entity* entity : view)
+                {
+                    held.push_back(const_cast<VQ::Entity*>(entity));
+                }
+            });
+            process();
+        };
+        list();
+        ASSERT_EQ(held.size(), 2u);
+
+        // A reset of the game destroys every entity the context owns, the spawned ones among them, at once.
+        m_context.ResetContext();
+        list();
+        EXPECT_TRUE(held.empty()) << "the ticket holds no destroyed entity";
+        manager.DespawnAllEntities(ticket);
+        manager.SpawnAllEntities(ticket);
+        process();
+        list();
+        EXPECT_EQ(held.size(), 2u) << "and spawns again";
+        ticket = VqFramework::EntitySpawnTicket();
+        process();
+        VQ::TickBus::ExecuteQueuedEvents();
+    }
+
     TEST_F(GameEntityContextComponentTest, ValidationLooksOnlyAtTheFirstEntity)
     {
         struct Case
