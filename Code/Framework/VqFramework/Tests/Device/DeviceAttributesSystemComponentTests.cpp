@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -105,6 +107,43 @@ namespace
         });
         EXPECT_EQ(seen.size(), 3u);
         EXPECT_FALSE(component.RegisterDeviceAttribute(nullptr));
+    }
+
+    TEST(DeviceAttributesSystemComponent, AVisitorMayRegisterAndUnregisterAttributes)
+    {
+        DeviceAttributesSystemComponent component;
+        const std::vector<std::string> names = { "a", "b", "c", "d", "e", "f" };
+        for (const std::string& name : names)
+        {
+            ASSERT_TRUE(component.RegisterDeviceAttribute(VQStd::make_shared<NamedAttribute>(name.c_str())));
+        }
+        // Each visit replaces the visited attribute by a new one and drops the last attribute not yet visited.
+        std::vector<std::string> seen;
+        component.VisitDeviceAttributes([&](DeviceAttribute& attribute) {
+            const std::string name(attribute.GetName());
+            seen.push_back(name);
+            EXPECT_TRUE(component.UnregisterDeviceAttribute(name));
+            EXPECT_EQ(std::string(attribute.GetName()), name) << "the visited attribute lives until its visit ends";
+            EXPECT_TRUE(component.RegisterDeviceAttribute(VQStd::make_shared<NamedAttribute>(("new " + name).c_str())));
+            for (auto other = names.rbegin(); other != names.rend(); ++other)
+            {
+                if (std::find(seen.begin(), seen.end(), *other) == seen.end() && component.UnregisterDeviceAttribute(*other))
+                {
+                    break;
+                }
+            }
+            return true;
+        });
+        EXPECT_EQ(seen.size(), 3u) << "half are visited, the other half was dropped before its turn; new ones wait for the next visit";
+        for (const std::string& name : seen)
+        {
+            EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+            EXPECT_NE(component.FindDeviceAttribute("new " + name), nullptr) << name;
+        }
+        for (const std::string& name : names)
+        {
+            EXPECT_EQ(component.FindDeviceAttribute(name), nullptr) << name;
+        }
     }
 
     TEST(DeviceAttributesSystemComponent, ASecondComponentKeepsItsOwnMapOutOfTheRegistry)

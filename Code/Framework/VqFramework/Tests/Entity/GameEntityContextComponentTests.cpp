@@ -2,6 +2,7 @@
 #include <VqFramework/Entity/SliceGameEntityOwnershipService.h>
 
 #include <VqFramework/Spawnable/SpawnableEntitiesInterface.h>
+#include <VqFramework/Spawnable/SpawnableEntitiesManager.h>
 #include <VqFramework/Visibility/OctreeSystemComponent.h>
 
 #include <Tests/Common/NameDictionaryScope.h>
@@ -177,6 +178,108 @@ namespace
         EXPECT_EQ(spawnables.m_retrieved, std::vector<VqFramework::EntitySpawnTicket::Id>{ 8 });
         EXPECT_EQ(spawnables.m_despawns, 0) << "an invalid ticket despawns nothing";
         EXPECT_EQ(second->GetState(), VQ::Entity::State::Active);
+        VQ::TickBus::ExecuteQueuedEvents();
+    }
+
+    TEST_F(GameEntityContextComponentTest, ASpawnedEntityDestroyedThroughTheGameLeavesItsTicketBeforeItGoes)
+    {
+        // The spawnable entities manager, ticked after the queued functions of the tick bus as the application does.
+        using Manager = VqFramework::SpawnableEntitiesManager;
+        Manager manager;
+        const auto tick = [&manager] {
+            VQ::TickBus::ExecuteQueuedEvents();
+            manager.ProcessQueue(Manager::CommandQueuePriority::High | Manager::CommandQueuePriority::Regular);
+        };
+        const auto ticketFor = [](const char* name) {
+            auto* data = new VqFramework::Spawnable(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0), VQ::Data::AssetStatus::Ready);
+            data->GetEntities().push_back(std::make_unique<VQ::Entity>(name));
+            return VqFramework::EntitySpawnTicket(VQ::Data::Asset<VqFramework::Spawnable>(data, VQ::Data::AssetLoadBehavior::Default));
+        };
+        // One entity stays with its ticket; the other is claimed away from its ticket and keeps that ticket's id.
+        VqFramework::EntitySpawnTicket kept = ticketFor("kept");
+        VqFramework::EntitySpawnTicket claimed = ticketFor("claimed");
+        std::vector<EntityId> spawned;
+        const auto record = [&spawned](VqFramework::EntitySpawnTicket::Id, VqFramework::SpawnableConstEntityContainerView view) {
+            for (const VQ::Entity* entity : view)
+            {
+                spawned.push_back(entity->GetId());
+            }
+        };
+        manager.SpawnAllEntities(kept, { {}, record });
+        manager.SpawnAllEntities(claimed, { {}, record });
+        manager.ClaimEntities(claimed, [](VqFramework::EntitySpawnTicket::Id, VqFramework::SpawnableEntityContainerView) {});
+        tick();
+        ASSERT_EQ(spawned.size(), 2u);
+        ASSERT_NE(Exists(spawned[0]), nullptr);
+        ASSERT_NE(Exists(spawned[1]), nullptr);
+
+        for (const EntityId& id : spawned)
+        {
+            GameEntityContextRequestBus::Broadcast(&GameEntityContextRequests::DestroyGameEntity, id);
+        }
+        tick();
+        // Entities made now may take the places of the destroyed ones.
+        std::vector<VQ::Entity*> others;
+        for (int i = 0; i < 4; ++i)
+        {
+            others.push_back(m_context.CreateGameEntity("other"));
+            others.back()->Activate();
+        }
+        tick();
+        tick();
+        for (const EntityId& id : spawned)
+        {
+            EXPECT_EQ(Exists(id), nullptr) << "destroyed all the same";
+        }
+        manager.DespawnAllEntities(kept);
+        tick();
+        for (VQ::Entity* other : others)
+        {
+            EXPECT_EQ(other->GetState(), VQ::Entity::State::Active) << "the ticket holds none of them";
+        }
+        kept = VqFramework::EntitySpawnTicket();
+        claimed = VqFramework::EntitySpawnTicket();
+        tick();
+    }
+
+    TEST_F(GameEntityContextComponentTest, SpawnedEntitiesTheContextDestroysLeaveTheirTicket)
+    {
+        using Manager = VqFramework::SpawnableEntitiesManager;
+        Manager manager;
+        const auto process = [&manager] { manager.ProcessQueue(Manager::CommandQueuePriority::High | Manager::CommandQueuePriority::Regular); };
+        auto* data = new VqFramework::Spawnable(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0), VQ::Data::AssetStatus::Ready);
+        for (const char* name : { "a", "b" })
+        {
+            data->GetEntities().push_back(std::make_unique<VQ::Entity>(name));
+        }
+        VqFramework::EntitySpawnTicket ticket(VQ::Data::Asset<VqFramework::Spawnable>(data, VQ::Data::AssetLoadBehavior::Default));
+        manager.SpawnAllEntities(ticket);
+        process();
+        std::vector<VQ::Entity*> held;
+        const auto list = [&] {
+            held.clear();
+            manager.ListEntities(ticket, [&held](VqFramework::EntitySpawnTicket::Id, VqFramework::SpawnableConstEntityContainerView view) {
+                for (const VQ::Entity* entity : view)
+                {
+                    held.push_back(const_cast<VQ::Entity*>(entity));
+                }
+            });
+            process();
+        };
+        list();
+        ASSERT_EQ(held.size(), 2u);
+
+        // A reset of the game destroys every entity the context owns, the spawned ones among them, at once.
+        m_context.ResetContext();
+        list();
+        EXPECT_TRUE(held.empty()) << "the ticket holds no destroyed entity";
+        manager.DespawnAllEntities(ticket);
+        manager.SpawnAllEntities(ticket);
+        process();
+        list();
+        EXPECT_EQ(held.size(), 2u) << "and spawns again";
+        ticket = VqFramework::EntitySpawnTicket();
+        process();
         VQ::TickBus::ExecuteQueuedEvents();
     }
 

@@ -164,6 +164,36 @@ namespace
         EXPECT_FALSE(m_service->DestroyDynamicSliceByEntity(EntityId(999)));
     }
 
+    TEST_F(SliceGameEntityOwnershipServiceTest, AnInstanceMarkedForDestructionThatGoesBeforeTheTickIsPassedOver)
+    {
+        Spawn(0.0f);
+        VQ::TickBus::ExecuteQueuedEvents();
+        const VQ::SliceComponent::SliceInstanceAddress first = m_game.m_address;
+        Spawn(5.0f);
+        VQ::TickBus::ExecuteQueuedEvents();
+        const VQ::SliceComponent::SliceList& slices = m_service->GetRootSlice()->GetSlices();
+        ASSERT_EQ(slices.size(), 1u);
+        ASSERT_EQ(slices.front().GetInstances().size(), 2u);
+
+        // A spawn asked for now is made on the next tick, before the removal marked below. The marked instance goes
+        // earlier: its entities are destroyed one by one, and the emptied instance goes with the last of them.
+        Spawn(9.0f);
+        const VqFramework::EntityList entities = first.GetInstance()->GetInstantiated()->m_entities;
+        ASSERT_FALSE(entities.empty());
+        const EntityId marked = entities.front()->GetId();
+        EXPECT_TRUE(m_service->DestroyDynamicSliceByEntity(marked));
+        for (VQ::Entity* entity : entities)
+        {
+            EXPECT_TRUE(m_context.DestroyEntity(entity));
+        }
+        EXPECT_FALSE(m_service->GetRootSlice()->FindSlice(marked).IsValid());
+        VQ::TickBus::ExecuteQueuedEvents();
+        EXPECT_EQ(m_game.m_lines, (std::vector<std::string>{ "instantiated 1", "instantiated 2", "instantiated 3" }));
+        ASSERT_EQ(slices.size(), 1u);
+        EXPECT_EQ(slices.front().GetInstances().size(), 2u) << "the second and the new instance stay";
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{});
+    }
+
     TEST_F(SliceGameEntityOwnershipServiceTest, MarkingAnUnknownEntityReportsIt)
     {
         m_service->MarkEntityForNoActivation(EntityId(77));

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -246,6 +247,46 @@ namespace
         m_intersector.OnEntityDisconnected(EntityId(1));
         m_intersector.OnEntityDisconnected(EntityId(2));
         placed.Deactivate();
+    }
+
+    TEST_F(IntersectorTest, AGeometryThatCastsARayOfItsOwnLeavesTheOuterRayWhole)
+    {
+        //! Entity 1's geometry answers by casting a ray of its own through the intersector first.
+        struct Caster : VqFramework::RenderGeometry::IntersectionRequestBus::Handler
+        {
+            Caster() { BusConnect({ EntityId(1), Context }); }
+            ~Caster() override { BusDisconnect(); }
+            RayResult IntersectRay(const RayRequest&) const override
+            {
+                RayRequest down;
+                down.m_rayStart = VQ::Vector3(45.0f, 11.0f, 50.0f);
+                down.m_rayEnd = VQ::Vector3(45.0f, 11.0f, -50.0f);
+                VqFramework::RenderGeometry::IntersectorBus::EventResult(
+                    m_inner, Context, &VqFramework::RenderGeometry::IntersectorInterface::RayIntersect, down);
+                RayResult result;
+                result.m_hitDistance = 7.0f;
+                result.m_hitEntityComponent = VQ::EntityComponentIdPair(EntityId(1), 1);
+                return result;
+            }
+            mutable RayResult m_inner;
+        };
+        Add(1, 5.0f, 10.0f, NoHitDistance);
+        Add(2, 8.0f, 30.0f, 9.0f);
+        m_bounds[EntityId(3)] = std::make_unique<WorldBounds>(
+            EntityId(3), VQ::Aabb::CreateFromMinMax(VQ::Vector3(40.0f, 10.0f, -1.0f), VQ::Vector3(50.0f, 12.0f, 1.0f)));
+        Announce(3, 45.0f);
+        const Caster caster;
+
+        const RayResult hit = Ray();
+        EXPECT_EQ(hit.m_hitEntityComponent.GetEntityId(), EntityId(1));
+        EXPECT_FLOAT_EQ(hit.m_hitDistance, 7.0f);
+        EXPECT_EQ(caster.m_inner.m_hitEntityComponent.GetEntityId(), EntityId(3)) << "the inner ray crosses only entity 3";
+        ASSERT_EQ(m_asked.size(), 3u);
+        for (VQ::u64 id : { 1, 2, 3 })
+        {
+            EXPECT_EQ(std::count(m_asked.begin(), m_asked.end(), EntityId(id)), 1) << id << ": entity 2 overlaps entity 1, so the outer ray asks it too";
+        }
+        EXPECT_EQ(Ray().m_hitEntityComponent.GetEntityId(), EntityId(1)) << "and a second ray finds the same";
     }
 
     TEST(IntersectorWithoutApplication, AnEntityNobodyCanFindIsNeverACandidate)

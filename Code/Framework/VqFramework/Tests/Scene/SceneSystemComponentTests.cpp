@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -176,6 +178,51 @@ namespace
             return false;
         });
         EXPECT_EQ(visits, 1);
+    }
+
+    TEST_F(SceneSystemComponentTest, AnIterationMayCreateAndRemoveScenes)
+    {
+        for (const char* name : { "A", "B", "C", "D" })
+        {
+            Create(name);
+        }
+        // Each visit replaces the visited scene by a new one; the first also removes the last scene before its turn.
+        std::vector<std::string> visited;
+        m_system.IterateActiveScenes([&](const VQStd::shared_ptr<Scene>& scene) {
+            const std::string name = scene->GetName().c_str();
+            visited.push_back(name);
+            EXPECT_TRUE(m_system.RemoveScene(name));
+            EXPECT_EQ(std::string(scene->GetName().c_str()), name) << "the visited scene lives until its visit ends";
+            Create(name + "2");
+            if (visited.size() == 1)
+            {
+                EXPECT_TRUE(m_system.RemoveScene("D"));
+            }
+            return true;
+        });
+        EXPECT_EQ(visited, (std::vector<std::string>{ "A", "B", "C" })) << "new scenes wait for the next iteration";
+        std::vector<std::string> active = ActiveNames();
+        std::sort(active.begin(), active.end());
+        EXPECT_EQ(active, (std::vector<std::string>{ "A2", "B2", "C2" }));
+    }
+
+    TEST_F(SceneSystemComponentTest, ASceneRemovedAgainWhileItIsBeingRemovedIsOneZombie)
+    {
+        VQStd::shared_ptr<Scene> held = Create("A");
+        bool entered = false;
+        std::vector<bool> again;
+        ISceneSystem::SceneEventHandler remover([&](ISceneSystem::EventType type, const VQStd::shared_ptr<Scene>& scene) {
+            if (type == ISceneSystem::EventType::SceneRemoving && !std::exchange(entered, true))
+            {
+                again.push_back(m_system.RemoveScene(scene->GetName().c_str()));
+            }
+        });
+        m_system.ConnectToEvents(remover);
+        EXPECT_TRUE(m_system.RemoveScene("A"));
+        EXPECT_EQ(again, std::vector<bool>{ false }) << "a scene on its way out is no longer active";
+        EXPECT_EQ(ZombieCount(), 1u);
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "created A", "removing A" }));
+        EXPECT_TRUE(ActiveNames().empty());
     }
 
     TEST_F(SceneSystemComponentTest, DestructionReleasesTheActiveScenes)

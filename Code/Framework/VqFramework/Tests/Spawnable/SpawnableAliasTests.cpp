@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,61 @@ namespace
         writer.UpdateAliases([&](Type&, bool&, const Reference, VQ::Crc32, VQ::u32, VQ::u32) { ++calls; });
         EXPECT_EQ(calls, 0);
         EXPECT_TRUE(writer.GetEntityAliasList()->empty());
+    }
+
+    TEST(SpawnableAliases, CallbacksThatAddAliasesDuringAWalkStillChangeTheAliasTheyWereHanded)
+    {
+        // An alias-resolution handler may add aliases from inside a walk, which moves the list to new storage.
+        using Walk = std::function<void(Spawnable::EntityAliasVisitor&)>;
+        const Reference newTarget(VQ::Data::AssetId(VQ::Uuid::CreateRandom()), VQ::VqTypeInfo<Spawnable>::Uuid(), "new target");
+        const auto update = [](Spawnable::EntityAliasVisitor& writer) {
+            return [&writer](Type& type, bool& queueLoad, const Reference, VQ::Crc32, VQ::u32, VQ::u32) {
+                writer.AddAlias(Reference(), VQ::Crc32(3u), 1, 0, Type::Disable, false);
+                type = Type::Replace;
+                queueLoad = true;
+            };
+        };
+        struct Case
+        {
+            const char* m_name;
+            Walk m_walk;
+            size_t m_size; //!< one more alias per alias walked, none for those added on the way
+            size_t m_changed;
+        };
+        const std::vector<Case> cases = {
+            { "update all", [&](Spawnable::EntityAliasVisitor& writer) { writer.UpdateAliases(update(writer)); }, 4, 0 },
+            { "update by tag", [&](Spawnable::EntityAliasVisitor& writer) { writer.UpdateAliases(VQ::Crc32(3u), update(writer)); }, 3, 1 },
+            { "targets to load",
+                [&](Spawnable::EntityAliasVisitor& writer) {
+                    writer.ListSpawnablesRequiringLoad([&writer, &newTarget](Reference& target) {
+                        writer.AddAlias(Reference(), VQ::Crc32(3u), 1, 0, Type::Disable, true);
+                        target = newTarget;
+                    });
+                },
+                3, 1 },
+        };
+        for (const Case& c : cases)
+        {
+            auto spawnable = WithEntities(4);
+            Spawnable::EntityAliasVisitor writer = spawnable->TryGetAliases();
+            writer.AddAlias(Reference(), VQ::Crc32(3u), 0, 0, Type::Additional, true);
+            writer.Optimize(); // a Keep in front of it, and no spare capacity
+            ASSERT_EQ(writer.GetEntityAliasList()->size(), 2u) << c.m_name;
+            c.m_walk(writer);
+            const Spawnable::EntityAliasList& list = *writer.GetEntityAliasList();
+            ASSERT_EQ(list.size(), c.m_size) << c.m_name;
+            const Spawnable::EntityAlias& changed = list[c.m_changed];
+            if (std::string(c.m_name) == "targets to load")
+            {
+                EXPECT_EQ(changed.m_spawnable.GetId(), newTarget.GetId()) << c.m_name;
+                EXPECT_EQ(changed.m_aliasType, Type::Additional) << c.m_name;
+            }
+            else
+            {
+                EXPECT_EQ(changed.m_aliasType, Type::Replace) << c.m_name;
+                EXPECT_TRUE(changed.m_queueLoad) << c.m_name;
+            }
+        }
     }
 
     class SpawnableTargetsTest : public ::testing::Test

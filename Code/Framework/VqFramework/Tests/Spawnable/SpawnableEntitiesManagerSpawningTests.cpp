@@ -224,6 +224,38 @@ namespace
         DeleteUnclaimed(ticket);
     }
 
+    TEST_F(SpawningTest, AReloadWaitsWhileTheNewSpawnableIsStillLoading)
+    {
+        const VQ::Data::AssetId id(VQ::Uuid::CreateRandom(), 0);
+        auto* oldData = new Spawnable(id, VQ::Data::AssetStatus::Ready);
+        oldData->GetEntities().push_back(std::make_unique<VQ::Entity>(VQ::EntityId(1), "a"));
+        // A loading thread may still be filling the new data in.
+        auto* newData = new Spawnable(id, VQ::Data::AssetStatus::Loading);
+        for (const char* name : { "x", "y" })
+        {
+            newData->GetEntities().push_back(std::make_unique<VQ::Entity>(name));
+        }
+        const VQ::Data::Asset<Spawnable> newVersion(newData, VQ::Data::AssetLoadBehavior::Default);
+        EntitySpawnTicket& ticket = Ticket(VQ::Data::Asset<Spawnable>(oldData, VQ::Data::AssetLoadBehavior::Default));
+        SpawnAll(ticket);
+        m_game.m_log.clear();
+
+        std::vector<const VQ::Entity*> reloaded;
+        m_manager->ReloadSpawnable(ticket, newVersion, { Collect(reloaded) });
+        EXPECT_EQ(Process(), Status::HasCommandsLeft);
+        EXPECT_TRUE(m_game.m_log.empty()) << "the old entities stay while the new data loads";
+        EXPECT_TRUE(reloaded.empty());
+        EXPECT_EQ(ticket.GetSpawnable()->Get(), oldData);
+
+        VQ::Data::AssetManager::Instance().AssignAssetData(newVersion);
+        EXPECT_EQ(Process(), Status::NoCommandsLeft);
+        EXPECT_EQ(m_game.m_log, (std::vector<std::string>{ "destroy a" }));
+        EXPECT_EQ(reloaded.size(), 2u);
+        EXPECT_EQ(ticket.GetSpawnable()->Get(), newData);
+        DeleteUnclaimed(ticket);
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
+
     TEST_F(SpawningTest, AReloadUnderAnotherAssetIdIsReportedOnEveryTryAndStillHappens)
     {
         VQ::Data::Asset<Spawnable> loading = Make({ { "a", 1 } }, VQ::Data::AssetStatus::Loading);

@@ -104,6 +104,33 @@ namespace
         EXPECT_EQ(order, (std::vector<std::string>{ "other ticket", "spawned", "barrier" }));
     }
 
+    TEST_F(SpawnableManagerTest, ASpawnableThatFailedToLoadHoldsNothingBack)
+    {
+        // A load that failed is over: it never becomes ready, so waiting for it would hold the ticket, and every
+        // caller that processes until the queues are empty, for ever.
+        VQ::Data::Asset<Spawnable> failed = Make({ { "a", 1 } }, VQ::Data::AssetStatus::Error);
+        EntitySpawnTicket& ticket = Ticket(failed);
+        std::vector<std::string> order;
+        const auto counted = [&order](const char* what) {
+            return [&order, what](EntitySpawnTicket::Id, VqFramework::SpawnableConstEntityContainerView view) {
+                order.push_back(std::string(what) + " " + std::to_string(view.size()));
+            };
+        };
+        const auto noted = [&order](const char* what) { return [&order, what](EntitySpawnTicket::Id) { order.push_back(what); }; };
+        m_manager->SpawnAllEntities(ticket, { {}, counted("spawned") });
+        m_manager->SpawnEntities(ticket, { 0 }, { {}, counted("indices") });
+        m_manager->LoadBarrier(ticket, noted("loaded"), { VqFramework::SpawnablePriority_Default, true });
+        m_manager->UpdateEntityAliasTypes(ticket, { { 0, Spawnable::EntityAliasType::Disable } }, { noted("aliases") });
+        auto* replacement = new Spawnable(failed.GetId(), VQ::Data::AssetStatus::Ready);
+        m_manager->ReloadSpawnable(ticket, VQ::Data::Asset<Spawnable>(replacement, VQ::Data::AssetLoadBehavior::Default), { counted("reloaded") });
+        m_manager->Barrier(ticket, noted("barrier"));
+        EXPECT_EQ(Process(), Status::NoCommandsLeft);
+        EXPECT_EQ(order, (std::vector<std::string>{ "spawned 0", "indices 0", "loaded", "aliases", "reloaded 0", "barrier" }));
+        EXPECT_TRUE(m_game.m_log.empty()) << "nothing of a failed load is spawned";
+        EXPECT_EQ(ticket.GetSpawnable()->Get(), replacement) << "a reload brings in data that did load";
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
+
     TEST_F(SpawnableManagerTest, RequestsQueuedByACallbackRunInTheSamePass)
     {
         EntitySpawnTicket& ticket = Ticket(Make({}));

@@ -8,6 +8,9 @@
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/RTTI/BehaviorEBus.h>
 
+#include <functional>
+#include <utility>
+
 namespace
 {
     using namespace VqSpawnTest;
@@ -29,6 +32,28 @@ namespace
         void OnDespawn(EntitySpawnTicket ticket) override { m_log.push_back("despawn #" + std::to_string(ticket.GetId())); }
         std::vector<std::string> m_log;
         std::vector<VQ::EntityId> m_entities;
+    };
+
+    //! A listener that does one more thing when it hears its first spawn.
+    class Respawner : public Listener
+    {
+    public:
+        Respawner(EntitySpawnTicket::Id id, std::function<void()> onFirstSpawn)
+            : Listener(id)
+            , m_onFirstSpawn(std::move(onFirstSpawn))
+        {
+        }
+        void OnSpawn(EntitySpawnTicket ticket, VQStd::vector<VQ::EntityId> entities) override
+        {
+            Listener::OnSpawn(ticket, entities);
+            if (std::function<void()> once = std::exchange(m_onFirstSpawn, nullptr))
+            {
+                once();
+            }
+        }
+
+    private:
+        std::function<void()> m_onFirstSpawn;
     };
 
     TEST(SpawnableScriptMediatorReflection, ScriptsSeeTheMediatorAndOnlyHearItsEvents)
@@ -112,6 +137,24 @@ namespace
         EXPECT_FALSE(Ticking()) << "it leaves the tick until the next result";
         Tick();
         EXPECT_EQ(listener.m_log.size(), 3u);
+    }
+
+    TEST_F(MediatorTest, AResultQueuedWhileATickDeliversIsDeliveredByALaterTick)
+    {
+        EntitySpawnTicket ticket = NewTicket(WithTransform());
+        // The spawner may finish a spawn while a tick is delivering results, as it does from another thread;
+        // here the listener of the first result drives it.
+        Respawner listener(ticket.GetId(), [&] {
+            EXPECT_TRUE(m_mediator->Spawn(ticket));
+            Process();
+        });
+        EXPECT_TRUE(m_mediator->Spawn(ticket));
+        Process();
+        Tick();
+        Tick();
+        const std::string id = std::to_string(ticket.GetId());
+        EXPECT_EQ(listener.m_log, (std::vector<std::string>{ "spawn #" + id + " x2", "spawn #" + id + " x2" }));
+        EXPECT_FALSE(Ticking());
     }
 
     TEST_F(MediatorTest, ASpawnWithoutEntitiesSendsNothing)

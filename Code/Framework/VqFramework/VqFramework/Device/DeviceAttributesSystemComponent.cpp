@@ -9,6 +9,9 @@
 #include <VqCore/Serialization/EditContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include <utility>
+#include <vector>
+
 namespace VqFramework
 {
     namespace
@@ -100,9 +103,17 @@ namespace VqFramework
 
     void DeviceAttributesSystemComponent::VisitDeviceAttributes(const VisitInterfaceCallback& visitor) const
     {
-        for (const auto& [name, attribute] : m_deviceAttributes)
+        // Walked over a copy, which also keeps each attribute alive through its visit: a visitor may register and
+        // unregister attributes. One unregistered before its turn is passed over; new ones wait for the next visit.
+        VQStd::vector<std::pair<VQStd::string, VQStd::shared_ptr<DeviceAttribute>>> attributes(m_deviceAttributes.begin(), m_deviceAttributes.end());
+        for (const auto& [name, attribute] : attributes)
         {
-            if (attribute && !visitor(*attribute))
+            const auto current = m_deviceAttributes.find(name);
+            if (!attribute || current == m_deviceAttributes.end() || current->second != attribute)
+            {
+                continue;
+            }
+            if (!visitor(*attribute))
             {
                 return;
             }

@@ -242,9 +242,48 @@ namespace VqFramework
                 {
                     if (VQ::Entity* entity = FindApplicationEntity(*it))
                     {
-                        DestroyEntity(entity);
+                        DestroyOnceReleased(*entity);
                     }
                 }
+            });
+    }
+
+    void GameEntityContextComponent::DestroyOnceReleased(VQ::Entity& entity)
+    {
+        const EntitySpawnTicket::Id ticketId = entity.GetEntitySpawnTicketId();
+        SpawnableEntitiesDefinition* spawnables = ticketId != 0 ? SpawnableEntitiesInterface::Get() : nullptr;
+        if (!spawnables)
+        {
+            DestroyEntity(&entity);
+            return;
+        }
+        // Its ticket may still hold it (its despawn is queued behind this): destroyed now, the entity would stay in
+        // the ticket's list and be taken for whatever comes to live in its place. It goes once no ticket holds it:
+        // despawned by a live ticket, or destroyed here when the ticket is gone or no longer holds it (claimed).
+        const VQ::EntityId entityId = entity.GetId();
+        std::weak_ptr<bool> alive = m_alive;
+        const auto destroyUnheld = [this, alive, entityId]()
+        {
+            const std::shared_ptr<bool> stillAlive = alive.lock();
+            VQ::Entity* unheld = stillAlive && *stillAlive ? FindApplicationEntity(entityId) : nullptr;
+            if (unheld && unheld->GetEntitySpawnTicketId() != 0)
+            {
+                unheld->SetEntitySpawnTicketId(0);
+                DestroyEntity(unheld);
+            }
+        };
+        spawnables->RetrieveTicket(ticketId,
+            [entityId, destroyUnheld](EntitySpawnTicket&& ticket)
+            {
+                SpawnableEntitiesDefinition* current = SpawnableEntitiesInterface::Get();
+                if (!ticket.IsValid() || !current)
+                {
+                    destroyUnheld();
+                    return;
+                }
+                DespawnEntityOptionalArgs options;
+                options.m_completionCallback = [destroyUnheld](EntitySpawnTicket::Id) { destroyUnheld(); };
+                current->DespawnEntity(entityId, ticket, std::move(options));
             });
     }
 } // namespace VqFramework

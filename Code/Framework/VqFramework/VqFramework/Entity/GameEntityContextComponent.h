@@ -73,6 +73,8 @@ namespace VqFramework
 
     private:
         void DestroyGameEntityInternal(const VQ::EntityId& id, bool withDescendants);
+        //! The deferred destruction of one entity: at once, unless a spawn ticket may still hold it.
+        void DestroyOnceReleased(VQ::Entity& entity);
 
         //! Connected from Activate to Deactivate.
         EntityVisibilityBoundsUnionSystem m_entityVisibilityBoundsUnionSystem;

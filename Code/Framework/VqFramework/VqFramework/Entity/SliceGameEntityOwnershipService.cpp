@@ -206,7 +206,7 @@ namespace VqFramework
                 MarkEntityForNoActivation(entity->GetId());
             }
         }
-        m_dynamicSlicesToDestroy.insert(address);
+        m_dynamicSlicesToDestroy.insert(address.GetInstance()->GetId());
         std::weak_ptr<bool> alive = m_alive;
         VQ::TickBus::QueueFunction(
             [this, alive]()
@@ -235,14 +235,26 @@ namespace VqFramework
 
     void SliceGameEntityOwnershipService::FlushDynamicSliceDeletionList()
     {
+        // Taken out first, and each instance found again by its id: one may have gone since it was marked (destroying
+        // its entities one by one takes it with the last of them), and removing one destroys entities whose
+        // components may mark more.
+        VQStd::unordered_set<VQ::SliceComponent::SliceInstanceId> marked;
+        marked.swap(m_dynamicSlicesToDestroy);
         VQ::SliceComponent* rootSlice = GetRootSlice();
-        for (const VQ::SliceComponent::SliceInstanceAddress& address : m_dynamicSlicesToDestroy)
+        if (!rootSlice)
         {
-            if (rootSlice)
+            return;
+        }
+        for (const VQ::SliceComponent::SliceInstanceId& instanceId : marked)
+        {
+            for (VQ::SliceComponent::SliceReference& reference : rootSlice->GetSlices())
             {
-                rootSlice->RemoveSliceInstance(address);
+                if (VQ::SliceComponent::SliceInstance* instance = reference.FindInstance(instanceId))
+                {
+                    rootSlice->RemoveSliceInstance(VQ::SliceComponent::SliceInstanceAddress(&reference, instance));
+                    break;
+                }
             }
         }
-        m_dynamicSlicesToDestroy.clear();
     }
 } // namespace VqFramework

@@ -62,7 +62,8 @@ namespace VqFramework
         };
 
         VQStd::unordered_map<SliceInstantiationTicket, InstantiatingDynamicSliceInfo> m_instantiatingDynamicSlices;
-        VQStd::unordered_set<VQ::SliceComponent::SliceInstanceAddress, VQ::SliceComponent::SliceInstanceAddressHash> m_dynamicSlicesToDestroy;
+        //! The instances marked for removal at the next flush, by id: an address would outlive an instance that goes earlier.
+        VQStd::unordered_set<VQ::SliceComponent::SliceInstanceId> m_dynamicSlicesToDestroy;
         //! Read by the flushes queued on the tick bus: a service destroyed before the tick is not touched.
         std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     };

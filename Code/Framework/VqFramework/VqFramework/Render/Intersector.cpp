@@ -147,6 +147,12 @@ namespace VqFramework::RenderGeometry
     {
         UpdateDirtyEntities();
 
+        // The member's storage is reused, but taken out for the time of this ray: a geometry that is asked may
+        // cast a ray of its own, and that one must not fill or empty the list this ray is walking.
+        Candidates candidates;
+        candidates.swap(m_candidates);
+        candidates.clear();
+
         const bool filtering = !ray.m_includedEntities.empty() || !ray.m_excludedEntities.empty() || ray.m_entityFilter;
         const VQ::Vector3 reciprocal = (ray.m_rayEnd - ray.m_rayStart).GetReciprocal();
         for (const EntityData& constEntry : m_registeredEntities.GetEntities())
@@ -165,14 +171,14 @@ namespace VqFramework::RenderGeometry
             float exit0 = 0.0f;
             if (VQ::Intersect::IntersectRayAABB2(ray.m_rayStart, reciprocal, entry.m_bounds, entry0, exit0) != 0)
             {
-                m_candidates.emplace_back(&entry, entry0);
+                candidates.emplace_back(&entry, entry0);
             }
         }
-        std::sort(m_candidates.begin(), m_candidates.end(), [](const auto& lhs, const auto& rhs) { return lhs.second < rhs.second; });
+        std::sort(candidates.begin(), candidates.end(), [](const auto& lhs, const auto& rhs) { return lhs.second < rhs.second; });
 
         RayResult result;
         float bestDistance = NoHitDistance;
-        for (auto candidate = m_candidates.begin(); candidate != m_candidates.end(); ++candidate)
+        for (auto candidate = candidates.begin(); candidate != candidates.end(); ++candidate)
         {
             RayResult folded;
             IntersectionRequestBus::Event(EntityIdAndContext{ candidate->first->m_id, m_entityContextId },
@@ -187,7 +193,7 @@ namespace VqFramework::RenderGeometry
             result.m_hitEntityComponent = folded.m_hitEntityComponent;
             const VQ::Aabb& bounds = candidate->first->m_bounds;
             const bool laterMayBeCloser =
-                std::any_of(candidate + 1, m_candidates.end(), [&bounds](const auto& later) { return Overlap(bounds, later.first->m_bounds); });
+                std::any_of(candidate + 1, candidates.end(), [&bounds](const auto& later) { return Overlap(bounds, later.first->m_bounds); });
             bestDistance = folded.m_hitDistance;
             if (!laterMayBeCloser)
             {
@@ -195,7 +201,11 @@ namespace VqFramework::RenderGeometry
             }
         }
         result.m_hitDistance = bestDistance;
-        m_candidates.clear();
+        candidates.clear();
+        if (candidates.capacity() > m_candidates.capacity())
+        {
+            m_candidates.swap(candidates);
+        }
         return result;
     }
 } // namespace VqFramework::RenderGeometry

@@ -71,8 +71,9 @@ namespace VqFramework::RenderGeometry
 
         EntityDataList m_registeredEntities;
         VQStd::unordered_set<VQ::EntityId> m_dirtyEntities;
-        //! Reused by every query.
-        VQStd::vector<VQStd::pair<EntityData*, float>> m_candidates;
+        //! Storage reused from query to query; a query cast from inside another one takes storage of its own.
+        using Candidates = VQStd::vector<VQStd::pair<EntityData*, float>>;
+        Candidates m_candidates;
         VQ::Uuid m_entityContextId;
     };
 } // namespace VqFramework::RenderGeometry

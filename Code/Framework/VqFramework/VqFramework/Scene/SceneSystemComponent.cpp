@@ -86,8 +86,15 @@ namespace VqFramework
 
     void SceneSystemComponent::IterateActiveScenes(const ActiveIterationCallback& callback)
     {
-        for (const VQStd::shared_ptr<Scene>& scene : m_activeScenes)
+        // Walked over a copy, which also keeps each scene alive through its visit: a callback may create and
+        // remove scenes. One removed before its turn is passed over; new ones wait for the next iteration.
+        const VQStd::vector<VQStd::shared_ptr<Scene>> scenes = m_activeScenes;
+        for (const VQStd::shared_ptr<Scene>& scene : scenes)
         {
+            if (!scene->IsAlive())
+            {
+                continue;
+            }
             if (!callback(scene))
             {
                 return;
@@ -120,8 +127,10 @@ namespace VqFramework
 
     bool SceneSystemComponent::RemoveScene(VQStd::string_view name)
     {
+        // A scene whose removal is under way (a handler of its removal asking again) is no longer active.
         size_t index = 0;
-        while (index < m_activeScenes.size() && VQStd::string_view(m_activeScenes[index]->GetName()) != name)
+        while (index < m_activeScenes.size() &&
+            (!m_activeScenes[index]->IsAlive() || VQStd::string_view(m_activeScenes[index]->GetName()) != name))
         {
             ++index;
         }

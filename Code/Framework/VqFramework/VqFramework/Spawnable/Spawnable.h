@@ -103,6 +103,8 @@ namespace VqFramework
         private:
             bool ReportInvalid() const;
             void Release();
+            //! Calls the callback for the aliases with the tag (all when null); true when it was called at all.
+            bool UpdateEach(const VQ::Crc32* tag, const UpdateCallback& callback);
 
             Spawnable* m_owner;
             EntityAliasList* m_entityAliasList;

@@ -298,7 +298,17 @@ namespace VqFramework
 
     SpawnableEntitiesManager::CommandResult SpawnableEntitiesManager::Run(Requests& request)
     {
-        return std::visit([this](auto& command) { return ProcessRequest(command); }, request);
+        return std::visit(
+            [this](auto& command)
+            {
+                if constexpr (requires { command.m_ticket; })
+                {
+                    // Between two commands of a ticket, never while one walks its entities.
+                    DropDestroyedEntities(*command.m_ticket);
+                }
+                return ProcessRequest(command);
+            },
+            request);
     }
 
     SpawnableEntitiesManager::CommandQueueStatus SpawnableEntitiesManager::ProcessQueue(Queue& queue)
@@ -412,6 +422,67 @@ namespace VqFramework
     bool SpawnableEntitiesManager::IsSpawnableReady(const Ticket& ticket)
     {
         return ticket.m_spawnable.IsReady();
+    }
+
+    bool SpawnableEntitiesManager::HasSpawnableFailed(const Ticket& ticket)
+    {
+        return ticket.m_spawnable.IsError();
+    }
+
+    SpawnableEntitiesManager::DestructionWatcher::DestructionWatcher(SpawnableEntitiesManager& owner)
+        : m_owner(owner)
+    {
+        VQ::EntitySystemBus::Handler::BusConnect();
+    }
+
+    SpawnableEntitiesManager::DestructionWatcher::~DestructionWatcher() { VQ::EntitySystemBus::Handler::BusDisconnect(); }
+
+    void SpawnableEntitiesManager::DestructionWatcher::OnEntityDestruction(const VQ::EntityId& id)
+    {
+        // Entities the manager despawns have lost their ticket id before they go; one that still carries it is being
+        // destroyed behind its ticket. Its entry becomes null, so that a command walking the list is not disturbed.
+        VQ::Entity* entity = nullptr;
+        VQ::ComponentApplicationBus::BroadcastResult(entity, &VQ::ComponentApplicationRequests::FindEntity, id);
+        if (!entity || entity->GetEntitySpawnTicketId() == 0)
+        {
+            return;
+        }
+        const auto found = m_owner.m_entitySpawnTicketMap.find(entity->GetEntitySpawnTicketId());
+        if (found == m_owner.m_entitySpawnTicketMap.end())
+        {
+            return;
+        }
+        for (VQ::Entity*& held : found->second->m_spawnedEntities)
+        {
+            if (held == entity)
+            {
+                held = nullptr;
+            }
+        }
+    }
+
+    void SpawnableEntitiesManager::DropDestroyedEntities(Ticket& ticket)
+    {
+        VQStd::vector<VQ::Entity*>& entities = ticket.m_spawnedEntities;
+        VQStd::vector<VQ::u32>& indices = ticket.m_spawnedEntityIndices;
+        size_t kept = 0;
+        for (size_t i = 0; i < entities.size(); ++i)
+        {
+            if (entities[i])
+            {
+                if (i < indices.size() && kept < indices.size())
+                {
+                    indices[kept] = indices[i];
+                }
+                entities[kept++] = entities[i];
+            }
+        }
+        const size_t dropped = entities.size() - kept;
+        entities.resize(kept);
+        if (dropped > 0 && indices.size() >= dropped)
+        {
+            indices.resize(indices.size() - dropped);
+        }
     }
 
     void SpawnableEntitiesManager::DespawnFromGame(VQ::Entity* entity)

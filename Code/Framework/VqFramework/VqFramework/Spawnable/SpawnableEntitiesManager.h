@@ -18,6 +18,7 @@
 
 #include <VqFramework/Spawnable/SpawnableEntitiesInterface.h>
 
+#include <VqCore/Component/EntityBus.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/std/containers.h>
 
@@ -249,6 +250,11 @@ namespace VqFramework
 
         //! Whether the spawnable's data exists and is ready.
         static bool IsSpawnableReady(const Ticket& ticket);
+        //! Whether the spawnable's load is over and failed: it never becomes ready, and nothing waits for it.
+        static bool HasSpawnableFailed(const Ticket& ticket);
+        //! A spawn of a spawnable that failed to load: nothing is spawned, the callbacks see an empty range.
+        static void SpawnNothing(Ticket& ticket, EntitySpawnTicket::Id ticketId, const EntityPreInsertionCallback& preInsertion,
+            const EntitySpawnCallback& completion);
         //! The alias read lock for a spawn whose turn has come and whose spawnable and alias targets are ready; empty otherwise.
         static std::optional<Spawnable::EntityAliasConstVisitor> AliasesIfReady(const Ticket& ticket, VQ::u32 requestId);
         //! A clone of the template appended with its index; a failed clone is reported and adds nothing.
@@ -274,6 +280,17 @@ namespace VqFramework
             VQ::u32 index, Spawnable::EntityAliasList::const_iterator alias, Spawnable::EntityAliasList::const_iterator aliasEnd,
             VQ::SerializeContext& serializeContext);
 
+        //! Spawned entities destroyed by others (a reset of the game destroys all it owns) leave their ticket here.
+        struct DestructionWatcher : public VQ::EntitySystemBus::Handler
+        {
+            explicit DestructionWatcher(SpawnableEntitiesManager& owner);
+            ~DestructionWatcher() override;
+            void OnEntityDestruction(const VQ::EntityId& id) override;
+            SpawnableEntitiesManager& m_owner;
+        };
+        //! Drops the entries of entities destroyed since the last command of the ticket, keeping the indices in step.
+        static void DropDestroyedEntities(Ticket& ticket);
+
         Queue m_highPriorityQueue;
         Queue m_regularPriorityQueue;
         VQ::SerializeContext* m_defaultSerializeContext = nullptr;
@@ -284,6 +301,7 @@ namespace VqFramework
         //! Held while either count changes and is checked against the other; reads of one
         //! count alone need no lock.
         std::mutex m_ticketCountMutex;
+        DestructionWatcher m_destructionWatcher{ *this };
     };
 
     constexpr SpawnableEntitiesManager::CommandQueuePriority operator|(

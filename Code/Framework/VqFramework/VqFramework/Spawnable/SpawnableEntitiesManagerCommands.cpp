@@ -69,9 +69,19 @@ namespace VqFramework
     SpawnableEntitiesManager::CommandResult SpawnableEntitiesManager::ProcessRequest(UpdateEntityAliasTypesCommand& request)
     {
         Ticket& ticket = *request.m_ticket;
-        if (request.m_requestId != ticket.m_currentRequestId || !IsSpawnableReady(ticket))
+        if (request.m_requestId != ticket.m_currentRequestId || (!IsSpawnableReady(ticket) && !HasSpawnableFailed(ticket)))
         {
             return CommandResult::Requeue;
+        }
+        if (HasSpawnableFailed(ticket))
+        {
+            // The aliases of a load that failed are not touched.
+            if (request.m_completionCallback)
+            {
+                request.m_completionCallback(request.m_ticketId);
+            }
+            ticket.m_currentRequestId++;
+            return CommandResult::Executed;
         }
         Spawnable::EntityAliasVisitor aliases = ticket.m_spawnable.Get()->TryGetAliases();
         if (!aliases.IsValid())
@@ -154,11 +164,12 @@ namespace VqFramework
     SpawnableEntitiesManager::CommandResult SpawnableEntitiesManager::ProcessRequest(LoadBarrierCommand& request)
     {
         Ticket& ticket = *request.m_ticket;
-        if (request.m_requestId != ticket.m_currentRequestId || !IsSpawnableReady(ticket))
+        // A load that failed is over as well.
+        if (request.m_requestId != ticket.m_currentRequestId || (!IsSpawnableReady(ticket) && !HasSpawnableFailed(ticket)))
         {
             return CommandResult::Requeue;
         }
-        if (request.m_checkAliasSpawnables)
+        if (request.m_checkAliasSpawnables && !HasSpawnableFailed(ticket))
         {
             Spawnable::EntityAliasConstVisitor aliases = ticket.m_spawnable.Get()->TryGetAliasesConst();
             if (!aliases.IsValid() || !aliases.AreAllSpawnablesReady())

@@ -215,9 +215,22 @@ namespace VqFramework
         }
     }
 
+    void SpawnableEntitiesManager::SpawnNothing(Ticket& ticket, EntitySpawnTicket::Id ticketId, const EntityPreInsertionCallback& preInsertion,
+        const EntitySpawnCallback& completion)
+    {
+        InsertIntoGame(ticket, ticket.m_spawnedEntities.size(), ticketId, preInsertion, completion);
+        ticket.m_currentRequestId++;
+    }
+
     SpawnableEntitiesManager::CommandResult SpawnableEntitiesManager::ProcessRequest(SpawnAllEntitiesCommand& request)
     {
         Ticket& ticket = *request.m_ticket;
+        if (request.m_requestId == ticket.m_currentRequestId && HasSpawnableFailed(ticket))
+        {
+            ticket.m_loadAll = ticket.m_spawnedEntities.empty();
+            SpawnNothing(ticket, request.m_ticketId, request.m_preInsertionCallback, request.m_completionCallback);
+            return CommandResult::Executed;
+        }
         // Held until the command ends, so the alias list is not rewritten under the clones.
         std::optional<Spawnable::EntityAliasConstVisitor> aliases = AliasesIfReady(ticket, request.m_requestId);
         if (!aliases)
@@ -263,6 +276,12 @@ namespace VqFramework
     SpawnableEntitiesManager::CommandResult SpawnableEntitiesManager::ProcessRequest(SpawnEntitiesCommand& request)
     {
         Ticket& ticket = *request.m_ticket;
+        if (request.m_requestId == ticket.m_currentRequestId && HasSpawnableFailed(ticket))
+        {
+            ticket.m_loadAll = false;
+            SpawnNothing(ticket, request.m_ticketId, request.m_preInsertionCallback, request.m_completionCallback);
+            return CommandResult::Executed;
+        }
         // Held until the command ends, so the alias list is not rewritten under the clones.
         std::optional<Spawnable::EntityAliasConstVisitor> aliases = AliasesIfReady(ticket, request.m_requestId);
         if (!aliases)
@@ -323,7 +342,13 @@ namespace VqFramework
         VQ_Assert(request.m_spawnable.GetId() == ticket.m_spawnable.GetId(),
             "Spawnable is being reloaded, but the provided spawnable has a different asset id. This will likely result in unexpected "
             "entities being created.");
-        if (request.m_requestId != ticket.m_currentRequestId || !IsSpawnableReady(ticket))
+        // A ticket whose spawnable failed to load can take a replacement.
+        if (request.m_requestId != ticket.m_currentRequestId || (!IsSpawnableReady(ticket) && !HasSpawnableFailed(ticket)))
+        {
+            return CommandResult::Requeue;
+        }
+        // A loading thread may still be filling the new data in; it is read once that load is over.
+        if (request.m_spawnable.IsLoading())
         {
             return CommandResult::Requeue;
         }

@@ -104,8 +104,12 @@ namespace VqFramework
         {
             return;
         }
-        for (EntityAlias& alias : *m_entityAliasList)
+        // By index over the aliases there are now, each handed as a copy that is stored back: a callback may add
+        // aliases, which moves the list.
+        const size_t count = m_entityAliasList->size();
+        for (size_t i = 0; i < count && i < m_entityAliasList->size(); ++i)
         {
+            const EntityAlias& alias = (*m_entityAliasList)[i];
             if (!RequiresLoadedTarget(alias))
             {
                 continue;
@@ -115,7 +119,12 @@ namespace VqFramework
             {
                 continue;
             }
-            callback(alias.m_spawnable);
+            VQ::Data::Asset<Spawnable> target = alias.m_spawnable;
+            callback(target);
+            if (i < m_entityAliasList->size())
+            {
+                (*m_entityAliasList)[i].m_spawnable = std::move(target);
+            }
         }
     }
 
@@ -125,10 +134,7 @@ namespace VqFramework
         {
             return;
         }
-        for (EntityAlias& alias : *m_entityAliasList)
-        {
-            callback(alias.m_aliasType, alias.m_queueLoad, alias.m_spawnable, alias.m_tag, alias.m_sourceIndex, alias.m_targetIndex);
-        }
+        UpdateEach(nullptr, callback);
         m_dirty = true;
     }
 
@@ -138,14 +144,45 @@ namespace VqFramework
         {
             return;
         }
-        for (EntityAlias& alias : *m_entityAliasList)
+        if (UpdateEach(&tag, callback))
         {
-            if (alias.m_tag == tag)
+            m_dirty = true;
+        }
+    }
+
+    bool Visitor::UpdateEach(const VQ::Crc32* tag, const UpdateCallback& callback)
+    {
+        // By index over the aliases there are now, with the type and flag handed as copies that are stored back:
+        // a callback may add aliases, which moves the list.
+        bool called = false;
+        const size_t count = m_entityAliasList->size();
+        for (size_t i = 0; i < count && i < m_entityAliasList->size(); ++i)
+        {
+            const EntityAlias& alias = (*m_entityAliasList)[i];
+            if (tag && alias.m_tag != *tag)
             {
-                callback(alias.m_aliasType, alias.m_queueLoad, alias.m_spawnable, alias.m_tag, alias.m_sourceIndex, alias.m_targetIndex);
-                m_dirty = true;
+                continue;
+            }
+            const EntityAliasType typeBefore = alias.m_aliasType;
+            const bool queueLoadBefore = alias.m_queueLoad;
+            EntityAliasType type = typeBefore;
+            bool queueLoad = queueLoadBefore;
+            callback(type, queueLoad, alias.m_spawnable, alias.m_tag, alias.m_sourceIndex, alias.m_targetIndex);
+            called = true;
+            if (i < m_entityAliasList->size())
+            {
+                EntityAlias& stored = (*m_entityAliasList)[i];
+                if (type != typeBefore)
+                {
+                    stored.m_aliasType = type;
+                }
+                if (queueLoad != queueLoadBefore)
+                {
+                    stored.m_queueLoad = queueLoad;
+                }
             }
         }
+        return called;
     }
 
     void Visitor::UpdateAliasType(VQ::u32 index, EntityAliasType newType)

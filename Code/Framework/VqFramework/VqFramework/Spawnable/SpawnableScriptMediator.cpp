@@ -117,8 +117,13 @@ namespace VqFramework::Scripts
     {
         VQ_UNUSED(deltaTime);
         VQ_UNUSED(time);
+        {
+            // Off the tick before the results are taken, under the lock that queueing takes: a result queued
+            // while these are delivered connects it again, instead of being left for a tick that never comes.
+            std::lock_guard lock(m_mutex);
+            VQ::TickBus::Handler::BusDisconnect();
+        }
         ProcessResults();
-        VQ::TickBus::Handler::BusDisconnect();
     }
 
     EntitySpawnTicket SpawnableScriptMediator::CreateSpawnTicket(const SpawnableScriptAssetRef& spawnableAsset)
