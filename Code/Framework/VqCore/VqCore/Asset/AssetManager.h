@@ -136,7 +136,8 @@ namespace VQ::Data
         //! Hands a finished read's job to a thread blocked on the asset; false when none takes it.
         bool OfferJobToBlockingRequests(const AssetId& assetId, class LoadAssetJob* job);
         void AddActiveStreamerRequest(const AssetId& assetId, std::shared_ptr<AssetDataStream> stream);
-        void RemoveActiveStreamerRequest(const AssetId& assetId);
+        //! Takes out this read of the asset alone: a reload's read may be in flight beside it.
+        void RemoveActiveStreamerRequest(const AssetId& assetId, const AssetDataStream* stream);
         size_t GetAssetCountForTesting();
         bool IsReloadPending(const AssetId& assetId);
 
@@ -184,7 +185,9 @@ namespace VQ::Data
         VQStd::unordered_map<AssetId, Asset<AssetData>> m_reloads;
         std::recursive_mutex m_activeJobOrRequestMutex;
         VQStd::unordered_set<AssetDatabaseJob*> m_activeJobs;
-        VQStd::unordered_map<AssetId, std::shared_ptr<AssetDataStream>> m_activeAssetDataStreamRequests;
+        // An asset may have two reads in flight: a load whose job has finished while its read's callback
+        // has not yet let go, and a reload asked for meanwhile.
+        std::unordered_multimap<AssetId, std::shared_ptr<AssetDataStream>> m_activeAssetDataStreamRequests;
         std::recursive_mutex m_activeBlockingRequestMutex;
         std::unordered_multimap<AssetId, WaitForAsset*> m_activeBlockingRequests;
         bool m_enableParallelDependentLoading = true;

@@ -7,6 +7,8 @@
 #include <VqCore/Asset/AssetManager.h>
 #include <VqCore/Debug/Report.h>
 
+#include <algorithm>
+
 namespace VQ::Data
 {
     //! What the read-completion callback needs; runs on the streamer's completion thread.
@@ -58,7 +60,7 @@ namespace VQ::Data
                 // sees no request in flight must find no reference of this read left either.
                 asset = Asset<AssetData>();
                 m_asset->Reset();
-                m_owner->RemoveActiveStreamerRequest(assetId);
+                m_owner->RemoveActiveStreamerRequest(assetId, m_dataStream.get());
             }
     };
 
@@ -107,21 +109,31 @@ namespace VQ::Data
     void AssetManager::AddActiveStreamerRequest(const AssetId& assetId, std::shared_ptr<AssetDataStream> stream)
     {
         std::lock_guard<std::recursive_mutex> lock(m_activeJobOrRequestMutex);
-        const bool inserted = m_activeAssetDataStreamRequests.emplace(assetId, std::move(stream)).second;
+        const auto [first, last] = m_activeAssetDataStreamRequests.equal_range(assetId);
+        const bool inserted = std::none_of(first, last, [&stream](const auto& entry) { return entry.second == stream; });
         VQ_Assert(inserted, "Failed to insert streaming request into map for later retrieval by asset.");
+        if (inserted)
+        {
+            m_activeAssetDataStreamRequests.emplace(assetId, std::move(stream));
+        }
     }
 
-    void AssetManager::RemoveActiveStreamerRequest(const AssetId& assetId)
+    void AssetManager::RemoveActiveStreamerRequest(const AssetId& assetId, const AssetDataStream* stream)
     {
         std::lock_guard<std::recursive_mutex> lock(m_activeJobOrRequestMutex);
-        m_activeAssetDataStreamRequests.erase(assetId);
+        const auto [first, last] = m_activeAssetDataStreamRequests.equal_range(assetId);
+        const auto found = std::find_if(first, last, [stream](const auto& entry) { return entry.second.get() == stream; });
+        if (found != last)
+        {
+            m_activeAssetDataStreamRequests.erase(found);
+        }
     }
 
     void AssetManager::RescheduleStreamerRequest(const AssetId& assetId, IO::IStreamerTypes::Deadline newDeadline, IO::IStreamerTypes::Priority newPriority)
     {
         std::lock_guard<std::recursive_mutex> lock(m_activeJobOrRequestMutex);
-        auto it = m_activeAssetDataStreamRequests.find(assetId);
-        if (it != m_activeAssetDataStreamRequests.end())
+        const auto [first, last] = m_activeAssetDataStreamRequests.equal_range(assetId);
+        for (auto it = first; it != last; ++it)
         {
             it->second->Reschedule(newDeadline, newPriority);
         }
