@@ -457,8 +457,9 @@ namespace VQ
     bool ScriptPropertyTable::WritePlainTable(ScriptContext& context)
     {
         lua_State* l = context.NativeContext();
-        // The table, a key and a value; nested tables grow the stack further themselves.
-        if (!lua_checkstack(l, 3))
+        // The table, a key and a value, and the few values that writing a value pushes on its way (an array's
+        // element, an object's metatable); nested tables grow the stack further themselves.
+        if (!lua_checkstack(l, 8))
         {
             VQ_Error(TableWindow, false, "No stack space to write table %s.\n", m_name.c_str());
             return false;
