@@ -11,6 +11,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <functional>
 #include <string>
 #include <vector>
@@ -479,6 +480,29 @@ TEST_F(ScriptContextDebugTest, AFailedScriptLeavesNoLevelsOrCallStackBehind)
     Break("after.lua", 1);
     ASSERT_TRUE(m_context.Execute("done = 1\n", "after.lua"));
     EXPECT_EQ(level, 0);
+}
+
+TEST_F(ScriptContextDebugTest, NumbersOfEveryMagnitudeAreShownWhole)
+{
+    for (const double number : { -1e300, 1.7976931348623157e308, 123456.5, -0.25 })
+    {
+        lua_State* l = m_context.NativeContext();
+        lua_pushnumber(l, number);
+        lua_setglobal(l, "number");
+        bool found = false;
+        const Debugger::DebugValue value = Get(":number", &found);
+        ASSERT_TRUE(found);
+        lua_getglobal(l, "number");
+        const VQStd::string text = m_debug->DbgValueToString(-1);
+        lua_pop(l, 1);
+        for (const VQStd::string& shown : { value.m_value, text })
+        {
+            double parsed = 0.0;
+            const auto [end, error] = std::from_chars(shown.data(), shown.data() + shown.size(), parsed);
+            EXPECT_TRUE(error == std::errc() && end == shown.data() + shown.size()) << shown.c_str();
+            EXPECT_EQ(parsed, number) << shown.c_str();
+        }
+    }
 }
 
 TEST_F(ScriptContextDebugTest, ValuesAreReadAndWrittenWithADecimalPointUnderACommaLocale)

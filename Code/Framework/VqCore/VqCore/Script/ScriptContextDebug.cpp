@@ -23,6 +23,8 @@ namespace VQ
     {
         constexpr int StepIntoLevel = 10000;
         constexpr u32 ExcludeFromAttribute = 0xA98972FE;
+        //! Room for any double written with "%f": a sign, 309 digits, the point and six decimals.
+        constexpr std::size_t ValueTextSize = 512;
 
         void LuaDebugHook(lua_State* l, lua_Debug* ar)
         {
@@ -592,7 +594,7 @@ namespace VQ
     {
         lua_State* l = m_context.NativeContext();
         Locale::ScopedSerializationLocale locale;
-        char text[128];
+        char text[ValueTextSize];
         switch (lua_type(l, valueIndex))
         {
         case LUA_TNIL:
@@ -783,7 +785,7 @@ namespace VQ
         value.m_type = static_cast<signed char>(type);
         value.m_flags = isReadOnly ? DebugValue::ReadOnly : 0;
         const unsigned char editable = isReadOnly ? 0 : DebugValue::Editable;
-        char text[128];
+        char text[ValueTextSize];
         switch (type)
         {
         case LUA_TNIL:
