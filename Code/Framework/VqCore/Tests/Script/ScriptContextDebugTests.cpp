@@ -11,6 +11,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <functional>
 #include <string>
 #include <vector>
@@ -481,6 +482,29 @@ TEST_F(ScriptContextDebugTest, AFailedScriptLeavesNoLevelsOrCallStackBehind)
     EXPECT_EQ(level, 0);
 }
 
+TEST_F(ScriptContextDebugTest, NumbersOfEveryMagnitudeAreShownWhole)
+{
+    for (const double number : { -1e300, 1.7976931348623157e308, 123456.5, -0.25 })
+    {
+        lua_State* l = m_context.NativeContext();
+        lua_pushnumber(l, number);
+        lua_setglobal(l, "number");
+        bool found = false;
+        const Debugger::DebugValue value = Get(":number", &found);
+        ASSERT_TRUE(found);
+        lua_getglobal(l, "number");
+        const VQStd::string text = m_debug->DbgValueToString(-1);
+        lua_pop(l, 1);
+        for (const VQStd::string& shown : { value.m_value, text })
+        {
+            double parsed = 0.0;
+            const auto [end, error] = std::from_chars(shown.data(), shown.data() + shown.size(), parsed);
+            EXPECT_TRUE(error == std::errc() && end == shown.data() + shown.size()) << shown.c_str();
+            EXPECT_EQ(parsed, number) << shown.c_str();
+        }
+    }
+}
+
 TEST_F(ScriptContextDebugTest, ValuesAreReadAndWrittenWithADecimalPointUnderACommaLocale)
 {
     const char* script = "local t = { 0.5, -0.25 }\n"
@@ -507,4 +531,50 @@ TEST_F(ScriptContextDebugTest, ValuesAreReadAndWrittenWithADecimalPointUnderACom
     EXPECT_EQ(seen, (std::vector<std::string>{ "0.500000", "-0.250000" }));
     // The debugger's reads at the breakpoint leave the rest of the script in the "C" locale.
     EXPECT_EQ(VqScriptTest::GlobalText(m_context, "text"), "0.5 2.5");
+}
+
+TEST_F(ScriptContextDebugTest, DeeplyNestedValuesAreReadAndWrittenOnlyToALimitAndOnAStackThatGrows)
+{
+    // A long linked list, as scripts keep them: the debugger shows its head, levels deep, and stops.
+    ASSERT_TRUE(m_context.Execute("list = { v = 0 } local c = list for i = 1, 2000 do c.next = { v = i } c = c.next end"));
+    bool found = false;
+    const Debugger::DebugValue list = Get(":list", &found);
+    ASSERT_TRUE(found);
+    int depth = 0;
+    for (const Debugger::DebugValue* at = Element(list, "next"); at; at = Element(*at, "next"))
+    {
+        ++depth;
+    }
+    EXPECT_GE(depth, 100);
+    EXPECT_LT(depth, 2000);
+    EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);
+
+    // A value written through a chain of names, within the limit and past it.
+    ASSERT_TRUE(m_context.Execute("t = {} local c = t for i = 1, 400 do c.a = {} c = c.a end"));
+    struct Case
+    {
+        int m_levels;
+        bool m_written;
+    };
+    for (const Case& c : { Case{ 150, true }, Case{ 400, false } })
+    {
+        m_trace.Clear();
+        Debugger::DebugValue value;
+        value.m_name = ":t";
+        for (int i = 0; i < c.m_levels; ++i)
+        {
+            value.m_name += ".a";
+        }
+        value.m_name += ".v";
+        value.m_type = LUA_TNUMBER;
+        value.m_value = "5";
+        EXPECT_TRUE(m_debug->SetValue(value));
+        EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);
+        const std::string read = "local c = t for i = 1, " + std::to_string(c.m_levels) + " do c = c.a end written = c.v == 5";
+        ASSERT_TRUE(m_context.Execute(read.c_str())) << m_errors.First();
+        bool written = !c.m_written;
+        ASSERT_TRUE(VqScriptTest::ReadGlobal(m_context, "written", written));
+        EXPECT_EQ(written, c.m_written) << c.m_levels;
+        EXPECT_EQ(m_trace.Warnings().empty(), c.m_written) << c.m_levels;
+    }
 }

@@ -156,6 +156,17 @@ TEST_F(ScriptContextTest, LongDebugNamesAreCutAndStreamsLoadChunks)
     lua_settop(m_context.NativeContext(), 0);
 }
 
+TEST_F(ScriptContextTest, AnUnnamedSizedTextNamesItsChunkWithItsOwnBytesOnly)
+{
+    // Only the first 13 bytes are the script; what follows them is no part of it and need not end in a zero.
+    const std::string buffer = "error('boom')-- beyond the given size";
+    EXPECT_FALSE(m_context.Execute(buffer.c_str(), nullptr, 13));
+    ASSERT_EQ(m_errors.size(), 1u);
+    const std::string& message = m_errors.m_entries[0].second;
+    EXPECT_EQ(message.rfind("[string \"error('boom')\"]:1: boom", 0), 0u) << message;
+    EXPECT_EQ(message.find("beyond"), std::string::npos) << message;
+}
+
 TEST_F(ScriptContextTest, RequireConsultsOnlyTheHookAndTheHookDiesWithTheContext)
 {
     auto alive = std::make_shared<int>(0);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,45 @@ TEST_F(ScriptEBusTest, OwnFunctionsWinOverTheMetatableAndMisuseIsReported)
     EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);
 }
 
+TEST_F(ScriptEBusTest, AMetatableChainThatComesBackToItselfIsBoundOnce)
+{
+    // A table that is its own metatable, and two tables that are each other's: the chain ends where it repeats.
+    ASSERT_TRUE(m_context.Execute(R"(
+        own = { OnTick = function(self) Record('own') end }
+        setmetatable(own, own)
+        ownHandler = TickBus.Connect(own)
+        local first = { OnTick = function(self) Record('first') end }
+        local second = { OnTick = function(self) Record('second') end }
+        setmetatable(first, second)
+        setmetatable(second, first)
+        pairHandler = TickBus.Connect(first)
+    )")) << m_errors.First();
+    VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.1f, VQ::ScriptTimePoint());
+    std::sort(m_log.begin(), m_log.end());
+    EXPECT_EQ(m_log, (std::vector<std::string>{ "first", "own" })) << "each table's own function wins over its metatable's";
+    EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);
+}
+
+TEST_F(ScriptEBusTest, AHandlerKeepsItsTableAndBoundFunctionsAliveAsLongAsItLives)
+{
+    // Neither table is referenced by anything but its handler; the first handler drops itself and collects.
+    ASSERT_TRUE(m_context.Execute(R"(
+        once = TickBus.Connect({ OnTick = function(self) Record('once') once = nil collectgarbage('collect') end })
+        kept = TickBus.Connect({ OnTick = function(self) Record('kept') end })
+        named = { OnTick = function(self) Record('bound') end }
+        namedHandler = TickBus.Connect(named)
+        named.OnTick = nil
+    )")) << m_errors.First();
+    m_context.GarbageCollect();
+    m_context.GarbageCollect();
+    VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.1f, VQ::ScriptTimePoint());
+    m_context.GarbageCollect();
+    VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.1f, VQ::ScriptTimePoint());
+    std::sort(m_log.begin(), m_log.end());
+    EXPECT_EQ(m_log, (std::vector<std::string>{ "bound", "bound", "kept", "kept", "once" }));
+    EXPECT_TRUE(m_trace.Errors().empty()) << m_trace.Errors().front();
+}
+
 TEST(TickBusBehaviorHandler, AnswersItsDefaultsWithoutHooks)
 {
     VqTest::RecordingTrace trace;
@@ -190,6 +230,18 @@ TEST_F(ScriptEBusTest, QueuedFunctionsRunWithTheirArgumentsWhenTheQueueRuns)
     m_log.clear();
     VQ::TickBus::ExecuteQueuedEvents();
     EXPECT_TRUE(m_log.empty()) << "each queued call runs once";
+
+    // As many arguments as a closure can keep; the queue runs on a stack that a collection has shrunk.
+    ASSERT_TRUE(m_context.Execute(R"(
+        local values = {}
+        for i = 1, 254 do values[i] = i end
+        TickBus.QueueFunction(function(...) Record('arguments ' .. select('#', ...) .. ' last ' .. select(254, ...)) end, table.unpack(values))
+    )")) << m_errors.First();
+    m_context.GarbageCollect();
+    VQ::TickBus::ExecuteQueuedEvents();
+    EXPECT_EQ(m_log, (std::vector<std::string>{ "arguments 254 last 254" }));
+    EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);
+    m_log.clear();
     bool present = false;
     ASSERT_TRUE(m_context.Execute("present = TickBus.QueueFunction ~= nil and Quiet.QueueFunction == nil"));
     ASSERT_TRUE(VqScriptTest::ReadGlobal(m_context, "present", present));

@@ -74,6 +74,39 @@ TEST_F(ScriptPropertyTableTest, BuildingKeepsTheFirstOfCollidingKeysAndDropsProt
     EXPECT_TRUE(Check("copy.x == 1 and copy.y == 'a' and copy[1] == 10 and copy.nested.z == 3"));
 }
 
+TEST_F(ScriptPropertyTableTest, TablesThatHoldThemselvesOrNestTooDeepAreBuiltWithoutTheRepeatOrTheDepth)
+{
+    struct Case
+    {
+        const char* m_expression;
+        const char* m_condition; //!< about the copy written back as `copy`
+    };
+    const Case cases[] = {
+        { "(function() local t = { a = 1 } t.self = t return t end)()", "copy.a == 1 and copy.self == nil" },
+        { "(function() local a, b = { x = 1 }, { y = 2 } a.b = b b.a = a return a end)()", "copy.x == 1 and copy.b.y == 2 and copy.b.a == nil" },
+        { "(function() local shared = { 5 } return { first = shared, second = shared } end)()",
+          "copy.first[1] == 5 and copy.second[1] == 5" },
+        { "(function() local t = {} local c = t for i = 1, 1000 do c.n = {} c = c.n end return t end)()",
+          "(function() local depth, c = 0, copy while c.n do depth = depth + 1 c = c.n end return depth >= 100 and depth < 1000 end)()" },
+    };
+    for (const Case& c : cases)
+    {
+        auto table = MakeTable(c.m_expression);
+        ASSERT_NE(table, nullptr) << c.m_expression;
+        Publish(*table, "copy");
+        EXPECT_TRUE(Check(c.m_condition)) << c.m_expression;
+        EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0) << c.m_expression;
+    }
+
+    // Assigned through the proxy, a table that holds itself is taken the same way.
+    auto table = MakeTable("{ x = 1 }");
+    table->EnableInPlaceControls();
+    Publish(*table, "p");
+    ASSERT_TRUE(m_context.Execute("local t = { v = 3 } t.t = t p.y = t")) << m_errors.First();
+    EXPECT_TRUE(Check("p.y.v == 3 and p.y.t == nil"));
+    table->DisableInPlaceControls();
+}
+
 TEST_F(ScriptPropertyTableTest, TheProxyEditsTheEntriesInPlace)
 {
     auto table = MakeTable("{ 1, 2, nil, 4, x = 1, n = 5 }");

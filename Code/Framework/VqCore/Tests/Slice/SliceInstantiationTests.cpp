@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <set>
 
 namespace SliceInstantiationTests
 {
@@ -185,6 +186,57 @@ namespace SliceInstantiationTests
         EXPECT_EQ(instance.GetMetadataEntity()->GetId(), keptMetadata);
         EXPECT_EQ(instance.GetEntityIdMap().count(EntityId(66)), 0u) << "an entity the base no longer has leaves the map";
         EXPECT_TRUE(trace.Errors().empty()) << trace.Errors().front();
+    }
+
+    TEST_F(SliceInstantiationTest, AnIdMapThatRepeatsAnIdGivesEveryEntityOneOfItsOwn)
+    {
+        // A base of two entities that point at themselves; the saved map sends both, and in the second row
+        // the metadata entity too, to one id.
+        std::vector<VQ::Entity*> entities;
+        for (const EntityId id : { EntityId(7), EntityId(8) })
+        {
+            auto* entity = new VQ::Entity(id, "pointing at itself");
+            auto* target = new TargetComponent();
+            target->m_target = id;
+            entity->AddComponent(target);
+            entities.push_back(entity);
+        }
+        const VQ::Data::Asset<VQ::SliceAsset> pair = MakeSlice("{BA5E0000-0000-4000-8000-000000000022}", entities);
+        SliceComponent* base = pair.Get()->GetComponent();
+        ASSERT_EQ(base->Instantiate(), Result::Succeeded);
+        const EntityId baseMetadata = base->GetMetadataEntity()->GetId();
+        VQ::DataPatch patch;
+        {
+            Container source(base, false);
+            ASSERT_TRUE(patch.Create(&source, &source, {}, {}, &m_context));
+            source.ClearAndReleaseOwnership();
+        }
+        const EntityId shared(1007);
+        const SliceComponent::EntityIdToEntityIdMap maps[] = {
+            { { EntityId(7), shared }, { EntityId(8), shared }, { baseMetadata, EntityId(1900) } },
+            { { EntityId(7), shared }, { EntityId(8), EntityId(1008) }, { baseMetadata, shared } },
+        };
+        for (const SliceComponent::EntityIdToEntityIdMap& map : maps)
+        {
+            SliceComponent& owner = Owner(pair, map, &patch);
+            ASSERT_EQ(owner.Instantiate(), Result::Succeeded);
+            SliceComponent::SliceInstance& instance = OnlyInstance(owner);
+            ASSERT_NE(instance.GetInstantiated(), nullptr);
+            const auto& copies = instance.GetInstantiated()->m_entities;
+            ASSERT_EQ(copies.size(), 2u);
+            ASSERT_NE(instance.GetMetadataEntity(), nullptr);
+            const std::set<EntityId> ids{ copies[0]->GetId(), copies[1]->GetId(), instance.GetMetadataEntity()->GetId() };
+            EXPECT_EQ(ids.size(), 3u) << "the two entities and the metadata entity each have an id of their own";
+            EXPECT_EQ(ids.count(shared), 1u) << "the first to get the repeated id keeps it";
+            for (const VQ::Entity* copy : copies)
+            {
+                EXPECT_EQ(TargetOf(*copy), copy->GetId()) << "each copy still points at itself";
+                EXPECT_EQ(owner.FindEntity(copy->GetId()), copy);
+            }
+            EXPECT_EQ(instance.GetEntityIdMap().at(EntityId(7)), copies[0]->GetId());
+            EXPECT_EQ(instance.GetEntityIdMap().at(EntityId(8)), copies[1]->GetId());
+            EXPECT_EQ(instance.GetEntityIdMap().at(baseMetadata), instance.GetMetadataEntity()->GetId());
+        }
     }
 
     TEST_F(SliceInstantiationTest, APatchOfAnotherClassGivesAnUnpatchedCopyAndAnError)

@@ -327,9 +327,18 @@ namespace VQ
         Locale::ScopedSerializationLocale locale;
         if (script)
         {
-            char chunkName[512];
-            std::snprintf(chunkName, sizeof(chunkName), "%s", debugName ? debugName : script);
             const std::size_t length = dataSize ? dataSize : std::strlen(script);
+            // Named after its text, a chunk takes at most the bytes it has: a sized text need not be terminated.
+            char chunkName[512];
+            if (debugName)
+            {
+                std::snprintf(chunkName, sizeof(chunkName), "%s", debugName);
+            }
+            else
+            {
+                const std::size_t cut = std::min(length, sizeof(chunkName) - 1);
+                std::snprintf(chunkName, sizeof(chunkName), "%.*s", static_cast<int>(cut), script);
+            }
             const int status = luaL_loadbufferx(l, script, length, chunkName, nullptr);
             if (status != LUA_OK)
             {

@@ -23,6 +23,8 @@ namespace VQ
     {
         constexpr int StepIntoLevel = 10000;
         constexpr u32 ExcludeFromAttribute = 0xA98972FE;
+        //! Room for any double written with "%f": a sign, 309 digits, the point and six decimals.
+        constexpr std::size_t ValueTextSize = 512;
 
         void LuaDebugHook(lua_State* l, lua_Debug* ar)
         {
@@ -592,7 +594,7 @@ namespace VQ
     {
         lua_State* l = m_context.NativeContext();
         Locale::ScopedSerializationLocale locale;
-        char text[128];
+        char text[ValueTextSize];
         switch (lua_type(l, valueIndex))
         {
         case LUA_TNIL:
@@ -751,16 +753,39 @@ namespace VQ
         return true;
     }
 
+    namespace
+    {
+        //! As deep as Lua nests calls into native code: the debugger reads and writes no deeper.
+        constexpr int MaxValueDepth = 200;
+        //! What one level of a value holds on the Lua stack: a key, a value, a metatable, a getter and its object.
+        constexpr int ValueLevelSlots = 8;
+
+        struct ValueLevel
+        {
+            explicit ValueLevel(int& depth)
+                : m_depth(++depth)
+            {
+            }
+            ~ValueLevel() { --m_depth; }
+            ValueLevel(const ValueLevel&) = delete;
+            ValueLevel& operator=(const ValueLevel&) = delete;
+            int& m_depth;
+        };
+    } // namespace
+
     void ScriptContextDebug::ReadValue(DebugValue& value, VQStd::vector<const void*>& tablesVisited, bool isReadOnly)
     {
         lua_State* l = m_context.NativeContext();
         Locale::ScopedSerializationLocale locale;
+        const ValueLevel level(m_valueDepth);
+        // A value nested deeper than the limit, or with no room left on the stack, is shown without its contents.
+        const bool mayDescend = m_valueDepth <= MaxValueDepth && lua_checkstack(l, ValueLevelSlots);
         const int index = lua_gettop(l);
         const int type = lua_type(l, index);
         value.m_type = static_cast<signed char>(type);
         value.m_flags = isReadOnly ? DebugValue::ReadOnly : 0;
         const unsigned char editable = isReadOnly ? 0 : DebugValue::Editable;
-        char text[128];
+        char text[ValueTextSize];
         switch (type)
         {
         case LUA_TNIL:
@@ -783,6 +808,10 @@ namespace VQ
         {
             value.m_value = "{...}";
             value.m_flags |= editable | DebugValue::ReadOnly;
+            if (!mayDescend)
+            {
+                return;
+            }
             const void* pointer = lua_topointer(l, index);
             for (const void* visited : tablesVisited)
             {
@@ -817,6 +846,12 @@ namespace VQ
             if (isClass)
             {
                 value.m_flags = DebugValue::ReadOnly;
+            }
+            if (!mayDescend)
+            {
+                std::snprintf(text, sizeof(text), "%p", lua_topointer(l, index));
+                value.m_value = text;
+                return;
             }
             if (Internal::LuaUserData* userData = Internal::LuaScriptUserData(l, index))
             {
@@ -896,7 +931,7 @@ namespace VQ
             value.m_flags = DebugValue::ReadOnly;
             break;
         }
-        if (lua_getmetatable(l, index))
+        if (mayDescend && lua_getmetatable(l, index))
         {
             DebugValue element;
             element.m_name = "__metatable__";
@@ -961,6 +996,12 @@ namespace VQ
         }
         lua_State* l = m_context.NativeContext();
         Locale::ScopedSerializationLocale locale;
+        const ValueLevel level(m_valueDepth);
+        if (m_valueDepth > MaxValueDepth || !lua_checkstack(l, ValueLevelSlots))
+        {
+            VQ_Warning("Script", false, "Value %s lies too deep to be written!", valueName);
+            return;
+        }
         const long long arrayIndex = valueName[0] == '[' ? std::strtoll(valueName + 1, nullptr, 10) : -1;
         if (tableIndex != -1)
         {

@@ -154,6 +154,8 @@ namespace VQ
         void WriteUserData(const DebugValue& value, int userDataIndex);
 
         lua_Debug* m_luaDebug = nullptr;
+        //! How many values deep the value being read or written lies.
+        int m_valueDepth = 0;
         int m_currentStackLevel = -1;
         int m_stepStackLevel = -1;
         std::unordered_map<VQStd::string, Breakpoint> m_breakpoints;

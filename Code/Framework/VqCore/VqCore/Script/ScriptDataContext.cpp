@@ -215,6 +215,12 @@ namespace VQ
             VQ_Warning("Script", false, "tableIndex %d doesn't point to a table!", tableIndex);
             return false;
         }
+        // The copy and the iteration's key and value: nested inspections each need room of their own.
+        if (!lua_checkstack(m_nativeContext, 3))
+        {
+            VQ_Warning("Script", false, "No stack space to inspect the table at %d!", tableIndex);
+            return false;
+        }
         lua_pushvalue(m_nativeContext, at);
         dc.SetWindow(m_nativeContext, lua_gettop(m_nativeContext), Mode::Inspect);
         lua_pushnil(m_nativeContext);
@@ -229,7 +235,7 @@ namespace VQ
             return false;
         }
         dc.Reset();
-        if (!lua_getmetatable(m_nativeContext, m_startVariableIndex + index))
+        if (!lua_checkstack(m_nativeContext, 3) || !lua_getmetatable(m_nativeContext, m_startVariableIndex + index))
         {
             return false;
         }

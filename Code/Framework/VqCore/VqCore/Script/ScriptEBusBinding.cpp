@@ -10,6 +10,7 @@
 #include <VqCore/Script/ScriptContextImpl.h>
 #include <VqCore/Script/ScriptMarshal.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -53,7 +54,8 @@ namespace VQ
             bus->m_createHandler->Call(VQStd::span<BehaviorArgument>(), &result);
             if (m_handler)
             {
-                BindEvents(tableIndex);
+                VQStd::vector<const void*> chain;
+                BindEvents(tableIndex, chain);
             }
         }
 
@@ -77,16 +79,19 @@ namespace VQ
             }
         }
 
-        //! Binds the metatable chain first, so the script table's own functions win.
-        void BindEvents(int tableIndex)
+        //! Binds the metatable chain first, so the script table's own functions win. A table met again in
+        //! the chain (a table that is its own metatable, or two that are each other's) ends the chain there.
+        void BindEvents(int tableIndex, VQStd::vector<const void*>& chain)
         {
             lua_State* l = m_lua;
             tableIndex = lua_absindex(l, tableIndex);
-            if (lua_getmetatable(l, tableIndex))
+            chain.push_back(lua_topointer(l, tableIndex));
+            // Each level holds its metatable and an iteration's key and value.
+            if (lua_checkstack(l, 3) && lua_getmetatable(l, tableIndex))
             {
-                if (lua_istable(l, -1))
+                if (lua_istable(l, -1) && std::find(chain.begin(), chain.end(), lua_topointer(l, -1)) == chain.end())
                 {
-                    BindEvents(-1);
+                    BindEvents(-1, chain);
                 }
                 lua_pop(l, 1);
             }
@@ -113,6 +118,24 @@ namespace VQ
                 }
                 lua_pop(l, 1);
             }
+        }
+
+        //! The cache table is weak: the handler object keeps its script table and the bound functions alive
+        //! through its user value, a table that holds them, so that they live exactly as long as it does.
+        void Anchor(int userDataIndex)
+        {
+            lua_State* l = m_lua;
+            userDataIndex = lua_absindex(l, userDataIndex);
+            lua_createtable(l, static_cast<int>(m_bindings.size()) + 1, 0);
+            Internal::LuaLoadCached(l, m_scriptTable);
+            lua_rawseti(l, -2, 1);
+            lua_Integer slot = 2;
+            for (const EventBinding* binding : m_bindings)
+            {
+                Internal::LuaLoadCached(l, binding->m_function);
+                lua_rawseti(l, -2, slot++);
+            }
+            lua_setiuservalue(l, userDataIndex, 1);
         }
 
         static void OnEventGenericHook(
@@ -425,6 +448,7 @@ namespace VQ
             }
             void* storage = lua_newuserdatauv(l, sizeof(LuaEBusHandler), 1);
             auto* handler = new (storage) LuaEBusHandler(l, context, bus, 1);
+            handler->Anchor(-1);
             lua_pushvalue(l, lua_upvalueindex(3));
             lua_setmetatable(l, -2);
             if (connect && handler->m_handler)
@@ -449,6 +473,14 @@ namespace VQ
             lua_rawgeti(l, LUA_REGISTRYINDEX, reference);
             luaL_unref(l, LUA_REGISTRYINDEX, reference);
             const int holder = lua_gettop(l);
+            // The queue runs outside any Lua call, where the stack has room only for a few values: it grows
+            // for the function, its arguments and the error handler of the protected call.
+            if (!lua_checkstack(l, MaxQueuedValues + 1))
+            {
+                VQ_Error("Script", false, "No stack space to run a queued function.");
+                lua_pop(l, 1);
+                return;
+            }
             int count = 0;
             while (count < MaxQueuedValues && lua_getupvalue(l, holder, count + 1))
             {

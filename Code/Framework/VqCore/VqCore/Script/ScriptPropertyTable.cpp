@@ -6,6 +6,7 @@
 #include <VqCore/Script/ScriptContextImpl.h>
 #include <VqCore/Script/ScriptDataContext.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -17,6 +18,21 @@ namespace VQ
         constexpr double IntegralTolerance = 2.220446049250313e-16;
 
         bool IsNilKind(const ScriptProperty* property) { return property && property->RTTI_GetType() == ScriptPropertyNil::RTTI_Type(); }
+
+        //! As deep as Lua nests calls into native code: deeper tables are left out, as values no kind takes.
+        constexpr std::size_t MaxTableDepth = 200;
+
+        //! The Lua tables being built into properties on this thread, outermost first: a table that holds
+        //! itself, directly or further down, would otherwise be built without end.
+        thread_local VQStd::vector<const void*> s_tablesBeingBuilt;
+
+        struct TableBeingBuilt
+        {
+            explicit TableBeingBuilt(const void* table) { s_tablesBeingBuilt.push_back(table); }
+            ~TableBeingBuilt() { s_tablesBeingBuilt.pop_back(); }
+            TableBeingBuilt(const TableBeingBuilt&) = delete;
+            TableBeingBuilt& operator=(const TableBeingBuilt&) = delete;
+        };
 
         //! With in-place controls a functional property edits in place and tells the watcher; otherwise it stops.
         void Attach(ScriptProperty* property, ScriptPropertyWatcher* watcher, bool inPlace)
@@ -225,11 +241,22 @@ namespace VQ
 
     ScriptProperty* ScriptPropertyTable::TryCreateProperty(ScriptDataContext& context, int valueIndex, const char* name)
     {
-        ScriptDataContext table;
-        if (!context.IsTable(valueIndex) || !context.InspectTable(valueIndex, table))
+        if (!context.IsTable(valueIndex))
         {
             return nullptr;
         }
+        const void* identity = lua_topointer(context.GetNativeContext(), context.GetStartIndex() + valueIndex);
+        if (s_tablesBeingBuilt.size() >= MaxTableDepth ||
+            std::find(s_tablesBeingBuilt.begin(), s_tablesBeingBuilt.end(), identity) != s_tablesBeingBuilt.end())
+        {
+            return nullptr;
+        }
+        ScriptDataContext table;
+        if (!context.InspectTable(valueIndex, table))
+        {
+            return nullptr;
+        }
+        const TableBeingBuilt building(identity);
         auto* property = new ScriptPropertyTable(name);
         int elementIndex = 0;
         const char* key = nullptr;
@@ -427,9 +454,16 @@ namespace VQ
         SignalPropertyChanged();
     }
 
-    void ScriptPropertyTable::WritePlainTable(ScriptContext& context)
+    bool ScriptPropertyTable::WritePlainTable(ScriptContext& context)
     {
         lua_State* l = context.NativeContext();
+        // The table, a key and a value, and the few values that writing a value pushes on its way (an array's
+        // element, an object's metatable); nested tables grow the stack further themselves.
+        if (!lua_checkstack(l, 8))
+        {
+            VQ_Error(TableWindow, false, "No stack space to write table %s.\n", m_name.c_str());
+            return false;
+        }
         lua_createtable(l, static_cast<int>(m_indexed.size()), static_cast<int>(m_named.size()));
         const int table = lua_gettop(l);
         const auto setFrom = [&](ScriptProperty* value) {
@@ -465,6 +499,7 @@ namespace VQ
                 }
             });
         }
+        return true;
     }
 
     bool ScriptPropertyTable::Write(ScriptContext& context)
@@ -485,8 +520,7 @@ namespace VQ
                 return true;
             }
         }
-        WritePlainTable(context);
-        return true;
+        return WritePlainTable(context);
     }
 
     void ScriptPropertyTable::CreateCachedTable(ScriptContext& context)
@@ -707,7 +741,10 @@ namespace VQ
                 return 0;
             }
             lua_pushvalue(l, lua_upvalueindex(2));
-            table->WritePlainTable(*table->GetCacheContext());
+            if (!table->WritePlainTable(*table->GetCacheContext()))
+            {
+                lua_newtable(l);
+            }
             if (indexed)
             {
                 lua_pushinteger(l, 0);

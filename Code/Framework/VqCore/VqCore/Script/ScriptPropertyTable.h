@@ -82,8 +82,8 @@ namespace VQ
         //! Makes the proxy table in the context, once.
         void CreateCachedTable(ScriptContext& context);
 
-        //! Pushes a plain Lua table with the entries' values.
-        void WritePlainTable(ScriptContext& context);
+        //! Pushes a plain Lua table with the entries' values; false, with nothing pushed, when the stack cannot grow.
+        bool WritePlainTable(ScriptContext& context);
         std::size_t GetIndexedCount() const { return m_indexed.size(); }
         std::size_t GetNamedCount() const { return m_named.size(); }
         ScriptContext* GetCacheContext() const { return m_cacheContext; }

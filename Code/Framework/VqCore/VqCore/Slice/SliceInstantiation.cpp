@@ -292,11 +292,14 @@ namespace VQ
                                   : nullptr;
             }
             instance.m_container = patched;
+            // The ids already given to the container's entities: a persisted map that sends two base ids to one
+            // id would otherwise make two live entities share it, and every lookup by id would find only one.
+            VQStd::unordered_set<EntityId> given;
             ReplaceContainerEntityIds(patched,
-                [&baseToNew](const EntityId& originalId, bool isEntityId, const IdUtils::Remapper<EntityId>::IdGenerator& generator)
+                [&baseToNew, &given](const EntityId& originalId, bool isEntityId, const IdUtils::Remapper<EntityId>::IdGenerator& generator)
                 {
                     auto found = baseToNew.find(originalId);
-                    if (found != baseToNew.end() && found->second.IsValid())
+                    if (found != baseToNew.end() && found->second.IsValid() && (!isEntityId || given.insert(found->second).second))
                     {
                         return found->second;
                     }
@@ -304,7 +307,11 @@ namespace VQ
                     {
                         return originalId;
                     }
-                    const EntityId fresh = generator();
+                    EntityId fresh = generator();
+                    while (!given.insert(fresh).second)
+                    {
+                        fresh = generator();
+                    }
                     baseToNew[originalId] = fresh;
                     return fresh;
                 },

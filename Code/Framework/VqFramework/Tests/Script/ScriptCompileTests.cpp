@@ -40,6 +40,21 @@ TEST(ScriptCompile, SourcesAreCheckedAndKeptAsTheTextAScriptAssetLoads)
     EXPECT_TRUE(context.ExistsGlobal("answer"));
 }
 
+TEST(ScriptCompile, ARequestCompiledAgainHoldsOnlyTheNewText)
+{
+    VqTest::RecordingTrace trace;
+    const std::string longer = "answer = 1 -- a comment that runs on past the end of the next script";
+    const std::string shorter = "answer = 2";
+    VQ::IO::MemoryStream first(longer.data(), longer.size());
+    VqFramework::ScriptCompileRequest request = Request(first);
+    ASSERT_TRUE(VqFramework::CompileScript(request).IsSuccess());
+    VQ::IO::MemoryStream second(shorter.data(), shorter.size());
+    request.m_input = &second;
+    ASSERT_TRUE(VqFramework::CompileScript(request).IsSuccess());
+    const VQStd::vector<char>& bytes = request.m_luaScriptDataOut.m_script;
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), shorter);
+}
+
 TEST(ScriptCompile, SyntaxErrorsComeBackAsTheLuaMessage)
 {
     VqTest::RecordingTrace trace;

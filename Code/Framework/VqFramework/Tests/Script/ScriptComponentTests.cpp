@@ -169,6 +169,64 @@ TEST_F(ScriptComponentTest, ActivationBuildsTheEntityTableFromTheScriptAndItsPro
     EXPECT_EQ(lua_gettop(Default().NativeContext()), 0);
 }
 
+TEST_F(ScriptComponentTest, ScriptTablesThatHoldThemselvesOrNestDeepAreCopiedOnceAndOnAStackThatGrows)
+{
+    struct Case
+    {
+        const char* m_script;
+        const char* m_check; //!< run by OnActivate with the entity table as `self`
+    };
+    const Case cases[] = {
+        { "local M = { helper = { n = 1 } } M.self = M M.helper.back = M", "self.helper.n == 1 and self.helper ~= M.helper and self.self == M" },
+        { "local M = {} local c = M for i = 1, 1000 do c.next = { depth = i } c = c.next end", "self.next.depth == 1 and self.next ~= M.next" },
+    };
+    for (const Case& c : cases)
+    {
+        const std::string script = std::string(c.m_script) + " function M:OnActivate() checked = " + c.m_check + " end return M";
+        ASSERT_TRUE(Default().Execute("checked = nil"));
+        auto* component = Run(Script(script));
+        EXPECT_NE(component->GetEntityTableReference(), -2) << c.m_script;
+        bool checked = false;
+        EXPECT_TRUE(Global("checked", checked)) << c.m_script << (m_scriptErrors.empty() ? "" : m_scriptErrors.back());
+        EXPECT_TRUE(checked) << c.m_script;
+        EXPECT_EQ(lua_gettop(Default().NativeContext()), 0) << c.m_script;
+    }
+}
+
+TEST_F(ScriptComponentTest, PropertyGroupsOfComponentDataNestedDeepAreAllBuilt)
+{
+    // Component data, read from a file, may nest its groups deeper than the script's own tables do.
+    m_entities.push_back(std::make_unique<VQ::Entity>("scripted"));
+    auto* component = new VqFramework::ScriptComponent();
+    component->SetScript(Script(R"(
+        local M = { Properties = {} }
+        function M:OnActivate()
+            local group = self.Properties
+            depth = 0
+            for i = 0, 99 do
+                group = rawget(group, 'g' .. i)
+                if not group or rawget(group, 'n') ~= i then break end
+                depth = i + 1
+            end
+        end
+        return M
+    )"));
+    VqFramework::ScriptPropertyGroup* group = &component->GetProperties();
+    for (int i = 0; i < 100; ++i)
+    {
+        group = &group->m_groups.emplace_back();
+        group->m_name = "g" + std::to_string(i);
+        group->m_properties.push_back(new VQ::ScriptPropertyNumber("n", i));
+    }
+    ASSERT_TRUE(m_entities.back()->AddComponent(component));
+    m_entities.back()->Init();
+    m_entities.back()->Activate();
+    int depth = 0;
+    ASSERT_TRUE(Global("depth", depth)) << (m_scriptErrors.empty() ? "" : m_scriptErrors.back());
+    EXPECT_EQ(depth, 100);
+    EXPECT_EQ(lua_gettop(Default().NativeContext()), 0);
+}
+
 TEST_F(ScriptComponentTest, ScriptsThatReturnNoTableOrAreNotCompiledMakeNoEntityTable)
 {
     NamingCatalog catalog;

@@ -90,7 +90,9 @@ namespace VqFramework
             }
         }
         lua_settop(l, top);
-        // The checked text itself is the product: it is what a script asset loads, as text only.
+        // The checked text itself is the product: it is what a script asset loads, as text only. It replaces
+        // what a request compiled before held; a write over a longer text would leave that text's tail behind.
+        request.m_luaScriptDataOut.m_script.clear();
         auto output = request.m_luaScriptDataOut.CreateScriptWriteStream();
         if (output.Write(source.size(), source.data()) != source.size())
         {

@@ -156,14 +156,25 @@ namespace VqFramework
         }
 
         //! Empty per-entity tables for the table-valued fields of the base table, chained to them.
-        void CopyAndHookEntityTables(lua_State* l, int baseIndex, int entityIndex, const char* skipName)
+        //! As deep as Lua nests calls into native code: sub-tables below it are reached through the metatables only.
+        constexpr std::size_t MaxSubTableDepth = 200;
+
+        //! `path` holds the base tables being copied, outermost first: a sub-table that is one of them (a script
+        //! table that holds itself or its parent) is not copied again, and is reached through the metatables.
+        void CopyAndHookEntityTables(lua_State* l, int baseIndex, int entityIndex, const char* skipName, std::vector<const void*>& path)
         {
+            // The iteration's key and value and the fresh copy, with the key and value set into the copy.
+            if (path.size() >= MaxSubTableDepth || !lua_checkstack(l, 5))
+            {
+                return;
+            }
+            path.push_back(lua_topointer(l, baseIndex));
             lua_pushnil(l);
             while (lua_next(l, baseIndex) != 0)
             {
                 const int value = lua_gettop(l);
                 const int key = value - 1;
-                if (lua_istable(l, value))
+                if (lua_istable(l, value) && std::find(path.begin(), path.end(), lua_topointer(l, value)) == path.end())
                 {
                     const int keyType = lua_type(l, key);
                     if (keyType != LUA_TNUMBER && keyType != LUA_TSTRING)
@@ -182,12 +193,13 @@ namespace VqFramework
                         lua_rawset(l, value);
                         lua_pushvalue(l, value);
                         lua_setmetatable(l, copy);
-                        CopyAndHookEntityTables(l, value, copy, skipName);
+                        CopyAndHookEntityTables(l, value, copy, skipName, path);
                         lua_pop(l, 1);
                     }
                 }
                 lua_pop(l, 1);
             }
+            path.pop_back();
         }
 
         bool ConvertScriptComponent(VQ::SerializeContext&, VQ::Serialize::DataElementNode& node)
@@ -368,7 +380,8 @@ namespace VqFramework
         }
         if (lua_istable(l, base))
         {
-            CopyAndHookEntityTables(l, base, entity, groupName);
+            std::vector<const void*> path;
+            CopyAndHookEntityTables(l, base, entity, groupName, path);
         }
         lua_pushliteral(l, "entityId");
         VQ::EntityId entityId = GetEntityId();
@@ -403,6 +416,13 @@ namespace VqFramework
     void ScriptComponent::CreatePropertyGroup(const ScriptPropertyGroup& group, int baseIndex, int parentIndex, int rootIndex, bool isRoot)
     {
         lua_State* l = m_context->NativeContext();
+        // The name, the table, its metatable or a property's name and value, and a subgroup's script table:
+        // groups from component data may nest deeper than the stack has room for without growing.
+        if (!lua_checkstack(l, 5))
+        {
+            VQ_Warning("Script", false, "No stack space for the property group %s!", group.m_name.c_str());
+            return;
+        }
         lua_pushstring(l, group.m_name.c_str());
         lua_createtable(l, 0, static_cast<int>(group.m_properties.size() + group.m_groups.size()));
         const int table = lua_gettop(l);
