@@ -220,6 +220,31 @@ namespace
         EXPECT_NE(first->IsActive(), second->IsActive());
     }
 
+    TEST(InputContexts, MappingsFedByTheirOwnOutputsProcessEachEventOnce)
+    {
+        // Configurations are data: a mapping may name its own output as a source, or two
+        // mappings each other's. Their output events must not feed them again without end.
+        TestDevice keyboard(InputDeviceId("keyboard"));
+        auto& a = keyboard.Add<VqFramework::InputChannelDigital>("keyboard_key_alphanumeric_A");
+        auto& b = keyboard.Add<VqFramework::InputChannelDigital>("keyboard_key_alphanumeric_B");
+        InputContext context("test_context", Listening(0, false));
+        auto loop = AddMapping<InputMappingOr>(context, "loop", { "keyboard_key_alphanumeric_A", "loop" });
+        auto ping = AddMapping<InputMappingOr>(context, "ping", { "keyboard_key_alphanumeric_B", "pong" });
+        auto pong = AddMapping<InputMappingAnd>(context, "pong", { "ping" });
+        Watch watchLoop("loop");
+        Watch watchPing("ping");
+        Watch watchPong("pong");
+
+        a.ProcessRawInputEvent(true);
+        EXPECT_TRUE(loop->IsStateBegan());
+        EXPECT_EQ(watchLoop.m_events.size(), 1u);
+        b.ProcessRawInputEvent(true);
+        EXPECT_TRUE(ping->IsStateBegan());
+        EXPECT_TRUE(pong->IsStateBegan());
+        EXPECT_EQ(watchPing.m_events.size(), 1u);
+        EXPECT_EQ(watchPong.m_events.size(), 1u);
+    }
+
     TEST(InputContexts, AddingRemovingAndDestroyingMappings)
     {
         VqTest::RecordingTrace trace;
