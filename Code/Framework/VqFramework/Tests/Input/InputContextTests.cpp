@@ -245,6 +245,73 @@ namespace
         EXPECT_EQ(watchPong.m_events.size(), 1u);
     }
 
+    TEST(InputContexts, AListenerMayRemoveAMappingWhenItEnds)
+    {
+        // The context holds the only reference to the mapping: a listener that removes the
+        // mapping on its Ended event must not pull it away from under its own event, or
+        // from under a walk of the context's mappings.
+        struct RemoveOnEnd : VqFramework::InputChannelEventListener
+        {
+            explicit RemoveOnEnd(InputContext& context)
+                : InputChannelEventListener(0, true)
+                , m_context(context)
+            {
+            }
+            bool OnInputChannelEventFiltered(const VqFramework::InputChannel& channel) override
+            {
+                if (channel.IsStateEnded() && m_context.GetInputChannelsById().contains(channel.GetInputChannelId()))
+                {
+                    m_removed.push_back(channel.GetInputChannelId().GetName());
+                    m_context.RemoveInputMapping(channel.GetInputChannelId());
+                }
+                return false;
+            }
+            InputContext& m_context;
+            std::vector<std::string> m_removed;
+        };
+        enum class End
+        {
+            Release,
+            Constrained,
+            Destruction
+        };
+        for (End end : { End::Release, End::Constrained, End::Destruction })
+        {
+            TestDevice keyboard(InputDeviceId("keyboard"));
+            auto& key = keyboard.Add<VqFramework::InputChannelDigital>("keyboard_key_escape");
+            auto context = std::make_unique<InputContext>("test_context", Listening(10, false));
+            RemoveOnEnd listener(*context);
+            for (const char* name : { "menu", "back", "pause" })
+            {
+                AddMapping<InputMappingOr>(*context, name, { "keyboard_key_escape" });
+            }
+            key.ProcessRawInputEvent(true);
+            std::string active;
+            for (const auto& [id, channel] : context->GetInputChannelsById())
+            {
+                active = channel->IsActive() ? id.GetName() : active;
+            }
+            ASSERT_FALSE(active.empty());
+            switch (end)
+            {
+            case End::Release:
+                key.ProcessRawInputEvent(false);
+                break;
+            case End::Constrained:
+                context->OnApplicationConstrained(VqFramework::ApplicationLifecycleEvents::Event::None);
+                break;
+            case End::Destruction:
+                context.reset();
+                break;
+            }
+            EXPECT_EQ(listener.m_removed, (std::vector<std::string>{ active })) << int(end);
+            if (context)
+            {
+                EXPECT_EQ(context->GetInputChannelsById().size(), 2u) << int(end);
+            }
+        }
+    }
+
     TEST(InputContexts, AddingRemovingAndDestroyingMappings)
     {
         VqTest::RecordingTrace trace;
