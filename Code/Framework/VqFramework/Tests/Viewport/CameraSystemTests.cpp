@@ -125,6 +125,82 @@ namespace
         EXPECT_TRUE(trace.Asserts().empty());
     }
 
+    TEST(Cameras, InputsMayRemoveThemselvesAndAddOthersWhileTheyAreCalled)
+    {
+        //! Leaves the cameras, which held its last reference, from inside its own call and adds a successor.
+        struct Leaving : ScriptedInput
+        {
+            Leaving(VqFramework::Cameras& cameras, std::shared_ptr<ScriptedInput> next)
+                : ScriptedInput(1.0f)
+                , m_cameras(cameras)
+                , m_next(std::move(next))
+            {
+            }
+            void Leave()
+            {
+                if (const std::shared_ptr<CameraInput> self = m_self.lock())
+                {
+                    m_self.reset();
+                    m_cameras.RemoveCamera(self);
+                    m_cameras.AddCamera(m_next);
+                }
+                m_left.push_back(m_step);
+            }
+            bool HandleEvents(const InputState& state, const ScreenVector& cursorDelta, float scroll) override
+            {
+                const bool handles = ScriptedInput::HandleEvents(state, cursorDelta, scroll);
+                if (m_leaveOnEvent)
+                {
+                    Leave();
+                }
+                return handles;
+            }
+            Camera StepCamera(const Camera& target, const ScreenVector& cursorDelta, float scroll, float time) override
+            {
+                const Camera next = ScriptedInput::StepCamera(target, cursorDelta, scroll, time);
+                Leave();
+                return next;
+            }
+            VqFramework::Cameras& m_cameras;
+            std::shared_ptr<ScriptedInput> m_next;
+            std::weak_ptr<CameraInput> m_self;
+            bool m_leaveOnEvent = true;
+            std::vector<float> m_left;
+        };
+        for (bool onEvent : { true, false })
+        {
+            VqFramework::Cameras cameras;
+            auto late = std::make_shared<ScriptedInput>(4.0f);
+            auto leaving = std::make_shared<Leaving>(cameras, late);
+            leaving->m_self = leaving;
+            leaving->m_leaveOnEvent = onEvent;
+            auto b = std::make_shared<ScriptedInput>(2.0f);
+            cameras.AddCameras({ leaving, b });
+            if (!onEvent)
+            {
+                leaving->Begin();
+                b->Begin();
+            }
+            leaving.reset();
+            if (onEvent)
+            {
+                cameras.HandleEvents(InputState{}, {}, 0.0f);
+                EXPECT_EQ(b->m_cursorDeltas.size(), 1u) << "the walk goes on with the inputs it began with";
+                EXPECT_TRUE(late->m_cursorDeltas.empty()) << "an input added during the walk joins the next one";
+                cameras.HandleEvents(InputState{}, {}, 0.0f);
+                EXPECT_EQ(late->m_cursorDeltas.size(), 1u);
+            }
+            else
+            {
+                EXPECT_FLOAT_EQ(Step(cameras), 3.0f) << "both active inputs step";
+                EXPECT_TRUE(b->Active());
+                late->Begin();
+                EXPECT_FLOAT_EQ(Step(cameras), 6.0f);
+            }
+            EXPECT_EQ(cameras.GetActiveCameraInputs().size() + cameras.GetIdleCameraInputs().size(), 2u) << onEvent;
+        }
+    }
+
     TEST(CameraSmoothing, YawTakesTheShortWayRound)
     {
         VqFramework::CameraProps props{ [] { return 5.0f; }, [] { return 5.0f; }, [] { return true; }, [] { return true; } };

@@ -204,12 +204,16 @@ namespace VqFramework
 
     bool Cameras::HandleEvents(const InputState& state, const ScreenVector& cursorDelta, float scrollDelta)
     {
+        // Copies: an input (a custom one) may add or remove inputs, itself included, while it
+        // is called; the walk goes on with those held when it began, each kept alive by the copy.
+        const std::vector<std::shared_ptr<CameraInput>> active = m_activeCameraInputs;
+        const std::vector<std::shared_ptr<CameraInput>> idle = m_idleCameraInputs;
         bool handling = false;
-        for (const auto& input : m_activeCameraInputs)
+        for (const auto& input : active)
         {
             handling = input->HandleEvents(state, cursorDelta, scrollDelta) || handling;
         }
-        for (const auto& input : m_idleCameraInputs)
+        for (const auto& input : idle)
         {
             handling = input->HandleEvents(state, cursorDelta, scrollDelta) || handling;
         }
@@ -245,7 +249,8 @@ namespace VqFramework
         }
 
         Camera nextCamera = targetCamera;
-        for (const auto& input : m_activeCameraInputs)
+        const std::vector<std::shared_ptr<CameraInput>> stepping = m_activeCameraInputs;
+        for (const auto& input : stepping)
         {
             nextCamera = input->StepCamera(nextCamera, cursorDelta, scrollDelta, deltaTime);
         }
