@@ -254,6 +254,42 @@ namespace InputDeviceKeyboardTests
         EXPECT_TRUE(m_keyboard.IsSupported());
     }
 
+    TEST_F(Keyboard, AReplacementAskedForDuringTheTickTakesOverAfterIt)
+    {
+        // A listener of the keys' events installs another implementation while the current one
+        // drains its queues: the current one must finish its tick before it goes.
+        using Request = VqFramework::InputDeviceImplementationRequest<InputDeviceKeyboard>;
+        struct ReplaceOnPress : VqFramework::InputChannelEventListener
+        {
+            explicit ReplaceOnPress(ScriptedFactory& factory)
+                : InputChannelEventListener(0, true)
+                , m_factory(factory)
+            {
+            }
+            bool OnInputChannelEventFiltered(const VqFramework::InputChannel& channel) override
+            {
+                if (channel.IsStateBegan() && ++m_began == 1)
+                {
+                    Request::Bus::Event(InputDeviceKeyboard::Id, &Request::ReplaceImplementation, &m_factory);
+                }
+                return false;
+            }
+            ScriptedFactory& m_factory;
+            int m_began = 0;
+        } listener(m_factory);
+        auto* before = m_keyboard.GetImplementation();
+        for (const InputChannelId& id : Key::All)
+        {
+            Platform().QueueRawKeyEvent(id, true);
+        }
+        m_keyboard.TickInputDevice();
+        EXPECT_EQ(listener.m_began, 112) << "every queued key of the tick is delivered";
+        EXPECT_NE(m_keyboard.GetImplementation(), before);
+        Platform().QueueRawKeyEvent(Key::AlphanumericA, false);
+        m_keyboard.TickInputDevice();
+        EXPECT_TRUE(Channel(Key::AlphanumericA).IsStateEnded()) << "the replacement drives the keys from the next tick on";
+    }
+
     TEST(KeyboardWithoutPlatform, ScriptsSeeTheNameAndOneConstantPerKey)
     {
         VQ::BehaviorContext behavior;

@@ -72,10 +72,7 @@ namespace VqFramework
 
     void InputDeviceKeyboard::TickInputDevice()
     {
-        if (m_implementation)
-        {
-            m_implementation->TickInputDevice();
-        }
+        Internal::TickImplementation(m_implementation, m_replacementImplementation, m_tickingImplementation);
     }
 
     VQ::u32 InputDeviceKeyboard::GetAssignedLocalUserId() const

@@ -29,10 +29,7 @@ namespace VqFramework
 
     void InputDeviceVirtualKeyboard::TickInputDevice()
     {
-        if (m_implementation)
-        {
-            m_implementation->TickInputDevice();
-        }
+        Internal::TickImplementation(m_implementation, m_replacementImplementation, m_tickingImplementation);
     }
 
     void InputDeviceVirtualKeyboard::TextEntryStart(const VirtualKeyboardOptions& options)
