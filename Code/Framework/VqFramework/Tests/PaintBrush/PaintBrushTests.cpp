@@ -242,6 +242,35 @@ namespace
         EXPECT_TRUE(PaintBrush(VQ::EntityComponentIdPair(VQ::EntityId(1), 1)).UseEyedropper(VQ::Vector3(1, 1, 1)).IsClose(VQ::Color(0, 0, 0, 0)));
     }
 
+    TEST_F(PaintBrushTest, ASmoothingRadiusWrittenPastItsRangeIsLimitedByTheBrush)
+    {
+        // Scripts and serialized settings write the radius without the setter's clamping: the
+        // kernel of a huge radius does not fit in memory (or its float walk never ends).
+        struct Unchecked : PaintBrushSettings
+        {
+            void WriteRadius(size_t radius) { m_smoothingRadius = radius; }
+        };
+        struct Case
+        {
+            size_t m_radius;
+            std::size_t m_offsets;
+        };
+        for (const Case& c : { Case{ 1000000, 441 }, Case{ size_t(1) << 40, 441 }, Case{ 0, 9 }, Case{ 3, 49 } })
+        {
+            Unchecked settings;
+            settings.WriteRadius(c.m_radius);
+            PaintBrush brush(Owner);
+            brush.BeginPaintMode();
+            brush.BeginBrushStroke(settings);
+            brush.SmoothToLocation(VQ::Vector3(0, 0, 0), settings);
+            EXPECT_EQ(m_paintable.m_offsets.size(), c.m_offsets) << c.m_radius;
+            ASSERT_TRUE(m_paintable.m_smooth) << c.m_radius;
+            std::vector<float> kernel(c.m_offsets, 0.5f);
+            EXPECT_FLOAT_EQ(m_paintable.m_smooth(0.0f, kernel, 1.0f), 0.5f) << c.m_radius << ": the weights fit the offsets";
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
     TEST_F(PaintBrushTest, CallsOutOfOrderAreReportedAndSkipped)
     {
         {

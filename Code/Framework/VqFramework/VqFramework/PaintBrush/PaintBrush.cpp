@@ -285,8 +285,11 @@ namespace VqFramework
         }
         PaintBrushNotifications::PointsInStrokeFn pointsInStroke = PointsInStroke(brushSettings, stamps);
 
-        const size_t radius = brushSettings.GetSmoothingRadius();
-        const float spacing = float(brushSettings.GetSmoothingSpacing() + 1);
+        // Scripts and serialized settings write the radius past the setters' range; a huge
+        // kernel would not fit in memory and its float walk would not end.
+        const size_t radius =
+            std::clamp(brushSettings.GetSmoothingRadius(), PaintBrushSettings::MinSmoothingRadius, PaintBrushSettings::MaxSmoothingRadius);
+        const float spacing = float(std::min(brushSettings.GetSmoothingSpacing(), PaintBrushSettings::MaxSmoothingSpacing) + 1);
         const float extent = float(radius) * spacing;
         std::vector<VQ::Vector3> offsets;
         offsets.reserve((2 * radius + 1) * (2 * radius + 1));
