@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -198,6 +199,52 @@ namespace
                 EXPECT_FLOAT_EQ(Step(cameras), 6.0f);
             }
             EXPECT_EQ(cameras.GetActiveCameraInputs().size() + cameras.GetIdleCameraInputs().size(), 2u) << onEvent;
+        }
+    }
+
+    TEST(Cameras, ActivationCallbacksMayRemoveOtherInputs)
+    {
+        // An owner's rule "when this input ends (or begins), drop that one" runs inside the
+        // settle pass, which must not lose its place in the active inputs.
+        for (bool onEnd : { true, false })
+        {
+            VqFramework::Cameras cameras;
+            auto other = std::make_shared<ScriptedInput>(2.0f);
+            auto ruling = std::make_shared<ScriptedInput>(1.0f);
+            auto bystander = std::make_shared<ScriptedInput>(4.0f);
+            cameras.AddCameras({ other, ruling, bystander });
+            const auto drop = [&cameras, weak = std::weak_ptr<ScriptedInput>(other)]
+            {
+                if (const auto input = weak.lock())
+                {
+                    cameras.RemoveCamera(input);
+                }
+            };
+            other->Begin();
+            ruling->Begin();
+            bystander->Begin();
+            if (onEnd)
+            {
+                Step(cameras);
+                ruling->SetActivationEndedFn(drop);
+                ruling->End();
+            }
+            else
+            {
+                ruling->SetActivationBeganFn(drop);
+            }
+            Step(cameras);
+            EXPECT_EQ(other->m_ended, 1) << onEnd;
+            EXPECT_TRUE(other->Idle()) << onEnd;
+            EXPECT_EQ(ruling->Idle(), onEnd) << onEnd;
+            EXPECT_TRUE(bystander->Active()) << onEnd << ": the pass still settles the inputs after the removed one";
+            const auto holds = [](const std::vector<std::shared_ptr<CameraInput>>& inputs, const std::shared_ptr<ScriptedInput>& input)
+            { return std::find(inputs.begin(), inputs.end(), input) != inputs.end(); };
+            EXPECT_TRUE(holds(cameras.GetActiveCameraInputs(), bystander)) << onEnd << ": no input is lost";
+            EXPECT_EQ(holds(cameras.GetIdleCameraInputs(), ruling), onEnd) << onEnd;
+            EXPECT_EQ(holds(cameras.GetActiveCameraInputs(), ruling), !onEnd) << onEnd;
+            EXPECT_FALSE(holds(cameras.GetActiveCameraInputs(), other) || holds(cameras.GetIdleCameraInputs(), other)) << onEnd;
+            EXPECT_EQ(cameras.GetActiveCameraInputs().size() + cameras.GetIdleCameraInputs().size(), 2u) << onEnd;
         }
     }
 

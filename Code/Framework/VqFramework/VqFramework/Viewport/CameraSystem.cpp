@@ -257,21 +257,33 @@ namespace VqFramework
 
         for (std::size_t i = 0; i < m_activeCameraInputs.size();)
         {
-            CameraInput& input = *m_activeCameraInputs[i];
-            if (input.Ending())
+            // The owner's callbacks may remove inputs: the input is held through them and
+            // found again afterwards; whatever then stands at this index is visited next.
+            const std::shared_ptr<CameraInput> input = m_activeCameraInputs[i];
+            if (input->Ending())
             {
-                input.RunEnded();
-                input.m_activation = CameraInput::Activation::Idle;
-                m_idleCameraInputs.push_back(m_activeCameraInputs[i]);
-                SwapAndDrop(m_activeCameraInputs, i);
+                input->RunEnded();
+                const auto at = std::find(m_activeCameraInputs.begin(), m_activeCameraInputs.end(), input);
+                if (at != m_activeCameraInputs.end())
+                {
+                    input->m_activation = CameraInput::Activation::Idle;
+                    m_idleCameraInputs.push_back(input);
+                    SwapAndDrop(m_activeCameraInputs, std::size_t(at - m_activeCameraInputs.begin()));
+                }
                 continue;
             }
-            if (input.Beginning())
+            if (input->Beginning())
             {
-                input.RunBegan();
+                input->RunBegan();
             }
-            input.m_activation = CameraInput::Activation::Active;
-            ++i;
+            if (Holds(m_activeCameraInputs, input))
+            {
+                input->m_activation = CameraInput::Activation::Active;
+            }
+            if (i < m_activeCameraInputs.size() && m_activeCameraInputs[i] == input)
+            {
+                ++i;
+            }
         }
         return nextCamera;
     }
