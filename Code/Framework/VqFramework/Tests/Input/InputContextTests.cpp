@@ -220,6 +220,98 @@ namespace
         EXPECT_NE(first->IsActive(), second->IsActive());
     }
 
+    TEST(InputContexts, MappingsFedByTheirOwnOutputsProcessEachEventOnce)
+    {
+        // Configurations are data: a mapping may name its own output as a source, or two
+        // mappings each other's. Their output events must not feed them again without end.
+        TestDevice keyboard(InputDeviceId("keyboard"));
+        auto& a = keyboard.Add<VqFramework::InputChannelDigital>("keyboard_key_alphanumeric_A");
+        auto& b = keyboard.Add<VqFramework::InputChannelDigital>("keyboard_key_alphanumeric_B");
+        InputContext context("test_context", Listening(0, false));
+        auto loop = AddMapping<InputMappingOr>(context, "loop", { "keyboard_key_alphanumeric_A", "loop" });
+        auto ping = AddMapping<InputMappingOr>(context, "ping", { "keyboard_key_alphanumeric_B", "pong" });
+        auto pong = AddMapping<InputMappingAnd>(context, "pong", { "ping" });
+        Watch watchLoop("loop");
+        Watch watchPing("ping");
+        Watch watchPong("pong");
+
+        a.ProcessRawInputEvent(true);
+        EXPECT_TRUE(loop->IsStateBegan());
+        EXPECT_EQ(watchLoop.m_events.size(), 1u);
+        b.ProcessRawInputEvent(true);
+        EXPECT_TRUE(ping->IsStateBegan());
+        EXPECT_TRUE(pong->IsStateBegan());
+        EXPECT_EQ(watchPing.m_events.size(), 1u);
+        EXPECT_EQ(watchPong.m_events.size(), 1u);
+    }
+
+    TEST(InputContexts, AListenerMayRemoveAMappingWhenItEnds)
+    {
+        // The context holds the only reference to the mapping: a listener that removes the
+        // mapping on its Ended event must not pull it away from under its own event, or
+        // from under a walk of the context's mappings.
+        struct RemoveOnEnd : VqFramework::InputChannelEventListener
+        {
+            explicit RemoveOnEnd(InputContext& context)
+                : InputChannelEventListener(0, true)
+                , m_context(context)
+            {
+            }
+            bool OnInputChannelEventFiltered(const VqFramework::InputChannel& channel) override
+            {
+                if (channel.IsStateEnded() && m_context.GetInputChannelsById().contains(channel.GetInputChannelId()))
+                {
+                    m_removed.push_back(channel.GetInputChannelId().GetName());
+                    m_context.RemoveInputMapping(channel.GetInputChannelId());
+                }
+                return false;
+            }
+            InputContext& m_context;
+            std::vector<std::string> m_removed;
+        };
+        enum class End
+        {
+            Release,
+            Constrained,
+            Destruction
+        };
+        for (End end : { End::Release, End::Constrained, End::Destruction })
+        {
+            TestDevice keyboard(InputDeviceId("keyboard"));
+            auto& key = keyboard.Add<VqFramework::InputChannelDigital>("keyboard_key_escape");
+            auto context = std::make_unique<InputContext>("test_context", Listening(10, false));
+            RemoveOnEnd listener(*context);
+            for (const char* name : { "menu", "back", "pause" })
+            {
+                AddMapping<InputMappingOr>(*context, name, { "keyboard_key_escape" });
+            }
+            key.ProcessRawInputEvent(true);
+            std::string active;
+            for (const auto& [id, channel] : context->GetInputChannelsById())
+            {
+                active = channel->IsActive() ? id.GetName() : active;
+            }
+            ASSERT_FALSE(active.empty());
+            switch (end)
+            {
+            case End::Release:
+                key.ProcessRawInputEvent(false);
+                break;
+            case End::Constrained:
+                context->OnApplicationConstrained(VqFramework::ApplicationLifecycleEvents::Event::None);
+                break;
+            case End::Destruction:
+                context.reset();
+                break;
+            }
+            EXPECT_EQ(listener.m_removed, (std::vector<std::string>{ active })) << int(end);
+            if (context)
+            {
+                EXPECT_EQ(context->GetInputChannelsById().size(), 2u) << int(end);
+            }
+        }
+    }
+
     TEST(InputContexts, AddingRemovingAndDestroyingMappings)
     {
         VqTest::RecordingTrace trace;

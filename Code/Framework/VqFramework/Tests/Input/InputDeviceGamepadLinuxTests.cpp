@@ -131,6 +131,14 @@ namespace
         std::ofstream(folder.m_root / "js1");
         EXPECT_EQ(VqFramework::FindEventDevicePathForJoystick(root.c_str(), 1), "") << "js10 does not name joystick 1";
         EXPECT_EQ(VqFramework::FindEventDevicePathForJoystick((root + "/missing").c_str(), 0), "");
+
+        // A target longer than the link read cut to its first 1024 bytes would name
+        // another joystick (here js1 instead of js10): such a link matches nothing.
+        InputFolder longLink;
+        longLink.AddJoystick("pci-long", std::string(1021, 'x') + "js10");
+        std::ofstream(longLink.m_root / "js1");
+        EXPECT_EQ(VqFramework::FindEventDevicePathForJoystick(longLink.m_root.string().c_str(), 1), "");
+        EXPECT_EQ(VqFramework::FindEventDevicePathForJoystick(longLink.m_root.string().c_str(), 10), "") << "too long to read whole";
     }
 
     struct LinuxGamepad : ::testing::Test

@@ -254,6 +254,91 @@ namespace InputDeviceKeyboardTests
         EXPECT_TRUE(m_keyboard.IsSupported());
     }
 
+    TEST_F(Keyboard, EventsQueuedWhileTheQueuesDrainComeWithTheNextTick)
+    {
+        // The platform may report more while a listener handles a key (a dialog it opens pumps
+        // the window events): nothing queued then is lost or walked over half-way.
+        struct QueueMore : VqFramework::InputChannelEventListener
+        {
+            explicit QueueMore(ScriptedKeyboard& platform)
+                : InputChannelEventListener(0, true)
+                , m_platform(platform)
+            {
+            }
+            bool OnInputChannelEventFiltered(const VqFramework::InputChannel& channel) override
+            {
+                if (channel.GetInputChannelId() == Key::AlphanumericA && channel.IsStateBegan())
+                {
+                    m_platform.QueueRawKeyEvent(Key::AlphanumericA, false);
+                    m_platform.QueueRawTextEvent("typed");
+                    for (const InputChannelId& id : Key::All)
+                    {
+                        if (id != Key::AlphanumericA)
+                        {
+                            m_platform.QueueRawKeyEvent(id, id == Key::AlphanumericB);
+                        }
+                    }
+                }
+                return false;
+            }
+            ScriptedKeyboard& m_platform;
+        } more(Platform());
+        Recorder recorder;
+        struct Texts : VqFramework::InputTextNotificationBus::Handler
+        {
+            Texts() { BusConnect(); }
+            ~Texts() override { BusDisconnect(); }
+            void OnInputTextEvent(const VQStd::string& text, bool&) override { m_texts.push_back(text.c_str()); }
+            std::vector<std::string> m_texts;
+        } texts;
+        Platform().QueueRawKeyEvent(Key::AlphanumericA, true);
+        m_keyboard.TickInputDevice();
+        EXPECT_EQ(recorder.States(), (std::vector<State>{ State::Began }));
+        EXPECT_TRUE(texts.m_texts.empty());
+        recorder.m_events.clear();
+        m_keyboard.TickInputDevice();
+        EXPECT_TRUE(Channel(Key::AlphanumericA).IsStateEnded()) << "the release queued during the drain is not dropped";
+        EXPECT_TRUE(Channel(Key::AlphanumericB).IsStateBegan());
+        EXPECT_EQ(texts.m_texts, (std::vector<std::string>{ "typed" }));
+        EXPECT_EQ(recorder.m_events.size(), 2u) << "A ends and B begins; the releases of idle keys send nothing";
+    }
+
+    TEST_F(Keyboard, AReplacementAskedForDuringTheTickTakesOverAfterIt)
+    {
+        // A listener of the keys' events installs another implementation while the current one
+        // drains its queues: the current one must finish its tick before it goes.
+        using Request = VqFramework::InputDeviceImplementationRequest<InputDeviceKeyboard>;
+        struct ReplaceOnPress : VqFramework::InputChannelEventListener
+        {
+            explicit ReplaceOnPress(ScriptedFactory& factory)
+                : InputChannelEventListener(0, true)
+                , m_factory(factory)
+            {
+            }
+            bool OnInputChannelEventFiltered(const VqFramework::InputChannel& channel) override
+            {
+                if (channel.IsStateBegan() && ++m_began == 1)
+                {
+                    Request::Bus::Event(InputDeviceKeyboard::Id, &Request::ReplaceImplementation, &m_factory);
+                }
+                return false;
+            }
+            ScriptedFactory& m_factory;
+            int m_began = 0;
+        } listener(m_factory);
+        auto* before = m_keyboard.GetImplementation();
+        for (const InputChannelId& id : Key::All)
+        {
+            Platform().QueueRawKeyEvent(id, true);
+        }
+        m_keyboard.TickInputDevice();
+        EXPECT_EQ(listener.m_began, 112) << "every queued key of the tick is delivered";
+        EXPECT_NE(m_keyboard.GetImplementation(), before);
+        Platform().QueueRawKeyEvent(Key::AlphanumericA, false);
+        m_keyboard.TickInputDevice();
+        EXPECT_TRUE(Channel(Key::AlphanumericA).IsStateEnded()) << "the replacement drives the keys from the next tick on";
+    }
+
     TEST(KeyboardWithoutPlatform, ScriptsSeeTheNameAndOneConstantPerKey)
     {
         VQ::BehaviorContext behavior;

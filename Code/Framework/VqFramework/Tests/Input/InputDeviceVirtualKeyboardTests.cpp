@@ -97,6 +97,42 @@ namespace InputDeviceVirtualKeyboardTests
         }
     }
 
+    TEST_F(VirtualKeyboard, EventsQueuedWhileTheQueuesAreDeliveredComeWithTheNextTick)
+    {
+        // A platform may report more text or commands while a listener handles the first text
+        // (an input method reacting to it): those are neither dropped nor walked over.
+        struct Echo : VqFramework::InputTextNotificationBus::Handler
+        {
+            explicit Echo(ScriptedOnScreenKeyboard& platform)
+                : m_platform(platform)
+            {
+                BusConnect();
+            }
+            ~Echo() override { BusDisconnect(); }
+            void OnInputTextEvent(const VQStd::string& text, bool&) override
+            {
+                if (text == "hi")
+                {
+                    for (int i = 0; i < 20; ++i)
+                    {
+                        m_platform.QueueRawTextEvent("again");
+                    }
+                    m_platform.QueueRawCommandEvent(Command::EditClear);
+                }
+            }
+            ScriptedOnScreenKeyboard& m_platform;
+        } echo(Platform());
+        Platform().QueueRawTextEvent("hi");
+        Platform().QueueRawCommandEvent(Command::NavigationBack);
+        m_keyboard.TickInputDevice();
+        EXPECT_EQ(m_log.m_entries, (std::vector<std::string>{ "text hi", "virtual_keyboard_navigation_back idle" }));
+        m_log.m_entries.clear();
+        m_keyboard.TickInputDevice();
+        std::vector<std::string> expected(20, "text again");
+        expected.push_back("virtual_keyboard_edit_clear idle");
+        EXPECT_EQ(m_log.m_entries, expected);
+    }
+
     TEST_F(VirtualKeyboard, CommandsKeepTheirOwnNamesAndRepeat)
     {
         Platform().QueueRawCommandEvent(Command::EditClear);

@@ -221,6 +221,96 @@ namespace
         VQ::Interface<InputDeviceKeyboard::ImplementationFactory>::Unregister(&keyboards);
     }
 
+    TEST_F(InputSystem, ANestedTickKeepsTheDevicesUntilTheOuterUpdateEnds)
+    {
+        struct CountingFactory : InputDeviceKeyboard::ImplementationFactory
+        {
+            VQStd::unique_ptr<InputDeviceKeyboard::Implementation> Create(InputDeviceKeyboard&) override
+            {
+                ++m_created;
+                return nullptr;
+            }
+            int m_created = 0;
+        } keyboards;
+        VQ::Interface<InputDeviceKeyboard::ImplementationFactory>::Register(&keyboards);
+        m_system.Activate();
+        // A device whose tick runs an input update of its own and then asks for re-creation.
+        struct Nesting : VqInputTest::TestDevice
+        {
+            explicit Nesting(const CountingFactory& keyboards)
+                : TestDevice(InputDeviceId("test_nesting", 7))
+                , m_keyboards(keyboards)
+            {
+            }
+            void TickInputDevice() override
+            {
+                TestDevice::TickInputDevice();
+                if (m_ticks == 1)
+                {
+                    VqFramework::InputSystemRequestBus::Broadcast(&VqFramework::InputSystemRequests::TickInput);
+                    VqFramework::InputSystemRequestBus::Broadcast(&VqFramework::InputSystemRequests::RecreateEnabledInputDevices);
+                    m_createdDuringTick = m_keyboards.m_created;
+                }
+            }
+            const CountingFactory& m_keyboards;
+            int m_createdDuringTick = 0;
+        } nesting(keyboards);
+
+        VqFramework::InputSystemRequestBus::Broadcast(&VqFramework::InputSystemRequests::TickInput);
+        EXPECT_EQ(nesting.m_ticks, 2);
+        EXPECT_EQ(nesting.m_createdDuringTick, 1) << "no device is re-created inside the device tick";
+        EXPECT_EQ(keyboards.m_created, 2) << "re-created once, after the outer update";
+        m_system.Deactivate();
+        VQ::Interface<InputDeviceKeyboard::ImplementationFactory>::Unregister(&keyboards);
+        VqInputTest::TestDevice::m_tickLog.clear();
+    }
+
+    TEST_F(InputSystem, RecreationAskedForWhileDevicesAreDestroyedIsTheOneUnderWay)
+    {
+        // Destroying a device ends its held channels with events; a listener of those events
+        // that asks for re-creation must not start a second creation inside the first one.
+        struct CountingFactory : InputDeviceKeyboard::ImplementationFactory
+        {
+            VQStd::unique_ptr<InputDeviceKeyboard::Implementation> Create(InputDeviceKeyboard&) override
+            {
+                ++m_created;
+                return nullptr;
+            }
+            int m_created = 0;
+        } keyboards;
+        VQ::Interface<InputDeviceKeyboard::ImplementationFactory>::Register(&keyboards);
+        m_system.Activate();
+        struct AskOnRelease : VqFramework::InputChannelEventListener
+        {
+            AskOnRelease()
+                : InputChannelEventListener(0, true)
+            {
+            }
+            bool OnInputChannelEventFiltered(const VqFramework::InputChannel& channel) override
+            {
+                if (channel.IsStateEnded())
+                {
+                    ++m_asked;
+                    VqFramework::InputSystemRequestBus::Broadcast(&VqFramework::InputSystemRequests::RecreateEnabledInputDevices);
+                }
+                return false;
+            }
+            int m_asked = 0;
+        } listener;
+        const VqFramework::InputChannelRequests::BusIdType key(InputDeviceKeyboard::Key::AlphanumericA, 0);
+        VqFramework::InputChannelRequestBus::Event(key, &VqFramework::InputChannelRequests::SimulateRawInput, 1.0f);
+        ASSERT_TRUE(VqFramework::InputChannelRequests::FindInputChannel(InputDeviceKeyboard::Key::AlphanumericA)->IsActive());
+
+        VqFramework::InputSystemRequestBus::Broadcast(&VqFramework::InputSystemRequests::RecreateEnabledInputDevices);
+        EXPECT_EQ(listener.m_asked, 1);
+        EXPECT_EQ(keyboards.m_created, 2) << "one keyboard at activation, one for the re-creation";
+        ASSERT_NE(m_system.GetKeyboard(), nullptr);
+        EXPECT_EQ(InputDeviceRequests::FindInputDevice(InputDeviceKeyboard::Id), m_system.GetKeyboard());
+        EXPECT_TRUE(VqFramework::InputChannelRequests::FindInputChannel(InputDeviceKeyboard::Key::AlphanumericA)->IsStateIdle());
+        m_system.Deactivate();
+        VQ::Interface<InputDeviceKeyboard::ImplementationFactory>::Unregister(&keyboards);
+    }
+
     TEST(InputSystemServices, ProvidesTheInputSystemServiceOnce)
     {
         VQ::ComponentDescriptor::DependencyArrayType provided, incompatible, dependent;

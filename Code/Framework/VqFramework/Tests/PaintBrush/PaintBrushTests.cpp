@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <numeric>
 
 namespace
@@ -81,6 +82,51 @@ namespace
             brush.CalculateBrushStampCentersAndStrokeRegion(VQ::Vector3(3, 3, 0), m_settings, stamps, region);
             ASSERT_EQ(stamps.size(), 1u) << c.m_name;
             EXPECT_TRUE(stamps[0].IsClose(VQ::Vector3(3, 3, 0))) << c.m_name;
+        }
+    }
+
+    TEST_F(PaintBrushTest, FarAndNonFiniteMovesStampABoundedTrack)
+    {
+        // A brush position from a ray that misses can be far away or not finite at all: the
+        // stamps along such a move would never end (the leftover distance no longer shrinks
+        // in float) or would not fit in memory.
+        struct Case
+        {
+            const char* m_name;
+            VQ::Vector3 m_to;
+            std::size_t m_stamps; // 1: the track restarts there; 0: the move is ignored
+        };
+        const float inf = std::numeric_limits<float>::infinity();
+        const Case cases[] = {
+            { "far", VQ::Vector3(1e9f, 0, 0), 1 },
+            { "past float range", VQ::Vector3(3e38f, 3e38f, 0), 1 },
+            { "infinite", VQ::Vector3(inf, 0, 0), 0 },
+            { "nan", VQ::Vector3(std::numeric_limits<float>::quiet_NaN(), 0, 0), 0 },
+        };
+        for (const Case& c : cases)
+        {
+            PaintBrush brush(Owner);
+            brush.BeginPaintMode();
+            brush.BeginBrushStroke(m_settings);
+            std::vector<VQ::Vector3> stamps;
+            VQ::Aabb region;
+            brush.CalculateBrushStampCentersAndStrokeRegion(VQ::Vector3(-3e38f, 0, 0), m_settings, stamps, region);
+            brush.CalculateBrushStampCentersAndStrokeRegion(VQ::Vector3(0, 0, 0), m_settings, stamps, region);
+            ASSERT_EQ(stamps.size(), 1u) << c.m_name << ": from past the float range the track restarts";
+            EXPECT_TRUE(stamps[0].IsClose(VQ::Vector3(0, 0, 0))) << c.m_name;
+
+            brush.CalculateBrushStampCentersAndStrokeRegion(c.m_to, m_settings, stamps, region);
+            ASSERT_EQ(stamps.size(), c.m_stamps) << c.m_name;
+            if (c.m_stamps == 1)
+            {
+                EXPECT_TRUE(stamps[0] == c.m_to) << c.m_name;
+                continue;
+            }
+            EXPECT_FALSE(region.IsValid()) << c.m_name;
+            // The ignored move left the track where it was.
+            brush.CalculateBrushStampCentersAndStrokeRegion(VQ::Vector3(2.5f, 0, 0), m_settings, stamps, region);
+            ASSERT_EQ(stamps.size(), 1u) << c.m_name;
+            EXPECT_TRUE(stamps[0].IsClose(VQ::Vector3(2.5f, 0, 0))) << c.m_name;
         }
     }
 
@@ -194,6 +240,35 @@ namespace
 
         EXPECT_TRUE(brush.UseEyedropper(VQ::Vector3(0.25f, 0.5f, 9)).IsClose(VQ::Color(0.25f, 0.5f, 0, 1)));
         EXPECT_TRUE(PaintBrush(VQ::EntityComponentIdPair(VQ::EntityId(1), 1)).UseEyedropper(VQ::Vector3(1, 1, 1)).IsClose(VQ::Color(0, 0, 0, 0)));
+    }
+
+    TEST_F(PaintBrushTest, ASmoothingRadiusWrittenPastItsRangeIsLimitedByTheBrush)
+    {
+        // Scripts and serialized settings write the radius without the setter's clamping: the
+        // kernel of a huge radius does not fit in memory (or its float walk never ends).
+        struct Unchecked : PaintBrushSettings
+        {
+            void WriteRadius(size_t radius) { m_smoothingRadius = radius; }
+        };
+        struct Case
+        {
+            size_t m_radius;
+            std::size_t m_offsets;
+        };
+        for (const Case& c : { Case{ 1000000, 441 }, Case{ size_t(1) << 40, 441 }, Case{ 0, 9 }, Case{ 3, 49 } })
+        {
+            Unchecked settings;
+            settings.WriteRadius(c.m_radius);
+            PaintBrush brush(Owner);
+            brush.BeginPaintMode();
+            brush.BeginBrushStroke(settings);
+            brush.SmoothToLocation(VQ::Vector3(0, 0, 0), settings);
+            EXPECT_EQ(m_paintable.m_offsets.size(), c.m_offsets) << c.m_radius;
+            ASSERT_TRUE(m_paintable.m_smooth) << c.m_radius;
+            std::vector<float> kernel(c.m_offsets, 0.5f);
+            EXPECT_FLOAT_EQ(m_paintable.m_smooth(0.0f, kernel, 1.0f), 0.5f) << c.m_radius << ": the weights fit the offsets";
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
     TEST_F(PaintBrushTest, CallsOutOfOrderAreReportedAndSkipped)

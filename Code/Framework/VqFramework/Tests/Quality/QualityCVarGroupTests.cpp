@@ -154,6 +154,34 @@ namespace
         EXPECT_FALSE(QualityCVarGroup::PerformConsoleCommand("qtest_size", "/Single/Missing").IsSuccess());
     }
 
+    TEST_F(QualityGroup, AGroupThatItsOwnSettingsSetAgainLoadsOnce)
+    {
+        // A group naming itself, and two groups naming each other: a load that sets a group
+        // already loading is refused instead of loading it again without end.
+        m_registry->MergeSettings(R"({ "ZENO": { "Quality": { "Groups": {
+            "q_self": { "Levels": ["Low", "High"], "Settings": { "q_self": [0, 0], "qtest_size": [8, 9] } },
+            "q_ping": { "Levels": ["Low", "High"], "Settings": { "q_pong": [0, 1], "qtest_size": [1, 2] } },
+            "q_pong": { "Levels": ["Low", "High"], "Settings": { "q_ping": [1, 0], "qtest_flag": [false, true] } }
+        } } } })",
+            VQ::SettingsRegistryInterface::Format::JsonMergePatch);
+        auto self = Make("q_self");
+        auto ping = Make("q_ping");
+        auto pong = Make("q_pong");
+
+        m_console->PerformCommand("q_self High");
+        EXPECT_EQ(self->GetCurrentLevel(), QualityLevel(1));
+        EXPECT_EQ(int(qtest_size), 9) << "the settings after the self reference still apply";
+
+        m_console->PerformCommand("q_ping High");
+        EXPECT_EQ(ping->GetCurrentLevel(), QualityLevel(1));
+        EXPECT_EQ(pong->GetCurrentLevel(), QualityLevel(1));
+        EXPECT_EQ(int(qtest_size), 2);
+        EXPECT_TRUE(qtest_flag);
+        EXPECT_EQ(m_trace.Warnings(),
+            (std::vector<std::string>{ "QualityCVarGroup: Quality group q_self is already being loaded; its settings cannot set it again.",
+                "QualityCVarGroup: Quality group q_ping is already being loaded; its settings cannot set it again." }));
+    }
+
     TEST_F(QualityGroup, TheGroupsVariableLivesAsLongAsTheGroup)
     {
         auto group = Make("q_test");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -123,6 +124,128 @@ namespace
         cameras.Clear();
         EXPECT_TRUE(cameras.GetIdleCameraInputs().empty());
         EXPECT_TRUE(trace.Asserts().empty());
+    }
+
+    TEST(Cameras, InputsMayRemoveThemselvesAndAddOthersWhileTheyAreCalled)
+    {
+        //! Leaves the cameras, which held its last reference, from inside its own call and adds a successor.
+        struct Leaving : ScriptedInput
+        {
+            Leaving(VqFramework::Cameras& cameras, std::shared_ptr<ScriptedInput> next)
+                : ScriptedInput(1.0f)
+                , m_cameras(cameras)
+                , m_next(std::move(next))
+            {
+            }
+            void Leave()
+            {
+                if (const std::shared_ptr<CameraInput> self = m_self.lock())
+                {
+                    m_self.reset();
+                    m_cameras.RemoveCamera(self);
+                    m_cameras.AddCamera(m_next);
+                }
+                m_left.push_back(m_step);
+            }
+            bool HandleEvents(const InputState& state, const ScreenVector& cursorDelta, float scroll) override
+            {
+                const bool handles = ScriptedInput::HandleEvents(state, cursorDelta, scroll);
+                if (m_leaveOnEvent)
+                {
+                    Leave();
+                }
+                return handles;
+            }
+            Camera StepCamera(const Camera& target, const ScreenVector& cursorDelta, float scroll, float time) override
+            {
+                const Camera next = ScriptedInput::StepCamera(target, cursorDelta, scroll, time);
+                Leave();
+                return next;
+            }
+            VqFramework::Cameras& m_cameras;
+            std::shared_ptr<ScriptedInput> m_next;
+            std::weak_ptr<CameraInput> m_self;
+            bool m_leaveOnEvent = true;
+            std::vector<float> m_left;
+        };
+        for (bool onEvent : { true, false })
+        {
+            VqFramework::Cameras cameras;
+            auto late = std::make_shared<ScriptedInput>(4.0f);
+            auto leaving = std::make_shared<Leaving>(cameras, late);
+            leaving->m_self = leaving;
+            leaving->m_leaveOnEvent = onEvent;
+            auto b = std::make_shared<ScriptedInput>(2.0f);
+            cameras.AddCameras({ leaving, b });
+            if (!onEvent)
+            {
+                leaving->Begin();
+                b->Begin();
+            }
+            leaving.reset();
+            if (onEvent)
+            {
+                cameras.HandleEvents(InputState{}, {}, 0.0f);
+                EXPECT_EQ(b->m_cursorDeltas.size(), 1u) << "the walk goes on with the inputs it began with";
+                EXPECT_TRUE(late->m_cursorDeltas.empty()) << "an input added during the walk joins the next one";
+                cameras.HandleEvents(InputState{}, {}, 0.0f);
+                EXPECT_EQ(late->m_cursorDeltas.size(), 1u);
+            }
+            else
+            {
+                EXPECT_FLOAT_EQ(Step(cameras), 3.0f) << "both active inputs step";
+                EXPECT_TRUE(b->Active());
+                late->Begin();
+                EXPECT_FLOAT_EQ(Step(cameras), 6.0f);
+            }
+            EXPECT_EQ(cameras.GetActiveCameraInputs().size() + cameras.GetIdleCameraInputs().size(), 2u) << onEvent;
+        }
+    }
+
+    TEST(Cameras, ActivationCallbacksMayRemoveOtherInputs)
+    {
+        // An owner's rule "when this input ends (or begins), drop that one" runs inside the
+        // settle pass, which must not lose its place in the active inputs.
+        for (bool onEnd : { true, false })
+        {
+            VqFramework::Cameras cameras;
+            auto other = std::make_shared<ScriptedInput>(2.0f);
+            auto ruling = std::make_shared<ScriptedInput>(1.0f);
+            auto bystander = std::make_shared<ScriptedInput>(4.0f);
+            cameras.AddCameras({ other, ruling, bystander });
+            const auto drop = [&cameras, weak = std::weak_ptr<ScriptedInput>(other)]
+            {
+                if (const auto input = weak.lock())
+                {
+                    cameras.RemoveCamera(input);
+                }
+            };
+            other->Begin();
+            ruling->Begin();
+            bystander->Begin();
+            if (onEnd)
+            {
+                Step(cameras);
+                ruling->SetActivationEndedFn(drop);
+                ruling->End();
+            }
+            else
+            {
+                ruling->SetActivationBeganFn(drop);
+            }
+            Step(cameras);
+            EXPECT_EQ(other->m_ended, 1) << onEnd;
+            EXPECT_TRUE(other->Idle()) << onEnd;
+            EXPECT_EQ(ruling->Idle(), onEnd) << onEnd;
+            EXPECT_TRUE(bystander->Active()) << onEnd << ": the pass still settles the inputs after the removed one";
+            const auto holds = [](const std::vector<std::shared_ptr<CameraInput>>& inputs, const std::shared_ptr<ScriptedInput>& input)
+            { return std::find(inputs.begin(), inputs.end(), input) != inputs.end(); };
+            EXPECT_TRUE(holds(cameras.GetActiveCameraInputs(), bystander)) << onEnd << ": no input is lost";
+            EXPECT_EQ(holds(cameras.GetIdleCameraInputs(), ruling), onEnd) << onEnd;
+            EXPECT_EQ(holds(cameras.GetActiveCameraInputs(), ruling), !onEnd) << onEnd;
+            EXPECT_FALSE(holds(cameras.GetActiveCameraInputs(), other) || holds(cameras.GetIdleCameraInputs(), other)) << onEnd;
+            EXPECT_EQ(cameras.GetActiveCameraInputs().size() + cameras.GetIdleCameraInputs().size(), 2u) << onEnd;
+        }
     }
 
     TEST(CameraSmoothing, YawTakesTheShortWayRound)

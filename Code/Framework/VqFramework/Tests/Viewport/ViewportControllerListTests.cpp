@@ -100,6 +100,72 @@ namespace
         EXPECT_EQ(m_log, (Log{ "B:input:2", "C:input:2" }));
     }
 
+    TEST_F(ControllerList, ControllersMayRemoveThemselvesAndAddOthersWhileTheyAreCalled)
+    {
+        //! On its first call it leaves the list, which held its last reference, and adds a successor.
+        struct OneShot : LoggingController
+        {
+            using LoggingController::LoggingController;
+            void Hand(ViewportControllerList& list, std::shared_ptr<OneShot> self, std::shared_ptr<LoggingController> next)
+            {
+                m_list = &list;
+                m_self = self;
+                m_next = std::move(next);
+            }
+            void Leave()
+            {
+                if (const std::shared_ptr<OneShot> self = m_self.lock())
+                {
+                    m_self.reset();
+                    m_list->Remove(self);
+                    m_list->Add(m_next);
+                }
+                m_log.push_back(m_name + ":after");
+            }
+            bool HandleInputChannelEvent(const ViewportControllerInputEvent& event) override
+            {
+                LoggingController::HandleInputChannelEvent(event);
+                Leave();
+                return false;
+            }
+            void UpdateViewport(const ViewportControllerUpdateEvent& event) override
+            {
+                LoggingController::UpdateViewport(event);
+                Leave();
+            }
+            ViewportControllerList* m_list = nullptr;
+            std::weak_ptr<OneShot> m_self;
+            std::shared_ptr<LoggingController> m_next;
+        };
+        for (bool input : { true, false })
+        {
+            m_log.clear();
+            ViewportControllerList list;
+            auto once = std::make_shared<OneShot>("Once", Priority::Normal, m_log);
+            once->Hand(list, once, Make("Late", Priority::Normal));
+            list.Add(once);
+            list.Add(Make("B", Priority::Normal));
+            once.reset();
+            for (int round = 0; round < 2; ++round)
+            {
+                if (input)
+                {
+                    ViewportControllerInputEvent event;
+                    event.m_priority = Priority::Normal;
+                    list.HandleInputChannelEvent(event);
+                }
+                else
+                {
+                    ViewportControllerUpdateEvent event;
+                    event.m_priority = Priority::Normal;
+                    list.UpdateViewport(event);
+                }
+            }
+            const std::string kind = input ? ":input:2" : ":update:2";
+            EXPECT_EQ(m_log, (Log{ "Once" + kind, "Once:after", "B" + kind, "B" + kind, "Late" + kind })) << input;
+        }
+    }
+
     TEST_F(ControllerList, ANestedListPassesEachPriorityOnToItsOwnControllers)
     {
         auto inner = std::make_shared<ViewportControllerList>();

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 namespace
 {
     using VqFramework::EntityVisibilityBoundsUnionSystem;
@@ -103,6 +106,44 @@ namespace
         const VQ::Aabb sent = SceneBoxes()[0];
         EXPECT_TRUE(sent.GetMin().IsClose(VQ::Vector3(4, 0, 0)) && sent.GetMax().IsClose(VQ::Vector3(5, 2, 1)));
         entity.Deactivate();
+    }
+
+    TEST_F(BoundsUnion, BoundsAnswersMayRefreshOrDeactivateWhileTheTickRecomputes)
+    {
+        //! Runs an action from inside the bounds query, as a component whose bounds changed
+        //! (or whose entity shuts down) while it is asked would.
+        struct Reacting : VqFramework::BoundsRequestBus::Handler
+        {
+            Reacting(VQ::EntityId id, std::function<void()> action) : m_action(std::move(action)) { BusConnect(id); }
+            ~Reacting() override { BusDisconnect(); }
+            VQ::Aabb GetWorldBounds() const override { return VQ::Aabb::CreateNull(); }
+            VQ::Aabb GetLocalBounds() const override
+            {
+                if (std::function<void()> action = std::exchange(m_action, nullptr))
+                {
+                    action();
+                    return VQ::Aabb::CreateFromMinMaxValues(0, 0, 0, 1, 1, 1);
+                }
+                return VQ::Aabb::CreateFromMinMaxValues(0, 0, 0, 2, 2, 2);
+            }
+            mutable std::function<void()> m_action;
+        };
+        VQ::Entity& changing = Activate(6, true);
+        VQ::Entity& leaving = Activate(7, true, VQ::Vector3(100, 0, 0));
+        Reacting refreshAgain(changing.GetId(), [&] { m_system.RefreshEntityLocalBoundsUnion(changing.GetId()); });
+        Reacting deactivate(leaving.GetId(), [&] { leaving.Deactivate(); });
+        m_system.RefreshEntityLocalBoundsUnion(changing.GetId());
+        m_system.RefreshEntityLocalBoundsUnion(leaving.GetId());
+
+        VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.016f, VQ::ScriptTimePoint());
+        EXPECT_EQ(m_octree.GetDefaultVisibilityScene()->GetEntryCount(), 1u) << "the deactivated entity's entry is not put back";
+        EXPECT_EQ(SceneBoxes().size(), 1u);
+        EXPECT_FALSE(m_system.GetEntityLocalBoundsUnion(leaving.GetId()).IsValid());
+        VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.016f, VQ::ScriptTimePoint());
+        EXPECT_TRUE(m_system.GetEntityLocalBoundsUnion(changing.GetId()) == VQ::Aabb::CreateFromMinMaxValues(0, 0, 0, 2, 2, 2))
+            << "a refresh asked for during the recomputation is kept for the next tick";
+        changing.Deactivate();
+        EXPECT_EQ(m_octree.GetDefaultVisibilityScene()->GetEntryCount(), 0u);
     }
 
     TEST_F(BoundsUnion, UnionsCombineEveryAnswerAndFallBack)

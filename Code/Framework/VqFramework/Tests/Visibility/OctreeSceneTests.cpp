@@ -297,6 +297,38 @@ namespace
         EXPECT_TRUE(m_trace.Saw("Double-insertion: Insert invoked for an entry already bound to the OctreeScene"));
     }
 
+    TEST_F(OctreeSceneTest, EntriesOfAnotherSceneAreRefused)
+    {
+        OctreeScene other{ VQ::Name("other") };
+        std::deque<VisibilityEntry> theirs(70);
+        for (std::size_t i = 0; i < theirs.size(); ++i)
+        {
+            theirs[i].m_boundingBox = UpperBox(float(i % 60));
+            other.InsertOrUpdateEntry(theirs[i]);
+        }
+        const VQ::u32 otherNodes = other.GetNodeCount();
+        ASSERT_GT(otherNodes, 1u);
+        theirs[0].m_boundingBox = StraddlingBox();
+        m_scene->InsertOrUpdateEntry(theirs[0]);
+        for (VisibilityEntry& entry : theirs)
+        {
+            m_scene->RemoveEntry(entry);
+        }
+        EXPECT_EQ(m_scene->GetEntryCount(), 0u) << "the count does not wrap below zero";
+        EXPECT_EQ(m_scene->GetNodeCount(), 1u);
+        EXPECT_EQ(other.GetEntryCount(), 70u);
+        EXPECT_EQ(other.GetNodeCount(), otherNodes);
+        std::size_t held = 0;
+        other.EnumerateNoCull([&](const IVisibilityScene::NodeData& node) { held += node.m_entries.size(); });
+        EXPECT_EQ(held, 70u) << "the other scene still holds every entry";
+        EXPECT_EQ(m_trace.Asserts().size(), 71u);
+        EXPECT_TRUE(m_trace.Saw("Entry is bound to another visibility scene"));
+        for (VisibilityEntry& entry : theirs)
+        {
+            other.RemoveEntry(entry);
+        }
+    }
+
     TEST_F(OctreeSceneTest, AQuadtreeSplitsIntoFourFullHeightQuarters)
     {
         bg_octreeUseQuadtree = true;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace
 {
     using VqFramework::IVisibilityScene;
@@ -61,6 +63,13 @@ namespace
         system.DestroyVisibilityScene(second);
         EXPECT_EQ(system.FindVisibilityScene(name), nullptr);
         EXPECT_EQ(m_trace.Asserts().size(), 1u);
+
+        // A scene destroyed already is reported by its address: its name is gone with it.
+        system.DestroyVisibilityScene(second);
+        char address[32];
+        std::snprintf(address, sizeof(address), "%p", static_cast<void*>(second));
+        ASSERT_EQ(m_trace.Asserts().size(), 2u);
+        EXPECT_EQ(m_trace.Asserts().back(), std::string("visScene[\"") + address + "\"] not found in the OctreeSystemComponent");
     }
 
     TEST_F(OctreeSystem, TheCommandDumpsEveryMadeSceneBetweenSeparators)

@@ -86,6 +86,12 @@ namespace VqFramework
         const VQ::Vector3 center = OptionallyAdjustTo2D(brushCenter);
         brushStamps.clear();
         strokeRegion = VQ::Aabb::CreateNull();
+        // A position that is not finite (a ray that missed) is no place to paint and would
+        // spoil the track: the move is ignored.
+        if (!center.IsFinite())
+        {
+            return;
+        }
 
         // Negative sizes or distances (written past the setters) would never
         // advance the track; they stamp nothing, as zero does.
@@ -105,8 +111,17 @@ namespace VqFramework
             m_restartTracking = false;
         }
 
-        const VQ::Vector3 direction = (center - m_lastBrushCenter).GetNormalizedSafe(0.001f);
         float travelled = (m_lastBrushCenter - center).GetLength() + m_distanceSinceLastDraw;
+        // Along a move needing more stamps than this the leftover distance could stop shrinking
+        // in float (the walk would never end) and the stamps would not fit in memory: such a
+        // jump starts a new track where the brush now is, as a reset of the tracking would.
+        if (!(double(travelled) / double(stampDistance) <= double(MaxStampsPerMove)))
+        {
+            brushStamps.push_back(center);
+            m_lastBrushCenter = center;
+            travelled = 0.0f;
+        }
+        const VQ::Vector3 direction = (center - m_lastBrushCenter).GetNormalizedSafe(0.001f);
         if (travelled >= stampDistance)
         {
             m_lastBrushCenter = m_lastBrushCenter + direction * (stampDistance - m_distanceSinceLastDraw);
@@ -270,8 +285,11 @@ namespace VqFramework
         }
         PaintBrushNotifications::PointsInStrokeFn pointsInStroke = PointsInStroke(brushSettings, stamps);
 
-        const size_t radius = brushSettings.GetSmoothingRadius();
-        const float spacing = float(brushSettings.GetSmoothingSpacing() + 1);
+        // Scripts and serialized settings write the radius past the setters' range; a huge
+        // kernel would not fit in memory and its float walk would not end.
+        const size_t radius =
+            std::clamp(brushSettings.GetSmoothingRadius(), PaintBrushSettings::MinSmoothingRadius, PaintBrushSettings::MaxSmoothingRadius);
+        const float spacing = float(std::min(brushSettings.GetSmoothingSpacing(), PaintBrushSettings::MaxSmoothingSpacing) + 1);
         const float extent = float(radius) * spacing;
         std::vector<VQ::Vector3> offsets;
         offsets.reserve((2 * radius + 1) * (2 * radius + 1));

@@ -21,6 +21,9 @@ namespace VqFramework
     public:
         VQ_RTTI(PaintBrush, "{D003175F-12BF-4E7E-BD51-2F4B010C9B5E}")
 
+        //! A move that would need more stamps than this starts a new track where it ends.
+        static constexpr std::size_t MaxStampsPerMove = 65536;
+
         explicit PaintBrush(const VQ::EntityComponentIdPair& entityComponentIdPair);
         virtual ~PaintBrush();
 

@@ -9,12 +9,6 @@
 
 namespace VqFramework
 {
-    namespace
-    {
-        constexpr size_t MaxSmoothingRadius = 10;
-        constexpr size_t MaxSmoothingSpacing = 50;
-    } // namespace
-
     void PaintBrushSettings::Reflect(VQ::ReflectContext* context)
     {
         if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
@@ -106,7 +100,7 @@ namespace VqFramework
 
     void PaintBrushSettings::SetSmoothingRadius(size_t radius)
     {
-        m_smoothingRadius = std::min(std::max(radius, size_t(1)), MaxSmoothingRadius);
+        m_smoothingRadius = std::min(std::max(radius, MinSmoothingRadius), MaxSmoothingRadius);
         OnSettingsChanged();
     }
 

@@ -73,6 +73,10 @@ namespace VqFramework
 
         //! The property editor's "RefreshValues" level.
         static constexpr VQ::u32 RefreshValues = 0x28E720D4;
+        //! The ranges the setters keep; the brush holds values written past them to these too.
+        static constexpr size_t MinSmoothingRadius = 1;
+        static constexpr size_t MaxSmoothingRadius = 10;
+        static constexpr size_t MaxSmoothingSpacing = 50;
 
         PaintBrushSettings() = default;
         virtual ~PaintBrushSettings() = default;

@@ -262,13 +262,25 @@ namespace VqFramework
             VQ::ConsoleFunctorFlags::Null, VQ::ConsoleFunctorFlags::IsReadOnly);
     }
 
+    bool QualityCVarGroup::IsLoading() const
+    {
+        if (m_loading)
+        {
+            VQ_Warning(Window, false, "Quality group %s is already being loaded; its settings cannot set it again.", m_name.c_str());
+        }
+        return m_loading;
+    }
+
     void QualityCVarGroup::LoadQualityLevel(QualityLevel qualityLevel)
     {
         Registry* registry = GetRegistry();
-        if (!registry)
+        if (!registry || IsLoading())
         {
             return;
         }
+        // Settings are console commands: one may name this group again, directly or through
+        // another group, and would load it again without end.
+        m_loading = true;
         const VQ::s32 level = static_cast<VQ::s32>(qualityLevel);
         VQ::SettingsRegistryVisitorUtils::VisitObject(
             *registry,
@@ -317,11 +329,12 @@ namespace VqFramework
                 return VisitResponse::Continue;
             },
             Key(m_path, "/Settings"));
+        m_loading = false;
     }
 
     bool QualityCVarGroup::StringToValue(const VQ::ConsoleCommandContainer& arguments)
     {
-        if (!GetRegistry() || arguments.empty())
+        if (!GetRegistry() || arguments.empty() || IsLoading())
         {
             return false;
         }

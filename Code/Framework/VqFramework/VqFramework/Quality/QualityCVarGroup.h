@@ -43,8 +43,9 @@ namespace VqFramework
         //! Performs `command` with the registry value at `path` as its one argument.
         static VQ::PerformCommandResult PerformConsoleCommand(VQStd::string_view command, VQStd::string_view path);
 
-        //! The console variable's handler: false without a registry or an argument;
-        //! an unknown level changes nothing and still succeeds.
+        //! The console variable's handler: false without a registry or an argument, and false,
+        //! after a warning, while the group is loading (a setting of the group, or of a group it
+        //! sets, names the group again); an unknown level changes nothing and still succeeds.
         bool StringToValue(const VQ::ConsoleCommandContainer& arguments);
         void ValueToString(QualityLevelText& outString) const;
         //! For the console's value and replication strings.
@@ -58,6 +59,8 @@ namespace VqFramework
         void OnConsoleSet(const VQ::ConsoleCommandContainer& arguments) { StringToValue(arguments); }
         //! The Default key, or LevelFromDeviceRules when it is absent or unreadable.
         QualityLevel ReadDefaultLevel() const;
+        //! True, after a warning, while a load of this group is under way.
+        bool IsLoading() const;
 
         VQStd::string m_description;
         VQStd::string m_name;
@@ -65,5 +68,6 @@ namespace VqFramework
         VQStd::string m_path;
         VQ::s32 m_numQualityLevels = 0;
         QualityLevel m_currentQualityLevel = QualityLevel::LevelFromDeviceRules;
+        bool m_loading = false;
     };
 } // namespace VqFramework

@@ -204,12 +204,16 @@ namespace VqFramework
 
     bool Cameras::HandleEvents(const InputState& state, const ScreenVector& cursorDelta, float scrollDelta)
     {
+        // Copies: an input (a custom one) may add or remove inputs, itself included, while it
+        // is called; the walk goes on with those held when it began, each kept alive by the copy.
+        const std::vector<std::shared_ptr<CameraInput>> active = m_activeCameraInputs;
+        const std::vector<std::shared_ptr<CameraInput>> idle = m_idleCameraInputs;
         bool handling = false;
-        for (const auto& input : m_activeCameraInputs)
+        for (const auto& input : active)
         {
             handling = input->HandleEvents(state, cursorDelta, scrollDelta) || handling;
         }
-        for (const auto& input : m_idleCameraInputs)
+        for (const auto& input : idle)
         {
             handling = input->HandleEvents(state, cursorDelta, scrollDelta) || handling;
         }
@@ -245,28 +249,41 @@ namespace VqFramework
         }
 
         Camera nextCamera = targetCamera;
-        for (const auto& input : m_activeCameraInputs)
+        const std::vector<std::shared_ptr<CameraInput>> stepping = m_activeCameraInputs;
+        for (const auto& input : stepping)
         {
             nextCamera = input->StepCamera(nextCamera, cursorDelta, scrollDelta, deltaTime);
         }
 
         for (std::size_t i = 0; i < m_activeCameraInputs.size();)
         {
-            CameraInput& input = *m_activeCameraInputs[i];
-            if (input.Ending())
+            // The owner's callbacks may remove inputs: the input is held through them and
+            // found again afterwards; whatever then stands at this index is visited next.
+            const std::shared_ptr<CameraInput> input = m_activeCameraInputs[i];
+            if (input->Ending())
             {
-                input.RunEnded();
-                input.m_activation = CameraInput::Activation::Idle;
-                m_idleCameraInputs.push_back(m_activeCameraInputs[i]);
-                SwapAndDrop(m_activeCameraInputs, i);
+                input->RunEnded();
+                const auto at = std::find(m_activeCameraInputs.begin(), m_activeCameraInputs.end(), input);
+                if (at != m_activeCameraInputs.end())
+                {
+                    input->m_activation = CameraInput::Activation::Idle;
+                    m_idleCameraInputs.push_back(input);
+                    SwapAndDrop(m_activeCameraInputs, std::size_t(at - m_activeCameraInputs.begin()));
+                }
                 continue;
             }
-            if (input.Beginning())
+            if (input->Beginning())
             {
-                input.RunBegan();
+                input->RunBegan();
             }
-            input.m_activation = CameraInput::Activation::Active;
-            ++i;
+            if (Holds(m_activeCameraInputs, input))
+            {
+                input->m_activation = CameraInput::Activation::Active;
+            }
+            if (i < m_activeCameraInputs.size() && m_activeCameraInputs[i] == input)
+            {
+                ++i;
+            }
         }
         return nextCamera;
     }

@@ -52,24 +52,31 @@ namespace VqFramework
         }
     }
 
-    std::vector<ViewportControllerPtr>* ViewportControllerList::ControllersOf(ViewportControllerPriority priority)
+    std::vector<ViewportControllerPtr> ViewportControllerList::ControllersOf(ViewportControllerPriority priority) const
     {
-        auto found = m_controllers.find(priority);
-        return found == m_controllers.end() ? nullptr : &found->second;
+        const auto found = m_controllers.find(priority);
+        return found == m_controllers.end() ? std::vector<ViewportControllerPtr>() : found->second;
+    }
+
+    std::vector<ViewportControllerPtr> ViewportControllerList::AllControllers() const
+    {
+        std::vector<ViewportControllerPtr> all;
+        for (const auto& [priority, controllers] : m_controllers)
+        {
+            all.insert(all.end(), controllers.begin(), controllers.end());
+        }
+        return all;
     }
 
     bool ViewportControllerList::DispatchInputChannelEvent(const ViewportControllerInputEvent& event)
     {
         for (ViewportControllerPriority group : { event.m_priority, ViewportControllerPriority::AllPriorities })
         {
-            if (auto* controllers = ControllersOf(group))
+            for (const ViewportControllerPtr& controller : ControllersOf(group))
             {
-                for (const ViewportControllerPtr& controller : *controllers)
+                if (controller->HandleInputChannelEvent(event))
                 {
-                    if (controller->HandleInputChannelEvent(event))
-                    {
-                        return true;
-                    }
+                    return true;
                 }
             }
         }
@@ -80,12 +87,9 @@ namespace VqFramework
     {
         for (ViewportControllerPriority group : { event.m_priority, ViewportControllerPriority::AllPriorities })
         {
-            if (auto* controllers = ControllersOf(group))
+            for (const ViewportControllerPtr& controller : ControllersOf(group))
             {
-                for (const ViewportControllerPtr& controller : *controllers)
-                {
-                    controller->UpdateViewport(event);
-                }
+                controller->UpdateViewport(event);
             }
         }
     }
@@ -137,36 +141,27 @@ namespace VqFramework
         {
             return;
         }
-        for (auto& [priority, controllers] : m_controllers)
+        for (const ViewportControllerPtr& controller : AllControllers())
         {
-            for (const ViewportControllerPtr& controller : controllers)
-            {
-                controller->ResetInputChannels();
-            }
+            controller->ResetInputChannels();
         }
     }
 
     void ViewportControllerList::RegisterViewportContext(ViewportId viewport)
     {
         m_viewports.insert(viewport);
-        for (auto& [priority, controllers] : m_controllers)
+        for (const ViewportControllerPtr& controller : AllControllers())
         {
-            for (const ViewportControllerPtr& controller : controllers)
-            {
-                controller->RegisterViewportContext(viewport);
-            }
+            controller->RegisterViewportContext(viewport);
         }
     }
 
     void ViewportControllerList::UnregisterViewportContext(ViewportId viewport)
     {
         m_viewports.erase(viewport);
-        for (auto& [priority, controllers] : m_controllers)
+        for (const ViewportControllerPtr& controller : AllControllers())
         {
-            for (const ViewportControllerPtr& controller : controllers)
-            {
-                controller->UnregisterViewportContext(viewport);
-            }
+            controller->UnregisterViewportContext(viewport);
         }
     }
 } // namespace VqFramework

@@ -33,7 +33,10 @@ namespace VqFramework
     private:
         bool DispatchInputChannelEvent(const ViewportControllerInputEvent& event);
         void DispatchUpdateViewport(const ViewportControllerUpdateEvent& event);
-        std::vector<ViewportControllerPtr>* ControllersOf(ViewportControllerPriority priority);
+        //! Copies: a controller may add or remove controllers, itself included, while it is
+        //! called; the walk goes on with those held when it began, each kept alive by the copy.
+        std::vector<ViewportControllerPtr> ControllersOf(ViewportControllerPriority priority) const;
+        std::vector<ViewportControllerPtr> AllControllers() const;
 
         std::unordered_map<ViewportControllerPriority, std::vector<ViewportControllerPtr>> m_controllers;
         std::unordered_set<ViewportId> m_viewports;

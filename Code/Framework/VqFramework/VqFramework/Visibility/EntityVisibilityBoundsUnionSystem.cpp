@@ -235,17 +235,26 @@ namespace VqFramework
     void EntityVisibilityBoundsUnionSystem::ProcessEntityBoundsUnionRequests()
     {
         VQ_PROFILE_SCOPE(VqFramework, "void VqFramework::EntityVisibilityBoundsUnionSystem::ProcessEntityBoundsUnionRequests()");
-        for (VQ::Entity* entity : m_entityVisibilityBoundsUnionDirtyEntities)
+        // The bounds handlers run inside the walk: one may refresh an entity (kept for the next
+        // tick) or deactivate one (its record goes). The walk takes the set as it is, and each
+        // record is looked up again after its handlers answered.
+        std::set<VQ::Entity*> dirtyEntities;
+        dirtyEntities.swap(m_entityVisibilityBoundsUnionDirtyEntities);
+        for (VQ::Entity* entity : dirtyEntities)
         {
+            if (!m_entityVisibilityBoundsUnionInstanceMapping.contains(entity))
+            {
+                continue;
+            }
+            const VQ::Aabb localBoundsUnion = CalculateEntityLocalBoundsUnion(entity);
             const auto found = m_entityVisibilityBoundsUnionInstanceMapping.find(entity);
             if (found == m_entityVisibilityBoundsUnionInstanceMapping.end())
             {
                 continue;
             }
-            found->second.m_localBoundsUnion = CalculateEntityLocalBoundsUnion(entity);
+            found->second.m_localBoundsUnion = localBoundsUnion;
             UpdateVisibilitySystem(entity, found->second);
         }
-        m_entityVisibilityBoundsUnionDirtyEntities.clear();
     }
 
     void EntityVisibilityBoundsUnionSystem::OnTick(float, VQ::ScriptTimePoint) { ProcessEntityBoundsUnionRequests(); }

@@ -490,12 +490,28 @@ namespace VqFramework
 
     OctreeScene::~OctreeScene() = default;
 
+    bool OctreeScene::IsBoundHere(const VisibilityEntry& entry) const
+    {
+        // An entry of another scene would be moved or removed there with this scene's counts,
+        // free list and lock: the counts would wrap and the other tree would break.
+        const OctreeNode* node = entry.m_node;
+        while (node->m_parent)
+        {
+            node = node->m_parent;
+        }
+        VQ_Assert(node == &m_root, "Entry is bound to another visibility scene");
+        return node == &m_root;
+    }
+
     void OctreeScene::InsertOrUpdateEntry(VisibilityEntry& entry)
     {
         WriteLock lock(m_lock);
         if (entry.m_node)
         {
-            entry.m_node->Update(*this, &entry);
+            if (IsBoundHere(entry))
+            {
+                entry.m_node->Update(*this, &entry);
+            }
         }
         else
         {
@@ -507,7 +523,7 @@ namespace VqFramework
     void OctreeScene::RemoveEntry(VisibilityEntry& entry)
     {
         WriteLock lock(m_lock);
-        if (entry.m_node)
+        if (entry.m_node && IsBoundHere(entry))
         {
             entry.m_node->Remove(*this, &entry);
             --m_entryCount;

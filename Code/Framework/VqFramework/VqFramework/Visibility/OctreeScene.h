@@ -137,6 +137,9 @@ namespace VqFramework
         class ReadLock;
         class WriteLock;
 
+        //! The entry is held by a node of this scene; reported when another scene holds it.
+        bool IsBoundHere(const VisibilityEntry& entry) const;
+
         mutable std::atomic<VQ::u32> m_lock{ 0 };
         VQ::Name m_name;
         VQ::u32 m_childCount;

@@ -6,6 +6,7 @@
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace VqFramework
 {
@@ -67,7 +68,12 @@ namespace VqFramework
             m_scenes.begin(), m_scenes.end(), [visScene](const std::unique_ptr<OctreeScene>& scene) { return scene.get() == visScene; });
         if (found == m_scenes.end())
         {
-            VQ_Assert(false, "visScene[\"%s\"] not found in the OctreeSystemComponent", visScene ? visScene->GetName().GetCStr() : "");
+            // Only the default scene is known to be alive here; any other pointer may be a scene
+            // destroyed already, whose name cannot be read: it is named by its address.
+            char address[32];
+            std::snprintf(address, sizeof(address), "%p", static_cast<void*>(visScene));
+            VQ_Assert(false, "visScene[\"%s\"] not found in the OctreeSystemComponent",
+                visScene && visScene == m_defaultScene.get() ? visScene->GetName().GetCStr() : address);
             return;
         }
         m_scenes.erase(found);

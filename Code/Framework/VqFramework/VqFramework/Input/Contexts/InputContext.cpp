@@ -16,11 +16,24 @@ namespace VqFramework
     {
     }
 
+    VQStd::vector<VQStd::shared_ptr<InputMapping>> InputContext::HeldMappings() const
+    {
+        VQStd::vector<VQStd::shared_ptr<InputMapping>> mappings;
+        mappings.reserve(m_inputMappingsById.size());
+        for (const auto& entry : m_inputMappingsById)
+        {
+            mappings.push_back(entry.second);
+        }
+        return mappings;
+    }
+
     InputContext::~InputContext()
     {
-        for (auto& entry : m_inputMappingsById)
+        // Each reset may send an Ended event whose listener removes mappings: walk a copy that
+        // keeps every mapping alive until its reset is over.
+        for (const VQStd::shared_ptr<InputMapping>& mapping : HeldMappings())
         {
-            entry.second->ResetState();
+            mapping->ResetState();
         }
         Deactivate();
         m_inputChannelsById.clear();
@@ -69,6 +82,14 @@ namespace VqFramework
         return true;
     }
 
+    void InputContext::OnApplicationConstrained(Event)
+    {
+        for (const VQStd::shared_ptr<InputMapping>& mapping : HeldMappings())
+        {
+            mapping->ResetState();
+        }
+    }
+
     void InputContext::TickInputDevice()
     {
         for (auto& entry : m_inputMappingsById)
@@ -81,7 +102,10 @@ namespace VqFramework
     {
         for (auto& entry : m_inputMappingsById)
         {
-            if (entry.second->ProcessPotentialSourceInputEvent(inputChannel))
+            // A mapping that processes the event sends its own, whose listener may remove it
+            // from the context: it stays alive for the call. The walk ends right after it.
+            const VQStd::shared_ptr<InputMapping> mapping = entry.second;
+            if (mapping->ProcessPotentialSourceInputEvent(inputChannel))
             {
                 return m_consumesProcessedInput;
             }

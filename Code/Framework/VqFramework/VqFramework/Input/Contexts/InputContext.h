@@ -47,11 +47,16 @@ namespace VqFramework
         //! While it listens.
         bool IsConnected() const override { return InputChannelNotificationBus::Handler::BusIsConnected(); }
         void TickInputDevice() override;
+        //! Resets every mapping, as the device does with its channels.
+        void OnApplicationConstrained(Event lastEvent) override;
 
     protected:
         bool OnInputChannelEventFiltered(const InputChannel& inputChannel) override;
 
     private:
+        //! The mappings held now, each kept alive by the copy.
+        VQStd::vector<VQStd::shared_ptr<InputMapping>> HeldMappings() const;
+
         InputChannelByIdMap m_inputChannelsById;
         VQStd::unordered_map<InputChannelId, VQStd::shared_ptr<InputMapping>> m_inputMappingsById;
         bool m_consumesProcessedInput = false;

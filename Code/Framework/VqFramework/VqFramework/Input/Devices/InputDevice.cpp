@@ -91,9 +91,17 @@ namespace VqFramework
 
     void InputDevice::ResetInputChannelStates()
     {
+        // A reset sends an Ended event whose listener may change the channels (an input
+        // context's mappings): the walk goes over the ids held when it began.
+        VQStd::vector<InputChannelId> channelIds;
+        channelIds.reserve(GetInputChannelsById().size());
         for (const auto& entry : GetInputChannelsById())
         {
-            InputChannelRequestBus::Event(InputChannelRequests::BusIdType(entry.first, m_inputDeviceId.GetIndex()), &InputChannelRequests::ResetState);
+            channelIds.push_back(entry.first);
+        }
+        for (const InputChannelId& channelId : channelIds)
+        {
+            InputChannelRequestBus::Event(InputChannelRequests::BusIdType(channelId, m_inputDeviceId.GetIndex()), &InputChannelRequests::ResetState);
         }
     }
 } // namespace VqFramework

@@ -16,7 +16,15 @@ namespace VqFramework
 
     bool InputMapping::ProcessPotentialSourceInputEvent(const InputChannel& inputChannel)
     {
-        return IsSourceInput(inputChannel) && OnSourceInputEvent(inputChannel);
+        // Processing broadcasts the mapping's own event, which may come back here.
+        if (m_processingSourceEvent || !IsSourceInput(inputChannel))
+        {
+            return false;
+        }
+        m_processingSourceEvent = true;
+        const bool processed = OnSourceInputEvent(inputChannel);
+        m_processingSourceEvent = false;
+        return processed;
     }
 
     void InputMapping::OnTick()

@@ -67,6 +67,8 @@ namespace VqFramework
         };
 
         //! The source's event, when it is one, updates this mapping; true when it was processed.
+        //! An event that reaches the mapping while it processes another (its own output event,
+        //! or one of a mapping it feeds, when the sources form a cycle) is not processed.
         bool ProcessPotentialSourceInputEvent(const InputChannel& inputChannel);
         //! Once per input tick: an Ended mapping becomes idle.
         virtual void OnTick();
@@ -97,6 +99,9 @@ namespace VqFramework
             }
             return mapping;
         }
+
+    private:
+        bool m_processingSourceEvent = false;
     };
 
     //! The source set and its warnings, shared by the AND and OR mappings.

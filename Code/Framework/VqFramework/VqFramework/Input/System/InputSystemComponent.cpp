@@ -12,6 +12,7 @@
 #include <VqCore/Settings/SettingsRegistry.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace VqFramework
 {
@@ -170,6 +171,7 @@ namespace VqFramework
         const InputDeviceGamepad::ImplementationFactory* gamepadFactory = VQ::Interface<InputDeviceGamepad::ImplementationFactory>::Get();
         m_gamepadsEnabled = std::min(m_gamepadsEnabled, gamepadFactory ? gamepadFactory->GetSupportedGamepadCount() : 0u);
 
+        const bool wasChanging = std::exchange(m_changingInputDevices, true);
         DestroyEnabledInputDevices();
 
         m_gamepads.resize(m_gamepadsEnabled);
@@ -203,10 +205,14 @@ namespace VqFramework
             m_mouse->SetRawMovementSampleRate(m_mouseMovementSampleRateHertz);
             m_mouse->SetCaptureCursor(m_captureMouseCursor);
         }
+        m_changingInputDevices = wasChanging;
     }
 
     void InputSystemComponent::DestroyEnabledInputDevices()
     {
+        // A destroyed device ends its held channels with events, whose listeners may ask for a
+        // re-creation: that request is the creation under way, or comes too late (deactivation).
+        const bool wasChanging = std::exchange(m_changingInputDevices, true);
         m_virtualKeyboard.reset();
         m_touch.reset();
         m_mouse.reset();
@@ -217,6 +223,7 @@ namespace VqFramework
             gamepad.reset();
         }
         m_gamepads.clear();
+        m_changingInputDevices = wasChanging;
     }
 
     void InputSystemComponent::OnTick(float, VQ::ScriptTimePoint)
@@ -227,12 +234,14 @@ namespace VqFramework
     void InputSystemComponent::TickInput()
     {
         InputSystemNotificationBus::Broadcast(&InputSystemNotifications::OnPreInputUpdate);
-        m_currentlyUpdatingInputDevices = true;
+        // A device or listener may run an update of its own from inside the device tick: the
+        // devices stay until the outermost update is over.
+        const bool wasUpdating = std::exchange(m_currentlyUpdatingInputDevices, true);
         InputDeviceRequestBus::Broadcast(&InputDeviceRequests::TickInputDevice);
-        m_currentlyUpdatingInputDevices = false;
+        m_currentlyUpdatingInputDevices = wasUpdating;
         InputSystemNotificationBus::Broadcast(&InputSystemNotifications::OnPostInputUpdate);
 
-        if (m_recreateInputDevicesAfterUpdate)
+        if (!m_currentlyUpdatingInputDevices && m_recreateInputDevicesAfterUpdate)
         {
             CreateEnabledInputDevices();
             m_recreateInputDevicesAfterUpdate = false;
@@ -241,6 +250,10 @@ namespace VqFramework
 
     void InputSystemComponent::RecreateEnabledInputDevices()
     {
+        if (m_changingInputDevices)
+        {
+            return;
+        }
         if (m_currentlyUpdatingInputDevices)
         {
             m_recreateInputDevicesAfterUpdate = true;

@@ -81,6 +81,8 @@ namespace VqFramework
 
         bool m_currentlyUpdatingInputDevices = false;
         bool m_recreateInputDevicesAfterUpdate = false;
+        //! While devices are created or destroyed (their channels' Ended events may ask for a re-creation).
+        bool m_changingInputDevices = false;
         bool m_captureMouseCursor = true;
     };
 } // namespace VqFramework

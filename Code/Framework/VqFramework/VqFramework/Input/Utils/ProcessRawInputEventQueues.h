@@ -17,14 +17,19 @@ namespace VqFramework
     void ProcessRawInputEventQueues(VQStd::unordered_map<InputChannelId, VQStd::vector<RawEventType>>& rawEventQueuesById,
         const VQStd::unordered_map<InputChannelId, ChannelType*>& channelsById)
     {
-        for (auto entry = rawEventQueuesById.begin(); entry != rawEventQueuesById.end();)
+        // Channel events reach listeners inside the drain, and the platform may queue more
+        // meanwhile: the queues are taken whole first; what arrives during the drain is applied
+        // by the next one, and the entries of channels not yet idle go back for it.
+        VQStd::unordered_map<InputChannelId, VQStd::vector<RawEventType>> draining;
+        draining.swap(rawEventQueuesById);
+        for (auto entry = draining.begin(); entry != draining.end();)
         {
             const auto found = channelsById.find(entry->first);
             ChannelType* channel = found != channelsById.end() ? found->second : nullptr;
             if (!channel)
             {
                 VQ_Warning("ProcessRawInputEventQueues", false, "Raw input event queued with unrecognized id: %s", entry->first.GetName());
-                entry = rawEventQueuesById.erase(entry);
+                entry = draining.erase(entry);
                 continue;
             }
 
@@ -42,7 +47,12 @@ namespace VqFramework
                 queue.clear();
             }
 
-            entry = channel->IsStateIdle() ? rawEventQueuesById.erase(entry) : std::next(entry);
+            entry = channel->IsStateIdle() ? draining.erase(entry) : std::next(entry);
+        }
+        for (auto& [id, queue] : draining)
+        {
+            // An entry queued during the drain stays as it is; a drained one keeps its storage.
+            rawEventQueuesById.try_emplace(id, std::move(queue));
         }
     }
 } // namespace VqFramework

@@ -106,7 +106,9 @@ namespace VqFramework
                 char target[1024];
                 const ssize_t length = ::readlink(fullPath.c_str(), target, sizeof(target));
                 VQ::u32 number = 0;
-                if (length < 2 || !ParseJoystickNumberFromLinkTarget(std::string_view(target, static_cast<std::size_t>(length)), number) ||
+                // A target that fills the buffer may have been cut: its end, the joystick
+                // number, cannot be trusted.
+                if (length < 2 || length >= ssize_t(sizeof(target)) || !ParseJoystickNumberFromLinkTarget(std::string_view(target, static_cast<std::size_t>(length)), number) ||
                     number != joystickNumber)
                 {
                     return true;

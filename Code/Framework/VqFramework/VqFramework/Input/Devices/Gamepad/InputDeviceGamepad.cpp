@@ -123,10 +123,7 @@ namespace VqFramework
 
     void InputDeviceGamepad::TickInputDevice()
     {
-        if (m_implementation)
-        {
-            m_implementation->TickInputDevice();
-        }
+        Internal::TickImplementation(m_implementation, m_replacementImplementation, m_tickingImplementation);
     }
 
     VQ::u32 InputDeviceGamepad::GetAssignedLocalUserId() const

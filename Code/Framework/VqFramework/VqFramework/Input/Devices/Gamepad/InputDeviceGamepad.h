@@ -12,6 +12,7 @@
 #include <VqFramework/Input/Channels/InputChannelAxis.h>
 #include <VqFramework/Input/Channels/InputChannelDigital.h>
 #include <VqFramework/Input/Devices/InputDevice.h>
+#include <VqFramework/Input/Utils/ImplementationTick.h>
 
 #include <VqCore/Interface/Interface.h>
 
@@ -185,7 +186,11 @@ namespace VqFramework
         void SetLightBarColor(const VQ::Color& color) override;
         void ResetLightBarColor() override;
 
-        void SetImplementation(VQStd::unique_ptr<Implementation> implementation) { m_implementation = std::move(implementation); }
+        //! During the implementation's own tick the replacement waits until that tick is over.
+        void SetImplementation(VQStd::unique_ptr<Implementation> implementation)
+        {
+            Internal::ReplaceImplementation(m_implementation, m_replacementImplementation, m_tickingImplementation, std::move(implementation));
+        }
         Implementation* GetImplementation() const { return m_implementation.get(); }
 
         static void Reflect(VQ::ReflectContext* context);
@@ -198,6 +203,8 @@ namespace VqFramework
         VQStd::unordered_map<InputChannelId, InputChannelAxis2D*> m_thumbStickAxis2DChannelsById;
         VQStd::unordered_map<InputChannelId, InputChannelAnalog*> m_thumbStickDirectionChannelsById;
         VQStd::unique_ptr<Implementation> m_implementation;
+        VQStd::unique_ptr<Implementation> m_replacementImplementation;
+        bool m_tickingImplementation = false;
         InputDeviceImplementationRequestHandler<InputDeviceGamepad> m_implementationRequestHandler;
     };
 } // namespace VqFramework

@@ -72,10 +72,7 @@ namespace VqFramework
 
     void InputDeviceKeyboard::TickInputDevice()
     {
-        if (m_implementation)
-        {
-            m_implementation->TickInputDevice();
-        }
+        Internal::TickImplementation(m_implementation, m_replacementImplementation, m_tickingImplementation);
     }
 
     VQ::u32 InputDeviceKeyboard::GetAssignedLocalUserId() const
@@ -111,11 +108,13 @@ namespace VqFramework
 
     void InputDeviceKeyboard::Implementation::ProcessRawEventQueues()
     {
-        for (const VQStd::string& text : m_rawTextEventQueue)
+        // What the platform queues while listeners handle these events waits for the next tick.
+        VQStd::vector<VQStd::string> texts;
+        texts.swap(m_rawTextEventQueue);
+        for (const VQStd::string& text : texts)
         {
             m_inputDevice.BroadcastInputTextEvent(text);
         }
-        m_rawTextEventQueue.clear();
         ProcessRawInputEventQueues(m_rawKeyEventQueuesById, m_inputDevice.m_keyChannelsById);
     }
 

@@ -12,6 +12,7 @@
 #include <VqFramework/Input/Buses/InputTextEntryRequestBus.h>
 #include <VqFramework/Input/Channels/InputChannelDigital.h>
 #include <VqFramework/Input/Devices/InputDevice.h>
+#include <VqFramework/Input/Utils/ImplementationTick.h>
 
 #include <VqCore/Interface/Interface.h>
 
@@ -330,7 +331,11 @@ namespace VqFramework
         void TextEntryStop() override;
 
         //! Replaces the platform half; the old one is destroyed.
-        void SetImplementation(VQStd::unique_ptr<Implementation> implementation) { m_implementation = std::move(implementation); }
+        //! During the implementation's own tick the replacement waits until that tick is over.
+        void SetImplementation(VQStd::unique_ptr<Implementation> implementation)
+        {
+            Internal::ReplaceImplementation(m_implementation, m_replacementImplementation, m_tickingImplementation, std::move(implementation));
+        }
         Implementation* GetImplementation() const { return m_implementation.get(); }
 
         static void Reflect(VQ::ReflectContext* context);
@@ -342,6 +347,8 @@ namespace VqFramework
         InputChannelByIdMap m_channelsById;
         KeyChannelByIdMap m_keyChannelsById;
         VQStd::unique_ptr<Implementation> m_implementation;
+        VQStd::unique_ptr<Implementation> m_replacementImplementation;
+        bool m_tickingImplementation = false;
         InputDeviceImplementationRequestHandler<InputDeviceKeyboard> m_implementationRequestHandler;
     };
 } // namespace VqFramework

@@ -52,10 +52,7 @@ namespace VqFramework
 
     void InputDeviceMotion::TickInputDevice()
     {
-        if (m_implementation)
-        {
-            m_implementation->TickInputDevice();
-        }
+        Internal::TickImplementation(m_implementation, m_replacementImplementation, m_tickingImplementation);
     }
 
     bool InputDeviceMotion::GetInputChannelEnabled(const InputChannelId& channelId)

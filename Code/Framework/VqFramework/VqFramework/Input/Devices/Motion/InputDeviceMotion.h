@@ -11,6 +11,7 @@
 #include <VqFramework/Input/Channels/InputChannelAxis.h>
 #include <VqFramework/Input/Channels/InputChannelQuaternion.h>
 #include <VqFramework/Input/Devices/InputDevice.h>
+#include <VqFramework/Input/Utils/ImplementationTick.h>
 
 #include <VqCore/Interface/Interface.h>
 
@@ -122,7 +123,11 @@ namespace VqFramework
         void OnApplicationSuspended(Event lastEvent) override;
         void OnApplicationResumed(Event lastEvent) override;
 
-        void SetImplementation(VQStd::unique_ptr<Implementation> implementation) { m_implementation = std::move(implementation); }
+        //! During the implementation's own tick the replacement waits until that tick is over.
+        void SetImplementation(VQStd::unique_ptr<Implementation> implementation)
+        {
+            Internal::ReplaceImplementation(m_implementation, m_replacementImplementation, m_tickingImplementation, std::move(implementation));
+        }
         Implementation* GetImplementation() const { return m_implementation.get(); }
 
         static void Reflect(VQ::ReflectContext* context);
@@ -137,6 +142,8 @@ namespace VqFramework
         VQStd::unordered_map<InputChannelId, InputChannelQuaternion*> m_orientationChannelsById;
         InputChannelIdSet m_enabledInputChannelIds;
         VQStd::unique_ptr<Implementation> m_implementation;
+        VQStd::unique_ptr<Implementation> m_replacementImplementation;
+        bool m_tickingImplementation = false;
         InputDeviceImplementationRequestHandler<InputDeviceMotion> m_implementationRequestHandler;
     };
 } // namespace VqFramework

@@ -54,10 +54,7 @@ namespace VqFramework
 
     void InputDeviceMouse::TickInputDevice()
     {
-        if (m_implementation)
-        {
-            m_implementation->TickInputDevice();
-        }
+        Internal::TickImplementation(m_implementation, m_replacementImplementation, m_tickingImplementation);
     }
 
     void InputDeviceMouse::SetSystemCursorState(SystemCursorState systemCursorState)

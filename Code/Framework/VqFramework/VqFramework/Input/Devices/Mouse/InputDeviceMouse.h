@@ -14,6 +14,7 @@
 #include <VqFramework/Input/Channels/InputChannelDelta.h>
 #include <VqFramework/Input/Channels/InputChannelDigital.h>
 #include <VqFramework/Input/Devices/InputDevice.h>
+#include <VqFramework/Input/Utils/ImplementationTick.h>
 
 #include <VqCore/Interface/Interface.h>
 
@@ -125,7 +126,11 @@ namespace VqFramework
         void SetRawMovementSampleRate(VQ::u32 sampleRateHertz);
         void SetCaptureCursor(bool captureCursor);
 
-        void SetImplementation(VQStd::unique_ptr<Implementation> implementation) { m_implementation = std::move(implementation); }
+        //! During the implementation's own tick the replacement waits until that tick is over.
+        void SetImplementation(VQStd::unique_ptr<Implementation> implementation)
+        {
+            Internal::ReplaceImplementation(m_implementation, m_replacementImplementation, m_tickingImplementation, std::move(implementation));
+        }
         Implementation* GetImplementation() const { return m_implementation.get(); }
 
         static void Reflect(VQ::ReflectContext* context);
@@ -141,6 +146,8 @@ namespace VqFramework
         InputChannelDeltaWithSharedPosition2D* m_cursorPositionChannel = nullptr;
         VQStd::shared_ptr<InputChannel::PositionData2D> m_cursorPositionData;
         VQStd::unique_ptr<Implementation> m_implementation;
+        VQStd::unique_ptr<Implementation> m_replacementImplementation;
+        bool m_tickingImplementation = false;
         InputDeviceImplementationRequestHandler<InputDeviceMouse> m_implementationRequestHandler;
     };
 } // namespace VqFramework

@@ -26,10 +26,7 @@ namespace VqFramework
 
     void InputDeviceTouch::TickInputDevice()
     {
-        if (m_implementation)
-        {
-            m_implementation->TickInputDevice();
-        }
+        Internal::TickImplementation(m_implementation, m_replacementImplementation, m_tickingImplementation);
     }
 
     VQ::u32 InputDeviceTouch::GetAssignedLocalUserId() const

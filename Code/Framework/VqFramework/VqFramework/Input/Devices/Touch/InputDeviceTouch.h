@@ -8,6 +8,7 @@
 #include <VqFramework/Input/Buses/InputDeviceImplementationRequest.h>
 #include <VqFramework/Input/Channels/InputChannelAnalog.h>
 #include <VqFramework/Input/Devices/InputDevice.h>
+#include <VqFramework/Input/Utils/ImplementationTick.h>
 
 #include <VqCore/Interface/Interface.h>
 
@@ -106,7 +107,11 @@ namespace VqFramework
         void TickInputDevice() override;
         VQ::u32 GetAssignedLocalUserId() const override;
 
-        void SetImplementation(VQStd::unique_ptr<Implementation> implementation) { m_implementation = std::move(implementation); }
+        //! During the implementation's own tick the replacement waits until that tick is over.
+        void SetImplementation(VQStd::unique_ptr<Implementation> implementation)
+        {
+            Internal::ReplaceImplementation(m_implementation, m_replacementImplementation, m_tickingImplementation, std::move(implementation));
+        }
         Implementation* GetImplementation() const { return m_implementation.get(); }
 
         static void Reflect(VQ::ReflectContext* context);
@@ -115,6 +120,8 @@ namespace VqFramework
         InputChannelByIdMap m_allChannelsById;
         VQStd::unordered_map<InputChannelId, InputChannelAnalogWithPosition2D*> m_touchChannelsById;
         VQStd::unique_ptr<Implementation> m_implementation;
+        VQStd::unique_ptr<Implementation> m_replacementImplementation;
+        bool m_tickingImplementation = false;
         InputDeviceImplementationRequestHandler<InputDeviceTouch> m_implementationRequestHandler;
     };
 } // namespace VqFramework

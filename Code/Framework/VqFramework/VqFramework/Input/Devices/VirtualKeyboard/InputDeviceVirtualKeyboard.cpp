@@ -29,10 +29,7 @@ namespace VqFramework
 
     void InputDeviceVirtualKeyboard::TickInputDevice()
     {
-        if (m_implementation)
-        {
-            m_implementation->TickInputDevice();
-        }
+        Internal::TickImplementation(m_implementation, m_replacementImplementation, m_tickingImplementation);
     }
 
     void InputDeviceVirtualKeyboard::TextEntryStart(const VirtualKeyboardOptions& options)
@@ -53,13 +50,18 @@ namespace VqFramework
 
     void InputDeviceVirtualKeyboard::Implementation::ProcessRawEventQueues()
     {
-        for (const VQStd::string& text : m_rawTextEventQueue)
+        // Listeners run inside the delivery and the platform may queue more meanwhile: the
+        // queues are taken whole first, and what arrives during the delivery waits for the next tick.
+        VQStd::vector<VQStd::string> texts;
+        texts.swap(m_rawTextEventQueue);
+        VQStd::vector<InputChannelId> commands;
+        commands.swap(m_rawCommandEventQueue);
+        for (const VQStd::string& text : texts)
         {
             m_inputDevice.BroadcastInputTextEvent(text);
         }
-        m_rawTextEventQueue.clear();
 
-        for (const InputChannelId& commandId : m_rawCommandEventQueue)
+        for (const InputChannelId& commandId : commands)
         {
             const auto found = m_inputDevice.m_commandChannelsById.find(commandId);
             if (found != m_inputDevice.m_commandChannelsById.end() && found->second)
@@ -72,7 +74,6 @@ namespace VqFramework
                     commandId.GetName());
             }
         }
-        m_rawCommandEventQueue.clear();
     }
 
     void InputDeviceVirtualKeyboard::Reflect(VQ::ReflectContext* context)

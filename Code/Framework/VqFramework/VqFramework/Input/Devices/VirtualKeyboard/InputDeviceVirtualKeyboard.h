@@ -9,6 +9,7 @@
 #include <VqFramework/Input/Buses/InputTextEntryRequestBus.h>
 #include <VqFramework/Input/Channels/InputChannel.h>
 #include <VqFramework/Input/Devices/InputDevice.h>
+#include <VqFramework/Input/Utils/ImplementationTick.h>
 
 #include <VqCore/Interface/Interface.h>
 
@@ -89,7 +90,11 @@ namespace VqFramework
         void TextEntryStart(const VirtualKeyboardOptions& options) override;
         void TextEntryStop() override;
 
-        void SetImplementation(VQStd::unique_ptr<Implementation> implementation) { m_implementation = std::move(implementation); }
+        //! During the implementation's own tick the replacement waits until that tick is over.
+        void SetImplementation(VQStd::unique_ptr<Implementation> implementation)
+        {
+            Internal::ReplaceImplementation(m_implementation, m_replacementImplementation, m_tickingImplementation, std::move(implementation));
+        }
         Implementation* GetImplementation() const { return m_implementation.get(); }
 
         static void Reflect(VQ::ReflectContext* context);
@@ -98,6 +103,8 @@ namespace VqFramework
         InputChannelByIdMap m_allChannelsById;
         VQStd::unordered_map<InputChannelId, InputChannel*> m_commandChannelsById;
         VQStd::unique_ptr<Implementation> m_implementation;
+        VQStd::unique_ptr<Implementation> m_replacementImplementation;
+        bool m_tickingImplementation = false;
         InputDeviceImplementationRequestHandler<InputDeviceVirtualKeyboard> m_implementationRequestHandler;
     };
 } // namespace VqFramework
