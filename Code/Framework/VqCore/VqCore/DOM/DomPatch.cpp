@@ -634,6 +634,17 @@ namespace VQ::Dom
         case Type::Copy:
             if (!atDestination)
             {
+                // A copy to a key its container lacks makes that member; taking it away again undoes the copy.
+                if (!m_destinationPath.IsEmpty() && m_destinationPath.Back().IsKey())
+                {
+                    Path parent = m_destinationPath;
+                    parent.Pop();
+                    const Value* container = FindContainer(state, parent);
+                    if (container && (container->IsObject() || container->IsNode()))
+                    {
+                        return Result::Success({ RemoveOperation(m_destinationPath) });
+                    }
+                }
                 return Result::Failure(WithPath("Unable to invert DOM copy patch, source path not found: ", m_destinationPath));
             }
             return Result::Success({ ReplaceOperation(m_destinationPath, *atDestination) });
@@ -648,7 +659,9 @@ namespace VQ::Dom
                 {
                     return Result::Success({ ReplaceOperation(m_destinationPath, state) }); // the whole target was replaced
                 }
-                if (atDestination)
+                // Only a key is overwritten by the move; at an index the moved value is inserted and the
+                // element there shifts on, so the move back is what undoes it.
+                if (atDestination && m_destinationPath.Back().IsKey())
                 {
                     return Result::Success(
                         { AddOperation(GetSourcePath(), *atSource), ReplaceOperation(m_destinationPath, *atDestination) });
