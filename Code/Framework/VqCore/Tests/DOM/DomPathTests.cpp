@@ -96,6 +96,9 @@ namespace
         EXPECT_TRUE((Path() / VQStd::string_view("0"))[0].IsKey()) << "appended text is never parsed";
         EXPECT_TRUE(Path("/0")[0].IsIndex());
         EXPECT_EQ(Path("/a") / Path("/b/-"), Path("/a/b/-"));
+        Path doubled("/a/0/b");
+        doubled /= doubled; // appending a path to itself takes its entries as they were
+        EXPECT_EQ(doubled, Path("/a/0/b/a/0/b"));
         EXPECT_EQ(path.At(9), PathEntry(u64(0)));
         EXPECT_TRUE(Path("/a/-/b").ContainsNormalizedEntries());
         EXPECT_FALSE(Path("/a/0/b").ContainsNormalizedEntries());

@@ -174,7 +174,13 @@ namespace VQ::Dom
 
     Path& Path::operator/=(const Path& other)
     {
-        m_entries.insert(m_entries.end(), other.m_entries.begin(), other.m_entries.end());
+        // The other path may be this one: its entries are taken by position after the room is made.
+        const std::size_t count = other.m_entries.size();
+        m_entries.reserve(m_entries.size() + count);
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            m_entries.push_back(other.m_entries[i]);
+        }
         return *this;
     }
 
