@@ -153,6 +153,10 @@ namespace
             R"({"op":"move","from":"/list/1","path":"/o/k"})",
             R"({"op":"copy","from":"/a","path":"/c"})",
             R"({"op":"copy","from":"/o","path":"/list/1"})",
+            // A value moved onto an ancestor of its source, and a move out of the last element of an array.
+            R"({"op":"move","from":"/o/k","path":"/o"})",
+            R"({"op":"move","from":"/list/1","path":"/list"})",
+            R"({"op":"move","from":"/list/1","path":"/n"})",
         };
         for (const char* json : operations)
         {
