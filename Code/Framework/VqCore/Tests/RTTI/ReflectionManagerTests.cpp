@@ -276,6 +276,25 @@ namespace ReflectionManagerTests
         EXPECT_FALSE(m_context.IsOnDemandTypeReflected(kOnDemandType));
     }
 
+    TEST_F(OnDemandReflectionTest, AnOwnerGoneBeforeTheQueueRunsLeavesNothingReflected)
+    {
+        // The type's reflection was only queued: it is taken off the queue with its last owner, rather than
+        // run later for no owner (reflected for good, and reflected twice once the type is mentioned again).
+        {
+            VQ::OnDemandReflectionOwner owner(m_context);
+            owner.AddReflectFunction(kOnDemandType, &ReflectOnDemandType);
+        }
+        EXPECT_FALSE(m_context.IsOnDemandTypeReflected(kOnDemandType));
+        m_context.ExecuteQueuedOnDemandReflections();
+        EXPECT_TRUE(g_onDemandCalls.empty());
+
+        VQ::OnDemandReflectionOwner again(m_context);
+        again.AddReflectFunction(kOnDemandType, &ReflectOnDemandType);
+        m_context.ExecuteQueuedOnDemandReflections();
+        EXPECT_EQ(g_onDemandCalls, (std::vector<bool>{ false }));
+        EXPECT_FALSE(m_context.IsRemovingReflection());
+    }
+
     TEST_F(OnDemandReflectionTest, TypeMentionedAgainAfterRemovalIsQueuedAnew)
     {
         {
