@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 namespace
@@ -128,6 +129,40 @@ TEST_F(VqStdOnDemandReflectionTest, ArrayMethodsGrowEraseAndInsert)
     EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "VQStd::vector<>::back - container is empty!",
                                      "VQStd::vector<>::front - container is empty!", "VQStd::vector<>::pop_back - no element to pop!",
                                      "VQStd::vector<>::at - position is out of range" }));
+}
+
+TEST_F(VqStdOnDemandReflectionTest, ArrayGrowthToAnUnreachableIndexOrCountIsRefused)
+{
+    // A script hands any number over: an index one below zero arrives as the largest size, whose "index + 1"
+    // wraps to 0, and an index or count past what a vector can hold cannot be reached at all.
+    VQ::BehaviorClass* array = Reflect<IntVector>();
+    ASSERT_NE(array, nullptr);
+    const std::size_t largest = std::numeric_limits<std::size_t>::max();
+    for (std::size_t hostile : { largest, IntVector().max_size() })
+    {
+        SCOPED_TRACE(hostile);
+        IntVector values{ 1, 2 };
+        std::size_t index = hostile;
+        int value = 7;
+        m_trace.Clear();
+        CallReference<int>(array, "AssignAt", values, index, value);
+        CallReference<IntVector>(array, "Insert", values, index, value);
+        EXPECT_EQ(values, (IntVector{ 1, 2 }));
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "VQStd::vector<>::at - position is out of range",
+                                         "VQStd::vector<>::at - position is out of range" }));
+    }
+    for (std::size_t hostile : { largest, IntVector().max_size() + 1 })
+    {
+        SCOPED_TRACE(hostile);
+        IntVector values{ 1, 2 };
+        std::size_t count = hostile;
+        m_trace.Clear();
+        CallVoid(array, "Resize", values, count);
+        CallVoid(array, "Reserve", values, count);
+        EXPECT_EQ(values, (IntVector{ 1, 2 }));
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "VQStd::vector<>::resize - count is out of range",
+                                         "VQStd::vector<>::reserve - count is out of range" }));
+    }
 }
 
 TEST_F(VqStdOnDemandReflectionTest, ArrayMetadataNamesIndexesAndChecks)

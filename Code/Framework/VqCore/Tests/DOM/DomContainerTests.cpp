@@ -4,6 +4,8 @@
 #include <VqCore/DOM/DomPath.h>
 #include <VqCore/DOM/DomValue.h>
 
+#include <string>
+
 namespace
 {
     using VQ::u64;
@@ -82,6 +84,45 @@ namespace
         }
         EXPECT_EQ(array.ArrayCapacity(), 8u);
         EXPECT_EQ(array[4].GetInt64(), 4);
+    }
+
+    TEST_F(DomContainer, GrowthByStepsStillDoublesTheRoom)
+    {
+        // Room that grows by a fixed 4 elements or 8 members moves every element once per step: building a
+        // large document element by element would take quadratic time.
+        struct Case
+        {
+            Type m_type;
+            int m_count;
+            std::size_t m_step;
+        };
+        const Case cases[] = { { Type::Array, 20000, 4 }, { Type::Object, 2000, 8 } };
+        for (const Case& entry : cases)
+        {
+            SCOPED_TRACE(entry.m_count);
+            Value container(entry.m_type);
+            std::size_t lastCapacity = 0;
+            int growths = 0;
+            for (int i = 0; i < entry.m_count; ++i)
+            {
+                if (entry.m_type == Type::Array)
+                {
+                    container.ArrayPushBack(Value(i));
+                }
+                else
+                {
+                    container.AddMember(VQ::Name(std::to_string(i).c_str()), Value(i));
+                }
+                const std::size_t capacity = entry.m_type == Type::Array ? container.ArrayCapacity() : container.MemberCapacity();
+                EXPECT_EQ(capacity % entry.m_step, 0u);
+                if (capacity != lastCapacity)
+                {
+                    ++growths;
+                    lastCapacity = capacity;
+                }
+            }
+            EXPECT_LE(growths, 16);
+        }
     }
 
     TEST_F(DomContainer, ArrayInsertEraseAndPop)

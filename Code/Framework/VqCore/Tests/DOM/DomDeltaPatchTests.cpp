@@ -44,6 +44,50 @@ namespace
         }
     }
 
+    TEST_F(DomDeltaPatch, NodesWhoseChildrenAreReplacedWholeRoundTrip)
+    {
+        // A node whose children differ past the threshold is replaced whole; property changes recorded
+        // beside that replacement would be undone twice by the inverse patch (a property added by the
+        // forward patch is then removed from a node that never had it).
+        auto node = [](const char* properties, std::initializer_list<int> children)
+        {
+            Value made = Value::CreateNode("n");
+            const Value members = Json(properties);
+            for (auto member = members.MemberBegin(); member != members.MemberEnd(); ++member)
+            {
+                made.AddMember(member->first, member->second);
+            }
+            for (int child : children)
+            {
+                made.ArrayPushBack(Value(child));
+            }
+            return made;
+        };
+        struct Case
+        {
+            Value m_before;
+            Value m_after;
+            size_t m_forwardOperations;
+        };
+        const Case cases[] = {
+            { node("{}", { 1, 2, 3 }), node(R"({"p":1})", { 4, 5, 6 }), 1 },
+            { node(R"({"gone":1,"kept":{"x":1}})", { 1, 2, 3 }), node(R"({"kept":{"x":2}})", { 4, 5, 6, 7 }), 1 },
+            { node(R"({"p":1})", { 1, 2, 3 }), node(R"({"p":2,"q":3})", { 1, 5, 3 }), 3 },
+        };
+        for (std::size_t i = 0; i < std::size(cases); ++i)
+        {
+            SCOPED_TRACE(i);
+            const Case& entry = cases[i];
+            const VQ::Dom::DeltaPatchResult delta = VQ::Dom::GenerateHierarchicalDeltaPatch(entry.m_before, entry.m_after);
+            EXPECT_EQ(entry.m_forwardOperations, delta.m_forwardPatch.Size());
+            Value value = entry.m_before;
+            ASSERT_TRUE(delta.m_forwardPatch.ApplyInPlace(value, Strategy::HaltOnFailure).IsSuccess());
+            EXPECT_TRUE(VQ::Dom::Utils::DeepCompareIsEqual(entry.m_after, value));
+            ASSERT_TRUE(delta.m_inversePatch.ApplyInPlace(value, Strategy::HaltOnFailure).IsSuccess());
+            EXPECT_TRUE(VQ::Dom::Utils::DeepCompareIsEqual(entry.m_before, value));
+        }
+    }
+
     TEST_F(DomDeltaPatch, OperationsFollowTheWalkAndTheParameters)
     {
         const VQ::Dom::DeltaPatchResult delta =

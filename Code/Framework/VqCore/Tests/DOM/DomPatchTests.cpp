@@ -146,6 +146,17 @@ namespace
             R"({"op":"move","from":"/a","path":"/o"})",
             R"({"op":"add","path":"","value":5})",
             R"({"op":"move","from":"/o","path":""})",
+            // A move to an index inserts there (the element at it shifts on) and a copy may make a new key.
+            R"({"op":"move","from":"/list/0","path":"/list/1"})",
+            R"({"op":"move","from":"/list/1","path":"/list/0"})",
+            R"({"op":"move","from":"/a","path":"/list/0"})",
+            R"({"op":"move","from":"/list/1","path":"/o/k"})",
+            R"({"op":"copy","from":"/a","path":"/c"})",
+            R"({"op":"copy","from":"/o","path":"/list/1"})",
+            // A value moved onto an ancestor of its source, and a move out of the last element of an array.
+            R"({"op":"move","from":"/o/k","path":"/o"})",
+            R"({"op":"move","from":"/list/1","path":"/list"})",
+            R"({"op":"move","from":"/list/1","path":"/n"})",
         };
         for (const char* json : operations)
         {

@@ -28,6 +28,12 @@ namespace
             { "/-", { PathEntry(PathEntry::EndOfArrayIndex) } },
             { "/-1/1a/ 1", { PathEntry("-1"), PathEntry("1a"), PathEntry(" 1") } },
             { "/a~1b/a~0b/a~2b/a~", { PathEntry("a/b"), PathEntry("a~b"), PathEntry("a~b"), PathEntry("a~") } },
+            // Digits past what an index holds read as the largest index, which addresses nothing: they must
+            // neither wrap onto a real element nor turn into the end-of-array marker.
+            { "/18446744073709551614", { PathEntry(u64(18446744073709551614ull)) } },
+            { "/18446744073709551615", { PathEntry(u64(18446744073709551614ull)) } },
+            { "/18446744073709551616/18446744073709551617", { PathEntry(u64(18446744073709551614ull)), PathEntry(u64(18446744073709551614ull)) } },
+            { "/99999999999999999999999999/0", { PathEntry(u64(18446744073709551614ull)), PathEntry(u64(0)) } },
         };
         for (const Case& c : cases)
         {
@@ -90,6 +96,9 @@ namespace
         EXPECT_TRUE((Path() / VQStd::string_view("0"))[0].IsKey()) << "appended text is never parsed";
         EXPECT_TRUE(Path("/0")[0].IsIndex());
         EXPECT_EQ(Path("/a") / Path("/b/-"), Path("/a/b/-"));
+        Path doubled("/a/0/b");
+        doubled /= doubled; // appending a path to itself takes its entries as they were
+        EXPECT_EQ(doubled, Path("/a/0/b/a/0/b"));
         EXPECT_EQ(path.At(9), PathEntry(u64(0)));
         EXPECT_TRUE(Path("/a/-/b").ContainsNormalizedEntries());
         EXPECT_FALSE(Path("/a/0/b").ContainsNormalizedEntries());

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -91,6 +92,33 @@ namespace VQ::Dom::Tests
         std::vector<int> first;
         tree.VisitPath(Path("/a"), [&first](const Path&, int value) { first.push_back(value); return false; }, F::ExcludeParentPaths);
         EXPECT_EQ(first, std::vector<int>{ 1 }) << "a visitor answering false ends the visit";
+    }
+
+    TEST_F(DomPrefixTreeTests, AVisitorMayEraseWhatTheVisitHasStillToReach)
+    {
+        // The visit finds each node again when its turn comes: a node the visitor erased is passed over
+        // instead of being read after it was freed.
+        DomPrefixTree<std::vector<int>> tree;
+        tree.SetValue(Path("/a"), { 1 });
+        tree.SetValue(Path("/a/b"), { 2 });
+        tree.SetValue(Path("/a/b/c"), { 3 });
+        tree.SetValue(Path("/a/z"), { 5 });
+        std::vector<int> visited;
+        tree.VisitPath(
+            Path("/a"),
+            [&](const Path&, const std::vector<int>& value)
+            {
+                visited.push_back(value.empty() ? -1 : value.front());
+                if (value == std::vector<int>{ 1 })
+                {
+                    tree.EraseValue(Path("/a/b"));
+                }
+                return true;
+            },
+            PrefixTreeTraversalFlags::None);
+        std::sort(visited.begin(), visited.end());
+        EXPECT_EQ(visited, (std::vector<int>{ 1, 5 }));
+        EXPECT_EQ(tree.ValueAtPath(Path("/a/b/c")), nullptr);
     }
 
     TEST_F(DomPrefixTreeTests, DetachedSubtreesGoBackWhole)

@@ -134,6 +134,53 @@ namespace ReflectionManagerTests
         EXPECT_NE(m_manager.GetReflectContext<ContextC>(), nullptr);
     }
 
+    VQ::ReflectionManager* g_reentrantManager = nullptr;
+    void EntryTwoReleasingEntryOne(VQ::ReflectContext* context)
+    {
+        Record("e2", context);
+        if (context->IsRemovingReflection())
+        {
+            g_reentrantManager->Unreflect(&EntryOne);
+        }
+    }
+
+    TEST_F(ReflectionManagerTest, EntryPointsMayUnreflectFromInsideTheirOwnCalls)
+    {
+        // A descriptor's reflection may release a descriptor, its own included, while the manager walks its
+        // entry points or contexts: the walk goes on over what is still registered.
+        m_manager.AddReflectContext(std::make_unique<NamedContext>("A"));
+        m_manager.AddReflectContext(std::make_unique<ContextB>("B"));
+        const VQ::Uuid self = VQ::Uuid::CreateName("self-releasing");
+        std::string captured(64, 's'); // the callable owns memory, so running it after it was freed shows
+        m_manager.Reflect(self,
+            [this, self, captured](VQ::ReflectContext* context)
+            {
+                Record(captured.substr(0, 1).c_str(), context);
+                if (!context->IsRemovingReflection())
+                {
+                    m_manager.Unreflect(self);
+                }
+                g_calls.push_back(captured.substr(0, 2));
+            });
+        EXPECT_EQ(g_calls, (std::vector<std::string>{ "s:A", "s:B-", "ss", "s:A-", "ss", "ss" }));
+
+        g_calls.clear();
+        m_manager.Reflect(self, [](VQ::ReflectContext* context) { Record("again", context); });
+        EXPECT_EQ(g_calls, (std::vector<std::string>{ "again:A", "again:B" }));
+
+        g_calls.clear();
+        g_reentrantManager = &m_manager;
+        m_manager.Reflect(&EntryOne);
+        m_manager.Reflect(&EntryTwoReleasingEntryOne);
+        g_calls.clear();
+        m_manager.Clear();
+        EXPECT_EQ(g_calls, (std::vector<std::string>{ "e2:B-", "e1:B-", "e1:A-", "again:B-", "e2:A-", "again:A-" }));
+        g_calls.clear();
+        m_manager.Reflect(&EntryOne);
+        m_manager.AddReflectContext(std::make_unique<NamedContext>("C"));
+        EXPECT_EQ(g_calls, (std::vector<std::string>{ "e1:C" }));
+    }
+
     // On-demand reflection: each call of the reflection function is recorded with the flag.
     std::vector<bool> g_onDemandCalls;
     VQ::OnDemandReflectionOwner* g_ownerAddingDuringReflection = nullptr;
@@ -227,6 +274,25 @@ namespace ReflectionManagerTests
         g_ownerAddingDuringRemoval = nullptr;
         EXPECT_TRUE(trace.HasAssert("is missing, despite being present in the reflect context"));
         EXPECT_FALSE(m_context.IsOnDemandTypeReflected(kOnDemandType));
+    }
+
+    TEST_F(OnDemandReflectionTest, AnOwnerGoneBeforeTheQueueRunsLeavesNothingReflected)
+    {
+        // The type's reflection was only queued: it is taken off the queue with its last owner, rather than
+        // run later for no owner (reflected for good, and reflected twice once the type is mentioned again).
+        {
+            VQ::OnDemandReflectionOwner owner(m_context);
+            owner.AddReflectFunction(kOnDemandType, &ReflectOnDemandType);
+        }
+        EXPECT_FALSE(m_context.IsOnDemandTypeReflected(kOnDemandType));
+        m_context.ExecuteQueuedOnDemandReflections();
+        EXPECT_TRUE(g_onDemandCalls.empty());
+
+        VQ::OnDemandReflectionOwner again(m_context);
+        again.AddReflectFunction(kOnDemandType, &ReflectOnDemandType);
+        m_context.ExecuteQueuedOnDemandReflections();
+        EXPECT_EQ(g_onDemandCalls, (std::vector<bool>{ false }));
+        EXPECT_FALSE(m_context.IsRemovingReflection());
     }
 
     TEST_F(OnDemandReflectionTest, TypeMentionedAgainAfterRemovalIsQueuedAnew)

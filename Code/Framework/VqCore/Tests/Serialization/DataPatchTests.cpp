@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace DataPatchTests
 {
@@ -213,6 +215,55 @@ namespace DataPatchTests
         EXPECT_EQ(7, m_source.m_pointer->m_base);
         EXPECT_TRUE(m_trace.Errors().empty());
         EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(DataPatchTest, EntriesAddedUnderAPersistentIdAreAddedWhateverItsValue)
+    {
+        // Entries with a persistent id are told apart by it alone: an added entry whose id happens to be
+        // below the source's entry count is not mistaken for a source entry at that position.
+        struct Case
+        {
+            std::vector<VQ::u64> m_source;
+            std::vector<VQ::u64> m_target;
+        };
+        const Case cases[] = {
+            { { 6, 2 }, { 6, 2, 1 } },
+            { { 6, 2 }, { 6, 0 } },
+            { { 5, 4, 2, 6 }, { 1 } },
+            { { 9 }, { 9, 0, 1, 2 } },
+        };
+        for (const Case& entry : cases)
+        {
+            SCOPED_TRACE(::testing::PrintToString(entry.m_target));
+            Outer source;
+            Outer target;
+            for (VQ::u64 id : entry.m_source)
+            {
+                source.m_items.push_back({ id, 1 });
+            }
+            for (VQ::u64 id : entry.m_target)
+            {
+                target.m_items.push_back({ id, static_cast<int>(id) + 10 });
+            }
+            DataPatch patch;
+            ASSERT_TRUE(patch.Create(&source, &target, {}, {}, &m_context));
+            auto result = ApplyTo(patch, source);
+            ASSERT_TRUE(result);
+            std::vector<std::pair<VQ::u64, int>> expected;
+            std::vector<std::pair<VQ::u64, int>> actual;
+            for (const Item& item : target.m_items)
+            {
+                expected.emplace_back(item.m_id, item.m_value);
+            }
+            for (const Item& item : result->m_items)
+            {
+                actual.emplace_back(item.m_id, item.m_value);
+            }
+            std::sort(expected.begin(), expected.end());
+            std::sort(actual.begin(), actual.end());
+            EXPECT_EQ(expected, actual);
+        }
+        EXPECT_TRUE(m_trace.Errors().empty());
     }
 
     TEST_F(DataPatchTest, PointersSetOrClearedArePatched)

@@ -89,6 +89,32 @@ namespace
         EXPECT_TRUE(field.m_typeId.IsNull());
     }
 
+    TEST_F(DynamicFieldTest, CopyFromItselfOrFromAFieldInsideItsOwnObjectKeepsTheValue)
+    {
+        // The source is read before this field's object is destroyed: it may be this very field, or a
+        // field of the object this one holds.
+        DynamicSerializableField self;
+        self.Set(new Payload{ 5, 0.5f });
+        self.CopyDataFrom(self, &m_context);
+        ASSERT_TRUE(self.IsValid());
+        EXPECT_EQ(static_cast<Payload*>(self.m_data)->m_number, 5);
+        self.DestroyData(&m_context);
+
+        DynamicSerializableField outer;
+        auto* holder = new FieldHolder;
+        auto* inner = new Payload{ 7, 0.25f };
+        holder->m_field.Set(inner);
+        outer.Set(holder);
+        outer.CopyDataFrom(holder->m_field, &m_context);
+        ASSERT_TRUE(outer.IsValid());
+        EXPECT_EQ(outer.m_typeId, VQ::VqTypeInfo<Payload>::Uuid());
+        EXPECT_NE(outer.m_data, inner);
+        EXPECT_EQ(static_cast<Payload*>(outer.m_data)->m_number, 7);
+        outer.DestroyData(&m_context);
+        delete inner; // a field does not destroy its object with itself
+        EXPECT_TRUE(m_trace.Errors().empty());
+    }
+
     TEST_F(DynamicFieldTest, DestroyWithoutFactoryOrContextKeepsTheData)
     {
         NoFactory object;

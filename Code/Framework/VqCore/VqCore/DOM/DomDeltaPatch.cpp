@@ -64,14 +64,16 @@ namespace VQ::Dom
                 switch (before.GetType())
                 {
                 case Type::Node:
-                    if (before.GetNodeName() == after.GetNodeName())
-                    {
-                        CompareObjects(path, before, after);
-                        CompareArrays(path, before, after);
-                    }
-                    else
+                    if (before.GetNodeName() != after.GetNodeName())
                     {
                         Replace(path, before, after);
+                    }
+                    // A node whose children are replaced whole is replaced with its properties: changes to the
+                    // properties recorded beside it would be undone a second time by the inverse patch.
+                    else if (!ReplacesWholeArray(path, before, after))
+                    {
+                        CompareObjects(path, before, after);
+                        CompareElements(path, before, after);
                     }
                     break;
                 case Type::Array:
@@ -137,10 +139,15 @@ namespace VQ::Dom
 
             void CompareArrays(const Path& path, const Value& before, const Value& after)
             {
-                if (ReplacesWholeArray(path, before, after))
+                if (!ReplacesWholeArray(path, before, after))
                 {
-                    return;
+                    CompareElements(path, before, after);
                 }
+            }
+
+            //! Element by element, once the array is not replaced whole.
+            void CompareElements(const Path& path, const Value& before, const Value& after)
+            {
                 const auto& beforeElements = before.GetArray();
                 const auto& afterElements = after.GetArray();
                 const size_t beforeCount = beforeElements.size();

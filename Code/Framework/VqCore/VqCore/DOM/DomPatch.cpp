@@ -634,6 +634,17 @@ namespace VQ::Dom
         case Type::Copy:
             if (!atDestination)
             {
+                // A copy to a key its container lacks makes that member; taking it away again undoes the copy.
+                if (!m_destinationPath.IsEmpty() && m_destinationPath.Back().IsKey())
+                {
+                    Path parent = m_destinationPath;
+                    parent.Pop();
+                    const Value* container = FindContainer(state, parent);
+                    if (container && (container->IsObject() || container->IsNode()))
+                    {
+                        return Result::Success({ RemoveOperation(m_destinationPath) });
+                    }
+                }
                 return Result::Failure(WithPath("Unable to invert DOM copy patch, source path not found: ", m_destinationPath));
             }
             return Result::Success({ ReplaceOperation(m_destinationPath, *atDestination) });
@@ -648,12 +659,30 @@ namespace VQ::Dom
                 {
                     return Result::Success({ ReplaceOperation(m_destinationPath, state) }); // the whole target was replaced
                 }
-                if (atDestination)
+                // Only a key is overwritten by the move: its old value is put back, and when the source lay
+                // inside that value (a value moved up onto an ancestor) that alone restores the source too; the
+                // value goes back to an unrelated source by an add. At an index, or at a key that did not exist,
+                // the moved value was inserted, and moving it back undoes the move.
+                if (atDestination && m_destinationPath.Back().IsKey())
                 {
-                    return Result::Success(
-                        { AddOperation(GetSourcePath(), *atSource), ReplaceOperation(m_destinationPath, *atDestination) });
+                    const Path& source = GetSourcePath();
+                    const bool sourceInside = source.Size() > m_destinationPath.Size() &&
+                        std::equal(m_destinationPath.begin(), m_destinationPath.end(), source.begin());
+                    if (sourceInside)
+                    {
+                        return Result::Success({ ReplaceOperation(m_destinationPath, *atDestination) });
+                    }
+                    return Result::Success({ ReplaceOperation(m_destinationPath, *atDestination), AddOperation(source, *atSource) });
                 }
-                return Result::Success({ MoveOperation(GetSourcePath(), m_destinationPath) });
+                // A move back names the source as its destination, whose container must exist before the move
+                // back removes anything. When both are keys it does; an index that was the last element of its
+                // array is gone, and a value moved onto an ancestor's index replaced that container. The moved
+                // value is then taken out and added at the source instead.
+                if (!GetSourcePath().IsEmpty() && GetSourcePath().Back().IsKey() && m_destinationPath.Back().IsKey())
+                {
+                    return Result::Success({ MoveOperation(GetSourcePath(), m_destinationPath) });
+                }
+                return Result::Success({ RemoveOperation(m_destinationPath), AddOperation(GetSourcePath(), *atSource) });
             }
         case Type::Test:
             return Result::Success({ *this });

@@ -174,7 +174,13 @@ namespace VQ::Dom
 
     Path& Path::operator/=(const Path& other)
     {
-        m_entries.insert(m_entries.end(), other.m_entries.begin(), other.m_entries.end());
+        // The other path may be this one: its entries are taken by position after the room is made.
+        const std::size_t count = other.m_entries.size();
+        m_entries.reserve(m_entries.size() + count);
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            m_entries.push_back(other.m_entries[i]);
+        }
         return *this;
     }
 
@@ -315,11 +321,14 @@ namespace VQ::Dom
             }
             else if (!segment.empty() && std::all_of(segment.begin(), segment.end(), [](char c) { return c >= '0' && c <= '9'; }))
             {
-                // Digits beyond 64 bits wrap; such an index addresses nothing real.
+                // Digits past the largest index stop there: wrapping would land on a real element, and
+                // the all-ones value is the end-of-array marker, which digits never denote.
+                constexpr u64 LargestIndex = PathEntry::EndOfArrayIndex - 1;
                 u64 index = 0;
                 for (char c : segment)
                 {
-                    index = index * 10 + static_cast<u64>(c - '0');
+                    const u64 digit = static_cast<u64>(c - '0');
+                    index = index > (LargestIndex - digit) / 10 ? LargestIndex : index * 10 + digit;
                 }
                 m_entries.emplace_back(index);
             }

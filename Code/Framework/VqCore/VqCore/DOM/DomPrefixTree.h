@@ -54,7 +54,8 @@ namespace VQ::Dom
 
         //! Calls the visitor (path, value) for each node holding a value that the
         //! flags let through; a visitor answering false ends the visit. Without an
-        //! order flag, parents come before children.
+        //! order flag, parents come before children. The visitor may change the
+        //! tree: nodes it erases are passed over, nodes it adds are not visited.
         template<class Visitor>
         void VisitPath(const Path& path, Visitor&& visitor, PrefixTreeTraversalFlags flags) const
         {
@@ -98,9 +99,17 @@ namespace VQ::Dom
                 std::stable_sort(ordered.begin(), ordered.end(),
                     [](const auto& lhs, const auto& rhs) { return lhs.first.Size() > rhs.first.Size(); });
             }
-            for (const auto& [nodePath, visited] : ordered)
+            // Each node is found again when its turn comes: the visitor may change the tree, and a node it
+            // erased (with everything below it) must not be read after it was freed.
+            for (const auto& entry : ordered)
             {
-                if (!visitor(nodePath, *visited->m_value))
+                const Path& nodePath = entry.first;
+                const Node* current = const_cast<DomPrefixTree*>(this)->Find(nodePath);
+                if (!current || !current->m_value)
+                {
+                    continue;
+                }
+                if (!visitor(nodePath, *current->m_value))
                 {
                     return;
                 }

@@ -72,6 +72,20 @@ namespace VQ::Dom
             }
         }
 
+        //! Room for one more element in whole steps, at least doubling the room: growing by one step at a
+        //! time would move every element once per step, and building a large container would take quadratic time.
+        template<class Container>
+        void GrowInSteps(Container& container, std::size_t step)
+        {
+            const std::size_t needed = container.size() + 1;
+            const std::size_t capacity = container.capacity();
+            if (needed > capacity)
+            {
+                const std::size_t wanted = std::max(needed, capacity * 2);
+                container.reserve((wanted + step - 1) / step * step);
+            }
+        }
+
         template<class Container>
         auto ToMutable(Container& container, typename Container::const_iterator pos)
         {
@@ -235,7 +249,7 @@ namespace VQ::Dom
         {
             return *this;
         }
-        members->reserve((members->size() / 8 + 1) * 8);
+        GrowInSteps(*members, 8);
         auto found = FindIn(*members, name);
         if (found != members->end())
         {
@@ -394,7 +408,7 @@ namespace VQ::Dom
     {
         if (ArrayContainer* elements = GetMutableArrayContainer(nullptr))
         {
-            elements->reserve((elements->size() / 4 + 1) * 4);
+            GrowInSteps(*elements, 4);
             elements->push_back(std::move(value));
         }
         return *this;

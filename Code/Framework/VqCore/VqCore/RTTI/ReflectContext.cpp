@@ -23,6 +23,11 @@ namespace VQ
         m_toProcessOnDemandReflection.clear();
         for (const auto& [typeId, reflectFunction] : toProcess)
         {
+            // A type whose last owner went while the queue ran has nobody left to unreflect it.
+            if (m_onDemandReflection.find(typeId) == m_onDemandReflection.end())
+            {
+                continue;
+            }
             m_currentlyProcessingTypeIds.push_back(typeId);
             reflectFunction(this);
             m_currentlyProcessingTypeIds.pop_back();
@@ -72,6 +77,16 @@ namespace VQ
         ReflectContext* contextPtr = &context;
         auto deleter = [contextPtr, typeId](StaticReflectionFunctionPtr function)
         {
+            // Still queued: the reflection never ran, so it is only taken off the queue; run later it would
+            // reflect the type for no owner.
+            auto& queue = contextPtr->m_toProcessOnDemandReflection;
+            const auto pending = std::remove_if(queue.begin(), queue.end(), [&typeId](const auto& entry) { return entry.first == typeId; });
+            if (pending != queue.end())
+            {
+                queue.erase(pending, queue.end());
+                contextPtr->m_onDemandReflection.erase(typeId);
+                return;
+            }
             const bool wasRemoving = contextPtr->IsRemovingReflection();
             contextPtr->EnableRemoveReflection();
             function(contextPtr);

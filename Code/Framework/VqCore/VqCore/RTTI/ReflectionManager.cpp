@@ -39,35 +39,89 @@ namespace VQ
                 return;
             }
         }
+        // Entry points registered during the walk are appended and reached by it as well.
+        ++m_walks;
         for (const EntryPoint& entryPoint : m_entryPoints)
         {
-            entryPoint(context.get());
+            if (!entryPoint.m_removed)
+            {
+                entryPoint(context.get());
+            }
         }
+        EndWalk();
         m_contexts.push_back(std::move(context));
     }
 
     void ReflectionManager::RemoveReflectContext(const Uuid& contextTypeId)
     {
-        for (std::size_t index = 0; index < m_contexts.size(); ++index)
+        for (const auto& context : m_contexts)
         {
-            if (m_contexts[index]->RTTI_GetType() == contextTypeId)
+            if (context->RTTI_GetType() == contextTypeId)
             {
-                RemoveContextAt(index);
+                RemoveContext(context.get());
                 return;
             }
         }
     }
 
-    void ReflectionManager::RemoveContextAt(std::size_t index)
+    void ReflectionManager::RemoveContext(ReflectContext* context)
     {
-        ReflectContext* context = m_contexts[index].get();
+        // A removal started from inside another one leaves the flag as it found it.
+        const bool wasRemoving = context->IsRemovingReflection();
         context->EnableRemoveReflection();
+        ++m_walks;
         for (auto entry = m_entryPoints.rbegin(); entry != m_entryPoints.rend(); ++entry)
         {
-            (*entry)(context);
+            if (!entry->m_removed)
+            {
+                (*entry)(context);
+            }
         }
-        context->DisableRemoveReflection();
-        m_contexts.erase(m_contexts.begin() + static_cast<std::ptrdiff_t>(index));
+        EndWalk();
+        if (!wasRemoving)
+        {
+            context->DisableRemoveReflection();
+        }
+        // Found again: the entry points may have added or removed contexts meanwhile.
+        for (auto it = m_contexts.begin(); it != m_contexts.end(); ++it)
+        {
+            if (it->get() == context)
+            {
+                m_contexts.erase(it);
+                return;
+            }
+        }
+    }
+
+    VQStd::vector<ReflectContext*> ReflectionManager::SnapshotContexts() const
+    {
+        VQStd::vector<ReflectContext*> contexts;
+        contexts.reserve(m_contexts.size());
+        for (const auto& context : m_contexts)
+        {
+            contexts.push_back(context.get());
+        }
+        return contexts;
+    }
+
+    bool ReflectionManager::HasContext(const ReflectContext* context) const
+    {
+        for (const auto& held : m_contexts)
+        {
+            if (held.get() == context)
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void ReflectionManager::EndWalk()
+    {
+        if (--m_walks == 0)
+        {
+            m_entryPoints.remove_if([](const EntryPoint& entry) { return entry.m_removed; });
+        }
     }
 
     ReflectContext* ReflectionManager::GetReflectContext(const Uuid& contextTypeId) const
@@ -94,10 +148,20 @@ namespace VQ
         {
             m_typeToEntryPoint.emplace(entry->m_typeId, entry);
         }
-        for (const auto& context : m_contexts)
+        // A context added during the walk has received this entry point with all the others.
+        ++m_walks;
+        for (ReflectContext* context : SnapshotContexts())
         {
-            (*entry)(context.get());
+            if (entry->m_removed)
+            {
+                break;
+            }
+            if (HasContext(context))
+            {
+                (*entry)(context);
+            }
         }
+        EndWalk();
     }
 
     void ReflectionManager::Reflect(StaticReflectionFunctionPtr reflectFunction)
@@ -125,13 +189,24 @@ namespace VQ
 
     void ReflectionManager::RemoveEntryPoint(EntryPointList::iterator entry)
     {
-        for (auto context = m_contexts.rbegin(); context != m_contexts.rend(); ++context)
+        // Marked first: walks that this removal's calls start skip it, and it stays in the list until no walk runs.
+        entry->m_removed = true;
+        ++m_walks;
+        VQStd::vector<ReflectContext*> contexts = SnapshotContexts();
+        for (auto context = contexts.rbegin(); context != contexts.rend(); ++context)
         {
-            (*context)->EnableRemoveReflection();
-            (*entry)(context->get());
-            (*context)->DisableRemoveReflection();
+            if (HasContext(*context))
+            {
+                const bool wasRemoving = (*context)->IsRemovingReflection();
+                (*context)->EnableRemoveReflection();
+                (*entry)(*context);
+                if (!wasRemoving)
+                {
+                    (*context)->DisableRemoveReflection();
+                }
+            }
         }
-        m_entryPoints.erase(entry);
+        EndWalk();
     }
 
     void ReflectionManager::Unreflect(StaticReflectionFunctionPtr reflectFunction)
@@ -162,10 +237,18 @@ namespace VQ
     {
         while (!m_contexts.empty())
         {
-            RemoveContextAt(m_contexts.size() - 1);
+            RemoveContext(m_contexts.back().get());
         }
         m_typeToEntryPoint.clear();
         m_functionToEntryPoint.clear();
-        m_entryPoints.clear();
+        if (m_walks == 0)
+        {
+            m_entryPoints.clear();
+            return;
+        }
+        for (EntryPoint& entry : m_entryPoints)
+        {
+            entry.m_removed = true;
+        }
     }
 } // namespace VQ

@@ -4,6 +4,13 @@
 // every entry point, and removal runs them again with the removing flag set,
 // contexts from the last added to the first, entry points in reverse order.
 // Duplicates and unknown keys are ignored without a report.
+//
+// Entry points may reflect, unreflect or clear from inside their own call (a
+// descriptor's reflection registering or releasing another one): while any walk
+// over the entry points or contexts runs, an unreflected entry point is only
+// marked and skipped, so that no walk steps onto a freed node and no callable is
+// destroyed while it runs; marked entries are erased when the last walk ends. A
+// removal started from inside another leaves the context's removing flag set.
 
 #include <VqCore/RTTI/ReflectContext.h>
 
@@ -17,6 +24,8 @@ namespace VQ
             StaticReflectionFunctionPtr m_staticReflectFunction = nullptr;
             Uuid m_typeId;
             VQStd::function<void(ReflectContext*)> m_reflectFunction;
+            //! Unreflected while a walk was going on: skipped, and erased when the last walk ends.
+            bool m_removed = false;
 
             void operator()(ReflectContext* context) const;
             bool operator==(const EntryPoint& other) const;
@@ -54,7 +63,13 @@ namespace VQ
 
         void AddEntryPoint(EntryPoint&& entryPoint);
         void RemoveEntryPoint(EntryPointList::iterator entry);
-        void RemoveContextAt(std::size_t index);
+        void RemoveContext(ReflectContext* context);
+        //! The contexts as they are now, so that a walk over them survives contexts added or removed meanwhile.
+        VQStd::vector<ReflectContext*> SnapshotContexts() const;
+        bool HasContext(const ReflectContext* context) const;
+        void EndWalk();
+
+        std::size_t m_walks = 0;
 
         VQStd::vector<VQStd::unique_ptr<ReflectContext>> m_contexts;
         EntryPointList m_entryPoints;

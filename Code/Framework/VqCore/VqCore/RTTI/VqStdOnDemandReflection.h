@@ -247,8 +247,17 @@ namespace VQ
         {
             using T = typename C::value_type;
 
+            //! A script may hand over any number: an index at or past the largest count a vector can hold
+            //! (one below zero arrives as the largest size, whose index + 1 wraps to 0) reaches no element.
+            static bool Reachable(const C& c, std::size_t index) { return index < c.max_size(); }
+
             static T& AssignAt(C& c, std::size_t index, const T& value)
             {
+                if (!Reachable(c, index))
+                {
+                    ReportOutOfRange("VQStd::vector<>::at - position is out of range");
+                    return OutOfRangeValue<T>();
+                }
                 if (index >= c.size())
                 {
                     c.resize(index + 1);
@@ -323,7 +332,11 @@ namespace VQ
             static bool HasKey(C& c, std::size_t index) { return index < c.size(); }
             static C& Insert(C& c, std::size_t index, const T& value)
             {
-                if (index < c.size())
+                if (!Reachable(c, index))
+                {
+                    ReportOutOfRange("VQStd::vector<>::at - position is out of range");
+                }
+                else if (index < c.size())
                 {
                     c.insert(c.begin() + static_cast<std::ptrdiff_t>(index), value);
                 }
@@ -335,12 +348,25 @@ namespace VQ
             }
             static void Reserve(C& c, std::size_t count)
             {
+                if (count > c.max_size())
+                {
+                    ReportOutOfRange("VQStd::vector<>::reserve - count is out of range");
+                    return;
+                }
                 if (c.capacity() < count)
                 {
                     c.reserve(count);
                 }
             }
-            static void Resize(C& c, std::size_t count) { c.resize(count); }
+            static void Resize(C& c, std::size_t count)
+            {
+                if (count > c.max_size())
+                {
+                    ReportOutOfRange("VQStd::vector<>::resize - count is out of range");
+                    return;
+                }
+                c.resize(count);
+            }
             static void Swap(C& c, C& other) { c.swap(other); }
         };
 

@@ -137,7 +137,10 @@ namespace VQ
             {
                 const auto entry = state.m_patch.find(childAddress);
                 const u64 key = childAddress.back().m_key;
-                const bool inSource = key < sourceNode.m_children.size() || std::find(sourceKeys.begin(), sourceKeys.end(), key) != sourceKeys.end();
+                // Each source entry is known by the key it was addressed with: its persistent id, or its position
+                // when it has none. A position is no key of an entry that has an id, so an added entry whose id
+                // is below the source's count is still added.
+                const bool inSource = std::find(sourceKeys.begin(), sourceKeys.end(), key) != sourceKeys.end();
                 if (entry != state.m_patch.end() && entry->second.has_value() && !inSource)
                 {
                     added.emplace_back(key, childAddress.back().m_typeId);

@@ -77,9 +77,13 @@ namespace VQ
 
     void DynamicSerializableField::CopyDataFrom(const DynamicSerializableField& other, SerializeContext* context)
     {
+        // The copy is made before this field's object goes: the other field may be this one, or a field
+        // inside the object this one holds.
+        const Uuid typeId = other.m_typeId;
+        void* copy = other.CloneData(context);
         DestroyData(context);
-        m_typeId = other.m_typeId;
-        m_data = other.CloneData(context);
+        m_typeId = typeId;
+        m_data = copy;
     }
 
     bool DynamicSerializableField::IsEqualTo(const DynamicSerializableField& other, SerializeContext* context) const
