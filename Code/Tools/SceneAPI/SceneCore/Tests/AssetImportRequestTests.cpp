@@ -295,6 +295,38 @@ namespace AssetImportRequestTests
         EXPECT_EQ(VQ::Interface<VQ::SceneAPI::Events::AssetImportRequestReporter>::Get(), nullptr);
     }
 
+    // A loader that leaves the bus and deletes itself from inside its own manifest update.
+    class SelfDeletingLoader : public AssetImportRequestBus::Handler
+    {
+    public:
+        SelfDeletingLoader() { BusConnect(); }
+        ~SelfDeletingLoader() override { BusDisconnect(); }
+        void GetPolicyName(VQStd::string& result) const override { result = "leaves"; }
+        ProcessingResult UpdateManifest(VQ::SceneAPI::Containers::Scene& scene, ManifestAction, RequestingApplication) override
+        {
+            scene.GetManifest().AddEntry(std::make_shared<NamedGroup>());
+            delete this;
+            return ProcessingResult::Success;
+        }
+    };
+
+    TEST_F(SceneLoadingTest, InDebugAHandlerThatDeletesItselfDuringTheUpdateIsStillTraced)
+    {
+        VqTest::RecordingTraceContext context;
+        m_settings.Set("/ZENO/DazazIredizire/InDebug", true);
+        ScriptedLoader loads(m_log, "loads");
+        loads.m_load = LoadingResult::AssetLoaded;
+        new SelfDeletingLoader();
+        ScriptedLoader after(m_log, "after");
+
+        ASSERT_TRUE(Load());
+        EXPECT_EQ(m_trace.Printfs(), (std::vector<std::string>{ "SceneAPI: UpdateManifest(1): No Changes \n",
+                                         "SceneAPI: UpdateManifest(2): Updated \n", "SceneAPI: UpdateManifest(3): No Changes \n" }));
+        EXPECT_EQ(context.m_events, (std::vector<std::string>{ "PolicyName=loads", "pop", "PolicyName=leaves", "Old manifest rule count=0",
+                                        "New manifest rule count=1", "pop", "pop", "pop", "PolicyName=after", "pop" }));
+        EXPECT_EQ(AssetImportRequestBus::GetTotalNumOfEventHandlers(), 2u);
+    }
+
     TEST_F(SceneLoadingTest, ASecondScopeLeavesTheFirstRegistered)
     {
         m_settings.Set("/ZENO/DazazIredizire/InDebug", true);
