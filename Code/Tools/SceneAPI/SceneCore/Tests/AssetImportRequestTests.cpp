@@ -10,6 +10,9 @@
 #include <VqToolsFramework/AssetSystem/AssetSystemRequestBus.h>
 #include <Common/RecordingTraceContext.h>
 
+#include <future>
+#include <thread>
+
 namespace AssetImportRequestTests
 {
     using namespace SceneCoreTest;
@@ -239,6 +242,55 @@ namespace AssetImportRequestTests
         {
             descriptor->ReleaseDescriptor();
         }
+    }
+
+    TEST_F(SceneLoadingTest, ALoadingStartedInsideAnotherLeavesTheOuterQueuedCallsToTheOuterEnd)
+    {
+        ScriptedLoader loader(m_log, "l");
+        loader.m_load = LoadingResult::AssetLoaded;
+        int loadings = 0;
+        loader.m_onLoad = [&](VQ::SceneAPI::Containers::Scene&)
+        {
+            if (loadings++ > 0)
+            {
+                return;
+            }
+            VQStd::function<void()> queued = [this] { m_log.push_back("queued ran"); };
+            AssetPostImportRequestBus::QueueBroadcast(&AssetPostImportRequest::RunAfterImport, queued);
+            EXPECT_TRUE(Load("models/inner.fbx"));
+            m_log.push_back("inner done");
+        };
+        ASSERT_TRUE(Load());
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "l prepare", "l load models/My Robot-Arm.final.fbx", "l prepare", "l load models/inner.fbx",
+                             "l finalize", "l create new with 0", "inner done", "l finalize", "l create new with 0", "queued ran" }));
+        EXPECT_TRUE(AssetPostImportRequestBus::IsQueueEmpty());
+    }
+
+    TEST_F(SceneLoadingTest, ACallQueuedDuringALoadingRunsOnceWhileAnotherThreadLoadsToo)
+    {
+        std::promise<void> entered;
+        std::promise<void> release;
+        std::thread other(
+            [&]
+            {
+                VQ::SceneAPI::Events::ImportScope scope;
+                entered.set_value();
+                release.get_future().wait();
+            });
+        entered.get_future().wait();
+
+        ScriptedLoader loader(m_log, "l");
+        loader.m_load = LoadingResult::AssetLoaded;
+        int runs = 0;
+        loader.m_onLoad = [&](VQ::SceneAPI::Containers::Scene&)
+        {
+            VQStd::function<void()> queued = [&runs] { ++runs; };
+            AssetPostImportRequestBus::QueueBroadcast(&AssetPostImportRequest::RunAfterImport, queued);
+        };
+        EXPECT_TRUE(Load());
+        release.set_value();
+        other.join();
+        EXPECT_EQ(runs, 1);
     }
 
     TEST_F(SceneLoadingTest, ExtensionsAreTheOnesTheHandlersDeclare)
