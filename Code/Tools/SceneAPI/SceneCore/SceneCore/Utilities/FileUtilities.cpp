@@ -29,7 +29,8 @@ namespace VQ::SceneAPI::Utilities
         {
             return false;
         }
-        return VQ::IO::SystemFile::Exists(folder.c_str()) || VQ::IO::SystemFile::CreateDir(folder.c_str());
+        // Only a folder can take the file: an existing file of that name is no success.
+        return VQ::IO::SystemFile::IsDirectory(folder.c_str()) || VQ::IO::SystemFile::CreateDir(folder.c_str());
     }
 
     VQStd::string FileUtilities::GetRelativePath(const VQStd::string& fullPath, const VQStd::string& rootPath)
