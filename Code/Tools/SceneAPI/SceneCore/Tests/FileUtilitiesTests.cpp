@@ -85,6 +85,8 @@ namespace
             { "C:\\Work\\Game\\Chair.FBX", "C:/Work/Game", "c:/work/game/chair.fbx" },
             { "c:/work/game", "c:/work/game", "" },
             { "c:/wo", "c:/work/game", "c:/wo" },
+            { "c:/work/chair.fbx", "c:/wo", "c:/work/chair.fbx" },
+            { "c:/work/game2/chair.fbx", "c:/work/game", "c:/work/game2/chair.fbx" },
         };
         for (const Case& c : cases)
         {

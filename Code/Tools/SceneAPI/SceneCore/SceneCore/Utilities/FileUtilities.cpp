@@ -37,7 +37,9 @@ namespace VQ::SceneAPI::Utilities
     {
         VQStd::string relative = fullPath;
         VqFramework::ApplicationRequests::Bus::Broadcast(&VqFramework::ApplicationRequests::NormalizePath, relative);
-        if (!rootPath.empty() && relative.size() >= rootPath.size() && relative.compare(0, rootPath.size(), rootPath) == 0)
+        // The root must end at a folder boundary: "c:/wo" is no root of "c:/work/chair.fbx".
+        if (!rootPath.empty() && relative.size() >= rootPath.size() && relative.compare(0, rootPath.size(), rootPath) == 0 &&
+            (rootPath.back() == '/' || relative.size() == rootPath.size() || relative[rootPath.size()] == '/'))
         {
             const std::size_t cut = rootPath.back() == '/' ? rootPath.size() : rootPath.size() + 1;
             relative = cut < relative.size() ? relative.substr(cut) : VQStd::string();
