@@ -173,12 +173,15 @@ extern "C" void ReflectBehavior(VQ::BehaviorContext* context)
 extern "C" void Activate()
 {
     SceneCoreModuleState& state = GetSceneCoreModuleState();
-    if (state.m_behaviorEntity)
+    // A behaviour that activates the module from its own activation finds the entity under way.
+    if (state.m_behaviorEntity || state.m_activating)
     {
         return;
     }
+    state.m_activating = true;
     state.m_behaviorEntity =
         VQ::SceneAPI::SceneCore::EntityConstructor::BuildEntityRaw("Scene Behaviors", VQ::SceneAPI::SceneCore::BehaviorComponent::RTTI_Type());
+    state.m_activating = false;
     state.m_behaviorEntityId = state.m_behaviorEntity->GetId();
     if (state.m_entityMonitor)
     {

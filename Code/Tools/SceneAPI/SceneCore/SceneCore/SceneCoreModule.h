@@ -35,6 +35,8 @@ namespace VQ::SceneAPI::SceneCore
     {
         bool m_initialized = false;
         VQ::Entity* m_behaviorEntity = nullptr;
+        //! True while Activate builds the behaviour entity.
+        bool m_activating = false;
         //! The invalid id whenever there is no behaviour entity.
         VQ::EntityId m_behaviorEntityId;
         std::unique_ptr<EntityMonitor> m_entityMonitor;

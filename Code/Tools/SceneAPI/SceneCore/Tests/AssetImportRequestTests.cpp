@@ -10,6 +10,9 @@
 #include <VqToolsFramework/AssetSystem/AssetSystemRequestBus.h>
 #include <Common/RecordingTraceContext.h>
 
+#include <future>
+#include <thread>
+
 namespace AssetImportRequestTests
 {
     using namespace SceneCoreTest;
@@ -241,6 +244,55 @@ namespace AssetImportRequestTests
         }
     }
 
+    TEST_F(SceneLoadingTest, ALoadingStartedInsideAnotherLeavesTheOuterQueuedCallsToTheOuterEnd)
+    {
+        ScriptedLoader loader(m_log, "l");
+        loader.m_load = LoadingResult::AssetLoaded;
+        int loadings = 0;
+        loader.m_onLoad = [&](VQ::SceneAPI::Containers::Scene&)
+        {
+            if (loadings++ > 0)
+            {
+                return;
+            }
+            VQStd::function<void()> queued = [this] { m_log.push_back("queued ran"); };
+            AssetPostImportRequestBus::QueueBroadcast(&AssetPostImportRequest::RunAfterImport, queued);
+            EXPECT_TRUE(Load("models/inner.fbx"));
+            m_log.push_back("inner done");
+        };
+        ASSERT_TRUE(Load());
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "l prepare", "l load models/My Robot-Arm.final.fbx", "l prepare", "l load models/inner.fbx",
+                             "l finalize", "l create new with 0", "inner done", "l finalize", "l create new with 0", "queued ran" }));
+        EXPECT_TRUE(AssetPostImportRequestBus::IsQueueEmpty());
+    }
+
+    TEST_F(SceneLoadingTest, ACallQueuedDuringALoadingRunsOnceWhileAnotherThreadLoadsToo)
+    {
+        std::promise<void> entered;
+        std::promise<void> release;
+        std::thread other(
+            [&]
+            {
+                VQ::SceneAPI::Events::ImportScope scope;
+                entered.set_value();
+                release.get_future().wait();
+            });
+        entered.get_future().wait();
+
+        ScriptedLoader loader(m_log, "l");
+        loader.m_load = LoadingResult::AssetLoaded;
+        int runs = 0;
+        loader.m_onLoad = [&](VQ::SceneAPI::Containers::Scene&)
+        {
+            VQStd::function<void()> queued = [&runs] { ++runs; };
+            AssetPostImportRequestBus::QueueBroadcast(&AssetPostImportRequest::RunAfterImport, queued);
+        };
+        EXPECT_TRUE(Load());
+        release.set_value();
+        other.join();
+        EXPECT_EQ(runs, 1);
+    }
+
     TEST_F(SceneLoadingTest, ExtensionsAreTheOnesTheHandlersDeclare)
     {
         struct Case
@@ -293,6 +345,38 @@ namespace AssetImportRequestTests
         EXPECT_EQ(context.m_events, (std::vector<std::string>{ "PolicyName=keeps", "pop", "PolicyName=adds", "Old manifest rule count=0",
                                         "New manifest rule count=1", "pop", "pop", "pop" }));
         EXPECT_EQ(VQ::Interface<VQ::SceneAPI::Events::AssetImportRequestReporter>::Get(), nullptr);
+    }
+
+    // A loader that leaves the bus and deletes itself from inside its own manifest update.
+    class SelfDeletingLoader : public AssetImportRequestBus::Handler
+    {
+    public:
+        SelfDeletingLoader() { BusConnect(); }
+        ~SelfDeletingLoader() override { BusDisconnect(); }
+        void GetPolicyName(VQStd::string& result) const override { result = "leaves"; }
+        ProcessingResult UpdateManifest(VQ::SceneAPI::Containers::Scene& scene, ManifestAction, RequestingApplication) override
+        {
+            scene.GetManifest().AddEntry(std::make_shared<NamedGroup>());
+            delete this;
+            return ProcessingResult::Success;
+        }
+    };
+
+    TEST_F(SceneLoadingTest, InDebugAHandlerThatDeletesItselfDuringTheUpdateIsStillTraced)
+    {
+        VqTest::RecordingTraceContext context;
+        m_settings.Set("/ZENO/DazazIredizire/InDebug", true);
+        ScriptedLoader loads(m_log, "loads");
+        loads.m_load = LoadingResult::AssetLoaded;
+        new SelfDeletingLoader();
+        ScriptedLoader after(m_log, "after");
+
+        ASSERT_TRUE(Load());
+        EXPECT_EQ(m_trace.Printfs(), (std::vector<std::string>{ "SceneAPI: UpdateManifest(1): No Changes \n",
+                                         "SceneAPI: UpdateManifest(2): Updated \n", "SceneAPI: UpdateManifest(3): No Changes \n" }));
+        EXPECT_EQ(context.m_events, (std::vector<std::string>{ "PolicyName=loads", "pop", "PolicyName=leaves", "Old manifest rule count=0",
+                                        "New manifest rule count=1", "pop", "pop", "pop", "PolicyName=after", "pop" }));
+        EXPECT_EQ(AssetImportRequestBus::GetTotalNumOfEventHandlers(), 2u);
     }
 
     TEST_F(SceneLoadingTest, ASecondScopeLeavesTheFirstRegistered)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,74 @@ namespace CallContextTests
         EXPECT_EQ(Process(context), I);
         binder.DeactivateBindings();
         EXPECT_FALSE(binder.BusIsConnected());
+    }
+
+    // A binding that changes its binder's list while it runs.
+    class ChangingBinding : public CallProcessorBinder::Binding
+    {
+    public:
+        ChangingBinding(std::vector<int>& log, std::function<void()> change)
+            : m_log(log), m_change(std::move(change))
+        {
+        }
+        ProcessingResult Process(CallProcessorBinder*, ICallContext*) override
+        {
+            // The change may delete this binding: nothing of it is read afterwards.
+            std::function<void()> change = std::move(m_change);
+            m_log.push_back(-1);
+            if (change)
+            {
+                change();
+            }
+            return S;
+        }
+        std::vector<int>& m_log;
+        std::function<void()> m_change;
+    };
+
+    class ChangeableBinder : public ScriptedBinder
+    {
+    public:
+        void AddChanging(std::function<void()> change) { AddBinding(std::make_unique<ChangingBinding>(m_log, std::move(change))); }
+    };
+
+    TEST(CallProcessorBinder, ABindingMayChangeTheListWhileItRuns)
+    {
+        struct Case
+        {
+            const char* name;
+            bool clears;
+            std::vector<int> first;
+            std::vector<int> second;
+        };
+        const Case cases[] = {
+            { "adds bindings", false, { -1, 0 }, { -1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20 } },
+            { "clears the list", true, { -1 }, {} },
+        };
+        for (const Case& c : cases)
+        {
+            ChangeableBinder binder;
+            binder.AddChanging(
+                [&binder, clears = c.clears]
+                {
+                    if (clears)
+                    {
+                        binder.ClearBindings();
+                        return;
+                    }
+                    for (int i = 0; i < 20; ++i)
+                    {
+                        binder.Add(I);
+                    }
+                });
+            binder.Add(S);
+            PreImportEventContext context("in");
+            EXPECT_EQ(binder.Process(&context), S) << c.name;
+            EXPECT_EQ(binder.m_log, c.first) << c.name << ": bindings added meanwhile wait for the next context";
+            binder.m_log.clear();
+            binder.Process(&context);
+            EXPECT_EQ(binder.m_log, c.second) << c.name;
+        }
     }
 
     TEST(CallContexts, ContextsKeepWhatTheyAreGiven)

@@ -71,6 +71,28 @@ namespace
         EXPECT_EQ(converter.InverseConvertScale(converter.ConvertScale(Vector3(1, 2, 3))), Vector3(1, 2, 3));
     }
 
+    TEST(CoordinateSystemConverter, ScaleIndicesBeyondTheThreeAxesAreReportedAndNotUsed)
+    {
+        struct Case
+        {
+            VQ::u32 indices[3];
+            const char* message;
+        };
+        const Case cases[] = {
+            { { 0, 2, 7 }, "Target basis index 7 is no axis (0, 1 or 2); scales keep their axes." },
+            { { 0xFFFFFFFF, 1, 2 }, "Target basis index 4294967295 is no axis (0, 1 or 2); scales keep their axes." },
+        };
+        for (const Case& c : cases)
+        {
+            VqTest::RecordingTrace trace;
+            const CoordinateSystemConverter converter(Identity, ZUp, c.indices);
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ c.message });
+            EXPECT_EQ(converter.ConvertScale(Vector3(1, 2, 3)), Vector3(1, 2, 3)) << c.message;
+            EXPECT_EQ(converter.InverseConvertScale(Vector3(1, 2, 3)), Vector3(1, 2, 3)) << c.message;
+            ExpectNear(converter.ConvertVector3(Vector3(0, 1, 0)), Vector3(0, 0, 1));
+        }
+    }
+
     TEST(CoordinateSystemConverter, BasesOfOtherLengthThanOneAreReportedAndUsed)
     {
         VqTest::RecordingTrace trace;

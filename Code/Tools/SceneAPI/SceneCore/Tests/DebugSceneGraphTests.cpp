@@ -122,6 +122,20 @@ namespace
         EXPECT_TRUE(std::filesystem::is_empty(m_folder.Path()));
     }
 
+    TEST_F(DebugSceneGraphTest, AProductNameThatLeavesTheOutputFolderWritesNothing)
+    {
+        std::filesystem::create_directories(m_folder.Path() / "out" / "sub");
+        const std::string out = (m_folder.Path() / "out").string();
+        for (const char* name : { "../escaped.debug", "sub/../../escaped.debug" })
+        {
+            DebugOutput::BuildDebugSceneGraph(out.c_str(), m_products, m_scene, name);
+            EXPECT_TRUE(m_products.GetProducts().empty()) << name;
+        }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder.Path()), std::filesystem::directory_iterator()), 1)
+            << "only the output folder is there";
+        EXPECT_TRUE(std::filesystem::is_empty(m_folder.Path() / "out" / "sub"));
+    }
+
     TEST_F(DebugSceneGraphTest, AProductWithoutExtensionGetsTheManifestCopyAppended)
     {
         const std::string out = m_folder.Path().string();

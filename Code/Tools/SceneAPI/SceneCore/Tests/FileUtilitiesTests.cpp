@@ -50,6 +50,9 @@ namespace
         EXPECT_TRUE(std::filesystem::is_directory(deep));
         EXPECT_TRUE(FileUtilities::EnsureTargetFolderExists((deep / "Other.dat").string().c_str()));
         EXPECT_FALSE(std::filesystem::exists(deep / "Chair.dat")) << "only folders are made";
+
+        const std::string file = folder.Write("plain.txt", "a file, not a folder");
+        EXPECT_FALSE(FileUtilities::EnsureTargetFolderExists((file + "/Chair.dat").c_str())) << "a file is no folder to write into";
     }
 
     class LowerCasingApplication : public VqFramework::ApplicationRequests::Bus::Handler
@@ -82,6 +85,8 @@ namespace
             { "C:\\Work\\Game\\Chair.FBX", "C:/Work/Game", "c:/work/game/chair.fbx" },
             { "c:/work/game", "c:/work/game", "" },
             { "c:/wo", "c:/work/game", "c:/wo" },
+            { "c:/work/chair.fbx", "c:/wo", "c:/work/chair.fbx" },
+            { "c:/work/game2/chair.fbx", "c:/work/game", "c:/work/game2/chair.fbx" },
         };
         for (const Case& c : cases)
         {

@@ -133,6 +133,31 @@ namespace
         EXPECT_EQ(m_application.m_roots.size(), 1u) << "only a set cache root leads to the cache";
     }
 
+    TEST_F(ManifestImportRequestHandlerTest, AGeneratedManifestIsOnlyLookedForInsideTheCache)
+    {
+        // Sources the project folder does not hold lead to no folder of the cache.
+        struct Case
+        {
+            const char* name;
+            std::string source;
+            std::string planted; // a generated manifest where a cache-less lookup would find it
+        };
+        m_settings.Set("/ZENO/Runtime/FilePaths/CacheRootFolder", Cache().c_str());
+        const std::string outside = (m_folder.Path() / "elsewhere").string();
+        const Case cases[] = {
+            { "source outside the project", outside + "/Objects/chair.fbx", "elsewhere/Objects/chair.fbx.assetinfo.generated" },
+            { "source climbing out of the project", Project() + "/../elsewhere/table.fbx", "elsewhere/table.fbx.assetinfo.generated" },
+        };
+        for (const Case& c : cases)
+        {
+            m_folder.Write(c.planted, m_manifest);
+            Scene scene("chair");
+            EXPECT_EQ(Load(scene, c.source), LoadingResult::Ignored) << c.name;
+            EXPECT_EQ(scene.GetManifestFilename(), (c.source + ".assetinfo").c_str()) << c.name;
+            EXPECT_EQ(scene.GetManifest().GetEntryCount(), 0u) << c.name;
+        }
+    }
+
     TEST_F(ManifestImportRequestHandlerTest, AManifestThatDoesNotLoadIsAFailure)
     {
         for (const char* text : { "", "{", "not json", R"({"values":[{"$type":"NoSuchType"}]})", "<ObjectStream" })

@@ -134,6 +134,37 @@ namespace
         Deactivate();
     }
 
+    // A behaviour whose activation activates the module again, and which counts its instances.
+    class ReenteringBehavior : public SceneCore::BehaviorComponent
+    {
+    public:
+        VQ_COMPONENT(ReenteringBehavior, "{5A7C9E1B-3D5F-4B71-9C3E-5F7A9B1D3E62}", SceneCore::BehaviorComponent);
+        ReenteringBehavior() { ++s_alive; }
+        ~ReenteringBehavior() override { --s_alive; }
+        void Activate() override { ::Activate(); }
+        void Deactivate() override {}
+        static void Reflect(VQ::ReflectContext* context)
+        {
+            if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+            {
+                serialize->Class<ReenteringBehavior, SceneCore::BehaviorComponent>();
+            }
+        }
+        static inline int s_alive = 0;
+    };
+
+    TEST_F(SceneCoreModuleTest, AnActivationFromInsideTheActivationBuildsNoSecondEntity)
+    {
+        VQ::ComponentDescriptor* descriptor = ReenteringBehavior::CreateDescriptor();
+        descriptor->Reflect(&m_host.Serialize());
+        Activate();
+        EXPECT_EQ(ReenteringBehavior::s_alive, 1);
+        EXPECT_TRUE(m_trace.Errors().empty());
+        Deactivate();
+        EXPECT_EQ(ReenteringBehavior::s_alive, 0) << "no entity is left behind";
+        descriptor->ReleaseDescriptor();
+    }
+
     TEST_F(SceneCoreModuleTest, TheMonitorForgetsAnEntityAnotherOwnerDestroys)
     {
         Activate();

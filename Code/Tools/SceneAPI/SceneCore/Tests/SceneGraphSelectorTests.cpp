@@ -193,6 +193,15 @@ namespace
         NodeIndex c = m_c;
         properties->m_map["zeno_optimized_mesh_node"] = VQStd::any(&c);
         EXPECT_EQ(SceneGraphSelector::RemapToOptimizedMesh(m_graph, m_b), m_b) << "held by pointer";
+        SceneGraph larger = m_graph;
+        const NodeIndex beyond = larger.AddChild(larger.GetRoot(), "beyond");
+        for (NodeIndex broken : { NodeIndex(), beyond })
+        {
+            properties->m_map["zeno_optimized_mesh_node"] = VQStd::any(broken);
+            EXPECT_EQ(SceneGraphSelector::RemapToOptimizedMesh(m_graph, m_b), m_b) << "no node of this graph: " << broken.AsNumber();
+            m_list.m_selected = { "b" };
+            EXPECT_EQ(Targets(&Everything, &SceneGraphSelector::RemapToOptimizedMesh), (Paths{ "b", "b.e", "b.props" })) << broken.AsNumber();
+        }
         properties->m_map["zeno_optimized_mesh_node"] = VQStd::any(m_c);
         properties->m_map["zeno_original_unoptimized_mesh_node"] = VQStd::any(m_a);
         EXPECT_EQ(SceneGraphSelector::RemapToOptimizedMesh(m_graph, m_b), m_c);

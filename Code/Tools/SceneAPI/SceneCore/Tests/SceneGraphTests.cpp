@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <string>
 
 namespace SceneGraphTests
@@ -68,6 +69,32 @@ namespace SceneGraphTests
                     "' for SceneGraph sibling contains invalid characters. This is likely due to the name containing the node "
                     "separation character '.' ");
         }
+    }
+
+    TEST(SceneGraph, NodesPastTheIndexLimitAreRefused)
+    {
+        // A node's links hold 21 bits; 0x1FFFFF stands for "none", so the last node has index 0x1FFFFE.
+        constexpr std::size_t MostNodes = 0x1FFFFF;
+        VqTest::RecordingTrace trace;
+        SceneGraph graph;
+        NodeIndex last = graph.AddChild(graph.GetRoot(), "n");
+        char name[16] = { 'n' };
+        while (graph.GetNodeCount() < MostNodes)
+        {
+            *std::to_chars(name + 1, name + sizeof(name) - 1, graph.GetNodeCount()).ptr = '\0';
+            last = graph.AddSibling(last, name);
+        }
+        ASSERT_EQ(last.AsNumber(), MostNodes - 1);
+        ASSERT_TRUE(trace.Asserts().empty());
+
+        EXPECT_FALSE(graph.AddSibling(last, "over").IsValid());
+        EXPECT_FALSE(graph.AddChild(last, "under").IsValid());
+        EXPECT_FALSE(graph.AddChild(graph.GetRoot(), "wide").IsValid());
+        EXPECT_EQ(graph.GetNodeCount(), MostNodes);
+        EXPECT_FALSE(graph.HasNodeSibling(last));
+        EXPECT_FALSE(graph.HasNodeChild(last));
+        EXPECT_FALSE(graph.Find("over").IsValid());
+        EXPECT_EQ(trace.Asserts().size(), 3u);
     }
 
     TEST(SceneGraph, ASiblingOfTheRootHasNoParent)

@@ -137,6 +137,29 @@ namespace
         }
     }
 
+    TEST_F(SceneManifestTest, ALoadThatFailsPartWayLeavesTheManifestEmpty)
+    {
+        // The entries before the broken one were already read when the load gave up.
+        struct Case
+        {
+            const char* text;
+            bool objectStream;
+        };
+        const Case cases[] = {
+            { R"({"values": [{"$type": "NamedGroup", "name": "arm"}, {"$type": "NoSuchType"}]})", false },
+        };
+        for (const Case& c : cases)
+        {
+            SceneManifest manifest = Filled();
+            EXPECT_FALSE(manifest.LoadFromString(c.text, nullptr, nullptr, c.objectStream).IsSuccess()) << c.text;
+            EXPECT_EQ(manifest.GetEntryCount(), 0u) << c.text;
+            auto group = VQStd::make_shared<NamedGroup>("new");
+            const NamedGroup* added = group.get();
+            EXPECT_TRUE(manifest.AddEntry(std::move(group))) << c.text;
+            EXPECT_EQ(manifest.FindIndex(added), manifest.GetEntryCount() - 1) << c.text;
+        }
+    }
+
     TEST_F(SceneManifestTest, SavingNamesTheManifestInTheTraceContextUntilItReturns)
     {
         const std::string path = (m_folder.Path() / "saved.assetinfo").string();

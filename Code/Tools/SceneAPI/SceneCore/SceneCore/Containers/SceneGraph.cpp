@@ -185,6 +185,14 @@ namespace VQ::SceneAPI::Containers
                 name ? name : "", GetNodeSeperationCharacter());
             return {};
         }
+        // A node's links hold 21 bits and all of them set means "none": a larger index would
+        // read as "none" or wrap onto an existing node and tie the hierarchy into a loop.
+        if (m_hierarchy.size() >= NodeHeader::NoIndex)
+        {
+            VQ_Assert(false, "SceneGraph is full: node '%s' would need index %zu, above the largest index %llu.", name,
+                m_hierarchy.size(), static_cast<unsigned long long>(NodeHeader::NoIndex - 1));
+            return {};
+        }
         const u32 index = static_cast<u32>(m_hierarchy.size());
         NodeHeader header(~u64{ 0 } & ~u64{ 1 });
         header.SetParent(parent);

@@ -7,7 +7,8 @@
 // Nodes live in flat parallel lists (one packed 64-bit header each, the full
 // path ready-made), so walking the hierarchy is indexing and a path lookup is
 // one hash and a few comparisons. Nodes are only appended; Clear removes all.
-// A graph holds at most 2,097,151 nodes (21-bit links); callers stay below.
+// A graph holds at most 2,097,151 nodes (21-bit links); adding past that is
+// refused with an assertion and the invalid index.
 // A failed add reports an assertion and returns the invalid index; an
 // out-of-range index is no error, just the invalid index, false or "<Invalid>".
 

@@ -159,6 +159,8 @@ namespace VQ::SceneAPI::Containers
             const VQ::ObjectStream::FilterDescriptor filter(&VQ::Data::AssetFilterNoAssetLoading, VQ::ObjectStream::FilterIgnoreUnknownClasses);
             if (!VQ::Utils::LoadObjectFromStreamInPlace(stream, context, VQ::VqTypeInfo<SceneManifest>::Uuid(), this, filter))
             {
+                // The entries read before the reader gave up are no manifest.
+                Clear();
                 return LoadOutcome::Failure("Unable to load Scene Manifest as XML");
             }
             Init();
@@ -177,6 +179,8 @@ namespace VQ::SceneAPI::Containers
             VQ::JsonSerialization::Load(this, VQ::VqTypeInfo<SceneManifest>::Uuid(), document.GetValue(), settings);
         if (result.GetProcessing() == VQ::JsonSerializationResult::Processing::Halted)
         {
+            // The entries stored before the broken one are no manifest.
+            Clear();
             return LoadOutcome::Failure(result.ToString(""));
         }
         Init();

@@ -41,6 +41,7 @@ namespace VQ::SceneAPI::Events
         VQ_RTTI(AssetImportRequestReporter, "{4D0B9C6E-8A17-4E2F-B35D-91C7E2A6F084}");
 
         virtual void OnHandlerCallStart(AssetImportRequest* handler) = 0;
+        //! The handler that has just run, or null when it left the bus during its call.
         virtual void OnHandlerCallEnd(AssetImportRequest* handler) = 0;
 
     protected:
@@ -106,11 +107,32 @@ namespace VQ::SceneAPI::Events
 
     namespace Internal
     {
+        //! Whether the handler is still on the bus; one that left during its own call may be gone.
+        inline bool IsConnected(const AssetImportRequest* handler)
+        {
+            bool connected = false;
+            AssetImportRequestBus::EnumerateHandlers(
+                [&](AssetImportRequest* candidate)
+                {
+                    connected = candidate == handler;
+                    return !connected;
+                });
+            return connected;
+        }
+
         inline void ReportHandlerCall(AssetImportRequest* handler, bool start)
         {
             if (AssetImportRequestReporter* reporter = VQ::Interface<AssetImportRequestReporter>::Get())
             {
-                start ? reporter->OnHandlerCallStart(handler) : reporter->OnHandlerCallEnd(handler);
+                if (start)
+                {
+                    reporter->OnHandlerCallStart(handler);
+                }
+                else
+                {
+                    // A handler that disconnected (and maybe deleted itself) during its call is not handed on.
+                    reporter->OnHandlerCallEnd(IsConnected(handler) ? handler : nullptr);
+                }
             }
         }
     } // namespace Internal

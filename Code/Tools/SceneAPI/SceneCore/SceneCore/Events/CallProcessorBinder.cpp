@@ -21,9 +21,12 @@ namespace VQ::SceneAPI::Events
     ProcessingResult CallProcessorBinder::Process(ICallContext* context)
     {
         ProcessingResultCombiner result;
-        for (const std::unique_ptr<Binding>& binding : m_bindings)
+        // By position, not by iterator: a binding may add bindings or clear the list while it
+        // runs. Bindings added meanwhile wait for the next context.
+        const std::size_t count = m_bindings.size();
+        for (std::size_t index = 0; index < count && index < m_bindings.size(); ++index)
         {
-            result += binding->Process(this, context);
+            result += m_bindings[index]->Process(this, context);
         }
         return result.GetResult();
     }

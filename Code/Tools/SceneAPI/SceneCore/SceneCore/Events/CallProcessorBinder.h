@@ -4,8 +4,10 @@
 // a processor on the call-processor bus (default priority). Every context goes
 // to every binding, in the order they were bound, and their answers are
 // combined; a binding answers Ignored for a context it does not handle.
-// The binding list has no lock: change it only while no dispatch reaches the
-// binder (before ActivateBindings or after DeactivateBindings).
+// The binding list has no lock: change it from other threads only while no
+// dispatch reaches the binder (before ActivateBindings or after
+// DeactivateBindings). A binding may add bindings, or clear the list, while it
+// runs; bindings added then first see the next context.
 
 #include <SceneCore/Events/CallProcessorBus.h>
 

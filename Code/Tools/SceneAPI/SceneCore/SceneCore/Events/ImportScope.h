@@ -2,7 +2,9 @@
 // Calls to run once a scene loading has ended. Code running inside a loading
 // queues them on AssetPostImportRequest (QueueBroadcast of RunAfterImport, or
 // QueueFunction); the loading's ImportScope runs the queue when it ends, after
-// the loaders are gone, in the order queued.
+// the loaders are gone, in the order queued. A loading started inside another
+// on the same thread leaves the queue to the outer one, and a RunAfterImport
+// broadcast runs its function once, in the calling thread's outermost scope.
 
 #include <VqCore/EBus/EBus.h>
 #include <VqCore/std/containers.h>

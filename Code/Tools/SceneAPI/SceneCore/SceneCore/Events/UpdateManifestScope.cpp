@@ -51,8 +51,15 @@ namespace VQ::SceneAPI::Events
         m_scene.reset();
     }
 
-    void UpdateManifestScope::OnHandlerCallStart(AssetImportRequest*)
+    void UpdateManifestScope::OnHandlerCallStart(AssetImportRequest* handler)
     {
+        // Asked now: a handler may leave the bus, or delete itself, during its call.
+        VQStd::string policyName;
+        if (handler)
+        {
+            handler->GetPolicyName(policyName);
+        }
+        m_policyNames.push_back(std::move(policyName));
         ++m_handlerCallCount;
         if (m_scene && m_lastManifest.GetEntryCount() == 0 && m_scene->GetManifest().GetEntryCount() != 0)
         {
@@ -60,9 +67,15 @@ namespace VQ::SceneAPI::Events
         }
     }
 
-    void UpdateManifestScope::OnHandlerCallEnd(AssetImportRequest* handler)
+    void UpdateManifestScope::OnHandlerCallEnd(AssetImportRequest*)
     {
-        if (!m_scene || !handler)
+        VQStd::string policyName;
+        if (!m_policyNames.empty())
+        {
+            policyName = std::move(m_policyNames.back());
+            m_policyNames.pop_back();
+        }
+        if (!m_scene)
         {
             return;
         }
@@ -70,8 +83,6 @@ namespace VQ::SceneAPI::Events
         using VqToolsFramework::Debug::TraceContextBus;
         const VQStd::thread_id thread = VQStd::this_thread::get_id();
 
-        VQStd::string policyName;
-        handler->GetPolicyName(policyName);
         TraceContextBus::Broadcast(&TraceContext::PushStringEntry, thread, "PolicyName", policyName.c_str());
         if (!ManifestChanged())
         {

@@ -34,6 +34,8 @@ namespace VQ::SceneAPI::Events
         bool ManifestChanged() const;
 
         VQStd::shared_ptr<Containers::Scene> m_scene;
+        //! The policy names of the handler calls under way, innermost last, taken when each call starts.
+        VQStd::vector<VQStd::string> m_policyNames;
         VQ::s32 m_handlerCallCount = 0;
         bool m_inDebug = false;
         Containers::SceneManifest m_lastManifest;

@@ -3,6 +3,7 @@
 #include <SceneCore/Containers/Scene.h>
 
 #include <VqCore/IO/FileIO.h>
+#include <VqCore/IO/Path/Path.h>
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Settings/SettingsRegistry.h>
 #include <VqCore/StringFunc/StringFuncPath.h>
@@ -19,6 +20,20 @@ namespace VQ::SceneAPI::Import
         {
             VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetInstance();
             return fileIO && fileIO->Exists(path.c_str());
+        }
+
+        //! Whether the relative folder stays inside the folder it is relative to.
+        bool IsInsideTheFolder(const VQStd::string& relative)
+        {
+            const VQ::IO::PathView view(relative);
+            if (view.HasRootPath())
+            {
+                return false;
+            }
+            const VQ::IO::FixedMaxPath normal = view.NormalizedCopy();
+            const VQStd::string_view text(normal.Native().c_str(), normal.Native().size());
+            const bool climbs = text.starts_with("..") && (text.size() == 2 || text[2] == '/');
+            return !climbs;
         }
 
         //! The generated manifest in the cache, empty when there is no cache root
@@ -41,6 +56,12 @@ namespace VQ::SceneAPI::Import
             const auto projectPath = VQ::Utils::GetProjectPath();
             VqFramework::ApplicationRequests::Bus::Broadcast(&VqFramework::ApplicationRequests::MakePathRelative, relative, projectPath.c_str());
             VQ::StringFunc::Path::GetFolderPath(relative.c_str(), relative);
+            // A source the project folder does not hold has no folder in the cache: the
+            // path stayed absolute, or it climbs out of the project.
+            if (!IsInsideTheFolder(relative))
+            {
+                return {};
+            }
 
             VQStd::string folder;
             VQ::StringFunc::Path::Join(cacheRoot.c_str(), relative.c_str(), folder, false, true);

@@ -48,6 +48,19 @@ namespace VQ::SceneAPI
         {
             m_targetBasisIndices[i] = targetBasisIndices[i];
         }
+        // The scale conversions index three components with these: one beyond them would read
+        // and write outside, so the scales then keep their axes.
+        for (int i = 0; i < 3; ++i)
+        {
+            if (m_targetBasisIndices[i] > 2)
+            {
+                VQ_Assert(false, "Target basis index %u is no axis (0, 1 or 2); scales keep their axes.", m_targetBasisIndices[i]);
+                m_targetBasisIndices[0] = 0;
+                m_targetBasisIndices[1] = 1;
+                m_targetBasisIndices[2] = 2;
+                break;
+            }
+        }
         m_needsConversion = !(m_sourceTransform == m_targetTransform);
         m_sourceRightHanded = CheckIfIsRightHanded(m_sourceTransform);
         m_targetRightHanded = CheckIfIsRightHanded(m_targetTransform);

@@ -4,7 +4,8 @@
 // basis vectors; everything that depends only on the two bases is worked out
 // at construction, so a conversion is one test and one application of a
 // precomputed transform. Bases whose longest vector is not of unit length
-// (within 0.001) are reported and used as given. Immutable once built.
+// (within 0.001) are reported and used as given. A target basis index other
+// than 0, 1 or 2 is reported and scales then keep their axes. Immutable once built.
 
 #include <VqCore/Math/Matrix3x4.h>
 #include <VqCore/Math/Quaternion.h>

@@ -122,7 +122,8 @@ namespace VQ::SceneAPI::Utilities
         //! <product name> as text, with ".xml" and ".json" the same as data, and
         //! the manifest as "<name>.assetinfo.dbg", registering all four as
         //! products. Writes and registers nothing when the text file cannot be
-        //! opened (a relative or missing folder). The scene must not be null.
+        //! opened (a relative or missing folder) or when the product name climbs
+        //! out of the folder ("../x"). The scene must not be null.
         static void BuildDebugSceneGraph(const char* outputFolder, Events::ExportProductList& productList,
             const VQStd::shared_ptr<Containers::Scene>& scene, VQStd::string productName);
 

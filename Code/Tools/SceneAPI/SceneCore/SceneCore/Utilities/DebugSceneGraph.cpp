@@ -7,6 +7,7 @@
 
 #include <VqCore/Component/EntityUtils.h>
 #include <VqCore/Debug/Report.h>
+#include <VqCore/IO/Path/Path.h>
 #include <VqCore/IO/SystemFile.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Serialization/Json/JsonSerialization.h>
@@ -21,6 +22,14 @@ namespace VQ::SceneAPI::Utilities
     namespace
     {
         constexpr const char* Window = "SceneAPI";
+
+        //! Whether the product name names a file inside the output folder: it must not climb out of it.
+        bool StaysInsideTheFolder(const VQStd::string& productName)
+        {
+            const VQ::IO::FixedMaxPath normal = VQ::IO::PathView(productName).NormalizedCopy();
+            const VQStd::string_view text(normal.Native().c_str(), normal.Native().size());
+            return !(text.starts_with("..") && (text.size() == 2 || text[2] == '/'));
+        }
 
         bool Informing()
         {
@@ -110,7 +119,7 @@ namespace VQ::SceneAPI::Utilities
         }
 
         VQ::IO::SystemFile file;
-        if (debugSceneFile.empty() ||
+        if (debugSceneFile.empty() || !StaysInsideTheFolder(productName) ||
             !file.Open(debugSceneFile.c_str(), VQ::IO::SystemFile::OpenWriteOnly | VQ::IO::SystemFile::OpenCreate))
         {
             return;

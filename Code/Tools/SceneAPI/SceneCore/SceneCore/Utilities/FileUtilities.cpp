@@ -29,14 +29,17 @@ namespace VQ::SceneAPI::Utilities
         {
             return false;
         }
-        return VQ::IO::SystemFile::Exists(folder.c_str()) || VQ::IO::SystemFile::CreateDir(folder.c_str());
+        // Only a folder can take the file: an existing file of that name is no success.
+        return VQ::IO::SystemFile::IsDirectory(folder.c_str()) || VQ::IO::SystemFile::CreateDir(folder.c_str());
     }
 
     VQStd::string FileUtilities::GetRelativePath(const VQStd::string& fullPath, const VQStd::string& rootPath)
     {
         VQStd::string relative = fullPath;
         VqFramework::ApplicationRequests::Bus::Broadcast(&VqFramework::ApplicationRequests::NormalizePath, relative);
-        if (!rootPath.empty() && relative.size() >= rootPath.size() && relative.compare(0, rootPath.size(), rootPath) == 0)
+        // The root must end at a folder boundary: "c:/wo" is no root of "c:/work/chair.fbx".
+        if (!rootPath.empty() && relative.size() >= rootPath.size() && relative.compare(0, rootPath.size(), rootPath) == 0 &&
+            (rootPath.back() == '/' || relative.size() == rootPath.size() || relative[rootPath.size()] == '/'))
         {
             const std::size_t cut = rootPath.back() == '/' ? rootPath.size() : rootPath.size() + 1;
             relative = cut < relative.size() ? relative.substr(cut) : VQStd::string();

@@ -16,10 +16,11 @@ namespace VQ::SceneAPI::Utilities
         static VQStd::string CreateOutputFileName(
             const VQStd::string& fileName, const VQStd::string& folderPath, const VQStd::string& extension, const VQStd::string& nameExtension = "");
         //! Creates the file's folder (and those above it) when missing; false
-        //! for a bare file name or when the folder cannot be made.
+        //! for a bare file name, when the folder cannot be made or when a file bears its name.
         static bool EnsureTargetFolderExists(const VQStd::string& path);
         //! The full path, normalised by the application (slashes, lower case),
-        //! without the root and its separator when it begins with the root.
+        //! without the root and its separator when it begins with the root
+        //! (the root ending at a '/' of the path or at its end).
         static VQStd::string GetRelativePath(const VQStd::string& fullPath, const VQStd::string& rootPath);
     };
 } // namespace VQ::SceneAPI::Utilities

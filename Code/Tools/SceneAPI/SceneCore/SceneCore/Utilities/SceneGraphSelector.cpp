@@ -221,7 +221,12 @@ namespace VQ::SceneAPI::Utilities
             return node;
         }
         const NodeIndex* linked = VQStd::any_cast<NodeIndex>(&found->second);
-        return linked ? *linked : node;
+        // A link to no node of this graph (the invalid index, or one of another graph) is broken.
+        if (!linked || linked->AsNumber() >= graph.GetNodeCount())
+        {
+            return node;
+        }
+        return *linked;
     }
 
     NodeIndex SceneGraphSelector::RemapToOptimizedMesh(const SceneGraph& graph, const NodeIndex& node)

@@ -52,7 +52,7 @@ namespace VQ::SceneAPI::Utilities
         static bool IsMeshObject(const VQStd::shared_ptr<const DataTypes::IGraphObject>& object);
 
         //! The node a custom property of the node links to under the key; the
-        //! node itself when the link is missing or not a node index.
+        //! node itself when the link is missing, not a node index or no node of the graph.
         static NodeIndex RemapNodeIndex(const Containers::SceneGraph& graph, const NodeIndex& node, VQStd::string_view key);
         static NodeIndex RemapToOptimizedMesh(const Containers::SceneGraph& graph, const NodeIndex& node);
         static NodeIndex RemapToOriginalUnoptimizedMesh(const Containers::SceneGraph& graph, const NodeIndex& node);
