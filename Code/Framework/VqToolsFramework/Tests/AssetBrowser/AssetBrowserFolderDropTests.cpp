@@ -6,6 +6,7 @@
 #include <VqToolsFramework/AssetBrowser/Views/AssetBrowserTableViewProxyModel.h>
 #include <VqToolsFramework/AssetBrowser/Views/AssetBrowserThumbnailViewProxyModel.h>
 
+#include <QApplication>
 #include <QMimeData>
 #include <QSettings>
 
@@ -214,6 +215,36 @@ namespace AssetBrowserFolderDropTests
         EXPECT_TRUE(fs::is_directory(Path("dest/empty")));
         EXPECT_FALSE(fs::exists(Path("empty")));
         EXPECT_TRUE(m_processor.m_requests.empty()) << "an empty folder is moved on disk";
+    }
+
+    TEST_F(FolderDropTest, AFolderDroppedOntoItselfOrItsOwnSubfolderIsRefusedWithoutAQuestion)
+    {
+        AddFolder(15, "sub/deep");
+        AssetBrowserThumbnailViewProxyModel grid;
+        grid.setSourceModel(&m_filterModel);
+        AssetBrowserTableViewProxyModel table;
+        table.setSourceModel(&m_filterModel);
+        const std::pair<const char*, QAbstractItemModel*> ways[] = { { "model", &m_model }, { "thumbnail", &grid }, { "table", &table } };
+        const std::pair<const char*, const char*> drops[] = { { "empty", "empty" }, { "sub", "sub" }, { "sub", "deep" } };
+        for (const auto& [way, model] : ways)
+        {
+            for (const auto& [dragged, onto] : drops)
+            {
+                const QModelIndex target = VqTest::FindRow(*model, onto, Type::Folder);
+                ASSERT_TRUE(target.isValid()) << way << " " << onto;
+                QString asked;
+                // Were a question asked, the user would answer Move.
+                VqTest::ClickInNextMessageBox("Move", &asked, 0);
+                EXPECT_FALSE(model->dropMimeData(Drag({ EntryNamed(dragged, Type::Folder) }).get(), Qt::MoveAction, -1, -1, target))
+                    << way << ": " << dragged << " onto " << onto;
+                QApplication::processEvents();
+                EXPECT_TRUE(asked.isEmpty()) << way << ": " << dragged << " onto " << onto;
+            }
+        }
+        EXPECT_FALSE(fs::exists(Path("empty/empty")));
+        EXPECT_TRUE(fs::is_directory(Path("empty")));
+        EXPECT_TRUE(fs::is_directory(Path("sub/deep")));
+        EXPECT_TRUE(m_processor.m_requests.empty()) << m_processor.m_requests.front();
     }
 
     TEST_F(FolderDropTest, TheModelRefusesWhileTheProcessorIsNotReadyButProxiesStillCopyLocally)

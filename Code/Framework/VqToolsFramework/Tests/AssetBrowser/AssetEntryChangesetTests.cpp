@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -175,6 +176,75 @@ namespace
         EXPECT_EQ(Find("engine.txt", Type::Source), nullptr);
         EXPECT_EQ(Find("engine.txt", Type::Product), nullptr);
         EXPECT_TRUE(m_trace.Warnings().empty());
+    }
+
+    //! Runs an action once, when the first database query is bound: the moment a worker has begun to read.
+    class FirstQueryHook : public VqToolsFramework::SQLite::SQLiteQueryLogBus::Handler
+    {
+    public:
+        explicit FirstQueryHook(std::function<void()> action) : m_action(std::move(action)) { BusConnect(); }
+        ~FirstQueryHook() override { BusDisconnect(); }
+        void LogQuery(const char*, const VQStd::string&) override
+        {
+            if (m_action)
+            {
+                std::function<void()> action = std::move(m_action);
+                m_action = nullptr;
+                action();
+            }
+        }
+        void LogResultId(VQ::s64) override {}
+
+        std::function<void()> m_action;
+    };
+
+    TEST_F(AssetEntryChangesetTest, ARemovalArrivingWhileItsRowIsReadLeavesNoGhostEntry)
+    {
+        struct Case
+        {
+            const char* m_what;
+            std::function<void(AssetEntryChangeset&)> m_add;
+            std::function<void(AssetEntryChangeset&)> m_remove;
+            const char* m_name;
+            Type m_type;
+        };
+        const Case cases[] = {
+            { "product", [](AssetEntryChangeset& c) { c.AddProduct(VQ::Data::AssetId(SourceGuid, 1)); },
+                [](AssetEntryChangeset& c) { c.RemoveProduct(VQ::Data::AssetId(SourceGuid, 1)); }, "a_1.txt", Type::Product },
+            { "file", [](AssetEntryChangeset& c) { c.AddFile(10); }, [](AssetEntryChangeset& c) { c.RemoveFile(10); }, "a.txt",
+                Type::Source },
+        };
+        Fill();
+        // The product first: the file's removal takes the product's source with it.
+        for (const Case& row : cases)
+        {
+            SCOPED_TRACE(row.m_what);
+            row.m_add(Changeset());
+            {
+                FirstQueryHook removeWhileReading([&] { row.m_remove(Changeset()); });
+                Changeset().Update();
+            }
+            for (int tick = 0; tick < 4; ++tick)
+            {
+                Changeset().Synchronize();
+            }
+            EXPECT_EQ(Find(row.m_name, row.m_type), nullptr);
+
+            // A later notice for the same row is read as usual.
+            row.m_add(Changeset());
+            Changeset().Update();
+            for (int tick = 0; tick < 4; ++tick)
+            {
+                Changeset().Synchronize();
+            }
+            EXPECT_NE(Find(row.m_name, row.m_type), nullptr);
+            row.m_remove(Changeset());
+            for (int tick = 0; tick < 4; ++tick)
+            {
+                Changeset().Synchronize();
+            }
+            EXPECT_EQ(Find(row.m_name, row.m_type), nullptr);
+        }
     }
 
     TEST_F(AssetEntryChangesetTest, RemovalsAreQueuedAtOnceAndApplied)

@@ -68,7 +68,8 @@ namespace VqTest
 
     //! Clicks the button with the text in the next modal message box, after noting the box's text; a box
     //! without that button is rejected.
-    inline void ClickInNextMessageBox(const QString& buttonText, QString* boxText = nullptr)
+    //! With attempts 0 the answer only looks at the first chance, so a box that never opens leaves nothing pending.
+    inline void ClickInNextMessageBox(const QString& buttonText, QString* boxText = nullptr, int attempts = 500)
     {
         AnswerNextModal([buttonText, boxText](QWidget* window) {
             auto* box = qobject_cast<QMessageBox*>(window);
@@ -86,6 +87,6 @@ namespace VqTest
                 }
             }
             box->reject();
-        });
+        }, attempts);
     }
 } // namespace VqTest

@@ -260,6 +260,21 @@ namespace LocalViewBookmarkLoaderTests
         EXPECT_EQ(Bookmarks().LoadBookmarkAtIndex(11)->m_position, VQ::Vector3::CreateZero());
     }
 
+    TEST_F(LocalViewBookmarkLoaderTest, AFileHoldsOnlyItsOwnDataNotThatOfNamesItBegins)
+    {
+        // A working copy whose name begins with this file's name, and a root setting that is a prefix of it.
+        ASSERT_TRUE(m_registry.Registry().Set("/Level_1.setreg_b.setreg/LocalBookmarks/0/Position/0", 9.5));
+        ASSERT_TRUE(m_registry.Registry().Set("/Level_1/Other", VQStd::string_view("unrelated")));
+        OpenLevel();
+        ASSERT_TRUE(Bookmarks().SaveBookmarkAtIndex(At(1.0f), 0));
+        const std::string& file = m_files.at(FileName);
+        EXPECT_EQ(file.find("Level_1.setreg_b.setreg"), std::string::npos) << file;
+        EXPECT_EQ(file.find("\"Level_1\""), std::string::npos) << file;
+        EXPECT_NE(file.find("\"Level_1.setreg\""), std::string::npos) << file;
+        double kept = 0.0;
+        EXPECT_TRUE(m_registry.Registry().Get(kept, "/Level_1.setreg_b.setreg/LocalBookmarks/0/Position/0")) << "the other copy stays";
+    }
+
     TEST_F(LocalViewBookmarkLoaderTest, HandEditedFilesLoadWhatTheyCanAndNothingElse)
     {
         struct Case

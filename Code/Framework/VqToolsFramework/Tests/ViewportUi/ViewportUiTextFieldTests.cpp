@@ -3,6 +3,7 @@
 #include <Editor/EditorTestHost.h>
 
 #include <QLineEdit>
+#include <QLocale>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -48,6 +49,39 @@ namespace
             ASSERT_FALSE(signalled.empty());
             EXPECT_EQ(signalled.back(), c.m_expected);
         }
+    }
+
+    TEST_F(ViewportUiTextFieldTest, NumbersAreTypedWithAPointAndNoGroupingWhateverTheUserLocale)
+    {
+        // The text goes to readers of plain numbers: a decimal comma or a group separator would be misread.
+        struct Case
+        {
+            TextFieldValidationType m_type;
+            const char* m_typed;
+            std::string m_expected;
+        };
+        const Case cases[] = {
+            { TextFieldValidationType::Double, "1,5", "15" },
+            { TextFieldValidationType::Double, "1.5", "1.5" },
+            { TextFieldValidationType::Int, "1.000", "1000" },
+            { TextFieldValidationType::Int, "2,000", "2000" },
+        };
+        const QLocale before;
+        for (const QLocale& user : { QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedStates) })
+        {
+            QLocale::setDefault(user);
+            for (const Case& c : cases)
+            {
+                auto model = std::make_shared<TextField>("Radius", "", c.m_type);
+                ViewportUiTextField widget(model);
+                widget.show();
+                auto* edit = widget.findChild<QLineEdit*>();
+                ASSERT_NE(edit, nullptr);
+                QTest::keyClicks(edit, c.m_typed);
+                EXPECT_EQ(model->m_fieldText.c_str(), c.m_expected) << user.name().toStdString() << " " << c.m_typed;
+            }
+        }
+        QLocale::setDefault(before);
     }
 
     TEST_F(ViewportUiTextFieldTest, TheEditStartsWithTheModelsTextAndUpdateDoesNotOverwriteIt)

@@ -88,6 +88,24 @@ namespace VqToolsFramework::AssetBrowser
         m_changes.push_back(std::move(change));
     }
 
+    void AssetEntryChangeset::AppendFile(const FileDatabaseEntry& file)
+    {
+        std::lock_guard lock(m_lock);
+        if (m_removedFileIds.count(file.m_fileID) == 0)
+        {
+            m_changes.push_back(std::make_shared<AddFileChange>(file));
+        }
+    }
+
+    void AssetEntryChangeset::AppendProduct(const VQ::Data::AssetId& assetId, const ProductDatabaseEntry& product)
+    {
+        std::lock_guard lock(m_lock);
+        if (m_removedProductIds.count(assetId) == 0)
+        {
+            m_changes.push_back(std::make_shared<AddProductChange>(ProductWithUuid(assetId.m_guid, product)));
+        }
+    }
+
     void AssetEntryChangeset::QueryChangeset()
     {
         VQStd::unordered_set<VQ::s64> fileIds;
@@ -98,6 +116,9 @@ namespace VqToolsFramework::AssetBrowser
             fileIds.swap(m_pendingFileIds);
             sourceGuids.swap(m_pendingSourceGuids);
             productIds.swap(m_pendingProductIds);
+            // Removals recorded from now on are the ones this read may have outrun.
+            m_removedFileIds.clear();
+            m_removedProductIds.clear();
         }
 
         for (const VQ::s64 fileId : fileIds)
@@ -110,7 +131,7 @@ namespace VqToolsFramework::AssetBrowser
                         {
                             if (scanFolder.m_isRoot == 0)
                             {
-                                Append(std::make_shared<AddFileChange>(file));
+                                AppendFile(file);
                             }
                             return true;
                         });
@@ -124,7 +145,7 @@ namespace VqToolsFramework::AssetBrowser
             m_assetDatabase->QueryProductBySourceGuidSubID(assetId.m_guid, assetId.m_subId,
                 [this, &assetId](ProductDatabaseEntry& product)
                 {
-                    Append(std::make_shared<AddProductChange>(ProductWithUuid(assetId.m_guid, product)));
+                    AppendProduct(assetId, product);
                     return true;
                 });
         }
@@ -211,7 +232,9 @@ namespace VqToolsFramework::AssetBrowser
 
     void AssetEntryChangeset::RemoveFile(const VQ::s64& fileId)
     {
-        Append(std::make_shared<RemoveFileChange>(fileId));
+        std::lock_guard lock(m_lock);
+        m_removedFileIds.insert(fileId);
+        m_changes.push_back(std::make_shared<RemoveFileChange>(fileId));
     }
 
     void AssetEntryChangeset::AddSource(const VQ::Uuid& sourceUuid)
@@ -235,6 +258,7 @@ namespace VqToolsFramework::AssetBrowser
     {
         std::lock_guard lock(m_lock);
         m_pendingProductIds.erase(assetId);
+        m_removedProductIds.insert(assetId);
         RemoveQueuedProducts(assetId.m_guid, &assetId.m_subId);
         m_changes.push_back(std::make_shared<RemoveProductChange>(assetId));
     }

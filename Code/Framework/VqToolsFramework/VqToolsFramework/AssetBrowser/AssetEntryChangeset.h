@@ -58,6 +58,9 @@ namespace VqToolsFramework::AssetBrowser
         void QueryEntireDatabase();
         void QueryChangeset();
         void Append(std::shared_ptr<AssetEntryChange> change);
+        //! Appends unless the file (or product) was removed while its row was being read.
+        void AppendFile(const AssetDatabase::FileDatabaseEntry& file);
+        void AppendProduct(const VQ::Data::AssetId& assetId, const AssetDatabase::ProductDatabaseEntry& product);
         //! With m_lock held: removes the queued additions of the source's products, or of one product when a sub id is given.
         void RemoveQueuedProducts(const VQ::Uuid& sourceUuid, const VQ::u32* subId);
 
@@ -70,6 +73,9 @@ namespace VqToolsFramework::AssetBrowser
         VQStd::unordered_set<VQ::s64> m_pendingFileIds;
         VQStd::unordered_set<VQ::Uuid> m_pendingSourceGuids;
         VQStd::unordered_set<VQ::Data::AssetId> m_pendingProductIds;
+        //! Removed since the current incremental read took its ids: a row it read before the removal must not follow it.
+        VQStd::unordered_set<VQ::s64> m_removedFileIds;
+        VQStd::unordered_set<VQ::Data::AssetId> m_removedProductIds;
         VQStd::string m_rootScanFolderPath;
     };
 } // namespace VqToolsFramework::AssetBrowser

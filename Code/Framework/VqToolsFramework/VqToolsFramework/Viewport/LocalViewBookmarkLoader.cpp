@@ -396,10 +396,15 @@ namespace VqToolsFramework
         VQ::SettingsRegistryMergeUtils::DumperSettings settings;
         settings.m_prettify = true;
         const VQStd::string_view keyView(key.c_str(), key.size());
+        // The key, the objects above it and everything below it: whole path parts only, so that another
+        // member whose name merely begins with the same characters is not written into this file.
         settings.m_keyFilter = [keyView](VQStd::string_view path)
         {
-            const std::size_t length = std::min(path.size(), keyView.size());
-            return path.substr(0, length) == keyView.substr(0, length);
+            if (path.size() <= keyView.size())
+            {
+                return keyView.substr(0, path.size()) == path && (path.size() == keyView.size() || keyView[path.size()] == '/');
+            }
+            return path.substr(0, keyView.size()) == keyView && path[keyView.size()] == '/';
         };
         if (!VQ::SettingsRegistryMergeUtils::DumpSettingsRegistryToStream(*registry, "", stream, settings))
         {

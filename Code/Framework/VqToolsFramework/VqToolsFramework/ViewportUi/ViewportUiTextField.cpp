@@ -6,6 +6,7 @@
 #include <QDoubleValidator>
 #include <QHBoxLayout>
 #include <QIntValidator>
+#include <QLocale>
 
 VQ_CVAR(int, ViewportUiTextFieldLength, 35, nullptr, VQ::ConsoleFunctorFlags::Null,
     "The pixel length of the text field part of a ViewportUiTextField");
@@ -39,6 +40,13 @@ namespace VqToolsFramework::ViewportUi::Internal
             break;
         default:
             break;
+        }
+        if (m_validator)
+        {
+            // The text is read as a plain number: a point for decimals and no group separators, whatever the user's locale.
+            QLocale plain = QLocale::c();
+            plain.setNumberOptions(QLocale::RejectGroupSeparator | QLocale::OmitGroupSeparator);
+            m_validator->setLocale(plain);
         }
         m_lineEdit.setValidator(m_validator);
 

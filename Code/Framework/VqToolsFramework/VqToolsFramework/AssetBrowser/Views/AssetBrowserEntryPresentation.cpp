@@ -152,6 +152,17 @@ namespace VqToolsFramework::AssetBrowser
             {
                 return Qt::IgnoreAction;
             }
+            // A folder cannot go into itself or into one of its own folders.
+            if (entry->GetEntryType() == AssetBrowserEntry::AssetEntryType::Folder)
+            {
+                for (const AssetBrowserEntry* above = target; above; above = above->GetParent())
+                {
+                    if (above == entry)
+                    {
+                        return Qt::IgnoreAction;
+                    }
+                }
+            }
         }
 
         QSettings settings;

@@ -48,7 +48,7 @@ namespace VqToolsFramework::AssetBrowser
         static Qt::ItemFlags GetAssetBrowserEntryCommonItemFlags(const AssetBrowserEntry* entry, Qt::ItemFlags defaultFlags);
         //! The name as rich text with every occurrence of the text marked; the plain name without a text.
         static QString GetAssetBrowserEntryNameWithHighlighting(const AssetBrowserEntry* entry, const QString& highlightedText);
-        //! Asks the user to move or copy (remembering the choice); ignores drops onto the entries' own folder.
+        //! Asks the user to move or copy (remembering the choice); ignores drops onto the entries' own folder, and of a folder onto itself or a folder inside it.
         static Qt::DropAction SelectDropActionForEntries(const AssetBrowserEntry* target, const Entries& entries);
         //! A missing path, or one holding only hidden files, counts as empty.
         static bool IsFolderEmpty(VQStd::string_view path);
