@@ -411,6 +411,24 @@ namespace PerforceComponentTests
         EXPECT_EQ(answer->second[1].m_flags, 0x80u | 0x02u | 0x04u | 0x40u | 0x100u);
     }
 
+    TEST_F(PerforceComponentTest, BulkStatesTellAKnownFileFromAnUnknownOneWhosePathEndsWithIt)
+    {
+        ConnectedServer();
+        ASSERT_EQ(SwitchOn(true, SourceControlState::Active), SourceControlState::Active);
+        const std::string known = Path("old.txt"), unknown = "/elsewhere" + known;
+        m_client.Answer("fstat", "... clientFile " + known + "\n... headRev 1\n... haveRev 1\n... headType text\n\n",
+            unknown + " - no such file(s).\n");
+        std::optional<std::pair<bool, VQStd::vector<SourceControlFileInfo>>> answer;
+        SourceControlCommandBus::Broadcast(&SourceControlCommands::GetBulkFileInfo, VQStd::unordered_set<VQStd::string>{ unknown.c_str(), known.c_str() },
+            [&](bool success, VQStd::vector<SourceControlFileInfo> infos) { answer.emplace(success, infos); });
+        ASSERT_TRUE(TickUntil([&]() { return answer.has_value(); }));
+        ASSERT_EQ(answer->second.size(), 2u) << "each file is listed once";
+        EXPECT_EQ(answer->second[0].m_filePath, unknown);
+        EXPECT_EQ(answer->second[0].m_flags, 0x02u);
+        EXPECT_EQ(answer->second[1].m_filePath, known);
+        EXPECT_TRUE(answer->second[1].HasFlag(SourceControlFlags::Tracked));
+    }
+
     TEST_F(PerforceComponentTest, CheckOutGoesIntoOurChangelist)
     {
         ConnectedServer();
