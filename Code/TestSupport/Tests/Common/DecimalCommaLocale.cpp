@@ -1,5 +1,6 @@
 #include <Common/DecimalCommaLocale.h>
 
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -26,15 +27,15 @@ namespace VqTest
             return folder;
         }
 
-        bool HasCompiledLocale(const std::filesystem::path& folder)
+        bool HasCompiledLocale(const std::filesystem::path& folder, const char* name)
         {
             std::error_code ignored;
-            return std::filesystem::exists(folder / DecimalCommaLocaleName / "LC_NUMERIC", ignored);
+            return std::filesystem::exists(folder / name / "LC_NUMERIC", ignored) && std::filesystem::exists(folder / name / "LC_CTYPE", ignored);
         }
 
         // Runs localedef, writing the compiled locale to `output`; returns its exit
         // status, or -1 when it could not be run.
-        int RunLocaledef(const std::filesystem::path& output)
+        int RunLocaledef(const char* source, const std::filesystem::path& output)
         {
             const pid_t child = ::fork();
             if (child < 0)
@@ -45,7 +46,7 @@ namespace VqTest
             {
                 std::freopen("/dev/null", "w", stdout);
                 std::freopen("/dev/null", "w", stderr);
-                ::execlp("localedef", "localedef", "-i", "de_DE", "-f", "UTF-8", output.c_str(), static_cast<char*>(nullptr));
+                ::execlp("localedef", "localedef", "-i", source, "-f", "UTF-8", output.c_str(), static_cast<char*>(nullptr));
                 ::_exit(127);
             }
             int status = 0;
@@ -59,29 +60,30 @@ namespace VqTest
             return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         }
 
-        bool Build(std::string& whyNot)
+        //! Builds the locale `name` (`source` in UTF-8) into the build folder's test-locales.
+        bool Build(const char* source, const char* name, std::string& whyNot)
         {
             const std::filesystem::path folder = std::filesystem::absolute(VQ_TEST_LOCALE_FOLDER);
             std::error_code error;
             std::filesystem::create_directories(folder, error);
-            if (!HasCompiledLocale(folder))
+            if (!HasCompiledLocale(folder, name))
             {
-                const std::filesystem::path scratch = folder / ("building-" + std::to_string(::getpid()));
+                const std::filesystem::path scratch = folder / ("building-" + std::string(source) + "-" + std::to_string(::getpid()));
                 std::filesystem::remove_all(scratch, error);
                 std::filesystem::create_directories(scratch, error);
-                const int status = RunLocaledef(scratch / DecimalCommaLocaleName);
+                const int status = RunLocaledef(source, scratch / name);
                 // localedef exits with 1 for warnings while still writing the locale.
-                if (status != 0 && !HasCompiledLocale(scratch))
+                if (status != 0 && !HasCompiledLocale(scratch, name))
                 {
-                    whyNot = "localedef -i de_DE -f UTF-8 failed (exit " + std::to_string(status) +
+                    whyNot = "localedef -i " + std::string(source) + " -f UTF-8 failed (exit " + std::to_string(status) +
                         "); scripts/setup installs the locales package it needs";
                     std::filesystem::remove_all(scratch, error);
                     return false;
                 }
                 // Another test program may have finished first; its copy serves as well.
-                std::filesystem::rename(scratch / DecimalCommaLocaleName, folder / DecimalCommaLocaleName, error);
+                std::filesystem::rename(scratch / name, folder / name, error);
                 std::filesystem::remove_all(scratch, error);
-                if (!HasCompiledLocale(folder))
+                if (!HasCompiledLocale(folder, name))
                 {
                     whyNot = "the built locale could not be moved into " + folder.string();
                     return false;
@@ -101,7 +103,7 @@ namespace VqTest
         std::lock_guard<std::mutex> lock(mutex);
         if (state == 0)
         {
-            state = Build(reason) ? 1 : -1;
+            state = Build("de_DE", DecimalCommaLocaleName, reason) ? 1 : -1;
         }
         if (state < 0 && whyNot)
         {
@@ -183,5 +185,43 @@ namespace VqTest
             std::cout.imbue(m_out);
             std::locale::global(m_global);
         }
+    }
+
+    ScopedTurkishLocale::ScopedTurkishLocale()
+    {
+        const char* previous = std::setlocale(LC_ALL, nullptr);
+        m_previous = previous ? previous : "C";
+        static std::mutex mutex;
+        static int state = 0; // 0 not tried, 1 built, -1 failed
+        static std::string reason;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (state == 0)
+            {
+                state = Build("tr_TR", TurkishLocaleName, reason) ? 1 : -1;
+            }
+        }
+        if (state < 0)
+        {
+            m_whyNot = reason;
+            return;
+        }
+        if (!std::setlocale(LC_ALL, TurkishLocaleName))
+        {
+            m_whyNot = std::string("setlocale(LC_ALL, \"") + TurkishLocaleName + "\") failed with LOCPATH=" + LocaleFolder();
+            return;
+        }
+        if (std::tolower('I') == 'i')
+        {
+            m_whyNot = "the locale lower-cases 'I' as 'i'";
+            std::setlocale(LC_ALL, m_previous.c_str());
+            return;
+        }
+        m_active = true;
+    }
+
+    ScopedTurkishLocale::~ScopedTurkishLocale()
+    {
+        std::setlocale(LC_ALL, m_previous.c_str());
     }
 } // namespace VqTest

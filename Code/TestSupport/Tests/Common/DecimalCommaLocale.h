@@ -77,4 +77,26 @@ namespace VqTest
         bool m_selected = false;
         bool m_active = false;
     };
+
+    //! A process locale whose case rules are not ASCII's (tr_TR.UTF-8, where
+    //! tolower('I') leaves 'I'), for the tests that prove a text's case folding
+    //! does not depend on the locale. Built and selected like the one above;
+    //! restores the previous locale when it goes.
+    inline constexpr const char* TurkishLocaleName = "tr_TR.UTF-8";
+    class ScopedTurkishLocale
+    {
+    public:
+        ScopedTurkishLocale();
+        ~ScopedTurkishLocale();
+        ScopedTurkishLocale(const ScopedTurkishLocale&) = delete;
+        ScopedTurkishLocale& operator=(const ScopedTurkishLocale&) = delete;
+
+        bool Active() const { return m_active; }
+        const std::string& WhyNot() const { return m_whyNot; }
+
+    private:
+        std::string m_previous;
+        std::string m_whyNot;
+        bool m_active = false;
+    };
 } // namespace VqTest

@@ -1,5 +1,6 @@
 #include <VqToolsFramework/API/PythonLoader.h>
 
+#include <Common/DecimalCommaLocale.h>
 #include <Common/RecordingTrace.h>
 #include <Settings/SettingsTempFolder.h>
 #include <Support/ScopedSettingsRegistry.h>
@@ -32,6 +33,15 @@ namespace
         for (const Case& c : cases)
         {
             EXPECT_EQ(Text(PythonLoader::GetPythonVenvPath(c.root, "/venvs")), c.folder) << c.root;
+        }
+        {
+            // A user's locale whose case rules are not ASCII's names the same folders.
+            VqTest::ScopedTurkishLocale turkish;
+            ASSERT_TRUE(turkish.Active()) << turkish.WhyNot();
+            for (const Case& c : cases)
+            {
+                EXPECT_EQ(Text(PythonLoader::GetPythonVenvPath(c.root, "/venvs")), c.folder) << c.root << " in " << VqTest::TurkishLocaleName;
+            }
         }
         // The override moves the folder, not its name; a trailing separator names another folder.
         EXPECT_EQ(Text(PythonLoader::GetPythonVenvPath("/opt/Engine", "/elsewhere/x/../venv")), "/elsewhere/venv/fef56f68");

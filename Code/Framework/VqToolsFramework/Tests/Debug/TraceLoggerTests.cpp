@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <thread>
 
 namespace
 {
@@ -93,5 +96,54 @@ namespace
             logger.OpenLogFile("trace.log", true);
         }
         EXPECT_EQ(Log().find("old line"), std::string::npos);
+    }
+
+    TEST_F(TraceLoggerTest, TextsFromAnotherThreadWhileTheFileOpensOrFiltersChangeAreEachWrittenOnce)
+    {
+        VqToolsFramework::TraceLogger logger;
+        constexpr int Texts = 20000, Reopenings = 100;
+        std::atomic<int> sent{ 0 };
+        std::thread reporter(
+            [&sent]()
+            {
+                for (int index = 0; index < Texts; ++index)
+                {
+                    const std::string text = "text#" + std::to_string(index) + "#\n";
+                    VQ::Debug::TraceMessageBus::Broadcast(&VQ::Debug::TraceMessageEvents::OnOutput, "Worker", text.c_str());
+                    sent.store(index + 1);
+                }
+            });
+        for (int reopening = 0; reopening < Reopenings; ++reopening)
+        {
+            while (sent.load() < (reopening + 1) * Texts / (Reopenings + 1))
+            {
+                std::this_thread::yield();
+            }
+            logger.OpenLogFile("trace" + std::to_string(reopening) + ".log", true);
+            for (int filter = 0; filter < 40; ++filter) // the filter sets grow and rehash while texts are matched against them
+            {
+                logger.AddMessageFilter("never in a text " + std::to_string(filter));
+            }
+            logger.RemoveMessageFilter("never in a text 0");
+            logger.ClearMessageFilter();
+        }
+        reporter.join();
+        logger.OpenLogFile("last.log", true); // closes the file the last texts went to
+
+        std::string all;
+        for (int reopening = 0; reopening < Reopenings; ++reopening)
+        {
+            all += Log("trace" + std::to_string(reopening) + ".log");
+        }
+        int missing = 0, doubled = 0;
+        for (int index = 0; index < Texts; ++index)
+        {
+            const std::string text = "text#" + std::to_string(index) + "#";
+            const size_t first = all.find(text);
+            missing += first == std::string::npos;
+            doubled += first != std::string::npos && all.find(text, first + 1) != std::string::npos;
+        }
+        EXPECT_EQ(missing, 0);
+        EXPECT_EQ(doubled, 0);
     }
 } // namespace

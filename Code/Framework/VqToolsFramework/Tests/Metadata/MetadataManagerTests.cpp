@@ -174,6 +174,45 @@ namespace
         EXPECT_EQ(std::string(absent.GetError().c_str()), "Metadata file `" + good + "`: JSONPath key /Other does not exist");
     }
 
+    TEST_F(MetadataManagerTest, ASideFileOfAnotherShapeIsNeverOverwritten)
+    {
+        struct Case
+        {
+            const char* text;
+            const char* key;
+        };
+        const Case cases[] = {
+            { "[1, 2]", "/Tool" },
+            { "5", "/Tool" },
+            { "\"text\"", "/Tool" },
+            { "{\"Group\": [1, 2]}", "/Group/Tool" },
+            { "{\"Group\": 7}", "/Group/Tool" },
+            { "{\"Group\": {\"Inner\": \"kept\"}}", "/Group/Inner/Tool" },
+            { "{\"Kept\": 1}", "" },
+            { "{\"Group\": [1, 2]}", "/Group/5/Tool" },
+        };
+        ToolSettings settings;
+        settings.m_quality = 9;
+        for (const Case& c : cases)
+        {
+            const std::string file = File("shaped.png");
+            std::ofstream(file + ".meta", std::ios::trunc) << c.text;
+            auto write = m_manager.SetValue(file.c_str(), c.key, settings);
+            EXPECT_FALSE(write.IsSuccess()) << c.text;
+            EXPECT_EQ(ReadText(file + ".meta"), c.text) << "the other data stays";
+        }
+        // Members that are missing on the way are made; an array element is reached by its index.
+        const std::string file = File("shaped.png");
+        std::ofstream(file + ".meta", std::ios::trunc) << "{\"Group\": [1, {\"Old\": 2}]}";
+        ASSERT_TRUE(m_manager.SetValue(file.c_str(), "/Group/1/Tool", settings).IsSuccess());
+        ASSERT_TRUE(m_manager.SetValue(file.c_str(), "/New/Tool", settings).IsSuccess());
+        const rapidjson::Document stored = Stored(file);
+        EXPECT_EQ(stored["Group"][0].GetInt(), 1);
+        EXPECT_EQ(stored["Group"][1]["Old"].GetInt(), 2);
+        EXPECT_EQ(stored["Group"][1]["Tool"]["quality"].GetInt(), 9);
+        EXPECT_EQ(stored["New"]["Tool"]["quality"].GetInt(), 9);
+    }
+
     TEST_F(MetadataManagerTest, AReservedVersionFieldIsKeptAndWarnedAbout)
     {
         const std::string file = File("v.png");

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,29 @@ namespace LuaSymbolsReporterTests
         ASSERT_EQ(signalBus->m_senders.size(), 1u);
         EXPECT_EQ(signalBus->m_senders[0].m_name, "Ping");
         EXPECT_TRUE(m_trace.Errors().empty());
+    }
+
+    TEST(LuaSymbolsReporter, AskingForAnEmptyGlobalListAgainNeverRepeatsTheOther)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::BehaviorContext behavior;
+        behavior.Method("Twice", &Twice); // a global function and no global property
+        VQ::ScriptContext context;
+        context.BindTo(&behavior);
+        FakeScriptSystem system(&context);
+        LuaSymbolsReporterSystemComponent reporter;
+        const auto twices = [&reporter]()
+        {
+            const auto& functions = reporter.GetListOfGlobalFunctions();
+            return std::count_if(functions.begin(), functions.end(), [](const LuaMethodSymbol& f) { return f.m_name == "Twice"; });
+        };
+        ASSERT_EQ(twices(), 1);
+        for (int ask = 0; ask < 3; ++ask)
+        {
+            EXPECT_TRUE(reporter.GetListOfGlobalProperties().empty());
+        }
+        EXPECT_EQ(twices(), 1) << "each global function is listed once";
+        context.GarbageCollect();
     }
 
     TEST(LuaSymbolsReporter, WithoutAScriptContextTheListsStayEmpty)

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <unistd.h>
@@ -66,10 +67,11 @@ namespace PerforceComponentTests
     class ObservedPerforceComponent : public PerforceComponent
     {
     public:
-        bool HasFileAnswerWaiting()
+        bool HasFileAnswerWaiting() { return FileAnswersWaiting() > 0; }
+        size_t FileAnswersWaiting()
         {
             std::lock_guard lock(m_jobResultLock);
-            return !m_jobResults.empty();
+            return m_jobResults.size();
         }
     };
 
@@ -409,6 +411,24 @@ namespace PerforceComponentTests
         EXPECT_EQ(answer->second[0].m_flags, 0x02u);
         EXPECT_EQ(answer->second[1].m_filePath, known);
         EXPECT_EQ(answer->second[1].m_flags, 0x80u | 0x02u | 0x04u | 0x40u | 0x100u);
+    }
+
+    TEST_F(PerforceComponentTest, BulkStatesTellAKnownFileFromAnUnknownOneWhosePathEndsWithIt)
+    {
+        ConnectedServer();
+        ASSERT_EQ(SwitchOn(true, SourceControlState::Active), SourceControlState::Active);
+        const std::string known = Path("old.txt"), unknown = "/elsewhere" + known;
+        m_client.Answer("fstat", "... clientFile " + known + "\n... headRev 1\n... haveRev 1\n... headType text\n\n",
+            unknown + " - no such file(s).\n");
+        std::optional<std::pair<bool, VQStd::vector<SourceControlFileInfo>>> answer;
+        SourceControlCommandBus::Broadcast(&SourceControlCommands::GetBulkFileInfo, VQStd::unordered_set<VQStd::string>{ unknown.c_str(), known.c_str() },
+            [&](bool success, VQStd::vector<SourceControlFileInfo> infos) { answer.emplace(success, infos); });
+        ASSERT_TRUE(TickUntil([&]() { return answer.has_value(); }));
+        ASSERT_EQ(answer->second.size(), 2u) << "each file is listed once";
+        EXPECT_EQ(answer->second[0].m_filePath, unknown);
+        EXPECT_EQ(answer->second[0].m_flags, 0x02u);
+        EXPECT_EQ(answer->second[1].m_filePath, known);
+        EXPECT_TRUE(answer->second[1].HasFlag(SourceControlFlags::Tracked));
     }
 
     TEST_F(PerforceComponentTest, CheckOutGoesIntoOurChangelist)
@@ -760,5 +780,41 @@ namespace PerforceComponentTests
         VQ::TickBus::ExecuteQueuedEvents();
         EXPECT_FALSE(called);
         EXPECT_EQ(PerforceComponent::GetConnection(), nullptr);
+    }
+
+    TEST(PerforceComponentLifetime, AnAnswerThatDestroysTheProviderEndsTheDelivery)
+    {
+        VqTest::FakePerforceClient client;
+        VqTest::RecordingTrace trace;
+        VQ::TickBus::AllowFunctionQueuing(true);
+        client.Answer("set", SetAnswer);
+        client.Answer("info", InfoAnswer);
+        client.Answer("login_-s", "... User ann\n");
+        client.Answer("fstat", "... headRev 1\n... haveRev 1\n");
+        auto component = std::make_unique<ObservedPerforceComponent>();
+        component->Activate();
+        component->EnableSourceControl(true);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!component->IsActive() && std::chrono::steady_clock::now() < giveUp)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_TRUE(component->IsActive());
+        VQ::TickBus::ExecuteQueuedEvents(); // the state change
+        int answers = 0;
+        component->GetFileInfo("/w/a", [&](bool, SourceControlFileInfo) { ++answers; component.reset(); });
+        component->GetFileInfo("/w/b", [&](bool, SourceControlFileInfo) { ++answers; });
+        component->GetFileInfo("/w/c", [&](bool, SourceControlFileInfo) { ++answers; });
+        // All three answers wait before the first is delivered.
+        while (component->FileAnswersWaiting() < 3 && std::chrono::steady_clock::now() < giveUp)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_EQ(component->FileAnswersWaiting(), 3u);
+        VQ::TickBus::ExecuteQueuedEvents();
+        EXPECT_EQ(component, nullptr);
+        EXPECT_EQ(answers, 1) << "no answer is delivered by a provider that is gone";
+        VQ::TickBus::ExecuteQueuedEvents();
+        VQ::TickBus::ClearQueuedEvents();
     }
 } // namespace PerforceComponentTests

@@ -14,7 +14,6 @@
 #include <VqCore/Utils/EnginePaths.h>
 #include <VqCore/Utils/WholeFile.h>
 
-#include <cctype>
 #include <cstdio>
 
 namespace VqToolsFramework::EmbeddedPython
@@ -23,6 +22,8 @@ namespace VqToolsFramework::EmbeddedPython
     {
         constexpr const char* PythonLibrary = "libpython3.10.so.1.0";
         constexpr const char* SitePackages = "lib/python3.10/site-packages";
+
+        char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
         //! True only for an "engine.json" that reads as an object whose "sdk_engine" is the JSON value true.
         bool IsSdkEngine()
@@ -86,7 +87,8 @@ namespace VqToolsFramework::EmbeddedPython
         hashed.push_back('/');
         for (char& c : hashed)
         {
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            // ASCII lower-casing: a user's locale must not name another folder (tr_TR leaves 'I' as it is).
+            c = AsciiLower(c);
         }
         // A data id keeps the first bytes of the SHA-1 digest of its bytes unchanged.
         const VQ::Uuid digest = VQ::Uuid::CreateData(hashed.data(), hashed.size());
@@ -112,9 +114,8 @@ namespace VqToolsFramework::EmbeddedPython
         settings.m_parseConfigEntryFunc = [&home](const VQ::Settings::ConfigParserSettings::ConfigEntry& entry)
         {
             const VQStd::string_view key = entry.m_key;
-            const bool isHome = key.size() == 4 && std::tolower(static_cast<unsigned char>(key[0])) == 'h' &&
-                std::tolower(static_cast<unsigned char>(key[1])) == 'o' && std::tolower(static_cast<unsigned char>(key[2])) == 'm' &&
-                std::tolower(static_cast<unsigned char>(key[3])) == 'e';
+            const bool isHome = key.size() == 4 && AsciiLower(key[0]) == 'h' && AsciiLower(key[1]) == 'o' && AsciiLower(key[2]) == 'm' &&
+                AsciiLower(key[3]) == 'e';
             if (isHome && entry.m_value.size() <= VQ::IO::MaxPathLength)
             {
                 home = VQ::IO::FixedMaxPath(entry.m_value);

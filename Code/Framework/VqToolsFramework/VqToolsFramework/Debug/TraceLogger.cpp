@@ -23,6 +23,9 @@ namespace VqToolsFramework
             return false;
         }
 
+        //! The lock under which the trace bus calls OnOutput.
+        auto& TraceBusLock() { return VQ::Debug::TraceMessageBus::GetOrCreateContext(false).m_mutex; }
+
         void ClearToOneBucket(VQStd::unordered_set<VQStd::string>& filters)
         {
             VQStd::unordered_set<VQStd::string> empty(1);
@@ -78,20 +81,52 @@ namespace VqToolsFramework
 
         const VQ::IO::FixedMaxPath logPath = logFolder / logFileName.c_str();
         auto logFile = std::make_unique<VqFramework::LogFile>(logPath.c_str(), clearLogFile);
-        m_logFile = std::move(logFile);
-        m_logFile->SetMachineReadable(false);
-        for (const auto& [window, message] : m_startupLogSink)
+        logFile->SetMachineReadable(false);
+        std::unique_ptr<VqFramework::LogFile> previous;
         {
-            m_logFile->AppendLog(VqFramework::LogFile::SEV_NORMAL, window.c_str(), message.c_str());
+            // Texts arrive on any thread under the trace bus's lock: under it the waiting texts go first and the file is switched
+            // before the next text, and no text is ever written to a file that is being closed.
+            std::lock_guard lock(TraceBusLock());
+            for (const auto& [window, message] : m_startupLogSink)
+            {
+                logFile->AppendLog(VqFramework::LogFile::SEV_NORMAL, window.c_str(), message.c_str());
+            }
+            m_startupLogSink.clear();
+            logFile->FlushLog();
+            previous = std::move(m_logFile);
+            m_logFile = std::move(logFile);
         }
-        m_startupLogSink.clear();
-        m_logFile->FlushLog();
     }
 
-    void TraceLogger::AddWindowFilter(const VQStd::string& filter) { m_windowFilters.insert(filter); }
-    void TraceLogger::RemoveWindowFilter(const VQStd::string& filter) { m_windowFilters.erase(filter); }
-    void TraceLogger::ClearWindowFilter() { ClearToOneBucket(m_windowFilters); }
-    void TraceLogger::AddMessageFilter(const VQStd::string& filter) { m_messageFilters.insert(filter); }
-    void TraceLogger::RemoveMessageFilter(const VQStd::string& filter) { m_messageFilters.erase(filter); }
-    void TraceLogger::ClearMessageFilter() { ClearToOneBucket(m_messageFilters); }
+    // The filters are read by texts on any thread, under the trace bus's lock.
+    void TraceLogger::AddWindowFilter(const VQStd::string& filter)
+    {
+        std::lock_guard lock(TraceBusLock());
+        m_windowFilters.insert(filter);
+    }
+    void TraceLogger::RemoveWindowFilter(const VQStd::string& filter)
+    {
+        std::lock_guard lock(TraceBusLock());
+        m_windowFilters.erase(filter);
+    }
+    void TraceLogger::ClearWindowFilter()
+    {
+        std::lock_guard lock(TraceBusLock());
+        ClearToOneBucket(m_windowFilters);
+    }
+    void TraceLogger::AddMessageFilter(const VQStd::string& filter)
+    {
+        std::lock_guard lock(TraceBusLock());
+        m_messageFilters.insert(filter);
+    }
+    void TraceLogger::RemoveMessageFilter(const VQStd::string& filter)
+    {
+        std::lock_guard lock(TraceBusLock());
+        m_messageFilters.erase(filter);
+    }
+    void TraceLogger::ClearMessageFilter()
+    {
+        std::lock_guard lock(TraceBusLock());
+        ClearToOneBucket(m_messageFilters);
+    }
 } // namespace VqToolsFramework

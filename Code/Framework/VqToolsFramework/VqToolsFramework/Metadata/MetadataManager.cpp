@@ -45,6 +45,36 @@ namespace VqToolsFramework
             io->Size(path.c_str(), size);
             return size;
         }
+
+        //! Whether storing at the key only adds to the document: every value that already lies on the way to the key is an object,
+        //! or an array reached by the index of an element it has. Making the value would otherwise replace a value of another kind,
+        //! and with it data that is not the manager's (or grow an array to any index the key names).
+        bool OnlyAdds(const rapidjson::Value& root, const rapidjson::Pointer& pointer)
+        {
+            if (pointer.GetTokenCount() == 0)
+            {
+                return false; // the whole document: the value would take the place of every other one
+            }
+            const rapidjson::Value* value = &root;
+            for (size_t index = 0; index < pointer.GetTokenCount() && value; ++index)
+            {
+                const rapidjson::Pointer::Token& token = pointer.GetTokens()[index];
+                if (value->IsObject())
+                {
+                    const auto member = value->FindMember(rapidjson::StringRef(token.name, token.length));
+                    value = member == value->MemberEnd() ? nullptr : &member->value;
+                }
+                else if (value->IsArray() && token.index != rapidjson::kPointerInvalidIndex && token.index < value->Size())
+                {
+                    value = &(*value)[token.index];
+                }
+                else
+                {
+                    return false;
+                }
+            }
+            return true;
+        }
     } // namespace
 
     void MetadataManager::Reflect(VQ::ReflectContext* context)
@@ -182,9 +212,21 @@ namespace VqToolsFramework
                 "Metadata file `%.*s` exists on disk but failed to read.  Metadata file may be corrupt.  Aborting Set for %.*s.  Error - %.*s",
                 Len(file.Native()), file.Native().data(), Len(key), key.data(), Len(read.GetError()), read.GetError().data()));
         }
+        if (read.IsSuccess() && !document.IsObject())
+        {
+            return Result::Failure(VQStd::string::format(
+                "Metadata file `%.*s` exists on disk but failed to read.  Metadata file may be corrupt.  Aborting Set for %.*s.  Error - %s",
+                Len(file.Native()), file.Native().data(), Len(key), key.data(), "the document is not a JSON object"));
+        }
         if (!document.IsObject())
         {
             document.SetObject();
+        }
+        if (!OnlyAdds(document, pointer))
+        {
+            return Result::Failure(VQStd::string::format(
+                "Metadata file `%.*s`: JSONPath key %.*s leads through a value that is no object; Aborting Set so that it is kept", Len(file.Native()),
+                file.Native().data(), Len(key), key.data()));
         }
 
         auto classData = GetClassData(typeId);

@@ -289,7 +289,10 @@ namespace VqToolsFramework::Script
             VQ_Error(LogName, false, "Invalid debugContext from scriptContext");
             return;
         }
-        // A reload after one list came back empty appends to both; the lists are read, never edited, so the repeat is harmless.
+        // One list may stay empty (a context without global properties): a reload then starts both afresh, so that neither
+        // lists a global twice nor grows with every request.
+        m_cachedGlobalFunctionSymbols.clear();
+        m_cachedGlobalPropertySymbols.clear();
         debug->EnumRegisteredGlobals(&AddGlobalFunction, &AddGlobalProperty, this);
         context->DisableDebug();
     }

@@ -324,7 +324,17 @@ namespace VqToolsFramework
 
     bool PerforceCommand::FileExists(const VQStd::string& filePath) const
     {
-        return !Contains(m_lastOutput.errorResult, filePath + " - no such file(s)");
+        // The client complains about a path at the start of a line; the same text later in a line is the end of a longer path.
+        const VQStd::string& error = m_lastOutput.errorResult;
+        const VQStd::string complaint = filePath + " - no such file(s)";
+        for (size_t found = error.find(complaint); found != VQStd::string::npos; found = error.find(complaint, found + 1))
+        {
+            if (found == 0 || error[found - 1] == '\n' || error[found - 1] == '\r')
+            {
+                return false;
+            }
+        }
+        return true;
     }
 
     bool PerforceCommand::NeedsReopening() const { return Contains(m_lastOutput.outputResult, "use 'reopen'"); }

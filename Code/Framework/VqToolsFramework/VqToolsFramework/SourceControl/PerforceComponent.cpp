@@ -28,6 +28,11 @@ namespace VqToolsFramework
         {
             Deactivate();
         }
+        if (m_alive)
+        {
+            // A drain that is delivering (its answer's callback destroyed the provider) sees this and stops.
+            *m_alive = nullptr;
+        }
         m_alive.reset();
     }
 
@@ -169,7 +174,7 @@ namespace VqToolsFramework
         VQ::TickBus::QueueFunction(
             [alive]()
             {
-                if (auto component = alive.lock())
+                if (auto component = alive.lock(); component && *component)
                 {
                     (*component)->ProcessResultQueue();
                 }
@@ -178,6 +183,9 @@ namespace VqToolsFramework
 
     void PerforceComponent::ProcessResultQueue()
     {
+        // A callback may destroy the provider: after each one the drain goes on only while the provider lives.
+        const std::shared_ptr<PerforceComponent*> self = m_alive;
+        const auto gone = [&self]() { return self && *self == nullptr; };
         for (;;)
         {
             PerforceJobResult result;
@@ -198,6 +206,10 @@ namespace VqToolsFramework
             {
                 result.m_bulkCallback(result.m_succeeded, result.m_bulkFileInfo);
             }
+            if (gone())
+            {
+                return;
+            }
         }
         for (;;)
         {
@@ -212,6 +224,10 @@ namespace VqToolsFramework
                 m_settingResults.pop_front();
             }
             result.m_callback(result.m_settingInfo);
+            if (gone())
+            {
+                return;
+            }
         }
     }
 
@@ -302,7 +318,7 @@ namespace VqToolsFramework
         VQ::TickBus::QueueFunction(
             [alive]()
             {
-                if (auto component = alive.lock())
+                if (auto component = alive.lock(); component && *component)
                 {
                     (*component)->ProcessResultQueue();
                 }
