@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPainter>
 #include <QStyleOptionTab>
 #include <QProxyStyle>
@@ -217,6 +218,34 @@ namespace
         EXPECT_EQ(changed.count(), 3);
         EXPECT_EQ(toolBar->findChild<QToolButton*>("optionsAction"), nullptr);
         EXPECT_EQ(toolBar->buttons().size(), 1);
+    }
+
+    TEST_F(TabWidgetTest, AButtonDeletedThroughTheToolBarIsNoLongerTheActionsButton)
+    {
+        TabWidget tabs;
+        tabs.setActionToolBarVisible(true);
+        auto* toolBar = tabs.actionToolBar();
+        ASSERT_NE(toolBar, nullptr);
+        auto* first = new QAction("First", &tabs);
+        tabs.addAction(first);
+        ASSERT_EQ(toolBar->buttons().size(), 1);
+        toolBar->removeWidgetFromLayout(toolBar->buttons().first());
+        ASSERT_TRUE(toolBar->buttons().isEmpty());
+
+        // The next button is as likely as not made where the deleted one lay.
+        auto* second = new QAction("Second", &tabs);
+        tabs.addAction(second);
+        ASSERT_EQ(toolBar->buttons().size(), 1);
+        QPointer<QToolButton> secondButton = toolBar->buttons().first();
+
+        first->setText("Renamed");
+        tabs.removeAction(first);
+        ASSERT_FALSE(secondButton.isNull()) << "removing the first action deleted the second one's button";
+        EXPECT_TRUE(secondButton->text().isEmpty()) << secondButton->text().toStdString();
+        EXPECT_EQ(toolBar->buttons().size(), 1);
+
+        second->setText("Shown");
+        EXPECT_EQ(secondButton->text(), "Shown");
     }
 
     TEST_F(TabWidgetTest, DraggedTabsSettleAfterTheirDistance)

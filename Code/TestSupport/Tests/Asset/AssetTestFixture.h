@@ -23,6 +23,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -156,8 +157,24 @@ namespace VqAssetTest
             return info;
         }
 
+        //! Called with the id at the start of each GetAssetInfoById, on the asking thread, before any lock is taken.
+        void SetAssetInfoHook(std::function<void(const AssetId&)> hook)
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_assetInfoHook = std::move(hook);
+        }
+
         AssetInfo GetAssetInfoById(const AssetId& id) override
         {
+            std::function<void(const AssetId&)> hook;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                hook = m_assetInfoHook;
+            }
+            if (hook)
+            {
+                hook(id);
+            }
             std::lock_guard<std::mutex> lock(m_mutex);
             AssetInfo info;
             auto it = m_entries.find(id);
@@ -291,6 +308,7 @@ namespace VqAssetTest
         }
 
         std::mutex m_mutex;
+        std::function<void(const AssetId&)> m_assetInfoHook;
         std::map<AssetId, Entry> m_entries;
         std::vector<AssetType> m_enabledTypes;
         std::vector<std::string> m_extensions;

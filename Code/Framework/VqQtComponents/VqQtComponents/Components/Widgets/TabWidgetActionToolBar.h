@@ -5,10 +5,11 @@
 
 #include <QFrame>
 #include <QHash>
+#include <QPointer>
+#include <QToolButton>
 
 class QAction;
 class QSpacerItem;
-class QToolButton;
 
 namespace VqQtComponents
 {
@@ -29,7 +30,8 @@ namespace VqQtComponents
         void actionsChanged();
 
     private:
-        QHash<QAction*, QToolButton*> m_buttons;
+        //! Guarded: removeWidgetFromLayout may be handed a button, and a caller may delete one that buttons() gave it.
+        QHash<QAction*, QPointer<QToolButton>> m_buttons;
     };
 
     class TabWidgetActionToolBarContainer : public QFrame

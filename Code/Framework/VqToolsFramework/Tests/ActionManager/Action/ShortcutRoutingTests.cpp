@@ -129,6 +129,30 @@ namespace
         EXPECT_EQ(m_log, (std::vector<std::string>{ "shared", "own", "shared" }));
     }
 
+    TEST_F(ShortcutRoutingTest, AMatchingActionThatAnEarlierOneDeletesIsNotTriggered)
+    {
+        auto* doomed = new QAction("doomed", &m_panel);
+        doomed->setShortcut(QKeySequence("Ctrl+K"));
+        QObject::connect(doomed, &QAction::triggered, [this]() { m_log.push_back("doomed"); });
+        QAction closer("closer");
+        closer.setShortcut(QKeySequence("Ctrl+K"));
+        QObject::connect(&closer, &QAction::triggered,
+            [this, doomed]()
+            {
+                m_log.push_back("closer");
+                delete doomed;
+                // The next action is as likely as not made where the deleted one lay.
+                auto* born = new QAction("born", &m_panel);
+                born->setShortcut(QKeySequence("Ctrl+K"));
+                QObject::connect(born, &QAction::triggered, [this]() { m_log.push_back("born"); });
+            });
+        m_panel.addAction(&closer);
+        m_panel.addAction(doomed);
+        const QKeyEvent key(QEvent::ShortcutOverride, Qt::Key_K, Qt::ControlModifier);
+        EXPECT_TRUE(m_manager.GetActionContextWidgetWatcher("zeno.context.panel")->TriggerActiveActionsForWidget(&m_panel, &key));
+        EXPECT_EQ(m_log, std::vector<std::string>{ "closer" });
+    }
+
     TEST_F(ShortcutRoutingTest, ADockWidgetRoutesKeysToTheContextOfItsContent)
     {
         QMainWindow window;

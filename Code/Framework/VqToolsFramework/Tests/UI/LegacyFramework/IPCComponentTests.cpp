@@ -148,6 +148,9 @@ namespace
 
     TEST(IPCComponentTest, HandlersRunForTheirCommandOnTheNextSystemTick)
     {
+        // Pending commands go through the tick queue, which an application that an earlier test of the
+        // program destroyed leaves turned off; a running application has it on.
+        VQ::SystemTickBus::AllowFunctionQueuing(true);
         VqTest::RecordingTrace trace;
         IPCComponent component;
         component.Init();
@@ -182,6 +185,7 @@ namespace
 
     TEST(IPCComponentTest, HandlersMayUnregisterAndRegisterHandlersWhileTheyRun)
     {
+        VQ::SystemTickBus::AllowFunctionQueuing(true); // as above
         std::vector<std::string> calls;
         VQ::u32 first = 0;
         VQ::u32 second = 0;

@@ -436,7 +436,8 @@ namespace
         void BootStrapStageOne() override
         {
             VQ::SystemTickBus::Handler::BusConnect();
-            QTimer::singleShot(5000, [this]() {
+            // Bound to a member, so that the give-up goes with the counter instead of firing in a later test.
+            QTimer::singleShot(5000, &m_timerContext, [this]() {
                 m_gaveUp = true;
                 Quit();
             });
@@ -455,6 +456,7 @@ namespace
         }
         int m_ticks = 0;
         bool m_gaveUp = false;
+        QObject m_timerContext;
     };
 
     TEST_F(LegacyApplicationTest, WhileTheToolRunsTheTickerKeepsTheSystemTicking)

@@ -48,6 +48,9 @@ namespace
     class TracePrintFLogTabTest : public VqTest::EditorTest
     {
     protected:
+        // The tab reconnects through the tick queue, which an application that an earlier test of the
+        // program destroyed leaves turned off; a running application has it on.
+        void SetUp() override { VQ::SystemTickBus::AllowFunctionQueuing(true); }
         void TearDown() override { VQ::SystemTickBus::ClearQueuedEvents(); }
     };
 
@@ -111,6 +114,7 @@ namespace
         const VqTest::StressClock clock;
         std::vector<int> counts(Producers, 0);
         std::atomic<int> running{ Producers };
+        const auto giveUp = std::chrono::steady_clock::now() + VqTest::StressDuration() + std::chrono::seconds(30);
         std::vector<std::thread> producers;
         for (int t = 0; t < Producers; ++t)
         {
@@ -120,7 +124,8 @@ namespace
                     int i = 0;
                     for (; i == 0 || clock.Running(); ++i)
                     {
-                        while (written.load() - shown.load() > Behind)
+                        // Lines that never arrive end the wait at the give-up, so the test fails instead of hanging.
+                        while (written.load() - shown.load() > Behind && std::chrono::steady_clock::now() < giveUp)
                         {
                             std::this_thread::sleep_for(std::chrono::milliseconds(1));
                         }
@@ -132,7 +137,6 @@ namespace
                     --running;
                 });
         }
-        const auto giveUp = std::chrono::steady_clock::now() + VqTest::StressDuration() + std::chrono::seconds(30);
         while ((running.load() > 0 || shown.load() < written.load()) && std::chrono::steady_clock::now() < giveUp)
         {
             Tick();

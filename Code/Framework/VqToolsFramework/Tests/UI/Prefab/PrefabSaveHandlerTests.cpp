@@ -275,4 +275,25 @@ namespace
         EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
         EXPECT_TRUE(m_handler->VqToolsFramework::AssetSystem::AssetSystemNotificationBus::Handler::BusIsConnected());
     }
+    TEST_F(PrefabSaveHandlerTest, AHandlerOfAHostWithoutPrefabServicesUsesNoneOfAnEarlierHosts)
+    {
+        const VqToolsFramework::Prefab::TemplateId car = TemplateOf("Car.prefab");
+        ASSERT_NE(car, VqToolsFramework::Prefab::InvalidTemplateId);
+        m_system.SetTemplateDirtyFlag(car, true);
+        // The first host's handler goes and then its prefab services; the process goes on and makes a
+        // second host, whose handler finds no prefab services.
+        m_handler.reset();
+        m_system.Deactivate();
+        m_trace.Clear();
+        {
+            PrefabSaveHandler second;
+            EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "PrefabSaveHandler - could not get PrefabLoaderInterface on construction." });
+            int result = -1;
+            EXPECT_FALSE(VqTest::OpensModal([&]() { result = second.ExecuteClosePrefabDialog(car); }))
+                << "the close dialog listed the dirty prefabs of a prefab system that is gone";
+            EXPECT_EQ(result, PrefabSaveHandler::CloseDiscarded);
+        }
+        m_system.Activate();
+        m_system.SetTemplateDirtyFlag(car, false);
+    }
 } // namespace

@@ -38,6 +38,7 @@ namespace ReflectedPropertyEditorEditsTests
     constexpr VQ::u32 RemoveNotifyId = 0x16EC95F5;
     constexpr VQ::u32 AddNotifyId = 0x16F00B95;
     constexpr VQ::u32 RefreshValuesCrc = 0x28e720d4;
+    constexpr VQ::u32 EditingCompleteNotifyId = 0x139e5fa9;
 
     bool s_refuse = false;
     VQ::Outcome<void, VQStd::string> RefuseWhenAsked(void*, const VQ::Uuid&)
@@ -61,6 +62,23 @@ namespace ReflectedPropertyEditorEditsTests
         VQ::u32 Loud() { return RefreshValuesCrc; }
         void OnRemoved(std::size_t index) { m_removed.push_back(static_cast<int>(index)); }
         void OnAdded() { ++m_added; }
+    };
+
+    std::function<void()> s_duringNotify;
+
+    //! A field with a change notification and one with an editing-complete notification, both running s_duringNotify.
+    struct Busy
+    {
+        VQ_TYPE_INFO(Busy, "{5E0B7A21-93C4-4F6D-8A15-C2D3E4F5A6B7}")
+        VQStd::string m_changed;
+        VQStd::string m_finished;
+        void Notified()
+        {
+            if (s_duringNotify)
+            {
+                s_duringNotify();
+            }
+        }
     };
 
     class Registry : public PropertyTypeRegistrationMessageBus::Handler
@@ -129,7 +147,17 @@ namespace ReflectedPropertyEditorEditsTests
                 ->DataElement(0, &Holder::m_list, "List", "")
                 ->Attribute(VQ::AttributeId(RemoveNotifyId), &Holder::OnRemoved)
                 ->Attribute(VQ::AttributeId(AddNotifyId), &Holder::OnAdded);
+            serialize.Class<Busy>()->Field("changed", &Busy::m_changed)->Field("finished", &Busy::m_finished);
+            serialize.GetEditContext()
+                ->Class<Busy>("Busy", "")
+                ->ClassElement(VQ::Crc32(InstanceDataHierarchy::ClassEditDataId), "")
+                ->Attribute(VQ::AttributeId(Visibility::AttributeId), Visibility::ShowChildrenOnly)
+                ->DataElement(0, &Busy::m_changed, "Changed", "")
+                ->Attribute(VQ::AttributeId(ChangeNotifyId), &Busy::Notified)
+                ->DataElement(0, &Busy::m_finished, "Finished", "")
+                ->Attribute(VQ::AttributeId(EditingCompleteNotifyId), &Busy::Notified);
             s_refuse = false;
+            s_duringNotify = {};
         }
 
         ~ReflectedPropertyEditorEditsTest() override
@@ -200,6 +228,55 @@ namespace ReflectedPropertyEditorEditsTests
         EXPECT_EQ(sameObjects.GetQueuedRefreshLevel(), RefreshEntireTree) << "a deeper queued refresh is kept";
         EXPECT_EQ(otherObjects.GetQueuedRefreshLevel(), RefreshNone);
         QApplication::processEvents();
+    }
+
+    TEST_F(ReflectedPropertyEditorEditsTest, ANotificationThatLetsQueuedWorkRunComesBackToItsRowAndNodes)
+    {
+        struct Case
+        {
+            const char* m_row;
+            std::function<void(PropertyRowWidget*)> m_edit;
+        };
+        const Case cases[] = {
+            { "Changed", [](PropertyRowWidget* row) { Type(row, "typed"); } },
+            { "Finished",
+                [](PropertyRowWidget* row)
+                { PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::OnEditingFinished, row->GetChildWidget()); } },
+        };
+        for (const Case& c : cases)
+        {
+            Busy object;
+            ReflectedPropertyEditor editor(nullptr);
+            editor.Setup(&m_app.Serialize(), &m_notify, false);
+            editor.AddInstance(&object, VQ::VqTypeInfo<Busy>::Uuid());
+            editor.InvalidateAll();
+            PropertyRowWidget* row = Row(editor, c.m_row);
+            ASSERT_NE(row, nullptr) << c.m_row;
+            ASSERT_NE(row->GetChildWidget(), nullptr) << c.m_row;
+            InstanceDataNode* node = row->GetNode();
+            int calls = 0;
+            bool sameRow = false;
+            PropertyModificationRefreshLevel held = RefreshNone;
+            s_duringNotify = [&]()
+            {
+                ++calls;
+                // What a handler that opens a dialog meets: a rebuild is queued, and the dialog's loop runs the queue.
+                editor.QueueInvalidation(RefreshEntireTree);
+                QApplication::processEvents();
+                sameRow = editor.GetWidgetFromNode(node) == row && row->GetNode() == node;
+                held = editor.GetQueuedRefreshLevel();
+            };
+            c.m_edit(row);
+            s_duringNotify = {};
+            EXPECT_EQ(calls, 1) << c.m_row;
+            EXPECT_TRUE(sameRow) << c.m_row << ": the rows were rebuilt under the running notification";
+            EXPECT_EQ(held, RefreshEntireTree) << c.m_row;
+
+            // The rebuild that was held back runs once the notification is over.
+            QApplication::processEvents();
+            EXPECT_EQ(editor.GetQueuedRefreshLevel(), RefreshNone) << c.m_row;
+            EXPECT_NE(Row(editor, c.m_row), nullptr) << c.m_row;
+        }
     }
 
     TEST_F(ReflectedPropertyEditorEditsTest, ARefusedValueTouchesNothingAndShowsTheOldValueAgain)

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QDockWidget>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QShortcutEvent>
 #include <QWidget>
 
@@ -132,7 +133,8 @@ namespace VqToolsFramework
     bool ActionContextWidgetWatcher::TriggerActiveActionsWithShortcut(
         const QList<QAction*>& contextActions, const QList<QAction*>& widgetActions, const QKeySequence& keySequence)
     {
-        QList<QAction*> matching;
+        // Guarded: a triggered action may delete a later one, as a handler that closes its panel deletes the panel's actions.
+        QList<QPointer<QAction>> matching;
         for (const QList<QAction*>* list : { &contextActions, &widgetActions })
         {
             for (QAction* action : *list)
@@ -143,9 +145,12 @@ namespace VqToolsFramework
                 }
             }
         }
-        for (QAction* action : matching)
+        for (const QPointer<QAction>& action : matching)
         {
-            action->activate(QAction::Trigger);
+            if (action)
+            {
+                action->activate(QAction::Trigger);
+            }
         }
         return !matching.isEmpty();
     }

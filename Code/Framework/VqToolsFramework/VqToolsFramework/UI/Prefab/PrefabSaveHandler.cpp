@@ -66,28 +66,34 @@ namespace VqToolsFramework::Prefab
 
     const VQStd::string PrefabSaveHandler::s_prefabFileExtension = ".prefab";
     const VQStd::string PrefabSaveHandler::s_procPrefabFileExtension = ".procprefab";
-    PrefabLoaderInterface* PrefabSaveHandler::s_prefabLoaderInterface = nullptr;
-    PrefabPublicInterface* PrefabSaveHandler::s_prefabPublicInterface = nullptr;
-    PrefabSystemComponentInterface* PrefabSaveHandler::s_prefabSystemComponentInterface = nullptr;
+
+    PrefabLoaderInterface* PrefabSaveHandler::PrefabLoader()
+    {
+        return VQ::Interface<PrefabLoaderInterface>::Get();
+    }
+
+    PrefabPublicInterface* PrefabSaveHandler::PrefabPublic()
+    {
+        return VQ::Interface<PrefabPublicInterface>::Get();
+    }
+
+    PrefabSystemComponentInterface* PrefabSaveHandler::PrefabSystem()
+    {
+        return VQ::Interface<PrefabSystemComponentInterface>::Get();
+    }
 
     PrefabSaveHandler::PrefabSaveHandler()
         : QObject(nullptr)
     {
-        s_prefabLoaderInterface =
-            FetchOrAssert<PrefabLoaderInterface>("PrefabSaveHandler - could not get PrefabLoaderInterface on construction.");
-        if (!s_prefabLoaderInterface)
+        if (!FetchOrAssert<PrefabLoaderInterface>("PrefabSaveHandler - could not get PrefabLoaderInterface on construction."))
         {
             return;
         }
-        s_prefabPublicInterface =
-            FetchOrAssert<PrefabPublicInterface>("PrefabSaveHandler - could not get PrefabPublicInterface on construction.");
-        if (!s_prefabPublicInterface)
+        if (!FetchOrAssert<PrefabPublicInterface>("PrefabSaveHandler - could not get PrefabPublicInterface on construction."))
         {
             return;
         }
-        s_prefabSystemComponentInterface = FetchOrAssert<PrefabSystemComponentInterface>(
-            "PrefabSaveHandler - could not get PrefabSystemComponentInterface on construction.");
-        if (!s_prefabSystemComponentInterface)
+        if (!FetchOrAssert<PrefabSystemComponentInterface>("PrefabSaveHandler - could not get PrefabSystemComponentInterface on construction."))
         {
             return;
         }
@@ -322,8 +328,8 @@ namespace VqToolsFramework::Prefab
             return false;
         }
 
-        if (s_prefabSystemComponentInterface &&
-            s_prefabSystemComponentInterface->GetTemplateIdFromFilePath(VQ::IO::PathView(relativePath, '/')) != InvalidTemplateId)
+        if (PrefabSystem() &&
+            PrefabSystem()->GetTemplateIdFromFilePath(VQ::IO::PathView(relativePath, '/')) != InvalidTemplateId)
         {
             const VQStd::string text = VQStd::string::format(
                 "A prefab with the path '%s' already exists in the Asset Database. \r\n\r\nOverriding it will damage instances or "

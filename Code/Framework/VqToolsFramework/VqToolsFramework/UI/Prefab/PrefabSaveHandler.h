@@ -163,8 +163,10 @@ namespace VqToolsFramework::Prefab
         InstanceEntityMapperInterface* m_instanceEntityMapper = nullptr;
         TemplateInstanceMapperInterface* m_templateInstanceMapper = nullptr;
 
-        static PrefabLoaderInterface* s_prefabLoaderInterface;
-        static PrefabPublicInterface* s_prefabPublicInterface;
-        static PrefabSystemComponentInterface* s_prefabSystemComponentInterface;
+        // The prefab services of the host that runs now, looked up at each use: a pointer kept from the
+        // construction of some handler would outlive that host in a process that makes a second one.
+        static PrefabLoaderInterface* PrefabLoader();
+        static PrefabPublicInterface* PrefabPublic();
+        static PrefabSystemComponentInterface* PrefabSystem();
     };
 } // namespace VqToolsFramework::Prefab

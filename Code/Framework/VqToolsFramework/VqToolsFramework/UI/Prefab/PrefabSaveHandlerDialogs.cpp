@@ -65,35 +65,35 @@ namespace VqToolsFramework::Prefab
 
     void PrefabSaveHandler::ExecuteSavePrefabDialog(TemplateId templateId, bool useSaveAllPrefabsPreference)
     {
-        if (templateId == InvalidTemplateId || !s_prefabSystemComponentInterface || !s_prefabLoaderInterface)
+        if (templateId == InvalidTemplateId || !PrefabSystem() || !PrefabLoader())
         {
             return;
         }
-        TemplateReference found = s_prefabSystemComponentInterface->FindTemplate(templateId);
+        TemplateReference found = PrefabSystem()->FindTemplate(templateId);
         if (!found)
         {
             return;
         }
         const VQStd::string templatePath = found->get().GetFilePath().Native().c_str();
 
-        if (s_prefabSystemComponentInterface->IsTemplateDirty(templateId) && !s_prefabLoaderInterface->SaveTemplate(templateId))
+        if (PrefabSystem()->IsTemplateDirty(templateId) && !PrefabLoader()->SaveTemplate(templateId))
         {
             VQ_Error("Prefab", false, "Template '%s' could not be saved successfully.", templatePath.c_str());
             return;
         }
 
-        if (!s_prefabSystemComponentInterface->AreDirtyTemplatesPresent(templateId))
+        if (!PrefabSystem()->AreDirtyTemplatesPresent(templateId))
         {
             return;
         }
         if (useSaveAllPrefabsPreference)
         {
-            switch (s_prefabLoaderInterface->GetSaveAllPrefabsPreference())
+            switch (PrefabLoader()->GetSaveAllPrefabsPreference())
             {
             case SaveAllPrefabsPreference::SaveNone:
                 return;
             case SaveAllPrefabsPreference::SaveAll:
-                s_prefabSystemComponentInterface->SaveAllDirtyTemplates(templateId);
+                PrefabSystem()->SaveAllDirtyTemplates(templateId);
                 return;
             case SaveAllPrefabsPreference::AskEveryTime:
                 break;
@@ -129,9 +129,9 @@ namespace VqToolsFramework::Prefab
         auto* layout = new QVBoxLayout();
 
         QString templatePath;
-        if (s_prefabSystemComponentInterface)
+        if (PrefabSystem())
         {
-            if (TemplateReference found = s_prefabSystemComponentInterface->FindTemplate(templateId))
+            if (TemplateReference found = PrefabSystem()->FindTemplate(templateId))
             {
                 templatePath = QString::fromUtf8(found->get().GetFilePath().Native().c_str());
             }
@@ -173,7 +173,7 @@ namespace VqToolsFramework::Prefab
 
     int PrefabSaveHandler::ExecuteClosePrefabDialog(TemplateId templateId)
     {
-        if (!s_prefabSystemComponentInterface || !s_prefabSystemComponentInterface->AreDirtyTemplatesPresent(templateId))
+        if (!PrefabSystem() || !PrefabSystem()->AreDirtyTemplatesPresent(templateId))
         {
             return CloseDiscarded;
         }
@@ -227,9 +227,9 @@ namespace VqToolsFramework::Prefab
         QWidget* parent = GetPrefabDialogParent();
         auto* flowLayout = new FlowLayout(-1, -1, -1);
 
-        if (s_prefabSystemComponentInterface)
+        if (PrefabSystem())
         {
-            for (const VQ::IO::PathView& path : s_prefabSystemComponentInterface->GetDirtyTemplatePaths(templateId))
+            for (const VQ::IO::PathView& path : PrefabSystem()->GetDirtyTemplatePaths(templateId))
             {
                 const QString pathText = QString::fromUtf8(path.Native().data(), int(path.Native().size()));
                 // The underline is mark-up; the path is text, whatever characters its file names hold.
@@ -260,7 +260,7 @@ namespace VqToolsFramework::Prefab
 
     void PrefabSaveHandler::SavePrefabsInDialog(QDialog* dialog)
     {
-        if (!dialog || !s_prefabSystemComponentInterface || !s_prefabLoaderInterface)
+        if (!dialog || !PrefabSystem() || !PrefabLoader())
         {
             return;
         }
@@ -269,8 +269,8 @@ namespace VqToolsFramework::Prefab
         {
             const QByteArray path = label->property(FilePathProperty).toString().toUtf8();
             const TemplateId templateId =
-                s_prefabSystemComponentInterface->GetTemplateIdFromFilePath(VQ::IO::PathView(path.constData(), '/'));
-            if (!s_prefabLoaderInterface->SaveTemplate(templateId))
+                PrefabSystem()->GetTemplateIdFromFilePath(VQ::IO::PathView(path.constData(), '/'));
+            if (!PrefabLoader()->SaveTemplate(templateId))
             {
                 VQ_Error("Prefab", false, "Prefab '%s' could not be saved successfully.", path.constData());
             }
@@ -291,11 +291,11 @@ namespace VqToolsFramework::Prefab
 
     void PrefabSaveHandler::SourceFileRemoved(VQStd::string relativePath, VQStd::string /*scanFolder*/, VQ::Uuid /*sourceUuid*/)
     {
-        if (!s_prefabSystemComponentInterface || !m_templateInstanceMapper)
+        if (!PrefabSystem() || !m_templateInstanceMapper)
         {
             return;
         }
-        const TemplateId templateId = s_prefabSystemComponentInterface->GetTemplateIdFromFilePath(VQ::IO::PathView(relativePath));
+        const TemplateId templateId = PrefabSystem()->GetTemplateIdFromFilePath(VQ::IO::PathView(relativePath));
         if (templateId == InvalidTemplateId)
         {
             return;
@@ -316,9 +316,9 @@ namespace VqToolsFramework::Prefab
                 "Missing Prefab '%s'. %u instance(s) exist in the level. Save the prefab to restore the file, or delete all instances "
                 "to resolve this warning.",
                 relativePath.c_str(), static_cast<unsigned>(instances->get().size()));
-            s_prefabSystemComponentInterface->SetTemplateDirtyFlag(templateId, true);
+            PrefabSystem()->SetTemplateDirtyFlag(templateId, true);
             return;
         }
-        s_prefabSystemComponentInterface->RemoveTemplate(templateId);
+        PrefabSystem()->RemoveTemplate(templateId);
     }
 } // namespace VqToolsFramework::Prefab

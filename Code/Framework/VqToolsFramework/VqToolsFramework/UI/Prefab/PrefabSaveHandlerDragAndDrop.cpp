@@ -107,13 +107,13 @@ namespace VqToolsFramework::Prefab
     void PrefabSaveHandler::DoDragAndDropData(const VQ::Vector3& position, const VQ::EntityId& parent,
         const VQStd::vector<VQStd::string>& prefabPaths, const VQStd::vector<VQStd::string>& detachPaths)
     {
-        if (!s_prefabPublicInterface)
+        if (!PrefabPublic())
         {
             return;
         }
         for (const VQStd::string& path : prefabPaths)
         {
-            const InstantiatePrefabResult instantiated = s_prefabPublicInterface->InstantiatePrefab(path, parent, position);
+            const InstantiatePrefabResult instantiated = PrefabPublic()->InstantiatePrefab(path, parent, position);
             if (!instantiated.IsSuccess())
             {
                 ShowPrefabWarningDialog("Prefab Instantiation Error", instantiated.GetError().c_str());
@@ -123,7 +123,7 @@ namespace VqToolsFramework::Prefab
             {
                 continue;
             }
-            const PrefabOperationResult detached = s_prefabPublicInterface->DetachPrefab(instantiated.GetValue());
+            const PrefabOperationResult detached = PrefabPublic()->DetachPrefab(instantiated.GetValue());
             if (!detached.IsSuccess())
             {
                 ShowPrefabWarningDialog("Prefab was instantiated but could not detach:", detached.GetError().c_str());

@@ -11,6 +11,7 @@
 #include <VqToolsFramework/UI/ComponentPalette/ComponentPaletteWidget.h>
 #include <VqToolsFramework/UI/PropertyEditor/ComponentEditor.h>
 #include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditorUI.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyRowWidget.h>
 #include <VqToolsFramework/UI/PropertyEditor/StatusComboBox.h>
 #include <VqToolsFramework/UI/UICore/IconButton.h>
 
@@ -90,6 +91,12 @@ namespace VqToolsFramework
 
     void EntityPropertyEditor::UpdateContents()
     {
+        if (PropertyRowWidget::NotificationsRunning())
+        {
+            // Clearing the component editors would pool the rows and free the nodes that the running notification walks.
+            PropertyRowWidget::AfterNotifications(this, [this]() { UpdateContents(); });
+            return;
+        }
         setUpdatesEnabled(false);
         m_isBuildingProperties = true;
         m_isAlreadyQueuedRefresh = false;

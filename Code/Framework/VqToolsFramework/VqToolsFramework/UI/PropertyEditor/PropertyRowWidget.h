@@ -116,6 +116,13 @@ namespace VqToolsFramework
         bool ShouldPreValidatePropertyChange() const { return !m_changeValidators.empty(); }
         //! False (after telling the user why) when a validation of this row or an ancestor row refuses the value.
         bool ValidatePropertyChange(void* valueToValidate, const VQ::Uuid& valueType) const;
+        //! True while some row runs its change or editing-complete notifications. A notification
+        //! that lets the event loop run (a dialog, for one) must come back to its rows, its list
+        //! of notifications and its nodes as they were, so editors hold their rebuilds back then.
+        static bool NotificationsRunning();
+        //! Queues the call on the event loop once the outermost running notification has ended,
+        //! unless the context is gone by then; queues it at once when no notification runs.
+        static void AfterNotifications(QObject* context, VQStd::function<void()> call);
 
         // Handler and editing widget.
         PropertyHandlerBase* GetHandler() const;

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <string_view>
 
@@ -56,7 +57,69 @@ namespace VqToolsFramework
         {
             return node && node->GetNumInstances() ? node->GetInstance(0) : nullptr;
         }
+
+        // GUI thread only, as the rows are.
+        int s_notificationDepth = 0;
+
+        struct HeldBackCall
+        {
+            QPointer<QObject> m_context;
+            VQStd::function<void()> m_call;
+        };
+
+        VQStd::vector<HeldBackCall>& HeldBackCalls()
+        {
+            static VQStd::vector<HeldBackCall> calls;
+            return calls;
+        }
+
+        void Queue(HeldBackCall held)
+        {
+            if (held.m_context)
+            {
+                QTimer::singleShot(0, held.m_context.data(), std::move(held.m_call));
+            }
+        }
+
+        //! Counts a running notification walk; the last one to end queues what was held back.
+        class NotificationScope
+        {
+        public:
+            NotificationScope() { ++s_notificationDepth; }
+            ~NotificationScope()
+            {
+                if (--s_notificationDepth == 0)
+                {
+                    VQStd::vector<HeldBackCall> calls = std::move(HeldBackCalls());
+                    HeldBackCalls().clear();
+                    for (HeldBackCall& held : calls)
+                    {
+                        Queue(std::move(held));
+                    }
+                }
+            }
+            NotificationScope(const NotificationScope&) = delete;
+            NotificationScope& operator=(const NotificationScope&) = delete;
+        };
     } // namespace
+
+    bool PropertyRowWidget::NotificationsRunning()
+    {
+        return s_notificationDepth > 0;
+    }
+
+    void PropertyRowWidget::AfterNotifications(QObject* context, VQStd::function<void()> call)
+    {
+        HeldBackCall held{ context, std::move(call) };
+        if (s_notificationDepth > 0)
+        {
+            HeldBackCalls().push_back(std::move(held));
+        }
+        else
+        {
+            Queue(std::move(held));
+        }
+    }
 
     void PropertyRowWidget::RefreshAttributesFromNode(bool initial)
     {
@@ -328,6 +391,7 @@ namespace VqToolsFramework
 
     PropertyModificationRefreshLevel PropertyRowWidget::DoPropertyNotify(std::size_t optionalIndex)
     {
+        const NotificationScope scope;
         PropertyModificationRefreshLevel level = RefreshNone;
         if (m_sourceNode)
         {
@@ -353,6 +417,7 @@ namespace VqToolsFramework
         {
             return;
         }
+        const NotificationScope scope;
         for (const ChangeNotification& notification : m_editingCompleteNotifiers)
         {
             InstanceDataNode* node = NotificationInstanceNode(notification.m_node);

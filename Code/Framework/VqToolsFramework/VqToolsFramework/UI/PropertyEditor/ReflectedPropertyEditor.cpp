@@ -225,6 +225,12 @@ namespace VqToolsFramework
         {
             return;
         }
+        if (PropertyRowWidget::NotificationsRunning())
+        {
+            // A rebuild would pool the rows and free the nodes that the running notification walks.
+            PropertyRowWidget::AfterNotifications(this, [this]() { DoRefresh(); });
+            return;
+        }
         DisableUpdates();
         switch (m_impl->m_queuedRefreshLevel)
         {

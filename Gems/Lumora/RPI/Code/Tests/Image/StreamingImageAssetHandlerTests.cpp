@@ -7,6 +7,7 @@
 #include <Lumora/RPI.Reflect/Image/StreamingImageAssetHandler.h>
 
 #include <map>
+#include <thread>
 
 namespace RpiTest
 {
@@ -109,5 +110,59 @@ namespace RpiTest
         Asset<ImageMipChainAsset> chain(new ImageMipChainAsset(), VQ::Data::AssetLoadBehavior::Default);
         EXPECT_EQ(Load(m_handler, *chain.Get(), good), VQ::Data::AssetHandler::LoadResult::Error);
         EXPECT_TRUE(m_trace.HasAssert("Asset is of the wrong type."));
+    }
+    TEST_F(StreamingImageAssetHandlerTest, AChainAnswerDeliveredWhileTheReloadStillAsksForChainsIsCounted)
+    {
+        // The new version names chains 11 and 12. Only 12 has a product, so asking for 11 queues its error at once.
+        const VQ::Uuid guid = VQ::Uuid::CreateName("racing");
+        std::vector<VQ::u8> newBytes;
+        std::vector<VQ::u8> chain12Bytes;
+        {
+            std::vector<Asset<ImageMipChainAsset>> chains;
+            const Asset<StreamingImageAsset> next = BuildStreamingImage("racing", chains, {}, 11);
+            newBytes = Save(m_handler, *next.Get());
+            chain12Bytes = Save(HandlerOf<ImageMipChainAsset>(), *chains[1].Get());
+        }
+        const AssetId chain11(guid, 11);
+        const AssetId chain12(guid, 12);
+        AddProduct(chain12, "racing12.imagemipchain", chain12Bytes, VQ::VqTypeInfo<ImageMipChainAsset>::Uuid());
+        std::vector<Asset<ImageMipChainAsset>> previousChains;
+        const Asset<StreamingImageAsset> previous = BuildStreamingImage("racing", previousChains);
+        VQ::Data::AssetManager& manager = VQ::Data::AssetManager::Instance();
+        ASSERT_EQ(manager.FindAsset(previous.GetId(), VQ::Data::AssetLoadBehavior::Default).GetData(), previous.GetData());
+        ASSERT_EQ(manager.FindAsset(chain11, VQ::Data::AssetLoadBehavior::Default).GetData(), nullptr);
+
+        // While the reload asks the catalog about chain 12, this thread delivers the events queued so far, as
+        // the thread that dispatches them may do at that moment: chain 11's error is among them.
+        manager.SetParallelDependentLoadingEnabled(false);
+        const std::thread::id self = std::this_thread::get_id();
+        std::atomic<int> deliveries{ 0 };
+        m_catalog->SetAssetInfoHook(
+            [&](const AssetId& id)
+            {
+                if (id == chain12 && std::this_thread::get_id() == self && deliveries++ == 0)
+                {
+                    VQ::Data::AssetManager::DispatchEvents();
+                }
+            });
+        VqAssetTest::AssetEventRecorder recorder(previous.GetId());
+        Asset<StreamingImageAsset> reloaded(previous.GetId(), new StreamingImageAsset(), VQ::Data::AssetLoadBehavior::Default);
+        const auto result = Load(m_handler, *reloaded.Get(), newBytes);
+        m_catalog->SetAssetInfoHook({});
+        manager.SetParallelDependentLoadingEnabled(true);
+        ASSERT_EQ(result, VQ::Data::AssetHandler::LoadResult::LoadComplete);
+        EXPECT_EQ(deliveries.load(), 1);
+
+        // The reload ends as a chain that cannot load ends it: with a reload error, and only once.
+        m_handler.InitAsset(reloaded, true, true);
+        EXPECT_TRUE(DispatchUntil([&] { return recorder.Count("reloadError") + recorder.Count("reloaded") > 0; }))
+            << "the reload waits for an answer that was already delivered";
+        for (int i = 0; i < 20; ++i)
+        {
+            VQ::Data::AssetManager::DispatchEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(recorder.Count("reloadError"), 1);
+        EXPECT_EQ(recorder.Count("reloaded"), 0);
     }
 } // namespace RpiTest

@@ -2,7 +2,8 @@
 // A streaming image product built in memory for the image tests: 32 x 32 and
 // 6 mips in three chains of two mips each, the last the tail. Every texel of
 // mip m holds the value m + 1. The chain products stay alive in `chains`, so
-// the asset manager keeps them for loads by id.
+// the asset manager keeps them for loads by id. The chains' sub ids count up
+// from `firstChainSubId`.
 
 #include <Lumora/RPI.Reflect/Image/ImageMipChainAssetCreator.h>
 #include <Lumora/RPI.Reflect/Image/StreamingImageAssetCreator.h>
@@ -15,7 +16,8 @@
 namespace RpiTest
 {
     inline VQ::Data::Asset<VQ::RPI::StreamingImageAsset> BuildStreamingImage(const char* name,
-        std::vector<VQ::Data::Asset<VQ::RPI::ImageMipChainAsset>>& chains, const std::vector<const char*>& tags = {})
+        std::vector<VQ::Data::Asset<VQ::RPI::ImageMipChainAsset>>& chains, const std::vector<const char*>& tags = {},
+        uint32_t firstChainSubId = 1)
     {
         using namespace VQ::RPI;
         const VQ::Uuid guid = VQ::Uuid::CreateName(name);
@@ -28,7 +30,7 @@ namespace RpiTest
         for (uint16_t chain = 0; chain < 3; ++chain)
         {
             ImageMipChainAssetCreator creator;
-            creator.Begin(VQ::Data::AssetId(guid, chain + 1u), 2, 1);
+            creator.Begin(VQ::Data::AssetId(guid, firstChainSubId + chain), 2, 1);
             for (uint16_t mip = 0; mip < 2; ++mip)
             {
                 const uint32_t width = 32u >> (chain * 2 + mip);

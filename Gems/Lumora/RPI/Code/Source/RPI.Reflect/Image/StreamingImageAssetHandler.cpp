@@ -115,47 +115,94 @@ namespace VQ::RPI
 
         PendingImageAssetInfo pending;
         pending.m_reloadedImageAsset = Data::Asset<Data::AssetData>(&image, Data::AssetLoadBehavior::QueueLoad);
-        for (StreamingImageAsset::MipChain& chain : image.m_mipChains)
+        VQStd::vector<std::size_t> chainIndices;
+        VQStd::vector<Data::AssetId> chainIds;
+        for (std::size_t index = 0; index < image.m_mipChains.size(); ++index)
         {
-            if (!chain.m_asset.GetId().IsValid())
+            const Data::AssetId chainId = image.m_mipChains[index].m_asset.GetId();
+            if (chainId.IsValid())
             {
-                continue;
+                chainIndices.push_back(index);
+                chainIds.push_back(chainId);
+                pending.m_pendingMipChainSubIds.push_back(chainId.m_subId);
             }
-            const Data::Asset<Data::AssetData> found = Data::AssetManager::Instance().FindAsset(chain.m_asset.GetId(), Data::AssetLoadBehavior::PreLoad);
+        }
+        if (chainIds.empty())
+        {
+            return;
+        }
+        {
+            // Entered before any chain is listened to or asked for: the thread that dispatches the
+            // asset events may deliver a chain's answer while this one is still in the loop below.
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_pendingImageAssets[asset.GetId().m_guid] = std::move(pending);
+        }
+        for (std::size_t i = 0; i < chainIds.size(); ++i)
+        {
+            const Data::AssetId& chainId = chainIds[i];
+            Data::AssetBus::MultiHandler::BusConnect(chainId);
+            Data::Asset<Data::AssetData> found = Data::AssetManager::Instance().FindAsset(chainId, Data::AssetLoadBehavior::PreLoad);
             if (found.GetData())
             {
                 if (!found.GetData()->GetId().m_guid.IsNull())
                 {
                     Data::AssetInternal::ReloadAsset(found.GetData(), found.GetAutoLoadBehavior());
                 }
-                chain.m_asset = found;
             }
             else
             {
-                chain.m_asset = Data::AssetManager::Instance().GetAsset<ImageMipChainAsset>(chain.m_asset.GetId(), chain.m_asset.GetAutoLoadBehavior());
+                Data::AssetLoadBehavior behavior = Data::AssetLoadBehavior::Default;
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    behavior = image.m_mipChains[chainIndices[i]].m_asset.GetAutoLoadBehavior();
+                }
+                found = Data::AssetManager::Instance().GetAsset<ImageMipChainAsset>(chainId, behavior);
             }
-            pending.m_pendingMipChainSubIds.push_back(chain.m_asset.GetId().m_subId);
-            Data::AssetBus::MultiHandler::BusConnect(chain.m_asset.GetId());
+            std::lock_guard<std::mutex> lock(m_mutex);
+            // A chain whose answer came first already holds the answered asset.
+            const auto entry = m_pendingImageAssets.find(asset.GetId().m_guid);
+            if (entry != m_pendingImageAssets.end() && entry->second.m_reloadedImageAsset.GetData() == &image &&
+                entry->second.m_pendingMipChainSubIds[i] != 0)
+            {
+                image.m_mipChains[chainIndices[i]].m_asset = found;
+            }
         }
-        if (pending.m_pendingMipChainSubIds.empty())
-        {
-            return;
-        }
-        std::lock_guard<std::mutex> lock(m_mutex);
-        PendingImageAssetInfo& entry = m_pendingImageAssets[asset.GetId().m_guid];
-        entry.m_reloadedImageAsset = pending.m_reloadedImageAsset;
-        entry.m_pendingMipChainSubIds = std::move(pending.m_pendingMipChainSubIds);
     }
 
     void StreamingImageAssetHandler::InitAsset(const Data::Asset<Data::AssetData>& asset, bool loadStageSucceeded, bool isReload)
     {
         bool pending = false;
+        bool settled = false;
+        bool failed = false;
+        Data::Asset<Data::AssetData> reloaded;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            pending = m_pendingImageAssets.contains(asset.GetId().m_guid);
+            const auto found = m_pendingImageAssets.find(asset.GetId().m_guid);
+            if (found != m_pendingImageAssets.end())
+            {
+                pending = true;
+                settled = found->second.m_settled;
+                failed = found->second.m_failed;
+                if (loadStageSucceeded && isReload && !settled)
+                {
+                    found->second.m_initReached = true;
+                    return;
+                }
+                if (settled)
+                {
+                    reloaded = found->second.m_reloadedImageAsset;
+                    m_pendingImageAssets.erase(found);
+                }
+            }
         }
-        if (loadStageSucceeded && isReload && pending)
+        if (settled)
         {
+            // The chains answered before the reload's own InitAsset; it ends the reload here, as a plain reload ends.
+            if (const auto* image = VQ::RttiCast<StreamingImageAsset>(reloaded.GetData()))
+            {
+                DisconnectChains(*image);
+            }
+            AssetHandler<StreamingImageAsset>::InitAsset(asset, loadStageSucceeded && !failed, isReload);
             return;
         }
         VQ_Assert(!pending, "The asset shouldn't be added to pending reload asset list");
@@ -195,6 +242,13 @@ namespace VQ::RPI
                 [](uint32_t subId) { return subId == 0; });
             if (!allAnswered && isSuccess)
             {
+                return;
+            }
+            if (!pending.m_initReached)
+            {
+                // The reload's InitAsset has not come yet; it ends the reload when it does.
+                pending.m_settled = true;
+                pending.m_failed = pending.m_failed || !isSuccess;
                 return;
             }
             reloaded = pending.m_reloadedImageAsset;

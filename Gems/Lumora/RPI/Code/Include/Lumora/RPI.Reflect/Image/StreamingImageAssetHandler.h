@@ -27,6 +27,11 @@ namespace VQ::RPI
             Data::Asset<Data::AssetData> m_reloadedImageAsset;
             //! The new version's chain sub ids in chain order; 0 once a chain has answered.
             VQStd::vector<uint32_t> m_pendingMipChainSubIds;
+            //! The reload's InitAsset came and is held back until the chains have answered.
+            bool m_initReached = false;
+            //! Every chain answered, or one failed, before InitAsset came; InitAsset then ends the reload itself.
+            bool m_settled = false;
+            bool m_failed = false;
         };
 
         using AssetHandler<StreamingImageAsset>::AssetHandler;
