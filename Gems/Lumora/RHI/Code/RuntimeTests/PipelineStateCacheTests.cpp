@@ -79,6 +79,25 @@ namespace
         m_cache->ResetLibrary(PipelineLibraryHandle());
     }
 
+    TEST_F(PipelineStateCacheTest, ReleasingAHandleTwiceFreesItOnce)
+    {
+        const PipelineLibraryHandle first = NewLibrary();
+        const PipelineLibraryHandle second = NewLibrary();
+        m_cache->ReleaseLibrary(first);
+        {
+            VqTest::RecordingTrace trace;
+            m_cache->ReleaseLibrary(first);
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Releasing a library that is no longer valid." });
+        }
+        // The handle is handed out once, and the next one is a new entry, never a second owner of the first.
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(NewLibrary().GetIndex(), first.GetIndex());
+        const PipelineLibraryHandle next = NewLibrary();
+        EXPECT_NE(next.GetIndex(), first.GetIndex());
+        EXPECT_NE(next.GetIndex(), second.GetIndex());
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
     TEST_F(PipelineStateCacheTest, StatesCompileOnceAndMoveToTheReadOnlyCacheAtCompaction)
     {
         const PipelineLibraryHandle library = NewLibrary();
