@@ -98,6 +98,27 @@ namespace
         EXPECT_TRUE(trace.Asserts().empty());
     }
 
+    TEST_F(PipelineStateCacheTest, AReleasedHandleAcquiresNothing)
+    {
+        const PipelineLibraryHandle library = NewLibrary();
+        m_cache->ReleaseLibrary(library);
+        {
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(m_cache->AcquirePipelineState(library, Dispatch(1)), nullptr);
+            EXPECT_EQ(trace.Asserts().size(), 1u);
+        }
+        EXPECT_EQ(Compiles(), 0);
+
+        // Nothing was left behind for the frame's compaction or for the handle's next owner.
+        VqTest::RecordingTrace trace;
+        m_cache->Compact();
+        const PipelineLibraryHandle reused = NewLibrary();
+        EXPECT_EQ(reused.GetIndex(), library.GetIndex());
+        EXPECT_EQ(m_cache->GetPendingCacheSize(reused), 0u);
+        EXPECT_EQ(m_cache->GetThreadLocalCacheSize(reused), 0u);
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
     TEST_F(PipelineStateCacheTest, StatesCompileOnceAndMoveToTheReadOnlyCacheAtCompaction)
     {
         const PipelineLibraryHandle library = NewLibrary();

@@ -225,6 +225,12 @@ namespace VQ::RHI
             VQ_Assert(false, "Library handle %u is out of range.", index);
             return nullptr;
         }
+        if (!m_libraryActiveBits[index])
+        {
+            // A released handle: what it compiled would never be compacted and would pass to the handle's next owner.
+            VQ_Assert(false, "Library handle %u is not active.", index);
+            return nullptr;
+        }
         GlobalLibraryEntry& globalEntry = m_globalLibrarySet[index];
         const PipelineStateHash hash = descriptor.GetHash();
         if (const PipelineState* found = FindPipelineState(globalEntry.m_readOnlyCache, descriptor, hash))
