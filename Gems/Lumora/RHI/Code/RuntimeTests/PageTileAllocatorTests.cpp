@@ -54,6 +54,25 @@ namespace
         }
     }
 
+    TEST(PageTileAllocator, APageWithoutTilesHandsOutNoSpans)
+    {
+        PageTileAllocator allocator;
+        allocator.Init(0);
+        EXPECT_TRUE(allocator.GetFreeList().empty());
+        uint32_t allocated = 99;
+        EXPECT_TRUE(allocator.TryAllocate(1, allocated).empty());
+        EXPECT_EQ(allocated, 0u);
+        EXPECT_TRUE(allocator.IsPageFree());
+
+        // Nor does a span of no tiles given back enter the free list of a full page.
+        PageTileAllocator full;
+        full.Init(16);
+        full.TryAllocate(16, allocated);
+        full.DeAllocate(PageTileSpan{ 5, 0 });
+        EXPECT_TRUE(full.GetFreeList().empty());
+        EXPECT_EQ(full.GetUsedTileCount(), 16u);
+    }
+
     TEST(PageTileAllocator, FreedSpansMergeWithTheirNeighbours)
     {
         PageTileAllocator allocator;

@@ -79,6 +79,46 @@ namespace
         m_cache->ResetLibrary(PipelineLibraryHandle());
     }
 
+    TEST_F(PipelineStateCacheTest, ReleasingAHandleTwiceFreesItOnce)
+    {
+        const PipelineLibraryHandle first = NewLibrary();
+        const PipelineLibraryHandle second = NewLibrary();
+        m_cache->ReleaseLibrary(first);
+        {
+            VqTest::RecordingTrace trace;
+            m_cache->ReleaseLibrary(first);
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Releasing a library that is no longer valid." });
+        }
+        // The handle is handed out once, and the next one is a new entry, never a second owner of the first.
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(NewLibrary().GetIndex(), first.GetIndex());
+        const PipelineLibraryHandle next = NewLibrary();
+        EXPECT_NE(next.GetIndex(), first.GetIndex());
+        EXPECT_NE(next.GetIndex(), second.GetIndex());
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
+    TEST_F(PipelineStateCacheTest, AReleasedHandleAcquiresNothing)
+    {
+        const PipelineLibraryHandle library = NewLibrary();
+        m_cache->ReleaseLibrary(library);
+        {
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(m_cache->AcquirePipelineState(library, Dispatch(1)), nullptr);
+            EXPECT_EQ(trace.Asserts().size(), 1u);
+        }
+        EXPECT_EQ(Compiles(), 0);
+
+        // Nothing was left behind for the frame's compaction or for the handle's next owner.
+        VqTest::RecordingTrace trace;
+        m_cache->Compact();
+        const PipelineLibraryHandle reused = NewLibrary();
+        EXPECT_EQ(reused.GetIndex(), library.GetIndex());
+        EXPECT_EQ(m_cache->GetPendingCacheSize(reused), 0u);
+        EXPECT_EQ(m_cache->GetThreadLocalCacheSize(reused), 0u);
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
     TEST_F(PipelineStateCacheTest, StatesCompileOnceAndMoveToTheReadOnlyCacheAtCompaction)
     {
         const PipelineLibraryHandle library = NewLibrary();

@@ -157,6 +157,10 @@ namespace
         const Case cases[] = {
             { { 5, 3, 4 }, { "QueryPool0.GetResultsInternal first=3 count=3" } },
             { { 7, 1, 2 }, { "QueryPool0.GetResultsInternal first=1 count=2", "QueryPool0.GetResultsInternal first=7 count=1" } },
+            // A query listed twice gets its results at both of its positions.
+            { { 5, 3, 5 },
+                { "QueryPool0.GetResultsInternal first=3 count=1", "QueryPool0.GetResultsInternal first=5 count=1",
+                    "QueryPool0.GetResultsInternal first=5 count=1" } },
         };
         for (const Case& c : cases)
         {

@@ -132,6 +132,11 @@ namespace
         Scope::LinkProducerConsumerByQueues(earlierCopy.get(), copy.get());
         EXPECT_EQ(copy->GetProducerOnSameQueue(), earlierCopy.get());
         EXPECT_EQ(earlierCopy->GetConsumerOnSameQueue(), copy.get());
+        // Two copy scopes that name each other as same-queue producer: a walk must end all the same.
+        Ptr<Scope> loopA = NewScope("LoopA", Q::Copy);
+        Ptr<Scope> loopB = NewScope("LoopB", Q::Copy);
+        Scope::LinkProducerConsumerByQueues(loopA.get(), loopB.get());
+        Scope::LinkProducerConsumerByQueues(loopB.get(), loopA.get());
 
         struct Case
         {
@@ -147,6 +152,8 @@ namespace
             { "nothing graphics-capable", copy->FindCapableCrossQueueProducer(Q::Graphics), nullptr },
             { "more capable than copy", copy->FindMoreCapableCrossQueueProducer(), compute.get() },
             { "nothing beats graphics", graphics->FindMoreCapableCrossQueueProducer(), nullptr },
+            { "a looped chain has no compute producer", loopA->FindCrossQueueProducer(Q::Compute), nullptr },
+            { "a looped chain has nothing more capable", loopB->FindMoreCapableCrossQueueProducer(), nullptr },
         };
         for (const Case& c : cases)
         {

@@ -161,6 +161,13 @@ namespace
         EXPECT_EQ(Resident(0), 7u);
         EXPECT_EQ(m_rhi.Log().Count("StreamingPool0.TrimImageInternal 7"), 1);
         EXPECT_GE(m_image->GetDeviceImage(0)->GetVersion(), versionBefore + 2);
+
+        // A target past the last of the 10 mips would leave nothing resident and wreck the mip bookkeeping.
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(m_pool->TrimImage(*m_image, 10), ResultCode::InvalidArgument);
+        EXPECT_EQ(Resident(0), 7u);
+        EXPECT_EQ(m_rhi.Log().Count("StreamingPool0.TrimImageInternal 10"), 0);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "DeviceStreamingImagePool: Attempted to trim image past its last mip level." });
     }
 
     TEST_F(StreamingImagePoolTest, BudgetsBelowSixteenMebibytesAreRefusedAtOnce)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <atomic>
 #include <vector>
 
@@ -51,6 +52,27 @@ namespace
         EXPECT_NE(&first.GetThreadStorage(), &second.GetThreadStorage());
     }
 
+    TEST(ThreadLocalContext, IdsStayUniqueAndValidPastThe32BitRange)
+    {
+        using Id = decltype(std::declval<const ThreadLocalContext<Counter>&>().GetContextId());
+        { ThreadLocalContext<Counter> first; }
+        VQ::EnvironmentVariable<std::atomic<Id>> next = VQ::Environment::FindVariable<std::atomic<Id>>(0xB3E370ECu);
+        ASSERT_TRUE(next);
+        if (next->load() < Id(0xFFFFFFFFu))
+        {
+            next->store(Id(0xFFFFFFFFu));
+        }
+        // Contexts made for every frame's lists reach this range in weeks.
+        ThreadLocalContext<Counter> highest([](Counter& counter) { counter.m_value = 1; });
+        ThreadLocalContext<Counter> beyond([](Counter& counter) { counter.m_value = 2; });
+        ASSERT_GT(beyond.GetContextId(), highest.GetContextId());
+
+        int seen = 0;
+        VQStd::thread fresh([&] { seen = beyond.GetThreadStorage().m_value; });
+        fresh.join();
+        EXPECT_EQ(seen, 2);
+    }
+
     TEST(ThreadLocalContext, StoragesOfRemainingThreadsStayInPlaceWhenOneExits)
     {
         ThreadLocalContext<Counter> context;
@@ -79,7 +101,7 @@ namespace
         int inits = 0;
         ThreadLocalContext<Counter> context([&inits](Counter&) { ++inits; });
         context.GetThreadStorage().m_value = 5;
-        const uint32_t before = context.GetContextId();
+        const auto before = context.GetContextId();
         context.ClearStorage();
         EXPECT_NE(context.GetContextId(), before);
         int visited = 0;

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <unordered_map>
 
 namespace VQ::RHI
 {
@@ -155,19 +154,27 @@ namespace VQ::RHI
             return ResultCode::Success;
         }
 
-        VQStd::vector<DeviceQuery*> sorted(queries, queries + queryCount);
-        std::sort(sorted.begin(), sorted.end(), [](const DeviceQuery* a, const DeviceQuery* b) { return a->m_handle < b->m_handle; });
+        // Caller positions in handle order; a stable sort keeps this a permutation even when a query is listed
+        // twice, so every caller position gets its own block and the reordering below always ends.
+        VQStd::vector<uint32_t> order(queryCount);
+        for (uint32_t index = 0; index < queryCount; ++index)
+        {
+            order[index] = index;
+        }
+        std::stable_sort(order.begin(), order.end(),
+            [queries](uint32_t a, uint32_t b) { return queries[a]->m_handle < queries[b]->m_handle; });
 
         uint64_t* write = results;
-        for (size_t start = 0; start < sorted.size();)
+        for (size_t start = 0; start < order.size();)
         {
+            const uint32_t first = queries[order[start]]->m_handle;
             size_t end = start + 1;
-            while (end < sorted.size() && sorted[end]->m_handle - sorted[start]->m_handle == end - start)
+            while (end < order.size() && queries[order[end]]->m_handle - first == end - start)
             {
                 ++end;
             }
             const uint32_t count = uint32_t(end - start);
-            const ResultCode result = GetResultsInternal(sorted[start]->m_handle, count, write, count * perQuery, flags);
+            const ResultCode result = GetResultsInternal(first, count, write, count * perQuery, flags);
             if (result != ResultCode::Success)
             {
                 return result;
@@ -176,15 +183,11 @@ namespace VQ::RHI
             start = end;
         }
 
-        std::unordered_map<const DeviceQuery*, uint32_t> callerPosition;
-        for (uint32_t index = 0; index < queryCount; ++index)
-        {
-            callerPosition.emplace(queries[index], index);
-        }
+        // Block i belongs at caller position order[i]; each swap puts one block in its place.
         VQStd::vector<uint64_t> block(perQuery);
         for (uint32_t index = 0; index < queryCount;)
         {
-            const uint32_t target = callerPosition.at(sorted[index]);
+            const uint32_t target = order[index];
             if (target == index)
             {
                 ++index;
@@ -195,7 +198,7 @@ namespace VQ::RHI
             std::copy(here, here + perQuery, block.begin());
             std::copy(there, there + perQuery, here);
             std::copy(block.begin(), block.end(), there);
-            std::swap(sorted[index], sorted[target]);
+            std::swap(order[index], order[target]);
         }
         return ResultCode::Success;
     }

@@ -87,6 +87,12 @@ namespace VQ::RHI
         {
             return ResultCode::InvalidArgument;
         }
+        if (targetMipLevel >= image.GetDescriptor().m_mipLevels)
+        {
+            // Nothing would stay resident, and the resident level would name a mip the image lacks.
+            VQ_Error(Window, false, "Attempted to trim image past its last mip level.");
+            return ResultCode::InvalidArgument;
+        }
         if (image.GetResidentMipLevel() >= targetMipLevel)
         {
             return ResultCode::Success;

@@ -10,7 +10,11 @@ namespace VQ::RHI
     {
         m_totalTileCount = totalTileCount;
         m_usedTileCount = 0;
-        m_freeList.push_back(PageTileSpan{ 0, totalTileCount });
+        // A span of no tiles would be handed out as if it were an allocation.
+        if (totalTileCount > 0)
+        {
+            m_freeList.push_back(PageTileSpan{ 0, totalTileCount });
+        }
     }
 
     VQStd::vector<PageTileSpan> PageTileAllocator::TryAllocate(uint32_t tileCount, uint32_t& allocatedTileCount)
@@ -42,6 +46,10 @@ namespace VQ::RHI
 
     void PageTileAllocator::DeAllocate(const PageTileSpan& span)
     {
+        if (span.m_tileCount == 0)
+        {
+            return;
+        }
         m_usedTileCount -= span.m_tileCount;
         PageTileSpan freed = span;
         auto next = std::upper_bound(m_freeList.begin(), m_freeList.end(), freed.m_offset,

@@ -152,8 +152,11 @@ namespace VQ::RHI
         }
         std::unique_lock lock(m_mutex);
         const uint32_t index = handle.GetIndex();
-        VQ_Assert(IsActive(index), "Releasing a library that is no longer valid.");
-        if (index >= m_globalLibrarySet.size())
+        // A handle that is not active is already on the free list (or never left it); pushing it again
+        // would hand it out to two owners.
+        const bool active = IsActive(index);
+        VQ_Assert(active, "Releasing a library that is no longer valid.");
+        if (!active || index >= m_globalLibrarySet.size())
         {
             return;
         }
@@ -220,6 +223,12 @@ namespace VQ::RHI
         if (index >= m_globalLibrarySet.size())
         {
             VQ_Assert(false, "Library handle %u is out of range.", index);
+            return nullptr;
+        }
+        if (!m_libraryActiveBits[index])
+        {
+            // A released handle: what it compiled would never be compacted and would pass to the handle's next owner.
+            VQ_Assert(false, "Library handle %u is not active.", index);
             return nullptr;
         }
         GlobalLibraryEntry& globalEntry = m_globalLibrarySet[index];

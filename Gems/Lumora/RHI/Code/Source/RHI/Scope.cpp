@@ -143,10 +143,14 @@ namespace VQ::RHI
     namespace
     {
         //! Walks the chain of same-queue producers from the scope and returns the
-        //! first producer found in the given slots, checked in their order.
+        //! first producer found in the given slots, checked in their order. A chain
+        //! that loops back on itself ends once the walk comes round to a scope it
+        //! has checked (a second cursor follows at half speed).
         Scope* WalkProducers(const Scope* scope, std::initializer_list<HardwareQueueClass> classes)
         {
-            for (const Scope* current = scope; current != nullptr; current = current->GetProducerOnSameQueue())
+            const Scope* trailing = scope;
+            bool advanceTrailing = false;
+            for (const Scope* current = scope; current != nullptr;)
             {
                 for (HardwareQueueClass queueClass : classes)
                 {
@@ -154,6 +158,16 @@ namespace VQ::RHI
                     {
                         return producer;
                     }
+                }
+                current = current->GetProducerOnSameQueue();
+                if (advanceTrailing)
+                {
+                    trailing = trailing->GetProducerOnSameQueue();
+                }
+                advanceTrailing = !advanceTrailing;
+                if (current == trailing)
+                {
+                    return nullptr;
                 }
             }
             return nullptr;

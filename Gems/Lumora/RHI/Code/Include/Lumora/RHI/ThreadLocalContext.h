@@ -30,7 +30,9 @@ namespace VQ::RHI
     namespace Internal
     {
         //! The next context id of the process (from 1), shared by every module through the environment.
-        uint32_t NextThreadLocalContextId();
+        //! 64 bits wide: contexts cleared every frame would run a 32-bit count round (and through 0,
+        //! the id a thread remembers before its first access) within weeks.
+        uint64_t NextThreadLocalContextId();
     } // namespace Internal
 
     template<class T>
@@ -57,7 +59,7 @@ namespace VQ::RHI
         ThreadLocalContext(const ThreadLocalContext&) = delete;
         ThreadLocalContext& operator=(const ThreadLocalContext&) = delete;
 
-        uint32_t GetContextId() const { return m_contextId; }
+        uint64_t GetContextId() const { return m_contextId; }
 
         T& GetThreadStorage()
         {
@@ -151,10 +153,10 @@ namespace VQ::RHI
             s_lastStorage = storage;
         }
 
-        static thread_local uint32_t s_lastContextId;
+        static thread_local uint64_t s_lastContextId;
         static thread_local T* s_lastStorage;
 
-        uint32_t m_contextId;
+        uint64_t m_contextId;
         InitFunction m_initFunction;
         mutable VQStd::shared_spin_mutex m_mutex;
         VQStd::vector<VQStd::thread_id> m_threadIds;
@@ -162,7 +164,7 @@ namespace VQ::RHI
     };
 
     template<class T>
-    thread_local uint32_t ThreadLocalContext<T>::s_lastContextId = 0;
+    thread_local uint64_t ThreadLocalContext<T>::s_lastContextId = 0;
 
     template<class T>
     thread_local T* ThreadLocalContext<T>::s_lastStorage = nullptr;
