@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -210,6 +211,78 @@ namespace AggregateAdapterTests
         arguments.ArrayPushBack(Value(4));
         EXPECT_EQ((*bound)(arguments).GetString(), "3");
         EXPECT_EQ(g_changes, (std::vector<std::string>{ "1:OnChanged", "2:OnChanged", "3:OnChanged" }));
+    }
+
+    //! A source with rows "a" (its editor bound to the source) and "b"; handling a message runs a hook once.
+    class HookedSource : public RecordingSource
+    {
+    public:
+        explicit HookedSource(std::string name)
+            : RecordingSource(name)
+        {
+            Value contents = GetContents();
+            contents.ArrayPushBack(Row(name, "b", Value(1)));
+            SetContents(std::move(contents));
+        }
+
+        std::function<void()> m_hook;
+
+    protected:
+        Value HandleMessage(const AdapterMessage& message) override
+        {
+            if (std::function<void()> hook = std::move(m_hook))
+            {
+                m_hook = nullptr;
+                hook();
+            }
+            return RecordingSource::HandleMessage(message);
+        }
+    };
+
+    TEST_F(AggregateTest, AnEditWhoseHandlingChangesTheSourcesStillReachesEverySource)
+    {
+        struct Case
+        {
+            const char* m_name;
+            std::function<void(RowAggregateAdapter&, HookedSource&, HookedSource&)> m_hook;
+            const char* m_outline;
+        };
+        const Case cases[] = {
+            { "the edited row leaves every source",
+                [](RowAggregateAdapter&, HookedSource& first, HookedSource& second)
+                {
+                    first.RequestContentChange(Patch{ PatchOperation::RemoveOperation(Path(std::string_view("/0"))) });
+                    second.RequestContentChange(Patch{ PatchOperation::RemoveOperation(Path(std::string_view("/0"))) });
+                },
+                "b" },
+            { "the aggregate lets go of every source",
+                [](RowAggregateAdapter& aggregate, HookedSource&, HookedSource&) { aggregate.ClearAdapters(); }, "" },
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.m_name);
+            g_changes.clear();
+            m_aggregate = std::make_shared<LabeledRowAggregateAdapter>();
+            m_aggregate->m_generateValuesDifferRows = false;
+            auto first = std::make_shared<HookedSource>("1");
+            {
+                auto second = std::make_shared<HookedSource>("2");
+                m_aggregate->AddAdapter(first);
+                m_aggregate->AddAdapter(second);
+                // The second source lives in the aggregate only.
+                first->m_hook = [aggregate = m_aggregate.get(), &test, one = first.get(), two = second.get()]
+                { test.m_hook(*aggregate, *one, *two); };
+            }
+            View view(*m_aggregate);
+            const auto bound = BoundAdapterMessage::TryMarshalFromDom(view.m_document[0][1][Key("OnChanged")]);
+            ASSERT_TRUE(bound.has_value());
+            Value arguments(VQ::Dom::Type::Array);
+            arguments.ArrayPushBack(Value(4));
+            EXPECT_EQ((*bound)(arguments).GetString(), "2");
+            EXPECT_EQ(g_changes, (std::vector<std::string>{ "1:OnChanged", "2:OnChanged" }));
+            EXPECT_EQ(view.Outline(), test.m_outline);
+            EXPECT_TRUE(VQ::Dom::Utils::DeepCompareIsEqual(view.m_document, m_aggregate->GetContents()));
+        }
     }
 
     TEST_F(AggregateTest, OpaqueCallbacksAreNotCalledThroughTheAggregate)

@@ -97,9 +97,20 @@ namespace
         array.ArrayPushBack(Pair(Value(3), Text("c")));
         array.ArrayPushBack(Value(7));
         array.ArrayPushBack(Pair(Text("x"), Text("d")));
+        // Numbers the element type cannot hold would stand for other entries once cut to its width.
+        array.ArrayPushBack(Pair(Value(VQ::s64(1) << 40), Text("e")));
+        array.ArrayPushBack(Pair(Value(1e300), Text("f")));
         const auto read = list.DomToValue(array);
         ASSERT_TRUE(read.has_value());
         EXPECT_EQ(*read, (VQStd::vector<GenericValuePair<int>>{ { 3, "c" } }));
+
+        const GenericValueListAttributeDefinition<VQ::u8> bytes("GenericValueList");
+        Value narrow(VQ::Dom::Type::Array);
+        for (const Value& number : { Value(300), Value(-1), Value(VQ::u64(255)) })
+        {
+            narrow.ArrayPushBack(Pair(number, Text("g")));
+        }
+        EXPECT_EQ(bytes.DomToValue(narrow), (VQStd::vector<GenericValuePair<VQ::u8>>{ { VQ::u8(255), "g" } }));
 
         Value noDescriptions(VQ::Dom::Type::Array);
         Value lonely(VQ::Dom::Type::Object);

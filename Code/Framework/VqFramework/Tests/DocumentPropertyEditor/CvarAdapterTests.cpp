@@ -11,6 +11,7 @@
 
 #include <any>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -165,5 +166,24 @@ namespace CvarAdapterTests
         m_console->PerformCommand("DPE_TESTRATIO 0.5");
         EXPECT_EQ(patches.size(), 1u) << "another letter case reaches the variable but no row";
         m_console->PerformCommand("dpe_testRatio 0.5");
+    }
+
+    TEST_F(CvarAdapterTest, AnEditShownForAVariableThatWentAwayReachesNoOtherVariable)
+    {
+        // The second variable takes the storage, and so the address, of the first.
+        std::optional<VQ::ConsoleDataWrapper<int>> variable;
+        variable.emplace(1, nullptr, "dpe_testGone", "goes away", VQ::ConsoleFunctorFlags::Null);
+        CvarAdapter adapter;
+        const Value contents = adapter.GetContents();
+        const Value editor = contents[RowOf(contents, "dpe_testGone")][1];
+        variable.reset();
+        variable.emplace(1, nullptr, "dpe_testStays", "takes its place", VQ::ConsoleFunctorFlags::Null);
+
+        m_trace.Clear();
+        (void)Nodes::PropertyEditor::OnChanged.InvokeOnDomNode(editor, Value(7), Nodes::ValueChangeType::FinishedEdit);
+        EXPECT_EQ(static_cast<int>(*variable), 1);
+        ASSERT_EQ(m_trace.Warnings().size(), 1u);
+        EXPECT_NE(m_trace.Warnings()[0].find("dpe_testGone is no longer a variable"), std::string::npos) << m_trace.Warnings()[0];
+        variable.reset();
     }
 } // namespace CvarAdapterTests

@@ -232,6 +232,43 @@ namespace ExpanderSettingsTests
         EXPECT_TRUE(settings.GetExpanderStateForRow(Path(std::string_view("/0/1"))));
     }
 
+    TEST_F(ExpanderSettingsTest, LabelledRowsOfDifferentLabelChainsKeepTheirOwnStates)
+    {
+        const auto row = [](std::string_view label, std::vector<Value> rows = {})
+        {
+            AdapterBuilder builder;
+            builder.BeginRow();
+            builder.Label(label);
+            builder.EndRow();
+            Value value = builder.FinishAndTakeResult();
+            for (Value& child : rows)
+            {
+                value.ArrayPushBack(std::move(child));
+            }
+            return value;
+        };
+        AdapterBuilder builder;
+        builder.BeginAdapter();
+        builder.EndAdapter();
+        Value document = builder.FinishAndTakeResult();
+        document.ArrayPushBack(row("a/b"));
+        document.ArrayPushBack(row("a", { row("b"), row(""), row("/c") }));
+        document.ArrayPushBack(row("/c"));
+        BasicAdapter adapter(document);
+        LabeledRowDPEExpanderSettings settings(&adapter, "abc", "Inspector");
+        // A label holding the separator, an empty label and one that starts with the separator are one component each.
+        const std::pair<const char*, const char*> distinct[] = { { "/0", "/1/1" }, { "/1/2", "/1" }, { "/1/3", "/2" } };
+        for (const auto& [expanded, other] : distinct)
+        {
+            SCOPED_TRACE(expanded);
+            settings.SetExpanderStateForRow(Path(std::string_view(expanded)), true);
+            EXPECT_FALSE(settings.HasSavedExpanderStateForRow(Path(std::string_view(other))))
+                << settings.GetStringPathForDomPath(Path(std::string_view(other))).Native();
+            settings.RemoveExpanderStateForRow(Path(std::string_view(expanded)));
+        }
+        EXPECT_EQ(settings.GetStringPathForDomPath(Path(std::string_view("/1/1"))).Native(), "a/b");
+    }
+
     TEST_F(ExpanderSettingsTest, AFileThatDoesNotMergeIsWarnedAbout)
     {
         std::filesystem::create_directories(SettingsFile("Broken").parent_path());

@@ -176,6 +176,24 @@ namespace PropertyEditorSystemTests
         EXPECT_EQ(row->m_parent, label);
     }
 
+    TEST(PropertyEditorSystem, ANodeReRegisteredBelowItsOwnDescendantIsRefused)
+    {
+        PropertyEditorSystem system;
+        const NodeMetadata* editor = system.FindNode(GetNodeTypeName<Nodes::PropertyEditor>());
+        const NodeMetadata* spinBox = system.FindNode(VQ::Name(std::string_view("SpinBox")));
+        ASSERT_NE(spinBox, nullptr);
+        const NodeMetadata* before = editor->m_parent;
+        VqTest::RecordingTrace trace;
+        for (const NodeMetadata* parent : { spinBox, editor })
+        {
+            system.RegisterNode(NodeMetadata::FromType<Nodes::PropertyEditor>(parent));
+            EXPECT_EQ(editor->m_parent, before);
+        }
+        EXPECT_EQ(trace.Errors().size(), 2u);
+        EXPECT_FALSE(spinBox->InheritsFrom(VQ::Name(std::string_view("Nothing"))));
+        EXPECT_EQ(system.FindPropertyEditor(VQ::Name(std::string_view("SpinBox"))), spinBox);
+    }
+
     TEST(PropertyEditorSystem, PublishesTheFirstInstanceOnly)
     {
         ASSERT_EQ(VQ::Interface<PropertyEditorSystemInterface>::Get(), nullptr);

@@ -132,6 +132,45 @@ namespace SettingsRegistryAdapterTests
         EXPECT_EQ((*FindRow(Editor(), "Name"))[1][Key("Value")].GetString(), "other");
     }
 
+    TEST_F(SettingsRegistryAdapterTest, ChangesOtherCodeMakesInAnswerToAnEditAreShown)
+    {
+        // Other code answers a new width: by deriving the ratio from it, or by holding the width to at most 5.
+        struct Case
+        {
+            const char* m_name;
+            bool m_clamp;
+            VQ::s64 m_width;
+            double m_ratio;
+        };
+        for (const Case& test : { Case{ "another key", false, 8, 0.25 }, Case{ "the edited key", true, 5, 0.5 } })
+        {
+            SCOPED_TRACE(test.m_name);
+            auto answer = m_registry.RegisterNotifier(
+                [this, clamp = test.m_clamp](const VQ::SettingsRegistryInterface::NotifyEventArgs& args)
+                {
+                    VQ::s64 width = 0;
+                    if (args.m_jsonKeyPath != "/Editor/Width" || !m_registry.Get(width, "/Editor/Width"))
+                    {
+                        return;
+                    }
+                    if (!clamp)
+                    {
+                        m_registry.Set("/Editor/Ratio", static_cast<double>(width) / 32.0);
+                    }
+                    else if (width > 5)
+                    {
+                        m_registry.Set("/Editor/Width", VQ::s64(5));
+                    }
+                });
+            Edit(*FindRow(Editor(), "Width"), Value(VQ::s64(8)), Nodes::ValueChangeType::FinishedEdit);
+            const Value& editor = Editor();
+            EXPECT_EQ((*FindRow(editor, "Width"))[1][Key("Value")].GetInt64(), test.m_width);
+            EXPECT_EQ((*FindRow(editor, "Ratio"))[1][Key("Value")].GetDouble(), test.m_ratio);
+            m_registry.Set("/Editor/Width", VQ::s64(3));
+            m_registry.Set("/Editor/Ratio", 0.5);
+        }
+    }
+
     TEST(SettingsRegistryAdapter, WithoutATrackerItShowsTheFallback)
     {
         SettingsRegistryAdapter adapter(nullptr);

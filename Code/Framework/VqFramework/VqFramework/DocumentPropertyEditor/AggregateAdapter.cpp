@@ -737,14 +737,27 @@ namespace VQ::DocumentPropertyEditor
             {
                 return Dom::Value();
             }
-            Dom::Value result;
+            // Every source's callback is taken before any is called: a source that changes while it handles
+            // the message re-enters the change handling, which may drop this node or every source.
+            struct Target
+            {
+                DocumentAdapterPtr m_source;
+                Dom::Value m_attribute;
+            };
+            std::vector<Target> targets;
+            targets.reserve(m_adapters.size());
             for (std::size_t index = 0; index < m_adapters.size(); ++index)
             {
                 const Dom::Path attributePath = node->GetPathForAdapter(index) / static_cast<u64>(childIndex) / message.m_messageName;
                 const Dom::Value contents = m_adapters[index]->m_adapter->GetContents();
                 const Dom::Value* attribute = contents.FindChild(attributePath);
                 VQ_Assert(attribute, "function attribute should exist for each adapter!");
-                result = attribute ? InvokeForwarded(*attribute, message.m_messageParameters) : Dom::Value();
+                targets.push_back({ m_adapters[index]->m_adapter, attribute ? *attribute : Dom::Value() });
+            }
+            Dom::Value result;
+            for (const Target& target : targets)
+            {
+                result = InvokeForwarded(target.m_attribute, message.m_messageParameters);
             }
             return result;
         }

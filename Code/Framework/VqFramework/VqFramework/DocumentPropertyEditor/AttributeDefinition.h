@@ -7,6 +7,7 @@
 
 #include <VqFramework/DocumentPropertyEditor/LegacyAttributeReader.h>
 
+#include <VqCore/DOM/DomNumber.h>
 #include <VqCore/DOM/DomUtils.h>
 #include <VqCore/DOM/DomValue.h>
 #include <VqCore/Debug/Report.h>
@@ -127,18 +128,9 @@ namespace VQ::DocumentPropertyEditor
             }
             else
             {
-                if (!value.IsNumber())
-                {
-                    return std::nullopt;
-                }
-                if constexpr (std::is_signed_v<T>)
-                {
-                    return static_cast<T>(value.GetInt64());
-                }
-                else
-                {
-                    return static_cast<T>(value.GetUint64());
-                }
+                // A number T cannot hold is no value of the list: cut to T's width it would stand for another entry.
+                const NumberConversion::Checked<T> number = Dom::Utils::NumberAs<T>(value);
+                return number ? std::optional<T>(number.GetValue()) : std::nullopt;
             }
         }
 

@@ -213,17 +213,26 @@ namespace VQ::DocumentPropertyEditor
             {
                 builder.Attribute(Nodes::PropertyEditor::ValueType.GetName(), Dom::Utils::TypeIdToDomValue(VqTypeInfo<VQStd::string>::Uuid()));
             }
-            builder.OnEditorChanged([this, functor](const Dom::Path& path, const Dom::Value& value, Nodes::ValueChangeType type)
-                { ApplyEditedValue<T>(functor, path, value, type); });
+            // The editor outlives the document's generation and may outlive the variable: it holds the name, not the functor.
+            builder.OnEditorChanged([this, name = VQStd::string(functor->GetName())](
+                                        const Dom::Path& path, const Dom::Value& value, Nodes::ValueChangeType type)
+                { ApplyEditedValue<T>(name, path, value, type); });
             builder.EndPropertyEditor();
             return true;
         }
 
         template<class T>
-        void ApplyEditedValue(ConsoleFunctorBase* functor, const Dom::Path& path, const Dom::Value& value, Nodes::ValueChangeType type)
+        void ApplyEditedValue(const VQStd::string& name, const Dom::Path& path, const Dom::Value& value, Nodes::ValueChangeType type)
         {
             if (type != Nodes::ValueChangeType::FinishedEdit)
             {
+                return;
+            }
+            IConsole* const console = Interface<IConsole>::Get();
+            const ConsoleFunctorBase* const functor = console ? console->FindCommand(name, ConsoleFunctorFlags::Null) : nullptr;
+            if (!functor || !TypeMatches<T>(functor->GetTypeId()))
+            {
+                VQ_Warning("CvarAdapter", false, "%s is no longer a variable of the edited type; the edit is dropped", name.c_str());
                 return;
             }
             const Dom::Value contents = m_adapter->GetContents();
@@ -270,7 +279,7 @@ namespace VQ::DocumentPropertyEditor
                     const NumberConversion::Checked<T> number = Dom::Utils::NumberAs<T>(value);
                     if (!number)
                     {
-                        VQ_Warning("CvarAdapter", false, "%s cannot take the edited value: %s", functor->GetName(), number.GetError().c_str());
+                        VQ_Warning("CvarAdapter", false, "%s cannot take the edited value: %s", name.c_str(), number.GetError().c_str());
                         return;
                     }
                     AppendValueArguments(number.GetValue(), texts);
@@ -281,13 +290,10 @@ namespace VQ::DocumentPropertyEditor
             {
                 arguments.push_back(VQStd::string_view(text.data(), text.size()));
             }
-            if (IConsole* console = Interface<IConsole>::Get())
-            {
-                m_isApplyingEdit = true;
-                (void)console->PerformCommand(functor->GetName(), arguments, ConsoleSilentMode::NotSilent, ConsoleInvokedFrom::Default,
-                    ConsoleFunctorFlags::Null, ConsoleFunctorFlags::IsReadOnly);
-                m_isApplyingEdit = false;
-            }
+            m_isApplyingEdit = true;
+            (void)console->PerformCommand(name, arguments, ConsoleSilentMode::NotSilent, ConsoleInvokedFrom::Default, ConsoleFunctorFlags::Null,
+                ConsoleFunctorFlags::IsReadOnly);
+            m_isApplyingEdit = false;
             m_adapter->OnContentsChanged(path, value);
         }
 

@@ -187,20 +187,45 @@ namespace VQ::DocumentPropertyEditor
 
     IO::Path LabeledRowDPEExpanderSettings::GetStringPathForDomPath(const Dom::Path& rowPath) const
     {
-        IO::Path key(VQStd::string_view(), '/');
         VQ_Assert(m_adapter, "must have a valid owning editor to resolve paths!");
         if (!m_adapter)
         {
-            return key;
+            return IO::Path(VQStd::string_view(), '/');
         }
         const Dom::Value contents = m_adapter->GetContents();
         Dom::Path prefix;
+        VQStd::string text;
         for (const Dom::PathEntry& entry : rowPath)
         {
             prefix.Push(entry);
             const Dom::Value* node = contents.FindChild(prefix);
-            key /= node ? LabelOf(*node) : NoLabel;
+            if (prefix.Size() > 1)
+            {
+                text += '/';
+            }
+            // Each label is one component, whatever it holds: an empty label, or one holding a separator,
+            // must not make one row's key another's. A lone "~" stands for the empty label, which a path drops.
+            const std::string_view label = node ? LabelOf(*node) : NoLabel;
+            if (label.empty())
+            {
+                text += '~';
+            }
+            for (const char character : label)
+            {
+                switch (character)
+                {
+                case '~':
+                    text += "~0";
+                    break;
+                case '/':
+                    text += "~1";
+                    break;
+                default:
+                    text += character;
+                    break;
+                }
+            }
         }
-        return key;
+        return IO::Path(VQStd::string_view(text), '/');
     }
 } // namespace VQ::DocumentPropertyEditor

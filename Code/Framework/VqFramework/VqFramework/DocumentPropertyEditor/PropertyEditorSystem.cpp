@@ -72,8 +72,21 @@ namespace VQ::DocumentPropertyEditor
 
     void PropertyEditorSystem::RegisterNode(NodeMetadata metadata)
     {
-        AddNameToCrcTable(metadata.m_name);
         const Name name = metadata.m_name;
+        if (const auto existing = m_nodeMetadata.find(name); existing != m_nodeMetadata.end())
+        {
+            // A parent that derives from the node re-registered would make its ancestry a loop, which every walk up it follows forever.
+            for (const NodeMetadata* ancestor = metadata.m_parent; ancestor; ancestor = ancestor->m_parent)
+            {
+                if (ancestor == &existing->second)
+                {
+                    VQ_Error("PropertyEditorSystem", false, "DPE RegisterNode: the parent given for \"%s\" derives from it; the registration is refused",
+                        name.GetCStr());
+                    return;
+                }
+            }
+        }
+        AddNameToCrcTable(name);
         // Assigning in place keeps the entry's address, which children point at.
         m_nodeMetadata[name] = std::move(metadata);
     }

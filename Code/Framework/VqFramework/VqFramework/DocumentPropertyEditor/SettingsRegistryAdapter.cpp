@@ -8,6 +8,8 @@
 #include <VqCore/Settings/SettingsRegistryOriginTracker.h>
 #include <VqCore/Settings/SettingsRegistryVisitorUtils.h>
 
+#include <utility>
+
 namespace VQ::DocumentPropertyEditor
 {
     namespace
@@ -71,13 +73,21 @@ namespace VQ::DocumentPropertyEditor
         if (m_tracker)
         {
             m_registryChangeHandler = m_tracker->GetSettingsRegistry().RegisterNotifier(
-                [this](const SettingsRegistryInterface::NotifyEventArgs&)
+                [this](const SettingsRegistryInterface::NotifyEventArgs& args)
                 {
-                    // The adapter's own write is already in its document.
                     if (!m_writingToRegistry)
                     {
                         NotifyResetDocument(DocumentResetType::SoftReset);
+                        return;
                     }
+                    // The adapter's own write is already in its document; a change other code makes while
+                    // it writes (a notifier answering the write) is shown once the write is done.
+                    if (!m_ownNotificationSeen && args.m_jsonKeyPath == m_writingKey)
+                    {
+                        m_ownNotificationSeen = true;
+                        return;
+                    }
+                    m_changedWhileWriting = true;
                 });
         }
     }
@@ -175,8 +185,11 @@ namespace VQ::DocumentPropertyEditor
                     }
                     const auto written = ScalarKind<T>::From(newValue);
                     m_writingToRegistry = true;
+                    m_writingKey = key;
+                    m_ownNotificationSeen = false;
                     registry->Set(key, written);
                     m_writingToRegistry = false;
+                    m_writingKey = {};
                     return ToDom(written);
                 } });
         m_adapterBuilder.EndPropertyEditor();
@@ -224,9 +237,14 @@ namespace VQ::DocumentPropertyEditor
                 {
                     return;
                 }
+                m_changedWhileWriting = false;
                 Dom::Value written = target->m_applyEdit(target->m_settingsKey, value);
                 NotifyContentsChanged(
                     Dom::Patch{ Dom::PatchOperation::ReplaceOperation(origin / Nodes::PropertyEditor::Value.GetName(), std::move(written)) });
+                if (std::exchange(m_changedWhileWriting, false))
+                {
+                    NotifyResetDocument(DocumentResetType::SoftReset);
+                }
             });
         if (!changed)
         {

@@ -56,5 +56,9 @@ namespace VQ::DocumentPropertyEditor
         SettingsRegistryInterface::NotifyEventHandler m_registryChangeHandler;
         Dom::DomPrefixTree<SettingsRegistryDomData> m_editTargets;
         bool m_writingToRegistry = false;
+        // While writing: the key written, whether its own notification came, and whether any other did.
+        VQStd::string_view m_writingKey;
+        bool m_ownNotificationSeen = false;
+        bool m_changedWhileWriting = false;
     };
 } // namespace VQ::DocumentPropertyEditor
