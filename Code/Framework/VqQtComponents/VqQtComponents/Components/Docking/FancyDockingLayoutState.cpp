@@ -281,6 +281,7 @@ namespace VqQtComponents
 
         ScopedFlag updating(m_dragState.m_layoutUpdateInProgress);
         QSet<QString> rebuiltTabContainers;
+        QSet<QDockWidget*> tabbed;
         for (auto entry = tabContainers.cbegin(); entry != tabContainers.cend(); ++entry)
         {
             const TabContainerType& record = entry.value();
@@ -305,10 +306,11 @@ namespace VqQtComponents
             for (const QString& name : record.tabNames)
             {
                 // A container named as a tab, this one included, would hold itself or
-                // another container; a dock already tabbed would lose its first tab.
+                // another container; a dock tabbed here already would lose its first tab.
                 auto* dock = m_mainWindow->findChild<QDockWidget*>(name);
-                if (dock && !isContainer(dock) && !DockTabWidget::IsTabbed(dock) && dock->allowedAreas() != Qt::NoDockWidgetArea)
+                if (dock && !isContainer(dock) && !tabbed.contains(dock) && dock->allowedAreas() != Qt::NoDockWidgetArea)
                 {
+                    tabbed.insert(dock);
                     tabs->addTab(dock);
                 }
             }
