@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
     using VqQtComponents::StyledDetailsTableModel;
@@ -138,7 +140,9 @@ namespace
             int count;
             bool ok;
         };
-        const Case cases[] = { { 1, 3, false }, { -1, 1, false }, { 1, -1, false }, { 3, 0, false }, { 1, 0, true }, { 1, 2, true } };
+        // A count so large that row + count passes the end of int once wrapped round and passed.
+        const Case cases[] = { { 1, 3, false },  { -1, 1, false }, { 1, -1, false }, { 3, 0, false }, { 1, std::numeric_limits<int>::max(), false },
+                               { 2, std::numeric_limits<int>::max() - 1, false }, { 1, 0, true }, { 1, 2, true } };
         for (const Case& c : cases)
         {
             EXPECT_EQ(model.removeRows(c.row, c.count), c.ok) << c.row << "," << c.count;

@@ -318,4 +318,33 @@ namespace
         docking->AdjustForSnappingToFloatingWindow(far, other);
         EXPECT_EQ(far, QRect(316, 105, 100, 80));
     }
+    // A host may destroy a dock widget while it is dragged (a panel closing itself): the
+    // drag once stayed on for good, and the placeholder the dock widget held went with it,
+    // so the next drag used a destroyed widget.
+    TEST_F(DockDraggingTest, ADockDestroyedDuringItsDragEndsTheDragAndTheNextDragRuns)
+    {
+        const QPoint start = titleOf(second);
+        press(start);
+        moveTo(start + QPoint(40, 40));
+        ASSERT_TRUE(docking->isDragging());
+        delete second;
+        second = nullptr;
+        moveTo(start + QPoint(300, 200));
+        release(start + QPoint(300, 200));
+        EXPECT_FALSE(docking->isDragging());
+        EXPECT_FALSE(docking->ghostWidget()->isVisible());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+        QWidget* content = first->widget();
+        const QPoint again = titleOf(first);
+        press(again);
+        moveTo(again + QPoint(40, 40));
+        ASSERT_TRUE(docking->isDragging());
+        EXPECT_NE(first->widget(), content) << "a placeholder keeps the dock's place";
+        moveTo(again + QPoint(300, 200));
+        release(again + QPoint(300, 200));
+        EXPECT_FALSE(docking->isDragging());
+        EXPECT_EQ(first->widget(), content);
+        EXPECT_NE(floatingWindowOf(first), nullptr);
+    }
 } // namespace

@@ -280,4 +280,76 @@ namespace
         EXPECT_TRUE(docking->AnyDockWidgetsExist({ "_testtabcontainer_later" }));
         EXPECT_FALSE(docking->AnyDockWidgetsExist({ "_TESTtabcontainer_later" }));
     }
+    // A damaged or hand-edited layout may name a container where a dock belongs, or a name
+    // twice: one such layout made a tab container its own tab and ended the program.
+    TEST_F(DockLayoutStateTest, ContainersNamedAsDocksAndRepeatedNamesAreSkipped)
+    {
+        using Tabs = FancyDocking::TabContainerType;
+        const auto tabs = [](const QStringList& names) { return Tabs{ QString(), names, 0 }; };
+        const auto state = [](const FloatingMap& floating, const QList<QPair<QString, Tabs>>& tabContainers)
+        {
+            QByteArray data;
+            QDataStream out(&data, QIODevice::WriteOnly);
+            // The tab containers are written entry by entry, so that a name may repeat.
+            out << FancyDocking::LayoutStateMarker << QByteArray() << floating << QMap<QString, QString>()
+                << QMap<QString, QPair<QByteArray, QRect>>() << quint32(tabContainers.size());
+            for (const auto& entry : tabContainers)
+            {
+                out << entry.first << entry.second;
+            }
+            return data;
+        };
+        const auto floatingWith = [](const QStringList& names) { return qMakePair(names, QByteArray()); };
+        struct Case
+        {
+            const char* what;
+            QByteArray data;
+            int tabsOfScene; // 0: Scene is not tabbed
+        };
+        const Case cases[] = {
+            { "its own tab", state({}, { { "_testtabcontainer_a", tabs({ "_testtabcontainer_a", "Scene" }) } }), 1 },
+            { "a tab container as a tab",
+              state({}, { { "_testtabcontainer_a", tabs({ "Scene", "Assets" }) }, { "_testtabcontainer_b", tabs({ "_testtabcontainer_a", "Console" }) } }),
+              2 },
+            { "a floating window as a tab",
+              state({ { "_test_1", floatingWith({ "Console" }) } }, { { "_testtabcontainer_a", tabs({ "_test_1", "Scene" }) } }), 1 },
+            { "a floating window in another",
+              state({ { "_test_1", floatingWith({ "Console" }) }, { "_test_2", floatingWith({ "_test_1", "Inspector" }) } }, {}), 0 },
+            { "a floating window named as a dock", state({ { "Scene", floatingWith({ "Console" }) } }, {}), 0 },
+            { "a tab container named as a dock", state({}, { { "Console", tabs({ "Scene", "Assets" }) } }), 0 },
+            { "a tab twice", state({}, { { "_testtabcontainer_a", tabs({ "Scene", "Scene", "Assets" }) } }), 2 },
+            { "a tab container twice",
+              state({}, { { "_testtabcontainer_a", tabs({ "Scene", "Assets" }) }, { "_testtabcontainer_a", tabs({ "Scene", "Console" }) } }), 2 },
+        };
+        for (const Case& c : cases)
+        {
+            docking->restoreState(c.data);
+            settle();
+            QMap<QString, int> names;
+            for (QDockWidget* dock : mainWindow->findChildren<QDockWidget*>())
+            {
+                ++names[dock->objectName()];
+                const bool floatingWindow = qobject_cast<QMainWindow*>(dock->widget()) != nullptr;
+                const bool tabContainer = qobject_cast<DockTabWidget*>(dock->widget()) != nullptr;
+                if (floatingWindow)
+                {
+                    EXPECT_EQ(dock->parentWidget(), mainWindow) << c.what;
+                    EXPECT_TRUE(dock->isFloating()) << c.what;
+                }
+                if (floatingWindow || tabContainer)
+                {
+                    EXPECT_FALSE(DockTabWidget::IsTabbed(dock)) << c.what;
+                }
+            }
+            for (auto name = names.cbegin(); name != names.cend(); ++name)
+            {
+                EXPECT_EQ(name.value(), 1) << c.what << ": " << name.key().toStdString();
+            }
+            DockTabWidget* sceneTabs = DockTabWidget::ParentTabWidget(docks["Scene"]);
+            EXPECT_EQ(sceneTabs ? sceneTabs->count() : 0, c.tabsOfScene) << c.what;
+            // The layout saves and comes back again.
+            EXPECT_TRUE(docking->restoreState(docking->saveState())) << c.what;
+            settle();
+        }
+    }
 } // namespace

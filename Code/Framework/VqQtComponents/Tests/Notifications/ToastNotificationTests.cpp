@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
     using namespace VqQtComponents;
@@ -123,5 +125,32 @@ namespace
         EXPECT_EQ(image.pixelColor(toast.width() - 1, 0).alpha(), 0);
         EXPECT_EQ(image.pixelColor(toast.width() - 1, toast.height() - 1).alpha(), 0);
         EXPECT_EQ(image.pixelColor(toast.width() - 30, toast.height() - 2), QColor(Qt::black));
+    }
+    // The times are 64-bit counts, the timer and the animation take int: a time past that
+    // range once wrapped, so a toast meant to stay for weeks closed at once.
+    TEST_F(ToastNotificationTest, TimesBeyondTheTimersRangeDoNotWrapAround)
+    {
+        const milliseconds wrapsTo30(milliseconds::rep(1) << 32 | 30);
+        struct Case
+        {
+            milliseconds display;
+            milliseconds fade;
+            bool fadingAfterAWhile;
+        };
+        const Case cases[] = {
+            { wrapsTo30, milliseconds(0), false },
+            { milliseconds(0), wrapsTo30, true },
+            { milliseconds(std::numeric_limits<milliseconds::rep>::max()), milliseconds(0), false },
+        };
+        for (const Case& c : cases)
+        {
+            ToastNotification toast(nullptr, config(c.display, c.fade));
+            QSignalSpy hidden(&toast, &ToastNotification::ToastNotificationHidden);
+            toast.show();
+            QTest::qWait(150);
+            EXPECT_TRUE(toast.isVisible()) << c.display.count() << " " << c.fade.count();
+            EXPECT_EQ(toast.isFading(), c.fadingAfterAWhile) << c.display.count() << " " << c.fade.count();
+            EXPECT_EQ(hidden.count(), 0);
+        }
     }
 } // namespace

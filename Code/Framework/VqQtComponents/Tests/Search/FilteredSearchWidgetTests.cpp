@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
     using namespace VqQtComponents;
@@ -199,6 +201,27 @@ namespace
         EXPECT_EQ(types.count(), 1);
         EXPECT_EQ(restored.textFilter(), "lamp");
         EXPECT_EQ(names(types.at(0).at(0).value<SearchTypeFilterList>()), QStringList({ "Mesh" }));
+    }
+
+    // The settings file is outside data: its array size is a number anyone may have edited,
+    // and reading it entry by entry once kept the editor busy for hours.
+    TEST_F(FilteredSearchWidgetTest, AStoredArraySizeLargerThanItsEntriesReadsOnlyTheEntries)
+    {
+        VqTest::TempFolder folder;
+        QSettings settings(QString::fromStdString((folder.Path() / "search.ini").string()), QSettings::IniFormat);
+        widget.SetTypeFilters(filters);
+        widget.writeSettings(settings, "Outliner");
+        settings.setValue("Outliner/typeFilters/3/enabled", true);
+        settings.setValue("Outliner/typeFilters/size", std::numeric_limits<int>::max());
+        settings.sync();
+
+        QSignalSpy types(&widget, &FilteredSearchWidget::TypeFilterChanged);
+        QElapsedTimer clock;
+        clock.start();
+        widget.readSettings(settings, "Outliner");
+        EXPECT_LT(clock.elapsed(), 5000);
+        ASSERT_EQ(types.count(), 1);
+        EXPECT_EQ(names(types.at(0).at(0).value<SearchTypeFilterList>()), QStringList({ "Light", "Script" }));
     }
 
     TEST_F(FilteredSearchWidgetTest, FavouritesReportWhatWouldBeKept)

@@ -265,7 +265,8 @@ namespace VqQtComponents
 
     bool StyledDetailsTableModel::removeRows(int row, int count, const QModelIndex&)
     {
-        if (row < 0 || row >= rowCount() || count < 0 || row + count > rowCount())
+        // count > rowCount() - row: the sum row + count could pass the end of int.
+        if (row < 0 || row >= rowCount() || count < 0 || count > rowCount() - row)
         {
             return false;
         }

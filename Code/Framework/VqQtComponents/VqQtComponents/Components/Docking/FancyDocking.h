@@ -227,7 +227,9 @@ namespace VqQtComponents
 
         DockMainWindow* m_mainWindow;
         QList<QScreen*> m_screens;
-        QWidget* m_placeholderWidget;
+        //! Lent to the dragged dock widget while a drag runs, so it goes when that dock
+        //! widget is destroyed mid-drag; made anew for the next drag.
+        QPointer<QWidget> m_placeholderWidget;
         FancyDockingDropZoneState m_dropZoneState;
         QTimer* m_dropZoneHoverFadeInTimer;
         DragState m_dragState;

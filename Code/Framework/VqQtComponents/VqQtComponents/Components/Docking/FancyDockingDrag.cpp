@@ -76,6 +76,13 @@ namespace VqQtComponents
         switch (event->type())
         {
         case QEvent::MouseButtonRelease:
+            if (!armed && isDragging())
+            {
+                // The dragged dock widget was destroyed during the drag: the drag ends here
+                // instead of holding the mouse, the cursor and the ghost for good.
+                clearDraggingState();
+                return true;
+            }
             return armed && dockMouseReleaseEvent(m_dragState.dockWidget, static_cast<QMouseEvent*>(event));
         case QEvent::MouseMove:
             return armed && dockMouseMoveEvent(m_dragState.dockWidget, static_cast<QMouseEvent*>(event));
@@ -398,6 +405,10 @@ namespace VqQtComponents
             if (!takesWholeWindow && m_dragState.draggedDockWidget)
             {
                 m_dragState.draggedContent = m_dragState.draggedDockWidget->widget();
+                if (!m_placeholderWidget)
+                {
+                    m_placeholderWidget = new QWidget(this);
+                }
                 m_dragState.draggedDockWidget->setWidget(m_placeholderWidget);
                 m_placeholderWidget->show();
             }
@@ -578,8 +589,11 @@ namespace VqQtComponents
             }
             m_dragState.draggedContent = nullptr;
             m_dragState.draggedDockWidget = nullptr;
-            m_placeholderWidget->hide();
-            m_placeholderWidget->setParent(this);
+            if (m_placeholderWidget)
+            {
+                m_placeholderWidget->hide();
+                m_placeholderWidget->setParent(this);
+            }
         }
         if (m_dragState.dockWidget)
         {

@@ -13,6 +13,7 @@
 #include <QDataStream>
 #include <QDockWidget>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace VqQtComponents
 {
@@ -61,6 +62,17 @@ namespace VqQtComponents
             return mainWindow->findChildren<QDockWidget*>(QRegularExpression(prefix + QStringLiteral(".*")));
         }
 
+
+        bool nameMatches(const QString& prefix, const QString& name)
+        {
+            return QRegularExpression(prefix + QStringLiteral(".*")).match(name).hasMatch();
+        }
+
+        //! A floating window or a tab container: a place for dock widgets, never one of them.
+        bool isContainer(const QDockWidget* dock)
+        {
+            return qobject_cast<QMainWindow*>(dock->widget()) || qobject_cast<DockTabWidget*>(dock->widget());
+        }
 
         QDockWidget* directDockNamed(QMainWindow* window, const QString& name)
         {
@@ -234,7 +246,9 @@ namespace VqQtComponents
         for (auto entry = floating.cbegin(); entry != floating.cend(); ++entry)
         {
             const QStringList& names = entry.value().first;
-            if (names.isEmpty() || !AnyDockWidgetsExist(names))
+            // Only names a saved layout can hold: any other would make a window that no
+            // later save or restore finds again.
+            if (names.isEmpty() || !nameMatches(m_floatingWindowIdentifierPrefix, entry.key()) || !AnyDockWidgetsExist(names))
             {
                 continue;
             }
@@ -242,7 +256,9 @@ namespace VqQtComponents
             bool skipOverdraw = false;
             for (const QString& name : names)
             {
-                if (QDockWidget* dock = directDockNamed(m_mainWindow, name))
+                // A floating window made a moment ago is not a dock to put into another one.
+                QDockWidget* dock = directDockNamed(m_mainWindow, name);
+                if (dock && !qobject_cast<QMainWindow*>(dock->widget()) && !found.contains(dock))
                 {
                     found.append(dock);
                     auto* styled = qobject_cast<StyledDockWidget*>(dock);
@@ -264,10 +280,14 @@ namespace VqQtComponents
         }
 
         ScopedFlag updating(m_dragState.m_layoutUpdateInProgress);
+        QSet<QString> rebuiltTabContainers;
+        QSet<QDockWidget*> tabbed;
         for (auto entry = tabContainers.cbegin(); entry != tabContainers.cend(); ++entry)
         {
             const TabContainerType& record = entry.value();
-            if (!AnyDockWidgetsExist(record.tabNames))
+            // The stored map may repeat a name; one container per name.
+            if (rebuiltTabContainers.contains(entry.key()) || !nameMatches(m_tabContainerIdentifierPrefix, entry.key()) ||
+                !AnyDockWidgetsExist(record.tabNames))
             {
                 continue;
             }
@@ -281,12 +301,16 @@ namespace VqQtComponents
                     continue;
                 }
             }
+            rebuiltTabContainers.insert(entry.key());
             DockTabWidget* tabs = createTabWidget(parent, nullptr, entry.key());
             for (const QString& name : record.tabNames)
             {
+                // A container named as a tab, this one included, would hold itself or
+                // another container; a dock tabbed here already would lose its first tab.
                 auto* dock = m_mainWindow->findChild<QDockWidget*>(name);
-                if (dock && dock->allowedAreas() != Qt::NoDockWidgetArea)
+                if (dock && !isContainer(dock) && !tabbed.contains(dock) && dock->allowedAreas() != Qt::NoDockWidgetArea)
                 {
+                    tabbed.insert(dock);
                     tabs->addTab(dock);
                 }
             }

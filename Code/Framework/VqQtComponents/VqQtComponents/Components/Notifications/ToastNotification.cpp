@@ -12,8 +12,21 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <limits>
+
 namespace VqQtComponents
 {
+    namespace
+    {
+        //! The timer and the animation count milliseconds in an int: a longer time is held
+        //! at the longest they can count instead of wrapping to a short or negative one.
+        int timerMilliseconds(std::chrono::milliseconds time)
+        {
+            return int(std::clamp<std::chrono::milliseconds::rep>(time.count(), 0, std::numeric_limits<int>::max()));
+        }
+    } // namespace
+
     ToastNotification::ToastNotification(QWidget* parent, const ToastConfiguration& configuration)
         : QDialog(parent, Qt::FramelessWindowHint)
         , m_configuration(configuration)
@@ -56,7 +69,7 @@ namespace VqQtComponents
             m_mainLabel->parentWidget()->layout()->removeWidget(m_mainLabel);
         }
 
-        m_lifeSpan.setInterval(int(configuration.m_displayTime.count()));
+        m_lifeSpan.setInterval(timerMilliseconds(configuration.m_displayTime));
         // One span on screen: a repeating timer would restart the fade-out while it runs,
         // and a display time shorter than the fade would then never close the toast.
         m_lifeSpan.setSingleShot(true);
@@ -147,7 +160,7 @@ namespace VqQtComponents
     void ToastNotification::startFade(qreal from, qreal to)
     {
         m_fadeAnimation = new QPropertyAnimation(this, "windowOpacity");
-        m_fadeAnimation->setDuration(int(m_fadeDuration.count()));
+        m_fadeAnimation->setDuration(timerMilliseconds(m_fadeDuration));
         m_fadeAnimation->setStartValue(from);
         m_fadeAnimation->setEndValue(to);
         m_fadeAnimation->start();

@@ -16,6 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace VqQtComponents
 {
     namespace
@@ -646,10 +648,29 @@ namespace VqQtComponents
         {
             SetTextFilter(settings.value(QStringLiteral("textFilter")).toString());
         }
-        const int entries = settings.beginReadArray(QStringLiteral("typeFilters"));
-        for (int i = 0; i < entries; ++i)
+        // The stored size is a number in a file: only the entries the file holds are read,
+        // so a size far beyond them does not walk through billions of empty ones.
+        settings.beginGroup(QStringLiteral("typeFilters"));
+        QList<int> stored;
+        for (const QString& group : settings.childGroups())
         {
-            settings.setArrayIndex(i);
+            bool isNumber = false;
+            const int number = group.toInt(&isNumber);
+            if (isNumber && number >= 1)
+            {
+                stored.append(number);
+            }
+        }
+        settings.endGroup();
+        std::sort(stored.begin(), stored.end());
+        const int entries = settings.beginReadArray(QStringLiteral("typeFilters"));
+        for (const int number : stored)
+        {
+            if (number > entries)
+            {
+                break;
+            }
+            settings.setArrayIndex(number - 1);
             const int index = FindFilterIndex(settings.value(QStringLiteral("category")).toString(),
                                               settings.value(QStringLiteral("displayName")).toString());
             if (index != -1)
