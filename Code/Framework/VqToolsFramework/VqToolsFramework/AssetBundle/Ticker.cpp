@@ -3,8 +3,28 @@
 #include <QThread>
 #include <QTimer>
 
+#include <limits>
+
 namespace VqToolsFramework
 {
+    namespace
+    {
+        //! The interval's whole milliseconds as a timer takes them: below 1 ms (negative and not-a-number included)
+        //! is 0, past the longest timer is the longest timer. Converting such floats to int directly is undefined.
+        int WholeMilliseconds(float intervalMs)
+        {
+            if (!(intervalMs >= 1.0f))
+            {
+                return 0;
+            }
+            if (intervalMs >= static_cast<float>(std::numeric_limits<int>::max()))
+            {
+                return std::numeric_limits<int>::max();
+            }
+            return static_cast<int>(intervalMs);
+        }
+    } // namespace
+
     Ticker::Ticker(QObject* parent, float intervalMs)
         : m_thread(new QThread(parent))
         , m_intervalMs(intervalMs)
@@ -31,7 +51,7 @@ namespace VqToolsFramework
             return;
         }
         Q_EMIT Tick();
-        QTimer::singleShot(static_cast<int>(m_intervalMs), Qt::PreciseTimer, this, &Ticker::Loop);
+        QTimer::singleShot(WholeMilliseconds(m_intervalMs), Qt::PreciseTimer, this, &Ticker::Loop);
     }
 
     void Ticker::Cancel()
