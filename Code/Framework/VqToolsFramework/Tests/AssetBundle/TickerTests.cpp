@@ -78,6 +78,28 @@ namespace
         ticker.Cancel();
     }
 
+    TEST_F(TickerTest, AReceiverOnTheTickersThreadMayCancelIt)
+    {
+        QObject owner;
+        VqToolsFramework::Ticker ticker(&owner, 1.0f);
+        QPointer<QThread> thread = owner.findChild<QThread*>();
+        std::atomic<int> ticks = 0;
+        QObject::connect(&ticker, &VqToolsFramework::Ticker::Tick, &ticker,
+            [&]
+            {
+                if (++ticks == 3)
+                {
+                    ticker.Cancel(); // on the ticker's own thread, which cannot wait for itself
+                }
+            },
+            Qt::DirectConnection);
+        ticker.Start();
+        ASSERT_TRUE(VqFrameworkTest::WaitFor([&] { return thread && thread->isFinished(); }, std::chrono::seconds(5)));
+        EXPECT_EQ(ticks, 3);
+        ticker.Cancel(); // from here the thread is waited for and destroyed
+        EXPECT_TRUE(thread.isNull());
+    }
+
     TEST_F(TickerTest, ATickerThatNeverStartedStopsAtOnce)
     {
         QObject owner;

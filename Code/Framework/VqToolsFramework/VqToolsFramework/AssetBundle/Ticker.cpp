@@ -56,15 +56,20 @@ namespace VqToolsFramework
 
     void Ticker::Cancel()
     {
-        if (m_cancelled.exchange(true))
+        m_cancelled = true;
+        if (!m_thread)
         {
+            return; // stopped and destroyed already, or taken by the parent
+        }
+        if (QThread::currentThread() == m_thread.data())
+        {
+            // A receiver on the ticker's own thread: the thread cannot wait for itself, nor be destroyed while it runs.
+            // Its loop ends once this tick returns; the next Cancel or the destructor waits for it and destroys it.
+            m_thread->quit();
             return;
         }
-        if (m_thread)
-        {
-            m_thread->quit();
-            m_thread->wait();
-            delete m_thread;
-        }
+        m_thread->quit();
+        m_thread->wait();
+        delete m_thread;
     }
 } // namespace VqToolsFramework
