@@ -322,6 +322,30 @@ namespace
             2);
     }
 
+    TEST_F(AssetBundleComponentTest, ListEntriesThatLeaveThePlatformCacheAreNotPacked)
+    {
+        const std::string secret = WriteFile("Cache/secret.bin", "not a product of pc");
+        // A product named with a line break: in the list of files to pack it would read as two names.
+        WriteFile("Cache/pc/a.bin\n../secret.bin", "harmless");
+        struct Case
+        {
+            std::string m_relativePath;
+        };
+        const Case cases[] = { { "../secret.bin" }, { "sub/../../secret.bin" }, { secret }, { "a.bin\n../secret.bin" } };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_relativePath);
+            AssetFileInfoList list = Products({ { "a.bin", 10 } });
+            list.m_fileInfoList.emplace_back(ProductId("x"), c.m_relativePath.c_str(), 0, AssetFileInfo::Hash{});
+            m_trace.Clear();
+            EXPECT_FALSE(m_component.CreateAssetBundleFromList(Settings(), list));
+            ASSERT_FALSE(m_trace.Errors().empty());
+            EXPECT_NE(m_trace.Errors().back().find("Refused the product path"), std::string::npos) << m_trace.Errors().back();
+            EXPECT_FALSE(std::filesystem::exists(File("engine/out/game.pak")));
+            EXPECT_FALSE(std::filesystem::exists(File("engine/out/game.pak_temp")));
+        }
+    }
+
     TEST(AssetBundleEntries, NonAssetEntriesAreLeftOut)
     {
         VqTest::RecordingTrace trace;

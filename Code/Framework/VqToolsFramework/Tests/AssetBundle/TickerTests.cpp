@@ -1,6 +1,7 @@
 #include <VqToolsFramework/AssetBundle/Ticker.h>
 
 #include <Editor/EditorTestHost.h>
+#include <Tests/Support/WaitFor.h>
 
 #include <QElapsedTimer>
 #include <QMetaMethod>
@@ -11,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <limits>
+#include <thread>
 
 namespace
 {
@@ -47,6 +51,53 @@ namespace
         EXPECT_EQ(ticks, atCancel);
         ticker->Cancel();
         delete ticker;
+    }
+
+    TEST_F(TickerTest, IntervalsBelowOneMillisecondOrNotANumberTickOnEveryPass)
+    {
+        for (const float interval : { -5.0f, -1e12f, std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity() })
+        {
+            SCOPED_TRACE(interval);
+            QObject owner;
+            VqToolsFramework::Ticker ticker(&owner, interval);
+            std::atomic<int> ticks = 0;
+            QObject::connect(&ticker, &VqToolsFramework::Ticker::Tick, &ticker, [&] { ++ticks; }, Qt::DirectConnection);
+            ticker.Start();
+            EXPECT_TRUE(VqFrameworkTest::WaitFor([&] { return ticks >= 3; }, std::chrono::seconds(5)));
+            ticker.Cancel();
+        }
+        // Past the whole milliseconds a timer can hold: the longest timer, so one tick and no more.
+        QObject owner;
+        VqToolsFramework::Ticker ticker(&owner, 1e12f);
+        std::atomic<int> ticks = 0;
+        QObject::connect(&ticker, &VqToolsFramework::Ticker::Tick, &ticker, [&] { ++ticks; }, Qt::DirectConnection);
+        ticker.Start();
+        EXPECT_TRUE(VqFrameworkTest::WaitFor([&] { return ticks == 1; }, std::chrono::seconds(5)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(ticks, 1);
+        ticker.Cancel();
+    }
+
+    TEST_F(TickerTest, AReceiverOnTheTickersThreadMayCancelIt)
+    {
+        QObject owner;
+        VqToolsFramework::Ticker ticker(&owner, 1.0f);
+        QPointer<QThread> thread = owner.findChild<QThread*>();
+        std::atomic<int> ticks = 0;
+        QObject::connect(&ticker, &VqToolsFramework::Ticker::Tick, &ticker,
+            [&]
+            {
+                if (++ticks == 3)
+                {
+                    ticker.Cancel(); // on the ticker's own thread, which cannot wait for itself
+                }
+            },
+            Qt::DirectConnection);
+        ticker.Start();
+        ASSERT_TRUE(VqFrameworkTest::WaitFor([&] { return thread && thread->isFinished(); }, std::chrono::seconds(5)));
+        EXPECT_EQ(ticks, 3);
+        ticker.Cancel(); // from here the thread is waited for and destroyed
+        EXPECT_TRUE(thread.isNull());
     }
 
     TEST_F(TickerTest, ATickerThatNeverStartedStopsAtOnce)

@@ -217,6 +217,31 @@ namespace
         EXPECT_TRUE(m_trace.Saw("Invalid statement requested from the sql connection 'pick'"));
     }
 
+    TEST_F(SQLiteConnectionTest, AStatementLentOutWhileTheConnectionClosesFinishesAndLetsTheFileGo)
+    {
+        m_connection.AddStatement("all", "SELECT name FROM t ORDER BY id;");
+        Statement* statement = m_connection.GetStatement("all");
+        ASSERT_EQ(statement->Step(), Statement::SqlRow);
+        // A row handler that closes the database it reads from, as a query's caller may do.
+        m_connection.Close();
+        EXPECT_FALSE(m_connection.IsOpen());
+        EXPECT_EQ(statement->Step(), Statement::SqlRow);
+        EXPECT_EQ(statement->GetColumnText(0), "two");
+        statement->Finalize();
+
+        // Nothing holds the file any more: a change that needs it alone goes through.
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(m_file.Path().c_str(), &other), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(other, "PRAGMA journal_mode = DELETE;", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_stmt* mode = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(other, "PRAGMA journal_mode;", -1, &mode, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(mode), SQLITE_ROW);
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "delete");
+        sqlite3_finalize(mode);
+        sqlite3_close(other);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
     TEST_F(SQLiteConnectionTest, TellsTablesFromViewsAndIndexes)
     {
         m_connection.ExecuteRawSqlQuery("CREATE VIEW v AS SELECT * FROM t;", nullptr, nullptr);

@@ -204,6 +204,19 @@ namespace VqToolsFramework
 
         for (const AssetFileInfo& entry : assetFileInfoList.m_fileInfoList)
         {
+            // The paths come from an asset list file: each must name a file inside the platform's cache, and one
+            // line of the list of files to pack.
+            const VQStd::string& relativePath = entry.m_assetRelativePath;
+            const char* refused = VQ::IO::CheckContainedName(relativePath);
+            if (refused == nullptr && relativePath.find_first_of("\r\n") != VQStd::string::npos)
+            {
+                refused = "the name holds a line break";
+            }
+            if (refused != nullptr)
+            {
+                VQ_Error(Window, false, "Refused the product path \"%s\" of the asset list: %s", relativePath.c_str(), refused);
+                return false;
+            }
             VQStd::string filePath;
             VQ::StringFunc::Path::Join(assetRoot.c_str(), entry.m_assetRelativePath.c_str(), filePath);
             VQ::u64 size = 0;

@@ -3,8 +3,28 @@
 #include <QThread>
 #include <QTimer>
 
+#include <limits>
+
 namespace VqToolsFramework
 {
+    namespace
+    {
+        //! The interval's whole milliseconds as a timer takes them: below 1 ms (negative and not-a-number included)
+        //! is 0, past the longest timer is the longest timer. Converting such floats to int directly is undefined.
+        int WholeMilliseconds(float intervalMs)
+        {
+            if (!(intervalMs >= 1.0f))
+            {
+                return 0;
+            }
+            if (intervalMs >= static_cast<float>(std::numeric_limits<int>::max()))
+            {
+                return std::numeric_limits<int>::max();
+            }
+            return static_cast<int>(intervalMs);
+        }
+    } // namespace
+
     Ticker::Ticker(QObject* parent, float intervalMs)
         : m_thread(new QThread(parent))
         , m_intervalMs(intervalMs)
@@ -31,20 +51,25 @@ namespace VqToolsFramework
             return;
         }
         Q_EMIT Tick();
-        QTimer::singleShot(static_cast<int>(m_intervalMs), Qt::PreciseTimer, this, &Ticker::Loop);
+        QTimer::singleShot(WholeMilliseconds(m_intervalMs), Qt::PreciseTimer, this, &Ticker::Loop);
     }
 
     void Ticker::Cancel()
     {
-        if (m_cancelled.exchange(true))
+        m_cancelled = true;
+        if (!m_thread)
         {
+            return; // stopped and destroyed already, or taken by the parent
+        }
+        if (QThread::currentThread() == m_thread.data())
+        {
+            // A receiver on the ticker's own thread: the thread cannot wait for itself, nor be destroyed while it runs.
+            // Its loop ends once this tick returns; the next Cancel or the destructor waits for it and destroys it.
+            m_thread->quit();
             return;
         }
-        if (m_thread)
-        {
-            m_thread->quit();
-            m_thread->wait();
-            delete m_thread;
-        }
+        m_thread->quit();
+        m_thread->wait();
+        delete m_thread;
     }
 } // namespace VqToolsFramework

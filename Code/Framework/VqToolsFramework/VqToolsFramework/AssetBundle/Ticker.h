@@ -22,7 +22,8 @@ namespace VqToolsFramework
 
         //! Moves the ticker to its thread and starts ticking; valid once, before Cancel.
         void Start();
-        //! Stops the thread and waits until it has left its event loop; no Tick follows.
+        //! Stops the thread and waits until it has left its event loop; no Tick follows. Called from a receiver on the
+        //! ticker's own thread it only ends the loop after that tick; a later call or the destructor waits for the thread.
         void Cancel();
 
     Q_SIGNALS:

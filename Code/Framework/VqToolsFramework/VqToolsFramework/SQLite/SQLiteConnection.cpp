@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -115,6 +116,10 @@ namespace VqToolsFramework::SQLite
         {
             m_parent->RetireStatement(this);
         }
+        else if (m_orphaned)
+        {
+            delete this;
+        }
     }
 
     int Statement::FindColumn(const char* name)
@@ -147,7 +152,7 @@ namespace VqToolsFramework::SQLite
         const int index = sqlite3_bind_parameter_index(m_statement, name);
         if (index == 0)
         {
-            VQ_Assert(false, "Parameter %s not found in statement %s!", name, m_parent->GetSqlText().c_str());
+            VQ_Assert(false, "Parameter %s not found in statement %s!", name, m_parent ? m_parent->GetSqlText().c_str() : sqlite3_sql(m_statement));
         }
         return index;
     }
@@ -356,6 +361,14 @@ namespace VqToolsFramework::SQLite
             delete statement;
         }
         m_pool.clear();
+        // A holder (a row handler that closed the connection, say) still uses these: they stay usable and are
+        // destroyed when returned, instead of being returned to this prototype after it is gone.
+        for (Statement* statement : m_lent)
+        {
+            statement->m_parent = nullptr;
+            statement->m_orphaned = true;
+        }
+        m_lent.clear();
     }
 
     Statement* StatementPrototype::AcquireStatement(sqlite3* db)
@@ -366,11 +379,14 @@ namespace VqToolsFramework::SQLite
             {
                 Statement* statement = m_pool.back();
                 m_pool.pop_back();
+                m_lent.push_back(statement);
                 return statement;
             }
         }
         auto* statement = new Statement(this);
         statement->PrepareFirstTime(db);
+        std::lock_guard lock(m_mutex);
+        m_lent.push_back(statement);
         return statement;
     }
 
@@ -385,6 +401,13 @@ namespace VqToolsFramework::SQLite
         {
             VQ_Assert(false, "Invalid call to retire a statement to wrong parent.");
             return;
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            if (const auto lent = std::find(m_lent.begin(), m_lent.end(), statement); lent != m_lent.end())
+            {
+                m_lent.erase(lent);
+            }
         }
         if (!statement->Prepared())
         {
@@ -448,7 +471,8 @@ namespace VqToolsFramework::SQLite
             return;
         }
         FinalizeAll();
-        sqlite3_close(m_db);
+        // Statements still lent out keep the library's connection until they are returned; it closes with the last.
+        sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
 

@@ -50,7 +50,8 @@ namespace VqToolsFramework::SQLite
 
         SqlStatus Step();
         bool Reset();
-        //! Hands the statement back to its prototype's pool; the handle stays prepared.
+        //! Hands the statement back to its prototype's pool; the handle stays prepared. A statement whose
+        //! prototype was destroyed while it was lent out is destroyed instead (its handle finalized).
         void Finalize();
 
         int FindColumn(const char* name);
@@ -76,6 +77,8 @@ namespace VqToolsFramework::SQLite
         friend class StatementPrototype;
         sqlite3_stmt* m_statement = nullptr;
         StatementPrototype* m_parent = nullptr;
+        //! Its prototype was destroyed while the statement was lent out: returning it destroys it.
+        bool m_orphaned = false;
         VQStd::unordered_map<VQStd::string, int> m_columnNames;
     };
 
@@ -95,6 +98,8 @@ namespace VqToolsFramework::SQLite
     private:
         VQStd::string m_sqlText;
         VQStd::vector<Statement*> m_pool;
+        //! Statements handed out and not yet returned; orphaned when the prototype goes first.
+        VQStd::vector<Statement*> m_lent;
         std::recursive_mutex m_mutex;
     };
 
