@@ -157,10 +157,9 @@ namespace VQ::Render
     {
         if (m_initialized)
         {
-            if (m_isDefaultImGuiPass)
-            {
-                ImGuiSystemRequestBus::Broadcast(&ImGuiSystemRequests::RemoveDefaultImGuiPass, this);
-            }
+            // Also when the pass is no default pass: its context may have been made active by its place in the
+            // hierarchy, and must not stay on the active stack once it is destroyed.
+            ImGuiSystemRequestBus::Broadcast(&ImGuiSystemRequests::RemoveDefaultImGuiPass, this);
             ImGuiContext* previous = ImGui::GetCurrentContext();
             ImGui::SetCurrentContext(m_imguiContext);
             ImGui::DestroyContext(m_imguiContext);
