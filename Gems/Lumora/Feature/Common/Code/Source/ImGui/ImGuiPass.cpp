@@ -522,7 +522,7 @@ namespace VQ::Render
             return false;
         }
         ImGuiContextScope scope(m_imguiContext);
-        return ImGuiInput::ApplyChannelEvent(ImGui::GetIO(), inputChannel, m_lastFrameMouseWheel);
+        return ImGuiInput::ApplyChannelEvent(ImGui::GetIO(), inputChannel, m_lastFrameMouseWheel, m_heldModifierKeys);
     }
 
     bool ImGuiPass::OnInputTextEventFiltered(const VQStd::string& textUTF8)
