@@ -34,6 +34,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace VQ::Render
@@ -111,8 +112,13 @@ namespace VQ::Render
             return;
         }
         ImGui::NewFrame();
-        // After NewFrame: the frame that starts now runs with the delta time of the tick before it.
-        ImGui::GetIO().DeltaTime = deltaTime;
+        // After NewFrame: the frame that starts now runs with the delta time of the tick before it. A delta time that is
+        // not a positive finite number (a paused clock ticks with 0) keeps the last one: ImGui aborts the next frame
+        // otherwise.
+        if (deltaTime > 0.0f && std::isfinite(deltaTime))
+        {
+            ImGui::GetIO().DeltaTime = deltaTime;
+        }
     }
 
     ImGuiPass::TickHandlerFrameEnd::TickHandlerFrameEnd(ImGuiPass& imGuiPass)
