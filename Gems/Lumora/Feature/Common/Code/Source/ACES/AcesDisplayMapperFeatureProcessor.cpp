@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace VQ::Render
 {
@@ -176,11 +177,13 @@ namespace VQ::Render
     VQStd::vector<uint16_t> AcesDisplayMapperFeatureProcessor::BuildLutTexels(const LookupTableAsset& lookupTable)
     {
         const size_t n = lookupTable.m_intervals.size();
-        const size_t texelCount = n * n * n;
-        if (n == 0 || lookupTable.m_values.size() < texelCount * 3)
+        // The grid size comes from the file: N³ is compared without overflow (a product that wrapped around would
+        // pass the check and have the walk below write far past the texels), and the image size must fit 32 bits.
+        if (n == 0 || n > std::numeric_limits<uint32_t>::max() || n > lookupTable.m_values.size() / 3 / n / n)
         {
             return {};
         }
+        const size_t texelCount = n * n * n;
         VQStd::vector<uint16_t> texels(texelCount * 4);
         for (size_t z = 0; z < n; ++z)
         {

@@ -3,6 +3,7 @@
 #include <VqCore/Debug/Report.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace VQ::Render
 {
@@ -28,18 +29,23 @@ namespace VQ::Render
 
     VQ::RHI::Scissor ImGuiScissorFromClipRect(const ImVec4& clipRect, uint32_t viewportWidth, uint32_t viewportHeight)
     {
-        // A far edge left of or above the origin clips everything: it becomes 0 rather than wrapping to the
-        // viewport's size as an unsigned value would.
-        auto farEdge = [](float edge, uint32_t limit)
+        // Every edge is clamped into [0, viewport size] while still a float and only then truncated: a float beyond 32 bits
+        // (or NaN) has no integer value, a negative edge is no valid scissor, and a near edge past the viewport would
+        // leave the near edge beyond the far one. A NaN edge clips everything.
+        auto edge = [](float value, uint32_t limit)
         {
-            const int32_t value = static_cast<int32_t>(edge);
-            return value <= 0 ? 0 : static_cast<int32_t>(std::min(static_cast<uint32_t>(value), limit));
+            if (!(value > 0.0f))
+            {
+                return int32_t(0);
+            }
+            const double bound = static_cast<double>(std::min<uint32_t>(limit, static_cast<uint32_t>(std::numeric_limits<int32_t>::max())));
+            return static_cast<int32_t>(std::min(static_cast<double>(value), bound));
         };
         VQ::RHI::Scissor scissor;
-        scissor.m_minX = static_cast<int32_t>(clipRect.x);
-        scissor.m_minY = static_cast<int32_t>(clipRect.y);
-        scissor.m_maxX = farEdge(clipRect.z, viewportWidth);
-        scissor.m_maxY = farEdge(clipRect.w, viewportHeight);
+        scissor.m_minX = edge(clipRect.x, viewportWidth);
+        scissor.m_minY = edge(clipRect.y, viewportHeight);
+        scissor.m_maxX = edge(clipRect.z, viewportWidth);
+        scissor.m_maxY = edge(clipRect.w, viewportHeight);
         return scissor;
     }
 

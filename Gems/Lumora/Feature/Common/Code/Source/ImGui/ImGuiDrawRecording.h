@@ -46,7 +46,7 @@ namespace VQ::Render
         VQStd::unordered_map<ImTextureID, uint32_t> m_slots;
     };
 
-    //! The scissor of a clip rectangle: its integer corners, the far ones clamped to [0, viewport size].
+    //! The scissor of a clip rectangle: its integer corners, each clamped to [0, viewport size] (NaN counts as 0).
     VQ::RHI::Scissor ImGuiScissorFromClipRect(const ImVec4& clipRect, uint32_t viewportWidth, uint32_t viewportHeight);
 
     //! One draw per command of every list of every draw data, in order. A user callback is reported and its

@@ -34,6 +34,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace VQ::Render
@@ -111,8 +112,13 @@ namespace VQ::Render
             return;
         }
         ImGui::NewFrame();
-        // After NewFrame: the frame that starts now runs with the delta time of the tick before it.
-        ImGui::GetIO().DeltaTime = deltaTime;
+        // After NewFrame: the frame that starts now runs with the delta time of the tick before it. A delta time that is
+        // not a positive finite number (a paused clock ticks with 0) keeps the last one: ImGui aborts the next frame
+        // otherwise.
+        if (deltaTime > 0.0f && std::isfinite(deltaTime))
+        {
+            ImGui::GetIO().DeltaTime = deltaTime;
+        }
     }
 
     ImGuiPass::TickHandlerFrameEnd::TickHandlerFrameEnd(ImGuiPass& imGuiPass)
@@ -157,10 +163,9 @@ namespace VQ::Render
     {
         if (m_initialized)
         {
-            if (m_isDefaultImGuiPass)
-            {
-                ImGuiSystemRequestBus::Broadcast(&ImGuiSystemRequests::RemoveDefaultImGuiPass, this);
-            }
+            // Also when the pass is no default pass: its context may have been made active by its place in the
+            // hierarchy, and must not stay on the active stack once it is destroyed.
+            ImGuiSystemRequestBus::Broadcast(&ImGuiSystemRequests::RemoveDefaultImGuiPass, this);
             ImGuiContext* previous = ImGui::GetCurrentContext();
             ImGui::SetCurrentContext(m_imguiContext);
             ImGui::DestroyContext(m_imguiContext);
@@ -523,7 +528,7 @@ namespace VQ::Render
             return false;
         }
         ImGuiContextScope scope(m_imguiContext);
-        return ImGuiInput::ApplyChannelEvent(ImGui::GetIO(), inputChannel, m_lastFrameMouseWheel);
+        return ImGuiInput::ApplyChannelEvent(ImGui::GetIO(), inputChannel, m_lastFrameMouseWheel, m_heldModifierKeys);
     }
 
     bool ImGuiPass::OnInputTextEventFiltered(const VQStd::string& textUTF8)

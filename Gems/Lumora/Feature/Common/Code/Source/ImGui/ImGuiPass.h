@@ -154,6 +154,8 @@ namespace VQ::Render
         bool m_isDefaultImGuiPass = false;
         bool m_requestedAsDefaultImguiPass = false;
         float m_lastFrameMouseWheel = 0.0f;
+        //! The modifier keys held now, one bit per key (see ImGuiInput::ApplyChannelEvent).
+        uint8_t m_heldModifierKeys = 0;
         uint32_t m_viewportWidth = 0;
         uint32_t m_viewportHeight = 0;
         ImGuiTextureSlots m_textureSlots;

@@ -89,22 +89,36 @@ namespace VQ::Render::ImGuiInput
             return -1;
         }
 
-        //! The IO flag a modifier key drives; null for other channels.
-        bool* ModifierFlag(ImGuiIO& io, const InputChannelId& id)
+        struct ModifierKey
         {
-            if (id == CtrlLeft || id == CtrlRight)
+            bool* m_flag = nullptr;
+            //! Bit of this key and of the other key of its pair in the held-modifier bits.
+            uint8_t m_bit = 0;
+            uint8_t m_pairBits = 0;
+        };
+
+        //! The IO flag a modifier key drives and its held bits; no flag for other channels.
+        ModifierKey FindModifier(ImGuiIO& io, const InputChannelId& id)
+        {
+            const struct
             {
-                return &io.KeyCtrl;
-            }
-            if (id == ShiftLeft || id == ShiftRight)
+                const InputChannelId& m_id;
+                bool ImGuiIO::*m_flag;
+                uint8_t m_bit;
+                uint8_t m_pairBits;
+            } modifiers[] = {
+                { CtrlLeft, &ImGuiIO::KeyCtrl, 0x01, 0x03 }, { CtrlRight, &ImGuiIO::KeyCtrl, 0x02, 0x03 },
+                { ShiftLeft, &ImGuiIO::KeyShift, 0x04, 0x0C }, { ShiftRight, &ImGuiIO::KeyShift, 0x08, 0x0C },
+                { AltLeft, &ImGuiIO::KeyAlt, 0x10, 0x30 }, { AltRight, &ImGuiIO::KeyAlt, 0x20, 0x30 },
+            };
+            for (const auto& modifier : modifiers)
             {
-                return &io.KeyShift;
+                if (modifier.m_id == id)
+                {
+                    return ModifierKey{ &(io.*modifier.m_flag), modifier.m_bit, modifier.m_pairBits };
+                }
             }
-            if (id == AltLeft || id == AltRight)
-            {
-                return &io.KeyAlt;
-            }
-            return nullptr;
+            return {};
         }
 
         //! Moves the mouse to the channel's position; a channel without a position leaves it where it was.
@@ -139,7 +153,7 @@ namespace VQ::Render::ImGuiInput
         }
     } // namespace
 
-    bool ApplyChannelEvent(ImGuiIO& io, const VqFramework::InputChannel& inputChannel, float& accumulatedMouseWheel)
+    bool ApplyChannelEvent(ImGuiIO& io, const VqFramework::InputChannel& inputChannel, float& accumulatedMouseWheel, uint8_t& heldModifierKeys)
     {
         using State = VqFramework::InputChannel::State;
         const State state = inputChannel.GetState();
@@ -156,9 +170,11 @@ namespace VQ::Render::ImGuiInput
             io.KeysDown[key] = pressed;
             return io.WantCaptureKeyboard;
         }
-        if (bool* flag = ModifierFlag(io, id))
+        if (const ModifierKey modifier = FindModifier(io, id); modifier.m_flag)
         {
-            *flag = pressed;
+            // The flag follows the pair: releasing one key while the other is held leaves it set.
+            heldModifierKeys = pressed ? uint8_t(heldModifierKeys | modifier.m_bit) : uint8_t(heldModifierKeys & ~modifier.m_bit);
+            *modifier.m_flag = (heldModifierKeys & modifier.m_pairBits) != 0;
             return false;
         }
         if (const int button = MouseButton(id); button >= 0)

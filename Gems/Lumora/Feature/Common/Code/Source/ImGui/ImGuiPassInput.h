@@ -10,6 +10,8 @@
 
 #include <VqCore/std/string/string.h>
 
+#include <cstdint>
+
 struct ImGuiIO;
 
 namespace VqFramework
@@ -25,7 +27,9 @@ namespace VQ::Render::ImGuiInput
     constexpr float WheelUnitsToNotches = 0.008333334f;
 
     //! Applies one channel event; a wheel movement is added to the accumulator, in notches, for the pass's next compile.
-    bool ApplyChannelEvent(ImGuiIO& io, const VqFramework::InputChannel& inputChannel, float& accumulatedMouseWheel);
+    //! `heldModifierKeys` keeps one bit per modifier key (left and right apart), so that a flag stays set while either
+    //! key of its pair is held.
+    bool ApplyChannelEvent(ImGuiIO& io, const VqFramework::InputChannel& inputChannel, float& accumulatedMouseWheel, uint8_t& heldModifierKeys);
 
     //! Adds the typed text; consumed when ImGui wants text input.
     bool ApplyTextEvent(ImGuiIO& io, const VQStd::string& textUTF8);

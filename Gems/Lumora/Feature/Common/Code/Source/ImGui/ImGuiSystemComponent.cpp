@@ -136,19 +136,28 @@ namespace VQ::Render
     void ImGuiSystemComponent::RemoveDefaultImGuiPass(ImGuiPass* imguiPass)
     {
         ImGuiContext* removedContext = imguiPass ? imguiPass->GetContext() : nullptr;
+        ImGuiContext* announced = GetActiveContext();
         if (auto found = std::find(m_defaultImguiPassStack.begin(), m_defaultImguiPassStack.end(), imguiPass);
             found != m_defaultImguiPassStack.end())
         {
             m_defaultImguiPassStack.erase(found);
-            if (GetActiveContext() == removedContext && !m_defaultImguiPassStack.empty())
+            if (announced == removedContext && !m_defaultImguiPassStack.empty())
             {
                 PushActiveContext(m_defaultImguiPassStack.back()->GetContext());
+                announced = GetActiveContext();
             }
         }
-        if (auto found = std::find(m_activeContextStack.begin(), m_activeContextStack.end(), removedContext);
-            found != m_activeContextStack.end())
+        // Every copy goes (nested scopes push a context more than once): the context dies with its pass, and a copy left
+        // behind would become the active context again once the entries above it are popped.
+        if (removedContext)
         {
-            m_activeContextStack.erase(found);
+            m_activeContextStack.erase(
+                std::remove(m_activeContextStack.begin(), m_activeContextStack.end(), removedContext), m_activeContextStack.end());
+        }
+        // Listeners that were told of the removed context learn what is active now (null when nothing is).
+        if (GetActiveContext() != announced)
+        {
+            ImGuiSystemNotificationBus::Broadcast(&ImGuiSystemNotifications::OnActiveContextChanged, GetActiveContext());
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include <Lumora/RPI.Edit/Common/ReflectMember.h>
 
+#include <VqCore/Debug/Report.h>
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
@@ -165,6 +166,14 @@ namespace VQ::Render
             for (const LightConfig& light : m_lights)
             {
                 const DirectionalLightHandle handle = directionalLightFeatureProcessor->AcquireLight();
+                if (!handle.IsValid())
+                {
+                    // The service has no light left: a null handle is neither configured nor kept, and asking again
+                    // for the remaining lights would not give one either.
+                    VQ_Warning("LightingPreset", false, "The directional light service gave no light for the preset's light at index %zu; %zu lights are not applied.",
+                        lightHandles.size(), m_lights.size() - lightHandles.size());
+                    break;
+                }
                 directionalLightFeatureProcessor->SetDirection(handle, light.m_direction);
                 directionalLightFeatureProcessor->SetRgbIntensity(handle, light.m_color * light.m_intensity);
                 directionalLightFeatureProcessor->SetCascadeCount(handle, light.m_shadowCascadeCount);

@@ -439,6 +439,8 @@ namespace VQ::Render
 
     void RayTracingPass::CompileDispatchArguments(const VQ::RHI::FrameGraphCompileContext& context)
     {
+        // Only arguments set in this compile are dispatched: those of an earlier frame may name a buffer that is gone.
+        m_dispatchArgumentsCompiled = false;
         if (m_indirectDispatch)
         {
             if (!m_indirectDispatchBufferBinding || !m_indirectDispatchBufferSignature)
@@ -461,10 +463,18 @@ namespace VQ::Render
             }
             // One command: the ray grid's width, height and depth.
             constexpr uint32_t DispatchRaysArgumentsByteCount = 12;
+            if (buffer->GetDescriptor().m_byteCount < DispatchRaysArgumentsByteCount)
+            {
+                VQ_Assert(false, "[RayTracingPass '%s']: Indirect dispatch buffer slot %s holds %llu bytes, less than the %u of the dispatch arguments.",
+                    GetPathName().GetCStr(), binding.m_name.GetCStr(), static_cast<unsigned long long>(buffer->GetDescriptor().m_byteCount),
+                    DispatchRaysArgumentsByteCount);
+                return;
+            }
             m_indirectDispatchBufferView = VQ::RHI::IndirectBufferView(
                 *buffer, *m_indirectDispatchBufferSignature, 0, DispatchRaysArgumentsByteCount, DispatchRaysArgumentsByteCount);
             m_dispatchRaysItem.SetArguments(VQ::RHI::DispatchRaysArguments(
                 VQ::RHI::DispatchRaysIndirect(m_indirectDispatchBufferView, 0, m_dispatchRaysIndirectBuffer.get())));
+            m_dispatchArgumentsCompiled = true;
             return;
         }
         if (m_fullscreenDispatch)
@@ -491,10 +501,12 @@ namespace VQ::Render
                 size = VQ::RHI::DispatchRaysDirect(image.m_size.m_width, image.m_size.m_height, image.m_size.m_depth);
             }
             m_dispatchRaysItem.SetArguments(VQ::RHI::DispatchRaysArguments(size));
+            m_dispatchArgumentsCompiled = true;
             return;
         }
         m_dispatchRaysItem.SetArguments(VQ::RHI::DispatchRaysArguments(
             VQ::RHI::DispatchRaysDirect(m_passData->m_threadCountX, m_passData->m_threadCountY, m_passData->m_threadCountZ)));
+        m_dispatchArgumentsCompiled = true;
     }
 
     void RayTracingPass::CompileShaderTable(RayTracingFeatureProcessorInterface& featureProcessor)
@@ -622,7 +634,8 @@ namespace VQ::Render
             VQ_Assert(false, "RayTracingPass cannot run on a device without a RayTracingAccelerationStructurePass");
             return;
         }
-        if (!featureProcessor->GetTlas()->GetTlasBuffer() || !featureProcessor->HasRayTracingGeometry() || !m_rayTracingShaderTable)
+        if (!featureProcessor->GetTlas()->GetTlasBuffer() || !featureProcessor->HasRayTracingGeometry() || !m_rayTracingShaderTable ||
+            !m_dispatchArgumentsCompiled)
         {
             return;
         }

@@ -148,5 +148,7 @@ namespace VQ::Render
         VQ::RHI::ShaderInputNameIndex m_fallbackPbrMaterialExtIndex = "m_fallbackPBRMaterialExt";
 
         VQ::RHI::DispatchRaysItem m_dispatchRaysItem;
+        //! The dispatch item holds arguments set by this frame's compile.
+        bool m_dispatchArgumentsCompiled = false;
     };
 } // namespace VQ::Render

@@ -6,6 +6,8 @@
 
 #include <VqCore/Debug/Report.h>
 
+#include <limits>
+
 namespace VQ::Render
 {
     namespace
@@ -65,15 +67,21 @@ namespace VQ::Render
         m_elementCountIndex.Reset();
     }
 
-    uint32_t GpuBufferHandler::PrepareUpload(uint32_t elementCount)
+    std::optional<uint32_t> GpuBufferHandler::PrepareUpload(uint32_t elementCount)
     {
+        // The product in 64 bits: wrapped around in 32 it uploads a sliver and tells the shaders of elements that are not there.
+        const uint64_t byteCount = uint64_t(elementCount) * m_elementSize;
+        if (byteCount > std::numeric_limits<uint32_t>::max())
+        {
+            VQ_Error("GpuBufferHandler", false, "%u elements of %u bytes do not fit a buffer upload.", elementCount, m_elementSize);
+            return std::nullopt;
+        }
         m_elementCount = elementCount;
-        const uint32_t byteCount = elementCount * m_elementSize;
         if (m_buffer->GetBufferSize() < byteCount)
         {
             m_buffer->Resize(GetPoolSize(byteCount));
         }
-        return byteCount;
+        return static_cast<uint32_t>(byteCount);
     }
 
     bool GpuBufferHandler::UpdateBuffer(uint32_t elementCount, const void* data)
@@ -82,8 +90,8 @@ namespace VQ::Render
         {
             return false;
         }
-        const uint32_t byteCount = PrepareUpload(elementCount);
-        return byteCount == 0 || m_buffer->UpdateData(data, byteCount, 0);
+        const std::optional<uint32_t> byteCount = PrepareUpload(elementCount);
+        return byteCount && (*byteCount == 0 || m_buffer->UpdateData(data, *byteCount, 0));
     }
 
     bool GpuBufferHandler::UpdateBuffer(const VQStd::unordered_map<int, const void*>& dataPerDevice, uint32_t elementCount)
@@ -92,8 +100,8 @@ namespace VQ::Render
         {
             return false;
         }
-        const uint32_t byteCount = PrepareUpload(elementCount);
-        return byteCount == 0 || m_buffer->UpdateData(dataPerDevice, byteCount, 0);
+        const std::optional<uint32_t> byteCount = PrepareUpload(elementCount);
+        return byteCount && (*byteCount == 0 || m_buffer->UpdateData(dataPerDevice, *byteCount, 0));
     }
 
     void GpuBufferHandler::UpdateSrg(VQ::RPI::ShaderResourceGroup* srg) const

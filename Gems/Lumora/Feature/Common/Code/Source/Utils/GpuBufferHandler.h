@@ -20,6 +20,7 @@
 #include <VqCore/std/string/string.h>
 
 #include <cstdint>
+#include <optional>
 
 namespace VQ::RHI
 {
@@ -66,8 +67,8 @@ namespace VQ::Render
         uint32_t GetElementSize() const { return m_elementSize; }
 
     private:
-        //! Stores the count and grows the buffer for it; the byte count to upload.
-        uint32_t PrepareUpload(uint32_t elementCount);
+        //! Stores the count and grows the buffer for it; the byte count to upload, none when it does not fit 32 bits.
+        std::optional<uint32_t> PrepareUpload(uint32_t elementCount);
 
         VQ::Data::Instance<VQ::RPI::Buffer> m_buffer;
         VQ::RHI::ShaderInputBufferIndex m_bufferIndex;

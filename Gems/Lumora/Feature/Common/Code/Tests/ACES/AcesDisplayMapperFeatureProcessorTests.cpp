@@ -92,6 +92,11 @@ namespace
         EXPECT_TRUE(AcesDisplayMapperFeatureProcessor::BuildLutTexels(table).empty()) << "too few values";
         table.m_intervals.clear();
         EXPECT_TRUE(AcesDisplayMapperFeatureProcessor::BuildLutTexels(table).empty());
+
+        // A grid whose N³ does not fit 64 bits (2^22 intervals: N³ wraps around to 0) is refused, not walked.
+        table.m_intervals.assign(size_t(1) << 22, 0);
+        table.m_values.clear();
+        EXPECT_TRUE(AcesDisplayMapperFeatureProcessor::BuildLutTexels(table).empty()) << "a grid too large to hold";
     }
 
     TEST(AcesDisplayMapperFeatureProcessor, AssetLutRequestsWithoutAUsableAssetLeaveTheLutAlone)

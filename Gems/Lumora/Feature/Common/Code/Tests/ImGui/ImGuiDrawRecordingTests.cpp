@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 
 namespace
@@ -84,12 +85,18 @@ namespace
             { ImVec4(10.7f, 20.2f, 50.9f, 60.5f), 10, 20, 50, 60 },
             { ImVec4(0, 0, 5000, 4000), 0, 0, 640, 480 },
             { ImVec4(0, 0, -20, -1), 0, 0, 0, 0 },
+            // Edges outside the viewport or beyond what 32 bits hold are clamped into it, never converted as they are.
+            { ImVec4(-8192, -8192, 8192, 8192), 0, 0, 640, 480 },
+            { ImVec4(0, 0, INFINITY, 1e20f), 0, 0, 640, 480 },
+            { ImVec4(3e9f, 5e9f, 3e9f, 5e9f), 640, 480, 640, 480 },
+            { ImVec4(700, 500, 800, 600), 640, 480, 640, 480 },
+            { ImVec4(NAN, NAN, NAN, NAN), 0, 0, 0, 0 },
         };
         for (const auto& c : cases)
         {
             const VQ::RHI::Scissor scissor = VQ::Render::ImGuiScissorFromClipRect(c.m_clip, 640, 480);
-            EXPECT_EQ(scissor.m_minX, c.m_minX);
-            EXPECT_EQ(scissor.m_minY, c.m_minY);
+            EXPECT_EQ(scissor.m_minX, c.m_minX) << c.m_clip.x;
+            EXPECT_EQ(scissor.m_minY, c.m_minY) << c.m_clip.y;
             EXPECT_EQ(scissor.m_maxX, c.m_maxX) << c.m_clip.z;
             EXPECT_EQ(scissor.m_maxY, c.m_maxY) << c.m_clip.w;
         }

@@ -29,12 +29,13 @@ namespace
         {
             Channel channel(name, m_device);
             channel.Set(state, value);
-            return ApplyChannelEvent(ImGui::GetIO(), channel, m_wheel);
+            return ApplyChannelEvent(ImGui::GetIO(), channel, m_wheel, m_heldModifiers);
         }
 
         ImGuiContext* m_context = nullptr;
         ImGuiTest::Device m_device{ "test" };
         float m_wheel = 0.0f;
+        uint8_t m_heldModifiers = 0;
     };
 
     TEST_F(ImGuiPassInputTest, KeysAreConsumedExactlyWhenImGuiWantsTheKeyboard)
@@ -70,7 +71,9 @@ namespace
         EXPECT_FALSE(Apply("keyboard_key_modifier_ctrl_r", State::Began));
         EXPECT_FALSE(Apply("keyboard_key_modifier_ctrl_l", State::Began));
         EXPECT_FALSE(Apply("keyboard_key_modifier_ctrl_l", State::Ended));
-        EXPECT_FALSE(io.KeyCtrl) << "releasing the left key clears the flag the right key still holds";
+        EXPECT_TRUE(io.KeyCtrl) << "the right key still holds the flag after the left one is released";
+        EXPECT_FALSE(Apply("keyboard_key_modifier_ctrl_r", State::Ended));
+        EXPECT_FALSE(io.KeyCtrl) << "released once neither key of the pair is held";
         EXPECT_FALSE(Apply("keyboard_key_modifier_shift_l", State::Updated));
         EXPECT_TRUE(io.KeyShift);
         EXPECT_FALSE(Apply("keyboard_key_modifier_alt_r", State::Began));
@@ -85,7 +88,7 @@ namespace
         Channel touch("touch_index_0", m_device);
         touch.SetPosition(0.25f, 0.5f);
         touch.Set(State::Began);
-        EXPECT_TRUE(ApplyChannelEvent(io, touch, m_wheel));
+        EXPECT_TRUE(ApplyChannelEvent(io, touch, m_wheel, m_heldModifiers));
         EXPECT_TRUE(io.MouseDown[0]);
         EXPECT_FLOAT_EQ(io.MousePos.x, 50.0f);
         EXPECT_FLOAT_EQ(io.MousePos.y, 50.0f);
@@ -93,11 +96,11 @@ namespace
         Channel cursor("mouse_system_cursor_position", m_device);
         cursor.SetPosition(1.0f, 0.1f);
         cursor.Set(State::Updated);
-        EXPECT_TRUE(ApplyChannelEvent(io, cursor, m_wheel));
+        EXPECT_TRUE(ApplyChannelEvent(io, cursor, m_wheel, m_heldModifiers));
         EXPECT_FLOAT_EQ(io.MousePos.x, 200.0f);
         EXPECT_FLOAT_EQ(io.MousePos.y, 10.0f);
         cursor.Set(State::Ended);
-        EXPECT_FALSE(ApplyChannelEvent(io, cursor, m_wheel)) << "the end of a cursor movement changes nothing";
+        EXPECT_FALSE(ApplyChannelEvent(io, cursor, m_wheel, m_heldModifiers)) << "the end of a cursor movement changes nothing";
 
         EXPECT_TRUE(Apply("mouse_button_right", State::Began));
         EXPECT_TRUE(Apply("mouse_button_middle", State::Began));
@@ -109,7 +112,7 @@ namespace
         io.WantCaptureMouse = false;
         touch.SetPosition(0.5f, 0.5f);
         touch.Set(State::Ended);
-        EXPECT_FALSE(ApplyChannelEvent(io, touch, m_wheel));
+        EXPECT_FALSE(ApplyChannelEvent(io, touch, m_wheel, m_heldModifiers));
         EXPECT_FALSE(io.MouseDown[0]);
         EXPECT_FLOAT_EQ(io.MousePos.x, 100.0f) << "a release moves the mouse too";
     }

@@ -10,6 +10,7 @@
 
 #include <VqCore/Component/TickBus.h>
 
+#include <limits>
 #include <optional>
 
 namespace ImGuiTest
@@ -81,6 +82,32 @@ namespace ImGuiTest
         EXPECT_EQ(ImGui::GetFrameCount(), frame + 2);
         EXPECT_EQ(ImGui::GetIO().DeltaTime, 0.5f);
         EXPECT_EQ(uninitialised->GetContext(), nullptr) << "a pass without a context ticks without ImGui";
+    }
+
+    TEST_F(ImGuiPassTest, ATickWithoutAPositiveDeltaTimeKeepsTheLastOne)
+    {
+        VQ::RPI::Ptr<VQ::Render::ImGuiPass> pass = MakePass("ImGui", false);
+        int frame = 0;
+        {
+            VQ::Render::ImGuiContextScope scope(pass->GetContext());
+            unsigned char* pixels = nullptr;
+            int width = 0, height = 0;
+            ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+            ImGui::NewFrame();
+            frame = ImGui::GetFrameCount();
+        }
+        Tick(0.25f);
+        // ImGui refuses to begin a frame after one whose delta time is not positive (a paused clock ticks with 0).
+        for (const float deltaTime : { 0.0f, 0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+        {
+            Tick(deltaTime);
+            VQ::Render::ImGuiContextScope scope(pass->GetContext());
+            EXPECT_EQ(ImGui::GetIO().DeltaTime, 0.25f) << deltaTime;
+        }
+        Tick(0.5f);
+        VQ::Render::ImGuiContextScope scope(pass->GetContext());
+        EXPECT_EQ(ImGui::GetIO().DeltaTime, 0.5f);
+        EXPECT_EQ(ImGui::GetFrameCount(), frame + 7);
     }
 
     TEST_F(ImGuiPassTest, ADefaultPassRegistersAndItsDestructionRemovesItAndItsContext)

@@ -2,6 +2,7 @@
 
 #include <ImGui/ImGuiContextScope.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,44 @@ namespace ImGuiTest
         EXPECT_EQ(m_system.GetActiveContext(), a->GetContext());
         ASSERT_TRUE(m_system.PopActiveContext());
         EXPECT_EQ(m_system.GetActiveContext(), a->GetContext()) << "B's context is gone from the middle";
+    }
+
+    TEST_F(ImGuiPassTest, ADestroyedPassLeavesNoneOfItsContextOnTheStackAndTheChangeIsAnnounced)
+    {
+        const auto destroy = [this](VQ::RPI::Ptr<VQ::Render::ImGuiPass>& pass)
+        {
+            m_passes.erase(std::find(m_passes.begin(), m_passes.end(), pass));
+            pass = nullptr;
+        };
+        VQ::RPI::Ptr<VQ::Render::ImGuiPass> a = MakePass("A", true);
+        VQ::RPI::Ptr<VQ::Render::ImGuiPass> b = MakePass("B", true);
+        ContextRecorder recorder;
+        // Nested scopes push B's context twice.
+        ASSERT_TRUE(m_system.PushActiveContextFromDefaultPass());
+        ASSERT_TRUE(m_system.PushActiveContextFromDefaultPass());
+        ImGuiContext* const bContext = b->GetContext();
+        destroy(b);
+        EXPECT_EQ(m_system.GetActiveContext(), a->GetContext());
+        ASSERT_TRUE(m_system.PopActiveContext());
+        EXPECT_EQ(m_system.GetActiveContext(), nullptr) << "no copy of the destroyed context is left to become active";
+        EXPECT_EQ(recorder.m_contexts, (std::vector<ImGuiContext*>{ bContext, bContext, a->GetContext(), nullptr }));
+
+        // The last default pass goes while its context is active: the stack empties, and that is announced too.
+        recorder.m_contexts.clear();
+        ASSERT_TRUE(m_system.PushActiveContextFromDefaultPass());
+        destroy(a);
+        EXPECT_EQ(m_system.GetActiveContext(), nullptr);
+        ASSERT_EQ(recorder.m_contexts.size(), 2u);
+        EXPECT_EQ(recorder.m_contexts.back(), nullptr) << "listeners must not keep using the destroyed context";
+
+        // A pass that is no default pass, activated by its place in the hierarchy, takes its context along as well.
+        VQ::RPI::Ptr<VQ::Render::ImGuiPass> c = MakePass("C", false);
+        recorder.m_contexts.clear();
+        ASSERT_TRUE(m_system.PushActiveContextFromPass({ "C" }));
+        destroy(c);
+        EXPECT_EQ(m_system.GetActiveContext(), nullptr);
+        ASSERT_EQ(recorder.m_contexts.size(), 2u);
+        EXPECT_EQ(recorder.m_contexts.back(), nullptr);
     }
 
     TEST_F(ImGuiPassTest, MismatchedRequestsAreReportedAndChangeNothing)

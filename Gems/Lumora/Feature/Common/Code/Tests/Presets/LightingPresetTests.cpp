@@ -3,10 +3,13 @@
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include <Common/RecordingTrace.h>
+
 #include <gtest/gtest.h>
 
 #include "XmlRoundTrip.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -45,7 +48,7 @@ namespace
         DirectionalLightHandle AcquireLight() override
         {
             Log("acquire " + std::to_string(m_next));
-            return DirectionalLightHandle(m_next++);
+            return m_next < m_capacity ? DirectionalLightHandle(m_next++) : DirectionalLightHandle();
         }
         bool ReleaseLight(DirectionalLightHandle& handle) override
         {
@@ -73,6 +76,8 @@ namespace
 
         std::vector<std::string> m_log;
         uint16_t m_next = 10;
+        //! Handles from this index on are not available: the service hands out a null handle.
+        uint16_t m_capacity = 0xFFFF;
 
     private:
         void Log(std::string call) { m_log.push_back(std::move(call)); }
@@ -123,6 +128,23 @@ namespace
         preset.ApplyLightingPreset(nullptr, nullptr, nullptr, &lights, Camera::Configuration(), handles);
         EXPECT_EQ(lights.m_log, (std::vector<std::string>{ "release 1", "release 2", "release 3" }));
         EXPECT_TRUE(handles.empty());
+    }
+
+    TEST(LightingPreset, ALightTheServiceCannotGiveIsReportedAndNeitherConfiguredNorKept)
+    {
+        VqTest::RecordingTrace trace;
+        LightingPreset preset;
+        preset.m_lights = { LightConfig(), LightConfig(), LightConfig() };
+        RecordingServices lights;
+        lights.m_capacity = 11;
+        VQStd::vector<DirectionalLightHandle> handles;
+        preset.ApplyLightingPreset(nullptr, nullptr, nullptr, &lights, Camera::Configuration(), handles);
+        ASSERT_EQ(handles.size(), 1u) << "only the light that was given";
+        EXPECT_EQ(handles[0].GetIndex(), 10);
+        EXPECT_EQ(std::count_if(lights.m_log.begin(), lights.m_log.end(), [](const std::string& call) { return call.rfind("light ", 0) == 0; }), 8)
+            << "the eight settings of light 10 and none for a null handle";
+        EXPECT_EQ(lights.m_log.back(), "acquire 11") << "no further light is asked for once the service has none";
+        EXPECT_EQ(trace.Warnings().size(), 1u);
     }
 
     TEST(LightingPreset, SavedPresetsReadBackWithTheirLightsAndExposure)

@@ -253,7 +253,7 @@ namespace
         }
 
         //! One frame through the frame graph: setup, compile and the command list of device 0; what it recorded.
-        std::vector<std::string> Frame(OpenRayTracingPass& pass, const char* indirectSlot = nullptr)
+        std::vector<std::string> Frame(OpenRayTracingPass& pass, const char* indirectSlot = nullptr, uint64_t indirectBytes = 12)
         {
             // The pass system's frame begin, so that the frame end that follows the command list runs.
             DatabaseBuilder builder;
@@ -265,7 +265,7 @@ namespace
             {
                 buffer = new VqTest::Rhi::TestBuffer();
                 VQ::RHI::BufferDescriptor descriptor;
-                descriptor.m_byteCount = 12;
+                descriptor.m_byteCount = indirectBytes;
                 buffer->InitOnDevices(1, descriptor);
                 graph.GetAttachmentDatabase().ImportBuffer(
                     pass.FindAttachmentBinding(VQ::Name(indirectSlot))->m_attachment->GetAttachmentId(), VQ::RHI::Ptr<VQ::RHI::Buffer>(buffer.get()));
@@ -505,6 +505,12 @@ namespace
         EXPECT_EQ(m_rhi->Log().Count("DispatchRaysIndirectBuffer0.BuildInternal"), 2);
         EXPECT_EQ(deviceBuffer.GetBuiltFrom(), pass->GetRayTracingShaderTable()->GetDeviceObject<VQ::RHI::DeviceRayTracingShaderTable>(0).get());
         EXPECT_TRUE(m_trace.Asserts().empty());
+
+        // A buffer too small for one dispatch's arguments dispatches nothing, neither from it nor from the last frame's view.
+        EXPECT_EQ(Frame(*pass, "Args", 8), std::vector<std::string>{});
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "[RayTracingPass 'Root.Pipeline.RayTracing']: Indirect dispatch buffer slot Args "
+                                                                "holds 8 bytes, less than the 12 of the dispatch arguments." });
+        EXPECT_EQ(Frame(*pass, "Args"), std::vector<std::string>{ "DispatchRaysIndirect 0 srgs 0" }) << "a sound buffer dispatches again";
     }
 
     TEST_F(RayTracingPassTest, MissingOrMisusedIndirectSlotsAndBothDispatchModesAreReported)

@@ -147,4 +147,23 @@ namespace
         EXPECT_EQ(m_group->GetBufferView(bufferIndex), nullptr);
         EXPECT_EQ(CountConstant(), 9u) << "nothing written";
     }
+
+    TEST_F(GpuBufferHandlerTest, ACountWhoseBytesDoNotFitThirtyTwoBitsIsRefused)
+    {
+        GpuBufferHandler handler(Descriptor());
+        std::vector<uint8_t> records(64, 3);
+        ASSERT_TRUE(handler.UpdateBuffer(4, records.data()));
+        m_trace.Clear();
+        // 16-byte elements: 2^28 elements are 2^32 bytes, 2^28 + 1 are 2^32 + 16 bytes.
+        for (const uint32_t count : { 0x10000000u, 0x10000001u, 0xFFFFFFFFu })
+        {
+            EXPECT_FALSE(handler.UpdateBuffer(count, records.data())) << count;
+            EXPECT_FALSE(handler.UpdateBuffer(VQStd::unordered_map<int, const void*>{ { 0, records.data() } }, count)) << count;
+            EXPECT_EQ(handler.GetElementCount(), 4u) << count;
+        }
+        EXPECT_EQ(handler.GetBuffer()->GetBufferSize(), 65536u);
+        EXPECT_EQ(m_trace.Errors().size(), 6u);
+        handler.UpdateSrg(m_group.get());
+        EXPECT_EQ(CountConstant(), 4u) << "the group never promises more elements than were uploaded";
+    }
 } // namespace
