@@ -24,7 +24,7 @@ namespace
         return pair;
     }
 
-    TEST(GenericValueAttributes, OnlyWellFormedPairsConvertAndValuesNarrowToTheirType)
+    TEST(GenericValueAttributes, OnlyWellFormedPairsOfValuesTheTypeHoldsConvert)
     {
         Value list(VQ::Dom::Type::Array);
         list.ArrayPushBack(Pair(Value(int64_t(1)), "one"));
@@ -35,9 +35,11 @@ namespace
         EXPECT_EQ(*entries, (VQStd::vector<VQStd::pair<int, VQStd::string>>{ { 1, "one" } }));
         EXPECT_FALSE(Nodes::PropertyEditor::GenericValueList<int>.DomToValue(Value(VQ::Dom::Type::Array)).has_value());
 
-        const auto narrowed = Nodes::PropertyEditor::GenericValue<unsigned char>.DomToValue(Pair(Value(int64_t(300)), "wide"));
-        ASSERT_TRUE(narrowed.has_value());
-        EXPECT_EQ(narrowed->first, 44);
+        // A value the type holds keeps its number; one it cannot hold is no value, never cut to its width.
+        const auto fitting = Nodes::PropertyEditor::GenericValue<unsigned char>.DomToValue(Pair(Value(int64_t(200)), "fits"));
+        ASSERT_TRUE(fitting.has_value());
+        EXPECT_EQ(fitting->first, 200);
+        EXPECT_FALSE(Nodes::PropertyEditor::GenericValue<unsigned char>.DomToValue(Pair(Value(int64_t(300)), "wide")).has_value());
         EXPECT_FALSE(Nodes::PropertyEditor::GenericValue<int>.DomToValue(Pair(Value(int64_t(1)), nullptr)).has_value());
         EXPECT_EQ(Nodes::PropertyEditor::GenericValue<int>.ValueToDom({ -1, "minus" })["value"].GetInt64(), -1);
         EXPECT_EQ(Nodes::PropertyEditor::GenericValue<unsigned int>.ValueToDom({ 4294967295u, "max" })["value"].GetUint64(), 4294967295u);
