@@ -16,6 +16,7 @@
 #include <VqCore/Serialization/EditContext.h>
 
 #include <QImage>
+#include <QProxyStyle>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -251,6 +252,26 @@ namespace
         Populate({});
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(Find(QStringLiteral("Rendering"))).center());
         EXPECT_EQ(m_model.m_added.size(), 1u) << "a category row adds nothing";
+    }
+
+    TEST_F(ComponentPaletteTest, OneClickAddsOneComponentWhereTheStyleActivatesOnASingleClick)
+    {
+        class SingleClickStyle : public QProxyStyle
+        {
+        public:
+            int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* data) const override
+            {
+                return hint == QStyle::SH_ItemView_ActivateItemOnSingleClick ? 1 : QProxyStyle::styleHint(hint, option, widget, data);
+            }
+        } style;
+        Populate({ VQ::EntityId(1) });
+        QTreeView* tree = m_palette->GetTree();
+        tree->setStyle(&style);
+        tree->expandAll();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(Find(QStringLiteral("Note"))).center());
+        EXPECT_EQ(m_model.m_added.size(), 1u);
+        EXPECT_FALSE(m_palette->isVisible());
+        tree->setStyle(nullptr);
     }
 
     TEST_F(ComponentPaletteTest, ACollapsedCategoryStaysCollapsedAcrossRebuilds)

@@ -197,6 +197,16 @@ namespace
         m_panel->BeforePropertyModified(Field("angle"));
         EXPECT_TRUE(m_tools.m_log.empty());
         EXPECT_TRUE(m_services.m_pauseCalls.empty());
+        m_panel->AfterPropertyModified(Field("angle"));
+        EXPECT_TRUE(m_tools.m_log.empty()) << "no batch was begun, so none is ended";
+
+        m_tools.m_canEdit = true;
+        Write(Field("angle"));
+        m_tools.m_log.clear();
+        m_tools.m_canEdit = false;
+        Write(Field("angle"));
+        EXPECT_TRUE(m_tools.m_log.empty()) << "a remembered step is neither resumed nor ended by a refused write";
+        EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
     }
 
     TEST_F(EntityPropertyEditorEditsTest, UnbalancedEditEndsNeverQueueARefresh)

@@ -1,4 +1,8 @@
+#include "HandlerTestSupport.h"
+
 #include <VqToolsFramework/UI/PropertyEditor/ExeSelectPropertyCtrl.h>
+
+#include <Common/ReflectionApplicationStub.h>
 
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
@@ -8,6 +12,7 @@
 #include <QFileDialog>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +22,12 @@
 namespace
 {
     using namespace VqToolsFramework;
+
+    struct Tool
+    {
+        VQ_TYPE_INFO(Tool, "{6A1F0C52-8E3B-4D97-B2C4-5E7F9A0B1C23}")
+        VQStd::string m_path;
+    };
 
     //! Counts the write requests the control sends to the property manager.
     class WriteRequests : public PropertyEditorGUIMessagesBus::Handler
@@ -43,16 +54,33 @@ namespace
         WriteRequests m_writes;
     };
 
-    TEST_F(ExeSelectPropertyTest, ReadingANewValueReportsAUserChangeAndAWriteAndTheSameValueNothing)
+    TEST_F(ExeSelectPropertyTest, ShowingAValueIsNoUserChangeAndWritesNothing)
     {
         EXPECT_EQ(m_handler.GetHandlerName(), 0xa2feae94u);
         QSignalSpy changes(m_control.get(), &ExeSelectPropertyCtrl::ValueChangedByUser);
         ASSERT_TRUE(m_handler.ReadValuesIntoGUI(0, m_control.get(), "/opt/tool/run", nullptr));
         EXPECT_EQ(m_control->GetValue(), QStringLiteral("/opt/tool/run"));
-        EXPECT_EQ(changes.count(), 1);
+        EXPECT_EQ(changes.count(), 0);
+        EXPECT_EQ(m_writes.m_count, 0);
+        m_control->browseEdit()->setFocus();
+        QTest::keyClick(m_control->browseEdit()->lineEdit(), Qt::Key_X);
+        EXPECT_EQ(m_control->GetValue(), QStringLiteral("/opt/tool/runx"));
+        EXPECT_EQ(changes.count(), 1) << "typing is a user change";
         EXPECT_EQ(m_writes.m_count, 1);
-        m_handler.ReadValuesIntoGUI(0, m_control.get(), "/opt/tool/run", nullptr);
-        EXPECT_EQ(changes.count(), 1) << "the same text changes nothing";
+    }
+
+    TEST_F(ExeSelectPropertyTest, ShowingSeveralObjectsKeepsEachObjectsPath)
+    {
+        VqTest::ReflectionApplicationStub app;
+        app.Serialize().Class<Tool>()->Field("path", &Tool::m_path);
+        Tool first{ "/opt/first" };
+        Tool second{ "/opt/second" };
+        VqTest::ObjectTree tree(app.Serialize(), std::vector<Tool*>{ &first, &second });
+        VqTest::HandlerOwningEditor editor(m_handler, m_control.get(), tree.Field("path"));
+        m_handler.ReadValuesIntoGUI_Internal(m_control.get(), tree.Field("path"));
+        EXPECT_EQ(first.m_path, "/opt/first");
+        EXPECT_EQ(second.m_path, "/opt/second");
+        EXPECT_EQ(editor.m_writes, 0);
     }
 
     TEST_F(ExeSelectPropertyTest, NonAsciiPathsTravelAsUtf8)

@@ -292,7 +292,9 @@ namespace VqToolsFramework
 
     void ComponentPaletteWidget::ActivateSelection(const QModelIndex& index)
     {
-        if (!index.isValid())
+        // One click can report both clicked and activated (styles that activate on a single click);
+        // the first one adds the type and hides the palette, so a hidden palette adds nothing more.
+        if (!index.isValid() || isHidden())
         {
             return;
         }

@@ -508,6 +508,8 @@ namespace VqToolsFramework
         ComponentPaletteWidget* m_componentPalette = nullptr;
         UndoSystem::URSequencePoint* m_currentUndoBatch = nullptr;
         InstanceDataNode* m_currentUndoNode = nullptr;
+        //! Whether the write under way opened or resumed a batch; only then does its end close one.
+        bool m_propertyWriteBatchOpen = false;
         int m_propertyEditBusy = 0;
         bool m_isSystemEntityEditor = false;
         bool m_isLevelEntityEditor = false;

@@ -100,6 +100,7 @@ namespace VqToolsFramework
             m_currentUndoBatch = batch;
             m_currentUndoNode = node;
         }
+        m_propertyWriteBatchOpen = true;
         for (const VQ::EntityId& entityId : selected)
         {
             ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::AddDirtyEntity, entityId);
@@ -119,10 +120,15 @@ namespace VqToolsFramework
                 "action. An undo will not be recorded for this change.");
             return;
         }
-        VQ_Assert(m_currentUndoBatch, "Invalid undo operation in AfterPropertyModified");
-        VQ_Assert(m_currentUndoNode == node, "Invalid undo operation in AfterPropertyModified - node doesn't match!");
-        // The batch stays remembered, so the next write to this property extends it.
-        ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::EndUndoBatch);
+        // A write the entities refused opened no batch, and ending one would close a batch someone else holds open.
+        if (m_propertyWriteBatchOpen)
+        {
+            m_propertyWriteBatchOpen = false;
+            VQ_Assert(m_currentUndoBatch, "Invalid undo operation in AfterPropertyModified");
+            VQ_Assert(m_currentUndoNode == node, "Invalid undo operation in AfterPropertyModified - node doesn't match!");
+            // The batch stays remembered, so the next write to this property extends it.
+            ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::EndUndoBatch);
+        }
 
         const InstanceDataNode* root = RootOf(node);
         if (!root)

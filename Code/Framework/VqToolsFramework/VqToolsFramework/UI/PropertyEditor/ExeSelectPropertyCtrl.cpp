@@ -4,6 +4,7 @@
 
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QSignalBlocker>
 
 // The browse icon lives in this static library; Q_INIT_RESOURCE must stand outside any namespace.
 static void InitExeSelectResources()
@@ -79,6 +80,9 @@ namespace VqToolsFramework
     bool ExeSelectPropertyHandler::ReadValuesIntoGUI(
         std::size_t /*index*/, ExeSelectPropertyCtrl* widget, const VQStd::string& instance, InstanceDataNode* /*node*/)
     {
+        // Showing a value is no edit: a write request here would copy this instance's value over the
+        // others before they are read, and record an undo step for a mere refresh.
+        const QSignalBlocker blocker(widget->browseEdit());
         widget->SetValue(QString::fromUtf8(instance.c_str()));
         return true;
     }

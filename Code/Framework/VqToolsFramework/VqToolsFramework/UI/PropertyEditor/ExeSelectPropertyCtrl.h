@@ -2,7 +2,8 @@
 // A string property edited as a path to an executable: a text field with a
 // browse button that opens a file dialog. Every change of the text, typed,
 // browsed or set, is reported as a user change and written into the property
-// at once. No check is made that the file exists. A reflected field asks for
+// at once; showing the property's value (ReadValuesIntoGUI) is no change and
+// writes nothing. No check is made that the file exists. A reflected field asks for
 // this editor with the handler id 0xa2feae94. GUI thread only.
 
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI.h>
