@@ -2,6 +2,8 @@
 
 #include <VqToolsFramework/UI/QtMainLoopQueue.h>
 
+#include <VqCore/Component/TickBus.h>
+
 #include <QAbstractAnimation>
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -131,6 +133,20 @@ namespace VqTest
 
         // Registered before the test program's main runs the tests, as GoogleTest requires.
         const ::testing::Environment* const s_environment = ::testing::AddGlobalTestEnvironment(new EditorHostEnvironment);
+
+        // Each test starts with the tick buses queuing calls, as in a running editor: an application
+        // that an earlier test of the same process destroyed closes these process-wide queues, and a
+        // test waiting for a queued call would then wait for ever.
+        class TickQueuesOpenAtEachTest : public ::testing::EmptyTestEventListener
+        {
+        public:
+            void OnTestStart(const ::testing::TestInfo&) override
+            {
+                VQ::TickBus::AllowFunctionQueuing(true);
+                VQ::SystemTickBus::AllowFunctionQueuing(true);
+            }
+        };
+        const bool s_tickQueuesOpen = (::testing::UnitTest::GetInstance()->listeners().Append(new TickQueuesOpenAtEachTest), true);
     } // namespace
 
     QApplication& EditorApplication()
