@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <iostream>
 #include <locale>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -93,23 +94,51 @@ namespace VqTest
             ::setenv("LOCPATH", LocaleFolder().c_str(), 1);
             return true;
         }
+
+        //! Build() once per process and locale; later calls give the first one's answer.
+        bool BuiltOnce(const char* source, const char* name, std::string* whyNot)
+        {
+            struct State
+            {
+                int built = 0; // 0 not tried, 1 built, -1 failed
+                std::string reason;
+            };
+            static std::mutex mutex;
+            static std::map<std::string, State> states;
+            std::lock_guard<std::mutex> lock(mutex);
+            State& state = states[name];
+            if (state.built == 0)
+            {
+                state.built = Build(source, name, state.reason) ? 1 : -1;
+            }
+            if (state.built < 0 && whyNot)
+            {
+                *whyNot = state.reason;
+            }
+            return state.built > 0;
+        }
+
+        //! Builds and selects the locale for the whole process, keeping the one it replaces in `previous`.
+        bool SelectProcessLocale(const char* source, const char* name, std::string& previous, std::string& whyNot)
+        {
+            const char* current = std::setlocale(LC_ALL, nullptr);
+            previous = current ? current : "C";
+            if (!BuiltOnce(source, name, &whyNot))
+            {
+                return false;
+            }
+            if (!std::setlocale(LC_ALL, name))
+            {
+                whyNot = std::string("setlocale(LC_ALL, \"") + name + "\") failed with LOCPATH=" + LocaleFolder();
+                return false;
+            }
+            return true;
+        }
     } // namespace
 
     bool EnsureDecimalCommaLocale(std::string* whyNot)
     {
-        static std::mutex mutex;
-        static int state = 0; // 0 not tried, 1 built, -1 failed
-        static std::string reason;
-        std::lock_guard<std::mutex> lock(mutex);
-        if (state == 0)
-        {
-            state = Build("de_DE", DecimalCommaLocaleName, reason) ? 1 : -1;
-        }
-        if (state < 0 && whyNot)
-        {
-            *whyNot = reason;
-        }
-        return state > 0;
+        return BuiltOnce("de_DE", DecimalCommaLocaleName, whyNot);
     }
 
     const std::string& DecimalCommaLocalePath()
@@ -119,15 +148,8 @@ namespace VqTest
 
     ScopedDecimalCommaLocale::ScopedDecimalCommaLocale()
     {
-        const char* previous = std::setlocale(LC_ALL, nullptr);
-        m_previous = previous ? previous : "C";
-        if (!EnsureDecimalCommaLocale(&m_whyNot))
+        if (!SelectProcessLocale("de_DE", DecimalCommaLocaleName, m_previous, m_whyNot))
         {
-            return;
-        }
-        if (!std::setlocale(LC_ALL, DecimalCommaLocaleName))
-        {
-            m_whyNot = std::string("setlocale(LC_ALL, \"") + DecimalCommaLocaleName + "\") failed with LOCPATH=" + LocaleFolder();
             return;
         }
         char probe[8];
@@ -189,26 +211,8 @@ namespace VqTest
 
     ScopedTurkishLocale::ScopedTurkishLocale()
     {
-        const char* previous = std::setlocale(LC_ALL, nullptr);
-        m_previous = previous ? previous : "C";
-        static std::mutex mutex;
-        static int state = 0; // 0 not tried, 1 built, -1 failed
-        static std::string reason;
+        if (!SelectProcessLocale("tr_TR", TurkishLocaleName, m_previous, m_whyNot))
         {
-            std::lock_guard<std::mutex> lock(mutex);
-            if (state == 0)
-            {
-                state = Build("tr_TR", TurkishLocaleName, reason) ? 1 : -1;
-            }
-        }
-        if (state < 0)
-        {
-            m_whyNot = reason;
-            return;
-        }
-        if (!std::setlocale(LC_ALL, TurkishLocaleName))
-        {
-            m_whyNot = std::string("setlocale(LC_ALL, \"") + TurkishLocaleName + "\") failed with LOCPATH=" + LocaleFolder();
             return;
         }
         if (std::tolower('I') == 'i')
