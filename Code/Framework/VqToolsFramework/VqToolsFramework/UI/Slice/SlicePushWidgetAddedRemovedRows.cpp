@@ -178,10 +178,10 @@ namespace VqToolsFramework
 
             bool hasUnsaveableParent = false;
             VisitParentChain(LiveSliceParent(id), LiveSliceParent,
-                [&](const VQ::EntityId& parent)
+                [&, entityId = id](const VQ::EntityId& parent)
                 {
                     hasUnsaveableParent = unpushableNewChildEntityIds.count(parent) != 0;
-                    return !hasUnsaveableParent && parent != id;
+                    return !hasUnsaveableParent && parent != entityId;
                 });
 
             FieldTreeItem* row = FieldTreeItem::CreateAddedEntityItem(entity);
