@@ -29,6 +29,17 @@ namespace
         VQ::u32 GetSupportedGamepadCount() const override { return 2; }
     };
 
+    //! Counts keyboards made: an address may come back from the allocator, a count cannot.
+    struct CountingFactory : InputDeviceKeyboard::ImplementationFactory
+    {
+        VQStd::unique_ptr<InputDeviceKeyboard::Implementation> Create(InputDeviceKeyboard&) override
+        {
+            ++m_created;
+            return nullptr;
+        }
+        int m_created = 0;
+    };
+
     //! Answers the application-type query with a chosen mask.
     struct ApplicationOfType : VqTest::ReflectionApplicationStub
     {
@@ -161,16 +172,7 @@ namespace
 
     TEST_F(InputSystem, RecreationDuringTheDeviceTickWaitsForTheEndOfTheUpdate)
     {
-        // Counts keyboards made: an address may come back from the allocator, a count cannot.
-        struct CountingFactory : InputDeviceKeyboard::ImplementationFactory
-        {
-            VQStd::unique_ptr<InputDeviceKeyboard::Implementation> Create(InputDeviceKeyboard&) override
-            {
-                ++m_created;
-                return nullptr;
-            }
-            int m_created = 0;
-        } keyboards;
+        CountingFactory keyboards;
         VQ::Interface<InputDeviceKeyboard::ImplementationFactory>::Register(&keyboards);
         m_system.Activate();
         std::vector<std::string> log;
@@ -223,15 +225,7 @@ namespace
 
     TEST_F(InputSystem, ANestedTickKeepsTheDevicesUntilTheOuterUpdateEnds)
     {
-        struct CountingFactory : InputDeviceKeyboard::ImplementationFactory
-        {
-            VQStd::unique_ptr<InputDeviceKeyboard::Implementation> Create(InputDeviceKeyboard&) override
-            {
-                ++m_created;
-                return nullptr;
-            }
-            int m_created = 0;
-        } keyboards;
+        CountingFactory keyboards;
         VQ::Interface<InputDeviceKeyboard::ImplementationFactory>::Register(&keyboards);
         m_system.Activate();
         // A device whose tick runs an input update of its own and then asks for re-creation.
@@ -269,15 +263,7 @@ namespace
     {
         // Destroying a device ends its held channels with events; a listener of those events
         // that asks for re-creation must not start a second creation inside the first one.
-        struct CountingFactory : InputDeviceKeyboard::ImplementationFactory
-        {
-            VQStd::unique_ptr<InputDeviceKeyboard::Implementation> Create(InputDeviceKeyboard&) override
-            {
-                ++m_created;
-                return nullptr;
-            }
-            int m_created = 0;
-        } keyboards;
+        CountingFactory keyboards;
         VQ::Interface<InputDeviceKeyboard::ImplementationFactory>::Register(&keyboards);
         m_system.Activate();
         struct AskOnRelease : VqFramework::InputChannelEventListener
