@@ -159,6 +159,21 @@ namespace
             EXPECT_EQ(query.Match(c.m_path, { "ignore", "productdependency" }), c.m_tagged) << c.m_path;
         }
     }
+
+    TEST_F(FileTagTest, AnEngineDependencyFileNestedTooDeepToParseChangesNothing)
+    {
+        // The parser recurses once per element; a file that nests a million deep once overflowed the stack.
+        std::string text = R"(<EngineDependencies><Dependency path="libs/a.dll" optional="true"/>)";
+        for (int i = 0; i < 1000000; ++i)
+        {
+            text += "<x>";
+        }
+        text += "</EngineDependencies>";
+        m_temp.Write("deep_dependencies.xml", text);
+        FileTagQueryManager query(FileTagType::Exclude);
+        EXPECT_TRUE(query.LoadEngineDependencies(m_temp.Path("deep_dependencies.xml").c_str()));
+        EXPECT_FALSE(query.Match("libs/a.dll", { "ignore" }));
+    }
 } // namespace
 
 #include <VqFramework/FileTag/FileTagComponent.h>

@@ -8,6 +8,7 @@
 #include <VqCore/IO/FileIO.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
+#include <VqCore/Serialization/Internal/ObjectStreamXml.h>
 #include <VqCore/Settings/SettingsRegistry.h>
 
 #include <rapidxml/rapidxml.hpp>
@@ -106,6 +107,13 @@ namespace VqFramework::FileTag
         if (static_cast<unsigned char>(text[0]) == 0xEF && static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF)
         {
             text += 3;
+        }
+        // The parser recurses once per element; a dependency list is two levels deep, and
+        // text nested past any sane depth counts as unparsable rather than overflowing the stack.
+        constexpr unsigned int MaxDepth = 64;
+        if (!VQ::ObjectStreamInternal::Internal::XmlNestingWithin(text, MaxDepth))
+        {
+            return true;
         }
         try
         {

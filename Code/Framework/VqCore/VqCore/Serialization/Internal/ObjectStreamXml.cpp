@@ -160,8 +160,13 @@ namespace VQ::ObjectStreamInternal::Internal
         PrintNode(root, out, 0);
     }
 
-    //! Element depth of the text, counted over tags outside comments, quotes and declarations.
     bool XmlNestingWithin(const char* text, unsigned int maxDepth)
+    {
+        return XmlNestingLimit(text, maxDepth) == nullptr;
+    }
+
+    //! Element depth of the text, counted over tags outside comments, quotes and declarations.
+    const char* XmlNestingLimit(const char* text, unsigned int maxDepth)
     {
         unsigned int depth = 0;
         for (const char* p = text; *p; ++p)
@@ -175,7 +180,7 @@ namespace VQ::ObjectStreamInternal::Internal
                 const char* end = std::strstr(p + 4, "-->");
                 if (!end)
                 {
-                    return true; // the parser reports the unterminated comment
+                    return nullptr; // the parser reports the unterminated comment
                 }
                 p = end + 2;
                 continue;
@@ -192,7 +197,7 @@ namespace VQ::ObjectStreamInternal::Internal
             ++depth;
             if (depth > maxDepth)
             {
-                return false;
+                return p;
             }
             char quote = 0;
             for (++p; *p; ++p)
@@ -219,10 +224,10 @@ namespace VQ::ObjectStreamInternal::Internal
             }
             if (!*p)
             {
-                return true;
+                return nullptr;
             }
         }
-        return true;
+        return nullptr;
     }
 
     bool ParseXmlInPlace(XmlReadDocument& document, char* text, unsigned int maxDepth, VQStd::string& error)

@@ -66,6 +66,9 @@ namespace VQ::ObjectStreamInternal::Internal
     //! Whether no element of the NUL-terminated text nests deeper than maxDepth, counted without recursion
     //! over tags outside comments, quotes and declarations: the in-place parser recurses once per element.
     bool XmlNestingWithin(const char* text, unsigned int maxDepth);
+    //! The start of the first tag that nests deeper than maxDepth, or nullptr: a reader that keeps what
+    //! parsed before a fault can parse the text up to there.
+    const char* XmlNestingLimit(const char* text, unsigned int maxDepth);
     //! Parses the NUL-terminated text in place. False with the parser's message,
     //! or with an empty message when the text nests deeper than maxDepth.
     bool ParseXmlInPlace(XmlReadDocument& document, char* text, unsigned int maxDepth, VQStd::string& error);

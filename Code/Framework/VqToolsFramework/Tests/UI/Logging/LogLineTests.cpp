@@ -241,6 +241,40 @@ namespace
         }
     }
 
+    TEST(LogLineTest, MarkupNestedDeeperThanTheParserCanGoBreaksOffThereInsteadOfOverflowingTheStack)
+    {
+        const auto nested = [](int depth)
+        {
+            std::string text;
+            for (int i = 0; i < depth; ++i)
+            {
+                text += "<b>";
+            }
+            for (int i = 0; i < depth; ++i)
+            {
+                text += "</b>";
+            }
+            return text;
+        };
+        struct Case
+        {
+            std::string message;
+            LogLine::LogType expected;
+        };
+        const Case cases[] = {
+            // A log file may hold any text; a million open tags once overflowed the stack.
+            { "<span severity=\"warn\">w</span>" + nested(1000000), LogLine::LogType::Warn },
+            { "<a href=\"x\">" + nested(1000000) + "</a><span severity=\"error\">e</span>", LogLine::LogType::Info },
+            { "<a href=\"x\">" + nested(200) + "</a><span severity=\"error\">e</span>", LogLine::LogType::Error },
+        };
+        for (const Case& c : cases)
+        {
+            const LogLine line(c.message.c_str(), "w", LogLine::LogType::Info, 0);
+            EXPECT_EQ(line.GetLogType(), c.expected) << c.message.substr(0, 40);
+            EXPECT_EQ(line.GetLogMessage().size(), c.message.size()) << "markup is read, never changed";
+        }
+    }
+
     TEST(LogLineTest, ParseLogDeliversEveryLineInOrderIncludingAnUnterminatedLast)
     {
         struct Case

@@ -2,6 +2,7 @@
 
 #include <VqToolsFramework/UI/Logging/BaseLogView.h>
 
+#include <VqCore/Serialization/Internal/ObjectStreamXml.h>
 #include <VqCore/StringFunc/StringFunc.h>
 
 #include <QColor>
@@ -29,10 +30,20 @@ namespace VqToolsFramework::Logging
         //! markup that breaks off still lets the elements before the break decide.
         LogLine::LogType RichTextSeverity(VQStd::string& message, LogLine::LogType current)
         {
+            // The parser recurses once per element, and a log line is outside text: markup nested
+            // deeper than this ends where it passes the limit, as if it broke off there.
+            constexpr unsigned int MaxDepth = 256;
+            VQStd::string truncated;
+            char* text = message.data();
+            if (const char* limit = VQ::ObjectStreamInternal::Internal::XmlNestingLimit(text, MaxDepth))
+            {
+                truncated.assign(text, static_cast<std::size_t>(limit - text));
+                text = truncated.data();
+            }
             rapidxml::xml_document<> document;
             try
             {
-                document.parse<rapidxml::parse_non_destructive>(message.data());
+                document.parse<rapidxml::parse_non_destructive>(text);
             }
             catch (const rapidxml::parse_error&)
             {
