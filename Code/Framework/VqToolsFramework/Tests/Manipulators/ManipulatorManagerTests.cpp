@@ -297,6 +297,64 @@ namespace ManipulatorManagerTests
         EXPECT_FALSE(m_manager.ConsumeViewportMouseRelease(Ray(VQ::Vector3(0, 0, 10), Left)));
     }
 
+    // A handle whose owner lets it go from inside one of its drag callbacks, as a mode that ends
+    // itself on a move or a wheel turn does.
+    class SelfDroppingManipulator : public SphereManipulator
+    {
+    public:
+        SelfDroppingManipulator(VQStd::shared_ptr<SelfDroppingManipulator>& owner, bool& destroyed, bool& destroyedInCallback)
+            : SphereManipulator(VQ::Vector3(0, 0, 0), true, false)
+            , m_owner(owner)
+            , m_destroyed(destroyed)
+            , m_destroyedInCallback(destroyedInCallback)
+        {
+        }
+        ~SelfDroppingManipulator() override { m_destroyed = true; }
+
+    protected:
+        void OnMouseMoveImpl(const MouseInteraction&) override { Drop(); }
+        void OnMouseWheelImpl(const MouseInteraction&) override { Drop(); }
+
+    private:
+        void Drop()
+        {
+            bool& destroyed = m_destroyed;
+            bool& destroyedInCallback = m_destroyedInCallback;
+            m_owner.reset();
+            Unregister();
+            destroyedInCallback = destroyed;
+        }
+
+        VQStd::shared_ptr<SelfDroppingManipulator>& m_owner;
+        bool& m_destroyed;
+        bool& m_destroyedInCallback;
+    };
+
+    TEST_F(ManipulatorManagerTest, AManipulatorItsOwnerDropsDuringAMoveOrWheelCallbackLivesUntilTheCallbackReturns)
+    {
+        for (const bool wheel : { false, true })
+        {
+            bool destroyed = false;
+            bool destroyedInCallback = false;
+            VQStd::shared_ptr<SelfDroppingManipulator> owner;
+            owner = VQStd::make_shared<SelfDroppingManipulator>(owner, destroyed, destroyedInCallback);
+            owner->Register(TestManagerId);
+            Draw();
+            ASSERT_TRUE(m_manager.ConsumeViewportMousePress(Ray(VQ::Vector3(0, 0, 10), Left)));
+            if (wheel)
+            {
+                EXPECT_TRUE(m_manager.ConsumeViewportMouseWheel(Ray(VQ::Vector3(0, 0, 10), 0)));
+            }
+            else
+            {
+                EXPECT_EQ(m_manager.ConsumeViewportMouseMove(Ray(VQ::Vector3(0, 0, 10), 0)), ConsumeMouseMoveResult::Consumed);
+            }
+            EXPECT_FALSE(destroyedInCallback) << (wheel ? "wheel" : "move");
+            EXPECT_TRUE(destroyed) << (wheel ? "wheel" : "move");
+            EXPECT_FALSE(m_manager.IsInteracting());
+        }
+    }
+
     TEST(ManipulatorManager, DestructionLeavesEveryManipulatorUnregistered)
     {
         auto manipulator = VQStd::make_shared<SphereManipulator>(VQ::Vector3(0, 0, 0), true, false);

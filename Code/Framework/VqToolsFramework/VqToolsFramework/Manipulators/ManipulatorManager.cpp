@@ -196,7 +196,9 @@ namespace VqToolsFramework
     {
         if (m_activeManipulator)
         {
-            m_activeManipulator->OnMouseMove(interaction);
+            // The local reference keeps the manipulator alive should its callback unregister it.
+            const VQStd::shared_ptr<BaseManipulator> manipulator = m_activeManipulator;
+            manipulator->OnMouseMove(interaction);
             return ConsumeMouseMoveResult::Consumed;
         }
         return ConsumeMouseMoveResult::NotConsumed;
@@ -206,7 +208,8 @@ namespace VqToolsFramework
     {
         if (m_activeManipulator)
         {
-            m_activeManipulator->OnMouseWheel(interaction);
+            const VQStd::shared_ptr<BaseManipulator> manipulator = m_activeManipulator;
+            manipulator->OnMouseWheel(interaction);
             return true;
         }
         return false;
