@@ -137,6 +137,23 @@ namespace
         EXPECT_EQ(m_cache->GetVisibleEntityAccent(Index(3)), ComponentEntityAccentType::Selected);
     }
 
+    TEST_F(VisibleEntityDataCacheTest, AnEntityReportedOrAddedTwiceHasOneEntryThatItsNotificationsKeepCurrent)
+    {
+        // A viewport may name an entity once per visible part of it.
+        Rebuild({ 2, 1, 2 });
+        EXPECT_EQ(CachedIds(), (std::vector<VQ::u64>{ 1, 2 }));
+        m_cache->AddEntityIds(Ids({ 3, 3, 1 }));
+        EXPECT_EQ(CachedIds(), (std::vector<VQ::u64>{ 1, 2, 3 }));
+        EntitySelectionEventsBus::Event(VQ::EntityId(2), &EntitySelectionEvents::OnSelected);
+        for (size_t i = 0; i < m_cache->VisibleEntityDataCount(); ++i)
+        {
+            EXPECT_EQ(m_cache->IsVisibleEntitySelected(i), m_cache->GetVisibleEntityId(i) == VQ::EntityId(2)) << i;
+        }
+        Rebuild({ 2, 2, 1, 3 });
+        EXPECT_EQ(CachedIds(), (std::vector<VQ::u64>{ 1, 2, 3 }));
+        EXPECT_TRUE(m_cache->IsVisibleEntitySelected(Index(2))) << "an entity that stays keeps its state";
+    }
+
     TEST_F(VisibleEntityDataCacheTest, AnUnchangedReportReadsNoServicesAndAViewportWithoutAnswerEmptiesTheCache)
     {
         Rebuild({ 1, 2 });

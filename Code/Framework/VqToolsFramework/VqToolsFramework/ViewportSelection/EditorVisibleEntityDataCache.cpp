@@ -29,6 +29,14 @@ namespace VqToolsFramework
             return static_cast<VQ::u64>(lhs.m_entityId) < static_cast<VQ::u64>(rhs.m_entityId);
         }
 
+        //! An entry that only names the entity, to search the sorted entries with.
+        EntityData EntityDataWithId(VQ::EntityId entityId)
+        {
+            EntityData key;
+            key.m_entityId = entityId;
+            return key;
+        }
+
         bool IsEntityIconHidden(VQ::EntityId entityId)
         {
             bool iconHidden = false;
@@ -210,10 +218,8 @@ namespace VqToolsFramework
         {
             return std::nullopt;
         }
-        EntityData key;
-        key.m_entityId = entityId;
         const auto& datas = m_impl->m_visibleEntityDatas;
-        const auto range = std::equal_range(datas.begin(), datas.end(), key, &EntityDataLess);
+        const auto range = std::equal_range(datas.begin(), datas.end(), EntityDataWithId(entityId), &EntityDataLess);
         if (range.first == range.second)
         {
             return std::nullopt;
@@ -263,6 +269,10 @@ namespace VqToolsFramework
         impl.m_foundVisibleEntityIds = std::move(foundEntityIds);
         const auto idLess = [](VQ::EntityId lhs, VQ::EntityId rhs) { return static_cast<VQ::u64>(lhs) < static_cast<VQ::u64>(rhs); };
         std::sort(impl.m_sortedVisibleEntityIds.begin(), impl.m_sortedVisibleEntityIds.end(), idLess);
+        // A viewport may name an entity once per visible part; one entry serves them all, and a second
+        // one would miss the notifications that find the first.
+        impl.m_sortedVisibleEntityIds.erase(
+            std::unique(impl.m_sortedVisibleEntityIds.begin(), impl.m_sortedVisibleEntityIds.end()), impl.m_sortedVisibleEntityIds.end());
 
         VQStd::vector<VQ::EntityId> cachedIds;
         cachedIds.reserve(impl.m_visibleEntityDatas.size());
@@ -299,9 +309,17 @@ namespace VqToolsFramework
         auto& impl = *m_impl;
         impl.m_sortedVisibleEntityIds.insert(impl.m_sortedVisibleEntityIds.end(), entityIds.begin(), entityIds.end());
         impl.m_visibleEntityDatas.reserve(impl.m_visibleEntityDatas.size() + entityIds.size());
+        const size_t cached = impl.m_visibleEntityDatas.size();
         for (VQ::EntityId entityId : entityIds)
         {
-            impl.m_visibleEntityDatas.push_back(EntityDataFromEntityId(entityId));
+            // Ids already held, or named twice, keep the one entry they have.
+            const auto held = [entityId](const EntityData& entityData) { return entityData.m_entityId == entityId; };
+            const auto first = impl.m_visibleEntityDatas.begin();
+            if (!std::binary_search(first, first + cached, EntityDataWithId(entityId), &EntityDataLess) &&
+                std::none_of(first + cached, impl.m_visibleEntityDatas.end(), held))
+            {
+                impl.m_visibleEntityDatas.push_back(EntityDataFromEntityId(entityId));
+            }
         }
         std::sort(impl.m_visibleEntityDatas.begin(), impl.m_visibleEntityDatas.end(), &EntityDataLess);
     }
