@@ -57,6 +57,8 @@ namespace
             { "a step of 0 does not snap", true, 0.0f, { 7.0f, 16.0f }, { 7.0f, 16.0f } },
             { "unsnapped", false, 15.0f, { 30.0f, 100.0f, 90.0f }, { 30.0f, 100.0f, 90.0f } },
             { "a negative step snaps by its size", true, -15.0f, { 20.0f }, { 15.0f } },
+            // A step below the float resolution of the angle once never came off it: the drag hung.
+            { "a step too fine to tell from the angle", true, 1e-7f, { 10.0f }, { 10.0f } },
         };
         for (const Case& c : kCases)
         {

@@ -88,15 +88,15 @@ namespace VqToolsFramework
         if (snapping && angleStepDegrees != 0.0f)
         {
             actionInternal.m_preSnapRotation += delta;
-            const float step = std::fabs(angleStepDegrees) * Pi / 180.0f;
-            if (std::fabs(actionInternal.m_preSnapRotation) >= step)
+            const double step = std::fabs(static_cast<double>(angleStepDegrees)) * Pi / 180.0;
+            const double preSnap = actionInternal.m_preSnapRotation;
+            if (std::fabs(preSnap) >= step)
             {
-                const float direction = Sign(actionInternal.m_preSnapRotation);
-                while (std::fabs(actionInternal.m_preSnapRotation) >= step)
-                {
-                    actionInternal.m_preSnapRotation -= direction * step;
-                    actionInternal.m_rotation += direction * step;
-                }
+                // All whole steps at once: a step finer than the angle's float resolution, taken one
+                // at a time, would never come off it.
+                const double released = std::copysign(std::floor(std::fabs(preSnap) / step) * step, preSnap);
+                actionInternal.m_preSnapRotation = static_cast<float>(preSnap - released);
+                actionInternal.m_rotation = static_cast<float>(actionInternal.m_rotation + released);
             }
         }
         else
