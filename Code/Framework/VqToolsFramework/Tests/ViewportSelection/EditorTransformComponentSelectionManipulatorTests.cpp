@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace EditorTransformComponentSelectionManipulatorTests
 {
     using namespace TransformSelectionWorld;
@@ -318,6 +320,26 @@ namespace EditorTransformComponentSelectionManipulatorTests
         Stretch(selection, 1.0f, 1.5f, Alt);
         EXPECT_NEAR(m_world[1].m_transform.WorldTM().GetUniformScale(), 1.5f, 1e-4f);
         EXPECT_NEAR(m_world[2].m_transform.WorldTM().GetUniformScale(), 3.5f, 1e-4f);
+    }
+
+    TEST_F(ScaleTest, AnEntityOfScaleZeroKeepsItsPlaceAndNoTransformBecomesNotANumber)
+    {
+        // Its factor (amount / 0 + 1) is infinite or, at a standstill, not a number: it once flew a billion
+        // times its distance from the manipulators, or turned position and scale into NaN.
+        const VQ::Transform flat(VQ::Vector3(2.0f, 0.0f, 0.0f), VQ::Quaternion::CreateIdentity(), 0.0f);
+        for (const float to : { 1.0f, 2.0f })
+        {
+            m_world[1].m_transform.SetWorldTM(VQ::Transform::CreateTranslation(VQ::Vector3(-2.0f, 0.0f, 0.0f)));
+            m_world[2].m_transform.SetWorldTM(flat);
+            EditorTransformComponentSelection& selection = Select(Ids({ 1, 2 }));
+            selection.SetTransformMode(Mode::Scale);
+            Stretch(selection, 1.0f, to, 0);
+            const VQ::Transform after = m_world[2].m_transform.WorldTM();
+            EXPECT_TRUE(Near(after.GetTranslation(), flat.GetTranslation())) << to;
+            EXPECT_EQ(after.GetUniformScale(), 0.0f) << to;
+            EXPECT_TRUE(std::isfinite(m_world[1].m_transform.WorldTM().GetUniformScale())) << to;
+            EXPECT_TRUE(std::isfinite(Position(1).GetX())) << to;
+        }
     }
 
     TEST_F(ScaleTest, ACtrlDragResizesTheManipulatorsWithinTheirLimitsAndLeavesTheEntities)

@@ -11,6 +11,7 @@
 #include <VqFramework/Viewport/ViewportColors.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace VqToolsFramework
 {
@@ -99,7 +100,14 @@ namespace VqToolsFramework
                     const VQ::Transform& initial = lookup->second.m_initial;
                     const float initialScale = initial.GetUniformScale();
                     // Every entity grows by the same amount, whatever its own scale.
-                    const float factor = std::clamp(amount / initialScale + 1.0f, MinScaleFactor, MaxScaleFactor);
+                    const float unclamped = amount / initialScale + 1.0f;
+                    if (!std::isfinite(unclamped))
+                    {
+                        // A scale of 0 cannot grow by a factor; the clamp would fling it away or a
+                        // standstill would write NaN into its transform.
+                        continue;
+                    }
+                    const float factor = std::clamp(unclamped, MinScaleFactor, MaxScaleFactor);
                     const VQ::Vector3 translation =
                         modifiers.Alt() ? initial.GetTranslation() : pivot + (initial.GetTranslation() - pivot) * factor;
                     SetEntityWorldTransform(entityId, VQ::Transform(translation, initial.GetRotation(), initialScale * factor));
