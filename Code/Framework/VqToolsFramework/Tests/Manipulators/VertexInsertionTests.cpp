@@ -212,6 +212,31 @@ namespace VertexInsertionTests
         EXPECT_TRUE(hover.GetManipulators()[1]->GetStart().IsClose(VQ::Vector3(0.5f, 0.0f, 0.0f), 1e-4f));
     }
 
+    TEST(LineSegmentSelectionManipulator, AnEdgeFlattenedByAScaleOfZeroGivesAPointOnTheEdgeNotNaN)
+    {
+        struct Case
+        {
+            const char* m_name;
+            float m_uniformScale;
+            VQ::Vector3 m_nonUniformScale;
+            VQ::Vector3 m_expected;
+        };
+        // The edge runs from (0, 0, 5) to (4, 0, 5); the ray comes down onto x = 1. Bringing the point back
+        // divided by the scale, and 0 / 0 put NaN into the vertex to be inserted.
+        const Case cases[] = {
+            { "unscaled", 1.0f, VQ::Vector3(1.0f, 1.0f, 1.0f), VQ::Vector3(1.0f, 0.0f, 5.0f) },
+            { "flattened along z", 1.0f, VQ::Vector3(1.0f, 1.0f, 0.0f), VQ::Vector3(1.0f, 0.0f, 5.0f) },
+            { "scaled to a point", 0.0f, VQ::Vector3(1.0f, 1.0f, 1.0f), VQ::Vector3(0.0f, 0.0f, 5.0f) },
+        };
+        for (const Case& c : cases)
+        {
+            const VQ::Transform space(VQ::Vector3::CreateZero(), VQ::Quaternion::CreateIdentity(), c.m_uniformScale);
+            const VQ::Vector3 hit = CalculateManipulationDataAction(space, c.m_nonUniformScale, VQ::Vector3(1.0f, 0.0f, 20.0f),
+                -VQ::Vector3::CreateAxisZ(), 100.0f, VQ::Vector3(0.0f, 0.0f, 5.0f), VQ::Vector3(4.0f, 0.0f, 5.0f));
+            EXPECT_TRUE(hit.IsClose(c.m_expected, 1e-3f)) << c.m_name << ": " << hit.GetX() << " " << hit.GetY() << " " << hit.GetZ();
+        }
+    }
+
     TEST(LineSegmentSelectionManipulator, AHoveredEdgeShowsTheInsertionPointAndReleasingCtrlTakesItOutOfPicking)
     {
         ManipulatorTestViewport viewport;

@@ -20,10 +20,13 @@ namespace VqToolsFramework
     {
         VQ::Vector3 closestOnRay;
         VQ::Vector3 closestOnEdge;
+        float alongRay = 0.0f;
+        float alongEdge = 0.0f;
         VQ::Intersect::ClosestSegmentSegment(rayOrigin, rayOrigin + rayDirection * rayLength, worldFromLocal.TransformPoint(localStart * nonUniformScale),
-            worldFromLocal.TransformPoint(localEnd * nonUniformScale), closestOnRay, closestOnEdge, 1e-4f);
-        return worldFromLocal.GetRotation().GetConjugate().TransformVector(closestOnEdge - worldFromLocal.GetTranslation()) /
-            (nonUniformScale * worldFromLocal.GetUniformScale());
+            worldFromLocal.TransformPoint(localEnd * nonUniformScale), alongRay, alongEdge, closestOnRay, closestOnEdge, 1e-4f);
+        // The point is found again by its place along the edge rather than by undoing the scale, which a
+        // scale of 0 in any direction cannot be.
+        return localStart + (localEnd - localStart) * alongEdge;
     }
 
     VQStd::shared_ptr<LineSegmentSelectionManipulator> LineSegmentSelectionManipulator::MakeShared()
