@@ -20,6 +20,7 @@
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -106,10 +107,19 @@ namespace RpiTest
         std::function<void(const VQ::RPI::FeatureProcessor::SimulatePacket&)> m_onSimulate;
         std::function<void(const VQ::RPI::FeatureProcessor::RenderPacket&)> m_onRender;
         std::function<void(VQ::RPI::FeatureProcessor::TransientViewList&)> m_onCollectTransientViews;
+        //! Called with each call's text (as logged, without the name) once it is logged, so a test can change the scene from inside.
+        std::function<void(const std::string&)> m_onCall;
 
     private:
         static std::string Id(VQ::RPI::RenderPipeline* pipeline) { return pipeline->GetId().GetCStr(); }
-        void Log(const std::string& call) { SceneLog().Add(std::string(this->RTTI_GetTypeName()) + "." + call); }
+        void Log(const std::string& call)
+        {
+            SceneLog().Add(std::string(this->RTTI_GetTypeName()) + "." + call);
+            if (m_onCall)
+            {
+                m_onCall(call);
+            }
+        }
     };
 
     class MeshProcessor final : public LoggingFeatureProcessor<VQ::RPI::FeatureProcessor>
@@ -210,7 +220,14 @@ namespace RpiTest
     public:
         using ChangeType = VQ::RPI::SceneNotification::RenderPipelineChangeType;
 
-        void OnPipelineAdded(VQ::RPI::RenderPipelinePtr pipeline) override { m_events.push_back("Added " + Id(pipeline.get())); }
+        void OnPipelineAdded(VQ::RPI::RenderPipelinePtr pipeline) override
+        {
+            m_events.push_back("Added " + Id(pipeline.get()));
+            if (m_onPipelineAdded)
+            {
+                m_onPipelineAdded(pipeline);
+            }
+        }
         void OnPipelinePassesRebuilt(VQ::RPI::RenderPipeline* pipeline) override { m_events.push_back("Rebuilt " + Id(pipeline)); }
         void OnPipelineRemoved(VQ::RPI::RenderPipeline* pipeline) override { m_events.push_back("Removed " + Id(pipeline)); }
         void OnRenderPipelineChanged(VQ::RPI::RenderPipeline* pipeline, ChangeType type) override
@@ -228,6 +245,8 @@ namespace RpiTest
         void OnEndPrepareRender() override { m_events.push_back("EndPrepareRender"); }
 
         std::vector<std::string> m_events;
+        //! Called after an addition is recorded, replayed or live, so a test can change the scene from inside.
+        std::function<void(VQ::RPI::RenderPipelinePtr)> m_onPipelineAdded;
 
     private:
         static std::string Id(VQ::RPI::RenderPipeline* pipeline) { return pipeline->GetId().GetCStr(); }

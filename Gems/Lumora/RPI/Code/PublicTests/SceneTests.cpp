@@ -324,6 +324,33 @@ namespace RpiTest
         EXPECT_TRUE(early.m_events.empty()) << "only the connecting handler hears the replay";
     }
 
+    TEST_F(SceneTest, AHandlerThatChangesThePipelinesDuringItsReplayHearsEachChangeOnce)
+    {
+        ScenePtr scene = MakeScene();
+        RenderPipelinePtr first = MakePipeline("First");
+        RenderPipelinePtr second = MakePipeline("Second");
+        RenderPipelinePtr third = MakePipeline("Third");
+        scene->AddRenderPipeline(first);
+        scene->AddRenderPipeline(second);
+
+        // On hearing of the first pipeline the handler adds a third and removes the second.
+        NotificationRecorder handler;
+        handler.m_onPipelineAdded = [&](RenderPipelinePtr pipeline)
+        {
+            if (pipeline == first && third)
+            {
+                scene->AddRenderPipeline(std::exchange(third, nullptr));
+                scene->RemoveRenderPipeline(VQ::Name("Second"));
+            }
+        };
+        handler.BusConnect(scene->GetId());
+        EXPECT_EQ(handler.m_events, (std::vector<std::string>{ "Added First", "LookupRebuilt", "Added Third", "Changed Third 0", "Removed Second",
+                                        "Changed Second 2", "LookupRebuilt", "Changed First 0" }))
+            << "the replay tells of the pipelines still in the scene, and no change twice";
+        EXPECT_EQ(scene->GetRenderPipelines().size(), 2u);
+        handler.BusDisconnect();
+    }
+
     TEST_F(SceneTest, RegistriesAndTheAbsentSceneGroup)
     {
         ScenePtr scene = MakeScene();

@@ -564,11 +564,25 @@ namespace VQ::RPI
 
     void Scene::OnSceneNotificationHandlerConnected(SceneNotification* handler)
     {
-        for (const RenderPipelinePtr& pipeline : m_pipelines)
+        // The handler is connected already and may add or remove pipelines while it listens: the replay walks
+        // the pipelines of the moment it connected, skips those gone since, and leaves later ones to the live
+        // notifications it hears itself.
+        const VQStd::vector<RenderPipelinePtr> pipelines = m_pipelines;
+        for (const RenderPipelinePtr& pipeline : pipelines)
         {
+            if (pipeline->GetScene() != this)
+            {
+                continue;
+            }
             handler->OnPipelineAdded(pipeline);
+            if (pipeline->GetScene() != this)
+            {
+                continue;
+            }
             handler->OnRenderPipelineChanged(pipeline.get(), SceneNotification::RenderPipelineChangeType::Added);
-            for (const auto& [tag, record] : pipeline->GetPipelineViews())
+            // Its views as they are now; a view the handler sets meanwhile reaches it live.
+            const RenderPipeline::PipelineViewMap views = pipeline->GetPipelineViews();
+            for (const auto& [tag, record] : views)
             {
                 if (record.m_type == PipelineViewType::Persistent && record.m_views.size() == 1)
                 {
