@@ -30,6 +30,32 @@ namespace VQ::RPI
         {
             return VQ::Interface<VqFramework::IVisibilitySystem>::Get();
         }
+
+        using FeatureProcessorList = VQStd::vector<std::unique_ptr<FeatureProcessor>>;
+
+        //! Calls each processor the list holds when the walk starts, in order. A call may enable or disable
+        //! processors: one removed meanwhile is not called, one added meanwhile is not called by this walk.
+        //! Returns false when a call returned false, which ends the walk.
+        template<class Call>
+        bool ForEachFeatureProcessor(const FeatureProcessorList& processors, Call&& call)
+        {
+            VQStd::vector<FeatureProcessor*> walked;
+            walked.reserve(processors.size());
+            for (const auto& processor : processors)
+            {
+                walked.push_back(processor.get());
+            }
+            for (FeatureProcessor* processor : walked)
+            {
+                const bool present = std::any_of(
+                    processors.begin(), processors.end(), [processor](const auto& held) { return held.get() == processor; });
+                if (present && processor && !call(*processor))
+                {
+                    return false;
+                }
+            }
+            return true;
+        }
     } // namespace
 
     ScenePtr Scene::CreateScene(const SceneDescriptor& sceneDescriptor)
@@ -122,7 +148,10 @@ namespace VQ::RPI
         m_drawFilterTagRegistry = nullptr;
         m_defaultPipeline = nullptr;
         m_srg = nullptr;
+        // Out of the list first: a processor's destructor that looks the scene's processors up finds none.
+        FeatureProcessorList processors = std::move(m_featureProcessors);
         m_featureProcessors.clear();
+        processors.clear();
     }
 
     void Scene::Activate()
@@ -135,10 +164,7 @@ namespace VQ::RPI
         {
             passSystem->ProcessQueuedChanges();
         }
-        for (const auto& featureProcessor : m_featureProcessors)
-        {
-            featureProcessor->Activate();
-        }
+        ForEachFeatureProcessor(m_featureProcessors, [](FeatureProcessor& processor) { return processor.Activate(), true; });
         m_dynamicDrawSystem = VQ::RttiCast<DynamicDrawSystem>(DynamicDrawInterface::Get());
     }
 
@@ -148,10 +174,7 @@ namespace VQ::RPI
         {
             return;
         }
-        for (const auto& featureProcessor : m_featureProcessors)
-        {
-            featureProcessor->Deactivate();
-        }
+        ForEachFeatureProcessor(m_featureProcessors, [](FeatureProcessor& processor) { return processor.Deactivate(), true; });
         m_cullingScene->Deactivate();
         m_activated = false;
         m_pipelineStatesLookup.clear();
@@ -231,18 +254,23 @@ namespace VQ::RPI
         }
         if (m_activated)
         {
-            (*found)->Deactivate();
+            FeatureProcessor* processor = found->get();
+            processor->Deactivate();
             MarkModifiablePipelinesForRebuild();
+            // Its deactivation may have enabled or disabled others: it is looked up again.
+            found = std::find_if(
+                m_featureProcessors.begin(), m_featureProcessors.end(), [processor](const auto& held) { return held.get() == processor; });
+            if (found == m_featureProcessors.end())
+            {
+                return;
+            }
         }
         m_featureProcessors.erase(found);
     }
 
     void Scene::DisableAllFeatureProcessors()
     {
-        for (const auto& featureProcessor : m_featureProcessors)
-        {
-            featureProcessor->Deactivate();
-        }
+        ForEachFeatureProcessor(m_featureProcessors, [](FeatureProcessor& processor) { return processor.Deactivate(), true; });
         m_featureProcessors.clear();
     }
 
@@ -272,13 +300,7 @@ namespace VQ::RPI
 
     void Scene::VisitFeatureProcessor(VQStd::function<bool(FeatureProcessor&)> visitor) const
     {
-        for (const auto& featureProcessor : m_featureProcessors)
-        {
-            if (featureProcessor && !visitor(*featureProcessor))
-            {
-                return;
-            }
-        }
+        ForEachFeatureProcessor(m_featureProcessors, [&visitor](FeatureProcessor& processor) { return visitor(processor); });
     }
 
     void Scene::MarkModifiablePipelinesForRebuild()
@@ -341,11 +363,13 @@ namespace VQ::RPI
             return;
         }
         pipeline->m_wasModifiedByScene = true;
-        for (const auto& featureProcessor : m_featureProcessors)
-        {
-            featureProcessor->ContributePipelinePasses(pipeline);
-            featureProcessor->OnPipelinePassesContributed(pipeline);
-        }
+        ForEachFeatureProcessor(m_featureProcessors,
+            [pipeline](FeatureProcessor& processor)
+            {
+                processor.ContributePipelinePasses(pipeline);
+                processor.OnPipelinePassesContributed(pipeline);
+                return true;
+            });
         pipeline->GetPassTree().ProcessQueuedChanges();
     }
 
