@@ -11,6 +11,7 @@
 #include <VqCore/Debug/Report.h>
 
 #include <atomic>
+#include <limits>
 
 namespace VQ::RPI
 {
@@ -531,8 +532,16 @@ namespace VQ::RPI
         {
             return;
         }
-        const uint32_t vertexBytes = vertexCount * m_perVertexDataSize;
-        RHI::Ptr<DynamicBuffer> vertexBuffer = dynamicDraw->GetDynamicBuffer(vertexBytes, 4);
+        // Counted in 64 bits: a count whose bytes do not fit the allocator's 32-bit sizes cannot be served, as a
+        // buffer too small for them cannot, and is dropped the same way rather than wrapped to a few bytes.
+        const uint64_t vertexBytes = static_cast<uint64_t>(vertexCount) * m_perVertexDataSize;
+        const uint64_t indexBytes = indexed ? static_cast<uint64_t>(indexCount) * RHI::GetIndexFormatSize(indexFormat) : 0;
+        constexpr uint64_t MaxBytes = std::numeric_limits<uint32_t>::max();
+        if (vertexBytes > MaxBytes || indexBytes > MaxBytes)
+        {
+            return;
+        }
+        RHI::Ptr<DynamicBuffer> vertexBuffer = dynamicDraw->GetDynamicBuffer(static_cast<uint32_t>(vertexBytes), 4);
         if (!vertexBuffer)
         {
             return;
@@ -540,7 +549,7 @@ namespace VQ::RPI
         RHI::Ptr<DynamicBuffer> indexBuffer;
         if (indexed)
         {
-            indexBuffer = dynamicDraw->GetDynamicBuffer(indexCount * RHI::GetIndexFormatSize(indexFormat), 4);
+            indexBuffer = dynamicDraw->GetDynamicBuffer(static_cast<uint32_t>(indexBytes), 4);
             if (!indexBuffer)
             {
                 return;
@@ -559,11 +568,11 @@ namespace VQ::RPI
         {
             geometryView.SetDrawArguments(RHI::DrawLinear(vertexCount, 0));
         }
-        vertexBuffer->Write(vertexData, vertexBytes);
+        vertexBuffer->Write(vertexData, static_cast<uint32_t>(vertexBytes));
         geometryView.AddStreamBufferView(vertexBuffer->GetStreamBufferView(m_perVertexDataSize));
         if (indexed)
         {
-            indexBuffer->Write(indexData, indexCount * RHI::GetIndexFormatSize(indexFormat));
+            indexBuffer->Write(indexData, static_cast<uint32_t>(indexBytes));
             geometryView.SetIndexBufferView(indexBuffer->GetIndexBufferView(indexFormat));
         }
 
