@@ -174,6 +174,7 @@ namespace RpiTest
             DisableAll,
             DisableMesh,
             AddModifiablePipeline,
+            FrameEnd,
         };
         struct Case
         {
@@ -199,6 +200,8 @@ namespace RpiTest
             { "enabled while contributing passes", { "MeshProcessor" }, false, "ContributePipelinePasses Modifiable", true,
                 Run::AddModifiablePipeline, { "MeshProcessor.ContributePipelinePasses Modifiable", "MeshProcessor.OnPipelinePassesContributed Modifiable" },
                 { "MeshProcessor", "SkyProcessor" } },
+            { "disabled while the frame ends", { "MeshProcessor", "SkyProcessor" }, true, "OnFrameEnd", false, Run::FrameEnd,
+                { "MeshProcessor.OnFrameEnd", "SkyProcessor.Deactivate" }, { "MeshProcessor" } },
         };
         for (const Case& c : cases)
         {
@@ -242,6 +245,9 @@ namespace RpiTest
                 break;
             case Run::AddModifiablePipeline:
                 scene->AddRenderPipeline(MakePipeline("Modifiable", true));
+                break;
+            case Run::FrameEnd:
+                scene->OnFrameEnd();
                 break;
             }
             EXPECT_TRUE(acted);

@@ -1,4 +1,5 @@
 #include <Lumora/RPI.Public/Scene.h>
+#include "FeatureProcessorWalk.h"
 #include <Lumora/RPI.Public/DynamicDraw/DynamicDrawSystem.h>
 #include <Lumora/RPI.Public/FeatureProcessorFactory.h>
 #include <Lumora/RPI.Public/Pass/PassSystemInterface.h>
@@ -29,32 +30,6 @@ namespace VQ::RPI
         VqFramework::IVisibilitySystem* VisibilitySystem()
         {
             return VQ::Interface<VqFramework::IVisibilitySystem>::Get();
-        }
-
-        using FeatureProcessorList = VQStd::vector<std::unique_ptr<FeatureProcessor>>;
-
-        //! Calls each processor the list holds when the walk starts, in order. A call may enable or disable
-        //! processors: one removed meanwhile is not called, one added meanwhile is not called by this walk.
-        //! Returns false when a call returned false, which ends the walk.
-        template<class Call>
-        bool ForEachFeatureProcessor(const FeatureProcessorList& processors, Call&& call)
-        {
-            VQStd::vector<FeatureProcessor*> walked;
-            walked.reserve(processors.size());
-            for (const auto& processor : processors)
-            {
-                walked.push_back(processor.get());
-            }
-            for (FeatureProcessor* processor : walked)
-            {
-                const bool present = std::any_of(
-                    processors.begin(), processors.end(), [processor](const auto& held) { return held.get() == processor; });
-                if (present && processor && !call(*processor))
-                {
-                    return false;
-                }
-            }
-            return true;
         }
     } // namespace
 

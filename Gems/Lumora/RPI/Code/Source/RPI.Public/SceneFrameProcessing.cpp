@@ -7,6 +7,7 @@
 #include <Lumora/RPI.Public/RPIBudget.h>
 #include <Lumora/RPI.Public/Scene.h>
 
+#include "FeatureProcessorWalk.h"
 #include "TaskGraphSwitch.h"
 
 #include <VqCore/Debug/Report.h>
@@ -212,10 +213,8 @@ namespace VQ::RPI
             }
             FeatureProcessor::TransientViewList transientViews;
             const FeatureProcessor::PrepareViewsPacket prepareViewsPacket{ persistentViews };
-            for (const auto& featureProcessor : m_featureProcessors)
-            {
-                featureProcessor->CollectTransientViews(prepareViewsPacket, transientViews);
-            }
+            ForEachFeatureProcessor(m_featureProcessors,
+                [&](FeatureProcessor& processor) { return processor.CollectTransientViews(prepareViewsPacket, transientViews), true; });
             for (const auto& [tag, view] : transientViews)
             {
                 m_renderPacket.m_views.push_back(view);
@@ -250,10 +249,7 @@ namespace VQ::RPI
         }
         {
             VQ_PROFILE_SCOPE(RPI, "Scene OnEndCulling");
-            for (const auto& featureProcessor : m_featureProcessors)
-            {
-                featureProcessor->OnEndCulling(m_renderPacket);
-            }
+            ForEachFeatureProcessor(m_featureProcessors, [this](FeatureProcessor& processor) { return processor.OnEndCulling(m_renderPacket), true; });
         }
         {
             VQ_PROFILE_SCOPE(RPI, "FinalizeDrawLists");
@@ -424,10 +420,8 @@ namespace VQ::RPI
         {
             pipeline->OnFrameEnd();
         }
-        for (const auto& featureProcessor : m_featureProcessors)
-        {
-            featureProcessor->OnFrameEnd();
-        }
+        // On the owner's thread: a processor may enable or disable others as its frame ends.
+        ForEachFeatureProcessor(m_featureProcessors, [](FeatureProcessor& processor) { return processor.OnFrameEnd(), true; });
         for (const RenderPipelinePtr& pipeline : m_pipelines)
         {
             for (const auto& [tag, record] : pipeline->GetPipelineViews())
