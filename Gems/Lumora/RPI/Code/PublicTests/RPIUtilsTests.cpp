@@ -288,6 +288,26 @@ namespace RpiTest
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
+    TEST_F(ImageDataPixelTest, AReadThatWouldLeaveTheGivenBytesGivesZero)
+    {
+        // The bytes handed over end after the first pixel; what lies behind them (0xFF here) is never read.
+        std::vector<uint8_t> memory(64, 0xFF);
+        memory[0] = 51;
+        const std::span<const uint8_t> firstPixel(memory.data(), 4);
+        const auto rgba = Descriptor(4, 4, Format::R8G8B8A8_UNORM);
+        EXPECT_NEAR(GetImageDataPixelValue<float>(firstPixel, rgba, 0, 0, 0), 0.2f, 1e-6f) << "inside";
+        ExpectColor(GetImageDataPixelValue<VQ::Color>(firstPixel, rgba, 1, 0), 0, 0, 0, 0, "the next pixel");
+        EXPECT_EQ(GetImageDataPixelValue<float>(firstPixel, rgba, 3, 3, 0), 0.0f);
+        EXPECT_EQ(GetImageDataPixelValue<float>(firstPixel, rgba, 0, 0, 7), 0.0f) << "a component past the pixel's bytes";
+        EXPECT_EQ(GetImageDataPixelValue<uint32_t>(std::span<const uint8_t>(memory.data(), 2), Descriptor(1, 1, Format::R32_UINT), 0, 0), 0u);
+        EXPECT_EQ(GetImageDataPixelValue<int32_t>(firstPixel, Descriptor(2, 1, Format::R32_SINT), 1, 0), 0);
+        // A block format: one block given, the pixel's block is the second.
+        ExpectColor(GetImageDataPixelValue<VQ::Color>(std::span<const uint8_t>(memory.data(), 8), Descriptor(8, 4, Format::BC1_UNORM), 5, 0), 0, 0,
+            0, 0, "the second block");
+        EXPECT_EQ(GetImageDataPixelValue<float>(std::span<const uint8_t>(memory.data(), 8), Descriptor(8, 4, Format::BC4_UNORM), 4, 0, 0), 0.0f);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
     TEST_F(ImageDataPixelTest, BlockImagesAreAddressedInBlocksOfFourWithRowsRoundedUpToWholeBlocks)
     {
         // A 6-texel-wide BC1 level is stored as two blocks per row (the row rounded up to whole blocks), so
