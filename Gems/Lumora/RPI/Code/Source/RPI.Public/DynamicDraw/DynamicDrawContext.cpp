@@ -79,8 +79,10 @@ namespace VQ::RPI
         }
         if (Has(options, DrawStateOptions::BlendMode))
         {
-            // The write mask is left out: it does not change which pipeline state is needed.
+            // The write mask is part of the pipeline state as much as the blend terms: a draw that changes only
+            // the mask needs a state of its own, not the one cached for the first mask.
             hash = Fold(m_blendState0.m_enable, hash);
+            hash = Fold(m_blendState0.m_writeMask, hash);
             hash = Fold(m_blendState0.m_blendOp, hash);
             hash = Fold(m_blendState0.m_blendSource, hash);
             hash = Fold(m_blendState0.m_blendDest, hash);
