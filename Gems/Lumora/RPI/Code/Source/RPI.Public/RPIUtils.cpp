@@ -388,11 +388,12 @@ namespace VQ::RPI
             case Format::R16G16B16A16_UINT:
             case Format::R16G16_UINT:
             case Format::R16_UINT:
-                return Element<uint16_t>(data, e) / 65535u;
+                // The stored value, widened: dividing by the maximum would leave only 0 or 1.
+                return Element<uint16_t>(data, e);
             case Format::R8G8B8A8_UINT:
             case Format::R8G8_UINT:
             case Format::R8_UINT:
-                return data[e] / 255u;
+                return data[e];
             default:
                 ReportUnsupported(format);
                 return 0;
@@ -412,11 +413,13 @@ namespace VQ::RPI
             case Format::R16G16B16A16_SINT:
             case Format::R16G16_SINT:
             case Format::R16_SINT:
-                return Element<int16_t>(data, e) / 32767;
+                // The stored value, sign-extended: dividing by the maximum would leave only -1, 0 or 1.
+                return Element<int16_t>(data, e);
             case Format::R8G8B8A8_SINT:
             case Format::R8G8_SINT:
             case Format::R8_SINT:
-                return static_cast<int32_t>(data[e]) / 127;
+                // A signed byte, not the unsigned one divided by 127 (which read -1 as 2).
+                return static_cast<int8_t>(data[e]);
             default:
                 ReportUnsupported(format);
                 return 0;
