@@ -433,9 +433,9 @@ namespace RpiTest
 
         // On hearing of the first pipeline the handler adds a third and removes the second.
         NotificationRecorder handler;
-        handler.m_onPipelineAdded = [&](RenderPipelinePtr pipeline)
+        handler.m_onEvent = [&](const std::string& event)
         {
-            if (pipeline == first && third)
+            if (event == "Added First" && third)
             {
                 scene->AddRenderPipeline(std::exchange(third, nullptr));
                 scene->RemoveRenderPipeline(VQ::Name("Second"));

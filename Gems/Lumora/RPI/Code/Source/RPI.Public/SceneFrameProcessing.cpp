@@ -171,16 +171,21 @@ namespace VQ::RPI
             SceneNotificationBus::Event(m_id, &SceneNotification::OnBeginPrepareRender);
         }
         VQStd::vector<RenderPipeline*> activePipelines;
+        // A frame start may tell listeners that a pipeline's passes were rebuilt, and they may add or remove
+        // pipelines: the frame takes part with the pipelines of its start, held until it is prepared, skips those
+        // removed meanwhile, and leaves added ones to the next frame.
+        const VQStd::vector<RenderPipelinePtr> framePipelines = m_pipelines;
         {
             VQ_PROFILE_SCOPE(RPI, "Scene: OnStartFrame");
-            for (const RenderPipelinePtr& pipeline : m_pipelines)
+            for (const RenderPipelinePtr& pipeline : framePipelines)
             {
-                if (pipeline->GetRenderMode() != RenderPipeline::RenderMode::Off)
+                if (pipeline->GetScene() == this && pipeline->GetRenderMode() != RenderPipeline::RenderMode::Off)
                 {
                     activePipelines.push_back(pipeline.get());
                     pipeline->OnStartFrame(time);
                 }
             }
+            std::erase_if(activePipelines, [this](const RenderPipeline* pipeline) { return pipeline->GetScene() != this; });
         }
         m_numActiveRenderPipelines = static_cast<uint16_t>(activePipelines.size());
         if (m_pipelineStatesLookupNeedsRebuild)
