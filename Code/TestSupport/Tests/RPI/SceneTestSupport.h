@@ -20,6 +20,7 @@
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -106,10 +107,19 @@ namespace RpiTest
         std::function<void(const VQ::RPI::FeatureProcessor::SimulatePacket&)> m_onSimulate;
         std::function<void(const VQ::RPI::FeatureProcessor::RenderPacket&)> m_onRender;
         std::function<void(VQ::RPI::FeatureProcessor::TransientViewList&)> m_onCollectTransientViews;
+        //! Called with each call's text (as logged, without the name) once it is logged, so a test can change the scene from inside.
+        std::function<void(const std::string&)> m_onCall;
 
     private:
         static std::string Id(VQ::RPI::RenderPipeline* pipeline) { return pipeline->GetId().GetCStr(); }
-        void Log(const std::string& call) { SceneLog().Add(std::string(this->RTTI_GetTypeName()) + "." + call); }
+        void Log(const std::string& call)
+        {
+            SceneLog().Add(std::string(this->RTTI_GetTypeName()) + "." + call);
+            if (m_onCall)
+            {
+                m_onCall(call);
+            }
+        }
     };
 
     class MeshProcessor final : public LoggingFeatureProcessor<VQ::RPI::FeatureProcessor>
@@ -210,26 +220,36 @@ namespace RpiTest
     public:
         using ChangeType = VQ::RPI::SceneNotification::RenderPipelineChangeType;
 
-        void OnPipelineAdded(VQ::RPI::RenderPipelinePtr pipeline) override { m_events.push_back("Added " + Id(pipeline.get())); }
-        void OnPipelinePassesRebuilt(VQ::RPI::RenderPipeline* pipeline) override { m_events.push_back("Rebuilt " + Id(pipeline)); }
-        void OnPipelineRemoved(VQ::RPI::RenderPipeline* pipeline) override { m_events.push_back("Removed " + Id(pipeline)); }
+        void OnPipelineAdded(VQ::RPI::RenderPipelinePtr pipeline) override { Record("Added " + Id(pipeline.get())); }
+        void OnPipelinePassesRebuilt(VQ::RPI::RenderPipeline* pipeline) override { Record("Rebuilt " + Id(pipeline)); }
+        void OnPipelineRemoved(VQ::RPI::RenderPipeline* pipeline) override { Record("Removed " + Id(pipeline)); }
         void OnRenderPipelineChanged(VQ::RPI::RenderPipeline* pipeline, ChangeType type) override
         {
-            m_events.push_back("Changed " + Id(pipeline) + " " + std::to_string(static_cast<int>(type)));
+            Record("Changed " + Id(pipeline) + " " + std::to_string(static_cast<int>(type)));
         }
         void OnPipelinePersistentViewChanged(
             VQ::RPI::RenderPipeline* pipeline, VQ::RPI::PipelineViewTag tag, VQ::RPI::ViewPtr view, VQ::RPI::ViewPtr previous) override
         {
-            m_events.push_back("View " + Id(pipeline) + " " + tag.GetCStr() + " " + (view ? view->GetName().GetCStr() : "-") + " " +
+            Record("View " + Id(pipeline) + " " + tag.GetCStr() + " " + (view ? view->GetName().GetCStr() : "-") + " " +
                 (previous ? previous->GetName().GetCStr() : "-"));
         }
-        void OnPipelineStateLookupRebuilt() override { m_events.push_back("LookupRebuilt"); }
-        void OnBeginPrepareRender() override { m_events.push_back("BeginPrepareRender"); }
-        void OnEndPrepareRender() override { m_events.push_back("EndPrepareRender"); }
+        void OnPipelineStateLookupRebuilt() override { Record("LookupRebuilt"); }
+        void OnBeginPrepareRender() override { Record("BeginPrepareRender"); }
+        void OnEndPrepareRender() override { Record("EndPrepareRender"); }
 
         std::vector<std::string> m_events;
+        //! Called with each event's text once it is recorded (replayed or live), so a test can change the scene from inside.
+        std::function<void(const std::string&)> m_onEvent;
 
     private:
+        void Record(std::string event)
+        {
+            m_events.push_back(event);
+            if (m_onEvent)
+            {
+                m_onEvent(event);
+            }
+        }
         static std::string Id(VQ::RPI::RenderPipeline* pipeline) { return pipeline->GetId().GetCStr(); }
     };
 

@@ -176,7 +176,7 @@ namespace
         EXPECT_EQ(copy.GetShader().get(), m_shader.get());
     }
 
-    TEST_F(PipelineStateForDrawTest, ChangingTheVariantTakesTheVariantsMultisampleStateButRefreshingKeepsTheOutputs)
+    TEST_F(PipelineStateForDrawTest, ChangingOrRefreshingTheVariantKeepsTheOutputsMultisampleState)
     {
         const auto state = Ready();
         state->Finalize();
@@ -184,11 +184,19 @@ namespace
         EXPECT_EQ(state->ConstDescriptor().m_renderStates.m_multisampleState.m_samples, 4);
         EXPECT_EQ(state->ConstDescriptor().m_renderAttachmentConfiguration.m_subpassIndex, 3u);
 
+        // The output's targets decide the sample count: a state made with the shader's would not match them.
         const ShaderVariantId shadow(MakeShaderVariantKey(0b10), MakeShaderVariantKey(0b11));
         state->UpdateShaderVaraintId(shadow);
         EXPECT_EQ(state->GetShaderVariantId(), shadow);
-        EXPECT_EQ(state->ConstDescriptor().m_renderStates.m_multisampleState, m_asset->GetRenderStates(DefaultSupervariantIndex).m_multisampleState);
-        EXPECT_NE(state->ConstDescriptor().m_renderStates.m_multisampleState.m_samples, 4);
+        EXPECT_NE(m_asset->GetRenderStates(DefaultSupervariantIndex).m_multisampleState.m_samples, 4);
+        EXPECT_EQ(state->ConstDescriptor().m_renderStates.m_multisampleState.m_samples, 4);
+        EXPECT_EQ(state->ConstDescriptor().m_renderAttachmentConfiguration.m_subpassIndex, 3u);
+
+        // Without an output yet, the shader's state is all there is.
+        PipelineStateForDraw unbound;
+        unbound.Init(m_shader);
+        unbound.UpdateShaderVaraintId(shadow);
+        EXPECT_EQ(unbound.ConstDescriptor().m_renderStates.m_multisampleState, m_asset->GetRenderStates(DefaultSupervariantIndex).m_multisampleState);
     }
 
     TEST_F(PipelineStateForDrawTest, ASceneGivesTheOutputOfThePassesThatDrawTheShadersDrawList)

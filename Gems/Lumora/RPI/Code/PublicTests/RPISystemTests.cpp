@@ -319,6 +319,43 @@ namespace RpiTest
         system.Shutdown();
     }
 
+    TEST_F(RPISystemTest, ASceneUnregisteredFromItsOwnFrameEndLeavesTheOtherScenesTickWhole)
+    {
+        RPISystem& system = Start();
+        system.InitializeSystemAssetsForTests();
+        RegisterTestProcessors(*VQ::RPI::FeatureProcessorFactory::Get());
+        ScenePtr first = MakeScene("First", { "MeshProcessor" });
+        ScenePtr second = MakeScene("Second", { "AuxGeomProcessor" });
+        for (const ScenePtr& scene : { first, second })
+        {
+            scene->Activate();
+            system.RegisterScene(scene);
+        }
+        // A one-shot scene that takes itself out once its frame is done.
+        auto* mesh = static_cast<MeshProcessor*>(first->GetFeatureProcessor(VQ::Name("MeshProcessor")));
+        mesh->m_onCall = [&](const std::string& call)
+        {
+            if (call == "OnFrameEnd")
+            {
+                system.UnregisterScene(first);
+            }
+        };
+        auto frameEnds = []
+        {
+            std::vector<std::string> ends = SceneLog().Take();
+            std::erase_if(ends, [](const std::string& call) { return !call.ends_with(".OnFrameEnd"); });
+            return ends;
+        };
+        SceneLog().Take();
+        system.RenderTick();
+        EXPECT_EQ(frameEnds(), (std::vector<std::string>{ "MeshProcessor.OnFrameEnd", "AuxGeomProcessor.OnFrameEnd" }));
+        system.RenderTick();
+        EXPECT_EQ(frameEnds(), (std::vector<std::string>{ "AuxGeomProcessor.OnFrameEnd" }));
+        mesh->m_onCall = nullptr;
+        system.UnregisterScene(second);
+        system.Shutdown();
+    }
+
     TEST_F(RPISystemTest, TheDeviceCountIsTheLastDeviceCountSwitchAndOneWithoutIt)
     {
         struct Case

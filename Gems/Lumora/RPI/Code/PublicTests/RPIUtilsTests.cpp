@@ -149,7 +149,7 @@ namespace RpiTest
         EXPECT_NEAR(GetImageDataPixelValue<float>(srgb, Descriptor(2, 1, Format::R8G8B8A8_UNORM_SRGB), 0, 0, 1), 0.21586f, 1e-5f);
     }
 
-    TEST_F(ImageDataPixelTest, IntegerReadsKeepThirtyTwoBitValuesAndDivideNarrowerOnes)
+    TEST_F(ImageDataPixelTest, IntegerReadsGiveTheStoredValueAtEveryWidth)
     {
         struct Case
         {
@@ -162,16 +162,18 @@ namespace RpiTest
         const std::vector<Case> cases = {
             { Format::R32_UINT, Bytes<uint32_t>({ 1000 }), 0, 1000, false },
             { Format::R32G32B32A32_UINT, Bytes<uint32_t>({ 1, 2, 3, 0xFFFFFFFFu }), 3, 0xFFFFFFFFu, false },
-            { Format::R16_UINT, Bytes<uint16_t>({ 65535 }), 0, 1, false },
-            { Format::R16_UINT, Bytes<uint16_t>({ 1000 }), 0, 0, false },
-            { Format::R8G8_UINT, { 7, 255 }, 1, 1, false },
-            { Format::R8_UINT, { 254 }, 0, 0, false },
+            // Narrower integers are widened, not divided by their maximum (which left only 0 or 1, or 0 to 2).
+            { Format::R16_UINT, Bytes<uint16_t>({ 65535 }), 0, 65535, false },
+            { Format::R16_UINT, Bytes<uint16_t>({ 1000 }), 0, 1000, false },
+            { Format::R8G8_UINT, { 7, 255 }, 1, 255, false },
+            { Format::R8_UINT, { 254 }, 0, 254, false },
             { Format::R32G32_SINT, Bytes<int32_t>({ 5, -123456 }), 1, -123456, true },
-            { Format::R16_SINT, Bytes<int16_t>({ -32768 }), 0, -1, true },
-            { Format::R16_SINT, Bytes<int16_t>({ -32767 }), 0, -1, true },
-            { Format::R16G16_SINT, Bytes<int16_t>({ 0, 32766 }), 1, 0, true },
-            { Format::R8_SINT, { 0xFF }, 0, 2, true },
-            { Format::R8G8B8A8_SINT, { 0, 0, 127, 0 }, 2, 1, true },
+            { Format::R16_SINT, Bytes<int16_t>({ -32768 }), 0, -32768, true },
+            { Format::R16_SINT, Bytes<int16_t>({ -32767 }), 0, -32767, true },
+            { Format::R16G16_SINT, Bytes<int16_t>({ 0, 32766 }), 1, 32766, true },
+            { Format::R8_SINT, { 0xFF }, 0, -1, true },
+            { Format::R8G8B8A8_SINT, { 0, 0, 127, 0 }, 2, 127, true },
+            { Format::R8G8B8A8_SINT, { 0, 0, 0, 0x80 }, 3, -128, true },
         };
         for (const Case& c : cases)
         {
@@ -288,6 +290,26 @@ namespace RpiTest
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
+    TEST_F(ImageDataPixelTest, AReadThatWouldLeaveTheGivenBytesGivesZero)
+    {
+        // The bytes handed over end after the first pixel; what lies behind them (0xFF here) is never read.
+        std::vector<uint8_t> memory(64, 0xFF);
+        memory[0] = 51;
+        const std::span<const uint8_t> firstPixel(memory.data(), 4);
+        const auto rgba = Descriptor(4, 4, Format::R8G8B8A8_UNORM);
+        EXPECT_NEAR(GetImageDataPixelValue<float>(firstPixel, rgba, 0, 0, 0), 0.2f, 1e-6f) << "inside";
+        ExpectColor(GetImageDataPixelValue<VQ::Color>(firstPixel, rgba, 1, 0), 0, 0, 0, 0, "the next pixel");
+        EXPECT_EQ(GetImageDataPixelValue<float>(firstPixel, rgba, 3, 3, 0), 0.0f);
+        EXPECT_EQ(GetImageDataPixelValue<float>(firstPixel, rgba, 0, 0, 7), 0.0f) << "a component past the pixel's bytes";
+        EXPECT_EQ(GetImageDataPixelValue<uint32_t>(std::span<const uint8_t>(memory.data(), 2), Descriptor(1, 1, Format::R32_UINT), 0, 0), 0u);
+        EXPECT_EQ(GetImageDataPixelValue<int32_t>(firstPixel, Descriptor(2, 1, Format::R32_SINT), 1, 0), 0);
+        // A block format: one block given, the pixel's block is the second.
+        ExpectColor(GetImageDataPixelValue<VQ::Color>(std::span<const uint8_t>(memory.data(), 8), Descriptor(8, 4, Format::BC1_UNORM), 5, 0), 0, 0,
+            0, 0, "the second block");
+        EXPECT_EQ(GetImageDataPixelValue<float>(std::span<const uint8_t>(memory.data(), 8), Descriptor(8, 4, Format::BC4_UNORM), 4, 0, 0), 0.0f);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
     TEST_F(ImageDataPixelTest, BlockImagesAreAddressedInBlocksOfFourWithRowsRoundedUpToWholeBlocks)
     {
         // A 6-texel-wide BC1 level is stored as two blocks per row (the row rounded up to whole blocks), so
@@ -361,12 +383,9 @@ namespace RpiTest
     {
         const Asset<StreamingImageAsset> image = BuildImage(Format::R8_UINT);
         ASSERT_TRUE(image.IsReady());
-        EXPECT_EQ(GetSubImagePixelValue<uint32_t>(image, 3, 2), 0u);
-        // R8_UINT divides by 255: store one 255 to see the read land on the right byte.
-        auto bytes = image->GetSubImageData(0, 0);
-        const_cast<uint8_t&>(bytes[2 * 4 + 3]) = 255;
-        EXPECT_EQ(GetSubImagePixelValue<uint32_t>(image, 3, 2), 1u);
-        EXPECT_EQ(GetSubImagePixelValue<uint32_t>(image, 2, 2), 0u);
+        EXPECT_EQ(GetSubImagePixelValue<uint32_t>(image, 3, 2), 23u);
+        EXPECT_EQ(GetSubImagePixelValue<uint32_t>(image, 2, 2), 22u);
+        EXPECT_EQ(GetSubImagePixelValue<uint32_t>(image, 0, 1), 10u);
         EXPECT_EQ(GetSubImagePixelValue<int32_t>(image, 3, 2), 0) << "R8_UINT has no signed read";
         EXPECT_TRUE(m_trace.Saw("Unsupported pixel format: R8_UINT"));
         EXPECT_EQ(GetSubImagePixelValue<float>(image, 3, 2), 0.0f) << "R8_UINT has no float read";

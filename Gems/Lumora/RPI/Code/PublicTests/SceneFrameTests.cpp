@@ -214,6 +214,45 @@ namespace RpiTest
         EXPECT_EQ(m_scene->GetActiveRenderPipelines(), 0u);
     }
 
+    TEST_F(SceneFrameTest, PipelinesAddedOrRemovedWhileAFrameStartsWaitForTheNextFrame)
+    {
+        m_scene->Activate();
+        ViewPtr firstCamera = View::CreateView(VQ::Name("FirstCamera"), View::UsageCameraView);
+        ViewPtr secondCamera = View::CreateView(VQ::Name("SecondCamera"), View::UsageCameraView);
+        ViewPtr thirdCamera = View::CreateView(VQ::Name("ThirdCamera"), View::UsageCameraView);
+        RenderPipelinePtr first = AddPipeline("First", firstCamera, { { "MainCamera", m_forward } });
+        AddPipeline("Second", secondCamera, { { "MainCamera", m_forward } });
+        RenderPipelinePtr third = CreateTaggedPipeline("Third", { { "MainCamera", m_forward } });
+        m_scene->PrepareRender(JobPolicy::Serial, 0.0f);
+        ASSERT_EQ(m_scene->GetActiveRenderPipelines(), 2u);
+
+        // When the first pipeline's passes are rebuilt at its frame start, a listener adds a third pipeline and
+        // takes the second out.
+        NotificationRecorder listener;
+        listener.BusConnect(m_scene->GetId());
+        listener.m_onEvent = [&](const std::string& event)
+        {
+            if (event == "Rebuilt First" && third)
+            {
+                m_scene->AddRenderPipeline(third);
+                third->SetPersistentView(VQ::Name("MainCamera"), thirdCamera);
+                third = nullptr;
+                m_scene->RemoveRenderPipeline(VQ::Name("Second"));
+            }
+        };
+        first->MarkPipelinePassChanges(VQ::RPI::PipelinePassChangeBits::PassesAdded);
+        m_scene->PrepareRender(JobPolicy::Serial, 0.0f);
+        EXPECT_EQ(third, nullptr);
+        EXPECT_EQ(m_scene->GetActiveRenderPipelines(), 1u) << "only the first pipeline took part in this frame";
+        ASSERT_EQ(m_scene->GetRenderPacket().m_views.size(), 1u);
+        EXPECT_EQ(m_scene->GetRenderPacket().m_views[0], firstCamera);
+
+        listener.m_onEvent = nullptr;
+        m_scene->PrepareRender(JobPolicy::Serial, 0.0f);
+        EXPECT_EQ(m_scene->GetActiveRenderPipelines(), 2u) << "the added one joins the next frame";
+        listener.BusDisconnect();
+    }
+
     TEST_F(SceneFrameTest, TheRenderPacketsMaskKeepsEveryTagAViewHasUsed)
     {
         m_scene->Activate();

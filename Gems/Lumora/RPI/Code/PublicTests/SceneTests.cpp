@@ -165,6 +165,104 @@ namespace RpiTest
         EXPECT_EQ(SceneLog().Take(), (std::vector<std::string>{ "SkyProcessor.Deactivate" })) << "a second deactivation does nothing";
     }
 
+    TEST_F(SceneTest, AProcessorThatEnablesOrDisablesAnotherFromItsCallsLeavesEachCalledOnceAndTheListWhole)
+    {
+        enum class Run
+        {
+            Activate,
+            Deactivate,
+            DisableAll,
+            DisableMesh,
+            AddModifiablePipeline,
+            FrameEnd,
+        };
+        struct Case
+        {
+            const char* name;
+            VQStd::vector<VQStd::string> processors;
+            bool activeBefore;
+            const char* trigger; // the mesh processor's call that acts
+            bool enableSky;      // else it disables the sky processor
+            Run run;
+            std::vector<std::string> calls;
+            std::vector<std::string> remaining;
+        };
+        const Case cases[] = {
+            { "enabled while the scene activates", { "MeshProcessor", "AuxGeomProcessor" }, false, "Activate", true, Run::Activate,
+                { "MeshProcessor.Activate", "SkyProcessor.Activate", "AuxGeomProcessor.Activate" },
+                { "MeshProcessor", "AuxGeomProcessor", "SkyProcessor" } },
+            { "disabled while the scene deactivates", { "MeshProcessor", "SkyProcessor" }, true, "Deactivate", false, Run::Deactivate,
+                { "MeshProcessor.Deactivate", "SkyProcessor.Deactivate" }, { "MeshProcessor" } },
+            { "disabled while all are disabled", { "MeshProcessor", "SkyProcessor" }, false, "Deactivate", false, Run::DisableAll,
+                { "MeshProcessor.Deactivate" }, {} },
+            { "an earlier one disabled while one is disabled", { "SkyProcessor", "MeshProcessor", "AuxGeomProcessor" }, true, "Deactivate", false,
+                Run::DisableMesh, { "MeshProcessor.Deactivate", "SkyProcessor.Deactivate" }, { "AuxGeomProcessor" } },
+            { "enabled while contributing passes", { "MeshProcessor" }, false, "ContributePipelinePasses Modifiable", true,
+                Run::AddModifiablePipeline, { "MeshProcessor.ContributePipelinePasses Modifiable", "MeshProcessor.OnPipelinePassesContributed Modifiable" },
+                { "MeshProcessor", "SkyProcessor" } },
+            { "disabled while the frame ends", { "MeshProcessor", "SkyProcessor" }, true, "OnFrameEnd", false, Run::FrameEnd,
+                { "MeshProcessor.OnFrameEnd", "SkyProcessor.Deactivate" }, { "MeshProcessor" } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ScenePtr scene = MakeScene(c.processors);
+            if (c.activeBefore)
+            {
+                scene->Activate();
+            }
+            SceneLog().Take();
+            auto* mesh = static_cast<MeshProcessor*>(scene->GetFeatureProcessor(VQ::Name("MeshProcessor")));
+            ASSERT_NE(mesh, nullptr);
+            bool acted = false;
+            mesh->m_onCall = [&](const std::string& call)
+            {
+                if (call == c.trigger && !std::exchange(acted, true))
+                {
+                    if (c.enableSky)
+                    {
+                        scene->EnableFeatureProcessor(VQ::Name("SkyProcessor"));
+                    }
+                    else
+                    {
+                        scene->DisableFeatureProcessor(VQ::Name("SkyProcessor"));
+                    }
+                }
+            };
+            switch (c.run)
+            {
+            case Run::Activate:
+                scene->Activate();
+                break;
+            case Run::Deactivate:
+                scene->Deactivate();
+                break;
+            case Run::DisableAll:
+                scene->DisableAllFeatureProcessors();
+                break;
+            case Run::DisableMesh:
+                scene->DisableFeatureProcessor(VQ::Name("MeshProcessor"));
+                break;
+            case Run::AddModifiablePipeline:
+                scene->AddRenderPipeline(MakePipeline("Modifiable", true));
+                break;
+            case Run::FrameEnd:
+                scene->OnFrameEnd();
+                break;
+            }
+            EXPECT_TRUE(acted);
+            EXPECT_EQ(SceneLog().Take(), c.calls);
+            std::vector<std::string> remaining;
+            scene->VisitFeatureProcessor(
+                [&remaining](VQ::RPI::FeatureProcessor& processor)
+                {
+                    remaining.emplace_back(processor.RTTI_GetTypeName());
+                    return true;
+                });
+            EXPECT_EQ(remaining, c.remaining);
+        }
+    }
+
     TEST_F(SceneTest, PipelinesAreAddedOnceAndTheFirstRemainingOneIsTheDefault)
     {
         ScenePtr scene = MakeScene();
@@ -322,6 +420,33 @@ namespace RpiTest
         EXPECT_EQ(late.m_events, (std::vector<std::string>{ "Added First", "Changed First 0", "View First MainCamera Camera -", "Added Second",
                                      "Changed Second 0" }));
         EXPECT_TRUE(early.m_events.empty()) << "only the connecting handler hears the replay";
+    }
+
+    TEST_F(SceneTest, AHandlerThatChangesThePipelinesDuringItsReplayHearsEachChangeOnce)
+    {
+        ScenePtr scene = MakeScene();
+        RenderPipelinePtr first = MakePipeline("First");
+        RenderPipelinePtr second = MakePipeline("Second");
+        RenderPipelinePtr third = MakePipeline("Third");
+        scene->AddRenderPipeline(first);
+        scene->AddRenderPipeline(second);
+
+        // On hearing of the first pipeline the handler adds a third and removes the second.
+        NotificationRecorder handler;
+        handler.m_onEvent = [&](const std::string& event)
+        {
+            if (event == "Added First" && third)
+            {
+                scene->AddRenderPipeline(std::exchange(third, nullptr));
+                scene->RemoveRenderPipeline(VQ::Name("Second"));
+            }
+        };
+        handler.BusConnect(scene->GetId());
+        EXPECT_EQ(handler.m_events, (std::vector<std::string>{ "Added First", "LookupRebuilt", "Added Third", "Changed Third 0", "Removed Second",
+                                        "Changed Second 2", "LookupRebuilt", "Changed First 0" }))
+            << "the replay tells of the pipelines still in the scene, and no change twice";
+        EXPECT_EQ(scene->GetRenderPipelines().size(), 2u);
+        handler.BusDisconnect();
     }
 
     TEST_F(SceneTest, RegistriesAndTheAbsentSceneGroup)

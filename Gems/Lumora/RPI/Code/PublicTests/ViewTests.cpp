@@ -285,6 +285,11 @@ namespace RpiTest
         view->SetWorldToViewMatrix(Matrix4x4::CreateIdentity());
         EXPECT_EQ(view->GetSortKeyForPosition(VQ::Vector3(0, 0, -3)), 0) << "clip depth -3 clamps to 0";
         EXPECT_EQ(view->GetSortKeyForPosition(VQ::Vector3(0, 0, 0)), int64_t(4611686018427387904)) << "clip depth 0 is half way";
+        // A position without a clip depth (not a number, or one the matrix turns into none) still gets a key in range.
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        EXPECT_EQ(view->GetSortKeyForPosition(VQ::Vector3(0, 0, nan)), 0);
+        EXPECT_EQ(view->GetSortKeyForPosition(VQ::Vector3(0, 0, std::numeric_limits<float>::infinity())), 0)
+            << "an infinite coordinate times a zero of the matrix";
     }
 
     TEST_F(ViewTest, AndFlagsKeepWhatEveryObjectHadAndOrFlagsWhatAnyHad)

@@ -116,7 +116,7 @@ namespace
         EXPECT_FALSE(context->HasDrawStateOptions(Options::DepthState | Options::BlendMode));
     }
 
-    TEST_F(DynamicDrawContextTest, StateCombinationsAreBuiltOnceAndTheBlendWriteMaskIsNoPartOfTheKey)
+    TEST_F(DynamicDrawContextTest, StateCombinationsAreBuiltOnceEachWithTheBlendWriteMaskPartOfTheKey)
     {
         const auto context = Ready(Options::DepthState | Options::BlendMode | Options::PrimitiveType);
         EXPECT_TRUE(context->HasDrawStateOptions(Options::BlendMode));
@@ -133,10 +133,17 @@ namespace
         context->SetDepthState(VQ::RHI::DepthState());
         EXPECT_EQ(context->GetCurrentPipelineState(), initial) << "the first combination comes from the cache";
 
+        // The write mask is baked into the pipeline state: another mask needs another state, not the first one's.
         VQ::RHI::TargetBlendState maskOnly;
         maskOnly.m_writeMask = 0x1;
         context->SetTarget0BlendState(maskOnly);
-        EXPECT_EQ(context->GetCurrentPipelineState(), initial) << "same hash: the first write mask's state is reused";
+        const VQ::RHI::PipelineState* redOnly = context->GetCurrentPipelineState();
+        ASSERT_NE(redOnly, nullptr);
+        EXPECT_NE(redOnly, initial) << "a changed write mask";
+        context->SetTarget0BlendState(VQ::RHI::TargetBlendState());
+        EXPECT_EQ(context->GetCurrentPipelineState(), initial);
+        context->SetTarget0BlendState(maskOnly);
+        EXPECT_EQ(context->GetCurrentPipelineState(), redOnly) << "from the cache";
 
         VQ::RHI::TargetBlendState blending = maskOnly;
         blending.m_enable = 1;
@@ -144,6 +151,7 @@ namespace
         const VQ::RHI::PipelineState* blended = context->GetCurrentPipelineState();
         EXPECT_NE(blended, initial);
         EXPECT_NE(blended, withoutDepth);
+        EXPECT_NE(blended, redOnly);
 
         context->SetPrimitiveType(VQ::RHI::PrimitiveTopology::LineList);
         const VQ::RHI::PipelineState* lines = context->GetCurrentPipelineState();

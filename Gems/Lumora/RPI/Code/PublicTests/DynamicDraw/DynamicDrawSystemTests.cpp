@@ -169,6 +169,10 @@ namespace
         m_trace.Clear();
         context->FrameEnd();
         context->DrawLinear(many.data(), static_cast<uint32_t>(many.size()), context->NewDrawSrg());
+        // So do counts whose bytes do not fit 32 bits, instead of wrapping to a few bytes while the draw claims them all.
+        context->DrawLinear(Triangle, 0x10000001u, context->NewDrawSrg());
+        context->DrawIndexed(Triangle, 0x10000001u, TriangleIndices, 3, VQ::RHI::IndexFormat::Uint16, context->NewDrawSrg());
+        context->DrawIndexed(Triangle, 3, TriangleIndices, 0x80000001u, VQ::RHI::IndexFormat::Uint16, context->NewDrawSrg());
         context->FinalizeDrawList();
         EXPECT_TRUE(context->GetDrawList().empty());
         EXPECT_TRUE(m_trace.Asserts().empty());

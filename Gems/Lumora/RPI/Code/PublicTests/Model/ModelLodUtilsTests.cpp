@@ -36,9 +36,25 @@ namespace
             EXPECT_EQ(SelectLodFromBoundingSphere(c.center, c.radius, c.lodCount, worldToView, viewToClip), c.lod) << c.name;
         }
 
-        // The viewpoint is the translation of the world-to-view matrix.
-        const VQ::Matrix4x4 moved = VQ::Matrix4x4::CreateTranslation(VQ::Vector3(0, 0, 9));
-        EXPECT_EQ(SelectLodFromBoundingSphere(VQ::Vector3(0, 0, 10), 0.3f, 3, moved, viewToClip), 0);
+        // The viewpoint is where the camera stands in the world, whatever way it looks: the translation of the
+        // view-to-world matrix, not of the world-to-view one.
+        struct Camera
+        {
+            const char* name;
+            VQ::Matrix4x4 viewToWorld;
+            uint8_t lod;
+        };
+        const Camera cameras[] = {
+            { "one unit before the sphere", VQ::Matrix4x4::CreateTranslation(VQ::Vector3(0, 0, 9)), 0 },
+            { "nineteen units from it", VQ::Matrix4x4::CreateTranslation(VQ::Vector3(0, 0, -9)), 2 },
+            { "turned, one unit before it",
+                VQ::Matrix4x4::CreateTranslation(VQ::Vector3(0, 0, 9)) * VQ::Matrix4x4::CreateRotationX(VQ::Constants::HalfPi), 0 },
+        };
+        for (const Camera& camera : cameras)
+        {
+            EXPECT_EQ(SelectLodFromBoundingSphere(VQ::Vector3(0, 0, 10), 0.3f, 3, camera.viewToWorld.GetInverseFull(), viewToClip), camera.lod)
+                << camera.name;
+        }
     }
 
     TEST(ModelLodUtils, ScreenPercentageIsCappedAndIgnoresPositionsWithoutPerspective)

@@ -84,7 +84,14 @@ namespace VQ::RPI
         m_shaderVariantId = shaderVariantId;
         const ShaderVariant& variant = m_shader->GetVariant(m_shaderVariantId);
         m_useKeyFallback = variant.UseKeyFallback();
+        // As on a refresh, the output decides the multisample state: the variant's render states would give a
+        // sample count that need not match the targets the output was set from.
+        const RHI::MultisampleState multisampleState = m_descriptor.m_renderStates.m_multisampleState;
         variant.ConfigurePipelineState(m_descriptor, m_shaderVariantId);
+        if (m_hasOutputData)
+        {
+            m_descriptor.m_renderStates.m_multisampleState = multisampleState;
+        }
     }
 
     void PipelineStateForDraw::RefreshShaderVariant()

@@ -49,6 +49,22 @@ namespace VQ::RPI
             handler->Register();
             return handler;
         }
+
+        //! Calls each scene registered when the walk starts, in order, holding it for the walk. A call may register or
+        //! unregister scenes (a one-shot scene takes itself out at its frame end): one unregistered meanwhile is not
+        //! called, one registered meanwhile waits for the next walk.
+        template<class Call>
+        void ForEachRegisteredScene(const VQStd::vector<ScenePtr>& scenes, Call&& call)
+        {
+            const VQStd::vector<ScenePtr> walked = scenes;
+            for (const ScenePtr& scene : walked)
+            {
+                if (std::find(scenes.begin(), scenes.end(), scene) != scenes.end())
+                {
+                    call(*scene);
+                }
+            }
+        }
     } // namespace
 
     void RPISystem::Reflect(VQ::ReflectContext* context)
@@ -331,10 +347,7 @@ namespace VQ::RPI
         VQ_PROFILE_SCOPE(RPI, "RPISystem: SimulationTick");
         AssetInitBus::Broadcast(&AssetInitEvents::PostLoadInit);
         m_currentSimulationTime = GetCurrentTime();
-        for (const ScenePtr& scene : m_scenes)
-        {
-            scene->Simulate(m_simulationJobPolicy, m_currentSimulationTime);
-        }
+        ForEachRegisteredScene(m_scenes, [this](Scene& scene) { scene.Simulate(m_simulationJobPolicy, m_currentSimulationTime); });
     }
 
     void RPISystem::RenderTick()
@@ -348,11 +361,12 @@ namespace VQ::RPI
         {
             VQ_PROFILE_SCOPE(RPI, "RPISystem: RenderTick");
             m_gpuQuerySystem.Update();
-            for (const ScenePtr& scene : m_scenes)
-            {
-                scene->PrepareRender(m_prepareRenderJobPolicy, m_currentSimulationTime);
-                activePipelines = static_cast<uint16_t>(activePipelines + scene->GetActiveRenderPipelines());
-            }
+            ForEachRegisteredScene(m_scenes,
+                [this, &activePipelines](Scene& scene)
+                {
+                    scene.PrepareRender(m_prepareRenderJobPolicy, m_currentSimulationTime);
+                    activePipelines = static_cast<uint16_t>(activePipelines + scene.GetActiveRenderPipelines());
+                });
         }
         m_rhiSystem.SetNumActiveRenderPipelines(activePipelines);
         m_rhiSystem.FrameUpdate(
@@ -363,20 +377,14 @@ namespace VQ::RPI
                     return;
                 }
                 m_passSystem.FrameUpdate(frameGraphBuilder);
-                for (const ScenePtr& scene : m_scenes)
-                {
-                    scene->UpdateSrgs();
-                }
+                ForEachRegisteredScene(m_scenes, [](Scene& scene) { scene.UpdateSrgs(); });
                 m_materialSystem.Compile();
             });
         {
             VQ_PROFILE_SCOPE(RPI, "RPISystem: FrameEnd");
             m_dynamicDrawSystem.FrameEnd();
             m_passSystem.FrameEnd();
-            for (const ScenePtr& scene : m_scenes)
-            {
-                scene->OnFrameEnd();
-            }
+            ForEachRegisteredScene(m_scenes, [](Scene& scene) { scene.OnFrameEnd(); });
         }
         ++m_renderTick;
     }

@@ -6,6 +6,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 
 namespace VQ::RPI
 {
@@ -29,13 +31,35 @@ namespace VQ::RPI
             return table;
         }();
 
+        //! The bytes a read may touch. A read outside them gives zero and marks the whole read as outside, so that
+        //! the public reads, which know the bytes' length, answer zero for it. The internal readers on a bare
+        //! pointer trust their caller, as before, and pass no length.
+        struct ImageBytes
+        {
+            const uint8_t* m_data = nullptr;
+            std::size_t m_size = std::numeric_limits<std::size_t>::max();
+            mutable bool m_outside = false;
+
+            template<typename T>
+            T Read(std::size_t index) const
+            {
+                T value{};
+                if (index > (m_size / sizeof(T)) - 1 || m_size < sizeof(T))
+                {
+                    m_outside = true;
+                    return value;
+                }
+                std::memcpy(&value, m_data + index * sizeof(T), sizeof(T));
+                return value;
+            }
+            uint8_t operator[](std::size_t index) const { return Read<uint8_t>(index); }
+        };
+
         // The bytes carry no alignment promise, so every element is copied out.
         template<typename T>
-        T Element(const uint8_t* data, std::size_t elementIndex)
+        T Element(const ImageBytes& data, std::size_t elementIndex)
         {
-            T value;
-            std::memcpy(&value, data + elementIndex * sizeof(T), sizeof(T));
-            return value;
+            return data.Read<T>(elementIndex);
         }
 
         float Srgb(uint8_t value) { return s_srgbToLinear[value]; }
@@ -84,14 +108,12 @@ namespace VQ::RPI
         // Blocks are copied out: image data carries no alignment promise, and a block read in place
         // from an odd offset is undefined behaviour.
         template<class Block>
-        Block BlockAt(const uint8_t* data, std::size_t blockIndex)
+        Block BlockAt(const ImageBytes& data, std::size_t blockIndex)
         {
-            Block block;
-            std::memcpy(&block, data + blockIndex * sizeof(Block), sizeof(Block));
-            return block;
+            return data.Read<Block>(blockIndex);
         }
-        BC1Block Bc1At(const uint8_t* data, std::size_t blockIndex) { return BlockAt<BC1Block>(data, blockIndex); }
-        BC4Block Bc4At(const uint8_t* data, std::size_t blockIndex) { return BlockAt<BC4Block>(data, blockIndex); }
+        BC1Block Bc1At(const ImageBytes& data, std::size_t blockIndex) { return BlockAt<BC1Block>(data, blockIndex); }
+        BC4Block Bc4At(const ImageBytes& data, std::size_t blockIndex) { return BlockAt<BC4Block>(data, blockIndex); }
 
         bool IsBlockFormat(Format format)
         {
@@ -210,7 +232,7 @@ namespace VQ::RPI
             return { (static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * width) * ComponentCount(format), 0 };
         }
 
-        VQ::Color RetrieveColorValue(const uint8_t* data, PixelIndex index, Format format)
+        VQ::Color RetrieveColorValue(const ImageBytes& data, PixelIndex index, Format format)
         {
             const std::size_t i = index.first;
             const auto f32 = [&](std::size_t c) { return Element<float>(data, i + c); };
@@ -299,7 +321,7 @@ namespace VQ::RPI
             }
         }
 
-        float RetrieveFloatValue(const uint8_t* data, PixelIndex index, uint32_t component, Format format)
+        float RetrieveFloatValue(const ImageBytes& data, PixelIndex index, uint32_t component, Format format)
         {
             const std::size_t e = index.first + component;
             if (format == FormatR8G8Srgb || format == FormatR8Srgb)
@@ -353,7 +375,7 @@ namespace VQ::RPI
             }
         }
 
-        uint32_t RetrieveUintValue(const uint8_t* data, PixelIndex index, uint32_t component, Format format)
+        uint32_t RetrieveUintValue(const ImageBytes& data, PixelIndex index, uint32_t component, Format format)
         {
             const std::size_t e = index.first + component;
             switch (format)
@@ -366,18 +388,19 @@ namespace VQ::RPI
             case Format::R16G16B16A16_UINT:
             case Format::R16G16_UINT:
             case Format::R16_UINT:
-                return Element<uint16_t>(data, e) / 65535u;
+                // The stored value, widened: dividing by the maximum would leave only 0 or 1.
+                return Element<uint16_t>(data, e);
             case Format::R8G8B8A8_UINT:
             case Format::R8G8_UINT:
             case Format::R8_UINT:
-                return data[e] / 255u;
+                return data[e];
             default:
                 ReportUnsupported(format);
                 return 0;
             }
         }
 
-        int32_t RetrieveIntValue(const uint8_t* data, PixelIndex index, uint32_t component, Format format)
+        int32_t RetrieveIntValue(const ImageBytes& data, PixelIndex index, uint32_t component, Format format)
         {
             const std::size_t e = index.first + component;
             switch (format)
@@ -390,15 +413,34 @@ namespace VQ::RPI
             case Format::R16G16B16A16_SINT:
             case Format::R16G16_SINT:
             case Format::R16_SINT:
-                return Element<int16_t>(data, e) / 32767;
+                // The stored value, sign-extended: dividing by the maximum would leave only -1, 0 or 1.
+                return Element<int16_t>(data, e);
             case Format::R8G8B8A8_SINT:
             case Format::R8G8_SINT:
             case Format::R8_SINT:
-                return static_cast<int32_t>(data[e]) / 127;
+                // A signed byte, not the unsigned one divided by 127 (which read -1 as 2).
+                return static_cast<int8_t>(data[e]);
             default:
                 ReportUnsupported(format);
                 return 0;
             }
+        }
+
+        VQ::Color RetrieveColorValue(const uint8_t* data, PixelIndex index, Format format)
+        {
+            return RetrieveColorValue(ImageBytes{ data }, index, format);
+        }
+        float RetrieveFloatValue(const uint8_t* data, PixelIndex index, uint32_t component, Format format)
+        {
+            return RetrieveFloatValue(ImageBytes{ data }, index, component, format);
+        }
+        uint32_t RetrieveUintValue(const uint8_t* data, PixelIndex index, uint32_t component, Format format)
+        {
+            return RetrieveUintValue(ImageBytes{ data }, index, component, format);
+        }
+        int32_t RetrieveIntValue(const uint8_t* data, PixelIndex index, uint32_t component, Format format)
+        {
+            return RetrieveIntValue(ImageBytes{ data }, index, component, format);
         }
     } // namespace Internal
 
@@ -415,34 +457,59 @@ namespace VQ::RPI
         {
             return Internal::GetPixelIndex(descriptor.m_size.m_width, descriptor.m_format, x, y);
         }
+
+        //! A read of the given bytes only: one that would leave them (a coordinate or component past the image, or
+        //! bytes shorter than the level, as a product whose data does not match its descriptor has) gives zero.
+        template<typename T, typename Read>
+        T ReadWithin(std::span<const uint8_t> imageData, Read&& read)
+        {
+            const ImageBytes bytes{ imageData.data(), imageData.size() };
+            const T value = read(bytes);
+            if (!bytes.m_outside)
+            {
+                return value;
+            }
+            if constexpr (std::is_same_v<T, VQ::Color>)
+            {
+                return VQ::Color(0.0f);
+            }
+            else
+            {
+                return T(0);
+            }
+        }
     } // namespace
 
     template<>
     VQ::Color GetImageDataPixelValue<VQ::Color>(
         std::span<const uint8_t> imageData, const RHI::ImageDescriptor& descriptor, uint32_t x, uint32_t y, uint32_t)
     {
-        return Internal::RetrieveColorValue(imageData.data(), IndexIn(descriptor, x, y), descriptor.m_format);
+        return ReadWithin<VQ::Color>(imageData,
+            [&](const ImageBytes& bytes) { return Internal::RetrieveColorValue(bytes, IndexIn(descriptor, x, y), descriptor.m_format); });
     }
 
     template<>
     float GetImageDataPixelValue<float>(
         std::span<const uint8_t> imageData, const RHI::ImageDescriptor& descriptor, uint32_t x, uint32_t y, uint32_t component)
     {
-        return Internal::RetrieveFloatValue(imageData.data(), IndexIn(descriptor, x, y), component, descriptor.m_format);
+        return ReadWithin<float>(imageData,
+            [&](const ImageBytes& bytes) { return Internal::RetrieveFloatValue(bytes, IndexIn(descriptor, x, y), component, descriptor.m_format); });
     }
 
     template<>
     uint32_t GetImageDataPixelValue<uint32_t>(
         std::span<const uint8_t> imageData, const RHI::ImageDescriptor& descriptor, uint32_t x, uint32_t y, uint32_t component)
     {
-        return Internal::RetrieveUintValue(imageData.data(), IndexIn(descriptor, x, y), component, descriptor.m_format);
+        return ReadWithin<uint32_t>(imageData,
+            [&](const ImageBytes& bytes) { return Internal::RetrieveUintValue(bytes, IndexIn(descriptor, x, y), component, descriptor.m_format); });
     }
 
     template<>
     int32_t GetImageDataPixelValue<int32_t>(
         std::span<const uint8_t> imageData, const RHI::ImageDescriptor& descriptor, uint32_t x, uint32_t y, uint32_t component)
     {
-        return Internal::RetrieveIntValue(imageData.data(), IndexIn(descriptor, x, y), component, descriptor.m_format);
+        return ReadWithin<int32_t>(imageData,
+            [&](const ImageBytes& bytes) { return Internal::RetrieveIntValue(bytes, IndexIn(descriptor, x, y), component, descriptor.m_format); });
     }
 
     template<>
@@ -488,7 +555,7 @@ namespace VQ::RPI
         {
             for (uint32_t x = topLeft.first; x < bottomRight.first; ++x)
             {
-                callback(x, y, Internal::RetrieveFloatValue(bytes.data(), IndexIn(descriptor, x, y), component, descriptor.m_format));
+                callback(x, y, GetImageDataPixelValue<float>(bytes, descriptor, x, y, component));
             }
         }
         return true;

@@ -1,4 +1,5 @@
 #include <Lumora/RPI.Public/Scene.h>
+#include "FeatureProcessorWalk.h"
 #include <Lumora/RPI.Public/DynamicDraw/DynamicDrawSystem.h>
 #include <Lumora/RPI.Public/FeatureProcessorFactory.h>
 #include <Lumora/RPI.Public/Pass/PassSystemInterface.h>
@@ -122,7 +123,10 @@ namespace VQ::RPI
         m_drawFilterTagRegistry = nullptr;
         m_defaultPipeline = nullptr;
         m_srg = nullptr;
+        // Out of the list first: a processor's destructor that looks the scene's processors up finds none.
+        FeatureProcessorList processors = std::move(m_featureProcessors);
         m_featureProcessors.clear();
+        processors.clear();
     }
 
     void Scene::Activate()
@@ -135,10 +139,7 @@ namespace VQ::RPI
         {
             passSystem->ProcessQueuedChanges();
         }
-        for (const auto& featureProcessor : m_featureProcessors)
-        {
-            featureProcessor->Activate();
-        }
+        ForEachFeatureProcessor(m_featureProcessors, [](FeatureProcessor& processor) { return processor.Activate(), true; });
         m_dynamicDrawSystem = VQ::RttiCast<DynamicDrawSystem>(DynamicDrawInterface::Get());
     }
 
@@ -148,10 +149,7 @@ namespace VQ::RPI
         {
             return;
         }
-        for (const auto& featureProcessor : m_featureProcessors)
-        {
-            featureProcessor->Deactivate();
-        }
+        ForEachFeatureProcessor(m_featureProcessors, [](FeatureProcessor& processor) { return processor.Deactivate(), true; });
         m_cullingScene->Deactivate();
         m_activated = false;
         m_pipelineStatesLookup.clear();
@@ -231,18 +229,23 @@ namespace VQ::RPI
         }
         if (m_activated)
         {
-            (*found)->Deactivate();
+            FeatureProcessor* processor = found->get();
+            processor->Deactivate();
             MarkModifiablePipelinesForRebuild();
+            // Its deactivation may have enabled or disabled others: it is looked up again.
+            found = std::find_if(
+                m_featureProcessors.begin(), m_featureProcessors.end(), [processor](const auto& held) { return held.get() == processor; });
+            if (found == m_featureProcessors.end())
+            {
+                return;
+            }
         }
         m_featureProcessors.erase(found);
     }
 
     void Scene::DisableAllFeatureProcessors()
     {
-        for (const auto& featureProcessor : m_featureProcessors)
-        {
-            featureProcessor->Deactivate();
-        }
+        ForEachFeatureProcessor(m_featureProcessors, [](FeatureProcessor& processor) { return processor.Deactivate(), true; });
         m_featureProcessors.clear();
     }
 
@@ -272,13 +275,7 @@ namespace VQ::RPI
 
     void Scene::VisitFeatureProcessor(VQStd::function<bool(FeatureProcessor&)> visitor) const
     {
-        for (const auto& featureProcessor : m_featureProcessors)
-        {
-            if (featureProcessor && !visitor(*featureProcessor))
-            {
-                return;
-            }
-        }
+        ForEachFeatureProcessor(m_featureProcessors, [&visitor](FeatureProcessor& processor) { return visitor(processor); });
     }
 
     void Scene::MarkModifiablePipelinesForRebuild()
@@ -341,11 +338,13 @@ namespace VQ::RPI
             return;
         }
         pipeline->m_wasModifiedByScene = true;
-        for (const auto& featureProcessor : m_featureProcessors)
-        {
-            featureProcessor->ContributePipelinePasses(pipeline);
-            featureProcessor->OnPipelinePassesContributed(pipeline);
-        }
+        ForEachFeatureProcessor(m_featureProcessors,
+            [pipeline](FeatureProcessor& processor)
+            {
+                processor.ContributePipelinePasses(pipeline);
+                processor.OnPipelinePassesContributed(pipeline);
+                return true;
+            });
         pipeline->GetPassTree().ProcessQueuedChanges();
     }
 
@@ -564,11 +563,25 @@ namespace VQ::RPI
 
     void Scene::OnSceneNotificationHandlerConnected(SceneNotification* handler)
     {
-        for (const RenderPipelinePtr& pipeline : m_pipelines)
+        // The handler is connected already and may add or remove pipelines while it listens: the replay walks
+        // the pipelines of the moment it connected, skips those gone since, and leaves later ones to the live
+        // notifications it hears itself.
+        const VQStd::vector<RenderPipelinePtr> pipelines = m_pipelines;
+        for (const RenderPipelinePtr& pipeline : pipelines)
         {
+            if (pipeline->GetScene() != this)
+            {
+                continue;
+            }
             handler->OnPipelineAdded(pipeline);
+            if (pipeline->GetScene() != this)
+            {
+                continue;
+            }
             handler->OnRenderPipelineChanged(pipeline.get(), SceneNotification::RenderPipelineChangeType::Added);
-            for (const auto& [tag, record] : pipeline->GetPipelineViews())
+            // Its views as they are now; a view the handler sets meanwhile reaches it live.
+            const RenderPipeline::PipelineViewMap views = pipeline->GetPipelineViews();
+            for (const auto& [tag, record] : views)
             {
                 if (record.m_type == PipelineViewType::Persistent && record.m_views.size() == 1)
                 {

@@ -7,6 +7,7 @@
 #include <Lumora/RPI.Public/RPIBudget.h>
 #include <Lumora/RPI.Public/Scene.h>
 
+#include "FeatureProcessorWalk.h"
 #include "TaskGraphSwitch.h"
 
 #include <VqCore/Debug/Report.h>
@@ -170,16 +171,21 @@ namespace VQ::RPI
             SceneNotificationBus::Event(m_id, &SceneNotification::OnBeginPrepareRender);
         }
         VQStd::vector<RenderPipeline*> activePipelines;
+        // A frame start may tell listeners that a pipeline's passes were rebuilt, and they may add or remove
+        // pipelines: the frame takes part with the pipelines of its start, held until it is prepared, skips those
+        // removed meanwhile, and leaves added ones to the next frame.
+        const VQStd::vector<RenderPipelinePtr> framePipelines = m_pipelines;
         {
             VQ_PROFILE_SCOPE(RPI, "Scene: OnStartFrame");
-            for (const RenderPipelinePtr& pipeline : m_pipelines)
+            for (const RenderPipelinePtr& pipeline : framePipelines)
             {
-                if (pipeline->GetRenderMode() != RenderPipeline::RenderMode::Off)
+                if (pipeline->GetScene() == this && pipeline->GetRenderMode() != RenderPipeline::RenderMode::Off)
                 {
                     activePipelines.push_back(pipeline.get());
                     pipeline->OnStartFrame(time);
                 }
             }
+            std::erase_if(activePipelines, [this](const RenderPipeline* pipeline) { return pipeline->GetScene() != this; });
         }
         m_numActiveRenderPipelines = static_cast<uint16_t>(activePipelines.size());
         if (m_pipelineStatesLookupNeedsRebuild)
@@ -212,10 +218,8 @@ namespace VQ::RPI
             }
             FeatureProcessor::TransientViewList transientViews;
             const FeatureProcessor::PrepareViewsPacket prepareViewsPacket{ persistentViews };
-            for (const auto& featureProcessor : m_featureProcessors)
-            {
-                featureProcessor->CollectTransientViews(prepareViewsPacket, transientViews);
-            }
+            ForEachFeatureProcessor(m_featureProcessors,
+                [&](FeatureProcessor& processor) { return processor.CollectTransientViews(prepareViewsPacket, transientViews), true; });
             for (const auto& [tag, view] : transientViews)
             {
                 m_renderPacket.m_views.push_back(view);
@@ -250,10 +254,7 @@ namespace VQ::RPI
         }
         {
             VQ_PROFILE_SCOPE(RPI, "Scene OnEndCulling");
-            for (const auto& featureProcessor : m_featureProcessors)
-            {
-                featureProcessor->OnEndCulling(m_renderPacket);
-            }
+            ForEachFeatureProcessor(m_featureProcessors, [this](FeatureProcessor& processor) { return processor.OnEndCulling(m_renderPacket), true; });
         }
         {
             VQ_PROFILE_SCOPE(RPI, "FinalizeDrawLists");
@@ -424,10 +425,8 @@ namespace VQ::RPI
         {
             pipeline->OnFrameEnd();
         }
-        for (const auto& featureProcessor : m_featureProcessors)
-        {
-            featureProcessor->OnFrameEnd();
-        }
+        // On the owner's thread: a processor may enable or disable others as its frame ends.
+        ForEachFeatureProcessor(m_featureProcessors, [](FeatureProcessor& processor) { return processor.OnFrameEnd(), true; });
         for (const RenderPipelinePtr& pipeline : m_pipelines)
         {
             for (const auto& [tag, record] : pipeline->GetPipelineViews())

@@ -444,7 +444,9 @@ namespace VQ::RPI
     {
         const VQ::Vector4 clip = m_worldToClipMatrix * VQ::Vector4(worldPosition.GetX(), worldPosition.GetY(), worldPosition.GetZ(), 1.0f);
         const float depth = clip.GetZ() / clip.GetW();
-        const float normalized = std::clamp((depth + 1.0f) * 0.5f, 0.0f, 1.0f);
+        // A position without a clip depth (NaN) takes the lowest key, 0: converting NaN to an integer is undefined.
+        const float unclamped = (depth + 1.0f) * 0.5f;
+        const float normalized = std::isnan(unclamped) ? 0.0f : std::clamp(unclamped, 0.0f, 1.0f);
         const double key = static_cast<double>(normalized) * 9.223372036854776e18;
         // 2^63 itself does not fit: the farthest depth takes the largest key.
         if (key >= 9.223372036854776e18)

@@ -165,6 +165,42 @@ namespace RpiTest
         EXPECT_TRUE(model->LocalRayIntersectionAgainstModel(Above, Down, true, distance, normal));
     }
 
+    TEST_F(ModelAssetTest, AKdTreeIsNotKeptPastTheBufferDataItWasBuiltFrom)
+    {
+        const VQ::Vector3 start(50.2f, 0.2f, 1);
+        Asset<ModelLodAsset> lod = Lod({ Strip(101) });
+        // What a later load of the LOD's buffers finds: the same triangles raised to z = 0.5.
+        const MeshSource raised = Strip(101, 0.5f);
+        const ModelLodAsset::Mesh& mesh = lod->GetMeshes()[0];
+        const Asset<BufferAsset> raisedPositions = Buffer(raised.m_positions.data(), raised.m_positions.size() * sizeof(float), 12);
+        AddProduct(mesh.GetStreamBufferInfoList()[0].m_bufferAssetView.GetBufferAsset().GetId(), "raised.vqbuffer",
+            Save(HandlerOf<BufferAsset>(), *raisedPositions.Get()), VQ::VqTypeInfo<BufferAsset>::Uuid());
+        AddProduct(mesh.GetIndexBufferAssetView().GetBufferAsset().GetId(), "indices.vqbuffer",
+            Save(HandlerOf<BufferAsset>(), *mesh.GetIndexBufferAssetView().GetBufferAsset().Get()), VQ::VqTypeInfo<BufferAsset>::Uuid());
+        const Asset<ModelAsset> model = Model({ lod });
+        float distance = 0;
+        VQ::Vector3 normal;
+        model->LocalRayIntersectionAgainstModel(start, Down, false, distance, normal);
+        model->WaitForKdTree();
+        ASSERT_TRUE(model->LocalRayIntersectionAgainstModel(start, Down, false, distance, normal));
+        EXPECT_FLOAT_EQ(distance, 0.5f);
+
+        // The last user goes: the buffer data is freed, and the tree that pointed into it with it.
+        model->ReleaseRefBufferAssets();
+        EXPECT_FALSE(model->HasKdTree());
+        EXPECT_FALSE(mesh.GetIndexBufferAssetView().GetBufferAsset().GetData());
+        model->AddRefBufferAssets();
+        ASSERT_TRUE(mesh.GetIndexBufferAssetView().GetBufferAsset().GetData());
+        // Answers come from the data loaded now, first by brute force while the new tree builds, then through it.
+        distance = 0;
+        EXPECT_TRUE(model->LocalRayIntersectionAgainstModel(start, Down, true, distance, normal));
+        EXPECT_FLOAT_EQ(distance, 0.25f);
+        model->WaitForKdTree();
+        distance = 0;
+        EXPECT_TRUE(model->LocalRayIntersectionAgainstModel(start, Down, false, distance, normal));
+        EXPECT_FLOAT_EQ(distance, 0.25f);
+    }
+
     TEST_F(ModelAssetTest, ContentIsReplacedWholeWithAtMostTenLodsAndSlotsFallBack)
     {
         ModelMaterialSlot slot;

@@ -65,7 +65,7 @@ namespace VQ::RPI
         void Init(const VQ::Data::Instance<Shader>& shader, const ShaderOptionList* optionAndValues = nullptr);
         void Init(const VQ::Data::Instance<Shader>& shader, const ShaderVariantId& shaderVariantId);
 
-        //! Selects another variant of the same shader; the variant rewrites the descriptor, output part included.
+        //! Selects another variant of the same shader; the variant rewrites the descriptor, keeping the output's multisample state.
         void UpdateShaderVaraintId(const ShaderVariantId& shaderVariantId);
         //! Configures the descriptor again from the current variant, keeping the output's multisample state.
         void RefreshShaderVariant();

@@ -6,9 +6,12 @@
 //
 // Layout assumed: uncompressed texels tightly packed row after row, components
 // in memory order; BC1 and BC4 data in 8-byte blocks of 4 by 4 texels, (width
-// / 4) blocks per row, rounded up to whole blocks. The readers do not check the bytes'
-// length: callers pass coordinates inside the level, a component below the
-// format's component count (below 4 for BC formats) and the whole level.
+// / 4) blocks per row, rounded up to whole blocks. Callers pass coordinates
+// inside the level, a component below the format's component count (below 4
+// for BC formats) and the whole level; the reads of a byte span (and of a
+// streaming image's sub-image, whose bytes come from a product) never leave
+// the span: a read that would gives zero. The Internal readers on a bare
+// pointer trust their caller.
 //
 // A format that cannot be read is reported as an assertion ("Unsupported pixel
 // format: <name>") and read as zero.

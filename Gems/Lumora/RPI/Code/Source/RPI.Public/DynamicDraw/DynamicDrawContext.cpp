@@ -11,6 +11,7 @@
 #include <VqCore/Debug/Report.h>
 
 #include <atomic>
+#include <limits>
 
 namespace VQ::RPI
 {
@@ -78,8 +79,10 @@ namespace VQ::RPI
         }
         if (Has(options, DrawStateOptions::BlendMode))
         {
-            // The write mask is left out: it does not change which pipeline state is needed.
+            // The write mask is part of the pipeline state as much as the blend terms: a draw that changes only
+            // the mask needs a state of its own, not the one cached for the first mask.
             hash = Fold(m_blendState0.m_enable, hash);
+            hash = Fold(m_blendState0.m_writeMask, hash);
             hash = Fold(m_blendState0.m_blendOp, hash);
             hash = Fold(m_blendState0.m_blendSource, hash);
             hash = Fold(m_blendState0.m_blendDest, hash);
@@ -531,8 +534,16 @@ namespace VQ::RPI
         {
             return;
         }
-        const uint32_t vertexBytes = vertexCount * m_perVertexDataSize;
-        RHI::Ptr<DynamicBuffer> vertexBuffer = dynamicDraw->GetDynamicBuffer(vertexBytes, 4);
+        // Counted in 64 bits: a count whose bytes do not fit the allocator's 32-bit sizes cannot be served, as a
+        // buffer too small for them cannot, and is dropped the same way rather than wrapped to a few bytes.
+        const uint64_t vertexBytes = static_cast<uint64_t>(vertexCount) * m_perVertexDataSize;
+        const uint64_t indexBytes = indexed ? static_cast<uint64_t>(indexCount) * RHI::GetIndexFormatSize(indexFormat) : 0;
+        constexpr uint64_t MaxBytes = std::numeric_limits<uint32_t>::max();
+        if (vertexBytes > MaxBytes || indexBytes > MaxBytes)
+        {
+            return;
+        }
+        RHI::Ptr<DynamicBuffer> vertexBuffer = dynamicDraw->GetDynamicBuffer(static_cast<uint32_t>(vertexBytes), 4);
         if (!vertexBuffer)
         {
             return;
@@ -540,7 +551,7 @@ namespace VQ::RPI
         RHI::Ptr<DynamicBuffer> indexBuffer;
         if (indexed)
         {
-            indexBuffer = dynamicDraw->GetDynamicBuffer(indexCount * RHI::GetIndexFormatSize(indexFormat), 4);
+            indexBuffer = dynamicDraw->GetDynamicBuffer(static_cast<uint32_t>(indexBytes), 4);
             if (!indexBuffer)
             {
                 return;
@@ -559,11 +570,11 @@ namespace VQ::RPI
         {
             geometryView.SetDrawArguments(RHI::DrawLinear(vertexCount, 0));
         }
-        vertexBuffer->Write(vertexData, vertexBytes);
+        vertexBuffer->Write(vertexData, static_cast<uint32_t>(vertexBytes));
         geometryView.AddStreamBufferView(vertexBuffer->GetStreamBufferView(m_perVertexDataSize));
         if (indexed)
         {
-            indexBuffer->Write(indexData, indexCount * RHI::GetIndexFormatSize(indexFormat));
+            indexBuffer->Write(indexData, static_cast<uint32_t>(indexBytes));
             geometryView.SetIndexBufferView(indexBuffer->GetIndexBufferView(indexFormat));
         }
 

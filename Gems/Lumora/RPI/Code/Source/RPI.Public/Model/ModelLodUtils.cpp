@@ -49,7 +49,11 @@ namespace VQ::RPI::ModelLodUtils
     uint8_t SelectLodFromBoundingSphere(const VQ::Vector3& center, float radius, uint8_t lodCount, const VQ::Matrix4x4& worldToView,
         const VQ::Matrix4x4& viewToClip)
     {
-        const VQ::Vector3 viewpoint(worldToView.GetElement(0, 3), worldToView.GetElement(1, 3), worldToView.GetElement(2, 3));
+        // Where the camera stands in the world: the translation of the view-to-world matrix. The world-to-view
+        // matrix's own translation is the world origin seen from the camera, which would make the distance depend
+        // on how far the camera is from the origin and which way it looks.
+        const VQ::Matrix4x4 viewToWorld = worldToView.GetInverseFull();
+        const VQ::Vector3 viewpoint(viewToWorld.GetElement(0, 3), viewToWorld.GetElement(1, 3), viewToWorld.GetElement(2, 3));
         const float projectionScale = std::max(0.5f * viewToClip.GetElement(0, 0), 0.5f * viewToClip.GetElement(1, 1));
         // Inside the sphere the distance would blow the coverage up; one unit is the floor.
         const float coverage = projectionScale * radius / std::max(1.0f, viewpoint.GetDistance(center));

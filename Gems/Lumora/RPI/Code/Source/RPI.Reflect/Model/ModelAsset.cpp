@@ -98,11 +98,26 @@ namespace VQ::RPI
             {
                 if (count == 1)
                 {
+                    // The tree and the cached count point into or describe the data about to go; a later
+                    // load may bring other data, so both are made anew from it.
+                    DropSpatialData();
                     ReleaseBufferAssets();
                 }
                 return;
             }
         }
+    }
+
+    void ModelAsset::DropSpatialData()
+    {
+        {
+            std::unique_lock<std::mutex> lock(m_kdTreeLock);
+            // A build in flight reads the buffers: it finishes before they are released.
+            m_kdTreeDone.wait(lock, [this] { return !m_isKdTreeCalculationRunning; });
+            DeleteKdTree();
+        }
+        std::lock_guard<std::mutex> lock(m_triangleCountLock);
+        m_triangleCount.reset();
     }
 
     const ModelLodAsset* ModelAsset::FirstLod() const
@@ -257,7 +272,8 @@ namespace VQ::RPI
     void ModelAsset::BuildKdTree() const
     {
         std::lock_guard<std::mutex> lock(m_kdTreeLock);
-        if (m_isKdTreeCalculationRunning || m_kdTree.load(std::memory_order_acquire))
+        // Without a user of the buffer data there is nothing to build from.
+        if (m_isKdTreeCalculationRunning || m_kdTree.load(std::memory_order_acquire) || !SupportLocalRayIntersection())
         {
             return;
         }

@@ -102,6 +102,8 @@ namespace VQ::RPI
     private:
         const ModelLodAsset* FirstLod() const;
         void DeleteKdTree();
+        //! Drops the kd-tree (after any build in flight) and the cached triangle count, before the buffer data goes.
+        void DropSpatialData();
 
         VQ::Name m_name;
         VQ::Aabb m_aabb = VQ::Aabb::CreateNull();
@@ -109,7 +111,8 @@ namespace VQ::RPI
         VQ::Name m_positionStreamName{ "POSITION" };
 
         // The tree is published with release order and read without the mutex;
-        // once installed it stays unchanged until InitData or destruction.
+        // once installed it stays unchanged until InitData, the release of the
+        // buffer data by its last user, or destruction.
         mutable std::atomic<ModelKdTree*> m_kdTree{ nullptr };
         mutable bool m_isKdTreeCalculationRunning = false;
         mutable std::mutex m_kdTreeLock;
