@@ -22,6 +22,9 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
+#include <string>
 
 namespace RpiTest
 {
@@ -517,6 +520,68 @@ namespace RpiTest
         expectReadersSeeLive("all but the newest removed");
         remove({ 0 });
         expectReadersSeeLive("all removed");
+        EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+    }
+
+    TEST_F(PassLibraryTest, AWalkVisitsEachPassOnceWhileTheVisitorRegistersOrReadsPasses)
+    {
+        auto blur = MakeTemplate("Blur", "ComputePass");
+        ASSERT_TRUE(m_library.AddPassTemplate(VQ::Name("Blur"), blur));
+        std::vector<Pass*> before;
+        for (const char* name : { "A", "B", "C", "D" })
+        {
+            before.push_back(AddPass(name, blur));
+        }
+        const auto countVisits = [](std::map<Pass*, int>& visits)
+        {
+            return [&visits](Pass* pass)
+            {
+                ++visits[pass];
+                return PassFilterExecutionFlow::ContinueVisiting;
+            };
+        };
+
+        // Passes registered under new names during a walk of all passes add lists to the by-name map, enough of them
+        // to make it grow: the walk still meets every pass it began with once.
+        std::map<Pass*, int> visits;
+        int registered = 0;
+        m_library.ForEachPass(PassFilter(),
+            [&](Pass* pass)
+            {
+                for (int index = 0; index < 64 && registered < 256; ++index)
+                {
+                    AddPass(("New" + std::to_string(registered++)).c_str(), blur);
+                }
+                return countVisits(visits)(pass);
+            });
+        for (const auto& [pass, count] : visits)
+        {
+            EXPECT_EQ(count, 1) << pass->GetName().GetCStr();
+        }
+        for (Pass* pass : before)
+        {
+            EXPECT_EQ(visits[pass], 1) << pass->GetName().GetCStr();
+        }
+
+        // A reader who asks for the template's passes during the walk gets them whole, which closes the hole a removal
+        // behind the walk left: the walk goes on with the pass after the one it visits.
+        visits.clear();
+        std::vector<Pass*> walked;
+        m_library.ForEachPass(PassFilter::CreateWithTemplateName(VQ::Name("Blur"), static_cast<const RenderPipeline*>(nullptr)),
+            [&](Pass* pass)
+            {
+                walked.push_back(pass);
+                if (pass == before[1])
+                {
+                    m_library.RemovePassFromLibrary(before[0]);
+                    const VQStd::vector<Pass*>& whole = m_library.GetPassesForTemplate(VQ::Name("Blur"));
+                    EXPECT_EQ(std::count(whole.begin(), whole.end(), nullptr), 0);
+                }
+                return PassFilterExecutionFlow::ContinueVisiting;
+            });
+        ASSERT_GE(walked.size(), 4u);
+        EXPECT_EQ(std::vector<Pass*>(walked.begin(), walked.begin() + 4), before);
+        EXPECT_EQ(std::set<Pass*>(walked.begin(), walked.end()).size(), walked.size()) << "no pass is visited twice";
         EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
     }
 } // namespace RpiTest
