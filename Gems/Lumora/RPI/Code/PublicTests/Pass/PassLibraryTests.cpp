@@ -584,4 +584,20 @@ namespace RpiTest
         EXPECT_EQ(std::set<Pass*>(walked.begin(), walked.end()).size(), walked.size()) << "no pass is visited twice";
         EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
     }
+
+    TEST_F(PassLibraryTest, APassLeavesTheListItWentIntoAfterItsTemplateIsRegisteredUnderAnAlias)
+    {
+        auto blur = MakeTemplate("Blur", "ComputePass");
+        ASSERT_TRUE(m_library.AddPassTemplate(VQ::Name("Blur"), blur));
+        Pass* pass = AddPass("BlurPass", blur);
+        // The same template object under a second name: it is renamed, and the pass shares it.
+        ASSERT_TRUE(m_library.AddPassTemplate(VQ::Name("Alias"), blur));
+        ASSERT_EQ(pass->GetPassTemplate()->m_name, VQ::Name("Alias"));
+        m_trace.Clear();
+
+        m_library.RemovePassFromLibrary(pass);
+        EXPECT_TRUE(m_library.GetPassesForTemplate(VQ::Name("Blur")).empty()) << "no pointer to a pass that went is left behind";
+        EXPECT_TRUE(m_library.GetPassesForTemplate(VQ::Name("Alias")).empty());
+        EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+    }
 } // namespace RpiTest

@@ -209,6 +209,7 @@ namespace VQ::RPI
             if (TemplateEntry* entry = FindEntry(passTemplate->m_name))
             {
                 m_templatePassIndexes[passTemplate->m_name].Append(entry->m_passes, pass);
+                pass->m_templateListName = passTemplate->m_name;
             }
         }
         NamedPasses& named = m_passesByName[pass->GetName()];
@@ -224,9 +225,12 @@ namespace VQ::RPI
         const bool mayClose = m_walks.empty();
         if (const auto& passTemplate = pass->GetPassTemplate())
         {
-            if (TemplateEntry* entry = FindEntry(passTemplate->m_name))
+            // The list the pass went into, under the name its template had then.
+            const VQ::Name listName = pass->m_templateListName.IsEmpty() ? passTemplate->m_name : pass->m_templateListName;
+            pass->m_templateListName = VQ::Name();
+            if (TemplateEntry* entry = FindEntry(listName))
             {
-                const bool removed = m_templatePassIndexes[passTemplate->m_name].Remove(entry->m_passes, pass, mayClose);
+                const bool removed = m_templatePassIndexes[listName].Remove(entry->m_passes, pass, mayClose);
                 VQ_Assert(removed, "Pass [%s] is being deleted but was not registered with it's PassTemlate [%s] in the PassLibrary.",
                     pass->GetName().GetCStr(), passTemplate->m_name.GetCStr());
             }
