@@ -51,6 +51,19 @@ namespace
         EXPECT_EQ(changed.count(), 1) << "the same value again is no change";
     }
 
+    TEST_F(SliderComboTest, ATypedValueFarBeyondTheSoftRangePutsTheSliderAtTheNearEnd)
+    {
+        SliderDoubleCombo combo;
+        combo.setRange(-1e12, 1e12);
+        combo.setSoftRange(0.0, 1.0);
+        // A hundred steps over the soft range: 1e9 is 1e11 steps along, more than an int holds.
+        combo.setValue(1e9);
+        EXPECT_EQ(innerOf(combo)->value(), innerOf(combo)->maximum());
+        combo.setValue(-1e9);
+        EXPECT_EQ(innerOf(combo)->value(), innerOf(combo)->minimum());
+        EXPECT_DOUBLE_EQ(combo.value(), -1e9);
+    }
+
     TEST_F(SliderComboTest, TheSoftRangeBoundsOnlyTheSlider)
     {
         SliderCombo combo;

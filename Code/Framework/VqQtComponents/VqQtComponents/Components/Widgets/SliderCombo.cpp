@@ -249,7 +249,7 @@ namespace VqQtComponents
     void SliderDoubleCombo::updateSlider()
     {
         const QSignalBlocker blocker(m_slider);
-        m_slider->findChild<QSlider*>()->setValue(static_cast<int>(m_slider->convertToSliderValue(m_value)));
+        m_slider->setValue(m_value);
     }
 
     void SliderDoubleCombo::setMinimum(double minimum)
