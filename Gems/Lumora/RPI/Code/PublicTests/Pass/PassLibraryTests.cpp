@@ -367,6 +367,28 @@ namespace RpiTest
         inPipeline->SetRenderPipeline(nullptr);
     }
 
+    TEST_F(PassLibraryTest, AReloadedPassAssetReplacesTheTemplateOfTheNameItWasLoadedUnder)
+    {
+        // The asset's template is named Fog; it was loaded under the name Haze.
+        PassTemplate first = *MakeTemplate("Fog", "ComputePass");
+        const AssetId id = AddPassProduct("haze.pass", &first);
+        ASSERT_TRUE(m_library.LoadPassAsset(VQ::Name("Haze"), id));
+        ASSERT_TRUE(m_library.HasTemplate(VQ::Name("Haze")));
+        m_trace.Clear();
+
+        PassTemplate second = *MakeTemplate("Fog", "RasterPass");
+        Asset<PassAsset> reloaded = VQ::Data::AssetManager::Instance().GetAsset<PassAsset>(
+            AddPassProduct("haze-changed.pass", &second), VQ::Data::AssetLoadBehavior::PreLoad);
+        VQ::Data::AssetManager::Instance().BlockUntilLoadComplete(reloaded);
+        ASSERT_TRUE(reloaded.IsReady());
+        VQ::Data::AssetBus::Event(id, &VQ::Data::AssetEvents::OnAssetReloaded, Asset<AssetData>(reloaded));
+
+        const auto replaced = m_library.GetPassTemplate(VQ::Name("Haze"));
+        ASSERT_NE(replaced, nullptr);
+        EXPECT_EQ(replaced->m_passClass, VQ::Name("RasterPass"));
+        EXPECT_FALSE(m_library.HasTemplate(VQ::Name("Fog"))) << "no entry under the name inside the asset";
+    }
+
     TEST_F(PassLibraryTest, PassesAreIndexedByTemplateAndNameAndSearchedThroughTheNarrowestList)
     {
         auto blur = MakeTemplate("Blur", "ComputePass");

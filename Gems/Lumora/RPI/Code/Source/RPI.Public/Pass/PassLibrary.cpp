@@ -430,9 +430,28 @@ namespace VQ::RPI
     {
         if (auto* passAsset = VQ::RttiCast<PassAsset>(asset.GetData()))
         {
-            if (passAsset->GetPassTemplate())
+            if (!passAsset->GetPassTemplate())
             {
-                const VQ::Name name = passAsset->GetPassTemplate()->m_name;
+                return;
+            }
+            // The entries loaded from the asset that reloaded, under the names they were loaded under: the name inside
+            // the template may differ from them (an alias), and naming another entry it would replace that one instead.
+            const VQ::Data::AssetId* busId = VQ::Data::AssetBus::GetCurrentBusId();
+            const VQ::Data::AssetId reloadedId = busId ? *busId : asset.GetId();
+            VQStd::vector<VQ::Name> names;
+            for (const auto& [name, entry] : m_templateEntries)
+            {
+                if (entry.m_asset.GetId() == reloadedId)
+                {
+                    names.push_back(name);
+                }
+            }
+            if (names.empty())
+            {
+                names.push_back(passAsset->GetPassTemplate()->m_name);
+            }
+            for (const VQ::Name& name : names)
+            {
                 LoadPassAsset(name, VQ::Data::Asset<PassAsset>(asset), true);
             }
             return;
