@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <memory>
 
 namespace
@@ -83,6 +85,15 @@ namespace
         EXPECT_TRUE(same(colorAt(4), White));
         EXPECT_FALSE(model->removeColors(0, 0));
         EXPECT_FALSE(model->removeRows(-1, 1));
+
+        // Counts whose end lies past the largest int are refused too, whatever way in they take.
+        const int undoSteps = stack.count();
+        const int largest = std::numeric_limits<int>::max();
+        EXPECT_FALSE(model->removeRows(1, largest));
+        EXPECT_FALSE(model->removeColors(1, largest));
+        EXPECT_FALSE(model->removeColors(4, largest - 3, true));
+        EXPECT_EQ(palette.colors().size(), 5);
+        EXPECT_EQ(stack.count(), undoSteps);
     }
 
     TEST_F(PaletteModelTest, SettingAColourAlreadyPresentIsRefused)

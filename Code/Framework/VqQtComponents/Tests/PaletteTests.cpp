@@ -73,6 +73,32 @@ namespace
         EXPECT_FALSE(palette.containsAnyColor(QVector<VQ::Color>{}));
     }
 
+    TEST(PaletteTest, ValidityAsksForExactlyEqualColoursAlsoBesideOnesThatAreNotNumbers)
+    {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const VQ::Color black(0, 0, 0, 1);
+        const VQ::Color red(1, 0, 0, 1);
+        const VQ::Color notANumber(nan, 0, 0, 1);
+        struct Case
+        {
+            QVector<VQ::Color> colors;
+            bool valid;
+        };
+        // A component that is not a number equals nothing, itself included; it must not keep equal colours apart.
+        const Case cases[] = {
+            { { black, notANumber, black }, false },
+            { { red, notANumber, black, notANumber, red }, false },
+            { { black, VQ::Color(0, nan, 0, 1), VQ::Color(0, 0, nan, 1), VQ::Color(0, 0, 0, nan), black }, false },
+            { { notANumber, notANumber }, true },
+            { { notANumber, black, red }, true },
+            { { VQ::Color(-0.0f, 0, 0, 1), black }, false },
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(Palette(c.colors).isValid(), c.valid) << c.colors.size() << " colours, first red " << c.colors[0].GetR();
+        }
+    }
+
     TEST(PaletteTest, InsertingPartOfItsOwnListCopiesItFirst)
     {
         Palette palette(QVector<VQ::Color>{ VQ::Color(1, 0, 0, 1), VQ::Color(0, 1, 0, 1) });

@@ -51,6 +51,19 @@ namespace
         EXPECT_EQ(changed.count(), 1) << "the same value again is no change";
     }
 
+    TEST_F(SliderComboTest, ATypedValueFarBeyondTheSoftRangePutsTheSliderAtTheNearEnd)
+    {
+        SliderDoubleCombo combo;
+        combo.setRange(-1e12, 1e12);
+        combo.setSoftRange(0.0, 1.0);
+        // A hundred steps over the soft range: 1e9 is 1e11 steps along, more than an int holds.
+        combo.setValue(1e9);
+        EXPECT_EQ(innerOf(combo)->value(), innerOf(combo)->maximum());
+        combo.setValue(-1e9);
+        EXPECT_EQ(innerOf(combo)->value(), innerOf(combo)->minimum());
+        EXPECT_DOUBLE_EQ(combo.value(), -1e9);
+    }
+
     TEST_F(SliderComboTest, TheSoftRangeBoundsOnlyTheSlider)
     {
         SliderCombo combo;
@@ -87,6 +100,25 @@ namespace
         combo.setNumSteps(1000);
         combo.setMaximum(20.0);
         EXPECT_EQ(combo.slider()->numSteps(), 100);
+    }
+
+    TEST_F(SliderComboTest, ASliderStepOfOneComboLeavesAnotherComboFreeToFollowItsValue)
+    {
+        // Another property that follows the dragged one, as a property editor updates it from the first one's change.
+        SliderDoubleCombo dragged;
+        SliderDoubleCombo follower;
+        follower.setSoftRange(0.0, 100.0); // its slider covers the whole range, a step per unit
+        QSignalSpy followed(&follower, &SliderDoubleCombo::valueChanged);
+        QObject::connect(&dragged, &SliderDoubleCombo::valueChanged, &follower, [&]() { follower.setValue(dragged.value() * 50); });
+        innerOf(dragged)->setValue(40); // 0.4
+        EXPECT_DOUBLE_EQ(follower.value(), 20.0);
+        EXPECT_EQ(innerOf(follower)->value(), 20) << "its slider moves with its value";
+        EXPECT_EQ(followed.count(), 1);
+        // Set from outside at once after the step, too.
+        follower.setValue(60.0);
+        EXPECT_EQ(innerOf(follower)->value(), 60);
+        EXPECT_EQ(followed.count(), 2);
+        QTest::qWait(30);
     }
 
     TEST_F(SliderComboTest, ASliderStepReportsTheRoundedValueOnce)

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
     using VqQtComponents::Slider;
@@ -46,6 +49,39 @@ namespace
         EXPECT_EQ(slider.numSteps(), 1);
         ASSERT_EQ(range.count(), 1);
         EXPECT_EQ(range[0][2].toInt(), 0);
+    }
+
+    TEST_F(SliderTest, ValuesBeyondTheRangePutTheHandleAtTheNearEnd)
+    {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double infinity = std::numeric_limits<double>::infinity();
+        struct Case
+        {
+            double curveMidpoint;
+            double value;
+            double nearEnd; // the handle stands where this value puts it; not a number: it stays at step 50
+        };
+        // Steps of a value far beyond the range do not fit an int, and a bent scale has no logarithm below its
+        // minimum.
+        const Case cases[] = {
+            { 0.5, 1e10, 1.0 }, { 0.5, -1e10, 0.0 }, { 0.5, 1e300, 1.0 }, { 0.5, infinity, 1.0 }, { 0.5, -infinity, 0.0 },
+            { 0.5, 1.5, 1.0 }, { 0.5, nan, nan }, { 0.6, 1e10, 1.0 }, { 0.6, -1e10, 0.0 }, { 0.6, -0.5, 0.0 }, { 0.6, nan, nan },
+        };
+        for (const Case& c : cases)
+        {
+            SliderDouble slider;
+            slider.setRange(0.0, 1.0, 100);
+            slider.setCurveMidpoint(c.curveMidpoint);
+            int expected = 50;
+            if (!std::isnan(c.nearEnd))
+            {
+                slider.setValue(c.nearEnd);
+                expected = innerOf(slider)->value();
+            }
+            innerOf(slider)->setValue(50);
+            slider.setValue(c.value);
+            EXPECT_EQ(innerOf(slider)->value(), expected) << c.value << " with the midpoint " << c.curveMidpoint;
+        }
     }
 
     TEST_F(SliderTest, TheCurveMidpointBendsTheScale)

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
     using VqQtComponents::Style;
@@ -37,6 +39,25 @@ namespace
                 return m_texts[index.row()];
             }
             return TableViewModel::data(index, role);
+        }
+        void insertText(int row, const QString& text)
+        {
+            beginInsertRows({}, row, row);
+            m_texts.insert(row, text);
+            endInsertRows();
+        }
+        //! Moves the row to before the row given, counted before the move.
+        void moveText(int row, int before)
+        {
+            ASSERT_TRUE(beginMoveRows({}, row, row, {}, before));
+            m_texts.move(row, before > row ? before - 1 : before);
+            endMoveRows();
+        }
+        void removeText(int row)
+        {
+            beginRemoveRows({}, row, row);
+            m_texts.removeAt(row);
+            endRemoveRows();
         }
 
     private:
@@ -108,6 +129,44 @@ namespace
             EXPECT_EQ(signal[2].value<QVector<int>>(), QVector<int>{ Qt::SizeHintRole });
         }
         EXPECT_LE(model.selectedRowHeight(), rowHeight(2) + 2) << "a one-line text hardly grows";
+    }
+
+    TEST_F(TableViewTest, TheExpandedRowStaysWithItsItemWhenRowsComeAndGoBeforeIt)
+    {
+        view.setExpandOnSelection(true);
+        select(1);
+        const int expanded = model.selectedRowHeight();
+        const auto isExpanded = [this](int row) { return model.index(row, 0).data(TableViewModel::IsSelectedRole).toBool(); };
+        struct Step
+        {
+            const char* what;
+            std::function<void()> change;
+            int expandedRow; // -1: none
+        };
+        const Step steps[] = {
+            { "a row inserted before it", [this] { model.insertText(0, QStringLiteral("new")); }, 2 },
+            { "a row inserted after it", [this] { model.insertText(3, QStringLiteral("later")); }, 2 },
+            { "a row removed before it", [this] { model.removeText(0); }, 1 },
+            { "a row removed after it", [this] { model.removeText(2); }, 1 },
+            { "a row moved from before it to the end", [this] { model.moveText(0, 3); }, 0 },
+            { "the row itself moved", [this] { model.moveText(0, 2); }, 1 },
+            { "the row itself removed", [this] { model.removeText(1); }, -1 },
+        };
+        for (const Step& step : steps)
+        {
+            step.change();
+            for (int row = 0; row < model.rowCount(); ++row)
+            {
+                EXPECT_EQ(isExpanded(row), row == step.expandedRow) << step.what << ", row " << row;
+                EXPECT_EQ(model.index(row, 0).data(Qt::SizeHintRole).isValid(), row == step.expandedRow) << step.what << ", row " << row;
+            }
+            if (step.expandedRow != -1)
+            {
+                EXPECT_EQ(model.index(step.expandedRow, 0).data(Qt::DisplayRole).toString(), LongText) << step.what;
+                EXPECT_EQ(model.selectedRowHeight(), expanded) << step.what;
+            }
+        }
+        EXPECT_EQ(model.selectedRowHeight(), -1);
     }
 
     TEST_F(TableViewTest, AProxyInBetweenExpandsTheSourceRow)

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <memory>
 
 namespace
@@ -68,6 +70,9 @@ namespace
             { 3, 0, QString(), { "X", "Y", "Z" }, { 0, 1, 2 }, 1 },
             { 5, 2, QString(), { "X", "Y", "Z", "W", "" }, { 0, 1, 2, 3, 0 }, 3 },
             { 4, -1, "RGBA", { "R", "G", "B", "A" }, { 0, 1, 2, 3 }, 1 },
+            // More per row than there are elements, up to the largest int: one row.
+            { 3, 7, QString(), { "X", "Y", "Z" }, { 0, 1, 2 }, 1 },
+            { 5, std::numeric_limits<int>::max(), QString(), { "X", "Y", "Z", "W", "" }, { 0, 1, 2, 3, 0 }, 1 },
         };
         for (const Case& c : cases)
         {

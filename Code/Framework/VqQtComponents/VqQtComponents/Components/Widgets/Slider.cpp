@@ -38,6 +38,18 @@ namespace VqQtComponents
             return qobject_cast<const GradientSlider*>(widget) != nullptr;
         }
 
+        // The step of a converted value, truncated toward zero, within the slider's steps: a value far beyond the range
+        // gives a step no int holds, whose conversion would not be defined (it came out as the lowest int, putting the
+        // handle at the wrong end). A value that is not a number has no step: the handle stays.
+        int stepWithin(const QSlider* slider, double step)
+        {
+            if (std::isnan(step))
+            {
+                return slider->value();
+            }
+            return static_cast<int>(qBound(double(slider->minimum()), std::trunc(step), double(slider->maximum())));
+        }
+
         void setOrientationClass(QWidget* widget, Qt::Orientation orientation)
         {
             const bool horizontal = orientation == Qt::Horizontal;
@@ -599,7 +611,12 @@ namespace VqQtComponents
 
     void SliderDouble::setValue(double value)
     {
-        m_slider->setValue(static_cast<int>(convertToSliderValue(value)));
+        // Beyond the range the handle stands at the near end, also on a bent scale, whose logarithms have no answer there.
+        if (!std::isnan(value))
+        {
+            value = qBound(qMin(m_minimum, m_maximum), value, qMax(m_minimum, m_maximum));
+        }
+        m_slider->setValue(stepWithin(m_slider, convertToSliderValue(value)));
     }
 
     void SliderDouble::setCurveMidpoint(double midpoint)
@@ -607,7 +624,7 @@ namespace VqQtComponents
         const QSignalBlocker blocker(this);
         const double current = value();
         m_curveMidpoint = qBound(0.0, midpoint, 1.0);
-        m_slider->setValue(static_cast<int>(convertToSliderValue(current)));
+        m_slider->setValue(stepWithin(m_slider, convertToSliderValue(current)));
     }
 
     double SliderDouble::calculateRealSliderValue(int step) const

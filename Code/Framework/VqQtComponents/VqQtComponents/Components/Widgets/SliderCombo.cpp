@@ -18,10 +18,6 @@ namespace VqQtComponents
         const double SmallestInt = std::numeric_limits<int>::min();
         const double LargestInt = std::numeric_limits<int>::max();
 
-        // A slider step of any double combo makes the spin boxes' echoes of the next moment
-        // update only the text, not the slider.
-        bool s_sliderDragLatch = false;
-
         template<class Combo, class Box, class Bar>
         void buildCombo(Combo* combo, Box* spinBox, Bar* slider)
         {
@@ -211,8 +207,8 @@ namespace VqQtComponents
         updateSlider();
         if (differs(value, previous))
         {
-            s_sliderDragLatch = true;
-            QTimer::singleShot(10, []() { s_sliderDragLatch = false; });
+            m_sliderDragLatch = true;
+            QTimer::singleShot(10, this, [this]() { m_sliderDragLatch = false; });
             Q_EMIT valueChanged();
         }
     }
@@ -222,7 +218,7 @@ namespace VqQtComponents
         const double previous = m_value;
         m_value = value;
         updateSpinBox();
-        if (s_sliderDragLatch)
+        if (m_sliderDragLatch)
         {
             return;
         }
@@ -249,7 +245,7 @@ namespace VqQtComponents
     void SliderDoubleCombo::updateSlider()
     {
         const QSignalBlocker blocker(m_slider);
-        m_slider->findChild<QSlider*>()->setValue(static_cast<int>(m_slider->convertToSliderValue(m_value)));
+        m_slider->setValue(m_value);
     }
 
     void SliderDoubleCombo::setMinimum(double minimum)

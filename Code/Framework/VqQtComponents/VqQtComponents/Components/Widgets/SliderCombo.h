@@ -130,5 +130,8 @@ namespace VqQtComponents
         double m_softMinimum = 0.0;
         double m_softMaximum = 100.0;
         double m_value = 0.0;
+        //! Raised for a moment by a step of this combo's slider: the spin box's echoes of that moment update only the
+        //! text, not the slider. The combo's own: a step of one combo must not stop another from following its value.
+        bool m_sliderDragLatch = false;
     };
 } // namespace VqQtComponents

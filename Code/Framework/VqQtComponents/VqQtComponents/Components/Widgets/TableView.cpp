@@ -285,6 +285,50 @@ namespace VqQtComponents
         return size;
     }
 
+    TableViewModel::TableViewModel(QObject* parent)
+        : QAbstractTableModel(parent)
+    {
+        // The expanded row is kept as a row number, which rows that come or go before it would hand to another item.
+        connect(this, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {
+            if (!parent.isValid() && m_selectedRow != -1 && first <= m_selectedRow)
+            {
+                m_selectedRow += last - first + 1;
+            }
+        });
+        connect(this, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex& parent, int first, int last) {
+            if (parent.isValid() || m_selectedRow == -1 || m_selectedRow < first)
+            {
+                return;
+            }
+            if (m_selectedRow <= last)
+            {
+                m_selectedRow = -1;
+                m_selectedRowHeight = -1;
+            }
+            else
+            {
+                m_selectedRow -= last - first + 1;
+            }
+        });
+        connect(this, &QAbstractItemModel::rowsMoved, this,
+                [this](const QModelIndex& source, int start, int end, const QModelIndex& destination, int row) {
+                    if (source.isValid() || destination.isValid() || m_selectedRow == -1)
+                    {
+                        return;
+                    }
+                    // Rows start to end went to before row, counted before the move.
+                    const int count = end - start + 1;
+                    const int target = row > end ? row - count : row;
+                    if (m_selectedRow >= start && m_selectedRow <= end)
+                    {
+                        m_selectedRow = target + (m_selectedRow - start);
+                        return;
+                    }
+                    const int withoutBlock = m_selectedRow > end ? m_selectedRow - count : m_selectedRow;
+                    m_selectedRow = withoutBlock >= target ? withoutBlock + count : withoutBlock;
+                });
+    }
+
     void TableViewModel::setSelectedRowHeight(int row, int height)
     {
         const int oldRow = m_selectedRow;

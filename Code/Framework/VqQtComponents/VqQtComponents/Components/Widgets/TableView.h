@@ -86,7 +86,8 @@ namespace VqQtComponents
         {
             IsSelectedRole = Qt::UserRole + 1
         };
-        using QAbstractTableModel::QAbstractTableModel;
+        //! The expanded row follows its item when rows come, go or move before it, and goes with it.
+        explicit TableViewModel(QObject* parent = nullptr);
 
         //! The row is clamped to the last row; a negative row stores none.
         void setSelectedRowHeight(int row, int height);

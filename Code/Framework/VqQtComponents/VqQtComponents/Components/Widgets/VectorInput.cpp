@@ -259,7 +259,9 @@ namespace VqQtComponents
         m_elementCount = std::max(2, elementCount);
         const QString labels = customLabels.isEmpty() ? QStringLiteral("XYZW") : customLabels;
         const int perRow = elementsPerRow <= 0 ? m_elementCount : elementsPerRow;
-        const int rows = (m_elementCount + perRow - 1) / perRow;
+        // Rounded up without count + perRow - 1, which passes the largest int for a large perRow and gave no rows
+        // at all, leaving every element unmade.
+        const int rows = m_elementCount / perRow + (m_elementCount % perRow != 0 ? 1 : 0);
 
         m_elements = std::make_unique<VectorElement*[]>(m_elementCount);
         int index = 0;

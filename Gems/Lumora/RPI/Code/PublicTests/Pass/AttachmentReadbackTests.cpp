@@ -333,6 +333,47 @@ namespace RpiTest
         EXPECT_EQ(Complete(*readback, frame).m_mipDataBuffers.size(), 1u);
     }
 
+    TEST_F(AttachmentReadbackTest, ARangePastTheLastMipReadsTheMipsTheImageHas)
+    {
+        std::shared_ptr<Readback> readback = MakeReadback();
+        VQ::RHI::ImageDescriptor descriptor = VQ::RHI::ImageDescriptor::Create2D(VQ::RHI::ImageBindFlags::Color, 16, 8, VQ::RHI::Format::R8G8B8A8_UNORM);
+        descriptor.m_mipLevels = 4;
+        Ptr<PassAttachment> attachment = ImageAttachment("Pass.Colour", descriptor);
+        struct Case
+        {
+            VQ::RHI::ImageSubresourceRange range;
+            std::vector<uint32_t> mips; // the mips read
+        };
+        // The default range is the hardware interface's "every mip": 0 to 65535.
+        const Case cases[] = {
+            { VQ::RHI::ImageSubresourceRange(2, 7, 0, 0), { 2, 3 } },
+            { VQ::RHI::ImageSubresourceRange(), { 0, 1, 2, 3 } },
+            { VQ::RHI::ImageSubresourceRange(3, 3, 0, 0), { 3 } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.range.m_mipSliceMax);
+            ASSERT_TRUE(readback->ReadPassAttachment(attachment.get(), VQ::Name("Capture"), &c.range));
+            FrameRecord frame = RunFrame(*readback);
+            std::vector<uint32_t> copied;
+            for (const auto& copy : frame.m_copies)
+            {
+                copied.push_back(copy.m_imageToBuffer.m_sourceSubresource.m_mipSlice);
+            }
+            EXPECT_EQ(copied, c.mips);
+            const Readback::ReadbackResult result = Complete(*readback, frame);
+            EXPECT_EQ(result.m_state, State::Succeeded);
+            EXPECT_EQ(result.m_mipDataBuffers.size(), c.mips.size());
+        }
+        EXPECT_TRUE(m_trace.Errors().empty()) << ::testing::PrintToString(m_trace.Errors());
+
+        // A range that starts past the last mip has nothing to read.
+        const VQ::RHI::ImageSubresourceRange past(4, 6, 0, 0);
+        EXPECT_FALSE(readback->ReadPassAttachment(attachment.get(), VQ::Name("Capture"), &past));
+        EXPECT_EQ(readback->GetReadbackState(), State::Idle);
+        EXPECT_EQ(m_trace.Warnings().size(), 1u);
+    }
+
     TEST_F(AttachmentReadbackTest, AMultisampledImageIsDecomposedIntoASlicePerSampleFirst)
     {
         std::shared_ptr<Readback> readback = MakeReadback();

@@ -154,6 +154,38 @@ namespace RpiTest
         EXPECT_EQ(pass.GetTextureData(5)[0], 6u);
     }
 
+    TEST_F(EnvironmentCubeMapPassTest, AFaceWhoseReadbackFailedIsReadAgain)
+    {
+        EnvironmentCubeMapPass& pass = MakePass();
+        for (int frame = 0; frame < 6; ++frame)
+        {
+            Frame();
+        }
+        // Held, so that a new readback cannot take its place in memory.
+        const std::shared_ptr<AttachmentReadback> requested = pass.GetAttachmentReadback();
+        // The copy could not be mapped, say: the result holds no image of the face.
+        AttachmentReadback::ReadbackResult failed = FaceResult(7);
+        failed.m_state = AttachmentReadback::ReadbackState::Failed;
+        pass.AttachmentReadbackCallback(failed);
+        EXPECT_EQ(pass.GetRenderFace(), 0u);
+        EXPECT_TRUE(pass.GetTextureData(0).empty());
+
+        // A new readback of the same face, requested after the frames a face waits.
+        Frame();
+        EXPECT_NE(pass.GetAttachmentReadback(), requested);
+        for (int frame = 0; frame < 5; ++frame)
+        {
+            Frame();
+        }
+        ExpectFace(*pass.GetView(), 0);
+        AttachmentReadback::ReadbackResult succeeded = FaceResult(8);
+        succeeded.m_state = AttachmentReadback::ReadbackState::Succeeded;
+        pass.AttachmentReadbackCallback(succeeded);
+        EXPECT_EQ(pass.GetRenderFace(), 1u);
+        ASSERT_EQ(pass.GetTextureData(0).size(), 8388608u);
+        EXPECT_EQ(pass.GetTextureData(0)[0], 8u);
+    }
+
     TEST_F(EnvironmentCubeMapPassTest, WithoutPassDataThereIsNoChildNoViewAndFramesStillRun)
     {
         EnvironmentCubeMapPass& pass = MakePass(false);

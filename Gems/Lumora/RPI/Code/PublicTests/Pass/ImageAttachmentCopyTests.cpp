@@ -96,6 +96,38 @@ namespace RpiTest
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
+    TEST_F(ImageAttachmentCopyTest, ASlicePastTheSourcesArrayIsNotCopied)
+    {
+        const struct
+        {
+            ImageDescriptor image;
+            uint16_t slice;
+        } cases[] = {
+            { ImageDescriptor::Create2DArray(VQ::RHI::ImageBindFlags::Color, 64, 32, 6, Format::R8G8B8A8_UNORM), 6 },
+            { ImageDescriptor::Create2D(VQ::RHI::ImageBindFlags::Color, 64, 32, Format::R8G8B8A8_UNORM), 1 },
+            { ImageDescriptor::Create2D(VQ::RHI::ImageBindFlags::Color, 64, 32, Format::R8G8B8A8_UNORM), 65535 },
+        };
+        for (const auto& c : cases)
+        {
+            m_trace.Clear();
+            auto copy = std::make_shared<ImageAttachmentCopy>();
+            auto frame = FrameWithSource(c.image);
+            copy->SetImageAttachment(VQ::Name("A"), VQ::Name("A_2_Preview"));
+            copy->SetSourceArraySlice(c.slice);
+            copy->FrameBegin(Pass::FramePrepareParams(frame.get()));
+            ASSERT_EQ(frame->Compile(), "");
+            copy->CompileResources(frame->CompileContext(*copy));
+            // A copy of a subresource the image does not have is no copy the device can make.
+            EXPECT_EQ(copy->GetCopyItem().m_type, VQ::RHI::CopyItemType::Invalid) << c.slice;
+            VqTest::Rhi::TestCommandList commandList;
+            VQ::RHI::FrameGraphExecuteContext::Descriptor descriptor;
+            descriptor.m_commandList = &commandList;
+            copy->BuildCommandList(VQ::RHI::FrameGraphExecuteContext(descriptor));
+            EXPECT_TRUE(commandList.m_copies.empty()) << c.slice;
+            EXPECT_EQ(m_trace.Warnings().size(), 1u) << c.slice;
+        }
+    }
+
     TEST_F(ImageAttachmentCopyTest, TheDestinationImageIsKeptAcrossFramesUntilInvalidated)
     {
         const ImageDescriptor image = ImageDescriptor::Create2D(VQ::RHI::ImageBindFlags::Color, 8, 8, Format::R8G8B8A8_UNORM);

@@ -22,6 +22,9 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
+#include <string>
 
 namespace RpiTest
 {
@@ -364,6 +367,28 @@ namespace RpiTest
         inPipeline->SetRenderPipeline(nullptr);
     }
 
+    TEST_F(PassLibraryTest, AReloadedPassAssetReplacesTheTemplateOfTheNameItWasLoadedUnder)
+    {
+        // The asset's template is named Fog; it was loaded under the name Haze.
+        PassTemplate first = *MakeTemplate("Fog", "ComputePass");
+        const AssetId id = AddPassProduct("haze.pass", &first);
+        ASSERT_TRUE(m_library.LoadPassAsset(VQ::Name("Haze"), id));
+        ASSERT_TRUE(m_library.HasTemplate(VQ::Name("Haze")));
+        m_trace.Clear();
+
+        PassTemplate second = *MakeTemplate("Fog", "RasterPass");
+        Asset<PassAsset> reloaded = VQ::Data::AssetManager::Instance().GetAsset<PassAsset>(
+            AddPassProduct("haze-changed.pass", &second), VQ::Data::AssetLoadBehavior::PreLoad);
+        VQ::Data::AssetManager::Instance().BlockUntilLoadComplete(reloaded);
+        ASSERT_TRUE(reloaded.IsReady());
+        VQ::Data::AssetBus::Event(id, &VQ::Data::AssetEvents::OnAssetReloaded, Asset<AssetData>(reloaded));
+
+        const auto replaced = m_library.GetPassTemplate(VQ::Name("Haze"));
+        ASSERT_NE(replaced, nullptr);
+        EXPECT_EQ(replaced->m_passClass, VQ::Name("RasterPass"));
+        EXPECT_FALSE(m_library.HasTemplate(VQ::Name("Fog"))) << "no entry under the name inside the asset";
+    }
+
     TEST_F(PassLibraryTest, PassesAreIndexedByTemplateAndNameAndSearchedThroughTheNarrowestList)
     {
         auto blur = MakeTemplate("Blur", "ComputePass");
@@ -517,6 +542,84 @@ namespace RpiTest
         expectReadersSeeLive("all but the newest removed");
         remove({ 0 });
         expectReadersSeeLive("all removed");
+        EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+    }
+
+    TEST_F(PassLibraryTest, AWalkVisitsEachPassOnceWhileTheVisitorRegistersOrReadsPasses)
+    {
+        auto blur = MakeTemplate("Blur", "ComputePass");
+        ASSERT_TRUE(m_library.AddPassTemplate(VQ::Name("Blur"), blur));
+        std::vector<Pass*> before;
+        for (const char* name : { "A", "B", "C", "D" })
+        {
+            before.push_back(AddPass(name, blur));
+        }
+        const auto countVisits = [](std::map<Pass*, int>& visits)
+        {
+            return [&visits](Pass* pass)
+            {
+                ++visits[pass];
+                return PassFilterExecutionFlow::ContinueVisiting;
+            };
+        };
+
+        // Passes registered under new names during a walk of all passes add lists to the by-name map, enough of them
+        // to make it grow: the walk still meets every pass it began with once.
+        std::map<Pass*, int> visits;
+        int registered = 0;
+        m_library.ForEachPass(PassFilter(),
+            [&](Pass* pass)
+            {
+                for (int index = 0; index < 64 && registered < 256; ++index)
+                {
+                    AddPass(("New" + std::to_string(registered++)).c_str(), blur);
+                }
+                return countVisits(visits)(pass);
+            });
+        for (const auto& [pass, count] : visits)
+        {
+            EXPECT_EQ(count, 1) << pass->GetName().GetCStr();
+        }
+        for (Pass* pass : before)
+        {
+            EXPECT_EQ(visits[pass], 1) << pass->GetName().GetCStr();
+        }
+
+        // A reader who asks for the template's passes during the walk gets them whole, which closes the hole a removal
+        // behind the walk left: the walk goes on with the pass after the one it visits.
+        visits.clear();
+        std::vector<Pass*> walked;
+        m_library.ForEachPass(PassFilter::CreateWithTemplateName(VQ::Name("Blur"), static_cast<const RenderPipeline*>(nullptr)),
+            [&](Pass* pass)
+            {
+                walked.push_back(pass);
+                if (pass == before[1])
+                {
+                    m_library.RemovePassFromLibrary(before[0]);
+                    const VQStd::vector<Pass*>& whole = m_library.GetPassesForTemplate(VQ::Name("Blur"));
+                    EXPECT_EQ(std::count(whole.begin(), whole.end(), nullptr), 0);
+                }
+                return PassFilterExecutionFlow::ContinueVisiting;
+            });
+        ASSERT_GE(walked.size(), 4u);
+        EXPECT_EQ(std::vector<Pass*>(walked.begin(), walked.begin() + 4), before);
+        EXPECT_EQ(std::set<Pass*>(walked.begin(), walked.end()).size(), walked.size()) << "no pass is visited twice";
+        EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+    }
+
+    TEST_F(PassLibraryTest, APassLeavesTheListItWentIntoAfterItsTemplateIsRegisteredUnderAnAlias)
+    {
+        auto blur = MakeTemplate("Blur", "ComputePass");
+        ASSERT_TRUE(m_library.AddPassTemplate(VQ::Name("Blur"), blur));
+        Pass* pass = AddPass("BlurPass", blur);
+        // The same template object under a second name: it is renamed, and the pass shares it.
+        ASSERT_TRUE(m_library.AddPassTemplate(VQ::Name("Alias"), blur));
+        ASSERT_EQ(pass->GetPassTemplate()->m_name, VQ::Name("Alias"));
+        m_trace.Clear();
+
+        m_library.RemovePassFromLibrary(pass);
+        EXPECT_TRUE(m_library.GetPassesForTemplate(VQ::Name("Blur")).empty()) << "no pointer to a pass that went is left behind";
+        EXPECT_TRUE(m_library.GetPassesForTemplate(VQ::Name("Alias")).empty());
         EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
     }
 } // namespace RpiTest

@@ -111,6 +111,24 @@ namespace RpiTest
             "SwapChainPass: Render pipeline requires 'CopyToSwapChain' pass with 'Output' slot to support swapchain resize" });
     }
 
+    TEST_F(SwapChainPassTest, AnEmptyRenderResolutionRendersStraightIntoTheSwapChain)
+    {
+        // A window that knows no render resolution (yet) answers an empty one: an output of no texels is no output.
+        for (const VqFramework::WindowSize resolution : { VqFramework::WindowSize{ 0, 0 }, VqFramework::WindowSize{ 320, 0 } })
+        {
+            m_window.SetRenderResolution(resolution);
+            Ptr<SwapChainPass> pass = MakeSwapChainPass();
+            const PassAttachmentBinding* output = pass->FindAttachmentBinding(VQ::Name("PipelineOutput"));
+            ASSERT_NE(output, nullptr);
+            ASSERT_NE(output->m_attachment, nullptr);
+            EXPECT_EQ(output->m_attachment->GetAttachmentId(), m_context->GetSwapChainAttachmentId()) << resolution.m_width;
+            EXPECT_EQ(output->m_attachment->m_descriptor.m_imageDescriptor.m_size.m_width, 640u) << resolution.m_width;
+            EXPECT_EQ(pass->FindAttachmentBinding(VQ::Name("SwapChainOutput")), nullptr) << resolution.m_width;
+            m_passSystem.GetRootPass()->RemoveChild(Ptr<Pass>(pass.get()));
+        }
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{});
+    }
+
     TEST_F(SwapChainPassTest, ATemplateWithoutAnInputOutputPipelineOutputIsReported)
     {
         MakeSwapChainPass(PassSlotType::Output);

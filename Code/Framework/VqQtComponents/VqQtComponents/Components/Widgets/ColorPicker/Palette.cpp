@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <tuple>
+#include <utility>
 
 namespace VqQtComponents
 {
@@ -28,6 +29,18 @@ namespace VqQtComponents
         auto components(const VQ::Color& c)
         {
             return std::make_tuple(c.GetR(), c.GetG(), c.GetB(), c.GetA());
+        }
+
+        // A component for sorting: a number that is not one after all numbers, so that the order is one (comparing
+        // with it answers false both ways, which would let equal colours sort apart).
+        std::pair<bool, float> sortable(float component)
+        {
+            return std::isnan(component) ? std::make_pair(true, 0.0f) : std::make_pair(false, component);
+        }
+
+        auto sortKey(const VQ::Color& c)
+        {
+            return std::make_tuple(sortable(c.GetR()), sortable(c.GetG()), sortable(c.GetB()), sortable(c.GetA()));
         }
 
         // Qt's float parsing turns the text of the largest floats (3.4028235e+38, which the
@@ -192,7 +205,7 @@ namespace VqQtComponents
     {
         QVector<VQ::Color> sorted = m_colors;
         std::sort(sorted.begin(), sorted.end(), [](const VQ::Color& a, const VQ::Color& b) {
-            return components(a) < components(b);
+            return sortKey(a) < sortKey(b);
         });
         const auto duplicate = std::adjacent_find(sorted.cbegin(), sorted.cend(), [](const VQ::Color& a, const VQ::Color& b) {
             return components(a) == components(b);

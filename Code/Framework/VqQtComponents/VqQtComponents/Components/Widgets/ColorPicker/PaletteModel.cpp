@@ -125,7 +125,8 @@ namespace VqQtComponents
         {
             return false;
         }
-        if (row + count > rowCount())
+        // Not row + count, which goes past the largest int for a count near it.
+        if (count > rowCount() - row)
         {
             return false;
         }
@@ -161,7 +162,7 @@ namespace VqQtComponents
 
     bool PaletteModel::removeColors(int row, int count, bool direct)
     {
-        if (count < 1 || row < 0 || row >= rowCount() || row + count > rowCount())
+        if (count < 1 || row < 0 || row >= rowCount() || count > rowCount() - row)
         {
             return false;
         }
@@ -242,9 +243,9 @@ namespace VqQtComponents
             , m_row(row)
         {
             QModelIndexList indexes;
-            for (int i = row; i < row + count; ++i)
+            for (int i = 0; i < count; ++i)
             {
-                indexes.append(model->index(i));
+                indexes.append(model->index(row + i));
             }
             m_colors = colorsFromIndexes(indexes);
         }

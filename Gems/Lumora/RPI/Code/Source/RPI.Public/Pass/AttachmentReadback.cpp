@@ -25,6 +25,8 @@
 
 #include <VqCore/Debug/Report.h>
 
+#include <algorithm>
+
 #include <cstring>
 
 namespace VQ::RPI
@@ -160,6 +162,17 @@ namespace VQ::RPI
             m_mipsRange.m_mipSliceMin = 0;
             m_mipsRange.m_mipSliceMax = 0;
         }
+        // Only the mips the image has are read: a range past its last one (the interface's "every mip" runs to 65535)
+        // would give copies of mips that do not exist, whose buffers cannot be made, and fail the whole readback.
+        const uint16_t lastMip = static_cast<uint16_t>(std::max<uint16_t>(m_imageDescriptor.m_mipLevels, 1) - 1);
+        if (m_mipsRange.m_mipSliceMin > lastMip)
+        {
+            VQ_Warning("AttachmentReadback", false, "ReadPassAttachment: the range starts at mip %u, past the last mip %u of %s",
+                unsigned(m_mipsRange.m_mipSliceMin), unsigned(lastMip), m_attachmentId.GetCStr());
+            Reset();
+            return false;
+        }
+        m_mipsRange.m_mipSliceMax = std::min(m_mipsRange.m_mipSliceMax, lastMip);
         for (uint32_t mip = m_mipsRange.m_mipSliceMin; mip <= m_mipsRange.m_mipSliceMax; ++mip)
         {
             m_readbackItems.emplace_back();

@@ -11,6 +11,8 @@
 #include <VqCore/Asset/AssetManager.h>
 #include <VqCore/Debug/Report.h>
 
+#include <algorithm>
+
 namespace VQ::RPI
 {
     namespace
@@ -37,26 +39,48 @@ namespace VQ::RPI
             return slot;
         }
 
-        //! Visits the list's passes in order, past the holes of removals; false when the function asked to stop. By
-        //! position, so that passes the function adds or removes leave the walk sound.
-        bool VisitList(const VQStd::vector<Pass*>& passes, const PassFilter& filter, uint32_t options,
-            const VQStd::function<PassFilterExecutionFlow(Pass*)>& function)
-        {
-            for (std::size_t position = 0; position < passes.size(); ++position)
-            {
-                Pass* pass = passes[position];
-                if (!pass || (options != 0 && !filter.Matches(pass, options)))
-                {
-                    continue;
-                }
-                if (function(pass) == PassFilterExecutionFlow::StopVisiting)
-                {
-                    return false;
-                }
-            }
-            return true;
-        }
     } // namespace
+
+    bool PassLibrary::VisitList(const VQStd::vector<Pass*>& passes, const PassFilter& filter, uint32_t options,
+        const VQStd::function<PassFilterExecutionFlow(Pass*)>& function)
+    {
+        // By position, so that passes the function adds or removes leave the walk sound; the walk is known to the
+        // library while it runs, so that a reader who closes the list's holes meanwhile moves its position along.
+        Walk walk{ &passes, 0 };
+        m_walks.push_back(&walk);
+        struct Leave
+        {
+            VQStd::vector<Walk*>& m_walks;
+            ~Leave() { m_walks.pop_back(); }
+        };
+        const Leave leave{ m_walks };
+        while (walk.m_next < passes.size())
+        {
+            Pass* pass = passes[walk.m_next++];
+            if (!pass || (options != 0 && !filter.Matches(pass, options)))
+            {
+                continue;
+            }
+            if (function(pass) == PassFilterExecutionFlow::StopVisiting)
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void PassLibrary::KeepWalksInStep(const VQStd::vector<Pass*>& passes) const
+    {
+        for (Walk* walk : m_walks)
+        {
+            if (walk->m_passes == &passes)
+            {
+                // Closing keeps the order of the passes left: the next one to visit moves down by the holes before it.
+                walk->m_next = static_cast<std::size_t>(
+                    std::count_if(passes.begin(), passes.begin() + static_cast<std::ptrdiff_t>(walk->m_next), [](Pass* pass) { return pass != nullptr; }));
+            }
+        }
+    }
 
     PassLibrary::~PassLibrary() { VQ::Data::AssetBus::MultiHandler::BusDisconnect(); }
 
@@ -134,6 +158,7 @@ namespace VQ::RPI
         TemplateEntry* entry = FindEntry(name);
         if (entry)
         {
+            KeepWalksInStep(entry->m_passes);
             m_templatePassIndexes[name].Close(entry->m_passes);
         }
         return entry;
@@ -184,6 +209,7 @@ namespace VQ::RPI
             if (TemplateEntry* entry = FindEntry(passTemplate->m_name))
             {
                 m_templatePassIndexes[passTemplate->m_name].Append(entry->m_passes, pass);
+                pass->m_templateListName = passTemplate->m_name;
             }
         }
         NamedPasses& named = m_passesByName[pass->GetName()];
@@ -196,12 +222,15 @@ namespace VQ::RPI
         {
             return;
         }
-        const bool mayClose = m_walks == 0;
+        const bool mayClose = m_walks.empty();
         if (const auto& passTemplate = pass->GetPassTemplate())
         {
-            if (TemplateEntry* entry = FindEntry(passTemplate->m_name))
+            // The list the pass went into, under the name its template had then.
+            const VQ::Name listName = pass->m_templateListName.IsEmpty() ? passTemplate->m_name : pass->m_templateListName;
+            pass->m_templateListName = VQ::Name();
+            if (TemplateEntry* entry = FindEntry(listName))
             {
-                const bool removed = m_templatePassIndexes[passTemplate->m_name].Remove(entry->m_passes, pass, mayClose);
+                const bool removed = m_templatePassIndexes[listName].Remove(entry->m_passes, pass, mayClose);
                 VQ_Assert(removed, "Pass [%s] is being deleted but was not registered with it's PassTemlate [%s] in the PassLibrary.",
                     pass->GetName().GetCStr(), passTemplate->m_name.GetCStr());
             }
@@ -222,13 +251,6 @@ namespace VQ::RPI
         const PassFilter filter = passFilter;
         const VQStd::function<PassFilterExecutionFlow(Pass*)> function = std::move(passFunction);
         const uint32_t options = filter.GetEnabledFilterOptions();
-        struct WalkCount
-        {
-            int& m_walks;
-            ~WalkCount() { --m_walks; }
-        };
-        ++m_walks;
-        const WalkCount walkCount{ m_walks };
         if (options & PassFilter::MatchTemplateName)
         {
             if (const TemplateEntry* entry = FindEntry(filter.GetPassTemplateName()))
@@ -247,9 +269,17 @@ namespace VQ::RPI
             return;
         }
         VQ_PROFILE_SCOPE(RPI, "PassLibrary::ForEachPass");
+        // The lists as the walk begins: a pass the function registers under a new name adds a list to the map, which
+        // may rehash it under a walk of the map itself. The lists stay where they are (they go only at shutdown).
+        VQStd::vector<const VQStd::vector<Pass*>*> lists;
+        lists.reserve(m_passesByName.size());
         for (const auto& [name, named] : m_passesByName)
         {
-            if (!VisitList(named.m_passes, filter, options, function))
+            lists.push_back(&named.m_passes);
+        }
+        for (const VQStd::vector<Pass*>* passes : lists)
+        {
+            if (!VisitList(*passes, filter, options, function))
             {
                 return;
             }
@@ -400,9 +430,28 @@ namespace VQ::RPI
     {
         if (auto* passAsset = VQ::RttiCast<PassAsset>(asset.GetData()))
         {
-            if (passAsset->GetPassTemplate())
+            if (!passAsset->GetPassTemplate())
             {
-                const VQ::Name name = passAsset->GetPassTemplate()->m_name;
+                return;
+            }
+            // The entries loaded from the asset that reloaded, under the names they were loaded under: the name inside
+            // the template may differ from them (an alias), and naming another entry it would replace that one instead.
+            const VQ::Data::AssetId* busId = VQ::Data::AssetBus::GetCurrentBusId();
+            const VQ::Data::AssetId reloadedId = busId ? *busId : asset.GetId();
+            VQStd::vector<VQ::Name> names;
+            for (const auto& [name, entry] : m_templateEntries)
+            {
+                if (entry.m_asset.GetId() == reloadedId)
+                {
+                    names.push_back(name);
+                }
+            }
+            if (names.empty())
+            {
+                names.push_back(passAsset->GetPassTemplate()->m_name);
+            }
+            for (const VQ::Name& name : names)
+            {
                 LoadPassAsset(name, VQ::Data::Asset<PassAsset>(asset), true);
             }
             return;

@@ -82,7 +82,10 @@ namespace VQ::RPI
         const VqFramework::WindowSize resolution =
             AskWindow(GetWindowHandle(), &VqFramework::WindowRequests::GetRenderResolution, VqFramework::WindowSize{ 0, 0 });
         const VQ::RHI::SwapChainDimensions& dimensions = m_windowContext->GetSwapChain(m_viewType)->GetDescriptor().m_dimensions;
-        m_separatePipelineOutput = m_windowContext->GetSwapChainScalingMode() == 0 &&
+        // An empty render resolution (no window answered, or it knows none yet) is none: a pipeline output of no texels
+        // would take the frame, so the pipeline renders into the swap chain.
+        const bool hasResolution = resolution.m_width != 0 && resolution.m_height != 0;
+        m_separatePipelineOutput = m_windowContext->GetSwapChainScalingMode() == 0 && hasResolution &&
             (dimensions.m_imageWidth != resolution.m_width || dimensions.m_imageHeight != resolution.m_height);
 
         m_swapChainAttachment = new PassAttachment();

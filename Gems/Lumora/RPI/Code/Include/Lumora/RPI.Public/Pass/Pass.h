@@ -113,6 +113,7 @@ namespace VQ::RPI
         friend class PassTree;
         friend class PassSystem;
         friend class PassListIndex;
+        friend class PassLibrary;
 
     public:
         VQ_RTTI(Pass, "{EA34FF66-631D-433B-B449-71F5647E7BB5}")
@@ -412,6 +413,9 @@ namespace VQ::RPI
         //! Where the pass sits in the pass library's list of its template's passes and of its name's.
         uint32_t m_templateListPosition = 0;
         uint32_t m_nameListPosition = 0;
+        //! The template name whose list of the pass library holds the pass: registering the template again under an
+        //! alias renames the template the pass shares, and the pass still has to leave the list it is in.
+        VQ::Name m_templateListName;
         PassState m_state = PassState::Uninitialized;
         PassQueueState m_queueState = PassQueueState::NoQueue;
         int m_inheritedDeviceIndex = -1;

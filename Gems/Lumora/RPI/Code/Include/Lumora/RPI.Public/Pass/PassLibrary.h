@@ -26,6 +26,7 @@
 #include <VqCore/Name/NameHash.h>
 #include <VqCore/std/containers.h>
 
+#include <cstddef>
 #include <memory>
 
 namespace VQ::RPI
@@ -98,7 +99,19 @@ namespace VQ::RPI
             PassListIndex m_index{ PassListIndex::Kind::Name };
         };
 
+        //! A walk of one list under way: the list and the position of the next pass to visit.
+        struct Walk
+        {
+            const VQStd::vector<Pass*>* m_passes;
+            std::size_t m_next;
+        };
+
         void OnAssetReloaded(VQ::Data::Asset<VQ::Data::AssetData> asset) override;
+        //! Visits the list's passes in order, past the holes of removals; false when the function asked to stop.
+        bool VisitList(const VQStd::vector<Pass*>& passes, const PassFilter& filter, uint32_t options,
+            const VQStd::function<PassFilterExecutionFlow(Pass*)>& function);
+        //! Moves the positions of the walks of the list along with the closing of its holes, which is about to happen.
+        void KeepWalksInStep(const VQStd::vector<Pass*>& passes) const;
         //! The entry as it is, its pass list perhaps holding the holes of removals.
         TemplateEntry* FindEntry(const VQ::Name& name) const;
         //! The entry with its pass list closed up, as readers outside the library see it.
@@ -109,8 +122,9 @@ namespace VQ::RPI
         mutable VQStd::unordered_map<VQ::Name, PassListIndex, VQ::NameHash> m_templatePassIndexes;
         VQStd::unordered_map<VQ::Data::AssetId, VQ::Data::Asset<AnyAsset>> m_mappingAssets;
         VQStd::unordered_map<VQ::Name, NamedPasses, VQ::NameHash> m_passesByName;
-        //! Walks of the lists under way; a removal during one leaves its hole open, so the walk's positions hold.
-        int m_walks = 0;
+        //! Walks of the lists under way, innermost last; a removal during one leaves its hole open, so the walk's
+        //! positions hold.
+        VQStd::vector<Walk*> m_walks;
         bool m_isShuttingDown = false;
     };
 } // namespace VQ::RPI

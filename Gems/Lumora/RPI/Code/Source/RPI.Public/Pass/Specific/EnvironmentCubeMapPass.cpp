@@ -212,6 +212,15 @@ namespace VQ::RPI
         {
             return;
         }
+        if (result.m_state == AttachmentReadback::ReadbackState::Failed)
+        {
+            // The result holds no image of the face (its copy was missing or could not be mapped): the face is read
+            // again after the frames a face waits, rather than stored black.
+            std::lock_guard<std::mutex> lock(m_readbackMutex);
+            m_readbackRequested = false;
+            m_framesWaited = 0;
+            return;
+        }
         const VQ::RHI::DeviceImageSubresourceLayout layout =
             VQ::RHI::GetImageSubresourceLayout(result.m_imageDescriptor.m_size, result.m_imageDescriptor.m_format);
         VQStd::vector<uint8_t>& bytes = m_textureData[face];

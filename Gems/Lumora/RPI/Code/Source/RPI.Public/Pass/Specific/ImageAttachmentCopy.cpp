@@ -10,6 +10,8 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/std/string/string.h>
 
+#include <algorithm>
+
 namespace VQ::RPI
 {
     void ImageAttachmentCopy::SetImageAttachment(VQ::Name sourceId, VQ::Name destinationId)
@@ -83,6 +85,15 @@ namespace VQ::RPI
         if (!source || !destination)
         {
             // Without both images there is nothing to record; a stale copy must not reach the command list.
+            m_copyItem = {};
+            return;
+        }
+        const uint16_t arraySize = std::max<uint16_t>(source->GetDescriptor().m_arraySize, 1);
+        if (m_sourceArraySlice >= arraySize)
+        {
+            // A slice the image does not have: such a copy is no copy the device can make.
+            VQ_Warning("ImageAttachmentCopy", false, "Array slice %u of attachment [%s] is past its %u slices; nothing is copied",
+                unsigned(m_sourceArraySlice), m_srcAttachmentId.GetCStr(), unsigned(arraySize));
             m_copyItem = {};
             return;
         }
