@@ -213,6 +213,49 @@ namespace
         EXPECT_STREQ(At(car, "/Instances/Instance_[3]/ContainerEntity/Name")->GetString(), "Bulb");
     }
 
+    TEST_F(PrefabLoaderTest, AReloadThatWouldNestAPrefabInsideItselfIsRefused)
+    {
+        // The lamp nests the bulb and the car nests the lamp; on disk the lamp then names the car, which already holds the lamp.
+        struct Case
+        {
+            const char* name;
+            const char* reloadedLamp;
+        };
+        const Case cases[] = {
+            { "a new nested instance", R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Lamp"},"Entities":{},
+                "Instances":{"Instance_[9]":{"Source":"Bulb.prefab"},"Instance_[5]":{"Source":"Car.prefab"}}})" },
+            { "a repointed nested instance", R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Lamp"},"Entities":{},
+                "Instances":{"Instance_[9]":{"Source":"Car.prefab"}}})" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            m_system.RemoveAllTemplates();
+            WriteFile("Bulb.prefab", R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Bulb"}})");
+            WriteFile("Lamp.prefab", R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Lamp"},
+                "Instances":{"Instance_[9]":{"Source":"Bulb.prefab"}}})");
+            WriteFile("Car.prefab", R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Car"},
+                "Instances":{"Instance_[3]":{"Source":"Lamp.prefab"}}})");
+            ASSERT_NE(m_loader->LoadTemplateFromFile(VQ::IO::PathView("Car.prefab")), InvalidTemplateId);
+            const TemplateId lamp = m_system.GetTemplateIdFromFilePath("Lamp.prefab");
+            const TemplateId bulb = m_system.GetTemplateIdFromFilePath("Bulb.prefab");
+            m_trace.Clear();
+
+            WriteFile("Lamp.prefab", c.reloadedLamp);
+            m_loader->ReloadTemplateFromFile(VQ::IO::PathView("Lamp.prefab"));
+            EXPECT_TRUE(SawError("PrefabLoader::LoadTemplateFromString - Prefab file 'Car.prefab' has been detected to directly or indirectly "
+                                 "depend on itself.Terminating any further loading of this branch of its prefab hierarchy."))
+                << ::testing::PrintToString(m_trace.Errors());
+            // The lamp's only link is still the one to the bulb; no link leads from the car into the lamp.
+            const auto& links = m_system.FindTemplate(lamp)->get().GetLinks();
+            ASSERT_EQ(links.size(), 1u);
+            ASSERT_EQ(m_system.FindLink(*links.begin())->get().GetSourceTemplateId(), bulb);
+            // So a change of the lamp reaches the car once and ends.
+            m_system.PropagateTemplateChanges(lamp);
+            EXPECT_STREQ(At(m_system.GetTemplateIdFromFilePath("Car.prefab"), "/Instances/Instance_[3]/ContainerEntity/Name")->GetString(), "Lamp");
+        }
+    }
+
     TEST_F(PrefabLoaderTest, TheSaveAllPreferenceAsksUntilItIsSet)
     {
         EXPECT_EQ(m_loader->GetSaveAllPrefabsPreference(), SaveAllPrefabsPreference::AskEveryTime);

@@ -449,7 +449,7 @@ namespace VqToolsFramework::Prefab
                 PrefabDomValue(alias.c_str(), static_cast<rapidjson::SizeType>(alias.size()), dom.GetAllocator()),
                 PrefabDomValue(instanceIterator->value, dom.GetAllocator()), dom.GetAllocator());
             auto member = instances->get().FindMember(alias.c_str());
-            if (nestedId != InvalidTemplateId)
+            if (nestedId != InvalidTemplateId && !RefuseDependencyLoop(nestedId, targetTemplateId, source->GetString()))
             {
                 m_prefabSystemComponentInterface->AddLink(nestedId, targetTemplateId, member, std::nullopt);
             }
@@ -483,13 +483,61 @@ namespace VqToolsFramework::Prefab
         PrefabDomValueConstReference fileSource = PrefabDomUtils::FindPrefabDomValue(instanceIterator->value, PrefabDomUtils::SourceName);
         if (fileSource && fileSource->get().IsString() && source->get() != fileSource->get())
         {
-            const TemplateId nestedId = LoadTemplateFromFile(
-                VQ::IO::Path(VQStd::string(fileSource->get().GetString(), fileSource->get().GetStringLength()), '/'), progressedFilePathsSet);
+            const VQStd::string fileSourceText(fileSource->get().GetString(), fileSource->get().GetStringLength());
+            const TemplateId nestedId = LoadTemplateFromFile(VQ::IO::Path(fileSourceText, '/'), progressedFilePathsSet);
+            if (nestedId != InvalidTemplateId && RefuseDependencyLoop(nestedId, targetTemplateId, fileSourceText))
+            {
+                return false;
+            }
             link = m_prefabSystemComponentInterface->FindLink(linkIdValue->get().GetUint64());
             link->get().SetSourceTemplateId(nestedId);
         }
         link->get().SetLinkDom(instanceIterator->value);
         link->get().UpdateTarget();
+        return true;
+    }
+
+    bool PrefabLoader::TemplateNests(TemplateId outerTemplateId, TemplateId innerTemplateId) const
+    {
+        // Visited once each: a prefab nested many times over is walked once.
+        VQStd::vector<TemplateId> pending{ outerTemplateId };
+        VQStd::unordered_set<TemplateId> visited{ outerTemplateId };
+        while (!pending.empty())
+        {
+            const TemplateId current = pending.back();
+            pending.pop_back();
+            if (current == innerTemplateId)
+            {
+                return true;
+            }
+            TemplateReference found = m_prefabSystemComponentInterface->FindTemplate(current);
+            if (!found)
+            {
+                continue;
+            }
+            for (LinkId linkId : found->get().GetLinks())
+            {
+                LinkReference link = m_prefabSystemComponentInterface->FindLink(linkId);
+                if (link && visited.insert(link->get().GetSourceTemplateId()).second)
+                {
+                    pending.push_back(link->get().GetSourceTemplateId());
+                }
+            }
+        }
+        return false;
+    }
+
+    bool PrefabLoader::RefuseDependencyLoop(TemplateId nestedTemplateId, TemplateId targetTemplateId, VQStd::string_view nestedPath) const
+    {
+        // A template nested in itself would be rebuilt from itself for ever on every propagation.
+        if (!TemplateNests(nestedTemplateId, targetTemplateId))
+        {
+            return false;
+        }
+        VQ_Error("Prefab", false,
+            "PrefabLoader::LoadTemplateFromString - Prefab file '%.*s' has been detected to directly or indirectly depend on itself."
+            "Terminating any further loading of this branch of its prefab hierarchy.",
+            static_cast<int>(nestedPath.size()), nestedPath.data());
         return true;
     }
 
