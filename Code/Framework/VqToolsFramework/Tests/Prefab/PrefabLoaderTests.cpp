@@ -213,6 +213,28 @@ namespace
         EXPECT_STREQ(At(car, "/Instances/Instance_[3]/ContainerEntity/Name")->GetString(), "Bulb");
     }
 
+    TEST_F(PrefabLoaderTest, AReloadedFileWithoutEntitiesLeavesThePrefabWithoutEntities)
+    {
+        // Saving leaves "Entities" out of a prefab that owns none, so a file without them is a prefab without entities.
+        WriteFile("Lamp.prefab", Lamp);
+        const TemplateId lamp = m_loader->LoadTemplateFromFile(VQ::IO::PathView("Lamp.prefab"));
+        ASSERT_NE(lamp, InvalidTemplateId);
+        WriteFile("Lamp.prefab", R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Dark lamp"}})");
+        m_loader->ReloadTemplateFromFile(VQ::IO::PathView("Lamp.prefab"));
+        EXPECT_TRUE(m_trace.Errors().empty()) << ::testing::PrintToString(m_trace.Errors());
+        EXPECT_STREQ(At(lamp, "/ContainerEntity/Name")->GetString(), "Dark lamp");
+        ASSERT_NE(At(lamp, "/Entities"), nullptr);
+        EXPECT_EQ(WriteJson(*At(lamp, "/Entities")), "{}");
+
+        // The text the loader saves for it reloads as it is.
+        VQStd::string saved;
+        ASSERT_TRUE(m_loader->SaveTemplateToString(lamp, saved));
+        WriteFile("Lamp.prefab", std::string(saved.c_str(), saved.size()));
+        m_loader->ReloadTemplateFromFile(VQ::IO::PathView("Lamp.prefab"));
+        EXPECT_TRUE(m_trace.Errors().empty()) << saved.c_str();
+        EXPECT_STREQ(At(lamp, "/ContainerEntity/Name")->GetString(), "Dark lamp");
+    }
+
     TEST_F(PrefabLoaderTest, AReloadThatWouldNestAPrefabInsideItselfIsRefused)
     {
         // The lamp nests the bulb and the car nests the lamp; on disk the lamp then names the car, which already holds the lamp.

@@ -343,6 +343,12 @@ namespace VqToolsFramework::Prefab
                 return;
             }
             PrefabDomValueConstReference fileMember = PrefabDomUtils::FindPrefabDomValue(fileDom, memberName);
+            if (!fileMember && memberName == PrefabDomUtils::EntitiesName)
+            {
+                // Files leave "Entities" out when the prefab owns none, as saving writes them.
+                templateMember->get().SetObject();
+                continue;
+            }
             if (!fileMember)
             {
                 VQ_Error("Prefab", false, "PrefabLoader::ReloadTemplateFromFile - Can't get '%s' of Prefab DOM from file '%s'.", memberName,
