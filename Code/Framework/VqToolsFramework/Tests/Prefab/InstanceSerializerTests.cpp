@@ -245,7 +245,8 @@ namespace
         m_trace.Clear();
         const PrefabDomUtils::PatchesMetadata metadata = PrefabDomUtils::IdentifyModifiedInstanceMembers(holder["patch"]);
         EXPECT_TRUE(metadata.m_containerEntityChanged);
-        EXPECT_EQ(metadata.m_changedEntities, (VQStd::unordered_set<VQStd::string>{ "E~1F" }));
+        // "~1" in a path segment is the '/' of the alias "E/F", the member the reload looks up.
+        EXPECT_EQ(metadata.m_changedEntities, (VQStd::unordered_set<VQStd::string>{ "E/F" }));
         EXPECT_EQ(m_trace.Warnings(), std::vector<std::string>{ "Prefab: A patch targeting '/Source/Name' is identified. Patches must be routed to "
                                                                 "Entities, Instances, ContainerEntity, LinkId or Source path." });
     }
