@@ -251,6 +251,28 @@ namespace
                                                                 "Entities, Instances, ContainerEntity, LinkId or Source path." });
     }
 
+    TEST_F(InstanceSerializerTest, AnEntitysOwnIdThatStepsOutOfItsInstanceTakesNoOtherEntitysId)
+    {
+        // References may climb with ".."; an entity's own "Id" names an entity of its own instance only.
+        WriteFile("Lamp.prefab", R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Lamp"},
+            "Entities":{"Bulb":{"Id":"Bulb","Name":"Bulb"},"Up":{"Id":"../Glass","Name":"Up"},"Here":{"Id":"./Bulb","Name":"Here"}}})");
+        WriteFile("Car.prefab", R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Car"},
+            "Entities":{"Glass":{"Id":"Glass","Name":"Glass"}},
+            "Instances":{"Lamp":{"Source":"Lamp.prefab"}}})");
+        std::unique_ptr<Instance> car = m_system.InstantiatePrefab(VQ::IO::PathView("Car.prefab"));
+        ASSERT_NE(car, nullptr);
+        Instance& lamp = car->FindNestedInstance("Lamp")->get();
+        const VQ::EntityId glass = car->GetEntityId("Glass");
+        const VQ::EntityId bulb = lamp.GetEntityId("Bulb");
+        EXPECT_TRUE(glass.IsValid());
+        EXPECT_TRUE(bulb.IsValid());
+        ASSERT_TRUE(car->GetEntity("Glass").has_value());
+        EXPECT_EQ(car->GetEntity("Glass")->get().GetId(), glass);
+        EXPECT_EQ(lamp.GetEntity("Bulb")->get().GetId(), bulb);
+        EXPECT_FALSE(lamp.GetEntityId("../Glass").IsValid());
+        EXPECT_FALSE(lamp.GetEntityId("./Bulb").IsValid());
+    }
+
     TEST_F(InstanceSerializerTest, ABadFieldIsWarnedAboutAndDefaultedWithoutStoppingTheLoad)
     {
         const PrefabDom dom = VqTest::ParsePrefabDom(R"({"Source":"",
