@@ -273,6 +273,29 @@ namespace
         EXPECT_FALSE(lamp.GetEntityId("./Bulb").IsValid());
     }
 
+    TEST_F(InstanceSerializerTest, AnEntityIsKnownByItsMemberNameWhateverAliasItsIdGives)
+    {
+        // "A" says it is "B"; "C" says it is the container.
+        const PrefabDom dom = VqTest::ParsePrefabDom(R"({"Source":"Lamp.prefab",
+            "ContainerEntity":{"Id":"ContainerEntity","Name":"Lamp"},
+            "Entities":{"A":{"Id":"B","Name":"Bulb"},"C":{"Id":"ContainerEntity","Name":"Shade"}}})");
+        Instance loaded;
+        ASSERT_TRUE(PrefabDomUtils::LoadInstanceFromPrefabDom(loaded, dom));
+        for (const char* alias : { "A", "C" })
+        {
+            ASSERT_TRUE(loaded.GetEntity(alias).has_value()) << alias;
+            EXPECT_TRUE(loaded.GetEntityId(alias).IsValid()) << alias;
+            EXPECT_EQ(loaded.GetEntity(alias)->get().GetId(), loaded.GetEntityId(alias)) << alias;
+        }
+        EXPECT_FALSE(loaded.GetEntityId("B").IsValid());
+        EXPECT_NE(loaded.GetEntityId("C"), loaded.GetContainerEntityId());
+        EXPECT_EQ(m_trace.Warnings().size(), 2u) << ::testing::PrintToString(m_trace.Warnings());
+
+        PrefabDom stored;
+        ASSERT_TRUE(PrefabDomUtils::StoreInstanceInPrefabDom(loaded, stored));
+        EXPECT_EQ(WriteJson(stored["Entities"]["A"]["Id"]), R"("A")");
+    }
+
     TEST_F(InstanceSerializerTest, ABadFieldIsWarnedAboutAndDefaultedWithoutStoppingTheLoad)
     {
         const PrefabDom dom = VqTest::ParsePrefabDom(R"({"Source":"",
