@@ -163,6 +163,31 @@ namespace
         EXPECT_NE(At(host, "/Instances/Instance_[7]/LinkId"), nullptr);
     }
 
+    TEST_F(PrefabLoaderTest, NestedPrefabsOutsideTheProjectAreNotRead)
+    {
+        const VqTest::TempFolder elsewhere("vqprefab-elsewhere-");
+        const std::string outside = elsewhere.Write("Outside.prefab", Lamp);
+        const std::string climbing = "../" + elsewhere.Path().filename().string() + "/Outside.prefab";
+        WriteFile("Lamp.prefab", Lamp);
+        for (const std::string& source : { outside, climbing, std::string("Sub/../../") + climbing.substr(3) })
+        {
+            SCOPED_TRACE(source);
+            m_system.RemoveAllTemplates();
+            m_trace.Clear();
+            const std::string text = R"({"ContainerEntity":{"Id":"ContainerEntity"},"Instances":{"Instance_[1]":{"Source":")" + source +
+                R"("},"Instance_[2]":{"Source":"Lamp.prefab"}}})";
+            const TemplateId host = m_loader->LoadTemplateFromString(text.c_str(), VQ::IO::PathView("Host.prefab"));
+            ASSERT_NE(host, InvalidTemplateId);
+            EXPECT_TRUE(SawError("PrefabLoader::LoadNestedInstance - Nested Prefab file '" + source +
+                                 "' of Prefab file 'Host.prefab' lies outside the project and is not loaded."))
+                << ::testing::PrintToString(m_trace.Errors());
+            // Only the lamp inside the project is linked; nothing outside was registered.
+            EXPECT_EQ(m_system.FindTemplate(host)->get().GetLinks().size(), 1u);
+            EXPECT_EQ(m_system.GetTemplateIdFromFilePath(VQ::IO::PathView(climbing.c_str(), '/')), InvalidTemplateId);
+            EXPECT_TRUE(m_system.FindTemplate(host)->get().IsLoadedWithErrors());
+        }
+    }
+
     TEST_F(PrefabLoaderTest, SavingToAFileOfAnotherNameWritesNothing)
     {
         WriteFile("Lamp.prefab", Lamp);

@@ -270,6 +270,10 @@ namespace VqToolsFramework::Prefab
             return false;
         }
         const VQStd::string sourceText(source->GetString(), source->GetStringLength());
+        if (!IsNestedSourceInsideProject(sourceText, targetPath))
+        {
+            return false;
+        }
         const TemplateId nestedTemplateId = LoadTemplateFromFile(VQ::IO::Path(sourceText, '/'), progressedFilePathsSet);
         TemplateReference nested = m_prefabSystemComponentInterface->FindTemplate(nestedTemplateId);
         if (!nested || !nested->get().IsValid())
@@ -437,7 +441,7 @@ namespace VqToolsFramework::Prefab
         {
             // A nested instance new to the file is linked like one read for the first time.
             const PrefabDomValue* source = FindSource(instanceIterator->value);
-            if (!source)
+            if (!source || !IsNestedSourceInsideProject(VQStd::string_view(source->GetString(), source->GetStringLength()), targetPath))
             {
                 return true;
             }
@@ -490,6 +494,10 @@ namespace VqToolsFramework::Prefab
         if (fileSource && fileSource->get().IsString() && source->get() != fileSource->get())
         {
             const VQStd::string fileSourceText(fileSource->get().GetString(), fileSource->get().GetStringLength());
+            if (!IsNestedSourceInsideProject(fileSourceText, targetPath))
+            {
+                return false;
+            }
             const TemplateId nestedId = LoadTemplateFromFile(VQ::IO::Path(fileSourceText, '/'), progressedFilePathsSet);
             if (nestedId != InvalidTemplateId && RefuseDependencyLoop(nestedId, targetTemplateId, fileSourceText))
             {
@@ -501,6 +509,21 @@ namespace VqToolsFramework::Prefab
         link->get().SetLinkDom(instanceIterator->value);
         link->get().UpdateTarget();
         return true;
+    }
+
+    bool PrefabLoader::IsNestedSourceInsideProject(VQStd::string_view sourceText, const VQStd::string& targetPath)
+    {
+        // A prefab file names the files it nests; one that climbs out of the project, or names an absolute
+        // path elsewhere, would have the editor read any file of the machine as a prefab.
+        const VQ::IO::Path relative = GenerateRelativePath(VQ::IO::Path(VQStd::string(sourceText), '/')).NormalizedCopy();
+        const bool inside = !relative.empty() && relative.IsRelative() && relative.begin() != relative.end() &&
+            (*relative.begin()).Native() != "..";
+        if (!inside)
+        {
+            VQ_Error("Prefab", false, "PrefabLoader::LoadNestedInstance - Nested Prefab file '%.*s' of Prefab file '%s' lies outside the project and is not loaded.",
+                static_cast<int>(sourceText.size()), sourceText.data(), targetPath.c_str());
+        }
+        return inside;
     }
 
     bool PrefabLoader::TemplateNests(TemplateId outerTemplateId, TemplateId innerTemplateId) const
