@@ -245,9 +245,55 @@ namespace
         m_trace.Clear();
         const PrefabDomUtils::PatchesMetadata metadata = PrefabDomUtils::IdentifyModifiedInstanceMembers(holder["patch"]);
         EXPECT_TRUE(metadata.m_containerEntityChanged);
-        EXPECT_EQ(metadata.m_changedEntities, (VQStd::unordered_set<VQStd::string>{ "E~1F" }));
+        // "~1" in a path segment is the '/' of the alias "E/F", the member the reload looks up.
+        EXPECT_EQ(metadata.m_changedEntities, (VQStd::unordered_set<VQStd::string>{ "E/F" }));
         EXPECT_EQ(m_trace.Warnings(), std::vector<std::string>{ "Prefab: A patch targeting '/Source/Name' is identified. Patches must be routed to "
                                                                 "Entities, Instances, ContainerEntity, LinkId or Source path." });
+    }
+
+    TEST_F(InstanceSerializerTest, AnEntitysOwnIdThatStepsOutOfItsInstanceTakesNoOtherEntitysId)
+    {
+        // References may climb with ".."; an entity's own "Id" names an entity of its own instance only.
+        WriteFile("Lamp.prefab", R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Lamp"},
+            "Entities":{"Bulb":{"Id":"Bulb","Name":"Bulb"},"Up":{"Id":"../Glass","Name":"Up"},"Here":{"Id":"./Bulb","Name":"Here"}}})");
+        WriteFile("Car.prefab", R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Car"},
+            "Entities":{"Glass":{"Id":"Glass","Name":"Glass"}},
+            "Instances":{"Lamp":{"Source":"Lamp.prefab"}}})");
+        std::unique_ptr<Instance> car = m_system.InstantiatePrefab(VQ::IO::PathView("Car.prefab"));
+        ASSERT_NE(car, nullptr);
+        Instance& lamp = car->FindNestedInstance("Lamp")->get();
+        const VQ::EntityId glass = car->GetEntityId("Glass");
+        const VQ::EntityId bulb = lamp.GetEntityId("Bulb");
+        EXPECT_TRUE(glass.IsValid());
+        EXPECT_TRUE(bulb.IsValid());
+        ASSERT_TRUE(car->GetEntity("Glass").has_value());
+        EXPECT_EQ(car->GetEntity("Glass")->get().GetId(), glass);
+        EXPECT_EQ(lamp.GetEntity("Bulb")->get().GetId(), bulb);
+        EXPECT_FALSE(lamp.GetEntityId("../Glass").IsValid());
+        EXPECT_FALSE(lamp.GetEntityId("./Bulb").IsValid());
+    }
+
+    TEST_F(InstanceSerializerTest, AnEntityIsKnownByItsMemberNameWhateverAliasItsIdGives)
+    {
+        // "A" says it is "B"; "C" says it is the container.
+        const PrefabDom dom = VqTest::ParsePrefabDom(R"({"Source":"Lamp.prefab",
+            "ContainerEntity":{"Id":"ContainerEntity","Name":"Lamp"},
+            "Entities":{"A":{"Id":"B","Name":"Bulb"},"C":{"Id":"ContainerEntity","Name":"Shade"}}})");
+        Instance loaded;
+        ASSERT_TRUE(PrefabDomUtils::LoadInstanceFromPrefabDom(loaded, dom));
+        for (const char* alias : { "A", "C" })
+        {
+            ASSERT_TRUE(loaded.GetEntity(alias).has_value()) << alias;
+            EXPECT_TRUE(loaded.GetEntityId(alias).IsValid()) << alias;
+            EXPECT_EQ(loaded.GetEntity(alias)->get().GetId(), loaded.GetEntityId(alias)) << alias;
+        }
+        EXPECT_FALSE(loaded.GetEntityId("B").IsValid());
+        EXPECT_NE(loaded.GetEntityId("C"), loaded.GetContainerEntityId());
+        EXPECT_EQ(m_trace.Warnings().size(), 2u) << ::testing::PrintToString(m_trace.Warnings());
+
+        PrefabDom stored;
+        ASSERT_TRUE(PrefabDomUtils::StoreInstanceInPrefabDom(loaded, stored));
+        EXPECT_EQ(WriteJson(stored["Entities"]["A"]["Id"]), R"("A")");
     }
 
     TEST_F(InstanceSerializerTest, ABadFieldIsWarnedAboutAndDefaultedWithoutStoppingTheLoad)

@@ -1,6 +1,7 @@
 #include "PrefabHierarchyFixture.h"
 
 #include <VqToolsFramework/Prefab/Instance/InstanceToTemplateInterface.h>
+#include <VqToolsFramework/Prefab/PrefabInstanceUtils.h>
 
 namespace
 {
@@ -190,5 +191,33 @@ namespace
         m_focus.m_focused = nullptr;
         EXPECT_TRUE(m_propagator->GenerateEntityPathFromFocusedPrefab(Bulb()).IsEmpty());
         EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "Prefab: Focused prefab instance is null." });
+    }
+    TEST_F(InstanceToTemplateTest, AliasesHoldingSlashesOrTildesAddressTheirOwnEntityAndInstance)
+    {
+        // Aliases come from files; the decoy "Wheel" is what an unescaped "/Entities/Wheel/Front" would reach.
+        WriteFile("Truck.prefab", R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Truck"},
+            "Entities":{"Wheel":{"Id":"Wheel","Name":"Decoy"},"Wheel/Front":{"Id":"Wheel/Front","Name":"Wheel"}}})");
+        WriteFile("Depot.prefab", R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Depot"},
+            "Instances":{"Truck~1/A":{"Source":"Truck.prefab"}}})");
+        std::unique_ptr<Instance> depot = m_system.InstantiatePrefab(VQ::IO::PathView("Depot.prefab"));
+        ASSERT_NE(depot, nullptr);
+        Instance& truck = depot->FindNestedInstance("Truck~1/A")->get();
+        const VQ::EntityId wheel = truck.GetEntityId("Wheel/Front");
+        ASSERT_TRUE(wheel.IsValid());
+        m_trace.Clear();
+
+        EXPECT_EQ(m_propagator->GenerateEntityAliasPath(wheel), "/Entities/Wheel~1Front");
+        EXPECT_EQ(PrefabInstanceUtils::GetRelativePathBetweenInstances(*depot, truck), "/Instances/Truck~01~1A");
+
+        PrefabDom patch = ParsePrefabDom(R"([{"op":"replace","path":"/Name","value":"Rim"}])");
+        ASSERT_TRUE(m_propagator->PatchEntityInTemplate(patch, wheel));
+        EXPECT_EQ(TemplateText("Truck.prefab", "/Entities/Wheel~1Front/Name"), R"("Rim")");
+        EXPECT_EQ(TemplateText("Truck.prefab", "/Entities/Wheel/Name"), R"("Decoy")");
+
+        PrefabDom spare = ParsePrefabDom(R"([{"op":"replace","path":"/Name","value":"Spare"}])");
+        m_propagator->ApplyPatchesToInstance(wheel, spare, *depot);
+        EXPECT_EQ(TemplateText("Depot.prefab", "/Instances/Truck~01~1A/Entities/Wheel~1Front/Name"), R"("Spare")");
+        EXPECT_TRUE(m_trace.Warnings().empty()) << ::testing::PrintToString(m_trace.Warnings());
+        EXPECT_TRUE(m_trace.Errors().empty()) << ::testing::PrintToString(m_trace.Errors());
     }
 } // namespace

@@ -49,7 +49,10 @@ namespace
               {}, {}, { "I", "L" }, { "J" }, { "K" }, false },
             { R"([{"op":"replace","path":"/ContainerEntity/Components","value":{}}])", {}, {}, {}, {}, {}, true },
             { R"([{"op":"replace","path":"/ContainerEntityX","value":{}}])", {}, {}, {}, {}, {}, true },
-            { R"([{"op":"replace","path":"/Entities/A~1B/Name","value":"n"}])", { "A~1B" }, {}, {}, {}, {}, false },
+            // Path segments are JSON pointer tokens: "~1" and "~0" stand for '/' and '~' in the alias.
+            { R"([{"op":"replace","path":"/Entities/A~1B/Name","value":"n"}])", { "A/B" }, {}, {}, {}, {}, false },
+            { R"([{"op":"remove","path":"/Entities/T~0~01"},{"op":"add","path":"/Instances/I~1J","value":{}},{"op":"remove","path":"/Instances/K~2"},
+                 {"op":"replace","path":"/Instances/L~0/Entities/A","value":1}])", {}, { "T~~1" }, { "I/J" }, { "K~2" }, { "L~" }, false },
             { R"([{"op":"replace","path":"/LinkId","value":1},{"op":"replace","path":"/Source","value":"s"},{"op":"add"},7])", {}, {}, {}, {}, {}, false },
         };
         for (const Case& c : cases)

@@ -163,6 +163,31 @@ namespace
         EXPECT_NE(At(host, "/Instances/Instance_[7]/LinkId"), nullptr);
     }
 
+    TEST_F(PrefabLoaderTest, NestedPrefabsOutsideTheProjectAreNotRead)
+    {
+        const VqTest::TempFolder elsewhere("vqprefab-elsewhere-");
+        const std::string outside = elsewhere.Write("Outside.prefab", Lamp);
+        const std::string climbing = "../" + elsewhere.Path().filename().string() + "/Outside.prefab";
+        WriteFile("Lamp.prefab", Lamp);
+        for (const std::string& source : { outside, climbing, std::string("Sub/../../") + climbing.substr(3) })
+        {
+            SCOPED_TRACE(source);
+            m_system.RemoveAllTemplates();
+            m_trace.Clear();
+            const std::string text = R"({"ContainerEntity":{"Id":"ContainerEntity"},"Instances":{"Instance_[1]":{"Source":")" + source +
+                R"("},"Instance_[2]":{"Source":"Lamp.prefab"}}})";
+            const TemplateId host = m_loader->LoadTemplateFromString(text.c_str(), VQ::IO::PathView("Host.prefab"));
+            ASSERT_NE(host, InvalidTemplateId);
+            EXPECT_TRUE(SawError("PrefabLoader::LoadNestedInstance - Nested Prefab file '" + source +
+                                 "' of Prefab file 'Host.prefab' lies outside the project and is not loaded."))
+                << ::testing::PrintToString(m_trace.Errors());
+            // Only the lamp inside the project is linked; nothing outside was registered.
+            EXPECT_EQ(m_system.FindTemplate(host)->get().GetLinks().size(), 1u);
+            EXPECT_EQ(m_system.GetTemplateIdFromFilePath(VQ::IO::PathView(climbing.c_str(), '/')), InvalidTemplateId);
+            EXPECT_TRUE(m_system.FindTemplate(host)->get().IsLoadedWithErrors());
+        }
+    }
+
     TEST_F(PrefabLoaderTest, SavingToAFileOfAnotherNameWritesNothing)
     {
         WriteFile("Lamp.prefab", Lamp);
@@ -211,6 +236,71 @@ namespace
         EXPECT_EQ(m_system.FindLink(kept)->get().GetSourceTemplateId(), m_system.GetTemplateIdFromFilePath("Bulb.prefab"));
         EXPECT_STREQ(At(car, "/Entities/Entity_[2]/Name")->GetString(), "Tyre");
         EXPECT_STREQ(At(car, "/Instances/Instance_[3]/ContainerEntity/Name")->GetString(), "Bulb");
+    }
+
+    TEST_F(PrefabLoaderTest, AReloadedFileWithoutEntitiesLeavesThePrefabWithoutEntities)
+    {
+        // Saving leaves "Entities" out of a prefab that owns none, so a file without them is a prefab without entities.
+        WriteFile("Lamp.prefab", Lamp);
+        const TemplateId lamp = m_loader->LoadTemplateFromFile(VQ::IO::PathView("Lamp.prefab"));
+        ASSERT_NE(lamp, InvalidTemplateId);
+        WriteFile("Lamp.prefab", R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Dark lamp"}})");
+        m_loader->ReloadTemplateFromFile(VQ::IO::PathView("Lamp.prefab"));
+        EXPECT_TRUE(m_trace.Errors().empty()) << ::testing::PrintToString(m_trace.Errors());
+        EXPECT_STREQ(At(lamp, "/ContainerEntity/Name")->GetString(), "Dark lamp");
+        ASSERT_NE(At(lamp, "/Entities"), nullptr);
+        EXPECT_EQ(WriteJson(*At(lamp, "/Entities")), "{}");
+
+        // The text the loader saves for it reloads as it is.
+        VQStd::string saved;
+        ASSERT_TRUE(m_loader->SaveTemplateToString(lamp, saved));
+        WriteFile("Lamp.prefab", std::string(saved.c_str(), saved.size()));
+        m_loader->ReloadTemplateFromFile(VQ::IO::PathView("Lamp.prefab"));
+        EXPECT_TRUE(m_trace.Errors().empty()) << saved.c_str();
+        EXPECT_STREQ(At(lamp, "/ContainerEntity/Name")->GetString(), "Dark lamp");
+    }
+
+    TEST_F(PrefabLoaderTest, AReloadThatWouldNestAPrefabInsideItselfIsRefused)
+    {
+        // The lamp nests the bulb and the car nests the lamp; on disk the lamp then names the car, which already holds the lamp.
+        struct Case
+        {
+            const char* name;
+            const char* reloadedLamp;
+        };
+        const Case cases[] = {
+            { "a new nested instance", R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Lamp"},"Entities":{},
+                "Instances":{"Instance_[9]":{"Source":"Bulb.prefab"},"Instance_[5]":{"Source":"Car.prefab"}}})" },
+            { "a repointed nested instance", R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Lamp"},"Entities":{},
+                "Instances":{"Instance_[9]":{"Source":"Car.prefab"}}})" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            m_system.RemoveAllTemplates();
+            WriteFile("Bulb.prefab", R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Bulb"}})");
+            WriteFile("Lamp.prefab", R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Lamp"},
+                "Instances":{"Instance_[9]":{"Source":"Bulb.prefab"}}})");
+            WriteFile("Car.prefab", R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Car"},
+                "Instances":{"Instance_[3]":{"Source":"Lamp.prefab"}}})");
+            ASSERT_NE(m_loader->LoadTemplateFromFile(VQ::IO::PathView("Car.prefab")), InvalidTemplateId);
+            const TemplateId lamp = m_system.GetTemplateIdFromFilePath("Lamp.prefab");
+            const TemplateId bulb = m_system.GetTemplateIdFromFilePath("Bulb.prefab");
+            m_trace.Clear();
+
+            WriteFile("Lamp.prefab", c.reloadedLamp);
+            m_loader->ReloadTemplateFromFile(VQ::IO::PathView("Lamp.prefab"));
+            EXPECT_TRUE(SawError("PrefabLoader::LoadTemplateFromString - Prefab file 'Car.prefab' has been detected to directly or indirectly "
+                                 "depend on itself.Terminating any further loading of this branch of its prefab hierarchy."))
+                << ::testing::PrintToString(m_trace.Errors());
+            // The lamp's only link is still the one to the bulb; no link leads from the car into the lamp.
+            const auto& links = m_system.FindTemplate(lamp)->get().GetLinks();
+            ASSERT_EQ(links.size(), 1u);
+            ASSERT_EQ(m_system.FindLink(*links.begin())->get().GetSourceTemplateId(), bulb);
+            // So a change of the lamp reaches the car once and ends.
+            m_system.PropagateTemplateChanges(lamp);
+            EXPECT_STREQ(At(m_system.GetTemplateIdFromFilePath("Car.prefab"), "/Instances/Instance_[3]/ContainerEntity/Name")->GetString(), "Lamp");
+        }
     }
 
     TEST_F(PrefabLoaderTest, TheSaveAllPreferenceAsksUntilItIsSet)

@@ -155,16 +155,22 @@ namespace
         {
             const char* m_text;
             const char* m_expected;
+            const char* m_old = "Entity_[1]";
+            const char* m_new = "Entity_[9]";
         };
         const Case cases[] = {
             { R"({"Parent Entity":"Entity_[1]","path":"/Entities/Entity_[1]/Name"})", R"({"Parent Entity":"Entity_[9]","path":"/Entities/Entity_[9]/Name"})" },
             { R"({"a":"Entity_[12]","p":"/Entities/Entity_[12]"})", R"({"a":"Entity_[12]","p":"/Entities/Entity_[12]"})" },
             { R"({"a":"xEntity_[1]"})", R"({"a":"xEntity_[1]"})" },
+            // A step is a whole pointer token: one alias beginning with another keeps its own path.
+            { R"({"p":"/Entities/WheelCap/Name","q":"/Entities/Wheel/Name","r":"/Entities/Wheel"})",
+                R"({"p":"/Entities/WheelCap/Name","q":"/Entities/Entity_[9]/Name","r":"/Entities/Entity_[9]"})", "Wheel" },
+            { R"({"p":"/Entities/a~1b/Name","q":"/Entities/a~1bc"})", R"({"p":"/Entities/Entity_[9]/Name","q":"/Entities/a~1bc"})", "a/b" },
         };
         for (const Case& c : cases)
         {
             VQStd::string text = c.m_text;
-            PrefabPublicHandler::ReplaceOldAliases(text, "Entity_[1]", "Entity_[9]");
+            PrefabPublicHandler::ReplaceOldAliases(text, c.m_old, c.m_new);
             EXPECT_EQ(std::string(text.c_str(), text.size()), c.m_expected) << c.m_text;
         }
     }

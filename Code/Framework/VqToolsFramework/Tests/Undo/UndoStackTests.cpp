@@ -431,6 +431,46 @@ namespace
         delete root;
     }
 
+    TEST_F(UndoStackTest, AttachmentsThatWouldOwnAPointTwiceOrMakeItItsOwnAncestorAreRefused)
+    {
+        // On the heap, so that a wrong attachment fails the checks instead of freeing a point twice at scope end.
+        auto* stack = new UndoStack(&m_notify);
+        LoggingPoint* posted = Point("posted");
+        stack->Post(posted);
+        LoggingPoint* other = Point("other");
+        LoggingPoint* child = Point("child");
+        child->SetParent(other);
+        LoggingPoint* grandchild = Point("grandchild");
+        grandchild->SetParent(child);
+
+        struct Case
+        {
+            LoggingPoint* point;
+            LoggingPoint* parent;
+            URSequencePoint* parentBefore;
+        };
+        const Case cases[] = {
+            { posted, other, nullptr }, // the stack owns it already
+            { other, other, nullptr }, // itself
+            { other, grandchild, nullptr }, // below itself
+            { child, grandchild, other },
+        };
+        for (const Case& c : cases)
+        {
+            m_trace.Clear();
+            c.point->SetParent(c.parent);
+            EXPECT_EQ(m_trace.Asserts().size(), 1u) << c.point->GetName().c_str();
+            ASSERT_EQ(c.point->GetParent(), c.parentBefore) << c.point->GetName().c_str();
+        }
+        ASSERT_EQ(other->GetChildren(), (VQStd::vector<URSequencePoint*>{ child }));
+        ASSERT_EQ(child->GetChildren(), (VQStd::vector<URSequencePoint*>{ grandchild }));
+        ASSERT_TRUE(grandchild->GetChildren().empty());
+
+        delete other;
+        delete stack;
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "~other", "~child", "~grandchild", "~posted" }));
+    }
+
     TEST(UndoPointOwnership, OnlyPointsWithoutAParentAreReleased)
     {
         std::vector<std::string> log;

@@ -25,6 +25,26 @@ namespace VqToolsFramework::Prefab::PrefabDomUtils
             return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
         }
 
+        //! The member name a JSON pointer token stands for: "~1" is '/', "~0" is '~'.
+        VQStd::string UnescapedToken(VQStd::string_view token)
+        {
+            VQStd::string name;
+            name.reserve(token.size());
+            for (std::size_t index = 0; index < token.size(); ++index)
+            {
+                if (token[index] == '~' && index + 1 < token.size() && (token[index + 1] == '0' || token[index + 1] == '1'))
+                {
+                    name += token[index + 1] == '0' ? '~' : '/';
+                    ++index;
+                }
+                else
+                {
+                    name += token[index];
+                }
+            }
+            return name;
+        }
+
         //! Sorts one path below "/Entities/" or "/Instances/" into the sets:
         //! below the member's own value it is a change, on the member itself
         //! the operation decides.
@@ -34,16 +54,16 @@ namespace VqToolsFramework::Prefab::PrefabDomUtils
             const std::size_t slash = rest.find('/');
             if (slash != VQStd::string_view::npos)
             {
-                changedBelow.emplace(rest.substr(0, slash));
+                changedBelow.emplace(UnescapedToken(rest.substr(0, slash)));
                 return;
             }
             if (op == "remove")
             {
-                removedWhole.emplace(rest);
+                removedWhole.emplace(UnescapedToken(rest));
             }
             else if (op == "add" || op == "replace")
             {
-                addedWhole.emplace(rest);
+                addedWhole.emplace(UnescapedToken(rest));
             }
         }
     } // namespace

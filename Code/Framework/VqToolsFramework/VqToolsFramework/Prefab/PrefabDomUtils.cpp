@@ -127,6 +127,26 @@ namespace VqToolsFramework::Prefab::PrefabDomUtils
             std::move(nestedDom), prefabDom.GetAllocator());
     }
 
+    void AppendPointerToken(VQStd::string& pointer, VQStd::string_view token)
+    {
+        pointer += '/';
+        for (const char ch : token)
+        {
+            if (ch == '~')
+            {
+                pointer += "~0";
+            }
+            else if (ch == '/')
+            {
+                pointer += "~1";
+            }
+            else
+            {
+                pointer += ch;
+            }
+        }
+    }
+
     VQStd::string PrefabDomValueToString(const PrefabDomValue& prefabDomValue)
     {
         rapidjson::StringBuffer buffer;

@@ -61,6 +61,10 @@ namespace VqToolsFramework::Prefab::PrefabDomUtils
     //! alias already present is asserted and its value kept.
     void AddNestedInstance(PrefabDom& prefabDom, const InstanceAlias& instanceAlias, PrefabDomValueConstReference instanceDom);
 
+    //! Appends "/" and the token to a JSON pointer, with '~' written as "~0" and
+    //! '/' as "~1", so that an alias holding either still names one member.
+    void AppendPointerToken(VQStd::string& pointer, VQStd::string_view token);
+
     //! Indented JSON text, one member or element per line.
     VQStd::string PrefabDomValueToString(const PrefabDomValue& prefabDomValue);
     //! Writes the message and the indented text to the debug log.

@@ -1,6 +1,7 @@
 #include <VqToolsFramework/Prefab/PrefabInstanceUtils.h>
 
 #include <VqToolsFramework/Prefab/Instance/Instance.h>
+#include <VqToolsFramework/Prefab/PrefabDomUtils.h>
 
 #include <VqCore/Debug/Report.h>
 
@@ -48,8 +49,8 @@ namespace VqToolsFramework::Prefab::PrefabInstanceUtils
         }
         for (std::size_t index = count; index-- > 0;)
         {
-            path += "/Instances/";
-            path += climbedInstances[index]->GetInstanceAlias();
+            path += "/Instances";
+            PrefabDomUtils::AppendPointerToken(path, climbedInstances[index]->GetInstanceAlias());
         }
         return path;
     }

@@ -83,7 +83,28 @@ namespace VqToolsFramework::Prefab
         const VQStd::string oldText = AliasText(oldAlias);
         const VQStd::string newText = AliasText(newAlias);
         VQ::StringFunc::Replace(stringToReplace, ("\"" + oldText + "\"").c_str(), ("\"" + newText + "\"").c_str(), true);
-        VQ::StringFunc::Replace(stringToReplace, ("/" + oldText).c_str(), ("/" + newText).c_str(), true);
+        // A pointer step is the whole token between slashes (or up to the string's end), written escaped:
+        // "/Wheel" must not rewrite the start of "/WheelCap".
+        VQStd::string oldStep;
+        PrefabDomUtils::AppendPointerToken(oldStep, oldText);
+        VQStd::string newStep;
+        PrefabDomUtils::AppendPointerToken(newStep, newText);
+        VQStd::string rewritten;
+        rewritten.reserve(stringToReplace.size());
+        std::size_t done = 0;
+        for (std::size_t found = stringToReplace.find(oldStep); found != VQStd::string::npos; found = stringToReplace.find(oldStep, found + 1))
+        {
+            const std::size_t end = found + oldStep.size();
+            if (found < done || (end < stringToReplace.size() && stringToReplace[end] != '/' && stringToReplace[end] != '"'))
+            {
+                continue;
+            }
+            rewritten.append(stringToReplace, done, found - done);
+            rewritten += newStep;
+            done = end;
+        }
+        rewritten.append(stringToReplace, done, VQStd::string::npos);
+        stringToReplace = std::move(rewritten);
     }
 
     void PrefabPublicHandler::UpdateLinkPatchesWithNewEntityAliases(

@@ -6,6 +6,7 @@
 #include <VqToolsFramework/Entity/EditorEntityHelpers.h>
 #include <VqToolsFramework/Entity/ReadOnly/ReadOnlyEntityInterface.h>
 #include <VqToolsFramework/Prefab/Instance/Instance.h>
+#include <VqToolsFramework/Prefab/PrefabDomUtils.h>
 #include <VqToolsFramework/Prefab/Instance/InstanceEntityMapperInterface.h>
 #include <VqToolsFramework/Prefab/Instance/InstanceToTemplateInterface.h>
 #include <VqToolsFramework/Prefab/PrefabInstanceUtils.h>
@@ -192,7 +193,9 @@ namespace VqToolsFramework::Prefab
             }
             else
             {
-                instanceAliasPaths.push_back(VQStd::string("/Instances/") + alias);
+                VQStd::string aliasPath = "/Instances";
+                PrefabDomUtils::AppendPointerToken(aliasPath, alias);
+                instanceAliasPaths.push_back(std::move(aliasPath));
             }
         }
 

@@ -46,6 +46,19 @@ namespace VqToolsFramework::UndoSystem
         {
             return;
         }
+        // A posted point is owned by its stack, and a point below itself would own itself: either would
+        // be destroyed twice or walked for ever, so such an attachment is refused after the report.
+        VQ_Assert(!m_isPosted, "A sequence point posted to an undo stack cannot be given a parent.");
+        bool belowItself = false;
+        for (const URSequencePoint* above = parent; above != nullptr; above = above->m_parent)
+        {
+            belowItself = belowItself || above == this;
+        }
+        VQ_Assert(!belowItself, "A sequence point cannot be attached to itself or to a point below it.");
+        if (m_isPosted || belowItself)
+        {
+            return;
+        }
         if (m_parent)
         {
             m_parent->RemoveChild(this);

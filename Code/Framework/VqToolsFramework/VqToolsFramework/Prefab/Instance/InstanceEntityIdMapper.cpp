@@ -9,6 +9,8 @@
 #include <VqCore/Math/Sfmt.h>
 #include <VqCore/Serialization/Json/BaseJsonSerializer.h>
 
+#include <algorithm>
+
 namespace VqToolsFramework::Prefab
 {
     using namespace VQ::JsonSerializationResult;
@@ -18,6 +20,26 @@ namespace VqToolsFramework::Prefab
         m_storingInstance = &storingInstance;
         m_storingInstanceAliasPath = storingInstance.GetAbsoluteInstanceAliasPath();
     }
+
+    namespace
+    {
+        //! Whether a path segment of the alias is "." or "..", which normalizing would resolve into another place.
+        bool HasDotSegment(VQStd::string_view alias)
+        {
+            std::size_t start = 0;
+            while (start <= alias.size())
+            {
+                const std::size_t end = std::min(alias.find('/', start), alias.size());
+                const VQStd::string_view segment = alias.substr(start, end - start);
+                if (segment == "." || segment == "..")
+                {
+                    return true;
+                }
+                start = end + 1;
+            }
+            return false;
+        }
+    } // namespace
 
     VQ::EntityId InstanceEntityIdMapper::GenerateEntityIdForAliasPath(VQStd::string_view aliasPath, VQ::HashValue64 seed)
     {
@@ -37,6 +59,14 @@ namespace VqToolsFramework::Prefab
         if (inputValue.IsString() && inputValue.GetStringLength() > 0)
         {
             const VQStd::string_view alias(inputValue.GetString(), inputValue.GetStringLength());
+            // Only references may climb: an entity's own id resolved through "." or ".." would be the id of
+            // another entity, which then lost it.
+            if (!m_isEntityReference && HasDotSegment(alias))
+            {
+                outputValue = VQ::EntityId(VQ::InvalidEntityId);
+                return context.Report(Tasks::ReadField, Outcomes::Skipped,
+                    "The entity id names a place outside its own instance. Using default invalid id");
+            }
             VQ::IO::Path absolutePath = m_loadingInstance->GetAbsoluteInstanceAliasPath();
             absolutePath /= alias;
             const VQ::IO::Path normalized = absolutePath.NormalizedCopy();

@@ -61,6 +61,26 @@ namespace VqToolsFramework::Prefab
             return entity;
         }
 
+        //! An entity of "Entities" is known by its member name, which the object keeps unique. An "Id" naming
+        //! another alias would register the entity under a name that no path to the member uses, so the
+        //! member name is taken instead, after a warning.
+        EntityPointer LoadEntityUnderAlias(
+            const rapidjson::Value& value, const EntityAlias& alias, VQ::JsonDeserializerContext& context, ResultCode& result)
+        {
+            auto id = value.IsObject() ? value.FindMember("Id") : value.MemberEnd();
+            if (!value.IsObject() || id == value.MemberEnd() || !id->value.IsString() ||
+                VQStd::string_view(id->value.GetString(), id->value.GetStringLength()) == VQStd::string_view(alias))
+            {
+                return LoadEntity(value, context, result);
+            }
+            VQ_Warning("Prefab", false, "The entity '%s' of the prefab gives '%.*s' as its id; its member name is used instead.", alias.c_str(),
+                static_cast<int>(id->value.GetStringLength()), id->value.GetString());
+            rapidjson::Document renamed;
+            renamed.CopyFrom(value, renamed.GetAllocator());
+            renamed["Id"].SetString(alias.c_str(), static_cast<rapidjson::SizeType>(alias.size()), renamed.GetAllocator());
+            return LoadEntity(renamed, context, result);
+        }
+
         void DestroyEntity(Instance& instance, const EntityAlias& alias)
         {
             const VQ::EntityId id = instance.GetEntityId(alias);
@@ -323,7 +343,7 @@ namespace VqToolsFramework::Prefab
             {
                 const EntityAlias alias(member.name.GetString(), member.name.GetStringLength());
                 VQ::ScopedContextPath memberPath(context, alias);
-                EntityPointer entity = LoadEntity(member.value, context, entitiesResult);
+                EntityPointer entity = LoadEntityUnderAlias(member.value, alias, context, entitiesResult);
                 if (entity)
                 {
                     instance.m_entities.emplace(alias, std::move(entity));
@@ -434,7 +454,7 @@ namespace VqToolsFramework::Prefab
                     continue;
                 }
                 VQ::ScopedContextPath memberPath(context, alias);
-                EntityPointer entity = LoadEntity(member->value, context, result);
+                EntityPointer entity = LoadEntityUnderAlias(member->value, alias, context, result);
                 if (entity)
                 {
                     added.push_back(entity.get());

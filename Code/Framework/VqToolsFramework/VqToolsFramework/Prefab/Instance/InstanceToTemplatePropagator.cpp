@@ -121,9 +121,8 @@ namespace VqToolsFramework::Prefab
         else
         {
             path += PrefabDomUtils::EntitiesName;
-            path += "/";
             const Instance& constOwner = owner->get();
-            path += constOwner.GetEntityAlias(entityId);
+            PrefabDomUtils::AppendPointerToken(path, constOwner.GetEntityAlias(entityId));
         }
         return path;
     }
@@ -240,8 +239,8 @@ namespace VqToolsFramework::Prefab
         // The prefix addresses the entity inside the source template of the link
         // that ends in the receiving instance, so the instance right below the
         // receiving one is not part of it.
-        VQStd::string prefix = "/Entities/";
-        prefix.append(alias.data(), alias.size());
+        VQStd::string prefix = "/Entities";
+        PrefabDomUtils::AppendPointerToken(prefix, alias);
         const Instance* current = &constOwner;
         while (!current->IsParentInstance(instanceToAddPatches))
         {
@@ -253,7 +252,9 @@ namespace VqToolsFramework::Prefab
                     "the entity");
                 return;
             }
-            prefix = "/Instances/" + current->GetInstanceAlias() + prefix;
+            VQStd::string level = "/Instances";
+            PrefabDomUtils::AppendPointerToken(level, current->GetInstanceAlias());
+            prefix = level + prefix;
             current = &parent->get();
         }
 

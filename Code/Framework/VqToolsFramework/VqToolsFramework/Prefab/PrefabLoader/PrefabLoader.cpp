@@ -270,6 +270,10 @@ namespace VqToolsFramework::Prefab
             return false;
         }
         const VQStd::string sourceText(source->GetString(), source->GetStringLength());
+        if (!IsNestedSourceInsideProject(sourceText, targetPath))
+        {
+            return false;
+        }
         const TemplateId nestedTemplateId = LoadTemplateFromFile(VQ::IO::Path(sourceText, '/'), progressedFilePathsSet);
         TemplateReference nested = m_prefabSystemComponentInterface->FindTemplate(nestedTemplateId);
         if (!nested || !nested->get().IsValid())
@@ -343,6 +347,12 @@ namespace VqToolsFramework::Prefab
                 return;
             }
             PrefabDomValueConstReference fileMember = PrefabDomUtils::FindPrefabDomValue(fileDom, memberName);
+            if (!fileMember && memberName == PrefabDomUtils::EntitiesName)
+            {
+                // Files leave "Entities" out when the prefab owns none, as saving writes them.
+                templateMember->get().SetObject();
+                continue;
+            }
             if (!fileMember)
             {
                 VQ_Error("Prefab", false, "PrefabLoader::ReloadTemplateFromFile - Can't get '%s' of Prefab DOM from file '%s'.", memberName,
@@ -431,7 +441,7 @@ namespace VqToolsFramework::Prefab
         {
             // A nested instance new to the file is linked like one read for the first time.
             const PrefabDomValue* source = FindSource(instanceIterator->value);
-            if (!source)
+            if (!source || !IsNestedSourceInsideProject(VQStd::string_view(source->GetString(), source->GetStringLength()), targetPath))
             {
                 return true;
             }
@@ -449,7 +459,7 @@ namespace VqToolsFramework::Prefab
                 PrefabDomValue(alias.c_str(), static_cast<rapidjson::SizeType>(alias.size()), dom.GetAllocator()),
                 PrefabDomValue(instanceIterator->value, dom.GetAllocator()), dom.GetAllocator());
             auto member = instances->get().FindMember(alias.c_str());
-            if (nestedId != InvalidTemplateId)
+            if (nestedId != InvalidTemplateId && !RefuseDependencyLoop(nestedId, targetTemplateId, source->GetString()))
             {
                 m_prefabSystemComponentInterface->AddLink(nestedId, targetTemplateId, member, std::nullopt);
             }
@@ -483,13 +493,80 @@ namespace VqToolsFramework::Prefab
         PrefabDomValueConstReference fileSource = PrefabDomUtils::FindPrefabDomValue(instanceIterator->value, PrefabDomUtils::SourceName);
         if (fileSource && fileSource->get().IsString() && source->get() != fileSource->get())
         {
-            const TemplateId nestedId = LoadTemplateFromFile(
-                VQ::IO::Path(VQStd::string(fileSource->get().GetString(), fileSource->get().GetStringLength()), '/'), progressedFilePathsSet);
+            const VQStd::string fileSourceText(fileSource->get().GetString(), fileSource->get().GetStringLength());
+            if (!IsNestedSourceInsideProject(fileSourceText, targetPath))
+            {
+                return false;
+            }
+            const TemplateId nestedId = LoadTemplateFromFile(VQ::IO::Path(fileSourceText, '/'), progressedFilePathsSet);
+            if (nestedId != InvalidTemplateId && RefuseDependencyLoop(nestedId, targetTemplateId, fileSourceText))
+            {
+                return false;
+            }
             link = m_prefabSystemComponentInterface->FindLink(linkIdValue->get().GetUint64());
             link->get().SetSourceTemplateId(nestedId);
         }
         link->get().SetLinkDom(instanceIterator->value);
         link->get().UpdateTarget();
+        return true;
+    }
+
+    bool PrefabLoader::IsNestedSourceInsideProject(VQStd::string_view sourceText, const VQStd::string& targetPath)
+    {
+        // A prefab file names the files it nests; one that climbs out of the project, or names an absolute
+        // path elsewhere, would have the editor read any file of the machine as a prefab.
+        const VQ::IO::Path relative = GenerateRelativePath(VQ::IO::Path(VQStd::string(sourceText), '/')).NormalizedCopy();
+        const bool inside = !relative.empty() && relative.IsRelative() && relative.begin() != relative.end() &&
+            (*relative.begin()).Native() != "..";
+        if (!inside)
+        {
+            VQ_Error("Prefab", false, "PrefabLoader::LoadNestedInstance - Nested Prefab file '%.*s' of Prefab file '%s' lies outside the project and is not loaded.",
+                static_cast<int>(sourceText.size()), sourceText.data(), targetPath.c_str());
+        }
+        return inside;
+    }
+
+    bool PrefabLoader::TemplateNests(TemplateId outerTemplateId, TemplateId innerTemplateId) const
+    {
+        // Visited once each: a prefab nested many times over is walked once.
+        VQStd::vector<TemplateId> pending{ outerTemplateId };
+        VQStd::unordered_set<TemplateId> visited{ outerTemplateId };
+        while (!pending.empty())
+        {
+            const TemplateId current = pending.back();
+            pending.pop_back();
+            if (current == innerTemplateId)
+            {
+                return true;
+            }
+            TemplateReference found = m_prefabSystemComponentInterface->FindTemplate(current);
+            if (!found)
+            {
+                continue;
+            }
+            for (LinkId linkId : found->get().GetLinks())
+            {
+                LinkReference link = m_prefabSystemComponentInterface->FindLink(linkId);
+                if (link && visited.insert(link->get().GetSourceTemplateId()).second)
+                {
+                    pending.push_back(link->get().GetSourceTemplateId());
+                }
+            }
+        }
+        return false;
+    }
+
+    bool PrefabLoader::RefuseDependencyLoop(TemplateId nestedTemplateId, TemplateId targetTemplateId, VQStd::string_view nestedPath) const
+    {
+        // A template nested in itself would be rebuilt from itself for ever on every propagation.
+        if (!TemplateNests(nestedTemplateId, targetTemplateId))
+        {
+            return false;
+        }
+        VQ_Error("Prefab", false,
+            "PrefabLoader::LoadTemplateFromString - Prefab file '%.*s' has been detected to directly or indirectly depend on itself."
+            "Terminating any further loading of this branch of its prefab hierarchy.",
+            static_cast<int>(nestedPath.size()), nestedPath.data());
         return true;
     }
 

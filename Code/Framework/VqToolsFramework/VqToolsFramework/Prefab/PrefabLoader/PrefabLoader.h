@@ -65,6 +65,12 @@ namespace VqToolsFramework::Prefab
         bool ReloadNestedInstance(const PrefabDomValue::ConstMemberIterator& instanceIterator, TemplateId targetTemplateId,
             LoadingSet& progressedFilePathsSet);
         void RemoveStaleLinksOnReload(const PrefabDomValue* fileInstances, PrefabDomValue* templateInstances);
+        //! Whether a nested prefab's "Source" names a file inside the project; reports the one that does not.
+        bool IsNestedSourceInsideProject(VQStd::string_view sourceText, const VQStd::string& targetPath);
+        //! Whether the template, or any template nested in it through links, is the other one.
+        bool TemplateNests(TemplateId outerTemplateId, TemplateId innerTemplateId) const;
+        //! Reports a nested prefab that would contain the template it is nested in; true when it would.
+        bool RefuseDependencyLoop(TemplateId nestedTemplateId, TemplateId targetTemplateId, VQStd::string_view nestedPath) const;
 
         PrefabSystemComponentInterface* m_prefabSystemComponentInterface = nullptr;
         ScriptingPrefabLoader m_scriptingPrefabLoader;

@@ -1,6 +1,7 @@
 #include <VqToolsFramework/Prefab/Undo/PrefabUndoEntityOverrides.h>
 
 #include <VqToolsFramework/Prefab/Instance/Instance.h>
+#include <VqToolsFramework/Prefab/PrefabDomUtils.h>
 #include <VqToolsFramework/Prefab/Instance/InstanceToTemplateInterface.h>
 #include <VqToolsFramework/Prefab/PrefabInstanceUtils.h>
 #include <VqToolsFramework/Prefab/Overrides/PrefabOverridePublicInterface.h>
@@ -101,7 +102,9 @@ namespace VqToolsFramework::Prefab
             link->get().AddOverrides(patches);
 
             PrefabUndoUtils::UpdateValueInPrefabDom(owningInstanceCache, entityDom, entityAliasPath);
-            const VQStd::string pathInFocused = VQStd::string("/Instances/") + link->get().GetInstanceName() + pathFromTop;
+            VQStd::string pathInFocused = "/Instances";
+            PrefabDomUtils::AppendPointerToken(pathInFocused, link->get().GetInstanceName());
+            pathInFocused += pathFromTop;
             PrefabUndoUtils::UpdateValueInPrefabDom(focusedInstanceCache, entityDom, pathInFocused);
         }
 

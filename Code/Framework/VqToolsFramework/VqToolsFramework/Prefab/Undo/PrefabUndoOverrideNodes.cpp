@@ -4,6 +4,7 @@
 #include <VqToolsFramework/Prefab/Undo/PrefabUndoDeleteAsOverride.h>
 
 #include <VqToolsFramework/Prefab/Instance/Instance.h>
+#include <VqToolsFramework/Prefab/PrefabDomUtils.h>
 #include <VqToolsFramework/Prefab/Instance/InstanceToTemplateInterface.h>
 #include <VqToolsFramework/Prefab/PrefabInstanceUtils.h>
 #include <VqToolsFramework/Prefab/PrefabSystemComponentInterface.h>
@@ -36,7 +37,9 @@ namespace VqToolsFramework::Prefab
             }
             result.m_topInstance = climb.m_climbedInstances.back();
             result.m_relativePath = PrefabInstanceUtils::GetRelativePathFromClimbedInstances(climb.m_climbedInstances, true);
-            result.m_topInstancePath = VQStd::string("/Instances/") + result.m_topInstance->GetInstanceAlias() + result.m_relativePath;
+            result.m_topInstancePath = "/Instances";
+            PrefabDomUtils::AppendPointerToken(result.m_topInstancePath, result.m_topInstance->GetInstanceAlias());
+            result.m_topInstancePath += result.m_relativePath;
             return result;
         }
 
