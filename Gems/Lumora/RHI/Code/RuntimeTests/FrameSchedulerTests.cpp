@@ -437,27 +437,32 @@ namespace
                 VQ::Interface<VQ::TaskGraphActiveInterface>::Register(&taskGraphSwitch);
                 ASSERT_EQ(m_scheduler.Init(0b11, {}), ResultCode::Success) << "the task graph switch is looked up by Init";
             }
-            for (int index = 0; index < 10; ++index)
+            // A slice size close to 2^32 must still cover the queued groups in one slice.
+            for (const uint32_t perJob : { 4u, 0xFFFFFFFFu, 0xFFFFFFF8u })
             {
-                Ptr<VqTest::Rhi::TestDeviceShaderResourceGroup> group = new VqTest::Rhi::TestDeviceShaderResourceGroup(0);
-                ASSERT_EQ(devicePool->InitGroup(*group), ResultCode::Success);
-                Ptr<VqTest::Rhi::TestDeviceImage> image = new VqTest::Rhi::TestDeviceImage;
-                image->Init(m_rhi.Device(0));
-                views.push_back(image->GetResourceView(ImageViewDescriptor()));
-                DeviceShaderResourceGroupData data(layout.get());
-                data.SetImageView(data.FindShaderInputImageIndex(VQ::Name("Albedo")), static_cast<const DeviceImageView*>(views.back().get()));
-                devicePool->QueueForCompile(*group, data);
-                groups.push_back(group);
+                for (int index = 0; index < 10; ++index)
+                {
+                    Ptr<VqTest::Rhi::TestDeviceShaderResourceGroup> group = new VqTest::Rhi::TestDeviceShaderResourceGroup(0);
+                    ASSERT_EQ(devicePool->InitGroup(*group), ResultCode::Success);
+                    Ptr<VqTest::Rhi::TestDeviceImage> image = new VqTest::Rhi::TestDeviceImage;
+                    image->Init(m_rhi.Device(0));
+                    views.push_back(image->GetResourceView(ImageViewDescriptor()));
+                    DeviceShaderResourceGroupData data(layout.get());
+                    data.SetImageView(data.FindShaderInputImageIndex(VQ::Name("Albedo")), static_cast<const DeviceImageView*>(views.back().get()));
+                    devicePool->QueueForCompile(*group, data);
+                    groups.push_back(group);
+                }
+                m_rhi.Log().Clear();
+                FrameSchedulerCompileRequest request;
+                request.m_jobPolicy = policy;
+                request.m_shaderResourceGroupCompilesPerJob = perJob;
+                ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
+                ASSERT_TRUE(m_scheduler.Compile(request).IsSuccess());
+                m_scheduler.Execute(policy);
+                ASSERT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+                EXPECT_EQ(m_rhi.Log().Count("SrgPool0.CompileGroupInternal 4"), 10)
+                    << "each queued group once, form " << static_cast<int>(form) << ", " << perJob << " per job";
             }
-            m_rhi.Log().Clear();
-            FrameSchedulerCompileRequest request;
-            request.m_jobPolicy = policy;
-            request.m_shaderResourceGroupCompilesPerJob = 4;
-            ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
-            ASSERT_TRUE(m_scheduler.Compile(request).IsSuccess());
-            m_scheduler.Execute(policy);
-            ASSERT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
-            EXPECT_EQ(m_rhi.Log().Count("SrgPool0.CompileGroupInternal 4"), 10) << "each queued group once";
         }
         VQ::Interface<VQ::TaskGraphActiveInterface>::Unregister(&taskGraphSwitch);
         VQ::TaskExecutor::SetInstance(nullptr);
