@@ -65,6 +65,27 @@ namespace
         EXPECT_TRUE(a.OverlapsSubResource(BufferViewDescriptor::CreateStructured(3, 2, 16)));
         EXPECT_FALSE(a.OverlapsSubResource(BufferViewDescriptor::CreateStructured(4, 4, 16)));
         EXPECT_TRUE(BufferViewDescriptor::CreateStructured(4, 4, 16).OverlapsSubResource(BufferViewDescriptor::CreateRaw(124, 4)));
+
+        // Byte positions past 4 GiB (large buffers) must not wrap: neither a spurious overlap at the start of the
+        // buffer nor a missed one where a range ends past 2^32. An empty view overlaps nothing.
+        struct Case
+        {
+            BufferViewDescriptor m_a;
+            BufferViewDescriptor m_b;
+            bool m_overlap;
+        };
+        const Case cases[] = {
+            { BufferViewDescriptor::CreateStructured(1u << 26, 16, 64), BufferViewDescriptor::CreateStructured(0, 16, 64), false },
+            { BufferViewDescriptor::CreateStructured(0xFFFFFF0u, 32, 16), BufferViewDescriptor::CreateStructured(0xFFFFFF8u, 8, 16), true },
+            { BufferViewDescriptor::CreateStructured(0xFFFFFF0u, 32, 16), BufferViewDescriptor::CreateStructured(0x10000008u, 1, 16), true },
+            { BufferViewDescriptor::CreateStructured(0, 0, 16), BufferViewDescriptor::CreateStructured(3, 2, 16), false },
+            { BufferViewDescriptor::CreateStructured(0xFFFFFFFFu, 1, 0xFFFFFFFFu), BufferViewDescriptor::CreateStructured(0, 1, 1), false },
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(c.m_a.OverlapsSubResource(c.m_b), c.m_overlap) << c.m_a.m_elementOffset << " " << c.m_b.m_elementOffset;
+            EXPECT_EQ(c.m_b.OverlapsSubResource(c.m_a), c.m_overlap) << c.m_a.m_elementOffset << " " << c.m_b.m_elementOffset;
+        }
     }
 
     TEST_F(ViewDescriptorsTest, ImageViewCreatorsSelectSlices)
