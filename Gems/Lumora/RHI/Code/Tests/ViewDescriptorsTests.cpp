@@ -8,6 +8,7 @@
 #include "ReflectedRecordTest.h"
 
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -167,6 +168,15 @@ namespace
         EXPECT_EQ(scaled.m_maxX, 110);
         EXPECT_EQ(scaled.m_maxY, 220);
         EXPECT_EQ(Scissor(0, 0, 10, 10).GetScaled(0.25f, 0.33f, 0.99f, 1).m_minY, 3) << "truncated toward zero";
+        // Scaled edges past the 32-bit range saturate instead of taking an undefined value, and a NaN factor
+        // (a zero-sized source rectangle divided out, say) gives the null scissor rather than an arbitrary one.
+        const Scissor wide = Scissor(0, -(1 << 30), 1 << 30, 0).GetScaled(-4.0f, -4.0f, 4.0f, 4.0f);
+        EXPECT_EQ(wide.m_minX, std::numeric_limits<int32_t>::min());
+        EXPECT_EQ(wide.m_maxX, std::numeric_limits<int32_t>::max());
+        EXPECT_EQ(wide.m_minY, std::numeric_limits<int32_t>::min());
+        EXPECT_EQ(wide.m_maxY, std::numeric_limits<int32_t>::max());
+        EXPECT_TRUE(Scissor(0, 0, 10, 10).GetScaled(std::numeric_limits<float>::quiet_NaN(), 0, 1, 1).IsNull());
+        EXPECT_TRUE(Scissor(0, 0, 10, 10).GetScaled(0, 0, 1, std::numeric_limits<float>::quiet_NaN()).IsNull());
 
         EXPECT_TRUE(Viewport().IsNull());
         EXPECT_TRUE(Viewport::CreateNull().IsNull());
