@@ -125,6 +125,11 @@ namespace
         EXPECT_FALSE(IsHardwareQueueMoreCapable(HardwareQueueClass::Copy, HardwareQueueClass::Graphics));
         EXPECT_FALSE(IsHardwareQueueMoreCapable(HardwareQueueClass::Copy, HardwareQueueClass::Copy));
         EXPECT_EQ(GetHardwareQueueClassMask(HardwareQueueClass::Copy), HardwareQueueClassMask::Copy);
+        // A value past the mask's 32 bits has no bit: the shift must not come round onto the real queues' bits.
+        for (const uint32_t value : { 32u, 33u, 34u, 64u, 0xFFFFFFFFu })
+        {
+            EXPECT_EQ(static_cast<uint32_t>(GetHardwareQueueClassMask(HardwareQueueClass(value))), 0u) << value;
+        }
     }
 
     TEST_F(BasicRecordsTest, AccessIsAdjustedToWhatTheUsageAllows)
