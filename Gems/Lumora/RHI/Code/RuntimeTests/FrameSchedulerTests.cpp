@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -126,6 +127,68 @@ namespace
         EXPECT_EQ(m_scheduler.FindScopeProducer(VQ::Name("First")), nullptr) << "the frame's producers are forgotten";
         EXPECT_FALSE(first.GetScope()->IsActive());
         EXPECT_EQ(image->GetFrameAttachment(), nullptr);
+    }
+
+    //! Imports another producer into the frame while its own dependencies are being set up.
+    class Spawner final : public ScopeProducer
+    {
+    public:
+        Spawner(const char* id, FrameScheduler& scheduler, std::vector<ScopeProducer*> children, std::vector<std::string>& calls)
+            : ScopeProducer(VQ::Name(id), 0)
+            , m_scheduler(scheduler)
+            , m_children(std::move(children))
+            , m_calls(calls)
+        {
+        }
+
+        void SetupFrameGraphDependencies(FrameGraphInterface) override
+        {
+            m_calls.push_back("Setup " + std::string(GetScopeId().GetStringView()));
+            for (ScopeProducer* child : m_children)
+            {
+                EXPECT_EQ(m_scheduler.ImportScopeProducer(*child), ResultCode::Success);
+            }
+        }
+        void CompileResources(const FrameGraphCompileContext&) override {}
+        void BuildCommandList(const FrameGraphExecuteContext&) override
+        {
+            m_calls.push_back("Build " + std::string(GetScopeId().GetStringView()));
+        }
+
+    private:
+        FrameScheduler& m_scheduler;
+        std::vector<ScopeProducer*> m_children;
+        std::vector<std::string>& m_calls;
+    };
+
+    TEST_F(FrameSchedulerTest, AProducerImportedWhileTheProducersArePreparedIsPreparedToo)
+    {
+        // The import appends to the list of producers being walked: walking it must neither read a list that
+        // moved (many children) nor stop at the old end, which left the new producers out of the frame.
+        for (const int childCount : { 1, 40 })
+        {
+            std::vector<std::string> calls;
+            std::vector<std::unique_ptr<Spawner>> children;
+            std::vector<ScopeProducer*> childPointers;
+            std::vector<std::string> expected = { "Setup Parent" };
+            for (int i = 0; i < childCount; ++i)
+            {
+                const std::string id = "Child" + std::to_string(i);
+                children.push_back(std::make_unique<Spawner>(id.c_str(), m_scheduler, std::vector<ScopeProducer*>{}, calls));
+                childPointers.push_back(children.back().get());
+                expected.push_back("Setup " + id);
+            }
+            Spawner parent("Parent", m_scheduler, childPointers, calls);
+            ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
+            ASSERT_EQ(m_scheduler.ImportScopeProducer(parent), ResultCode::Success);
+            ASSERT_TRUE(m_scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess());
+            EXPECT_EQ(m_scheduler.GetFrameGraph()->GetScopes().size(), size_t(3 + childCount)) << childCount;
+            m_scheduler.Execute(JobPolicy::Serial);
+            ASSERT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+            EXPECT_EQ(std::count(calls.begin(), calls.end(), "Build Child0"), 1) << childCount;
+            calls.resize(std::min(calls.size(), expected.size()));
+            EXPECT_EQ(calls, expected) << childCount;
+        }
     }
 
     TEST_F(FrameSchedulerTest, CallsOutOfOrderAreRefusedWithValidationOn)

@@ -245,8 +245,11 @@ namespace VQ::RHI
     void FrameScheduler::PrepareProducers()
     {
         VQ_PROFILE_SCOPE(RHI, "FrameScheduler: PrepareProducers");
-        for (ScopeProducer* producer : m_scopeProducers)
+        // By index, re-reading the size: a producer may import further producers while it sets up its dependencies,
+        // which appends to (and may move) this list; they are prepared in their turn.
+        for (size_t index = 0; index < m_scopeProducers.size(); ++index)
         {
+            ScopeProducer* producer = m_scopeProducers[index];
             const int deviceIndex = producer->GetDeviceIndex() == -1 ? 0 : producer->GetDeviceIndex();
             Scope& scope = *producer->GetScope();
             scope.SetDeviceIndex(deviceIndex);
