@@ -210,6 +210,70 @@ namespace
         EXPECT_TRUE(innerRan.load());
     }
 
+    TEST(AsyncWorkQueue, AWaitFromTheWorkerForWorkItHasNotRunIsReportedAndReturns)
+    {
+        // The worker runs one item at a time: waiting there for its own item, or for one queued after it,
+        // could never end. Such a wait is reported and returns.
+        enum class Kind
+        {
+            WaitForItself,
+            CancelItself,
+            WaitForALaterItem
+        };
+        for (const Kind kind : { Kind::WaitForItself, Kind::CancelItself, Kind::WaitForALaterItem })
+        {
+            struct State
+            {
+                std::promise<AsyncWorkHandle> m_self;
+                std::promise<void> m_returned;
+                AsyncWorkHandle m_later;
+                std::atomic_bool m_laterRan{ false };
+                AsyncWorkQueue m_queue;
+            };
+            VqTest::RecordingTrace trace;
+            auto state = std::make_unique<State>();
+            state->m_queue.Init();
+            const std::shared_future<AsyncWorkHandle> self = state->m_self.get_future().share();
+            std::future<void> returned = state->m_returned.get_future();
+            const AsyncWorkHandle handle = state->m_queue.CreateAsyncWork(
+                [s = state.get(), self, kind]()
+                {
+                    switch (kind)
+                    {
+                    case Kind::WaitForItself:
+                        s->m_queue.WaitToFinish(self.get());
+                        break;
+                    case Kind::CancelItself:
+                        s->m_queue.CancelWork(self.get());
+                        break;
+                    case Kind::WaitForALaterItem:
+                        self.get();
+                        s->m_queue.WaitToFinish(s->m_later);
+                        break;
+                    }
+                    s->m_returned.set_value();
+                });
+            if (kind == Kind::WaitForALaterItem)
+            {
+                state->m_later = state->m_queue.CreateAsyncWork([s = state.get()]() { s->m_laterRan = true; });
+            }
+            state->m_self.set_value(handle);
+            state->m_queue.UnlockAsyncWorkQueue();
+            if (returned.wait_for(5s) != std::future_status::ready)
+            {
+                ADD_FAILURE() << "the worker never came back from its wait, case " << static_cast<int>(kind);
+                state.release(); // its worker is stuck for good; leave it alone
+                continue;
+            }
+            state->m_queue.WaitToFinish(kind == Kind::WaitForALaterItem ? state->m_later : handle);
+            EXPECT_TRUE(state->m_queue.HasFinishedWork(handle)) << static_cast<int>(kind);
+            EXPECT_EQ(state->m_laterRan.load(), kind == Kind::WaitForALaterItem) << static_cast<int>(kind);
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "A work queue's item waited for work the queue has not run yet: its "
+                                                                 "worker runs one item at a time, so the wait would never end." })
+                << static_cast<int>(kind);
+        }
+    }
+
     // Producers on several threads keep queueing, waking, cancelling and
     // waiting for the stress duration, and some items queue more from the
     // worker: items run one at a time in handle order, every item that was not

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <array>
 #include <string>
 #include <vector>
@@ -228,6 +230,44 @@ namespace
                 static_cast<const BufferView*>(indirect.get())->GetDeviceBufferView(device).get());
         }
         EXPECT_EQ(data.GetBufferView(m_indices, 0).get(), indirect.get());
+        image->Shutdown();
+    }
+
+    TEST_F(BindlessTest, AViewWithoutAResourceOnADeviceWritesNoIndexThere)
+    {
+        // The image lives on device 0 only: device 1 has no device view to read an index from, so its index is left
+        // as it was (and reported) instead of being read through a null view.
+        Ptr<TestBuffer> buffer(new TestBuffer);
+        BufferDescriptor descriptor;
+        descriptor.m_bindFlags = BufferBindFlags::ShaderRead;
+        ASSERT_EQ(m_pool->Add(*buffer, descriptor), ResultCode::Success);
+        for (int device = 0; device < 2; ++device)
+        {
+            ASSERT_EQ(m_devicePools[device]->Add(*buffer->GetDeviceBuffer(device)), ResultCode::Success);
+        }
+        Ptr<ResourceView> indirect = buffer->GetResourceView(IndexViewDescriptor());
+        Ptr<TestImage> image(new TestImage);
+        image->InitOnDevices(0b01, ImageDescriptor());
+        Ptr<ResourceView> view = image->GetResourceView(ImageViewDescriptor());
+        const auto* imageView = static_cast<const ImageView*>(view.get());
+        const_cast<TestDeviceImageView*>(static_cast<const TestDeviceImageView*>(imageView->GetDeviceImageView(0).get()))
+            ->SetBindlessIndices(100, 200);
+
+        ShaderResourceGroupData data(MultiDevice::AllDevices, m_layout.get());
+        uint32_t deviceZero[2] = { 5, 5 };
+        uint32_t deviceOne[2] = { 5, 5 };
+        const bool readOnly[] = { true, false };
+        const std::vector<const ImageView*> views = { imageView, nullptr };
+        VqTest::RecordingTrace trace;
+        data.SetBindlessViews(m_indices, static_cast<const BufferView*>(indirect.get()), views, { { 0, deviceZero }, { 1, deviceOne } },
+            readOnly, 0);
+        EXPECT_EQ(deviceZero[0], 100u);
+        EXPECT_EQ(deviceZero[1], 5u) << "a null view has no index";
+        EXPECT_EQ(deviceOne[0], 5u);
+        EXPECT_EQ(deviceOne[1], 5u);
+        const std::vector<std::string> asserts = trace.Asserts();
+        EXPECT_EQ(std::count(asserts.begin(), asserts.end(), "Bindless view 1 is null: its index is not written."), 2);
+        EXPECT_EQ(std::count(asserts.begin(), asserts.end(), "Bindless view 0 is null: its index is not written."), 1);
         image->Shutdown();
     }
 } // namespace

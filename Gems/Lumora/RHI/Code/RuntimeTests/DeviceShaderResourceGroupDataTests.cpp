@@ -359,6 +359,37 @@ namespace
         EXPECT_EQ(&m_data.GetBufferView(Buffer("Lights"), 4), &DeviceShaderResourceGroupData::s_nullBufferView);
     }
 
+    TEST_F(SrgDataTest, AnArrayIndexWhoseLastElementWrapsIsRefusedAndStoresNothing)
+    {
+        // Elements 0xFFFFFFFF and one past it: the last index wraps to 0, which the range check would pass;
+        // the setter must refuse instead of writing element 0.
+        for (const bool validation : { false, true })
+        {
+            ValidationScope scope(validation);
+            DeviceShaderResourceGroupData data(m_layout.get());
+            const DeviceImageView* first = MakeImageView();
+            const DeviceBufferView* firstBuffer = MakeBufferView();
+            SamplerState firstSampler;
+            firstSampler.m_anisotropyMax = 4;
+            const auto samplers = data.FindShaderInputSamplerIndex(VQ::Name("Samplers"));
+            ASSERT_TRUE(data.SetImageView(Image("Albedo"), first, 0));
+            ASSERT_TRUE(data.SetBufferView(Buffer("Lights"), firstBuffer, 0));
+            ASSERT_TRUE(data.SetSampler(samplers, firstSampler, 0));
+            data.ResetUpdateMask();
+
+            SamplerState other;
+            other.m_anisotropyMax = 2;
+            EXPECT_FALSE(data.SetImageViewArray(Image("Albedo"), Views{ MakeImageView(), MakeImageView() }, 0xFFFFFFFFu)) << validation;
+            EXPECT_FALSE(data.SetBufferViewArray(Buffer("Lights"), BufferViews{ MakeBufferView(), MakeBufferView() }, 0xFFFFFFFFu))
+                << validation;
+            EXPECT_FALSE(data.SetSamplerArray(samplers, std::vector<SamplerState>{ other, other, other }, 0xFFFFFFFEu)) << validation;
+            EXPECT_EQ(data.GetImageView(Image("Albedo"), 0).get(), first) << validation;
+            EXPECT_EQ(data.GetBufferView(Buffer("Lights"), 0).get(), firstBuffer) << validation;
+            EXPECT_EQ(data.GetSampler(samplers, 0).m_anisotropyMax, 4u) << validation;
+            EXPECT_EQ(data.GetUpdateMask(), 0u) << validation;
+        }
+    }
+
     TEST_F(SrgDataTest, CopiesShareViewsAndKeepTheirOwnMask)
     {
         const DeviceImageView* view = MakeImageView();

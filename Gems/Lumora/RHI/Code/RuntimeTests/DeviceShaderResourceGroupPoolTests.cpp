@@ -5,9 +5,13 @@
 #include <RHI/TestRhiEnvironment.h>
 #include <RHI/TestShaderResourceGroup.h>
 #include <RHI/ValidationScope.h>
+#include <Tests/Support/StressDuration.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -159,6 +163,46 @@ namespace
         ResourceEventBus::ExecuteQueuedEvents();
         EXPECT_TRUE(group.IsQueuedForCompile());
         CompileQueued();
+    }
+
+    // One thread keeps giving a group data whose image changes (the registry connects to and disconnects
+    // from each image's address) while the frame thread keeps delivering the invalidation of an image another
+    // group uses (the registry queues that group while the bus dispatches). The two must never wait on each other.
+    TEST_F(SrgPoolTest, QueueingNewDataBesideADeliveredInvalidationNeverDeadlocks)
+    {
+        TestDeviceShaderResourceGroup& changing = NewGroup();
+        TestDeviceShaderResourceGroup& watching = NewGroup();
+        const ImageAndView first = MakeImageView();
+        const ImageAndView second = MakeImageView();
+        const ImageAndView watched = MakeImageView();
+        m_pool->QueueForCompile(watching, DataWith(watched.m_view));
+        const DeviceShaderResourceGroupData firstData = DataWith(first.m_view);
+        const DeviceShaderResourceGroupData secondData = DataWith(second.m_view);
+        const auto run = [&]()
+        {
+            // Runs in a child process: a deadlock there ends it through the watchdog, not the test program.
+            std::thread([]() {
+                std::this_thread::sleep_for(std::chrono::seconds(20));
+                std::_Exit(3);
+            }).detach();
+            const VqTest::StressClock clock;
+            std::atomic_bool stop{ false };
+            std::thread queueing([&]() {
+                for (int round = 0; !stop; ++round)
+                {
+                    m_pool->QueueForCompile(changing, round % 2 == 0 ? firstData : secondData);
+                }
+            });
+            while (clock.Running())
+            {
+                watched.m_image->InvalidateViews();
+                ResourceEventBus::ExecuteQueuedEvents();
+            }
+            stop = true;
+            queueing.join();
+            std::_Exit(changing.IsQueuedForCompile() && watching.IsQueuedForCompile() ? 0 : 4);
+        };
+        EXPECT_EXIT(run(), testing::ExitedWithCode(0), "") << "exit code 3: the two threads deadlocked";
     }
 
     TEST_F(SrgPoolTest, IntervalsFromSeveralThreadsCompileEveryQueuedGroup)

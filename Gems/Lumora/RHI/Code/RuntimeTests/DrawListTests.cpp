@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <random>
@@ -105,7 +106,10 @@ namespace
             size_t m_size;
         };
         for (const Case& c : { Case{ 0, 3, 0, 4 }, Case{ 1, 3, 4, 4 }, Case{ 2, 3, 8, 2 }, Case{ 0, 1, 0, 10 }, Case{ 3, 4, 9, 1 },
-                 Case{ 4, 3, 0, 0 }, Case{ 0, 0, 0, 0 } })
+                 Case{ 4, 3, 0, 0 }, Case{ 0, 0, 0, 0 },
+                 // Counts and indices near 2^64: the part size and the start must not wrap.
+                 Case{ 0, SIZE_MAX, 0, 1 }, Case{ 9, SIZE_MAX, 9, 1 }, Case{ 10, SIZE_MAX, 0, 0 }, Case{ size_t(1) << 62, 3, 0, 0 },
+                 Case{ SIZE_MAX, 1, 0, 0 } })
         {
             const auto part = GetDrawListPartition(list, c.m_index, c.m_count);
             EXPECT_EQ(part.size(), c.m_size) << c.m_index << "/" << c.m_count;

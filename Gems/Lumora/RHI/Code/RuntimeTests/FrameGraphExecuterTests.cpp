@@ -104,6 +104,9 @@ namespace FrameGraphExecuterTests
         const Case cases[] = {
             { 10, 3, { { 0, 3 }, { 3, 6 }, { 6, 10 } } },
             { 2, 4, { { 0, 0 }, { 0, 1 }, { 1, 1 }, { 1, 2 } } },
+            // Item counts whose multiples pass 32 bits: the slices still run back to back up to the count.
+            { 0xC0000000u, 2, { { 0, 0x60000000u }, { 0x60000000u, 0xC0000000u } } },
+            { 0xFFFFFFFFu, 3, { { 0, 0x55555555u }, { 0x55555555u, 0xAAAAAAAAu }, { 0xAAAAAAAAu, 0xFFFFFFFFu } } },
         };
         for (const Case& c : cases)
         {

@@ -104,4 +104,30 @@ namespace
         EXPECT_TRUE(std::filesystem::exists("Logs/FrameSchedulerGraph.gv"));
         m_graph.Clear();
     }
+
+    TEST_F(FrameGraphLoggerTest, QuotesAndBackslashesOfIdsAreEscapedInTheGraphFiles)
+    {
+        // Scope and attachment ids come from outside (pass and attachment names): a quote must not end the quoted
+        // id early, and a trailing backslash must not swallow the closing quote.
+        AddScope("Sha\"dow");
+        AddScope("Lit\\");
+        m_graph.Begin();
+        ImportImage("M\"ap");
+        Read("Sha\"dow", "M\"ap");
+        Read("Lit\\", "M\"ap");
+        ASSERT_EQ(m_graph.End(), ResultCode::Success);
+        VqTest::TempFolder folder("graphlogquotes");
+        InFolder inFolder(folder.Path());
+        std::filesystem::create_directory("Logs");
+        FrameGraphLogger::DumpGraphVis(m_graph);
+        const std::string flat = ReadFile("Logs/FrameSchedulerGraphFlat.gv");
+        EXPECT_NE(flat.find("\t\t\"Sha\\\"dow\"\n"), std::string::npos) << flat;
+        EXPECT_NE(flat.find("\t\"Sha\\\"dow\" -> \"Lit\\\\\"\n;"), std::string::npos) << flat;
+        const std::string raw = ReadFile("Logs/FrameSchedulerGraphRaw.gv");
+        EXPECT_NE(raw.find("\t\"_M\\\"ap\" [shape=oval, color=indigo, fontcolor=indigo];\n"), std::string::npos) << raw;
+        EXPECT_NE(raw.find("\t\"_M\\\"ap\" -> \"Sha\\\"dow\" [style=filled, color=indigo, fontcolor=indigo, label=\"[M\\\"ap]: ShaderRead\"];\n"),
+            std::string::npos)
+            << raw;
+        m_graph.Clear();
+    }
 } // namespace

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -126,6 +127,68 @@ namespace
         EXPECT_EQ(m_scheduler.FindScopeProducer(VQ::Name("First")), nullptr) << "the frame's producers are forgotten";
         EXPECT_FALSE(first.GetScope()->IsActive());
         EXPECT_EQ(image->GetFrameAttachment(), nullptr);
+    }
+
+    //! Imports another producer into the frame while its own dependencies are being set up.
+    class Spawner final : public ScopeProducer
+    {
+    public:
+        Spawner(const char* id, FrameScheduler& scheduler, std::vector<ScopeProducer*> children, std::vector<std::string>& calls)
+            : ScopeProducer(VQ::Name(id), 0)
+            , m_scheduler(scheduler)
+            , m_children(std::move(children))
+            , m_calls(calls)
+        {
+        }
+
+        void SetupFrameGraphDependencies(FrameGraphInterface) override
+        {
+            m_calls.push_back("Setup " + std::string(GetScopeId().GetStringView()));
+            for (ScopeProducer* child : m_children)
+            {
+                EXPECT_EQ(m_scheduler.ImportScopeProducer(*child), ResultCode::Success);
+            }
+        }
+        void CompileResources(const FrameGraphCompileContext&) override {}
+        void BuildCommandList(const FrameGraphExecuteContext&) override
+        {
+            m_calls.push_back("Build " + std::string(GetScopeId().GetStringView()));
+        }
+
+    private:
+        FrameScheduler& m_scheduler;
+        std::vector<ScopeProducer*> m_children;
+        std::vector<std::string>& m_calls;
+    };
+
+    TEST_F(FrameSchedulerTest, AProducerImportedWhileTheProducersArePreparedIsPreparedToo)
+    {
+        // The import appends to the list of producers being walked: walking it must neither read a list that
+        // moved (many children) nor stop at the old end, which left the new producers out of the frame.
+        for (const int childCount : { 1, 40 })
+        {
+            std::vector<std::string> calls;
+            std::vector<std::unique_ptr<Spawner>> children;
+            std::vector<ScopeProducer*> childPointers;
+            std::vector<std::string> expected = { "Setup Parent" };
+            for (int i = 0; i < childCount; ++i)
+            {
+                const std::string id = "Child" + std::to_string(i);
+                children.push_back(std::make_unique<Spawner>(id.c_str(), m_scheduler, std::vector<ScopeProducer*>{}, calls));
+                childPointers.push_back(children.back().get());
+                expected.push_back("Setup " + id);
+            }
+            Spawner parent("Parent", m_scheduler, childPointers, calls);
+            ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
+            ASSERT_EQ(m_scheduler.ImportScopeProducer(parent), ResultCode::Success);
+            ASSERT_TRUE(m_scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess());
+            EXPECT_EQ(m_scheduler.GetFrameGraph()->GetScopes().size(), size_t(3 + childCount)) << childCount;
+            m_scheduler.Execute(JobPolicy::Serial);
+            ASSERT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+            EXPECT_EQ(std::count(calls.begin(), calls.end(), "Build Child0"), 1) << childCount;
+            calls.resize(std::min(calls.size(), expected.size()));
+            EXPECT_EQ(calls, expected) << childCount;
+        }
     }
 
     TEST_F(FrameSchedulerTest, CallsOutOfOrderAreRefusedWithValidationOn)
@@ -437,27 +500,32 @@ namespace
                 VQ::Interface<VQ::TaskGraphActiveInterface>::Register(&taskGraphSwitch);
                 ASSERT_EQ(m_scheduler.Init(0b11, {}), ResultCode::Success) << "the task graph switch is looked up by Init";
             }
-            for (int index = 0; index < 10; ++index)
+            // A slice size close to 2^32 must still cover the queued groups in one slice.
+            for (const uint32_t perJob : { 4u, 0xFFFFFFFFu, 0xFFFFFFF8u })
             {
-                Ptr<VqTest::Rhi::TestDeviceShaderResourceGroup> group = new VqTest::Rhi::TestDeviceShaderResourceGroup(0);
-                ASSERT_EQ(devicePool->InitGroup(*group), ResultCode::Success);
-                Ptr<VqTest::Rhi::TestDeviceImage> image = new VqTest::Rhi::TestDeviceImage;
-                image->Init(m_rhi.Device(0));
-                views.push_back(image->GetResourceView(ImageViewDescriptor()));
-                DeviceShaderResourceGroupData data(layout.get());
-                data.SetImageView(data.FindShaderInputImageIndex(VQ::Name("Albedo")), static_cast<const DeviceImageView*>(views.back().get()));
-                devicePool->QueueForCompile(*group, data);
-                groups.push_back(group);
+                for (int index = 0; index < 10; ++index)
+                {
+                    Ptr<VqTest::Rhi::TestDeviceShaderResourceGroup> group = new VqTest::Rhi::TestDeviceShaderResourceGroup(0);
+                    ASSERT_EQ(devicePool->InitGroup(*group), ResultCode::Success);
+                    Ptr<VqTest::Rhi::TestDeviceImage> image = new VqTest::Rhi::TestDeviceImage;
+                    image->Init(m_rhi.Device(0));
+                    views.push_back(image->GetResourceView(ImageViewDescriptor()));
+                    DeviceShaderResourceGroupData data(layout.get());
+                    data.SetImageView(data.FindShaderInputImageIndex(VQ::Name("Albedo")), static_cast<const DeviceImageView*>(views.back().get()));
+                    devicePool->QueueForCompile(*group, data);
+                    groups.push_back(group);
+                }
+                m_rhi.Log().Clear();
+                FrameSchedulerCompileRequest request;
+                request.m_jobPolicy = policy;
+                request.m_shaderResourceGroupCompilesPerJob = perJob;
+                ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
+                ASSERT_TRUE(m_scheduler.Compile(request).IsSuccess());
+                m_scheduler.Execute(policy);
+                ASSERT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+                EXPECT_EQ(m_rhi.Log().Count("SrgPool0.CompileGroupInternal 4"), 10)
+                    << "each queued group once, form " << static_cast<int>(form) << ", " << perJob << " per job";
             }
-            m_rhi.Log().Clear();
-            FrameSchedulerCompileRequest request;
-            request.m_jobPolicy = policy;
-            request.m_shaderResourceGroupCompilesPerJob = 4;
-            ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
-            ASSERT_TRUE(m_scheduler.Compile(request).IsSuccess());
-            m_scheduler.Execute(policy);
-            ASSERT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
-            EXPECT_EQ(m_rhi.Log().Count("SrgPool0.CompileGroupInternal 4"), 10) << "each queued group once";
         }
         VQ::Interface<VQ::TaskGraphActiveInterface>::Unregister(&taskGraphSwitch);
         VQ::TaskExecutor::SetInstance(nullptr);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 namespace
@@ -182,6 +183,27 @@ namespace
         EXPECT_EQ(allocator.GetAllocatedByteCount(), 64u);
         EXPECT_EQ(FreeRanges(allocator), (std::vector<std::pair<uint64_t, uint64_t>>{ { 0, 64 }, { 128, 384 } }));
         EXPECT_NE(b, a);
+    }
+
+    TEST(FreeListAllocator, ARequestNearTheTopOfTheAddressRangeNeverFitsThroughWrapAround)
+    {
+        // Padding added to a request close to 2^64 bytes wraps to a small number; such a request must still not fit.
+        struct Case
+        {
+            FreeListSearchPolicy m_policy;
+            size_t m_byteCount;
+        };
+        constexpr size_t Top = std::numeric_limits<size_t>::max();
+        for (const Case& c : { Case{ FreeListSearchPolicy::FirstFit, Top - 10 }, Case{ FreeListSearchPolicy::BestFit, Top - 10 },
+                 Case{ FreeListSearchPolicy::FirstFit, Top - 239 }, Case{ FreeListSearchPolicy::BestFit, Top } })
+        {
+            FreeListAllocator allocator;
+            allocator.Init(Range(16, 4096, c.m_policy, 0, 256));
+            EXPECT_TRUE(allocator.Allocate(c.m_byteCount, 1).IsNull()) << c.m_byteCount;
+            EXPECT_EQ(allocator.GetAllocationCount(), 0u) << c.m_byteCount;
+            EXPECT_EQ(allocator.GetAllocatedByteCount(), 0u) << c.m_byteCount;
+            EXPECT_EQ(FreeRanges(allocator), (std::vector<std::pair<uint64_t, uint64_t>>{ { 0, 4096 } })) << c.m_byteCount;
+        }
     }
 
     TEST(FreeListAllocator, NodesAreRecycledAndShutdownEmptiesEverything)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 namespace
@@ -148,6 +149,27 @@ namespace
         EXPECT_EQ(linear.GetAllocationCount(), 0u);
         linear.DeAllocate(VirtualAddress{ 16 });
         EXPECT_EQ(linear.GetAllocatedByteCount(), 232u) << "single addresses are never given back";
+    }
+
+    TEST(LinearAllocator, ARequestPastTheAddressRangeIsRefusedAndMovesNothingBack)
+    {
+        // A size close to 2^64 bytes wraps when rounded up or added to the offset; it must be refused, not
+        // handed out over the memory already given.
+        struct Case
+        {
+            size_t m_byteCount;
+            size_t m_alignment;
+        };
+        constexpr size_t Top = std::numeric_limits<size_t>::max();
+        for (const Case& c : { Case{ Top - 5, 16 }, Case{ Top - 50, 1 }, Case{ Top, 1 }, Case{ Top - 15, 16 } })
+        {
+            LinearAllocator linear;
+            linear.Init(Linear(0, 256, 0));
+            EXPECT_EQ(linear.Allocate(100, 1).m_value, 0u);
+            EXPECT_TRUE(linear.Allocate(c.m_byteCount, c.m_alignment).IsNull()) << c.m_byteCount << " aligned to " << c.m_alignment;
+            EXPECT_EQ(linear.GetAllocatedByteCount(), 100u) << c.m_byteCount << " aligned to " << c.m_alignment;
+            EXPECT_EQ(linear.Allocate(16, 1).m_value, 100u) << "the next request follows the first one";
+        }
     }
 
     TEST(LinearAllocator, IsEmptiedByEveryLatencyPlusOnethCollection)

@@ -109,6 +109,21 @@ namespace
         EXPECT_EQ(RHIMemoryStatisticsInterface::Get(), nullptr);
     }
 
+    TEST_F(RHISystemTest, NoMoreDevicesAreMadeThanADeviceMaskHasBits)
+    {
+        // A device mask has one bit per device index: devices past its 32 bits could never be reached.
+        m_factory.m_adapters = { { "Only" } };
+        DeviceFeatures rayTracing;
+        rayTracing.m_rayTracing = true;
+        m_factory.m_features.assign(40, rayTracing);
+        RHISystem system;
+        ASSERT_EQ(system.InitDevices(40), ResultCode::Success);
+        EXPECT_EQ(system.GetDeviceCount(), 32);
+        EXPECT_EQ(system.GetRayTracingSupport(), 0xFFFFFFFFu);
+        EXPECT_EQ(m_trace.Warnings(), std::vector<std::string>{ "RHISystem: 40 devices were asked for; a device mask holds 32, so 32 are used." });
+        system.Shutdown();
+    }
+
     TEST_F(RHISystemTest, FailsWithoutAdaptersButStaysRegistered)
     {
         RHISystem system;

@@ -69,6 +69,26 @@ namespace
                               "CompactionQueryPool2.BeginFrame 7" }));
     }
 
+    TEST(RayTracingCompactionQueryPool, ADeviceIndexPastTheMaskLeavesTheQueryAlone)
+    {
+        // An index outside the mask's 32 bits names no device: shifting by it came round onto another device's bit,
+        // so the query claimed (or lost) a device it has no device query for.
+        TestRhiEnvironment rhi(2);
+        Ptr<RayTracingCompactionQueryPool> pool = new RayTracingCompactionQueryPool();
+        ASSERT_EQ(pool->Init(Descriptor(0b11)), ResultCode::Success);
+        Ptr<RayTracingCompactionQuery> query = new RayTracingCompactionQuery();
+        ASSERT_EQ(pool->InitQuery(0b10, query.get()), ResultCode::Success);
+        for (const int deviceIndex : { -1, 32, 33, 64 })
+        {
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(pool->AddDeviceToQuery(deviceIndex, query.get()), ResultCode::InvalidArgument) << deviceIndex;
+            EXPECT_EQ(query->GetDeviceMask(), 0b10u) << deviceIndex;
+            pool->RemoveDeviceFromQuery(deviceIndex, query.get());
+            EXPECT_EQ(query->GetDeviceMask(), 0b10u) << deviceIndex;
+            EXPECT_EQ(query->GetDeviceObjectCount(), 1u) << deviceIndex;
+        }
+    }
+
     TEST(RayTracingCompactionQueryPool, DeviceObjectsAreInitialisedAndKeepTheirInputsWhateverTheBackEndReturns)
     {
         TestRhiEnvironment rhi(1);

@@ -182,4 +182,19 @@ namespace
         // Its device view went with it.
         EXPECT_FALSE(m_resource->GetDeviceTestResource(0)->IsInResourceCache(descriptor));
     }
+
+    TEST_F(MultiDeviceViewTest, AViewReleasedAfterItsResourceShutDownLeavesTheCache)
+    {
+        // The cache lists its views by plain pointer: a view that outlived its resource's shutdown and then went
+        // must not stay listed, or the resource, initialised again, hands out the freed view.
+        const TestViewDescriptor descriptor{ 2, 2 };
+        Ptr<TestResourceView> view = View(descriptor);
+        m_resource->Shutdown();
+        view = nullptr;
+        EXPECT_FALSE(m_resource->IsInResourceCache(descriptor));
+        ASSERT_EQ(m_pool->InitResource(*m_resource), ResultCode::Success);
+        Ptr<TestResourceView> again = View(descriptor);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(&again->GetResource(), m_resource.get());
+    }
 } // namespace

@@ -229,6 +229,21 @@ namespace
         EXPECT_EQ(Device(1).GetUpdateMask(), 0u);
     }
 
+    TEST_F(MultiDeviceSrgDataTest, AnArrayIndexWhoseLastElementWrapsReachesNoDevice)
+    {
+        const ImageView* first = MakeView(MultiDevice::AllDevices);
+        ASSERT_TRUE(m_data.SetImageView(Image("Albedo"), first, 0));
+        m_data.ResetUpdateMask();
+        EXPECT_FALSE(m_data.SetImageViewArray(Image("Albedo"), Views{ MakeView(MultiDevice::AllDevices), MakeView(MultiDevice::AllDevices) },
+            0xFFFFFFFFu));
+        EXPECT_EQ(m_data.GetImageView(Image("Albedo"), 0).get(), first);
+        for (int device : { 0, 1 })
+        {
+            EXPECT_EQ(Device(device).GetImageView(Image("Albedo"), 0).get(), first->GetDeviceImageView(device).get()) << device;
+            EXPECT_EQ(Device(device).GetUpdateMask(), 0u) << device;
+        }
+    }
+
     TEST_F(MultiDeviceSrgDataTest, SamplersAreKeptWhateverTheDevicesSay)
     {
         SamplerState sampler;

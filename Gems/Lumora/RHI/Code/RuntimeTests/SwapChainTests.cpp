@@ -95,6 +95,25 @@ namespace
         accepted->Shutdown();
     }
 
+    TEST(SwapChain, ADeviceIndexOutsideTheSystemIsRefused)
+    {
+        // Only an index of a device of the system names a device bit; others (a negative one, one past the last
+        // device, one past the 32 bits of a device mask) made a swap chain without any device swap chain.
+        TestRhiEnvironment rhi(2);
+        for (const int deviceIndex : { -1, 2, 31, 32, 40 })
+        {
+            VqTest::RecordingTrace trace;
+            Ptr<SwapChain> swapChain = new SwapChain();
+            EXPECT_EQ(swapChain->Init(deviceIndex, Descriptor(2, 8, 8)), ResultCode::InvalidArgument) << deviceIndex;
+            EXPECT_FALSE(swapChain->IsInitialized()) << deviceIndex;
+            EXPECT_EQ(swapChain->GetImageCount(), 0u) << deviceIndex;
+            EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "SwapChain: Device index " + std::to_string(deviceIndex) +
+                                                                 " names no device of the system." })
+                << deviceIndex;
+        }
+        EXPECT_EQ(rhi.Log().Count("Factory.CreateSwapChain"), 0);
+    }
+
     TEST(SwapChain, FailuresLeaveNothingBehind)
     {
         TestRhiEnvironment rhi(1);

@@ -43,6 +43,11 @@ namespace
         EXPECT_EQ(Size(13, 7, 1).GetReducedMip(3), Size(1, 1, 1));
         EXPECT_EQ(Size(0, 8, 0).GetReducedMip(0), Size(1, 8, 1));
         EXPECT_EQ(Size(0, 0, 0).GetReducedMip(5), Size(1, 1, 1));
+        // A level of 32 or more shifts every bit out: the extent is 1, not the level taken modulo 32.
+        EXPECT_EQ(Size(1024, 0xFFFFFFFFu, 64).GetReducedMip(31), Size(1, 1, 1));
+        EXPECT_EQ(Size(1024, 0xFFFFFFFFu, 64).GetReducedMip(32), Size(1, 1, 1));
+        EXPECT_EQ(Size(1024, 0xFFFFFFFFu, 64).GetReducedMip(40), Size(1, 1, 1));
+        EXPECT_EQ(Size(1024, 0xFFFFFFFFu, 64).GetReducedMip(0xFFFFFFFFu), Size(1, 1, 1));
         Size size(4, 5, 6);
         size[1] = 9;
         const Size& constant = size;
@@ -120,6 +125,11 @@ namespace
         EXPECT_FALSE(IsHardwareQueueMoreCapable(HardwareQueueClass::Copy, HardwareQueueClass::Graphics));
         EXPECT_FALSE(IsHardwareQueueMoreCapable(HardwareQueueClass::Copy, HardwareQueueClass::Copy));
         EXPECT_EQ(GetHardwareQueueClassMask(HardwareQueueClass::Copy), HardwareQueueClassMask::Copy);
+        // A value past the mask's 32 bits has no bit: the shift must not come round onto the real queues' bits.
+        for (const uint32_t value : { 32u, 33u, 34u, 64u, 0xFFFFFFFFu })
+        {
+            EXPECT_EQ(static_cast<uint32_t>(GetHardwareQueueClassMask(HardwareQueueClass(value))), 0u) << value;
+        }
     }
 
     TEST_F(BasicRecordsTest, AccessIsAdjustedToWhatTheUsageAllows)

@@ -150,6 +150,20 @@ namespace ConstantsLayoutTests
         }
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "Constants size is not valid." });
         EXPECT_TRUE(zero->GetShaderInputList().empty());
+
+        // An end offset past 32 bits would wrap to a small block size that the constant's bytes do not fit in.
+        m_trace.Clear();
+        VQStd::intrusive_ptr<ConstantsLayout> wrapped = ConstantsLayout::Create();
+        wrapped->AddShaderInput(Constant("Small", 0, 16));
+        wrapped->AddShaderInput(Constant("Far", 0xFFFFFFF0u, 0x20u));
+        EXPECT_FALSE(wrapped->Finalize());
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "ConstantsLayout: Constant 'Far' ends past the 32-bit byte range." });
+        EXPECT_TRUE(wrapped->GetShaderInputList().empty());
+        EXPECT_EQ(wrapped->GetDataSize(), 0u);
+        VQStd::intrusive_ptr<ConstantsLayout> lastByte = ConstantsLayout::Create();
+        lastByte->AddShaderInput(Constant("Last", 0xFFFFFFF0u, 0xFu));
+        EXPECT_TRUE(lastByte->Finalize());
+        EXPECT_EQ(lastByte->GetDataSize(), 0xFFFFFFFFu);
     }
 
     TEST_F(ConstantsLayoutTest, AccessOutOfRange)

@@ -111,6 +111,26 @@ namespace
         ShaderResourceGroupBindingInfo withResource = first;
         withResource.m_resourcesRegisterMap[VQ::Name("Albedo")] = ResourceBindingInfo(ShaderStageMask::Fragment, 1, 0);
         EXPECT_NE(first.GetHash(), withResource.GetHash());
+
+        // Equal maps hash alike whatever order they were filled in (and a copy with other buckets as well): the
+        // hash keys pipeline layouts, so equal layouts must not come out as different ones.
+        const char* names[] = { "Albedo", "Normal", "Roughness", "Metal", "Height", "Occlusion", "Emissive", "Detail" };
+        ShaderResourceGroupBindingInfo forward = first;
+        ShaderResourceGroupBindingInfo backward = first;
+        for (uint32_t i = 0; i < 8; ++i)
+        {
+            forward.m_resourcesRegisterMap[VQ::Name(names[i])] = ResourceBindingInfo(ShaderStageMask::Fragment, i, 0);
+            backward.m_resourcesRegisterMap[VQ::Name(names[7 - i])] = ResourceBindingInfo(ShaderStageMask::Fragment, 7 - i, 0);
+        }
+        ASSERT_EQ(forward.m_resourcesRegisterMap.size(), backward.m_resourcesRegisterMap.size());
+        for (const auto& [name, info] : forward.m_resourcesRegisterMap)
+        {
+            ASSERT_EQ(backward.m_resourcesRegisterMap.at(name).m_registerId, info.m_registerId);
+        }
+        EXPECT_EQ(forward.GetHash(), backward.GetHash());
+        ShaderResourceGroupBindingInfo rehashed = forward;
+        rehashed.m_resourcesRegisterMap.rehash(97);
+        EXPECT_EQ(rehashed.GetHash(), forward.GetHash());
     }
 
     TEST_F(PipelineLayoutDescriptorTest, BackEndHooksAndRootConstants)

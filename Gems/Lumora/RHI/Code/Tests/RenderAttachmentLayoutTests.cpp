@@ -3,6 +3,7 @@
 #include "ReflectedRecordTest.h"
 
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -150,6 +151,22 @@ namespace
                     b.AddSubpass()->DepthStencilAttachment(Format::D24_UNORM_S8_UINT, VQ::Name("OtherDepth"));
                 },
                 "Invalid depth stencil format. Expected D32_FLOAT. Current D24_UNORM_S8_UINT" },
+            { "one attachment more than the layout holds",
+                [](Builder& b)
+                {
+                    // 8 + 8 + 2 render targets fill the 18 attachments; the 19th, a shading-rate image, has no room.
+                    int next = 0;
+                    for (int count : { 8, 8, 2 })
+                    {
+                        auto* subpass = b.AddSubpass();
+                        for (int i = 0; i < count; ++i)
+                        {
+                            subpass->RenderTargetAttachment(Format::R8G8B8A8_UNORM, VQ::Name("Target" + std::to_string(next++)));
+                        }
+                    }
+                    b.AddSubpass()->ShadingRateAttachment(Format::R8_UINT, VQ::Name("Rate"));
+                },
+                "A render attachment layout holds at most 18 attachments: Rate is one too many." },
         };
         for (const Case& c : cases)
         {

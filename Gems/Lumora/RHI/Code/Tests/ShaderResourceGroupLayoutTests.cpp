@@ -141,6 +141,35 @@ namespace ShaderResourceGroupLayoutTests
         ExpectEmpty(*twins);
         EXPECT_EQ(twins->GetName(), VQ::Name("Kept"));
 
+        // Slot counts whose sum passes 32 bits would wrap the intervals and the group size.
+        for (const bool images : { false, true })
+        {
+            m_trace.Clear();
+            auto tooMany = ShaderResourceGroupLayout::Create();
+            if (images)
+            {
+                tooMany->AddShaderInput(Image("Huge", 0xFFFFFFF0u));
+                tooMany->AddShaderInput(Image("More", 0x20u));
+            }
+            else
+            {
+                tooMany->AddShaderInput(Buffer("Huge", 0xFFFFFFF0u));
+                tooMany->AddShaderInput(Buffer("More", 0x20u));
+            }
+            tooMany->SetBindingSlot(0);
+            EXPECT_FALSE(tooMany->Finalize()) << images;
+            EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "ShaderResourceGroupLayout: Shader input 'More' takes the slots of the group "
+                                                                  "past 4294967295." })
+                << images;
+            ExpectEmpty(*tooMany);
+        }
+        auto fullRange = ShaderResourceGroupLayout::Create();
+        fullRange->AddShaderInput(Buffer("Huge", 0xFFFFFFF0u));
+        fullRange->AddShaderInput(Buffer("Rest", 0xFu));
+        fullRange->SetBindingSlot(0);
+        EXPECT_TRUE(fullRange->Finalize()) << "the last slot index still fits";
+        EXPECT_EQ(fullRange->GetGroupSizeForBuffers(), 0xFFFFFFFFu);
+
         auto acrossKinds = ShaderResourceGroupLayout::Create();
         acrossKinds->AddShaderInput(Buffer("Shared", 1));
         acrossKinds->AddShaderInput(Image("Shared", 1));

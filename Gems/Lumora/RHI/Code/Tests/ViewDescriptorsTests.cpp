@@ -8,6 +8,7 @@
 #include "ReflectedRecordTest.h"
 
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -65,6 +66,27 @@ namespace
         EXPECT_TRUE(a.OverlapsSubResource(BufferViewDescriptor::CreateStructured(3, 2, 16)));
         EXPECT_FALSE(a.OverlapsSubResource(BufferViewDescriptor::CreateStructured(4, 4, 16)));
         EXPECT_TRUE(BufferViewDescriptor::CreateStructured(4, 4, 16).OverlapsSubResource(BufferViewDescriptor::CreateRaw(124, 4)));
+
+        // Byte positions past 4 GiB (large buffers) must not wrap: neither a spurious overlap at the start of the
+        // buffer nor a missed one where a range ends past 2^32. An empty view overlaps nothing.
+        struct Case
+        {
+            BufferViewDescriptor m_a;
+            BufferViewDescriptor m_b;
+            bool m_overlap;
+        };
+        const Case cases[] = {
+            { BufferViewDescriptor::CreateStructured(1u << 26, 16, 64), BufferViewDescriptor::CreateStructured(0, 16, 64), false },
+            { BufferViewDescriptor::CreateStructured(0xFFFFFF0u, 32, 16), BufferViewDescriptor::CreateStructured(0xFFFFFF8u, 8, 16), true },
+            { BufferViewDescriptor::CreateStructured(0xFFFFFF0u, 32, 16), BufferViewDescriptor::CreateStructured(0x10000008u, 1, 16), true },
+            { BufferViewDescriptor::CreateStructured(0, 0, 16), BufferViewDescriptor::CreateStructured(3, 2, 16), false },
+            { BufferViewDescriptor::CreateStructured(0xFFFFFFFFu, 1, 0xFFFFFFFFu), BufferViewDescriptor::CreateStructured(0, 1, 1), false },
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(c.m_a.OverlapsSubResource(c.m_b), c.m_overlap) << c.m_a.m_elementOffset << " " << c.m_b.m_elementOffset;
+            EXPECT_EQ(c.m_b.OverlapsSubResource(c.m_a), c.m_overlap) << c.m_a.m_elementOffset << " " << c.m_b.m_elementOffset;
+        }
     }
 
     TEST_F(ViewDescriptorsTest, ImageViewCreatorsSelectSlices)
@@ -146,6 +168,15 @@ namespace
         EXPECT_EQ(scaled.m_maxX, 110);
         EXPECT_EQ(scaled.m_maxY, 220);
         EXPECT_EQ(Scissor(0, 0, 10, 10).GetScaled(0.25f, 0.33f, 0.99f, 1).m_minY, 3) << "truncated toward zero";
+        // Scaled edges past the 32-bit range saturate instead of taking an undefined value, and a NaN factor
+        // (a zero-sized source rectangle divided out, say) gives the null scissor rather than an arbitrary one.
+        const Scissor wide = Scissor(0, -(1 << 30), 1 << 30, 0).GetScaled(-4.0f, -4.0f, 4.0f, 4.0f);
+        EXPECT_EQ(wide.m_minX, std::numeric_limits<int32_t>::min());
+        EXPECT_EQ(wide.m_maxX, std::numeric_limits<int32_t>::max());
+        EXPECT_EQ(wide.m_minY, std::numeric_limits<int32_t>::min());
+        EXPECT_EQ(wide.m_maxY, std::numeric_limits<int32_t>::max());
+        EXPECT_TRUE(Scissor(0, 0, 10, 10).GetScaled(std::numeric_limits<float>::quiet_NaN(), 0, 1, 1).IsNull());
+        EXPECT_TRUE(Scissor(0, 0, 10, 10).GetScaled(0, 0, 1, std::numeric_limits<float>::quiet_NaN()).IsNull());
 
         EXPECT_TRUE(Viewport().IsNull());
         EXPECT_TRUE(Viewport::CreateNull().IsNull());

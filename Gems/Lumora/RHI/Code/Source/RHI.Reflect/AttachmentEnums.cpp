@@ -123,7 +123,9 @@ namespace VQ::RHI
 
     HardwareQueueClassMask GetHardwareQueueClassMask(HardwareQueueClass queueClass)
     {
-        return static_cast<HardwareQueueClassMask>(1u << static_cast<uint32_t>(queueClass));
+        // A shift by 32 or more is undefined and in practice came round onto the bits of the real queue classes.
+        const uint32_t value = static_cast<uint32_t>(queueClass);
+        return static_cast<HardwareQueueClassMask>(value < 32 ? 1u << value : 0u);
     }
 
     HardwareQueueClass GetMostCapableHardwareQueue(HardwareQueueClassMask mask)

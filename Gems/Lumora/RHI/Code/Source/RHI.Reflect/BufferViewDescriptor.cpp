@@ -92,9 +92,15 @@ namespace VQ::RHI
 
     bool BufferViewDescriptor::OverlapsSubResource(const BufferViewDescriptor& other) const
     {
-        const Interval mine(m_elementOffset * m_elementSize, m_elementSize * (m_elementOffset + m_elementCount) - 1);
-        const Interval theirs(
-            other.m_elementOffset * other.m_elementSize, other.m_elementSize * (other.m_elementOffset + other.m_elementCount) - 1);
-        return mine.Overlaps(theirs);
+        // Byte positions in 64 bits: in 32 bits a view past 4 GiB wrapped onto the start of the buffer and a range
+        // that ends past 2^32 ended before it began. A view of no bytes overlaps nothing.
+        const auto begin = [](const BufferViewDescriptor& view) { return uint64_t(view.m_elementOffset) * view.m_elementSize; };
+        const auto end = [](const BufferViewDescriptor& view)
+        { return (uint64_t(view.m_elementOffset) + view.m_elementCount) * view.m_elementSize; };
+        if (begin(*this) == end(*this) || begin(other) == end(other))
+        {
+            return false;
+        }
+        return begin(*this) < end(other) && begin(other) < end(*this);
     }
 } // namespace VQ::RHI

@@ -2,6 +2,7 @@
 #include <Lumora/RHI.Reflect/NameIdReflectionMapReflect.h>
 #include <Lumora/RHI.Reflect/Validation.h>
 
+#include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <algorithm>
@@ -50,6 +51,13 @@ namespace VQ::RHI
             const ShaderInputConstantDescriptor& input = m_inputs[i];
             if (!m_idReflection.Insert(input.m_name, ShaderInputConstantIndex(i)))
             {
+                Clear();
+                return false;
+            }
+            // The block size is 32-bit: an end past it would wrap to a small size the constant does not fit in.
+            if (input.m_constantByteCount > 0xFFFFFFFFu - input.m_constantByteOffset)
+            {
+                VQ_Error("ConstantsLayout", false, "Constant '%s' ends past the 32-bit byte range.", input.m_name.GetCStr());
                 Clear();
                 return false;
             }

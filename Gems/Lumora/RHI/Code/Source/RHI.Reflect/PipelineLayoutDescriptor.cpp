@@ -3,6 +3,9 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include <algorithm>
+#include <utility>
+
 namespace VQ::RHI
 {
     void ResourceBindingInfo::Reflect(VQ::ReflectContext* context)
@@ -38,11 +41,19 @@ namespace VQ::RHI
     HashValue64 ShaderResourceGroupBindingInfo::GetHash() const
     {
         HashValue64 hash = TypeHash64(reinterpret_cast<const u8*>(&m_constantDataBindingInfo), sizeof(ResourceBindingInfo));
+        // Folded in the order of the names' hashes, not the map's iteration order: that order follows the map's
+        // fill history and bucket count, so equal maps hashed differently and equal layouts looked different.
+        VQStd::vector<std::pair<uint32_t, const ResourceBindingInfo*>> entries;
+        entries.reserve(m_resourcesRegisterMap.size());
         for (const auto& [name, info] : m_resourcesRegisterMap)
         {
-            const uint32_t nameHash = name.GetHash();
+            entries.emplace_back(name.GetHash(), &info);
+        }
+        std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [nameHash, info] : entries)
+        {
             hash = HashBytesOf(nameHash, hash);
-            hash = HashBytesOf(info, hash);
+            hash = HashBytesOf(*info, hash);
         }
         return hash;
     }

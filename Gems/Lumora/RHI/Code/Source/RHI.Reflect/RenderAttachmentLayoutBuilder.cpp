@@ -180,18 +180,19 @@ namespace VQ::RHI
                 return found == m_indices.end() ? InvalidRenderAttachmentIndex : found->second;
             }
 
+            //! The new attachment's index; the invalid index, after a report, when the layout has no room left. The
+            //! invalid index is also the "no resolve" index, so an attachment past the last one must never be numbered.
             uint32_t Add(const VQ::Name& name, Format format)
             {
+                if (m_layout.m_attachmentCount >= Limits::Pipeline::RenderAttachmentCountMax)
+                {
+                    VQ_Assert(false, "A render attachment layout holds at most %u attachments: %s is one too many.",
+                        static_cast<unsigned>(Limits::Pipeline::RenderAttachmentCountMax), name.GetCStr());
+                    return InvalidRenderAttachmentIndex;
+                }
                 const uint32_t index = m_layout.m_attachmentCount++;
                 m_indices.emplace(name, index);
-                if (index < Limits::Pipeline::RenderAttachmentCountMax)
-                {
-                    m_layout.m_attachmentFormats[index] = format;
-                }
-                else
-                {
-                    VQ_Assert(false, "out of range");
-                }
+                m_layout.m_attachmentFormats[index] = format;
                 return index;
             }
 
@@ -228,6 +229,10 @@ namespace VQ::RHI
                         return false;
                     }
                     resolveIndex = Add(entry.m_resolveName, entry.m_format);
+                    if (resolveIndex == InvalidRenderAttachmentIndex)
+                    {
+                        return false;
+                    }
                 }
                 if (entry.m_format != Format::Unknown && FormatOf(resolveIndex) != entry.m_format)
                 {
@@ -293,6 +298,10 @@ namespace VQ::RHI
                         return ResultCode::InvalidArgument;
                     }
                     index = table.Add(entry.m_name, entry.m_format);
+                    if (index == InvalidRenderAttachmentIndex)
+                    {
+                        return ResultCode::InvalidArgument;
+                    }
                 }
                 uint32_t resolveIndex = InvalidRenderAttachmentIndex;
                 if (!table.Resolve(entry, resolveIndex))
@@ -327,6 +336,10 @@ namespace VQ::RHI
                         return ResultCode::InvalidArgument;
                     }
                     index = table.Add(depthStencil.m_name, depthStencilFormat);
+                    if (index == InvalidRenderAttachmentIndex)
+                    {
+                        return ResultCode::InvalidArgument;
+                    }
                 }
                 uint32_t resolveIndex = InvalidRenderAttachmentIndex;
                 if (!table.Resolve(depthStencil, resolveIndex))
@@ -366,6 +379,10 @@ namespace VQ::RHI
                         return ResultCode::InvalidArgument;
                     }
                     index = table.Add(shadingRate.m_name, shadingRate.m_format);
+                    if (index == InvalidRenderAttachmentIndex)
+                    {
+                        return ResultCode::InvalidArgument;
+                    }
                 }
                 subpass.m_shadingRateDescriptor = Describe(shadingRate, index, InvalidRenderAttachmentIndex);
             }

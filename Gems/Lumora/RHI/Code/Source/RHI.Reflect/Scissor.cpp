@@ -2,6 +2,8 @@
 
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include <limits>
+
 namespace VQ::RHI
 {
     void Scissor::Reflect(VQ::ReflectContext* context)
@@ -41,7 +43,22 @@ namespace VQ::RHI
         const float minY = static_cast<float>(m_minY);
         const float width = static_cast<float>(m_maxX) - minX;
         const float height = static_cast<float>(m_maxY) - minY;
-        return Scissor(static_cast<int32_t>(minX + normalizedMinX * width), static_cast<int32_t>(minY + normalizedMinY * height),
-            static_cast<int32_t>(minX + normalizedMaxX * width), static_cast<int32_t>(minY + normalizedMaxY * height));
+        const float edges[] = { minX + normalizedMinX * width, minY + normalizedMinY * height, minX + normalizedMaxX * width,
+            minY + normalizedMaxY * height };
+        // A float outside the 32-bit range, or NaN, has no integer value (the conversion is undefined): edges past the
+        // range saturate, and a NaN edge leaves no rectangle at all.
+        int32_t values[4] = {};
+        for (int i = 0; i < 4; ++i)
+        {
+            const float edge = edges[i];
+            if (edge != edge)
+            {
+                return CreateNull();
+            }
+            values[i] = edge <= -2147483648.0f ? std::numeric_limits<int32_t>::min()
+                : edge >= 2147483648.0f       ? std::numeric_limits<int32_t>::max()
+                                              : static_cast<int32_t>(edge);
+        }
+        return Scissor(values[0], values[1], values[2], values[3]);
     }
 } // namespace VQ::RHI

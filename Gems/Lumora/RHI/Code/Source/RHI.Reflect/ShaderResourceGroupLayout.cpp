@@ -189,6 +189,12 @@ namespace VQ::RHI
             }
             if constexpr (requires { inputs[i].m_count; })
             {
+                // Slot positions are 32-bit: a sum past that would wrap the intervals and the group size.
+                if (inputs[i].m_count > 0xFFFFFFFFu - total)
+                {
+                    VQ_Error(LayoutWindow, false, "Shader input '%s' takes the slots of the group past 4294967295.", inputs[i].m_name.GetCStr());
+                    return false;
+                }
                 intervals->emplace_back(total, total + inputs[i].m_count);
                 total += inputs[i].m_count;
             }

@@ -28,8 +28,9 @@ namespace VQ::RHI
 
     Size Size::GetReducedMip(uint32_t mipLevel) const
     {
-        return Size(
-            std::max(m_width >> mipLevel, 1u), std::max(m_height >> mipLevel, 1u), std::max(m_depth >> mipLevel, 1u));
+        // A shift by the width of the value or more is undefined (the hardware takes it modulo 32): every bit is gone.
+        const auto reduce = [mipLevel](uint32_t extent) { return mipLevel >= 32 ? 1u : std::max(extent >> mipLevel, 1u); };
+        return Size(reduce(m_width), reduce(m_height), reduce(m_depth));
     }
 
     bool Size::operator==(const Size& other) const

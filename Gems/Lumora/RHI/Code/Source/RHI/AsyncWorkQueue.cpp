@@ -8,6 +8,12 @@
 
 namespace VQ::RHI
 {
+    namespace
+    {
+        //! The queue whose worker runs on this thread, null on every other thread.
+        thread_local const AsyncWorkQueue* t_workerOf = nullptr;
+    } // namespace
+
     AsyncWorkQueue::~AsyncWorkQueue()
     {
         ShutDown();
@@ -76,6 +82,13 @@ namespace VQ::RHI
         }
         VQ_PROFILE_SCOPE(RHI, "AsyncWorkQueue: WaitToFinish");
         const uint64_t index = handle.GetIndex();
+        if (t_workerOf == this && !IsFinished(index))
+        {
+            // The worker is running the current item: neither it nor any later one can finish while it waits.
+            VQ_Assert(false, "A work queue's item waited for work the queue has not run yet: its worker runs one item at a time, so the wait "
+                             "would never end.");
+            return;
+        }
         std::unique_lock<std::mutex> lock(m_completionMutex);
         m_completionCondition.wait(lock,
             [this, index]()
@@ -142,6 +155,7 @@ namespace VQ::RHI
 
     void AsyncWorkQueue::ProcessQueue()
     {
+        t_workerOf = this;
         for (;;)
         {
             WorkItem item;

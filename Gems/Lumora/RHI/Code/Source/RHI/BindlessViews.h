@@ -43,7 +43,13 @@ namespace VQ::RHI::BindlessViews
             entry.m_resources.emplace_back(views[i]);
             if constexpr (requires { views[i]->GetBindlessReadWriteIndex(); })
             {
-                if (outIndices != nullptr)
+                // A null view has no index to give: the multi-device form passes one for every device the view's
+                // resource does not live on, so this is reached by callers that did nothing wrong.
+                if (outIndices != nullptr && views[i] == nullptr)
+                {
+                    VQ_Assert(false, "Bindless view %zu is null: its index is not written.", i);
+                }
+                else if (outIndices != nullptr)
                 {
                     outIndices[i] = isViewReadOnly[i] ? views[i]->GetBindlessReadIndex() : views[i]->GetBindlessReadWriteIndex();
                 }

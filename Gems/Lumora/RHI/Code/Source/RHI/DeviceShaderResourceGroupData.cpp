@@ -43,8 +43,9 @@ namespace VQ::RHI
         SetOutcome SetBoundedViews(const ShaderResourceGroupLayout& layout, IndexT inputIndex, std::span<const ViewT* const> views,
             uint32_t arrayIndex, VQStd::vector<ConstPtr<ViewT>>& group, ValidateView&& validateView)
         {
-            const uint32_t lastIndex = arrayIndex + static_cast<uint32_t>(views.size()) - 1u;
-            if (!layout.ValidateAccess(inputIndex, lastIndex) || !IsInputOf(layout, inputIndex))
+            uint32_t lastIndex = 0;
+            if (!LastArrayIndex(arrayIndex, views.size(), lastIndex) || !layout.ValidateAccess(inputIndex, lastIndex) ||
+                !IsInputOf(layout, inputIndex))
             {
                 return SetOutcome::Refused;
             }
@@ -208,7 +209,9 @@ namespace VQ::RHI
         ShaderInputSamplerIndex inputIndex, std::span<const SamplerState> samplers, uint32_t arrayIndex)
     {
         const ShaderResourceGroupLayout& layout = *m_shaderResourceGroupLayout;
-        if (!layout.ValidateAccess(inputIndex, arrayIndex + static_cast<uint32_t>(samplers.size()) - 1u) || !IsInputOf(layout, inputIndex))
+        uint32_t lastIndex = 0;
+        if (!LastArrayIndex(arrayIndex, samplers.size(), lastIndex) || !layout.ValidateAccess(inputIndex, lastIndex) ||
+            !IsInputOf(layout, inputIndex))
         {
             return false;
         }

@@ -111,9 +111,15 @@ namespace VQ::RHI
 
     void DeviceShaderResourceGroupPool::QueueForCompile(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData)
     {
+        // The registry is brought up to date before the compile-queue lock is taken, never under it: attaching and
+        // detaching connect to the resource event bus, whose dispatch of an invalidation queues groups under the
+        // compile-queue lock. Taking the two the other way round let a queueing thread and the thread delivering
+        // an invalidation wait on each other for good. The registry mutex stays held so that the data the
+        // difference was taken against is the data replaced.
+        std::lock_guard<std::mutex> registryLock(m_registryMutex);
+        CalculateGroupDataDiffLocked(group, groupData);
         std::lock_guard<VQStd::shared_spin_mutex> lock(m_groupsToCompileMutex);
         const bool wasQueued = group.m_isQueuedForCompile;
-        CalculateGroupDataDiff(group, groupData);
         group.SetData(groupData);
         if (!wasQueued)
         {
@@ -146,11 +152,16 @@ namespace VQ::RHI
 
     void DeviceShaderResourceGroupPool::CalculateGroupDataDiff(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData)
     {
+        std::lock_guard<std::mutex> lock(m_registryMutex);
+        CalculateGroupDataDiffLocked(group, groupData);
+    }
+
+    void DeviceShaderResourceGroupPool::CalculateGroupDataDiffLocked(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData)
+    {
         if (!m_hasImageGroup && !m_hasBufferGroup)
         {
             return;
         }
-        std::lock_guard<std::mutex> lock(m_registryMutex);
         const auto diff = [this, &group](auto current, auto incoming)
         {
             if (current.size() != incoming.size())

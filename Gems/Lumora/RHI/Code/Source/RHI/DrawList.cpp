@@ -93,13 +93,15 @@ namespace VQ::RHI
         {
             return {};
         }
+        // The ceiling and the start are formed so that neither wraps: size + count - 1 does for a count close
+        // to 2^64, and index times the part size for a large index.
         const uint64_t size = drawList.size();
-        const uint64_t perPart = (size + partitionCount - 1) / partitionCount;
-        const uint64_t start = uint64_t(partitionIndex) * perPart;
-        if (start >= size)
+        const uint64_t perPart = size / partitionCount + (size % partitionCount != 0 ? 1 : 0);
+        if (partitionIndex >= size / perPart + (size % perPart != 0 ? 1 : 0))
         {
             return {};
         }
+        const uint64_t start = uint64_t(partitionIndex) * perPart;
         return drawList.subspan(start, std::min(perPart, size - start));
     }
 } // namespace VQ::RHI

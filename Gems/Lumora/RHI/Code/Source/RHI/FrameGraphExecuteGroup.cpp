@@ -9,7 +9,8 @@ namespace VQ::RHI
         VQ_Assert(request.m_commandListCount != 0, "Must have at least one command list.");
         m_jobPolicy = request.m_jobPolicy;
         const uint32_t count = request.m_commandListCount;
-        uint32_t sum = 0;
+        // Counted in 64 bits: the running sum reaches count times the item count, which passes 32 bits for large counts.
+        uint64_t sum = 0;
         for (uint32_t index = 0; index < count; ++index)
         {
             FrameGraphExecuteContext::Descriptor descriptor;
@@ -18,9 +19,9 @@ namespace VQ::RHI
             descriptor.m_commandListIndex = index;
             descriptor.m_commandListCount = count;
             descriptor.m_commandList = request.m_commandLists[index];
-            descriptor.m_submitRange.m_startIndex = sum / count;
+            descriptor.m_submitRange.m_startIndex = static_cast<uint32_t>(sum / count);
             sum += request.m_submitCount;
-            descriptor.m_submitRange.m_endIndex = sum / count;
+            descriptor.m_submitRange.m_endIndex = static_cast<uint32_t>(sum / count);
             m_contexts.emplace_back(descriptor);
         }
     }

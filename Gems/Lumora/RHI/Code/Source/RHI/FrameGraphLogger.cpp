@@ -39,6 +39,22 @@ namespace VQ::RHI
             va_end(args);
         }
 
+        //! A name as the inside of a quoted Graphviz string: a quote or a backslash in a scope or attachment id
+        //! (outside text) would otherwise end the string early or swallow its closing quote.
+        std::string Quoted(const VQ::Name& name)
+        {
+            std::string text;
+            for (const char c : name.GetStringView())
+            {
+                if (c == '"' || c == '\\')
+                {
+                    text += '\\';
+                }
+                text += c;
+            }
+            return text;
+        }
+
         void WriteGraph(const char* path, const std::string& body)
         {
             const std::string text = "digraph {\nrankdir=LR;\n" + body + "}\n";
@@ -62,7 +78,7 @@ namespace VQ::RHI
                 {
                     if (size_t(scope->GetHardwareQueueClass()) == queueClass)
                     {
-                        Append(text, "\t\t\"%s\"\n", scope->GetId().GetCStr());
+                        Append(text, "\t\t\"%s\"\n", Quoted(scope->GetId()).c_str());
                     }
                 }
                 text += "\t}\n";
@@ -165,13 +181,13 @@ namespace VQ::RHI
         std::string raw;
         for (const Scope* scope : scopes)
         {
-            Append(raw, "\t\"%s\" [shape=rectangle, style=filled, color=%s];\n", scope->GetId().GetCStr(), ColorOf(*scope));
+            Append(raw, "\t\"%s\" [shape=rectangle, style=filled, color=%s];\n", Quoted(scope->GetId()).c_str(), ColorOf(*scope));
         }
         for (const Scope* scope : scopes)
         {
             for (const Scope* consumer : frameGraph.GetConsumers(*scope))
             {
-                Append(raw, "\t\"%s\" -> \"%s\" [color=\"%s:%s;0.5\", penwidth=3.0", scope->GetId().GetCStr(), consumer->GetId().GetCStr(),
+                Append(raw, "\t\"%s\" -> \"%s\" [color=\"%s:%s;0.5\", penwidth=3.0", Quoted(scope->GetId()).c_str(), Quoted(consumer->GetId()).c_str(),
                     ColorOf(*scope), ColorOf(*consumer));
                 if (scope->GetHardwareQueueClass() != consumer->GetHardwareQueueClass())
                 {
@@ -182,22 +198,23 @@ namespace VQ::RHI
         }
         for (const FrameAttachment* attachment : database.GetAttachments())
         {
-            Append(raw, "\t\"_%s\" [shape=oval, color=indigo, fontcolor=indigo];\n", attachment->GetId().GetCStr());
+            Append(raw, "\t\"_%s\" [shape=oval, color=indigo, fontcolor=indigo];\n", Quoted(attachment->GetId()).c_str());
         }
         for (const ScopeAttachment* use : database.GetScopeAttachments())
         {
-            const char* attachmentId = use->GetFrameAttachment().GetId().GetCStr();
+            const std::string attachmentIdText = Quoted(use->GetFrameAttachment().GetId());
+            const char* attachmentId = attachmentIdText.c_str();
             const ScopeAttachment* previous = use->GetPrevious();
             if (previous == nullptr)
             {
                 Append(raw, "\t\"_%s\" -> \"%s\" [style=filled, color=indigo, fontcolor=indigo, label=\"[%s]: %s\"];\n", attachmentId,
-                    use->GetScope().GetId().GetCStr(), attachmentId, use->GetTypeName());
+                    Quoted(use->GetScope().GetId()).c_str(), attachmentId, use->GetTypeName());
                 continue;
             }
             std::string label;
             Append(label, "[%s]: [%s] -> [%s]", attachmentId, previous->GetTypeName(), use->GetTypeName());
-            Append(raw, "\t\"%s\" -> \"%s\" [color=indigo, label=\"%s\", fontcolor=indigo", previous->GetScope().GetId().GetCStr(),
-                use->GetScope().GetId().GetCStr(), label.c_str());
+            Append(raw, "\t\"%s\" -> \"%s\" [color=indigo, label=\"%s\", fontcolor=indigo", Quoted(previous->GetScope().GetId()).c_str(),
+                Quoted(use->GetScope().GetId()).c_str(), label.c_str());
             if (previous->GetScope().GetHardwareQueueClass() != use->GetScope().GetHardwareQueueClass())
             {
                 raw += ", style=dotted";
@@ -216,7 +233,7 @@ namespace VQ::RHI
                 {
                     continue;
                 }
-                Append(queues, "\t\"%s\" -> \"%s\"", scope->GetId().GetCStr(), consumer->GetId().GetCStr());
+                Append(queues, "\t\"%s\" -> \"%s\"", Quoted(scope->GetId()).c_str(), Quoted(consumer->GetId()).c_str());
                 if (HardwareQueueClass(queueClass) != scope->GetHardwareQueueClass())
                 {
                     queues += "[style=dotted, color=blue]";
@@ -229,7 +246,7 @@ namespace VQ::RHI
         std::string flat = QueueSubgraphs(frameGraph);
         for (size_t index = 1; index < scopes.size(); ++index)
         {
-            Append(flat, "\t\"%s\" -> \"%s\"\n;", scopes[index - 1]->GetId().GetCStr(), scopes[index]->GetId().GetCStr());
+            Append(flat, "\t\"%s\" -> \"%s\"\n;", Quoted(scopes[index - 1]->GetId()).c_str(), Quoted(scopes[index]->GetId()).c_str());
         }
         WriteGraph("Logs/FrameSchedulerGraphFlat.gv", flat);
     }

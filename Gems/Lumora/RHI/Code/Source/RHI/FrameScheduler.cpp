@@ -245,8 +245,11 @@ namespace VQ::RHI
     void FrameScheduler::PrepareProducers()
     {
         VQ_PROFILE_SCOPE(RHI, "FrameScheduler: PrepareProducers");
-        for (ScopeProducer* producer : m_scopeProducers)
+        // By index, re-reading the size: a producer may import further producers while it sets up its dependencies,
+        // which appends to (and may move) this list; they are prepared in their turn.
+        for (size_t index = 0; index < m_scopeProducers.size(); ++index)
         {
+            ScopeProducer* producer = m_scopeProducers[index];
             const int deviceIndex = producer->GetDeviceIndex() == -1 ? 0 : producer->GetDeviceIndex();
             Scope& scope = *producer->GetScope();
             scope.SetDeviceIndex(deviceIndex);
@@ -312,6 +315,20 @@ namespace VQ::RHI
         }
     }
 
+    namespace
+    {
+        //! Calls back with the slices [k * perJob, min((k + 1) * perJob, count)) that cover count groups, in order.
+        //! Counted in 64 bits: count + perJob - 1 wraps in 32 bits for a slice size close to 2^32 and gave no slice.
+        template<class Callback>
+        void ForEachSlice(uint32_t count, uint32_t perJob, Callback&& callback)
+        {
+            for (uint64_t begin = 0; begin < count; begin += perJob)
+            {
+                callback(Interval(static_cast<uint32_t>(begin), static_cast<uint32_t>(std::min<uint64_t>(begin + perJob, count))));
+            }
+        }
+    } // namespace
+
     void FrameScheduler::CompileShaderResourceGroups()
     {
         VQ_PROFILE_SCOPE(RHI, "FrameScheduler: CompileShaderResourceGroups");
@@ -351,10 +368,8 @@ namespace VQ::RHI
                             const uint32_t count = pool.GetGroupsToCompileCount();
                             TaskToken end = graph.AddTask(TaskDescriptor{ "SrgCompileEnd", "Graphics", 2 }, [&pool] { pool.CompileGroupsEnd(); });
                             hasTasks = true;
-                            const uint32_t sliceCount = (count + groupsPerJob - 1) / groupsPerJob;
-                            for (uint32_t slice = 0; slice < sliceCount; ++slice)
+                            ForEachSlice(count, groupsPerJob, [&](const Interval& interval)
                             {
-                                const Interval interval(slice * groupsPerJob, std::min((slice + 1) * groupsPerJob, count));
                                 TaskToken compile = graph.AddTask(TaskDescriptor{ "SrgCompile", "Graphics", 2 },
                                     [&pool, interval]
                                     {
@@ -362,7 +377,7 @@ namespace VQ::RHI
                                         pool.CompileGroupsForInterval(interval);
                                     });
                                 compile.Precedes(end);
-                            }
+                            });
                         });
                     if (hasTasks)
                     {
@@ -380,10 +395,8 @@ namespace VQ::RHI
                         [&completion, groupsPerJob](DeviceShaderResourceGroupPool& pool)
                         {
                             const uint32_t count = pool.GetGroupsToCompileCount();
-                            const uint32_t sliceCount = (count + groupsPerJob - 1) / groupsPerJob;
-                            for (uint32_t slice = 0; slice < sliceCount; ++slice)
+                            ForEachSlice(count, groupsPerJob, [&](const Interval& interval)
                             {
-                                const Interval interval(slice * groupsPerJob, std::min((slice + 1) * groupsPerJob, count));
                                 auto* job = new FrameJob(true, false);
                                 job->SetWork(
                                     [&pool, interval]
@@ -393,7 +406,7 @@ namespace VQ::RHI
                                     });
                                 job->SetDependent(&completion);
                                 job->Start();
-                            }
+                            });
                         });
                     completion.StartAndWaitForCompletion();
                     forEachGroupPool(device, [](DeviceShaderResourceGroupPool& pool) { pool.CompileGroupsEnd(); });

@@ -48,6 +48,18 @@ namespace VQ::RHI
         return m_cycleCount - garbage.m_cycleCount >= m_descriptor.m_releaseLatency;
     }
 
+    bool FreeListAllocator::Fits(const Node& node, const FindNodeRequest& request, uint64_t& remainder) const
+    {
+        // Compared part by part: byte count plus padding wraps for a request close to 2^64 bytes.
+        const uint64_t padding = ComputePadding(node, request.m_byteAlignment);
+        if (request.m_byteCount > node.m_byteCount || padding > node.m_byteCount - request.m_byteCount)
+        {
+            return false;
+        }
+        remainder = node.m_byteCount - request.m_byteCount - padding;
+        return true;
+    }
+
     void FreeListAllocator::FindNode(const FindNodeRequest& request, FindNodeResponse& response) const
     {
         switch (m_descriptor.m_policy)
@@ -67,11 +79,11 @@ namespace VQ::RHI
         for (NodeHandle handle = GetFirstFreeHandle(); !handle.IsNull(); handle = GetNode(handle).m_next)
         {
             const Node& node = GetNode(handle);
-            const uint64_t needed = request.m_byteCount + ComputePadding(node, request.m_byteAlignment);
-            if (node.m_byteCount >= needed)
+            uint64_t remainder = 0;
+            if (Fits(node, request, remainder))
             {
                 response.m_handle = handle;
-                response.m_remainder = node.m_byteCount - needed;
+                response.m_remainder = remainder;
                 return;
             }
             response.m_previousHandle = handle;
@@ -85,12 +97,11 @@ namespace VQ::RHI
         for (NodeHandle handle = GetFirstFreeHandle(); !handle.IsNull(); previous = handle, handle = GetNode(handle).m_next)
         {
             const Node& node = GetNode(handle);
-            const uint64_t needed = request.m_byteCount + ComputePadding(node, request.m_byteAlignment);
-            if (node.m_byteCount < needed)
+            uint64_t remainder = 0;
+            if (!Fits(node, request, remainder))
             {
                 continue;
             }
-            const uint64_t remainder = node.m_byteCount - needed;
             if (response.m_handle.IsNull() || remainder < bestRemainder)
             {
                 bestRemainder = remainder;

@@ -30,12 +30,17 @@ namespace VQ::RHI
             return VirtualAddress::Null;
         }
         const uint64_t base = m_descriptor.m_baseAddress.m_value;
+        const uint64_t capacity = m_descriptor.m_capacity;
         const uint64_t address = AlignUp(base + m_nextOffset, byteAlignment);
-        const uint64_t end = (address - base) + AlignUp(byteCount, byteAlignment);
-        if (end > m_descriptor.m_capacity)
+        const uint64_t offset = address - base;
+        const uint64_t size = AlignUp(byteCount, byteAlignment);
+        // Each step is checked on its own: rounding up or adding a size close to 2^64 wraps, and a wrapped
+        // end would move the offset back over memory already handed out.
+        if (address < base + m_nextOffset || offset > capacity || size < byteCount || size > capacity - offset)
         {
             return VirtualAddress::Null;
         }
+        const uint64_t end = offset + size;
         m_nextOffset = end;
         return VirtualAddress{ address };
     }

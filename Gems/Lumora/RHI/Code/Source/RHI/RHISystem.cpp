@@ -141,6 +141,15 @@ namespace VQ::RHI
 
     ResultCode RHISystem::InitInternalDevices(int deviceCount)
     {
+        // Bit i of a device mask stands for device i: a device past the mask's bits could never be addressed,
+        // and the masks made from the device indices would shift past their width.
+        constexpr int DeviceCountMax = 32;
+        if (deviceCount > DeviceCountMax)
+        {
+            VQ_Warning(Window, false, "%d devices were asked for; a device mask holds %d, so %d are used.", deviceCount, DeviceCountMax,
+                DeviceCountMax);
+            deviceCount = DeviceCountMax;
+        }
         if (!Factory::IsReady())
         {
             // Without a back end there is nothing to enumerate; the factory's accessor would hand out a null reference.

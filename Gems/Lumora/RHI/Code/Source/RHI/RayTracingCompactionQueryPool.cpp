@@ -49,6 +49,13 @@ namespace VQ::RHI
             VQ_Assert(false, "Null query");
             return ResultCode::InvalidArgument;
         }
+        // Only an index inside the mask's 32 bits names a device: a shift by another one is undefined and came round
+        // onto some other device's bit.
+        if (deviceIndex < 0 || deviceIndex >= 32)
+        {
+            VQ_Error("RayTracingCompactionQueryPool", false, "Device index %d names no device.", deviceIndex);
+            return ResultCode::InvalidArgument;
+        }
         query->MultiDeviceObject::Init(query->GetDeviceMask() | (MultiDevice::DeviceMask(1) << deviceIndex));
         Ptr<DeviceRayTracingCompactionQueryPool> devicePool = GetDeviceObject<DeviceRayTracingCompactionQueryPool>(deviceIndex);
         if (!devicePool)
@@ -74,6 +81,11 @@ namespace VQ::RHI
         if (query == nullptr)
         {
             VQ_Assert(false, "Null query");
+            return;
+        }
+        if (deviceIndex < 0 || deviceIndex >= 32)
+        {
+            VQ_Error("RayTracingCompactionQueryPool", false, "Device index %d names no device.", deviceIndex);
             return;
         }
         query->MultiDeviceObject::Init(query->GetDeviceMask() & ~(MultiDevice::DeviceMask(1) << deviceIndex));

@@ -34,10 +34,9 @@ namespace VQ::RHI
     {
         if (m_resource)
         {
-            if (m_resource->IsInitialized())
-            {
-                m_resource->EraseResourceView(this);
-            }
+            // Unlisted whether or not the resource is still initialised: its cache keeps plain pointers and
+            // outlives a shutdown, so a view left listed would be handed out freed once the resource is set up again.
+            m_resource->EraseResourceView(this);
             m_resource = nullptr;
         }
     }

@@ -41,6 +41,19 @@ namespace VQ::RHI::ShaderInputSlots
         return inputIndex.IsValid() && inputIndex.GetIndex() < InputCount(layout, inputIndex);
     }
 
+    //! The index of the last of count elements from arrayIndex on, as the layout's range check takes it:
+    //! arrayIndex - 1 for an empty list (so index 0 gives 0xFFFFFFFF). False when the last element lies
+    //! past the 32-bit index range, where the index would wrap to one the check passes.
+    inline bool LastArrayIndex(uint32_t arrayIndex, size_t count, uint32_t& lastIndex)
+    {
+        if (count > 0 && count - 1 > size_t(0xFFFFFFFFu - arrayIndex))
+        {
+            return false;
+        }
+        lastIndex = arrayIndex + static_cast<uint32_t>(count) - 1u;
+        return true;
+    }
+
     //! The slots of a bounded input within its group-wide array, or an empty span.
     template<class T, class IndexT>
     std::span<T> InputSlots(const ShaderResourceGroupLayout& layout, IndexT inputIndex, std::span<T> group)

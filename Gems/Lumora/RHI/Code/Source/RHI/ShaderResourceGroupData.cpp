@@ -50,7 +50,8 @@ namespace VQ::RHI
 
         bool InRange(const ShaderResourceGroupLayout& layout, auto inputIndex, size_t count, uint32_t arrayIndex)
         {
-            return layout.ValidateAccess(inputIndex, arrayIndex + static_cast<uint32_t>(count) - 1u) && IsInputOf(layout, inputIndex);
+            uint32_t lastIndex = 0;
+            return LastArrayIndex(arrayIndex, count, lastIndex) && layout.ValidateAccess(inputIndex, lastIndex) && IsInputOf(layout, inputIndex);
         }
     } // namespace
 

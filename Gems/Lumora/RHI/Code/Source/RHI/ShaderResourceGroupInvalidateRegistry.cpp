@@ -17,8 +17,19 @@ namespace VQ::RHI
         m_compileGroupFunction = std::move(compileGroupFunction);
     }
 
+    namespace
+    {
+        //! The resource event bus delivers invalidations with its context mutex held and the handler reads the map
+        //! then; the map changes under the same mutex, so a delivery never walks it while another thread rehashes it.
+        std::unique_lock<ResourceEventInterface::MutexType> LockDelivery()
+        {
+            return std::unique_lock<ResourceEventInterface::MutexType>(ResourceEventBus::GetOrCreateContext(false).m_mutex);
+        }
+    } // namespace
+
     uint32_t ShaderResourceGroupInvalidateRegistry::OnAttach(const DeviceResource* resource, DeviceShaderResourceGroup* group)
     {
+        const auto delivery = LockDelivery();
         uint32_t& count = m_resourceToRegistryMap[resource][group];
         if (count == 0 && !BusIsConnectedId(resource))
         {
@@ -29,6 +40,7 @@ namespace VQ::RHI
 
     void ShaderResourceGroupInvalidateRegistry::OnDetach(const DeviceResource* resource, DeviceShaderResourceGroup* group)
     {
+        const auto delivery = LockDelivery();
         const auto entry = m_resourceToRegistryMap.find(resource);
         if (entry == m_resourceToRegistryMap.end())
         {

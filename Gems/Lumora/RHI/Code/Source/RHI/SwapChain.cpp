@@ -25,6 +25,13 @@ namespace VQ::RHI
         {
             return ResultCode::InvalidArgument;
         }
+        // Checked whatever the validation switch says: any other index shifts past the device mask or names
+        // a bit no device has, and the swap chain would come up without a device swap chain.
+        if (deviceIndex < 0 || deviceIndex >= GetDeviceCount() || deviceIndex >= 32)
+        {
+            VQ_Error("SwapChain", false, "Device index %d names no device of the system.", deviceIndex);
+            return ResultCode::InvalidArgument;
+        }
         if (descriptor.m_isXrSwapChain)
         {
             RHISystemInterface* system = RHISystemInterface::Get();

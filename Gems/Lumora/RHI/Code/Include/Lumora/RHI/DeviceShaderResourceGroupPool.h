@@ -89,6 +89,8 @@ namespace VQ::RHI
     private:
         void QueueForCompileNoLock(DeviceShaderResourceGroup& group);
         void CalculateGroupDataDiff(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData);
+        //! The same with the registry mutex already held by the caller.
+        void CalculateGroupDataDiffLocked(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData);
         void ResetUpdateMaskForModifiedViews(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData) const;
 
         ShaderResourceGroupPoolDescriptor m_descriptor;

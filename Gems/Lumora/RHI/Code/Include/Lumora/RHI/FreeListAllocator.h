@@ -101,6 +101,8 @@ namespace VQ::RHI
 
     private:
         uint64_t ComputePadding(const Node& node, uint64_t alignment) const;
+        //! Whether the node holds the request with its padding; the bytes left over go to remainder.
+        bool Fits(const Node& node, const FindNodeRequest& request, uint64_t& remainder) const;
         void FindNodeFirst(const FindNodeRequest& request, FindNodeResponse& response) const;
         void FindNodeBest(const FindNodeRequest& request, FindNodeResponse& response) const;
         void GarbageCollectInternal(const Garbage& garbage);
