@@ -206,6 +206,12 @@ namespace VqToolsFramework
         {
             return;
         }
+        if (destination.Size() > source.Size() && Prefix(destination, source.Size()) == source)
+        {
+            // The destination lies inside what is moved: carried out, the move would make a row its own ancestor.
+            VQ_Assert(false, "DPE: Patch failed to apply, a value cannot be moved into itself");
+            return;
+        }
 
         const size_t sourceIndex = static_cast<size_t>(source.Back().GetIndex());
         auto* sourceRow = qobject_cast<DPERowWidget*>(editor->GetWidgetAtPath(Prefix(source, source.Size() - 1)));
