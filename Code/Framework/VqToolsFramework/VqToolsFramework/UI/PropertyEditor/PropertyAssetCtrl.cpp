@@ -15,6 +15,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/Model/AssetCompleterListView.h>
 #include <VqToolsFramework/UI/PropertyEditor/Model/AssetCompleterModel.h>
 
+#include <VqQtComponents/Components/Utilities/MarkedText.h>
 #include <VqQtComponents/Components/Widgets/BrowseEdit.h>
 #include <VqQtComponents/Components/Widgets/LineEdit.h>
 #include <VqQtComponents/Components/Widgets/MessageBoxes.h>
@@ -560,7 +561,8 @@ namespace VqToolsFramework
         {
             VQ::StringFunc::Path::GetFileName(m_currentAssetHint.c_str(), displayText);
         }
-        setToolTip(QString::fromUtf8(m_currentAssetHint.c_str()));
+        // The hint is an asset's path: one that looks like mark-up is still shown as it is.
+        setToolTip(VqQtComponents::PlainToolTip(QString::fromUtf8(m_currentAssetHint.c_str())));
         m_browseEdit->setText(m_selectedAssetID.IsValid() ? QString::fromUtf8(displayText.c_str()) : QString());
     }
 
