@@ -181,6 +181,26 @@ namespace DPERowPatchTests
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>(2, "DPE: Patch failed to apply, a value cannot be moved into itself"));
     }
 
+    // A move to an index past the destination row's entries has no place to go: what was to move stays where it is,
+    // neither lost between the rows nor shown in a row that does not list it.
+    TEST_F(DPERowPatchTest, AMovePastTheEndOfItsDestinationLeavesEverythingInPlace)
+    {
+        auto editor = Show(Document({ Row({ Label("A0"), Label("A1") }), Row({ Label("B0"), Row({ Label("inner") }) }) }));
+        QPointer<QWidget> label = editor->GetWidgetAtPath(Path({ 0, 1 }));
+        QPointer<DPERowWidget> inner = RowAt(*editor, Path({ 1, 1 }));
+        ASSERT_TRUE(label && inner);
+        Patch({ PatchOperation::MoveOperation(Path({ 1, 9 }), Path({ 0, 1 })) });
+        Patch({ PatchOperation::MoveOperation(Path({ 0, 7 }), Path({ 1, 1 })) });
+        ASSERT_TRUE(label && inner);
+        EXPECT_EQ(editor->GetWidgetAtPath(Path({ 0, 1 })), label.data());
+        EXPECT_EQ(label->parentWidget(), RowAt(*editor, Path({ 0 })));
+        EXPECT_EQ(RowAt(*editor, Path({ 1 }))->GetDomOrderedChildren().size(), 2u);
+        EXPECT_EQ(RowAt(*editor, Path({ 1, 1 })), inner.data());
+        EXPECT_EQ(RowAt(*editor, Path({ 0 }))->GetDomOrderedChildren().size(), 2u);
+        EXPECT_EQ(RowAt(*editor, Path({ 1 }))->GetColumnLayout()->indexOf(label), -1) << "not shown in the other row";
+        EXPECT_EQ(m_trace.Asserts().size(), 2u) << "each refused move is reported";
+    }
+
     TEST_F(DPERowPatchTest, AWholeDocumentOperationRebuildsAndEndsThePatch)
     {
         auto editor = Show(Document({ Row({ Label("a"), Label("b") }) }));
