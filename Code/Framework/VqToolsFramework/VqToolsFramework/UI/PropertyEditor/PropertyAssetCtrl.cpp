@@ -177,7 +177,23 @@ namespace VqToolsFramework
                 return true;
             }
             const std::size_t dot = path.rfind('.');
-            return dot != VQStd::string::npos && m_validDropExtensions.contains(QString::fromUtf8(path.substr(dot).c_str()), Qt::CaseSensitive);
+            if (dot == VQStd::string::npos)
+            {
+                return false;
+            }
+            // The extension must be one of the listed ones as a whole, whatever separates them: ".snd" is not
+            // allowed by ".sndx", nor "." by anything.
+            const QString extension = QString::fromUtf8(path.substr(dot).c_str());
+            for (int at = m_validDropExtensions.indexOf(extension, 0, Qt::CaseSensitive); at >= 0;
+                 at = m_validDropExtensions.indexOf(extension, at + 1, Qt::CaseSensitive))
+            {
+                const int end = at + extension.size();
+                if (end == m_validDropExtensions.size() || !m_validDropExtensions.at(end).isLetterOrNumber())
+                {
+                    return extension.size() > 1;
+                }
+            }
+            return false;
         };
         for (const QUrl& url : data->urls())
         {
