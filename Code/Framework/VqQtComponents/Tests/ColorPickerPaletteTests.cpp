@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -293,5 +294,24 @@ namespace
         EXPECT_TRUE(menuAction(other, "Small swatches")->isChecked());
         EXPECT_TRUE(menuAction(other, "Show hex value")->isChecked());
         EXPECT_TRUE(titles(other).isEmpty());
+    }
+
+    // The settings file is outside text: the size it claims for the remembered libraries is not a count of entries
+    // to walk, and an index without an entry names no library that could be missing.
+    TEST_F(ColorPickerPaletteTest, RememberedLibrariesAreThoseTheSettingsHoldWhateverSizeTheyClaim)
+    {
+        const QString warm = writePalette("warm.pal", { red });
+        {
+            QSettings settings;
+            settings.setValue("PaletteTests/ConfigurationRGBA/RgbValues", true);
+            settings.setValue("PaletteTests/ConfigurationRGBA/ColorLibraries/size", 1000000);
+            settings.setValue("PaletteTests/ConfigurationRGBA/ColorLibraries/3/Name", warm);
+            settings.setValue("PaletteTests/ConfigurationRGBA/ColorLibraries/3/Expanded", true);
+        }
+        std::unique_ptr<ColorPicker> picker;
+        EXPECT_FALSE(VqTest::OpensModal([&picker] { picker = std::make_unique<ColorPicker>(ColorPicker::ConfigurationRGBA, "PaletteTests"); }))
+            << "no library is missing";
+        ASSERT_NE(picker, nullptr);
+        EXPECT_EQ(titles(*picker), QStringList({ "warm" }));
     }
 } // namespace

@@ -10,7 +10,8 @@ namespace
 
     const char* const Variables = R"json({"StylesheetVariables": {
         "Text": "#FFFFFF", "Pad": "4px", "Panel": "rgb(10, 20, 30)", "Glass": "rgba(1,2,3,4)",
-        "Wide": "rgb(1,2,3,4,5)", "Short": "rgb(1,2)", "Word": "nonsense", "Number": 7 }})json";
+        "Wide": "rgb(1,2,3,4,5)", "Short": "rgb(1,2)", "Word": "nonsense", "Number": 7,
+        "Bright": "rgb(300, 0, 0)", "Below": "rgba(0, 0, 0, -1)" }})json";
 
     TEST(StylesheetPreprocessor, ReferencesAreReplaced)
     {
@@ -53,6 +54,8 @@ namespace
             { "Glass", QColor(1, 2, 3, 4), false },   { "Wide", QColor(), true },
             { "Short", QColor(), true },              { "Word", QColor(), true },
             { "Missing", QColor(), false },
+            // Numbers a colour component cannot be are as unusable as a wrong format.
+            { "Bright", QColor(), true },             { "Below", QColor(), true },
         };
         for (const Case& c : cases)
         {

@@ -121,6 +121,25 @@ namespace
         EXPECT_EQ(container.GetTags(), QVector<QString>({ "beta", "c", "d" }));
     }
 
+    // Tag names are outside text: an ampersand in one is a character to show, not the mark of a keyboard shortcut.
+    TEST_F(TagsTest, AnAmpersandInATagIsShownAndTheTagStillGoesByItsName)
+    {
+        TagWidgetContainer container;
+        container.Reinit({ "Research&Development", "x" });
+        container.show();
+        TagWidget* tag = nullptr;
+        for (TagWidget* candidate : container.findChildren<TagWidget*>())
+        {
+            tag = candidate->isVisible() && candidate->text() != "x" ? candidate : tag;
+        }
+        ASSERT_NE(tag, nullptr);
+        EXPECT_GT(tag->minimumSizeHint().width(), TagWidget(QStringLiteral("ResearchDevelopment")).minimumSizeHint().width())
+            << "the ampersand takes room";
+
+        clickAt(tag, tag->width() - 3);
+        EXPECT_EQ(container.GetTags(), QVector<QString>({ "x" }));
+    }
+
     TEST_F(TagsTest, TheSelectorOffersOnlyAvailableUnselectedTags)
     {
         TagSelector selector({ "red", "green", "blue" });

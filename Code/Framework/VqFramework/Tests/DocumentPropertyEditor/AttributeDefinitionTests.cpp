@@ -6,11 +6,13 @@
 #include <VqCore/DOM/DomUtils.h>
 #include <VqCore/Serialization/SerializeContextEnum.h>
 
+#include "Common/PoisonFreedMemory.h"
 #include "Common/RecordingTrace.h"
 #include "Common/ReflectionApplicationStub.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -324,6 +326,26 @@ namespace
         EXPECT_TRUE(activated);
         EXPECT_EQ(std::string(Nodes::GenericButton::OnActivate.InvokeOnDomNode(Value(VQ::Dom::Type::Object)).error().c_str()),
             "Value is not a Node");
+    }
+
+    // A callback may end the life of the node it was invoked on (a button whose action rebuilds the editor lets go of
+    // its node): the callbacks after it still run, from what the node held when the invocation began.
+    TEST(CallbackAttributeDefinition, ACallbackThatReleasesItsNodeLetsTheOthersRun)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        std::vector<int> calls;
+        auto holder = std::make_unique<Value>(Value::CreateNode(std::string_view("PropertyEditor")));
+        Value both(VQ::Dom::Type::Array);
+        both.ArrayPushBack(Nodes::GenericButton::OnActivate.ValueToDom(
+            [&calls, &holder]
+            {
+                calls.push_back(1);
+                *holder = Value();
+            }));
+        both.ArrayPushBack(Nodes::GenericButton::OnActivate.ValueToDom([&calls] { calls.push_back(2); }));
+        (*holder)[VQ::Name(std::string_view("OnActivate"))] = std::move(both);
+        EXPECT_TRUE(Nodes::GenericButton::OnActivate.InvokeOnDomNode(*holder).has_value());
+        EXPECT_EQ(calls, (std::vector<int>{ 1, 2 }));
     }
 
     TEST(CallbackAttributeDefinition, LegacyFormsShareOrOwnTheirAttribute)

@@ -599,8 +599,11 @@ namespace VQ::DocumentPropertyEditor
             }
             if (value.IsArray())
             {
+                // A callback may release what holds the list (its node, when the editor rebuilds): the list is walked
+                // from a copy, which keeps the callbacks alive to the end.
+                const Dom::Value callbacks = value;
                 Result result{ VQStd::unexpect, CallbackError() };
-                for (const Dom::Value& element : value.GetArray())
+                for (const Dom::Value& element : callbacks.GetArray())
                 {
                     result = InvokeOnDomValue(element, args...);
                 }
@@ -642,7 +645,9 @@ namespace VQ::DocumentPropertyEditor
             {
                 return Result(VQStd::unexpect, Internal::MissingAttributeError(this->GetName()));
             }
-            return InvokeOnDomValue(member->second, args...);
+            // The callback may release the node: the attribute is invoked from a copy of its own.
+            const Dom::Value attribute = member->second;
+            return InvokeOnDomValue(attribute, args...);
         }
 
     private:

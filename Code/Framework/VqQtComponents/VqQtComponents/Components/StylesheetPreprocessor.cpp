@@ -122,9 +122,18 @@ namespace VqQtComponents
                 // Fewer than three parts cannot be read as a colour.
                 if (parts.size() == 4)
                 {
-                    color.setRgb(parts[0].trimmed().toInt(), parts[1].trimmed().toInt(), parts[2].trimmed().toInt(),
-                                 parts[3].trimmed().toInt());
+                    int components[4] = {};
                     usable = true;
+                    for (int i = 0; i < 4; ++i)
+                    {
+                        components[i] = parts[i].trimmed().toInt();
+                        // A number no colour component can be makes the value as unusable as a wrong format.
+                        usable = usable && components[i] >= 0 && components[i] <= 255;
+                    }
+                    if (usable)
+                    {
+                        color.setRgb(components[0], components[1], components[2], components[3]);
+                    }
                 }
             }
         }

@@ -50,6 +50,7 @@
 #include <QUndoStack>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace VqQtComponents
@@ -1145,10 +1146,26 @@ namespace VqQtComponents
         }
         QVector<QPair<QString, bool>> remembered;
         const int count = settings.beginReadArray(libraries);
-        for (int i = 0; i < count; ++i)
+        // The size is the settings file's word, not a count of entries: only the entries it holds are read, in index
+        // order. An index without an entry (a palette that had no file) names no library.
+        QVector<int> present;
+        for (const QString& group : settings.childGroups())
+        {
+            bool isIndex = false;
+            const int index = group.toInt(&isIndex) - 1;
+            if (isIndex && index >= 0 && index < count)
+            {
+                present.append(index);
+            }
+        }
+        std::sort(present.begin(), present.end());
+        for (const int i : present)
         {
             settings.setArrayIndex(i);
-            remembered.append({ settings.value(QStringLiteral("Name")).toString(), settings.value(QStringLiteral("Expanded"), false).toBool() });
+            if (settings.contains(QStringLiteral("Name")))
+            {
+                remembered.append({ settings.value(QStringLiteral("Name")).toString(), settings.value(QStringLiteral("Expanded"), false).toBool() });
+            }
         }
         settings.endArray();
         QStringList missing;

@@ -10,7 +10,8 @@
 namespace VqQtComponents
 {
     TagWidget::TagWidget(const QString& text, QWidget* parent)
-        : QPushButton(text, parent)
+        // A tag name is outside text: an ampersand in it is shown, not taken as the mark of a shortcut.
+        : QPushButton(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")), parent)
     {
         setAttribute(Qt::WA_MouseTracking);
         setLayoutDirection(Qt::RightToLeft);
@@ -84,7 +85,7 @@ namespace VqQtComponents
                 used = 0;
             }
             row->addWidget(tagWidget);
-            connect(tagWidget, &TagWidget::DeleteClicked, this, [this, tagWidget]() { RemoveTag(tagWidget->text()); });
+            connect(tagWidget, &TagWidget::DeleteClicked, this, [this, tag]() { RemoveTag(tag); });
             used += row->spacing() + w;
         }
         m_widget->setLayout(rows);

@@ -4,6 +4,7 @@
 
 #include <VqCore/Serialization/EditContext.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/AnswerModal.h>
 
@@ -12,6 +13,7 @@
 #include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -156,6 +158,47 @@ namespace
         VqTest::AnswerNextModal([](QWidget* dialog) { PressButton(dialog, QDialogButtonBox::Cancel); });
         AskForClass(classes);
         EXPECT_EQ(m_answers, (std::vector<std::string>{ "class Edited /0", "class Plain /0" })) << "the first of equal names; cancel answers nothing";
+    }
+
+    // The dialogs run a nested event loop, in which the editor may be closed: the key still reaches the adapter, which
+    // holds the reserved element, and a class dialog that went with its editor answers nothing.
+    TEST_F(AskingTest, AnEditorClosedWhileItsDialogIsOpenEndsTheRequestCleanly)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        auto editor = ShowAsking();
+        VqTest::AnswerNextModal(
+            [&editor](QWidget* dialog)
+            {
+                editor.reset();
+                PressButton(dialog, QDialogButtonBox::Ok);
+            });
+        AskForKey();
+        EXPECT_EQ(m_answers, (std::vector<std::string>{ "add /0/3 key" }));
+
+        VQ::Serialize::ClassData plain;
+        plain.m_name = "Plain";
+        auto classes = std::make_shared<VQStd::vector<const VQ::Serialize::ClassData*>>(VQStd::vector<const VQ::Serialize::ClassData*>{ &plain });
+        editor = ShowAsking();
+        QPointer<QWidget> asked;
+        VqTest::AnswerNextModal(
+            [&editor, &asked](QWidget* dialog)
+            {
+                asked = dialog;
+                editor.reset();
+            });
+        AskForClass(classes);
+        EXPECT_TRUE(asked.isNull()) << "the dialog went with its editor";
+        EXPECT_EQ(m_answers.size(), 1u) << "and answered nothing";
+
+        editor = ShowAsking();
+        VqTest::AnswerNextModal(
+            [&editor, &asked](QWidget* box)
+            {
+                asked = box;
+                editor.reset();
+            });
+        AskForClass(std::make_shared<VQStd::vector<const VQ::Serialize::ClassData*>>());
+        EXPECT_TRUE(asked.isNull()) << "the warning went with its editor";
     }
 
     TEST_F(AskingTest, NoCandidateClassesOnlyWarns)

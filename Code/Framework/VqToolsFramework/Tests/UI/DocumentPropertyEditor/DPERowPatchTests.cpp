@@ -158,6 +158,49 @@ namespace DPERowPatchTests
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
+    // A patch comes from the adapter; a move whose source holds its destination has no place to go, and carrying it
+    // out would make a row its own ancestor.
+    TEST_F(DPERowPatchTest, ARowMovedIntoItselfOrOneOfItsOwnRowsStaysWhereItIs)
+    {
+        auto editor = Show(Document({ Row({ Label("C"), Row({ Label("inner") }) }), Row({ Label("E") }) }));
+        QPointer<DPERowWidget> outer = RowAt(*editor, Path({ 0 }));
+        QPointer<DPERowWidget> inner = RowAt(*editor, Path({ 0, 1 }));
+        ASSERT_NE(outer, nullptr);
+        ASSERT_NE(inner, nullptr);
+        QWidget* parent = outer->parentWidget();
+        for (const Path& into : { Path({ 0, 2 }), Path({ 0, 1, 1 }) })
+        {
+            Patch({ PatchOperation::MoveOperation(into, Path({ 0 })) });
+            ASSERT_TRUE(outer && inner) << into.ToString();
+            EXPECT_EQ(RowAt(*editor, Path({ 0 })), outer.data()) << into.ToString();
+            EXPECT_EQ(outer->parentWidget(), parent) << into.ToString();
+            EXPECT_FALSE(outer->isAncestorOf(outer->parentWidget())) << into.ToString();
+            EXPECT_EQ(RowAt(*editor, Path({ 0, 1 })), inner.data()) << into.ToString();
+            EXPECT_EQ(TextAt(*editor, Path({ 1, 0 })), "E") << into.ToString();
+        }
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>(2, "DPE: Patch failed to apply, a value cannot be moved into itself"));
+    }
+
+    // A move to an index past the destination row's entries has no place to go: what was to move stays where it is,
+    // neither lost between the rows nor shown in a row that does not list it.
+    TEST_F(DPERowPatchTest, AMovePastTheEndOfItsDestinationLeavesEverythingInPlace)
+    {
+        auto editor = Show(Document({ Row({ Label("A0"), Label("A1") }), Row({ Label("B0"), Row({ Label("inner") }) }) }));
+        QPointer<QWidget> label = editor->GetWidgetAtPath(Path({ 0, 1 }));
+        QPointer<DPERowWidget> inner = RowAt(*editor, Path({ 1, 1 }));
+        ASSERT_TRUE(label && inner);
+        Patch({ PatchOperation::MoveOperation(Path({ 1, 9 }), Path({ 0, 1 })) });
+        Patch({ PatchOperation::MoveOperation(Path({ 0, 7 }), Path({ 1, 1 })) });
+        ASSERT_TRUE(label && inner);
+        EXPECT_EQ(editor->GetWidgetAtPath(Path({ 0, 1 })), label.data());
+        EXPECT_EQ(label->parentWidget(), RowAt(*editor, Path({ 0 })));
+        EXPECT_EQ(RowAt(*editor, Path({ 1 }))->GetDomOrderedChildren().size(), 2u);
+        EXPECT_EQ(RowAt(*editor, Path({ 1, 1 })), inner.data());
+        EXPECT_EQ(RowAt(*editor, Path({ 0 }))->GetDomOrderedChildren().size(), 2u);
+        EXPECT_EQ(RowAt(*editor, Path({ 1 }))->GetColumnLayout()->indexOf(label), -1) << "not shown in the other row";
+        EXPECT_EQ(m_trace.Asserts().size(), 2u) << "each refused move is reported";
+    }
+
     TEST_F(DPERowPatchTest, AWholeDocumentOperationRebuildsAndEndsThePatch)
     {
         auto editor = Show(Document({ Row({ Label("a"), Label("b") }) }));

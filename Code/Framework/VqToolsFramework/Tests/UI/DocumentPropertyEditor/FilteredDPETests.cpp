@@ -17,6 +17,7 @@
 #include <DocumentPropertyEditor/DocumentTestSupport.h>
 
 #include <algorithm>
+#include <locale>
 #include <cctype>
 #include <random>
 #include <string>
@@ -104,6 +105,25 @@ namespace FilteredDPETests
         EXPECT_EQ(ShownRows(*filtered.m_filter), std::vector<std::string>{ "Position" });
         filtered.m_filter->SetFilterString("2,5");
         EXPECT_EQ(ShownRows(*filtered.m_filter), std::vector<std::string>{});
+    }
+
+    // The match ignores the case of A to Z whatever locale the process selects: under a Turkish one 'I' would stay
+    // 'I' in the value while the typed 'i' stays 'i'.
+    TEST_F(ValueStringFilterTest, LettersAreFoldedAlikeUnderATurkishLocale)
+    {
+        const VqTest::ScopedTurkishLocale turkish;
+        ASSERT_TRUE(turkish.Active()) << turkish.WhyNot();
+        struct GlobalLocale
+        {
+            std::locale m_previous = std::locale::global(std::locale(VqTest::TurkishLocaleName));
+            ~GlobalLocale() { std::locale::global(m_previous); }
+        } const global;
+        Filtered filtered(Document({ Row({ Label("TITLE"), Editor(Str("Index")) }), Row({ Label("Other") }) }));
+        for (const char* filter : { "title", "TITLE", "index", "INDEX" })
+        {
+            filtered.m_filter->SetFilterString(filter);
+            EXPECT_EQ(ShownRows(*filtered.m_filter), std::vector<std::string>{ "TITLE" }) << filter;
+        }
     }
 
     TEST_F(ValueStringFilterTest, DescriptionsCountOnlyWhileTheyAreIncluded)

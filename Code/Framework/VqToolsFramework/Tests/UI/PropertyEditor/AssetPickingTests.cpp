@@ -491,6 +491,8 @@ namespace
             { "the product's extension decides", "/project/rock.fbx", ".ogg;.wav", AssetId(World::RockSource, 3) },
             { "no product of the extensions", "/project/rock.fbx", ".wav", AssetId() },
             { "a product file of another extension", "/cache/pc/rock.snd", ".ogg", AssetId() },
+            { "an extension that only begins an allowed one", "/cache/pc/rock.snd", ".sndx;.wav", AssetId() },
+            { "an allowed one among others", "/cache/pc/rock.snd", ".wav, .snd", World::RockSound },
             { "a file nobody knows", "/elsewhere/rock.snd", "", AssetId() },
         };
         for (const Case& c : cases)

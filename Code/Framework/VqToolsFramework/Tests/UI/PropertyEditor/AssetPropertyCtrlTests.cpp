@@ -4,6 +4,7 @@
 
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostileNames.h>
 #include <Editor/ShowWidget.h>
 
 #include <VqQtComponents/Components/Widgets/BrowseEdit.h>
@@ -117,6 +118,20 @@ namespace AssetPropertyCtrlTests
         m_control->SetSelectedAssetID(Grass, MeshType);
         m_control->SetSelectedAssetID(Grass, MeshType);
         EXPECT_EQ(m_changes.size(), 3u) << "the same asset and type change nothing";
+    }
+
+    // The hint is an asset's path, outside text: one that looks like mark-up is still shown as it is.
+    TEST_F(AssetCtrlTest, TheToolTipShowsAnyPathAsItIs)
+    {
+        m_control->SetSelectedAssetID(Rock);
+        for (const char* hostile : VqTest::HostileNames)
+        {
+            const std::string hint = std::string("objects/") + hostile + ".azmodel";
+            m_control->SetCurrentAssetHint(hint.c_str());
+            m_control->UpdateAssetDisplay();
+            EXPECT_EQ(VqTest::ToolTipShows(m_control->toolTip()).toStdString(), hint);
+            EXPECT_EQ(m_control->GetBrowseEdit()->text().toStdString(), std::string(hostile));
+        }
     }
 
     TEST_F(AssetCtrlTest, TheDefaultAssetNamesThePlaceholder)

@@ -2,6 +2,7 @@
 
 #include <VqToolsFramework/UI/PropertyEditor/PropertyButtonCtrl.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -77,6 +79,28 @@ namespace
         EXPECT_EQ(recorder.m_notified, (std::vector<QWidget*>{ control.get() }));
         EXPECT_EQ(control->contextMenuPolicy(), Qt::DefaultContextMenu);
         EXPECT_EQ(recorder.m_writes, 0);
+    }
+
+    // The editor answers the notification, and a refresh it asks for may rebuild the row, and so the button, at once.
+    TEST_F(ButtonHandlerTest, ANotificationThatDestroysTheButtonEndsThePressCleanly)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        struct Rebuilder : NotifyRecorder
+        {
+            void RequestPropertyNotify(QWidget* widget) override
+            {
+                NotifyRecorder::RequestPropertyNotify(widget);
+                delete widget;
+            }
+        } rebuilder;
+        ButtonGenericHandler handler;
+        auto* control = static_cast<PropertyButtonCtrl*>(handler.CreateGUI(nullptr));
+        const QPointer<QWidget> guard(control);
+        control->resize(120, 24);
+        control->show();
+        QTest::mouseClick(control->GetPushButton(), Qt::LeftButton);
+        EXPECT_TRUE(guard.isNull());
+        EXPECT_EQ(rebuilder.m_notified.size(), 1u);
     }
 
     TEST_F(ButtonHandlerTest, TheTextComesFromTheStringTheAttributeOrTheFieldName)

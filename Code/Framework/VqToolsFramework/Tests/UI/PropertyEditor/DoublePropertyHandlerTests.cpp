@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <string>
@@ -138,6 +139,37 @@ namespace
         EXPECT_EQ(control->multiplier(), 1.0);
         EXPECT_EQ(control->minimum(), -DBL_MAX);
         EXPECT_EQ(control->GetSpinBox()->decimals(), decimals);
+    }
+
+    // What is shown is divided by the multiplier on the way back: one that cannot divide would write an infinity or
+    // no number at all into the field, and a quotient beyond a float is not a float.
+    TEST_F(DoubleHandlerTest, WhatAnEditWritesIsAlwaysANumberTheFieldHolds)
+    {
+        const double refused[] = { 0.0, -0.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+            -std::numeric_limits<double>::infinity() };
+        for (const double multiplier : refused)
+        {
+            m_trace.Clear();
+            doublePropertySpinboxHandler handler;
+            auto control = Make<PropertyDoubleSpinCtrl>(handler);
+            handler.ConsumeAttribute(control.get(), Attr::Multiplier, ValueAttribute<double>(multiplier).Reader(), "Mass");
+            EXPECT_EQ(control->multiplier(), 1.0) << multiplier;
+            EXPECT_EQ(m_trace.Warnings().size(), 1u) << multiplier;
+        }
+
+        floatPropertySpinboxHandler floats;
+        auto control = Make<PropertyDoubleSpinCtrl>(floats);
+        floats.ConsumeAttribute(control.get(), Attr::Multiplier, ValueAttribute<double>(0.001).Reader(), "Drag");
+        Body body;
+        VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Body*>{ &body });
+        InstanceDataNode* drag = tree.Field("drag");
+        for (const double shown : { double(FLT_MAX), -double(FLT_MAX), 2.0 })
+        {
+            control->setValue(shown);
+            floats.WriteGUIValuesIntoProperty_Internal(control.get(), drag);
+            EXPECT_TRUE(std::isfinite(body.m_drag)) << shown;
+            EXPECT_EQ(body.m_drag, shown == 2.0 ? 2000.0f : std::copysign(FLT_MAX, float(shown))) << shown;
+        }
     }
 
     TEST_F(DoubleHandlerTest, BadAttributesWarnOnceAndRangesBeyondTheTypeAreReported)

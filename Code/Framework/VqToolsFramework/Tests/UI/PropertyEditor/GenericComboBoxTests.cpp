@@ -1,6 +1,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/GenericComboBoxCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
@@ -9,6 +10,7 @@
 #include <VqCore/Serialization/EditContext.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QTest>
 #include <QLineEdit>
 
@@ -228,6 +230,26 @@ namespace
         EXPECT_EQ(editor.m_writes, 1);
         EXPECT_EQ(VQ::u32(object.m_pick), 3u);
         EXPECT_EQ(m_control->GetComboBox()->currentText(), "Three");
+    }
+
+    // An edit callback may open a dialog whose event loop rebuilds the row, destroying the control it was called from.
+    TEST_F(GenericComboBoxTest, AnEditCallbackThatDestroysItsControlEndsCleanly)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        auto* control = new Control();
+        control->SetElements({ { VQ::Crc32(1u), "One" }, { VQ::Crc32(3u), "Three" } });
+        const QPointer<QWidget> guard(control);
+        int calls = 0;
+        control->SetEditButtonCallback(
+            [&control, &calls](VQ::Crc32)
+            {
+                ++calls;
+                delete control;
+                return Control::EditOutcome::Success(VQ::Crc32(3u));
+            });
+        control->GetEditButton()->click();
+        EXPECT_EQ(calls, 1);
+        EXPECT_TRUE(guard.isNull());
     }
 
     TEST_F(GenericComboBoxTest, TheWarningIconAppearsOnlyForAText)

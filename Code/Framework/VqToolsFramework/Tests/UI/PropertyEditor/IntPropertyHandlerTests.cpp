@@ -43,6 +43,7 @@ namespace
         VQ_TYPE_INFO(Counts, "{6B0C2A11-8E3F-4D52-9A61-0C7D3E2F4A01}")
         int m_count = 0;
         VQ::u8 m_byte = 0;
+        unsigned long long m_big = 0;
     };
 
     class IntHandlerTest : public VqTest::EditorTest
@@ -50,7 +51,7 @@ namespace
     protected:
         IntHandlerTest()
         {
-            m_app.Serialize().Class<Counts>()->Field("count", &Counts::m_count)->Field("byte", &Counts::m_byte);
+            m_app.Serialize().Class<Counts>()->Field("count", &Counts::m_count)->Field("byte", &Counts::m_byte)->Field("big", &Counts::m_big);
         }
 
         //! Destroys a shown control while its spin box has the focus and counts the edits it finishes meanwhile.
@@ -239,15 +240,67 @@ namespace
         EXPECT_EQ(EditsFinishedWhileGoing<PropertyDoubleSliderCtrl>(), 0);
     }
 
-    TEST_F(IntHandlerTest, AZeroMultiplierIsRefusedAndTheControlKeepsWorking)
+    TEST_F(IntHandlerTest, AMultiplierOfZeroOrBelowIsRefusedAndTheControlKeepsWorking)
     {
-        IntSpinBoxHandler<int> handler;
-        std::unique_ptr<PropertyIntSpinCtrl> ctrl(static_cast<PropertyIntSpinCtrl*>(handler.CreateGUI(nullptr)));
-        ctrl->setValue(40);
-        handler.ConsumeAttribute(ctrl.get(), Attr::Multiplier, VqTest::ValueAttribute<int>(0).Reader(), "Count");
-        EXPECT_EQ(ctrl->multiplier(), 1);
-        EXPECT_EQ(ctrl->value(), 40);
-        EXPECT_EQ(m_trace.Warnings().size(), 1u);
+        // Every number of the control is divided by the multiplier, and one below zero would turn its range over.
+        for (const int multiplier : { 0, -1, -10 })
+        {
+            m_trace.Clear();
+            IntSpinBoxHandler<int> handler;
+            std::unique_ptr<PropertyIntSpinCtrl> ctrl(static_cast<PropertyIntSpinCtrl*>(handler.CreateGUI(nullptr)));
+            ctrl->setValue(40);
+            handler.ConsumeAttribute(ctrl.get(), Attr::Multiplier, VqTest::ValueAttribute<int>(multiplier).Reader(), "Count");
+            EXPECT_EQ(ctrl->multiplier(), 1) << multiplier;
+            EXPECT_EQ(ctrl->value(), 40) << multiplier;
+            EXPECT_EQ(ctrl->minimum(), INT_MIN) << multiplier;
+            EXPECT_EQ(ctrl->maximum(), INT_MAX) << multiplier;
+            EXPECT_EQ(m_trace.Warnings().size(), 1u) << multiplier;
+        }
+    }
+
+    // The controls hold int values: a number beyond int is shown at the nearest end of the range, never wrapped
+    // round to an unrelated number that an edit would then write back.
+    TEST_F(IntHandlerTest, NumbersBeyondIntAreHeldAtTheNearestEndOfTheRange)
+    {
+        struct Case
+        {
+            unsigned long long m_stored;
+            VQ::s64 m_shown;
+        };
+        const Case cases[] = {
+            { 5, 5 },
+            { (1ull << 32) + 7, INT_MAX },
+            { (1ull << 31), INT_MAX },
+            { std::numeric_limits<unsigned long long>::max(), INT_MAX },
+        };
+        IntSpinBoxHandler<unsigned long long> spin;
+        std::unique_ptr<PropertyIntSpinCtrl> spinCtrl(static_cast<PropertyIntSpinCtrl*>(spin.CreateGUI(nullptr)));
+        IntSliderHandler<unsigned long long> slider;
+        std::unique_ptr<PropertyIntSliderCtrl> sliderCtrl(static_cast<PropertyIntSliderCtrl*>(slider.CreateGUI(nullptr)));
+        for (const Case& c : cases)
+        {
+            Counts object;
+            object.m_big = c.m_stored;
+            VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Counts*>{ &object });
+            InstanceDataNode* big = tree.Field("big");
+            ASSERT_NE(big, nullptr);
+            spin.ReadValuesIntoGUI_Internal(spinCtrl.get(), big);
+            EXPECT_EQ(spinCtrl->value(), c.m_shown) << c.m_stored;
+            slider.ReadValuesIntoGUI_Internal(sliderCtrl.get(), big);
+            EXPECT_EQ(sliderCtrl->value(), c.m_shown) << c.m_stored;
+        }
+
+        // The step is not clamped into the type, but it too is an int in the widget.
+        const VQ::s64 steps[] = { VQ::s64(INT_MAX) + 1, VQ::s64(1) << 32, std::numeric_limits<VQ::s64>::max() };
+        for (const VQ::s64 step : steps)
+        {
+            spin.ConsumeAttribute(spinCtrl.get(), Attr::Step, VqTest::ValueAttribute<VQ::s64>(step).Reader(), "Big");
+            EXPECT_EQ(spinCtrl->step(), INT_MAX) << step;
+            slider.ConsumeAttribute(sliderCtrl.get(), Attr::Step, VqTest::ValueAttribute<VQ::s64>(step).Reader(), "Big");
+            EXPECT_EQ(sliderCtrl->step(), INT_MAX) << step;
+        }
+        spinCtrl->setValue(std::numeric_limits<VQ::s64>::min());
+        EXPECT_EQ(spinCtrl->value(), 0) << "below the range: its lower end";
     }
 
     TEST_F(IntHandlerTest, SeveralObjectsShowTheFirstAndACommittedEditReachesAll)

@@ -206,6 +206,12 @@ namespace VqToolsFramework
         {
             return;
         }
+        if (destination.Size() > source.Size() && Prefix(destination, source.Size()) == source)
+        {
+            // The destination lies inside what is moved: carried out, the move would make a row its own ancestor.
+            VQ_Assert(false, "DPE: Patch failed to apply, a value cannot be moved into itself");
+            return;
+        }
 
         const size_t sourceIndex = static_cast<size_t>(source.Back().GetIndex());
         auto* sourceRow = qobject_cast<DPERowWidget*>(editor->GetWidgetAtPath(Prefix(source, source.Size() - 1)));
@@ -217,6 +223,18 @@ namespace VqToolsFramework
 
         const size_t destinationIndex = static_cast<size_t>(destination.Back().GetIndex());
         auto* destinationRow = qobject_cast<DPERowWidget*>(editor->GetWidgetAtPath(Prefix(destination, destination.Size() - 1)));
+        if (destinationRow)
+        {
+            // The destination index counts the entries as they are once the source left them.
+            const bool leavesDestination = sourceRow == destinationRow && sourceIndex < sourceRow->m_domOrderedChildren.size();
+            const size_t entries = destinationRow->m_domOrderedChildren.size() - (leavesDestination ? 1 : 0);
+            if (destinationIndex > entries)
+            {
+                // Carried out, the move would take its value out of the source and find no place for it.
+                VQ_Assert(false, "DPE: Patch failed to apply, the move's destination index is beyond the array bounds");
+                return;
+            }
+        }
 
         if (moved && destinationRow)
         {

@@ -16,6 +16,7 @@
 
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QStringList>
 
 #include <memory>
@@ -62,11 +63,15 @@ namespace VqToolsFramework
     {
         const VQ::Dom::Path path = containerPath;
         DPE::DocumentAdapterPtr keyAdapterCopy = keyAdapter ? *keyAdapter : DPE::DocumentAdapterPtr();
+        // The dialog runs a nested event loop in which this editor may be closed or given another adapter: the answer
+        // goes to the adapter that asked, which holds the element waiting for its key, and nothing of the editor is
+        // touched after the dialog.
+        const DPE::DocumentAdapterPtr asking = m_adapter;
 
         auto dialog = std::make_unique<KeyQueryDPE>(keyAdapterCopy, nullptr);
         const int result = dialog->exec();
 
-        const VQ::Dom::Value contents = m_adapter ? m_adapter->GetContents() : VQ::Dom::Value();
+        const VQ::Dom::Value contents = asking ? asking->GetContents() : VQ::Dom::Value();
         // A root node without the callback simply has no answer: the outcome is not looked at.
         if (result == QDialog::Accepted)
         {
@@ -85,10 +90,16 @@ namespace VqToolsFramework
         const VQStd::shared_ptr<VQStd::vector<const VQ::Serialize::ClassData*>> classList =
             classes ? *classes : VQStd::shared_ptr<VQStd::vector<const VQ::Serialize::ClassData*>>();
 
+        // The dialogs are this editor's children and run a nested event loop in which the editor may be closed, taking
+        // them with it: they live on the heap and are looked at only while they live.
         if (!classList || classList->empty())
         {
-            QMessageBox::warning(this, QStringLiteral("Add derived class"), QStringLiteral("No suitable derived classes found!"),
-                QMessageBox::Ok, QMessageBox::Ok);
+            const QPointer<QMessageBox> box =
+                new QMessageBox(QMessageBox::Warning, QStringLiteral("Add derived class"), QStringLiteral("No suitable derived classes found!"),
+                    QMessageBox::Ok, this);
+            box->setDefaultButton(QMessageBox::Ok);
+            box->exec();
+            delete box.data();
             return;
         }
 
@@ -98,23 +109,30 @@ namespace VqToolsFramework
             names.append(DisplayName(classData));
         }
 
-        QInputDialog dialog(this);
-        dialog.setWindowTitle(tr("Class to create"));
-        dialog.setLabelText(tr("Classes"));
-        dialog.setComboBoxItems(names);
-        dialog.setTextValue(names.front());
-        dialog.setComboBoxEditable(false);
-        if (dialog.exec() != QDialog::Accepted)
+        const DPE::DocumentAdapterPtr asking = m_adapter;
+        const QPointer<QInputDialog> dialog = new QInputDialog(this);
+        dialog->setWindowTitle(tr("Class to create"));
+        dialog->setLabelText(tr("Classes"));
+        dialog->setComboBoxItems(names);
+        dialog->setTextValue(names.front());
+        dialog->setComboBoxEditable(false);
+        const int result = dialog->exec();
+        if (!dialog)
+        {
+            return;
+        }
+        const QString chosen = dialog->textValue();
+        delete dialog.data();
+        if (result != QDialog::Accepted)
         {
             return;
         }
 
-        const QString chosen = dialog.textValue();
         for (const VQ::Serialize::ClassData* classData : *classList)
         {
             if (DisplayName(classData) == chosen)
             {
-                const VQ::Dom::Value contents = m_adapter ? m_adapter->GetContents() : VQ::Dom::Value();
+                const VQ::Dom::Value contents = asking ? asking->GetContents() : VQ::Dom::Value();
                 (void)DPE::Nodes::Adapter::AddContainerSubclass.InvokeOnDomNode(contents, classData, path);
                 return;
             }

@@ -8,19 +8,20 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <locale>
 
 namespace VQ::DocumentPropertyEditor
 {
     namespace
     {
+        //! A to Z become a to z, whatever locale the process selects; every other byte (UTF-8 sequences too) stays.
         void LowerCaseInPlace(VQStd::string& text)
         {
-            const std::locale global;
-            const auto& facet = std::use_facet<std::ctype<char>>(global);
             for (char& character : text)
             {
-                character = facet.tolower(character);
+                if (character >= 'A' && character <= 'Z')
+                {
+                    character = static_cast<char>(character - 'A' + 'a');
+                }
             }
         }
     } // namespace

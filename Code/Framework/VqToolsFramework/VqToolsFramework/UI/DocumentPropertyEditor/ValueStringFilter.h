@@ -3,10 +3,9 @@
 // row's texts (the Value and, when descriptions count, the Description of its
 // non-row children) are joined by single blanks into one lower-case text once,
 // when the base caches the row; matching is a substring search over it, so
-// typing costs no regeneration. Lower-casing is per byte with the global
-// locale's character mapping: under the classic locale only A to Z change and
-// UTF-8 sequences are left alone. Which rows the view then shows is the base's
-// business.
+// typing costs no regeneration. Lower-casing is per byte and only A to Z
+// change, whatever locale the process selects; UTF-8 sequences are left
+// alone. Which rows the view then shows is the base's business.
 //
 // The filter-changed notification is posted to the next turn of the Qt event
 // loop and dropped if the filter is gone by then. GUI thread only.

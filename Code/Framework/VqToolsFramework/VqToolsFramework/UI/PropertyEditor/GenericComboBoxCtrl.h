@@ -26,6 +26,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QObject>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVariant>
@@ -223,8 +224,12 @@ namespace VqToolsFramework
             {
                 return;
             }
-            const EditOutcome outcome = m_editButtonCallback(T(value()));
-            if (!outcome.IsSuccess())
+            // The callback may destroy this control (a dialog whose event loop rebuilds the row): it runs from a
+            // copy, and nothing of the control is touched once it is gone.
+            const EditCallback callback = m_editButtonCallback;
+            const QPointer<QObject> self(this);
+            const EditOutcome outcome = callback(T(value()));
+            if (!self || !outcome.IsSuccess())
             {
                 return;
             }

@@ -15,6 +15,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/Model/AssetCompleterListView.h>
 #include <VqToolsFramework/UI/PropertyEditor/Model/AssetCompleterModel.h>
 
+#include <VqQtComponents/Components/Utilities/MarkedText.h>
 #include <VqQtComponents/Components/Widgets/BrowseEdit.h>
 #include <VqQtComponents/Components/Widgets/LineEdit.h>
 #include <VqQtComponents/Components/Widgets/MessageBoxes.h>
@@ -176,7 +177,23 @@ namespace VqToolsFramework
                 return true;
             }
             const std::size_t dot = path.rfind('.');
-            return dot != VQStd::string::npos && m_validDropExtensions.contains(QString::fromUtf8(path.substr(dot).c_str()), Qt::CaseSensitive);
+            if (dot == VQStd::string::npos)
+            {
+                return false;
+            }
+            // The extension must be one of the listed ones as a whole, whatever separates them: ".snd" is not
+            // allowed by ".sndx", nor "." by anything.
+            const QString extension = QString::fromUtf8(path.substr(dot).c_str());
+            for (int at = m_validDropExtensions.indexOf(extension, 0, Qt::CaseSensitive); at >= 0;
+                 at = m_validDropExtensions.indexOf(extension, at + 1, Qt::CaseSensitive))
+            {
+                const int end = at + extension.size();
+                if (end == m_validDropExtensions.size() || !m_validDropExtensions.at(end).isLetterOrNumber())
+                {
+                    return extension.size() > 1;
+                }
+            }
+            return false;
         };
         for (const QUrl& url : data->urls())
         {
@@ -560,7 +577,8 @@ namespace VqToolsFramework
         {
             VQ::StringFunc::Path::GetFileName(m_currentAssetHint.c_str(), displayText);
         }
-        setToolTip(QString::fromUtf8(m_currentAssetHint.c_str()));
+        // The hint is an asset's path: one that looks like mark-up is still shown as it is.
+        setToolTip(VqQtComponents::PlainToolTip(QString::fromUtf8(m_currentAssetHint.c_str())));
         m_browseEdit->setText(m_selectedAssetID.IsValid() ? QString::fromUtf8(displayText.c_str()) : QString());
     }
 

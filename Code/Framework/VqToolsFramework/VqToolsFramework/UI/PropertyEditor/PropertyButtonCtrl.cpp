@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QPushButton>
 
 namespace VqToolsFramework
@@ -24,8 +25,13 @@ namespace VqToolsFramework
         connect(m_button, &QPushButton::released, this,
             [this]()
             {
+                // The press may rebuild the row at once and take this control with it.
+                const QPointer<PropertyButtonCtrl> self(this);
                 emit buttonPressed();
-                setContextMenuPolicy(Qt::DefaultContextMenu);
+                if (self)
+                {
+                    setContextMenuPolicy(Qt::DefaultContextMenu);
+                }
             });
         m_button->installEventFilter(this);
     }

@@ -179,6 +179,12 @@ namespace VqToolsFramework
 
     void PropertyDoubleSpinCtrl::setMultiplier(double val)
     {
+        if (val == 0.0 || !std::isfinite(val))
+        {
+            // What an edit shows is divided by it on the way back into the field.
+            VQ_Warning("VqToolsFramework", false, "A multiplier that is 0 or not finite is not allowed; the spin box keeps its multiplier");
+            return;
+        }
         m_multiplier = val;
     }
 

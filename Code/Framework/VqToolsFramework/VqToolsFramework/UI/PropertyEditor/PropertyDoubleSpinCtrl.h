@@ -14,6 +14,7 @@
 #include <QSignalBlocker>
 #include <QWidget>
 
+#include <algorithm>
 #include <limits>
 
 class QFocusEvent;
@@ -108,7 +109,8 @@ namespace VqToolsFramework
 
         void WriteGUIValuesIntoProperty(std::size_t, PropertyDoubleSpinCtrl* widget, ValueType& instance, InstanceDataNode*) override
         {
-            instance = static_cast<ValueType>(widget->value() / widget->multiplier());
+            // A quotient beyond the type is held at its end: converting it would be undefined.
+            instance = static_cast<ValueType>(std::clamp(widget->value() / widget->multiplier(), -Limit, Limit));
         }
         bool ReadValuesIntoGUI(std::size_t, PropertyDoubleSpinCtrl* widget, const ValueType& instance, InstanceDataNode*) override
         {

@@ -44,6 +44,28 @@ namespace VqToolsFramework
         }
     };
 
+    //! A number as the int a spin box or slider holds: one beyond int is held at the nearest end, never wrapped.
+    inline int ToWidgetInt(VQ::s64 value)
+    {
+        return static_cast<int>(std::clamp<VQ::s64>(value, INT_MIN, INT_MAX));
+    }
+
+    //! A stored number as a signed 64-bit one; an unsigned number beyond that range is held at its top.
+    template<class ValueType>
+    VQ::s64 ToSigned64(ValueType value)
+    {
+        if constexpr (std::is_unsigned_v<ValueType>)
+        {
+            return static_cast<unsigned long long>(value) > static_cast<unsigned long long>(std::numeric_limits<VQ::s64>::max())
+                ? std::numeric_limits<VQ::s64>::max()
+                : static_cast<VQ::s64>(value);
+        }
+        else
+        {
+            return static_cast<VQ::s64>(value);
+        }
+    }
+
     //! The attribute value clamped into the widget range of the value type; a clamp is reported every time.
     template<class ValueType>
     VQ::s64 GetSafeAttributeValue(VQ::s64 value, const char* propertyName, const char* attributeName)
@@ -222,7 +244,7 @@ namespace VqToolsFramework
 
         bool ReadValuesIntoGUI(std::size_t /*index*/, ControlType* widget, const ValueType& instance, InstanceDataNode* /*node*/) override
         {
-            widget->setValue(static_cast<VQ::s64>(instance));
+            widget->setValue(ToSigned64(instance));
             return false;
         }
     };

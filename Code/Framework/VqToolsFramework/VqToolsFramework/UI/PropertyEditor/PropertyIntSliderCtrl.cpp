@@ -35,25 +35,25 @@ namespace VqToolsFramework
     void PropertyIntSliderCtrl::setValue(VQ::s64 val)
     {
         const QSignalBlocker blocker(m_sliderCombo);
-        m_sliderCombo->setValue(static_cast<int>(val));
+        m_sliderCombo->setValue(ToWidgetInt(val));
     }
 
     void PropertyIntSliderCtrl::setMinimum(VQ::s64 val)
     {
         const QSignalBlocker blocker(m_sliderCombo);
-        m_sliderCombo->setMinimum(static_cast<int>(val));
+        m_sliderCombo->setMinimum(ToWidgetInt(val));
     }
 
     void PropertyIntSliderCtrl::setMaximum(VQ::s64 val)
     {
         const QSignalBlocker blocker(m_sliderCombo);
-        m_sliderCombo->setMaximum(static_cast<int>(val));
+        m_sliderCombo->setMaximum(ToWidgetInt(val));
     }
 
     void PropertyIntSliderCtrl::setStep(VQ::s64 val)
     {
         const QSignalBlocker blocker(m_sliderCombo);
-        m_sliderCombo->spinbox()->setSingleStep(static_cast<int>(val));
+        m_sliderCombo->spinbox()->setSingleStep(ToWidgetInt(val));
     }
 
     void PropertyIntSliderCtrl::setMultiplier(VQ::s64 val)
@@ -63,12 +63,12 @@ namespace VqToolsFramework
 
     void PropertyIntSliderCtrl::setSoftMinimum(VQ::s64 val)
     {
-        m_sliderCombo->setSoftMinimum(static_cast<int>(val));
+        m_sliderCombo->setSoftMinimum(ToWidgetInt(val));
     }
 
     void PropertyIntSliderCtrl::setSoftMaximum(VQ::s64 val)
     {
-        m_sliderCombo->setSoftMaximum(static_cast<int>(val));
+        m_sliderCombo->setSoftMaximum(ToWidgetInt(val));
     }
 
     void PropertyIntSliderCtrl::setPrefix(QString val)

@@ -41,21 +41,21 @@ namespace VqToolsFramework
     void PropertyIntSpinCtrl::setValue(VQ::s64 val)
     {
         m_spinBox->blockSignals(true);
-        m_spinBox->setValue(static_cast<int>(val / m_multiplier));
+        m_spinBox->setValue(ToWidgetInt(val / m_multiplier));
         m_spinBox->blockSignals(false);
     }
 
     void PropertyIntSpinCtrl::setMinimum(VQ::s64 val)
     {
         m_spinBox->blockSignals(true);
-        m_spinBox->setMinimum(static_cast<int>(val / m_multiplier));
+        m_spinBox->setMinimum(ToWidgetInt(val / m_multiplier));
         m_spinBox->blockSignals(false);
     }
 
     void PropertyIntSpinCtrl::setMaximum(VQ::s64 val)
     {
         m_spinBox->blockSignals(true);
-        m_spinBox->setMaximum(static_cast<int>(val / m_multiplier));
+        m_spinBox->setMaximum(ToWidgetInt(val / m_multiplier));
         m_spinBox->blockSignals(false);
     }
 
@@ -63,17 +63,17 @@ namespace VqToolsFramework
     {
         m_spinBox->blockSignals(true);
         const VQ::s64 step = val / m_multiplier;
-        m_spinBox->setSingleStep(step < 1 ? 1 : static_cast<int>(step));
+        m_spinBox->setSingleStep(step < 1 ? 1 : ToWidgetInt(step));
         m_spinBox->blockSignals(false);
     }
 
     void PropertyIntSpinCtrl::setMultiplier(VQ::s64 val)
     {
-        if (val == 0)
+        if (val <= 0)
         {
-            // Every number of the control is divided by it.
-            VQ_Warning("VqToolsFramework", false, "A multiplier of 0 is not allowed; the spin box keeps multiplier %lld",
-                static_cast<long long>(m_multiplier));
+            // Every number of the control is divided by it, and one below zero would turn the range over.
+            VQ_Warning("VqToolsFramework", false, "A multiplier of %lld is not allowed, it must be above 0; the spin box keeps multiplier %lld",
+                static_cast<long long>(val), static_cast<long long>(m_multiplier));
             return;
         }
         m_spinBox->blockSignals(true);
@@ -82,11 +82,11 @@ namespace VqToolsFramework
         const VQ::s64 minimum = VQ::s64(m_spinBox->minimum()) * m_multiplier;
         const VQ::s64 maximum = VQ::s64(m_spinBox->maximum()) * m_multiplier;
         m_multiplier = val;
-        m_spinBox->setMinimum(static_cast<int>(minimum / m_multiplier));
-        m_spinBox->setMaximum(static_cast<int>(maximum / m_multiplier));
+        m_spinBox->setMinimum(ToWidgetInt(minimum / m_multiplier));
+        m_spinBox->setMaximum(ToWidgetInt(maximum / m_multiplier));
         const VQ::s64 scaledStep = step / m_multiplier;
-        m_spinBox->setSingleStep(scaledStep < 1 ? 1 : static_cast<int>(scaledStep));
-        m_spinBox->setValue(static_cast<int>(value / m_multiplier));
+        m_spinBox->setSingleStep(scaledStep < 1 ? 1 : ToWidgetInt(scaledStep));
+        m_spinBox->setValue(ToWidgetInt(value / m_multiplier));
         m_spinBox->blockSignals(false);
     }
 
