@@ -267,4 +267,32 @@ namespace
         EXPECT_TRUE(std::isnan(deep->GetDimension().GetX()));
         EXPECT_EQ(deep->GetNumVertices(), 0u);
     }
+
+    //! A folder record's removal takes the folders below it and a scan folder inside it along: their index slots
+    //! go with them, so that a later record for them is neither refused nor sent to a destroyed entry.
+    TEST_F(RootAssetBrowserEntryTest, RemovingAFolderForgetsTheFoldersAndScanFoldersBelowIt)
+    {
+        m_world.ScanFolder(1, "/p/assets");
+        m_world.ScanFolder(2, "/p/assets/a/s");
+        m_world.File(10, 1, "a", true);
+        m_world.File(11, 1, "a/b", true);
+        m_world.File(12, 1, "a/b/c.png");
+        m_world.File(20, 2, "x.png");
+        ASSERT_TRUE(FileEntry(11));
+        ASSERT_EQ(m_world.Cache().m_scanFolderIdMap.count(2), 1u);
+
+        EXPECT_TRUE(m_world.m_root->RemoveFile(10));
+        EXPECT_FALSE(FileEntry(11));
+        EXPECT_FALSE(FileEntry(12));
+        EXPECT_TRUE(m_world.Cache().m_pathToFileIdMap.empty());
+        EXPECT_EQ(m_world.Cache().m_scanFolderIdMap.count(2), 0u);
+        EXPECT_TRUE(m_world.m_root->RemoveFile(11)) << "an unknown file answers true";
+
+        m_world.File(11, 1, "a/b", true);
+        ASSERT_TRUE(FileEntry(11));
+        EXPECT_EQ(FileEntry(11)->GetFullPath(), "/p/assets/a/b");
+        m_world.File(21, 2, "y.png");
+        ASSERT_TRUE(FileEntry(21));
+        EXPECT_EQ(FileEntry(21)->GetFullPath(), "/p/assets/a/s/y.png");
+    }
 } // namespace
