@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 
 namespace
 {
@@ -112,6 +113,11 @@ namespace
         int m_row;
         std::vector<VQ::u64> m_order;
         std::vector<VQ::u64> m_selected;
+
+        friend void PrintTo(const DropPlace& place, std::ostream* out)
+        {
+            *out << place.m_dropped.size() << " entities at row " << place.m_row;
+        }
     };
 
     class OutlinerDropPlaceTest
