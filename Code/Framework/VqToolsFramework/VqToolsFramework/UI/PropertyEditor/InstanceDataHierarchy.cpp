@@ -747,7 +747,8 @@ namespace VqToolsFramework
             };
             if (keyValue)
             {
-                node->m_identifier = LowerCrc(label.c_str());
+                // Keys that differ only in letter case are different keys: their elements keep apart.
+                node->m_identifier = label.empty() ? 0 : VQ::u32(VQ::Crc32(label.c_str(), label.size(), false));
                 record.m_attributes.emplace_back(new VQ::AttributeData<VQStd::vector<void*>>(node->m_instances));
                 record.m_editElement.m_attributes.emplace_back(VQ::AttributeId(PairInstanceAddressesId), record.m_attributes.back().get());
             }
