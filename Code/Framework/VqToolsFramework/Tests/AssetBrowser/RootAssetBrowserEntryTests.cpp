@@ -295,4 +295,32 @@ namespace
         ASSERT_TRUE(FileEntry(21));
         EXPECT_EQ(FileEntry(21)->GetFullPath(), "/p/assets/a/s/y.png");
     }
+
+    //! A file record's name from the asset database is a path inside its scan folder; one that is absolute or
+    //! climbs out would give an entry for a file elsewhere, on which the browser's operations would then act.
+    TEST_F(RootAssetBrowserEntryTest, FileRecordsWhoseNamesLeaveTheirScanFolderAreSkipped)
+    {
+        m_world.ScanFolder(1, "/p/assets");
+        struct Case
+        {
+            VQ::s64 m_id;
+            const char* m_name;
+            bool m_isFolder;
+        };
+        const Case refused[] = {
+            { 10, "a/../../../etc/passwd", false },
+            { 11, "/etc/shadow", false },
+            { 12, "..", true },
+            { 13, "./x.png", false },
+        };
+        for (const Case& c : refused)
+        {
+            m_world.File(c.m_id, 1, c.m_name, c.m_isFolder);
+            EXPECT_FALSE(FileEntry(c.m_id)) << c.m_name;
+        }
+        EXPECT_TRUE(m_world.Cache().m_pathToFileIdMap.empty());
+        m_world.File(14, 1, "a/b..c.png");
+        ASSERT_TRUE(FileEntry(14)) << "dots inside a name are no climb";
+        EXPECT_EQ(FileEntry(14)->GetFullPath(), "/p/assets/a/b..c.png");
+    }
 } // namespace
