@@ -296,9 +296,10 @@ namespace
         EXPECT_EQ(FileEntry(21)->GetFullPath(), "/p/assets/a/s/y.png");
     }
 
-    //! A file record's name from the asset database is a path inside its scan folder; one that is absolute or
-    //! climbs out would give an entry for a file elsewhere, on which the browser's operations would then act.
-    TEST_F(RootAssetBrowserEntryTest, FileRecordsWhoseNamesLeaveTheirScanFolderAreSkipped)
+    //! A file record's name from the asset database is a path inside its scan folder, a product's inside the
+    //! products folder; one that is absolute or climbs out would give an entry for a file elsewhere, on which the
+    //! browser's operations would then act.
+    TEST_F(RootAssetBrowserEntryTest, RecordsWhoseNamesLeaveTheirFolderAreSkipped)
     {
         m_world.ScanFolder(1, "/p/assets");
         struct Case
@@ -322,5 +323,13 @@ namespace
         m_world.File(14, 1, "a/b..c.png");
         ASSERT_TRUE(FileEntry(14)) << "dots inside a name are no climb";
         EXPECT_EQ(FileEntry(14)->GetFullPath(), "/p/assets/a/b..c.png");
+
+        const VQ::Uuid guid = VQ::Uuid::CreateRandom();
+        ASSERT_TRUE(m_world.Source(14, 5, guid));
+        EXPECT_TRUE(m_world.Product(guid, 1, "pc/../../etc/passwd")) << "dropped, not kept for another try";
+        EXPECT_TRUE(m_world.Product(guid, 2, "/etc/passwd"));
+        EXPECT_EQ(ProductAssetBrowserEntry::GetProductByAssetId(VQ::Data::AssetId(guid, 1)), nullptr);
+        EXPECT_EQ(ProductAssetBrowserEntry::GetProductByAssetId(VQ::Data::AssetId(guid, 2)), nullptr);
+        EXPECT_EQ(FileEntry(14)->GetChildCount(), 0);
     }
 } // namespace

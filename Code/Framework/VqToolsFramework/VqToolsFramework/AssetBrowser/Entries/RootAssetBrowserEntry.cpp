@@ -36,9 +36,9 @@ namespace VqToolsFramework::AssetBrowser
             return VQ::IO::Path(text, '/').NormalizedCopy();
         }
 
-        //! Whether a file record's name stays inside its scan folder: relative, without "." or ".." parts. The
-        //! name comes from the asset database; an absolute one, or one that climbs, would make an entry for a file
-        //! elsewhere, on which the browser's operations would then act.
+        //! Whether a record's name stays inside its folder (a file's scan folder, a product's products folder):
+        //! relative, without "." or ".." parts. The name comes from the asset database; an absolute one, or one
+        //! that climbs, would make an entry for a file elsewhere, on which the browser's operations would then act.
         bool StaysInside(const VQStd::string& fileName)
         {
             const VQ::IO::PathView name(fileName, '/');
@@ -371,6 +371,11 @@ namespace VqToolsFramework::AssetBrowser
             return false;
         }
         SourceAssetBrowserEntry* source = sourceSlot->second;
+        if (!StaysInside(record.m_productName))
+        {
+            // Its path would lie outside the products folder; the record is dropped, not kept for another try.
+            return true;
+        }
 
         const VQ::Data::AssetId assetId(sourceGuid, record.m_subID);
         ProductAssetBrowserEntry* product = nullptr;
