@@ -174,6 +174,39 @@ namespace
         EXPECT_TRUE(inverse.Match(m_png));
     }
 
+    //! A filter tree that contained itself would make every match, name and clone endless and its forwarded
+    //! signal call itself: a composite or inverse does not take a filter that is it or holds it.
+    TEST_F(FilterTest, AFilterTreeDoesNotTakeItselfIn)
+    {
+        auto outer = QSharedPointer<CompositeFilter>::create(CompositeFilter::LogicOperatorType::OR);
+        auto inner = QSharedPointer<CompositeFilter>::create(CompositeFilter::LogicOperatorType::AND);
+        auto inverse = QSharedPointer<InverseFilter>::create();
+        inner->AddFilter(inverse);
+        outer->AddFilter(inner);
+        QSignalSpy outerUpdated(outer.data(), &AssetBrowserEntryFilter::updatedSignal);
+        QSignalSpy inverseUpdated(inverse.data(), &AssetBrowserEntryFilter::updatedSignal);
+
+        outer->AddFilter(outer);
+        inner->AddFilter(outer);
+        inverse->SetFilter(outer);
+        inverse->SetFilter(inverse);
+        EXPECT_EQ(outer->GetSubFilters().size(), 1);
+        EXPECT_EQ(inner->GetSubFilters().size(), 1);
+        EXPECT_EQ(outerUpdated.count(), 0);
+        EXPECT_EQ(inverseUpdated.count(), 0);
+        EXPECT_FALSE(outer->Match(m_png)) << "the inverse still has no filter";
+        EXPECT_EQ(outer->GetName(), "NOT");
+
+        auto shared = QSharedPointer<StringFilter>::create();
+        inner->AddFilter(shared);
+        inverse->SetFilter(shared);
+        outer->AddFilter(shared);
+        EXPECT_EQ(outer->GetSubFilters().size(), 2) << "a filter held twice in one tree is no loop";
+        EXPECT_EQ(inverseUpdated.count(), 1);
+        FilterConstType clone(outer->Clone());
+        EXPECT_EQ(clone->GetName(), "NOT (), , ");
+    }
+
     TEST_F(FilterTest, CleanerProductsHidesALoneProductOfAnUnnamedType)
     {
         CleanerProductsFilter cleaner;

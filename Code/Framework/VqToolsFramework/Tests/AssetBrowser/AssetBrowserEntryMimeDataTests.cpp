@@ -61,6 +61,7 @@ namespace
     {
         VqTest::RecordingTrace trace;
         const std::string source = Utils::WriteEntryToString(m_source).c_str();
+        const std::string product = "Product|" + std::string(kGuid.ToFixedString().c_str());
         struct Case { std::string text; size_t found; size_t errors; };
         const Case cases[] = {
             { source, 0, 0 },                                  // no final line feed: not read
@@ -68,6 +69,11 @@ namespace
             { "Source|{00000000-0000-0000-0000-000000000009}//x\n", 0, 0 }, // no such source
             { "Banana|" + std::string(source.substr(7)) + "\n" + source + "\n", 1, 1 },
             { "no bar at all\n\n\n", 0, 0 },
+            { product + ":1f//x\n", 1, 0 },                   // the product 0x1f, as written
+            { product + ":10000001f//x\n", 0, 0 },            // a sub id past 32 bits names no product, not 0x1f
+            { product + ":1f\r\n", 0, 0 },                     // nor does one followed by other characters
+            { product + ": 1f//x\n", 0, 0 },
+            { product + "//x\n", 0, 0 },
             { "Product|garbage\nFolder|\n|\n", 0, 1 },
         };
         for (const Case& c : cases)

@@ -194,6 +194,27 @@ namespace AssetBrowserFavoritesTests
         EXPECT_EQ(store.beginReadArray("Items"), 0);
     }
 
+    //! An entry can go without a catalog event (a folder, a source without products, a whole folder's removal):
+    //! its favourite goes with it, the views hear of it, and the store keeps it until the next write.
+    TEST_F(FavoritesTest, AFavouriteGoesWithItsEntryWhateverRemovesTheEntry)
+    {
+        m_world.File(20, 1, "sub", true);
+        m_world.File(21, 1, "sub/c.txt");
+        m_world.File(22, 1, "sub/deeper", true);
+        const AssetBrowserEntry* folder = FileEntry(20);
+        Manager().AddFavoriteEntries({ m_b, folder, FileEntry(21), FileEntry(22) });
+        ASSERT_EQ(Manager().GetFavorites().size(), 4u);
+
+        ChangeCounter changes;
+        EXPECT_TRUE(m_world.m_root->RemoveFile(11));
+        EXPECT_TRUE(m_world.m_root->RemoveFile(20));
+        EXPECT_TRUE(Manager().GetFavorites().empty());
+        EXPECT_FALSE(Manager().GetIsFavoriteAsset(folder)) << "a later entry at the same address is no favourite";
+        EXPECT_EQ(changes.m_count, 4);
+        QSettings& store = Store();
+        EXPECT_EQ(store.beginReadArray("Items"), 4) << "forgetting writes nothing";
+    }
+
     TEST(FavoritesManager, ASecondManagerIsAUsageError)
     {
         VqTest::RecordingTrace trace;

@@ -267,4 +267,69 @@ namespace
         EXPECT_TRUE(std::isnan(deep->GetDimension().GetX()));
         EXPECT_EQ(deep->GetNumVertices(), 0u);
     }
+
+    //! A folder record's removal takes the folders below it and a scan folder inside it along: their index slots
+    //! go with them, so that a later record for them is neither refused nor sent to a destroyed entry.
+    TEST_F(RootAssetBrowserEntryTest, RemovingAFolderForgetsTheFoldersAndScanFoldersBelowIt)
+    {
+        m_world.ScanFolder(1, "/p/assets");
+        m_world.ScanFolder(2, "/p/assets/a/s");
+        m_world.File(10, 1, "a", true);
+        m_world.File(11, 1, "a/b", true);
+        m_world.File(12, 1, "a/b/c.png");
+        m_world.File(20, 2, "x.png");
+        ASSERT_TRUE(FileEntry(11));
+        ASSERT_EQ(m_world.Cache().m_scanFolderIdMap.count(2), 1u);
+
+        EXPECT_TRUE(m_world.m_root->RemoveFile(10));
+        EXPECT_FALSE(FileEntry(11));
+        EXPECT_FALSE(FileEntry(12));
+        EXPECT_TRUE(m_world.Cache().m_pathToFileIdMap.empty());
+        EXPECT_EQ(m_world.Cache().m_scanFolderIdMap.count(2), 0u);
+        EXPECT_TRUE(m_world.m_root->RemoveFile(11)) << "an unknown file answers true";
+
+        m_world.File(11, 1, "a/b", true);
+        ASSERT_TRUE(FileEntry(11));
+        EXPECT_EQ(FileEntry(11)->GetFullPath(), "/p/assets/a/b");
+        m_world.File(21, 2, "y.png");
+        ASSERT_TRUE(FileEntry(21));
+        EXPECT_EQ(FileEntry(21)->GetFullPath(), "/p/assets/a/s/y.png");
+    }
+
+    //! A file record's name from the asset database is a path inside its scan folder, a product's inside the
+    //! products folder; one that is absolute or climbs out would give an entry for a file elsewhere, on which the
+    //! browser's operations would then act.
+    TEST_F(RootAssetBrowserEntryTest, RecordsWhoseNamesLeaveTheirFolderAreSkipped)
+    {
+        m_world.ScanFolder(1, "/p/assets");
+        struct Case
+        {
+            VQ::s64 m_id;
+            const char* m_name;
+            bool m_isFolder;
+        };
+        const Case refused[] = {
+            { 10, "a/../../../etc/passwd", false },
+            { 11, "/etc/shadow", false },
+            { 12, "..", true },
+            { 13, "./x.png", false },
+        };
+        for (const Case& c : refused)
+        {
+            m_world.File(c.m_id, 1, c.m_name, c.m_isFolder);
+            EXPECT_FALSE(FileEntry(c.m_id)) << c.m_name;
+        }
+        EXPECT_TRUE(m_world.Cache().m_pathToFileIdMap.empty());
+        m_world.File(14, 1, "a/b..c.png");
+        ASSERT_TRUE(FileEntry(14)) << "dots inside a name are no climb";
+        EXPECT_EQ(FileEntry(14)->GetFullPath(), "/p/assets/a/b..c.png");
+
+        const VQ::Uuid guid = VQ::Uuid::CreateRandom();
+        ASSERT_TRUE(m_world.Source(14, 5, guid));
+        EXPECT_TRUE(m_world.Product(guid, 1, "pc/../../etc/passwd")) << "dropped, not kept for another try";
+        EXPECT_TRUE(m_world.Product(guid, 2, "/etc/passwd"));
+        EXPECT_EQ(ProductAssetBrowserEntry::GetProductByAssetId(VQ::Data::AssetId(guid, 1)), nullptr);
+        EXPECT_EQ(ProductAssetBrowserEntry::GetProductByAssetId(VQ::Data::AssetId(guid, 2)), nullptr);
+        EXPECT_EQ(FileEntry(14)->GetChildCount(), 0);
+    }
 } // namespace

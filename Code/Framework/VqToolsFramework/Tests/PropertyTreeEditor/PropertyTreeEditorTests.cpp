@@ -298,6 +298,70 @@ namespace
         EXPECT_EQ(invalid, 1);
     }
 
+    struct Leaf
+    {
+        VQ_TYPE_INFO(Leaf, "{41C3E5A7-9B1D-4F2E-8A6C-0D1E2F3A4B10}")
+        int m_value = 0;
+    };
+
+    std::function<void()> s_whenLeafChanges;
+
+    struct Middle
+    {
+        VQ_TYPE_INFO(Middle, "{41C3E5A7-9B1D-4F2E-8A6C-0D1E2F3A4B11}")
+        Leaf m_leaf;
+        int m_touched = 0;
+        void LeafChanged()
+        {
+            ++m_touched;
+            if (s_whenLeafChanges)
+            {
+                s_whenLeafChanges();
+            }
+        }
+    };
+
+    struct Top
+    {
+        VQ_TYPE_INFO(Top, "{41C3E5A7-9B1D-4F2E-8A6C-0D1E2F3A4B12}")
+        Middle m_middle;
+    };
+
+    //! A change handler of an enclosing property that writes through the same editor drops the entries below
+    //! what it writes, the enclosing property's own among them, while that entry's handlers are being run.
+    TEST_F(PropertyTreeEditorTest, AHandlerThatWritesAnEnclosingPropertyEndsTheNotificationWalkSoundly)
+    {
+        VQ::SerializeContext& serialize = m_app.Serialize();
+        serialize.Class<Leaf>()->Field("value", &Leaf::m_value);
+        serialize.Class<Middle>()->Field("leaf", &Middle::m_leaf)->Field("touched", &Middle::m_touched);
+        serialize.Class<Top>()->Field("middle", &Top::m_middle);
+        serialize.GetEditContext()->Class<Leaf>("Leaf", "")->DataElement(0, &Leaf::m_value, "Value", "");
+        serialize.GetEditContext()->Class<Middle>("Middle", "")
+            ->DataElement(0, &Middle::m_leaf, "Leaf", "")
+            ->Attribute(VQ::AttributeId(ChangeNotifyId), &Middle::LeafChanged);
+        serialize.GetEditContext()->Class<Top>("Top", "")->DataElement(0, &Top::m_middle, "Middle", "");
+
+        Top top;
+        PropertyTreeEditor editor(&top, VQ::VqTypeInfo<Top>::Uuid());
+        ASSERT_TRUE(Contains(Sorted(editor.BuildPathsList()), "Middle|Leaf|Value"));
+        int written = 0;
+        s_whenLeafChanges = [&editor, &written]()
+        {
+            if (written++ == 0)
+            {
+                Middle fresh;
+                fresh.m_leaf.m_value = 9;
+                EXPECT_TRUE(editor.SetProperty("Middle", VQStd::any(fresh)).IsSuccess());
+            }
+        };
+        EXPECT_TRUE(editor.SetProperty("Middle|Leaf|Value", VQStd::any(4)).IsSuccess());
+        s_whenLeafChanges = {};
+        EXPECT_EQ(written, 1);
+        EXPECT_EQ(top.m_middle.m_leaf.m_value, 9);
+        EXPECT_FALSE(Contains(Sorted(editor.BuildPathsList()), "Middle|Leaf")) << "the entries below the written property are gone";
+        EXPECT_TRUE(Contains(Sorted(editor.BuildPathsList()), "Middle"));
+    }
+
     TEST_F(PropertyTreeEditorTest, SequencesAreAddressedByAnyNumberAsIndex)
     {
         PropertyTreeEditor editor(&m_subject, VQ::VqTypeInfo<Subject>::Uuid());

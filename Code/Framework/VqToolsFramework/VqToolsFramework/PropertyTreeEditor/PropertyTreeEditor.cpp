@@ -559,7 +559,9 @@ namespace VqToolsFramework
         {
             if (const auto parent = m_nodeMap.find(node.m_parentPath); parent != m_nodeMap.end())
             {
-                level = std::max(level, PropertyNotify(parent->second, index));
+                // A copy: a handler that writes through this editor may drop the entry while its handlers run.
+                const PropertyTreeEditorNode enclosing = parent->second;
+                level = std::max(level, PropertyNotify(enclosing, index));
             }
         }
         return level;

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 
 namespace
 {
@@ -105,32 +106,60 @@ namespace
         EXPECT_EQ(VQ::u32(VQ::Crc32("EntityOutliner", 14, true)), VqToolsFramework::EntityOutlinerContextId);
     }
 
-    //! Entities 4 and 5 dropped under entity 1 at the row: the new child order, one undo step, the moved entities selected.
+    //! Entities dropped under entity 1 at the row: the new child order, one undo step, the moved entities selected.
+    struct DropPlace
+    {
+        std::vector<VQ::u64> m_dropped;
+        int m_row;
+        std::vector<VQ::u64> m_order;
+        std::vector<VQ::u64> m_selected;
+
+        friend void PrintTo(const DropPlace& place, std::ostream* out)
+        {
+            *out << place.m_dropped.size() << " entities at row " << place.m_row;
+        }
+    };
+
     class OutlinerDropPlaceTest
         : public OutlinerDragAndDropTest
-        , public ::testing::WithParamInterface<std::pair<int, std::vector<VQ::u64>>>
+        , public ::testing::WithParamInterface<DropPlace>
     {
     };
 
     TEST_P(OutlinerDropPlaceTest, WhereADropPutsTheEntities)
     {
-        const auto& [row, order] = GetParam();
-        EXPECT_TRUE(Drop({ 4, 5 }, row, 1));
-        VqToolsFramework::EntityIdList expected;
-        for (VQ::u64 id : order)
+        const DropPlace& place = GetParam();
+        const auto ids = [](const std::vector<VQ::u64>& numbers)
         {
-            expected.push_back(VQ::EntityId(id));
+            VqToolsFramework::EntityIdList list;
+            for (VQ::u64 number : numbers)
+            {
+                list.push_back(VQ::EntityId(number));
+            }
+            return list;
+        };
+        VqToolsFramework::EditorEntityIdContainer container;
+        container.m_entityIds = ids(place.m_dropped);
+        VQStd::vector<char> buffer;
+        ASSERT_TRUE(container.ToBuffer(buffer));
+        QMimeData data;
+        data.setData(VqToolsFramework::EditorEntityIdContainer::GetMimeType(), QByteArray(buffer.data(), int(buffer.size())));
+        EXPECT_TRUE(m_outliner->dropMimeData(&data, Qt::CopyAction, place.m_row, place.m_row == -1 ? -1 : 0, Row(1)));
+        EXPECT_EQ(OrderOf(1), ids(place.m_order));
+        for (VQ::u64 id : place.m_selected)
+        {
+            EXPECT_EQ(TransformParentOf(id), VQ::EntityId(1));
         }
-        EXPECT_EQ(OrderOf(1), expected);
-        EXPECT_EQ(TransformParentOf(5), VQ::EntityId(1));
-        EXPECT_EQ(m_host.m_selection, Ids({ 4, 5 }));
+        EXPECT_EQ(m_host.m_selection, ids(place.m_selected));
         EXPECT_TRUE(m_host.m_stack.CanUndo());
     }
 
     INSTANTIATE_TEST_SUITE_P(Outliner, OutlinerDropPlaceTest,
-        ::testing::Values(std::make_pair(-1, std::vector<VQ::u64>{ 4, 5, 2, 3 }), // onto the row: first children
-            std::make_pair(2, std::vector<VQ::u64>{ 2, 3, 4, 5 }), // below the last child: appended
-            std::make_pair(1, std::vector<VQ::u64>{ 2, 4, 5, 3 }))); // between rows: before the row under the drop
+        ::testing::Values(DropPlace{ { 4, 5 }, -1, { 4, 5, 2, 3 }, { 4, 5 } }, // onto the row: first children
+            DropPlace{ { 4, 5 }, 2, { 2, 3, 4, 5 }, { 4, 5 } }, // below the last child: appended
+            DropPlace{ { 4, 5 }, 1, { 2, 4, 5, 3 }, { 4, 5 } }, // between rows: before the row under the drop
+            DropPlace{ { 2, 4 }, 0, { 2, 4, 3 }, { 2, 4 } }, // before a row that is itself dragged: in its place
+            DropPlace{ { 4, 4, 5 }, -1, { 4, 5, 2, 3 }, { 4, 5 } })); // an entity named twice moves once
 
     TEST_F(OutlinerDragAndDropTest, RefusedDropsChangeNothing)
     {

@@ -190,6 +190,36 @@ namespace
         EXPECT_FALSE(alone.RefreshComparisonData(0, {}));
     }
 
+    struct Catalog
+    {
+        VQ_TYPE_INFO(Catalog, "{7A1C0E52-44B9-4E0B-8C1D-2F3A4B5C6D03}")
+        VQStd::map<VQStd::string, int> m_table;
+    };
+
+    //! A map element's identifier comes from its key's text; keys that differ only in letter case are
+    //! different keys, so their elements must not share an identifier and be matched with each other.
+    TEST_F(InstanceDataComparisonTest, MapKeysThatDifferOnlyInCaseStayApart)
+    {
+        m_serialize.Class<Catalog>()->Field("table", &Catalog::m_table);
+        m_serialize.GetEditContext()->Class<Catalog>("Catalog", "")->DataElement(0, &Catalog::m_table, "Table", "");
+        Catalog target;
+        target.m_table = { { "A", 1 }, { "a", 2 } };
+        Catalog reference = target;
+        InstanceDataHierarchy hierarchy;
+        hierarchy.AddRootInstance(&target, VQ::VqTypeInfo<Catalog>::Uuid());
+        hierarchy.AddComparisonInstance(&reference, VQ::VqTypeInfo<Catalog>::Uuid());
+        hierarchy.Build(&m_serialize, 0);
+        EXPECT_TRUE(hierarchy.RefreshComparisonData(0, {}));
+        EXPECT_FALSE(hierarchy.HasChangesVersusComparison(true));
+
+        InstanceDataNode* table = Field(hierarchy, "table");
+        ASSERT_NE(table, nullptr);
+        const std::vector<InstanceDataNode*> elements = Elements(*table);
+        ASSERT_EQ(elements.size(), 2u);
+        EXPECT_NE(elements[0]->GetIdentifier(), elements[1]->GetIdentifier());
+        EXPECT_EQ(hierarchy.FindNodeByAddress(elements[1]->ComputeAddress()), elements[1]);
+    }
+
     TEST_F(InstanceDataComparisonTest, AddressesFindTheirNodesWholeOrInPart)
     {
         Assembly target;

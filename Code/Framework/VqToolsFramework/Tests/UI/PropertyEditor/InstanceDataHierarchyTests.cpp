@@ -173,6 +173,51 @@ namespace
         EXPECT_TRUE(trace.Asserts().empty());
     }
 
+    struct Link
+    {
+        VQ_TYPE_INFO(Link, "{7A1C0E52-44B9-4E0B-8C1D-2F3A4B5C6D10}")
+        int m_value = 0;
+        Link* m_next = nullptr;
+    };
+
+    //! Objects that point at each other in a ring give a tree that shows each pointer once and does not go round.
+    TEST(InstanceDataHierarchyLoops, APointerBackIntoTheWalkShowsThePointerWithoutGoingRound)
+    {
+        VQ::SerializeContext serialize;
+        serialize.Class<Link>()->Field("value", &Link::m_value)->Field("next", &Link::m_next);
+        Link first;
+        Link second;
+        first.m_next = &second;
+        second.m_next = &first;
+        for (Link* ring : { &first, &second })
+        {
+            Link self;
+            self.m_next = &self;
+            InstanceDataHierarchy hierarchy;
+            hierarchy.AddRootInstance(ring == &second ? &self : ring, VQ::VqTypeInfo<Link>::Uuid());
+            hierarchy.AddRootInstance(ring == &second ? &self : ring, VQ::VqTypeInfo<Link>::Uuid());
+            hierarchy.Build(&serialize, 0);
+            std::vector<std::string> names;
+            for (const InstanceDataNode* node = &hierarchy; node;)
+            {
+                const InstanceDataNode* next = nullptr;
+                for (const InstanceDataNode& child : node->GetChildren())
+                {
+                    names.push_back(child.GetElementMetadata()->m_name);
+                    if (names.back() == "next")
+                    {
+                        next = &child;
+                    }
+                }
+                node = next;
+            }
+            const std::vector<std::string> expected = ring == &second
+                ? std::vector<std::string>{ "value", "next" } // a pointer to itself
+                : std::vector<std::string>{ "value", "next", "value", "next" }; // two objects in a ring
+            EXPECT_EQ(names, expected);
+        }
+    }
+
     TEST_F(InstanceDataHierarchyTest, ElementAddressesFollowPositionAndFindTheirNode)
     {
         Panel a, b;

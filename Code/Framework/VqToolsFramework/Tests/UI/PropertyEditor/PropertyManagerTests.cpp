@@ -256,9 +256,12 @@ namespace PropertyManagerTests
             ~Counted() override { --s_alive; }
         };
         Register(*new Counted());
-        EXPECT_EQ(s_alive, 1);
+        auto* twice = new Counted();
+        Register(*twice);
+        Register(*twice);
+        EXPECT_EQ(s_alive, 2);
         m_manager.Deactivate();
-        EXPECT_EQ(s_alive, 0);
+        EXPECT_EQ(s_alive, 0) << "a handler registered twice is deleted once";
         m_manager.Activate();
         EXPECT_EQ(Resolve(Widgetish, QuantityId()), nullptr);
     }

@@ -447,4 +447,83 @@ namespace ReflectedPropertyEditorEditsTests
         EXPECT_EQ(second.m_table.size(), 1u);
         QApplication::processEvents();
     }
+
+    struct Part
+    {
+        VQ_RTTI(Part, "{8C2A5E73-4D6F-4081-9CA3-2E3F4A5B6C03}")
+        virtual ~Part() = default;
+    };
+    struct Gear : Part
+    {
+        VQ_RTTI(Gear, "{8C2A5E73-4D6F-4081-9CA3-2E3F4A5B6C04}", Part)
+    };
+    struct Spring : Part
+    {
+        VQ_RTTI(Spring, "{8C2A5E73-4D6F-4081-9CA3-2E3F4A5B6C05}", Part)
+    };
+    struct Machine
+    {
+        VQ_TYPE_INFO(Machine, "{8C2A5E73-4D6F-4081-9CA3-2E3F4A5B6C06}")
+        ~Machine()
+        {
+            for (Part* part : m_parts)
+            {
+                delete part;
+            }
+        }
+        VQStd::vector<Part*> m_parts;
+        VQStd::map<int, float> m_table;
+    };
+
+    //! The question an add asks (the class of a new pointer element, the key of a new map entry) runs the event
+    //! loop; a rebuild of the editor meanwhile destroys the nodes the add works on, so it must end the question.
+    TEST_F(ReflectedPropertyEditorEditsTest, ARebuildWhileAnAddAsksEndsTheAddWithNothingAdded)
+    {
+        m_app.Serialize().Class<Part>();
+        m_app.Serialize().Class<Gear, Part>();
+        m_app.Serialize().Class<Spring, Part>();
+        m_app.Serialize().Class<Machine>()->Field("parts", &Machine::m_parts)->Field("table", &Machine::m_table);
+        m_app.Serialize().GetEditContext()->Class<Machine>("Machine", "")
+            ->DataElement(0, &Machine::m_parts, "Parts", "")
+            ->DataElement(0, &Machine::m_table, "Table", "")
+            ->ElementAttribute(VQ::AttributeId(InstanceDataHierarchy::KeyValuePairLabelsId), true);
+        for (const char* rowName : { "Parts", "Table" })
+        {
+            Machine first;
+            Machine second;
+            ReflectedPropertyEditor editor(nullptr);
+            editor.Setup(&m_app.Serialize(), &m_notify, false);
+            editor.AddInstance(&first, VQ::VqTypeInfo<Machine>::Uuid());
+            editor.AddInstance(&second, VQ::VqTypeInfo<Machine>::Uuid(), &first);
+            editor.InvalidateAll();
+            PropertyRowWidget* row = Row(editor, rowName);
+            ASSERT_NE(row, nullptr) << rowName;
+
+            bool asked = false;
+            AnswerNextDialog(
+                [&editor, &asked](QWidget* widget)
+                {
+                    asked = true;
+                    editor.InvalidateAll();
+                    if (widget->isVisible())
+                    {
+                        // The question outlived the rebuild: answer it as the user would.
+                        if (auto* buttons = widget->findChild<QDialogButtonBox*>())
+                        {
+                            buttons->button(QDialogButtonBox::Ok)->click();
+                        }
+                        else
+                        {
+                            static_cast<QDialog*>(widget)->accept();
+                        }
+                    }
+                    return true;
+                });
+            editor.OnPropertyRowRequestContainerAddItem(row, row->GetNode());
+            EXPECT_TRUE(asked) << rowName;
+            EXPECT_TRUE(first.m_parts.empty() && first.m_table.empty()) << rowName;
+            EXPECT_TRUE(second.m_parts.empty() && second.m_table.empty()) << rowName;
+            QApplication::processEvents();
+        }
+    }
 } // namespace ReflectedPropertyEditorEditsTests

@@ -437,6 +437,40 @@ namespace
         EXPECT_EQ(RowNamed(editor, "Scale")->isHidden(), before) << "children follow their row's expansion";
     }
 
+    //! An editor whose owner sets no key finds the remembered expansion of its type by the class: already on
+    //! the first showing of a new editor, and also when the editor was rebuilt before it had anything to show.
+    TEST_F(ReflectedPropertyEditorTest, ANewEditorShowsTheRememberedExpansionOfItsType)
+    {
+        for (const bool builtEmptyFirst : { false, true })
+        {
+            m_editors.clear();
+            m_provider.Deactivate();
+            m_provider.Activate(SavedExpansion::ProviderId);
+            m_editors.push_back(std::make_unique<ReflectedPropertyEditor>(nullptr));
+            ReflectedPropertyEditor& first = *m_editors.back();
+            first.Setup(&m_app.Serialize(), &m_notify, false);
+            if (builtEmptyFirst)
+            {
+                first.InvalidateAll();
+            }
+            first.AddInstance(&m_object, VQ::VqTypeInfo<Shown>::Uuid());
+            first.InvalidateAll();
+            PropertyRowWidget* transform = RowNamed(first, "Transform");
+            ASSERT_NE(transform, nullptr);
+            ASSERT_NE(transform->GetExpander(), nullptr);
+            const bool before = transform->IsExpanded();
+            first.resize(400, 600);
+            ASSERT_TRUE(VqTest::ShowExposed(first));
+            QTest::mouseClick(transform->GetExpander(), Qt::LeftButton);
+            ASSERT_NE(RowNamed(first, "Transform")->IsExpanded(), before);
+
+            ReflectedPropertyEditor& second = Editor(m_object);
+            second.InvalidateAll();
+            ASSERT_NE(RowNamed(second, "Transform"), nullptr);
+            EXPECT_NE(RowNamed(second, "Transform")->IsExpanded(), before) << "built empty first: " << builtEmptyFirst;
+        }
+    }
+
     TEST_F(ReflectedPropertyEditorTest, AutoSizedLabelsNeverGoBelowTenAndMisuseIsReported)
     {
         ReflectedPropertyEditor editor(nullptr);

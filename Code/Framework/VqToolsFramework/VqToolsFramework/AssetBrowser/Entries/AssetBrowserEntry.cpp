@@ -3,6 +3,7 @@
 #include <VqToolsFramework/AssetBrowser/AssetBrowserModelBus.h>
 #include <VqToolsFramework/AssetBrowser/Entries/AssetBrowserEntryUtils.h>
 #include <VqToolsFramework/AssetBrowser/Entries/EntryCache.h>
+#include <VqToolsFramework/AssetBrowser/Favorites/AssetBrowserFavoritesManager.h>
 
 #include <VqCore/IO/FileIO.h>
 #include <VqCore/StringFunc/StringFuncPath.h>
@@ -41,6 +42,10 @@ namespace VqToolsFramework::AssetBrowser
         if (EntryCache* cache = EntryCache::GetInstance())
         {
             cache->m_dirtyThumbnailEntries.erase(this);
+        }
+        if (AssetBrowserFavoritesManager* favorites = AssetBrowserFavoritesManager::GetInstance())
+        {
+            favorites->ForgetEntry(this);
         }
         RemoveChildren();
         m_thumbnailKey.reset();

@@ -12,6 +12,8 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace VqToolsFramework::AssetBrowser::Utils
 {
     namespace
@@ -19,6 +21,22 @@ namespace VqToolsFramework::AssetBrowser::Utils
         VQStd::string KindWord(const char* kind)
         {
             return QObject::tr(kind).toUtf8().constData();
+        }
+
+        //! Whether the text after the guid's colon is a sub id as the writer writes one: one to eight hexadecimal
+        //! digits and nothing else. The asset id parser reads more (signs, blanks, a 0x, digits past 32 bits, which it
+        //! cuts off), so that drop data from outside could name another product than the one written.
+        bool IsSubIdText(VQStd::string_view identity)
+        {
+            const size_t colon = identity.find(':');
+            if (colon == VQStd::string_view::npos)
+            {
+                return false;
+            }
+            const VQStd::string_view digits = identity.substr(colon + 1);
+            return !digits.empty() && digits.size() <= 8
+                && std::all_of(digits.begin(), digits.end(),
+                    [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); });
         }
 
         QString ResolvedPath(const AssetBrowserEntry* entry)
@@ -166,7 +184,7 @@ namespace VqToolsFramework::AssetBrowser::Utils
         }
         if (kind == KindWord("Product"))
         {
-            return ProductAssetBrowserEntry::GetProductByAssetId(VQ::Data::AssetId::CreateString(identity));
+            return IsSubIdText(identity) ? ProductAssetBrowserEntry::GetProductByAssetId(VQ::Data::AssetId::CreateString(identity)) : nullptr;
         }
         if (kind == KindWord("Folder"))
         {

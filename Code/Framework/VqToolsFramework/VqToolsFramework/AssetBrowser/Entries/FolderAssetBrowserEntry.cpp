@@ -20,9 +20,27 @@ namespace VqToolsFramework::AssetBrowser
 
     FolderAssetBrowserEntry::~FolderAssetBrowserEntry()
     {
-        if (EntryCache* cache = EntryCache::GetInstance())
+        EntryCache* cache = EntryCache::GetInstance();
+        if (!cache)
         {
-            cache->m_folderUuidMap.erase(m_folderUuid);
+            return;
+        }
+        cache->m_folderUuidMap.erase(m_folderUuid);
+        // A folder also goes with an ancestor's removal, whose own file record is the only one removed: the
+        // slots that name this folder by its file record or as a scan folder must go with it, or they dangle.
+        const auto byPath = cache->m_pathToFileIdMap.find(VQStd::string(m_fullPath.NormalizedCopy().c_str()));
+        if (byPath != cache->m_pathToFileIdMap.end())
+        {
+            const auto byId = cache->m_fileIdMap.find(byPath->second);
+            if (byId != cache->m_fileIdMap.end() && byId->second == this)
+            {
+                cache->m_fileIdMap.erase(byId);
+                cache->m_pathToFileIdMap.erase(byPath);
+            }
+        }
+        for (auto scanFolder = cache->m_scanFolderIdMap.begin(); scanFolder != cache->m_scanFolderIdMap.end();)
+        {
+            scanFolder = scanFolder->second == this ? cache->m_scanFolderIdMap.erase(scanFolder) : std::next(scanFolder);
         }
     }
 

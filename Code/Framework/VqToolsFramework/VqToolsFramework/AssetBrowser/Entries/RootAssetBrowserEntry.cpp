@@ -35,6 +35,26 @@ namespace VqToolsFramework::AssetBrowser
         {
             return VQ::IO::Path(text, '/').NormalizedCopy();
         }
+
+        //! Whether a record's name stays inside its folder (a file's scan folder, a product's products folder):
+        //! relative, without "." or ".." parts. The name comes from the asset database; an absolute one, or one
+        //! that climbs, would make an entry for a file elsewhere, on which the browser's operations would then act.
+        bool StaysInside(const VQStd::string& fileName)
+        {
+            const VQ::IO::PathView name(fileName, '/');
+            if (name.HasRootName() || name.HasRootDirectory())
+            {
+                return false;
+            }
+            for (const VQ::IO::PathView part : name)
+            {
+                if (part.Native() == "." || part.Native() == "..")
+                {
+                    return false;
+                }
+            }
+            return true;
+        }
     } // namespace
 
     RootAssetBrowserEntry::RootAssetBrowserEntry()
@@ -128,7 +148,7 @@ namespace VqToolsFramework::AssetBrowser
             scanFolder = CreateFolders(path->second, this, true);
             cache->m_scanFolderIdMap[fileDatabaseEntry.m_scanFolderPK] = scanFolder;
         }
-        if (cache->m_fileIdMap.count(fileDatabaseEntry.m_fileID))
+        if (cache->m_fileIdMap.count(fileDatabaseEntry.m_fileID) || !StaysInside(fileDatabaseEntry.m_fileName))
         {
             return;
         }
@@ -351,6 +371,11 @@ namespace VqToolsFramework::AssetBrowser
             return false;
         }
         SourceAssetBrowserEntry* source = sourceSlot->second;
+        if (!StaysInside(record.m_productName))
+        {
+            // Its path would lie outside the products folder; the record is dropped, not kept for another try.
+            return true;
+        }
 
         const VQ::Data::AssetId assetId(sourceGuid, record.m_subID);
         ProductAssetBrowserEntry* product = nullptr;

@@ -220,6 +220,25 @@ namespace VqToolsFramework::AssetBrowser
         SaveFavorites();
     }
 
+    void AssetBrowserFavoritesManager::ForgetEntry(const AssetBrowserEntry* entry)
+    {
+        // Entries also go without a catalog event (folders, sources without products, a folder's whole
+        // contents, a reset of the tree); a favourite must not keep pointing at them. The stored element
+        // stays until the next write, as one that a load cannot resolve does.
+        const auto indexed = m_favoriteEntriesCache.find(entry);
+        if (indexed == m_favoriteEntriesCache.end())
+        {
+            return;
+        }
+        const auto position = std::find(m_favorites.begin(), m_favorites.end(), indexed->second);
+        m_favoriteEntriesCache.erase(indexed);
+        if (position != m_favorites.end())
+        {
+            Retire(position);
+        }
+        AssetBrowserFavoritesNotificationBus::Broadcast(&AssetBrowserFavoritesNotifications::FavoritesChanged);
+    }
+
     void AssetBrowserFavoritesManager::RemoveEntryFromFavorites(const AssetBrowserEntry* entry)
     {
         auto indexed = m_favoriteEntriesCache.find(entry);

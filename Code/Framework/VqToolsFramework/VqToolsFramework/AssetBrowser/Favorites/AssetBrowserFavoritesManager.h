@@ -54,6 +54,8 @@ namespace VqToolsFramework::AssetBrowser
         void AddFavoriteItem(AssetBrowserFavoriteItem* item);
         //! Adds the entries as favourites with one write of the store.
         void AddFavoriteEntries(const VQStd::vector<const AssetBrowserEntry*>& entries);
+        //! Called by an entry that is being destroyed: its favourite leaves the list without a write of the store.
+        void ForgetEntry(const AssetBrowserEntry* entry);
         static QString GetProjectName();
 
     private:

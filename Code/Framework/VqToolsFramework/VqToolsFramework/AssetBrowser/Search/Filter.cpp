@@ -294,6 +294,37 @@ namespace VqToolsFramework::AssetBrowser
 
     // Composite -------------------------------------------------------------
 
+    bool FilterReaches(const AssetBrowserEntryFilter* filter, const AssetBrowserEntryFilter* target)
+    {
+        VQStd::vector<const AssetBrowserEntryFilter*> pending{ filter };
+        VQStd::unordered_set<const AssetBrowserEntryFilter*> seen;
+        while (!pending.empty())
+        {
+            const AssetBrowserEntryFilter* current = pending.back();
+            pending.pop_back();
+            if (!current || !seen.insert(current).second)
+            {
+                continue;
+            }
+            if (current == target)
+            {
+                return true;
+            }
+            if (const auto* composite = qobject_cast<const CompositeFilter*>(current))
+            {
+                for (const FilterConstType& sub : composite->m_subFilters)
+                {
+                    pending.push_back(sub.data());
+                }
+            }
+            else if (const auto* inverse = qobject_cast<const InverseFilter*>(current))
+            {
+                pending.push_back(inverse->m_filter.data());
+            }
+        }
+        return false;
+    }
+
     CompositeFilter::CompositeFilter(LogicOperatorType logicOperator)
         : m_logicOperator(logicOperator)
     {
@@ -301,7 +332,9 @@ namespace VqToolsFramework::AssetBrowser
 
     void CompositeFilter::AddFilter(FilterConstType filter)
     {
-        if (!filter)
+        // A tree that contains itself makes every match, name and clone endless, and the forwarded signal
+        // would call itself.
+        if (!filter || FilterReaches(filter.data(), this))
         {
             return;
         }
@@ -393,7 +426,7 @@ namespace VqToolsFramework::AssetBrowser
 
     void InverseFilter::SetFilter(FilterConstType filter)
     {
-        if (m_filter == filter)
+        if (m_filter == filter || FilterReaches(filter.data(), this))
         {
             return;
         }

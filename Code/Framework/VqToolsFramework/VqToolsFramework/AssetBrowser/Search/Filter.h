@@ -24,6 +24,9 @@ namespace VqToolsFramework::AssetBrowser
     using FilterConstType = QSharedPointer<const AssetBrowserEntryFilter>;
     using EntrySet = VQStd::unordered_set<const AssetBrowserEntry*>;
 
+    //! Whether the filter is the target or holds it, directly or through composites and inverses below it.
+    bool FilterReaches(const AssetBrowserEntryFilter* filter, const AssetBrowserEntryFilter* target);
+
     class AssetBrowserEntryFilter : public QObject
     {
         Q_OBJECT
@@ -190,7 +193,8 @@ namespace VqToolsFramework::AssetBrowser
 
         explicit CompositeFilter(LogicOperatorType logicOperator);
 
-        //! The sub-filter's changes are forwarded from now on, also after its removal.
+        //! The sub-filter's changes are forwarded from now on, also after its removal. A filter that is this
+        //! composite or holds it is not added: the tree would contain itself.
         void AddFilter(FilterConstType filter);
         void RemoveFilter(FilterConstType filter);
         void RemoveAllFilters();
@@ -205,6 +209,8 @@ namespace VqToolsFramework::AssetBrowser
         bool MatchInternal(const AssetBrowserEntry* entry) const override;
 
     private:
+        friend bool FilterReaches(const AssetBrowserEntryFilter* filter, const AssetBrowserEntryFilter* target);
+
         LogicOperatorType m_logicOperator;
         QList<FilterConstType> m_subFilters;
         bool m_emptyResult = true;
@@ -215,6 +221,7 @@ namespace VqToolsFramework::AssetBrowser
     {
         Q_OBJECT
     public:
+        //! A filter that is this inverse or holds it is not taken: the tree would contain itself.
         void SetFilter(FilterConstType filter);
         AssetBrowserEntryFilter* Clone() const override;
 
@@ -223,6 +230,8 @@ namespace VqToolsFramework::AssetBrowser
         bool MatchInternal(const AssetBrowserEntry* entry) const override;
 
     private:
+        friend bool FilterReaches(const AssetBrowserEntryFilter* filter, const AssetBrowserEntryFilter* target);
+
         FilterConstType m_filter;
     };
 

@@ -273,7 +273,10 @@ namespace VqToolsFramework
         }
         m_isFilterDirty = true;
         EntityIdList order = GetEntityChildOrder(newParentId);
-        const bool beforeFound = std::find(order.begin(), order.end(), beforeEntityId) != order.end();
+        // The place is taken before the moved entities leave the order: the before-entity may be one of them.
+        const auto beforeAt = std::find(order.begin(), order.end(), beforeEntityId);
+        const bool beforeFound = beforeAt != order.end();
+        const auto beforeIndex = beforeAt - order.begin();
         if (!beforeFound && forInvalid == None)
         {
             return false;
@@ -286,6 +289,11 @@ namespace VqToolsFramework
             ScopedUndoBatch moves("Reparent Entity(s)");
             for (const VQ::EntityId& entityId : selectedEntityIds)
             {
+                // A list that names an entity twice (drop data need not come from this model) moves it once.
+                if (std::find(moved.begin(), moved.end(), entityId) != moved.end())
+                {
+                    continue;
+                }
                 const VQ::EntityId oldParentId = GetTransformParentId(entityId);
                 VQ::TransformBus::Event(entityId, &VQ::TransformInterface::SetParent, newParentId);
                 ScopedUndoBatch::MarkEntityDirty(GetEntityIdForSortInfo(oldParentId));
@@ -306,7 +314,7 @@ namespace VqToolsFramework
         bool insert = true;
         if (beforeFound)
         {
-            insertAt = std::find(order.begin(), order.end(), beforeEntityId);
+            insertAt = order.begin() + beforeIndex;
         }
         else if (forInvalid == InsertStart)
         {

@@ -379,13 +379,34 @@ namespace VqToolsFramework
             }
         }
 
+        node->m_groupElementData = GroupOf(*node);
+        if (classElement && (classElement->m_flags & VQ::Serialize::ClassElement::FLG_POINTER) && LeadsBackInto(ptr, classData))
+        {
+            // A pointer back to an object the walk is already inside: the node shows the pointer, but the walk does
+            // not go round the loop again, which would never end. Its end is still reported and finds no new node.
+            m_nodeMismatch = true;
+            return false;
+        }
         if (classData && classData->m_editData && classData->m_editData->m_editDataProvider)
         {
             m_classProviders.push_back({ classData->m_editData->m_editDataProvider, node, ptr });
         }
-        node->m_groupElementData = GroupOf(*node);
         m_curParentNode = node;
         return true;
+    }
+
+    bool InstanceDataHierarchy::LeadsBackInto(const void* object, const VQ::Serialize::ClassData* classData) const
+    {
+        for (const InstanceDataNode* ancestor = m_curParentNode; ancestor; ancestor = ancestor->m_parent)
+        {
+            // The ancestor's instance of the walk now under way is its last one.
+            if (ancestor->m_classData == classData && !ancestor->m_instances.empty()
+                && ancestor->GetInstance(ancestor->m_instances.size() - 1) == object)
+            {
+                return true;
+            }
+        }
+        return false;
     }
 
     bool InstanceDataHierarchy::EndNode()
@@ -747,7 +768,8 @@ namespace VqToolsFramework
             };
             if (keyValue)
             {
-                node->m_identifier = LowerCrc(label.c_str());
+                // Keys that differ only in letter case are different keys: their elements keep apart.
+                node->m_identifier = label.empty() ? 0 : VQ::u32(VQ::Crc32(label.c_str(), label.size(), false));
                 record.m_attributes.emplace_back(new VQ::AttributeData<VQStd::vector<void*>>(node->m_instances));
                 record.m_editElement.m_attributes.emplace_back(VQ::AttributeId(PairInstanceAddressesId), record.m_attributes.back().get());
             }

@@ -182,6 +182,8 @@ namespace VqToolsFramework
         //! What a node stores for a value the walk met: the value itself, or for a value
         //! held through a pointer the pointer's slot.
         void* InstanceAddress(void* value, const VQ::Serialize::ClassElement* classElement);
+        //! Whether an object of that class is the instance of a node the walk is inside (a pointer loop).
+        bool LeadsBackInto(const void* object, const VQ::Serialize::ClassData* classData) const;
         InstanceDataNode* MatchChild(const VQ::Serialize::ClassData* classData, const VQ::Serialize::ClassElement* classElement,
             const VQ::Edit::ElementData* editData);
         void AssignIdentifier(InstanceDataNode& node, void* ptr);

@@ -99,6 +99,9 @@ namespace VqToolsFramework
             return true;
         }
 
+        // The fill may ask the user and run the event loop, which may rebuild the editor and destroy this node:
+        // after a failed fill only these copies are used.
+        VQ::SerializeContext* const context = m_context;
         for (std::size_t i = 0; i < m_instances.size(); ++i)
         {
             void* containerInstance = GetInstance(i);
@@ -120,11 +123,11 @@ namespace VqToolsFramework
             {
                 noDefaultData = false;
             }
-            const bool filled = fillData ? fillData(slot, element, noDefaultData, m_context) : false;
+            const bool filled = fillData ? fillData(slot, element, noDefaultData, context) : false;
             if (!filled && noDefaultData)
             {
                 // A half-made element must not stay in the container.
-                container->FreeReservedElement(containerInstance, slot, m_context);
+                container->FreeReservedElement(containerInstance, slot, context);
                 return false;
             }
             container->StoreElement(containerInstance, slot);

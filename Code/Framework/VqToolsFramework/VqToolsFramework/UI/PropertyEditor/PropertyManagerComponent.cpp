@@ -125,7 +125,9 @@ namespace VqToolsFramework::Components
         {
             m_defaultHandlers.emplace(handler->GetHandledType(), entry);
         }
-        if (handler->AutoDelete())
+        // A handler registered twice is in both maps twice but owned once: deactivation deletes it once.
+        if (handler->AutoDelete()
+            && std::find(m_autoDeleteHandlers.begin(), m_autoDeleteHandlers.end(), handler) == m_autoDeleteHandlers.end())
         {
             m_autoDeleteHandlers.push_back(handler);
         }

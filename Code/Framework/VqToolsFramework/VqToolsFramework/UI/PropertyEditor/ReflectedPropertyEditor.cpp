@@ -9,7 +9,6 @@
 #include <VqCore/Debug/Profiler.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Math/Crc.h>
-#include <VqCore/Math/Sfmt.h>
 
 #include <QStyle>
 
@@ -143,6 +142,21 @@ namespace VqToolsFramework
             m_impl->AddProperty(root, nullptr, 0, {});
         }
 
+        // The key is derived before the rows are expanded: the remembered state of the type decides their expansion
+        // on this first showing too, instead of being overwritten by the defaults when the rows are saved below.
+        // Without a class to name the state there is none: a made-up key would be kept by the next rebuild that has
+        // objects, hiding their type's remembered state, and would add a state to the user's settings that nothing
+        // finds again. The key is then derived at the first rebuild that has a root.
+        if (m_impl->m_savedStateKey == 0)
+        {
+            InstanceDataNode* root = m_impl->m_instances.empty() ? nullptr : m_impl->RootOf(m_impl->m_instances.front());
+            if (root && root->GetClassMetadata())
+            {
+                const char* name = root->GetClassMetadata()->m_name;
+                SetSavedStateKey(name && *name ? VQ::u32(VQ::Crc32(std::string_view(name))) : 0);
+            }
+        }
+
         m_impl->UpdateExpansionState();
 
         for (PropertyRowWidget* row : m_impl->m_widgetsInDisplayOrder)
@@ -167,20 +181,6 @@ namespace VqToolsFramework
         layout()->activate();
         emit OnExpansionContractionDone();
 
-        if (m_impl->m_savedStateKey == 0)
-        {
-            InstanceDataNode* root = m_impl->m_instances.empty() ? nullptr : m_impl->RootOf(m_impl->m_instances.front());
-            if (root && root->GetClassMetadata())
-            {
-                const char* name = root->GetClassMetadata()->m_name;
-                SetSavedStateKey(name && *name ? VQ::u32(VQ::Crc32(std::string_view(name))) : 0);
-            }
-            else
-            {
-                VQ::Sfmt random;
-                SetSavedStateKey(random.Rand32());
-            }
-        }
         m_impl->SaveExpansion();
         if (m_impl->m_autoResizeLabels)
         {

@@ -15,6 +15,7 @@
 #include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 
 #include <cstring>
 
@@ -340,9 +341,25 @@ namespace VqToolsFramework
         {
             names.append(displayName(classData));
         }
-        bool accepted = false;
-        const QString chosen = QInputDialog::getItem(m_editor, QObject::tr("Class to create"), QObject::tr("Classes"), names, 0, false, &accepted);
-        if (!accepted)
+        // The question runs the event loop. A rebuild or the end of the editor meanwhile destroys the nodes the add
+        // works on, and releasePrompt, which both send first, ends the question as cancelled, like the key prompt.
+        bool released = false;
+        QPointer<QInputDialog> dialog = new QInputDialog(m_editor);
+        dialog->setWindowTitle(QObject::tr("Class to create"));
+        dialog->setLabelText(QObject::tr("Classes"));
+        dialog->setComboBoxItems(names);
+        dialog->setComboBoxEditable(false);
+        dialog->setTextValue(names.front());
+        QObject::connect(m_editor, &ReflectedPropertyEditor::releasePrompt, dialog.data(),
+            [&released, dialog]()
+            {
+                released = true;
+                dialog->reject();
+            });
+        const int answer = dialog->exec();
+        const QString chosen = dialog ? dialog->textValue() : QString();
+        delete dialog.data();
+        if (released || answer != QDialog::Accepted)
         {
             return nullptr;
         }
