@@ -14,6 +14,7 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QLabel>
+#include <QPalette>
 #include <QSignalSpy>
 #include <QTest>
 #include <QStyleFactory>
@@ -33,6 +34,7 @@ namespace
     protected:
         StyleManagerTest()
             : font(QApplication::font())
+            , palette(QApplication::palette())
             , disk(QString::fromStdString(temp.Path().string()))
         {
         }
@@ -42,6 +44,8 @@ namespace
             qApp->setStyleSheet(QString());
             QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
             QApplication::setFont(font);
+            // The manager's style gives the application its own palette, which a style change keeps.
+            QApplication::setPalette(palette);
             QDir::setSearchPaths(QStringLiteral("managed"), {});
             QDir::setSearchPaths(QStringLiteral("VqQtComponentWidgets"), {});
         }
@@ -60,6 +64,7 @@ namespace
         }
 
         QFont font;
+        QPalette palette;
         VqTest::TempFolder temp;
         QString disk;
         std::unique_ptr<StyleManager> manager;
