@@ -233,6 +233,36 @@ namespace
         EXPECT_TRUE(m_rhi->System().GetDrawListTagRegistry()->GetName(tag).IsEmpty());
     }
 
+    TEST_F(ShaderTest, AReloadedShaderWithoutADrawListGivesItsTagBack)
+    {
+        VQ::Data::Asset<ShaderAsset> asset = Shader(Layout({ Bool("o_fog", 0, 0) }));
+        auto shader = VQ::RPI::Shader::FindOrCreate(asset);
+        ASSERT_TRUE(shader);
+        const VQ::RHI::DrawListTag tag = shader->GetDrawListTag();
+        ASSERT_TRUE(tag.IsValid());
+
+        // The same asset id, rebuilt without a draw list.
+        ShaderAssetCreator creator;
+        creator.Begin(asset.GetId());
+        creator.SetName(VQ::Name("reloaded"));
+        creator.SetShaderOptionGroupLayout(VQStd::intrusive_ptr<ShaderOptionGroupLayout>(const_cast<ShaderOptionGroupLayout*>(asset->GetShaderOptionGroupLayout())));
+        creator.BeginAPI(VQ::Crc32(RpiTest::TestApiType));
+        AddSupervariant(creator, "", { SrgLayout("ObjectSrg", 3) });
+        ASSERT_TRUE(creator.EndAPI());
+        VQ::Data::Asset<ShaderAsset> reloaded;
+        ASSERT_TRUE(creator.End(reloaded));
+        for (const VQ::Data::Asset<VQ::Data::AssetData>& what :
+            { VQ::Data::Asset<VQ::Data::AssetData>(reloaded), VQ::Data::Asset<VQ::Data::AssetData>(asset->GetRootVariantAsset(DefaultSupervariantIndex)) })
+        {
+            VQ::Data::AssetBus::Event(what.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, what);
+        }
+        ASSERT_EQ(shader->GetAsset()->GetName(), VQ::Name("reloaded"));
+
+        // The shader draws into no list now, and the list it drew into before is no longer held by it.
+        EXPECT_FALSE(shader->GetDrawListTag().IsValid());
+        EXPECT_TRUE(m_rhi->System().GetDrawListTagRegistry()->GetName(tag).IsEmpty());
+    }
+
     TEST_F(ShaderTest, PipelineLibrariesLiveInOneFilePerDeviceAndAreWrittenOnlyWhenCachingIsOn)
     {
         VqTest::TempFolder user;

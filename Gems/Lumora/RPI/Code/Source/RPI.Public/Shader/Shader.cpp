@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <mutex>
 #include <shared_mutex>
+#include <utility>
 
 namespace VQ::RPI
 {
@@ -161,16 +162,18 @@ namespace VQ::RPI
             m_pipelineStateCache = cache;
         }
 
+        // A re-initialisation gives back the tag of the previous asset, also when the new one draws into no list; it is
+        // given back after the new one is taken, so that a list kept across the reload keeps its tag.
+        const VQ::RHI::DrawListTag previousTag = std::exchange(m_drawListTag, VQ::RHI::DrawListTag());
         const VQ::Name& drawListName = m_asset->GetDrawListName();
         if (!drawListName.IsEmpty() && tagRegistry)
         {
-            // A re-initialisation acquires again; the reference of the previous one is given back first.
-            if (m_drawListTag.IsValid())
-            {
-                tagRegistry->ReleaseTag(m_drawListTag);
-            }
             m_drawListTag = tagRegistry->AcquireTag(drawListName);
             VQ_Error(ShaderWindow, m_drawListTag.IsValid(), "Failed to acquire a DrawListTag. Entries are full.");
+        }
+        if (previousTag.IsValid() && tagRegistry)
+        {
+            tagRegistry->ReleaseTag(previousTag);
         }
 
         ShaderVariantFinderNotificationBus::Handler::BusConnect(m_asset.GetId());
