@@ -383,6 +383,9 @@ namespace VQ::RPI
 
     void Shader::OnAssetReloaded(VQ::Data::Asset<VQ::Data::AssetData> asset)
     {
+        // A listener of the re-initialisation may let go of the last reference to this shader while the others are
+        // still to be told about it: it ends once every listener has been.
+        const VQ::Data::Instance<Shader> keepAlive(GetUseCount() > 0 ? this : nullptr);
         ShaderReloadDebugTracker::ScopedSection section("{%p}->Shader::OnAssetReloaded %s.\n", this, asset.GetHint().c_str());
         m_reloadedAssets.emplace(asset.GetId(), asset);
 
