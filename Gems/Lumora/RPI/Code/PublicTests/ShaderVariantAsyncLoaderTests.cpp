@@ -366,7 +366,7 @@ namespace
         EXPECT_EQ(m_trace.Asserts(), Calls{ "Root Variants Are Found inside ShaderAssets" });
     }
 
-    TEST_F(ShaderVariantAsyncLoaderTest, VariantLoadsThatCanNeverResolveAreDroppedAndRepeatedOnesCollapse)
+    TEST_F(ShaderVariantAsyncLoaderTest, VariantLoadsThatNameNoProductAreDroppedInsteadOfRetriedForEver)
     {
         const AssetId treeId = AddTree();
         ShaderVariantAsyncLoader& loader = Loader();
