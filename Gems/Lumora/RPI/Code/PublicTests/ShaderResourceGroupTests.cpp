@@ -227,6 +227,13 @@ namespace
         EXPECT_FALSE(group->SetImageArray(textures, images, 0)); // three into two
         EXPECT_EQ(group->GetImage(textures, 0), nullptr);
         EXPECT_EQ(group->GetImage(textures, 1), albedo);
+        // A range that runs past the last array index does not wrap round to the first one.
+        const VQ::Data::Instance<Image> two[] = { albedo, albedo };
+        EXPECT_FALSE(group->SetImageArray(textures, two, 0xFFFFFFFFu));
+        const VQ::RHI::ImageView* twoViews[] = { albedo->GetImageView(), albedo->GetImageView() };
+        EXPECT_FALSE(group->SetImageViewArray(textures, twoViews, 0xFFFFFFFFu));
+        EXPECT_EQ(group->GetImage(textures, 0), nullptr);
+        EXPECT_EQ(group->GetImageView(textures, 0), nullptr);
 
         ShaderInputNameIndex unknown("m_absent");
         EXPECT_FALSE(group->SetImage(unknown, albedo));
