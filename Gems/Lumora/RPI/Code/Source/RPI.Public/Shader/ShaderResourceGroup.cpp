@@ -191,8 +191,12 @@ namespace VQ::RPI
             return -1;
         }
         const VQ::RHI::Interval interval = m_layout->GetGroupInterval(inputIndex);
-        const uint32_t slot = interval.m_min + arrayIndex;
-        return slot < interval.m_max ? static_cast<int>(slot) : -1;
+        // Compared before adding: the sum of a huge array index wrapped round to the slots of the inputs before.
+        if (interval.m_min > interval.m_max || arrayIndex >= interval.m_max - interval.m_min)
+        {
+            return -1;
+        }
+        return static_cast<int>(interval.m_min + arrayIndex);
     }
 
     template<class IndexT, class RefT>
