@@ -163,6 +163,9 @@ namespace
     TEST_F(InstanceDatabaseTest, DestroyingADatabaseReportsItsLeaksAndLifecycleMisuseAsserts)
     {
         Instance<Widget> leaked = Database().FindOrCreate(m_id, m_asset);
+        const InstanceId orphanId = InstanceId::CreateName("orphan");
+        Instance<Widget> orphan = Database().FindOrCreate(orphanId, m_asset);
+        Database().OrphanInstance(orphanId);
         InstanceDatabase<Widget>::Create(VQ::Uuid(), InstanceHandler<Widget>());
         EXPECT_TRUE(m_trace.HasAssert("InstanceDatabase already created!"));
         InstanceDatabase<Widget>::Destroy();
@@ -175,5 +178,9 @@ namespace
         EXPECT_EQ(leaked->GetUseCount(), 1);
         leaked = nullptr;
         EXPECT_EQ(Widget::s_destroyed.load(), 1);
+        // So is an orphan, which the database no longer listed: its release must not reach the freed database either.
+        EXPECT_EQ(orphan->GetUseCount(), 1);
+        orphan = nullptr;
+        EXPECT_EQ(Widget::s_destroyed.load(), 2);
     }
 } // namespace

@@ -22,6 +22,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace RpiTest
 {
@@ -100,7 +102,7 @@ namespace RpiTest
         }
 
         //! The bytes of a tree product with these (stable id, offset) nodes.
-        std::string TreeBytes(std::initializer_list<std::pair<uint32_t, uint32_t>> nodes, VQ::DataStream::StreamType type = VQ::DataStream::StreamXml)
+        std::string TreeBytes(const std::vector<std::pair<uint32_t, uint32_t>>& nodes, VQ::DataStream::StreamType type = VQ::DataStream::StreamXml)
         {
             VQ::SerializeContext context;
             StoredTree::Reflect(context);
@@ -116,7 +118,7 @@ namespace RpiTest
         }
 
         //! A tree read from such a product, as a loaded asset holds it.
-        VQ::Data::Asset<ShaderVariantTreeAsset> Tree(std::initializer_list<std::pair<uint32_t, uint32_t>> nodes)
+        VQ::Data::Asset<ShaderVariantTreeAsset> Tree(const std::vector<std::pair<uint32_t, uint32_t>>& nodes)
         {
             VQ::Data::Asset<ShaderVariantTreeAsset> tree(
                 VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0), new ShaderVariantTreeAsset(), VQ::Data::AssetLoadBehavior::PreLoad);

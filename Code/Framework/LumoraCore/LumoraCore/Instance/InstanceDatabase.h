@@ -22,6 +22,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace VQ::Data
 {
@@ -137,6 +138,7 @@ namespace VQ::Data
             if (found != m_database.end())
             {
                 found->second->m_isOrphaned = true;
+                m_orphans.insert(found->second);
                 m_database.erase(found);
             }
         }
@@ -165,6 +167,10 @@ namespace VQ::Data
             {
                 m_database.erase(found);
             }
+            else
+            {
+                m_orphans.erase(instance);
+            }
             DeleteInstance(static_cast<T*>(instance));
         }
 
@@ -187,6 +193,11 @@ namespace VQ::Data
                 VQ_Printf("InstanceDatabase", "\tLeaked Instance: %s\n", id.ToString().c_str());
                 // Still referenced: it is not destroyed here, and its last release must not reach this database.
                 instance->m_parentDatabase = nullptr;
+            }
+            // Orphans are no longer listed, yet they still name this database as theirs.
+            for (InstanceData* orphan : m_orphans)
+            {
+                orphan->m_parentDatabase = nullptr;
             }
             VQ_Error("InstanceDatabase", m_database.empty(), "VQ::Data::%s still has active references.", GetName().c_str());
         }
@@ -258,5 +269,7 @@ namespace VQ::Data
         mutable std::recursive_mutex m_databaseMutex;
         std::recursive_mutex m_instanceCreationMutex;
         std::unordered_map<InstanceId, T*> m_database;
+        //! Orphaned instances that still live, so that the database can let go of them when it goes first.
+        std::unordered_set<InstanceData*> m_orphans;
     };
 } // namespace VQ::Data

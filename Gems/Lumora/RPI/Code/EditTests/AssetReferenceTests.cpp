@@ -11,6 +11,7 @@
 #include <VqToolsFramework/AssetSystem/AssetSystemRequestBus.h>
 
 #include <FakeAssetSystem.h>
+#include <Tests/Common/DecimalCommaLocale.h>
 #include <Tests/Common/NameDictionaryScope.h>
 #include <Tests/Common/RecordingTrace.h>
 #include <Tests/RPI/MaterialPropertiesLayoutTester.h>
@@ -183,6 +184,14 @@ namespace AssetReferenceTests
         EXPECT_EQ(MaterialUtils::PredictIntermediateMaterialTypeSourcePath(assets + "/Materials/a.material", "../Types/Skin/Skin.materialtype"),
             predicted);
         EXPECT_EQ(MaterialUtils::PredictIntermediateMaterialTypeSourcePath("unknown.materialtype"), "");
+        {
+            // The generated file's name does not depend on the case rules of the process locale.
+            m_assets.Add(assets, "Types/Iris/IRIS.materialtype");
+            VqTest::ScopedTurkishLocale turkish;
+            ASSERT_TRUE(turkish.Active()) << turkish.WhyNot();
+            EXPECT_EQ(MaterialUtils::PredictIntermediateMaterialTypeSourcePath(assets + "/Types/Iris/IRIS.materialtype"),
+                (m_folder / "Cache" / "Intermediate Assets" / "types/iris/iris_generated.materialtype").string());
+        }
 
         // Only a generated file that exists is used.
         EXPECT_EQ(MaterialUtils::GetIntermediateMaterialTypeSourcePath(source), "");

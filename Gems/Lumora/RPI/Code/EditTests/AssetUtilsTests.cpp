@@ -101,11 +101,17 @@ namespace AssetUtilsTests
             { "caf\xC3\xA9 na\xC3\xAFve", "caf_na_ve" },
             { "", "" },
             { "ok-name_1.vqasset", "ok-name_1.vqasset" },
+            { "a__..", "a_" },
+            { "a. .", "a._" },
+            // Long names are sanitised like short ones, without a walk as deep as the name is long.
+            { std::string(100000, ' '), "_" },
+            { "a" + std::string(100000, '.'), "a_" },
+            { std::string(100000, 'b') + "..", std::string(100000, 'b') + "_" },
         };
         for (const auto& [input, expected] : cases)
         {
             const std::string sanitized(AssetUtils::SanitizeFileName(input.c_str()).c_str());
-            EXPECT_EQ(sanitized, expected) << input;
+            EXPECT_EQ(sanitized, expected) << input.substr(0, 40);
             EXPECT_TRUE(VqQtComponents::FileDialog::IsValidFileName(QString::fromStdString(sanitized))) << input;
         }
         EXPECT_TRUE(m_trace.Asserts().empty());

@@ -192,6 +192,9 @@ namespace
             { { 5, 7, 5 }, "The variant at index=[2] is trying to use StableId=[5] which is already taken by variant at index=[0]" },
             { { 3, 0 }, "The variant at index=[1] has StableId=[0], which is forbidden." },
             { { None, 0 }, "The variant at index=[0] has StableId=[4294967295], which is forbidden." },
+            // A variant's product is found by a sub id that keeps 17 bits for the stable id: a larger one names another product.
+            { { 1, 0x1FFFF }, nullptr },
+            { { 1, 0x20000 }, "The variant at index=[1] has StableId=[131072], which is forbidden." },
         };
         for (const Case& c : cases)
         {

@@ -227,11 +227,39 @@ namespace
         EXPECT_FALSE(group->SetImageArray(textures, images, 0)); // three into two
         EXPECT_EQ(group->GetImage(textures, 0), nullptr);
         EXPECT_EQ(group->GetImage(textures, 1), albedo);
+        // A range that runs past the last array index does not wrap round to the first one.
+        const VQ::Data::Instance<Image> two[] = { albedo, albedo };
+        EXPECT_FALSE(group->SetImageArray(textures, two, 0xFFFFFFFFu));
+        const VQ::RHI::ImageView* twoViews[] = { albedo->GetImageView(), albedo->GetImageView() };
+        EXPECT_FALSE(group->SetImageViewArray(textures, twoViews, 0xFFFFFFFFu));
+        EXPECT_EQ(group->GetImage(textures, 0), nullptr);
+        EXPECT_EQ(group->GetImageView(textures, 0), nullptr);
 
         ShaderInputNameIndex unknown("m_absent");
         EXPECT_FALSE(group->SetImage(unknown, albedo));
         EXPECT_EQ(group->GetImage(unknown), nullptr);
         EXPECT_FALSE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(ShaderResourceGroupTest, AnArrayIndexFarPastTheInputNamesNoSlotOfAnotherInput)
+    {
+        // Without the layout's access checks, the slot of a huge array index wrapped round to another input's slots.
+        LayoutPtr layout = VQ::RHI::ShaderResourceGroupLayout::Create();
+        layout->SetName(VQ::Name("MaterialSrg"));
+        layout->SetBindingSlot(1);
+        layout->AddShaderInput(VQ::RHI::ShaderInputImageDescriptor(
+            VQ::Name("m_first"), VQ::RHI::ShaderInputImageAccess::Read, VQ::RHI::ShaderInputImageType::Image2D, 2, 0, 1));
+        layout->AddShaderInput(VQ::RHI::ShaderInputImageDescriptor(
+            VQ::Name("m_second"), VQ::RHI::ShaderInputImageAccess::Read, VQ::RHI::ShaderInputImageType::Image2D, 1, 2, 1));
+        auto group = Group(GroupShader("Forward", layout));
+        ASSERT_TRUE(group);
+        const VQ::Data::Instance<Image> albedo(new ViewImage(NewImageView()));
+        const auto first = group->FindShaderInputImageIndex(VQ::Name("m_first"));
+        const auto second = group->FindShaderInputImageIndex(VQ::Name("m_second"));
+        ASSERT_TRUE(group->SetImage(first, albedo, 0));
+        EXPECT_EQ(group->GetImage(second, 0), nullptr);
+        EXPECT_EQ(group->GetImage(second, 0xFFFFFFFEu), nullptr);
+        EXPECT_EQ(group->GetImage(second, 0xFFFFFFFFu), nullptr);
     }
 
     TEST_F(ShaderResourceGroupTest, TheVariantKeyFallbackTakesAsManyBytesAsTheLayoutHolds)

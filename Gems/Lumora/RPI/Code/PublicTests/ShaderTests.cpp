@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -231,6 +233,83 @@ namespace
         ASSERT_TRUE(tag.IsValid());
         shader = nullptr;
         EXPECT_TRUE(m_rhi->System().GetDrawListTagRegistry()->GetName(tag).IsEmpty());
+    }
+
+    TEST_F(ShaderTest, AReloadedShaderWithoutADrawListGivesItsTagBack)
+    {
+        VQ::Data::Asset<ShaderAsset> asset = Shader(Layout({ Bool("o_fog", 0, 0) }));
+        auto shader = VQ::RPI::Shader::FindOrCreate(asset);
+        ASSERT_TRUE(shader);
+        const VQ::RHI::DrawListTag tag = shader->GetDrawListTag();
+        ASSERT_TRUE(tag.IsValid());
+
+        // The same asset id, rebuilt without a draw list.
+        ShaderAssetCreator creator;
+        creator.Begin(asset.GetId());
+        creator.SetName(VQ::Name("reloaded"));
+        creator.SetShaderOptionGroupLayout(VQStd::intrusive_ptr<ShaderOptionGroupLayout>(const_cast<ShaderOptionGroupLayout*>(asset->GetShaderOptionGroupLayout())));
+        creator.BeginAPI(VQ::Crc32(RpiTest::TestApiType));
+        AddSupervariant(creator, "", { SrgLayout("ObjectSrg", 3) });
+        ASSERT_TRUE(creator.EndAPI());
+        VQ::Data::Asset<ShaderAsset> reloaded;
+        ASSERT_TRUE(creator.End(reloaded));
+        for (const VQ::Data::Asset<VQ::Data::AssetData>& what :
+            { VQ::Data::Asset<VQ::Data::AssetData>(reloaded), VQ::Data::Asset<VQ::Data::AssetData>(asset->GetRootVariantAsset(DefaultSupervariantIndex)) })
+        {
+            VQ::Data::AssetBus::Event(what.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, what);
+        }
+        ASSERT_EQ(shader->GetAsset()->GetName(), VQ::Name("reloaded"));
+
+        // The shader draws into no list now, and the list it drew into before is no longer held by it.
+        EXPECT_FALSE(shader->GetDrawListTag().IsValid());
+        EXPECT_TRUE(m_rhi->System().GetDrawListTagRegistry()->GetName(tag).IsEmpty());
+    }
+
+    TEST_F(ShaderTest, AListenerOfTheReloadMayLetGoOfTheLastReferenceToTheShader)
+    {
+        VQ::Data::Asset<ShaderAsset> asset = Shader(Layout({ Bool("o_fog", 0, 0) }));
+        VQ::Data::Instance<VQ::RPI::Shader> shader = VQ::RPI::Shader::FindOrCreate(asset);
+        ASSERT_TRUE(shader);
+        // The first listener drops the shader (as a material does when its draw packets go); the second still
+        // reads the shader it is told about. The shader's draw-list tag shows whether it still lives.
+        const VQ::RHI::DrawListTagRegistry& tags = *m_rhi->System().GetDrawListTagRegistry();
+        struct Listener : ShaderReloadNotificationBus::Handler
+        {
+            explicit Listener(const VQ::Data::AssetId& id, std::function<void(const VQ::RPI::Shader&)> onReinitialized)
+                : m_onReinitialized(std::move(onReinitialized))
+            {
+                BusConnect(id);
+            }
+            ~Listener() override { BusDisconnect(); }
+            void OnShaderReinitialized(const VQ::RPI::Shader& reinitialized) override { m_onReinitialized(reinitialized); }
+            std::function<void(const VQ::RPI::Shader&)> m_onReinitialized;
+        };
+        std::vector<std::string> calls;
+        Listener dropper(asset.GetId(), [&](const VQ::RPI::Shader&) { calls.push_back("drop"); shader = nullptr; });
+        Listener reader(asset.GetId(),
+            [&](const VQ::RPI::Shader& reinitialized)
+            { calls.push_back(tags.GetName(reinitialized.GetDrawListTag()).IsEmpty() ? "read a shader already gone" : "read"); });
+
+        ShaderAssetCreator creator;
+        creator.Begin(asset.GetId());
+        creator.SetName(VQ::Name("reloaded"));
+        creator.SetDrawListName(VQ::Name("forward"));
+        creator.SetShaderOptionGroupLayout(VQStd::intrusive_ptr<ShaderOptionGroupLayout>(const_cast<ShaderOptionGroupLayout*>(asset->GetShaderOptionGroupLayout())));
+        creator.BeginAPI(VQ::Crc32(RpiTest::TestApiType));
+        AddSupervariant(creator, "", { SrgLayout("ObjectSrg", 3) });
+        ASSERT_TRUE(creator.EndAPI());
+        VQ::Data::Asset<ShaderAsset> reloaded;
+        ASSERT_TRUE(creator.End(reloaded));
+        const VQ::RHI::DrawListTag tag = shader->GetDrawListTag();
+        for (const VQ::Data::Asset<VQ::Data::AssetData>& what :
+            { VQ::Data::Asset<VQ::Data::AssetData>(reloaded), VQ::Data::Asset<VQ::Data::AssetData>(asset->GetRootVariantAsset(DefaultSupervariantIndex)) })
+        {
+            VQ::Data::AssetBus::Event(what.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, what);
+        }
+        EXPECT_EQ(calls, (std::vector<std::string>{ "drop", "read" }));
+        EXPECT_FALSE(shader);
+        // After the reload the shader went: its tag is free again.
+        EXPECT_TRUE(tags.GetName(tag).IsEmpty());
     }
 
     TEST_F(ShaderTest, PipelineLibrariesLiveInOneFilePerDeviceAndAreWrittenOnlyWhenCachingIsOn)

@@ -4,6 +4,7 @@
 
 #include <VqCore/Component/TickBus.h>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -363,5 +364,43 @@ namespace
         m_trace.Clear();
         (void)loader.GetShaderVariantAsset(AssetId(VQ::Uuid::CreateRandom(), 0), RootShaderVariantStableId, DefaultSupervariantIndex);
         EXPECT_EQ(m_trace.Asserts(), Calls{ "Root Variants Are Found inside ShaderAssets" });
+    }
+
+    TEST_F(ShaderVariantAsyncLoaderTest, VariantLoadsThatNameNoProductAreDroppedInsteadOfRetriedForEver)
+    {
+        const AssetId treeId = AddTree();
+        ShaderVariantAsyncLoader& loader = Loader();
+        EXPECT_TRUE(loader.QueueLoadShaderVariantTreeAsset(m_shaderId));
+        ASSERT_TRUE(RunUntil([&] { return loader.GetShaderVariantTreeAsset(m_shaderId); }));
+
+        // A shader asks for its baked variant at every draw while the product is not in the catalog: each request
+        // names no product, and none of them may stay behind to be retried at every pass for ever.
+        std::atomic<int> lookupsOfNothing{ 0 };
+        m_catalog->SetAssetInfoHook(
+            [&](const AssetId& id)
+            {
+                if (!id.IsValid())
+                {
+                    ++lookupsOfNothing;
+                }
+            });
+        for (int draw = 0; draw < 50; ++draw)
+        {
+            EXPECT_TRUE(loader.QueueLoadShaderVariantAsset(treeId, ShaderVariantStableId(7), VQ::Name()));
+        }
+        Settle();
+        Settle();
+        EXPECT_EQ(lookupsOfNothing.load(), 0);
+
+        // Once the product is there, the next request loads it.
+        const AssetId variantId = AddVariant();
+        for (int draw = 0; draw < 50; ++draw)
+        {
+            EXPECT_TRUE(loader.QueueLoadShaderVariantAsset(treeId, ShaderVariantStableId(7), VQ::Name()));
+        }
+        ASSERT_TRUE(RunUntil([&] { return loader.GetShaderVariantAsset(treeId, ShaderVariantStableId(7), DefaultSupervariantIndex); }));
+        EXPECT_EQ(loader.GetShaderVariantAsset(treeId, ShaderVariantStableId(7), DefaultSupervariantIndex).GetId(), variantId);
+        m_catalog->SetAssetInfoHook({});
+        EXPECT_EQ(m_trace.Asserts(), Calls{});
     }
 } // namespace

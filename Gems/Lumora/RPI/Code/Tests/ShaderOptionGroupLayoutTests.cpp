@@ -147,11 +147,22 @@ namespace
             uint32_t m_expected;
         };
         const Case rangeCases[] = { { "7", 7 }, { "0", 0 }, { "3", 3 }, { "-1", ShaderOptionValue::NullIndex }, { "8", ShaderOptionValue::NullIndex },
-            { "x", ShaderOptionValue::NullIndex } };
+            { "x", ShaderOptionValue::NullIndex }, { "1-2", ShaderOptionValue::NullIndex } };
         for (const Case& c : rangeCases)
         {
             EXPECT_EQ(range.FindValue(VQ::Name(c.m_text)).GetIndex(), c.m_expected) << c.m_text;
         }
+        // Texts beyond what a 32-bit signed number holds are read whole, never as its largest value.
+        const ShaderOptionDescriptor wide = Range("w", 0, 0, 0, 4000000000u);
+        const Case wideCases[] = { { "2147483647", 2147483647u }, { "2147483648", 2147483648u }, { "3000000000", 3000000000u },
+            { "4000000000", 4000000000u }, { "4000000001", ShaderOptionValue::NullIndex }, { "99999999999", ShaderOptionValue::NullIndex },
+            { "-2147483649", ShaderOptionValue::NullIndex } };
+        for (const Case& c : wideCases)
+        {
+            EXPECT_EQ(wide.FindValue(VQ::Name(c.m_text)).GetIndex(), c.m_expected) << c.m_text;
+        }
+        const ShaderOptionDescriptor upToIntMax = Range("m", 0, 0, 0, 2147483647u);
+        EXPECT_FALSE(upToIntMax.FindValue(VQ::Name("2147483648")).IsValid());
         EXPECT_EQ(range.GetValueName(5u), VQ::Name("5"));
         EXPECT_TRUE(range.GetValueName(8u).IsEmpty());
 

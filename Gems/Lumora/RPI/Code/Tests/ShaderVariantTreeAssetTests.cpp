@@ -184,6 +184,23 @@ namespace ShaderVariantTreeAssetTests
         const auto pastEnd = Tree({ { 0, 7 } });
         EXPECT_TRUE(pastEnd->FindVariantStableId(m_layout.get(), Id({ 1 })).IsRoot());
         EXPECT_TRUE(m_trace.Asserts().empty());
+
+        // A damaged product whose blocks overlap reaches nodes by more than one path; a walk that followed every
+        // path would double its queue at each of the 64 levels and never end.
+        auto wide = ShaderOptionGroupLayout::Create();
+        std::vector<std::string> names;
+        for (uint32_t option = 0; option < 64; ++option)
+        {
+            names.push_back("b" + std::to_string(option));
+            ASSERT_TRUE(wide->AddShaderOption(Bool(names.back().c_str(), option, option)));
+        }
+        wide->Finalize();
+        ShaderOptionGroup allFalse(ShaderOptionGroup::LayoutPtr(wide.get()));
+        allFalse.SetAllToDefaultValues();
+        const auto overlapping = Tree(std::vector<std::pair<uint32_t, uint32_t>>(200, { None, 1 }));
+        const ShaderVariantSearchResult found = overlapping->FindVariantStableId(wide.get(), allFalse.GetShaderVariantId());
+        EXPECT_TRUE(found.IsRoot());
+        EXPECT_EQ(found.GetDynamicOptionCount(), 64u);
     }
 
     TEST_F(ShaderVariantTreeTest, TheTreeOfAShaderLiesInTheVariantFolder)

@@ -356,6 +356,29 @@ namespace
         EXPECT_EQ(calls, (std::vector<std::string>{ "early", "early", "late" }));
     }
 
+    TEST_F(MaterialTest, AHandlerOfTheVariantEventMayLetGoOfTheLastReferenceToTheMaterial)
+    {
+        // Its owner, told that the variant is ready, drops the material: the material ends after the event, not in it.
+        VQ::Data::Instance<Material> material = Material::Create(MaterialOf(StandardType()));
+        ASSERT_TRUE(material);
+        int calls = 0;
+        Material::OnMaterialShaderVariantReadyEvent::Handler dropper(
+            [&]
+            {
+                ++calls;
+                material = nullptr;
+            });
+        material->ConnectEvent(dropper);
+        const ShaderVariant variant;
+        ShaderReloadNotificationBus::Event(m_shader.GetId(), &ShaderReloadNotifications::OnShaderVariantReinitialized, variant);
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(material);
+        EXPECT_FALSE(dropper.IsConnected());
+        // The material is gone from the bus too: another signal reaches nobody.
+        ShaderReloadNotificationBus::Event(m_shader.GetId(), &ShaderReloadNotifications::OnShaderVariantReinitialized, variant);
+        EXPECT_EQ(calls, 1);
+    }
+
     TEST_F(MaterialTest, InitReportsWhatStopsIt)
     {
         const Asset<MaterialAsset> asset = MaterialOf(StandardType());

@@ -146,6 +146,50 @@ namespace
         EXPECT_EQ(layout.GetDescriptor(Layout::Index(99)), nullptr);
     }
 
+    TEST_F(MaterialShaderParameterLayoutTest, MembersNeverOverlap)
+    {
+        // A functor's own type may have any size its source gives; the member after it starts at or past its
+        // end, and a member that would end past what 32-bit offsets address is refused.
+        const struct
+        {
+            std::size_t m_elementSize;
+            std::size_t m_elementCount;
+            bool m_added;
+            uint32_t m_nextOffset; //!< where a float added afterwards starts
+        } cases[] = {
+            { 6, 1, true, 16 },
+            { 5, 3, true, 24 },
+            { 8, 1, true, 16 },
+            { 0xFFFFFFF4u, 1, true, 0xFFFFFFFCu },
+            { 0xFFFFFFF8u, 1, false, 8 },
+            { 4, 0x40000000u, false, 8 },
+            { std::size_t(0x100000004ull), 1, false, 8 },
+            { 4, std::size_t(0x100000001ull), false, 8 },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::to_string(c.m_elementSize) + " x " + std::to_string(c.m_elementCount));
+            m_trace.Clear();
+            Layout layout;
+            layout.AddMaterialParameter<unsigned int>("m_materialType", true);
+            layout.AddMaterialParameter<unsigned int>("m_materialInstance", true);
+            const Layout::Index custom = layout.AddTypedMaterialParameter("custom", "MyStruct", c.m_elementSize, false, c.m_elementCount);
+            EXPECT_EQ(custom.IsValid(), c.m_added);
+            EXPECT_EQ(m_trace.Errors().size(), c.m_added ? 0u : 1u);
+            const Layout::Index next = layout.AddMaterialParameter<float>("next");
+            if (c.m_nextOffset > 0xFFFFFFF8u)
+            {
+                // Even a float no longer fits after it.
+                EXPECT_TRUE(next.IsNull());
+                continue;
+            }
+            ASSERT_TRUE(next.IsValid());
+            EXPECT_EQ(layout.GetDescriptor(next)->m_structuredBufferBinding.m_offset, c.m_nextOffset);
+            layout.FinalizeLayout();
+            EXPECT_EQ(layout.getStructuredBufferOffset() % 16, 0u);
+        }
+    }
+
     TEST_F(MaterialShaderParameterLayoutTest, PropertyTypesMapToMembers)
     {
         const struct

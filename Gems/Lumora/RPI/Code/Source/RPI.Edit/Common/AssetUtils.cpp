@@ -8,7 +8,6 @@
 #include <VqCore/IO/Path/Path.h>
 #include <VqCore/StringFunc/StringFuncPath.h>
 
-#include <regex>
 #include <string>
 
 namespace VQ::RPI::AssetUtils
@@ -150,13 +149,58 @@ namespace VQ::RPI::AssetUtils
         return sourcePath;
     }
 
+    namespace
+    {
+        bool IsFileNameCharacter(char c)
+        {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
+        }
+
+        //! Every run of characters that `inRun` accepts, at least `shortest` long, replaced by `replacement`.
+        template<class InRun>
+        std::string ReplaceRuns(const std::string& text, InRun inRun, std::size_t shortest, const char* replacement)
+        {
+            std::string result;
+            result.reserve(text.size());
+            for (std::size_t start = 0; start < text.size();)
+            {
+                std::size_t end = start;
+                while (end < text.size() && inRun(text[end]))
+                {
+                    ++end;
+                }
+                if (end == start)
+                {
+                    result += text[start++];
+                    continue;
+                }
+                if (end - start >= shortest)
+                {
+                    result += replacement;
+                }
+                else
+                {
+                    result.append(text, start, end - start);
+                }
+                start = end;
+            }
+            return result;
+        }
+    } // namespace
+
     VQStd::string SanitizeFileName(VQStd::string filename)
     {
+        // The four replacements of the expressions [^a-zA-Z0-9_\-.]+ -> _, \.\.+ -> _, __+ -> _ and \.+$ -> nothing, made
+        // in one linear walk each: the standard library's expression engine recurses once per character of a run,
+        // so a long name overflowed the stack.
         std::string text(filename.c_str(), filename.size());
-        text = std::regex_replace(text, std::regex(R"([^a-zA-Z0-9_\-\.]+)"), "_");
-        text = std::regex_replace(text, std::regex(R"(\.\.+)"), "_");
-        text = std::regex_replace(text, std::regex(R"(__+)"), "_");
-        text = std::regex_replace(text, std::regex(R"(\.+$)"), "");
+        text = ReplaceRuns(text, [](char c) { return !IsFileNameCharacter(c); }, 1, "_");
+        text = ReplaceRuns(text, [](char c) { return c == '.'; }, 2, "_");
+        text = ReplaceRuns(text, [](char c) { return c == '_'; }, 2, "_");
+        while (!text.empty() && text.back() == '.')
+        {
+            text.pop_back();
+        }
         return VQStd::string(text.c_str(), text.size());
     }
 } // namespace VQ::RPI::AssetUtils

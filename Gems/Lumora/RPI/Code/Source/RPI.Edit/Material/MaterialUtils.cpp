@@ -14,7 +14,6 @@
 #include <VqToolsFramework/AssetSystem/AssetSystemRequestBus.h>
 
 #include <algorithm>
-#include <cctype>
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/Json/BaseJsonSerializer.h>
@@ -223,7 +222,9 @@ namespace VQ::RPI::MaterialUtils
         generatedName += "_generated.materialtype";
         relativePath.ReplaceFilename(VQ::IO::PathView(VQStd::string_view(generatedName)));
         VQStd::string lowered(relativePath.Native().c_str());
-        std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        // ASCII case only: the process locale's rules (a Turkish one keeps 'I') would name another file.
+        std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+            [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
 
         VQ::IO::FixedMaxPath intermediate(VQStd::string_view(VQ::Utils::GetProjectProjectCachePath()), VQ::IO::PosixPathSeparator);
         intermediate /= "Intermediate Assets";

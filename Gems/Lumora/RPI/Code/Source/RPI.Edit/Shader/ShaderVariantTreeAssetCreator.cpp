@@ -1,6 +1,7 @@
 #include <Lumora/RPI.Edit/Shader/ShaderVariantTreeAssetCreator.h>
 
 #include <Lumora/RPI.Reflect/Shader/ShaderOptionGroup.h>
+#include <Lumora/RPI.Reflect/Shader/ShaderVariantAsset.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -50,7 +51,8 @@ namespace VQ::RPI
         {
             const uint32_t stableId = variantInfos[position].m_stableId;
             char message[256];
-            if (stableId == RootShaderVariantStableId.GetIndex() || stableId == ShaderVariantStableId().GetIndex())
+            // Past the largest, the stable id spills into the other fields of the variant product's sub id.
+            if (stableId == RootShaderVariantStableId.GetIndex() || stableId > ShaderVariantAsset::MaxStableId)
             {
                 std::snprintf(message, sizeof message, "The variant at index=[%u] has StableId=[%u], which is forbidden.", position, stableId);
                 return VQ::Outcome<void, std::string>::Failure(message);

@@ -345,6 +345,9 @@ namespace VQ::RPI
 
     void Material::OnShaderVariantReinitialized(const ShaderVariant& shaderVariant)
     {
+        // A handler may let go of the last reference to this material; it then ends when this call is done with it,
+        // not in the middle. A material that no reference holds (one of the caller's own) is left to the caller.
+        const Data::Instance<Material> keepAlive(GetUseCount() > 0 ? this : nullptr);
         ShaderReloadDebugTracker::ScopedSection section("{%p}->Material::OnShaderVariantReinitialized %s", static_cast<const void*>(this),
             shaderVariant.GetShaderVariantAsset().GetHint().c_str());
         // The handlers run unlocked, so they may connect more handlers; those join after the earlier ones.

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <mutex>
 #include <shared_mutex>
+#include <utility>
 
 namespace VQ::RPI
 {
@@ -161,16 +162,18 @@ namespace VQ::RPI
             m_pipelineStateCache = cache;
         }
 
+        // A re-initialisation gives back the tag of the previous asset, also when the new one draws into no list; it is
+        // given back after the new one is taken, so that a list kept across the reload keeps its tag.
+        const VQ::RHI::DrawListTag previousTag = std::exchange(m_drawListTag, VQ::RHI::DrawListTag());
         const VQ::Name& drawListName = m_asset->GetDrawListName();
         if (!drawListName.IsEmpty() && tagRegistry)
         {
-            // A re-initialisation acquires again; the reference of the previous one is given back first.
-            if (m_drawListTag.IsValid())
-            {
-                tagRegistry->ReleaseTag(m_drawListTag);
-            }
             m_drawListTag = tagRegistry->AcquireTag(drawListName);
             VQ_Error(ShaderWindow, m_drawListTag.IsValid(), "Failed to acquire a DrawListTag. Entries are full.");
+        }
+        if (previousTag.IsValid() && tagRegistry)
+        {
+            tagRegistry->ReleaseTag(previousTag);
         }
 
         ShaderVariantFinderNotificationBus::Handler::BusConnect(m_asset.GetId());
@@ -380,6 +383,9 @@ namespace VQ::RPI
 
     void Shader::OnAssetReloaded(VQ::Data::Asset<VQ::Data::AssetData> asset)
     {
+        // A listener of the re-initialisation may let go of the last reference to this shader while the others are
+        // still to be told about it: it ends once every listener has been.
+        const VQ::Data::Instance<Shader> keepAlive(GetUseCount() > 0 ? this : nullptr);
         ShaderReloadDebugTracker::ScopedSection section("{%p}->Shader::OnAssetReloaded %s.\n", this, asset.GetHint().c_str());
         m_reloadedAssets.emplace(asset.GetId(), asset);
 

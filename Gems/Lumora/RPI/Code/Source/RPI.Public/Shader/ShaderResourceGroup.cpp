@@ -191,8 +191,12 @@ namespace VQ::RPI
             return -1;
         }
         const VQ::RHI::Interval interval = m_layout->GetGroupInterval(inputIndex);
-        const uint32_t slot = interval.m_min + arrayIndex;
-        return slot < interval.m_max ? static_cast<int>(slot) : -1;
+        // Compared before adding: the sum of a huge array index wrapped round to the slots of the inputs before.
+        if (interval.m_min > interval.m_max || arrayIndex >= interval.m_max - interval.m_min)
+        {
+            return -1;
+        }
+        return static_cast<int>(interval.m_min + arrayIndex);
     }
 
     template<class IndexT, class RefT>
@@ -223,9 +227,16 @@ namespace VQ::RPI
     template<class IndexT, class ElementT, class SetOne>
     bool ShaderResourceGroup::SetEach(IndexT inputIndex, std::span<const ElementT> elements, uint32_t startIndex, SetOne setOne)
     {
-        if (elements.empty() || !m_layout->ValidateAccess(inputIndex, startIndex + static_cast<uint32_t>(elements.size()) - 1))
+        if (elements.empty())
         {
-            return elements.empty();
+            return true;
+        }
+        // The last index is computed wide: in 32 bits a range past the largest index wrapped round to the first ones,
+        // and its later elements were set there.
+        const uint64_t lastIndex = uint64_t{ startIndex } + elements.size() - 1;
+        if (lastIndex > UINT32_MAX || !m_layout->ValidateAccess(inputIndex, static_cast<uint32_t>(lastIndex)))
+        {
+            return false;
         }
         // Every element is set even after a refused one.
         bool allSet = true;

@@ -198,6 +198,15 @@ namespace VQ::RPI
         PendingVariantRequests pendingVariantRequests;
         PendingTreeLoads pendingTreeLoads;
         std::vector<VariantAssetRequest> pendingVariantAssetLoads;
+        // A load already pending is not added twice: a shader that asks at every draw would otherwise fill the list.
+        std::unordered_set<VariantAssetRequest, VariantAssetRequestHash> pendingVariantAssetKeys;
+        const auto addVariantAssetLoad = [&](const VariantAssetRequest& request)
+        {
+            if (pendingVariantAssetKeys.insert(request).second)
+            {
+                pendingVariantAssetLoads.push_back(request);
+            }
+        };
 
         while (true)
         {
@@ -226,8 +235,10 @@ namespace VQ::RPI
                 pendingTreeLoads.insert(m_incomingTreeRequests.begin(), m_incomingTreeRequests.end());
                 m_incomingTreeRequests.clear();
                 pendingVariantAssetLoads.reserve(pendingVariantAssetLoads.size() + m_incomingVariantAssetRequests.size());
-                pendingVariantAssetLoads.insert(
-                    pendingVariantAssetLoads.end(), m_incomingVariantAssetRequests.begin(), m_incomingVariantAssetRequests.end());
+                for (const VariantAssetRequest& request : m_incomingVariantAssetRequests)
+                {
+                    addVariantAssetLoad(request);
+                }
                 m_incomingVariantAssetRequests.clear();
             }
 
@@ -261,7 +272,7 @@ namespace VQ::RPI
                     ++request;
                     continue;
                 }
-                pendingVariantAssetLoads.emplace_back(variantAssetId, tree.GetId());
+                addVariantAssetLoad(VariantAssetRequest(variantAssetId, tree.GetId()));
                 request = pendingVariantRequests.erase(request);
             }
 
@@ -272,7 +283,15 @@ namespace VQ::RPI
 
             for (auto load = pendingVariantAssetLoads.begin(); load != pendingVariantAssetLoads.end();)
             {
-                load = TryToLoadShaderVariantAsset(load->first, load->second) ? pendingVariantAssetLoads.erase(load) : std::next(load);
+                if (TryToLoadShaderVariantAsset(load->first, load->second))
+                {
+                    pendingVariantAssetKeys.erase(*load);
+                    load = pendingVariantAssetLoads.erase(load);
+                }
+                else
+                {
+                    ++load;
+                }
             }
 
             const uint32_t overrideMs = r_ShaderVariantAsyncLoader_ServiceLoopDelayOverride_ms;
@@ -367,6 +386,12 @@ namespace VQ::RPI
             return true;
         }
 
+        // A load that names no product can never be made, however often it is retried; a later request resolves
+        // the product's path again.
+        if (!variantAssetId.IsValid())
+        {
+            return true;
+        }
         VQ::Data::AssetBus::MultiHandler::BusDisconnect(variantAssetId);
         VQ::Data::AssetInfo info;
         VQ::Data::AssetCatalogRequestBus::BroadcastResult(info, &VQ::Data::AssetCatalogRequests::GetAssetInfoById, variantAssetId);

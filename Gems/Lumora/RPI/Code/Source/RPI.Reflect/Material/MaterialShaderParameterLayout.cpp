@@ -16,10 +16,16 @@ namespace VQ::RPI
     {
         constexpr std::string_view PadMatrixPrefix = "m_pad_matrix";
 
-        uint32_t EndOf(const MaterialShaderParameterDescriptor& descriptor)
+        uint64_t EndOf(const MaterialShaderParameterDescriptor& descriptor)
         {
             const auto& binding = descriptor.m_structuredBufferBinding;
-            return binding.m_offset + binding.m_elementSize * binding.m_elementCount;
+            return binding.m_offset + uint64_t{ binding.m_elementSize } * binding.m_elementCount;
+        }
+
+        //! A member whose size is no multiple of 4 still ends before the next one starts.
+        uint64_t RoundUpToWord(uint64_t end)
+        {
+            return (end + 3) & ~uint64_t{ 3 };
         }
     } // namespace
 
@@ -84,6 +90,15 @@ namespace VQ::RPI
                     descriptor.m_typeName.c_str());
             }
             return existing;
+        }
+
+        // Offsets are 32-bit: a member that would end past them wrapped round onto the members before it.
+        const uint64_t offset = getStructuredBufferOffset();
+        if (elementSize > UINT32_MAX || elementCount > UINT32_MAX || RoundUpToWord(offset + uint64_t{ elementSize } * elementCount) > UINT32_MAX)
+        {
+            VQ_Error("MaterialParameterBuffer", false, "Parameter %s of %zu element(s) of %zu bytes does not fit after byte %llu of the structure.",
+                VQStd::string(name).c_str(), elementCount, elementSize, static_cast<unsigned long long>(offset));
+            return Index();
         }
 
         const Index index(m_names.Size());
@@ -189,7 +204,7 @@ namespace VQ::RPI
         {
             return;
         }
-        const uint32_t remaining = (16 - (EndOf(m_descriptors.back()) % 16)) / 4;
+        const uint32_t remaining = (16 - (getStructuredBufferOffset() % 16)) / 4;
         switch (remaining)
         {
         case 3:
@@ -310,7 +325,8 @@ namespace VQ::RPI
 
     uint32_t MaterialShaderParameterLayout::getStructuredBufferOffset() const
     {
-        return m_descriptors.empty() ? 0 : (EndOf(m_descriptors.back()) & ~3u);
+        // Members are refused when this would pass 32 bits; a stored layout read from a product may still hold such.
+        return m_descriptors.empty() ? 0 : static_cast<uint32_t>(std::min<uint64_t>(RoundUpToWord(EndOf(m_descriptors.back())), UINT32_MAX & ~3u));
     }
 
     bool MaterialShaderParameterLayout::WriteMaterialParameterStructureVqsli(const VQ::IO::Path& path) const

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -249,9 +250,12 @@ namespace VQ::RPI
         {
         case ShaderOptionType::IntegerRange:
         {
-            int number = 0;
-            if (VQ::StringFunc::LooksLikeInt(name.GetCStr(), &number) && number >= 0 &&
-                static_cast<uint32_t>(number) >= m_minValue.GetIndex() && static_cast<uint32_t>(number) <= m_maxValue.GetIndex())
+            // The whole text is read as one number: an int's reading stops at its largest value and at a stray sign.
+            const std::string_view text = name.GetStringView();
+            int64_t number = -1;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+            if (VQ::StringFunc::LooksLikeInt(name.GetCStr()) && error == std::errc() && end == text.data() + text.size() && number >= 0 &&
+                number >= m_minValue.GetIndex() && number <= m_maxValue.GetIndex())
             {
                 return ShaderOptionValue(static_cast<uint32_t>(number));
             }

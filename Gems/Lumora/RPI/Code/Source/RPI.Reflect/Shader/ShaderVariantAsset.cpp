@@ -8,6 +8,7 @@ namespace VQ::RPI
     namespace
     {
         constexpr uint32_t StableIdBits = 17;
+        static_assert(ShaderVariantAsset::MaxStableId == (1u << StableIdBits) - 1);
         constexpr uint32_t SubProductTypeShift = 17;
         constexpr uint32_t SupervariantShift = 22;
         constexpr uint32_t ApiShift = 30;

@@ -102,10 +102,14 @@ namespace VQ::RPI
         next.clear();
         results.assign(1, Entry(0, 0));
         const uint64_t nodeCount = m_nodes.size();
+        // Every node of a built tree lies in exactly one block, so a walk reaches each node at most once. A
+        // damaged product whose blocks overlap reaches nodes along many paths, doubling the walk at every
+        // level; once more nodes were reached than the tree holds, the walk ends with what it found.
+        uint64_t reached = 1;
 
         for (const uint32_t value : chain)
         {
-            while (!current.empty())
+            while (!current.empty() && reached <= nodeCount)
             {
                 const auto [count, index] = current.front();
                 current.pop_front();
@@ -121,6 +125,7 @@ namespace VQ::RPI
                     const uint64_t target = first + value + 1;
                     if (target < nodeCount)
                     {
+                        ++reached;
                         next.emplace_back(count + 1, static_cast<uint32_t>(target));
                         const ShaderVariantStableId stableId = GetNode(static_cast<uint32_t>(target)).GetStableId();
                         if (stableId.IsValid())
@@ -131,6 +136,7 @@ namespace VQ::RPI
                 }
                 if (first < nodeCount)
                 {
+                    ++reached;
                     next.emplace_back(count, static_cast<uint32_t>(first));
                     const ShaderVariantStableId stableId = GetNode(static_cast<uint32_t>(first)).GetStableId();
                     if (stableId.IsValid())
@@ -140,6 +146,7 @@ namespace VQ::RPI
                 }
             }
             std::swap(current, next);
+            next.clear();
         }
 
         Entry best = results.front();

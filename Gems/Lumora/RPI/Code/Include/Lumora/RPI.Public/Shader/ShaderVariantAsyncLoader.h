@@ -115,6 +115,14 @@ namespace VQ::RPI
 
     private:
         using VariantAssetRequest = std::pair<VQ::Data::AssetId, VQ::Data::AssetId>; // variant id, tree id
+        struct VariantAssetRequestHash
+        {
+            std::size_t operator()(const VariantAssetRequest& request) const
+            {
+                const std::size_t first = std::hash<VQ::Data::AssetId>()(request.first);
+                return first ^ (std::hash<VQ::Data::AssetId>()(request.second) + 0x9e3779b97f4a7c15ull + (first << 6) + (first >> 2));
+            }
+        };
         using PendingVariantRequests = std::unordered_set<TupleShaderAssetAndShaderVariantId, TupleHash>;
         using PendingTreeLoads = std::unordered_set<VQ::Data::AssetId>;
 

@@ -32,6 +32,8 @@ namespace VQ::RPI
 
         //! Stable id in bits 0-16, sub-product type in 17-21, supervariant in 22-29, back end in 30-31. Fields
         //! past their width are reported and combined unmasked.
+        //! The largest stable id the product sub id holds.
+        static constexpr uint32_t MaxStableId = 0x1FFFF;
         static uint32_t MakeAssetProductSubId(
             uint32_t rhiApiUniqueIndex, uint32_t supervariantIndex, ShaderVariantStableId variantStableId, uint32_t subProductType = 0);
 
