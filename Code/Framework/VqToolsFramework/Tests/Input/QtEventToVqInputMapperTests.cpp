@@ -3,6 +3,7 @@
 #include <VqFramework/Input/Buses/InputDeviceNotificationBus.h>
 #include <VqFramework/Input/Channels/InputChannel.h>
 
+#include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
 
 #include <QApplication>
@@ -87,6 +88,7 @@ namespace
         }
         void TearDown() override
         {
+            EXPECT_TRUE(m_trace.Asserts().empty());
             while (QGuiApplication::overrideCursor())
             {
                 QGuiApplication::restoreOverrideCursor();
@@ -115,6 +117,7 @@ namespace
             QCoreApplication::sendEvent(&m_viewport, &event);
         }
 
+        VqTest::RecordingTrace m_trace;
         QWidget m_viewport;
         QWidget m_other;
         QtEventToVqInputMapper* m_mapper = nullptr; // a Qt child of the viewport
@@ -343,6 +346,13 @@ namespace
         QCoreApplication::sendEvent(&window, &away);
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
         mapper->ClearOverrideCursor();
+    }
+
+    TEST_F(QtEventToVqInputMapperTest, TheSyntheticDevicesAreBuiltThroughTheirOwnAllocator)
+    {
+        auto* second = new QtEventToVqInputMapper(&m_other, 8);
+        delete second;
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{}) << "the mouse device is larger than the mouse it derives from";
     }
 
     TEST_F(QtEventToVqInputMapperTest, SyntheticDevicesAreIndexedPastTheRealOnes)

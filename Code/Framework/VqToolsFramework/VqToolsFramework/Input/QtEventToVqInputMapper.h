@@ -20,6 +20,8 @@
 #include <VqFramework/Input/Devices/Mouse/InputDeviceMouse.h>
 
 #include <VqCore/Math/Vector2.h>
+#include <VqCore/Memory/ClassAllocator.h>
+#include <VqCore/Memory/SystemAllocator.h>
 #include <VqCore/std/containers.h>
 
 #include <QObject>
@@ -89,6 +91,8 @@ namespace VqToolsFramework
         class EditorQtMouseDevice : public VqFramework::InputDeviceMouse
         {
         public:
+            // Its own allocator binding: it is larger than the mouse it derives from.
+            VQ_CLASS_ALLOCATOR(EditorQtMouseDevice, VQ::SystemAllocator)
             explicit EditorQtMouseDevice(const VqFramework::InputDeviceId& id);
             //! Recorded only: the mapper moves and hides the real cursor itself.
             void SetSystemCursorState(VqFramework::SystemCursorState systemCursorState) override;
