@@ -326,6 +326,56 @@ namespace
         EXPECT_TRUE(m_updates.empty());
     }
 
+    TEST_F(QtEventToVqInputMapperTest, ModeChangesTakeBackOnlyTheBlankCursorTheyPushed)
+    {
+        using Mode = CursorInputMode;
+        const std::vector<std::vector<Mode>> sequences = {
+            { Mode::Wrapped },
+            { Mode::WrappedX, Mode::None },
+            { Mode::WrappedY, Mode::Wrapped },
+            { Mode::Captured, Mode::None },
+            { Mode::Captured, Mode::Wrapped, Mode::None },
+            { Mode::Captured, Mode::WrappedX },
+            { Mode::Captured, Mode::WrappedY, Mode::Captured, Mode::None },
+        };
+        for (const std::vector<Mode>& sequence : sequences)
+        {
+            QWidget viewport;
+            auto* mapper = new QtEventToVqInputMapper(&viewport, 4);
+            // Another part of the application shows a busy cursor meanwhile.
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            std::string steps;
+            for (Mode mode : sequence)
+            {
+                mapper->SetCursorMode(mode);
+                steps += std::to_string(static_cast<int>(mode)) + " ";
+            }
+            ASSERT_NE(QGuiApplication::overrideCursor(), nullptr) << steps;
+            EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor) << steps;
+            QGuiApplication::restoreOverrideCursor();
+            EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << steps;
+            while (QGuiApplication::overrideCursor())
+            {
+                QGuiApplication::restoreOverrideCursor();
+            }
+        }
+    }
+
+    TEST_F(QtEventToVqInputMapperTest, AViewportThatGoesTakesItsCursorsWithIt)
+    {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        {
+            QWidget viewport;
+            auto* mapper = new QtEventToVqInputMapper(&viewport, 5);
+            mapper->SetCursorMode(CursorInputMode::Captured);
+            mapper->SetOverrideCursor(VqToolsFramework::ViewportInteraction::CursorStyleOverride::Forbidden);
+        }
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        QGuiApplication::restoreOverrideCursor();
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+
     TEST_F(QtEventToVqInputMapperTest, TheOverrideCursorGoesWhenTheMouseLeavesTheWidget)
     {
         QWidget window;

@@ -132,6 +132,8 @@ namespace VqToolsFramework
         int m_viewportId = 0;
         bool m_enabled = true;
         bool m_overrideCursorSet = false;
+        //! Whether the blank cursor of the captured mode is on the application's override stack.
+        bool m_blankCursorPushed = false;
         std::unique_ptr<EditorQtMouseDevice> m_mouseDevice;
         std::unique_ptr<EditorQtKeyboardDevice> m_keyboardDevice;
     };
