@@ -329,6 +329,19 @@ namespace
         EXPECT_EQ(titles, (QStringList{ "File", "Edit" }));
     }
 
+    TEST_F(MenuManagerTest, AMenuBarWhoseWindowWentIsNoLongerBuilt)
+    {
+        Register("file", "File");
+        auto window = std::make_unique<QMainWindow>();
+        ASSERT_TRUE(m_manager->RegisterMenuBar("bar", window.get()).IsSuccess());
+        ASSERT_TRUE(m_manager->AddMenuToMenuBar("bar", "file", 0).IsSuccess());
+        Tick();
+        window.reset();
+        ASSERT_TRUE(m_manager->QueueRefreshForMenuBar("bar").IsSuccess());
+        Tick();
+        EXPECT_EQ(m_manager->GetSortKeyOfMenuInMenuBar("bar", "file").GetValue(), 0) << "the description stays";
+    }
+
     TEST_F(MenuManagerTest, MenusAndMenuBarsAreWrittenAsJson)
     {
         Register("empty", "Empty");

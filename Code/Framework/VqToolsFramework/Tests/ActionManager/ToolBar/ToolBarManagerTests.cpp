@@ -286,6 +286,22 @@ namespace
         Register("edit", "Edit");
     }
 
+    TEST_F(ToolBarManagerTest, AnAreaWhoseWindowWentIsNoLongerFilled)
+    {
+        Register("edit", "Edit");
+        auto window = std::make_unique<QMainWindow>();
+        ASSERT_TRUE(m_manager->RegisterToolBarArea("top", window.get(), Qt::TopToolBarArea).IsSuccess());
+        ASSERT_TRUE(m_manager->AddToolBarToToolBarArea("top", "edit", 10).IsSuccess());
+        Tick();
+        window.reset();
+        Register("view", "View");
+        ASSERT_TRUE(m_manager->AddToolBarToToolBarArea("top", "view", 20).IsSuccess());
+        Tick();
+        EXPECT_EQ(Error(m_manager->AddToolBarToToolBarArea("top", "view", 30)),
+                  "ToolBar Manager - Could not add toolbar \"view\" to toolbar area \"top\" - toolbar area already contains this toolbar.")
+            << "the description stays";
+    }
+
     TEST_F(ToolBarManagerTest, ToolBarsAreWrittenAsJson)
     {
         Register("empty");
