@@ -386,6 +386,42 @@ namespace
         EXPECT_EQ(std::find(listed.begin(), listed.end(), "first"), listed.end());
     }
 
+    TEST_F(ToolBarManagerTest, AToolBarDestroyedWhileItsExtensionMenuIsOpenTakesTheMenuAlong)
+    {
+        Register("tb");
+        for (const char* action : { "first", "second", "third" })
+        {
+            m_actions.Add(action)->setIcon(QIcon());
+            ASSERT_TRUE(m_manager->AddActionToToolBar("tb", action, 0).IsSuccess());
+        }
+        QMainWindow window;
+        QPointer<QToolBar> toolBar = m_manager->GenerateToolBar("tb");
+        window.addToolBar(toolBar);
+        window.resize(400, 200);
+        ASSERT_TRUE(VqTest::ShowExposed(window));
+        const int firstWidth = toolBar->widgetForAction(toolBar->actions()[0])->sizeHint().width();
+        window.resize(firstWidth + 40, 200);
+        toolBar->setFixedWidth(firstWidth + 30);
+        QTest::qWait(20);
+        auto* button = toolBar->findChild<QToolButton*>("qt_toolbar_ext_button");
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isVisible());
+
+        // While the menu is open the tool bar is rebuilt, as an area refresh on a tick does: the old one goes.
+        bool answered = false;
+        VqTest::AnswerNextPopup([&](QWidget* popup)
+        {
+            if (qobject_cast<QMenu*>(popup))
+            {
+                answered = true;
+                delete toolBar.data();
+            }
+        });
+        QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
+        EXPECT_TRUE(answered);
+        EXPECT_TRUE(toolBar.isNull());
+    }
+
     TEST(ToolBarManagerStartTest, MissingInterfacesAreAsserted)
     {
         VqTest::EditorApplication();
