@@ -149,6 +149,30 @@ namespace VqTest
         EXPECT_FALSE(m_focus.IsInFocusSubTree(VQ::EntityId(72)));
     }
 
+    //! One entity's children as some answerer of the entity info requests gives them, true or not.
+    class ChildrenStandIn : public VqToolsFramework::EditorEntityInfoRequestBus::Handler
+    {
+    public:
+        ChildrenStandIn(VQ::EntityId id, VqToolsFramework::EntityIdList children)
+            : m_children(std::move(children))
+        {
+            BusConnect(id);
+        }
+        ~ChildrenStandIn() override { BusDisconnect(); }
+        VqToolsFramework::EntityIdList GetChildren() override { return m_children; }
+        VqToolsFramework::EntityIdList m_children;
+    };
+
+    // Child lists made from stored parents may lead back to an entity already listed.
+    TEST_F(FocusModeTest, ChildListsThatLeadBackListEachEntityOnceAndEnd)
+    {
+        ChildrenStandIn top(VQ::EntityId(80), Ids({ 81, 82 }));
+        ChildrenStandIn middle(VQ::EntityId(81), Ids({ 80, 82 }));
+        ChildrenStandIn bottom(VQ::EntityId(82), Ids({ 81 }));
+        m_focus.SetFocusRoot(VQ::EntityId(80));
+        EXPECT_EQ(Focused(), Ids({ 80, 81, 82 }));
+    }
+
     TEST_F(FocusModeTest, TheModelsChildChangesPatchTheListUntilTheNextRebuild)
     {
         m_focus.SetFocusRoot(VQ::EntityId(1));
