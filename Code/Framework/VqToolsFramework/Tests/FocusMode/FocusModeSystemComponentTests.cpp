@@ -149,20 +149,6 @@ namespace VqTest
         EXPECT_FALSE(m_focus.IsInFocusSubTree(VQ::EntityId(72)));
     }
 
-    //! One entity's children as some answerer of the entity info requests gives them, true or not.
-    class ChildrenStandIn : public VqToolsFramework::EditorEntityInfoRequestBus::Handler
-    {
-    public:
-        ChildrenStandIn(VQ::EntityId id, VqToolsFramework::EntityIdList children)
-            : m_children(std::move(children))
-        {
-            BusConnect(id);
-        }
-        ~ChildrenStandIn() override { BusDisconnect(); }
-        VqToolsFramework::EntityIdList GetChildren() override { return m_children; }
-        VqToolsFramework::EntityIdList m_children;
-    };
-
     // Child lists made from stored parents may lead back to an entity already listed.
     TEST_F(FocusModeTest, ChildListsThatLeadBackListEachEntityOnceAndEnd)
     {
