@@ -135,6 +135,21 @@ namespace VqTest
         EXPECT_EQ(m_state.m_selection, EntityIdList{ VQ::EntityId(3) });
     }
 
+    TEST_F(EditorEntityHelpersStateTest, ChildListsThatLeadBackAreWrittenOnceEach)
+    {
+        // Child lists made from stored parents may lead back to an entity above.
+        m_state.Add(80, { 81, 82 });
+        m_state.Add(81, { 80, 82 });
+        m_state.Add(82, { 81 });
+        VqToolsFramework::SetEntityVisibility(VQ::EntityId(80), false);
+        VqToolsFramework::SetEntityLockState(VQ::EntityId(81), true);
+        for (VQ::u64 id : { 80, 81, 82 })
+        {
+            EXPECT_FALSE(m_state.m_visible[VQ::EntityId(id)]) << id;
+            EXPECT_TRUE(Locked(id)) << id;
+        }
+    }
+
     TEST_F(EditorEntityHelpersStateTest, DefaultsWithoutTransformOrCompositionHandlers)
     {
         EXPECT_TRUE(VqToolsFramework::GetWorldTransform(VQ::EntityId(1)).IsClose(VQ::Transform::CreateIdentity()));

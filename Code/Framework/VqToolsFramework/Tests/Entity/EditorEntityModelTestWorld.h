@@ -98,6 +98,21 @@ namespace VqTest
     };
 
     //! Enumerates the test's entities as the component application would.
+    //! One entity's children as some answerer of the entity info requests gives them, true or not: child
+    //! lists made from stored parents may lead back to an entity above.
+    class ChildrenStandIn : public VqToolsFramework::EditorEntityInfoRequestBus::Handler
+    {
+    public:
+        ChildrenStandIn(VQ::EntityId id, VqToolsFramework::EntityIdList children)
+            : m_children(std::move(children))
+        {
+            BusConnect(id);
+        }
+        ~ChildrenStandIn() override { BusDisconnect(); }
+        VqToolsFramework::EntityIdList GetChildren() override { return m_children; }
+        VqToolsFramework::EntityIdList m_children;
+    };
+
     class ModelApplication : public ReflectionApplicationStub
     {
     public:

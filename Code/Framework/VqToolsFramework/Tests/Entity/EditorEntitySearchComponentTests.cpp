@@ -167,6 +167,14 @@ namespace VqTest
         EXPECT_EQ(top, Ids({ 1, 5, 8 }));
     }
 
+    TEST_F(EditorEntitySearchTest, ASubtreeWhoseChildListsLeadBackIsWalkedOnce)
+    {
+        ChildrenStandIn top(VQ::EntityId(80), Ids({ 81, 82 }));
+        ChildrenStandIn middle(VQ::EntityId(81), Ids({ 80, 82 }));
+        ChildrenStandIn bottom(VQ::EntityId(82), Ids({ 81 }));
+        EXPECT_EQ(Search(Filter({}, { 80 })), (std::vector<VQ::u64>{ 80, 81, 82 }));
+    }
+
     TEST_F(EditorEntitySearchTest, NamePathsFollowTheHierarchyOneLevelPerPattern)
     {
         auto caseSensitive = [](EntitySearchFilter filter)

@@ -149,6 +149,16 @@ namespace VqTest
         EXPECT_FALSE(m_focus.IsInFocusSubTree(VQ::EntityId(72)));
     }
 
+    // Child lists made from stored parents may lead back to an entity already listed.
+    TEST_F(FocusModeTest, ChildListsThatLeadBackListEachEntityOnceAndEnd)
+    {
+        ChildrenStandIn top(VQ::EntityId(80), Ids({ 81, 82 }));
+        ChildrenStandIn middle(VQ::EntityId(81), Ids({ 80, 82 }));
+        ChildrenStandIn bottom(VQ::EntityId(82), Ids({ 81 }));
+        m_focus.SetFocusRoot(VQ::EntityId(80));
+        EXPECT_EQ(Focused(), Ids({ 80, 81, 82 }));
+    }
+
     TEST_F(FocusModeTest, TheModelsChildChangesPatchTheListUntilTheNextRebuild)
     {
         m_focus.SetFocusRoot(VQ::EntityId(1));

@@ -3,6 +3,7 @@
 #include <VqFramework/Input/Buses/InputDeviceNotificationBus.h>
 #include <VqFramework/Input/Channels/InputChannel.h>
 
+#include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
 
 #include <QApplication>
@@ -87,6 +88,7 @@ namespace
         }
         void TearDown() override
         {
+            EXPECT_TRUE(m_trace.Asserts().empty());
             while (QGuiApplication::overrideCursor())
             {
                 QGuiApplication::restoreOverrideCursor();
@@ -115,6 +117,7 @@ namespace
             QCoreApplication::sendEvent(&m_viewport, &event);
         }
 
+        VqTest::RecordingTrace m_trace;
         QWidget m_viewport;
         QWidget m_other;
         QtEventToVqInputMapper* m_mapper = nullptr; // a Qt child of the viewport
@@ -323,6 +326,56 @@ namespace
         EXPECT_TRUE(m_updates.empty());
     }
 
+    TEST_F(QtEventToVqInputMapperTest, ModeChangesTakeBackOnlyTheBlankCursorTheyPushed)
+    {
+        using Mode = CursorInputMode;
+        const std::vector<std::vector<Mode>> sequences = {
+            { Mode::Wrapped },
+            { Mode::WrappedX, Mode::None },
+            { Mode::WrappedY, Mode::Wrapped },
+            { Mode::Captured, Mode::None },
+            { Mode::Captured, Mode::Wrapped, Mode::None },
+            { Mode::Captured, Mode::WrappedX },
+            { Mode::Captured, Mode::WrappedY, Mode::Captured, Mode::None },
+        };
+        for (const std::vector<Mode>& sequence : sequences)
+        {
+            QWidget viewport;
+            auto* mapper = new QtEventToVqInputMapper(&viewport, 4);
+            // Another part of the application shows a busy cursor meanwhile.
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            std::string steps;
+            for (Mode mode : sequence)
+            {
+                mapper->SetCursorMode(mode);
+                steps += std::to_string(static_cast<int>(mode)) + " ";
+            }
+            ASSERT_NE(QGuiApplication::overrideCursor(), nullptr) << steps;
+            EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor) << steps;
+            QGuiApplication::restoreOverrideCursor();
+            EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << steps;
+            while (QGuiApplication::overrideCursor())
+            {
+                QGuiApplication::restoreOverrideCursor();
+            }
+        }
+    }
+
+    TEST_F(QtEventToVqInputMapperTest, AViewportThatGoesTakesItsCursorsWithIt)
+    {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        {
+            QWidget viewport;
+            auto* mapper = new QtEventToVqInputMapper(&viewport, 5);
+            mapper->SetCursorMode(CursorInputMode::Captured);
+            mapper->SetOverrideCursor(VqToolsFramework::ViewportInteraction::CursorStyleOverride::Forbidden);
+        }
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        QGuiApplication::restoreOverrideCursor();
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+
     TEST_F(QtEventToVqInputMapperTest, TheOverrideCursorGoesWhenTheMouseLeavesTheWidget)
     {
         QWidget window;
@@ -343,6 +396,13 @@ namespace
         QCoreApplication::sendEvent(&window, &away);
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
         mapper->ClearOverrideCursor();
+    }
+
+    TEST_F(QtEventToVqInputMapperTest, TheSyntheticDevicesAreBuiltThroughTheirOwnAllocator)
+    {
+        auto* second = new QtEventToVqInputMapper(&m_other, 8);
+        delete second;
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{}) << "the mouse device is larger than the mouse it derives from";
     }
 
     TEST_F(QtEventToVqInputMapperTest, SyntheticDevicesAreIndexedPastTheRealOnes)

@@ -75,6 +75,31 @@ namespace
         EXPECT_EQ(Commands(view), (std::vector<std::string>{ "exit", "load", "orphan", "save_all" }));
     }
 
+    TEST(ScriptHelpTable, TextsAreReadAsFarAsTheirViewsReach)
+    {
+        VqTest::EditorApplication();
+        //! Names given as views into one text, none of them ending at a zero byte.
+        class SlicedConsole : public VqToolsFramework::EditorPythonConsoleInterface
+        {
+        public:
+            SlicedConsole() { VQ::Interface<VqToolsFramework::EditorPythonConsoleInterface>::Register(this); }
+            ~SlicedConsole() override { VQ::Interface<VqToolsFramework::EditorPythonConsoleInterface>::Unregister(this); }
+            VQStd::string GetPythonTypeName(const VQ::BehaviorParameter&) const override { return {}; }
+            void CollectScriptFunctions(VqToolsFramework::ScriptFunctionInfoList& functions) const override
+            {
+                const VQStd::string_view all(m_text);
+                functions.push_back({ all.substr(0, 5), all.substr(5, 4), all.substr(9, 5) });
+            }
+            const std::string m_text = "levelloadLoads a level";
+        } console;
+        VqToolsFramework::ScriptHelpModel model;
+        model.Reload();
+        ASSERT_EQ(model.rowCount(), 1);
+        EXPECT_EQ(model.index(0, 0).data().toString().toStdString(), "load");
+        EXPECT_EQ(model.index(0, 1).data().toString().toStdString(), "level");
+        EXPECT_EQ(model.index(0, 2).data().toString().toStdString(), "Loads");
+    }
+
     TEST_F(ScriptHelpDialogTest, TypedFiltersKeepRowsMatchingEveryFilterInAnyCase)
     {
         ScriptTableView view;

@@ -126,6 +126,18 @@ namespace
         EXPECT_EQ(m_output->styleSheet(), "background: #222222 ");
     }
 
+    TEST_F(ScriptTermDialogTest, AMessageIsPrintedAsFarAsItsViewReaches)
+    {
+        // Messages come as views, which need not end where a zero byte does.
+        const std::string line = "first line\nsecond line";
+        const VQStd::string_view firstLine(line.data(), line.find('\n'));
+        m_terminal.OnTraceMessage(firstLine);
+        m_terminal.OnErrorMessage(VQStd::string_view(line.data(), 5));
+        m_terminal.OnExceptionMessage(VQStd::string_view(line.data() + 6, 4));
+        m_terminal.OnTraceMessage(VQStd::string_view());
+        EXPECT_EQ(m_output->toPlainText().toStdString(), "first linefirstline");
+    }
+
     class OneFunctionConsole : public VqToolsFramework::EditorPythonConsoleInterface
     {
     public:
@@ -137,6 +149,33 @@ namespace
             functions.push_back({ "level", "load", "Loads a level" });
         }
     };
+
+    //! Names given as views into one text, none of them ending at a zero byte.
+    class SlicedConsole : public VqToolsFramework::EditorPythonConsoleInterface
+    {
+    public:
+        SlicedConsole() { VQ::Interface<VqToolsFramework::EditorPythonConsoleInterface>::Register(this); }
+        ~SlicedConsole() override { VQ::Interface<VqToolsFramework::EditorPythonConsoleInterface>::Unregister(this); }
+        VQStd::string GetPythonTypeName(const VQ::BehaviorParameter&) const override { return {}; }
+        void CollectScriptFunctions(VqToolsFramework::ScriptFunctionInfoList& functions) const override
+        {
+            const VQStd::string_view all(m_text);
+            functions.push_back({ all.substr(0, 5), all.substr(5, 4), all.substr(9, 5) });
+        }
+        const std::string m_text = "levelloadLoads a level";
+    };
+
+    TEST(ScriptTermCompletion, FunctionNamesAreReadAsFarAsTheirViewsReach)
+    {
+        VqTest::EditorApplication();
+        SlicedConsole console;
+        CScriptTermDialog terminal;
+        auto* input = terminal.findChild<QLineEdit*>("SCRIPT_INPUT");
+        ASSERT_NE(input, nullptr);
+        const QAbstractItemModel* completions = input->completer()->model();
+        ASSERT_EQ(completions->rowCount(), 1);
+        EXPECT_EQ(completions->index(0, 0).data().toString().toStdString(), "level.load()");
+    }
 
     TEST(ScriptTermCompletion, TypingOffersTheFunctionsDownOffersTheHistoryAndClearingRestoresThem)
     {

@@ -8,6 +8,7 @@
 #include <Editor/EditorTestHost.h>
 
 #include <gtest/gtest.h>
+#include <lua.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -137,6 +138,29 @@ namespace
             &AssetBrowser::AssetBrowserFileCreationNotifications::HandleInitialFilenameChange, (folder / "Mover.lua").string().c_str());
         EXPECT_EQ(Read(folder / "Mover.lua"), LuaEditorSystemComponent::GenerateLuaComponentBoilerplate("Mover").c_str());
         EXPECT_EQ(Read(folder / "Mover.lua").find("NewComponent"), std::string::npos);
+    }
+
+    TEST_F(LuaEditorSystemComponentTest, AFirstNameThatIsNoLuaNameStillGivesAScriptThatRunsAsWritten)
+    {
+        VqTest::RecordingTrace trace;
+        const std::filesystem::path folder(m_folder.Path().string().c_str());
+        Creators()[1].m_creator(m_folder.Path().string().c_str(), VQ::Uuid());
+        std::filesystem::path current = folder / "NewComponent.lua";
+        for (const char* name : { "my-mover", "2fast", "end", "x = error('injected') --", "two\nlines", "\xc3\xbc" "ber" })
+        {
+            const std::filesystem::path renamed = folder / (std::string(name) + ".lua");
+            std::filesystem::rename(current, renamed);
+            current = renamed;
+            AssetBrowser::AssetBrowserFileCreationNotificationBus::Event(VQ::Crc32(LuaEditorSystemComponent::LuaComponentScriptBusId),
+                &AssetBrowser::AssetBrowserFileCreationNotifications::HandleInitialFilenameChange, renamed.string().c_str());
+            const std::string script = Read(renamed);
+            lua_State* lua = luaL_newstate();
+            ASSERT_EQ(luaL_loadbuffer(lua, script.data(), script.size(), name), LUA_OK) << name << "\n" << script;
+            ASSERT_EQ(lua_pcall(lua, 0, 1, 0), LUA_OK) << name << ": " << lua_tostring(lua, -1);
+            EXPECT_TRUE(lua_istable(lua, -1)) << name;
+            lua_close(lua);
+        }
+        EXPECT_TRUE(trace.Errors().empty());
     }
 
     TEST_F(LuaEditorSystemComponentTest, TheTemplateReplacesThePlaceholderInAnyCase)

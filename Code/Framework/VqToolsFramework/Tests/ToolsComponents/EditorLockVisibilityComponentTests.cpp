@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
+#include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -87,6 +91,60 @@ namespace
 
                 EXPECT_EQ(flag.get(VQ::EntityId(99), flag.initial), flag.initial) << "another entity has no such flag";
                 EXPECT_FALSE(entity.IsComponentReadyToAdd(entity.GetComponents()[0]->RTTI_GetType())) << "one per entity";
+            }
+            descriptor->ReleaseDescriptor();
+        }
+    }
+
+    //! Asks for the entity's flags again while their change is announced, as the entity model's listeners do.
+    class AskingListener
+        : public EditorEntityLockComponentNotificationBus::Handler
+        , public EditorEntityVisibilityNotificationBus::Handler
+    {
+    public:
+        explicit AskingListener(VQ::EntityId id)
+            : m_id(id)
+        {
+            EditorEntityLockComponentNotificationBus::Handler::BusConnect(id);
+            EditorEntityVisibilityNotificationBus::Handler::BusConnect(id);
+        }
+        ~AskingListener() override
+        {
+            EditorEntityLockComponentNotificationBus::Handler::BusDisconnect();
+            EditorEntityVisibilityNotificationBus::Handler::BusDisconnect();
+        }
+        void OnEntityLockFlagChanged(bool) override { m_seen.push_back(kFlags[0].get(m_id, true)); }
+        void OnEntityVisibilityFlagChanged(bool) override { m_seen.push_back(kFlags[1].get(m_id, true)); }
+        VQ::EntityId m_id;
+        std::vector<bool> m_seen;
+    };
+
+    TEST(EditorLockVisibility, AListenerMayAskForTheFlagWhileItsChangeIsAnnounced)
+    {
+        for (const Flag& flag : kFlags)
+        {
+            SCOPED_TRACE(flag.name);
+            VQ::ComponentDescriptor* descriptor = flag.createDescriptor();
+            {
+                VqTest::RecordingToolsApplication host;
+                VQ::Entity entity{VQ::EntityId(23)};
+                flag.create(entity);
+                entity.Init();
+                AskingListener listener(entity.GetId());
+                // Set on a thread of its own, so that a request bus that locks itself again cannot stop the test.
+                auto done = std::make_shared<std::promise<void>>();
+                std::future<void> finished = done->get_future();
+                std::thread setter([&flag, id = entity.GetId(), done, value = !flag.initial]() {
+                    flag.set(id, value);
+                    done->set_value();
+                });
+                if (finished.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+                {
+                    setter.detach();
+                    FAIL() << "setting the flag never returned";
+                }
+                setter.join();
+                EXPECT_EQ(listener.m_seen, std::vector<bool>{ !flag.initial });
             }
             descriptor->ReleaseDescriptor();
         }

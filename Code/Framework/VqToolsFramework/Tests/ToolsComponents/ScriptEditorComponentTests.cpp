@@ -379,6 +379,44 @@ namespace
                                 "a table (value is at index 1 and description is at index 2). Example: EnumValues = { { 'String', 'My string value'}, 'String2' }\n"));
     }
 
+    TEST_F(ScriptEditorComponentTest, AGroupThatHoldsItselfOrNestsWithoutEndIsCutWithAWarning)
+    {
+        ScriptEditorComponent* looped = Add(Script(R"(
+            local properties = { speed = 1, Inner = { jump = 2 } }
+            properties.Inner.Outer = properties
+            properties.Self = properties
+            return { Properties = properties }
+        )"));
+        Ready(looped->GetScript());
+        const VqFramework::ScriptPropertyGroup& root = looped->GetRuntimeComponent().GetProperties();
+        EXPECT_EQ(Names(root), std::vector<std::string>{"speed"});
+        ASSERT_EQ(root.m_groups.size(), 1u);
+        EXPECT_EQ(root.m_groups[0].m_name, "Inner");
+        EXPECT_EQ(Names(root.m_groups[0]), std::vector<std::string>{"jump"});
+        EXPECT_TRUE(root.m_groups[0].m_groups.empty());
+        EXPECT_TRUE(Warned("Script: LUA Script Error - Property group Outer holds a table that contains it and is skipped"));
+        EXPECT_TRUE(Warned("Script: LUA Script Error - Property group Self holds a table that contains it and is skipped"));
+
+        ScriptEditorComponent* deep = Add(Script(R"(
+            local properties = {}
+            local group = properties
+            for i = 1, 100000 do
+                group.Next = { x = i }
+                group = group.Next
+            end
+            return { Properties = properties }
+        )"));
+        Ready(deep->GetScript());
+        int depth = 0;
+        for (const VqFramework::ScriptPropertyGroup* group = &deep->GetRuntimeComponent().GetProperties(); !group->m_groups.empty();
+             group = &group->m_groups[0])
+        {
+            ++depth;
+        }
+        EXPECT_EQ(depth, 32);
+        EXPECT_TRUE(Warned("Script: LUA Script Error - Property group Next nests deeper than 32 groups and is skipped"));
+    }
+
     TEST_F(ScriptEditorComponentTest, AScriptThatFailsToLoadLeavesThePropertiesAsTheyWere)
     {
         auto* saved = new VQ::ScriptPropertyNumber("speed", 9.0);

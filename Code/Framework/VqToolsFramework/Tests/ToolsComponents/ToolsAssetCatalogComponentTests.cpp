@@ -30,7 +30,7 @@ namespace
     const VQ::Data::AssetId Id(AssetUuid, 7);
     const VQ::Data::AssetId OtherId(AssetUuid, 8);
 
-    Fw::AssetInfoResponse InfoResponse(bool found, const char* root)
+    Fw::AssetInfoResponse InfoResponse(bool found, const char* root, const char* relativePath = "models/arm.usdc")
     {
         Fw::AssetInfoResponse response;
         response.m_found = found;
@@ -38,7 +38,7 @@ namespace
         response.m_assetInfo.m_assetId = found ? Id : VQ::Data::AssetId();
         response.m_assetInfo.m_assetType = found ? TypeUuid : VQ::Uuid();
         response.m_assetInfo.m_sizeBytes = found ? 1234 : 0;
-        response.m_assetInfo.m_relativePath = found ? "models/arm.usdc" : "";
+        response.m_assetInfo.m_relativePath = found ? relativePath : "";
         return response;
     }
 
@@ -104,19 +104,26 @@ namespace
         {
             bool m_found;
             const char* m_root;
+            const char* m_relative;
             std::string m_name;
             VQ::u64 m_length;
             VQ::u32 m_flags;
         };
         const Case cases[] = {
-            { true, "/cache/linux", "/cache/linux/models/arm.usdc", 1234, 1 },
-            { true, "", "models/arm.usdc", 1234, 1 },
-            { false, "/cache/linux", "", 0, 0 },
+            { true, "/cache/linux", "models/arm.usdc", "/cache/linux/models/arm.usdc", 1234, 1 },
+            { true, "", "models/arm.usdc", "models/arm.usdc", 1234, 1 },
+            { false, "/cache/linux", "models/arm.usdc", "", 0, 0 },
+            { true, "/cache/linux", "models/..arm/x..usdc", "/cache/linux/models/..arm/x..usdc", 1234, 1 },
+            // The peer's path may not lead out of the folder it names.
+            { true, "/cache/linux", "../../home/user/.ssh/id_rsa", "", 0, 0 },
+            { true, "/cache/linux", "models\\..\\..\\secret", "", 0, 0 },
+            { true, "/cache/linux", "/etc/passwd", "", 0, 0 },
+            { true, "", "../outside.usdc", "", 0, 0 },
         };
         for (const Case& c : cases)
         {
-            SCOPED_TRACE(std::string(c.m_root) + (c.m_found ? " found" : " missing"));
-            m_connection.AnswerWith(InfoResponse(c.m_found, c.m_root));
+            SCOPED_TRACE(std::string(c.m_root) + " " + c.m_relative + (c.m_found ? " found" : " missing"));
+            m_connection.AnswerWith(InfoResponse(c.m_found, c.m_root, c.m_relative));
             const VQ::Data::AssetStreamInfo info = m_component.GetStreamInfoForLoad(Id, TypeUuid);
             EXPECT_EQ(std::string(info.m_streamName.c_str()), c.m_name);
             EXPECT_EQ(info.m_dataLen, c.m_length);

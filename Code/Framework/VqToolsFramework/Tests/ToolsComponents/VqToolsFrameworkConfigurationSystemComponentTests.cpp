@@ -97,6 +97,10 @@ namespace
             m_configuration.Activate();
             EXPECT_EQ(trace.Asserts(), c.asserts) << c.what;
             EXPECT_EQ(m_scenes.GetScene(Scene::EditorMainSceneName), before) << c.what;
+            // Deactivating takes away only a scene this activation made: another's stays, and none is missed.
+            m_configuration.Deactivate();
+            EXPECT_EQ(trace.Asserts(), c.asserts) << c.what;
+            EXPECT_EQ(m_scenes.GetScene(Scene::EditorMainSceneName), before) << c.what;
             before.reset();
             main.reset();
             m_scenes.RemoveScene(Scene::EditorMainSceneName);

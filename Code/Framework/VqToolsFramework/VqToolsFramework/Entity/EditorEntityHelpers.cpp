@@ -700,12 +700,22 @@ namespace VqToolsFramework
             {
                 return;
             }
-            set(entityId, value);
-            EntityIdList children;
-            EditorEntityInfoRequestBus::EventResult(children, entityId, &EditorEntityInfoRequests::GetChildren);
-            for (const VQ::EntityId& child : children)
+            // Depth first, parents before children as before; child lists come from stored parents and may
+            // lead back to an entity above, so each entity is set once and the walk keeps no stack of calls.
+            VQStd::unordered_set<VQ::EntityId> done;
+            EntityIdList pending{ entityId };
+            while (!pending.empty())
             {
-                SetRecursively(child, value, set);
+                const VQ::EntityId current = pending.back();
+                pending.pop_back();
+                if (!current.IsValid() || !done.insert(current).second)
+                {
+                    continue;
+                }
+                set(current, value);
+                EntityIdList children;
+                EditorEntityInfoRequestBus::EventResult(children, current, &EditorEntityInfoRequests::GetChildren);
+                pending.insert(pending.end(), children.rbegin(), children.rend());
             }
         }
 

@@ -196,10 +196,19 @@ namespace VqToolsFramework::Components
     {
         entities.clear();
         entities.push_back(rootId);
+        // Child lists come from stored parents and may lead back to an entity already listed: each entity
+        // is listed once, so the walk ends.
+        EntityIdSet listed{ rootId };
         for (std::size_t index = 0; index < entities.size(); ++index)
         {
             const EntityIdList children = GetChildren(entities[index]);
-            entities.insert(entities.end(), children.begin(), children.end());
+            for (const VQ::EntityId& child : children)
+            {
+                if (listed.insert(child).second)
+                {
+                    entities.push_back(child);
+                }
+            }
         }
     }
 

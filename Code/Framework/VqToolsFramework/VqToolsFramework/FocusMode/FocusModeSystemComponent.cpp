@@ -10,6 +10,7 @@
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Math/Crc.h>
 #include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/std/containers.h>
 
 #include <algorithm>
 #include <deque>
@@ -123,6 +124,9 @@ namespace VqToolsFramework
     void FocusModeSystemComponent::RefreshFocusedEntityIdList()
     {
         m_focusedEntities.clear();
+        // Child lists come from stored parents and may lead back to an entity already walked: each entity
+        // is taken once, so the walk ends and lists it once.
+        VQStd::unordered_set<VQ::EntityId> seen{ m_focusRoot };
         std::deque<VQ::EntityId> queue{ m_focusRoot };
         while (!queue.empty())
         {
@@ -134,7 +138,13 @@ namespace VqToolsFramework
             }
             EntityIdList children;
             EditorEntityInfoRequestBus::EventResult(children, entityId, &EditorEntityInfoRequests::GetChildren);
-            queue.insert(queue.end(), children.begin(), children.end());
+            for (const VQ::EntityId& child : children)
+            {
+                if (seen.insert(child).second)
+                {
+                    queue.push_back(child);
+                }
+            }
         }
     }
 

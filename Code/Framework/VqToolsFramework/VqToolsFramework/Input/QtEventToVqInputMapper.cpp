@@ -93,6 +93,16 @@ namespace VqToolsFramework
 
     QtEventToVqInputMapper::~QtEventToVqInputMapper()
     {
+        // The application's override cursors are shared: a viewport that goes takes back the
+        // cursors it pushed, and no others.
+        if (m_blankCursorPushed)
+        {
+            QGuiApplication::restoreOverrideCursor();
+        }
+        if (m_overrideCursorSet)
+        {
+            QGuiApplication::restoreOverrideCursor();
+        }
         m_keyboardDevice.reset();
         m_mouseDevice.reset();
         VqFramework::InputChannelNotificationBus::Handler::BusDisconnect();
@@ -497,21 +507,25 @@ namespace VqToolsFramework
             return;
         }
         m_cursorMode = mode;
-        switch (mode)
+        // Only the blank cursor this mapper pushed for the captured mode is taken off the shared
+        // override stack, whichever mode follows; entering another mode pops nothing of others.
+        if (mode == CursorInputMode::Captured)
         {
-        case CursorInputMode::None:
-        case CursorInputMode::Wrapped:
-            QGuiApplication::restoreOverrideCursor();
-            m_mouseDevice->SetSystemCursorState(VqFramework::SystemCursorState::UnconstrainedAndVisible);
-            break;
-        case CursorInputMode::Captured:
-            QGuiApplication::setOverrideCursor(Qt::BlankCursor);
+            if (!m_blankCursorPushed)
+            {
+                QGuiApplication::setOverrideCursor(Qt::BlankCursor);
+                m_blankCursorPushed = true;
+            }
             m_mouseDevice->SetSystemCursorState(VqFramework::SystemCursorState::ConstrainedAndHidden);
-            break;
-        default:
-            // The one-axis wraps keep the cursor as it is: it stays visible and is placed on every move.
-            break;
+            return;
         }
+        if (m_blankCursorPushed)
+        {
+            QGuiApplication::restoreOverrideCursor();
+            m_blankCursorPushed = false;
+        }
+        // Free and wrapping cursors alike stay visible: the wraps place the cursor on every move.
+        m_mouseDevice->SetSystemCursorState(VqFramework::SystemCursorState::UnconstrainedAndVisible);
     }
 
     void QtEventToVqInputMapper::SetCursorCaptureEnabled(bool enabled)

@@ -20,6 +20,8 @@
 #include <VqFramework/Input/Devices/Mouse/InputDeviceMouse.h>
 
 #include <VqCore/Math/Vector2.h>
+#include <VqCore/Memory/ClassAllocator.h>
+#include <VqCore/Memory/SystemAllocator.h>
 #include <VqCore/std/containers.h>
 
 #include <QObject>
@@ -89,6 +91,8 @@ namespace VqToolsFramework
         class EditorQtMouseDevice : public VqFramework::InputDeviceMouse
         {
         public:
+            // Its own allocator binding: it is larger than the mouse it derives from.
+            VQ_CLASS_ALLOCATOR(EditorQtMouseDevice, VQ::SystemAllocator)
             explicit EditorQtMouseDevice(const VqFramework::InputDeviceId& id);
             //! Recorded only: the mapper moves and hides the real cursor itself.
             void SetSystemCursorState(VqFramework::SystemCursorState systemCursorState) override;
@@ -128,6 +132,8 @@ namespace VqToolsFramework
         int m_viewportId = 0;
         bool m_enabled = true;
         bool m_overrideCursorSet = false;
+        //! Whether the blank cursor of the captured mode is on the application's override stack.
+        bool m_blankCursorPushed = false;
         std::unique_ptr<EditorQtMouseDevice> m_mouseDevice;
         std::unique_ptr<EditorQtKeyboardDevice> m_keyboardDevice;
     };

@@ -13,10 +13,10 @@ namespace VqToolsFramework
 {
     namespace
     {
-        // Each view is read up to its terminating zero, as the scripting layer hands them.
+        //! A view need not end at a zero byte: it is read up to its own length and no further.
         QString TextOf(VQStd::string_view view)
         {
-            return view.data() ? QString::fromUtf8(view.data()) : QString();
+            return view.data() ? QString::fromUtf8(view.data(), static_cast<int>(view.size())) : QString();
         }
 
         const QStringList& HeaderTexts()

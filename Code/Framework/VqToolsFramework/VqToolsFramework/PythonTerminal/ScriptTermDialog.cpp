@@ -30,9 +30,10 @@ namespace VqToolsFramework
     {
         const char* const DocumentationAddress = "https://docs.vantor-zeno.org/scripting/python/";
 
+        //! A message view need not end at a zero byte: it is read up to its own length and no further.
         QString TextOf(VQStd::string_view view)
         {
-            return view.data() ? QString::fromUtf8(view.data()) : QString();
+            return view.data() ? QString::fromUtf8(view.data(), static_cast<int>(view.size())) : QString();
         }
     } // namespace
 

@@ -55,6 +55,40 @@ namespace VqToolsFramework::Script
             return stem;
         }
 
+        //! The template's script name for a file: the file's stem made a Lua name. The name is written into
+        //! code, so a stem such as my-mover, 2fast or end, or one that holds code, would give a script that
+        //! does not compile or that runs what the file's name says: every byte outside letters, digits and
+        //! the underscore becomes an underscore, a leading digit or nothing gets one in front, and a
+        //! reserved word one behind.
+        VQStd::string ScriptNameOf(VQStd::string_view path)
+        {
+            VQStd::string name = StemOf(path);
+            for (char& character : name)
+            {
+                const bool letter = (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z');
+                const bool digit = character >= '0' && character <= '9';
+                if (!letter && !digit && character != '_')
+                {
+                    character = '_';
+                }
+            }
+            if (name.empty() || (name[0] >= '0' && name[0] <= '9'))
+            {
+                name.insert(name.begin(), '_');
+            }
+            static constexpr const char* ReservedWords[] = { "and", "break", "do", "else", "elseif", "end", "false", "for",
+                "function", "goto", "if", "in", "local", "nil", "not", "or", "repeat", "return", "then", "true", "until", "while" };
+            for (const char* reserved : ReservedWords)
+            {
+                if (name == reserved)
+                {
+                    name += '_';
+                    break;
+                }
+            }
+            return name;
+        }
+
         bool IsLuaPath(VQStd::string_view path)
         {
             return ExtensionOf(path) == LuaEditorSystemComponent::LuaExtension;
@@ -123,7 +157,7 @@ namespace VqToolsFramework::Script
         VQStd::string path;
         VQ::StringFunc::Path::ConstructFull(folder.c_str(), defaultName, LuaExtension, path);
         MakeFilenameUnique(folder, defaultName, path);
-        const VQStd::string contents = fromTemplate ? GenerateLuaComponentBoilerplate(StemOf(path)) : VQStd::string();
+        const VQStd::string contents = fromTemplate ? GenerateLuaComponentBoilerplate(ScriptNameOf(path)) : VQStd::string();
         const auto saved = SaveLuaScriptFile(path, contents);
         if (!saved)
         {
@@ -161,7 +195,7 @@ namespace VqToolsFramework::Script
             return;
         }
         const VQStd::string path(fullFilepath.data(), fullFilepath.size());
-        const auto saved = SaveLuaScriptFile(path, GenerateLuaComponentBoilerplate(StemOf(path)));
+        const auto saved = SaveLuaScriptFile(path, GenerateLuaComponentBoilerplate(ScriptNameOf(path)));
         if (!saved)
         {
             VQ_Error(LogName, false, "%s", saved.error().c_str());

@@ -21,7 +21,9 @@ namespace VqToolsFramework
     class EditorVisibilityRequests : public VQ::ComponentBus
     {
     public:
-        using MutexType = std::mutex;
+        // Recursive: setting the flag announces the change from inside the dispatch, and the
+        // listeners (the entity model, the outliner) ask for the flag again on this same bus.
+        using MutexType = std::recursive_mutex;
 
         virtual void SetVisibilityFlag(bool visible) = 0;
         virtual bool GetVisibilityFlag() = 0;

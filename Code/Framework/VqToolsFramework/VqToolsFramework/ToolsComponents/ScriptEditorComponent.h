@@ -119,6 +119,8 @@ namespace VqToolsFramework::Components
 
         VQStd::unordered_set<VQStd::string> m_stringPool;
         VQStd::unordered_map<const void*, ElementInfo> m_elementInfos;
+        //! The Lua tables of the groups being read, outermost first: a script's table may hold itself.
+        VQStd::vector<const void*> m_tablesBeingLoaded;
         VqFramework::ScriptComponent m_runtimeComponent;
         VQ::Data::Asset<VQ::ScriptAsset> m_scriptAssetRef;
         VQStd::string m_displayName;

@@ -35,6 +35,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <strings.h>
 
@@ -45,6 +46,15 @@ namespace VqToolsFramework::Components
     namespace
     {
         constexpr float Unordered = std::numeric_limits<float>::max();
+
+        //! Groups below the root read at most this deep; a script may build its tables without end.
+        constexpr std::size_t MaxGroupDepth = 32;
+
+        //! The identity of the Lua table a data context inspects.
+        const void* TableOf(const VQ::ScriptDataContext& table)
+        {
+            return lua_topointer(table.GetNativeContext(), table.GetStartIndex());
+        }
 
         constexpr const char* RepairWarning =
             "While loading a Lua Script Component, some properties (from the Properties section in the assigned lua script file) were\n"
@@ -263,6 +273,14 @@ namespace VqToolsFramework::Components
 
     void ScriptEditorComponent::LoadProperties(VQ::ScriptDataContext& table, ScriptPropertyGroup& group)
     {
+        struct OpenTable
+        {
+            VQStd::vector<const void*>& m_tables;
+            ~OpenTable() { m_tables.pop_back(); }
+        };
+        m_tablesBeingLoaded.push_back(TableOf(table));
+        const OpenTable open{m_tablesBeingLoaded};
+
         int valueIndex = 0;
         const char* name = nullptr;
         int position = 0;
@@ -424,6 +442,24 @@ namespace VqToolsFramework::Components
                 RegisterProperty(group, name, info);
                 continue;
             }
+            if (!table.InspectTable(valueIndex, entry))
+            {
+                continue;
+            }
+            // A group whose table is one of those being read would be read again without end, and
+            // so would tables nested without end; both are cut, and nothing is made of them.
+            if (std::find(m_tablesBeingLoaded.begin(), m_tablesBeingLoaded.end(), TableOf(entry)) != m_tablesBeingLoaded.end())
+            {
+                VQ_Warning("Script", false, "LUA Script Error - Property group %s holds a table that contains it and is skipped", name);
+                entry.Reset();
+                continue;
+            }
+            if (m_tablesBeingLoaded.size() > MaxGroupDepth)
+            {
+                VQ_Warning("Script", false, "LUA Script Error - Property group %s nests deeper than %zu groups and is skipped", name, MaxGroupDepth);
+                entry.Reset();
+                continue;
+            }
             ScriptPropertyGroup* subGroup = group.GetGroup(name);
             if (!subGroup)
             {
@@ -431,11 +467,8 @@ namespace VqToolsFramework::Components
                 subGroup = &group.m_groups.back();
                 subGroup->m_name = name;
             }
-            if (table.InspectTable(valueIndex, entry))
-            {
-                LoadProperties(entry, *subGroup);
-                entry.Reset();
-            }
+            LoadProperties(entry, *subGroup);
+            entry.Reset();
         }
     }
 

@@ -10,6 +10,7 @@
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/StringFunc/StringFuncPath.h>
 
+#include <cstddef>
 #include <utility>
 
 namespace DazazIredizire
@@ -23,6 +24,36 @@ namespace DazazIredizire
         {
             VqFramework::SocketConnection* connection = VqFramework::SocketConnection::GetInstance();
             return connection && connection->IsConnected();
+        }
+
+        //! Whether a relative path from the asset processor leads out of the folder it is read below: a path
+        //! that starts at a root or a drive, or that has a ".." step. The peer's answer steers which file is
+        //! read, so only paths that stay below the folder are taken.
+        bool LeavesItsFolder(const VQStd::string& path)
+        {
+            if (!path.empty() && (path[0] == '/' || path[0] == '\\'))
+            {
+                return true;
+            }
+            if (path.size() >= 2 && path[1] == ':')
+            {
+                return true;
+            }
+            std::size_t start = 0;
+            while (start <= path.size())
+            {
+                std::size_t end = path.find_first_of("/\\", start);
+                if (end == VQStd::string::npos)
+                {
+                    end = path.size();
+                }
+                if (end - start == 2 && path[start] == '.' && path[start + 1] == '.')
+                {
+                    return true;
+                }
+                start = end + 1;
+            }
+            return false;
         }
     } // namespace
 
@@ -96,6 +127,13 @@ namespace DazazIredizire
         }
         if (!response.m_found)
         {
+            return {};
+        }
+
+        if (LeavesItsFolder(response.m_assetInfo.m_relativePath))
+        {
+            VQ_Error(Window, false, "The asset processor's path %s for %s leads out of its folder; the asset is not read from it",
+                response.m_assetInfo.m_relativePath.c_str(), assetId.ToString().c_str());
             return {};
         }
 

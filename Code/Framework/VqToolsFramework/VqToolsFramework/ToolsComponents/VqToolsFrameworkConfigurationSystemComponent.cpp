@@ -73,6 +73,7 @@ namespace VqToolsFramework
 
     void VqToolsFrameworkConfigurationSystemComponent::Activate()
     {
+        m_createdEditorScene = false;
         VqFramework::EntityContextId contextId;
         EditorEntityContextRequestBus::BroadcastResult(contextId, &EditorEntityContextRequests::GetEditorEntityContextId);
         if (contextId.IsNull())
@@ -99,6 +100,7 @@ namespace VqToolsFramework
             VQ_Assert(false, "Failed to create editor scene because: %s", created.error().c_str());
             return;
         }
+        m_createdEditorScene = true;
         VqFramework::EntityContext* editorContext = nullptr;
         EditorEntityContextRequestBus::BroadcastResult(editorContext, &EditorEntityContextRequests::GetEditorEntityContext);
         if (editorContext && !(*created)->SetSubsystem(editorContext))
@@ -109,6 +111,12 @@ namespace VqToolsFramework
 
     void VqToolsFrameworkConfigurationSystemComponent::Deactivate()
     {
+        // A scene of that name that this component did not make (none was made, or another's was there
+        // first) is not its to take away.
+        if (!m_createdEditorScene)
+        {
+            return;
+        }
         VqFramework::ISceneSystem* sceneSystem = VQ::Interface<VqFramework::ISceneSystem>::Get();
         if (sceneSystem && !sceneSystem->RemoveScene(VqFramework::Scene::EditorMainSceneName))
         {

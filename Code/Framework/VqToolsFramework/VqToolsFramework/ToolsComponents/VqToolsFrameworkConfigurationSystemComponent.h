@@ -26,5 +26,9 @@ namespace VqToolsFramework
 
         void Activate() override;
         void Deactivate() override;
+
+    private:
+        //! Whether the last activation made the editor scene; only such a scene is taken away again.
+        bool m_createdEditorScene = false;
     };
 } // namespace VqToolsFramework

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -114,6 +116,55 @@ namespace
         action->GetAction()->trigger();
         EXPECT_EQ(m_handled, 2);
         EXPECT_FALSE(action->IsEnabled()) << "the activation updated the action";
+    }
+
+    TEST_F(EditorActionTest, AHandlerThatEmptiesTheRegistryEndsItsOwnTriggerSafely)
+    {
+        const std::vector<std::pair<const char*, std::function<void()>>> activations = {
+            { "through the registry", [this]() { EXPECT_TRUE(m_manager.TriggerAction("closer").IsSuccess()); } },
+            { "through the QAction", [this]() { m_manager.GetAction("closer")->trigger(); } },
+        };
+        for (const auto& [how, activate] : activations)
+        {
+            VqToolsFramework::ActionProperties properties;
+            properties.m_name = "Closer";
+            int runs = 0;
+            ASSERT_TRUE(m_manager.RegisterActionContext("ctx", { "Context" }).IsSuccess() || m_manager.IsActionContextRegistered("ctx"));
+            ASSERT_TRUE(m_manager
+                            .RegisterAction("ctx", "closer", properties,
+                                [this, &runs]()
+                                {
+                                    m_manager.Reset();
+                                    ++runs;
+                                })
+                            .IsSuccess());
+            activate();
+            EXPECT_EQ(runs, 1) << how;
+            EXPECT_FALSE(m_manager.IsActionRegistered("closer")) << how;
+        }
+    }
+
+    TEST_F(EditorActionTest, AnEnabledStateCallbackMayInstallFurtherCallbacksOnItsAction)
+    {
+        EditorAction* action = Plain("x");
+        bool installed = false;
+        action->AddEnabledStateCallback(
+            [&]()
+            {
+                if (!installed)
+                {
+                    installed = true;
+                    for (int i = 0; i < 16; ++i)
+                    {
+                        m_manager.InstallEnabledStateCallback("x", [i]() { return i != 15; });
+                    }
+                }
+                return true;
+            });
+        EXPECT_TRUE(installed);
+        EXPECT_FALSE(action->IsEnabled()) << "the last callback installed refuses";
+        action->Update();
+        EXPECT_FALSE(action->IsEnabled());
     }
 
     TEST_F(EditorActionTest, HotKeyShowsInTheTooltipAfterTheDescription)

@@ -80,6 +80,11 @@ namespace
             { "a", "Ctrl+Nonsense", false, "HotKey Manager - Could not set hotkey \"Ctrl+Nonsense\" to action \"a\" - hotkey not valid." },
             { "none", "[", true, "HotKey Manager - Could not remove hotkey \"[\" from action \"none\" - action could not be found." },
             { "a", "Ctrl+Nonsense", true, "HotKey Manager - Could not remove hotkey \"Ctrl+Nonsense\" from action \"a\" - hotkey not valid." },
+            // Qt keeps the chords it can read beside one it cannot, and only the first four.
+            { "a", "Ctrl+D, Nonsense", false, "HotKey Manager - Could not set hotkey \"Ctrl+D, Nonsense\" to action \"a\" - hotkey not valid." },
+            { "a", "Ctrl+1, Ctrl+2, Ctrl+3, Ctrl+4, Ctrl+5", false,
+              "HotKey Manager - Could not set hotkey \"Ctrl+1, Ctrl+2, Ctrl+3, Ctrl+4, Ctrl+5\" to action \"a\" - hotkey not valid." },
+            { "a", "Nonsense, Ctrl+D", true, "HotKey Manager - Could not remove hotkey \"Nonsense, Ctrl+D\" from action \"a\" - hotkey not valid." },
         };
         for (const Case& c : cases)
         {
@@ -95,6 +100,13 @@ namespace
         ASSERT_TRUE(m_manager.SetActionHotKey("a", "[").IsSuccess());
         ASSERT_TRUE(m_manager.SetActionHotKey("a", "").IsSuccess());
         EXPECT_TRUE(action->shortcut().isEmpty());
+
+        // Sequences of chords Qt reads whole, commas as keys among them, are taken.
+        for (const char* chords : { "Ctrl+K, Ctrl+C", "Ctrl+,", "Ctrl+K, Ctrl+,", "Ctrl+1, Ctrl+2, Ctrl+3, Ctrl+4" })
+        {
+            ASSERT_TRUE(m_manager.SetActionHotKey("a", chords).IsSuccess()) << chords;
+            EXPECT_EQ(action->shortcut(), QKeySequence(QString::fromUtf8(chords), QKeySequence::NativeText)) << chords;
+        }
 
         // Forgetting the recorded texts leaves the shortcuts applied.
         ASSERT_TRUE(m_manager.SetActionHotKey("a", "Ctrl+D").IsSuccess());

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -233,6 +234,36 @@ namespace
                   "Menu Manager - Could not remove sub-menu \"b\" from menu \"a\" - menu does not contain sub-menu.");
     }
 
+    TEST_F(MenuManagerTest, TheCycleCheckLooksAtAMenuSharedByManyParentsOnce)
+    {
+        // A ladder of diamonds: each rung is held by two menus that the rung above holds, so the
+        // bottom rung has two to the power of the depth paths up to the top.
+        constexpr int Depth = 22;
+        Register("rung0", "Rung");
+        for (int i = 0; i < Depth; ++i)
+        {
+            const std::string rung = "rung" + std::to_string(i);
+            const std::string next = "rung" + std::to_string(i + 1);
+            Register("left" + std::to_string(i), "Left");
+            Register("right" + std::to_string(i), "Right");
+            Register(next, "Rung");
+            for (const std::string& side : { "left" + std::to_string(i), "right" + std::to_string(i) })
+            {
+                ASSERT_TRUE(m_manager->AddSubMenuToMenu(rung.c_str(), side.c_str(), 0).IsSuccess());
+                ASSERT_TRUE(m_manager->AddSubMenuToMenu(side.c_str(), next.c_str(), 0).IsSuccess());
+            }
+        }
+        Register("leaf", "Leaf");
+        const std::string bottom = "rung" + std::to_string(Depth);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(m_manager->AddSubMenuToMenu(bottom.c_str(), "leaf", 0).IsSuccess());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "the walk visits every path";
+        EXPECT_EQ(Error(m_manager->AddSubMenuToMenu(bottom.c_str(), "rung0", 0)),
+                  "Menu Manager - Could not add sub-menu \"rung0\" to menu \"" + bottom + "\" as this would generate a circular dependency.");
+        EXPECT_EQ(Error(m_manager->AddSubMenuToMenu("leaf", "left3", 0)),
+                  "Menu Manager - Could not add sub-menu \"left3\" to menu \"leaf\" as this would generate a circular dependency.");
+    }
+
     TEST_F(MenuManagerTest, BatchesApplyWhatPassesAndListTheRest)
     {
         Register("m", "Menu");
@@ -327,6 +358,19 @@ namespace
             titles << entry->text();
         }
         EXPECT_EQ(titles, (QStringList{ "File", "Edit" }));
+    }
+
+    TEST_F(MenuManagerTest, AMenuBarWhoseWindowWentIsNoLongerBuilt)
+    {
+        Register("file", "File");
+        auto window = std::make_unique<QMainWindow>();
+        ASSERT_TRUE(m_manager->RegisterMenuBar("bar", window.get()).IsSuccess());
+        ASSERT_TRUE(m_manager->AddMenuToMenuBar("bar", "file", 0).IsSuccess());
+        Tick();
+        window.reset();
+        ASSERT_TRUE(m_manager->QueueRefreshForMenuBar("bar").IsSuccess());
+        Tick();
+        EXPECT_EQ(m_manager->GetSortKeyOfMenuInMenuBar("bar", "file").GetValue(), 0) << "the description stays";
     }
 
     TEST_F(MenuManagerTest, MenusAndMenuBarsAreWrittenAsJson)

@@ -286,6 +286,22 @@ namespace
         Register("edit", "Edit");
     }
 
+    TEST_F(ToolBarManagerTest, AnAreaWhoseWindowWentIsNoLongerFilled)
+    {
+        Register("edit", "Edit");
+        auto window = std::make_unique<QMainWindow>();
+        ASSERT_TRUE(m_manager->RegisterToolBarArea("top", window.get(), Qt::TopToolBarArea).IsSuccess());
+        ASSERT_TRUE(m_manager->AddToolBarToToolBarArea("top", "edit", 10).IsSuccess());
+        Tick();
+        window.reset();
+        Register("view", "View");
+        ASSERT_TRUE(m_manager->AddToolBarToToolBarArea("top", "view", 20).IsSuccess());
+        Tick();
+        EXPECT_EQ(Error(m_manager->AddToolBarToToolBarArea("top", "view", 30)),
+                  "ToolBar Manager - Could not add toolbar \"view\" to toolbar area \"top\" - toolbar area already contains this toolbar.")
+            << "the description stays";
+    }
+
     TEST_F(ToolBarManagerTest, ToolBarsAreWrittenAsJson)
     {
         Register("empty");
@@ -368,6 +384,42 @@ namespace
         EXPECT_EQ(listed, expected);
         EXPECT_NE(std::find(listed.begin(), listed.end(), "third"), listed.end());
         EXPECT_EQ(std::find(listed.begin(), listed.end(), "first"), listed.end());
+    }
+
+    TEST_F(ToolBarManagerTest, AToolBarDestroyedWhileItsExtensionMenuIsOpenTakesTheMenuAlong)
+    {
+        Register("tb");
+        for (const char* action : { "first", "second", "third" })
+        {
+            m_actions.Add(action)->setIcon(QIcon());
+            ASSERT_TRUE(m_manager->AddActionToToolBar("tb", action, 0).IsSuccess());
+        }
+        QMainWindow window;
+        QPointer<QToolBar> toolBar = m_manager->GenerateToolBar("tb");
+        window.addToolBar(toolBar);
+        window.resize(400, 200);
+        ASSERT_TRUE(VqTest::ShowExposed(window));
+        const int firstWidth = toolBar->widgetForAction(toolBar->actions()[0])->sizeHint().width();
+        window.resize(firstWidth + 40, 200);
+        toolBar->setFixedWidth(firstWidth + 30);
+        QTest::qWait(20);
+        auto* button = toolBar->findChild<QToolButton*>("qt_toolbar_ext_button");
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isVisible());
+
+        // While the menu is open the tool bar is rebuilt, as an area refresh on a tick does: the old one goes.
+        bool answered = false;
+        VqTest::AnswerNextPopup([&](QWidget* popup)
+        {
+            if (qobject_cast<QMenu*>(popup))
+            {
+                answered = true;
+                delete toolBar.data();
+            }
+        });
+        QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
+        EXPECT_TRUE(answered);
+        EXPECT_TRUE(toolBar.isNull());
     }
 
     TEST(ToolBarManagerStartTest, MissingInterfacesAreAsserted)

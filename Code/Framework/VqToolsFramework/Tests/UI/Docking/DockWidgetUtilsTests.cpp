@@ -184,6 +184,22 @@ namespace
         }
     }
 
+    TEST_F(DockWidgetUtilsTest, SequencesNestedDeeperThanAnyLayoutAreRefusedWithoutExhaustingTheStack)
+    {
+        // A damaged or crafted state may nest sequences without end; each level is a few bytes.
+        StateWriter writer;
+        writer.header().byte(0xF9).ints({ 0, 0, 0, 0 }).byte(0xFC).byte(1).ints({ 1 });
+        for (int level = 0; level < 400000; ++level)
+        {
+            writer.byte(0xFC).ints({ 0, 0, 0, 0 }).byte(0xFC).byte(1).ints({ 1 });
+        }
+        QStringList names;
+        CapturedDebug debug;
+        EXPECT_FALSE(Utils::processSavedState(writer.bytes, names));
+        EXPECT_LE(debug.lines.size(), 2 + 64) << "the walk stops at a depth no layout reaches";
+        EXPECT_TRUE(names.isEmpty());
+    }
+
     TEST_F(DockWidgetUtilsTest, GhostGroupsAloneAreDeletedUnlessAllAreAskedFor)
     {
         auto* ghost = new QDockWidgetGroupWindow(&m_window);

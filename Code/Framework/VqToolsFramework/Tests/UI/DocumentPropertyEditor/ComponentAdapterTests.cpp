@@ -198,13 +198,16 @@ namespace
         RunEventLoop();
         EXPECT_EQ(m_adapter->m_generated, 0);
         EXPECT_EQ(m_adapter->GetQueuedRefreshLevel(), RefreshValues);
-        m_adapter->RequestRefresh(RefreshValues);
+        // The skipped refresh left no timer behind: the next request, of any level, queues one again.
         m_entity->Activate();
+        m_adapter->RequestRefresh(RefreshValues);
+        m_adapter->RequestRefresh(RefreshValues);
         RunEventLoop();
-        EXPECT_EQ(m_adapter->m_generated, 0) << "no second timer for the same level";
-        m_adapter->DoRefresh();
-        EXPECT_EQ(m_adapter->m_generated, 1);
+        EXPECT_EQ(m_adapter->m_generated, 1) << "one refresh once the entity is active again";
         EXPECT_EQ(m_adapter->GetQueuedRefreshLevel(), RefreshNone);
+        m_adapter->RequestRefresh(RefreshValues);
+        RunEventLoop();
+        EXPECT_EQ(m_adapter->m_generated, 2) << "and later requests refresh as before";
     }
 
     TEST_F(ComponentAdapterTest, AfterTheEntityIsDestroyedNothingIsResetOrRecorded)

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QTest>
 
@@ -80,6 +81,37 @@ namespace
         EXPECT_EQ(seen[1].text, "Pushing slice");
         EXPECT_TRUE(tickRan) << "queued tick functions run during the wait";
         EXPECT_EQ(m_parent.findChild<ProgressShield*>(), nullptr);
+    }
+
+    TEST_F(ProgressShieldTest, AParentDestroyedDuringTheWaitTakesTheShieldWithItAndTheWaitGoesOn)
+    {
+        // The work waited on may close and delete the dialog, as a queued request callback can: once while
+        // the shield is up, and once before it is.
+        for (const bool whileShown : { true, false })
+        {
+            QPointer<QWidget> dialog = new QWidget(&m_parent);
+            dialog->setGeometry(0, 0, 200, 100);
+            dialog->show();
+            int callsAfter = -1;
+            ProgressShield::LegacyShowAndWait(
+                dialog, "Pushing",
+                [&](int&, int&)
+                {
+                    if (callsAfter >= 0)
+                    {
+                        return ++callsAfter == 3;
+                    }
+                    if (!whileShown || dialog->findChild<ProgressShield*>())
+                    {
+                        delete dialog.data();
+                        callsAfter = 0;
+                    }
+                    return false;
+                },
+                whileShown ? 0 : 100);
+            EXPECT_EQ(callsAfter, 3) << whileShown;
+            EXPECT_EQ(m_parent.findChild<ProgressShield*>(), nullptr) << whileShown;
+        }
     }
 
     TEST_F(ProgressShieldTest, TheShieldCoversItsParentThroughResizesAndLetsTheMouseThrough)

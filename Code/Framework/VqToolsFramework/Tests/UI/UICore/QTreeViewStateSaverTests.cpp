@@ -5,7 +5,9 @@
 
 #include <VqCore/UserSettings/UserSettingsProvider.h>
 
+#include <QSet>
 #include <QStandardItemModel>
+#include <QTreeView>
 #include <QTest>
 
 #include <memory>
@@ -61,6 +63,30 @@ namespace
         EXPECT_FALSE(second.isExpanded(Row(second, "Assets"))) << "nothing is applied on attach";
         second.ApplyTreeViewSnapshot();
         EXPECT_TRUE(second.isExpanded(Row(second, "Assets")));
+    }
+
+    TEST_F(TreeViewSaverTest, AViewThatGoesBeforeItsSaverIsLetGo)
+    {
+        auto model = MakeModel();
+        QTreeViewStateSaver saver(11, nullptr);
+        {
+            QTreeView view;
+            view.setModel(model.get());
+            ASSERT_TRUE(saver.Attach(&view, model.get(), view.selectionModel()));
+            view.expand(Row(view, "Assets"));
+        }
+        // Neither a capture nor an apply reaches the destroyed view; the record keeps what it saw.
+        saver.CaptureSnapshot();
+        saver.ApplySnapshot();
+        QSet<QString> expanded;
+        saver.WriteStateTo(expanded);
+        EXPECT_EQ(expanded, QSet<QString>{ "Assets" });
+
+        QTreeView next;
+        next.setModel(model.get());
+        EXPECT_TRUE(saver.Attach(&next, model.get(), next.selectionModel()));
+        saver.ApplySnapshot();
+        EXPECT_TRUE(next.isExpanded(Row(next, "Assets")));
     }
 
     TEST_F(TreeViewSaverTest, ANewModelIsListenedToAndAGoneModelIsNotCaptured)

@@ -142,6 +142,32 @@ namespace
         EXPECT_EQ(button.findChildren<QAction*>().size(), 0) << "no entries pile up on the button";
     }
 
+    TEST_F(TargetSelectorButtonTest, AButtonDestroyedWhileItsMenuIsOpenLeavesAMenuThatStillWorks)
+    {
+        // The button lives in a tool bar, which may be rebuilt while the menu is open.
+        FakeRemoteTools remote;
+        remote.m_targets = { Target("Robot", 0x1A, 5) };
+        QWidget toolBar;
+        auto* button = new TargetSelectorButton(VQ::Crc32(Key), &toolBar);
+        toolBar.show();
+        std::vector<std::string> left;
+        VqTest::AnswerNextPopup([&](QWidget* window)
+        {
+            auto* menu = qobject_cast<QMenu*>(window);
+            ASSERT_NE(menu, nullptr);
+            delete button;
+            for (QAction* action : menu->actions())
+            {
+                left.push_back(VqTest::MnemonicShows(action->text()).toStdString());
+            }
+            menu->setActiveAction(menu->actions().back());
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(left, (std::vector<std::string>{ "断开", "Robot (1a)" })) << "the entries belong to the menu";
+        EXPECT_EQ(remote.m_chosenIds, std::vector<VQ::u32>{ 0x1A });
+    }
+
     TEST_F(TargetSelectorButtonTest, TargetNamesShowAsTheyAreInTheMenuAndOnTheButton)
     {
         FakeRemoteTools remote;

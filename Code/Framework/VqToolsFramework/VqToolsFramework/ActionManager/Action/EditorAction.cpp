@@ -8,6 +8,9 @@
 
 #include <QAction>
 #include <QKeySequence>
+#include <QPointer>
+
+#include <cstddef>
 
 namespace VqToolsFramework
 {
@@ -122,12 +125,18 @@ namespace VqToolsFramework
 
     void EditorAction::Trigger()
     {
+        // The handler may empty the registry and so destroy this action while it runs: it runs from a
+        // copy, and the refresh is left out when the action is gone.
+        const QPointer<EditorAction> alive(this);
         // An action registered without a handler does nothing but refresh its state.
-        if (m_handler)
+        if (const VQStd::function<void()> handler = m_handler)
         {
-            m_handler();
+            handler();
         }
-        Update();
+        if (alive)
+        {
+            Update();
+        }
     }
 
     void EditorAction::Update()
@@ -139,9 +148,12 @@ namespace VqToolsFramework
             m_action->setChecked(m_updateCallback());
         }
         bool enabled = IsActiveInCurrentMode();
-        for (auto callback = m_enabledStateCallbacks.begin(); enabled && callback != m_enabledStateCallbacks.end(); ++callback)
+        // A callback may install further callbacks on this action, so the list is walked by position
+        // and each callback runs from a copy that outlives a reallocation of the list.
+        for (std::size_t index = 0; enabled && index < m_enabledStateCallbacks.size(); ++index)
         {
-            enabled = (*callback)();
+            const VQStd::function<bool()> callback = m_enabledStateCallbacks[index];
+            enabled = callback();
         }
         m_action->setEnabled(enabled);
         if (m_action->isChecked() != wasChecked || m_action->isEnabled() != wasEnabled)

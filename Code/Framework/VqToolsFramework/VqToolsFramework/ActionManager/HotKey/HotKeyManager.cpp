@@ -17,9 +17,46 @@ namespace VqToolsFramework
     {
         using Result = HotKeyManagerOperationResult;
 
+        //! Qt reads at most this many chords of a text and ignores the rest.
+        constexpr int MaxChords = 4;
+
+        //! Qt turns a chord it cannot read into Qt::Key_unknown and keeps the chords around it, and it drops
+        //! every chord after the fourth; either way the shortcut would not be the one the text asks for. So
+        //! the text is cut into chords by Qt's own rule (a comma, with one blank after it, ends a chord unless
+        //! it is the last character or follows a comma) and every chord must read as one known key.
         bool IsValidHotKey(const VQStd::string& hotKey)
         {
-            return QKeySequence(QString::fromUtf8(hotKey.c_str()), QKeySequence::NativeText) != QKeySequence(Qt::Key_unknown);
+            QString rest = QString::fromUtf8(hotKey.c_str());
+            int chords = 0;
+            while (!rest.isEmpty())
+            {
+                int end = rest.indexOf(QLatin1Char(','));
+                int blank = 0;
+                if (end == rest.size() - 1)
+                {
+                    end = -1;
+                }
+                else if (end != -1)
+                {
+                    if (rest.at(end + 1) == QLatin1Char(','))
+                    {
+                        ++end;
+                    }
+                    if (end + 1 < rest.size() && rest.at(end + 1) == QLatin1Char(' '))
+                    {
+                        blank = 1;
+                        ++end;
+                    }
+                }
+                const QString chord = end == -1 ? rest : rest.left(end - blank);
+                rest = end == -1 ? QString() : rest.mid(end + 1);
+                const QKeySequence key(chord, QKeySequence::NativeText);
+                if (++chords > MaxChords || key.count() != 1 || key[0] == Qt::Key_unknown)
+                {
+                    return false;
+                }
+            }
+            return true;
         }
 
         Result Fail(const char* format, const VQStd::string& first, const VQStd::string& second)

@@ -6,7 +6,8 @@
 #include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
 
-class QMainWindow;
+#include <QMainWindow>
+#include <QPointer>
 
 namespace VQ
 {
@@ -36,7 +37,8 @@ namespace VqToolsFramework
         void RefreshMenuBar();
 
     private:
-        QMainWindow* m_mainWindow = nullptr;
+        //! Guarded: the window may go while the bar stays registered.
+        QPointer<QMainWindow> m_mainWindow;
         VQStd::map<int, VQStd::vector<VQStd::string>> m_menus;
         VQStd::unordered_map<VQStd::string, int> m_menuToSortKeyMap;
 

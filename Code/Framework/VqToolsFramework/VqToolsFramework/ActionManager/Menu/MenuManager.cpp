@@ -206,13 +206,30 @@ namespace VqToolsFramework
 
     bool MenuManager::WouldCreateCircularDependency(const VQStd::string& menuIdentifier, const VQStd::string& subMenuIdentifier)
     {
-        // Copied, since the recursion may create sets for other menus.
-        const IdentifierSet parents = m_menusContainingSubMenu[menuIdentifier];
-        for (const VQStd::string& parent : parents)
+        // Whether the sub-menu is one of the menu's ancestors. A menu held by several parents is reached
+        // along as many paths, and paths multiply with every shared level; each ancestor is looked at
+        // once, so the walk stays linear in the number of menus.
+        IdentifierSet seen{ menuIdentifier };
+        VQStd::vector<VQStd::string> open{ menuIdentifier };
+        while (!open.empty())
         {
-            if (parent == subMenuIdentifier || WouldCreateCircularDependency(parent, subMenuIdentifier))
+            const VQStd::string current = std::move(open.back());
+            open.pop_back();
+            const auto parents = m_menusContainingSubMenu.find(current);
+            if (parents == m_menusContainingSubMenu.end())
             {
-                return true;
+                continue;
+            }
+            for (const VQStd::string& parent : parents->second)
+            {
+                if (parent == subMenuIdentifier)
+                {
+                    return true;
+                }
+                if (seen.insert(parent).second)
+                {
+                    open.push_back(parent);
+                }
             }
         }
         return false;

@@ -7,10 +7,9 @@
 #include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
 
+#include <QMainWindow>
 #include <QPointer>
 #include <QToolBar>
-
-class QMainWindow;
 
 namespace VQ
 {
@@ -41,7 +40,8 @@ namespace VqToolsFramework
         void RefreshToolBarArea();
 
     private:
-        QMainWindow* m_mainWindow = nullptr;
+        //! Guarded: the window may go while the area stays registered.
+        QPointer<QMainWindow> m_mainWindow;
         Qt::ToolBarArea m_toolBarArea = Qt::TopToolBarArea;
         VQStd::map<int, VQStd::vector<VQStd::string>> m_toolBars;
         VQStd::unordered_map<VQStd::string, int> m_toolBarToSortKeyMap;

@@ -8,6 +8,7 @@
 
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidgetAction>
@@ -43,7 +44,9 @@ namespace VqToolsFramework
 
         button->setPopupMode(QToolButton::InstantPopup);
         auto* toolBar = qobject_cast<QToolBar*>(button->parentWidget());
-        auto* menu = new QMenu(button);
+        // The menu runs its own event loop, in which the tool bar may be rebuilt and this button, and the
+        // menu with it, destroyed: the menu is watched and deleted here only while it lives.
+        const QPointer<QMenu> menu = new QMenu(button);
         auto* container = new QWidget();
         if (toolBar != nullptr)
         {
@@ -87,7 +90,7 @@ namespace VqToolsFramework
 
         const QPointF globalPosition = static_cast<QMouseEvent*>(event)->globalPos();
         menu->exec(globalPosition.toPoint());
-        delete menu;
+        delete menu.data();
         delete container;
         return true;
     }

@@ -44,8 +44,16 @@ namespace VqToolsFramework::DockWidgetUtils
             return fine(stream);
         }
 
-        bool readDockAreaItem(QDataStream& stream, QStringList& names)
+        //! Nested sequences deeper than any main window's layout: a damaged or crafted state may nest them
+        //! without end, and each level costs the walk a frame of its stack.
+        constexpr int MaxSequenceDepth = 64;
+
+        bool readDockAreaItem(QDataStream& stream, QStringList& names, int depth = 0)
         {
+            if (depth >= MaxSequenceDepth)
+            {
+                return false;
+            }
             qint8 marker = 0;
             stream >> marker;
             if (!fine(stream) || (marker != TabMarker && marker != SequenceMarker))
@@ -91,7 +99,7 @@ namespace VqToolsFramework::DockWidgetUtils
                 else if (itemMarker == SequenceMarker)
                 {
                     qDebug() << "DockWidgetUtils::processSavedState SequenceMarker";
-                    if (!skipInts(stream, 4) || !readDockAreaItem(stream, names))
+                    if (!skipInts(stream, 4) || !readDockAreaItem(stream, names, depth + 1))
                     {
                         return false;
                     }

@@ -75,21 +75,28 @@ namespace VQ::DocumentPropertyEditor
 
     void ComponentAdapter::RequestRefresh(VqToolsFramework::PropertyModificationRefreshLevel level)
     {
-        if (m_queuedRefreshLevel >= level)
+        // A refresh skipped while the component was not valid keeps its level queued; the next request
+        // then queues a timer again, or the document would never be refreshed after that.
+        if (level == VqToolsFramework::RefreshNone || (m_queuedRefreshLevel >= level && m_refreshTimerPending))
         {
             return;
         }
-        if (m_queuedRefreshLevel == VqToolsFramework::RefreshNone)
+        if (!m_refreshTimerPending)
         {
+            m_refreshTimerPending = true;
             QPointer<QObject> token(m_lifetimeToken.get());
             QTimer::singleShot(0, [this, token]() {
                 if (token)
                 {
+                    m_refreshTimerPending = false;
                     DoRefresh();
                 }
             });
         }
-        m_queuedRefreshLevel = level;
+        if (level > m_queuedRefreshLevel)
+        {
+            m_queuedRefreshLevel = level;
+        }
     }
 
     void ComponentAdapter::CreateLabel(AdapterBuilder* adapterBuilder, VQStd::string_view labelText, VQStd::string_view serializedPath)

@@ -78,6 +78,8 @@ namespace VQ::DocumentPropertyEditor
         void DisconnectFromEntity();
 
         VqToolsFramework::PropertyModificationRefreshLevel m_queuedRefreshLevel = VqToolsFramework::RefreshNone;
+        //! Whether a deferred refresh is waiting for the event loop; a skipped one leaves its level but no timer.
+        bool m_refreshTimerPending = false;
         //! A queued refresh holds it weakly and does nothing once the adapter is gone.
         std::unique_ptr<QObject> m_lifetimeToken;
     };

@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QSpacerItem>
 #include <QVBoxLayout>
@@ -136,6 +137,9 @@ namespace VqToolsFramework
 
     void ProgressShield::LegacyShowAndWait(QWidget* parent, const QString& label, const std::function<bool(int&, int&)>& isDone, int delayMs)
     {
+        // The events and queued functions run while waiting may destroy the parent, and with it its
+        // children: the parent is watched, and the shield lives on the heap under a guarded pointer.
+        const QPointer<QWidget> watchedParent(parent);
         const auto start = std::chrono::steady_clock::now();
         int current = 0;
         int max = 0;
@@ -153,14 +157,21 @@ namespace VqToolsFramework
             }
         }
 
-        ProgressShield shield(parent);
+        QPointer<ProgressShield> shield = watchedParent ? new ProgressShield(watchedParent) : nullptr;
         current = 0;
         max = 0;
-        shield.show();
+        if (shield)
+        {
+            shield->show();
+        }
         while (!isDone(current, max))
         {
-            shield.setProgress(current, max, label);
+            if (shield)
+            {
+                shield->setProgress(current, max, label);
+            }
             ProcessOnce();
         }
+        delete shield.data();
     }
 } // namespace VqToolsFramework

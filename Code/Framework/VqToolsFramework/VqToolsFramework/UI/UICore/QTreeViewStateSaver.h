@@ -50,7 +50,8 @@ namespace VqToolsFramework
         bool AttachDataModel(QAbstractItemModel* dataModel);
         bool DetachDataModel();
 
-        QTreeView* m_treeView = nullptr;
+        //! Guarded: the view need not outlive its saver.
+        QPointer<QTreeView> m_treeView;
         QPointer<QAbstractItemModel> m_dataModel;
         bool m_dataModelTracked = false; //!< a model was attached and not detached since, even if it is gone now
         QPointer<QItemSelectionModel> m_selectionModel;

@@ -134,7 +134,6 @@ namespace VqToolsFramework
             noteAction->setDefaultWidget(note);
             menu.addAction(noteAction);
         }
-        QList<QAction*> entries;
         QAction* none = menu.addAction(QIcon(NoTargetIcon), QString::fromUtf8("断开"));
         none->setProperty(TargetIdProperty, QVariant(0));
         for (const auto& [id, target] : targets)
@@ -146,19 +145,17 @@ namespace VqToolsFramework
             QString shown;
             ConstructDisplayTargetString(shown, target);
             const bool online = remoteTools && remoteTools->IsTargetOnline(key, target.m_persistentId);
-            // Parented to the button, as the menu's entries are owned by it.
-            auto* entry = new QAction(QIcon(online ? ConnectedIcon : DisconnectedIcon), VqQtComponents::EscapeMnemonics(shown), this);
+            // Owned by the menu: the button may be destroyed while the menu runs (its tool bar rebuilt), and
+            // the entries must live as long as the menu and go with it, so none piles up either.
+            auto* entry = new QAction(QIcon(online ? ConnectedIcon : DisconnectedIcon), VqQtComponents::EscapeMnemonics(shown), &menu);
             entry->setProperty(TargetIdProperty, QVariant(static_cast<unsigned int>(target.m_persistentId)));
             menu.addAction(entry);
-            entries.append(entry);
         }
         QAction* chosen = menu.exec(QCursor::pos());
         if (remoteTools && chosen)
         {
             remoteTools->SetDesiredTarget(key, chosen->property(TargetIdProperty).toUInt());
         }
-        // The entries belong to this one popup; kept, they would pile up on the button with every click.
-        qDeleteAll(entries);
     }
 
     TargetSelectorButtonAction::TargetSelectorButtonAction(VQ::Crc32 key, QObject* parent)
