@@ -3,6 +3,8 @@
 #include <VqToolsFramework/API/EditorPythonConsoleInterface.h>
 #include <VqToolsFramework/PythonTerminal/ScriptHelpTable.h>
 
+#include "SlicedScriptConsole.h"
+
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
 #include <Editor/ShowWidget.h>
@@ -78,20 +80,7 @@ namespace
     TEST(ScriptHelpTable, TextsAreReadAsFarAsTheirViewsReach)
     {
         VqTest::EditorApplication();
-        //! Names given as views into one text, none of them ending at a zero byte.
-        class SlicedConsole : public VqToolsFramework::EditorPythonConsoleInterface
-        {
-        public:
-            SlicedConsole() { VQ::Interface<VqToolsFramework::EditorPythonConsoleInterface>::Register(this); }
-            ~SlicedConsole() override { VQ::Interface<VqToolsFramework::EditorPythonConsoleInterface>::Unregister(this); }
-            VQStd::string GetPythonTypeName(const VQ::BehaviorParameter&) const override { return {}; }
-            void CollectScriptFunctions(VqToolsFramework::ScriptFunctionInfoList& functions) const override
-            {
-                const VQStd::string_view all(m_text);
-                functions.push_back({ all.substr(0, 5), all.substr(5, 4), all.substr(9, 5) });
-            }
-            const std::string m_text = "levelloadLoads a level";
-        } console;
+        VqTest::SlicedScriptConsole console;
         VqToolsFramework::ScriptHelpModel model;
         model.Reload();
         ASSERT_EQ(model.rowCount(), 1);

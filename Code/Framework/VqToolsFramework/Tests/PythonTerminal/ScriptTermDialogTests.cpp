@@ -3,6 +3,8 @@
 #include <VqToolsFramework/API/EditorPythonConsoleInterface.h>
 #include <VqToolsFramework/UI/UICore/ConsoleTextEdit.h>
 
+#include "SlicedScriptConsole.h"
+
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
 
@@ -150,25 +152,10 @@ namespace
         }
     };
 
-    //! Names given as views into one text, none of them ending at a zero byte.
-    class SlicedConsole : public VqToolsFramework::EditorPythonConsoleInterface
-    {
-    public:
-        SlicedConsole() { VQ::Interface<VqToolsFramework::EditorPythonConsoleInterface>::Register(this); }
-        ~SlicedConsole() override { VQ::Interface<VqToolsFramework::EditorPythonConsoleInterface>::Unregister(this); }
-        VQStd::string GetPythonTypeName(const VQ::BehaviorParameter&) const override { return {}; }
-        void CollectScriptFunctions(VqToolsFramework::ScriptFunctionInfoList& functions) const override
-        {
-            const VQStd::string_view all(m_text);
-            functions.push_back({ all.substr(0, 5), all.substr(5, 4), all.substr(9, 5) });
-        }
-        const std::string m_text = "levelloadLoads a level";
-    };
-
     TEST(ScriptTermCompletion, FunctionNamesAreReadAsFarAsTheirViewsReach)
     {
         VqTest::EditorApplication();
-        SlicedConsole console;
+        VqTest::SlicedScriptConsole console;
         CScriptTermDialog terminal;
         auto* input = terminal.findChild<QLineEdit*>("SCRIPT_INPUT");
         ASSERT_NE(input, nullptr);
