@@ -189,7 +189,8 @@ namespace
             int16_t bias;
             uint16_t biased;
         };
-        const Case cases[] = { { 5, 2, 5 }, { 0, -3, 0 }, { 1, 2, 2 }, { 4, -1, 3 } };
+        // The largest bias asks for the least detail: the sum is clamped, never wrapped into a negative target.
+        const Case cases[] = { { 5, 2, 5 }, { 0, -3, 0 }, { 1, 2, 2 }, { 4, -1, 3 }, { 5, 32767, 5 } };
         for (const Case& c : cases)
         {
             Pool()->SetMipBias(c.bias);
