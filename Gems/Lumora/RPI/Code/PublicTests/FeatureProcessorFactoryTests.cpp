@@ -132,15 +132,17 @@ namespace RpiTest
             EXPECT_EQ(m_trace.Warnings(), c.m_warnings) << c.m_id;
         }
 
-        // An entry whose class was never reflected.
+        // An entry whose class was never reflected, and one whose class is no feature processor: the scene gets neither.
         m_trace.Clear();
         m_factory.RegisterFeatureProcessor<OtherSkyProcessor>();
+        m_factory.RegisterFeatureProcessor({ VQ::Name("NotAProcessor"), NotAProcessor::TYPEINFO_Uuid(), {}, {} });
         m_factory.RegisterFeatureProcessor<MeshProcessor>();
         VQ::RPI::ScenePtr scene = MakeScene();
         m_factory.EnableAllForScene(scene.get());
         EXPECT_EQ(Names(*scene), (std::vector<std::string>{ "MeshProcessor" }));
         EXPECT_EQ(m_trace.Warnings(),
-            (std::vector<std::string>{ "FeatureProcessorFactory: Can't create feature processor [OtherSkyProcessor] since we failed to get class data " }));
+            (std::vector<std::string>{ "FeatureProcessorFactory: Can't create feature processor [OtherSkyProcessor] since we failed to get class data ",
+                "FeatureProcessorFactory: Provided type NotAProcessor is not a Feature Processor, or could not find RTTI information." }));
     }
 
     TEST_F(FeatureProcessorFactoryTest, WithoutASerializeContextNothingIsMade)

@@ -148,6 +148,34 @@ namespace
         EXPECT_TRUE(image->IsStreamed());
     }
 
+    TEST_F(StreamingImageTest, AnUploadThatCompletesAfterItsChainWasTrimmedAndFetchedAgainLeavesTheNewFetchAlone)
+    {
+        m_rhi->Factory().SetImagesStreamable(true);
+        const VQ::Data::Instance<StreamingImage> image = Image("stale upload");
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            Pool()->Update();
+        }
+        ASSERT_EQ(image->GetUploadedChain(), 0);
+        // The two uploads are still in flight when the image is trimmed to its tail and asked for full detail again.
+        image->SetTargetMip(4);
+        ASSERT_EQ(image->GetRequestedChain(), 2);
+        image->SetTargetMip(0);
+        Pool()->Update();
+        ASSERT_EQ(image->GetRequestedChain(), 1);
+        ASSERT_TRUE(image->IsMipChainAssetReady(1));
+        // The old uploads finish now: they must not drop the chain fetched since.
+        DevicePool().CompleteExpansions();
+        EXPECT_TRUE(image->IsMipChainAssetReady(1));
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            Pool()->Update();
+        }
+        EXPECT_EQ(image->GetUploadedChain(), 0);
+        EXPECT_EQ(image->GetResidentMipLevel(), 0u);
+        EXPECT_FALSE(image->IsExpanding());
+    }
+
     TEST_F(StreamingImageTest, LowMemoryEvictsChainByChainDownToTheTailAndHoldsExpansionUntilUsageFalls)
     {
         m_rhi->Factory().SetImagesStreamable(true);
@@ -189,7 +217,8 @@ namespace
             int16_t bias;
             uint16_t biased;
         };
-        const Case cases[] = { { 5, 2, 5 }, { 0, -3, 0 }, { 1, 2, 2 }, { 4, -1, 3 } };
+        // The largest bias asks for the least detail: the sum is clamped, never wrapped into a negative target.
+        const Case cases[] = { { 5, 2, 5 }, { 0, -3, 0 }, { 1, 2, 2 }, { 4, -1, 3 }, { 5, 32767, 5 } };
         for (const Case& c : cases)
         {
             Pool()->SetMipBias(c.bias);

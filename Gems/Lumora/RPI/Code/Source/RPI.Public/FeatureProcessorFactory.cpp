@@ -132,6 +132,13 @@ namespace VQ::RPI
                 VQ_Warning(Window, false, "Can't create feature processor [%s] since we failed to get class data ", entry.m_featureProcessorId.GetCStr());
                 continue;
             }
+            // An entry may name any type id: only a feature processor may be handed to the scene as one.
+            if (!classData->m_azRtti || !classData->m_azRtti->IsTypeOf(FeatureProcessor::RTTI_Type()))
+            {
+                VQ_Warning(Window, false, "Provided type %s is not a Feature Processor, or could not find RTTI information.",
+                    entry.m_featureProcessorId.GetCStr());
+                continue;
+            }
             scene->AddFeatureProcessor(CreateFromClassData(*classData));
         }
     }

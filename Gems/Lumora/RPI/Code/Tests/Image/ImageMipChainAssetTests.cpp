@@ -101,6 +101,29 @@ namespace RpiTest
         }
     }
 
+    TEST_F(ImageMipChainAssetTest, MoreSubImagesThanASixteenBitIndexHoldsAreRefusedInBegin)
+    {
+        // 2 × 40000 sub-images: the index of the next sub-image and the mips' start indices are 16-bit.
+        const uint16_t mips = 2;
+        const uint16_t slices = 40000;
+        const uint8_t byte = 1;
+        ImageMipChainAssetCreator creator;
+        creator.Begin(AssetId(VQ::Uuid::CreateName("too many sub-images"), 0), mips, slices);
+        for (uint16_t mip = 0; mip < mips; ++mip)
+        {
+            creator.BeginMip(Layout(1, 1));
+            for (uint16_t slice = 0; slice < slices; ++slice)
+            {
+                creator.AddSubImage(&byte, 1);
+            }
+            creator.EndMip();
+        }
+        Asset<ImageMipChainAsset> result;
+        EXPECT_FALSE(creator.End(result));
+        EXPECT_FALSE(result);
+        EXPECT_EQ(Count("error", "A mip chain holds at most 65535 sub-images, but 80000 were declared."), 1u);
+    }
+
     TEST_F(ImageMipChainAssetTest, MisusedMipStepsAssertWithoutCountingErrors)
     {
         const uint8_t bytes[4] = {};

@@ -301,6 +301,7 @@ namespace VQ::RPI
             return;
         }
         m_activeChains = static_cast<uint16_t>(m_activeChains | (1u << mipChainIndex));
+        m_chainFetches[mipChainIndex].fetch_add(1, std::memory_order_acq_rel);
         Data::Asset<ImageMipChainAsset>& chain = m_mipChains[mipChainIndex];
         VQ_Assert(!chain.GetData(), "Asset marked as inactive, but has a valid reference.");
         Data::AssetBus::MultiHandler::BusConnect(chain.GetId());
@@ -396,10 +397,15 @@ namespace VQ::RPI
         request.m_image = m_image.get();
         request.m_mipSlices = Slices(*chain);
         Data::Instance<StreamingImage> self(this);
-        request.m_completeCallback = [self, mipChainIndex]()
+        const uint32_t fetch = m_chainFetches[mipChainIndex].load(std::memory_order_acquire);
+        request.m_completeCallback = [self, mipChainIndex, fetch]()
         {
             std::lock_guard<std::mutex> lock(self->m_mipChainMutex);
-            self->EvictMipChainAsset(mipChainIndex);
+            // A chain trimmed while its upload was in flight and fetched again since holds data still to upload.
+            if (self->m_chainFetches[mipChainIndex].load(std::memory_order_acquire) == fetch)
+            {
+                self->EvictMipChainAsset(mipChainIndex);
+            }
         };
         return m_rhiPool->ExpandImage(request);
     }

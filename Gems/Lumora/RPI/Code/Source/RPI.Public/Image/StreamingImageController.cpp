@@ -72,7 +72,8 @@ namespace VQ::RPI
     uint16_t StreamingImageController::GetImageTargetMip(const StreamingImage* image) const
     {
         const int mipCount = image->GetDescriptor().m_mipLevels;
-        int target = static_cast<int16_t>(image->GetStreamingContext()->m_targetMip.load() + m_mipBias);
+        // Summed wide and then clamped: a 16-bit sum would wrap a large bias into a negative target, the most detail.
+        int target = static_cast<int>(image->GetStreamingContext()->m_targetMip.load()) + static_cast<int>(m_mipBias);
         target = std::clamp(target, 0, std::max(mipCount - 1, 0));
         return static_cast<uint16_t>(target);
     }

@@ -1,6 +1,7 @@
 #include <Lumora/RPI.Reflect/Image/ImageMipChainAssetCreator.h>
 
 #include <cstring>
+#include <limits>
 
 namespace VQ::RPI
 {
@@ -20,6 +21,14 @@ namespace VQ::RPI
         {
             ReportError("A mip chain holds at most %d mip levels, but %d were declared.", static_cast<int>(ImageMipChainAsset::MaxMipLevels),
                 static_cast<int>(mipLevels));
+            return;
+        }
+        // Sub-images are counted and the mips' first sub-images are recorded in 16 bits.
+        const std::size_t subImageCount = static_cast<std::size_t>(mipLevels) * arraySize;
+        if (subImageCount > std::numeric_limits<uint16_t>::max())
+        {
+            ReportError("A mip chain holds at most %d sub-images, but %zu were declared.", static_cast<int>(std::numeric_limits<uint16_t>::max()),
+                subImageCount);
             return;
         }
         m_asset->m_subImageDataOffsets.resize(static_cast<std::size_t>(mipLevels) * arraySize + 1, 0);

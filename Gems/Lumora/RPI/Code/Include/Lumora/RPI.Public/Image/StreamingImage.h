@@ -19,6 +19,8 @@
 #include <VqCore/Math/Color.h>
 #include <VqCore/std/containers/fixed_vector.h>
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -99,6 +101,8 @@ namespace VQ::RPI
         uint16_t m_readyChains = 0;
         uint16_t m_evictableChains = 0xFFFF;
         VQStd::fixed_vector<Data::Asset<ImageMipChainAsset>, StreamingImageAsset::MaxMipChains> m_mipChains;
+        //! How often each chain was fetched: an upload's completion drops the chain only if it was not trimmed and fetched again since.
+        std::array<std::atomic<uint32_t>, StreamingImageAsset::MaxMipChains> m_chainFetches{};
 
         StreamingImageController* m_controller = nullptr;
         VQStd::intrusive_ptr<StreamingImageContext> m_streamingContext;
