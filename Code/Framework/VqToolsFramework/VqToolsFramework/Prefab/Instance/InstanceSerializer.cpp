@@ -67,8 +67,13 @@ namespace VqToolsFramework::Prefab
         EntityPointer LoadEntityUnderAlias(
             const rapidjson::Value& value, const EntityAlias& alias, VQ::JsonDeserializerContext& context, ResultCode& result)
         {
-            auto id = value.IsObject() ? value.FindMember("Id") : value.MemberEnd();
-            if (!value.IsObject() || id == value.MemberEnd() || !id->value.IsString() ||
+            if (!value.IsObject())
+            {
+                // Only an object has members to look into; the entity reader reports what else it is.
+                return LoadEntity(value, context, result);
+            }
+            const auto id = value.FindMember("Id");
+            if (id == value.MemberEnd() || !id->value.IsString() ||
                 VQStd::string_view(id->value.GetString(), id->value.GetStringLength()) == VQStd::string_view(alias))
             {
                 return LoadEntity(value, context, result);
