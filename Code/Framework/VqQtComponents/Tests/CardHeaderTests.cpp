@@ -6,11 +6,13 @@
 #include <Editor/ShowWidget.h>
 
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +28,32 @@ namespace
         painter.fillRect(leftHalfOnly ? QRect(0, 0, 16, 32) : pixmap.rect(), color);
         return QIcon(pixmap);
     }
+
+    // Records the addresses the desktop is asked to open, for the schemes given, instead of opening them.
+    class OpenedUrls : public QObject
+    {
+        Q_OBJECT
+    public:
+        explicit OpenedUrls(QStringList schemes)
+            : m_schemes(std::move(schemes))
+        {
+            for (const QString& scheme : m_schemes)
+            {
+                QDesktopServices::setUrlHandler(scheme, this, "Open");
+            }
+        }
+        ~OpenedUrls() override
+        {
+            for (const QString& scheme : m_schemes)
+            {
+                QDesktopServices::unsetUrlHandler(scheme);
+            }
+        }
+        QStringList m_schemes;
+        QList<QUrl> m_urls;
+    public Q_SLOTS:
+        void Open(const QUrl& url) { m_urls.append(url); }
+    };
 
     class CardHeaderTest : public VqTest::EditorTest
     {
@@ -178,4 +206,34 @@ namespace
         ASSERT_EQ(menu.count(), 1);
         EXPECT_EQ(menu.at(0).at(0).toPoint(), button->mapToGlobal(QPoint(0, button->height())));
     }
+    TEST_F(CardHeaderTest, HelpOpensOnlyWebAddresses)
+    {
+        // The help address comes with the component that the card shows; any other scheme would hand
+        // a local program or a foreign handler to the desktop to run.
+        struct Case
+        {
+            const char* url;
+            bool opened;
+        };
+        const Case cases[] = {
+            { "https://example.org/help", true },
+            { "http://example.org/help", true },
+            { "file:///usr/bin/xterm", false },
+            { "vqtest:run", false },
+            { "/usr/bin/xterm", false },
+        };
+        for (const Case& c : cases)
+        {
+            OpenedUrls opened({ "http", "https", "file", "vqtest" });
+            CardHeader header;
+            header.setHelpURL(c.url);
+            header.show();
+            auto* help = qobject_cast<QPushButton*>(child(header, "Help"));
+            ASSERT_TRUE(help);
+            help->click();
+            EXPECT_EQ(opened.m_urls.size(), c.opened ? 1 : 0) << c.url;
+        }
+    }
 } // namespace
+
+#include "CardHeaderTests.moc"

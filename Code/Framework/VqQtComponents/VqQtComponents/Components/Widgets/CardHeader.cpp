@@ -397,6 +397,13 @@ namespace VqQtComponents
 
     void CardHeader::triggerHelpButton()
     {
-        QDesktopServices::openUrl(QUrl(m_helpUrl, QUrl::TolerantMode));
+        // Only web addresses: the address comes with the shown data, and a file or other scheme
+        // would have the desktop run a local program or a foreign handler.
+        const QUrl url(m_helpUrl, QUrl::TolerantMode);
+        const QString scheme = url.scheme().toLower();
+        if (url.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http")))
+        {
+            QDesktopServices::openUrl(url);
+        }
     }
 } // namespace VqQtComponents
