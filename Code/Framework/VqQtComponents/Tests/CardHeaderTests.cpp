@@ -5,14 +5,14 @@
 #include <Editor/HostileNames.h>
 #include <Editor/ShowWidget.h>
 
+#include "OpenedUrls.h"
+
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -28,32 +28,6 @@ namespace
         painter.fillRect(leftHalfOnly ? QRect(0, 0, 16, 32) : pixmap.rect(), color);
         return QIcon(pixmap);
     }
-
-    // Records the addresses the desktop is asked to open, for the schemes given, instead of opening them.
-    class OpenedUrls : public QObject
-    {
-        Q_OBJECT
-    public:
-        explicit OpenedUrls(QStringList schemes)
-            : m_schemes(std::move(schemes))
-        {
-            for (const QString& scheme : m_schemes)
-            {
-                QDesktopServices::setUrlHandler(scheme, this, "Open");
-            }
-        }
-        ~OpenedUrls() override
-        {
-            for (const QString& scheme : m_schemes)
-            {
-                QDesktopServices::unsetUrlHandler(scheme);
-            }
-        }
-        QStringList m_schemes;
-        QList<QUrl> m_urls;
-    public Q_SLOTS:
-        void Open(const QUrl& url) { m_urls.append(url); }
-    };
 
     class CardHeaderTest : public VqTest::EditorTest
     {
@@ -224,7 +198,7 @@ namespace
         };
         for (const Case& c : cases)
         {
-            OpenedUrls opened({ "http", "https", "file", "vqtest" });
+            VqTest::OpenedUrls opened({ "http", "https", "file", "vqtest" });
             CardHeader header;
             header.setHelpURL(c.url);
             header.show();
@@ -236,4 +210,4 @@ namespace
     }
 } // namespace
 
-#include "CardHeaderTests.moc"
+#include "moc_OpenedUrls.cpp"

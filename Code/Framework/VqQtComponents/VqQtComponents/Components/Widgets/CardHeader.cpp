@@ -2,12 +2,12 @@
 
 #include <VqQtComponents/Components/Style.h>
 #include <VqQtComponents/Components/StyleManager.h>
+#include <VqQtComponents/Components/Utilities/WebLinks.h>
 #include <VqQtComponents/Components/Widgets/ElidingLabel.h>
 #include <VqQtComponents/Components/Widgets/OverlayWidget.h>
 
 #include <QCheckBox>
 #include <QContextMenuEvent>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -397,13 +397,7 @@ namespace VqQtComponents
 
     void CardHeader::triggerHelpButton()
     {
-        // Only web addresses: the address comes with the shown data, and a file or other scheme
-        // would have the desktop run a local program or a foreign handler.
-        const QUrl url(m_helpUrl, QUrl::TolerantMode);
-        const QString scheme = url.scheme().toLower();
-        if (url.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http")))
-        {
-            QDesktopServices::openUrl(url);
-        }
+        // The address comes with the shown data: only web addresses are opened.
+        OpenWebUrl(QUrl(m_helpUrl, QUrl::TolerantMode));
     }
 } // namespace VqQtComponents
