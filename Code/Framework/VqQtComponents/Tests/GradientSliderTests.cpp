@@ -18,6 +18,8 @@
 
 #include <fstream>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -103,18 +105,24 @@ namespace
             Qt::Key key;
             Qt::KeyboardModifiers modifiers;
             int expected;
+            int pageStep = 10;
+            int value = 5;
         };
+        const int huge = std::numeric_limits<int>::max();
         const Case cases[] = {
             { Qt::Key_Right, Qt::ShiftModifier, 15 }, { Qt::Key_Up, Qt::ShiftModifier, 15 },
-            { Qt::Key_Left, Qt::ShiftModifier, 0 },   { Qt::Key_Down, Qt::ShiftModifier, 0 },
+            { Qt::Key_Left, Qt::ShiftModifier, -5 },  { Qt::Key_Down, Qt::ShiftModifier, -5 },
             { Qt::Key_Right, Qt::NoModifier, 6 },
+            // A page larger than what is left of the int range stops at the end instead of wrapping.
+            { Qt::Key_Right, Qt::ShiftModifier, 100, huge },
+            { Qt::Key_Left, Qt::ShiftModifier, -100, huge, -5 },
         };
         for (const Case& c : cases)
         {
             GradientSlider slider;
-            slider.setRange(0, 100);
-            slider.setPageStep(10);
-            slider.setValue(5);
+            slider.setRange(-100, 100);
+            slider.setPageStep(c.pageStep);
+            slider.setValue(c.value);
             QTest::keyClick(&slider, c.key, c.modifiers);
             EXPECT_EQ(slider.value(), c.expected) << c.key;
         }

@@ -14,6 +14,8 @@
 #include <QStyleOptionSlider>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 namespace VqQtComponents
 {
     namespace
@@ -166,15 +168,20 @@ namespace VqQtComponents
     {
         if (event->modifiers() & Qt::ShiftModifier)
         {
+            // In 64 bits, clamped to the range: a page larger than what is left of the int range would
+            // wrap to the other end.
+            const auto stepBy = [this](qint64 step) {
+                setValue(static_cast<int>(std::clamp<qint64>(qint64(value()) + step, minimum(), maximum())));
+            };
             switch (event->key())
             {
             case Qt::Key_Left:
             case Qt::Key_Down:
-                setValue(value() - pageStep());
+                stepBy(-qint64(pageStep()));
                 return;
             case Qt::Key_Up:
             case Qt::Key_Right:
-                setValue(value() + pageStep());
+                stepBy(pageStep());
                 return;
             default:
                 break;
