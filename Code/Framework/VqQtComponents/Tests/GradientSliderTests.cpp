@@ -72,6 +72,28 @@ namespace
         QToolTip::hideText();
     }
 
+    TEST_F(GradientSliderTest, HoverTextOfASliderOverTheWholeIntRange)
+    {
+        // The range from the lowest to the highest int does not fit an int.
+        GradientSlider slider;
+        slider.setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+        slider.resize(201, 30);
+        slider.show();
+        struct Case
+        {
+            int x;
+            const char* text;
+        };
+        const Case cases[] = { { 100, "RGB: 128, 128, 128" }, { 200, "RGB: 255, 255, 255" } };
+        for (const Case& c : cases)
+        {
+            QMouseEvent move(QEvent::MouseMove, QPointF(c.x, 15), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(&slider, &move);
+            EXPECT_EQ(QToolTip::text(), c.text) << c.x;
+        }
+        QToolTip::hideText();
+    }
+
     TEST_F(GradientSliderTest, GradientRunsFromTheMinimumEnd)
     {
         struct Case

@@ -144,8 +144,9 @@ namespace VqQtComponents
     {
         // The track runs from the first pixel to the last, so that the last one reads the maximum.
         const int value = Slider::valueFromPosition(this, event->pos(), width() - 1, height() - 1, height() - 1);
-        const int range = maximum() - minimum();
-        const double position = range > 0 ? static_cast<double>(value - minimum()) / range : 0.0;
+        // In double: the span of a range over most of the int values does not fit an int.
+        const double range = double(maximum()) - double(minimum());
+        const double position = range > 0 ? (double(value) - double(minimum())) / range : 0.0;
         if (m_toolTipFunction)
         {
             Slider::showHoverToolTip(m_toolTipFunction(position), mapToGlobal(QPoint(0, 0)), this, this, width(), height(),
