@@ -5,6 +5,8 @@
 #include <Editor/HostileNames.h>
 #include <Editor/ShowWidget.h>
 
+#include "OpenedUrls.h"
+
 #include <QCheckBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -178,4 +180,34 @@ namespace
         ASSERT_EQ(menu.count(), 1);
         EXPECT_EQ(menu.at(0).at(0).toPoint(), button->mapToGlobal(QPoint(0, button->height())));
     }
+    TEST_F(CardHeaderTest, HelpOpensOnlyWebAddresses)
+    {
+        // The help address comes with the component that the card shows; any other scheme would hand
+        // a local program or a foreign handler to the desktop to run.
+        struct Case
+        {
+            const char* url;
+            bool opened;
+        };
+        const Case cases[] = {
+            { "https://example.org/help", true },
+            { "http://example.org/help", true },
+            { "file:///usr/bin/xterm", false },
+            { "vqtest:run", false },
+            { "/usr/bin/xterm", false },
+        };
+        for (const Case& c : cases)
+        {
+            VqTest::OpenedUrls opened({ "http", "https", "file", "vqtest" });
+            CardHeader header;
+            header.setHelpURL(c.url);
+            header.show();
+            auto* help = qobject_cast<QPushButton*>(child(header, "Help"));
+            ASSERT_TRUE(help);
+            help->click();
+            EXPECT_EQ(opened.m_urls.size(), c.opened ? 1 : 0) << c.url;
+        }
+    }
 } // namespace
+
+#include "moc_OpenedUrls.cpp"

@@ -4,6 +4,8 @@
 
 #include <Editor/EditorTestHost.h>
 
+#include "OpenedUrls.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QLayout>
@@ -12,6 +14,7 @@
 #include <QSignalSpy>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -157,5 +160,36 @@ namespace
         icon->setStyle(nullptr);
         menu->setStyle(nullptr);
         header.setStyle(nullptr);
+    }
+    TEST_F(CardTest, NotificationLinksOpenOnlyWebAddresses)
+    {
+        // The message is outside text; a link of another scheme would have the desktop run a local
+        // program or a foreign handler.
+        struct Case
+        {
+            const char* url;
+            bool opened;
+        };
+        const Case cases[] = {
+            { "https://example.org/fix", true },
+            { "file:///usr/bin/xterm", false },
+            { "vqtest:run", false },
+        };
+        for (const Case& c : cases)
+        {
+            VqTest::OpenedUrls opened({ "https", "file", "vqtest" });
+            Card card;
+            card.resize(400, 200);
+            card.setExpanded(true);
+            VqQtComponents::CardNotification* notification =
+                card.addNotification(QStringLiteral("<a href=\"%1\">WWWWWWWWWWWWWWWWWWWW</a>").arg(c.url));
+            card.show();
+            QApplication::processEvents();
+            auto* title = notification->findChild<QLabel*>("Title");
+            ASSERT_TRUE(title && title->isVisible());
+            const QPoint onLink(title->contentsRect().left() + 10, title->height() / 2);
+            QTest::mouseClick(title, Qt::LeftButton, Qt::NoModifier, onLink);
+            EXPECT_EQ(opened.m_urls.size(), c.opened ? 1 : 0) << c.url;
+        }
     }
 } // namespace

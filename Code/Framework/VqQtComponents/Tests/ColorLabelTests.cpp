@@ -15,6 +15,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cmath>
+#include <limits>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -39,6 +42,21 @@ namespace
         EXPECT_EQ(changed.count(), 1);
         EXPECT_EQ(codeField(label)->text(), "FF0000");
         label.setColor(VQ::Color(0.0f, 0.0f, 1.0f, 0.5f));
+        EXPECT_EQ(changed.count(), 2);
+        EXPECT_EQ(codeField(label)->text(), "0000FF");
+    }
+
+    TEST_F(ColorLabelTest, AColourThatIsNotANumberIsTakenOnce)
+    {
+        // A NaN channel (a colour read from a damaged file) differs from every colour, itself included:
+        // the swatch's echo of it must not come back into the label again and again.
+        ColorLabel label;
+        QSignalSpy changed(&label, &ColorLabel::colorChanged);
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        label.setColor(VQ::Color(nan, 0.0f, 0.0f, 1.0f));
+        EXPECT_EQ(changed.count(), 1);
+        EXPECT_TRUE(std::isnan(label.findChild<VqQtComponents::Swatch*>()->color().GetR()));
+        label.setColor(VQ::Color(0.0f, 0.0f, 1.0f, 1.0f));
         EXPECT_EQ(changed.count(), 2);
         EXPECT_EQ(codeField(label)->text(), "0000FF");
     }

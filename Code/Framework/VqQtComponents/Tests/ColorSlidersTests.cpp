@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QToolTip>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -93,6 +95,32 @@ namespace
         EXPECT_EQ(tinyChanged.count(), 1);
         EXPECT_EQ(tiny.value(), 1e-15);
         EXPECT_EQ(spinOf(&tiny)->value(), 0);
+    }
+
+    TEST_F(ColorSlidersTest, ValuesFarOutsideTheRangeShowAtTheEnds)
+    {
+        // A high-dynamic-range colour may hold any float; rounded to an integer position it must not wrap.
+        struct Case
+        {
+            double value;
+            int slider;
+            int spin;
+        };
+        const Case cases[] = {
+            { 1e9, 255, 3187 },
+            { 3e38, 255, 3187 },
+            { -1e9, 0, 0 },
+            { std::numeric_limits<double>::infinity(), 255, 3187 },
+            { std::numeric_limits<double>::quiet_NaN(), 0, 0 },
+        };
+        for (const Case& c : cases)
+        {
+            ColorComponentEdit red("R", 255, 3187);
+            red.setValue(0.5);
+            red.setValue(c.value);
+            EXPECT_EQ(sliderOf(&red)->value(), c.slider) << c.value;
+            EXPECT_EQ(spinOf(&red)->value(), c.spin) << c.value;
+        }
     }
 
     TEST_F(ColorSlidersTest, GroupSettersAreSilentButRepaintTheOtherTracks)

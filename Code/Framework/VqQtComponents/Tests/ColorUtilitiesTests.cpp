@@ -119,6 +119,11 @@ namespace
             { 0.123456, 3, false, true, "0.123" },
             { -1500.5, 1, false, true, "-1500.5" },
             { 100, 2, false, false, "100.0" },
+            // Cut at the decimals the value was given with, not at its binary expansion (12.3399999…).
+            { 12.34, 2, false, false, "12.34" },
+            { 0.29, 2, false, false, "0.29" },
+            { 1234.57, 2, true, false, "1,234.57" },
+            { -0.7, 1, false, false, "-0.7" },
         };
         for (const Case& c : cases)
         {

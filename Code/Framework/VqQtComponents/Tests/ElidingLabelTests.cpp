@@ -4,6 +4,7 @@
 #include <Editor/ShowWidget.h>
 #include <Editor/HostileNames.h>
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -119,6 +120,22 @@ namespace
         label.resize(70, 20);
         EXPECT_TRUE(label.elidedText().contains(QStringLiteral("Bold")));
         EXPECT_FALSE(label.elidedText().contains(QStringLiteral("...")));
+    }
+
+    TEST_F(ElidingLabelTest, ALongRichTextElidesWithoutFreezing)
+    {
+        // Eight thousand characters in a narrow label: cutting one character at a time laid the whole
+        // text out again for each of them and took half a minute.
+        QElapsedTimer timer;
+        timer.start();
+        ElidingLabel label(QStringLiteral("<b>Start") + QString(8000, QChar('w')) + QStringLiteral("</b>"));
+        show(label);
+        label.resize(80, 20);
+        settle();
+        EXPECT_LT(timer.elapsed(), 5000);
+        EXPECT_TRUE(label.elidedText().contains(QStringLiteral("Start")));
+        EXPECT_TRUE(label.elidedText().contains(QStringLiteral("...")));
+        EXPECT_FALSE(label.elidedText().contains(QString(100, QChar('w'))));
     }
 
     TEST_F(ElidingLabelTest, FilterMatchesIgnoreCaseAndAreHighlighted)

@@ -68,6 +68,32 @@ namespace
         EXPECT_EQ(read.zoomFactor, 0);
     }
 
+    TEST_F(EyedropperTest, OutOfRangeConfigurationKeepsTheMagnifierBounded)
+    {
+        // A style file may hold any number: negative, or large enough to wrap the sizes or to ask for
+        // a sample and a window of gigabytes.
+        struct Case
+        {
+            int context;
+            int zoom;
+            QSize expected;
+        };
+        const Case cases[] = {
+            { -3, 10, QSize(10, 10) },
+            { 20000, 8, QSize(129 * 8, 129 * 8) },
+            { 1 << 30, 8, QSize(129 * 8, 129 * 8) },
+            { 15, 1 << 28, QSize(31 * 16, 31 * 16) },
+            { 15, -4, QSize(0, 0) },
+        };
+        for (const Case& c : cases)
+        {
+            Eyedropper eyedropper(nullptr, nullptr);
+            ASSERT_TRUE(Eyedropper::polish(nullptr, &eyedropper, Eyedropper::Config{ c.context, c.zoom }));
+            EXPECT_EQ(eyedropper.size(), c.expected) << c.context << " " << c.zoom;
+            EXPECT_EQ(eyedropper.minimumSize(), c.expected) << c.context << " " << c.zoom;
+        }
+    }
+
     TEST_F(EyedropperTest, ReturnSelectsTheHoveredColourAndEscapeSelectsNothing)
     {
         QSignalSpy hovered(&m_eyedropper, &Eyedropper::colorHovered);

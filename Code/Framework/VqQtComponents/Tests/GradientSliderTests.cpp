@@ -18,6 +18,8 @@
 
 #include <fstream>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -70,6 +72,28 @@ namespace
         QToolTip::hideText();
     }
 
+    TEST_F(GradientSliderTest, HoverTextOfASliderOverTheWholeIntRange)
+    {
+        // The range from the lowest to the highest int does not fit an int.
+        GradientSlider slider;
+        slider.setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+        slider.resize(201, 30);
+        slider.show();
+        struct Case
+        {
+            int x;
+            const char* text;
+        };
+        const Case cases[] = { { 100, "RGB: 128, 128, 128" }, { 200, "RGB: 255, 255, 255" } };
+        for (const Case& c : cases)
+        {
+            QMouseEvent move(QEvent::MouseMove, QPointF(c.x, 15), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(&slider, &move);
+            EXPECT_EQ(QToolTip::text(), c.text) << c.x;
+        }
+        QToolTip::hideText();
+    }
+
     TEST_F(GradientSliderTest, GradientRunsFromTheMinimumEnd)
     {
         struct Case
@@ -103,18 +127,24 @@ namespace
             Qt::Key key;
             Qt::KeyboardModifiers modifiers;
             int expected;
+            int pageStep = 10;
+            int value = 5;
         };
+        const int huge = std::numeric_limits<int>::max();
         const Case cases[] = {
             { Qt::Key_Right, Qt::ShiftModifier, 15 }, { Qt::Key_Up, Qt::ShiftModifier, 15 },
-            { Qt::Key_Left, Qt::ShiftModifier, 0 },   { Qt::Key_Down, Qt::ShiftModifier, 0 },
+            { Qt::Key_Left, Qt::ShiftModifier, -5 },  { Qt::Key_Down, Qt::ShiftModifier, -5 },
             { Qt::Key_Right, Qt::NoModifier, 6 },
+            // A page larger than what is left of the int range stops at the end instead of wrapping.
+            { Qt::Key_Right, Qt::ShiftModifier, 100, huge },
+            { Qt::Key_Left, Qt::ShiftModifier, -100, huge, -5 },
         };
         for (const Case& c : cases)
         {
             GradientSlider slider;
-            slider.setRange(0, 100);
-            slider.setPageStep(10);
-            slider.setValue(5);
+            slider.setRange(-100, 100);
+            slider.setPageStep(c.pageStep);
+            slider.setValue(c.value);
             QTest::keyClick(&slider, c.key, c.modifiers);
             EXPECT_EQ(slider.value(), c.expected) << c.key;
         }

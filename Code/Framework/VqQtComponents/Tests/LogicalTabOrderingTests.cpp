@@ -87,6 +87,38 @@ namespace
         EXPECT_EQ(names, QStringList({ "A", "C", "B", "D" }));
     }
 
+    TEST_F(LogicalTabOrderingTest, WidgetsMetTwiceStayOnTheRingOnce)
+    {
+        // A widget spanning two columns is met in each of them, and a composite whose focus proxy is
+        // also in its layout is met as itself and as the proxy: Tab must still reach every widget.
+        auto* grid = new QGridLayout(m_container);
+        grid->addWidget(edit("A"), 0, 0, 1, 2);
+        grid->addWidget(edit("C"), 1, 0);
+        grid->addWidget(edit("D"), 1, 1);
+        auto* composite = new QWidget;
+        composite->setFocusPolicy(Qt::StrongFocus);
+        auto* compositeLayout = new QVBoxLayout(composite);
+        compositeLayout->addWidget(edit("E"));
+        QLineEdit* proxy = edit("P");
+        compositeLayout->addWidget(proxy);
+        composite->setFocusProxy(proxy);
+        grid->addWidget(composite, 2, 0);
+        ASSERT_TRUE(VqTest::ShowActive(m_window));
+
+        QVector<QWidget*> list;
+        LogicalTabOrderingInternal::findTabKeyOrdering(list, m_container);
+        QStringList names;
+        for (QWidget* widget : list)
+        {
+            names << widget->objectName();
+        }
+        EXPECT_EQ(names, QStringList({ "A", "C", "P", "E", "D" }));
+
+        list.first()->setFocus();
+        EXPECT_EQ(press(Qt::Key_Tab, Qt::NoModifier, 5), QStringList({ "C", "P", "E", "D", "A" }));
+        EXPECT_EQ(press(Qt::Key_Backtab, Qt::ShiftModifier, 5), QStringList({ "D", "E", "P", "C", "A" }));
+    }
+
     TEST_F(LogicalTabOrderingTest, FocusFromOutsideEntersAtTheEnds)
     {
         auto* layout = new QVBoxLayout(m_container);

@@ -112,6 +112,26 @@ namespace
         EXPECT_TRUE(same(colorAt(5), NumberedColor(5)));
     }
 
+    TEST_F(PaletteViewEditingTest, AColourTwiceOnTheClipboardIsPastedOnce)
+    {
+        // The clipboard may hold any palette, also one naming a colour twice; the palette keeps its
+        // colours distinct.
+        makeView(4);
+        putOnClipboard({ NewA, NewB, NewA });
+        view->paste();
+        ASSERT_EQ(count(), 6);
+        EXPECT_TRUE(same(colorAt(4), NewA));
+        EXPECT_TRUE(same(colorAt(5), NewB));
+        EXPECT_EQ(selectedRows(), (std::set<int>{ 4, 5 }));
+
+        stack.undo();
+        select({ 1, 2, 3 });
+        view->paste();
+        ASSERT_EQ(count(), 3);
+        EXPECT_TRUE(same(colorAt(1), NewA));
+        EXPECT_TRUE(same(colorAt(2), NewB));
+    }
+
     TEST_F(PaletteViewEditingTest, SelectedSwatchesLeftOverArePasteRemovedInOneStep)
     {
         makeView(6);

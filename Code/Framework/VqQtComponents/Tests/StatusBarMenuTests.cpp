@@ -144,6 +144,45 @@ namespace
         QSettings().remove(key);
     }
 
+    TEST_F(StatusBarMenuTest, ARememberedAnswerThatIsNoneOfTheButtonsAsksAgain)
+    {
+        // The settings file may hold anything under the key: only one of the offered buttons counts as
+        // a remembered answer; anything else shows the box again.
+        const QString key = QStringLiteral("StatusBarMenuTest/DamagedAnswer");
+        struct Case
+        {
+            QVariant stored;
+            bool shown;
+            int result;
+        };
+        const Case cases[] = {
+            { QStringLiteral("garbage"), true, int(QMessageBox::Yes) },
+            { int(QMessageBox::Ok), true, int(QMessageBox::Yes) },
+            { int(QMessageBox::Yes | QMessageBox::No), true, int(QMessageBox::Yes) },
+            { 0, true, int(QMessageBox::Yes) },
+            { int(QMessageBox::No), false, int(QMessageBox::No) },
+        };
+        for (const Case& c : cases)
+        {
+            QSettings().setValue(key, c.stored);
+            bool shown = false;
+            QTimer::singleShot(0, [&shown]() {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                {
+                    shown = true;
+                    box->button(QMessageBox::Yes)->click();
+                }
+            });
+            EXPECT_EQ(VqMessageBox::questionIfNecessary(nullptr, key, QStringLiteral("Title"), QStringLiteral("Text"),
+                                                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QString()),
+                      c.result)
+                << c.stored.toString().toStdString();
+            EXPECT_EQ(shown, c.shown) << c.stored.toString().toStdString();
+            QCoreApplication::processEvents();
+        }
+        QSettings().remove(key);
+    }
+
     TEST_F(StatusBarMenuTest, APlainMessageShowsItsTextAsItIs)
     {
         for (const char* hostile : VqTest::HostileNames)

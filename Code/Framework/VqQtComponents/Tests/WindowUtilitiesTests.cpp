@@ -123,6 +123,26 @@ namespace
         EXPECT_EQ(widget.graphicsEffect(), foreign);
     }
 
+    TEST_F(WindowUtilitiesTest, GreyingOutAHiddenWidgetLeavesItHidden)
+    {
+        // The inspector greys out rows that may be hidden at the time; disabling must not show them,
+        // nor open a hidden window.
+        QWidget parent;
+        auto* child = new QWidget(&parent);
+        parent.show();
+        child->hide();
+        VqQtComponents::SetWidgetInteractEnabled(child, false);
+        EXPECT_FALSE(child->isEnabled());
+        EXPECT_NE(child->graphicsEffect(), nullptr);
+        EXPECT_TRUE(child->isHidden());
+
+        QWidget window;
+        VqQtComponents::SetWidgetInteractEnabled(&window, false);
+        EXPECT_FALSE(window.isVisible());
+        child->show();
+        EXPECT_TRUE(child->isVisible());
+    }
+
     TEST_F(WindowUtilitiesTest, MinimisedWindowIsRestoredAndShown)
     {
         QWidget window;

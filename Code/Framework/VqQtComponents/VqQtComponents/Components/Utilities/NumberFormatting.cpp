@@ -8,19 +8,30 @@ namespace VqQtComponents
     {
         const QChar decimalPoint = locale.decimalPoint();
         const QChar zeroDigit = locale.zeroDigit();
-        // Formatting with many more digits than wanted and cutting keeps the value
-        // from being rounded up when rounding is not asked for.
-        const int manyDecimals = qMax(numDecimals, 20);
-        const int precision = roundValue ? qMax(numDecimals, 0) : (numDecimals < 1 ? 0 : manyDecimals);
-        QString text = locale.toString(value, 'f', precision);
-
-        if (numDecimals > 0)
+        QString text;
+        if (roundValue || numDecimals < 1)
         {
+            text = locale.toString(value, 'f', qMax(numDecimals, 0));
+        }
+        else
+        {
+            // Cut, not rounded: the value's shortest decimal text (the one that reads back as the same
+            // double) cut after numDecimals. Cutting its full binary expansion instead would show 12.34
+            // as 12.33, since the double nearest 12.34 is 12.3399999…
+            text = locale.toString(value, 'f', QLocale::FloatingPointShortest);
             const int point = text.lastIndexOf(decimalPoint);
-            if (point > 0 && text.size() - point - 1 == manyDecimals)
+            if (point > 0 && text.size() - point - 1 > numDecimals)
             {
                 text.truncate(point + 1 + numDecimals);
             }
+            else if (point < 0 && std::isfinite(value))
+            {
+                text.append(decimalPoint);
+            }
+        }
+
+        if (numDecimals > 0 && text.lastIndexOf(decimalPoint) > 0)
+        {
             int end = text.size();
             while (end > 0 && text.at(end - 1) == zeroDigit)
             {

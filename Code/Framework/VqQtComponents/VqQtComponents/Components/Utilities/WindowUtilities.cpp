@@ -260,10 +260,14 @@ namespace VqQtComponents
         opacity->setOpacity(0.4f);
         opacity->setProperty(DisableEffectProperty, true);
         widget->setGraphicsEffect(opacity);
-        // The effect takes hold only once the widget is laid out again.
-        widget->hide();
-        widget->resize(widget->size());
-        widget->show();
+        // The effect takes hold only once the widget is laid out again. A hidden widget (or a window
+        // not shown yet) stays hidden: it takes the effect when it is shown.
+        if (!widget->isHidden())
+        {
+            widget->hide();
+            widget->resize(widget->size());
+            widget->show();
+        }
     }
 
     QRandomGenerator* GetRandomGenerator()

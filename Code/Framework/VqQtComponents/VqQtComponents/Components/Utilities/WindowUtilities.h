@@ -67,7 +67,7 @@ namespace VqQtComponents
     void bringWindowToTop(QWidget* widget);
 
     //! Enables or disables the widget; a disabled widget without a graphics effect of its own
-    //! is drawn at 40 % opacity until it is enabled again.
+    //! is drawn at 40 % opacity until it is enabled again. A hidden widget stays hidden.
     void SetWidgetInteractEnabled(QWidget* widget, bool enabled);
 
     //! The calling thread's generator, seeded once from the system's on the thread's first call.

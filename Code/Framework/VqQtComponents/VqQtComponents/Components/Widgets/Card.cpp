@@ -3,6 +3,7 @@
 #include <VqQtComponents/Components/ConfigReaders.h>
 #include <VqQtComponents/Components/Style.h>
 #include <VqQtComponents/Components/StyleManager.h>
+#include <VqQtComponents/Components/Utilities/WebLinks.h>
 #include <VqQtComponents/Components/Widgets/CardHeader.h>
 #include <VqQtComponents/Components/Widgets/ElidingLabel.h>
 
@@ -85,7 +86,9 @@ namespace VqQtComponents
         titleLabel->setWordWrap(true);
         titleLabel->setTextFormat(Qt::RichText);
         titleLabel->setTextInteractionFlags(Qt::TextBrowserInteraction);
-        titleLabel->setOpenExternalLinks(true);
+        // The message is outside text: its links open only when they are web addresses.
+        titleLabel->setOpenExternalLinks(false);
+        connect(titleLabel, &QLabel::linkActivated, titleLabel, [](const QString& link) { OpenWebUrl(QUrl(link)); });
         headerLayout->addWidget(titleLabel);
         m_featureLayout = new QVBoxLayout(this);
         m_featureLayout->setSizeConstraint(QLayout::SetMinimumSize);

@@ -2,12 +2,12 @@
 
 #include <VqQtComponents/Components/Style.h>
 #include <VqQtComponents/Components/StyleManager.h>
+#include <VqQtComponents/Components/Utilities/WebLinks.h>
 #include <VqQtComponents/Components/Widgets/ElidingLabel.h>
 #include <VqQtComponents/Components/Widgets/OverlayWidget.h>
 
 #include <QCheckBox>
 #include <QContextMenuEvent>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -397,6 +397,7 @@ namespace VqQtComponents
 
     void CardHeader::triggerHelpButton()
     {
-        QDesktopServices::openUrl(QUrl(m_helpUrl, QUrl::TolerantMode));
+        // The address comes with the shown data: only web addresses are opened.
+        OpenWebUrl(QUrl(m_helpUrl, QUrl::TolerantMode));
     }
 } // namespace VqQtComponents

@@ -88,7 +88,7 @@ namespace VqQtComponents
 
         void setHasContextMenu(bool hasContextMenu);
         void setContextMenuIcon(ContextMenuIcon icon);
-        //! The help button shows exactly while the address is not empty.
+        //! The help button shows while the address is not empty; a click opens it only when it is an http or https address.
         void setHelpURL(const QString& url);
         void clearHelpURL();
         QString helpURL() const;

@@ -6,6 +6,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QScopedValueRollback>
 
 namespace VqQtComponents
 {
@@ -40,11 +41,18 @@ namespace VqQtComponents
 
     void ColorLabel::setColor(const VQ::Color& color)
     {
+        if (m_settingColor)
+        {
+            return;
+        }
         const bool changed = color.GetR() != m_color.GetR() || color.GetG() != m_color.GetG() || color.GetB() != m_color.GetB() ||
             color.GetA() != m_color.GetA();
         m_color = color;
-        updateSwatchColor();
-        updateHexColor();
+        {
+            const QScopedValueRollback<bool> settingColor(m_settingColor, true);
+            updateSwatchColor();
+            updateHexColor();
+        }
         if (changed)
         {
             Q_EMIT colorChanged(color);

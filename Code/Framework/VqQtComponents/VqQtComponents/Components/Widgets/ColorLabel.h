@@ -42,5 +42,8 @@ namespace VqQtComponents
         Swatch* m_swatch;
         ColorHexEdit* m_hexEdit;
         VQ::Color m_color;
+        // Set while setColor hands the colour to the swatch and the code field, so that the swatch's echo
+        // of it is not taken again (a NaN channel differs from itself and would echo without end).
+        bool m_settingColor = false;
     };
 } // namespace VqQtComponents

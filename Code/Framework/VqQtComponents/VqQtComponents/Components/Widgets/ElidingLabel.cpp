@@ -163,10 +163,13 @@ namespace VqQtComponents
             const int available = TextRect().width();
             QTextDocument& document = sharedDocument();
             const QTextOption& option = sharedTextOption();
-            document.setHtml(m_text);
-            document.setDefaultFont(font());
-            document.setDocumentMargin(0);
-            document.setDefaultTextOption(option);
+            const auto load = [&]() {
+                document.setHtml(m_text);
+                document.setDefaultFont(font());
+                document.setDocumentMargin(0);
+                document.setDefaultTextOption(option);
+            };
+            load();
             document.adjustSize();
             if (document.size().width() <= available)
             {
@@ -174,14 +177,39 @@ namespace VqQtComponents
             }
             else
             {
-                QTextCursor cursor(&document);
-                cursor.movePosition(QTextCursor::End);
+                QTextCursor end(&document);
+                end.movePosition(QTextCursor::End);
+                const int length = end.position();
                 const int ellipsisWidth = m_elideMode == Qt::ElideRight ? fontMetrics().horizontalAdvance(ellipsis()) : 0;
-                while (available < document.size().width() + ellipsisWidth && !cursor.atStart())
-                {
-                    cursor.deletePreviousChar();
+                // The document keeping its first `keep` characters.
+                const auto cutTo = [&](int keep) {
+                    load();
+                    QTextCursor cursor(&document);
+                    cursor.setPosition(keep);
+                    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+                    cursor.removeSelectedText();
                     document.adjustSize();
+                    return cursor;
+                };
+                // The longest start that fits with the ellipsis (none: nothing is kept), found by halving:
+                // taking one character off at a time laid the whole text out again per character, which
+                // froze a label with a long text for many seconds.
+                int lo = 0;
+                int hi = length - 1;
+                while (lo < hi)
+                {
+                    const int mid = lo + (hi - lo + 1) / 2;
+                    cutTo(mid);
+                    if (available >= document.size().width() + ellipsisWidth)
+                    {
+                        lo = mid;
+                    }
+                    else
+                    {
+                        hi = mid - 1;
+                    }
                 }
+                QTextCursor cursor = cutTo(lo);
                 if (m_elideMode == Qt::ElideRight)
                 {
                     cursor.insertText(ellipsis());

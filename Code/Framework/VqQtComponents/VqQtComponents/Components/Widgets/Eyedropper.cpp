@@ -13,6 +13,8 @@
 #include <QSettings>
 #include <QToolButton>
 
+#include <algorithm>
+
 #include <cmath>
 
 namespace VqQtComponents
@@ -63,6 +65,13 @@ namespace VqQtComponents
 
     void Eyedropper::setContextAndZoom(int context, int zoom)
     {
+        // The numbers come from a style file: out of range they would wrap the sizes below, or ask for
+        // a screen sample and a magnifier window of gigabytes. Clamped, the magnifier stays at most
+        // (2 * 64 + 1) * 16 pixels wide.
+        constexpr int maxContext = 64;
+        constexpr int maxZoom = 16;
+        context = std::clamp(context, 0, maxContext);
+        zoom = std::clamp(zoom, 0, maxZoom);
         m_contextSize = context;
         m_sampleSize = 2 * context + 1;
         m_zoomFactor = zoom;

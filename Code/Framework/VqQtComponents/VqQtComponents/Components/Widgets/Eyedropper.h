@@ -41,6 +41,8 @@ namespace VqQtComponents
         Eyedropper(QWidget* parent, QToolButton* button);
         ~Eyedropper() override;
 
+        //! Samples context pixels on each side of the centre, each drawn zoom pixels large; context is
+        //! clamped to 0 to 64 and zoom to 0 to 16.
         void setContextAndZoom(int context, int zoom);
         //! Leaves the shown state, emitting colorSelected first when asked.
         void release(bool emitSelected);

@@ -14,6 +14,8 @@
 #include <QStyleOptionSlider>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 namespace VqQtComponents
 {
     namespace
@@ -142,8 +144,9 @@ namespace VqQtComponents
     {
         // The track runs from the first pixel to the last, so that the last one reads the maximum.
         const int value = Slider::valueFromPosition(this, event->pos(), width() - 1, height() - 1, height() - 1);
-        const int range = maximum() - minimum();
-        const double position = range > 0 ? static_cast<double>(value - minimum()) / range : 0.0;
+        // In double: the span of a range over most of the int values does not fit an int.
+        const double range = double(maximum()) - double(minimum());
+        const double position = range > 0 ? (double(value) - double(minimum())) / range : 0.0;
         if (m_toolTipFunction)
         {
             Slider::showHoverToolTip(m_toolTipFunction(position), mapToGlobal(QPoint(0, 0)), this, this, width(), height(),
@@ -166,15 +169,20 @@ namespace VqQtComponents
     {
         if (event->modifiers() & Qt::ShiftModifier)
         {
+            // In 64 bits, clamped to the range: a page larger than what is left of the int range would
+            // wrap to the other end.
+            const auto stepBy = [this](qint64 step) {
+                setValue(static_cast<int>(std::clamp<qint64>(qint64(value()) + step, minimum(), maximum())));
+            };
             switch (event->key())
             {
             case Qt::Key_Left:
             case Qt::Key_Down:
-                setValue(value() - pageStep());
+                stepBy(-qint64(pageStep()));
                 return;
             case Qt::Key_Up:
             case Qt::Key_Right:
-                setValue(value() + pageStep());
+                stepBy(pageStep());
                 return;
             default:
                 break;

@@ -11,6 +11,17 @@ namespace VqQtComponents
     {
         void visitLayout(QVector<QWidget*>& list, QLayout* layout);
 
+        // A widget met again (spanning several grid cells, or a focus proxy that is also laid out)
+        // keeps its first place: a second entry would relink the ring around it and cut off the
+        // widgets between its two places.
+        void appendOnce(QVector<QWidget*>& list, QWidget* widget)
+        {
+            if (!list.contains(widget))
+            {
+                list.append(widget);
+            }
+        }
+
         void visitItem(QVector<QWidget*>& list, QLayoutItem* item)
         {
             LogicalTabOrderingInternal::findTabKeyOrdering(list, item->widget());
@@ -55,11 +66,11 @@ namespace VqQtComponents
         }
         if (QWidget* proxy = widget->focusProxy())
         {
-            list.append(proxy);
+            appendOnce(list, proxy);
         }
         else if (widget->focusPolicy() & Qt::TabFocus)
         {
-            list.append(widget);
+            appendOnce(list, widget);
         }
         if (auto* scrollArea = qobject_cast<QScrollArea*>(widget))
         {

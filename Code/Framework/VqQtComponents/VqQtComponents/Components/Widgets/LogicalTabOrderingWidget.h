@@ -26,7 +26,7 @@ namespace VqQtComponents
         };
         using Mapping = QMap<QObject*, TabKeyEntry>;
 
-        //! Appends, in visiting order, the Tab stops found under the widget.
+        //! Appends, in visiting order, the Tab stops found under the widget, each only at its first visit.
         static void findTabKeyOrdering(QVector<QWidget*>& list, QWidget* widget);
         //! Links the list into a ring in the mapping, replacing entries already there.
         static void createTabKeyMapping(const QVector<QWidget*>& list, Mapping& mapping);

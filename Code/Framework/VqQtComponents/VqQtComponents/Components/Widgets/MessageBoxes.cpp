@@ -22,9 +22,14 @@ namespace VqQtComponents
     {
         QSettings settings;
         const QVariant remembered = settings.value(settingsKey);
-        if (remembered.isValid())
+        // The settings file may hold anything under the key: only one of the offered buttons is taken
+        // as the remembered answer; anything else asks again.
+        bool isNumber = false;
+        const int rememberedButton = remembered.isValid() ? remembered.toInt(&isNumber) : 0;
+        if (isNumber && rememberedButton != QMessageBox::NoButton && (rememberedButton & (rememberedButton - 1)) == 0 &&
+            buttons.testFlag(static_cast<QMessageBox::StandardButton>(rememberedButton)))
         {
-            return remembered.toInt();
+            return rememberedButton;
         }
         QMessageBox box(icon, title, text, buttons, parent);
         box.setDefaultButton(defaultButton);

@@ -17,7 +17,7 @@ namespace VqQtComponents
     class VqMessageBox
     {
     public:
-        //! The remembered answer for the key when there is one (0 when it is no number);
+        //! The remembered answer for the key when it is one of the offered buttons (anything else asks again);
         //! otherwise the dialog with a "do not show again" check box, whose ticked answer is
         //! remembered. An empty check-box text gives "Do not show this message again".
         static int execIfNecessary(QMessageBox::Icon icon, QWidget* parent, const QString& settingsKey,

@@ -9,6 +9,9 @@
 #include <QLabel>
 #include <QSignalBlocker>
 
+#include <algorithm>
+#include <cmath>
+
 namespace VqQtComponents
 {
     namespace
@@ -83,7 +86,11 @@ namespace VqQtComponents
             return;
         }
         m_value = value;
-        const int position = qRound(value * m_slider->maximum());
+        // Clamped before rounding: a value far beyond the range (a high-dynamic-range colour, an infinity)
+        // would not fit an int and wrap to the wrong end; a NaN shows as 0.
+        const double scaled = value * m_slider->maximum();
+        const double top = std::max(m_slider->maximum(), m_spinBox->maximum());
+        const int position = std::isnan(scaled) ? 0 : qRound(std::clamp(scaled, 0.0, top));
         {
             const QSignalBlocker sliderBlocker(m_slider);
             const QSignalBlocker spinBlocker(m_spinBox);

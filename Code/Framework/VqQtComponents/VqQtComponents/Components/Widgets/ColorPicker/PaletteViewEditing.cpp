@@ -122,6 +122,7 @@ namespace VqQtComponents
         const Palette selectedColors(colorsFromIndexes(selected));
 
         QVector<VQ::Color> toPlace;
+        Palette placed;
         QVector<VQ::Color> toReselect;
         for (const VQ::Color& color : pasted.colors())
         {
@@ -129,8 +130,9 @@ namespace VqQtComponents
             {
                 toReselect.append(color);
             }
-            else
+            else if (placed.tryAppendColor(color))
             {
+                // Once only: the clipboard may name a colour twice, and the palette keeps its colours distinct.
                 toPlace.append(color);
             }
         }
