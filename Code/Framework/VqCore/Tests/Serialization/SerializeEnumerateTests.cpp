@@ -342,5 +342,26 @@ namespace SerializeEnumerateTests
         EXPECT_EQ(context.DownCast(&object, objectId, VQ::VqTypeInfo<Shape>::Uuid()), static_cast<Shape*>(&object));
         EXPECT_EQ(context.DownCast(&object, objectId, VQ::VqTypeInfo<Tag>::Uuid()), static_cast<Tag*>(&object));
         EXPECT_EQ(context.DownCast(&object, objectId, VQ::VqTypeInfo<Leaf>::Uuid()), nullptr);
+
+        // A null instance stays null whichever way it is cast, also to a base that lies past the object's start.
+        const VQ::IRttiHelper* objectHelper = VQ::GetRttiHelper<TaggedSquare>();
+        const VQ::IRttiHelper* shapeHelper = VQ::GetRttiHelper<Shape>();
+        const struct
+        {
+            VQ::Uuid m_to;
+            const VQ::IRttiHelper* m_fromHelper;
+            const VQ::IRttiHelper* m_toHelper;
+        } nullCasts[] = {
+            { objectId, nullptr, nullptr },
+            { VQ::VqTypeInfo<Tag>::Uuid(), nullptr, nullptr },
+            { VQ::VqTypeInfo<Square>::Uuid(), nullptr, nullptr },
+            { VQ::VqTypeInfo<Shape>::Uuid(), nullptr, nullptr },
+            { VQ::VqTypeInfo<Shape>::Uuid(), objectHelper, shapeHelper },
+        };
+        ASSERT_NE(static_cast<void*>(static_cast<Tag*>(&object)), static_cast<void*>(&object)); // one base lies past the start
+        for (const auto& cast : nullCasts)
+        {
+            EXPECT_EQ(context.DownCast(nullptr, objectId, cast.m_to, cast.m_fromHelper, cast.m_toHelper), nullptr) << cast.m_to.ToString<std::string>();
+        }
     }
 } // namespace SerializeEnumerateTests
