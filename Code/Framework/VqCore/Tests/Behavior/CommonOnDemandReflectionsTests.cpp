@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <limits>
 #include <string>
 
 namespace
@@ -54,6 +55,12 @@ namespace
         std::size_t last = 3;
         S replacement("X");
         EXPECT_EQ(CallForValue<S>(method("ReplaceByIndex"), text, first, last, replacement), S("aXef"));
+        // A last index at or past the end replaces up to the end, the largest one too.
+        for (const std::size_t pastEnd : { std::size_t(5), std::size_t(6), std::size_t(100), std::numeric_limits<std::size_t>::max() })
+        {
+            last = pastEnd;
+            EXPECT_EQ(CallForValue<S>(method("ReplaceByIndex"), text, first, last, replacement), S("aX")) << pastEnd;
+        }
 
         S spaced("  in ner  ");
         EXPECT_EQ(CallForValue<S>(method("TrimLeft"), spaced), S("in ner  "));

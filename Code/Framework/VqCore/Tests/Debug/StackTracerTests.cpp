@@ -70,6 +70,19 @@ namespace
         EXPECT_EQ(frames[1].m_programCounter, 22u);
     }
 
+    TEST(StackRecorder, SuppressCountsDeeperThanTheStackRecordNothing)
+    {
+        for (const unsigned int suppress : { 1000u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu })
+        {
+            StackFrame frames[4]{ StackFrame(11), StackFrame(22), StackFrame(33), StackFrame(44) };
+            EXPECT_EQ(StackRecorder::Record(frames, 4, suppress), 0u) << suppress;
+            for (const StackFrame& frame : frames)
+            {
+                EXPECT_EQ(frame.m_programCounter, 0u) << suppress;
+            }
+        }
+    }
+
     TEST(StackRecorder, DeepArrayReturnsDepthReachedAndZeroesTheRest)
     {
         constexpr unsigned int Max = 1024;

@@ -134,6 +134,7 @@ namespace
 
         EXPECT_TRUE(handle.CloseLibrary());
         EXPECT_FALSE(handle.IsOpen());
+        EXPECT_EQ(handle.FindSymbol("malloc"), nullptr);
         EXPECT_FALSE(handle.CloseLibrary());
 
         const auto printed = trace.Messages("printf");
@@ -149,7 +150,7 @@ namespace
         }
     }
 
-    TEST(DynamicModuleHandle, MissingLibraryFailsWhenOpenedAndClosedHandleSearchesGlobally)
+    TEST(DynamicModuleHandle, MissingLibraryFailsWhenOpenedAndClosedHandleFindsNothing)
     {
         VqTest::RecordingTrace trace;
         Handle handle("VqNoSuchModule", true);
@@ -157,8 +158,8 @@ namespace
         const auto printed = trace.Messages("printf");
         ASSERT_EQ(printed.size(), 2u);
         EXPECT_NE(printed[1].find("libVqNoSuchModule.so"), std::string::npos) << printed[1];
-        // With no library open the lookup goes to the process's global scope.
-        EXPECT_NE(handle.FindSymbol("malloc"), nullptr);
+        // With no library open nothing is found, not even what the rest of the process exports.
+        EXPECT_EQ(handle.FindSymbol("malloc"), nullptr);
     }
 
     TEST(DynamicModuleHandle, DestructionClosesAnOpenLibrary)

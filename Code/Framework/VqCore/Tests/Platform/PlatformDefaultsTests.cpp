@@ -105,7 +105,9 @@ namespace
         } cases[] = {
             {0x80000000, 8, false}, {0x80000000, 7, true}, {0x80000100, 8, true}, {0x40000000, 8, true},
             {0x40000000, 9, false}, {0xFFFFFFFF, 9, false}, {0x40000000, -1, false}, {0x2, 1, true},
-            {0x2, 0, false}, {0x0, 0, false}, {0x0, 10, false}, {0x80000000, 10, true}, {0x0, 12, true},
+            {0x2, 0, false}, {0x0, 0, false}, {0x0, 10, false}, {0x80000000, 10, true},
+            // Past the table there is no platform, whatever the set holds.
+            {0x0, 12, false}, {0x0, 11, false}, {0x40000000, 12, false}, {0x80000000, 11, false}, {0xFFFFFFFF, 31, false}, {0x0, -2, false},
         };
         for (const auto& c : cases)
         {

@@ -151,6 +151,27 @@ namespace EditContextTests
         EXPECT_EQ(m_serialize.FindClassData(VQ::VqTypeInfo<Lamp>::Uuid())->m_editData->m_editDataProvider, nullptr);
     }
 
+    TEST_F(EditContextTest, RemovingAClassReflectedTwiceRemovesBothRecords)
+    {
+        m_edit->Class<Lamp>("First", "")->DataElement(1, &Lamp::m_hue, "Hue", "")->DataElement(1, &Lamp::m_brightness, "Brightness", "");
+        m_edit->Class<Lamp>("Second", "")->DataElement(1, &Lamp::m_hue, "Hue", "");
+        VQ::Serialize::ClassData* classData = const_cast<VQ::Serialize::ClassData*>(m_serialize.FindClassData(VQ::VqTypeInfo<Lamp>::Uuid()));
+        m_serialize.RemoveClassData(classData);
+        std::vector<std::string> left;
+        VQ::Edit::TypeVisitor visitor;
+        visitor.m_classVisitor = [&](const VQ::Edit::ClassData& edit)
+        {
+            left.push_back(edit.m_name);
+            return true;
+        };
+        m_edit->EnumerateAll(visitor);
+        EXPECT_TRUE(left.empty()) << left.front();
+        for (const VQ::Serialize::ClassElement& element : classData->m_elements)
+        {
+            EXPECT_EQ(element.m_editData, nullptr) << element.m_name;
+        }
+    }
+
     TEST_F(EditContextTest, RemovingTheClassClearsEditPointers)
     {
         m_edit->Class<Lamp>("Lamp", "")->DataElement(1, &Lamp::m_hue, "Hue", "");

@@ -2,6 +2,7 @@
 #include <VqCore/Serialization/VQStdArrayEvents.h>
 
 #include <Tests/Common/RecordingTrace.h>
+#include <Tests/Common/SmallStack.h>
 #include <Tests/Serialization/PairOfIntsContainer.h>
 
 #include <gtest/gtest.h>
@@ -291,8 +292,59 @@ namespace SerializeEnumerateTests
             EXPECT_EQ(destination.m_values[1], 6);
             EXPECT_EQ(destination.m_used, 2);
             EXPECT_EQ(container.m_reserved, byIndex ? 0 : 2);
+
+            // Cloned onto itself, the object stays as it is: clearing the destination must not empty the source.
+            context.CloneObjectInplace(&source, &source, VQ::VqTypeInfo<VqTest::PairOfInts>::Uuid());
+            EXPECT_EQ(source.m_values[0], 5);
+            EXPECT_EQ(source.m_values[1], 6);
+            EXPECT_EQ(source.m_used, 2);
         }
         EXPECT_TRUE(trace.Messages("error").empty());
+    }
+
+    struct Link
+    {
+        VQ_TYPE_INFO(Link, "{7E2D3C4B-5A6F-4B8C-9DAE-1F2A3B4C5D06}")
+        int m_value = 0;
+        Link* m_next = nullptr;
+    };
+
+    TEST(CloneCycleTest, PointersThatLeadBackAreReportedAndNotFollowed)
+    {
+        SerializeContext context;
+        context.Class<Link>()->Field("value", &Link::m_value)->Field("next", &Link::m_next);
+        Link self;
+        self.m_value = 1;
+        self.m_next = &self;
+        Link first;
+        Link second;
+        first.m_value = 2;
+        second.m_value = 3;
+        first.m_next = &second;
+        second.m_next = &first;
+        VQ::Serialize::IObjectFactory* factory = context.FindClassData(VQ::VqTypeInfo<Link>::Uuid())->m_factory;
+        for (Link* start : { &self, &first })
+        {
+            ASSERT_EXIT(VqTest::ExitAfterRunningOnSmallStack([&] { factory->Destroy(context.CloneObject(start, VQ::VqTypeInfo<Link>::Uuid())); }),
+                testing::ExitedWithCode(0), "")
+                << "the clone followed the pointers until the stack ran out";
+        }
+
+        VqTest::RecordingTrace trace;
+        Link* selfClone = static_cast<Link*>(context.CloneObject(&self, VQ::VqTypeInfo<Link>::Uuid()));
+        ASSERT_NE(selfClone, nullptr);
+        EXPECT_EQ(selfClone->m_value, 1);
+        EXPECT_EQ(selfClone->m_next, nullptr);
+        Link* pairClone = static_cast<Link*>(context.CloneObject(&first, VQ::VqTypeInfo<Link>::Uuid()));
+        ASSERT_NE(pairClone, nullptr);
+        EXPECT_EQ(pairClone->m_value, 2);
+        ASSERT_NE(pairClone->m_next, nullptr); // a chain is copied up to the pointer that closes the cycle
+        EXPECT_EQ(pairClone->m_next->m_value, 3);
+        EXPECT_EQ(pairClone->m_next->m_next, nullptr);
+        EXPECT_EQ(trace.Messages("error").size(), 2u);
+        factory->Destroy(selfClone);
+        factory->Destroy(pairClone->m_next);
+        factory->Destroy(pairClone);
     }
 
     TEST(VQStdArrayEventsTest, NestedWritesStackTheirIndices)
@@ -342,5 +394,26 @@ namespace SerializeEnumerateTests
         EXPECT_EQ(context.DownCast(&object, objectId, VQ::VqTypeInfo<Shape>::Uuid()), static_cast<Shape*>(&object));
         EXPECT_EQ(context.DownCast(&object, objectId, VQ::VqTypeInfo<Tag>::Uuid()), static_cast<Tag*>(&object));
         EXPECT_EQ(context.DownCast(&object, objectId, VQ::VqTypeInfo<Leaf>::Uuid()), nullptr);
+
+        // A null instance stays null whichever way it is cast, also to a base that lies past the object's start.
+        const VQ::IRttiHelper* objectHelper = VQ::GetRttiHelper<TaggedSquare>();
+        const VQ::IRttiHelper* shapeHelper = VQ::GetRttiHelper<Shape>();
+        const struct
+        {
+            VQ::Uuid m_to;
+            const VQ::IRttiHelper* m_fromHelper;
+            const VQ::IRttiHelper* m_toHelper;
+        } nullCasts[] = {
+            { objectId, nullptr, nullptr },
+            { VQ::VqTypeInfo<Tag>::Uuid(), nullptr, nullptr },
+            { VQ::VqTypeInfo<Square>::Uuid(), nullptr, nullptr },
+            { VQ::VqTypeInfo<Shape>::Uuid(), nullptr, nullptr },
+            { VQ::VqTypeInfo<Shape>::Uuid(), objectHelper, shapeHelper },
+        };
+        ASSERT_NE(static_cast<void*>(static_cast<Tag*>(&object)), static_cast<void*>(&object)); // one base lies past the start
+        for (const auto& cast : nullCasts)
+        {
+            EXPECT_EQ(context.DownCast(nullptr, objectId, cast.m_to, cast.m_fromHelper, cast.m_toHelper), nullptr) << cast.m_to.ToString<std::string>();
+        }
     }
 } // namespace SerializeEnumerateTests

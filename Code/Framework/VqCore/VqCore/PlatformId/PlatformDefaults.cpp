@@ -234,7 +234,10 @@ namespace VQ::PlatformDefaults
 
     bool PlatformHelper::HasPlatformFlag(PlatformFlags flags, PlatformId checkPlatform)
     {
-        if (checkPlatform == PlatformId::Invalid || checkPlatform == PlatformId::ALL)
+        // An index past the table names no platform, so no set holds it: its flag is 0, which every set would
+        // otherwise seem to contain, the empty one included.
+        if (checkPlatform == PlatformId::Invalid || checkPlatform == PlatformId::ALL || checkPlatform < 0 ||
+            checkPlatform > PlatformId::ALL_CLIENT)
         {
             return false;
         }

@@ -69,7 +69,9 @@ namespace VQ
                 {
                     return text;
                 }
-                const std::size_t end = last + 1 < source.size() ? last + 1 : source.size();
+                // Compared before adding one, so that the largest last index (-1 from a script) reaches the end
+                // instead of wrapping to 0 and keeping the whole text behind the replacement.
+                const std::size_t end = last < source.size() ? last + 1 : source.size();
                 VQStd::string result(source.substr(0, first));
                 result.append(replacement.data(), replacement.size());
                 result.append(source.substr(end));

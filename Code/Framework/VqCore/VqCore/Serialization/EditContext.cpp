@@ -223,11 +223,21 @@ namespace VQ
         {
             return;
         }
-        Edit::ClassData* editClass = classData->m_editData;
+        // Every record of the class goes, not only the newest one the class data points at: an older record of a
+        // class reflected twice kept pointers into the class data and its elements, which the serialize context
+        // frees next, and wrote through them when it was cleared later.
         classData->m_editData = nullptr;
-        editClass->m_classData = nullptr;
-        editClass->ClearElements();
-        m_classData.remove_if([editClass](const Edit::ClassData& entry) { return &entry == editClass; });
+        m_classData.remove_if(
+            [classData](Edit::ClassData& entry)
+            {
+                if (entry.m_classData != classData)
+                {
+                    return false;
+                }
+                entry.m_classData = nullptr;
+                entry.ClearElements();
+                return true;
+            });
     }
 
     const Edit::ElementData* EditContext::GetEnumElementData(const Uuid& enumTypeId) const

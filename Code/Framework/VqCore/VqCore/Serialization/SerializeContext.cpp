@@ -416,6 +416,11 @@ namespace VQ
     void* SerializeContext::DownCast(void* instance, const Uuid& fromClassId, const Uuid& toClassId, const IRttiHelper* fromClassHelper,
         const IRttiHelper* toClassHelper) const
     {
+        // No object is no object in any of its types: a base's offset added to null would make an address of nothing.
+        if (!instance)
+        {
+            return nullptr;
+        }
         if (fromClassId == toClassId || GetUnderlyingTypeId(fromClassId) == toClassId)
         {
             return instance;

@@ -211,7 +211,9 @@ namespace VQ::Debug
         // The first step leaves this function's own frame.
         if (unw_getcontext(&context) == 0 && unw_init_local(&cursor, &context) == 0 && unw_step(&cursor) > 0)
         {
-            int skip = suppressCount == 0 ? 1 : static_cast<int>(suppressCount);
+            // Unsigned, so that any suppress count skips that many frames: as a signed count, one of 2^31 and above
+            // turned negative and skipped none.
+            unsigned int skip = suppressCount == 0 ? 1 : suppressCount;
             while (stored < maxNumOfFrames)
             {
                 unw_word_t pc = 0;
@@ -219,11 +221,14 @@ namespace VQ::Debug
                 {
                     break;
                 }
-                if (skip < 1)
+                if (skip == 0)
                 {
                     frames[stored++].m_programCounter = static_cast<uintptr_t>(pc);
                 }
-                --skip;
+                else
+                {
+                    --skip;
+                }
                 if (unw_step(&cursor) <= 0)
                 {
                     break;

@@ -174,6 +174,8 @@ namespace VQ
 
     void* DynamicModuleHandleUnixLike::FindSymbol(const char* symbolName) const
     {
-        return dlsym(m_handle, symbolName);
+        // A null handle would make dlsym search the whole process, answering for a library that is not open with
+        // whatever other library exports the name.
+        return m_handle ? dlsym(m_handle, symbolName) : nullptr;
     }
 } // namespace VQ

@@ -22,7 +22,7 @@ namespace VQ
         //! Prints each step in window "Module".
         LoadStatus OpenLibrary(u32 loadFlags) override;
         bool CloseLibrary() override;
-        //! The symbol's address; a closed handle searches the process's global scope.
+        //! The symbol's address in the open library; null when the handle is closed.
         void* FindSymbol(const char* symbolName) const override;
 
     private:
