@@ -322,6 +322,31 @@ namespace
         EXPECT_EQ(Tabs().tabText(0), QStringLiteral("New Asset*"));
     }
 
+    TEST_F(AssetEditorWidgetTest, AListedFileWhosePathIsOnlyPartOfTheSavedOneLeavesTheTabUnbound)
+    {
+        VqTest::TempFolder folder;
+        std::filesystem::create_directories(folder.Path() / "Notes");
+        CatalogStub catalog;
+        m_window->CreateAsset(VQ::VqTypeInfo<NoteAsset>::Uuid(), VQ::Uuid::CreateRandom());
+        AssetEditorTab* tab = TabAt(0);
+        ASSERT_TRUE(tab->SaveAssetToPath((folder.Path().string() + "/Notes/BigDoor.note").c_str()));
+
+        catalog.m_info.m_assetType = VQ::VqTypeInfo<NoteAsset>::Uuid();
+        for (const char* other : { "door.note", "notes/bigdoor.no", "tes/bigdoor.note" })
+        {
+            SCOPED_TRACE(other);
+            catalog.m_info.m_assetId = VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0);
+            catalog.m_info.m_relativePath = other;
+            VqFramework::AssetCatalogEventBus::Broadcast(&VqFramework::AssetCatalogEvents::OnCatalogAssetAdded, catalog.m_info.m_assetId);
+            EXPECT_FALSE(tab->GetAssetId().IsValid()) << "another file is not the one saved";
+        }
+        const VQ::Data::AssetId saved(VQ::Uuid::CreateRandom(), 0);
+        catalog.m_info.m_assetId = saved;
+        catalog.m_info.m_relativePath = "notes/bigdoor.note";
+        VqFramework::AssetCatalogEventBus::Broadcast(&VqFramework::AssetCatalogEvents::OnCatalogAssetAdded, saved);
+        EXPECT_EQ(tab->GetAssetId(), saved);
+    }
+
     TEST_F(AssetEditorWidgetTest, AnAssetThatFailsToLoadIsReportedAndLeavesTheTabClean)
     {
         AssetEditorTab* tab = m_window->MakeNewTab(QStringLiteral("broken"));

@@ -194,6 +194,22 @@ namespace
         }
     }
 
+    TEST_F(SliceDialogsTest, MoveConfirmationShowsBothSliceNamesAsTheyAre)
+    {
+        for (const char* hostile : VqTest::HostileNames)
+        {
+            SCOPED_TRACE(hostile);
+            const QString name = QString::fromUtf8(hostile);
+            MoveToSliceLevelConfirmation dialog(nullptr, name, name + "2");
+            for (const QString& shown : { name, name + "2" })
+            {
+                QLabel* label = LabelWithText(dialog, shown);
+                ASSERT_NE(label, nullptr);
+                EXPECT_EQ(VqTest::LabelShows(*label).toStdString(), shown.toStdString());
+            }
+        }
+    }
+
     // Answers the invalid-references box that opens next with the given action.
     InvalidSliceReferencesWarningResult Answer(bool details, std::function<void(QMessageBox&)> action, QStringList* buttonTexts = nullptr,
         QString* text = nullptr)

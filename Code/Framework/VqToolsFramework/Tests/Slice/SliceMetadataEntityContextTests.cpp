@@ -161,6 +161,22 @@ namespace
         EXPECT_EQ(log.m_log.back(), "reset");
     }
 
+    TEST_F(SliceMetadataEntityContextTest, RemovingAnEntityRegisteredForTwoInstancesForgetsBothAddresses)
+    {
+        VQ::Entity& metadata = MakeMetadata(900);
+        m_info.Describe(metadata.GetId(), { VQ::EntityId(10) });
+        const Address other = Instantiate(m_door);
+        m_context.AddMetadataEntityToContext(m_address, metadata);
+        m_context.AddMetadataEntityToContext(other, metadata);
+        ASSERT_EQ(m_context.GetMetadataEntityIdFromSliceAddress(other), VQ::EntityId(900));
+
+        m_context.RemoveMetadataEntityFromContext(VQ::EntityId(900));
+        for (const Address& address : { m_address, other })
+        {
+            EXPECT_FALSE(m_context.GetMetadataEntityIdFromSliceAddress(address).IsValid()) << "no address leads to a removed entity";
+        }
+    }
+
     TEST_F(SliceMetadataEntityContextTest, TheSliceRuntimesAnnouncementsRegisterAndRemoveWhileActive)
     {
         m_context.Activate();

@@ -353,8 +353,15 @@ namespace VqToolsFramework::AssetEditor
     {
         VQ::Data::AssetInfo info;
         VQ::Data::AssetCatalogRequestBus::BroadcastResult(info, &VQ::Data::AssetCatalogRequests::GetAssetInfoById, assetId);
-        if (info.m_assetType != m_workingAsset.GetType() || info.m_relativePath.empty()
-            || m_pendingSavePath.find(info.m_relativePath) == VQStd::string::npos)
+        // The listed file is the one saved only when the saved path ends with its relative path at a
+        // folder boundary: anywhere inside it, "door.note" would match a save of "notes/bigdoor.note".
+        const VQStd::string& relative = info.m_relativePath;
+        const std::size_t saved = m_pendingSavePath.size();
+        const bool isSavedFile = !relative.empty() && saved >= relative.size()
+            && m_pendingSavePath.compare(saved - relative.size(), relative.size(), relative) == 0
+            && (saved == relative.size() || m_pendingSavePath[saved - relative.size() - 1] == '/'
+                || m_pendingSavePath[saved - relative.size() - 1] == '\\');
+        if (info.m_assetType != m_workingAsset.GetType() || !isSavedFile)
         {
             return;
         }

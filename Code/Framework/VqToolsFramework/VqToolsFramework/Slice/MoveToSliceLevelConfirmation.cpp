@@ -44,6 +44,7 @@ namespace VqToolsFramework
                 caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
                 grid->addWidget(caption, row, 0);
                 QLabel* name = new QLabel(names[row], panel);
+                name->setTextFormat(Qt::PlainText); // a slice's name, whatever characters it holds
                 name->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
                 grid->addWidget(name, row, 1);
             }

@@ -200,13 +200,10 @@ namespace VqToolsFramework
             return;
         }
         VqFramework::EntityIdContextQueryBus::MultiHandler::BusDisconnect(entityId);
-        for (auto it = m_metadataEntityIdBySliceAddress.begin(); it != m_metadataEntityIdBySliceAddress.end(); ++it)
+        // An entity registered for more than one instance has an entry for each: none may outlive it.
+        for (auto it = m_metadataEntityIdBySliceAddress.begin(); it != m_metadataEntityIdBySliceAddress.end();)
         {
-            if (it->second == entityId)
-            {
-                m_metadataEntityIdBySliceAddress.erase(it);
-                break;
-            }
+            it = it->second == entityId ? m_metadataEntityIdBySliceAddress.erase(it) : std::next(it);
         }
         for (auto it = m_metadataEntityIdByEditorEntity.begin(); it != m_metadataEntityIdByEditorEntity.end();)
         {

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -213,6 +215,24 @@ namespace
         component.QueuePendingCommand("open", "b.txt");
         VQ::SystemTickBus::ExecuteQueuedEvents();
         EXPECT_EQ(calls, std::vector<std::string>(64, "new b.txt"));
+        EXPECT_TRUE(trace.Warnings().empty());
+    }
+
+    TEST(IPCComponentTest, ACallQueuedBeforeTheComponentWasDestroyedTouchesNothing)
+    {
+        VQ::SystemTickBus::AllowFunctionQueuing(true); // as above
+        VqTest::RecordingTrace trace;
+        // The component lives in storage that is wiped once it is gone, so a late call into it crashes.
+        alignas(IPCComponent) unsigned char storage[sizeof(IPCComponent)];
+        auto* component = new (storage) IPCComponent();
+        component->Init();
+        int calls = 0;
+        component->RegisterIPCHandler("open", [&](const VQStd::string&) { ++calls; return true; });
+        component->QueuePendingCommand("open", "a.txt");
+        component->~IPCComponent();
+        std::memset(storage, 0, sizeof(storage));
+        VQ::SystemTickBus::ExecuteQueuedEvents();
+        EXPECT_EQ(calls, 0);
         EXPECT_TRUE(trace.Warnings().empty());
     }
 

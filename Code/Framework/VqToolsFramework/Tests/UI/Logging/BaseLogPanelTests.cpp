@@ -23,6 +23,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <VqQtComponents/Components/Widgets/TabWidget.h>
 
 #include <gtest/gtest.h>
@@ -61,13 +65,20 @@ namespace
     class LogComponent : public LegacyFramework::LogComponentAPIBus::Handler
     {
     public:
-        LogComponent() { BusConnect(); }
+        explicit LogComponent(std::vector<std::string> windows = { "Asset", "Render" })
+            : m_windows(std::move(windows))
+        {
+            BusConnect();
+        }
         ~LogComponent() override { BusDisconnect(); }
         void ListKnownWindows(VQStd::vector<VQStd::string>& windows) override
         {
-            windows.push_back("Asset");
-            windows.push_back("Render");
+            for (const std::string& window : m_windows)
+            {
+                windows.push_back(window.c_str());
+            }
         }
+        std::vector<std::string> m_windows;
     };
 
     QPushButton* ButtonNamed(QWidget& panel, const QString& text)
@@ -207,6 +218,23 @@ namespace
         ASSERT_EQ(saved.size(), 1u);
         EXPECT_EQ(std::string(saved[0].m_window.c_str()), "Physics");
         EXPECT_EQ(saved[0].m_filterFlags, 15u);
+    }
+
+    TEST_F(BaseLogPanelTest, AKnownWindowOutsideAsciiIsListedAsWrittenAndChosenWithTheSameBytes)
+    {
+        const std::string window = "Rendu lumi\xC3\xA8re"; // "Rendu lumière" in UTF-8, as trace windows are written
+        LogComponent component({ window });
+        AddThroughDialog([&](LP::NewLogTabDialog& dialog) {
+            QComboBox* box = dialog.GetForm().windowNameBox;
+            ASSERT_EQ(box->count(), 2);
+            EXPECT_EQ(box->itemText(1), QString::fromUtf8(window.c_str()));
+            box->setCurrentIndex(1);
+            QTest::keyClicks(dialog.GetForm().tabNameEdit, "R");
+            PressOk(dialog);
+        });
+        const auto saved = Saved();
+        ASSERT_EQ(saved.size(), 1u);
+        EXPECT_EQ(std::string(saved[0].m_window.c_str()), window) << "a tab for this window must show its lines";
     }
 
     TEST_F(BaseLogPanelTest, ClosingResettingAndReloadingTabs)

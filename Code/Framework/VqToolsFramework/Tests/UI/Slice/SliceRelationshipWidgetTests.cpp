@@ -239,6 +239,20 @@ namespace
         EXPECT_EQ(Lines(*m_dependents), std::vector<std::string>({ " CYCLE DETECTED: b.slice" }));
     }
 
+    TEST_F(SliceRelationshipWidgetTest, APathOutsideAsciiIsShownAsWrittenAndDoubleClickingItAsksForTheSameBytes)
+    {
+        const std::string street = "stra\xC3\x9F" "e/t\xC3\xBCr.slice"; // "straße/tür.slice" in UTF-8
+        m_browser.Needs("house.slice", street);
+        m_widget->ResetTrees(VQStd::string("house.slice"));
+        m_dependencies->expandAll();
+        QTreeWidgetItem* door = m_dependencies->topLevelItem(0)->child(0);
+        ASSERT_NE(door, nullptr);
+        EXPECT_EQ(door->text(0), QString::fromUtf8(street.c_str()));
+        DoubleClick(*m_dependencies, door);
+        EXPECT_EQ(m_browser.m_askedPaths.back(), street);
+        EXPECT_EQ(Lines(*m_dependents), std::vector<std::string>({ street, "  house.slice" }));
+    }
+
     TEST_F(SliceRelationshipWidgetTest, BrowsingShowsThePickedProductAndRefusesOtherEntries)
     {
         const VQ::Uuid door = VQ::Uuid::CreateName("door.slice");

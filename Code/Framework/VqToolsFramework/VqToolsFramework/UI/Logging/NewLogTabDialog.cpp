@@ -91,7 +91,8 @@ namespace VqToolsFramework::LogPanel
         }
         for (const VQStd::string& window : windows)
         {
-            f.windowNameBox->addItem(QString::fromLatin1(window.data(), static_cast<int>(window.size())));
+            // Window names are UTF-8, as the chosen one goes back into the tab's settings.
+            f.windowNameBox->addItem(QString::fromUtf8(window.data(), static_cast<int>(window.size())));
         }
 
         QPushButton* ok = f.buttonBox->button(QDialogButtonBox::Ok);

@@ -44,7 +44,8 @@ namespace VqToolsFramework
 
         QString Label(const VQStd::string& path)
         {
-            return QString::fromLatin1(path.data(), static_cast<int>(path.size()));
+            // Paths are UTF-8, as double-clicking turns the text back into one.
+            return QString::fromUtf8(path.data(), static_cast<int>(path.size()));
         }
     } // namespace
 

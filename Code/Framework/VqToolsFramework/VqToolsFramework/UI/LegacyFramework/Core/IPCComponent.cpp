@@ -141,7 +141,14 @@ namespace LegacyFramework
             std::lock_guard<std::recursive_mutex> guard(m_pendingMutex);
             m_pendingCommands.emplace_back(std::move(command), std::move(parameters));
         }
-        VQ::SystemTickBus::QueueFunction([this]() { ExecuteIPCHandlers(); });
+        // The call may run on a tick after this component was destroyed (an entity torn down while the
+        // reader had a record queued); it then finds the token gone and touches nothing.
+        VQ::SystemTickBus::QueueFunction([this, alive = std::weak_ptr<int>(m_aliveToken)]() {
+            if (!alive.expired())
+            {
+                ExecuteIPCHandlers();
+            }
+        });
     }
 
     VQ::u32 IPCComponent::RegisterIPCHandler(const char* commandName, IPCHandler handler)

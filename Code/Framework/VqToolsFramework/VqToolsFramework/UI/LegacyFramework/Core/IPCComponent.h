@@ -17,6 +17,7 @@
 #include <VqCore/std/string/string.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -84,6 +85,8 @@ namespace LegacyFramework
         std::recursive_mutex m_pendingMutex;
         std::thread m_readerThread;
         std::atomic<bool> m_shutdownThread{ false };
+        //! Queued tick calls hold it weakly: one that runs after the component is gone does nothing.
+        std::shared_ptr<int> m_aliveToken = std::make_shared<int>(0);
         VQ::u32 m_nextHandlerId = 1;
         VQ::SharedMemoryRingBuffer m_buffer;
         bool m_isPrimary = false;
