@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,7 @@ namespace
             { VQ::Vector3::CreateAxisX(), VQ::Vector3(0.0f, -1.0f, 0.0f) },
             { VQ::Vector3(0.0f, 0.0f, -1.0f), VQ::Vector3::CreateAxisX() }, // straight down the local Z axis
             { VQ::Vector3::CreateAxisY(), VQ::Vector3::CreateAxisX() },
+            { VQ::Vector3(std::numeric_limits<float>::quiet_NaN()), VQ::Vector3::CreateAxisX() }, // a camera without a direction
         };
         for (const Case& c : cases)
         {

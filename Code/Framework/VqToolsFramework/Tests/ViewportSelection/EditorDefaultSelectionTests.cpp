@@ -14,6 +14,7 @@
 
 #include <QAction>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,30 @@ namespace
         m_selection.AddActionOverride(Override(2, "Ctrl+2", "two", "b"));
         EXPECT_EQ(other.actions().size(), 1);
         m_selection.ClearActionOverrides();
+    }
+
+    TEST_F(DefaultSelectionTest, AWidgetDestroyedBeforeTheSelectionTakesItsActionsAlongWithoutHarm)
+    {
+        auto other = std::make_unique<QWidget>();
+        m_selection.SetOverridePhantomWidget(other.get());
+        m_selection.AddActionOverride(Override(1, "Ctrl+1", "one", "a"));
+        m_selection.SetOverridePhantomWidget(nullptr);
+        other.reset(); // the override widget goes first and deletes its child action
+
+        auto parent = std::make_unique<QWidget>();
+        m_selection.SetupActionOverrideHandler(parent.get());
+        m_selection.AddActionOverride(Override(2, "Ctrl+2", "two", "b"));
+        parent.reset(); // the host's window goes first and deletes its child, the phantom widget, with its action
+
+        m_selection.AddActionOverride(Override(2, "Ctrl+3", "three", "c"));
+        const QList<QAction*> actions = m_selection.PhantomWidget().actions();
+        ASSERT_EQ(actions.size(), 1) << "a fresh phantom widget carries the new override";
+        EXPECT_EQ(actions[0]->shortcut(), QKeySequence("Ctrl+3")) << "a new action, not the lost one";
+        actions[0]->trigger();
+        EXPECT_EQ(Log(), (std::vector<std::string>{ "c" }));
+        m_selection.RemoveActionOverride(VQ::Crc32(1));
+        m_selection.ClearActionOverrides();
+        EXPECT_TRUE(m_selection.PhantomWidget().actions().isEmpty());
     }
 
     TEST_F(DefaultSelectionTest, InComponentModeEveryModeSeesTheEventAndUnhandledEventsAskForLeaving)

@@ -1,5 +1,7 @@
 #include "ViewportSelectionTestWorld.h"
 
+#include <Console/ConsoleFixture.h>
+
 #include <VqToolsFramework/ViewportSelection/EditorHelpers.h>
 #include <VqToolsFramework/ViewportSelection/EditorVisibleEntityDataCache.h>
 
@@ -24,6 +26,19 @@ namespace EditorHelpersTests
         {
             EXPECT_NEAR(GetIconSize(distance), size, 1e-4f) << distance;
         }
+    }
+
+    TEST(EditorIconSizeTest, IconsAreFullSizeUpToTheCloseDistanceAlsoWhenTheFarDistanceIsTheSame)
+    {
+        std::unique_ptr<VQ::Console> console = VqTests::CreateRegisteredConsole();
+        console->PerformCommand("ed_iconFarDist 3");
+        const std::pair<float, float> cases[] = { { 0.0f, 36.0f }, { 3.0f, 36.0f }, { 3.5f, 3.6f }, { 1000.0f, 3.6f } };
+        for (const auto& [distance, size] : cases)
+        {
+            EXPECT_NEAR(GetIconSize(distance), size, 1e-4f) << distance;
+        }
+        console->PerformCommand("ed_iconFarDist 40"); // the variable outlives the console
+        VqTests::DestroyRegisteredConsole(console);
     }
 
     class EditorHelpersTest : public ::testing::Test
@@ -185,5 +200,42 @@ namespace EditorHelpersTests
 
         viewport.m_icons = false;
         EXPECT_FALSE(at(100, 50).IsValid()) << "icons not shown are not hit";
+    }
+
+    TEST_F(EditorHelpersTest, AnIconThatIsNotDrawnBecauseOfTheCameraIsNotHitEither)
+    {
+        IconViewport viewport;
+        VqFramework::CameraState camera;
+        camera.m_viewportSize = { 200, 100 };
+        camera.m_fovOrZoom = 1.0f;
+        const VqFramework::ViewportInfo info{ ViewportId };
+        struct Case
+        {
+            const char* m_name;
+            VQ::u64 m_entity;
+            VQ::Vector3 m_position;
+        };
+        const Case cases[] = {
+            { "nearer than the near clip", 1, VQ::Vector3(0.0f, 0.005f, 0.0f) },
+            { "behind the camera", 2, VQ::Vector3(0.0f, -10.0f, 0.0f) },
+            { "at the camera", 3, VQ::Vector3(0.0f, 0.0f, 0.0f) },
+        };
+        for (const auto& [name, id, position] : cases)
+        {
+            m_entities[id]->m_transform.m_world = VQ::Transform::CreateTranslation(position);
+            m_viewport.m_shown = Ids({ id });
+            m_cache.CalculateVisibleEntityDatas(info);
+
+            viewport.m_log.clear();
+            RecordingDisplay display;
+            m_helpers->DisplayHelpers(info, camera, display, [](VQ::EntityId) { return true; });
+            EXPECT_EQ(viewport.m_log, (std::vector<std::string>{ "helper " + std::to_string(id), "icons done" })) << name << ": no icon drawn";
+
+            ViewportInteraction::MouseInteractionEvent event;
+            event.m_mouseEvent = MouseEvent::Move;
+            event.m_mouseInteraction.m_interactionId.m_viewportId = ViewportId;
+            event.m_mouseInteraction.m_mousePick.m_screenCoordinates = VqFramework::ScreenPoint{ 100, 50 };
+            EXPECT_FALSE(m_helpers->FindEntityIdUnderCursor(camera, event).EntityIdUnderCursor().IsValid()) << name << ": nor hit";
+        }
     }
 } // namespace EditorHelpersTests

@@ -89,4 +89,20 @@ namespace
         console->PerformCommand("ed_invalidClickDuration 1");
         VqTests::DestroyRegisteredConsole(console);
     }
+
+    TEST_F(InvalidClicksTest, ADurationOfNoTimeOrLessEndsTheFeedbackAtTheNextTick)
+    {
+        std::unique_ptr<VQ::Console> console = VqTests::CreateRegisteredConsole();
+        for (const char* duration : { "0", "-1" })
+        {
+            console->PerformCommand((std::string("ed_invalidClickDuration ") + duration).c_str());
+            m_clicks->AddInvalidClick(VqFramework::ScreenPoint{ 100, 50 });
+            m_clicks->AddInvalidClick(VqFramework::ScreenPoint{ 20, 80 });
+            Tick(0.1f);
+            EXPECT_FALSE(m_clicks->BusIsConnected()) << duration;
+            EXPECT_EQ(Draw(), (std::vector<std::string>{ "begin", "end" })) << duration << ": no text and no circle left";
+        }
+        console->PerformCommand("ed_invalidClickDuration 1");
+        VqTests::DestroyRegisteredConsole(console);
+    }
 } // namespace

@@ -63,6 +63,33 @@ namespace
         EXPECT_FALSE(AabbIntersectMouseRay(mouse, UnitBox));
     }
 
+    TEST(EditorSelectionUtilTest, ARayThatIsNotANumberOrInfiniteMissesEveryBox)
+    {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+        const VQ::Vector3 origin(0.0f, -5.5f, 0.0f);
+        const VQ::Vector3 toward(0.0f, 1.0f, 0.0f);
+        const std::pair<VQ::Vector3, VQ::Vector3> rays[] = {
+            { origin, VQ::Vector3(nan) },
+            { origin, VQ::Vector3(0.0f, nan, 0.0f) },
+            { VQ::Vector3(nan), toward },
+            { VQ::Vector3(0.0f, nan, 0.0f), toward },
+            { VQ::Vector3(0.0f, -inf, 0.0f), toward },
+            { origin, VQ::Vector3(0.0f, inf, 0.0f) },
+        };
+        for (const auto& [rayOrigin, rayDirection] : rays)
+        {
+            float distance = -1.0f;
+            EXPECT_FALSE(AabbIntersectRay(rayOrigin, rayDirection, UnitBox, distance))
+                << rayOrigin.GetX() << " " << rayOrigin.GetY() << " " << rayDirection.GetX() << " " << rayDirection.GetY();
+            EXPECT_EQ(distance, -1.0f);
+            ViewportInteraction::MouseInteraction mouse;
+            mouse.m_mousePick.m_rayOrigin = rayOrigin;
+            mouse.m_mousePick.m_rayDirection = rayDirection;
+            EXPECT_FALSE(AabbIntersectMouseRay(mouse, UnitBox));
+        }
+    }
+
     TEST(EditorSelectionUtilTest, SelectionBoundsAreTheUnionOfTheComponentsBoxes)
     {
         VqFramework::ViewportInfo info;
@@ -98,6 +125,8 @@ namespace
             { "a component reports no precise hit", { { true, false, 1.0f } }, toward, false, Largest },
             { "the nearer of two hits", { { true, true, 3.0f }, { true, true, 2.0f } }, toward, true, 2.0f },
             { "a component without rays is skipped", { { false, true, 0.5f }, { true, true, 4.0f } }, toward, true, 4.0f },
+            { "a ray direction without a number meets no bounds", { { true, true, 1.0f } },
+                VQ::Vector3(std::numeric_limits<float>::quiet_NaN()), false, Largest },
         };
         for (const Case& c : cases)
         {

@@ -72,15 +72,22 @@ namespace
         EXPECT_TRUE(m_trace.HasAssert("PrefabCould not get MenuManagerInterface on EditorTransformComponentSelection construction."));
     }
 
-    TEST_F(TransformSelectionTest, TheLatestInstanceIsPublishedAndNoneAfterEitherIsDestroyed)
+    TEST_F(TransformSelectionTest, TheLatestInstanceStaysPublishedUntilItselfIsDestroyed)
     {
         auto first = Make();
         EXPECT_EQ(EditorTransformComponentSelection::GetInstance(), first.get());
         auto second = Make();
         EXPECT_EQ(EditorTransformComponentSelection::GetInstance(), second.get());
         first.reset();
-        EXPECT_EQ(EditorTransformComponentSelection::GetInstance(), nullptr);
+        EXPECT_EQ(EditorTransformComponentSelection::GetInstance(), second.get()) << "the replaced instance withdraws only itself";
         second.reset();
+        EXPECT_EQ(EditorTransformComponentSelection::GetInstance(), nullptr);
+
+        auto older = Make();
+        auto newer = Make();
+        newer.reset();
+        EXPECT_EQ(EditorTransformComponentSelection::GetInstance(), nullptr) << "never a destroyed instance";
+        older.reset();
         EXPECT_EQ(EditorTransformComponentSelection::GetInstance(), nullptr);
     }
 

@@ -124,7 +124,8 @@ namespace VqToolsFramework
         view = localTransform.GetRotation().GetInverseFull().TransformVector(view / localTransform.GetUniformScale());
 
         VQ::Vector3 axis = view.Cross(VQ::Vector3::CreateAxisZ());
-        axis = axis.GetLengthSq() < DegenerateAxisLengthSq ? VQ::Vector3::CreateAxisX() : axis.GetNormalized();
+        // Written so that a view direction that is not a number counts as degenerate too, not as an axis of no number.
+        axis = !(axis.GetLengthSq() >= DegenerateAxisLengthSq) ? VQ::Vector3::CreateAxisX() : axis.GetNormalized();
 
         m_radiusManipulator->SetAxis(axis);
         m_radiusManipulator->SetLocalTransform(HandleLocalTransform(localTransform, axis, radius));

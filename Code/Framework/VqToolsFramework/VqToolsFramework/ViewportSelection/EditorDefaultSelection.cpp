@@ -13,6 +13,8 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
 
+#include <algorithm>
+
 namespace VqToolsFramework
 {
     namespace
@@ -25,7 +27,8 @@ namespace VqToolsFramework
 
     EditorDefaultSelection::EditorDefaultSelection(
         const EditorVisibleEntityDataCacheInterface* entityDataCache, ViewportEditorModeTrackerInterface* viewportEditorModeTracker)
-        : m_componentModeCollection(viewportEditorModeTracker)
+        : m_phantomWidget(new QWidget())
+        , m_componentModeCollection(viewportEditorModeTracker)
         , m_viewportEditorModeTracker(viewportEditorModeTracker)
     {
         VQ_Assert(!VQ::Interface<ComponentModeCollectionInterface>::Get(), "Unexpected registration of component mode collection.");
@@ -60,6 +63,7 @@ namespace VqToolsFramework
         m_manipulatorManager.reset();
         m_actions.clear();
         m_transformComponentSelection.reset();
+        delete m_phantomWidget.data();
     }
 
     void EditorDefaultSelection::SetOverridePhantomWidget(QWidget* phantomOverrideWidget)
@@ -69,7 +73,16 @@ namespace VqToolsFramework
 
     QWidget& EditorDefaultSelection::PhantomWidget()
     {
-        return m_overridePhantomWidget ? *m_overridePhantomWidget : m_phantomWidget;
+        if (m_overridePhantomWidget)
+        {
+            return *m_overridePhantomWidget;
+        }
+        if (!m_phantomWidget)
+        {
+            // The host's widget it was a child of has deleted it (and its actions).
+            m_phantomWidget = new QWidget();
+        }
+        return *m_phantomWidget;
     }
 
     bool EditorDefaultSelection::InternalHandleMouseManipulatorInteraction(const ViewportInteraction::MouseInteractionEvent& mouseInteraction)
@@ -204,6 +217,10 @@ namespace VqToolsFramework
 
     void EditorDefaultSelection::AddActionOverride(const ActionOverride& actionOverride)
     {
+        // Mappings whose action a destroyed widget took along are gone from the user's reach: a new override starts afresh.
+        m_actions.erase(std::remove_if(m_actions.begin(), m_actions.end(),
+                            [](const VQStd::shared_ptr<ActionOverrideMapping>& mapping) { return !mapping->m_action; }),
+            m_actions.end());
         const auto existing = std::find_if(m_actions.begin(), m_actions.end(),
             [&actionOverride](const VQStd::shared_ptr<ActionOverrideMapping>& mapping) { return mapping->m_uri == actionOverride.m_uri; });
         if (existing != m_actions.end())
@@ -222,6 +239,15 @@ namespace VqToolsFramework
         action->setStatusTip(actionOverride.m_tip);
         action->setText(actionOverride.m_title);
         phantomWidget.addAction(action);
+        // The action is a child of the widget: a widget destroyed first deletes it, and the mapping must then not delete it again.
+        QObject::connect(action, &QObject::destroyed,
+            [weakMapping = std::weak_ptr<ActionOverrideMapping>(mapping)]()
+            {
+                if (const auto ownMapping = weakMapping.lock())
+                {
+                    (void)ownMapping->m_action.release();
+                }
+            });
 
         const std::weak_ptr<ActionOverrideMapping> weakMapping = mapping;
         QObject::connect(action, &QAction::triggered, action,
@@ -255,7 +281,10 @@ namespace VqToolsFramework
         {
             return;
         }
-        PhantomWidget().removeAction((*existing)->m_action.get());
+        if (QAction* action = (*existing)->m_action.get())
+        {
+            PhantomWidget().removeAction(action);
+        }
         m_actions.erase(existing);
     }
 
@@ -263,7 +292,10 @@ namespace VqToolsFramework
     {
         for (const auto& mapping : m_actions)
         {
-            PhantomWidget().removeAction(mapping->m_action.get());
+            if (QAction* action = mapping->m_action.get())
+            {
+                PhantomWidget().removeAction(action);
+            }
         }
         m_actions.clear();
     }

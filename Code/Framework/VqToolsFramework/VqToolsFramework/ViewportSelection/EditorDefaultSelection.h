@@ -21,6 +21,7 @@
 #include <VqCore/std/containers.h>
 
 #include <QAction>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -88,7 +89,9 @@ namespace VqToolsFramework
         void TransitionToComponentMode();
         void TransitionFromComponentMode();
 
-        QWidget m_phantomWidget;
+        //! Owned, but also a child of the host's widget after SetupActionOverrideHandler: when that widget goes first it
+        //! deletes the phantom widget, which this pointer then notices (and PhantomWidget makes a fresh one).
+        QPointer<QWidget> m_phantomWidget;
         QWidget* m_overridePhantomWidget = nullptr;
         ComponentModeFramework::ComponentModeCollection m_componentModeCollection;
         std::unique_ptr<EditorTransformComponentSelection> m_transformComponentSelection;

@@ -67,6 +67,14 @@ namespace VqToolsFramework
             debugDisplay.DrawWireBox(box.GetMin(), box.GetMax());
         }
 
+        //! Whether an icon at the position is drawn at all: in front of the camera and no nearer than its near clip.
+        //! What is not drawn cannot be hit either.
+        bool IconInView(const VqFramework::CameraState& cameraState, const VQ::Vector3& position)
+        {
+            const VQ::Vector3 toEntity = position - cameraState.m_position;
+            return cameraState.m_forward.Dot(toEntity) >= 0.0f && toEntity.GetLength() >= cameraState.m_nearClip;
+        }
+
         VQ::Entity* FindEntity(VQ::EntityId entityId)
         {
             VQ::Entity* entity = nullptr;
@@ -77,7 +85,9 @@ namespace VqToolsFramework
 
     float GetIconScale(float distance)
     {
-        const float t = std::max(0.0f, distance - ed_iconCloseDist) / (ed_iconFarDist - ed_iconCloseDist);
+        // Up to the close distance an icon is at full size, also when the far distance is the same (no division by zero).
+        const float beyondClose = std::max(0.0f, distance - ed_iconCloseDist);
+        const float t = beyondClose > 0.0f ? beyondClose / (ed_iconFarDist - ed_iconCloseDist) : 0.0f;
         const float scale = t < 0.0f ? 1.0f : 1.0f - std::min(1.0f, t);
         return scale * (ed_iconMaxScale - ed_iconMinScale) + ed_iconMinScale;
     }
@@ -130,14 +140,18 @@ namespace VqToolsFramework
             const VQ::EntityId entityId = m_entityDataCache->GetVisibleEntityId(index);
             const VQ::Vector3 position = m_entityDataCache->GetVisibleEntityPosition(index);
 
-            if (iconsVisible && !m_entityDataCache->IsVisibleEntityIconHidden(index) && IsSelectableInViewport(index))
+            if (iconsVisible && !m_entityDataCache->IsVisibleEntityIconHidden(index) && IsSelectableInViewport(index) &&
+                IconInView(cameraState, position))
             {
                 const VQ::Vector3 ndc = VqFramework::WorldToScreenNdc(position, cameraView, cameraProjection);
-                const int screenX = static_cast<int>(std::round(cameraState.m_viewportSize.m_width * ndc.GetX()));
-                const int screenY = static_cast<int>(std::round(cameraState.m_viewportSize.m_height * (1.0f - ndc.GetY())));
+                // Kept as floats: a point close to the camera plane projects far beyond what an int holds.
+                const float screenX = std::round(static_cast<float>(cameraState.m_viewportSize.m_width) * ndc.GetX());
+                const float screenY = std::round(static_cast<float>(cameraState.m_viewportSize.m_height) * (1.0f - ndc.GetY()));
                 const float half = GetIconSize(cameraState.m_position.GetDistance(position)) * 0.5f;
-                const bool insideX = cursor.m_x >= screenX - half && cursor.m_x <= screenX + half;
-                const bool insideY = cursor.m_y >= screenY - half && cursor.m_y <= screenY + half;
+                const float cursorX = static_cast<float>(cursor.m_x);
+                const float cursorY = static_cast<float>(cursor.m_y);
+                const bool insideX = cursorX >= screenX - half && cursorX <= screenX + half;
+                const bool insideY = cursorY >= screenY - half && cursorY <= screenY + half;
                 if (insideX && insideY && closestDistance > ndc.GetZ())
                 {
                     candidate = entityId;
@@ -245,12 +259,11 @@ namespace VqToolsFramework
                 continue;
             }
             const VQ::Vector3 position = m_entityDataCache->GetVisibleEntityPosition(index);
-            const VQ::Vector3 toEntity = position - cameraState.m_position;
-            const float distance = toEntity.GetLength();
-            if (cameraState.m_forward.Dot(toEntity) < 0.0f || distance < cameraState.m_nearClip)
+            if (!IconInView(cameraState, position))
             {
                 continue;
             }
+            const float distance = cameraState.m_position.GetDistance(position);
 
             VQ::s32 iconTextureId = 0;
             EditorEntityIconComponentRequestBus::EventResult(iconTextureId, entityId, &EditorEntityIconComponentRequests::GetEntityIconTextureId);

@@ -5,6 +5,7 @@
 #include <VqCore/Console/ConsoleDataWrapper.h>
 
 #include <algorithm>
+#include <limits>
 
 VQ_CVAR(float, ed_invalidClickRadius, 10.0f, nullptr, VQ::ConsoleFunctorFlags::Null, "Maximum invalid click radius to expand to");
 VQ_CVAR(float, ed_invalidClickDuration, 1.0f, nullptr, VQ::ConsoleFunctorFlags::Null, "Duration to display the invalid click feedback");
@@ -20,6 +21,14 @@ namespace VqToolsFramework
         constexpr float MinimumDrawnOpacity = 0.05f;
         // A circle's radius unit as a fraction of the viewport.
         constexpr float CircleRadiusUnit = 0.005f;
+
+        //! The opacity lost over the elapsed time. A duration of no time or less ends the feedback at once: dividing by it
+        //! would raise the opacity (or give no number), and the feedback would never end.
+        float FadeStep(float deltaTime)
+        {
+            const float duration = ed_invalidClickDuration;
+            return duration > 0.0f ? deltaTime / duration : std::numeric_limits<float>::infinity();
+        }
     } // namespace
 
     void FadingText::Begin(const VqFramework::ScreenPoint& point)
@@ -30,7 +39,7 @@ namespace VqToolsFramework
 
     void FadingText::Update(float deltaTime)
     {
-        m_opacity -= deltaTime / ed_invalidClickDuration;
+        m_opacity -= FadeStep(deltaTime);
     }
 
     bool FadingText::Updating()
@@ -61,7 +70,7 @@ namespace VqToolsFramework
     {
         for (FadingCircle& circle : m_fadingCircles)
         {
-            circle.m_opacity = std::max(0.0f, circle.m_opacity - deltaTime / ed_invalidClickDuration);
+            circle.m_opacity = std::max(0.0f, circle.m_opacity - FadeStep(deltaTime));
             circle.m_radius += ed_invalidClickRadius * deltaTime;
         }
         m_fadingCircles.erase(std::remove_if(m_fadingCircles.begin(), m_fadingCircles.end(),

@@ -45,8 +45,18 @@ namespace VqToolsFramework
         // Directions are unit vectors; the box test runs over a segment this long.
         constexpr float PickRayLength = 1000.0f;
 
+        bool IsFinite(const VQ::Vector3& v)
+        {
+            return std::isfinite(v.GetX()) && std::isfinite(v.GetY()) && std::isfinite(v.GetZ());
+        }
+
         bool IntersectScaledRay(const VQ::Vector3& origin, const VQ::Vector3& direction, const VQ::Aabb& aabb, float& distance)
         {
+            // The slab test passes over components that are not numbers, so such a ray would start inside every box.
+            if (!IsFinite(origin) || !IsFinite(direction))
+            {
+                return false;
+            }
             const VQ::Vector3 scaledDirection = direction * PickRayLength;
             float start = 0.0f;
             float end = 0.0f;

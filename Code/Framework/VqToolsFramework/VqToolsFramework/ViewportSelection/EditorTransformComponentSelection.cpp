@@ -122,8 +122,11 @@ namespace VqToolsFramework
         ActionManagerRegistrationNotificationBus::Handler::BusDisconnect();
         VQ::TransformNotificationBus::MultiHandler::BusDisconnect();
 
-        // A later instance may already have replaced this one; either way nothing stays published.
-        PublishInstance(nullptr);
+        // Only this instance is withdrawn: a later instance that replaced it stays reachable for the actions.
+        if (GetInstance() == this)
+        {
+            PublishInstance(nullptr);
+        }
     }
 
     void EditorTransformComponentSelection::RefreshSelectedEntityIdsAndRegenerateManipulators()
