@@ -51,6 +51,56 @@ namespace SliceCompilationTests
         }
     };
 
+    constexpr VQ::u32 EditorDataId = 0xF44F1A1D;
+    constexpr VQ::u32 CustomExportCallbackId = 0x4B52DC01;
+
+    class RelayB;
+
+    //! Its custom export callback hands it on to a fresh component made for the
+    //! export: another RelayA or a RelayB, as `s_handsOnToItsOwnType` says.
+    class RelayA : public VQ::Component
+    {
+    public:
+        VQ_COMPONENT(RelayA, "{8B4C2D61-1F3E-4A5B-9C7D-2E1F0A3B4C53}", VQ::Component);
+        static void Reflect(VQ::ReflectContext* context)
+        {
+            if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+            {
+                serialize->Class<RelayA, VQ::Component>();
+                serialize->GetEditContext()->Class<RelayA>("Relay A", "")->ClassElement(VQ::Crc32(EditorDataId), "")->Attribute(
+                    VQ::AttributeId(CustomExportCallbackId), &RelayA::Export);
+            }
+        }
+        void Activate() override {}
+        void Deactivate() override {}
+        VQ::ExportedComponent Export(VQ::Component*, const VQ::PlatformTagSet&);
+        static inline bool s_handsOnToItsOwnType = true;
+    };
+
+    //! Hands itself on to a fresh RelayA.
+    class RelayB : public VQ::Component
+    {
+    public:
+        VQ_COMPONENT(RelayB, "{8B4C2D61-1F3E-4A5B-9C7D-2E1F0A3B4C54}", VQ::Component);
+        static void Reflect(VQ::ReflectContext* context)
+        {
+            if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+            {
+                serialize->Class<RelayB, VQ::Component>();
+                serialize->GetEditContext()->Class<RelayB>("Relay B", "")->ClassElement(VQ::Crc32(EditorDataId), "")->Attribute(
+                    VQ::AttributeId(CustomExportCallbackId), &RelayB::Export);
+            }
+        }
+        void Activate() override {}
+        void Deactivate() override {}
+        VQ::ExportedComponent Export(VQ::Component*, const VQ::PlatformTagSet&) { return VQ::ExportedComponent(new RelayA(), true, true); }
+    };
+
+    inline VQ::ExportedComponent RelayA::Export(VQ::Component*, const VQ::PlatformTagSet&)
+    {
+        return VQ::ExportedComponent(s_handsOnToItsOwnType ? static_cast<VQ::Component*>(new RelayA()) : new RelayB(), true, true);
+    }
+
     //! Marks chosen entities editor-only.
     class EditorOnlyStandIn : public VqToolsFramework::EditorOnlyEntityComponentRequestBus::MultiHandler
     {
@@ -71,7 +121,14 @@ namespace SliceCompilationTests
             VqFramework::TransformComponent::Reflect(&serialize);
             Gauge::Reflect(&serialize);
             TwinGaugeEditor::Reflect(&serialize);
-            m_descriptors = { Gauge::CreateDescriptor(), TwinGaugeEditor::CreateDescriptor(), VqFramework::TransformComponent::CreateDescriptor() };
+            if (!serialize.GetEditContext())
+            {
+                serialize.CreateEditContext(); // the export callbacks are edit data
+            }
+            RelayA::Reflect(&serialize);
+            RelayB::Reflect(&serialize);
+            m_descriptors = { Gauge::CreateDescriptor(), TwinGaugeEditor::CreateDescriptor(), VqFramework::TransformComponent::CreateDescriptor(),
+                RelayA::CreateDescriptor(), RelayB::CreateDescriptor() };
         }
         void TearDown() override
         {
@@ -171,5 +228,31 @@ namespace SliceCompilationTests
         auto* panelTransform = handled->FindEntity(PanelId)->FindComponent<VqFramework::TransformComponent>();
         ASSERT_NE(panelTransform, nullptr);
         EXPECT_FALSE(panelTransform->GetParentId().IsValid()) << "the panel moved up to the frame's parent";
+    }
+
+    TEST_F(SliceCompilationTest, ExportCallbacksThatHandTheComponentOnInALoopFailTheCompilation)
+    {
+        struct Case
+        {
+            const char* name;
+            bool handsOnToItsOwnType;
+        };
+        for (const Case& test : { Case{ "a callback renewing its own type", true }, Case{ "two callbacks handing on to each other", false } })
+        {
+            SCOPED_TRACE(test.name);
+            RelayA::s_handsOnToItsOwnType = test.handsOnToItsOwnType;
+            auto* relay = new RelayA();
+            relay->SetId(9);
+            SourceEntity(FrameId)->AddComponent(relay);
+
+            auto result = CompileEditorSlice(m_door, {}, m_app.Serialize(), {});
+            ASSERT_FALSE(result.IsSuccess());
+            EXPECT_NE(result.GetError().find("Source component \"RelayA\" could not be exported"), VQStd::string::npos) << result.GetError().c_str();
+            EXPECT_NE(result.GetError().find("Bound 'CustomExportCallback' hands the component on in a loop"), VQStd::string::npos)
+                << result.GetError().c_str();
+
+            SourceEntity(FrameId)->RemoveComponent(relay);
+            delete relay;
+        }
     }
 } // namespace SliceCompilationTests

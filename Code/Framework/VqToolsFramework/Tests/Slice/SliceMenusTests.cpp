@@ -6,6 +6,7 @@
 #include <VqToolsFramework/Slice/SliceRelationshipBus.h>
 
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostileNames.h>
 
 #include <VqCore/Asset/AssetCatalogBus.h>
 
@@ -207,6 +208,26 @@ namespace SliceMenusTests
         SubMenus(menu)[0]->actions().front()->trigger();
         EXPECT_EQ(m_requests.m_log.size(), 2u) << "no callback is fine";
         window = {};
+    }
+
+    TEST_F(SliceMenusTest, RowsShowTheSliceFileNameAsItIs)
+    {
+        const Address door = Instantiate(m_door);
+        for (const char* hostile : VqTest::HostileNames)
+        {
+            SCOPED_TRACE(hostile);
+            const std::string file = std::string(hostile) + ".slice";
+            m_catalog.m_paths[m_door.GetId().m_guid] = "slices/" + file;
+            QMenu menu;
+            SliceUtilities::PopulateFindSliceMenu(menu, VQ::EntityId(1), { { nullptr, door } }, nullptr);
+            ASSERT_EQ(SubMenus(menu).size(), 1u);
+            ASSERT_EQ(SubMenus(menu)[0]->actions().size(), 1);
+            auto* item = qobject_cast<QWidgetAction*>(SubMenus(menu)[0]->actions().front());
+            ASSERT_TRUE(item && item->defaultWidget() && item->defaultWidget()->layout()->count() == 3);
+            auto* name = qobject_cast<QLabel*>(item->defaultWidget()->layout()->itemAt(2)->widget());
+            ASSERT_NE(name, nullptr);
+            EXPECT_EQ(VqTest::LabelShows(*name).toStdString(), file);
+        }
     }
 
     TEST_F(SliceMenusTest, OnlyASliceTheCatalogKnowsGetsTheDynamicEntry)

@@ -198,6 +198,9 @@ namespace
             { m_temp.Path("project/Levels/a.slice"), m_temp.Path("user/Levels/a.slice.slicetemp") },
             { "@projectroot@/b.slice", m_temp.Path("user/b.slice.slicetemp") },
             { "/elsewhere/c.slice", "/elsewhere/c.slice.slicetemp" },
+            // Outside the project although the path starts with, or holds, the project root's text.
+            { m_temp.Path("project2/d.slice"), m_temp.Path("project2/d.slice.slicetemp") },
+            { "/elsewhere" + m_temp.Path("project/e.slice"), "/elsewhere" + m_temp.Path("project/e.slice.slicetemp") },
         };
         for (const Case& c : cases)
         {

@@ -115,8 +115,12 @@ namespace
         EXPECT_EQ(transaction->FindTargetAncestorAndUpdateInstanceIdMap(FrameId, const_cast<SliceTransaction::EntityIdToEntityIdMap&>(map)),
             FrameId);
 
-        VQ::Entity stranger(VQ::EntityId(555), "stranger");
-        EXPECT_EQ(Error(transaction->UpdateEntity(&stranger)), "Unable to locate entity stranger [555] in target slice.");
+        // However long the name, the message keeps the id and its end.
+        for (const std::string& name : { std::string("stranger"), std::string(2000, 'n') })
+        {
+            VQ::Entity stranger(VQ::EntityId(555), name.c_str());
+            EXPECT_EQ(Error(transaction->UpdateEntity(&stranger)), "Unable to locate entity " + name + " [555] in target slice.");
+        }
     }
 
     TEST_F(SliceTransactionTest, AnInstanceIsAddedOnceAndItsEntitiesThenChangeNothing)

@@ -150,6 +150,7 @@ namespace VqToolsFramework
             iconLabel->setFixedSize(GetSliceItemIconSize());
             layout->addWidget(iconLabel);
             auto* name = new QLabel(QString::fromUtf8(fileName.c_str()), parentMenu);
+            name->setTextFormat(Qt::PlainText); // a slice's file name, whatever characters it holds
             name->setToolTip(toolTip);
             layout->addWidget(name);
             action->setDefaultWidget(container);

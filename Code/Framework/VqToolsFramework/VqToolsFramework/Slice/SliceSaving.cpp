@@ -69,9 +69,23 @@ namespace VqToolsFramework::SliceUtilities::Internal
             NormalizeKeepCase(userFolder);
             NormalizeKeepCase(result);
             VQ::StringFunc::Replace(result, "@projectroot@", projectRoot.c_str(), false);
-            if (!projectRoot.empty() && !userFolder.empty())
+            // Only a path inside the project moves below the user folder: the root's
+            // text must lead the path and end at a folder boundary, so that a sibling
+            // folder whose name merely starts with it, or a path that holds it further
+            // in, keeps its own place.
+            for (VQStd::string* folder : { &projectRoot, &userFolder })
             {
-                VQ::StringFunc::Replace(result, projectRoot.c_str(), userFolder.c_str(), false);
+                while (!folder->empty() && (folder->back() == '/' || folder->back() == '\\'))
+                {
+                    folder->pop_back();
+                }
+            }
+            const bool insideProject = !projectRoot.empty() && result.size() >= projectRoot.size() &&
+                VQ::StringFunc::Find(result, projectRoot.c_str(), 0, false, false) == 0 &&
+                (result.size() == projectRoot.size() || result[projectRoot.size()] == '/' || result[projectRoot.size()] == '\\');
+            if (insideProject && !userFolder.empty())
+            {
+                result.replace(0, projectRoot.size(), userFolder);
             }
         }
         return result + ".slicetemp";

@@ -11,7 +11,6 @@
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Slice/SliceBus.h>
 
-#include <cstdio>
 #include <limits>
 
 namespace VqToolsFramework::SliceUtilities
@@ -202,10 +201,8 @@ namespace VqToolsFramework::SliceUtilities
         const VQ::EntityId targetId = FindTargetAncestorAndUpdateInstanceIdMap(entity->GetId(), m_liveToAssetIdMap);
         if (!targetId.IsValid())
         {
-            char text[1024];
-            std::snprintf(text, sizeof(text), "Unable to locate entity %s [%llu] in target slice.", entity->GetName().c_str(),
+            return Internal::FailWith("Unable to locate entity %s [%llu] in target slice.", entity->GetName().c_str(),
                 static_cast<unsigned long long>(static_cast<VQ::u64>(entity->GetId())));
-            return Fail(text);
         }
         m_entitiesToPush.push_back({ targetId, entity->GetId(), fieldNodeAddress });
         return Result::Success();

@@ -216,6 +216,33 @@ namespace
         }
     }
 
+    TEST_F(SlicePushDialogTest, TheTargetPaneShowsTheNamesOfEntitiesAndSlicesAsTheyAre)
+    {
+        LivePush()->m_level = 5;
+        for (const char* hostile : VqTest::HostileNames)
+        {
+            SCOPED_TRACE(hostile);
+            const std::string file = std::string(hostile) + ".slice";
+            m_catalog.m_ids.clear();
+            m_catalog.m_ids["slices/" + file] = m_door.GetId();
+            Live(m_instance, FrameId)->SetName(hostile);
+            DialogProbe& dialog = OpenOnDoor();
+            ASSERT_GE(dialog.m_fieldTree->topLevelItemCount(), 1);
+            dialog.m_fieldTree->setCurrentItem(Top(0));
+            EXPECT_EQ(VqTest::LabelShows(*dialog.m_sliceTargetTitle).toStdString(),
+                "Choose target slice for children of \"" + std::string(hostile) + "\":");
+            ASSERT_EQ(dialog.m_sliceTargetTree->topLevelItemCount(), 1);
+            QWidget* target = dialog.m_sliceTargetTree->itemWidget(dialog.m_sliceTargetTree->topLevelItem(0), 1);
+            ASSERT_NE(target, nullptr);
+            std::string shown;
+            for (const QLabel* label : target->findChildren<QLabel*>())
+            {
+                shown += VqTest::LabelShows(*label).toStdString();
+            }
+            EXPECT_EQ(shown, file);
+        }
+    }
+
     TEST_F(SlicePushDialogTest, WithNothingToPushTheOverlayCoversTheDialogAndItsCloseCancels)
     {
         m_root.AddEntity(new VQ::Entity(VQ::EntityId(60), "loose"));

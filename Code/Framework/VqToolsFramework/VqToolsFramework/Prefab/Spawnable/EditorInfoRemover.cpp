@@ -405,8 +405,13 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
         return false;
     }
 
-    VQStd::expected<VQ::ExportedComponent, VQStd::string> ResolveExportedComponent(
-        VQ::ExportedComponent& component, const ComponentPlatformTags& platformTags, const VQ::SerializeContext* serializeContext)
+    //! How often callbacks may hand a component on before the chain counts as a loop:
+    //! a callback may hand on to a fresh component of its own type, or two callbacks
+    //! to each other, and the chain would never end.
+    static constexpr int MaxExportHandOns = 64;
+
+    static VQStd::expected<VQ::ExportedComponent, VQStd::string> ResolveExportedComponentWithin(VQ::ExportedComponent& component,
+        const ComponentPlatformTags& platformTags, const VQ::SerializeContext* serializeContext, int handOnsLeft)
     {
         using ExportedComponentResult = VQStd::expected<VQ::ExportedComponent, VQStd::string>;
         VQ::Component* current = component.m_component;
@@ -442,7 +447,13 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
         if (result.m_componentExportHandled && result.m_component != current)
         {
             // Handed on to another component, whose own attributes and callback decide next.
-            ExportedComponentResult next = ResolveExportedComponent(result, platformTags, serializeContext);
+            if (handOnsLeft == 0)
+            {
+                ReleaseIfOwned(result, nullptr);
+                return Unexpected(VQStd::string::format(
+                    "Bound 'CustomExportCallback' hands the component on in a loop (more than %d hand-ons).", MaxExportHandOns));
+            }
+            ExportedComponentResult next = ResolveExportedComponentWithin(result, platformTags, serializeContext, handOnsLeft - 1);
             if (!next || next.value().m_component != result.m_component)
             {
                 ReleaseIfOwned(result, nullptr);
@@ -450,6 +461,12 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
             return next;
         }
         return result;
+    }
+
+    VQStd::expected<VQ::ExportedComponent, VQStd::string> ResolveExportedComponent(
+        VQ::ExportedComponent& component, const ComponentPlatformTags& platformTags, const VQ::SerializeContext* serializeContext)
+    {
+        return ResolveExportedComponentWithin(component, platformTags, serializeContext, MaxExportHandOns);
     }
 
     EditorInfoRemover::ShouldExportResult EditorInfoRemover::ShouldExportComponent(VQ::Component* component, PrefabProcessorContext& context) const

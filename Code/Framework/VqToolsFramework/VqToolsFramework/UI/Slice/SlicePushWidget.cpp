@@ -128,6 +128,7 @@ InitToolsFrameworkResources();
         splitter->setContentsMargins(5, 5, 5, 5);
         splitter->addWidget(Pane(new QLabel(tr("Select fields and assign target slices:")), m_fieldTree));
         m_sliceTargetTitle = new QLabel();
+        m_sliceTargetTitle->setTextFormat(Qt::PlainText); // names entities and fields, whatever characters they hold
         splitter->addWidget(Pane(m_sliceTargetTitle, m_sliceTargetTree));
         splitter->setSizes({ width() / 2, width() - width() / 2 });
         splitter->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);

@@ -110,7 +110,9 @@ namespace VqToolsFramework
                                 .pixmap(SliceUtilities::GetSliceItemIconSize(), QIcon::Normal, QIcon::Off));
             icon->setFixedSize(SliceUtilities::GetSliceItemIconSize());
             layout->addWidget(icon);
-            layout->addWidget(new QLabel(name));
+            auto* nameLabel = new QLabel(name);
+            nameLabel->setTextFormat(Qt::PlainText); // a slice's file name, whatever characters it holds
+            layout->addWidget(nameLabel);
             return widget;
         }
     } // namespace
