@@ -6,12 +6,14 @@
 #include <VqToolsFramework/Manipulators/EditorVertexSelectionActionManagement.h>
 #include <VqToolsFramework/Manipulators/EditorVertexSelectionVariable.h>
 #include <VqToolsFramework/Manipulators/ManipulatorManager.h>
+#include <VqToolsFramework/Manipulators/SurfaceManipulator.h>
 
 #include "Manipulators/ManipulatorTestViewport.h"
 #include "Manipulators/TestVertexContainer.h"
 
 #include <Common/RecordingDebugDisplay.h>
 #include <Common/RecordingTrace.h>
+#include <Component/TransformStandIn.h>
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 
@@ -265,6 +267,74 @@ namespace EditorVertexSelectionTests
         selection.Destroy();
     }
 
+    TEST_F(VertexSelectionTest, TheGizmoStaysWhereItIsWhenNoSelectedVertexCanBeReadAnyMore)
+    {
+        TestVertexContainer<VQ::Vector3> container(Entity, Row(8));
+        EditorVertexSelectionFixed<VQ::Vector3> selection;
+        Create(selection);
+        ClickVertex(6);
+        ClickVertex(7, Ctrl);
+        ASSERT_EQ(Selected(selection), (Indices{ 6, 7 }));
+        ASSERT_TRUE(GizmoPosition(selection).IsClose(VQ::Vector3(19.5f, 0.0f, 0.0f)));
+
+        // The container shrank behind the selection's back; the owner refreshes before rebuilding it.
+        container.m_vertices.resize(4);
+        selection.RefreshLocal();
+        EXPECT_TRUE(GizmoPosition(selection).IsClose(VQ::Vector3(19.5f, 0.0f, 0.0f))) << "no vertex to centre on: it keeps its place";
+        EXPECT_TRUE(GizmoPosition(selection).IsFinite());
+        selection.Destroy();
+    }
+
+    TEST_F(VertexSelectionTest, ClearingTheSelectionInTheMiddleOfADragEndsTheDragsMovement)
+    {
+        TestVertexContainer<VQ::Vector3> container(Entity, Row(3));
+        EditorVertexSelectionFixed<VQ::Vector3> selection;
+        Create(selection);
+        ClickVertex(1);
+        ASSERT_NE(selection.TranslationManipulator(), nullptr);
+        // The press on the gizmo begins a movement; Escape during the drag clears the selection and so the gizmo,
+        // whose release, which would have ended the movement, never comes.
+        SurfaceManipulator* surface = selection.TranslationManipulator()->m_translationManipulators.GetSurfaceManipulator();
+        ASSERT_TRUE(surface->OnLeftMouseDown(Mouse(VQ::Vector3(3.0f, -10.0f, 0.0f), 1), 10.0f));
+        const auto overrides = selection.ActionOverrides();
+        ASSERT_EQ(overrides.size(), 1u);
+        overrides[0].m_callback();
+        ASSERT_EQ(selection.TranslationManipulator(), nullptr);
+
+        container.m_vertices[0] = VQ::Vector3(0.0f, 0.0f, 4.0f);
+        selection.RefreshLocal();
+        EXPECT_TRUE(selection.SelectionManipulators()[0]->GetLocalPosition().IsClose(VQ::Vector3(0.0f, 0.0f, 4.0f)))
+            << "the handles follow the container again";
+        ClickVertex(2);
+        selection.SetSelectedPosition(VQ::Vector3(6.0f, 0.0f, 1.0f));
+        EXPECT_TRUE(container.m_vertices[2].IsClose(VQ::Vector3(6.0f, 0.0f, 1.0f)));
+        selection.Destroy();
+    }
+
+    TEST_F(VertexSelectionTest, SnappingAnEntityScaledToNothingMovesNoVertex)
+    {
+        VqTest::TransformStandIn transform(Entity);
+        TestVertexContainer<VQ::Vector3> container(Entity, Row(3));
+        EditorVertexSelectionFixed<VQ::Vector3> selection;
+        Create(selection);
+        ClickVertex(1);
+        ASSERT_EQ(Selected(selection), (Indices{ 1 }));
+
+        // A world transform of scale 0 has no inverse: the cursor's point has no place in the entity's space.
+        transform.m_world = VQ::Transform(VQ::Vector3(1.0f, 2.0f, 3.0f), VQ::Quaternion::CreateIdentity(), 0.0f);
+        m_viewport.m_ray.m_origin = VQ::Vector3(4.0f, -10.0f, 2.0f);
+        ViewportInteraction::MouseInteractionEvent middle;
+        middle.m_mouseInteraction = Mouse(VQ::Vector3::CreateZero(), 2, Ctrl | 2);
+        middle.m_mouseEvent = ViewportInteraction::MouseEvent::Down;
+        selection.HandleMouse(middle);
+        for (size_t i = 0; i < container.m_vertices.size(); ++i)
+        {
+            EXPECT_TRUE(container.m_vertices[i].IsClose(Row(3)[i])) << i;
+        }
+        EXPECT_TRUE(GizmoPosition(selection).IsClose(Row(3)[1]));
+        selection.Destroy();
+    }
+
     //! The viewport draws a frame between mouse events; the box select measures the cursor's travel from frame to frame.
     void DrawViewportFrame()
     {
@@ -331,6 +401,35 @@ namespace EditorVertexSelectionTests
         m_updates = 0;
         drag(0, { 0 }, Ctrl); // covers nothing selected
         EXPECT_EQ(m_updates, 0) << "a drag that changes nothing triggers no update";
+        selection.Destroy();
+    }
+
+    TEST_F(VertexSelectionTest, ABoxDragLeavesTheVerticesBehindTheCameraAlone)
+    {
+        m_viewport.m_camera.m_viewportSize = { 800, 600 };
+        m_viewport.m_camera.m_fovOrZoom = 1.0f;
+        // The camera stands at (0, -10, 0) looking along +y: vertex 2 lies 10 behind it, where the projection mirrors
+        // it onto the screen point of vertex 1, which lies 10 in front of it.
+        TestVertexContainer<VQ::Vector3> container(
+            Entity, { VQ::Vector3(0.0f, 0.0f, 0.0f), VQ::Vector3(3.0f, 0.0f, 0.0f), VQ::Vector3(-3.0f, -20.0f, 0.0f) });
+        EditorVertexSelectionFixed<VQ::Vector3> selection;
+        Create(selection);
+        const VqFramework::ScreenPoint at = VqFramework::WorldToScreen(VQ::Vector3(3.0f, 0.0f, 0.0f), m_viewport.m_camera);
+        const auto event = [](VqFramework::ScreenPoint point, ViewportInteraction::MouseEvent kind) {
+            ViewportInteraction::MouseInteractionEvent mouseEvent;
+            mouseEvent.m_mouseInteraction.m_mousePick.m_screenCoordinates = point;
+            mouseEvent.m_mouseInteraction.m_mouseButtons.m_mouseButtons = 1;
+            mouseEvent.m_mouseEvent = kind;
+            return mouseEvent;
+        };
+        selection.HandleMouse(event({ at.m_x - 5, at.m_y - 5 }, ViewportInteraction::MouseEvent::Down));
+        DrawViewportFrame();
+        selection.HandleMouse(event({ at.m_x + 5, at.m_y + 5 }, ViewportInteraction::MouseEvent::Move));
+        DrawViewportFrame();
+        EXPECT_FALSE(selection.SelectionManipulators()[2]->Selected()) << "not seen, not selected";
+        selection.HandleMouse(event({ at.m_x - 5, at.m_y - 5 }, ViewportInteraction::MouseEvent::Up));
+        DrawViewportFrame();
+        EXPECT_EQ(Selected(selection), (Indices{ 1 }));
         selection.Destroy();
     }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -401,6 +403,101 @@ namespace ManipulatorManagerTests
                                         "Manipulators: MouseMove action received, but this manipulator is not performing an action",
                                         "Manipulators: MouseUp action received, but this manipulator (id: 0) didn't receive MouseDown action before",
                                         "Manipulators: MouseDown action received, but the manipulator (id: 0) is still performing an action" }));
+    }
+
+    TEST(BaseManipulator, APressDuringADragEndsTheEarlierUndoBatchBeforeOpeningItsOwn)
+    {
+        VqTest::RecordingTrace trace;
+        const VQ::EntityId entity(3);
+        RecordingEditor editor(entity);
+        auto manipulator = VQStd::make_shared<SphereManipulator>(VQ::Vector3(0, 0, 0), true, false);
+        manipulator->AddEntityComponentIdPair(VQ::EntityComponentIdPair(entity, 1));
+        const MouseInteraction none = Ray(VQ::Vector3(0, 0, 10), 0);
+        EXPECT_TRUE(manipulator->OnLeftMouseDown(none, 1.0f));
+        EXPECT_TRUE(manipulator->OnLeftMouseDown(none, 2.0f)); // the drag starts over
+        manipulator->OnLeftMouseUp(none);
+        EXPECT_EQ(editor.m_log, (std::vector<std::string>{ "begin Manipulator Left Mouse Down", "dirty", "refresh 1", "end",
+                                    "begin Manipulator Left Mouse Down", "dirty", "refresh 1", "changed 1", "end" }))
+            << "every batch opened is closed";
+    }
+
+    // Adds pairs to the manipulator whose action it hears of, the first time it hears of one.
+    class PairAddingEditor : public RecordingEditor
+    {
+    public:
+        PairAddingEditor(VQ::EntityId entity, BaseManipulator& manipulator)
+            : RecordingEditor(entity)
+            , m_entity(entity)
+            , m_manipulator(manipulator)
+        {
+        }
+        void InvalidatePropertyDisplayForComponent(VQ::EntityComponentIdPair pair, PropertyModificationRefreshLevel level) override
+        {
+            RecordingEditor::InvalidatePropertyDisplayForComponent(pair, level);
+            AddPairsOnce();
+        }
+        void OnEntityComponentPropertyChanged(VQ::ComponentId componentId) override
+        {
+            RecordingEditor::OnEntityComponentPropertyChanged(componentId);
+            AddPairsOnce();
+        }
+        void AddPairsOnce()
+        {
+            if (m_added)
+            {
+                return;
+            }
+            m_added = true;
+            for (VQ::ComponentId component = 100; component < 164; ++component)
+            {
+                m_manipulator.AddEntityComponentIdPair(VQ::EntityComponentIdPair(m_entity, component));
+            }
+        }
+        VQ::EntityId m_entity;
+        BaseManipulator& m_manipulator;
+        bool m_added = false;
+    };
+
+    TEST(BaseManipulator, PairsAddedByAnEditorThatHearsOfADragAreNotHeardOfInThatSameRound)
+    {
+        VqTest::RecordingTrace trace;
+        const VQ::EntityId entity(3);
+        const MouseInteraction none = Ray(VQ::Vector3(0, 0, 10), 0);
+        struct Case
+        {
+            const char* m_name;
+            int m_step; // the press, a move or the release is the round in which the editor adds pairs
+            const char* m_heard;
+        };
+        for (const Case& test : { Case{ "press", 0, "refresh" }, Case{ "move", 1, "refresh" }, Case{ "release", 2, "changed" } })
+        {
+            auto manipulator = VQStd::make_shared<SphereManipulator>(VQ::Vector3(0, 0, 0), true, false);
+            for (VQ::ComponentId component : { 1u, 2u, 3u })
+            {
+                manipulator->AddEntityComponentIdPair(VQ::EntityComponentIdPair(entity, component));
+            }
+            PairAddingEditor editor(entity, *manipulator);
+            editor.m_added = true;
+            const std::function<void()> steps[] = { [&] { manipulator->OnLeftMouseDown(none, 1.0f); },
+                [&] { manipulator->OnMouseMove(none); }, [&] { manipulator->OnLeftMouseUp(none); } };
+            for (int step = 0; step < 3; ++step)
+            {
+                if (step == test.m_step)
+                {
+                    editor.m_log.clear();
+                    editor.m_added = false;
+                }
+                steps[step]();
+                if (step == test.m_step)
+                {
+                    const std::string heard = test.m_heard;
+                    const auto heardOf = std::count_if(editor.m_log.begin(), editor.m_log.end(),
+                        [&heard](const std::string& entry) { return entry.rfind(heard, 0) == 0; });
+                    EXPECT_TRUE(editor.m_added) << test.m_name;
+                    EXPECT_EQ(heardOf, 3) << test.m_name << ": the three pairs there were when the round began";
+                }
+            }
+        }
     }
 
     // Two handles driven as one; records what was pushed down to them.

@@ -1,4 +1,5 @@
 #include <VqToolsFramework/Manipulators/ManipulatorShapeViews.h>
+#include <VqToolsFramework/Manipulators/SurfaceManipulator.h>
 #include <VqToolsFramework/Manipulators/TranslationManipulators.h>
 #include <VqToolsFramework/Viewport/ViewportSettings.h>
 
@@ -30,6 +31,20 @@ namespace
             return visited;
         }
     };
+
+    TEST(SurfaceManipulator, ASpaceScaledToNothingGivesNoMovementAndNeverNaN)
+    {
+        // Every surface point maps to the same local point of a space of scale 0: no drag can move along it.
+        const VQ::Transform flat(VQ::Vector3(1.0f, 2.0f, 3.0f), VQ::Quaternion::CreateRotationZ(0.5f), 0.0f);
+        const auto start =
+            SurfaceManipulator::CalculateManipulationDataStart(flat, VQ::Vector3(7.0f, 8.0f, 9.0f), VQ::Vector3(4.0f, 5.0f, 6.0f), false, 0.0f, 0);
+        EXPECT_TRUE(start.m_localHitPosition.IsFinite());
+        for (const VQ::Vector3& surface : { VQ::Vector3(7.0f, 8.0f, 9.0f), VQ::Vector3(-20.0f, 0.0f, 5.0f) })
+        {
+            const auto action = SurfaceManipulator::CalculateManipulationDataAction(start, flat, surface, false, 0.0f, {}, 0);
+            EXPECT_TRUE(action.m_current.m_localOffset.IsClose(VQ::Vector3::CreateZero())) << "no movement, not NaN";
+        }
+    }
 
     TEST(TranslationManipulators, TheTwoAndThreeDimensionalFormsHaveTheirMembersInOrder)
     {

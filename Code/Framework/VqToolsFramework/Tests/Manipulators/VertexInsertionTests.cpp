@@ -287,4 +287,24 @@ namespace VertexInsertionTests
                       .m_splineAddress,
             VQ::SplineAddress());
     }
+
+    TEST(SplineHoverSelection, ASplineThatGoesAwayDuringTheClickGetsNoVertex)
+    {
+        ManipulatorTestViewport viewport;
+        ManipulatorManager manager(TestManagerId);
+        TestVertexContainer<VQ::Vector3> container(Entity, { VQ::Vector3(0.0f, 0.0f, 0.0f), VQ::Vector3(2.0f, 0.0f, 0.0f) });
+        auto spline = std::make_shared<VQ::LinearSpline>();
+        for (const VQ::Vector3& vertex : container.m_vertices)
+        {
+            spline->m_vertexContainer.AddVertex(vertex);
+        }
+        SplineHoverSelection hover(Pair, TestManagerId, spline);
+        VqFramework::DebugDisplayRequests display;
+        const ViewportInteraction::MouseInteraction at = Looking(1.0f, 0.0f, 0, Ctrl);
+        manager.DrawManipulators(display, viewport.m_camera, at);
+        ASSERT_TRUE(manager.ConsumeViewportMousePress(Looking(1.0f, 0.0f, 1, Ctrl)));
+        spline.reset(); // the component replaced its spline while the button was down
+        manager.ConsumeViewportMouseRelease(Looking(1.0f, 0.0f, 1, Ctrl));
+        EXPECT_EQ(container.m_log, Strings{}) << "no spline, no point on it to insert";
+    }
 } // namespace VertexInsertionTests

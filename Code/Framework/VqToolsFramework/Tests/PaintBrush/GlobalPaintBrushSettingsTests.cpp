@@ -159,6 +159,35 @@ namespace
         EXPECT_EQ(saved.MemberCount(), 2u) << "the colour mode is not saved";
     }
 
+    TEST_F(PaintBrushSettingsComponentTest, SettingsLoadedFromAFileAreHeldToTheirLimitsLikeSettingsSetByHand)
+    {
+        m_component.Deactivate();
+        rapidjson::Document document;
+        document.Parse(R"({ "Settings": { "Size": 5000.0, "Hardness": 250.0, "Flow": -5.0, "DistancePercent": -3.0 } })");
+        ASSERT_FALSE(document.HasParseError());
+        VQ::JsonDeserializerSettings load;
+        load.m_serializeContext = &m_app.Serialize();
+        load.m_registrationContext = &m_app.Registration();
+        VQ::JsonSerialization::Load(&m_component, m_component.RTTI_GetType(), document, load);
+        m_component.Activate();
+
+        struct Case
+        {
+            const char* m_name;
+            float (GlobalPaintBrushSettingsRequests::*m_getter)() const;
+            float m_expected;
+        };
+        for (const Case& test : { Case{ "size", &GlobalPaintBrushSettingsRequests::GetSize, 1024.0f },
+                 Case{ "hardness", &GlobalPaintBrushSettingsRequests::GetHardnessPercent, 100.0f },
+                 Case{ "flow", &GlobalPaintBrushSettingsRequests::GetFlowPercent, 0.0f },
+                 Case{ "distance", &GlobalPaintBrushSettingsRequests::GetDistancePercent, 0.0f } })
+        {
+            float value = -1.0f;
+            GlobalPaintBrushSettingsRequestBus::BroadcastResult(value, test.m_getter);
+            EXPECT_FLOAT_EQ(value, test.m_expected) << test.m_name;
+        }
+    }
+
     TEST_F(PaintBrushSettingsComponentTest, TheWindowShowsTheFieldsOfTheCurrentModesAndFollowsChanges)
     {
         Internal::GlobalPaintBrushSettingsWindow window;

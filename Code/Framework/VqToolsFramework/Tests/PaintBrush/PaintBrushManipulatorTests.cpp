@@ -23,11 +23,13 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
 VQ_CVAR_EXTERNED(VQ::Color, ed_paintBrushManipulatorOuterColor);
 VQ_CVAR_EXTERNED(float, ed_paintBrushSizeAdjustAmount);
+VQ_CVAR_EXTERNED(float, ed_paintBrushHardnessPercentAdjustAmount);
 
 namespace
 {
@@ -286,6 +288,38 @@ namespace
         brush->PopulateActionsImpl()[3].m_callback();
         EXPECT_FLOAT_EQ(hardness(), 90.0f);
         GlobalPaintBrushSettingsRequestBus::Broadcast(&GlobalPaintBrushSettingsRequests::SetSizeRange, 0.0f, 1024.0f);
+    }
+
+    TEST_F(PaintBrushManipulatorTest, AnAdjustAmountThatIsNotANumberLeavesTheSizeAndHardnessAsTheyWere)
+    {
+        ActionManager actions;
+        HotKeyManager hotKeys;
+        actions.RegisterActionContext("zeno.context.editor.mainwindow", { "Main" });
+        PaintBrushManipulator::RegisterActions();
+        const auto read = [](float (GlobalPaintBrushSettingsRequests::*getter)() const) {
+            float value = 0.0f;
+            GlobalPaintBrushSettingsRequestBus::BroadcastResult(value, getter);
+            return value;
+        };
+        struct Case
+        {
+            const char* m_action;
+            float (GlobalPaintBrushSettingsRequests::*m_getter)() const;
+        };
+        const float notANumber = std::numeric_limits<float>::quiet_NaN();
+        ed_paintBrushSizeAdjustAmount = notANumber;
+        ed_paintBrushHardnessPercentAdjustAmount = notANumber;
+        for (const Case& test : { Case{ "zeno.action.paintBrushManipulator.increaseSize", &GlobalPaintBrushSettingsRequests::GetSize },
+                 Case{ "zeno.action.paintBrushManipulator.decreaseSize", &GlobalPaintBrushSettingsRequests::GetSize },
+                 Case{ "zeno.action.paintBrushManipulator.increaseHardness", &GlobalPaintBrushSettingsRequests::GetHardnessPercent },
+                 Case{ "zeno.action.paintBrushManipulator.decreaseHardness", &GlobalPaintBrushSettingsRequests::GetHardnessPercent } })
+        {
+            const float before = read(test.m_getter);
+            actions.TriggerAction(test.m_action);
+            EXPECT_EQ(read(test.m_getter), before) << test.m_action << ": a value that is not a number would stick for good";
+        }
+        ed_paintBrushSizeAdjustAmount = 0.25f;
+        ed_paintBrushHardnessPercentAdjustAmount = 5.0f;
     }
 
     //! A component mode whose serialized class name is Foo.

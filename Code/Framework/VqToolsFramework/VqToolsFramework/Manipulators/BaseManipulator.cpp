@@ -5,6 +5,13 @@ namespace VqToolsFramework
     namespace
     {
         constexpr const char* Window = "Manipulators";
+
+        //! The pairs as they are now: an editor that hears of one may add or remove pairs, which would move the set's
+        //! elements under a walk over the set itself.
+        VQStd::vector<VQ::EntityComponentIdPair> Snapshot(const BaseManipulator::EntityComponentIds& pairs)
+        {
+            return VQStd::vector<VQ::EntityComponentIdPair>(pairs.begin(), pairs.end());
+        }
     }
 
     const VQ::Color BaseManipulator::s_defaultMouseOverColor = VQ::Color(1.0f, 1.0f, 0.0f, 1.0f);
@@ -23,10 +30,11 @@ namespace VqToolsFramework
             return false;
         }
         BeginAction();
-        // A press during a drag starts the drag over; the earlier batch handle is replaced.
-        m_undoBatch = nullptr;
+        // A press during a drag starts the drag over: the earlier drag's batch is closed first, so that every batch
+        // opened is also closed.
+        EndUndoBatch();
         ToolsApplicationRequestBus::BroadcastResult(m_undoBatch, &ToolsApplicationRequests::BeginUndoBatch, undoLabel);
-        for (const VQ::EntityComponentIdPair& pair : m_entityComponentIdPairs)
+        for (const VQ::EntityComponentIdPair& pair : Snapshot(m_entityComponentIdPairs))
         {
             ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::AddDirtyEntity, pair.GetEntityId());
             ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::InvalidatePropertyDisplayForComponent, pair, RefreshValues);
@@ -168,7 +176,7 @@ namespace VqToolsFramework
 
     void BaseManipulator::NotifyEntityComponentPropertyChanged()
     {
-        for (const VQ::EntityComponentIdPair& pair : m_entityComponentIdPairs)
+        for (const VQ::EntityComponentIdPair& pair : Snapshot(m_entityComponentIdPairs))
         {
             if (pair.GetComponentId() != 0)
             {
@@ -188,7 +196,7 @@ namespace VqToolsFramework
 
     void BaseManipulator::InvalidatePropertyDisplay() const
     {
-        for (const VQ::EntityComponentIdPair& pair : m_entityComponentIdPairs)
+        for (const VQ::EntityComponentIdPair& pair : Snapshot(m_entityComponentIdPairs))
         {
             ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::InvalidatePropertyDisplayForComponent, pair, RefreshValues);
         }

@@ -13,6 +13,7 @@
 #include <VqCore/Interface/Interface.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace VqToolsFramework
@@ -53,6 +54,13 @@ namespace VqToolsFramework
             {
                 list.erase(found);
             }
+        }
+
+        //! Whether a world point lies in front of the camera: its clip-space w is positive.
+        bool InFrontOfCamera(const VQ::Vector3& worldPosition, const VQ::Matrix3x4& cameraView, const VQ::Matrix4x4& cameraProjection)
+        {
+            const VQ::Vector4 clip = cameraProjection * VQ::Vector4::CreateFromVector3AndFloat(cameraView * worldPosition, 1.0f);
+            return clip.GetW() > 0.0f;
         }
 
         //! An offset or target as a vertex would take it: a 2-D selection drops z.
@@ -137,6 +145,8 @@ namespace VqToolsFramework
         {
             VQ::Transform worldFromLocal = VQ::Transform::CreateIdentity();
             VQ::TransformBus::EventResult(worldFromLocal, entityId, &VQ::TransformInterface::GetWorldTM);
+            const VQ::Matrix3x4 cameraView = VqFramework::CameraView(cameraState);
+            const VQ::Matrix4x4 cameraProjection = VqFramework::CameraProjection(cameraState);
             for (size_t i = 0; i < boxSelectData.m_allVertexIndices.size(); ++i)
             {
                 Vertex vertex;
@@ -145,8 +155,14 @@ namespace VqToolsFramework
                 {
                     continue;
                 }
+                const VQ::Vector3 worldPosition = worldFromLocal.TransformPoint(VertexAsPosition(vertex));
+                // A vertex at or behind the camera is not on the screen; the projection would mirror it onto it.
+                if (!InFrontOfCamera(worldPosition, cameraView, cameraProjection))
+                {
+                    continue;
+                }
                 const VqFramework::ScreenPoint screen =
-                    VqFramework::WorldToScreen(worldFromLocal.TransformPoint(VertexAsPosition(vertex)), cameraState);
+                    VqFramework::WorldToScreen(worldPosition, cameraView, cameraProjection, cameraState.m_viewportSize);
                 const VQ::u64 index = i;
                 if (region->contains(QPoint(screen.m_x, screen.m_y)))
                 {
@@ -381,6 +397,7 @@ namespace VqToolsFramework
             m_translationManipulator->m_translationManipulators.Unregister();
             m_translationManipulator.reset();
         }
+        m_batchMovementInProgress = false; // a drag of the gizmo just released ends with it
         m_hoverSelection.reset();
     }
 
@@ -490,6 +507,12 @@ namespace VqToolsFramework
             }
             m_translationManipulator->m_translationManipulators.Unregister();
             m_translationManipulator.reset();
+            // A drag of the gizmo just released (Escape mid-drag) never sees its mouse-up: its movement ends here,
+            // or every later refresh would be ignored and the next drag refused.
+            if (m_batchMovementInProgress)
+            {
+                EndBatchMovement();
+            }
         }
         if (m_hoverSelection)
         {
@@ -585,6 +608,7 @@ namespace VqToolsFramework
         constexpr float Largest = std::numeric_limits<float>::max();
         VQ::Vector3 minimum(Largest);
         VQ::Vector3 maximum(-Largest);
+        bool anyRead = false;
         for (const auto& lookup : m_translationManipulator->m_vertexLookups)
         {
             Vertex vertex;
@@ -592,9 +616,14 @@ namespace VqToolsFramework
             {
                 minimum = minimum.GetMin(VertexAsPosition(vertex));
                 maximum = maximum.GetMax(VertexAsPosition(vertex));
+                anyRead = true;
             }
         }
-        m_translationManipulator->m_translationManipulators.SetLocalPosition(minimum + (maximum - minimum) * 0.5f);
+        // With no vertex read the box is still inverted and its centre infinite: the gizmo keeps its place.
+        if (anyRead)
+        {
+            m_translationManipulator->m_translationManipulators.SetLocalPosition(minimum + (maximum - minimum) * 0.5f);
+        }
     }
 
     template<typename Vertex>
@@ -665,14 +694,22 @@ namespace VqToolsFramework
     template<typename Vertex>
     void EditorVertexSelectionBase<Vertex>::SnapVerticesToSurface(const ViewportInteraction::MouseInteractionEvent& mouseInteraction)
     {
+        VQ::Transform worldFromLocal = VQ::Transform::CreateIdentity();
+        VQ::TransformBus::EventResult(worldFromLocal, GetEntityId(), &VQ::TransformInterface::GetWorldTM);
+        // An entity scaled to nothing (or by a non-number) has no inverse transform: no point of the world has a
+        // place in its space, so nothing is snapped rather than every vertex sent to infinity.
+        const float scale = worldFromLocal.GetUniformScale();
+        if (!(std::isfinite(scale) && std::isfinite(1.0f / scale)))
+        {
+            return;
+        }
+
         ScopedUndoBatch undoBatch("Snap to Surface");
         ScopedUndoBatch::MarkEntityDirty(GetEntityId());
 
         const ViewportInteraction::MouseInteraction& interaction = mouseInteraction.m_mouseInteraction;
         const VQ::Vector3 worldSurfacePosition = FindClosestPickIntersection(interaction.m_interactionId.m_viewportId,
             interaction.m_mousePick.m_screenCoordinates, SnapRayLength, GetDefaultEntityPlacementDistance());
-        VQ::Transform worldFromLocal = VQ::Transform::CreateIdentity();
-        VQ::TransformBus::EventResult(worldFromLocal, GetEntityId(), &VQ::TransformInterface::GetWorldTM);
         SetSelectedPosition(worldFromLocal.GetInverse().TransformPoint(worldSurfacePosition));
 
         OnEntityComponentPropertyChanged(m_entityComponentIdPair);
@@ -693,7 +730,11 @@ namespace VqToolsFramework
         const VQ::Vector3 offset = InVertexPlane<Vertex>(target - m_translationManipulator->m_translationManipulators.GetLocalTransform().GetTranslation());
         UpdateManipulatorsAndVerticesFromOffset(*m_translationManipulator, target, offset);
         RefreshTranslationManipulator();
-        EndBatchMovement();
+        // The positions-updated callback may have cleared the selection, which already ended the movement.
+        if (m_batchMovementInProgress)
+        {
+            EndBatchMovement();
+        }
     }
 
     template<typename Vertex>

@@ -10,6 +10,8 @@
 #include <VqCore/Console/ConsoleDataWrapper.h>
 #include <VqCore/Interface/Interface.h>
 
+#include <cmath>
+
 VQ_CVAR(VQ::Color, ed_paintBrushManipulatorInnerColor, VQ::Color(1.0f, 0.0f, 0.0f, 1.0f), nullptr, VQ::ConsoleFunctorFlags::Null,
     "The color of the paintbrush manipulator.");
 VQ_CVAR(VQ::Color, ed_paintBrushManipulatorOuterColor, VQ::Color(1.0f, 0.0f, 0.0f, 1.0f), nullptr, VQ::ConsoleFunctorFlags::Null,
@@ -230,6 +232,11 @@ namespace VqToolsFramework
 
     void PaintBrushManipulator::AdjustSize(float sizeDelta)
     {
+        // A change that is not a number (a console amount set so) would make the size one for good: no clamp holds it.
+        if (std::isnan(sizeDelta))
+        {
+            return;
+        }
         float size = 0.0f;
         GlobalPaintBrushSettingsRequestBus::BroadcastResult(size, &GlobalPaintBrushSettingsRequests::GetSize);
         GlobalPaintBrushSettingsRequestBus::Broadcast(&GlobalPaintBrushSettingsRequests::SetSize, size + sizeDelta);
@@ -237,6 +244,10 @@ namespace VqToolsFramework
 
     void PaintBrushManipulator::AdjustHardnessPercent(float hardnessPercentDelta)
     {
+        if (std::isnan(hardnessPercentDelta))
+        {
+            return;
+        }
         float hardness = 0.0f;
         GlobalPaintBrushSettingsRequestBus::BroadcastResult(hardness, &GlobalPaintBrushSettingsRequests::GetHardnessPercent);
         GlobalPaintBrushSettingsRequestBus::Broadcast(&GlobalPaintBrushSettingsRequests::SetHardnessPercent, hardness + hardnessPercentDelta);

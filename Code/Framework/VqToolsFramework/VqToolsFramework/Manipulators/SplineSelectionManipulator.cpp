@@ -42,7 +42,7 @@ namespace VqToolsFramework
 
     void SplineSelectionManipulator::OnLeftMouseDownImpl(const ViewportInteraction::MouseInteraction& interaction, float)
     {
-        if (interaction.m_keyboardModifiers.Ctrl() && m_onLeftMouseDownCallback)
+        if (interaction.m_keyboardModifiers.Ctrl() && m_onLeftMouseDownCallback && !m_spline.expired())
         {
             m_onLeftMouseDownCallback(CalculateManipulationDataAction(
                 GetSpace(), interaction.m_mousePick.m_rayOrigin, interaction.m_mousePick.m_rayDirection, m_spline));
@@ -51,7 +51,8 @@ namespace VqToolsFramework
 
     void SplineSelectionManipulator::OnLeftMouseUpImpl(const ViewportInteraction::MouseInteraction& interaction)
     {
-        if (MouseOver() && m_onLeftMouseUpCallback)
+        // A spline gone since the press has no point to report: the default action would place a vertex at the origin.
+        if (MouseOver() && m_onLeftMouseUpCallback && !m_spline.expired())
         {
             m_onLeftMouseUpCallback(CalculateManipulationDataAction(
                 GetSpace(), interaction.m_mousePick.m_rayOrigin, interaction.m_mousePick.m_rayDirection, m_spline));

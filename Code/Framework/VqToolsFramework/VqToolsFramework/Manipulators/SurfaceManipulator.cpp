@@ -2,11 +2,21 @@
 
 #include <VqToolsFramework/ViewportSelection/EditorSelectionUtil.h>
 
+#include <cmath>
+
 namespace VqToolsFramework
 {
     namespace
     {
         constexpr float SurfaceRayLength = 1000.0f;
+
+        //! A space of scale 0 (or one whose inverse scale overflows, or no number) has no inverse: every world point
+        //! flattens onto its origin, so no movement is possible in it.
+        bool Invertible(const VQ::Transform& worldFromLocal)
+        {
+            const float scale = worldFromLocal.GetUniformScale();
+            return std::isfinite(scale) && std::isfinite(1.0f / scale);
+        }
     } // namespace
 
     VQStd::shared_ptr<SurfaceManipulator> SurfaceManipulator::MakeShared(const VQ::Transform& worldFromLocal)
@@ -35,7 +45,10 @@ namespace VqToolsFramework
     {
         StartInternal start;
         start.m_localPosition = localStartPosition;
-        start.m_localHitPosition = worldFromLocal.GetInverse().TransformPoint(worldSurfacePosition);
+        if (Invertible(worldFromLocal))
+        {
+            start.m_localHitPosition = worldFromLocal.GetInverse().TransformPoint(worldSurfacePosition);
+        }
         return start;
     }
 
@@ -45,7 +58,10 @@ namespace VqToolsFramework
     {
         Action action;
         action.m_start.m_localPosition = startInternal.m_localPosition;
-        action.m_current.m_localOffset = worldFromLocal.GetInverse().TransformPoint(worldSurfacePosition) - startInternal.m_localPosition;
+        if (Invertible(worldFromLocal))
+        {
+            action.m_current.m_localOffset = worldFromLocal.GetInverse().TransformPoint(worldSurfacePosition) - startInternal.m_localPosition;
+        }
         action.m_modifiers = keyboardModifiers;
         return action;
     }

@@ -18,6 +18,14 @@ namespace VqToolsFramework
 
     void GlobalPaintBrushSettingsSystemComponent::Activate()
     {
+        // Loaded settings come straight from a file, past the setters' limits: run them through the setters once,
+        // so that a size, hardness, flow or distance out of range is held to it as one set by hand would be.
+        m_settings.SetSize(m_settings.GetSize());
+        m_settings.SetHardnessPercent(m_settings.GetHardnessPercent());
+        m_settings.SetFlowPercent(m_settings.GetFlowPercent());
+        m_settings.SetDistancePercent(m_settings.GetDistancePercent());
+        m_settings.SetSmoothingRadius(m_settings.GetSmoothingRadius());
+        m_settings.SetSmoothingSpacing(m_settings.GetSmoothingSpacing());
         GlobalPaintBrushSettingsRequestBus::Handler::BusConnect();
         ActionManagerRegistrationNotificationBus::Handler::BusConnect();
     }
