@@ -405,8 +405,26 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
         return false;
     }
 
+    namespace
+    {
+        //! Hand-ons longer than this are taken for a chain that never ends.
+        constexpr std::size_t MaxExportHandOns = 64;
+
+        VQStd::expected<VQ::ExportedComponent, VQStd::string> ResolveExportedComponentInChain(VQ::ExportedComponent& component,
+            const ComponentPlatformTags& platformTags, const VQ::SerializeContext* serializeContext, VQStd::vector<const VQ::Component*>& chain);
+    } // namespace
+
     VQStd::expected<VQ::ExportedComponent, VQStd::string> ResolveExportedComponent(
         VQ::ExportedComponent& component, const ComponentPlatformTags& platformTags, const VQ::SerializeContext* serializeContext)
+    {
+        VQStd::vector<const VQ::Component*> chain;
+        return ResolveExportedComponentInChain(component, platformTags, serializeContext, chain);
+    }
+
+    namespace
+    {
+    VQStd::expected<VQ::ExportedComponent, VQStd::string> ResolveExportedComponentInChain(VQ::ExportedComponent& component,
+        const ComponentPlatformTags& platformTags, const VQ::SerializeContext* serializeContext, VQStd::vector<const VQ::Component*>& chain)
     {
         using ExportedComponentResult = VQStd::expected<VQ::ExportedComponent, VQStd::string>;
         VQ::Component* current = component.m_component;
@@ -414,6 +432,13 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
         {
             return component;
         }
+        // Callbacks that hand the decision back to a component they came from,
+        // or on and on to new ones, would otherwise never end.
+        if (std::find(chain.begin(), chain.end(), current) != chain.end() || chain.size() >= MaxExportHandOns)
+        {
+            return Unexpected(VQStd::string("Bound 'CustomExportCallback' hands the export on in a cycle."));
+        }
+        chain.push_back(current);
 
         const VQStd::expected<bool, VQStd::string> shouldExport = CheckExportAttributes(current, platformTags, serializeContext);
         if (!shouldExport)
@@ -442,7 +467,7 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
         if (result.m_componentExportHandled && result.m_component != current)
         {
             // Handed on to another component, whose own attributes and callback decide next.
-            ExportedComponentResult next = ResolveExportedComponent(result, platformTags, serializeContext);
+            ExportedComponentResult next = ResolveExportedComponentInChain(result, platformTags, serializeContext, chain);
             if (!next || next.value().m_component != result.m_component)
             {
                 ReleaseIfOwned(result, nullptr);
@@ -451,6 +476,7 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
         }
         return result;
     }
+    } // namespace
 
     EditorInfoRemover::ShouldExportResult EditorInfoRemover::ShouldExportComponent(VQ::Component* component, PrefabProcessorContext& context) const
     {
