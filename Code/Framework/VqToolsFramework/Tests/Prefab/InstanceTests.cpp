@@ -142,6 +142,15 @@ namespace
         EXPECT_EQ(Owner(id), &second);
     }
 
+    TEST_F(PrefabInstanceTest, AddingNoInstanceIsAssertedAndStoresNothing)
+    {
+        Instance parent("Parent");
+        Instance& returned = parent.AddInstance(nullptr);
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "instance argument is nullptr" });
+        EXPECT_EQ(&returned, &parent);
+        EXPECT_TRUE(parent.GetNestedInstancesMap().empty());
+    }
+
     TEST_F(PrefabInstanceTest, ReplaceEntitySwapsIdsSoTheAliasKeepsItsId)
     {
         Instance instance("Root");

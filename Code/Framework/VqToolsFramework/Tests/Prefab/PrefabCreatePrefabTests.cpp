@@ -184,7 +184,11 @@ namespace
         EXPECT_EQ(rotation, VQ::Quaternion::CreateIdentity());
         PrefabPublicHandler::GenerateContainerEntityTransform({ a.get(), &bare, b.get() }, translation, rotation);
         EXPECT_EQ(translation, VQ::Vector3(2.0f, 4.0f, -1.0f));
-        EXPECT_EQ(rotation, VQ::Quaternion(0.0f, 0.0f, 0.0f, 0.0f));
+        EXPECT_EQ(rotation, VQ::Quaternion::CreateIdentity()) << "a rotation of four zeros is none";
+        // What is put under the container must keep its place there.
+        const VQ::Transform container = VQ::Transform::CreateFromQuaternionAndTranslation(rotation, translation);
+        const VQ::Vector3 placed(1.0f, 2.0f, 5.0f);
+        EXPECT_EQ(container.TransformPoint(container.GetInverse().TransformPoint(placed)), placed);
         a.reset();
         b.reset();
         descriptor->ReleaseDescriptor();

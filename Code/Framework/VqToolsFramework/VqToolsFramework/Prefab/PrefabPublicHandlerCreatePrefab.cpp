@@ -89,7 +89,9 @@ namespace VqToolsFramework::Prefab
         if (counted > 0)
         {
             translation = VQ::Vector3(sumX / counted, sumY / counted, minZ);
-            rotation = VQ::Quaternion(0.0f, 0.0f, 0.0f, 0.0f);
+            // The identity: a quaternion of four zeros is no rotation and
+            // would collapse everything placed under the container onto it.
+            rotation = VQ::Quaternion::CreateIdentity();
         }
     }
 
@@ -207,7 +209,7 @@ namespace VqToolsFramework::Prefab
         }
 
         VQ::Vector3 containerTranslation = VQ::Vector3::CreateZero();
-        VQ::Quaternion containerRotation(0.0f, 0.0f, 0.0f, 0.0f);
+        VQ::Quaternion containerRotation = VQ::Quaternion::CreateIdentity();
         GenerateContainerEntityTransform(topLevelEntities, containerTranslation, containerRotation);
         for (VQ::Entity* topLevel : topLevelEntities)
         {

@@ -197,6 +197,8 @@ namespace EditorInfoRemoverTestTypes
         EditorComponent,
         NotHandled,
         HandOnToExcluded,
+        HandOnToPeer,
+        HandOnToNew,
     };
 
     //! Decides its game form through a custom export callback.
@@ -243,12 +245,21 @@ namespace EditorInfoRemoverTestTypes
                 excluded->m_tags = { VQ::Crc32("mac") };
                 return VQ::ExportedComponent(excluded, true, true);
             }
+            case Decision::HandOnToPeer:
+                return VQ::ExportedComponent(m_peer, false, true);
+            case Decision::HandOnToNew:
+            {
+                auto* next = new Custom();
+                next->m_decision = Decision::HandOnToNew;
+                return VQ::ExportedComponent(next, true, true);
+            }
             }
             return {};
         }
 
         Decision m_decision = Decision::Drop;
         Plain* m_borrowed = nullptr;
+        VQ::Component* m_peer = nullptr;
 
         // Kept outside the component: the editor entity goes, with its components, once it is converted.
         static inline const VQ::Component* s_made = nullptr;
@@ -560,6 +571,7 @@ namespace EditorInfoRemoverTests
             std::function<VQ::Component*()> m_make;
             std::string m_inner; //!< what the step that failed says
         };
+        Custom peer;
         const Case cases[] = {
             { "all attribute of the wrong kind", [] { return new BadAll(); },
               "component 'BadAll' could not be exported due to export attributes: 'ExportIfAllPlatforms' attribute is not bound to the "
@@ -587,6 +599,27 @@ namespace EditorInfoRemoverTests
               },
               "component 'Builder' to build game entity failed. Error: Entity 'A' %ID% - component '" + Builder::RTTI_Type().ToString<std::string>() +
                   "' exported an editor component from BuildGameEntity() for runtime use.." },
+            { "callbacks handing the export back and forth",
+              [&peer]
+              {
+                  auto* custom = new Custom();
+                  custom->m_decision = Decision::HandOnToPeer;
+                  custom->m_peer = &peer;
+                  peer.m_decision = Decision::HandOnToPeer;
+                  peer.m_peer = custom;
+                  return custom;
+              },
+              "component 'Custom' could not be exported due to export attributes: Bound 'CustomExportCallback' hands the component on in a "
+              "loop (more than 64 hand-ons).." },
+            { "callbacks handing the export on to ever new components",
+              []
+              {
+                  auto* custom = new Custom();
+                  custom->m_decision = Decision::HandOnToNew;
+                  return custom;
+              },
+              "component 'Custom' could not be exported due to export attributes: Bound 'CustomExportCallback' hands the component on in a "
+              "loop (more than 64 hand-ons).." },
             { "failed requirements", [] { return new Refusing(); },
               "validation of component 'Refusing' failed: Editor Component 'Refusing' could not pass validation due to the error - no" },
         };
@@ -737,3 +770,4 @@ namespace EditorInfoRemoverTests
         EXPECT_EQ(converted, 1);
     }
 } // namespace EditorInfoRemoverTests
+

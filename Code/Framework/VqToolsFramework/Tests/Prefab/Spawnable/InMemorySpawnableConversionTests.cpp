@@ -180,6 +180,20 @@ namespace
         EXPECT_FALSE(withoutCatchment.GetAssetContainerConst().HasInMemorySpawnableAsset("Level"));
     }
 
+    TYPED_TEST(InMemorySpawnableConversionTest, TheStackProfileIsKeptWhenTheCallersTextChangesOrGoes)
+    {
+        TypeParam conversion;
+        {
+            std::string profile = "Idle";
+            ASSERT_TRUE(conversion.Activate(profile));
+            profile.assign("Gone");
+        }
+        EXPECT_EQ(conversion.GetStackProfile(), "Idle");
+        EXPECT_EQ(this->ErrorOf(conversion.CreateInMemorySpawnableAsset(this->m_levelId, "Level", false)),
+            "Failed to convert the prefab into assets. Please confirm that the 'Idle' prefab processor stack is capable of producing a usable "
+            "product asset.");
+    }
+
     TYPED_TEST(InMemorySpawnableConversionTest, ATemplateThatCannotBeLoadedIsNotConvertedAsAnEmptyPrefab)
     {
         const TemplateId broken = this->m_system.AddTemplate(

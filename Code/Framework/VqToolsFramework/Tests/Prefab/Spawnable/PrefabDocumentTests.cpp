@@ -82,6 +82,23 @@ namespace
         EXPECT_TRUE(static_cast<const PrefabDocument&>(moved).GetInstance().FindNestedInstance("Instance_N").has_value());
     }
 
+    TEST_F(PrefabDocumentTest, SettingTheDocumentsOwnDomReloadsTheInstanceAndKeepsTheDom)
+    {
+        PrefabDocument document("Car");
+        ASSERT_TRUE(document.SetPrefabDom(MakeDom("car.prefab")));
+        document.GetInstance().DetachEntity(document.GetInstance().GetEntity("Entity_A")->get().GetId()).reset();
+        const PrefabDom& own = document.GetDom();
+        ASSERT_FALSE(HasEntity(own, "Entity_A"));
+        ASSERT_TRUE(HasEntity(own, "Entity_Plain"));
+
+        ASSERT_TRUE(document.SetPrefabDom(own));
+        const PrefabDom& stored = document.GetDom();
+        ASSERT_TRUE(stored.IsObject()) << "the document's own DOM was dropped before it was copied";
+        EXPECT_STREQ(stored["Source"].GetString(), "car.prefab");
+        EXPECT_TRUE(HasEntity(stored, "Entity_Plain"));
+        EXPECT_TRUE(static_cast<const PrefabDocument&>(document).GetInstance().GetEntity("Entity_Plain").has_value());
+    }
+
     TEST_F(PrefabDocumentTest, DomThatCannotLoadIsReportedAndTheOldDomStays)
     {
         PrefabDocument document("Level");

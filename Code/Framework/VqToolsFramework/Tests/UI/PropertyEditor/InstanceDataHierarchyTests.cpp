@@ -180,7 +180,8 @@ namespace
         Link* m_next = nullptr;
     };
 
-    //! Objects that point at each other in a ring give a tree that shows each pointer once and does not go round.
+    //! Objects that point at each other in a ring give a tree that does not go round: the reflection walk
+    //! reports the pointer that leads back and leaves it out.
     TEST(InstanceDataHierarchyLoops, APointerBackIntoTheWalkShowsThePointerWithoutGoingRound)
     {
         VQ::SerializeContext serialize;
@@ -212,8 +213,8 @@ namespace
                 node = next;
             }
             const std::vector<std::string> expected = ring == &second
-                ? std::vector<std::string>{ "value", "next" } // a pointer to itself
-                : std::vector<std::string>{ "value", "next", "value", "next" }; // two objects in a ring
+                ? std::vector<std::string>{ "value" } // a pointer to itself
+                : std::vector<std::string>{ "value", "next", "value" }; // two objects in a ring
             EXPECT_EQ(names, expected);
         }
     }

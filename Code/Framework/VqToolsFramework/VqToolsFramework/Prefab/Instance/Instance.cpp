@@ -427,6 +427,11 @@ namespace VqToolsFramework::Prefab
     Instance& Instance::AddInstance(std::unique_ptr<Instance> instance)
     {
         VQ_Assert(instance != nullptr, "instance argument is nullptr");
+        if (instance == nullptr)
+        {
+            // Nothing to store; the instance itself is the only reference to give back.
+            return *this;
+        }
         if (instance->m_alias.empty())
         {
             instance->m_alias = GenerateInstanceAlias();

@@ -117,6 +117,7 @@ namespace VqToolsFramework::Prefab
         void RemoveEntitiesInHierarchy(const EntityFilter& filter);
         void ClearEntities();
 
+        //! A null instance is asserted, stores nothing and gives back this instance.
         Instance& AddInstance(std::unique_ptr<Instance> instance);
         std::unique_ptr<Instance> DetachNestedInstance(const InstanceAlias& alias);
         void DetachNestedInstances(const std::function<void(std::unique_ptr<Instance>)>& callback);

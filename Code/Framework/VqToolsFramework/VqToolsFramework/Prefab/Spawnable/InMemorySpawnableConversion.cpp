@@ -31,7 +31,7 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
     InMemorySpawnableConversion::~InMemorySpawnableConversion()
     {
         m_assetContainer.ClearAllInMemorySpawnableAssets();
-        m_stackProfile = {};
+        m_stackProfile.clear();
         m_prefabSystemComponentInterface = nullptr;
         m_loaderInterface = nullptr;
     }
@@ -46,14 +46,14 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
         m_loaderInterface = VQ::Interface<PrefabLoaderInterface>::Get();
         VQ_Assert(m_loaderInterface, "%s - Could not retrieve instance of PrefabLoaderInterface", m_className);
 
-        m_stackProfile = stackProfile;
-        return m_pipeline.LoadStackProfile(stackProfile);
+        m_stackProfile.assign(stackProfile.data(), stackProfile.size());
+        return m_pipeline.LoadStackProfile(m_stackProfile);
     }
 
     void InMemorySpawnableConversion::Deactivate()
     {
         m_assetContainer.ClearAllInMemorySpawnableAssets();
-        m_stackProfile = {};
+        m_stackProfile.clear();
         m_prefabSystemComponentInterface = nullptr;
         m_loaderInterface = nullptr;
         // Without its services a loaded stack must not count as active: the

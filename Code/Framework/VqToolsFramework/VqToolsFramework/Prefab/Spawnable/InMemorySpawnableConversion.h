@@ -36,7 +36,7 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
         InMemorySpawnableConversion(const InMemorySpawnableConversion&) = delete;
         InMemorySpawnableConversion& operator=(const InMemorySpawnableConversion&) = delete;
 
-        //! The profile's text is not copied: it must outlive this object.
+        //! The profile's text is copied: the caller's text may change or go.
         bool Activate(VQStd::string_view stackProfile);
         void Deactivate();
         bool IsActivated() const { return m_pipeline.IsLoaded(); }
@@ -61,7 +61,7 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
     private:
         VqFramework::InMemorySpawnableAssetContainer m_assetContainer;
         PrefabConversionPipeline m_pipeline;
-        VQStd::string_view m_stackProfile;
+        VQStd::string m_stackProfile;
         PrefabSystemComponentInterface* m_prefabSystemComponentInterface = nullptr;
         PrefabLoaderInterface* m_loaderInterface = nullptr;
         const char* m_className;

@@ -37,9 +37,11 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
             return false;
         }
         // A fresh pool, and every string copied, so the caller may free its
-        // document (and any constant text it pointed at) right away.
-        m_dom = PrefabDom();
-        VQ::JsonDeepCopy(m_dom, prefab, m_dom.GetAllocator());
+        // document (and any constant text it pointed at) right away. Copied
+        // before the old DOM goes: the given DOM may be this document's own.
+        PrefabDom copy;
+        VQ::JsonDeepCopy(copy, prefab, copy.GetAllocator());
+        m_dom = std::move(copy);
         return true;
     }
 
