@@ -47,6 +47,19 @@ namespace
             return visited;
         }
 
+        // The names of the container's widgets in the order the tab ring is built from.
+        QStringList orderedNames() const
+        {
+            QVector<QWidget*> list;
+            LogicalTabOrderingInternal::findTabKeyOrdering(list, m_container);
+            QStringList names;
+            for (QWidget* widget : list)
+            {
+                names << widget->objectName();
+            }
+            return names;
+        }
+
         QWidget m_window;
         Container* m_container = nullptr;
         QLineEdit* m_outside = nullptr;
@@ -77,14 +90,7 @@ namespace
         grid->addWidget(edit("C"), 1, 0);
         grid->addWidget(edit("A"), 0, 0);
         ASSERT_TRUE(VqTest::ShowActive(m_window));
-        QVector<QWidget*> list;
-        LogicalTabOrderingInternal::findTabKeyOrdering(list, m_container);
-        QStringList names;
-        for (QWidget* widget : list)
-        {
-            names << widget->objectName();
-        }
-        EXPECT_EQ(names, QStringList({ "A", "C", "B", "D" }));
+        EXPECT_EQ(orderedNames(), QStringList({ "A", "C", "B", "D" }));
     }
 
     TEST_F(LogicalTabOrderingTest, WidgetsMetTwiceStayOnTheRingOnce)
@@ -105,16 +111,9 @@ namespace
         grid->addWidget(composite, 2, 0);
         ASSERT_TRUE(VqTest::ShowActive(m_window));
 
-        QVector<QWidget*> list;
-        LogicalTabOrderingInternal::findTabKeyOrdering(list, m_container);
-        QStringList names;
-        for (QWidget* widget : list)
-        {
-            names << widget->objectName();
-        }
-        EXPECT_EQ(names, QStringList({ "A", "C", "P", "E", "D" }));
+        EXPECT_EQ(orderedNames(), QStringList({ "A", "C", "P", "E", "D" }));
 
-        list.first()->setFocus();
+        m_container->findChild<QWidget*>(QStringLiteral("A"))->setFocus();
         EXPECT_EQ(press(Qt::Key_Tab, Qt::NoModifier, 5), QStringList({ "C", "P", "E", "D", "A" }));
         EXPECT_EQ(press(Qt::Key_Backtab, Qt::ShiftModifier, 5), QStringList({ "D", "E", "P", "C", "A" }));
     }
@@ -167,14 +166,7 @@ namespace
         ASSERT_TRUE(VqTest::ShowActive(m_window));
         hidden->hide();
 
-        QVector<QWidget*> list;
-        LogicalTabOrderingInternal::findTabKeyOrdering(list, m_container);
-        QStringList names;
-        for (QWidget* widget : list)
-        {
-            names << widget->objectName();
-        }
-        EXPECT_EQ(names, QStringList({ "1", "proxy", "2" }));
+        EXPECT_EQ(orderedNames(), QStringList({ "1", "proxy", "2" }));
     }
 
     TEST_F(LogicalTabOrderingTest, ADeletedWidgetLeavesTheRingAtTheNextTab)
