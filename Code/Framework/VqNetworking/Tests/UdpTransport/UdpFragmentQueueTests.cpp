@@ -239,4 +239,37 @@ namespace UdpFragmentQueueTests
         EXPECT_EQ(Deliver(lost[1]), PacketDispatchResult::Handled);
         EXPECT_EQ(m_queue.GetIncompleteCount(), 2u);
     }
+    TEST_F(UdpFragmentQueueTest, IncompleteReliablePacketsTheWindowMovesPastAreDropped)
+    {
+        // A peer that starts ever newer reliable packets and never finishes one.
+        const auto chunks = Cut(Datagram(9, 5, 3000 - 12), 0);
+        const VQ::u32 started = RingbufferBitset::WindowSize + 1000;
+        for (VQ::u32 sequence = 0; sequence < started; ++sequence)
+        {
+            CorePackets::FragmentedPacket first = chunks[0];
+            first.m_fragmentSequence = static_cast<SequenceId>(sequence);
+            ASSERT_EQ(Deliver(first, true), PacketDispatchResult::Handled);
+        }
+        EXPECT_EQ(m_queue.GetIncompleteCount(), RingbufferBitset::WindowSize);
+
+        // The newest still completes; the oldest lies behind the window and is refused.
+        const SequenceId newest = static_cast<SequenceId>(started - 1);
+        for (std::size_t index = 1; index < chunks.size(); ++index)
+        {
+            CorePackets::FragmentedPacket rest = chunks[index];
+            rest.m_fragmentSequence = newest;
+            EXPECT_EQ(Deliver(rest, true), PacketDispatchResult::Handled);
+        }
+        EXPECT_EQ(m_listener.m_types, std::vector<PacketType>{ 9 });
+        CorePackets::FragmentedPacket oldest = chunks[1];
+        oldest.m_fragmentSequence = 0;
+        EXPECT_EQ(Deliver(oldest, true), PacketDispatchResult::Failed);
+        EXPECT_EQ(m_queue.GetIncompleteCount(), RingbufferBitset::WindowSize - 1);
+
+        // A jump further than the window leaves only the packet that made it.
+        CorePackets::FragmentedPacket far = chunks[0];
+        far.m_fragmentSequence = static_cast<SequenceId>(newest + 20000);
+        EXPECT_EQ(Deliver(far, true), PacketDispatchResult::Handled);
+        EXPECT_EQ(m_queue.GetIncompleteCount(), 1u);
+    }
 } // namespace UdpFragmentQueueTests

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace VqNetworking
 {
@@ -75,7 +76,9 @@ namespace VqNetworking
         VQ::u32 distance = 0;
         if (SequenceIsNewer(sequence, m_completed.GetHeadSequence()))
         {
+            const SequenceId previousHead = m_completed.GetHeadSequence();
             m_completed.AdvanceTo(sequence, false);
+            DropPacketsBehindTheWindow(previousHead);
         }
         else
         {
@@ -163,6 +166,33 @@ namespace VqNetworking
             return listener.OnPacketReceived(hooks.GetConnection(), header, reader);
         }
         return hooks.HandleCorePacket(listener, header, reader);
+    }
+
+    void UdpFragmentQueue::DropPacketsBehindTheWindow(SequenceId previousHead)
+    {
+        // Chunks of a sequence the window has moved past are refused, so its incomplete packet can never
+        // complete; reliably carried ones have no timer, and a peer moving the window on would otherwise
+        // pile them up without end. Only sequences inside the window are ever kept, so the ones to drop are
+        // those the move took out of it: by key when they are fewer than the packets kept, else by a walk.
+        if (m_incompletePackets.empty())
+        {
+            return;
+        }
+        const SequenceId head = m_completed.GetHeadSequence();
+        const VQ::u32 leaving = std::min(SequenceDistance(head, previousHead), RingbufferBitset::WindowSize);
+        if (leaving < m_incompletePackets.size())
+        {
+            const auto first = static_cast<SequenceId>(previousHead - (RingbufferBitset::WindowSize - 1));
+            for (VQ::u32 step = 0; step < leaving; ++step)
+            {
+                m_incompletePackets.erase(static_cast<SequenceId>(first + step));
+            }
+            return;
+        }
+        for (auto it = m_incompletePackets.begin(); it != m_incompletePackets.end();)
+        {
+            it = SequenceDistance(head, it->first) >= RingbufferBitset::WindowSize ? m_incompletePackets.erase(it) : std::next(it);
+        }
     }
 
     void UdpFragmentQueue::Update()

@@ -5,7 +5,8 @@
 // sequence, reassembles the datagram once all are in, reads its header and
 // dispatches the packet inside. Chunks of an unreliable packet are held for
 // "net_UdpFragmentTimeoutMs"; reliably carried chunks are resent until they
-// arrive, so they need no timer.
+// arrive, so they need no timer, and are dropped once the window of tracked
+// sequences has moved past them.
 //
 // A peer's chunk is checked before it is kept: its index must lie below its
 // count, its count must match the first chunk of its sequence, and the
@@ -59,6 +60,8 @@ namespace VqNetworking
         std::size_t GetIncompleteCount() const { return m_incompletePackets.size(); }
 
     private:
+        void DropPacketsBehindTheWindow(SequenceId previousHead);
+
         struct IncompletePacket
         {
             std::vector<std::unique_ptr<CorePackets::FragmentedPacket>> m_chunks;
