@@ -88,8 +88,10 @@ for side in import compare; do
   declare -n label="label_$side"
   for peer in validator mujoco; do
     declare -n peer_middle="median_$peer"
-    [ -n "${middle:-}" ] && [ -n "${peer_middle:-}" ] &&
+    # Without COMPARE_WITH the compare side has no median: nothing to print, and no failure.
+    if [ -n "${middle:-}" ] && [ -n "${peer_middle:-}" ]; then
       awk -v a="$middle" -v b="$peer_middle" -v l="$label" -v p="$peer" 'BEGIN {
         printf "ratio %s / MuJoCo alone (%s): %.2f\n", l, p == "validator" ? "the validator'"'"'s way" : "package as shipped", a / b }'
+    fi
   done
 done
