@@ -41,7 +41,7 @@ for program in "$bin"/*Benchmarks; do
 done
 # The shell benchmarks pin themselves.
 export BUILD_DIR="$build_dir"
-for script in run_import_benchmark run_batch_benchmark run_startup_benchmark; do
+for script in run_import_benchmark run_batch_benchmark run_startup_benchmark run_memory_benchmark; do
   run "$script" env ${CORES:+CORES="$CORES"} bash "$root/benchmarks/import/$script.sh"
 done
 echo "finished $(date -u +%T)" >>"$log"
