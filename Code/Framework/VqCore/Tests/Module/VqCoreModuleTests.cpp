@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace
 {
     std::vector<std::string> Names(const VQStd::vector<VQ::ComponentDescriptor*>& descriptors)
@@ -50,5 +52,28 @@ namespace
                 (std::vector<std::string>{ "VQ::Module: Null module descriptor is being skipped ({898CE9C5-B4CC-4331-811E-3B44B967A1C1})" }));
         }
         impostor->ReleaseDescriptor();
+    }
+    TEST(VqCoreModule, TwoModulesListingTheSameComponentsShareTheirDescriptorsUntilTheLastGoes)
+    {
+        auto first = std::make_unique<VQ::VqCoreModule>();
+        auto second = std::make_unique<VQ::VqCoreModule>();
+        const VQStd::vector<VQ::ComponentDescriptor*> shared = second->GetComponentDescriptors();
+        ASSERT_EQ(first->GetComponentDescriptors(), shared) << "the registered descriptors are handed out again";
+        std::vector<VQ::Uuid> types;
+        for (const VQ::ComponentDescriptor* descriptor : shared)
+        {
+            types.push_back(descriptor->GetUuid());
+        }
+
+        first.reset();
+        for (std::size_t i = 0; i < types.size(); ++i)
+        {
+            EXPECT_EQ(VQ::FindComponentDescriptor(types[i]), shared[i]) << "still held by the second module: " << i;
+        }
+        second.reset();
+        for (const VQ::Uuid& type : types)
+        {
+            EXPECT_EQ(VQ::FindComponentDescriptor(type), nullptr);
+        }
     }
 } // namespace

@@ -799,7 +799,7 @@ namespace VQ
         m_systemEntity.reset();
         Sfmt::Destroy();
 
-        ComponentDescriptorBus::Broadcast(&ComponentDescriptor::ReleaseDescriptor);
+        ComponentDescriptorBus::Broadcast(&ComponentDescriptor::ReleaseEveryUse);
         ComponentApplicationBus::Handler::BusDisconnect();
         TickRequestBus::Handler::BusDisconnect();
         m_descriptor = Descriptor();

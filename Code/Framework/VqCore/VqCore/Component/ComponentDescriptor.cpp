@@ -30,6 +30,10 @@ namespace VQ
 
     void ComponentDescriptor::ReleaseDescriptor()
     {
+        if (!ReleaseUse())
+        {
+            return;
+        }
         if (ComponentApplicationRequests* application = Interface<ComponentApplicationRequests>::Get())
         {
             application->UnregisterComponentDescriptor(this);

@@ -48,8 +48,26 @@ namespace VQ
         virtual void CollectWarnings(StringWarningArray& /*warnings*/, const Component* /*instance*/) const {}
 
         virtual ComponentDescriptor* GetDescriptor() { return this; }
-        //! Unregisters from the component application when there is one, then destroys itself.
+        //! Gives back one use; the last unregisters from the component application when there is one, then
+        //! destroys the descriptor.
         virtual void ReleaseDescriptor();
+
+        //! A class's CreateDescriptor hands out the registered descriptor again (two modules listing the same
+        //! component type share it); each holder releases it once, so it counts its holders.
+        void AddUse() { ++m_uses; }
+        //! The component application's last word on a descriptor: every use ends at once.
+        void ReleaseEveryUse()
+        {
+            m_uses = 1;
+            ReleaseDescriptor();
+        }
+
+    protected:
+        //! True when this release gave back the last use.
+        bool ReleaseUse() { return --m_uses == 0; }
+
+    private:
+        unsigned m_uses = 1;
     };
 
     using ComponentDescriptorBus = EBus<ComponentDescriptor, ComponentDescriptorBusTraits>;
@@ -76,6 +94,7 @@ namespace VQ
             const char* registeredName = registered->GetName() ? registered->GetName() : "";
             if (std::strcmp(registeredName, s_typeName) == 0)
             {
+                registered->AddUse();
                 return registered;
             }
             Internal::ReportDuplicateComponentUuid(s_typeId, registeredName, s_typeName);
