@@ -353,9 +353,14 @@ namespace VqFramework
         if (found != m_entitySpawnTicketMap.end())
         {
             Ticket* ticket = found->second;
-            if (ticket->m_referenceCount.load() >= 1)
+            // A use is taken only while another still holds the ticket: a holder on another thread may give
+            // the last one back between a look at the count and an increment, and queue the destruction.
+            auto uses = ticket->m_referenceCount.load();
+            while (uses >= 1 && !ticket->m_referenceCount.compare_exchange_weak(uses, uses + 1))
             {
-                ticket->m_referenceCount.fetch_add(1);
+            }
+            if (uses >= 1)
+            {
                 request.m_callback(InternalToExternalTicket(ticket, this));
             }
             else
