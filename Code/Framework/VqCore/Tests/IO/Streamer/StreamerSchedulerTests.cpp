@@ -492,6 +492,9 @@ namespace
             VQStd::vector<VQ::IO::Statistic> output;
             FileRequest* report = context.GetNewInternalRequest();
             report->CreateReport(output, VQ::IO::IStreamerTypes::ReportType::Config);
+            // Same rank as a read, but no client read anywhere in its chain.
+            FileRequest* wait = context.GetNewInternalRequest();
+            wait->CreateWait(nullptr);
 
             FileRequest* onTime = makeRead(late, 0, now);
             FileRequest* lateLowValue = makeRead(early, 10, now);
@@ -517,6 +520,13 @@ namespace
                 { lateEarlierDeadline, lateHighValue, Scheduler::Order::FirstRequest },
                 { lateHighValue, lateEarlierDeadline, Scheduler::Order::SecondRequest },
                 { noDeadline, onTime, Scheduler::Order::Equal },
+                // A request without a read counts as an on-time read on another file: were it Equal
+                // to a late read as well, pending ids would close a cycle (onTime before wait before
+                // late before onTime) and the sort would be handed an order that is none.
+                { lateHighValue, wait, Scheduler::Order::FirstRequest },
+                { wait, lateHighValue, Scheduler::Order::SecondRequest },
+                { wait, onTime, Scheduler::Order::Equal },
+                { onTime, wait, Scheduler::Order::Equal },
             };
             for (const Case& c : cases)
             {
@@ -530,6 +540,7 @@ namespace
             }
             context.RecycleRequest(cancel);
             context.RecycleRequest(report);
+            context.RecycleRequest(wait);
         }
         VQ::TaskExecutor::SetInstance(nullptr);
     }

@@ -282,15 +282,13 @@ namespace VQ::IO
             return firstRank > secondRank ? Order::FirstRequest : Order::SecondRequest;
         }
 
+        // A request without a client read counts as an on-time read: answering Equal
+        // for it against every read would let pending ids close a cycle (a before b
+        // before c before a), and the sort needs an order that is one.
         const Requests::ReadRequestData* firstRead = FindClientRead(first);
         const Requests::ReadRequestData* secondRead = FindClientRead(second);
-        if (firstRead == nullptr || secondRead == nullptr)
-        {
-            return Order::Equal;
-        }
-
-        const bool firstLate = first->GetEstimatedCompletion() > firstRead->m_deadline;
-        const bool secondLate = second->GetEstimatedCompletion() > secondRead->m_deadline;
+        const bool firstLate = firstRead != nullptr && first->GetEstimatedCompletion() > firstRead->m_deadline;
+        const bool secondLate = secondRead != nullptr && second->GetEstimatedCompletion() > secondRead->m_deadline;
         if (firstLate != secondLate)
         {
             return firstLate ? Order::FirstRequest : Order::SecondRequest;
