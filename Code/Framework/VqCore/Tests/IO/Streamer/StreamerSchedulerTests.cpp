@@ -91,6 +91,32 @@ namespace
         VQ::u64 m_shortBy;
     };
 
+    TEST_F(StreamerTest, FarDeadlinesStayOnTheirSideOfNow)
+    {
+        using Deadline = VQ::IO::IStreamerTypes::Deadline;
+        unsigned char buffer[8] = {};
+        const TimePoint before = VQ::IO::IStreamerTypes::ClockType::now();
+        struct Case
+        {
+            Deadline m_deadline;
+            bool m_inTheFuture;
+        };
+        // Microseconds this large overflow as nanoseconds: the time point must not wrap to the other side.
+        const Case cases[] = {
+            { Deadline::max() - Deadline(1), true },
+            { Deadline::max() / 2, true },
+            { Deadline(10'000'000), true },
+            { Deadline::min(), false },
+            { -Deadline::max() / 2, false },
+        };
+        for (const Case& c : cases)
+        {
+            FileRequestPtr request = m_streamer->Read("/nowhere.bin", buffer, sizeof(buffer), sizeof(buffer), c.m_deadline);
+            const auto& read = std::get<VQ::IO::Requests::ReadRequestData>(request->m_request.GetCommand());
+            EXPECT_EQ(read.m_deadline > before, c.m_inTheFuture) << c.m_deadline.count();
+        }
+    }
+
     TEST_F(StreamerTest, ReadsRealFilesIntoCallerBuffers)
     {
         const std::string path = MakeFile("data.bin", 4096, 3);
