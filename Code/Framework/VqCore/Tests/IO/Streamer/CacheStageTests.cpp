@@ -76,6 +76,12 @@ namespace
         BlockCache::Section prolog, main, epilog;
         EXPECT_FALSE(cache.SplitRequest(prolog, main, epilog, path, 10000, 9990, 20, buffer));
         EXPECT_TRUE(trace.Saw("File at path '/virtual/split.bin' is being read past the end of the file."));
+        // A size whose end wraps past 2^64 looks like a read that ends at byte 50.
+        trace.Clear();
+        BlockCache::Section wrapProlog, wrapMain, wrapEpilog;
+        EXPECT_FALSE(cache.SplitRequest(wrapProlog, wrapMain, wrapEpilog, path, 10000, 100, ~VQ::u64(0) - 49, buffer));
+        EXPECT_TRUE(trace.Saw("File at path '/virtual/split.bin' is being read past the end of the file."));
+        EXPECT_FALSE(wrapProlog.m_used);
     }
 
     TEST(BlockCacheConstruction, OneBlockForcesEpilogOnlyWritesAndTheSizeIsWholeBlocks)

@@ -188,7 +188,8 @@ namespace VQ::IO
     bool BlockCache::SplitRequest(Section& prolog, Section& main, Section& epilog, const RequestPath& filePath, u64 fileLength, u64 offset,
                                   u64 size, u8* buffer) const
     {
-        if (offset + size > fileLength)
+        // Compared without the sum, which a huge size wraps round to a small end.
+        if (offset > fileLength || size > fileLength - offset)
         {
             VQ_Assert(false, "File at path '%s' is being read past the end of the file.", filePath.GetRelativePathCStr());
             return false;
