@@ -149,6 +149,15 @@ namespace
         std::vector<unsigned char> buffer(16);
         FileRequestPtr missing = m_streamer->Read((m_folder / "missing.bin").string(), buffer.data(), 16, 16);
         EXPECT_EQ(QueueAndWait(missing), Status::Failed);
+
+        // A read larger than the buffer it names fails instead of writing past that buffer.
+        std::vector<unsigned char> guarded(64, 0xEE);
+        FileRequestPtr tooLarge = m_streamer->Read(path, guarded.data(), 8, 64);
+        EXPECT_EQ(QueueAndWait(tooLarge), Status::Failed);
+        for (std::size_t i = 8; i < guarded.size(); ++i)
+        {
+            ASSERT_EQ(guarded[i], 0xEE) << i;
+        }
     }
 
     TEST_F(StreamerTest, AllocatorBackedReadsOwnOrHandBackTheirMemory)

@@ -246,6 +246,15 @@ namespace VQ::IO
             FileRequest* client = &request->m_request;
             FileRequest* link = m_context.GetNewInternalRequest();
             link->CreateRequestLink(std::move(request));
+            const auto* read = std::get_if<Requests::ReadRequestData>(&client->GetCommand());
+            if (read != nullptr && read->m_output != nullptr && read->m_size > read->m_outputSize)
+            {
+                // Every stage writes the read's size into the caller's buffer: one
+                // smaller than that would be written past its end.
+                client->SetStatus(IStreamerTypes::RequestStatus::Failed);
+                m_context.MarkRequestAsCompleted(client);
+                continue;
+            }
             client->SetStatus(IStreamerTypes::RequestStatus::Queued);
             m_threadData_Stack->PrepareRequest(client);
         }
