@@ -185,6 +185,84 @@ namespace
         }
     }
 
+    //! Passes requests on only once opened; until then it holds them and still takes more.
+    class GateStage : public VQ::IO::StreamStackEntry
+    {
+    public:
+        GateStage()
+            : StreamStackEntry("Gate")
+        {
+        }
+        void QueueRequest(VQ::IO::FileRequest* request) override
+        {
+            m_held.push_back(request);
+            m_numHeld = m_held.size();
+        }
+        bool ExecuteRequests() override
+        {
+            bool worked = false;
+            if (m_open)
+            {
+                for (VQ::IO::FileRequest* request : m_held)
+                {
+                    StreamStackEntry::QueueRequest(request);
+                }
+                worked = !m_held.empty();
+                m_held.clear();
+            }
+            return StreamStackEntry::ExecuteRequests() || worked;
+        }
+        void UpdateStatus(Status& status) const override
+        {
+            StreamStackEntry::UpdateStatus(status);
+            status.m_isIdle = status.m_isIdle && m_held.empty();
+        }
+
+        std::atomic<bool> m_open{ false };
+        std::atomic<std::size_t> m_numHeld{ 0 };
+
+    private:
+        std::vector<VQ::IO::FileRequest*> m_held;
+    };
+
+    TEST_F(CacheStageTest, ADedicatedCacheDestroyedWhileItsReadIsBelowStillFinishesThatRead)
+    {
+        const std::string cached = MakeFile("held.bin", 10000, 5);
+        auto gate = VQStd::make_shared<GateStage>();
+        gate->SetNext(VQStd::make_shared<VQ::IO::StorageDrive>(4));
+        auto dedicated = VQStd::make_shared<VQ::IO::DedicatedCache>(2 * 4096, 4096, 16, false);
+        dedicated->SetNext(gate);
+        StartStreamer(dedicated);
+        VQ::IO::FileRequestPtr create = m_streamer->CreateDedicatedCache(cached);
+        ASSERT_EQ(QueueAndWait(create), Status::Completed);
+
+        unsigned char small[40] = {};
+        std::atomic<bool> done{ false };
+        std::atomic<Status> seen{ Status::Pending };
+        VQ::IO::FileRequestPtr read = m_streamer->Read(cached, small, sizeof(small), sizeof(small), VQ::IO::IStreamerTypes::s_noDeadline, 0, 5000);
+        m_streamer->SetRequestCompleteCallback(read,
+            [&](VQ::IO::FileRequestHandle handle)
+            {
+                seen = m_streamer->GetRequestStatus(handle);
+                done = true;
+            });
+        m_streamer->QueueRequest(read);
+        // The file's block cache has asked for the file's size and waits for the answer below.
+        ASSERT_TRUE(VqStreamerTest::WaitFor([&] { return gate->m_numHeld.load() > 0; }));
+        VQ::IO::FileRequestPtr destroy = m_streamer->DestroyDedicatedCache(cached);
+        ASSERT_EQ(QueueAndWait(destroy), Status::Completed);
+        EXPECT_EQ(dedicated->GetNumDedicatedCaches(), 0u);
+
+        // The answers now come back to the block cache that asked: it must still be there.
+        gate->m_open = true;
+        VQStd::vector<VQ::IO::Statistic> output;
+        VQ::IO::FileRequestPtr report = m_streamer->Report(output, VQ::IO::IStreamerTypes::ReportType::Config);
+        QueueAndWait(report);
+        ASSERT_TRUE(VqStreamerTest::WaitFor([&] { return done.load(); }));
+        EXPECT_EQ(seen.load(), Status::Completed);
+        EXPECT_TRUE(HoldsFileBytes(small, 5000, sizeof(small), 5));
+    }
+
     TEST_F(CacheStageTest, DedicatedCachesAreCountedPerFileAndServeOnlyTheirFile)
     {
         const std::string cached = MakeFile("cached.bin", 10000, 1);
