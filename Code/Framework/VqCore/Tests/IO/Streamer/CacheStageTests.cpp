@@ -158,6 +158,30 @@ namespace
         EXPECT_TRUE(trace.HasAssert("blocks.bin' is being read past the end of the file."));
     }
 
+    TEST_F(CacheStageTest, ACacheWithoutBlocksPassesReadsOn)
+    {
+        const std::string path = MakeFile("blockless.bin", 10000, 6);
+        struct Case
+        {
+            VQ::u64 m_cacheSize;
+            VQ::u32 m_blockSize;
+        };
+        // A block size of 0 (a profile's literal "BlockSize": 0) and a cache smaller than one block.
+        for (const Case& c : { Case{ 8192, 0 }, Case{ 1000, 4096 } })
+        {
+            SCOPED_TRACE(c.m_blockSize);
+            VqTest::RecordingTrace trace;
+            auto cache = VQStd::make_shared<BlockCache>(c.m_cacheSize, c.m_blockSize, 16, false);
+            EXPECT_EQ(cache->GetNumBlocks(), 0u);
+            cache->SetNext(VQStd::make_shared<VQ::IO::StorageDrive>(4));
+            StartStreamer(cache);
+            unsigned char small[40] = {};
+            ASSERT_EQ(Read(path, small, sizeof(small), 5003), Status::Completed);
+            EXPECT_TRUE(HoldsFileBytes(small, 5003, sizeof(small), 6));
+            m_streamer.reset();
+        }
+    }
+
     TEST_F(CacheStageTest, ManyReadsOfTheSameBlocksAtOnceAllGetTheirBytes)
     {
         const std::string path = MakeFile("shared.bin", 12000, 4);
