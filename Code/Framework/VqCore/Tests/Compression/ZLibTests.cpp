@@ -1,6 +1,8 @@
 #include "Common/RecordingTrace.h"
 
 #include <VqCore/Compression/ZLib.h>
+#include <VqCore/Memory/AllocatorInstance.h>
+#include <VqCore/Memory/SystemAllocator.h>
 
 #include <gtest/gtest.h>
 
@@ -107,5 +109,17 @@ namespace
         zlib.StopDecompressor();
         zlib.StopDecompressor();
         EXPECT_TRUE(trace.HasAssert("Decompressor not started!"));
+    }
+
+    TEST(ZLib, AllocationHookRefusesASizeBeyond32Bits)
+    {
+        VQ::IAllocator* allocator = &VQ::AllocatorInstance<VQ::SystemAllocator>::Get();
+        // 0x10000 items of 0x10001 bytes wrap to 0x10000 bytes in 32 bits: a block far
+        // smaller than asked for. Refused, zlib sees the usual out-of-memory answer.
+        EXPECT_EQ(ZLib::AllocateMem(allocator, 0x10000u, 0x10001u), nullptr);
+        void* block = ZLib::AllocateMem(allocator, 3u, 7u);
+        ASSERT_NE(block, nullptr);
+        std::memset(block, 0xAB, 21);
+        ZLib::FreeMem(allocator, block);
     }
 } // namespace

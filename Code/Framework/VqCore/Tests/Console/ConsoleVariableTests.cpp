@@ -78,6 +78,12 @@ namespace
         EXPECT_EQ(m_trace.Warnings()[0], "Vq Console: attempted to assign out of range value 300\n");
         EXPECT_TRUE(m_console->PerformCommand("ct_byte 255").IsSuccess());
         EXPECT_EQ(static_cast<uint8_t>(ct_Byte), 255);
+        // A negative number is refused, not wrapped around into a small positive one.
+        m_trace.Clear();
+        EXPECT_TRUE(m_console->PerformCommand("ct_byte -18446744073709551615").IsSuccess());
+        EXPECT_EQ(static_cast<uint8_t>(ct_Byte), 255);
+        ASSERT_EQ(m_trace.Warnings().size(), 1u);
+        EXPECT_EQ(m_trace.Warnings()[0], "Vq Console: stringstream failed to convert value -18446744073709551615 to uint8_t type\n");
         ct_Byte = 7;
     }
 

@@ -137,6 +137,39 @@ TEST(TraceMessageBusHandler, DeliversReportsFromAnyThreadAtTheNextTickInArrivalO
     VQ::Debug::TraceMessageBusHandler::Destroy(base);
 }
 
+namespace
+{
+    struct ReleasingRecorder
+    {
+        int m_deliveries = 0;
+        VQ::BehaviorEBusHandler* m_handler = nullptr;
+    };
+
+    //! A script that lets its handler go from inside a delivered event.
+    void ReleaseHook(void* userData, const char*, int, VQ::BehaviorArgument*, int, VQ::BehaviorArgument*)
+    {
+        auto* recorder = static_cast<ReleasingRecorder*>(userData);
+        ++recorder->m_deliveries;
+        VQ::Debug::TraceMessageBusHandler::Destroy(recorder->m_handler);
+    }
+} // namespace
+
+TEST(TraceMessageBusHandler, AHandlerReleasedDuringDeliveryDeliversNothingMore)
+{
+    VQ::Debug::ITrace trace;
+    ReleasingRecorder recorder;
+    recorder.m_handler = VQ::Debug::TraceMessageBusHandler::Create();
+    ASSERT_TRUE(recorder.m_handler->InstallGenericHook("OnPrintf", &ReleaseHook, &recorder));
+    recorder.m_handler->Connect();
+    VQ_Printf("Main", "first");
+    VQ_Printf("Main", "second");
+    VQ_Printf("Main", "third");
+    Tick();
+    // The calls still queued belonged to the released handler: running them would reach freed memory.
+    EXPECT_EQ(recorder.m_deliveries, 1);
+    EXPECT_EQ(VQ::TickBus::GetTotalNumOfEventHandlers(), 0u);
+}
+
 TEST(TraceMessageBusHandler, FindsEventsWithoutRegardToCaseAndWarnsOnIdQueries)
 {
     VqTest::RecordingTrace trace;

@@ -52,6 +52,8 @@ namespace
             { 8, -1.0f, 0, 0, 2, 0 },
             { 8, 3.0f, 0, 0, 2, 6 },
             { 8, std::nanf(""), 1, 0, 0, 1 },
+            { 8, 1.0f, 0, 0xFFFFFFFF, 0, 0xFFFFFFFF }, // rounds to 2^32 as a float: saturates, no wrap to 0
+            { 8, 0.5f, 0, 0xFFFFFFFF, 0, 0x80000000 },
         };
         for (const Case& c : cases)
         {

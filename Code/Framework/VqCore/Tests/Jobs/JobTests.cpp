@@ -150,15 +150,21 @@ namespace
         LoggingJob dependent(log, 1, &jobs.m_context, false);
         LoggingJob prerequisite(log, 2, &jobs.m_context, false);
         LoggingJob child(log, 3, &jobs.m_context, false);
+        LoggingJob rearmed(log, 4, &jobs.m_context, false);
         dependent.SetDependentCountAndFlags((dependent.GetDependentCountAndFlags() & ~VQ::Job::DependentCountMask) | VQ::Job::MaxDependentCount);
         const VQ::u32 before = dependent.GetDependentCountAndFlags();
         prerequisite.SetDependent(&dependent);
         child.SetDependentChild(&dependent);
+        // A finished job re-armed to wait on a full dependent again.
+        rearmed.SetDependentCountAndFlags(rearmed.GetDependentCountAndFlags() & ~VQ::Job::DependentCountMask);
+        rearmed.StoreDependent(&dependent);
+        rearmed.Reset(false);
         // Linked, each would take one from the dependent's count when it finishes.
         EXPECT_EQ(prerequisite.GetDependent(), nullptr);
         EXPECT_EQ(child.GetDependent(), nullptr);
+        EXPECT_EQ(rearmed.GetDependent(), nullptr);
         EXPECT_EQ(dependent.GetDependentCountAndFlags(), before);
-        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "Dependent count overflow", "Dependent count overflow" }));
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>(3, "Dependent count overflow")));
     }
 
     TEST(Job, ChildFlagIncrementKeepsPriorityAndFlags)

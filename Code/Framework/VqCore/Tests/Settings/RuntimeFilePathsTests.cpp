@@ -95,6 +95,21 @@ namespace
         EXPECT_TRUE(trace.Warnings().empty());
     }
 
+    TEST_F(RuntimeFilePaths, AProjectIdThatIsNoSingleFolderNameIsNotFollowedOutOfTheDataFolder)
+    {
+        StoreCommandLine(R"({"Option": "project-path", "Value": ")" + m_root + R"(/proj"})");
+        const std::string withoutId(MergeUtils::GetMorvaDataDirectory(m_registry).Native());
+        ASSERT_EQ(withoutId.rfind(m_root + "/home/Morva/MorvaStudio/{", 0), 0u) << withoutId;
+        // The identifier comes from project.json: it names one folder, it does not lead elsewhere.
+        for (const char* id : { "../../../escape", "/etc", "a/b", "..", ".", "a\\..\\..\\b" })
+        {
+            ASSERT_TRUE(m_registry.Set("/ZENO/Runtime/Manifest/Project/project_id", id));
+            EXPECT_EQ(std::string(MergeUtils::GetMorvaDataDirectory(m_registry).Native()), withoutId) << id;
+        }
+        ASSERT_TRUE(m_registry.Set("/ZENO/Runtime/Manifest/Project/project_id", "{PID}.v2"));
+        EXPECT_EQ(std::string(MergeUtils::GetMorvaDataDirectory(m_registry).Native()), m_root + "/home/Morva/MorvaStudio/{PID}.v2");
+    }
+
     TEST_F(RuntimeFilePaths, WithoutHomeFoldersFallBackToTheProject)
     {
         unsetenv("HOME");

@@ -39,7 +39,8 @@ namespace
 
     TEST_F(SettingsRegistryConfigFile, EntriesMergeBelowTheAnchorBySection)
     {
-        std::ofstream(m_root + "/game.cfg") << "top=1\n[Graphics]\nwidth = 800 ; comment\ndepth=24\n";
+        std::ofstream(m_root + "/game.cfg")
+            << "top=1\n[Graphics]\nwidth = 800 ; comment\ndepth=24\n[profile:dev]\nport=80\n[a=b]\nc=2\n[/abs]\nd=3\n";
         MergeUtils::ConfigParserSettings settings;
         settings.m_registryAnchorPath = "/Settings";
         // A relative path is found below the project root.
@@ -47,6 +48,11 @@ namespace
         EXPECT_EQ(GetInt("/Settings/top"), 1);
         EXPECT_EQ(GetInt("/Settings/Graphics/width"), 800);
         EXPECT_EQ(GetInt("/Settings/Graphics/depth"), 24);
+        // A section whose name holds a key-value delimiter still only names where its entries go.
+        EXPECT_EQ(GetInt("/Settings/profile:dev/port"), 80);
+        EXPECT_EQ(GetInt("/Settings/a=b/c"), 2);
+        EXPECT_EQ(GetInt("/Settings/abs/d"), 3);
+        EXPECT_EQ(m_registry.GetType("/Settings/profile").m_type, Registry::Type::NoType);
 
         // An absolute path is used as it stands.
         std::filesystem::create_directories(m_root + "/elsewhere");

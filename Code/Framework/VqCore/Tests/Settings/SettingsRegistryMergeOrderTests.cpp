@@ -59,6 +59,28 @@ namespace
         EXPECT_EQ(Get("/ZENO/Runtime/Manifest/Gems/C/Path"), m_root + "/gems/c");
     }
 
+    TEST_F(SettingsRegistryMergeOrder, AGemNamedOverAndOverInOneWalkIsVisitedOnce)
+    {
+        // Each gem names the next one three times: followed every time, ten levels make 3^10 visits.
+        constexpr int Depth = 10;
+        for (int level = 0; level <= Depth; ++level)
+        {
+            const std::string next = "\"../g" + std::to_string(level + 1) + "\"";
+            const std::string list = level < Depth ? next + "," + next + "," + next : "";
+            Write("g" + std::to_string(level) + "/gem.json",
+                R"({"gem_name": "G)" + std::to_string(level) + R"(", "external_subdirectories": [)" + list + "]}");
+        }
+        std::vector<std::string> visited;
+        EXPECT_TRUE(MergeUtils::VisitManifestJson([&visited](VQStd::string_view, VQStd::string_view name, VQStd::string_view)
+            { visited.push_back(std::string(name)); },
+            m_root + "/g0/gem.json", "/gem_name"));
+        ASSERT_EQ(visited.size(), static_cast<std::size_t>(Depth + 1));
+        for (int level = 0; level <= Depth; ++level)
+        {
+            EXPECT_EQ(visited[static_cast<std::size_t>(level)], "G" + std::to_string(level)) << "depth first, in order";
+        }
+    }
+
     TEST_F(SettingsRegistryMergeOrder, BrokenManifestIsWarnedAndNotFollowed)
     {
         VqTest::RecordingTrace trace;

@@ -254,6 +254,7 @@ namespace
             {"n=1e3", Type::FloatingPoint, nullptr},
             {"n=18446744073709551615", Type::Integer, nullptr},
             {"n=-18446744073709551615", Type::FloatingPoint, nullptr},
+            {"n=\t-18446744073709551615", Type::FloatingPoint, nullptr}, // a tab before the sign: still no wrap to 1
             {"n=nan", Type::String, "nan"},
             {"/abs/n=7", Type::Integer, nullptr},
         };

@@ -191,8 +191,14 @@ namespace VQ
 
     void* ZLib::AllocateMem(void* userData, unsigned int items, unsigned int size)
     {
-        const unsigned int byteSize = items * size;
-        return static_cast<IAllocator*>(userData)->allocate(byteSize, 4);
+        // A product past 32 bits would wrap to a smaller block than zlib then fills:
+        // refuse it instead, which zlib reports as out of memory.
+        const unsigned long long byteSize = static_cast<unsigned long long>(items) * size;
+        if (byteSize > 0xFFFFFFFFull)
+        {
+            return nullptr;
+        }
+        return static_cast<IAllocator*>(userData)->allocate(static_cast<std::size_t>(byteSize), 4);
     }
 
     void ZLib::FreeMem(void* userData, void* address)

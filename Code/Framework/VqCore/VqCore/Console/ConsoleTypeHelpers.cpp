@@ -266,6 +266,22 @@ namespace VQ::ConsoleTypeHelpers
 
         bool ParseUnsigned(unsigned long long& outValue, const ConsoleCommandContainer& arguments, const char* typeName)
         {
+            if (!arguments.empty())
+            {
+                // strtoull negates a leading minus in unsigned arithmetic, so
+                // "-18446744073709551615" would come out as 1: refuse the sign.
+                const CVarFixedString text = FirstArgument(arguments);
+                const char* first = text.c_str();
+                while (std::isspace(static_cast<unsigned char>(*first)))
+                {
+                    ++first;
+                }
+                if (*first == '-')
+                {
+                    VQ_Warning(ConsoleWindow, false, "stringstream failed to convert value %s to %s type\n", text.c_str(), typeName);
+                    return false;
+                }
+            }
             return ParseInteger(outValue, arguments, typeName, &std::strtoull, "attempted to assign out of range value %llu\n");
         }
 

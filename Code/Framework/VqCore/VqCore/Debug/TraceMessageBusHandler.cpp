@@ -32,6 +32,11 @@ namespace VQ::Debug
 
     TraceMessageBusHandler::~TraceMessageBusHandler()
     {
+        if (m_deliveryAlive != nullptr)
+        {
+            // Released by a script function during delivery: the delivery stops there.
+            *m_deliveryAlive = false;
+        }
         {
             std::lock_guard<std::mutex> lock(m_queueMutex);
             m_pendingCalls.clear();
@@ -157,10 +162,23 @@ namespace VQ::Debug
             calls.swap(m_pendingCalls);
         }
         // Outside the lock: a report raised by a script now waits for the next tick.
+        bool alive = true;
+        bool* const outerAlive = m_deliveryAlive;
+        m_deliveryAlive = &alive;
         for (PendingCall& call : calls)
         {
             call();
+            if (!alive)
+            {
+                // The handler is gone; the rest of its calls name it and are dropped.
+                if (outerAlive != nullptr)
+                {
+                    *outerAlive = false;
+                }
+                return;
+            }
         }
+        m_deliveryAlive = outerAlive;
     }
 
     int TraceMessageBusHandler::GetTickOrder() { return TickOrder; }

@@ -81,6 +81,8 @@ namespace VQ::Debug
 
         VQStd::list<PendingCall> m_pendingCalls;
         std::mutex m_queueMutex;
+        //! Set while a tick delivers; cleared by the destructor so the delivery stops.
+        bool* m_deliveryAlive = nullptr;
     };
 
     //! Reflects "TraceMessageBus" and its script handler into a behavior context (second script scope only);

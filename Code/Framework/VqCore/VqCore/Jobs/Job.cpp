@@ -145,9 +145,10 @@ namespace VQ
         {
             m_dependent = nullptr;
         }
-        else if (m_dependent != nullptr)
+        else if (m_dependent != nullptr && !m_dependent->IncrementDependentCount())
         {
-            m_dependent->IncrementDependentCount();
+            // Kept, the link would take one from the dependent's count that was never added.
+            m_dependent = nullptr;
         }
     }
 

@@ -61,8 +61,23 @@ namespace VQ::SettingsRegistryMergeUtils
         parserSettings.m_sectionHeaderFunc = configParserSettings.m_sectionHeaderFunc;
         parserSettings.m_parseConfigEntryFunc = [&](const Settings::ConfigParserSettings::ConfigEntry& entry)
         {
+            // A section name holding "=" or ":" would be split there as the key-value
+            // delimiter: such a section extends the anchor instead of the assignment's text.
+            VQStd::string anchor(configParserSettings.m_registryAnchorPath);
             VQStd::string assignment;
-            if (!entry.m_sectionHeader.empty())
+            if (entry.m_sectionHeader.find_first_of("=:") != VQStd::string_view::npos)
+            {
+                if (anchor.ends_with('/'))
+                {
+                    anchor.pop_back();
+                }
+                if (entry.m_sectionHeader.front() != '/')
+                {
+                    anchor.push_back('/');
+                }
+                anchor.append(entry.m_sectionHeader);
+            }
+            else if (!entry.m_sectionHeader.empty())
             {
                 assignment.append(entry.m_sectionHeader);
                 assignment.push_back('/');
@@ -71,7 +86,7 @@ namespace VQ::SettingsRegistryMergeUtils
             assignment.push_back('=');
             assignment.append(entry.m_value);
             // Whole: a cut assignment would merge another value. The merge refuses a key or value it cannot hold.
-            return registry.MergeCommandLineArgument(assignment, configParserSettings.m_registryAnchorPath, configParserSettings.m_argumentSettings);
+            return registry.MergeCommandLineArgument(assignment, anchor, configParserSettings.m_argumentSettings);
         };
         return static_cast<bool>(Settings::ParseConfigFile(stream, parserSettings));
     }

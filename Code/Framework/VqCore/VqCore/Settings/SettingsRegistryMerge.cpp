@@ -259,8 +259,10 @@ namespace VQ
         {
             return Set(fullKey, static_cast<s64>(signedValue));
         }
-        // The unsigned parser negates a leading minus instead of refusing it.
-        if (text.front() != '-')
+        // The unsigned parser negates a leading minus instead of refusing it,
+        // also one behind the white space it skips.
+        const std::size_t firstVisible = text.find_first_not_of(" \t\n\v\f\r");
+        if (firstVisible == VQStd::string::npos || text[firstVisible] != '-')
         {
             errno = 0;
             const unsigned long long unsignedValue = std::strtoull(begin, &parsedEnd, 0);

@@ -60,7 +60,8 @@ namespace VQ::SettingsRegistryMergeUtils
             return result;
         }
 
-        //! The files on the current chain of manifests: a manifest naming one of its ancestors is not entered again.
+        //! The manifests this walk has entered: none is entered twice, which stops cycles and keeps a gem
+        //! that many manifests name over and over from multiplying the walk exponentially.
         bool VisitManifestJsonChain(const GemManifestCallback& callback, const IO::FixedMaxPath& manifestFile, VQStd::string_view manifestKey,
                                     VQStd::vector<IO::FixedMaxPath>& chain)
         {
@@ -99,7 +100,6 @@ namespace VQ::SettingsRegistryMergeUtils
                     return Registry::VisitResponse::Continue;
                 },
                 "/external_subdirectories");
-            chain.pop_back();
             return true;
         }
 

@@ -160,7 +160,10 @@ namespace VQ::SettingsRegistryMergeUtils
     {
         VQStd::string projectId;
         registry.Get(projectId, Key(ProjectManifestKey, "project_id"));
-        if (projectId.empty())
+        // The identifier comes from project.json and names one folder below the
+        // studio folder: one with separators or a dot part would lead elsewhere.
+        const bool isSingleFolderName = projectId.find_first_of("/\\") == VQStd::string::npos && projectId != "." && projectId != "..";
+        if (projectId.empty() || !isSingleFolderName)
         {
             const IO::FixedMaxPath projectRoot = FindProjectRoot(registry);
             projectId = VQStd::string(VQStd::string_view(Uuid::CreateName(std::string_view(projectRoot.Native())).ToFixedString()));

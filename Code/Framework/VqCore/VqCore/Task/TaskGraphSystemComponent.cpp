@@ -38,7 +38,10 @@ namespace VQ
                 }
                 // A ratio that is not a number counts as 0.
                 const float ratio = std::isnan(workerThreadsRatio) ? 0.0f : std::clamp(workerThreadsRatio, 0.0f, 1.0f);
-                const u32 scaled = static_cast<u32>(std::lround(static_cast<float>(base) * ratio));
+                // A base near the top of the range rounds up to 2^32 as a float: that
+                // saturates instead of wrapping to 0 workers.
+                const float product = static_cast<float>(base) * ratio;
+                const u32 scaled = product >= 4294967296.0f ? 0xFFFFFFFFu : static_cast<u32>(std::lround(product));
                 return std::max(minNumWorkerThreads, scaled);
             }
         } // namespace Internal

@@ -76,6 +76,12 @@ namespace
         BlockCache::Section prolog, main, epilog;
         EXPECT_FALSE(cache.SplitRequest(prolog, main, epilog, path, 10000, 9990, 20, buffer));
         EXPECT_TRUE(trace.Saw("File at path '/virtual/split.bin' is being read past the end of the file."));
+        // A size whose end wraps past 2^64 looks like a read that ends at byte 50.
+        trace.Clear();
+        BlockCache::Section wrapProlog, wrapMain, wrapEpilog;
+        EXPECT_FALSE(cache.SplitRequest(wrapProlog, wrapMain, wrapEpilog, path, 10000, 100, ~VQ::u64(0) - 49, buffer));
+        EXPECT_TRUE(trace.Saw("File at path '/virtual/split.bin' is being read past the end of the file."));
+        EXPECT_FALSE(wrapProlog.m_used);
     }
 
     TEST(BlockCacheConstruction, OneBlockForcesEpilogOnlyWritesAndTheSizeIsWholeBlocks)
@@ -152,6 +158,30 @@ namespace
         EXPECT_TRUE(trace.HasAssert("blocks.bin' is being read past the end of the file."));
     }
 
+    TEST_F(CacheStageTest, ACacheWithoutBlocksPassesReadsOn)
+    {
+        const std::string path = MakeFile("blockless.bin", 10000, 6);
+        struct Case
+        {
+            VQ::u64 m_cacheSize;
+            VQ::u32 m_blockSize;
+        };
+        // A block size of 0 (a profile's literal "BlockSize": 0) and a cache smaller than one block.
+        for (const Case& c : { Case{ 8192, 0 }, Case{ 1000, 4096 } })
+        {
+            SCOPED_TRACE(c.m_blockSize);
+            VqTest::RecordingTrace trace;
+            auto cache = VQStd::make_shared<BlockCache>(c.m_cacheSize, c.m_blockSize, 16, false);
+            EXPECT_EQ(cache->GetNumBlocks(), 0u);
+            cache->SetNext(VQStd::make_shared<VQ::IO::StorageDrive>(4));
+            StartStreamer(cache);
+            unsigned char small[40] = {};
+            ASSERT_EQ(Read(path, small, sizeof(small), 5003), Status::Completed);
+            EXPECT_TRUE(HoldsFileBytes(small, 5003, sizeof(small), 6));
+            m_streamer.reset();
+        }
+    }
+
     TEST_F(CacheStageTest, ManyReadsOfTheSameBlocksAtOnceAllGetTheirBytes)
     {
         const std::string path = MakeFile("shared.bin", 12000, 4);
@@ -177,6 +207,84 @@ namespace
             EXPECT_EQ(m_streamer->GetRequestStatus(reads[i]), Status::Completed) << i;
             EXPECT_TRUE(HoldsFileBytes(buffers[i].data(), static_cast<u64>((i % 3) * 4096 + 7 * i), 300, 4)) << i;
         }
+    }
+
+    //! Passes requests on only once opened; until then it holds them and still takes more.
+    class GateStage : public VQ::IO::StreamStackEntry
+    {
+    public:
+        GateStage()
+            : StreamStackEntry("Gate")
+        {
+        }
+        void QueueRequest(VQ::IO::FileRequest* request) override
+        {
+            m_held.push_back(request);
+            m_numHeld = m_held.size();
+        }
+        bool ExecuteRequests() override
+        {
+            bool worked = false;
+            if (m_open)
+            {
+                for (VQ::IO::FileRequest* request : m_held)
+                {
+                    StreamStackEntry::QueueRequest(request);
+                }
+                worked = !m_held.empty();
+                m_held.clear();
+            }
+            return StreamStackEntry::ExecuteRequests() || worked;
+        }
+        void UpdateStatus(Status& status) const override
+        {
+            StreamStackEntry::UpdateStatus(status);
+            status.m_isIdle = status.m_isIdle && m_held.empty();
+        }
+
+        std::atomic<bool> m_open{ false };
+        std::atomic<std::size_t> m_numHeld{ 0 };
+
+    private:
+        std::vector<VQ::IO::FileRequest*> m_held;
+    };
+
+    TEST_F(CacheStageTest, ADedicatedCacheDestroyedWhileItsReadIsBelowStillFinishesThatRead)
+    {
+        const std::string cached = MakeFile("held.bin", 10000, 5);
+        auto gate = VQStd::make_shared<GateStage>();
+        gate->SetNext(VQStd::make_shared<VQ::IO::StorageDrive>(4));
+        auto dedicated = VQStd::make_shared<VQ::IO::DedicatedCache>(2 * 4096, 4096, 16, false);
+        dedicated->SetNext(gate);
+        StartStreamer(dedicated);
+        VQ::IO::FileRequestPtr create = m_streamer->CreateDedicatedCache(cached);
+        ASSERT_EQ(QueueAndWait(create), Status::Completed);
+
+        unsigned char small[40] = {};
+        std::atomic<bool> done{ false };
+        std::atomic<Status> seen{ Status::Pending };
+        VQ::IO::FileRequestPtr read = m_streamer->Read(cached, small, sizeof(small), sizeof(small), VQ::IO::IStreamerTypes::s_noDeadline, 0, 5000);
+        m_streamer->SetRequestCompleteCallback(read,
+            [&](VQ::IO::FileRequestHandle handle)
+            {
+                seen = m_streamer->GetRequestStatus(handle);
+                done = true;
+            });
+        m_streamer->QueueRequest(read);
+        // The file's block cache has asked for the file's size and waits for the answer below.
+        ASSERT_TRUE(VqStreamerTest::WaitFor([&] { return gate->m_numHeld.load() > 0; }));
+        VQ::IO::FileRequestPtr destroy = m_streamer->DestroyDedicatedCache(cached);
+        ASSERT_EQ(QueueAndWait(destroy), Status::Completed);
+        EXPECT_EQ(dedicated->GetNumDedicatedCaches(), 0u);
+
+        // The answers now come back to the block cache that asked: it must still be there.
+        gate->m_open = true;
+        VQStd::vector<VQ::IO::Statistic> output;
+        VQ::IO::FileRequestPtr report = m_streamer->Report(output, VQ::IO::IStreamerTypes::ReportType::Config);
+        QueueAndWait(report);
+        ASSERT_TRUE(VqStreamerTest::WaitFor([&] { return done.load(); }));
+        EXPECT_EQ(seen.load(), Status::Completed);
+        EXPECT_TRUE(HoldsFileBytes(small, 5000, sizeof(small), 5));
     }
 
     TEST_F(CacheStageTest, DedicatedCachesAreCountedPerFileAndServeOnlyTheirFile)

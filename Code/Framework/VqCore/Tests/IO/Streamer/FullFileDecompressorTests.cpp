@@ -198,6 +198,23 @@ namespace
         EXPECT_EQ(output, m_text.substr(0, 16));
     }
 
+    TEST_F(FullFileDecompressorTest, ZeroReadOrJobSlotsStillDecompress)
+    {
+        WriteArchive(VQ::IO::CompressorZLib::TypeId());
+        const std::string path = Virtual("packed.txt");
+        m_archives.m_entries[path] = Entry(true, 2);
+        // Slot counts come from the settings: none at all would leave every compressed read waiting for good.
+        for (const auto& [reads, jobs] : { std::pair<VQ::u32, VQ::u32>{ 0, 2 }, { 2, 0 }, { 0, 0 } })
+        {
+            SCOPED_TRACE(testing::Message() << reads << " reads, " << jobs << " jobs");
+            StartDecompressorStack(reads, jobs);
+            std::string output;
+            ASSERT_EQ(ReadText(path, output, 10, 100), Status::Completed);
+            EXPECT_EQ(output, m_text.substr(10, 100));
+            m_streamer.reset();
+        }
+    }
+
     TEST_F(FullFileDecompressorTest, MoreReadsThanSlotsAllComplete)
     {
         WriteArchive(VQ::IO::CompressorZStd::TypeId());

@@ -47,11 +47,21 @@ namespace
         EXPECT_EQ(context.GetInternalRecycleBinSize(), 65u);
         EXPECT_EQ(parent->GetNumDependencies(), 0);
 
+        // Recycled twice: reported, and still in the bin once; twice over, the context would free it twice.
+        FileRequest* twice = context.GetNewInternalRequest();
+        context.RecycleRequest(twice);
+        context.RecycleRequest(twice);
+        EXPECT_TRUE(trace.Saw("Internal request that's already been recycled is being recycled again."));
+        EXPECT_EQ(context.GetInternalRecycleBinSize(), 65u);
+
         {
             VQ::IO::FileRequestPtr client = context.GetNewExternalRequest();
             EXPECT_EQ(context.GetExternalRecycleBinSize(), 63u);
             EXPECT_EQ(client->m_request.GetUsage(), FileRequest::Usage::External);
+            // Given back by hand while a pointer still holds it: the pointer's release gives it back again.
+            context.RecycleRequest(client.get());
         }
+        EXPECT_TRUE(trace.Saw("External request that's already been recycled is being recycled again."));
         EXPECT_EQ(context.GetExternalRecycleBinSize(), 64u);
     }
 

@@ -79,6 +79,22 @@ namespace
         EXPECT_FALSE(range.IsInRange(99));
         EXPECT_FALSE(FileRange().IsInRange(0));
 
+        // Offsets and end points hold 63 bits: a range running past them (sizes read from an
+        // archive) stops at the limit instead of wrapping to an end before its start.
+        const VQ::u64 limit = (VQ::u64(1) << 63) - 1;
+        const FileRange pastTheLimit = FileRange::CreateRange(limit - 5, 100);
+        EXPECT_EQ(pastTheLimit.GetOffset(), limit - 5);
+        EXPECT_EQ(pastTheLimit.GetEndPoint(), limit);
+        EXPECT_EQ(pastTheLimit.GetSize(), 5u);
+        EXPECT_TRUE(pastTheLimit.IsInRange(limit - 1));
+        const FileRange sizeOfAllOnes = FileRange::CreateRange(16, ~VQ::u64(0));
+        EXPECT_EQ(sizeOfAllOnes.GetEndPoint(), limit);
+        EXPECT_TRUE(sizeOfAllOnes.IsInRange(16));
+        const FileRange offsetPastTheLimit = FileRange::CreateRange(~VQ::u64(0), 1);
+        EXPECT_EQ(offsetPastTheLimit.GetOffset(), limit);
+        EXPECT_EQ(offsetPastTheLimit.GetSize(), 0u);
+        EXPECT_FALSE(offsetPastTheLimit.IsInRange(0));
+
         VqTest::RecordingTrace trace;
         const FileRange whole = FileRange::CreateRangeForEntireFile();
         EXPECT_TRUE(whole.IsEntireFile());

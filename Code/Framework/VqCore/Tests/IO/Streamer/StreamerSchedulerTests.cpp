@@ -91,6 +91,32 @@ namespace
         VQ::u64 m_shortBy;
     };
 
+    TEST_F(StreamerTest, FarDeadlinesStayOnTheirSideOfNow)
+    {
+        using Deadline = VQ::IO::IStreamerTypes::Deadline;
+        unsigned char buffer[8] = {};
+        const TimePoint before = VQ::IO::IStreamerTypes::ClockType::now();
+        struct Case
+        {
+            Deadline m_deadline;
+            bool m_inTheFuture;
+        };
+        // Microseconds this large overflow as nanoseconds: the time point must not wrap to the other side.
+        const Case cases[] = {
+            { Deadline::max() - Deadline(1), true },
+            { Deadline::max() / 2, true },
+            { Deadline(10'000'000), true },
+            { Deadline::min(), false },
+            { -Deadline::max() / 2, false },
+        };
+        for (const Case& c : cases)
+        {
+            FileRequestPtr request = m_streamer->Read("/nowhere.bin", buffer, sizeof(buffer), sizeof(buffer), c.m_deadline);
+            const auto& read = std::get<VQ::IO::Requests::ReadRequestData>(request->m_request.GetCommand());
+            EXPECT_EQ(read.m_deadline > before, c.m_inTheFuture) << c.m_deadline.count();
+        }
+    }
+
     TEST_F(StreamerTest, ReadsRealFilesIntoCallerBuffers)
     {
         const std::string path = MakeFile("data.bin", 4096, 3);
@@ -123,6 +149,15 @@ namespace
         std::vector<unsigned char> buffer(16);
         FileRequestPtr missing = m_streamer->Read((m_folder / "missing.bin").string(), buffer.data(), 16, 16);
         EXPECT_EQ(QueueAndWait(missing), Status::Failed);
+
+        // A read larger than the buffer it names fails instead of writing past that buffer.
+        std::vector<unsigned char> guarded(64, 0xEE);
+        FileRequestPtr tooLarge = m_streamer->Read(path, guarded.data(), 8, 64);
+        EXPECT_EQ(QueueAndWait(tooLarge), Status::Failed);
+        for (std::size_t i = 8; i < guarded.size(); ++i)
+        {
+            ASSERT_EQ(guarded[i], 0xEE) << i;
+        }
     }
 
     TEST_F(StreamerTest, AllocatorBackedReadsOwnOrHandBackTheirMemory)
@@ -492,6 +527,9 @@ namespace
             VQStd::vector<VQ::IO::Statistic> output;
             FileRequest* report = context.GetNewInternalRequest();
             report->CreateReport(output, VQ::IO::IStreamerTypes::ReportType::Config);
+            // Same rank as a read, but no client read anywhere in its chain.
+            FileRequest* wait = context.GetNewInternalRequest();
+            wait->CreateWait(nullptr);
 
             FileRequest* onTime = makeRead(late, 0, now);
             FileRequest* lateLowValue = makeRead(early, 10, now);
@@ -517,6 +555,13 @@ namespace
                 { lateEarlierDeadline, lateHighValue, Scheduler::Order::FirstRequest },
                 { lateHighValue, lateEarlierDeadline, Scheduler::Order::SecondRequest },
                 { noDeadline, onTime, Scheduler::Order::Equal },
+                // A request without a read counts as an on-time read on another file: were it Equal
+                // to a late read as well, pending ids would close a cycle (onTime before wait before
+                // late before onTime) and the sort would be handed an order that is none.
+                { lateHighValue, wait, Scheduler::Order::FirstRequest },
+                { wait, lateHighValue, Scheduler::Order::SecondRequest },
+                { wait, onTime, Scheduler::Order::Equal },
+                { onTime, wait, Scheduler::Order::Equal },
             };
             for (const Case& c : cases)
             {
@@ -530,6 +575,7 @@ namespace
             }
             context.RecycleRequest(cancel);
             context.RecycleRequest(report);
+            context.RecycleRequest(wait);
         }
         VQ::TaskExecutor::SetInstance(nullptr);
     }

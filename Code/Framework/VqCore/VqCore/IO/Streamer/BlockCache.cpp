@@ -163,6 +163,13 @@ namespace VQ::IO
             m_context->MarkRequestAsCompleted(request);
             return;
         }
+        if (m_numBlocks == 0)
+        {
+            // A block size of 0 or a cache smaller than one block holds nothing: splitting
+            // would divide by the block size and recycling would name a block that is not there.
+            m_next->QueueRequest(request);
+            return;
+        }
         // Every read learns the file's length first; the drive answers from an open handle when it can.
         m_numMetaDataRetrievalInProgress.fetch_add(1, std::memory_order_relaxed);
         FileRequest* sizeQuery = m_context->GetNewInternalRequest();
@@ -188,7 +195,8 @@ namespace VQ::IO
     bool BlockCache::SplitRequest(Section& prolog, Section& main, Section& epilog, const RequestPath& filePath, u64 fileLength, u64 offset,
                                   u64 size, u8* buffer) const
     {
-        if (offset + size > fileLength)
+        // Compared without the sum, which a huge size wraps round to a small end.
+        if (offset > fileLength || size > fileLength - offset)
         {
             VQ_Assert(false, "File at path '%s' is being read past the end of the file.", filePath.GetRelativePathCStr());
             return false;
@@ -493,6 +501,11 @@ namespace VQ::IO
     void BlockCache::UpdateStatus(Status& status) const
     {
         StreamStackEntry::UpdateStatus(status);
+        if (m_numBlocks == 0)
+        {
+            // Reads pass straight on: the stages below decide.
+            return;
+        }
         status.m_numAvailableSlots = std::min(status.m_numAvailableSlots, CalculateAvailableRequestSlots());
         const s32 busy = m_numInFlightRequests.load(std::memory_order_relaxed) + m_numMetaDataRetrievalInProgress.load(std::memory_order_relaxed) +
                          static_cast<s32>(m_delayedSections.size());

@@ -225,11 +225,26 @@ namespace VQ::IO
             const auto at = static_cast<std::ptrdiff_t>(index);
             m_cachedFileNames.erase(m_cachedFileNames.begin() + at);
             m_cachedFileRanges.erase(m_cachedFileRanges.begin() + at);
+            // Block reads, size queries and delayed sections of this cache still call
+            // back into it: it goes only once it is idle.
+            m_retiredCaches.push_back(std::move(m_cachedFileCaches[index]));
             m_cachedFileCaches.erase(m_cachedFileCaches.begin() + at);
+            DropIdleRetiredCaches();
             m_cachedFileRefCounts.erase(m_cachedFileRefCounts.begin() + at);
         }
         request->SetStatus(RequestStatus::Completed);
         m_context->MarkRequestAsCompleted(request);
+    }
+
+    void DedicatedCache::DropIdleRetiredCaches()
+    {
+        std::erase_if(m_retiredCaches,
+            [](const VQStd::unique_ptr<BlockCache>& cache)
+            {
+                Status status;
+                cache->UpdateStatus(status);
+                return status.m_isIdle;
+            });
     }
 
     bool DedicatedCache::ExecuteRequests()
@@ -240,17 +255,25 @@ namespace VQ::IO
             // Each block cache also runs the stages below it; they are this stage's next stages too.
             worked = cache->ExecuteRequests() || worked;
         }
+        for (auto& cache : m_retiredCaches)
+        {
+            worked = cache->ExecuteRequests() || worked;
+        }
+        DropIdleRetiredCaches();
         const bool below = StreamStackEntry::ExecuteRequests();
         return worked || below;
     }
 
     void DedicatedCache::UpdateStatus(Status& status) const
     {
-        for (const auto& cache : m_cachedFileCaches)
+        for (const auto* caches : { &m_cachedFileCaches, &m_retiredCaches })
         {
-            Status cacheStatus;
-            cache->UpdateStatus(cacheStatus);
-            status.m_isIdle = status.m_isIdle && cacheStatus.m_isIdle;
+            for (const auto& cache : *caches)
+            {
+                Status cacheStatus;
+                cache->UpdateStatus(cacheStatus);
+                status.m_isIdle = status.m_isIdle && cacheStatus.m_isIdle;
+            }
         }
         StreamStackEntry::UpdateStatus(status);
     }
@@ -258,14 +281,20 @@ namespace VQ::IO
     void DedicatedCache::UpdateCompletionEstimates(IStreamerTypes::TimePoint now, VQStd::vector<FileRequest*>& internalPending,
                                                    RequestQueue::iterator pendingBegin, RequestQueue::iterator pendingEnd)
     {
-        for (auto& cache : m_cachedFileCaches)
+        for (auto* caches : { &m_cachedFileCaches, &m_retiredCaches })
         {
-            cache->AddDelayedRequests(internalPending);
+            for (auto& cache : *caches)
+            {
+                cache->AddDelayedRequests(internalPending);
+            }
         }
         StreamStackEntry::UpdateCompletionEstimates(now, internalPending, pendingBegin, pendingEnd);
-        for (auto& cache : m_cachedFileCaches)
+        for (auto* caches : { &m_cachedFileCaches, &m_retiredCaches })
         {
-            cache->UpdatePendingRequestEstimations();
+            for (auto& cache : *caches)
+            {
+                cache->UpdatePendingRequestEstimations();
+            }
         }
     }
 

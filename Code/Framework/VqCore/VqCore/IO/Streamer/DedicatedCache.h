@@ -46,6 +46,7 @@ namespace VQ::IO
         std::size_t GetNumDedicatedCaches() const { return m_cachedFileNames.size(); }
 
     private:
+        void DropIdleRetiredCaches();
         void ReadFile(FileRequest* request, Requests::ReadData& data);
         std::size_t FindCache(const RequestPath& filename, u64 offset) const;
         std::size_t FindCache(const RequestPath& filename, const FileRange& range) const;
@@ -59,6 +60,8 @@ namespace VQ::IO
         VQStd::vector<FileRange> m_cachedFileRanges;
         VQStd::vector<VQStd::unique_ptr<BlockCache>> m_cachedFileCaches;
         VQStd::vector<u64> m_cachedFileRefCounts;
+        //! Caches given up while requests they issued were still below: kept until idle.
+        VQStd::vector<VQStd::unique_ptr<BlockCache>> m_retiredCaches;
         Statistics::RunningStatistic m_usagePercentage;
         u64 m_cacheSize;
         u32 m_alignment;

@@ -17,7 +17,11 @@ namespace VQ::IO
 
     FileRange FileRange::CreateRange(u64 offset, u64 size)
     {
-        return FileRange(offset, offset + size, false, true);
+        // Both words keep 63 bits: a range reaching past them ends at the limit
+        // rather than wrapping to an end point before its offset.
+        const u64 start = offset < Largest63BitValue ? offset : Largest63BitValue;
+        const u64 end = size < Largest63BitValue - start ? start + size : Largest63BitValue;
+        return FileRange(start, end, false, true);
     }
 
     FileRange FileRange::CreateRangeForEntireFile()

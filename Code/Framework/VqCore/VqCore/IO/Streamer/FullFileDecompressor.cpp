@@ -63,8 +63,9 @@ namespace VQ::IO
 
     FullFileDecompressor::FullFileDecompressor(u32 maxNumReads, u32 maxNumJobs, u32 alignment)
         : StreamStackEntry("Full file decompressor")
-        , m_maxNumReads(maxNumReads)
-        , m_maxNumJobs(maxNumJobs)
+        // Without a read or a job slot no compressed read could ever finish: at least one of each.
+        , m_maxNumReads(std::max<u32>(maxNumReads, 1))
+        , m_maxNumJobs(std::max<u32>(maxNumJobs, 1))
         , m_alignment(std::max<u32>(alignment, 1))
     {
         // The ratio of duration to amount is never a division by zero.
@@ -73,16 +74,16 @@ namespace VQ::IO
 
         JobManagerDesc desc;
         desc.m_jobManagerName = "Full File Decompressor";
-        const u32 workers = std::min<u32>({ VQStd::thread::hardware_concurrency(), maxNumJobs, 64u });
+        const u32 workers = std::min<u32>({ VQStd::thread::hardware_concurrency(), m_maxNumJobs, 64u });
         desc.m_workerThreads.assign(std::max<u32>(workers, 1), JobManagerThreadDesc{});
         m_decompressionJobManager = std::make_unique<JobManager>(desc);
         m_decompressionJobContext = std::make_unique<JobContext>(*m_decompressionJobManager);
 
-        m_readBuffers.assign(maxNumReads, nullptr);
-        m_readBufferSizes.assign(maxNumReads, 0);
-        m_readRequests.assign(maxNumReads, nullptr);
-        m_readBufferStatus.assign(maxNumReads, ReadBufferStatus::Unused);
-        m_processingJobs.resize(maxNumJobs);
+        m_readBuffers.assign(m_maxNumReads, nullptr);
+        m_readBufferSizes.assign(m_maxNumReads, 0);
+        m_readRequests.assign(m_maxNumReads, nullptr);
+        m_readBufferStatus.assign(m_maxNumReads, ReadBufferStatus::Unused);
+        m_processingJobs.resize(m_maxNumJobs);
     }
 
     FullFileDecompressor::~FullFileDecompressor()

@@ -246,6 +246,15 @@ namespace VQ::IO
             FileRequest* client = &request->m_request;
             FileRequest* link = m_context.GetNewInternalRequest();
             link->CreateRequestLink(std::move(request));
+            const auto* read = std::get_if<Requests::ReadRequestData>(&client->GetCommand());
+            if (read != nullptr && read->m_output != nullptr && read->m_size > read->m_outputSize)
+            {
+                // Every stage writes the read's size into the caller's buffer: one
+                // smaller than that would be written past its end.
+                client->SetStatus(IStreamerTypes::RequestStatus::Failed);
+                m_context.MarkRequestAsCompleted(client);
+                continue;
+            }
             client->SetStatus(IStreamerTypes::RequestStatus::Queued);
             m_threadData_Stack->PrepareRequest(client);
         }
@@ -282,15 +291,13 @@ namespace VQ::IO
             return firstRank > secondRank ? Order::FirstRequest : Order::SecondRequest;
         }
 
+        // A request without a client read counts as an on-time read: answering Equal
+        // for it against every read would let pending ids close a cycle (a before b
+        // before c before a), and the sort needs an order that is one.
         const Requests::ReadRequestData* firstRead = FindClientRead(first);
         const Requests::ReadRequestData* secondRead = FindClientRead(second);
-        if (firstRead == nullptr || secondRead == nullptr)
-        {
-            return Order::Equal;
-        }
-
-        const bool firstLate = first->GetEstimatedCompletion() > firstRead->m_deadline;
-        const bool secondLate = second->GetEstimatedCompletion() > secondRead->m_deadline;
+        const bool firstLate = firstRead != nullptr && first->GetEstimatedCompletion() > firstRead->m_deadline;
+        const bool secondLate = secondRead != nullptr && second->GetEstimatedCompletion() > secondRead->m_deadline;
         if (firstLate != secondLate)
         {
             return firstLate ? Order::FirstRequest : Order::SecondRequest;

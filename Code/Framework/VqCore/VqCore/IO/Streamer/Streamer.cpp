@@ -3,6 +3,7 @@
 #include <VqCore/Debug/Report.h>
 
 #include <chrono>
+#include <limits>
 
 namespace VQ::IO
 {
@@ -14,7 +15,32 @@ namespace VQ::IO
             {
                 return Requests::NoDeadline;
             }
-            return IStreamerTypes::ClockType::now() + std::chrono::duration_cast<std::chrono::nanoseconds>(deadline);
+            // Far deadlines saturate at the ends of the clock instead of overflowing
+            // into a time point on the other side of now.
+            using Duration = Requests::Deadline::duration;
+            using Rep = Duration::rep;
+            constexpr Rep perMicrosecond = std::chrono::duration_cast<Duration>(std::chrono::microseconds(1)).count();
+            constexpr Rep limit = std::numeric_limits<Rep>::max() / perMicrosecond;
+            if (deadline.count() > limit)
+            {
+                return Requests::Deadline::max();
+            }
+            if (deadline.count() < -limit)
+            {
+                return Requests::Deadline::min();
+            }
+            const Requests::Deadline now = IStreamerTypes::ClockType::now();
+            const Rep ticks = std::chrono::duration_cast<Duration>(deadline).count();
+            const Rep nowTicks = now.time_since_epoch().count();
+            if (ticks > 0 && nowTicks > std::numeric_limits<Rep>::max() - ticks)
+            {
+                return Requests::Deadline::max();
+            }
+            if (ticks < 0 && nowTicks < std::numeric_limits<Rep>::min() - ticks)
+            {
+                return Requests::Deadline::min();
+            }
+            return now + Duration(ticks);
         }
 
         RequestPath ToRequestPath(VQStd::string_view relativePath)

@@ -140,6 +140,11 @@ namespace VQ::IO
         VQ_Assert(request->GetNumDependencies() == 0, "Requests with children can not be safely recycled.");
         VQ_Assert(request->GetUsage() != FileRequest::Usage::External, "An external file request is being released as an internal one.");
         VQ_Assert(!request->IsInRecycleBin(), "Internal request that's already been recycled is being recycled again.");
+        if (request->IsInRecycleBin())
+        {
+            // Already in the bin once: a second entry would be handed out twice and freed twice.
+            return;
+        }
         request->Reset();
         request->SetInRecycleBin(true);
         m_internalRecycleBin.push_back(request);
@@ -150,6 +155,10 @@ namespace VQ::IO
     {
         VQ_Assert(request->m_request.GetNumDependencies() == 0, "External requests with children can not be safely recycled.");
         VQ_Assert(!request->m_request.IsInRecycleBin(), "External request that's already been recycled is being recycled again.");
+        if (request->m_request.IsInRecycleBin())
+        {
+            return;
+        }
         request->m_request.Reset();
         request->m_request.SetInRecycleBin(true);
         std::lock_guard<std::mutex> lock(m_externalRequestsLock);
