@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -193,6 +194,25 @@ namespace Mujoco
         for (const std::string& warning : batch.warnings)
         {
             std::cerr << "Warning: " << warning << std::endl;
+        }
+
+        // Every stage is named after its model file: two files of one name in
+        // different folders would write the same stage, the later over the
+        // earlier, so such a batch imports neither.
+        std::map<std::string, std::string> fileByStage;
+        for (const std::string& file : batch.files)
+        {
+            if (file.empty())
+            {
+                continue;
+            }
+            const std::string stage = mujoco::stageFileName(std::filesystem::path(file).stem().string());
+            const auto [found, added] = fileByStage.emplace(stage, file);
+            if (!added && std::filesystem::path(found->second).lexically_normal() != std::filesystem::path(file).lexically_normal())
+            {
+                return fail(printableFileName(found->second) + " and " + printableFileName(file) + " would both be written as " +
+                            printableFileName(stage) + "; give the model files distinct names");
+            }
         }
 
         QString error;
