@@ -251,6 +251,20 @@ namespace
         EXPECT_EQ((std::vector<float>{ 0, 1 }), model.importer.model.hfields.at("broken").elevation);
     }
 
+    TEST(MjcfReaderAsset, AHeightFieldImageNamedOutsideAsciiIsRead)
+    {
+        ParsedModel model;
+        QImage image(2, 1, QImage::Format_Grayscale8);
+        image.fill(0);
+        image.setPixel(1, 0, qRgb(255, 255, 255));
+        ASSERT_TRUE(image.save(QString::fromStdString((model.folder.Path() / "höhe.png").string())));
+        model.Parse(WithAssets(R"(<hfield name="h" file="höhe.png"/>)"));
+        const mujoco::MJCFHField& h = model.importer.model.hfields.at("h");
+        EXPECT_EQ(1, h.nrow);
+        EXPECT_EQ(2, h.ncol);
+        EXPECT_EQ((std::vector<float>{ 0, 1 }), h.elevation);
+    }
+
     TEST(MjcfReaderAsset, Materials)
     {
         ParsedModel model(WithAssets(R"(<material name="m" rgba="1 0 0 1" specular="0.9"/>

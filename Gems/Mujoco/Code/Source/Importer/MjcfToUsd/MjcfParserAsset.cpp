@@ -305,7 +305,8 @@ namespace mujoco
     void loadHfieldFile(MJCFHField& hfield, const std::string& path)
     {
         RequireRegularFileIfPresent(path);
-        QImage image(QString::fromLatin1(path.c_str()));
+        // Paths are UTF-8 text, as the model file gives them.
+        QImage image(QString::fromStdString(path));
         if (image.isNull())
         {
             VQ_Error("Mujoco Import", false, "Failed to load hfield image file %s", path.c_str());
