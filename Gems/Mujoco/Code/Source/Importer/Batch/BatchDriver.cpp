@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -196,23 +195,12 @@ namespace Mujoco
             std::cerr << "Warning: " << warning << std::endl;
         }
 
-        // Every stage is named after its model file: two files of one name in
-        // different folders would write the same stage, the later over the
-        // earlier, so such a batch imports neither.
-        std::map<std::string, std::string> fileByStage;
-        for (const std::string& file : batch.files)
+        // Two files of one name in different folders would write one stage, the
+        // later over the earlier: such a batch imports neither.
+        if (const std::optional<mujoco::StageNameClash> clash = mujoco::stageNameClash(batch.files))
         {
-            if (file.empty())
-            {
-                continue;
-            }
-            const std::string stage = mujoco::stageFileName(std::filesystem::path(file).stem().string());
-            const auto [found, added] = fileByStage.emplace(stage, file);
-            if (!added && std::filesystem::path(found->second).lexically_normal() != std::filesystem::path(file).lexically_normal())
-            {
-                return fail(printableFileName(found->second) + " and " + printableFileName(file) + " would both be written as " +
-                            printableFileName(stage) + "; give the model files distinct names");
-            }
+            return fail(printableFileName(clash->first) + " and " + printableFileName(clash->second) + " would both be written as " +
+                        printableFileName(clash->stage) + "; give the model files distinct names");
         }
 
         QString error;
