@@ -24,6 +24,7 @@
 #include <Importer/MjcfToUsd/MjcfIncludes.h>
 #include <Importer/MjcfToUsd/MjcfLeftOut.h>
 #include <Importer/MjcfToUsd/MjcfOption.h>
+#include <Importer/MjcfToUsd/MjcfPrimNames.h>
 
 #include <pxr/usd/usd/common.h>
 #include <pxr/usd/usd/prim.h>
@@ -132,6 +133,8 @@ namespace mujoco
         };
         //! Parent prim path to the materials scope below it.
         std::map<pxr::SdfPath, MaterialScope> materialScopes;
+        //! The free prim paths of the elements' prims (see UniquePrimPaths).
+        UniquePrimPaths uniquePrimPaths;
     };
 
     class MJCFImporter
