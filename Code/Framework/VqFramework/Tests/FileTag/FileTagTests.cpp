@@ -109,6 +109,33 @@ namespace
         EXPECT_EQ(trace.Errors().size(), 1u);
     }
 
+    TEST_F(FileTagTest, PathsTooLongToResolveAreToldApartByTheirText)
+    {
+        // Past the resolver's buffer a path does not resolve; such paths were all taken as the empty
+        // text, so every one of them reached the first such entry and matched every such key.
+        const std::string first = m_temp.Path(std::string(1100, 'a') + "/*.dds");
+        const std::string second = m_temp.Path(std::string(1100, 'b') + "/*.dds");
+        {
+            FileTagManager manager;
+            ASSERT_TRUE(manager.AddFilePatternTags(first.c_str(), FilePatternType::Wildcard, FileTagType::Exclude, { "first" }).IsSuccess());
+            const TagOutcome added = manager.AddFilePatternTags(second.c_str(), FilePatternType::Wildcard, FileTagType::Exclude, { "second" });
+            ASSERT_TRUE(added.IsSuccess());
+            EXPECT_TRUE(added.GetValue().empty()) << added.GetValue().c_str();
+            const FileTagMap& map = manager.GetFileTagAsset(FileTagType::Exclude)->m_fileTagMap;
+            ASSERT_EQ(map.size(), 2u);
+            EXPECT_EQ(Tags(map.at(first.c_str()).m_fileTags), (std::vector<std::string>{ "first" }));
+            EXPECT_EQ(Tags(map.at(second.c_str()).m_fileTags), (std::vector<std::string>{ "second" }));
+            EXPECT_FALSE(manager.RemoveFilePatternTags(m_temp.Path(std::string(1100, 'c')).c_str(), FilePatternType::Wildcard,
+                FileTagType::Exclude, { "first" }).IsSuccess());
+            ASSERT_TRUE(manager.AddFilePatternTags(first.c_str(), FilePatternType::Wildcard, FileTagType::Exclude, { "again" }).IsSuccess());
+            EXPECT_EQ(Tags(map.at(first.c_str()).m_fileTags), (std::vector<std::string>{ "again", "first" })) << "the same text still meets its entry";
+            ASSERT_TRUE(manager.Save(FileTagType::Exclude, m_temp.Path("exclude.filetag").c_str()));
+        }
+        FileTagQueryManager query(FileTagType::Exclude);
+        ASSERT_TRUE(query.Load(m_temp.Path("exclude.filetag").c_str()));
+        EXPECT_TRUE(query.GetTags(m_temp.Path(std::string(1100, 'c') + "/stone.dds").c_str()).empty());
+    }
+
     TEST_F(FileTagTest, ARegularExpressionOfNestedRepeatsIsMatchedInBoundedTime)
     {
         // Tried by backtracking, a repeat of alternatives that match the same text takes time exponential in the

@@ -228,6 +228,42 @@ namespace
         connection.Disconnect(true);
     }
 
+    TEST_F(ConnectionTest, ARequestFromInsideAHandlerIsRefusedInsteadOfStoppingTheReceiving)
+    {
+        // Handlers run on the receive thread, the one thread that delivers responses: a request made there
+        // waited for an answer it kept from arriving, and the connection received nothing more until it ended.
+        constexpr VQ::u32 type = 0xd6191df5u;
+        LoopbackPeer peer(
+            [](LoopbackPeer& self, const LoopbackPeer::Header& header, const std::vector<VQ::u8>& payload)
+            {
+                CompilingPeer(self, header, payload);
+                if (header.m_type == NegotiationMessage::MessageType)
+                {
+                    const VQ::u8 note[] = { 1 };
+                    self.Send(type, 0, note, 1);
+                }
+            });
+        DazazIredizireConnection connection;
+        Configure(connection);
+        std::atomic<int> inside{ -1 };
+        connection.AddMessageHandler(type,
+            [&](VQ::u32, VQ::u32, const void*, VQ::u32)
+            {
+                WaitFor([&]() { return connection.IsConnected(); });
+                ResponseAssetStatus response;
+                inside = SendRequestToConnection(RequestAssetStatus("good.usda", false), response, &connection) ? 1 : 0;
+            });
+        connection.Connect("127.0.0.1", peer.Port());
+        ASSERT_TRUE(WaitFor([&]() { return connection.IsConnected(); }));
+        // Ended by the connection's destruction when the request still waits.
+        ASSERT_TRUE(WaitFor([&]() { return inside.load() == 0; })) << inside.load();
+        EXPECT_EQ(m_trace.Errors().size(), 1u);
+        ResponseAssetStatus after;
+        EXPECT_TRUE(SendRequestToConnection(RequestAssetStatus("good.usda", false), after, &connection)) << "the connection still receives";
+        EXPECT_EQ(after.m_assetStatus, 4);
+        connection.Disconnect(true);
+    }
+
     TEST_F(ConnectionTest, PeerLeavingReleasesAWaitingRequest)
     {
         LoopbackPeer peer(

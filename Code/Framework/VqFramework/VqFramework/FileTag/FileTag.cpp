@@ -73,12 +73,11 @@ namespace VqFramework::FileTag
 
     VQStd::string ResolveTagFilePath(const VQStd::string& path)
     {
+        // A path that does not resolve (one longer than the buffer, or any without a file IO) stands for
+        // itself: taken as the empty text it would equal every other such path.
         char resolved[1024] = {};
-        if (VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetInstance())
-        {
-            fileIO->ResolvePath(path.c_str(), resolved, sizeof(resolved));
-        }
-        VQStd::string text(resolved);
+        VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetInstance();
+        VQStd::string text = fileIO != nullptr && fileIO->ResolvePath(path.c_str(), resolved, sizeof(resolved)) ? VQStd::string(resolved) : path;
         for (char& c : text)
         {
             c = c == '\\' ? '/' : c;

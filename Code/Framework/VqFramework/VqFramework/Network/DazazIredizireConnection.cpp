@@ -21,6 +21,8 @@ namespace VqFramework::AssetSystem
         // How often a blocked request looks whether its connection is going away.
         constexpr std::chrono::milliseconds s_abandonPoll{ 100 };
         constexpr std::size_t s_receiveChunk = 1024;
+        //! The connection whose receive thread the calling thread is, if any.
+        thread_local const DazazIredizireConnection* t_receivingFor = nullptr;
 
         int SendRecvCpu()
         {
@@ -139,6 +141,16 @@ namespace VqFramework::AssetSystem
 
     bool DazazIredizireConnection::SendRequest(VQ::u32 typeId, VQ::u32 serial, const void* data, VQ::u32 dataLength, TMessageCallback handler)
     {
+        // A handler runs on the receive thread, the one thread that delivers
+        // answers: waiting there would keep its own answer, and everything the
+        // peer sends after it, from ever being dispatched.
+        if (t_receivingFor == this)
+        {
+            VQ_Error("DazazIredizireConnection", false,
+                "A request of type 0x%08x was made from inside a message handler, on the receive thread that alone delivers its answer; it is not sent",
+                typeId);
+            return false;
+        }
         if (typeId != MessageFrame::NegotiationTypeId && !IsConnected())
         {
             return false;
@@ -629,6 +641,11 @@ namespace VqFramework::AssetSystem
     void DazazIredizireConnection::RecvThread()
     {
         ThreadState& self = m_recvThread;
+        t_receivingFor = this;
+        struct Leaving
+        {
+            ~Leaving() { t_receivingFor = nullptr; }
+        } leaving;
         MessageFrame::Assembler assembler(MaxPayloadSize);
         char chunk[s_receiveChunk];
         while (!self.m_stop)

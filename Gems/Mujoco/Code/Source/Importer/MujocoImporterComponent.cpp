@@ -19,6 +19,8 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace Mujoco
@@ -117,11 +119,27 @@ namespace Mujoco
             return;
         }
 
-        std::vector<std::future<QString>> imports;
+        std::vector<std::string> files;
         for (const QString& part : dialog.files.split(';', Qt::KeepEmptyParts, Qt::CaseSensitive))
         {
-            imports.push_back(std::async(std::launch::async, &ImporterMJCF, part.toStdString(), dialog.split_usd,
-                dialog.smooth_mesh, dialog.smooth_ratio, dialog.generate_global_config, dialog.generate_lod));
+            files.push_back(part.toStdString());
+        }
+        // Two files of one name would be imported at once into one stage, each
+        // over the other: such a choice imports neither.
+        if (const std::optional<mujoco::StageNameClash> clash = mujoco::stageNameClash(files))
+        {
+            const QString text = QString::fromStdString(clash->first + " and " + clash->second + " would both be written as " + clash->stage +
+                                                        "; give the model files distinct names");
+            QMessageBox box(QMessageBox::Warning, "ImporterErrors", text, QMessageBox::Ok, &dialog);
+            box.setTextFormat(Qt::PlainText);
+            box.exec();
+            return;
+        }
+        std::vector<std::future<QString>> imports;
+        for (const std::string& file : files)
+        {
+            imports.push_back(std::async(std::launch::async, &ImporterMJCF, file, dialog.split_usd, dialog.smooth_mesh, dialog.smooth_ratio,
+                dialog.generate_global_config, dialog.generate_lod));
         }
 
         ModalDialog progress;

@@ -128,6 +128,27 @@ namespace
         EXPECT_EQ("Element 'bogus', line 1", second);
     }
 
+    TEST(BatchDriverTest, TwoModelFilesOfOneNameInDifferentFoldersAreRefusedBeforeEitherIsImported)
+    {
+        // Model collections keep each robot's scene.xml in the robot's folder: every stage is named
+        // after its file, so the second overwrote the first and the run reported both imported.
+        DriverProject setup;
+        const std::string name = "scene" + setup.folder.Path().filename().string() + ".xml";
+        const std::string first = setup.folder.Write("models/arm/" + name, R"(<mujoco><worldbody><geom name="arm" size="1"/></worldbody></mujoco>)");
+        const std::string second = setup.folder.Write("models/leg/" + name, R"(<mujoco><worldbody><geom name="leg" size="1"/></worldbody></mujoco>)");
+        const std::string config = setup.folder.Write("config.xml", "<config use_hub_cli=\"true\"><mjcf_files><file>" + first + "</file><file>" + first +
+                                                                        "</file><file>" + second + "</file></mjcf_files></config>");
+        std::string errors;
+        EXPECT_EQ(1, RunDriver({ config }, errors));
+        EXPECT_THAT(errors, testing::HasSubstr(first + " and " + second + " would both be written as "));
+        EXPECT_FALSE(std::filesystem::exists(setup.project / "Assets" / "Importer" / mujoco::stageFileName(std::filesystem::path(name).stem().string())));
+
+        // The same file named twice writes the same stage twice, as before.
+        const std::string twice = setup.folder.Write("again.xml", "<config use_hub_cli=\"true\"><mjcf_files><file>" + first + "</file><file>" + first +
+                                                                      "</file></mjcf_files></config>");
+        EXPECT_EQ(0, RunDriver({ twice }, errors)) << errors;
+    }
+
     TEST(BatchDriverTest, ARunThatImportsNoModelFails)
     {
         DriverProject setup;

@@ -6,9 +6,11 @@
 #include <VqToolsFramework/ActionManager/MenuManagerInterface.h>
 
 #include <Common/RecordingTrace.h>
+#include <Common/TempFolder.h>
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 #include <Editor/HostileNames.h>
+#include <Tests/Support/ScopedSettingsRegistry.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -238,6 +241,44 @@ namespace
             });
         Mujoco::MujocoImporterComponent::RunImportAction();
         EXPECT_EQ(shown.toStdString(), expected.toStdString());
+    }
+
+    TEST(MujocoImporterComponentTest, TwoChosenFilesOfOneNameAreRefusedBeforeEitherIsImported)
+    {
+        // Both imports ran at once into the one stage named after the files, and both were reported done.
+        VqTest::EditorApplication();
+        MujocoTest::TempFolder folder;
+        const std::filesystem::path project = folder.Path() / "proj";
+        std::filesystem::create_directories(project / "Assets");
+        VqFrameworkTest::ScopedSettingsRegistry registry;
+        registry->Set("/ZENO/Runtime/FilePaths/SourceProjectPath", project.c_str());
+        const std::string name = "scene" + folder.Path().filename().string() + ".xml";
+        const std::string first = folder.Write("arm/" + name, R"(<mujoco><worldbody><geom name="arm" size="1"/></worldbody></mujoco>)");
+        const std::string second = folder.Write("leg/" + name, R"(<mujoco><worldbody><geom name="leg" size="1"/></worldbody></mujoco>)");
+        QString shown;
+        std::function<void(QWidget*)> answerBox = [&](QWidget* window)
+        {
+            auto* message = qobject_cast<QMessageBox*>(window);
+            if (!message)
+            {
+                VqTest::AnswerNextModal(answerBox);
+                return;
+            }
+            shown = VqTest::MessageBoxShows(*message);
+            message->button(QMessageBox::Ok)->click();
+        };
+        VqTest::AnswerNextModal(
+            [&](QWidget* window)
+            {
+                auto* dialog = qobject_cast<Mujoco::MjcfImportDialog*>(window);
+                ASSERT_NE(dialog, nullptr);
+                dialog->findChild<QLineEdit*>()->setText(QString::fromStdString(first + ";" + second));
+                VqTest::AnswerNextModal(answerBox);
+                dialog->accept();
+            });
+        Mujoco::MujocoImporterComponent::RunImportAction();
+        EXPECT_NE(shown.toStdString().find(first + " and " + second + " would both be written as "), std::string::npos) << shown.toStdString();
+        EXPECT_FALSE(std::filesystem::exists(project / "Assets" / "Importer"));
     }
 
     TEST(MjcfImportDialogTest, ControlsKeepTheOptionsInStep)

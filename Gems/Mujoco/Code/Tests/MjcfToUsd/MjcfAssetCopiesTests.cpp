@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+
 namespace
 {
     TEST(MjcfAssetCopies, DistinctSourcesOfOneNameGetNumberedCopies)
@@ -37,6 +40,24 @@ namespace
             { "k", "/out/robot/meshes/noext_1" },
         };
         EXPECT_EQ(expected, copies);
+    }
+
+    TEST(MjcfAssetCopies, ManySourcesOfOneNameAreNumberedInTime)
+    {
+        // Each copy name was searched for from _1: 8000 files of one name took six seconds.
+        constexpr int count = 12000;
+        mujoco::CopyNames names;
+        const auto start = std::chrono::steady_clock::now();
+        std::string last;
+        for (int i = 0; i < count; ++i)
+        {
+            last = names.nameFor("/models/part" + std::to_string(i) + "/part.obj", "part.obj");
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+        EXPECT_EQ("part_" + std::to_string(count - 1) + ".obj", last);
+        // A file whose own name is a numbered one already given is numbered in turn.
+        EXPECT_EQ("part_1_1.obj", names.nameFor("/models/other/part_1.obj", "part_1.obj"));
+        EXPECT_EQ("part_" + std::to_string(count) + ".obj", names.nameFor("/models/last/part.obj", "part.obj"));
     }
 
     TEST(MjcfAssetCopies, StoredNamesOfHeightFieldImages)

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace
@@ -77,6 +79,29 @@ namespace
         const pxr::GfVec3d x = matrix.Transform(pxr::GfVec3d(1, 0, 0)) - matrix.ExtractTranslation();
         EXPECT_NEAR(-1.0, x[0], 1e-9);
         EXPECT_NEAR(0.0, x[1], 1e-9);
+    }
+
+    TEST(MjcfConvertBody, AnglesNearTheFloatLimitGiveATurn)
+    {
+        // Degrees times pi passed the float range: the turn became a matrix of NaNs.
+        for (const char* orientation : { R"(euler="3e38 0 0")", R"(axisangle="0 0 1 -3e38")" })
+        {
+            SCOPED_TRACE(orientation);
+            const ConvertedModel model(InWorld(std::string(R"(<body name="torso" )") + orientation + R"(><geom size="1"/></body>)"));
+            const pxr::GfMatrix4d matrix = model.Get<pxr::GfMatrix4d>(Torso, "xformOp:transform");
+            for (int row = 0; row < 4; ++row)
+            {
+                for (int column = 0; column < 4; ++column)
+                {
+                    EXPECT_TRUE(std::isfinite(matrix[row][column])) << row << " " << column;
+                }
+            }
+            // A turn: its axes keep their length.
+            for (int row = 0; row < 3; ++row)
+            {
+                EXPECT_NEAR(1.0, matrix[row][0] * matrix[row][0] + matrix[row][1] * matrix[row][1] + matrix[row][2] * matrix[row][2], 1e-5);
+            }
+        }
     }
 
     TEST(MjcfConvertBody, ChildJointsLinkParentAndChild)
@@ -171,6 +196,8 @@ namespace
             { R"(type="hinge" range="-90 90" limited="false")", pxr::UsdPhysicsRevoluteJoint::GetSchemaTypeName(), true, false, 0, 0 },
             { R"(type="slide" range="-0.1 0.1")", pxr::UsdPhysicsPrismaticJoint::GetSchemaTypeName(), true, true, -10, 10 },
             { R"(type="ball" range="0 45")", pxr::UsdPhysicsSphericalJoint::GetSchemaTypeName(), false, false, 0, 0 },
+            // Degrees whose product with pi passes the float range, which their radians do not.
+            { R"(type="hinge" range="-3e38 3e38")", pxr::UsdPhysicsRevoluteJoint::GetSchemaTypeName(), true, true, -3e38f, 3e38f },
         };
         for (const Case& c : cases)
         {
@@ -190,8 +217,8 @@ namespace
             EXPECT_EQ(c.hasLimits, model.Has(path, "physics:upperLimit"));
             if (c.hasLimits)
             {
-                EXPECT_NEAR(c.lower, model.Get<float>(path, "physics:lowerLimit"), 1e-4f);
-                EXPECT_NEAR(c.upper, model.Get<float>(path, "physics:upperLimit"), 1e-4f);
+                EXPECT_NEAR(c.lower, model.Get<float>(path, "physics:lowerLimit"), 1e-4f * std::max(1.0f, std::fabs(c.lower)));
+                EXPECT_NEAR(c.upper, model.Get<float>(path, "physics:upperLimit"), 1e-4f * std::max(1.0f, std::fabs(c.upper)));
             }
         }
     }

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -236,6 +237,29 @@ namespace
         same.name = unnamed.name;
         EXPECT_EQ(BodyPrim + "/" + unnamed.name + "_vis_1",
                   model.Importer().createVisualGeom(model.stage, same, BodyPrim, model.parsed.config, "").GetPath().GetString());
+    }
+
+    TEST(MjcfGeomPrims, ManyGeomsOfOnePrimNameAreNumberedInTime)
+    {
+        // Each free name was searched for from _1: 4096 geoms whose names give one prim name took half a minute.
+        GeomStage model(R"(<mujoco><worldbody><body name="b"><geom name="a"/></body></worldbody></mujoco>)");
+        constexpr int count = 4096;
+        const auto start = std::chrono::steady_clock::now();
+        std::string last;
+        for (int i = 0; i < count; ++i)
+        {
+            mujoco::MJCFGeom geom;
+            geom.name = "g";
+            last = model.Importer().createVisualGeom(model.stage, geom, BodyPrim, model.parsed.config, "").GetPath().GetString();
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_EQ(BodyPrim + "/g_vis_" + std::to_string(count - 1), last);
+        // A name taken meanwhile by another prim is still passed over.
+        model.stage->DefinePrim(pxr::SdfPath(BodyPrim + "/g_vis_" + std::to_string(count)));
+        mujoco::MJCFGeom geom;
+        geom.name = "g";
+        EXPECT_EQ(BodyPrim + "/g_vis_" + std::to_string(count + 1),
+                  model.Importer().createVisualGeom(model.stage, geom, BodyPrim, model.parsed.config, "").GetPath().GetString());
     }
 
     const char* const TwoMeshGeoms = R"(<mujoco><asset><mesh name="m" file="cube.obj" scale="2 2 2"/></asset>

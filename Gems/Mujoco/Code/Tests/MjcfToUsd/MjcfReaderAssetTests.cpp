@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <stdexcept>
 
 namespace
@@ -249,6 +250,64 @@ namespace
         EXPECT_FLOAT_EQ(0.2f, h.elevation[1]);
         EXPECT_FLOAT_EQ(1.0f, h.elevation[2]);
         EXPECT_EQ((std::vector<float>{ 0, 1 }), model.importer.model.hfields.at("broken").elevation);
+    }
+
+    TEST(MjcfReaderAsset, AHeightFieldImageNamedOutsideAsciiIsRead)
+    {
+        ParsedModel model;
+        QImage image(2, 1, QImage::Format_Grayscale8);
+        image.fill(0);
+        image.setPixel(1, 0, qRgb(255, 255, 255));
+        ASSERT_TRUE(image.save(QString::fromStdString((model.folder.Path() / "höhe.png").string())));
+        model.Parse(WithAssets(R"(<hfield name="h" file="höhe.png"/>)"));
+        const mujoco::MJCFHField& h = model.importer.model.hfields.at("h");
+        EXPECT_EQ(1, h.nrow);
+        EXPECT_EQ(2, h.ncol);
+        EXPECT_EQ((std::vector<float>{ 0, 1 }), h.elevation);
+    }
+
+    TEST(MjcfReaderAsset, HeightFieldsOfMoreSamplesThanTheLimitAreRefusedBeforeTheyAreRead)
+    {
+        // Three lines of a grid of 8000 x 8000, which MuJoCo compiles in two seconds, held about 1.3 kB of
+        // memory and wrote 0.9 kB of stage per sample once made into meshes: 80 GB of each.
+        const int side = 1024;
+        ASSERT_EQ(static_cast<std::size_t>(side) * side, mujoco::MaxHFieldSamples);
+        ParsedModel model;
+        QImage image(side, side + 1, QImage::Format_Grayscale8);
+        image.fill(0);
+        ASSERT_TRUE(image.save(QString::fromStdString((model.folder.Path() / "tall.png").string())));
+        std::string bin(8, '\0');
+        const std::int32_t rows = side + 1;
+        std::memcpy(bin.data(), &rows, 4);
+        std::memcpy(bin.data() + 4, &side, 4);
+        bin.resize(bin.size() + 4 * static_cast<std::size_t>(rows) * side, '\0');
+        model.folder.Write("tall.bin", bin);
+        struct Case
+        {
+            std::string hfield;
+            const char* grid; // empty: accepted
+        };
+        const Case cases[] = {
+            { R"(nrow="1024" ncol="1024")", "" },
+            { R"(nrow="1025" ncol="1024")", "1025 x 1024" },
+            { R"(file="tall.png")", "1025 x 1024" },
+            { R"(file="tall.bin")", "1025 x 1024" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.hfield);
+            const std::string error = RefusalOf(model, WithAssets("<hfield name=\"h\" size=\"1 1 1 1\" " + c.hfield + "/>"));
+            if (*c.grid == '\0')
+            {
+                EXPECT_EQ("", error);
+                EXPECT_EQ(mujoco::MaxHFieldSamples, model.importer.model.hfields.at("h").elevation.size());
+            }
+            else
+            {
+                EXPECT_THAT(error, testing::HasSubstr(std::string("hfield 'h': a grid of ") + c.grid + " samples; the importer takes at most " +
+                                                      std::to_string(mujoco::MaxHFieldSamples)));
+            }
+        }
     }
 
     TEST(MjcfReaderAsset, Materials)

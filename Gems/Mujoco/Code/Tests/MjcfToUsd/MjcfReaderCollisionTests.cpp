@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
+#include <string>
 
 namespace
 {
@@ -12,9 +14,19 @@ namespace
     std::vector<Partners> PartnersOf(const ParsedModel& model)
     {
         std::vector<Partners> result;
-        for (const auto& node : model.importer.indexes.collisionNodes)
+        const auto& indexes = model.importer.indexes;
+        const auto count = static_cast<std::int32_t>(indexes.collisionNodes.size());
+        for (std::int32_t i = 0; i < count; ++i)
         {
-            result.push_back(node.partners);
+            Partners partners;
+            for (std::int32_t j = 0; j < count; ++j)
+            {
+                if (indexes.ArePartners(i, j))
+                {
+                    partners.insert(j);
+                }
+            }
+            result.push_back(partners);
         }
         return result;
     }
@@ -55,6 +67,29 @@ namespace
             ASSERT_EQ(4u, model.importer.indexes.collisionGeoms.size());
             EXPECT_EQ(c.expected, PartnersOf(model));
         }
+    }
+
+    TEST(MjcfReaderCollision, ManyCollisionGeomsAndOnePairAreReadInTime)
+    {
+        // A set of partners per geom held every pair whose masks meet: 4000 geoms of the default masks
+        // and one pair took 550 MB and five seconds to read, twice that number four times the memory.
+        constexpr int count = 6000;
+        std::string geoms;
+        for (int i = 0; i < count; ++i)
+        {
+            geoms += "<geom name=\"g" + std::to_string(i) + "\" size=\"0.1\"/>";
+        }
+        const auto start = std::chrono::steady_clock::now();
+        ParsedModel model("<mujoco><worldbody><body name=\"b\">" + geoms + "</body><body name=\"c\"><geom name=\"x\" contype=\"2\" conaffinity=\"2\"/>"
+                          "</body></worldbody><contact><pair geom1=\"g0\" geom2=\"x\"/></contact></mujoco>");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        const auto& indexes = model.importer.indexes;
+        ASSERT_EQ(static_cast<std::size_t>(count + 1), indexes.collisionNodes.size());
+        EXPECT_TRUE(indexes.ArePartners(1, count - 1));
+        EXPECT_FALSE(indexes.ArePartners(1, 1));
+        EXPECT_TRUE(indexes.ArePartners(0, count));
+        EXPECT_TRUE(indexes.ArePartners(count, 0));
+        EXPECT_FALSE(indexes.ArePartners(1, count));
     }
 
     TEST(MjcfReaderCollision, ExcludeSeparatesSelfCollidingGeomsOfBothBodies)

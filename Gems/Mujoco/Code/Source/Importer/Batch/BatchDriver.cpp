@@ -195,6 +195,14 @@ namespace Mujoco
             std::cerr << "Warning: " << warning << std::endl;
         }
 
+        // Two files of one name in different folders would write one stage, the
+        // later over the earlier: such a batch imports neither.
+        if (const std::optional<mujoco::StageNameClash> clash = mujoco::stageNameClash(batch.files))
+        {
+            return fail(printableFileName(clash->first) + " and " + printableFileName(clash->second) + " would both be written as " +
+                        printableFileName(clash->stage) + "; give the model files distinct names");
+        }
+
         QString error;
         std::string lastStageName;
         std::size_t imported = 0;

@@ -20,7 +20,9 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <filesystem>
 #include <future>
+#include <map>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -220,6 +222,25 @@ namespace mujoco
     std::string stageFileName(const std::string& modelName)
     {
         return fileNameWithin(modelName, MaxMadeFileNameBytes) + ".usda";
+    }
+
+    std::optional<StageNameClash> stageNameClash(const std::vector<std::string>& files)
+    {
+        std::map<std::string, std::string> fileByStage;
+        for (const std::string& file : files)
+        {
+            if (file.empty())
+            {
+                continue;
+            }
+            std::string stage = stageFileName(std::filesystem::path(file).stem().string());
+            const auto [found, added] = fileByStage.emplace(stage, file);
+            if (!added && std::filesystem::path(found->second).lexically_normal() != std::filesystem::path(file).lexically_normal())
+            {
+                return StageNameClash{ found->second, file, std::move(stage) };
+            }
+        }
+        return std::nullopt;
     }
 
     MjcfValidation validateMJCF(const std::string& mjcfPath, const std::string& next)

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,19 @@ namespace mujoco
     //! MaxMadeFileNameBytes); the folder beside the stage takes the same name,
     //! and the stage's root prim keeps the model's own name as its displayName.
     std::string stageFileName(const std::string& modelName);
+
+    //! Two model files of the list whose stages would be one file: every stage
+    //! takes the name of its model file (stageFileName of its stem), so one
+    //! import of the two would overwrite the other's. The first such pair, in
+    //! list order, with the stage's name; none when there is none. Empty
+    //! entries, and a file named twice by the same text, clash with nothing.
+    struct StageNameClash
+    {
+        std::string first;
+        std::string second;
+        std::string stage;
+    };
+    std::optional<StageNameClash> stageNameClash(const std::vector<std::string>& files);
 
     //! Has MuJoCo parse and compile the model (see MujocoUsdAssetProvider::CheckXML,
     //! also for `next`, the model to be validated after it).

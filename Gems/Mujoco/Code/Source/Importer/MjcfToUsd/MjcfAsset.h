@@ -9,6 +9,7 @@
 #include <pxr/usd/usd/prim.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -47,6 +48,13 @@ namespace mujoco
         Vec3 scale{ 1.0f, 1.0f, 1.0f };
         MeshInertia inertia = MeshInertia::Exact;
     };
+
+    //! The most samples a height field may have. MuJoCo's own limit is memory,
+    //! and a grid costs it four bytes a sample; made into the surface and skirt
+    //! meshes each sample costs the conversion about 1.3 kB of memory and 0.9 kB
+    //! of stage, so that a grid of three lines and a few million samples would
+    //! take gigabytes. 1024 x 1024 keeps one height field within about 1.4 GB.
+    constexpr std::size_t MaxHFieldSamples = std::size_t(1) << 20;
 
     struct MJCFHField
     {

@@ -71,9 +71,14 @@ namespace mujoco
         // stage's UTF-8 text can hold, whatever bytes the source's name has.
         const std::string valid = validUtf8FileName(fileName);
         std::string name = Fitted(valid);
-        for (int n = 1; m_taken.count(name) != 0; ++n)
+        if (m_taken.count(name) != 0)
         {
-            name = Fitted(Numbered(valid, n));
+            int& last = m_lastNumber[valid];
+            int n = last > 1 ? last : 1;
+            for (name = Fitted(Numbered(valid, n)); m_taken.count(name) != 0; name = Fitted(Numbered(valid, ++n)))
+            {
+            }
+            last = n;
         }
         m_taken.insert(name);
         m_nameOfSource.emplace(source, name);

@@ -35,6 +35,10 @@ namespace mujoco
     private:
         std::map<std::string, std::string> m_nameOfSource;
         std::set<std::string> m_taken;
+        //! For each file name, the number its last numbered copy took: every
+        //! lower number stays taken, so the search goes on from there instead
+        //! of from 1, which made many files of one name cost quadratic time.
+        std::map<std::string, int> m_lastNumber;
     };
 
     //! Asset name to the path of its copy in folder, for every entry of files

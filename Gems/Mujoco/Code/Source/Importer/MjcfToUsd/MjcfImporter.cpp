@@ -99,6 +99,22 @@ namespace mujoco
         }
     }
 
+    bool MJCFModelIndexes::ArePartners(std::int32_t i, std::int32_t j) const
+    {
+        const std::map<std::int32_t, bool>& decided = collisionNodes[static_cast<std::size_t>(i)].decided;
+        if (const auto found = decided.find(j); found != decided.end())
+        {
+            return found->second;
+        }
+        if (i == j)
+        {
+            return false;
+        }
+        const MJCFGeom& a = *collisionGeoms[static_cast<std::size_t>(i)];
+        const MJCFGeom& b = *collisionGeoms[static_cast<std::size_t>(j)];
+        return (a.contype & b.conaffinity) != 0 || (b.contype & a.conaffinity) != 0;
+    }
+
     bool MJCFImporter::buildCollisionPartners()
     {
         if (model.contactPairs.empty())
@@ -111,21 +127,7 @@ namespace mujoco
         {
             indexes.collisionNodes.push_back(MJCFModelIndexes::CollisionNode{ geom->name, {} });
         }
-        const std::int32_t count = static_cast<std::int32_t>(indexes.collisionGeoms.size());
-        for (std::int32_t i = 0; i < count; ++i)
-        {
-            for (std::int32_t j = i + 1; j < count; ++j)
-            {
-                const MJCFGeom& a = *indexes.collisionGeoms[i];
-                const MJCFGeom& b = *indexes.collisionGeoms[j];
-                if ((a.contype & b.conaffinity) != 0 || (b.contype & a.conaffinity) != 0)
-                {
-                    indexes.collisionNodes[i].partners.insert(j);
-                    indexes.collisionNodes[j].partners.insert(i);
-                }
-            }
-        }
-
+        // The masks decide every pair the contact section does not name (ArePartners).
         for (const auto& contact : model.contactPairs)
         {
             if (contact->type == ContactExclude)
@@ -146,8 +148,8 @@ namespace mujoco
                 {
                     return false;
                 }
-                indexes.collisionNodes[geom1->second].partners.insert(geom2->second);
-                indexes.collisionNodes[geom2->second].partners.insert(geom1->second);
+                indexes.collisionNodes[geom1->second].decided[geom2->second] = true;
+                indexes.collisionNodes[geom2->second].decided[geom1->second] = true;
             }
         }
         return true;
@@ -175,8 +177,8 @@ namespace mujoco
                 {
                     return false;
                 }
-                indexes.collisionNodes[gIndex->second].partners.erase(hIndex->second);
-                indexes.collisionNodes[hIndex->second].partners.erase(gIndex->second);
+                indexes.collisionNodes[gIndex->second].decided[hIndex->second] = false;
+                indexes.collisionNodes[hIndex->second].decided[gIndex->second] = false;
             }
         }
         return true;

@@ -24,6 +24,7 @@
 #include <Importer/MjcfToUsd/MjcfIncludes.h>
 #include <Importer/MjcfToUsd/MjcfLeftOut.h>
 #include <Importer/MjcfToUsd/MjcfOption.h>
+#include <Importer/MjcfToUsd/MjcfPrimNames.h>
 
 #include <pxr/usd/usd/common.h>
 #include <pxr/usd/usd/prim.h>
@@ -80,12 +81,22 @@ namespace mujoco
     //! records it points at belong to the model.
     struct MJCFModelIndexes
     {
-        //! One collision geom and the positions of the geoms it may touch.
+        //! One collision geom and where the contact section decides, against
+        //! the masks, whether it may touch another: position to may touch, as
+        //! the last pair or exclusion naming both says. Only these are kept:
+        //! a set of partners per geom held every pair of geoms whose masks
+        //! meet, gigabytes for a few thousand geoms of the default masks.
         struct CollisionNode
         {
             std::string geomName;
-            std::set<std::int32_t> partners;
+            std::map<std::int32_t, bool> decided;
         };
+
+        //! Whether the collision geoms at positions i and j may touch: as the
+        //! contact section decided for them, else as their masks say (either
+        //! one's contype meets the other's conaffinity; never a geom itself).
+        //! Only while collisionNodes is not empty.
+        bool ArePartners(std::int32_t i, std::int32_t j) const;
 
         //! The collision geoms of the body tree, in reading order.
         std::vector<MJCFGeom*> collisionGeoms;
@@ -132,6 +143,8 @@ namespace mujoco
         };
         //! Parent prim path to the materials scope below it.
         std::map<pxr::SdfPath, MaterialScope> materialScopes;
+        //! The free prim paths of the elements' prims (see UniquePrimPaths).
+        UniquePrimPaths uniquePrimPaths;
     };
 
     class MJCFImporter

@@ -158,11 +158,10 @@ namespace mujoco
                 continue;
             }
             const pxr::UsdPhysicsFilteredPairsAPI filter = pxr::UsdPhysicsFilteredPairsAPI::Apply(prim);
-            const std::set<std::int32_t>& partners = indexes.collisionNodes[i].partners;
             pxr::UsdRelationship relationship;
             for (std::size_t j = 0; j < count; ++j)
             {
-                if (j == i || partners.count(static_cast<std::int32_t>(j)) != 0)
+                if (j == i || indexes.ArePartners(static_cast<std::int32_t>(i), static_cast<std::int32_t>(j)))
                 {
                     continue;
                 }

@@ -50,7 +50,7 @@ namespace mujoco
         for (const auto& camera : body.cameras)
         {
             // Names that normalise alike still give a prim each.
-            const pxr::SdfPath path = elementPrimPath(usdStage, ownerPath + "/cameras", camera->name);
+            const pxr::SdfPath path = elementPrimPath(conversion.uniquePrimPaths, usdStage, ownerPath + "/cameras", camera->name);
             const pxr::UsdGeomXform xform = pxr::UsdGeomXform::Define(usdStage, path);
             const pxr::UsdPrim prim = xform.GetPrim();
             keepMjcfName(prim, camera->name);

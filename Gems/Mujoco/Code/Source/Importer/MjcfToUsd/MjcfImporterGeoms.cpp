@@ -411,7 +411,7 @@ namespace mujoco
         {
             geom.name = makeValidUsdName("");
         }
-        const pxr::SdfPath path = getUniquePrimPath(usdStage, pxr::SdfPath(parentPath + "/" + makeValidUsdName(geom.name) + "_vis"));
+        const pxr::SdfPath path = conversion.uniquePrimPaths.Make(usdStage, pxr::SdfPath(parentPath + "/" + makeValidUsdName(geom.name) + "_vis"));
         return createPrimitiveGeom(usdStage, path.GetString(), geom, conversion.assetCopies, importConfig, primName, true);
     }
 
@@ -422,7 +422,7 @@ namespace mujoco
         {
             geom.name = makeValidUsdName("");
         }
-        const pxr::SdfPath path = getUniquePrimPath(usdStage, pxr::SdfPath(parentPath + "/" + makeValidUsdName(geom.name) + "_col"));
+        const pxr::SdfPath path = conversion.uniquePrimPaths.Make(usdStage, pxr::SdfPath(parentPath + "/" + makeValidUsdName(geom.name) + "_col"));
         const pxr::UsdPrim prim = createPrimitiveGeom(usdStage, path.GetString(), geom, conversion.assetCopies, importConfig, primName, false);
         if (prim.IsValid())
         {

@@ -61,7 +61,7 @@ namespace mujoco
         for (std::size_t i = 0; i < model.bodies.size(); ++i)
         {
             // Each top-level body has an Xform of its own, whatever its name gives.
-            std::string path = elementPrimPath(usdStage, rootPrimPath, model.bodies[i]->name).GetString();
+            std::string path = elementPrimPath(conversion.uniquePrimPaths, usdStage, rootPrimPath, model.bodies[i]->name).GetString();
             pxr::UsdGeomXform::Define(usdStage, pxr::SdfPath(path));
             addBody(usdStage, *model.bodies[i], path, true, rootPrimPath, config, static_cast<std::int32_t>(i));
         }
@@ -92,7 +92,7 @@ namespace mujoco
 
         for (const auto& geom : model.worldBody.geoms)
         {
-            const pxr::SdfPath geomPath = getUniquePrimPath(usdStage, pxr::SdfPath(worldPath + "/" + makeValidUsdName(geom->name)));
+            const pxr::SdfPath geomPath = conversion.uniquePrimPaths.Make(usdStage, pxr::SdfPath(worldPath + "/" + makeValidUsdName(geom->name)));
             const pxr::UsdGeomXform geomXform = pxr::UsdGeomXform::Define(usdStage, geomPath);
             // World geoms do not move, but they collide as bodies of their own.
             pxr::UsdPhysicsRigidBodyAPI::Apply(geomXform.GetPrim()).CreateKinematicEnabledAttr().Set(true);

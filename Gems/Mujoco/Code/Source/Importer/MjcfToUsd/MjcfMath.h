@@ -29,6 +29,27 @@ namespace mujoco
     using Quat = Quaternion<float>;
     using QuatD = Quaternion<double>;
 
+    //! An angle in degrees in radians: multiplied by pi first, then divided by
+    //! 180. Past a third of the type's range that product overflows although the
+    //! angle in radians does not; such an angle is divided first.
+    template<typename Real>
+    Real DegreesToRadians(Real degrees)
+    {
+        constexpr Real pi = static_cast<Real>(3.14159265358979323846);
+        const Real product = degrees * pi;
+        return std::isinf(product) && std::isfinite(degrees) ? degrees / static_cast<Real>(180) * pi : product / static_cast<Real>(180);
+    }
+
+    //! An angle in radians in degrees: multiplied by 180 first, then divided by
+    //! pi; one whose product would overflow is divided first.
+    template<typename Real>
+    Real RadiansToDegrees(Real radians)
+    {
+        constexpr Real pi = static_cast<Real>(3.14159265358979323846);
+        const Real product = radians * static_cast<Real>(180);
+        return std::isinf(product) && std::isfinite(radians) ? radians / pi * static_cast<Real>(180) : product / pi;
+    }
+
     template<typename Real>
     Real Dot(const Vector3<Real>& a, const Vector3<Real>& b)
     {

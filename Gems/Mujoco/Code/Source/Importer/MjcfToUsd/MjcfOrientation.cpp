@@ -15,21 +15,17 @@ namespace mujoco
     {
         constexpr QuatD Identity{};
 
-        //! pi in the precision of its user (3.1415927 as a float).
-        template<typename Real>
-        constexpr Real Pi = static_cast<Real>(3.14159265358979323846);
-
         //! Below this length of the turn's axis, a direction counts as parallel to Z.
         template<typename Real>
         constexpr double ParallelBelow = 1e-5;
         template<>
         constexpr double ParallelBelow<double> = 1e-12;
 
-        //! The angle in radians: multiplied by pi first, then divided by 180.
+        //! The angle in radians (DegreesToRadians unless it is given in radians).
         template<typename Real>
         Real ToRadians(Real angle, bool radians)
         {
-            return radians ? angle : angle * Pi<Real> / static_cast<Real>(180);
+            return radians ? angle : DegreesToRadians(angle);
         }
 
         //! The turn by angle (radians) about the axis; none for an axis of no length.

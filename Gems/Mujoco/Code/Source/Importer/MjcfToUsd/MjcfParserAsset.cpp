@@ -9,6 +9,8 @@
 #include <VqCore/Debug/Report.h>
 
 #include <QImage>
+#include <QImageReader>
+#include <QSize>
 #include <QString>
 
 #include <tinyxml2.h>
@@ -128,6 +130,18 @@ namespace mujoco
             std::cout << std::endl;
         }
 
+        //! Throws for the height field when its grid has more samples than the conversion takes.
+        void RequireHFieldWithinLimit(const tinyxml2::XMLElement* element, std::int64_t rows, std::int64_t columns)
+        {
+            const std::uint64_t samples = static_cast<std::uint64_t>(std::max<std::int64_t>(rows, 0)) *
+                static_cast<std::uint64_t>(std::max<std::int64_t>(columns, 0));
+            if (samples > MaxHFieldSamples)
+            {
+                throw MJCFError(element, "a grid of " + std::to_string(rows) + " x " + std::to_string(columns) + " samples; the importer takes at most " +
+                                             std::to_string(MaxHFieldSamples));
+            }
+        }
+
         void ReadHFieldElement(const tinyxml2::XMLElement* element, const std::string& baseDir, const MJCFCompiler& compiler,
                                AssetFileMap& assetFiles, HFieldMap& hfields)
         {
@@ -159,19 +173,29 @@ namespace mujoco
                 if (isBinaryHFieldFile(hfield.file))
                 {
                     BinaryHField field = ReadBinHField(ReadBinaryFile(path), path);
+                    RequireHFieldWithinLimit(element, field.nrow, field.ncol);
                     hfield.nrow = field.nrow;
                     hfield.ncol = field.ncol;
                     hfield.elevation = std::move(field.elevation);
                 }
                 else
                 {
+                    // The image's size is read before its pixels are.
+                    RequireRegularFileIfPresent(path);
+                    const QSize size = QImageReader(QString::fromStdString(path)).size();
+                    if (size.isValid())
+                    {
+                        RequireHFieldWithinLimit(element, size.height(), size.width());
+                    }
                     loadHfieldFile(hfield, path);
+                    RequireHFieldWithinLimit(element, hfield.nrow, hfield.ncol);
                 }
             }
             else
             {
                 // Without a file the grid is nrow x ncol samples, which the conversion reads
                 // all of: none given is a flat field, as in MuJoCo; too few is no field.
+                RequireHFieldWithinLimit(element, hfield.nrow, hfield.ncol);
                 const std::size_t samples = static_cast<std::size_t>(std::max(hfield.nrow, 0)) * static_cast<std::size_t>(std::max(hfield.ncol, 0));
                 if (hfield.elevation.empty())
                 {
@@ -305,7 +329,8 @@ namespace mujoco
     void loadHfieldFile(MJCFHField& hfield, const std::string& path)
     {
         RequireRegularFileIfPresent(path);
-        QImage image(QString::fromLatin1(path.c_str()));
+        // Paths are UTF-8 text, as the model file gives them.
+        QImage image(QString::fromStdString(path));
         if (image.isNull())
         {
             VQ_Error("Mujoco Import", false, "Failed to load hfield image file %s", path.c_str());

@@ -14,8 +14,6 @@ namespace mujoco
 {
     namespace
     {
-        constexpr float Pi = 3.1415927f;
-
         constexpr NamedCode JointTypes[] = {
             { "hinge", JointHinge },
             { "slide", JointSlide },
@@ -121,8 +119,8 @@ namespace mujoco
             joint.limited = joint.limited || !joint.limitedWritten;
             if (joint.type != JointSlide && !compiler.angle)
             {
-                joint.range[0] = joint.range[0] * Pi / 180.0f;
-                joint.range[1] = joint.range[1] * Pi / 180.0f;
+                joint.range[0] = DegreesToRadians(joint.range[0]);
+                joint.range[1] = DegreesToRadians(joint.range[1]);
             }
         }
         readFloatAttribute(element, "stiffness", joint.stiffness);

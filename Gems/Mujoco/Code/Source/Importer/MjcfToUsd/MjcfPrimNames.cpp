@@ -28,10 +28,28 @@ namespace mujoco
         return digits;
     }
 
-    pxr::SdfPath elementPrimPath(const pxr::UsdStageRefPtr& stage, const std::string& parentPath, const std::string& mjcfName,
-                                 const std::string& suffix)
+    pxr::SdfPath UniquePrimPaths::Make(const pxr::UsdStageRefPtr& stage, const pxr::SdfPath& path)
     {
-        return getUniquePrimPath(stage, pxr::SdfPath(parentPath + "/" + makeValidUsdName(mjcfName) + suffix));
+        if (!stage->GetPrimAtPath(path).IsValid())
+        {
+            return path;
+        }
+        const std::string name = path.GetName();
+        int& last = m_lastNumber[path];
+        int n = last > 1 ? last : 1;
+        pxr::SdfPath candidate = path.ReplaceName(pxr::TfToken(name + "_" + std::to_string(n)));
+        while (stage->GetPrimAtPath(candidate).IsValid())
+        {
+            candidate = path.ReplaceName(pxr::TfToken(name + "_" + std::to_string(++n)));
+        }
+        last = n;
+        return candidate;
+    }
+
+    pxr::SdfPath elementPrimPath(UniquePrimPaths& paths, const pxr::UsdStageRefPtr& stage, const std::string& parentPath,
+                                 const std::string& mjcfName, const std::string& suffix)
+    {
+        return paths.Make(stage, pxr::SdfPath(parentPath + "/" + makeValidUsdName(mjcfName) + suffix));
     }
 
     void keepMjcfName(const pxr::UsdPrim& prim, const std::string& mjcfName)

@@ -8,6 +8,7 @@
 #include <pxr/usd/usd/common.h>
 #include <pxr/usd/usd/prim.h>
 
+#include <map>
 #include <string>
 
 namespace mujoco
@@ -17,11 +18,25 @@ namespace mujoco
     //! that are not UTF-8 become "_". Sets length to the bytes it consumed.
     std::string encodeNonAsciiCharacter(const std::string& text, std::size_t at, std::size_t& length);
 
+    //! getUniquePrimPath (MjcfUsdPrim.h) for the writers of one stage, which only ever add
+    //! prims: for each path handed in it remembers the number it gave last, as
+    //! every lower number stays taken, and goes on from there. Searched from 1
+    //! every time, the prims of many elements whose names give one prim name
+    //! cost time quadratic in their number (4096 geoms took half a minute).
+    class UniquePrimPaths
+    {
+    public:
+        pxr::SdfPath Make(const pxr::UsdStageRefPtr& stage, const pxr::SdfPath& path);
+
+    private:
+        std::map<pxr::SdfPath, int> m_lastNumber;
+    };
+
     //! The first free path among path, path_1, path_2, ... (the free prim path
     //! of the stage), for an element prim of the MJCF name: a second element
     //! whose name gives the same prim name gets a prim of its own.
-    pxr::SdfPath elementPrimPath(const pxr::UsdStageRefPtr& stage, const std::string& parentPath, const std::string& mjcfName,
-                                 const std::string& suffix = std::string());
+    pxr::SdfPath elementPrimPath(UniquePrimPaths& paths, const pxr::UsdStageRefPtr& stage, const std::string& parentPath,
+                                 const std::string& mjcfName, const std::string& suffix = std::string());
 
     //! Keeps the MJCF name as the prim's display name where the prim name
     //! differs from it; a prim named as its element writes nothing.

@@ -21,8 +21,6 @@ namespace mujoco
 {
     namespace
     {
-        constexpr float Pi = 3.1415927f;
-
         // One instance name for the soft limits of every joint type, the same
         // degree of freedom the drive uses.
         const pxr::TfToken& LimitInstance() { return pxr::UsdPhysicsTokens->x; }
@@ -134,8 +132,7 @@ namespace mujoco
         if (mjcfJoint.type == JointHinge)
         {
             // Revolute limits are degrees; the range was read in radians.
-            WriteLimits(pxr::UsdPhysicsRevoluteJoint(prim), mjcfJoint, mjcfJoint.range[0] * 180.0f / Pi,
-                        mjcfJoint.range[1] * 180.0f / Pi);
+            WriteLimits(pxr::UsdPhysicsRevoluteJoint(prim), mjcfJoint, RadiansToDegrees(mjcfJoint.range[0]), RadiansToDegrees(mjcfJoint.range[1]));
         }
         else if (mjcfJoint.type == JointSlide)
         {
