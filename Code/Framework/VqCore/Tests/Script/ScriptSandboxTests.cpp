@@ -137,6 +137,30 @@ TEST_F(ScriptSandboxTest, TheEnvironmentHoldsOnlyTheSafeLibraries)
     EXPECT_EQ(VqScriptTest::GlobalText(m_context, "seen"), "ok");
 }
 
+TEST_F(ScriptSandboxTest, AScriptWithGlobalsOfItsOwnReadsOnlyWhatItDefines)
+{
+    ASSERT_TRUE(RunSandboxed("shared = 'earlier'\nfunction Answer() return 'earlier' end")) << m_errors.First();
+
+    const std::string script = "seen = type(shared) .. ':' .. type(rawget(_G, 'shared'))\n"
+                               "local function mine() return 'own' end\nown = mine()\nfunction Answer() return own end";
+    ScriptSandbox sandbox(m_context, "data.lua");
+    sandbox.SetOwnGlobals(true);
+    ASSERT_TRUE(sandbox.Execute(script.data(), script.size())) << m_errors.First();
+    // What it defines reaches the shared globals, where native code reads and calls it.
+    EXPECT_EQ(VqScriptTest::GlobalText(m_context, "seen"), "nil:nil");
+    VQ::ScriptDataContext call;
+    ASSERT_TRUE(m_context.Call("Answer", call));
+    ASSERT_TRUE(call.CallExecute());
+    const char* answer = nullptr;
+    ASSERT_TRUE(call.ReadValue(0, answer));
+    EXPECT_STREQ(answer, "own") << "its function reads its own global";
+    call.Reset();
+
+    // Without the setting a script reads the globals that scripts run before it defined.
+    ASSERT_TRUE(RunSandboxed("seen = type(shared)")) << m_errors.First();
+    EXPECT_EQ(VqScriptTest::GlobalText(m_context, "seen"), "string");
+}
+
 TEST_F(ScriptSandboxTest, CompiledChunksAreRefused)
 {
     ASSERT_TRUE(m_context.Execute("compiled = string.dump(function() ran = true end)")) << m_errors.First();

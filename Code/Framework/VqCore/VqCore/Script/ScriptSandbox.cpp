@@ -23,6 +23,8 @@ namespace VQ
         char DataChunksKey;
         char DataGlobalsKey;
         char ChargedLibrariesKey;
+        //! Key, in the table of given engine names, of the mark that the environment's script has globals of its own.
+        char OwnGlobalsKey;
 
         //! The global names Lua's standard libraries define. A sandboxed chunk never reads them from the
         //! shared globals: the safe ones are in its environment already, the rest stay out of reach.
@@ -421,9 +423,18 @@ namespace VQ
             return given;
         }
 
+        //! Whether the environment's script has globals of its own (the mark in the table at upvalue 1).
+        bool HasOwnGlobals(lua_State* l)
+        {
+            const bool own = lua_rawgetp(l, lua_upvalueindex(1), &OwnGlobalsKey) != LUA_TNIL;
+            lua_pop(l, 1);
+            return own;
+        }
+
         //! Pushes the global of the key as a script from data sees it: a given engine name from the shared
         //! globals (through their metatable), any other name from the globals scripts from data defined.
         //! Reading those from a table of their own means no name a script defines ever reads an engine value.
+        //! A script with globals of its own holds them in its environment: any other name reads nil.
         void PushVisibleGlobal(lua_State* l, int key)
         {
             if (lua_type(l, key) != LUA_TSTRING || IsStandardName(l, key))
@@ -439,6 +450,11 @@ namespace VQ
                 lua_remove(l, -2);
                 return;
             }
+            if (HasOwnGlobals(l))
+            {
+                lua_pushnil(l);
+                return;
+            }
             PushRegistryTable(l, &DataGlobalsKey);
             lua_pushvalue(l, key);
             lua_rawget(l, -2);
@@ -451,6 +467,13 @@ namespace VQ
         //! environment at the index: the context's own names are never overwritten.
         void SetDataGlobal(lua_State* l, int environment, int key, int value)
         {
+            if (HasOwnGlobals(l))
+            {
+                // Its own: read back from its environment, whatever else the write below reaches.
+                lua_pushvalue(l, key);
+                lua_pushvalue(l, value);
+                lua_rawset(l, environment);
+            }
             bool shadow = lua_type(l, key) != LUA_TSTRING || IsStandardName(l, key) || IsGivenName(l, key);
             PushRegistryTable(l, &DataGlobalsKey);
             const int data = lua_gettop(l);
@@ -655,7 +678,7 @@ namespace VQ
     {
         //! Pushes a fresh environment of the safe functions and charged library copies over the shared
         //! globals, seeing of the engine's names only those given.
-        void PushEnvironment(lua_State* l, const VQStd::vector<VQStd::string>& engineNames, lua_CFunction chargedCall)
+        void PushEnvironment(lua_State* l, const VQStd::vector<VQStd::string>& engineNames, lua_CFunction chargedCall, bool ownGlobals)
         {
             lua_createtable(l, 0, 24);
             const int environment = lua_gettop(l);
@@ -704,6 +727,11 @@ namespace VQ
             {
                 lua_pushboolean(l, 1);
                 lua_setfield(l, given, name.c_str());
+            }
+            if (ownGlobals)
+            {
+                lua_pushboolean(l, 1);
+                lua_rawsetp(l, given, &OwnGlobalsKey);
             }
 
             lua_pushvalue(l, given);
@@ -1042,6 +1070,7 @@ namespace VQ
             const VQStd::vector<VQStd::string>* m_engineNames;
             const char* m_chunkName;
             lua_CFunction m_chargedCall;
+            bool m_ownGlobals;
         };
 
         //! The environment, made under protection (running out of the sandbox's memory raises an error),
@@ -1053,7 +1082,7 @@ namespace VQ
             lua_pushboolean(l, 1);
             lua_setfield(l, -2, request->m_chunkName);
             lua_pop(l, 1);
-            PushEnvironment(l, *request->m_engineNames, request->m_chargedCall);
+            PushEnvironment(l, *request->m_engineNames, request->m_chargedCall, request->m_ownGlobals);
             return 1;
         }
     } // namespace
@@ -1089,7 +1118,7 @@ namespace VQ
             lua_pop(l, 1);
             return false;
         }
-        EnvironmentRequest request{ &m_engineNames, chunkName, &ScriptSandbox::ChargedCall };
+        EnvironmentRequest request{ &m_engineNames, chunkName, &ScriptSandbox::ChargedCall, m_ownGlobals };
         lua_pushcfunction(l, &MakeEnvironment);
         lua_pushlightuserdata(l, &request);
         if (lua_pcall(l, 1, 1, 0) != LUA_OK)

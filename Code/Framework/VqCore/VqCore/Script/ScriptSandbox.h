@@ -92,6 +92,12 @@ namespace VQ
         //! script see; none unless given.
         void SetEngineNames(const VQStd::vector<VQStd::string>& names) { m_engineNames = names; }
 
+        //! Whether Execute and Load give the script globals of its own: it then reads only the names it
+        //! defines itself (and the engine names given), never those that scripts from data run before it
+        //! defined. What it defines still reaches the shared globals, where native code calls it. Off
+        //! unless set: scripts from data share their globals.
+        void SetOwnGlobals(bool ownGlobals) { m_ownGlobals = ownGlobals; }
+
         //! The Lua names of the classes, buses, functions and properties that `reflect` registers
         //! on a behavior context: what a kind of script from data is given to see.
         static VQStd::vector<VQStd::string> ReflectedNames(void (*reflect)(ReflectContext*));
@@ -130,6 +136,7 @@ namespace VQ
         //! The state's string methods before this sandbox pointed them at the charged library.
         int m_previousStringIndex = -2;
         VQStd::vector<VQStd::string> m_engineNames;
+        bool m_ownGlobals = false;
         VQStd::string m_name;
         ScriptLimits m_limits;
         AllocFunction m_previousAlloc = nullptr;

@@ -71,6 +71,12 @@ namespace
             { "offset", Elements(1, 15, 16), ResultCode::Success, {}, false },
             { "past the end", Elements(1, 16, 16), ResultCode::OutOfMemory,
                 { "DeviceBufferView: Buffer view out of boundaries of buffer's memory. Buffer size 256. End of view 272" }, false },
+            { "end past 32 bits", Elements(0, 2, 0x80000000u), ResultCode::OutOfMemory,
+                { "DeviceBufferView: Buffer view out of boundaries of buffer's memory. Buffer size 256. End of view 4294967296" }, false },
+            // (offset + count) * size is 2^64 + 4, which wraps to 4 in 64 bits.
+            { "end past 64 bits", Elements(0xFFFFFFFFu, 131075u, 4294836226u), ResultCode::OutOfMemory,
+                { "DeviceBufferView: Buffer view out of boundaries of buffer's memory. Buffer size 256. End of view beyond 18446744073709551615" },
+                false },
             { "bind flags", Elements(0, 16, 16, BufferBindFlags::ShaderWrite), ResultCode::InvalidOperation,
                 { "DeviceBufferView: Buffer view has bind flags that are incompatible with the underlying buffer." }, false },
         };

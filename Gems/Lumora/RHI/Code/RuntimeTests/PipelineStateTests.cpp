@@ -165,6 +165,25 @@ namespace
         EXPECT_FALSE(state->GetDevicePipelineState(0));
     }
 
+    TEST_F(PipelineStateTest, AStateWhoseInitFailedOnOneDeviceInitialisesAgain)
+    {
+        ValidationScope validation;
+        Ptr<PipelineState> state = new PipelineState();
+        m_rhi.Log().FailOn("DevicePipelineState1.InitDispatch", ResultCode::Fail);
+        EXPECT_EQ(state->Init(0b11, PipelineStateDescriptorForDispatch()), ResultCode::Fail);
+        EXPECT_FALSE(state->GetDevicePipelineState(0)->IsInitialized()) << "device 0 went back with the rest";
+        EXPECT_EQ(state->GetType(), PipelineStateType::Count);
+        m_rhi.Log().StopFailing("DevicePipelineState1.InitDispatch");
+
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(state->Init(0b11, PipelineStateDescriptorForDispatch()), ResultCode::Success);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{});
+        EXPECT_EQ(state->GetDeviceMask(), 0b11u);
+        EXPECT_TRUE(state->GetDevicePipelineState(0)->IsInitialized());
+        EXPECT_TRUE(state->GetDevicePipelineState(1)->IsInitialized());
+        state->Shutdown();
+    }
+
     TEST_F(PipelineStateTest, LibraryIsNamedAfterItsFileAndFailsAsAWhole)
     {
         Ptr<PipelineLibrary> library = new PipelineLibrary();

@@ -90,6 +90,37 @@ namespace
         EXPECT_FALSE(view->IsStale());
     }
 
+    TEST_F(DeviceResourceTest, AnInvalidationRaisedWhileTheQueuedOneRunsQueuesAgain)
+    {
+        //! Changes the resource's memory again from inside the invalidation, after the views rebuilt.
+        struct ChangesAgain : public ResourceEventBus::Handler
+        {
+            DeviceResource* m_resource = nullptr;
+            int m_calls = 0;
+            int GetResourceEventPriority() const override { return 0; }
+            ResultCode OnResourceInvalidate() override
+            {
+                if (m_calls++ == 0)
+                {
+                    m_resource->InvalidateViews();
+                }
+                return ResultCode::Success;
+            }
+        };
+        ASSERT_EQ(m_pool->InitResource(*m_resource), ResultCode::Success);
+        Ptr<DeviceResourceView> view = m_resource->GetResourceView(TestViewDescriptor{});
+        ChangesAgain handler;
+        handler.m_resource = m_resource.get();
+        handler.BusConnect(m_resource.get());
+        m_resource->InvalidateViews();
+        ResourceEventBus::ExecuteQueuedEvents();
+        ResourceEventBus::ExecuteQueuedEvents();
+        EXPECT_EQ(handler.m_calls, 2);
+        EXPECT_EQ(Rebuilds(), 2);
+        EXPECT_FALSE(view->IsStale()) << "the views rebuilt for the second change too";
+        handler.BusDisconnect();
+    }
+
     TEST_F(DeviceResourceTest, QueuedInvalidationKeepsTheResourceAlive)
     {
         ASSERT_EQ(m_pool->InitResource(*m_resource), ResultCode::Success);

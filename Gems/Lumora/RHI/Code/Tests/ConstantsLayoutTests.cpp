@@ -60,7 +60,7 @@ namespace ConstantsLayoutTests
         EXPECT_EQ(map.Find(VQ::Name("Mu")).GetIndex(), 2u);
     }
 
-    TEST_F(ConstantsLayoutTest, MapsAreSortedAgainAfterAnObjectStreamLoad)
+    TEST_F(ConstantsLayoutTest, MapsAreSortedAgainAfterEveryLoad)
     {
         ConstantMap map;
         for (const char* name : { "First", "Second", "Third", "Fourth" })
@@ -81,10 +81,14 @@ namespace ConstantsLayoutTests
                 EXPECT_EQ(loaded.Find(pair.m_name), pair.m_index);
             }
         }
-        // JSON keeps the stored order.
+        // A map read from JSON is searched by the same hash order.
         ConstantMap fromJson;
         ASSERT_TRUE(LoadJson(StoreJson(stored), fromJson));
-        EXPECT_FALSE(SortedByHash(fromJson));
+        EXPECT_TRUE(SortedByHash(fromJson));
+        for (const auto& pair : map.GetPairs())
+        {
+            EXPECT_EQ(fromJson.Find(pair.m_name), pair.m_index) << pair.m_name.GetCStr();
+        }
 
         ConstantMap noIndex;
         ASSERT_TRUE(LoadJson(R"({"ReflectionMap": [{"Name": "Lonely"}]})", noIndex));

@@ -110,8 +110,13 @@ namespace InputStreamLayoutTests
         InputStreamLayout noTopology = PositionUv();
         noTopology.SetTopology(PrimitiveTopology::Undefined);
         EXPECT_FALSE(noTopology.Finalize());
+        // Indices past the int range are named as they are stored.
+        InputStreamLayout farOff = PositionUv();
+        farOff.AddStreamChannel(StreamChannelDescriptor(ShaderSemantic("COLOR", 0x80000000u), Format::R32_FLOAT, 0, 0xFFFFFFFFu));
+        EXPECT_FALSE(farOff.Finalize());
         EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "InputStreamLayout: Channel TEXCOORD[2] references buffer index 1 which does not exist.",
-                                        "InputStreamLayout: Topology is undefined." }));
+                                        "InputStreamLayout: Topology is undefined.",
+                                        "InputStreamLayout: Channel COLOR[2147483648] references buffer index 4294967295 which does not exist." }));
     }
 
     TEST_F(InputStreamLayoutTest, BuilderCountsOffsetsAndStrides)

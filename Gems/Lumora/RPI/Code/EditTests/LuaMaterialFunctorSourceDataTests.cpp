@@ -185,6 +185,22 @@ namespace
         }
     }
 
+    TEST_F(LuaFunctorSourceTest, AScriptSeesNoGlobalsOfTheScriptsCreatedBeforeIt)
+    {
+        const auto first = Create(Source("function GetMaterialPropertyDependencies() return { 'scale' } end\nuseTint = true\n"
+                                         "function GetShaderOptionDependencies() return { 'enableX' } end"));
+        ASSERT_TRUE(first.IsSuccess());
+        // Reads a global it never sets: nil, whichever script ran before, so it declares 'scale' (index 0).
+        LuaMaterialFunctorSourceData second = Source("local tint = useTint\nfunction GetMaterialPropertyDependencies() return { tint and 'tint' or 'scale' } end");
+        const auto created = Create(second);
+        ASSERT_TRUE(created.IsSuccess());
+        MaterialPropertyFlags expected;
+        expected.set(0);
+        EXPECT_EQ(created.GetValue()->GetMaterialPropertyDependencies(), expected);
+        EXPECT_TRUE(second.GetShaderOptionDependencies().empty());
+        EXPECT_EQ(m_trace.Errors(), Calls{});
+    }
+
     TEST_F(LuaFunctorSourceTest, AScriptFileThatCannotBeLoadedFailsTheCreation)
     {
         LuaMaterialFunctorSourceData source = Source("");

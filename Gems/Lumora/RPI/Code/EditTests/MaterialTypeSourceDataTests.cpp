@@ -166,6 +166,42 @@ namespace
         EXPECT_FALSE(source.EnumeratePropertyGroups({}));
     }
 
+    TEST_F(MaterialTypeSourceDataTest, AWalkWhoseCallbackGrowsTheListBeingWalkedVisitsEveryEntryOnce)
+    {
+        Source source;
+        ASSERT_NE(source.AddPropertyGroup("first"), nullptr);
+        ASSERT_NE(source.AddProperty("first.a"), nullptr);
+        // The callback adds siblings of the entry it is given, past the list's storage.
+        std::vector<std::string> groups;
+        EXPECT_TRUE(source.EnumeratePropertyGroups(
+            [&](const Source::PropertyGroupChain& chain)
+            {
+                groups.emplace_back(chain.back()->GetName().c_str());
+                for (int i = 0; groups.size() == 1 && i < 16; ++i)
+                {
+                    source.AddPropertyGroup("added" + std::to_string(i));
+                }
+                return true;
+            }));
+        ASSERT_EQ(groups.size(), 17u);
+        EXPECT_EQ(groups.front(), "first");
+        EXPECT_EQ(groups.back(), "added15");
+
+        std::vector<std::string> properties;
+        EXPECT_TRUE(source.EnumerateProperties(
+            [&](const MaterialPropertySourceData* property, const MaterialNameContext&)
+            {
+                properties.emplace_back(property->GetName().c_str());
+                for (int i = 0; properties.size() == 1 && i < 16; ++i)
+                {
+                    source.AddProperty("first.p" + std::to_string(i));
+                }
+                return true;
+            }));
+        ASSERT_EQ(properties.size(), 17u);
+        EXPECT_EQ(properties.back(), "p15");
+    }
+
     TEST_F(MaterialTypeSourceDataTest, LegacyLayoutUpgradesInDisplayOrder)
     {
         Source source;

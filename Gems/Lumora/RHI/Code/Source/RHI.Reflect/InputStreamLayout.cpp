@@ -98,8 +98,9 @@ namespace VQ::RHI
             {
                 if (channel.m_bufferIndex >= m_streamBuffers.size())
                 {
-                    VQ_Error("InputStreamLayout", false, "Channel %s[%d] references buffer index %d which does not exist.",
-                        channel.m_semantic.m_name.GetCStr(), static_cast<int>(channel.m_semantic.m_index), static_cast<int>(channel.m_bufferIndex));
+                    VQ_Error("InputStreamLayout", false, "Channel %s[%u] references buffer index %u which does not exist.",
+                        channel.m_semantic.m_name.GetCStr(), static_cast<unsigned int>(channel.m_semantic.m_index),
+                        static_cast<unsigned int>(channel.m_bufferIndex));
                     return false;
                 }
             }

@@ -5,6 +5,9 @@
 
 #include <VqCore/Debug/Report.h>
 
+#include <cstdint>
+#include <limits>
+
 namespace VQ::RHI
 {
     namespace
@@ -44,11 +47,16 @@ namespace VQ::RHI
         }
         if (Validation::s_isEnabled)
         {
-            const uint64_t viewEnd = (uint64_t(descriptor.m_elementOffset) + descriptor.m_elementCount) * descriptor.m_elementSize;
-            if (buffer.GetDescriptor().m_byteCount < viewEnd)
+            // The end of the view can pass even 64 bits (an offset and a count near 2^32 elements of
+            // nearly 4 GiB); such an end lies past every buffer and must not wrap around to a small one.
+            const uint64_t elementEnd = uint64_t(descriptor.m_elementOffset) + descriptor.m_elementCount;
+            const uint64_t elementSize = descriptor.m_elementSize;
+            const bool endFits = elementSize == 0 || elementEnd <= std::numeric_limits<uint64_t>::max() / elementSize;
+            const uint64_t viewEnd = endFits ? elementEnd * elementSize : std::numeric_limits<uint64_t>::max();
+            if (!endFits || buffer.GetDescriptor().m_byteCount < viewEnd)
             {
-                VQ_Warning(Window, false, "Buffer view out of boundaries of buffer's memory. Buffer size %jd. End of view %d",
-                    static_cast<intmax_t>(buffer.GetDescriptor().m_byteCount), static_cast<int>(viewEnd));
+                VQ_Warning(Window, false, "Buffer view out of boundaries of buffer's memory. Buffer size %jd. End of view %s%ju",
+                    static_cast<intmax_t>(buffer.GetDescriptor().m_byteCount), endFits ? "" : "beyond ", static_cast<uintmax_t>(viewEnd));
                 return ResultCode::OutOfMemory;
             }
         }

@@ -17,9 +17,10 @@ namespace VQ::RHI
             m_pool != nullptr ? m_pool->GetName().GetCStr() : "");
     }
 
-    //! Holds the resource while its invalidation is queued and clears its mark once
-    //! the queued work ran, or when the queue drops it unrun (the factory was
-    //! unregistered, or queuing is off), so that later invalidations queue again.
+    //! Holds the resource while its invalidation is queued. Its mark is cleared just
+    //! before the handlers run, so that a change they cause queues an invalidation of
+    //! its own, and when the queue drops the work unrun (the factory was unregistered,
+    //! or queuing is off), so that later invalidations queue again.
     class DeviceResource::QueuedInvalidation
     {
     public:
@@ -31,17 +32,24 @@ namespace VQ::RHI
         QueuedInvalidation(const QueuedInvalidation&) = delete;
         QueuedInvalidation& operator=(const QueuedInvalidation&) = delete;
 
-        void Finish()
+        void ClearMark()
         {
-            if (m_resource)
+            if (m_resource && !m_markCleared)
             {
                 m_resource->m_isInvalidationQueued = false;
-                m_resource = nullptr;
+                m_markCleared = true;
             }
+        }
+
+        void Finish()
+        {
+            ClearMark();
+            m_resource = nullptr;
         }
 
     private:
         Ptr<DeviceResource> m_resource;
+        bool m_markCleared = false;
     };
 
     void DeviceResource::InvalidateViews()
@@ -49,8 +57,9 @@ namespace VQ::RHI
         if (!m_isInvalidationQueued)
         {
             m_isInvalidationQueued = true;
-            ResourceEventBus::QueueEvent(this, &ResourceEventInterface::OnResourceInvalidate);
             auto queued = std::make_shared<QueuedInvalidation>(*this);
+            ResourceEventBus::QueueFunction([queued]() { queued->ClearMark(); });
+            ResourceEventBus::QueueEvent(this, &ResourceEventInterface::OnResourceInvalidate);
             ResourceEventBus::QueueFunction([queued]() { queued->Finish(); });
         }
         ++m_version;

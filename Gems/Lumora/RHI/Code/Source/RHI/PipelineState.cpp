@@ -39,6 +39,7 @@ namespace VQ::RHI
             return ResultCode::InvalidOperation;
         }
         const MultiDevice::DeviceMask effectiveMask = pipelineLibrary != nullptr ? deviceMask & pipelineLibrary->GetDeviceMask() : deviceMask;
+        const PipelineStateType typeBefore = m_type;
         MultiDeviceObject::Init(effectiveMask);
 
         ResultCode result = ResultCode::Success;
@@ -91,6 +92,16 @@ namespace VQ::RHI
 
         if (result != ResultCode::Success)
         {
+            // The device states that did initialise go back too: the objects stay (others may share them
+            // since PreInitialize), and a later Init compiles them again instead of finding them initialised.
+            for (auto& [deviceIndex, deviceObject] : m_deviceObjects)
+            {
+                if (deviceObject && deviceObject->IsInitialized())
+                {
+                    static_cast<DevicePipelineState&>(*deviceObject).Shutdown();
+                }
+            }
+            m_type = typeBefore;
             MultiDeviceObject::Init(0);
         }
         if (const Name name = GetName(); !name.IsEmpty())

@@ -1,9 +1,10 @@
 #pragma once
 // The reflection of NameIdReflectionMap, for the sources of the layouts that
 // store one: the pair (version 2, "Name" and "Index") and the map (version
-// 0, "ReflectionMap") with the event handler that sorts after an object
-// stream has loaded it. The JSON loader raises no such event, so a map read
-// from JSON keeps the order its pairs were stored in.
+// 0, "ReflectionMap") with the event handler that sorts the pairs by name
+// hash once a reader has filled them: at the end of the write, which the
+// object stream and the JSON reader both raise, and again when the object
+// stream reports the instance loaded.
 
 #include <Lumora/RHI.Reflect/HandleReflect.h>
 #include <Lumora/RHI.Reflect/NameIdReflectionMap.h>
@@ -16,7 +17,9 @@ namespace VQ::RHI
     class NameIdReflectionMapSerializationEvents : public VQ::Serialize::IEventHandler
     {
     public:
-        void OnWriteEnd(void*) override {}
+        // Searches rely on the hash order, and hashes are those of this process's names, so the pairs are
+        // sorted once they are read, by whichever reader: the JSON reader raises only the end of the write.
+        void OnWriteEnd(void* classPtr) override { static_cast<NameIdReflectionMap<IndexType>*>(classPtr)->SortByNameHash(); }
         void OnLoaded(void* classPtr) override { static_cast<NameIdReflectionMap<IndexType>*>(classPtr)->SortByNameHash(); }
     };
 

@@ -124,9 +124,11 @@ namespace VQ::RPI
         scriptContext->RemoveGlobal("GetMaterialPropertyDependencies");
         scriptContext->RemoveGlobal("GetShaderOptionDependencies");
         // The script comes from a source file: it runs as text in an environment of its own, and it and the two
-        // functions asked below stay within the limits of a script from data.
+        // functions asked below stay within the limits of a script from data. Its globals are its own too, so
+        // what it declares does not depend on the scripts of other material types built before it.
         VQ::ScriptSandbox sandbox(*scriptContext, functor->GetScriptDescription());
         sandbox.SetEngineNames(LuaMaterialFunctor::ScriptEngineNames());
+        sandbox.SetOwnGlobals(true);
         if (script.empty() || !sandbox.Execute(script.data(), script.size()))
         {
             VQ_Error(SourceDataWindow, false, "Error initializing script '%s'.", functor->m_scriptAsset.ToString().c_str());

@@ -350,9 +350,12 @@ namespace VQ::RPI
     bool MaterialTypeSourceData::EnumeratePropertyGroups(
         const EnumeratePropertyGroupsCallback& callback, PropertyGroupChain& chain, const PropertyGroup::GroupList& groups) const
     {
-        for (const auto& group : groups)
+        // By position, read again after every callback: a callback may add groups to the list being walked
+        // (through the model it edits), which moves the list's storage but not the groups themselves.
+        for (std::size_t i = 0; i < groups.size(); ++i)
         {
-            chain.push_back(group.get());
+            const PropertyGroup* group = groups[i].get();
+            chain.push_back(group);
             if (!callback(chain) || !EnumeratePropertyGroups(callback, chain, group->GetPropertyGroups()))
             {
                 return false;
@@ -374,13 +377,16 @@ namespace VQ::RPI
     bool MaterialTypeSourceData::EnumerateProperties(
         const EnumeratePropertiesCallback& callback, const MaterialNameContext& nameContext, const PropertyGroup::GroupList& groups) const
     {
-        for (const auto& group : groups)
+        // By position, as the group walk: a callback may add properties or groups to the lists being walked.
+        for (std::size_t i = 0; i < groups.size(); ++i)
         {
+            const PropertyGroup* group = groups[i].get();
             MaterialNameContext groupContext = nameContext;
             ExtendNameContext(groupContext, *group);
-            for (const auto& property : group->GetProperties())
+            const PropertyGroup::PropertyList& properties = group->GetProperties();
+            for (std::size_t p = 0; p < properties.size(); ++p)
             {
-                if (!callback(property.get(), groupContext))
+                if (!callback(properties[p].get(), groupContext))
                 {
                     return false;
                 }
