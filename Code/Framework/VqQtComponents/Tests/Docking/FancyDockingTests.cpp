@@ -181,6 +181,14 @@ namespace
         }
         EXPECT_EQ(docking->floatingWindowIdentifierPrefix(), "_test_");
         EXPECT_EQ(docking->tabContainerIdentifierPrefix(), "_testtabcontainer_");
+
+        // A prefix is text: a '%' followed by a digit in it is kept, not filled with the number.
+        for (const QString& prefix : { QStringLiteral("_%1_"), QStringLiteral("_a%2b_") })
+        {
+            const QString name = docking->getUniqueDockWidgetName(prefix);
+            EXPECT_TRUE(name.startsWith(prefix)) << name.toStdString();
+            EXPECT_EQ(name.size(), prefix.size() + 16) << name.toStdString();
+        }
     }
 
     TEST_F(FancyDockingTest, FloatingTitleFollowsTheTopLeftDock)

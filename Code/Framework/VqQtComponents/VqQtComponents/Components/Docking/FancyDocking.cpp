@@ -175,7 +175,8 @@ namespace VqQtComponents
         QString name;
         do
         {
-            name = QStringLiteral("%1%2").arg(prefix).arg(GetRandomGenerator()->generate(), 16);
+            // Joined, not filled in: a '%' and a digit in the prefix would take the number themselves.
+            name = prefix + QString::number(GetRandomGenerator()->generate()).rightJustified(16, QLatin1Char(' '));
         } while (m_mainWindow->findChild<QDockWidget*>(name));
         return name;
     }
