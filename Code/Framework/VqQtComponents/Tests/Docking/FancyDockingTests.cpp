@@ -215,6 +215,21 @@ namespace
         EXPECT_EQ(container->windowTitle(), "");
     }
 
+    TEST_F(FancyDockingTest, ATitleUpdateQueuedBeforeTheManagerGoesIsDropped)
+    {
+        QMainWindow* inner = docking->createFloatingMainWindow("_test_window", QRect(100, 120, 400, 300), true);
+        QWidget* container = inner->parentWidget();
+        makeDock("page", inner);
+        flush();
+        container->setWindowTitle("kept");
+        docking->QueueUpdateFloatingWindowTitle(inner);
+        // The manager goes before the queued update runs; the main window and the floating window stay.
+        delete docking;
+        docking = nullptr;
+        flush();
+        EXPECT_EQ(container->windowTitle(), "kept");
+    }
+
     TEST_F(FancyDockingTest, SplittingHalvesTheFirstDock)
     {
         StyledDockWidget* first = makeDock("first", mainWindow);

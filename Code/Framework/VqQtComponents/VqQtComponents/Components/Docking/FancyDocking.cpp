@@ -503,7 +503,9 @@ namespace VqQtComponents
             return;
         }
         const QString containerName = mainWindow->parentWidget()->objectName();
-        QTimer::singleShot(0, m_mainWindow, [this, containerName] {
+        // The manager is the task's context, not the main window: the task reads the manager, which may go
+        // before it (the main window may outlive it), and a task whose context is gone is dropped.
+        QTimer::singleShot(0, this, [this, containerName] {
             StyledDockWidget* container = nullptr;
             for (auto* candidate : m_mainWindow->findChildren<StyledDockWidget*>(QString(), Qt::FindDirectChildrenOnly))
             {
