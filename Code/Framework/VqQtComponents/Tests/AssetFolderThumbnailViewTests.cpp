@@ -221,6 +221,21 @@ namespace
         EXPECT_EQ(m_model.asked.size(), 2);
     }
 
+    TEST_F(AssetFolderThumbnailViewTest, ADragUsesUpThePressItStartedFrom)
+    {
+        // A running drag takes the release itself, so the view never sees it: later moves, with or
+        // without a button, must not start the drag again from the old press.
+        show(800);
+        const QPoint from = m_view.visualRect(tile(0)).center();
+        const int far = QApplication::startDragDistance();
+        QTest::mousePress(m_view.viewport(), Qt::LeftButton, {}, from);
+        move(from + QPoint(far, 0));
+        ASSERT_EQ(m_model.asked.size(), 1);
+        move(from + QPoint(far + 5, 0));
+        move(from + QPoint(far + 10, 0), Qt::NoButton);
+        EXPECT_EQ(m_model.asked.size(), 1);
+    }
+
     TEST_F(AssetFolderThumbnailViewTest, SearchResultsFlowTheMatchingItemsOfTheWholeTree)
     {
         m_model.itemFromIndex(tile(0))->setData(true, Roles::ShownInSearchResults);

@@ -175,6 +175,21 @@ namespace
         EXPECT_EQ(clicked.at(1).at(0).value<QAction*>(), nullptr);
     }
 
+    TEST_F(SearchLineEditTest, AMenuItsOwnerDeletedIsNeverOpened)
+    {
+        // The menu is the caller's; once the caller deletes it, the icon opens nothing and reports nothing.
+        SearchLineEdit edit;
+        auto* menu = new QMenu;
+        menu->addAction("Recent");
+        edit.setMenu(menu);
+        delete menu;
+        edit.show();
+        qRegisterMetaType<QAction*>("QAction*");
+        QSignalSpy clicked(&edit, &SearchLineEdit::menuEntryClicked);
+        edit.searchAction()->trigger();
+        EXPECT_EQ(clicked.count(), 0);
+    }
+
     TEST_F(SearchLineEditTest, UserInputIsThePrefixBehindAnInlineCompletion)
     {
         SearchLineEdit edit;

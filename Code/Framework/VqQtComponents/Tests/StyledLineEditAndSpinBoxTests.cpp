@@ -165,6 +165,14 @@ namespace
         // Beyond the end the slider stays there, and the next drag still writes the value.
         box->slider()->setValue(50);
         EXPECT_DOUBLE_EQ(box->value(), 5.0);
+
+        // So far beyond that no int holds the slider position: the slider still goes to the nearer end.
+        box->setRange(-1e12, 1e12);
+        for (const double value : { 1e12, -1e12, 1e12 })
+        {
+            box->setValue(value);
+            EXPECT_EQ(box->slider()->value(), value > 0 ? box->slider()->maximum() : box->slider()->minimum()) << value;
+        }
     }
 
     TEST_F(StyledSpinBoxTest, IntegerBoxesTruncateAndRefuseFractions)

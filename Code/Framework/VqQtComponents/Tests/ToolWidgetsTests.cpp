@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QIntValidator>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -93,6 +94,21 @@ namespace
         EXPECT_EQ(edit->text(), "abc");
         dialog.SetValidator(nullptr);
         EXPECT_EQ(edit->validator(), nullptr);
+    }
+
+    TEST_F(ToolWidgetsTest, AValidatorItsOwnerDeletedIsNeverAppliedLater)
+    {
+        // The validator is the caller's; once the caller deletes it, showing the dialog must not hand it on.
+        InputDialog dialog;
+        auto* validator = new QIntValidator(0, 9);
+        dialog.SetValidator(validator);
+        delete validator;
+        dialog.show();
+        auto* edit = dialog.findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->validator(), nullptr);
+        QTest::keyClicks(edit, "ab");
+        EXPECT_EQ(edit->text(), "ab");
     }
 
     TEST_F(ToolWidgetsTest, GetTextReturnsTheAcceptedTextOnly)

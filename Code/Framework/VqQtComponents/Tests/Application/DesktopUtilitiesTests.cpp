@@ -4,6 +4,7 @@
 #include <Editor/EditorTestHost.h>
 
 #include <QCursor>
+#include <QDir>
 #include <QImage>
 #include <QWidget>
 
@@ -34,6 +35,9 @@ namespace
             { "/data/models", true, true, "/usr/bin/xdg-open", { "/data/models" } },
             { "/data/models/arm $(rm -rf ~).xml", false, true, "/usr/bin/nautilus", { "--select", "/data/models/arm $(rm -rf ~).xml" } },
             { "/data/models/arm.xml", false, false, "/usr/bin/xdg-open", { "/data/models" } },
+            // A relative name that starts with a dash reaches the program as a path, never as one of its options.
+            { "--version", true, true, "/usr/bin/xdg-open", { QDir::current().absoluteFilePath("--version") } },
+            { "-n.xml", false, true, "/usr/bin/nautilus", { "--select", QDir::current().absoluteFilePath("-n.xml") } },
         };
         for (const Case& c : cases)
         {

@@ -238,6 +238,35 @@ namespace DockTabWidgetTests
         EXPECT_EQ(tabs->count(), 0);
     }
 
+    TEST_F(DockTabWidgetTest, ClosingTheGroupStopsAtAPageThatRefuses)
+    {
+        // A page that refuses (its user kept it open) is asked once, and the group stays as it is.
+        class CountingRefusal : public QLabel
+        {
+        public:
+            int asked = 0;
+
+        protected:
+            void closeEvent(QCloseEvent* event) override
+            {
+                ++asked;
+                event->ignore();
+            }
+        };
+        StyledDockWidget* first = addPage("A");
+        auto* refusal = new CountingRefusal;
+        first->setWidget(refusal);
+        addPage("B");
+        addPage("C");
+        show();
+        QSignalSpy closes(tabs->dockTabBar(), &DockTabBar::closeTab);
+        openMenu(tabs->dockTabBar(), tabs->dockTabBar()->tabRect(1).center(),
+                 [&](QMenu* menu) { actionNamed(menu, "关闭标签组")->trigger(); });
+        EXPECT_EQ(refusal->asked, 1);
+        EXPECT_EQ(closes.count(), 1);
+        EXPECT_EQ(tabs->count(), 3);
+    }
+
     TEST_F(DockTabWidgetTest, OnlyTheCurrentTabShowsItsCloseButton)
     {
         addPage("A");

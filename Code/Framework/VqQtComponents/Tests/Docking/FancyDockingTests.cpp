@@ -181,6 +181,14 @@ namespace
         }
         EXPECT_EQ(docking->floatingWindowIdentifierPrefix(), "_test_");
         EXPECT_EQ(docking->tabContainerIdentifierPrefix(), "_testtabcontainer_");
+
+        // A prefix is text: a '%' followed by a digit in it is kept, not filled with the number.
+        for (const QString& prefix : { QStringLiteral("_%1_"), QStringLiteral("_a%2b_") })
+        {
+            const QString name = docking->getUniqueDockWidgetName(prefix);
+            EXPECT_TRUE(name.startsWith(prefix)) << name.toStdString();
+            EXPECT_EQ(name.size(), prefix.size() + 16) << name.toStdString();
+        }
     }
 
     TEST_F(FancyDockingTest, FloatingTitleFollowsTheTopLeftDock)
@@ -205,6 +213,21 @@ namespace
         docking->QueueUpdateFloatingWindowTitle(inner);
         flush();
         EXPECT_EQ(container->windowTitle(), "");
+    }
+
+    TEST_F(FancyDockingTest, ATitleUpdateQueuedBeforeTheManagerGoesIsDropped)
+    {
+        QMainWindow* inner = docking->createFloatingMainWindow("_test_window", QRect(100, 120, 400, 300), true);
+        QWidget* container = inner->parentWidget();
+        makeDock("page", inner);
+        flush();
+        container->setWindowTitle("kept");
+        docking->QueueUpdateFloatingWindowTitle(inner);
+        // The manager goes before the queued update runs; the main window and the floating window stay.
+        delete docking;
+        docking = nullptr;
+        flush();
+        EXPECT_EQ(container->windowTitle(), "kept");
     }
 
     TEST_F(FancyDockingTest, SplittingHalvesTheFirstDock)

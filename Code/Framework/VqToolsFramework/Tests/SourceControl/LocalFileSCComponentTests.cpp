@@ -340,4 +340,17 @@ namespace LocalFileSCComponentTests
         EXPECT_EQ(LocalFileSCComponent::ResolveWildcardDestination("/data/ab/c/d.txt", "/data/a*/...", "/x/*/..."), "");
         EXPECT_TRUE(m_trace.Errors().back().starts_with("LocalFileSCComponent: Wildcard cannot match across directory levels."));
     }
+
+    TEST_F(WildcardTest, NamesFoundOnDiskAreTakenAsTheyAre)
+    {
+        // '*', "..." and '\\' are legal in names here; a folder found by one level is not a pattern for the next.
+        for (const char* file : { "*/x.txt", ".../x.txt", "b\\s/x.txt" })
+        {
+            m_temp.Write(std::string("data/") + file, "x");
+        }
+        EXPECT_EQ(Files("data/*/x.txt"), (std::vector<std::string>{ "*/x.txt", ".../x.txt", "b\\s/x.txt", "other/x.txt", "sub/x.txt" }));
+        EXPECT_EQ(Files("data/.../x.txt"), (std::vector<std::string>{ "*/x.txt", ".../x.txt", "b\\s/x.txt", "other/x.txt", "sub/x.txt" }));
+        EXPECT_EQ(LocalFileSCComponent::ResolveWildcardDestination("/d/a*b_c.txt", "/d/*_*.txt", "/e/*-*.bak"), "/e/a*b-c.bak")
+            << "a '*' taken from the file's name is not the next wildcard of the destination";
+    }
 } // namespace LocalFileSCComponentTests

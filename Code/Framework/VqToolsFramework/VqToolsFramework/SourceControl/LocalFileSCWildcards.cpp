@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QVector>
 
 #include <regex>
 
@@ -21,89 +22,125 @@ namespace VqToolsFramework
         VQStd::string ToUtf8(const QString& text) { return VQStd::string(text.toUtf8().constData()); }
     } // namespace
 
+    namespace
+    {
+        // The wildcard levels of a path are looked for from 'from' on: the text before it is a folder
+        // that a listing has already found, and its name is taken as it stands, even when it holds '*',
+        // "..." or a backslash (all three are legal in a file name).
+        bool SplitFrom(const QString& path, int from, QString& folder, QString& level, QString& remainder)
+        {
+            int wildcard = path.indexOf('*', from);
+            if (wildcard < 0)
+            {
+                wildcard = path.indexOf("...", from);
+            }
+            if (wildcard < 0)
+            {
+                return false;
+            }
+            const int slash = path.lastIndexOf('/', wildcard);
+            folder = slash < 0 ? QString() : path.left(slash + 1);
+            level = path.mid(folder.size());
+            remainder.clear();
+            const int levelEnd = level.indexOf('/');
+            if (levelEnd >= 0)
+            {
+                remainder = level.mid(levelEnd + 1);
+                level = level.left(levelEnd);
+            }
+            return true;
+        }
+
+        // One level of ResolveOneWildcardLevel; 'found' receives, for each result that still has levels
+        // to resolve, where its found (literal) part ends.
+        bool ResolveLevelFrom(const QString& path, int from, QStringList& results, QVector<int>* found)
+        {
+            QString folder, level, remainder;
+            if (!SplitFrom(path, from, folder, level, remainder))
+            {
+                results = VQ::IO::SystemFile::Exists(path.toUtf8().constData()) ? QStringList{ path } : QStringList();
+                return false;
+            }
+
+            const bool recursive = level.endsWith("...");
+            level.replace("...", "*");
+            // Only '*' and "..." are wildcards of these paths; QDir's name filters would also read '?' and
+            // "[...]". Each of those is given as a set of itself, so the listing agrees with the
+            // destinations worked out for it.
+            QString filter;
+            for (const QChar c : level)
+            {
+                filter += c == QLatin1Char('[') ? QStringLiteral("[[]")
+                    : c == QLatin1Char(']')     ? QStringLiteral("[]]")
+                    : c == QLatin1Char('?')     ? QStringLiteral("[?]")
+                                                : QString(c);
+            }
+            const QDir directory(folder.isEmpty() ? QDir::currentPath() : folder);
+            const QDir::Filters common = QDir::NoSymLinks | QDir::Hidden | QDir::NoDotAndDotDot;
+            const QDir::Filters filters = common | (remainder.isEmpty() ? QDir::Files : QDir::Dirs);
+            for (const QString& name : directory.entryList({ filter }, filters, QDir::NoSort))
+            {
+                if (remainder.isEmpty())
+                {
+                    results.append(folder + name);
+                }
+                else
+                {
+                    results.append(folder + name + '/' + remainder);
+                    if (found)
+                    {
+                        found->append(static_cast<int>(folder.size() + name.size() + 1));
+                    }
+                }
+            }
+
+            if (recursive && remainder.isEmpty())
+            {
+                for (const QString& name : directory.entryList({ filter }, common | QDir::Dirs, QDir::NoSort))
+                {
+                    QDirIterator below(folder + name, QDir::Files | QDir::NoSymLinks | QDir::Hidden, QDirIterator::Subdirectories);
+                    while (below.hasNext())
+                    {
+                        results.append(below.next());
+                    }
+                }
+            }
+            return !remainder.isEmpty();
+        }
+
+        QStringList GetFilesFrom(const QString& path, int from)
+        {
+            QStringList levels;
+            QVector<int> found;
+            if (!ResolveLevelFrom(path, from, levels, &found))
+            {
+                return levels;
+            }
+            QStringList files;
+            for (int i = 0; i < levels.size(); ++i)
+            {
+                files.append(GetFilesFrom(levels[i], found[i]));
+            }
+            return files;
+        }
+    } // namespace
+
     bool LocalFileSCComponent::SplitWildcardPath(const QString& path, QString& folder, QString& level, QString& remainder)
     {
-        int wildcard = path.indexOf('*');
-        if (wildcard < 0)
-        {
-            wildcard = path.indexOf("...");
-        }
-        if (wildcard < 0)
-        {
-            return false;
-        }
-        const int slash = path.lastIndexOf('/', wildcard);
-        folder = slash < 0 ? QString() : path.left(slash + 1);
-        level = path.mid(folder.size());
-        remainder.clear();
-        const int levelEnd = level.indexOf('/');
-        if (levelEnd >= 0)
-        {
-            remainder = level.mid(levelEnd + 1);
-            level = level.left(levelEnd);
-        }
-        return true;
+        return SplitFrom(path, 0, folder, level, remainder);
     }
 
     bool LocalFileSCComponent::ResolveOneWildcardLevel(const QString& path, QStringList& results)
     {
-        QString folder, level, remainder;
-        if (!SplitWildcardPath(path, folder, level, remainder))
-        {
-            results = VQ::IO::SystemFile::Exists(path.toUtf8().constData()) ? QStringList{ path } : QStringList();
-            return false;
-        }
-
-        const bool recursive = level.endsWith("...");
-        level.replace("...", "*");
-        // Only '*' and "..." are wildcards of these paths; QDir's name filters would also read '?' and
-        // "[...]". Each of those is given as a set of itself, so the listing agrees with the
-        // destinations worked out for it.
-        QString filter;
-        for (const QChar c : level)
-        {
-            filter += c == QLatin1Char('[') ? QStringLiteral("[[]")
-                : c == QLatin1Char(']')     ? QStringLiteral("[]]")
-                : c == QLatin1Char('?')     ? QStringLiteral("[?]")
-                                            : QString(c);
-        }
-        const QDir directory(folder.isEmpty() ? QDir::currentPath() : folder);
-        const QDir::Filters common = QDir::NoSymLinks | QDir::Hidden | QDir::NoDotAndDotDot;
-        const QDir::Filters filters = common | (remainder.isEmpty() ? QDir::Files : QDir::Dirs);
-        for (const QString& name : directory.entryList({ filter }, filters, QDir::NoSort))
-        {
-            results.append(remainder.isEmpty() ? folder + name : folder + name + '/' + remainder);
-        }
-
-        if (recursive && remainder.isEmpty())
-        {
-            for (const QString& name : directory.entryList({ filter }, common | QDir::Dirs, QDir::NoSort))
-            {
-                QDirIterator below(folder + name, QDir::Files | QDir::NoSymLinks | QDir::Hidden, QDirIterator::Subdirectories);
-                while (below.hasNext())
-                {
-                    results.append(below.next());
-                }
-            }
-        }
-        return !remainder.isEmpty();
+        return ResolveLevelFrom(path, 0, results, nullptr);
     }
 
     QStringList LocalFileSCComponent::GetFiles(const QString& path)
     {
+        // Backslashes of the pattern are separators; those of the names found below are not.
         VQStd::string text = ToUtf8(path);
         VQ::StringFunc::Replace(text, '\\', '/');
-        QStringList levels;
-        if (!ResolveOneWildcardLevel(QString::fromUtf8(text.c_str()), levels))
-        {
-            return levels;
-        }
-        QStringList files;
-        for (const QString& next : levels)
-        {
-            files.append(GetFiles(next));
-        }
-        return files;
+        return GetFilesFrom(QString::fromUtf8(text.c_str()), 0);
     }
 
     VQStd::string LocalFileSCComponent::ResolveWildcardDestination(
@@ -126,6 +163,7 @@ namespace VqToolsFramework
         {
             return destinationPattern;
         }
+        VQStd::string::size_type searchFrom = 0;
         for (std::size_t group = 1; group < match.size(); ++group)
         {
             const std::string text = match[group].matched ? match[group].str() : std::string();
@@ -136,12 +174,14 @@ namespace VqToolsFramework
                     "match across directories.");
                 return {};
             }
-            const VQStd::string::size_type star = destinationPattern.find('*');
+            // The next wildcard is looked for after the text put in so far, which may hold '*' itself.
+            const VQStd::string::size_type star = destinationPattern.find('*', searchFrom);
             if (star == VQStd::string::npos)
             {
                 break; // no wildcard left in the destination for the later groups
             }
             destinationPattern.replace(star, 1, text.c_str());
+            searchFrom = star + text.size();
         }
         return destinationPattern;
     }

@@ -22,13 +22,15 @@ namespace VqQtComponents
     {
         DesktopCommand DesktopCommandForPath(const QString& path, bool isFolder, bool fileBrowserExists)
         {
+            // Given whole, a relative name that starts with '-' would be read by the program as an option.
+            const QString absolute = QFileInfo(path).absoluteFilePath();
             if (isFolder)
             {
-                return { QString::fromLatin1(XdgOpen), { path } };
+                return { QString::fromLatin1(XdgOpen), { absolute } };
             }
             if (fileBrowserExists)
             {
-                return { QString::fromLatin1(FileBrowser), { QStringLiteral("--select"), path } };
+                return { QString::fromLatin1(FileBrowser), { QStringLiteral("--select"), absolute } };
             }
             return { QString::fromLatin1(XdgOpen), { QFileInfo(path).absolutePath() } };
         }

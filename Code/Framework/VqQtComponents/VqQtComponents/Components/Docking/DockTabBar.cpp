@@ -13,6 +13,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStyleOptionTab>
 #include <QToolButton>
 
@@ -95,10 +96,18 @@ namespace VqQtComponents
 
     void DockTabBar::closeTabGroup()
     {
+        const QPointer<DockTabBar> self(this); // a closing page may take the tab bar with it
         const int tabs = count();
         for (int i = 0; i < tabs; ++i)
         {
+            const int before = count();
             Q_EMIT closeTab(0);
+            // A first tab that is still there refused (its page kept itself open): asking it again would
+            // ask its user again, so the group closes no further.
+            if (!self || count() >= before)
+            {
+                return;
+            }
         }
     }
 

@@ -175,7 +175,8 @@ namespace VqQtComponents
         QString name;
         do
         {
-            name = QStringLiteral("%1%2").arg(prefix).arg(GetRandomGenerator()->generate(), 16);
+            // Joined, not filled in: a '%' and a digit in the prefix would take the number themselves.
+            name = prefix + QString::number(GetRandomGenerator()->generate()).rightJustified(16, QLatin1Char(' '));
         } while (m_mainWindow->findChild<QDockWidget*>(name));
         return name;
     }
@@ -502,7 +503,9 @@ namespace VqQtComponents
             return;
         }
         const QString containerName = mainWindow->parentWidget()->objectName();
-        QTimer::singleShot(0, m_mainWindow, [this, containerName] {
+        // The manager is the task's context, not the main window: the task reads the manager, which may go
+        // before it (the main window may outlive it), and a task whose context is gone is dropped.
+        QTimer::singleShot(0, this, [this, containerName] {
             StyledDockWidget* container = nullptr;
             for (auto* candidate : m_mainWindow->findChildren<StyledDockWidget*>(QString(), Qt::FindDirectChildrenOnly))
             {

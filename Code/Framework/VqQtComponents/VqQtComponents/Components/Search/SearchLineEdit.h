@@ -7,9 +7,10 @@
 // GUI thread only.
 
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 
 class QAction;
-class QMenu;
 
 namespace VqQtComponents
 {
@@ -41,6 +42,7 @@ namespace VqQtComponents
     private:
         bool m_errorState = false;
         QAction* m_searchAction = nullptr;
-        QMenu* m_menu = nullptr;
+        // Not owned: guarded, since the caller may delete its menu while the line edit lives.
+        QPointer<QMenu> m_menu;
     };
 } // namespace VqQtComponents

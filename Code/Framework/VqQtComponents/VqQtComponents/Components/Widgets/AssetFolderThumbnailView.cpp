@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -489,7 +490,13 @@ namespace VqQtComponents
                 {
                     indexes.append(item);
                 }
+                // The drag uses the press up: its loop takes the release, which this view then never sees.
+                const QPointer<AssetFolderThumbnailView> self(this);
                 StartCustomDrag(indexes, defaultDropAction());
+                if (self)
+                {
+                    m_queuedPress.reset();
+                }
             }
             return;
         }

@@ -7,8 +7,8 @@
 
 #include <QInputDialog>
 #include <QLineEdit>
-
-class QValidator;
+#include <QPointer>
+#include <QValidator>
 
 namespace VqQtComponents
 {
@@ -18,7 +18,7 @@ namespace VqQtComponents
     public:
         explicit InputDialog(QWidget* parent = nullptr);
 
-        //! Not owned; null clears the validator.
+        //! Not owned; null clears the validator. One its owner deletes is dropped.
         void SetValidator(QValidator* validator);
         //! A validator for the pattern, owned by the dialog. An earlier validator stays alive.
         void SetRegularExpressionValidator(const QString& pattern);
@@ -35,7 +35,8 @@ namespace VqQtComponents
     private:
         void applyToLineEdit();
 
-        QValidator* m_validator = nullptr;
+        // Guarded: the caller may delete its validator while the dialog lives.
+        QPointer<QValidator> m_validator;
         int m_maxLength = -1;
     };
 } // namespace VqQtComponents

@@ -18,6 +18,17 @@ namespace VqQtComponents
         constexpr int SliderHeight = 35;
         // 10^9 is the largest power of ten an int holds.
         constexpr int MaximumSliderExponent = 9;
+
+        //! The int nearest to the value within the ints; NaN gives 0. A plain conversion of a value
+        //! outside them is not defined.
+        int ToInt(double value)
+        {
+            if (!(value == value))
+            {
+                return 0;
+            }
+            return value >= double(INT_MAX) ? INT_MAX : value <= double(INT_MIN) ? INT_MIN : int(value);
+        }
     } // namespace
 
     class ClickEventFilterPrivate : public QObject
@@ -153,15 +164,17 @@ namespace VqQtComponents
     {
         if (m_isIntegerMode)
         {
-            return int(value);
+            return ToInt(value);
         }
         const double range = GetSliderRange();
         const int top = m_slider ? m_slider->maximum() : 0;
-        if (range <= 0.0)
+        if (!(range > 0.0))
         {
             return 0;
         }
-        return int((value - GetSliderMinimum()) / range * top);
+        // Clamped before the conversion: a value far outside the slider's range has a position no int holds.
+        const double position = (value - GetSliderMinimum()) / range * top;
+        return position >= top ? top : position > 0.0 ? int(position) : 0;
     }
 
     double StyledDoubleSpinBox::ConvertFromSliderValue(int position) const
@@ -250,7 +263,7 @@ namespace VqQtComponents
         if (m_isIntegerMode)
         {
             m_slider->setRange(
-                int(m_customSliderRange ? m_customSliderMinValue : minimum()), int(m_customSliderRange ? m_customSliderMaxValue : maximum()));
+                ToInt(m_customSliderRange ? m_customSliderMinValue : minimum()), ToInt(m_customSliderRange ? m_customSliderMaxValue : maximum()));
         }
         else
         {
@@ -258,7 +271,9 @@ namespace VqQtComponents
             int top = 0;
             if (range > 0.0)
             {
-                const int exponent = std::min(int(std::log10(range)) + decimals(), MaximumSliderExponent);
+                const double digits = std::log10(range); // infinite for a range wider than any double
+                const int exponent = digits >= MaximumSliderExponent ? MaximumSliderExponent
+                                                                     : std::min(int(digits) + decimals(), MaximumSliderExponent);
                 top = exponent < 0 ? 1 : int(std::pow(10.0, exponent));
             }
             m_slider->setRange(0, top);
@@ -353,8 +368,8 @@ namespace VqQtComponents
         {
             if (m_isIntegerMode)
             {
-                staysAtEnd = (position == int(m_customSliderMaxValue) && target > position) ||
-                    (position == int(m_customSliderMinValue) && target < position);
+                staysAtEnd = (position == ToInt(m_customSliderMaxValue) && target > position) ||
+                    (position == ToInt(m_customSliderMinValue) && target < position);
             }
             else
             {

@@ -1,12 +1,17 @@
 #include <Tests/RPI/PassTestFixture.h>
+#include <Tests/RPI/ScopeTestSupport.h>
 
 #include <Lumora/RPI.Public/Pass/CopyPass.h>
 #include <Lumora/RPI.Public/Pass/PassAttachment.h>
 
+#include <Lumora/RHI/FrameGraph.h>
 #include <Lumora/RHI/FrameGraphAttachmentDatabase.h>
 #include <Lumora/RHI/FrameGraphBuilder.h>
 #include <Lumora/RHI/FrameGraphCompileContext.h>
 #include <Lumora/RHI/FrameGraphExecuteContext.h>
+#include <Lumora/RHI/FrameGraphInterface.h>
+
+#include <RHI/TestImagesAndBuffers.h>
 
 #include <RHI/TestQuery.h>
 
@@ -196,5 +201,57 @@ namespace RpiTest
         halfSet->FrameBegin(Pass::FramePrepareParams(&builder));
         EXPECT_EQ(builder.m_imported.size(), 2u);
         // A frame whose scopes never ran leaves nothing in flight: the pass goes without waiting for it.
+    }
+
+    TEST_F(CopyPassTest, AnImageCopyFromALowerMipCopiesNoMoreThanThatMip)
+    {
+        // The 32 x 16 source: each mip halves it, down to one texel (also past the last bit); the copy runs from its
+        // origin to the end of that mip.
+        const struct
+        {
+            uint16_t m_mip;
+            VQ::RHI::Origin m_origin;
+            VQ::RHI::Size m_size;
+        } cases[] = {
+            { 0, { 0, 0, 0 }, { 32, 16, 1 } },
+            { 2, { 0, 0, 0 }, { 8, 4, 1 } },
+            { 5, { 0, 0, 0 }, { 1, 1, 1 } },
+            { 40, { 0, 0, 0 }, { 1, 1, 1 } },
+            { 0, { 4, 2, 0 }, { 28, 14, 1 } },
+            { 1, { 4, 2, 0 }, { 12, 6, 1 } },
+        };
+        for (const auto& c : cases)
+        {
+            std::shared_ptr<CopyPassData> data = Data({ -1, -1 });
+            data->m_imageSourceSubresource.m_mipSlice = c.m_mip;
+            data->m_imageSourceOrigin = c.m_origin;
+            Ptr<CopyPass> pass = MakeCopyPass(data);
+            const std::shared_ptr<VQ::RHI::ScopeProducer>& producer = pass->GetSameDeviceScopeProducer();
+            ASSERT_NE(producer, nullptr);
+
+            RecordingBuilder builder;
+            pass->FrameBegin(Pass::FramePrepareParams(&builder));
+            VQ::RHI::FrameGraph graph;
+            graph.Begin();
+            for (const PassAttachmentBinding* binding : { &pass->GetInputBinding(0), &pass->GetOutputBinding(0) })
+            {
+                VQ::RHI::Ptr<VqTest::Rhi::TestImage> image = new VqTest::Rhi::TestImage;
+                image->InitOnDevices(1, binding->m_attachment->m_descriptor.m_imageDescriptor);
+                graph.GetAttachmentDatabase().ImportImage(binding->m_attachment->GetAttachmentId(), VQ::RHI::Ptr<VQ::RHI::Image>(image.get()));
+            }
+            VQ::RHI::Scope& scope = *producer->GetScope();
+            graph.BeginScope(scope);
+            producer->SetupFrameGraphDependencies(VQ::RHI::FrameGraphInterface(graph));
+            graph.EndScope();
+            ASSERT_EQ(graph.End(), VQ::RHI::ResultCode::Success);
+            GiveImportedViews(scope);
+            producer->CompileResources(VQ::RHI::FrameGraphCompileContext(graph.GetAttachmentDatabase(), producer->GetScopeId()));
+            pass->FrameEnd();
+
+            const VQ::RHI::CopyItem& copy = pass->GetSameDeviceCopyItem();
+            ASSERT_EQ(copy.m_type, VQ::RHI::CopyItemType::Image) << c.m_mip;
+            EXPECT_EQ(copy.m_image.m_sourceSubresource.m_mipSlice, c.m_mip);
+            EXPECT_EQ(copy.m_image.m_sourceSize, c.m_size) << "mip " << c.m_mip;
+        }
     }
 } // namespace RpiTest

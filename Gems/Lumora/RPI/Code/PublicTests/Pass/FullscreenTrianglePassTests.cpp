@@ -101,7 +101,9 @@ namespace RpiTest
             uint32_t width, height;
             uint16_t mip;
             int32_t maxX, maxY;
-        } cases[] = { { 1920, 1080, 0, 1920, 1080 }, { 1920, 1080, 2, 480, 270 }, { 1023, 64, 1, 511, 32 } };
+        } cases[] = { { 1920, 1080, 0, 1920, 1080 }, { 1920, 1080, 2, 480, 270 }, { 1023, 64, 1, 511, 32 },
+            // A mip level past the bits of the extent leaves nothing of it (a shift that wide is not defined).
+            { 1920, 1080, 32, 0, 0 }, { 1920, 1080, 40, 0, 0 } };
         for (const auto& c : cases)
         {
             Ptr<OpenFullscreenPass> pass = MakePass(Data("shaders/post.vqsl"), c.width, c.height, c.mip);

@@ -235,6 +235,13 @@ namespace RpiTest
         EXPECT_EQ(AttachmentOf(*m_consumer, "In"), AttachmentOf(*m_consumer, "Out"));
         EXPECT_TRUE(m_trace.Asserts().empty());
 
+        // Recorded under the pass's own name, the change survives a rebuild as every other one does.
+        m_root->Reset();
+        BuildAndInitialize(*m_root);
+        EXPECT_NE(AttachmentOf(*m_consumer, "In"), nullptr);
+        EXPECT_EQ(AttachmentOf(*m_consumer, "In"), AttachmentOf(*m_consumer, "Out"));
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{});
+
         ASSERT_EQ(m_consumer->GetPassState(), PassState::Idle);
         m_consumer->ChangeConnection(VQ::Name("In"), m_producer.get(), VQ::Name("NotYet"));
         EXPECT_EQ(m_consumer->GetQueueState(), PassQueueState::QueuedForBuildAndInitialization);

@@ -51,9 +51,11 @@ namespace RpiTest
             { Size(5, 1, 1), 0.5f, 0.25f, 1.0f, Size(3, 1, 1) },
             { Size(1024, 768, 2), 0.0f, 2.0f, 0.0f, Size(0, 1536, 0) },
             { Size(1023, 767, 1), 0.5f, 0.5f, 1.0f, Size(512, 384, 1) },
-            // A negative product keeps the low 32 bits of the integer: -1 wraps to the largest extent.
-            { Size(2, 1, 1), -0.5f, 1.0f, 1.0f, Size(0xFFFFFFFFu, 1, 1) },
-            // Products the integer conversion cannot represent give 0 instead of undefined results.
+            // An extent no 32-bit extent holds (negative, past 2^32 - 1, or not a number) is empty, never the
+            // low bits of a larger integer: -1 would be the largest extent, 3 x 2^31 would be 2^31.
+            { Size(2, 1, 1), -0.5f, 1.0f, 1.0f, Size(0, 1, 1) },
+            { Size(0x80000000u, 3, 1), 3.0f, 1.0f, 1.0f, Size(0, 3, 1) },
+            { Size(0xFFFFFF00u, 1, 1), 1.0f, 1.0f, 1.0f, Size(0xFFFFFF00u, 1, 1) },
             { Size(4, 4, 4), nan, std::numeric_limits<float>::infinity(), 1e30f, Size(0, 0, 0) },
         };
         for (const auto& c : cases)

@@ -57,6 +57,22 @@ namespace VQ::RPI
             }
             return aspects;
         }
+
+        //! What a copy out of an image takes: from the data's origin to the end of the source mip, which halves
+        //! the image per level down to one texel. The whole image's size would reach past a lower mip, and past
+        //! any mip when the origin is not at its corner.
+        VQ::RHI::Size SourceRegionSize(const VQ::RHI::Size& imageSize, const CopyPassData& copyData)
+        {
+            const uint32_t mip = copyData.m_imageSourceSubresource.m_mipSlice;
+            const auto region = [mip](uint32_t extent, uint32_t origin)
+            {
+                const uint32_t mipExtent = mip >= 32 ? 1u : std::max(1u, extent >> mip);
+                return origin < mipExtent ? mipExtent - origin : 0u;
+            };
+            const VQ::RHI::Origin& origin = copyData.m_imageSourceOrigin;
+            return VQ::RHI::Size(region(imageSize.m_width, origin.m_left), region(imageSize.m_height, origin.m_top),
+                region(imageSize.m_depth, origin.m_front));
+        }
     } // namespace
 
     Ptr<CopyPass> CopyPass::Create(const PassDescriptor& descriptor)
@@ -765,7 +781,7 @@ namespace VQ::RPI
         descriptor.m_sourceImage = source;
         descriptor.m_sourceSubresource = m_copyData.m_imageSourceSubresource;
         descriptor.m_sourceOrigin = m_copyData.m_imageSourceOrigin;
-        descriptor.m_sourceSize = source->GetDescriptor().m_size;
+        descriptor.m_sourceSize = SourceRegionSize(source->GetDescriptor().m_size, m_copyData);
         descriptor.m_destinationImage = destination;
         descriptor.m_destinationSubresource = m_copyData.m_imageDestinationSubresource;
         descriptor.m_destinationOrigin = m_copyData.m_imageDestinationOrigin;
@@ -807,7 +823,7 @@ namespace VQ::RPI
         descriptor.m_sourceImage = source;
         descriptor.m_sourceSubresource = m_copyData.m_imageSourceSubresource;
         descriptor.m_sourceOrigin = m_copyData.m_imageSourceOrigin;
-        descriptor.m_sourceSize = source->GetDescriptor().m_size;
+        descriptor.m_sourceSize = SourceRegionSize(source->GetDescriptor().m_size, m_copyData);
         descriptor.m_destinationBuffer = destination;
         descriptor.m_destinationOffset = m_copyData.m_bufferDestinationOffset;
         descriptor.m_destinationBytesPerRow = m_copyData.m_bufferDestinationBytesPerRow;

@@ -250,11 +250,13 @@ namespace VQ::RPI
         }
         if (found)
         {
-            // Rendering into mip n covers that mip's extent.
-            m_viewportState.m_maxX = static_cast<float>(static_cast<uint32_t>(m_viewportState.m_maxX) >> targetMip);
-            m_viewportState.m_maxY = static_cast<float>(static_cast<uint32_t>(m_viewportState.m_maxY) >> targetMip);
-            m_scissorState.m_maxX = m_scissorState.m_maxX >> targetMip;
-            m_scissorState.m_maxY = m_scissorState.m_maxY >> targetMip;
+            // Rendering into mip n covers that mip's extent. The level comes from the slot's view and may be
+            // as wide as the extent or wider, where a shift is not defined and nothing of the extent is left.
+            const auto mipExtent = [targetMip](uint32_t extent) { return targetMip >= 32 ? 0u : extent >> targetMip; };
+            m_viewportState.m_maxX = static_cast<float>(mipExtent(static_cast<uint32_t>(m_viewportState.m_maxX)));
+            m_viewportState.m_maxY = static_cast<float>(mipExtent(static_cast<uint32_t>(m_viewportState.m_maxY)));
+            m_scissorState.m_maxX = static_cast<int32_t>(mipExtent(static_cast<uint32_t>(m_scissorState.m_maxX)));
+            m_scissorState.m_maxY = static_cast<int32_t>(mipExtent(static_cast<uint32_t>(m_scissorState.m_maxY)));
         }
         frameGraph.SetEstimatedItemCount(1);
     }

@@ -568,6 +568,14 @@ namespace VQ::RPI
             }
         }
 
+        // A connection naming this pass itself reaches one of its own bindings: a change of connection
+        // within the pass is recorded that way, and must survive the next build like any other.
+        if (!foundPass && targetPassName == m_name)
+        {
+            foundPass = true;
+            connectedBinding = FindAttachmentBinding(targetName);
+        }
+
         if (typeMismatch)
         {
             VQ_Error("Pass System", false,

@@ -12,13 +12,14 @@ namespace VQ::RPI
         uint32_t ScaleExtent(uint32_t extent, float multiplier)
         {
             const float rounded = std::ceil(static_cast<float>(extent) * multiplier);
-            // 2^63 is exactly representable; beyond it (or for NaN and infinities) the conversion is undefined.
-            constexpr float Limit = 9223372036854775808.0f;
-            if (!(rounded > -Limit && rounded < Limit))
+            // Only a product that an extent holds is one: a negative one, one of 2^32 or more (2^32 is exactly
+            // representable) or NaN gives an empty extent, not the low bits of a larger integer.
+            constexpr float Limit = 4294967296.0f;
+            if (!(rounded >= 0.0f && rounded < Limit))
             {
                 return 0;
             }
-            return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(rounded)));
+            return static_cast<uint32_t>(rounded);
         }
     } // namespace
 
