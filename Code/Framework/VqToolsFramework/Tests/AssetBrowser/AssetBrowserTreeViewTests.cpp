@@ -213,6 +213,29 @@ namespace
         EXPECT_TRUE(std::filesystem::is_directory(expected));
     }
 
+    TEST_F(AssetBrowserTreeViewTest, AFolderTooDeepForAFolderPathToFitCreatesAndAnnouncesNothing)
+    {
+        SourceFileCreatorList creators;
+        AssetBrowserInteractionNotificationBus::Broadcast(
+            &AssetBrowserInteractionNotifications::AddSourceFileCreators, "/engine/Project", VQ::Uuid(), creators);
+        ASSERT_EQ(creators.size(), 1u);
+        // A folder that exists, but whose path leaves no room for "/New Folder" within the longest path there is.
+        VqTest::TempFolder folder;
+        std::filesystem::path deep = folder.Path();
+        while (deep.string().size() + 200 < 1020)
+        {
+            deep /= std::string(200, 'd');
+        }
+        deep /= std::string(1020 - deep.string().size(), 'e');
+        ASSERT_TRUE(std::filesystem::create_directories(deep));
+        CreationRecorder created;
+        creators[0].m_creator(deep.string().c_str(), VQ::Uuid::CreateRandom());
+        EXPECT_TRUE(created.m_log.empty()) << "announced: " << (created.m_log.empty() ? std::string() : created.m_log.front());
+        EXPECT_TRUE(std::filesystem::is_empty(deep));
+        const std::vector<std::string> warnings = m_trace.Warnings();
+        EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const std::string& text) { return text.find("the path is too long") != std::string::npos; }));
+    }
+
     TEST_F(AssetBrowserTreeViewTest, AFilterUpdateOpensFoldersAndMakesTheFirstSourceCurrent)
     {
         VqTest::ReadyBrowser ready;

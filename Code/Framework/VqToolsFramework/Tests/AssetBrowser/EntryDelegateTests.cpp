@@ -128,6 +128,46 @@ namespace
         EXPECT_EQ(renamed.at(0).at(0).toString(), "a.png");
     }
 
+    TEST_F(EntryDelegateTest, OneFinishedEditAsksForOneRenameThoughTheEditorAlsoLosesItsFocus)
+    {
+        // Return finishes the edit, and the editor's loss of focus as the view closes it reports that again.
+        QTableView table;
+        TableViewDelegate tableDelegate;
+        QStandardItemModel tableModel;
+        tableModel.appendRow(new QStandardItem("x.png"));
+        table.setModel(&tableModel);
+        table.setItemDelegate(&tableDelegate);
+        table.show();
+        m_view.setFocusPolicy(Qt::StrongFocus);
+        QSignalSpy treeRenames(&m_delegate, &EntryDelegate::RenameEntry);
+        QSignalSpy tableRenames(&tableDelegate, &TableViewDelegate::renameTableEntry);
+        struct Case
+        {
+            QAbstractItemView* m_view;
+            QModelIndex m_index;
+            QSignalSpy* m_renames;
+        };
+        m_model.item(0)->setText("a.png");
+        for (const Case& c : { Case{ &m_view, m_model.index(0, 0), &treeRenames }, Case{ &table, tableModel.index(0, 0), &tableRenames } })
+        {
+            c.m_view->activateWindow();
+            QApplication::setActiveWindow(c.m_view);
+            QApplication::processEvents();
+            c.m_view->setFocus();
+            c.m_view->edit(c.m_index);
+            auto* editor = c.m_view->findChild<QLineEdit*>();
+            ASSERT_TRUE(editor);
+            editor->setFocus();
+            QApplication::processEvents();
+            ASSERT_TRUE(editor->hasFocus()) << c.m_view->metaObject()->className();
+            QTest::keyClicks(editor, "b");
+            QTest::keyClick(editor, Qt::Key_Return);
+            QApplication::processEvents();
+            ASSERT_EQ(c.m_renames->count(), 1) << c.m_view->metaObject()->className();
+            EXPECT_TRUE(c.m_renames->at(0).at(0).toString().endsWith("b"));
+        }
+    }
+
     TEST_F(EntryDelegateTest, NamesShowAsTheyAreWhetherOrNotASearchRuns)
     {
         // A search text that matches no name marks nothing, so every row must look as it does

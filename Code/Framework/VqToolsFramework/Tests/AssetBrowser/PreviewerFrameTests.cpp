@@ -85,4 +85,30 @@ namespace
         EXPECT_EQ(m_frame.GetPreviewer(), before);
         EXPECT_EQ(empty.m_created, 0);
     }
+    //! A plug-in's factory that fails to make its previewer.
+    class FailingFactory : public NamedFactory
+    {
+    public:
+        FailingFactory() : NamedFactory("Broken") {}
+        Previewer* CreatePreviewer(QWidget*) const override { ++m_created; return nullptr; }
+    };
+
+    TEST_F(PreviewerFrameTest, AFactoryThatMakesNoPreviewerLeavesTheFrameOnTheEmptyPreviewer)
+    {
+        NamedFactory model("Model");
+        FailingFactory broken;
+        {
+            Plugin plugin(&model);
+            m_frame.Display(m_entry);
+            ASSERT_EQ(m_frame.GetPreviewer()->GetName(), "Model");
+        }
+        Plugin plugin(&broken);
+        for (int i = 0; i < 2; ++i)
+        {
+            m_frame.Display(m_entry);
+            ASSERT_TRUE(m_frame.GetPreviewer());
+            EXPECT_EQ(m_frame.GetPreviewer()->GetName(), EmptyPreviewer::Name);
+        }
+        EXPECT_EQ(broken.m_created, 2) << "each display asks again";
+    }
 } // namespace

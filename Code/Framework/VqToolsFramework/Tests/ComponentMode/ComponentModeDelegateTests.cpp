@@ -321,9 +321,13 @@ namespace
         EXPECT_EQ(notifications.m_log, (std::vector<std::string>{ "connect 1/11", "refresh 2 1/11", "refresh 2 1/11", "disconnect 1/11" }));
         EXPECT_FALSE(m_delegate->IsConnected());
 
-        // Still at its old address on the request bus, but without a type or a selection handler.
+        // Still at its old address on the request bus, but without a type or a selection handler: neither its old
+        // type nor the null type it now holds (a request for a type that did not convert) adds a mode.
         EditorEntityVisibilityNotificationBus::Event(entity, &EditorEntityVisibilityNotifications::OnEntityVisibilityChanged, true);
-        ComponentModeDelegateRequestBus::Broadcast(&ComponentModeDelegateRequests::AddComponentModeOfType, ShapeA::RTTI_Type());
+        for (const VQ::Uuid& type : { ShapeA::RTTI_Type(), VQ::Uuid::CreateNull() })
+        {
+            ComponentModeDelegateRequestBus::Broadcast(&ComponentModeDelegateRequests::AddComponentModeOfType, type);
+        }
         EXPECT_FALSE(Offer(1, MouseEvent::DoubleClick));
         EXPECT_TRUE(m_added.empty());
         EXPECT_EQ(notifications.m_log.size(), 4u);

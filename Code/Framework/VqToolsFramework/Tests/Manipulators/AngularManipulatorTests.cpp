@@ -214,6 +214,37 @@ namespace
         EXPECT_TRUE(display.Calls().empty());
     }
 
+    TEST(CircleViews, AViewRingAimedFromACameraOnTheGizmoIsStillDrawnWithoutNaN)
+    {
+        // A camera standing on the gizmo gives the view ring no direction: its axis becomes zero.
+        RotationManipulators rotation(VQ::Transform::CreateTranslation(VQ::Vector3(0.0f, 0.0f, 2.0f)));
+        rotation.SetLocalAxes(VQ::Vector3(1.0f, 0.0f, 0.0f), VQ::Vector3(0.0f, 1.0f, 0.0f), VQ::Vector3(0.0f, 0.0f, 1.0f));
+        rotation.ConfigureView(1.0f, VQ::Color(1.0f), VQ::Color(1.0f), VQ::Color(1.0f));
+        rotation.RefreshView(VQ::Vector3(0.0f, 0.0f, 2.0f));
+        ASSERT_TRUE(rotation.ViewAngularManipulator().GetAxis().IsZero());
+        ManipulatorView* circle = rotation.ViewAngularManipulator().GetView();
+        ASSERT_TRUE(circle);
+        ManipulatorState state;
+        state.m_worldFromLocal = VQ::Transform::CreateTranslation(VQ::Vector3(0.0f, 0.0f, 2.0f));
+        VqFramework::CameraState camera;
+        camera.m_position = VQ::Vector3(0.0f, 0.0f, 2.0f);
+        camera.m_nearClip = 0.1f;
+        RecordingDebugDisplay display;
+        ed_manipulatorDisplayBoundDebug = true;
+        circle->Draw({}, {}, {}, state, display, camera, {});
+        ed_manipulatorDisplayBoundDebug = false;
+        const auto pushes = display.Named("PushMatrix");
+        ASSERT_EQ(pushes.size(), 2u) << "the bound outline and the circle";
+        for (const auto& push : pushes)
+        {
+            for (float value : push.m_values)
+            {
+                EXPECT_TRUE(std::isfinite(value)) << display.Names();
+            }
+            // No normal to turn onto: the circle keeps the gizmo's own orientation.
+            EXPECT_TRUE(ValuesNear({ push.m_values[3], push.m_values[4], push.m_values[5], push.m_values[6] }, { 0, 0, 0, 1 }));
+        }
+    }
     TEST(AngularManipulatorCircleViewFeedback, TheFanIsLimitedToOneTurnAndFollowsTheSenseOfTheAngle)
     {
         ManipulatorTestViewport viewport;

@@ -125,9 +125,11 @@ namespace
         const Case cases[] = {
             { "local twice", { space.m_localButtonId, space.m_localButtonId }, std::nullopt,
                 { locked(space.m_localButtonId, true), locked(space.m_localButtonId, false) } },
-            // The local button is not told anything when the lock moves on.
+            // When the lock moves on, the button it leaves shows it released: one lock, one locked button.
             { "local then world", { space.m_localButtonId, space.m_worldButtonId }, ReferenceFrame::World,
-                { locked(space.m_localButtonId, true), locked(space.m_worldButtonId, true) } },
+                { locked(space.m_localButtonId, true), locked(space.m_localButtonId, false), locked(space.m_worldButtonId, true) } },
+            { "world then parent", { space.m_worldButtonId, space.m_parentButtonId }, ReferenceFrame::Parent,
+                { locked(space.m_worldButtonId, true), locked(space.m_worldButtonId, false), locked(space.m_parentButtonId, true) } },
             { "parent", { space.m_parentButtonId }, ReferenceFrame::Parent, { locked(space.m_parentButtonId, true) } },
         };
         for (const Case& c : cases)

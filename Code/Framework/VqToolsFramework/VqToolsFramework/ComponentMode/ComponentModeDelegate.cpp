@@ -243,7 +243,9 @@ namespace VqToolsFramework::ComponentModeFramework
 
     void ComponentModeDelegate::AddComponentModeOfType(VQ::Uuid componentType)
     {
-        if (componentType == m_componentType && m_addComponentMode)
+        // A delegate that is not connected has the null type: a request carrying the null type (one whose type
+        // did not convert) must not make it add a mode for its invalid pair.
+        if (!m_componentType.IsNull() && componentType == m_componentType && m_addComponentMode)
         {
             m_addComponentMode(m_entityComponentIdPair);
         }

@@ -9,11 +9,15 @@ namespace VqToolsFramework
     {
         constexpr int CircleAxisZ = 2;
 
-        //! The manipulator's rotation with the circle's normal turned onto local z.
+        //! The manipulator's rotation with the circle's normal turned onto local z. A normal too short to give a
+        //! direction (a view ring aimed from a camera standing on the manipulator has none) turns nothing: the
+        //! arc onto it would be 0/0 and put NaN into every drawn point.
         VQ::Quaternion CircleRotation(const ManipulatorState& state, const VQ::Vector3& axis)
         {
-            return (state.m_worldFromLocal.GetRotation().GetNormalized() * VQ::Quaternion::CreateShortestArc(VQ::Vector3::CreateAxisZ(), axis))
-                .GetNormalized();
+            constexpr float MinAxisLengthSq = 1.0e-6f;
+            const VQ::Quaternion arc = axis.GetLengthSq() >= MinAxisLengthSq ? VQ::Quaternion::CreateShortestArc(VQ::Vector3::CreateAxisZ(), axis)
+                                                                             : VQ::Quaternion::CreateIdentity();
+            return (state.m_worldFromLocal.GetRotation().GetNormalized() * arc).GetNormalized();
         }
     } // namespace
 

@@ -186,6 +186,17 @@ namespace VqToolsFramework
                     }
                     else
                     {
+                        // The lock moves: the button of the frame it leaves is told, so that no button still
+                        // shows a lock that is no longer held.
+                        if (m_spaceCluster.m_spaceLock)
+                        {
+                            const ViewportUi::ButtonId previousButtonId = *m_spaceCluster.m_spaceLock == ReferenceFrame::Local
+                                ? m_spaceCluster.m_localButtonId
+                                : (*m_spaceCluster.m_spaceLock == ReferenceFrame::World ? m_spaceCluster.m_worldButtonId
+                                                                                        : m_spaceCluster.m_parentButtonId);
+                            ViewportUiRequest(&ViewportUi::ViewportUiRequests::SetClusterButtonLocked,
+                                m_spaceCluster.m_spaceSelectionClusterId, previousButtonId, false);
+                        }
                         m_spaceCluster.m_spaceLock = pressedFrame;
                         locked = true;
                     }

@@ -191,6 +191,19 @@ namespace
         }
     }
 
+    TEST_F(OutlinerTreeViewTest, AFinishedDragLeavesNoPressBehindForTheNextMove)
+    {
+        QTest::mousePress(Viewport(), Qt::LeftButton, Qt::NoModifier, At(5));
+        Move(At(5) + QPoint(1, 0));
+        ASSERT_EQ(m_model->m_drags.size(), 1u);
+        // The drag took the button's release for itself: the view next sees the mouse hover, no button held.
+        QMouseEvent hover(QEvent::MouseMove, At(2), Viewport()->mapToGlobal(At(2)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(Viewport(), &hover);
+        EXPECT_EQ(m_model->m_drags.size(), 1u) << "hovering starts no second drag";
+        QTest::mouseRelease(Viewport(), Qt::LeftButton, Qt::NoModifier, At(2));
+        EXPECT_TRUE(Selected().empty()) << "nor does a late release replay the spent press as a click";
+    }
+
     TEST(OutlinerDisplayOptionsMenu, StartsManualWithBothOptionsAndReportsChoices)
     {
         VqTest::EditorApplication();

@@ -189,6 +189,22 @@ namespace
         EXPECT_TRUE(Tree().isExpanded(TopRow(1)));
     }
 
+    TEST_F(OutlinerWidgetTest, APropagationThatBeginsBeforeTheLastOnesDelayIsOverKeepsTheTreeFrozenToItsEnd)
+    {
+        const auto propagation = [](void (VqToolsFramework::Prefab::PrefabPublicNotifications::*event)())
+        {
+            VqToolsFramework::Prefab::PrefabPublicNotificationBus::Broadcast(event);
+        };
+        using Notes = VqToolsFramework::Prefab::PrefabPublicNotifications;
+        propagation(&Notes::OnPrefabInstancePropagationBegin);
+        propagation(&Notes::OnPrefabInstancePropagationEnd);
+        propagation(&Notes::OnPrefabInstancePropagationBegin);
+        Wait(20);
+        EXPECT_FALSE(Tree().updatesEnabled()) << "the second propagation is still running";
+        propagation(&Notes::OnPrefabInstancePropagationEnd);
+        EXPECT_TRUE(WaitUntil([this] { return Tree().updatesEnabled(); }));
+    }
+
     TEST_F(OutlinerWidgetTest, SortModesOrderChildrenByNameAndManuallyKeepsTheLastOrder)
     {
         m_widget->OnSortModeChanged(DisplaySortMode::AtoZ);

@@ -155,6 +155,36 @@ namespace
             std::vector<std::string>{ "LevelRootUiHandler: LevelRootUiHandler - painter is nullptr, can't draw Prefab outliner background." });
     }
 
+    TEST_F(LevelRootUiHandlerTest, ARowTooLowForTheBarPaintsNothingOutsideItself)
+    {
+        for (int height : { 1, 3, 5, 6, 7 })
+        {
+            for (int column : { 0, 1, 2 })
+            {
+                QImage image(60, 40, QImage::Format_ARGB32);
+                image.fill(Qt::transparent);
+                QPainter painter(&image);
+                QStyleOptionViewItem option;
+                option.rect = QRect(10, 20, 40, height);
+                option.state = QStyle::State_Enabled;
+                m_handler->PaintItemBackground(&painter, option, m_model.index(0, column));
+                painter.end();
+                // The pieces overlap their neighbours' cells to join into one bar: the lock piece by 2 pixels to the
+                // left, the name piece by 1 to the right. Nothing reaches above or below the row.
+                const QRect allowed = option.rect.adjusted(-2, 0, 1, 0);
+                int outside = 0;
+                for (int y = 0; y < image.height(); ++y)
+                {
+                    for (int x = 0; x < image.width(); ++x)
+                    {
+                        outside += image.pixelColor(x, y).alpha() != 0 && !allowed.contains(x, y);
+                    }
+                }
+                EXPECT_EQ(outside, 0) << "row height " << height << ", column " << column;
+            }
+        }
+    }
+
     TEST_F(LevelRootUiHandlerTest, ADoubleClickFocusesTheLevelOnceAndIsAlwaysConsumed)
     {
         m_model.setData(m_model.index(0, 0), QVariant::fromValue<qulonglong>(42), Qt::UserRole + 2);

@@ -111,4 +111,18 @@ namespace
         EXPECT_TRUE(trace.Saw("Prefab - could not get PrefabFocusInterface on PrefabViewportFocusPathHandler construction."));
         EXPECT_TRUE(widget.currentPath().isEmpty());
     }
+    TEST_F(PrefabFocusPathWidgetTest, APrefabFileNamedWithABackslashIsOneSegmentAndItsClickFocusesIt)
+    {
+        m_children.m_count = 1;
+        m_focus.m_path = VQ::IO::Path("Town");
+        m_focus.m_path /= "A\\B";
+        m_focus.m_path /= "Car.prefab";
+        PrefabFocusPathWidget widget;
+        const QStringList segments = widget.currentPath().split('/');
+        ASSERT_EQ(segments.size(), 3) << widget.currentPath().toStdString();
+        EXPECT_EQ(segments[1], QString::fromUtf8("A\u2216B"));
+        // The link of the second prefab names its place on the focus path.
+        Q_EMIT widget.findChild<QLabel*>("BreadCrumbLabel")->linkActivated(segments.mid(0, 2).join('/'));
+        EXPECT_EQ(m_focus.m_calls, std::vector<std::string>{ "path 1" });
+    }
 } // namespace

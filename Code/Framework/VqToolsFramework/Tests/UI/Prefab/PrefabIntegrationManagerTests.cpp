@@ -165,6 +165,46 @@ namespace
         EXPECT_EQ(m_focusService.m_focusRequests, std::vector<VQ::u64>{ VQ::InvalidEntityId });
     }
 
+    TEST_F(PrefabIntegrationManagerTest, TheStepsLeftForTheNextTurnOfTheEventLoopReachTheServicesOfThatTurnAndNoneAfterTheManager)
+    {
+        const auto loadLevel = []
+        {
+            VqToolsFramework::Prefab::PrefabPublicNotificationBus::Broadcast(
+                &VqToolsFramework::Prefab::PrefabPublicNotifications::OnRootPrefabInstanceLoaded);
+        };
+        const auto stopGame = []
+        {
+            VqToolsFramework::EditorEntityContextNotificationBus::Broadcast(&VqToolsFramework::EditorEntityContextNotification::OnStopPlayInEditor);
+        };
+        // The editor closes right after the level loaded or the game stopped: the manager goes before the loop turns.
+        {
+            PrefabIntegrationManager manager;
+            loadLevel();
+            stopGame();
+        }
+        QApplication::processEvents();
+        EXPECT_TRUE(m_focusService.m_focusRequests.empty());
+        EXPECT_EQ(m_containers.m_refreshes, 0);
+
+        // The services are replaced before the loop turns: the ones of that turn are asked.
+        PrefabIntegrationManager manager;
+        loadLevel();
+        stopGame();
+        VQ::Interface<VqToolsFramework::Prefab::PrefabFocusInterface>::Unregister(&m_focusService);
+        VQ::Interface<VqToolsFramework::ContainerEntityInterface>::Unregister(&m_containers);
+        {
+            VqPrefabUiTest::Registered<VqPrefabUiTest::FocusStandIn> focus;
+            VqPrefabUiTest::ContainerStandIn containers;
+            QApplication::processEvents();
+            EXPECT_EQ(focus.m_focusRequests, std::vector<VQ::u64>{ VQ::InvalidEntityId });
+            EXPECT_EQ(containers.m_refreshes, 1);
+        }
+        EXPECT_TRUE(m_focusService.m_focusRequests.empty());
+        EXPECT_EQ(m_containers.m_refreshes, 0);
+        VQ::Interface<VqToolsFramework::Prefab::PrefabFocusInterface>::Register(&m_focusService);
+        VQ::Interface<VqToolsFramework::ContainerEntityInterface>::Register(&m_containers);
+    }
+
     TEST_F(PrefabIntegrationManagerTest, PlayInEditorFocusesTheRootBeforeAndRefreshesContainersAfter)
     {
         PrefabIntegrationManager manager;

@@ -58,7 +58,14 @@ namespace VqToolsFramework::AssetBrowser
             m_previewer->Display(entry);
             return;
         }
-        InstallPreviewer(factory->CreatePreviewer(this));
+        // The factory is a plug-in's: one that makes nothing leaves the empty previewer, never no previewer.
+        Previewer* previewer = factory->CreatePreviewer(this);
+        if (!previewer)
+        {
+            Clear();
+            return;
+        }
+        InstallPreviewer(previewer);
         m_previewer->Display(entry);
     }
 } // namespace VqToolsFramework::AssetBrowser

@@ -368,6 +368,14 @@ namespace VqToolsFramework::AssetBrowser
                 const VQStd::string wanted = fullSourceFolderNameInCallback + "/New Folder";
                 const VQ::IO::FixedMaxPath folderPath =
                     VQ::StringFunc::Path::MakeUniqueFilenameWithSuffix(VQ::IO::PathView(wanted), "-");
+                // A name that does not fit in the longest path comes back empty: nothing is announced or created
+                // then, where the empty path would announce a creation that never happens.
+                if (folderPath.empty())
+                {
+                    VQ_Warning("Asset Browser", false, "Could not create a folder in %s: the path is too long",
+                        fullSourceFolderNameInCallback.c_str());
+                    return;
+                }
                 AssetBrowserFileCreationNotificationBus::Event(AssetBrowserFileCreationAddress,
                     &AssetBrowserFileCreationNotifications::HandleAssetCreatedInEditor, VQStd::string_view(folderPath.c_str()),
                     VQ::Crc32(0u), true);

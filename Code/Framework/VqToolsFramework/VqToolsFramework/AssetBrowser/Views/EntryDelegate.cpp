@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QPainter>
 
+#include <utility>
+
 namespace VqToolsFramework::AssetBrowser
 {
     EntryDelegate::EntryDelegate(QWidget* parent)
@@ -99,7 +101,16 @@ namespace VqToolsFramework::AssetBrowser
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto* lineEdit = qobject_cast<QLineEdit*>(editor))
         {
-            connect(lineEdit, &QLineEdit::editingFinished, this, [this, lineEdit] { emit RenameEntry(lineEdit->text()); });
+            // The line edit reports a finished edit at Return and again when it loses focus as the view closes
+            // it: one edit asks for one rename, or the second would rename what the first already renamed.
+            connect(lineEdit, &QLineEdit::editingFinished, this,
+                [this, lineEdit, sent = false]() mutable
+                {
+                    if (!std::exchange(sent, true))
+                    {
+                        emit RenameEntry(lineEdit->text());
+                    }
+                });
         }
         return editor;
     }

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <utility>
+
 namespace VqToolsFramework::AssetBrowser
 {
     void TableViewDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -62,7 +64,15 @@ namespace VqToolsFramework::AssetBrowser
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto* lineEdit = qobject_cast<QLineEdit*>(editor))
         {
-            connect(lineEdit, &QLineEdit::editingFinished, this, [this, lineEdit]() { Q_EMIT renameTableEntry(lineEdit->text()); });
+            // Reported at Return and again at the loss of focus that closes the editor: one edit, one rename.
+            connect(lineEdit, &QLineEdit::editingFinished, this,
+                [this, lineEdit, sent = false]() mutable
+                {
+                    if (!std::exchange(sent, true))
+                    {
+                        Q_EMIT renameTableEntry(lineEdit->text());
+                    }
+                });
         }
         return editor;
     }

@@ -161,6 +161,9 @@ namespace VqToolsFramework
         {
             StartCustomDrag({ index }, defaultDropAction());
         }
+        // The drag ran until the button came up and took that release for itself: the press is spent, and
+        // kept it would start a drag again at the next hover or turn a later release into a click.
+        ClearQueuedMouseEvent();
     }
 
     void EntityOutlinerTreeView::StartCustomDrag(const QModelIndexList& indexList, Qt::DropActions supportedActions)

@@ -329,14 +329,22 @@ namespace VqToolsFramework
 
     void EntityOutlinerWidget::OnPrefabInstancePropagationBegin()
     {
+        m_prefabPropagationInProgress = true;
         m_gui->m_objectTree->setUpdatesEnabled(false);
     }
 
     void EntityOutlinerWidget::OnPrefabInstancePropagationEnd()
     {
+        m_prefabPropagationInProgress = false;
         QTimer::singleShot(1, this,
             [this]()
             {
+                // A propagation that began since the end that queued this step keeps the tree frozen; its own end
+                // queues the step again.
+                if (m_prefabPropagationInProgress)
+                {
+                    return;
+                }
                 EntityOutlinerTreeView* tree = m_gui->m_objectTree;
                 tree->setUpdatesEnabled(true);
                 for (int row = 0; row < m_proxyModel->rowCount(); ++row)

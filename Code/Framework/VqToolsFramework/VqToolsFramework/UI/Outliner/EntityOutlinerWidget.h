@@ -190,6 +190,8 @@ namespace VqToolsFramework
         bool m_selectionUpdatesEnabled = true;
         bool m_undoRedoInProgress = false;
         bool m_sortContentQueued = false;
+        //! Between the start and the end of a prefab propagation: the tree stays frozen.
+        bool m_prefabPropagationInProgress = false;
         bool m_inObjectPickMode = false;
         EntityOutliner::DisplaySortMode m_sortMode = EntityOutliner::DisplaySortMode::Manually;
         EditorEntityUiInterface* m_editorEntityUiInterface = nullptr;

@@ -95,6 +95,12 @@ namespace VqToolsFramework
         path.setFillRule(Qt::WindingFill);
         const int top = rect.top() + 2;
         const int height = rect.bottom() - rect.top() - 5;
+        // A row too low for the bar leaves no room for it: a bar of negative height would reach outside the
+        // row, over its neighbours.
+        if (height <= 0)
+        {
+            return;
+        }
         switch (index.column())
         {
         case EntityOutlinerListModel::ColumnName:

@@ -60,7 +60,11 @@ namespace VqToolsFramework::Prefab
         {
             return;
         }
-        pushPath(QString::fromUtf8(m_prefabFocusPublicInterface->GetPrefabFocusPath(m_editorEntityContextId).Native().c_str()));
+        // One segment per prefab, so that a click's segment number is its place on the focus path: the trail
+        // splits at backslashes too, and a file name may hold one, so it is shown as the look-alike U+2216.
+        QString path = QString::fromUtf8(m_prefabFocusPublicInterface->GetPrefabFocusPath(m_editorEntityContextId).Native().c_str());
+        path.replace(QLatin1Char('\\'), QChar(0x2216));
+        pushPath(path);
         setDefaultIcon(QStringLiteral(":/Entity/prefab_edit.svg"));
         setIconAt(0, QStringLiteral(":/Level/level.svg"));
     }

@@ -138,12 +138,13 @@ namespace VqToolsFramework::Prefab
 
     void PrefabIntegrationManager::OnStopPlayInEditor()
     {
-        QTimer::singleShot(0,
+        // The service is looked up when the step runs: the one found at construction may be gone by then.
+        QTimer::singleShot(0, &m_deferredWork,
             []()
             {
-                if (s_containerEntityInterface)
+                if (auto* containers = VQ::Interface<ContainerEntityInterface>::Get())
                 {
-                    s_containerEntityInterface->RefreshAllContainerEntities(s_editorEntityContextId);
+                    containers->RefreshAllContainerEntities(s_editorEntityContextId);
                 }
             });
     }
@@ -215,12 +216,13 @@ namespace VqToolsFramework::Prefab
         TriggerUpdater(LevelLoadedUpdater);
         m_prefabSaveHandler.InitializePrefabToastNotificationsView();
         // After every other handler of the load has run: the focus moves to the root prefab.
-        QTimer::singleShot(0,
+        // Looked up when the step runs, as the focus service found at construction may be gone by then.
+        QTimer::singleShot(0, &m_deferredWork,
             []()
             {
-                if (s_prefabFocusInterface)
+                if (auto* focus = VQ::Interface<PrefabFocusInterface>::Get())
                 {
-                    s_prefabFocusInterface->FocusOnPrefabInstanceOwningEntityId(VQ::EntityId());
+                    focus->FocusOnPrefabInstanceOwningEntityId(VQ::EntityId());
                 }
             });
     }

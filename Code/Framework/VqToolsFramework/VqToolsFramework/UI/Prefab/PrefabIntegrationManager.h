@@ -29,6 +29,8 @@
 
 #include <VqCore/Math/Uuid.h>
 
+#include <QObject>
+
 namespace VQ
 {
     class ReflectContext;
@@ -181,6 +183,9 @@ namespace VqToolsFramework::Prefab
         ReadOnlyEntityPublicInterface* m_readOnlyEntityPublicInterface = nullptr;
         ToolBarManagerInterface* m_toolBarManagerInterface = nullptr;
         bool m_registered = false;
+        //! Context of the work deferred to the next turn of the event loop: it goes with the manager, so a step
+        //! queued just before the manager is destroyed never runs after it.
+        QObject m_deferredWork;
 
         static VQ::Uuid s_editorEntityContextId;
         static ContainerEntityInterface* s_containerEntityInterface;
