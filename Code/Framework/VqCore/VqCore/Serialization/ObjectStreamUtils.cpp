@@ -80,7 +80,10 @@ namespace VQ::Utils
             VQ_Assert(false, "No serialize context");
             return nullptr;
         }
+        // The result is handed out as the asked-for class, but an object is destroyed as what it was
+        // created: the asked-for class may be a base without a factory of its own.
         void* loaded = nullptr;
+        void* loadedObject = nullptr;
         Uuid loadedClassId;
         auto ready = [&](void* object, const Uuid& classId, SerializeContext* sc)
         {
@@ -96,15 +99,17 @@ namespace VQ::Utils
                 {
                     VQ_Assert(false, "loadedInstance must be NULL, otherwise we are being invoked with multiple valid objects");
                     // The replaced object has no other owner.
-                    DestroyRoot(loaded, loadedClassId, *sc);
+                    DestroyRoot(loadedObject, loadedClassId, *sc);
                 }
                 loaded = cast;
-                loadedClassId = *targetClassId;
+                loadedObject = object;
+                loadedClassId = classId;
                 return;
             }
             if (!loaded)
             {
                 loaded = object;
+                loadedObject = object;
                 loadedClassId = classId;
             }
             else
@@ -114,9 +119,9 @@ namespace VQ::Utils
         };
         if (!ObjectStream::LoadBlocking(&stream, *context, ready, filterDesc))
         {
-            if (loaded)
+            if (loadedObject)
             {
-                DestroyRoot(loaded, loadedClassId, *context);
+                DestroyRoot(loadedObject, loadedClassId, *context);
             }
             return nullptr;
         }
