@@ -2,6 +2,7 @@
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/IO/FileIO.h>
 #include <VqCore/IO/SystemFile.h>
 #include <VqCore/Serialization/DataElementNode.h>
 
@@ -63,6 +64,13 @@ namespace VQ::Utils
             VQ_Assert(false, "New string size of %zu cannot fit in a fixed_string of size %zu", filePath ? std::strlen(filePath) : 0,
                 static_cast<std::size_t>(1024));
             return false;
+        }
+        // An aliased path (@user@/...) names the folder the file IO gives the alias, not a folder called so.
+        char resolved[1025];
+        IO::FileIOBase* fileIO = IO::FileIOBase::GetInstance();
+        if (fileIO && fileIO->ResolvePath(filePath, resolved, sizeof(resolved)))
+        {
+            filePath = resolved;
         }
         IO::SystemFile file;
         if (!file.Open(filePath, IO::SystemFile::OpenWriteOnly | IO::SystemFile::OpenCreate | IO::SystemFile::OpenCreatePath, platformFlags))
