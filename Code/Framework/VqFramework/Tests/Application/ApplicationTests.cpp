@@ -334,7 +334,15 @@ namespace
             const char* m_root;
             const char* m_expected;
         };
-        const Case cases[] = { { "/a/b/c", "/a", "b/c" }, { "/a", "/a", "." }, { "/x/y", "/a", "../x/y" } };
+        // Paths are not bound to the 1024 characters of a fixed path: a longer one is rewritten, not dropped.
+        std::string longTail = "b";
+        while (longTail.size() <= 1100)
+        {
+            longTail += "/" + std::string(80, 's');
+        }
+        const std::string longPath = "/a/" + longTail;
+        const Case cases[] = { { "/a/b/c", "/a", "b/c" }, { "/a", "/a", "." }, { "/x/y", "/a", "../x/y" },
+            { longPath.c_str(), "/a", longTail.c_str() } };
         for (const Case& c : cases)
         {
             VQStd::string relative = c.m_path;
@@ -349,6 +357,9 @@ namespace
         VQStd::string enginePath = "Registry/x.setreg";
         application.ResolveEnginePath(enginePath);
         EXPECT_EQ(std::string(enginePath.c_str()), std::string(application.GetEngineRoot()) + "/Registry/x.setreg");
+        VQStd::string longEnginePath(longTail.c_str());
+        application.ResolveEnginePath(longEnginePath);
+        EXPECT_EQ(std::string(longEnginePath.c_str()), std::string(application.GetEngineRoot()) + "/" + longTail);
         VQStd::string token;
         application.CalculateBranchTokenForEngineRoot(token);
         EXPECT_EQ(token.size(), 10u);

@@ -55,8 +55,9 @@ namespace VqFramework
     {
         VQ_Assert(rootPath, "Provided root path is null.");
         const VQ::IO::PathView root(rootPath ? rootPath : "");
-        const VQ::IO::FixedMaxPath relative = VQ::IO::PathView(fullPath).LexicallyProximate(root);
-        fullPath = VQStd::string(relative.c_str());
+        // A path of any length: a fixed-capacity result would drop a path longer than it.
+        const VQ::IO::Path relative = VQ::IO::Path(VQStd::string_view(fullPath)).LexicallyProximate(root);
+        fullPath = relative.Native();
         ToForwardSlashes(fullPath);
     }
 
@@ -79,9 +80,9 @@ namespace VqFramework
     void Application::ResolveEnginePath(VQStd::string& engineRelativePath) const
     {
         const char* engineRoot = GetEngineRoot();
-        VQ::IO::FixedMaxPath resolved(engineRoot ? engineRoot : "");
+        VQ::IO::Path resolved(engineRoot ? engineRoot : "");
         resolved /= VQStd::string_view(engineRelativePath);
-        engineRelativePath = VQStd::string(resolved.c_str());
+        engineRelativePath = resolved.Native();
     }
 
     void Application::CalculateBranchTokenForEngineRoot(VQStd::string& token) const
