@@ -53,7 +53,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -316,6 +319,27 @@ namespace
         EXPECT_EQ(VQ::IO::FileIOBase::GetDirectInstance(), &existing);
         VQ::IO::FileIOBase::SetDirectInstance(nullptr);
         VQ::IO::FileIOBase::SetInstance(nullptr);
+    }
+
+    //! Counts the event-loop pumps that the work-in-a-new-thread loop makes.
+    struct PumpCountingApplication : VqFramework::Application
+    {
+        void PumpSystemEventLoopUntilEmpty() override { ++m_pumps; }
+        std::atomic<int> m_pumps{ 0 };
+    };
+
+    TEST(ApplicationServices, APumpPeriodBeyondTheClocksRangeWaitsForTheWork)
+    {
+        VqTest::RecordingTrace trace;
+        PumpCountingApplication application;
+        for (const std::chrono::milliseconds period : { std::chrono::milliseconds::max(), std::chrono::milliseconds(std::chrono::milliseconds::rep(1) << 50) })
+        {
+            application.m_pumps = 0;
+            application.PumpSystemEventLoopWhileDoingWorkInNewThread(
+                period, []() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }, "Sleeper");
+            // One pump after the join; a spurious wake-up may add one, a busy loop adds thousands.
+            EXPECT_LE(application.m_pumps.load(), 2) << period.count();
+        }
     }
 
     TEST(ApplicationServices, PathsPreferencesAndTheMainLoop)

@@ -134,7 +134,15 @@ namespace VqFramework
             std::unique_lock<std::mutex> lock(mutex);
             if (!finished)
             {
-                done.wait_until(lock, std::chrono::steady_clock::now() + eventPumpFrequency);
+                // A period beyond the clock's range waits for the clock's end: adding it would wrap
+                // around into the past and turn the wait into a busy loop.
+                const auto now = std::chrono::steady_clock::now();
+                const auto room = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::time_point::max() - now);
+                const auto deadline = eventPumpFrequency < room ? now + eventPumpFrequency : std::chrono::steady_clock::time_point::max();
+                if (deadline > now)
+                {
+                    done.wait_until(lock, deadline);
+                }
             }
             if (finished)
             {
