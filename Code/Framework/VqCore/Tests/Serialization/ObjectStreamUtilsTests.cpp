@@ -62,6 +62,24 @@ namespace
         int m_value = 0;
     };
 
+    //! A root class reached only through an abstract base, which has no factory of its own.
+    struct LoadedShape
+    {
+        VQ_RTTI(LoadedShape, "{5A0B6E11-2C3D-4E5F-8A9B-0C1D2E3F4A06}")
+        virtual ~LoadedShape() = default;
+        virtual int Corners() const = 0;
+        int m_id = 0;
+    };
+    struct LoadedSquare : LoadedShape
+    {
+        VQ_RTTI(LoadedSquare, "{5A0B6E11-2C3D-4E5F-8A9B-0C1D2E3F4A07}", LoadedShape)
+        LoadedSquare() { ++s_live; }
+        LoadedSquare(const LoadedSquare& other) : LoadedShape(other) { ++s_live; }
+        ~LoadedSquare() override { --s_live; }
+        int Corners() const override { return 4; }
+        static inline int s_live = 0;
+    };
+
     class ObjectStreamUtilsTest : public ::testing::Test
     {
     protected:
@@ -71,6 +89,8 @@ namespace
             m_context.Class<Derived, Base>()->Field("extra", &Derived::m_extra);
             m_context.Class<Unrelated>()->Field("value", &Unrelated::m_value);
             m_context.Class<Watched>()->EventHandler(&Recorder())->Field("value", &Watched::m_value);
+            m_context.Class<LoadedShape>()->Field("id", &LoadedShape::m_id);
+            m_context.Class<LoadedSquare, LoadedShape>();
             m_context.Class<PointerHolder>()->Field("basePtr", &PointerHolder::m_base)->Field("plain", &PointerHolder::m_plain);
         }
 
@@ -133,6 +153,26 @@ namespace
         ASSERT_NE(base, nullptr);
         EXPECT_EQ(static_cast<Derived*>(base)->m_extra, 5);
         delete base;
+    }
+
+    TEST_F(ObjectStreamUtilsTest, ARootReplacedByALaterOneIsDestroyedAsWhatItIs)
+    {
+        Bytes bytes;
+        {
+            LoadedSquare first, second;
+            first.m_id = 1;
+            second.m_id = 2;
+            bytes = SaveTwo(&first, VQ::VqTypeInfo<LoadedSquare>::Uuid(), &second, VQ::VqTypeInfo<LoadedSquare>::Uuid());
+        }
+        ASSERT_EQ(LoadedSquare::s_live, 0);
+        VQ::IO::ByteContainerStream in(&bytes);
+        LoadedShape* loaded = VQ::Utils::LoadObjectFromStream<LoadedShape>(in, &m_context);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->m_id, 2);
+        EXPECT_TRUE(m_trace.HasAssert("multiple valid objects"));
+        EXPECT_EQ(LoadedSquare::s_live, 1) << "the first root, replaced by the second, is destroyed";
+        delete loaded;
+        EXPECT_EQ(LoadedSquare::s_live, 0);
     }
 
     TEST_F(ObjectStreamUtilsTest, ARootIsHandedOverOnlyOnceItsLoadHasEnded)

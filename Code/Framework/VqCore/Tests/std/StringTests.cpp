@@ -191,6 +191,18 @@ namespace StringTests
         string inserted("abcdef");
         inserted.insert(2, inserted, 1, 3);
         EXPECT_EQ(inserted, "abbcdcdef");
+
+        // A range of its own characters that is not a pointer range, appended while the string grows:
+        // from the short form into a block, and from one block into a larger one.
+        for (const std::string& seed : { std::string("abcdefghijklmnopqrst"), std::string(100, 'x') + "yz" })
+        {
+            string mirrored(seed.data(), seed.size());
+            mirrored.append(mirrored.rbegin(), mirrored.rend());
+            EXPECT_EQ(std::string_view(mirrored), seed + std::string(seed.rbegin(), seed.rend()));
+        }
+        VQStd::wstring wide(L"abcdefghijklmnop");
+        wide.append(wide.rbegin(), wide.rend());
+        EXPECT_EQ(std::wstring_view(wide.data(), wide.size()), L"abcdefghijklmnopponmlkjihgfedcba");
     }
 
     // Every replacement of a range by a range of the same text must give what the

@@ -2,6 +2,7 @@
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/ByteContainerStream.h>
+#include <VqCore/IO/FileIO.h>
 #include <VqCore/IO/SystemFile.h>
 #include <VqCore/Serialization/DataElementNode.h>
 
@@ -64,6 +65,13 @@ namespace VQ::Utils
                 static_cast<std::size_t>(1024));
             return false;
         }
+        // An aliased path (@user@/...) names the folder the file IO gives the alias, not a folder called so.
+        char resolved[1025];
+        IO::FileIOBase* fileIO = IO::FileIOBase::GetInstance();
+        if (fileIO && fileIO->ResolvePath(filePath, resolved, sizeof(resolved)))
+        {
+            filePath = resolved;
+        }
         IO::SystemFile file;
         if (!file.Open(filePath, IO::SystemFile::OpenWriteOnly | IO::SystemFile::OpenCreate | IO::SystemFile::OpenCreatePath, platformFlags))
         {
@@ -80,7 +88,10 @@ namespace VQ::Utils
             VQ_Assert(false, "No serialize context");
             return nullptr;
         }
+        // The result is handed out as the asked-for class, but an object is destroyed as what it was
+        // created: the asked-for class may be a base without a factory of its own.
         void* loaded = nullptr;
+        void* loadedObject = nullptr;
         Uuid loadedClassId;
         auto ready = [&](void* object, const Uuid& classId, SerializeContext* sc)
         {
@@ -96,15 +107,17 @@ namespace VQ::Utils
                 {
                     VQ_Assert(false, "loadedInstance must be NULL, otherwise we are being invoked with multiple valid objects");
                     // The replaced object has no other owner.
-                    DestroyRoot(loaded, loadedClassId, *sc);
+                    DestroyRoot(loadedObject, loadedClassId, *sc);
                 }
                 loaded = cast;
-                loadedClassId = *targetClassId;
+                loadedObject = object;
+                loadedClassId = classId;
                 return;
             }
             if (!loaded)
             {
                 loaded = object;
+                loadedObject = object;
                 loadedClassId = classId;
             }
             else
@@ -114,9 +127,9 @@ namespace VQ::Utils
         };
         if (!ObjectStream::LoadBlocking(&stream, *context, ready, filterDesc))
         {
-            if (loaded)
+            if (loadedObject)
             {
-                DestroyRoot(loaded, loadedClassId, *context);
+                DestroyRoot(loadedObject, loadedClassId, *context);
             }
             return nullptr;
         }

@@ -53,7 +53,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -318,6 +321,27 @@ namespace
         VQ::IO::FileIOBase::SetInstance(nullptr);
     }
 
+    //! Counts the event-loop pumps that the work-in-a-new-thread loop makes.
+    struct PumpCountingApplication : VqFramework::Application
+    {
+        void PumpSystemEventLoopUntilEmpty() override { ++m_pumps; }
+        std::atomic<int> m_pumps{ 0 };
+    };
+
+    TEST(ApplicationServices, APumpPeriodBeyondTheClocksRangeWaitsForTheWork)
+    {
+        VqTest::RecordingTrace trace;
+        PumpCountingApplication application;
+        for (const std::chrono::milliseconds period : { std::chrono::milliseconds::max(), std::chrono::milliseconds(std::chrono::milliseconds::rep(1) << 50) })
+        {
+            application.m_pumps = 0;
+            application.PumpSystemEventLoopWhileDoingWorkInNewThread(
+                period, []() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }, "Sleeper");
+            // One pump after the join; a spurious wake-up may add one, a busy loop adds thousands.
+            EXPECT_LE(application.m_pumps.load(), 2) << period.count();
+        }
+    }
+
     TEST(ApplicationServices, PathsPreferencesAndTheMainLoop)
     {
         VqTest::RecordingTrace trace;
@@ -334,7 +358,15 @@ namespace
             const char* m_root;
             const char* m_expected;
         };
-        const Case cases[] = { { "/a/b/c", "/a", "b/c" }, { "/a", "/a", "." }, { "/x/y", "/a", "../x/y" } };
+        // Paths are not bound to the 1024 characters of a fixed path: a longer one is rewritten, not dropped.
+        std::string longTail = "b";
+        while (longTail.size() <= 1100)
+        {
+            longTail += "/" + std::string(80, 's');
+        }
+        const std::string longPath = "/a/" + longTail;
+        const Case cases[] = { { "/a/b/c", "/a", "b/c" }, { "/a", "/a", "." }, { "/x/y", "/a", "../x/y" },
+            { longPath.c_str(), "/a", longTail.c_str() } };
         for (const Case& c : cases)
         {
             VQStd::string relative = c.m_path;
@@ -349,6 +381,9 @@ namespace
         VQStd::string enginePath = "Registry/x.setreg";
         application.ResolveEnginePath(enginePath);
         EXPECT_EQ(std::string(enginePath.c_str()), std::string(application.GetEngineRoot()) + "/Registry/x.setreg");
+        VQStd::string longEnginePath(longTail.c_str());
+        application.ResolveEnginePath(longEnginePath);
+        EXPECT_EQ(std::string(longEnginePath.c_str()), std::string(application.GetEngineRoot()) + "/" + longTail);
         VQStd::string token;
         application.CalculateBranchTokenForEngineRoot(token);
         EXPECT_EQ(token.size(), 10u);

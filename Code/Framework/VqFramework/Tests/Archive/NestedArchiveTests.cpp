@@ -5,12 +5,15 @@
 #include <Archive/ZipTestImage.h>
 #include <Common/RecordingTrace.h>
 #include <Settings/SettingsTempFolder.h>
+#include <Support/StressDuration.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -71,6 +74,34 @@ namespace
         VQ::IO::NestedArchive stray(nullptr, m_temp.Path("packs"), nullptr);
         m_archive.Unregister(&stray);
         EXPECT_TRUE(m_trace.HasAssert("Cannot unregister an archive that has not been registered"));
+    }
+
+    // Threads that open one pack and drop it again race the last share's release against the
+    // registry's lookup: an archive whose last share is going must not be handed out again.
+    TEST_F(NestedArchiveTests, ThreadsOpeningAndDroppingOnePackShareOnlyLiveArchives)
+    {
+        std::atomic<int> opened{ 0 };
+        auto openAndDrop = [&]()
+        {
+            const VqTest::StressClock clock;
+            while (clock.Running())
+            {
+                const NestedArchivePtr archive = m_archive.OpenArchive(Pack(), {}, ReadOnlyPack);
+                opened += archive ? 1 : 0;
+            }
+        };
+        std::vector<std::thread> threads;
+        for (int index = 0; index < 3; ++index)
+        {
+            threads.emplace_back(openAndDrop);
+        }
+        for (std::thread& thread : threads)
+        {
+            thread.join();
+        }
+        EXPECT_GT(opened.load(), 0);
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+        EXPECT_EQ(m_archive.FindArchive(Pack()), nullptr) << "every share was dropped";
     }
 
     TEST_F(NestedArchiveTests, ALargeRegistryFindsAndDropsEachArchive)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -107,5 +108,21 @@ namespace
         EXPECT_FALSE(VQ::Utils::InspectSerializedFile(garbage.c_str(), nullptr, ready));
         EXPECT_NE(m_trace.Printed().find("Failed to deserialize '" + garbage + "'\n"), std::string::npos);
         EXPECT_EQ(roots.size(), 1u);
+    }
+
+    TEST_F(ObjectStreamFileLoads, AnAliasedPathIsSavedIntoTheAliasFolder)
+    {
+        m_fileIO.SetAlias("@saves@", m_temp.Path("aliased").c_str());
+        Derived derived;
+        derived.m_extra = 11;
+        ASSERT_TRUE(VQ::Utils::SaveObjectToFile(
+            "@saves@/sub/derived.xml", DataStream::StreamXml, &derived, VqTypeInfo<Derived>::Uuid(), &m_application.Serialize()));
+        EXPECT_TRUE(std::filesystem::exists(m_temp.Path("aliased/sub/derived.xml")));
+        EXPECT_FALSE(std::filesystem::exists("@saves@")) << "no folder named after the alias";
+        std::filesystem::remove_all("@saves@");
+
+        Derived loaded;
+        EXPECT_TRUE(VQ::Utils::LoadObjectFromFileInPlace("@saves@/sub/derived.xml", VqTypeInfo<Derived>::Uuid(), &loaded));
+        EXPECT_EQ(loaded.m_extra, 11);
     }
 } // namespace

@@ -55,8 +55,9 @@ namespace VqFramework
     {
         VQ_Assert(rootPath, "Provided root path is null.");
         const VQ::IO::PathView root(rootPath ? rootPath : "");
-        const VQ::IO::FixedMaxPath relative = VQ::IO::PathView(fullPath).LexicallyProximate(root);
-        fullPath = VQStd::string(relative.c_str());
+        // A path of any length: a fixed-capacity result would drop a path longer than it.
+        const VQ::IO::Path relative = VQ::IO::Path(VQStd::string_view(fullPath)).LexicallyProximate(root);
+        fullPath = relative.Native();
         ToForwardSlashes(fullPath);
     }
 
@@ -79,9 +80,9 @@ namespace VqFramework
     void Application::ResolveEnginePath(VQStd::string& engineRelativePath) const
     {
         const char* engineRoot = GetEngineRoot();
-        VQ::IO::FixedMaxPath resolved(engineRoot ? engineRoot : "");
+        VQ::IO::Path resolved(engineRoot ? engineRoot : "");
         resolved /= VQStd::string_view(engineRelativePath);
-        engineRelativePath = VQStd::string(resolved.c_str());
+        engineRelativePath = resolved.Native();
     }
 
     void Application::CalculateBranchTokenForEngineRoot(VQStd::string& token) const
@@ -133,7 +134,15 @@ namespace VqFramework
             std::unique_lock<std::mutex> lock(mutex);
             if (!finished)
             {
-                done.wait_until(lock, std::chrono::steady_clock::now() + eventPumpFrequency);
+                // A period beyond the clock's range waits for the clock's end: adding it would wrap
+                // around into the past and turn the wait into a busy loop.
+                const auto now = std::chrono::steady_clock::now();
+                const auto room = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::time_point::max() - now);
+                const auto deadline = eventPumpFrequency < room ? now + eventPumpFrequency : std::chrono::steady_clock::time_point::max();
+                if (deadline > now)
+                {
+                    done.wait_until(lock, deadline);
+                }
             }
             if (finished)
             {

@@ -176,6 +176,8 @@ namespace VQ::IO
 
         //! The registered nested archive of the pack file, or null; no reference is taken.
         INestedArchive* FindArchive(PathView fullPath) const;
+        //! A new share of the registered nested archive of the pack file that is still in use, or null.
+        NestedArchivePtr TakeRegisteredArchive(PathView fullPath) const;
         //! Called by a nested archive when it is built and when its last reference goes.
         void Register(INestedArchive* archive);
         void Unregister(INestedArchive* archive);

@@ -296,7 +296,7 @@ namespace VQ::IO
             return nullptr;
         }
         const u32 flags = (nFlags & INestedArchive::OpenExistingReadOnly) ? (nFlags | INestedArchive::ReadOnly) : nFlags;
-        if (INestedArchive* registered = FindArchive(*resolved))
+        if (NestedArchivePtr registered = TakeRegisteredArchive(*resolved))
         {
             if (!(nFlags & INestedArchive::PathsAsGiven) && (registered->GetFlags() & INestedArchive::PathsAsGiven))
             {
@@ -306,7 +306,7 @@ namespace VQ::IO
             {
                 return nullptr;
             }
-            return NestedArchivePtr(registered);
+            return registered;
         }
 
         const FixedMaxPath mountRoot = bindRoot.empty() ? FixedMaxPath(resolved->ParentPath()) : FixedMaxPath(bindRoot);
@@ -342,6 +342,22 @@ namespace VQ::IO
         std::shared_lock<RWSpinLock> lock(m_archiveMutex);
         auto found = LowerBound(m_arrArchives, fullPath);
         return found != m_arrArchives.end() && (*found)->GetFullPath().Compare(fullPath) == 0 ? *found : nullptr;
+    }
+
+    NestedArchivePtr Archive::TakeRegisteredArchive(PathView fullPath) const
+    {
+        // The registry holds no shares: a share is taken under its lock, and only from an archive that
+        // still has one. An archive whose last share went on another thread waits in its destructor to
+        // leave the registry; it is passed over for the next one of the same path, or a new one is opened.
+        std::shared_lock<RWSpinLock> lock(m_archiveMutex);
+        for (auto found = LowerBound(m_arrArchives, fullPath); found != m_arrArchives.end() && (*found)->GetFullPath().Compare(fullPath) == 0; ++found)
+        {
+            if ((*found)->TryAddRef())
+            {
+                return NestedArchivePtr(*found, false);
+            }
+        }
+        return nullptr;
     }
 
     void Archive::Register(INestedArchive* archive)

@@ -41,6 +41,37 @@ namespace VQ::IO
 
         ~INestedArchive() override = default;
 
+        // Shares are counted here rather than in the base, so that the archive's registry, which
+        // holds no share, can take one only while another is alive (TryAddRef) and never hands out
+        // an archive whose last share is being dropped on another thread.
+        void add_ref() { m_shares.fetch_add(1, std::memory_order_relaxed); }
+        void release()
+        {
+            if (m_shares.load(std::memory_order_acquire) == 0)
+            {
+                VQ_Assert(false, "Releasing an already released object");
+                return;
+            }
+            if (m_shares.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            {
+                delete this;
+            }
+        }
+        //! A new share when another one is alive; false for an archive whose last share is gone.
+        bool TryAddRef()
+        {
+            unsigned int shares = m_shares.load(std::memory_order_relaxed);
+            while (shares != 0)
+            {
+                if (m_shares.compare_exchange_weak(shares, shares + 1, std::memory_order_acq_rel, std::memory_order_relaxed))
+                {
+                    return true;
+                }
+            }
+            return false;
+        }
+        unsigned int use_count() const { return m_shares.load(std::memory_order_relaxed); }
+
         virtual Handle GetRootFolderHandle() = 0;
         virtual int UpdateFile(VQStd::string_view relativePath, const void* uncompressed, u64 size, u32 compressionMethod = 0, int compressionLevel = -1,
             ZipDir::CompressionCodec::Codec codec = ZipDir::CompressionCodec::Codec::ZLIB) = 0;
@@ -65,6 +96,9 @@ namespace VQ::IO
         virtual bool ResetFlags(u32 flagsToReset) = 0;
         //! Whether the Inaccessible flag changed.
         virtual bool SetPackAccessible(bool accessible) = 0;
+
+    private:
+        std::atomic<unsigned int> m_shares{ 0 };
     };
     using NestedArchivePtr = VQStd::intrusive_ptr<INestedArchive>;
 

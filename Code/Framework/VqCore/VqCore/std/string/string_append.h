@@ -36,11 +36,14 @@ namespace VQStd::Internal
             }
             else
             {
+                // The range may walk this very string (its reverse iterators, say): growing would free what
+                // it still reads, so the characters are gathered first and appended in one step.
+                Derived gathered;
                 for (; first != last; ++first)
                 {
-                    Self().push_back(static_cast<Element>(*first));
+                    gathered.push_back(static_cast<Element>(*first));
                 }
-                return Self();
+                return Self().append(gathered.data(), gathered.size());
             }
         }
 
