@@ -372,6 +372,39 @@ namespace
         EXPECT_EQ(infos[0].m_watchFolder, "");
     }
 
+    TEST_F(AssetDatabaseQueries, JobInformationLooksUpTheSourceOfEachJob)
+    {
+        // A second job with the key "mesh" (whose source has no products) and a second job with the run key 1000
+        // (whose source is missing), each listed after a job that has everything.
+        Execute("INSERT INTO Jobs VALUES(105, 14, 'mesh', 9, 'pc', " + B(BuilderOne) + ", 4, 1005, -1, 0, 0, '', 0, '', 0, '', 0, 0),"
+                "(106, 99, 'other', 9, 'pc', " + B(BuilderOne) + ", 4, 1000, -1, 0, 0, '', 0, '', 0, '', 0, 0),"
+                "(107, 11, 'mesh', 9, 'pc', " + B(BuilderOne) + ", 4, 1007, -1, 0, 0, '', 0, '', 0, '', 0, 0);");
+        struct Case
+        {
+            const char* m_query;
+            std::function<bool(std::vector<JobInfo>&)> m_run;
+            std::vector<VQ::s64> m_jobs;
+        };
+        const Case cases[] = {
+            { "by job key", [&](std::vector<JobInfo>& infos) { return m_connection.QueryJobInfoByJobKey("mesh", Collect(infos)); }, { 100, 107 } },
+            { "by run key", [&](std::vector<JobInfo>& infos) { return m_connection.QueryJobInfoByJobRunKey(1000, Collect(infos)); }, { 100 } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_query);
+            std::vector<JobInfo> infos;
+            EXPECT_TRUE(c.m_run(infos));
+            std::vector<VQ::s64> jobs;
+            for (const JobInfo& info : infos)
+            {
+                jobs.push_back(info.m_jobID);
+                EXPECT_FALSE(info.m_sourceFile.empty());
+                EXPECT_EQ(info.m_watchFolder, "/proj");
+            }
+            EXPECT_EQ(jobs, c.m_jobs);
+        }
+    }
+
     TEST_F(AssetDatabaseQueries, WildcardSourceDependenciesCountAnAbsoluteMatchOnlyForAnAbsolutePattern)
     {
         struct Case
