@@ -471,6 +471,38 @@ namespace
         EXPECT_EQ(dependencies.size(), 3u);
     }
 
+    TEST_F(AssetDatabaseQueries, AHandlerMayRunTheUnresolvedDependencyQueryAgain)
+    {
+        Execute("INSERT INTO ProductDependencies(ProductPK, UnresolvedPath, Platform) VALUES(1000, 'a/*.png', 'pc');");
+        std::vector<VQStd::string> outerPaths;
+        std::vector<VQStd::string> innerPaths;
+        bool innerSucceeded = false;
+        const bool outerSucceeded = m_connection.QueryProductDependenciesUnresolvedAdvanced({ "a/b.png" },
+            [&](ProductDependencyDatabaseEntry&, const VQStd::string& path)
+            {
+                outerPaths.push_back(path);
+                innerSucceeded = m_connection.QueryProductDependenciesUnresolvedAdvanced({ "a/c.png" },
+                    [&](ProductDependencyDatabaseEntry&, const VQStd::string& innerPath)
+                    {
+                        innerPaths.push_back(innerPath);
+                        return true;
+                    });
+                // Bounded, so that a result that keeps growing ends the test instead of hanging it.
+                return outerPaths.size() < 3;
+            });
+        EXPECT_TRUE(outerSucceeded);
+        EXPECT_TRUE(innerSucceeded);
+        EXPECT_EQ(outerPaths, std::vector<VQStd::string>{ "a/b.png" });
+        EXPECT_EQ(innerPaths, std::vector<VQStd::string>{ "a/c.png" });
+        EXPECT_TRUE(m_trace.Warnings().empty());
+
+        // Nothing of either run is left behind for the next one.
+        std::vector<VQStd::string> laterPaths;
+        EXPECT_TRUE(m_connection.QueryProductDependenciesUnresolvedAdvanced(
+            { "a/d.png" }, [&](ProductDependencyDatabaseEntry&, const VQStd::string& path) { laterPaths.push_back(path); return true; }));
+        EXPECT_EQ(laterPaths, std::vector<VQStd::string>{ "a/d.png" });
+    }
+
     TEST_F(AssetDatabaseQueries, AnUnresolvedPathIsAPatternOnlyThroughItsStars)
     {
         Execute("INSERT INTO ProductDependencies(ProductPK, UnresolvedPath, Platform, DependencySourceGuid) VALUES(1000, 'a/b_c*.png', 'pc', " +
