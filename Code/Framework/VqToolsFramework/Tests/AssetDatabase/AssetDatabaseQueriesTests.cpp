@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 namespace
 {
@@ -501,6 +503,30 @@ namespace
         EXPECT_TRUE(m_connection.QueryProductDependenciesUnresolvedAdvanced(
             { "a/d.png" }, [&](ProductDependencyDatabaseEntry&, const VQStd::string& path) { laterPaths.push_back(path); return true; }));
         EXPECT_EQ(laterPaths, std::vector<VQStd::string>{ "a/d.png" });
+    }
+
+    TEST_F(AssetDatabaseQueries, TwoThreadsSearchingUnresolvedDependenciesAtOnceEachGetTheirOwnMatches)
+    {
+        Execute("INSERT INTO ProductDependencies(ProductPK, UnresolvedPath, Platform) VALUES(1000, 'a/*.png', 'pc');");
+        std::atomic<int> wrong{ 0 };
+        const auto search = [&](const char* path)
+        {
+            for (int run = 0; run < 100; ++run)
+            {
+                std::vector<VQStd::string> found;
+                const bool succeeded = m_connection.QueryProductDependenciesUnresolvedAdvanced(
+                    { path }, [&found](ProductDependencyDatabaseEntry&, const VQStd::string& match) { found.push_back(match); return true; });
+                if (!succeeded || found != std::vector<VQStd::string>{ path })
+                {
+                    ++wrong;
+                }
+            }
+        };
+        std::thread first(search, "a/1.png");
+        std::thread second(search, "a/2.png");
+        first.join();
+        second.join();
+        EXPECT_EQ(wrong.load(), 0) << "runs that failed or met the other thread's path";
     }
 
     TEST_F(AssetDatabaseQueries, AnUnresolvedPathIsAPatternOnlyThroughItsStars)

@@ -4,6 +4,8 @@
 #include <VqToolsFramework/AssetDatabase/AssetDatabaseConnection.h>
 #include <VqToolsFramework/AssetDatabase/AssetDatabaseQueryReaders.h>
 
+#include <mutex>
+
 namespace VqToolsFramework::AssetDatabase
 {
     using namespace Internal;
@@ -133,6 +135,10 @@ namespace VqToolsFramework::AssetDatabase
         VQStd::vector<std::pair<ProductDependencyDatabaseEntry, VQStd::string>> matches;
         bool succeeded = true;
         {
+            // The table has one name on the connection: two threads searching at once would fill, read and drop the
+            // same table. One search at a time owns it; the handler runs after, so it may search again.
+            static std::mutex tableMutex;
+            std::lock_guard tableLock(tableMutex);
             SQLite::ScopedTransaction transaction(connection);
             succeeded = s_createUnresolvedTempTable.BindAndStep(*connection);
             for (const VQStd::string& path : searchPaths)
