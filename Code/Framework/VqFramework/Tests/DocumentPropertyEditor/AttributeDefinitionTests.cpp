@@ -177,7 +177,10 @@ namespace
         VqTest::ReflectionApplicationStub application;
         const VQ::PointerObject none;
         EXPECT_TRUE(Nodes::Row::AutoExpand.LegacyAttributeToDomValue(none, nullptr).IsNull());
-        EXPECT_TRUE(Nodes::UIElement::Handler.LegacyAttributeToDomValue(none, nullptr).IsNull());
+        // A named CRC that cannot be read, also for want of an attribute, is the empty name.
+        const Value noHandler = Nodes::UIElement::Handler.LegacyAttributeToDomValue(none, nullptr);
+        ASSERT_TRUE(noHandler.IsString());
+        EXPECT_TRUE(noHandler.GetString().empty());
         EXPECT_TRUE(Nodes::GenericButton::OnActivate.LegacyAttributeToDomValue(none, nullptr).IsNull());
         EXPECT_TRUE(Nodes::PropertyEditor::InternalEnumValueKey.LegacyAttributeToDomValue(none, nullptr).IsNull());
 

@@ -186,7 +186,8 @@ namespace VQ::DocumentPropertyEditor
     {
         if (!attribute)
         {
-            return Dom::Value();
+            // Nothing to read gives the empty name, as an attribute that cannot be read does.
+            return Internal::NameFromCrc(Crc32());
         }
         Crc32 crc;
         if (!Internal::ReadLegacyAttribute(attribute, instance.m_address, crc))

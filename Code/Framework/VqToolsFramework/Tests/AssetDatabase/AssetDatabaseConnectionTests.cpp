@@ -35,7 +35,7 @@ namespace
     {
         struct Case
         {
-            int m_version;
+            long long m_version;
             std::string m_withoutTable;
             std::string m_error;
         };
@@ -43,6 +43,8 @@ namespace
             { 39, "", "VqToolsFramework::AssetDatabase: Unable to open database - invalid version - database has 39 and we want 40\n" },
             { 41, "", "VqToolsFramework::AssetDatabase: Unable to open database - invalid version - database has 41 and we want 40\n" },
             { -1, "", "VqToolsFramework::AssetDatabase: Unable to open database - invalid version - database has -1 and we want 40\n" },
+            // A version that only agrees in its low 32 bits is another version, not 40.
+            { 40 + (1ll << 32), "", "VqToolsFramework::AssetDatabase: Unable to open database - invalid version - database has -1 and we want 40\n" },
             { 40, "Stats",
                 "VqToolsFramework::AssetDatabase: The asset database in the Cache folder appears to be from a newer version of Dazaz "
                 "Iredizire.  The Dazaz Iredizire will close, to prevent data loss.\n" },

@@ -43,7 +43,7 @@ namespace VqTest
         const std::string& Path() const { return m_path; }
 
         //! Creates the tables (optionally without one) and a version row (none when version is negative).
-        void Create(int version = 40, const std::string& withoutTable = "")
+        void Create(long long version = 40, const std::string& withoutTable = "")
         {
             for (const char* table : VqToolsFramework::AssetDatabase::AssetDatabaseTables)
             {

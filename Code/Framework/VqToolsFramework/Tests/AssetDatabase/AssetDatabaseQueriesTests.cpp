@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 namespace
 {
@@ -372,6 +374,39 @@ namespace
         EXPECT_EQ(infos[0].m_watchFolder, "");
     }
 
+    TEST_F(AssetDatabaseQueries, JobInformationLooksUpTheSourceOfEachJob)
+    {
+        // A second job with the key "mesh" (whose source has no products) and a second job with the run key 1000
+        // (whose source is missing), each listed after a job that has everything.
+        Execute("INSERT INTO Jobs VALUES(105, 14, 'mesh', 9, 'pc', " + B(BuilderOne) + ", 4, 1005, -1, 0, 0, '', 0, '', 0, '', 0, 0),"
+                "(106, 99, 'other', 9, 'pc', " + B(BuilderOne) + ", 4, 1000, -1, 0, 0, '', 0, '', 0, '', 0, 0),"
+                "(107, 11, 'mesh', 9, 'pc', " + B(BuilderOne) + ", 4, 1007, -1, 0, 0, '', 0, '', 0, '', 0, 0);");
+        struct Case
+        {
+            const char* m_query;
+            std::function<bool(std::vector<JobInfo>&)> m_run;
+            std::vector<VQ::s64> m_jobs;
+        };
+        const Case cases[] = {
+            { "by job key", [&](std::vector<JobInfo>& infos) { return m_connection.QueryJobInfoByJobKey("mesh", Collect(infos)); }, { 100, 107 } },
+            { "by run key", [&](std::vector<JobInfo>& infos) { return m_connection.QueryJobInfoByJobRunKey(1000, Collect(infos)); }, { 100 } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_query);
+            std::vector<JobInfo> infos;
+            EXPECT_TRUE(c.m_run(infos));
+            std::vector<VQ::s64> jobs;
+            for (const JobInfo& info : infos)
+            {
+                jobs.push_back(info.m_jobID);
+                EXPECT_FALSE(info.m_sourceFile.empty());
+                EXPECT_EQ(info.m_watchFolder, "/proj");
+            }
+            EXPECT_EQ(jobs, c.m_jobs);
+        }
+    }
+
     TEST_F(AssetDatabaseQueries, WildcardSourceDependenciesCountAnAbsoluteMatchOnlyForAnAbsolutePattern)
     {
         struct Case
@@ -436,6 +471,62 @@ namespace
         dependencies.clear();
         EXPECT_TRUE(m_connection.QueryUnresolvedProductDependencies(Collect(dependencies)));
         EXPECT_EQ(dependencies.size(), 3u);
+    }
+
+    TEST_F(AssetDatabaseQueries, AHandlerMayRunTheUnresolvedDependencyQueryAgain)
+    {
+        Execute("INSERT INTO ProductDependencies(ProductPK, UnresolvedPath, Platform) VALUES(1000, 'a/*.png', 'pc');");
+        std::vector<VQStd::string> outerPaths;
+        std::vector<VQStd::string> innerPaths;
+        bool innerSucceeded = false;
+        const bool outerSucceeded = m_connection.QueryProductDependenciesUnresolvedAdvanced({ "a/b.png" },
+            [&](ProductDependencyDatabaseEntry&, const VQStd::string& path)
+            {
+                outerPaths.push_back(path);
+                innerSucceeded = m_connection.QueryProductDependenciesUnresolvedAdvanced({ "a/c.png" },
+                    [&](ProductDependencyDatabaseEntry&, const VQStd::string& innerPath)
+                    {
+                        innerPaths.push_back(innerPath);
+                        return true;
+                    });
+                // Bounded, so that a result that keeps growing ends the test instead of hanging it.
+                return outerPaths.size() < 3;
+            });
+        EXPECT_TRUE(outerSucceeded);
+        EXPECT_TRUE(innerSucceeded);
+        EXPECT_EQ(outerPaths, std::vector<VQStd::string>{ "a/b.png" });
+        EXPECT_EQ(innerPaths, std::vector<VQStd::string>{ "a/c.png" });
+        EXPECT_TRUE(m_trace.Warnings().empty());
+
+        // Nothing of either run is left behind for the next one.
+        std::vector<VQStd::string> laterPaths;
+        EXPECT_TRUE(m_connection.QueryProductDependenciesUnresolvedAdvanced(
+            { "a/d.png" }, [&](ProductDependencyDatabaseEntry&, const VQStd::string& path) { laterPaths.push_back(path); return true; }));
+        EXPECT_EQ(laterPaths, std::vector<VQStd::string>{ "a/d.png" });
+    }
+
+    TEST_F(AssetDatabaseQueries, TwoThreadsSearchingUnresolvedDependenciesAtOnceEachGetTheirOwnMatches)
+    {
+        Execute("INSERT INTO ProductDependencies(ProductPK, UnresolvedPath, Platform) VALUES(1000, 'a/*.png', 'pc');");
+        std::atomic<int> wrong{ 0 };
+        const auto search = [&](const char* path)
+        {
+            for (int run = 0; run < 100; ++run)
+            {
+                std::vector<VQStd::string> found;
+                const bool succeeded = m_connection.QueryProductDependenciesUnresolvedAdvanced(
+                    { path }, [&found](ProductDependencyDatabaseEntry&, const VQStd::string& match) { found.push_back(match); return true; });
+                if (!succeeded || found != std::vector<VQStd::string>{ path })
+                {
+                    ++wrong;
+                }
+            }
+        };
+        std::thread first(search, "a/1.png");
+        std::thread second(search, "a/2.png");
+        first.join();
+        second.join();
+        EXPECT_EQ(wrong.load(), 0) << "runs that failed or met the other thread's path";
     }
 
     TEST_F(AssetDatabaseQueries, AnUnresolvedPathIsAPatternOnlyThroughItsStars)

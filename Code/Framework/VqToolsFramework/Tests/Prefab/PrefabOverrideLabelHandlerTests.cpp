@@ -87,4 +87,27 @@ namespace
         EXPECT_FALSE(RightClickAndPickFirst(handler));
         EXPECT_EQ(m_reverted.size(), 1u);
     }
+
+    TEST_F(PrefabOverrideLabelHandlerTest, ARevertThatRecyclesTheHandlerStillGetsThePathItWasShown)
+    {
+        // Reverting rebuilds the rows, which hands this handler back to its pool while the revert still runs.
+        PrefabOverrideLabelHandler handler;
+        handler.resize(200, 24);
+        handler.show();
+        const std::string path = "/Components/AComponentAliasLongerThanAnyInlineText/Properties/Nested/Value";
+        Value node = LabelNode("Value", true);
+        node[VQ::Name("RelativePath")] = Value(VQStd::string_view(path), true);
+        node[VQ::Name("RevertOverride")] = Value::FromOpaqueValue(VQStd::any(VQStd::function<void(VQStd::string_view)>(
+            [this, &handler](VQStd::string_view revertedPath)
+            {
+                handler.ResetToDefaults();
+                // Memory released by the reset is taken again at once, as the rebuild would.
+                std::vector<std::string> rebuilt(64, std::string(200, 'z'));
+                m_reverted.emplace_back(revertedPath);
+            })));
+        handler.SetValueFromDom(node);
+        node = Value();
+        EXPECT_TRUE(RightClickAndPickFirst(handler));
+        EXPECT_EQ(m_reverted, std::vector<std::string>{ path });
+    }
 } // namespace

@@ -268,21 +268,24 @@ namespace VqToolsFramework::AssetDatabase
 
     bool AssetDatabaseConnection::QueryJobInfoByJobRunKey(unsigned long long jobRunKey, const JobInfoHandler& handler)
     {
+        // Whether a job's source was found is decided for each job: one job with a source must not let
+        // the next one through without its own.
         bool found = false;
         const bool succeeded = QueryJobByJobRunKey(jobRunKey,
             [&](JobDatabaseEntry& job)
             {
                 AssetSystem::JobInfo info;
                 VQ::s64 scanFolderPK = -1;
+                bool sourceFound = false;
                 const bool sourceQueried = QuerySourceBySourceID(job.m_sourcePK,
                     [&](SourceDatabaseEntry& source)
                     {
-                        found = true;
+                        sourceFound = true;
                         info.m_sourceFile = source.m_sourceName;
                         scanFolderPK = source.m_scanFolderPK;
                         return true;
                     });
-                if (sourceQueried && found)
+                if (sourceQueried && sourceFound)
                 {
                     QueryScanFolderByScanFolderID(scanFolderPK,
                         [&](ScanFolderDatabaseEntry& scanFolder)
@@ -291,10 +294,11 @@ namespace VqToolsFramework::AssetDatabase
                             return true;
                         });
                 }
-                if (!found)
+                if (!sourceFound)
                 {
-                    return false;
+                    return true;
                 }
+                found = true;
                 FillJobInfo(job, info);
                 return handler(info);
             });
@@ -303,23 +307,26 @@ namespace VqToolsFramework::AssetDatabase
 
     bool AssetDatabaseConnection::QueryJobInfoByJobKey(VQStd::string jobKey, const JobInfoHandler& handler)
     {
+        // As by run key: each job needs its own scan folder; a job key is shared by the jobs of many sources.
         bool found = false;
         const bool succeeded = QueryJobByJobKey(jobKey,
             [&](JobDatabaseEntry& job)
             {
                 AssetSystem::JobInfo info;
+                bool scanFolderFound = false;
                 QuerySourceBySourceID(job.m_sourcePK,
                     [&](SourceDatabaseEntry& source)
                     {
                         info.m_sourceFile = source.m_sourceName;
                         QueryScanFolderBySourceID(source.m_sourceID,
-                            KeepWatchFolder(info, found));
+                            KeepWatchFolder(info, scanFolderFound));
                         return true;
                     });
-                if (!found)
+                if (!scanFolderFound)
                 {
-                    return false;
+                    return true;
                 }
+                found = true;
                 FillJobInfo(job, info);
                 return handler(info);
             });

@@ -4,6 +4,8 @@
 #include <VqToolsFramework/AssetDatabase/AssetDatabaseConnection.h>
 #include <VqToolsFramework/AssetDatabase/AssetDatabaseQueryReaders.h>
 
+#include <mutex>
+
 namespace VqToolsFramework::AssetDatabase
 {
     using namespace Internal;
@@ -127,19 +129,41 @@ namespace VqToolsFramework::AssetDatabase
             return false;
         }
 
-        // One statement matches every path through a temporary table, inside one transaction.
-        SQLite::ScopedTransaction transaction(connection);
-        bool succeeded = s_createUnresolvedTempTable.BindAndStep(*connection);
-        for (const VQStd::string& path : searchPaths)
+        // One statement matches every path through a temporary table, inside one transaction. The matches are
+        // handed over once the table is gone: a handler that runs this query again would otherwise share the
+        // one table and add rows to the very result it is being called from, without end.
+        VQStd::vector<std::pair<ProductDependencyDatabaseEntry, VQStd::string>> matches;
+        bool succeeded = true;
         {
-            succeeded = s_insertUnresolvedTempValue.BindAndStep(*connection, path.c_str()) && succeeded;
+            // The table has one name on the connection: two threads searching at once would fill, read and drop the
+            // same table. One search at a time owns it; the handler runs after, so it may search again.
+            static std::mutex tableMutex;
+            std::lock_guard tableLock(tableMutex);
+            SQLite::ScopedTransaction transaction(connection);
+            succeeded = s_createUnresolvedTempTable.BindAndStep(*connection);
+            for (const VQStd::string& path : searchPaths)
+            {
+                succeeded = s_insertUnresolvedTempValue.BindAndStep(*connection, path.c_str()) && succeeded;
+            }
+            const productDependencyAndPathHandler collect = [&matches](ProductDependencyDatabaseEntry& dependency, const VQStd::string& path)
+            {
+                matches.emplace_back(dependency, path);
+                return true;
+            };
+            succeeded = RunQuery(s_unresolvedUsingTempTable,
+                            [&collect](const char* name, SQLite::Statement* statement)
+                            { return GetProductDependencyAndPathResult(name, statement, collect); }) &&
+                succeeded;
+            succeeded = connection->ExecuteRawSqlQuery("DROP TABLE QueryProductDependenciesUnresolvedAdvanced", nullptr, nullptr) && succeeded;
+            transaction.Commit();
         }
-        succeeded = RunQuery(s_unresolvedUsingTempTable,
-                        [&handler](const char* name, SQLite::Statement* statement)
-                        { return GetProductDependencyAndPathResult(name, statement, handler); }) &&
-            succeeded;
-        succeeded = connection->ExecuteRawSqlQuery("DROP TABLE QueryProductDependenciesUnresolvedAdvanced", nullptr, nullptr) && succeeded;
-        transaction.Commit();
+        for (auto& [dependency, path] : matches)
+        {
+            if (!handler(dependency, path))
+            {
+                break;
+            }
+        }
         return succeeded;
     }
 

@@ -8,6 +8,7 @@
 
 #include <VqCore/std/containers.h>
 
+#include <limits>
 #include <memory>
 #include <type_traits>
 
@@ -93,7 +94,19 @@ namespace VqToolsFramework::SQLite
             if constexpr (std::is_enum_v<T>)
             {
                 // Enumerations are stored as their underlying integers.
-                *m_field = static_cast<T>(Internal::GetColumnValue<std::underlying_type_t<T>>(statement, index));
+                using Underlying = std::underlying_type_t<T>;
+                if constexpr (std::is_signed_v<Underlying>)
+                {
+                    // A stored number that the underlying type cannot hold names no value: it reads as -1
+                    // rather than as whatever its low bits happen to be.
+                    const VQ::s64 stored = statement->GetColumnInt64(index);
+                    const bool fits = stored >= std::numeric_limits<Underlying>::min() && stored <= std::numeric_limits<Underlying>::max();
+                    *m_field = static_cast<T>(fits ? static_cast<Underlying>(stored) : Underlying(-1));
+                }
+                else
+                {
+                    *m_field = static_cast<T>(Internal::GetColumnValue<Underlying>(statement, index));
+                }
             }
             else
             {

@@ -72,6 +72,23 @@ namespace
         EXPECT_TRUE(node.Changed());
     }
 
+    TEST_F(PrefabUndoOverrideNodesTest, AnEntityListedTwiceStillUndoesToTheOverridesBeforeTheEdit)
+    {
+        NestWheel(R"([{"op":"replace","path":"/Entities/E1/Name","value":"old hub"}])");
+        const std::string before = LinkPatches();
+        Wheel("E1").SetName("new hub");
+
+        PrefabUndoEntityOverrides node("Undo Updating Entity List As Override");
+        node.CaptureAndRedo({ &Wheel("E1"), &Wheel("E1") }, *m_wheel, *m_instance);
+        const std::string after = LinkPatches();
+        EXPECT_EQ(after, R"([{"op":"replace","path":"/Entities/E1/Name","value":"new hub"}])");
+
+        node.Undo();
+        EXPECT_EQ(LinkPatches(), before);
+        node.Redo();
+        EXPECT_EQ(LinkPatches(), after);
+    }
+
     TEST_F(PrefabUndoOverrideNodesTest, AnEntityNeitherInThePrefabNorAddedByAnOverrideIsSkipped)
     {
         NestWheel();

@@ -93,8 +93,11 @@ namespace VqToolsFramework::Prefab
         {
             return;
         }
-        const VQStd::string_view relativePath = PrefabOverrideLabel::RelativePath.ReadFromNode(m_node).value_or(VQStd::string_view());
+        // The revert rebuilds the rows, which may hand this handler back to its pool and release its node while the
+        // callback still reads the path: both are taken from a copy that lives through the call.
+        const VQ::Dom::Value node = m_node;
+        const VQStd::string_view relativePath = PrefabOverrideLabel::RelativePath.ReadFromNode(node).value_or(VQStd::string_view());
         // A node without the callback has nothing to revert through; that is not an error worth showing.
-        (void)PrefabOverrideLabel::RevertOverride.InvokeOnDomNode(m_node, relativePath);
+        (void)PrefabOverrideLabel::RevertOverride.InvokeOnDomNode(node, relativePath);
     }
 } // namespace VqToolsFramework::Prefab

@@ -91,11 +91,9 @@ namespace VqToolsFramework::Prefab
             Link::OverrideTree replaced = link->get().RemoveOverrides(overridePath);
             auto stored = std::find_if(m_overriddenSubtrees.begin(), m_overriddenSubtrees.end(),
                 [&overridePath](const auto& entry) { return entry.first == overridePath; });
-            if (stored != m_overriddenSubtrees.end())
-            {
-                stored->second = std::move(replaced);
-            }
-            else
+            // An entity listed again finds its own new overrides at its path: the subtree from before the edit,
+            // stored the first time, is what undo must put back, so it is kept.
+            if (stored == m_overriddenSubtrees.end())
             {
                 m_overriddenSubtrees.emplace_back(std::move(overridePath), std::move(replaced));
             }
