@@ -13,6 +13,7 @@
 #include <VqFramework/Components/TransformComponent.h>
 #include <VqFramework/Visibility/IEntityBoundsUnion.h>
 
+#include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Component/EntityUtils.h>
 #include <VqCore/Component/NonUniformScaleBus.h>
@@ -861,29 +862,48 @@ namespace VqToolsFramework::Components
             readOnly = readOnlyEntities->IsReadOnly(GetEntityId());
         }
 
-        actions.push_back({ "Reset transform values", !m_editorTransform.m_locked && !readOnly, [this]()
+        // The menu may outlive this component (a prefab update rebuilds the entity while it is open):
+        // each action finds the component again and does nothing when it is gone.
+        const auto find = [entityId = GetEntityId(), componentId = GetId()]() -> TransformComponent*
         {
+            VQ::Entity* entity = nullptr;
+            VQ::ComponentApplicationBus::BroadcastResult(entity, &VQ::ComponentApplicationRequests::FindEntity, entityId);
+            return entity ? VQ::RttiCast<TransformComponent>(entity->FindComponent(componentId)) : nullptr;
+        };
+
+        actions.push_back({ "Reset transform values", !m_editorTransform.m_locked && !readOnly, [find]()
+        {
+            TransformComponent* self = find();
+            if (!self)
+            {
+                return;
+            }
             {
                 ScopedUndoBatch undo("Reset transform values");
-                m_editorTransform.m_translate = VQ::Vector3::CreateZero();
-                m_editorTransform.m_scale = VQ::Vector3::CreateOne();
-                m_editorTransform.m_uniformScale = 1.0f;
-                m_editorTransform.m_rotate = VQ::Vector3::CreateZero();
-                TransformChanged();
-                SetDirty();
+                self->m_editorTransform.m_translate = VQ::Vector3::CreateZero();
+                self->m_editorTransform.m_scale = VQ::Vector3::CreateOne();
+                self->m_editorTransform.m_uniformScale = 1.0f;
+                self->m_editorTransform.m_rotate = VQ::Vector3::CreateZero();
+                self->TransformChanged();
+                self->SetDirty();
             }
-            InvalidatePropertyDisplay(RefreshValues);
+            self->InvalidatePropertyDisplay(RefreshValues);
         } });
 
         const char* lockText = m_editorTransform.m_locked ? "Unlock transform values" : "Lock transform values";
-        actions.push_back({ lockText, !readOnly, [this, lockText]()
+        actions.push_back({ lockText, !readOnly, [find, lockText]()
         {
+            TransformComponent* self = find();
+            if (!self)
+            {
+                return;
+            }
             {
                 ScopedUndoBatch undo(lockText);
-                m_editorTransform.m_locked = !m_editorTransform.m_locked;
-                SetDirty();
+                self->m_editorTransform.m_locked = !self->m_editorTransform.m_locked;
+                self->SetDirty();
             }
-            InvalidatePropertyDisplay(RefreshAttributesAndValues);
+            self->InvalidatePropertyDisplay(RefreshAttributesAndValues);
         } });
     }
 
