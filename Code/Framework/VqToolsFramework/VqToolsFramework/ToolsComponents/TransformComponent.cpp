@@ -311,7 +311,11 @@ namespace VqToolsFramework::Components
             {
                 TransformComponent* newParent = GetTransformComponent(parentId);
                 const VQ::Transform& parentWorld = newParent ? newParent->GetWorldTM() : VQ::Transform::Identity();
-                SetLocalTM(parentWorld.GetInverse() * local);
+                // Under a parent of zero scale no local transform keeps the world one: the local one stays.
+                if (const VQ::Transform kept = parentWorld.GetInverse() * local; kept.IsFinite())
+                {
+                    SetLocalTM(kept);
+                }
             }
             // A relative parent change must not be undone by the recorded world placement.
             m_keepLocalOnParentActivation = keepLocal;
@@ -490,7 +494,10 @@ namespace VqToolsFramework::Components
         {
             return;
         }
-        SetLocalTM(parentWorld.GetInverse() * m_cachedWorldTransform);
+        if (const VQ::Transform local = parentWorld.GetInverse() * m_cachedWorldTransform; local.IsFinite())
+        {
+            SetLocalTM(local);
+        }
     }
 
     void TransformComponent::ClearCachedWorldTransform()
@@ -584,7 +591,12 @@ namespace VqToolsFramework::Components
     {
         TransformComponent* parent = GetParentTransformComponent();
         const VQ::Transform parentInverse = parent ? parent->GetWorldTM().GetInverse() : VQ::Transform::CreateIdentity();
-        SetLocalTM(parentInverse * tm);
+        // A parent of zero scale maps every local transform to one world point: no local one reaches tm.
+        const VQ::Transform local = parentInverse * tm;
+        if (local.IsFinite())
+        {
+            SetLocalTM(local);
+        }
     }
 
     void TransformComponent::SetWorldTranslation(const VQ::Vector3& translation)
@@ -743,7 +755,12 @@ namespace VqToolsFramework::Components
         {
             return;
         }
-        m_editorTransform.m_translate += IntoParentSpace(GetParentWorldTM(), worldOffset);
+        const VQ::Vector3 offset = IntoParentSpace(GetParentWorldTM(), worldOffset);
+        if (!offset.IsFinite())
+        {
+            return; // a parent of zero scale: no local offset moves the entity
+        }
+        m_editorTransform.m_translate += offset;
         TransformChanged();
     }
 
@@ -753,7 +770,12 @@ namespace VqToolsFramework::Components
         {
             return;
         }
-        m_editorTransform.m_rotate += IntoParentSpace(GetParentWorldTM(), degrees);
+        const VQ::Vector3 offset = IntoParentSpace(GetParentWorldTM(), degrees);
+        if (!offset.IsFinite())
+        {
+            return;
+        }
+        m_editorTransform.m_rotate += offset;
         TransformChanged();
     }
 
