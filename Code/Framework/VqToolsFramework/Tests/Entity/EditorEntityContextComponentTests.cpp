@@ -5,6 +5,8 @@
 #include "Entity/PrefabFocusStandIn.h"
 #include "Prefab/PrefabSerializationFixture.h"
 
+#include <Common/PoisonFreedMemory.h>
+
 #include <VqToolsFramework/API/EditorRequestBus.h>
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
 #include <VqToolsFramework/Entity/EditorEntityContextComponent.h>
@@ -277,4 +279,30 @@ namespace VqTest
         m_context->FinalizeEditorEntity(nullptr);
         EXPECT_TRUE(m_events.m_log.empty());
     }
+
+    //! Destroys each announced entity at once, as a tool that rejects new entities would.
+    class DestroysCreated : public VqToolsFramework::EditorEntityContextNotificationBus::Handler
+    {
+    public:
+        DestroysCreated() { BusConnect(); }
+        ~DestroysCreated() override { BusDisconnect(); }
+        void OnEditorEntityCreated(const VQ::EntityId& id) override
+        {
+            m_announced.push_back(id);
+            VqToolsFramework::EditorEntityContextRequestBus::Broadcast(&VqToolsFramework::EditorEntityContextRequests::DestroyEditorEntity, id);
+        }
+        std::vector<VQ::EntityId> m_announced;
+    };
+
+    TEST_F(EditorEntityContextComponentTest, TheIdOfACreatedEntityIsReturnedEvenWhenAListenerDestroysIt)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        DestroysCreated listener;
+        const VQ::EntityId named = m_context->CreateNewEditorEntity("doomed");
+        const VQ::EntityId given = m_context->CreateNewEditorEntityWithId("doomed too", VQ::EntityId(4321));
+        EXPECT_EQ(listener.m_announced, (std::vector<VQ::EntityId>{ named, VQ::EntityId(4321) }));
+        EXPECT_EQ(given, VQ::EntityId(4321));
+        EXPECT_EQ(Find(named), nullptr);
+    }
+
 } // namespace VqTest

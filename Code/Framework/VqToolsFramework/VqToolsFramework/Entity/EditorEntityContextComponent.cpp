@@ -134,8 +134,10 @@ namespace VqToolsFramework
             VQ_Assert(false, "Entity with name %s couldn't be created.", name ? name : "");
             return VQ::EntityId();
         }
+        // A listener of the announcement may destroy the entity: its id is taken first.
+        const VQ::EntityId id = entity->GetId();
         FinalizeEditorEntity(entity);
-        return entity->GetId();
+        return id;
     }
 
     VQ::EntityId EditorEntityContextComponent::CreateNewEditorEntityWithId(const char* name, const VQ::EntityId& entityId)
@@ -157,7 +159,7 @@ namespace VqToolsFramework
         auto* entity = new VQ::Entity(entityId, name ? name : "");
         AddEntity(entity);
         FinalizeEditorEntity(entity);
-        return entity->GetId();
+        return entityId;
     }
 
     void EditorEntityContextComponent::AddEditorEntity(VQ::Entity* entity)
