@@ -305,4 +305,20 @@ namespace VqTest
         EXPECT_EQ(Find(named), nullptr);
     }
 
+    TEST_F(EditorEntityContextComponentTest, AnIdGivenTwiceIsClonedOnce)
+    {
+        VQ::EntityUtils::Reflect(&m_app.Serialize());
+        auto target = MakeEntity("target", VQ::EntityId(), 1);
+        m_app.m_findEntity = [&target](const VQ::EntityId& id) { return id == target->GetId() ? target.get() : nullptr; };
+        VqToolsFramework::EntityList clones;
+        VqToolsFramework::EntityIdToEntityIdMap map;
+        ASSERT_TRUE(m_context->CloneEditorEntities({ target->GetId(), target->GetId() }, clones, map));
+        ASSERT_EQ(clones.size(), 1u) << "two clones would share the one new id";
+        EXPECT_EQ(map.size(), 1u);
+        EXPECT_EQ(map[target->GetId()], clones[0]->GetId());
+        for (VQ::Entity* clone : clones)
+        {
+            delete clone;
+        }
+    }
 } // namespace VqTest

@@ -23,6 +23,8 @@
 #include <VqCore/Serialization/EditContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include <algorithm>
+
 namespace VqToolsFramework
 {
     namespace
@@ -208,7 +210,8 @@ namespace VqToolsFramework
         {
             VQ::Entity* entity = nullptr;
             VQ::ComponentApplicationBus::BroadcastResult(entity, &VQ::ComponentApplicationRequests::FindEntity, id);
-            if (entity)
+            // An id given twice is cloned once: two clones of one entity would share the one new id the map records.
+            if (entity && std::find(sourceContainer.m_entities.begin(), sourceContainer.m_entities.end(), entity) == sourceContainer.m_entities.end())
             {
                 sourceContainer.m_entities.push_back(entity);
             }
