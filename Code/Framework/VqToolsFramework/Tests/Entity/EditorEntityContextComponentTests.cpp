@@ -255,6 +255,20 @@ namespace VqTest
         EXPECT_EQ(m_host.m_log, std::vector<std::string>{ "select 0" });
     }
 
+    TEST_F(EditorEntityContextComponentTest, LoadingALevelWhilePlayingStopsTheGameFirst)
+    {
+        m_host.m_selection = { VQ::EntityId(5) };
+        m_context->StartPlayInEditor();
+        m_host.m_selection.clear(); // the host took the selection away for the game
+        m_events.m_log.clear();
+        VQStd::string level(R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Saved"}})");
+        VQ::IO::BasicByteContainerStream<VQStd::string> stream(&level);
+        EXPECT_TRUE(m_context->LoadFromStreamWithLayers(stream, "Levels/Town.prefab"));
+        EXPECT_FALSE(m_context->IsEditorRunningGame());
+        EXPECT_EQ(m_events.m_log, (std::vector<std::string>{ "stop begin", "stop", "load begin", "load success" }));
+        EXPECT_EQ(m_host.m_selection, VqToolsFramework::EntityIdList{ VQ::EntityId(5) }) << "the selection kept at the start comes back";
+    }
+
     TEST_F(EditorEntityContextComponentTest, FixedAnswers)
     {
         VQ::EntityId out(31);

@@ -260,10 +260,21 @@ namespace VqToolsFramework
         VQ_Assert(GetEntityOwnershipService() && GetEntityOwnershipService()->IsInitialized(), "The context has not been initialized.");
     }
 
+    void EditorEntityContextComponent::StopPlayBeforeLoad()
+    {
+        // The loaded level replaces the one being played: the game ends first, as it does on a reset, so
+        // that the running flag, the stop notices and the selection kept for the stop follow.
+        if (m_isRunningGame)
+        {
+            StopPlayInEditor();
+        }
+    }
+
     bool EditorEntityContextComponent::LoadFromStream(VQ::IO::GenericStream& stream)
     {
         VQ_PROFILE_SCOPE(VqToolsFramework, "bool VqToolsFramework::EditorEntityContextComponent::LoadFromStream(VQ::IO::GenericStream &)");
         CheckLoadPreconditions(stream);
+        StopPlayBeforeLoad();
         EditorEntityContextNotificationBus::Broadcast(&EditorEntityContextNotification::OnEntityStreamLoadBegin);
 
         VQ::ObjectStream::FilterDescriptor filter(&VQ::Data::AssetFilterSourceSlicesOnly);
@@ -278,6 +289,7 @@ namespace VqToolsFramework
         VQ_PROFILE_SCOPE(VqToolsFramework,
             "bool VqToolsFramework::EditorEntityContextComponent::LoadFromStreamWithLayers(VQ::IO::GenericStream &, VQStd::string_view)");
         CheckLoadPreconditions(stream);
+        StopPlayBeforeLoad();
         EditorEntityContextNotificationBus::Broadcast(&EditorEntityContextNotification::OnEntityStreamLoadBegin);
 
         auto* service = static_cast<PrefabEditorEntityOwnershipService*>(GetEntityOwnershipService());
