@@ -195,6 +195,39 @@ namespace
         EXPECT_EQ(Nodes::PropertyEditor::InternalEnumValueKey.LegacyAttributeToDomValue(none, &key)["description"].GetString(), "two");
     }
 
+    //! A class whose choices come from member functions, as an edit context binds them.
+    struct Chooser
+    {
+        VQ_TYPE_INFO(Chooser, "{5C0E7A21-9D4B-4E38-A1F6-2B7C8D9E0F13}")
+        int m_first = 5;
+        GenericValuePair<int> Choice() const { return { m_first, "first" }; }
+        VQStd::vector<GenericValuePair<int>> Choices() const { return { { m_first, "first" } }; }
+        bool Locked() const { return m_first > 0; }
+    };
+
+    TEST(AttributeDefinition, AMemberFunctionWithoutItsObjectGivesNoValue)
+    {
+        VqTest::ReflectionApplicationStub application;
+        VQ::AttributeMemberFunction<decltype(&Chooser::Choice)> choice(&Chooser::Choice);
+        VQ::AttributeMemberFunction<decltype(&Chooser::Choices)> choices(&Chooser::Choices);
+        VQ::AttributeMemberFunction<decltype(&Chooser::Locked)> locked(&Chooser::Locked);
+        const VQ::PointerObject none;
+        EXPECT_TRUE(Nodes::PropertyEditor::GenericValue<int>.LegacyAttributeToDomValue(none, &choice).IsNull());
+        EXPECT_TRUE(Nodes::PropertyEditor::GenericValueList<int>.LegacyAttributeToDomValue(none, &choices).IsNull());
+        EXPECT_FALSE(Nodes::NodeWithVisiblityControl::ReadOnly.LegacyAttributeToDomValue(none, &locked).IsBool());
+
+        Chooser chooser;
+        const VQ::PointerObject object{ &chooser, VQ::VqTypeInfo<Chooser>::Uuid() };
+        EXPECT_EQ(Nodes::PropertyEditor::GenericValue<int>.DomToValue(Nodes::PropertyEditor::GenericValue<int>.LegacyAttributeToDomValue(object, &choice)),
+            (GenericValuePair<int>{ 5, "first" }));
+        EXPECT_EQ(Nodes::PropertyEditor::GenericValueList<int>.DomToValue(
+                      Nodes::PropertyEditor::GenericValueList<int>.LegacyAttributeToDomValue(object, &choices)),
+            (VQStd::vector<GenericValuePair<int>>{ { 5, "first" } }));
+        const Value readOnly = Nodes::NodeWithVisiblityControl::ReadOnly.LegacyAttributeToDomValue(object, &locked);
+        ASSERT_TRUE(readOnly.IsBool());
+        EXPECT_TRUE(readOnly.GetBool());
+    }
+
     TEST(AttributeDefinition, ConstantsOfAnEnumReflectedToTheSerializeContextBecomeGenericValues)
     {
         VqTest::ReflectionApplicationStub application;

@@ -17,6 +17,12 @@ namespace VQ::DocumentPropertyEditor::Internal
     template<class X>
     bool ReadAttributeKinds(Attribute* attribute, void* instance, X& value)
     {
+        // A member function needs the object it belongs to: without one it gives no value.
+        if (auto* function = static_cast<AttributeFunction<X()>*>(attribute->RTTI_AddressOf(AttributeFunction<X()>::TYPEINFO_Uuid()));
+            function && !instance && !function->GetInstanceType().IsNull())
+        {
+            return false;
+        }
         if (ReadAttributeValue(attribute, instance, value))
         {
             return true;

@@ -133,4 +133,23 @@ namespace
         EXPECT_EQ(trace.Asserts().size(), 1u);
         EXPECT_TRUE(trace.Errors().empty()) << "nothing was checked for a duplication that cannot happen";
     }
+
+    TEST_F(EditorEntityManagerTest, AnInterfaceWithdrawnSinceStartIsNotUsed)
+    {
+        using VqToolsFramework::Prefab::PrefabPublicInterface;
+        VQ::Interface<PrefabPublicInterface>::Unregister(m_handler);
+        ASSERT_EQ(VQ::Interface<PrefabPublicInterface>::Get(), nullptr);
+        m_manager.DeleteEntities({ VQ::EntityId(20) });
+        m_manager.DuplicateEntities({ VQ::EntityId(11) });
+        const bool holdsTheCar = HouseHoldsTheCar();
+        const size_t entities = HouseEntityCount();
+        VQ::Interface<PrefabPublicInterface>::Register(m_handler);
+        EXPECT_TRUE(holdsTheCar);
+        EXPECT_EQ(entities, 1u);
+        EXPECT_EQ(m_host.m_stack.GetRootCount(), 0u);
+
+        // Registered again, it is found again.
+        m_manager.DeleteEntities({ VQ::EntityId(20) });
+        EXPECT_FALSE(HouseHoldsTheCar());
+    }
 } // namespace

@@ -5,6 +5,8 @@
 #include "Entity/PrefabFocusStandIn.h"
 #include "Prefab/PrefabSerializationFixture.h"
 
+#include <Common/PoisonFreedMemory.h>
+
 #include <VqToolsFramework/API/EditorRequestBus.h>
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
 #include <VqToolsFramework/Entity/EditorEntityContextComponent.h>
@@ -253,6 +255,20 @@ namespace VqTest
         EXPECT_EQ(m_host.m_log, std::vector<std::string>{ "select 0" });
     }
 
+    TEST_F(EditorEntityContextComponentTest, LoadingALevelWhilePlayingStopsTheGameFirst)
+    {
+        m_host.m_selection = { VQ::EntityId(5) };
+        m_context->StartPlayInEditor();
+        m_host.m_selection.clear(); // the host took the selection away for the game
+        m_events.m_log.clear();
+        VQStd::string level(R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Saved"}})");
+        VQ::IO::BasicByteContainerStream<VQStd::string> stream(&level);
+        EXPECT_TRUE(m_context->LoadFromStreamWithLayers(stream, "Levels/Town.prefab"));
+        EXPECT_FALSE(m_context->IsEditorRunningGame());
+        EXPECT_EQ(m_events.m_log, (std::vector<std::string>{ "stop begin", "stop", "load begin", "load success" }));
+        EXPECT_EQ(m_host.m_selection, VqToolsFramework::EntityIdList{ VQ::EntityId(5) }) << "the selection kept at the start comes back";
+    }
+
     TEST_F(EditorEntityContextComponentTest, FixedAnswers)
     {
         VQ::EntityId out(31);
@@ -276,5 +292,47 @@ namespace VqTest
 
         m_context->FinalizeEditorEntity(nullptr);
         EXPECT_TRUE(m_events.m_log.empty());
+    }
+
+    //! Destroys each announced entity at once, as a tool that rejects new entities would.
+    class DestroysCreated : public VqToolsFramework::EditorEntityContextNotificationBus::Handler
+    {
+    public:
+        DestroysCreated() { BusConnect(); }
+        ~DestroysCreated() override { BusDisconnect(); }
+        void OnEditorEntityCreated(const VQ::EntityId& id) override
+        {
+            m_announced.push_back(id);
+            VqToolsFramework::EditorEntityContextRequestBus::Broadcast(&VqToolsFramework::EditorEntityContextRequests::DestroyEditorEntity, id);
+        }
+        std::vector<VQ::EntityId> m_announced;
+    };
+
+    TEST_F(EditorEntityContextComponentTest, TheIdOfACreatedEntityIsReturnedEvenWhenAListenerDestroysIt)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        DestroysCreated listener;
+        const VQ::EntityId named = m_context->CreateNewEditorEntity("doomed");
+        const VQ::EntityId given = m_context->CreateNewEditorEntityWithId("doomed too", VQ::EntityId(4321));
+        EXPECT_EQ(listener.m_announced, (std::vector<VQ::EntityId>{ named, VQ::EntityId(4321) }));
+        EXPECT_EQ(given, VQ::EntityId(4321));
+        EXPECT_EQ(Find(named), nullptr);
+    }
+
+    TEST_F(EditorEntityContextComponentTest, AnIdGivenTwiceIsClonedOnce)
+    {
+        VQ::EntityUtils::Reflect(&m_app.Serialize());
+        auto target = MakeEntity("target", VQ::EntityId(), 1);
+        m_app.m_findEntity = [&target](const VQ::EntityId& id) { return id == target->GetId() ? target.get() : nullptr; };
+        VqToolsFramework::EntityList clones;
+        VqToolsFramework::EntityIdToEntityIdMap map;
+        ASSERT_TRUE(m_context->CloneEditorEntities({ target->GetId(), target->GetId() }, clones, map));
+        ASSERT_EQ(clones.size(), 1u) << "two clones would share the one new id";
+        EXPECT_EQ(map.size(), 1u);
+        EXPECT_EQ(map[target->GetId()], clones[0]->GetId());
+        for (VQ::Entity* clone : clones)
+        {
+            delete clone;
+        }
     }
 } // namespace VqTest

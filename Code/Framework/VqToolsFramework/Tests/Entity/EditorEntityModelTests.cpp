@@ -274,4 +274,44 @@ namespace VqTest
         }
         EXPECT_EQ(listed, (std::map<VQ::u64, int>{ { 1, 1 }, { 2, 1 }, { 11, 1 }, { 12, 1 }, { 13, 1 }, { 21, 1 } }));
     }
+
+    //! A listener that deregisters one entity of the batch when another one of it is added.
+    class DeregistersOnAdd : public VqToolsFramework::EditorEntityInfoNotificationBus::Handler
+    {
+    public:
+        DeregistersOnAdd(VQ::EntityId trigger, VQ::EntityId victim)
+            : m_trigger(trigger)
+            , m_victim(victim)
+        {
+            BusConnect();
+        }
+        ~DeregistersOnAdd() override { BusDisconnect(); }
+        void OnEntityInfoUpdatedAddChildEnd(VQ::EntityId, VQ::EntityId child) override
+        {
+            if (child == m_trigger)
+            {
+                ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::EntityDeregistered, m_victim);
+            }
+        }
+        VQ::EntityId m_trigger;
+        VQ::EntityId m_victim;
+    };
+
+    TEST_F(EditorEntityModelTest, AnEntityDeregisteredWhileItsBatchIsAddedIsNotAddedAfterwards)
+    {
+        DeregistersOnAdd listener(VQ::EntityId(30), VQ::EntityId(31));
+        Make(30);
+        Make(31);
+        Register(30);
+        Register(31);
+        Activate(30);
+        Activate(31);
+        EXPECT_EQ(m_log.Only("add"), (std::vector<std::string>{ "add+ - 30", "add - 30" }));
+        EXPECT_EQ(ChildrenOf(VQ::EntityId()), Ids({ 30 }));
+
+        // Registered again, it comes back in a batch of its own.
+        Register(31);
+        Tick();
+        EXPECT_EQ(ChildrenOf(VQ::EntityId()), Ids({ 30, 31 }));
+    }
 } // namespace VqTest

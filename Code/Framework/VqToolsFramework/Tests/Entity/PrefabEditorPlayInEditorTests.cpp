@@ -5,6 +5,8 @@
 #include "Entity/PrefabFocusStandIn.h"
 #include "Prefab/Spawnable/SpawnableConversionFixture.h"
 
+#include <Common/PoisonFreedMemory.h>
+
 #include <VqToolsFramework/Entity/PrefabEditorEntityOwnershipService.h>
 #include <VqToolsFramework/Prefab/Instance/Instance.h>
 
@@ -405,5 +407,24 @@ namespace VqTest
         EXPECT_EQ(m_recorder.Only("Stopped").size(), 1u);
         m_service->Destroy();
         EXPECT_EQ(m_recorder.Only("Stopped").size(), 1u) << "a finished stop is not finished again";
+    }
+
+    TEST_F(PlayInEditorTest, LoadingALevelWhilePlayingEndsTheGameBeforeTheOldEntitiesGo)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        LoadActiveLevel();
+        m_service->StartPlayInEditor();
+        const auto deactivated = m_recorder.Only("deactivate ");
+        m_recorder.m_log.clear();
+        VQStd::string text(R"({"ContainerEntity":{"Id":"ContainerEntity","Name":"Saved"}})");
+        VQ::IO::BasicByteContainerStream<VQStd::string> input(&text);
+        ASSERT_TRUE(m_service->LoadFromStream(input, "Levels/Other.prefab"));
+        EXPECT_EQ(m_recorder.Only("activate "), Reversed(deactivated, "deactivate ", "activate "));
+        EXPECT_EQ(m_recorder.Only("Stopped").size(), 1u);
+        EXPECT_TRUE(m_service->GetPlayInEditorAssetData().empty());
+
+        m_recorder.m_log.clear();
+        m_service->StopPlayInEditor();
+        EXPECT_TRUE(m_recorder.m_log.empty()) << "nothing is left to stop";
     }
 } // namespace VqTest

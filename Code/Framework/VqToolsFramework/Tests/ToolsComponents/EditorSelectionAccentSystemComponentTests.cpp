@@ -3,6 +3,7 @@
 
 #include <VqToolsFramework/ToolsComponents/EditorSelectionAccentSystemComponent.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 
 #include <VqCore/Component/TickBus.h>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -174,5 +176,60 @@ namespace
         m_component->Deactivate();
         m_component.reset();
         EXPECT_TRUE(Tick().empty());
+    }
+
+    //! An editor object that asks for a refresh while its accent is being cleared.
+    class RefreshingEntity : public ComponentEntityEditorRequestBus::Handler
+    {
+    public:
+        RefreshingEntity(VQ::u64 id, std::vector<std::string>& log)
+            : m_id(id)
+            , m_log(log)
+        {
+            BusConnect(VQ::EntityId(id));
+        }
+        ~RefreshingEntity() override { BusDisconnect(); }
+        void SetAccent(ComponentEntityAccentType accent) override
+        {
+            m_log.push_back(std::to_string(m_id) + " " + Name(accent));
+            if (accent == ComponentEntityAccentType::None && m_refreshOnClear)
+            {
+                m_refreshOnClear = false;
+                EditorSelectionAccentingRequestBus::Broadcast(&EditorSelectionAccentingRequests::ForceSelectionAccentRefresh);
+            }
+        }
+        VQ::u64 m_id;
+        std::vector<std::string>& m_log;
+        bool m_refreshOnClear = false;
+    };
+
+    TEST_F(SelectionAccentTest, ARefreshAskedForWhileAccentsAreClearedEndsWithTheCurrentSelection)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        std::vector<std::unique_ptr<RefreshingEntity>> entities;
+        std::vector<VQ::u64> ids;
+        for (VQ::u64 id = 10; id < 30; ++id)
+        {
+            entities.push_back(std::make_unique<RefreshingEntity>(id, m_accents));
+            ids.push_back(id);
+        }
+        Select(ids);
+        Tick();
+        for (auto& entity : entities)
+        {
+            entity->m_refreshOnClear = true;
+        }
+        Select({ 10 });
+        const std::vector<std::string> sent = Tick();
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.back(), "10 Selected");
+        for (VQ::u64 id = 11; id < 30; ++id)
+        {
+            EXPECT_NE(std::find(sent.begin(), sent.end(), std::to_string(id) + " None"), sent.end()) << id;
+        }
+
+        // What the component holds is the new selection alone: the next clearing reaches only that entity.
+        Select({});
+        EXPECT_EQ(Tick(), std::vector<std::string>{ "10 None" });
     }
 } // namespace

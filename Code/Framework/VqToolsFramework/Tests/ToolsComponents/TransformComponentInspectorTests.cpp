@@ -7,6 +7,7 @@
 #include <VqToolsFramework/ToolsComponents/TransformComponent.h>
 #include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditorRequestsBus.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
@@ -348,5 +349,32 @@ namespace
         EXPECT_EQ(rows, (std::vector<std::string>{ "Translate", "Rotate", "Uniform Scale" }));
         EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
         serialize.DestroyEditContext();
+    }
+
+    TEST_F(TransformInspectorTest, AMenuThatOutlivesItsTransformDoesNothing)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        // A prefab update may rebuild the entity while the inspector's menu is open.
+        auto other = std::make_unique<VQ::Entity>(VQ::EntityId(8), "Rebuilt");
+        auto* transform = new TransformComponent();
+        other->AddComponent(transform);
+        other->Init();
+        other->Activate();
+        m_app.m_findEntity = [this, &other](const VQ::EntityId& id) -> VQ::Entity*
+        {
+            return id == m_entity.GetId() ? &m_entity : (other && id == other->GetId() ? other.get() : nullptr);
+        };
+        Host host(VQ::EntityId(8));
+        QMenu menu;
+        transform->AddContextMenuActions(&menu);
+        other.reset();
+        host.m_log.clear();
+        for (const char* text : { "Reset transform values", "Lock transform values" })
+        {
+            SCOPED_TRACE(text);
+            ActionNamed(menu, text)->trigger();
+            EXPECT_TRUE(host.m_log.empty()) << ::testing::PrintToString(host.m_log);
+        }
+        m_app.m_findEntity = [this](const VQ::EntityId& id) { return id == m_entity.GetId() ? &m_entity : nullptr; };
     }
 } // namespace

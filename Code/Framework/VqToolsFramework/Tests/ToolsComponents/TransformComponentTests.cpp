@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -533,6 +534,43 @@ namespace
             entity.Deactivate();
         }
         lockDescriptor->ReleaseDescriptor();
+    }
+
+    TEST_F(EditorTransformTest, WorldPlacementsThatAParentOfZeroScaleCannotHoldLeaveTheLocalTransformAlone)
+    {
+        // Every local transform under a parent of scale 0 lands on one world point; the inverse would write NaN and infinity.
+        struct Case
+        {
+            const char* name;
+            std::function<void(TransformComponent&)> request;
+        };
+        const Case cases[] = {
+            { "TranslateBy", [](TransformComponent&)
+                { TransformComponentMessageBus::Event(VQ::EntityId(11), &TransformComponentMessages::TranslateBy, VQ::Vector3(1.0f, 0.0f, 0.0f)); } },
+            { "RotateBy", [](TransformComponent&)
+                { TransformComponentMessageBus::Event(VQ::EntityId(11), &TransformComponentMessages::RotateBy, VQ::Vector3(0.0f, 0.0f, 10.0f)); } },
+            { "SetWorldTranslation", [](TransformComponent& child) { child.SetWorldTranslation(VQ::Vector3(5.0f, 0.0f, 0.0f)); } },
+            { "SetWorldTM", [](TransformComponent& child) { child.SetWorldTM(VQ::Transform::CreateTranslation(VQ::Vector3(5.0f, 0.0f, 0.0f))); } },
+        };
+        TransformComponent* parent = Make(10, VQ::Vector3(1.0f, 2.0f, 3.0f));
+        parent->SetLocalUniformScale(0.0f);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            TransformComponent* child = Make(11, VQ::Vector3(4.0f, 0.0f, 0.0f), VQ::EntityId(10));
+            c.request(*child);
+            const EditorTransform& local = child->GetLocalEditorTransform();
+            EXPECT_TRUE(Near(local.m_translate, VQ::Vector3(4.0f, 0.0f, 0.0f)));
+            EXPECT_TRUE(Near(local.m_rotate, VQ::Vector3::CreateZero()));
+            EXPECT_EQ(local.m_uniformScale, 1.0f);
+        }
+
+        // Moving under such a parent keeps the local transform, as a relative move would.
+        TransformComponent* moved = Make(12, VQ::Vector3(4.0f, 0.0f, 0.0f));
+        moved->SetParent(VQ::EntityId(10));
+        EXPECT_EQ(moved->GetParentId(), VQ::EntityId(10));
+        EXPECT_TRUE(Near(moved->GetLocalEditorTransform().m_translate, VQ::Vector3(4.0f, 0.0f, 0.0f)));
+        EXPECT_EQ(moved->GetLocalEditorTransform().m_uniformScale, 1.0f);
     }
 } // namespace
 

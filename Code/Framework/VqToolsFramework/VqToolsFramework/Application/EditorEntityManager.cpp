@@ -44,8 +44,7 @@ namespace VqToolsFramework
 
     void EditorEntityManager::Start()
     {
-        m_prefabPublicInterface = VQ::Interface<Prefab::PrefabPublicInterface>::Get();
-        VQ_Assert(m_prefabPublicInterface, "EditorEntityManager - Could not retrieve instance of PrefabPublicInterface");
+        VQ_Assert(VQ::Interface<Prefab::PrefabPublicInterface>::Get(), "EditorEntityManager - Could not retrieve instance of PrefabPublicInterface");
         // A second manager, or a second Start, is refused and leaves the first registration.
         VQ::Interface<EditorEntityAPI>::Register(this);
     }
@@ -93,18 +92,20 @@ namespace VqToolsFramework
 
     void EditorEntityManager::DeleteInInstance(const EntityIdList& entities)
     {
-        if (m_prefabPublicInterface)
+        // Asked now, not kept from Start: the interface may have been withdrawn or replaced since.
+        if (auto* prefabs = VQ::Interface<Prefab::PrefabPublicInterface>::Get())
         {
             // The prefab system's refusals are its own; the caller gets none.
-            m_prefabPublicInterface->DeleteEntitiesAndAllDescendantsInInstance(entities);
+            prefabs->DeleteEntitiesAndAllDescendantsInInstance(entities);
         }
     }
 
     void EditorEntityManager::DuplicateInInstance(const EntityIdList& entities)
     {
-        if (m_prefabPublicInterface && AreEntitiesValidForDuplication(entities))
+        auto* prefabs = VQ::Interface<Prefab::PrefabPublicInterface>::Get();
+        if (prefabs && AreEntitiesValidForDuplication(entities))
         {
-            m_prefabPublicInterface->DuplicateEntitiesInInstance(entities);
+            prefabs->DuplicateEntitiesInInstance(entities);
         }
     }
 } // namespace VqToolsFramework

@@ -2,25 +2,22 @@
 // Carries the editor's delete and duplicate requests out through the prefab
 // public interface. The editor host creates one and starts it; Start
 // registers it as EditorEntityAPI, and destroying it withdraws that
-// registration when it holds it. Without a prefab public interface at Start
-// (asserted) every request does nothing.
+// registration when it holds it. Each request asks for the prefab public
+// interface it forwards to when it runs, so an interface withdrawn or replaced
+// since Start is never used; without one (asserted at Start) a request does
+// nothing.
 
 #include <VqToolsFramework/Application/EditorEntityAPI.h>
 
 namespace VqToolsFramework
 {
-    namespace Prefab
-    {
-        class PrefabPublicInterface;
-    }
-
     class EditorEntityManager : public EditorEntityAPI
     {
     public:
         ~EditorEntityManager() override;
 
-        //! Finds the prefab public interface, then registers this object; a
-        //! second registration is refused and leaves the first in place.
+        //! Asserts that a prefab public interface is there, then registers this
+        //! object; a second registration is refused and leaves the first in place.
         void Start();
 
         void DeleteSelected() override;
@@ -36,7 +33,5 @@ namespace VqToolsFramework
     private:
         void DeleteInInstance(const EntityIdList& entities);
         void DuplicateInInstance(const EntityIdList& entities);
-
-        Prefab::PrefabPublicInterface* m_prefabPublicInterface = nullptr;
     };
 } // namespace VqToolsFramework

@@ -23,6 +23,8 @@
 #include <VqCore/Serialization/EditContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include <algorithm>
+
 namespace VqToolsFramework
 {
     namespace
@@ -134,8 +136,10 @@ namespace VqToolsFramework
             VQ_Assert(false, "Entity with name %s couldn't be created.", name ? name : "");
             return VQ::EntityId();
         }
+        // A listener of the announcement may destroy the entity: its id is taken first.
+        const VQ::EntityId id = entity->GetId();
         FinalizeEditorEntity(entity);
-        return entity->GetId();
+        return id;
     }
 
     VQ::EntityId EditorEntityContextComponent::CreateNewEditorEntityWithId(const char* name, const VQ::EntityId& entityId)
@@ -157,7 +161,7 @@ namespace VqToolsFramework
         auto* entity = new VQ::Entity(entityId, name ? name : "");
         AddEntity(entity);
         FinalizeEditorEntity(entity);
-        return entity->GetId();
+        return entityId;
     }
 
     void EditorEntityContextComponent::AddEditorEntity(VQ::Entity* entity)
@@ -206,7 +210,8 @@ namespace VqToolsFramework
         {
             VQ::Entity* entity = nullptr;
             VQ::ComponentApplicationBus::BroadcastResult(entity, &VQ::ComponentApplicationRequests::FindEntity, id);
-            if (entity)
+            // An id given twice is cloned once: two clones of one entity would share the one new id the map records.
+            if (entity && std::find(sourceContainer.m_entities.begin(), sourceContainer.m_entities.end(), entity) == sourceContainer.m_entities.end())
             {
                 sourceContainer.m_entities.push_back(entity);
             }
@@ -255,10 +260,21 @@ namespace VqToolsFramework
         VQ_Assert(GetEntityOwnershipService() && GetEntityOwnershipService()->IsInitialized(), "The context has not been initialized.");
     }
 
+    void EditorEntityContextComponent::StopPlayBeforeLoad()
+    {
+        // The loaded level replaces the one being played: the game ends first, as it does on a reset, so
+        // that the running flag, the stop notices and the selection kept for the stop follow.
+        if (m_isRunningGame)
+        {
+            StopPlayInEditor();
+        }
+    }
+
     bool EditorEntityContextComponent::LoadFromStream(VQ::IO::GenericStream& stream)
     {
         VQ_PROFILE_SCOPE(VqToolsFramework, "bool VqToolsFramework::EditorEntityContextComponent::LoadFromStream(VQ::IO::GenericStream &)");
         CheckLoadPreconditions(stream);
+        StopPlayBeforeLoad();
         EditorEntityContextNotificationBus::Broadcast(&EditorEntityContextNotification::OnEntityStreamLoadBegin);
 
         VQ::ObjectStream::FilterDescriptor filter(&VQ::Data::AssetFilterSourceSlicesOnly);
@@ -273,6 +289,7 @@ namespace VqToolsFramework
         VQ_PROFILE_SCOPE(VqToolsFramework,
             "bool VqToolsFramework::EditorEntityContextComponent::LoadFromStreamWithLayers(VQ::IO::GenericStream &, VQStd::string_view)");
         CheckLoadPreconditions(stream);
+        StopPlayBeforeLoad();
         EditorEntityContextNotificationBus::Broadcast(&EditorEntityContextNotification::OnEntityStreamLoadBegin);
 
         auto* service = static_cast<PrefabEditorEntityOwnershipService*>(GetEntityOwnershipService());

@@ -107,6 +107,8 @@ namespace VqToolsFramework
     private:
         //! The open-and-initialised checks every load makes before it starts.
         void CheckLoadPreconditions(VQ::IO::GenericStream& stream);
+        //! Ends play-in-editor before a level replaces the one being played.
+        void StopPlayBeforeLoad();
 
         bool m_isRunningGame = false;
         bool m_isRequestingGame = false;

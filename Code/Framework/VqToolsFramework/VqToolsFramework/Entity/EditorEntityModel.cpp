@@ -30,6 +30,7 @@ namespace VqToolsFramework
         m_removedEntityParents.max_load_factor(MaxHashLoadFactor);
         m_queuedAdds.max_load_factor(MaxHashLoadFactor);
         m_queuedAddsAwaitingActivation.max_load_factor(MaxHashLoadFactor);
+        m_leftDuringBatch.max_load_factor(MaxHashLoadFactor);
 
         EntityCompositionNotificationBus::Handler::BusConnect();
         EditorOnlyEntityComponentNotificationBus::Handler::BusConnect();
@@ -127,6 +128,7 @@ namespace VqToolsFramework
         {
             return;
         }
+        m_leftDuringBatch.erase(entityId);
         m_queuedAdds.insert(entityId);
         m_queuedAddsAwaitingActivation.insert(entityId);
         VQ::EntityBus::MultiHandler::BusConnect(entityId);
@@ -163,6 +165,10 @@ namespace VqToolsFramework
 
     void EditorEntityModel::EntityDeregistered(VQ::EntityId entityId)
     {
+        if (m_batchDepth > 0)
+        {
+            m_leftDuringBatch.insert(entityId);
+        }
         if (m_entries.count(entityId))
         {
             RemoveEntity(entityId);
@@ -263,9 +269,17 @@ namespace VqToolsFramework
 
         {
             VQ_PROFILE_SCOPE(VqToolsFramework, "EditorEntityModel::AddEntityBatch:Add");
+            ++m_batchDepth;
             for (const VQ::EntityId& entityId : addList)
             {
-                AddEntity(entityId);
+                if (!m_leftDuringBatch.count(entityId))
+                {
+                    AddEntity(entityId);
+                }
+            }
+            if (--m_batchDepth == 0)
+            {
+                m_leftDuringBatch.clear();
             }
         }
     }

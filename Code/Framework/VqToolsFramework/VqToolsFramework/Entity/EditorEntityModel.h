@@ -149,6 +149,9 @@ namespace VqToolsFramework
         VQStd::unordered_map<VQ::EntityId, VQ::EntityId> m_removedEntityParents;
         EntityIdSet m_queuedAdds;
         EntityIdSet m_queuedAddsAwaitingActivation;
+        //! Entities of the batch being added that were deregistered before their turn; a listener of an earlier addition may do it.
+        EntityIdSet m_leftDuringBatch;
+        int m_batchDepth = 0;
         VQ::EntityId m_instantiationParentId;
         VQ::EntityId m_instantiationBeforeId;
         bool m_instantiationPositionPending = false;

@@ -91,7 +91,12 @@ namespace VqToolsFramework
 
     void PrefabEditorEntityOwnershipService::Reset()
     {
-        // The old level's entities are about to go: a stop still waiting for them completes now.
+        // The old level's entities are about to go: a game played from it ends first, and a stop
+        // still waiting for them completes now.
+        if (m_rootInstance && m_playInEditorData.m_isEnabled)
+        {
+            StopPlayInEditor();
+        }
         FinishPendingStops();
         m_isRootPrefabAssigned = false;
         if (m_rootInstance)

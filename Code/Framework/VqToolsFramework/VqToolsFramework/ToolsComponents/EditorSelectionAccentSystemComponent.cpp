@@ -82,11 +82,13 @@ namespace VqToolsFramework::Components
 
     void EditorSelectionAccentSystemComponent::InvalidateAccents()
     {
-        for (const VQ::EntityId& id : m_accentedEntities)
+        // Taken out first: an entity's editor object may ask for a refresh while it hears, which refills the set.
+        VQStd::unordered_set<VQ::EntityId> accented;
+        accented.swap(m_accentedEntities);
+        for (const VQ::EntityId& id : accented)
         {
             ComponentEntityEditorRequestBus::Event(id, &ComponentEntityEditorRequests::SetAccent, ComponentEntityAccentType::None);
         }
-        m_accentedEntities.clear();
     }
 
     void EditorSelectionAccentSystemComponent::RecalculateAndApplyAccents()

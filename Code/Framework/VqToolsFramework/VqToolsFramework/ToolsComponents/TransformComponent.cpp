@@ -13,6 +13,7 @@
 #include <VqFramework/Components/TransformComponent.h>
 #include <VqFramework/Visibility/IEntityBoundsUnion.h>
 
+#include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Component/EntityUtils.h>
 #include <VqCore/Component/NonUniformScaleBus.h>
@@ -310,7 +311,11 @@ namespace VqToolsFramework::Components
             {
                 TransformComponent* newParent = GetTransformComponent(parentId);
                 const VQ::Transform& parentWorld = newParent ? newParent->GetWorldTM() : VQ::Transform::Identity();
-                SetLocalTM(parentWorld.GetInverse() * local);
+                // Under a parent of zero scale no local transform keeps the world one: the local one stays.
+                if (const VQ::Transform kept = parentWorld.GetInverse() * local; kept.IsFinite())
+                {
+                    SetLocalTM(kept);
+                }
             }
             // A relative parent change must not be undone by the recorded world placement.
             m_keepLocalOnParentActivation = keepLocal;
@@ -489,7 +494,10 @@ namespace VqToolsFramework::Components
         {
             return;
         }
-        SetLocalTM(parentWorld.GetInverse() * m_cachedWorldTransform);
+        if (const VQ::Transform local = parentWorld.GetInverse() * m_cachedWorldTransform; local.IsFinite())
+        {
+            SetLocalTM(local);
+        }
     }
 
     void TransformComponent::ClearCachedWorldTransform()
@@ -583,7 +591,12 @@ namespace VqToolsFramework::Components
     {
         TransformComponent* parent = GetParentTransformComponent();
         const VQ::Transform parentInverse = parent ? parent->GetWorldTM().GetInverse() : VQ::Transform::CreateIdentity();
-        SetLocalTM(parentInverse * tm);
+        // A parent of zero scale maps every local transform to one world point: no local one reaches tm.
+        const VQ::Transform local = parentInverse * tm;
+        if (local.IsFinite())
+        {
+            SetLocalTM(local);
+        }
     }
 
     void TransformComponent::SetWorldTranslation(const VQ::Vector3& translation)
@@ -742,7 +755,12 @@ namespace VqToolsFramework::Components
         {
             return;
         }
-        m_editorTransform.m_translate += IntoParentSpace(GetParentWorldTM(), worldOffset);
+        const VQ::Vector3 offset = IntoParentSpace(GetParentWorldTM(), worldOffset);
+        if (!offset.IsFinite())
+        {
+            return; // a parent of zero scale: no local offset moves the entity
+        }
+        m_editorTransform.m_translate += offset;
         TransformChanged();
     }
 
@@ -752,7 +770,12 @@ namespace VqToolsFramework::Components
         {
             return;
         }
-        m_editorTransform.m_rotate += IntoParentSpace(GetParentWorldTM(), degrees);
+        const VQ::Vector3 offset = IntoParentSpace(GetParentWorldTM(), degrees);
+        if (!offset.IsFinite())
+        {
+            return;
+        }
+        m_editorTransform.m_rotate += offset;
         TransformChanged();
     }
 
@@ -861,29 +884,48 @@ namespace VqToolsFramework::Components
             readOnly = readOnlyEntities->IsReadOnly(GetEntityId());
         }
 
-        actions.push_back({ "Reset transform values", !m_editorTransform.m_locked && !readOnly, [this]()
+        // The menu may outlive this component (a prefab update rebuilds the entity while it is open):
+        // each action finds the component again and does nothing when it is gone.
+        const auto find = [entityId = GetEntityId(), componentId = GetId()]() -> TransformComponent*
         {
+            VQ::Entity* entity = nullptr;
+            VQ::ComponentApplicationBus::BroadcastResult(entity, &VQ::ComponentApplicationRequests::FindEntity, entityId);
+            return entity ? VQ::RttiCast<TransformComponent>(entity->FindComponent(componentId)) : nullptr;
+        };
+
+        actions.push_back({ "Reset transform values", !m_editorTransform.m_locked && !readOnly, [find]()
+        {
+            TransformComponent* self = find();
+            if (!self)
+            {
+                return;
+            }
             {
                 ScopedUndoBatch undo("Reset transform values");
-                m_editorTransform.m_translate = VQ::Vector3::CreateZero();
-                m_editorTransform.m_scale = VQ::Vector3::CreateOne();
-                m_editorTransform.m_uniformScale = 1.0f;
-                m_editorTransform.m_rotate = VQ::Vector3::CreateZero();
-                TransformChanged();
-                SetDirty();
+                self->m_editorTransform.m_translate = VQ::Vector3::CreateZero();
+                self->m_editorTransform.m_scale = VQ::Vector3::CreateOne();
+                self->m_editorTransform.m_uniformScale = 1.0f;
+                self->m_editorTransform.m_rotate = VQ::Vector3::CreateZero();
+                self->TransformChanged();
+                self->SetDirty();
             }
-            InvalidatePropertyDisplay(RefreshValues);
+            self->InvalidatePropertyDisplay(RefreshValues);
         } });
 
         const char* lockText = m_editorTransform.m_locked ? "Unlock transform values" : "Lock transform values";
-        actions.push_back({ lockText, !readOnly, [this, lockText]()
+        actions.push_back({ lockText, !readOnly, [find, lockText]()
         {
+            TransformComponent* self = find();
+            if (!self)
+            {
+                return;
+            }
             {
                 ScopedUndoBatch undo(lockText);
-                m_editorTransform.m_locked = !m_editorTransform.m_locked;
-                SetDirty();
+                self->m_editorTransform.m_locked = !self->m_editorTransform.m_locked;
+                self->SetDirty();
             }
-            InvalidatePropertyDisplay(RefreshAttributesAndValues);
+            self->InvalidatePropertyDisplay(RefreshAttributesAndValues);
         } });
     }
 

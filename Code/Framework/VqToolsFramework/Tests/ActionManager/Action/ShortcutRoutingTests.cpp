@@ -193,4 +193,20 @@ namespace
         EXPECT_TRUE(trace.Saw("Unable to find widget watcher for action context: zeno.context.gone"));
         EXPECT_TRUE(m_log.empty());
     }
+
+    TEST_F(ShortcutRoutingTest, AMatchingActionThatAnEarlierOneDisablesIsNotTriggered)
+    {
+        // An earlier handler may change the editor's mode, which disables a later action of the same key.
+        QAction later("later");
+        later.setShortcut(QKeySequence("Ctrl+J"));
+        QObject::connect(&later, &QAction::triggered, [this]() { m_log.push_back("later"); });
+        QAction first("first");
+        first.setShortcut(QKeySequence("Ctrl+J"));
+        QObject::connect(&first, &QAction::triggered, [this, &later]() { m_log.push_back("first"); later.setEnabled(false); });
+        m_panel.addAction(&first);
+        m_panel.addAction(&later);
+        const QKeyEvent key(QEvent::ShortcutOverride, Qt::Key_J, Qt::ControlModifier);
+        EXPECT_TRUE(m_manager.GetActionContextWidgetWatcher("zeno.context.panel")->TriggerActiveActionsForWidget(&m_panel, &key));
+        EXPECT_EQ(m_log, std::vector<std::string>{ "first" });
+    }
 } // namespace

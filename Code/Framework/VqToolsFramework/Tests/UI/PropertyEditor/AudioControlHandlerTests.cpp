@@ -2,6 +2,7 @@
 
 #include <VqToolsFramework/UI/PropertyEditor/PropertyAudioCtrl.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
@@ -136,5 +137,35 @@ namespace
         EXPECT_EQ(m_handler.GetHandlerName(), 0x16E7CA6Eu);
         EXPECT_TRUE(m_handler.IsDefaultHandler());
         EXPECT_NE(m_app.Serialize().FindClassData(VQ::VqTypeInfo<CReflectedVarAudioControl>::Uuid()), nullptr);
+    }
+
+    //! A picker whose own event loop lets the property editor close the panel that holds the widget.
+    class ClosingPicker : public AudioControlSelectorRequestBus::Handler
+    {
+    public:
+        explicit ClosingPicker(std::unique_ptr<AudioControlSelectorWidget>& widget)
+            : m_widget(widget)
+        {
+            BusConnect(NumTypes); // a new widget asks the address of the unset kind
+        }
+        ~ClosingPicker() override { BusDisconnect(); }
+        VQStd::string SelectAudioControl(std::string_view) override
+        {
+            m_widget.reset();
+            return "Chosen_While_Gone";
+        }
+        std::unique_ptr<AudioControlSelectorWidget>& m_widget;
+    };
+
+    TEST_F(AudioControlHandlerTest, AWidgetClosedWhileThePickerIsOpenTakesNoAnswer)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        int changes = 0;
+        QObject::connect(m_widget.get(), &AudioControlSelectorWidget::ControlNameChanged, [&changes](const QString&) { ++changes; });
+        ClosingPicker picker(m_widget);
+        AudioControlSelectorWidget* widget = m_widget.get();
+        widget->OnOpenAudioControlSelector();
+        EXPECT_EQ(m_widget, nullptr);
+        EXPECT_EQ(changes, 0);
     }
 } // namespace

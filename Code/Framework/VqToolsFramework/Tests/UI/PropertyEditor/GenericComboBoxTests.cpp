@@ -288,4 +288,16 @@ namespace
         EXPECT_EQ(VQ::u32(object.m_pick), 1u);
         EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "VqToolsFramework: Out of range combo box index 3" }));
     }
+
+    TEST_F(GenericComboBoxTest, AScratchValueIsFilledWithoutCallingTheObjectsPostChangeFunction)
+    {
+        // The scratch value belongs to no object, so the member function of "PostChangeNotify" has none to run on.
+        Choice a;
+        Build({ &a });
+        m_control->setValue(VQ::Crc32(2u));
+        VQ::Crc32 scratch(1u);
+        m_handler.WriteGUIValuesIntoTempProperty_Internal(m_control.get(), &scratch, VQ::VqTypeInfo<VQ::Crc32>::Uuid(), &m_app.Serialize());
+        EXPECT_EQ(VQ::u32(scratch), 2u);
+        EXPECT_TRUE(a.m_previous.empty());
+    }
 } // namespace

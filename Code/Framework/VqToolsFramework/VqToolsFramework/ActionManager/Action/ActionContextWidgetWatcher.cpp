@@ -133,7 +133,8 @@ namespace VqToolsFramework
     bool ActionContextWidgetWatcher::TriggerActiveActionsWithShortcut(
         const QList<QAction*>& contextActions, const QList<QAction*>& widgetActions, const QKeySequence& keySequence)
     {
-        // Guarded: a triggered action may delete a later one, as a handler that closes its panel deletes the panel's actions.
+        // Guarded: a triggered action may delete a later one, as a handler that closes its panel deletes the panel's actions,
+        // or disable it, as a handler that changes the editor's mode does; a disabled action does not run.
         QList<QPointer<QAction>> matching;
         for (const QList<QAction*>* list : { &contextActions, &widgetActions })
         {
@@ -147,7 +148,7 @@ namespace VqToolsFramework
         }
         for (const QPointer<QAction>& action : matching)
         {
-            if (action)
+            if (action && action->isEnabled())
             {
                 action->activate(QAction::Trigger);
             }

@@ -435,7 +435,11 @@ namespace VqToolsFramework
                         }
                     }
                 }
-                notify->Invoke(object, previous);
+                // A member function needs its object: without one (a temporary value, no owner among the ancestors) it is not called.
+                if (object || owner.IsNull())
+                {
+                    notify->Invoke(object, previous);
+                }
             }
             if (index == 0)
             {

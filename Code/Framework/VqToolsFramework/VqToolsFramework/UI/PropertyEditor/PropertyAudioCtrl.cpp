@@ -10,6 +10,7 @@
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QToolButton>
 
@@ -134,8 +135,14 @@ namespace VqToolsFramework
     {
         const QByteArray current = m_controlName.toUtf8();
         VQStd::string chosen;
+        // The picker may run its own event loop, in which the panel that holds this widget can close.
+        const QPointer<AudioControlSelectorWidget> self(this);
         AudioControlSelectorRequestBus::EventResult(
             chosen, m_propertyType, &AudioControlSelectorRequests::SelectAudioControl, std::string_view(current.constData(), current.size()));
+        if (!self)
+        {
+            return;
+        }
         ChangeControlName(QString::fromUtf8(chosen.c_str()));
     }
 
