@@ -14,10 +14,15 @@
 
 #include "Common/RecordingTrace.h"
 #include "Component/ComponentTestTypes.h"
+#include "Common/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <unistd.h>
+#include <fstream>
+#include <filesystem>
+#include <VqCore/Metrics/EventLoggerScript.h>
 
 namespace
 {
@@ -474,5 +479,92 @@ namespace
             EXPECT_FALSE(application.GetModuleManager()->IsModuleLoaded(library.c_str()));
         }
         EXPECT_EQ(VqTest::Calls(), (std::vector<std::string>{ "create", "destroy" }));
+    }
+} // namespace
+
+namespace
+{
+    // The core metrics logger, asked for in the settings: its file under the project's user folder gets a
+    // frame-time event for every tick the sampler picks; without a build target name there is no logger.
+    TEST_F(ComponentApplicationTest, TheCoreMetricsLoggerWritesFrameTimesIntoTheUsersFolder)
+    {
+        for (const bool named : { true, false })
+        {
+            SCOPED_TRACE(named);
+            VqTest::TempFolder user;
+            const std::string registryText = std::string(R"({ "ZENO": { "Metrics": { "Core": { "CreateLogger": true, "Active": true, "RecordRateMicroseconds": 0 } },)") +
+                (named ? R"("Settings": { "BuildTargetName": "Tool" },)" : "") + R"("Runtime": {} } })";
+            VQ::ComponentApplicationSettings settings;
+            settings.m_registryText = registryText;
+            {
+                VQ::ComponentApplication application(settings);
+                VQ::ComponentApplication::StartupParameters parameters;
+                parameters.m_withSettingsRegistry = false;
+                parameters.m_withDynamicModules = false;
+                ASSERT_NE(application.Create(VQ::ComponentApplication::Descriptor(), parameters), nullptr);
+                // The start fills in the runtime folders; the logger reads the user folder at the first tick.
+                application.GetSettingsRegistry()->Set("/ZENO/Runtime/FilePaths/SourceProjectUserPath", user.Path().string());
+                for (int tick = 0; tick < 3; ++tick)
+                {
+                    application.Tick();
+                }
+                application.Destroy();
+            }
+            std::vector<std::filesystem::path> files;
+            if (std::filesystem::exists(user.Path() / "Metrics"))
+            {
+                for (const auto& entry : std::filesystem::directory_iterator(user.Path() / "Metrics"))
+                {
+                    files.push_back(entry.path());
+                }
+            }
+            if (!named)
+            {
+                EXPECT_TRUE(files.empty());
+                continue;
+            }
+            ASSERT_EQ(files.size(), 1u);
+            const std::string name = files[0].filename().string();
+            EXPECT_EQ(name.rfind("core_metrics.Tool.release.", 0), 0u) << name;
+            EXPECT_NE(name.find("." + std::to_string(getpid()) + ".json"), std::string::npos) << name;
+            std::ifstream in(files[0]);
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::size_t events = 0;
+            for (std::size_t at = text.find("\"FrameTime\""); at != std::string::npos; at = text.find("\"FrameTime\"", at + 1))
+            {
+                ++events;
+            }
+            EXPECT_EQ(events, 2u) << "the first tick only starts the logger; the next two are sampled at a rate of 0\n" << text;
+            EXPECT_NE(text.find("\"frameTimeMicroseconds\""), std::string::npos) << text;
+            EXPECT_NE(text.find("\"Simulation\""), std::string::npos) << text;
+        }
+        EXPECT_TRUE(m_trace.Errors().empty()) << m_trace.Errors().front();
+
+        // A user folder that cannot be made: the file's error, then one error for the frame times it cannot record.
+        VqTest::TempFolder blocked;
+        const std::string file = (blocked.Path() / "file").string();
+        std::ofstream(file) << "x";
+        VQ::ComponentApplicationSettings settings;
+        settings.m_registryText = R"({ "ZENO": { "Metrics": { "Core": { "CreateLogger": true, "RecordRateMicroseconds": 0 } },
+            "Settings": { "BuildTargetName": "Tool" } } })";
+        VQ::ComponentApplication application(settings);
+        VQ::ComponentApplication::StartupParameters parameters;
+        parameters.m_withSettingsRegistry = false;
+        parameters.m_withDynamicModules = false;
+        ASSERT_NE(application.Create(VQ::ComponentApplication::Descriptor(), parameters), nullptr);
+        application.GetSettingsRegistry()->Set("/ZENO/Runtime/FilePaths/SourceProjectUserPath", file);
+        for (int tick = 0; tick < 4; ++tick)
+        {
+            application.Tick();
+        }
+        application.Destroy();
+        ASSERT_EQ(m_trace.Errors().size(), 2u);
+        EXPECT_NE(m_trace.Errors()[0].find("unable to open core metrics with with path"), std::string::npos) << m_trace.Errors()[0];
+        EXPECT_NE(m_trace.Errors()[1].find("Failed to record frame time metrics. Error"), std::string::npos) << m_trace.Errors()[1];
+    }
+
+    TEST_F(ComponentApplicationTest, TheCoreLoggerIdIsTheOneTheNameCoreGives)
+    {
+        EXPECT_EQ(VQ::Metrics::Script::CreateIdFromString("Core"), static_cast<VQ::Metrics::EventLoggerId>(0x1AEF367E));
     }
 } // namespace

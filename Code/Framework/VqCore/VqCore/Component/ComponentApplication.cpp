@@ -449,6 +449,7 @@ namespace VQ
         Signal("ReflectionManagerAvailable");
         TickBus::AllowFunctionQueuing(true);
         SystemTickBus::AllowFunctionQueuing(true);
+        RegisterCoreEventLogger();
 
         ComponentApplicationBus::Handler::BusConnect();
         TickRequestBus::Handler::BusConnect();
@@ -808,6 +809,7 @@ namespace VQ
 
     void ComponentApplication::Tick()
     {
+        RecordFrameTime();
         TickBus::ExecuteQueuedEvents();
         const float deltaTime = static_cast<float>(static_cast<s64>(m_tickTime->AdvanceTickDeltaTimes())) / 1000000.0f;
         TickBus::Broadcast(&TickEvents::OnTick, deltaTime, GetTimeAtCurrentTick());

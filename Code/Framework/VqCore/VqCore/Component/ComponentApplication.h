@@ -15,6 +15,8 @@
 // components with it in one dependency order. Destroy takes everything down
 // in reverse and leaves the object constructed again.
 
+#include <chrono>
+#include <functional>
 #include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Component/TickBus.h>
@@ -163,6 +165,12 @@ namespace VQ
         //! Applies the descriptor's allocation-record options to the system allocator.
         void ConfigureSystemAllocatorTracking();
         void CreateCommon();
+        //! With "/ZENO/Metrics/Core/CreateLogger" on, queues the creation of the core metrics logger and
+        //! the frame-time sampler for the first tick.
+        void RegisterCoreEventLogger();
+        void CreateCoreEventLogger();
+        //! Records the time since the last tick when the frame-time sampler picks this one.
+        void RecordFrameTime();
         void ReportBadEngineRoot();
         //! Static modules when the start-up asks for them, then dynamic ones.
         void LoadModules();
@@ -182,6 +190,8 @@ namespace VQ
         std::unique_ptr<SettingsRegistryImpl> m_registry;
         std::unique_ptr<SettingsRegistryOriginTracker> m_originTracker;
         std::unique_ptr<Metrics::EventLoggerFactoryImpl> m_loggerFactory;
+        std::function<bool(std::chrono::steady_clock::time_point)> m_frameTimeSampler;
+        std::chrono::steady_clock::time_point m_lastTickTime{};
         std::unique_ptr<ModuleManager> m_moduleManager;
         std::unique_ptr<Console> m_console;
         SettingsRegistryConsoleUtils::RegistryFunctors m_registryConsoleCommands;
