@@ -5,7 +5,8 @@
 # everything each run wrote into the output folder:
 #   <output>/<folder>__<model>/split_<s>_lod_<l>/  the Importer folder's files
 #   <output>/<folder>__<model>/split_<s>_lod_<l>.result  exit code and stderr
-# A batch of all the models that imported (split and LOD off) goes to
+# A batch of all the models that imported (split and LOD off; of model files
+# of one name only the first) goes to
 # <output>/batch. Every run uses the same project path, so that two binaries'
 # outputs can be compared byte for byte:
 #   check_identical.sh <MujocoImporter> <output-folder> [model.xml...]
@@ -77,6 +78,7 @@ run_into() {
 }
 
 imported=()
+declare -A batch_names
 for model in "${models[@]}"; do
   name="$(basename "$(dirname "$model")")__$(basename "$model" .xml)"
   ok=1
@@ -87,7 +89,11 @@ for model in "${models[@]}"; do
     done
   done
   echo "$name: $([ $ok -eq 1 ] && echo imported || echo refused)"
-  [ $ok -eq 1 ] && imported+=("$model")
+  # A batch refuses two model files of one name (their stages would share a name): the batch takes the first.
+  if [ $ok -eq 1 ] && [ -z "${batch_names[$(basename "$model")]:-}" ]; then
+    batch_names[$(basename "$model")]=1
+    imported+=("$model")
+  fi
 done
 if [ ${#imported[@]} -gt 1 ]; then
   write_config "$work/config.xml" false false "${imported[@]}"
