@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QLabel>
 #include <QMovie>
+#include <QPointer>
 #include <QSvgRenderer>
 #include <QSignalSpy>
 #include <QStringListModel>
@@ -19,6 +20,7 @@
 #include <QSvgWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -188,6 +190,35 @@ namespace
         QSignalSpy clicked(&edit, &SearchLineEdit::menuEntryClicked);
         edit.searchAction()->trigger();
         EXPECT_EQ(clicked.count(), 0);
+    }
+
+    TEST_F(SearchLineEditTest, ALineEditDeletedWhileItsMenuIsOpenReportsNothingAfterwards)
+    {
+        auto* edit = new SearchLineEdit;
+        QMenu menu;
+        menu.addAction("Recent");
+        edit->setMenu(&menu);
+        edit->resize(160, 24);
+        edit->show();
+        QToolButton* icon = nullptr;
+        for (QToolButton* button : edit->findChildren<QToolButton*>())
+        {
+            icon = button->defaultAction() == edit->searchAction() ? button : icon;
+        }
+        ASSERT_NE(icon, nullptr);
+
+        QObject listener;
+        int reports = 0;
+        QObject::connect(edit, &SearchLineEdit::menuEntryClicked, &listener, [&reports] { ++reports; });
+        QPointer<SearchLineEdit> watched(edit);
+        VqTest::AnswerNextPopup([&](QWidget* window) {
+            ASSERT_EQ(window, &menu);
+            delete edit;
+            menu.close();
+        });
+        QTest::mouseClick(icon, Qt::LeftButton);
+        EXPECT_TRUE(watched.isNull());
+        EXPECT_EQ(reports, 0);
     }
 
     TEST_F(SearchLineEditTest, UserInputIsThePrefixBehindAnInlineCompletion)

@@ -230,6 +230,38 @@ namespace
         EXPECT_EQ(container->windowTitle(), "kept");
     }
 
+    TEST_F(FancyDockingTest, AnEmptiedFloatingWindowGoesOnlyWhileItsManagerLives)
+    {
+        // The window's removal is queued when its last dock is hidden; a manager gone by then leaves it be.
+        for (const bool managerGoes : { false, true })
+        {
+            SCOPED_TRACE(managerGoes ? "manager deleted first" : "manager kept");
+            if (!docking)
+            {
+                docking = new FancyDocking(mainWindow, "test");
+            }
+            QPointer<StyledDockWidget> page = makeDock("page", mainWindow);
+            flush();
+            docking->makeDockWidgetFloating(page, QRect(100, 120, 400, 300));
+            flush();
+            auto* inner = qobject_cast<QMainWindow*>(page->parentWidget());
+            ASSERT_NE(inner, nullptr);
+            ASSERT_NE(inner, mainWindow);
+            QPointer<QWidget> container = inner->parentWidget();
+            page->hide();
+            if (managerGoes)
+            {
+                delete docking;
+                docking = nullptr;
+            }
+            flush();
+            EXPECT_EQ(container.isNull(), !managerGoes);
+            delete page;
+            delete container;
+            flush();
+        }
+    }
+
     TEST_F(FancyDockingTest, SplittingHalvesTheFirstDock)
     {
         StyledDockWidget* first = makeDock("first", mainWindow);

@@ -246,6 +246,21 @@ namespace LocalFileSCComponentTests
         EXPECT_TRUE(fs::exists(Path("backup/new/x.bak")));
     }
 
+    TEST_F(LocalFileSCTest, ABulkRenameMovesFilesWhoseNamesHoldABackslash)
+    {
+        // A backslash is a legal character of a name found on disk, not a separator of it.
+        Write("data/a\\b.txt", "a");
+        Write("data/c.txt", "c");
+        const Many bulk = Bulk([&](const auto& callback)
+            { SourceControlCommandBus::Broadcast(&SourceControlCommands::RequestRenameBulk, Path("data/*.txt").c_str(), Path("out/*.bak").c_str(), callback); });
+        EXPECT_TRUE(bulk.first);
+        EXPECT_EQ(Paths(bulk.second), (std::vector<std::string>{ Path("out/a\\b.bak"), Path("out/c.bak") }));
+        EXPECT_TRUE(std::all_of(bulk.second.begin(), bulk.second.end(), [](const auto& info) { return info.m_status == SourceControlStatus::Ok; }));
+        EXPECT_TRUE(fs::exists(Path("out/a\\b.bak")));
+        EXPECT_FALSE(fs::exists(Path("data/a\\b.txt")));
+        EXPECT_FALSE(fs::exists(Path("out/a"))) << "no folder is made from the part before the backslash";
+    }
+
     TEST_F(LocalFileSCTest, WithoutAProviderNoCallbackIsCalledAndSettingsAreNeverAnswered)
     {
         bool called = false;

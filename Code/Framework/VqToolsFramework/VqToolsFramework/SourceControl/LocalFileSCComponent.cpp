@@ -267,9 +267,9 @@ namespace VqToolsFramework
                     Answer(respCallback, false, std::move(infos));
                     return;
                 }
-                for (VQStd::string file : ExpandWildcards(source.c_str()))
+                // The files found are named with '/' already; a backslash in them belongs to a name on disk.
+                for (const VQStd::string& file : ExpandWildcards(source.c_str()))
                 {
-                    std::replace(file.begin(), file.end(), '\\', '/');
                     const VQStd::string target = ResolveWildcardDestination(file, source, destination);
                     SourceControlFileInfo fileInfo(file.c_str());
                     SourceControlFileInfo targetInfo(target.c_str());

@@ -16,6 +16,7 @@
 #include <QDockWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStyle>
@@ -160,7 +161,10 @@ namespace VqQtComponents
                     QueueUpdateFloatingWindowTitle(window);
                     if (event->type() == QEvent::HideToParent && !m_dragState.m_layoutUpdateInProgress)
                     {
-                        QTimer::singleShot(0, window, [this, window] { destroyIfUseless(window); });
+                        // The task reads the manager, which may go before it while the window lives on, so the
+                        // manager is its context; the window, which may go first, is guarded.
+                        QPointer<QMainWindow> guarded(window);
+                        QTimer::singleShot(0, this, [this, guarded] { destroyIfUseless(guarded); });
                     }
                 }
             }

@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QVariant>
 #include <QMenu>
+#include <QPointer>
 #include <QStyle>
 
 namespace VqQtComponents
@@ -53,8 +54,14 @@ namespace VqQtComponents
         {
             return;
         }
+        // The menu runs its own event loop, inside which the line edit may be deleted: a deleted line edit
+        // reports nothing.
+        const QPointer<SearchLineEdit> self(this);
         QAction* chosen = m_menu->exec(mapToGlobal(QPoint(0, height() - 1)));
-        Q_EMIT menuEntryClicked(chosen);
+        if (self)
+        {
+            Q_EMIT menuEntryClicked(chosen);
+        }
     }
 
     void SearchLineEdit::setIconToolTip(const QString& toolTip)

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 
@@ -121,6 +122,31 @@ namespace
         EXPECT_EQ(m_control->GetTextEdit()->text(), "10,20,30") << "leaving incomplete text puts the current colour back";
         EXPECT_EQ(editor.m_writes, 1);
         EXPECT_GE(editor.m_finished, 2);
+    }
+
+    TEST_F(ColorHandlerTest, AControlItsEditorDestroysOnReturnGoesOnlyAfterTheKeyIsHandled)
+    {
+        VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Lamp*>{ &m_lamp });
+        m_handler.ReadValuesIntoGUI_Internal(m_control.get(), tree.Field("tint"));
+        QWidget host;
+        host.resize(240, 24);
+        m_control->setParent(&host);
+        ASSERT_TRUE(VqTest::ShowActive(host));
+        QPointer<PropertyColorCtrl> control(m_control.release());
+        VqTest::HandlerOwningEditor editor(m_handler, control, tree.Field("tint"));
+        editor.m_destroyWhenFinished = true;
+        QLineEdit* text = control->GetTextEdit();
+        text->setFocus();
+        text->selectAll();
+        QTest::keyClicks(text, "10,20,30");
+        QTest::keyClick(text, Qt::Key_Return);
+        EXPECT_EQ(editor.m_writes, 1);
+        EXPECT_EQ(editor.m_finished, 1);
+        EXPECT_EQ(editor.m_heardFromDestroyed, 0) << "a control given up says nothing more";
+        EXPECT_NEAR(m_lamp.m_tint.GetG(), 20.0f / 255.0f, 1e-6f);
+        EXPECT_TRUE(control.isNull() || control->isHidden()) << "the control is gone from sight at once";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(control.isNull());
     }
 
     TEST_F(ColorHandlerTest, ThePickerEditsLiveAndACancelRestoresTheColourFromBefore)

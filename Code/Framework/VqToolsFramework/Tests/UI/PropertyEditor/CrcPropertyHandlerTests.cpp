@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -85,6 +86,26 @@ namespace
         EXPECT_EQ(editor.m_writes, 1);
         EXPECT_EQ(editor.m_finished, 1);
         EXPECT_EQ(m_control->GetLineEdit()->selectedText(), "") << "leaving does not keep a selection";
+    }
+
+    TEST_F(CrcHandlerTest, AFieldItsEditorDestroysWhenItIsLeftGoesOnlyAfterTheFocusChange)
+    {
+        Tagged object;
+        VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Tagged*>{ &object });
+        Show();
+        QPointer<PropertyCRCCtrl> control(m_control.release());
+        VqTest::HandlerOwningEditor editor(m_handler, control, tree.Field("tag"));
+        editor.m_destroyWhenFinished = true;
+        control->GetLineEdit()->setFocus();
+        QTest::keyClicks(control->GetLineEdit(), "1A");
+        Leave();
+        EXPECT_EQ(VQ::u32(object.m_tag), 0x1au);
+        EXPECT_EQ(editor.m_finished, 1);
+        EXPECT_EQ(editor.m_heardFromDestroyed, 0);
+        EXPECT_TRUE(m_other.hasFocus());
+        EXPECT_TRUE(control.isNull() || control->isHidden()) << "the field is gone from sight at once";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(control.isNull());
     }
 
     TEST_F(CrcHandlerTest, PrefixesCaseAndLengthAreHandledByThePattern)

@@ -33,6 +33,7 @@ namespace VqTest
         ~HandlerOwningEditor() override { BusDisconnect(); }
         void RequestWrite(QWidget* editorGUI) override
         {
+            m_heardFromDestroyed += editorGUI && editorGUI == m_destroyed ? 1 : 0;
             if (editorGUI == m_widget)
             {
                 ++m_writes;
@@ -42,13 +43,31 @@ namespace VqTest
                 }
             }
         }
-        void OnEditingFinished(QWidget* editorGUI) override { m_finished += editorGUI == m_widget ? 1 : 0; }
+        void OnEditingFinished(QWidget* editorGUI) override
+        {
+            m_heardFromDestroyed += editorGUI && editorGUI == m_destroyed ? 1 : 0;
+            if (editorGUI != m_widget)
+            {
+                return;
+            }
+            ++m_finished;
+            if (m_destroyWhenFinished)
+            {
+                // As an editor that rebuilds its rows when an edit ends: the widget goes inside its own signal.
+                m_handler.DestroyGUI(editorGUI);
+                m_destroyed = editorGUI;
+                m_widget = nullptr;
+            }
+        }
 
         VqToolsFramework::PropertyHandlerBase& m_handler;
         QWidget* m_widget;
         VqToolsFramework::InstanceDataNode* m_node;
         int m_writes = 0;
         int m_finished = 0;
+        bool m_destroyWhenFinished = false;
+        QWidget* m_destroyed = nullptr; //!< compared only, never used
+        int m_heardFromDestroyed = 0; //!< requests from the widget after it was destroyed
     };
 
     //! Objects of one reflected type as one hierarchy; fields are found by their reflected name.

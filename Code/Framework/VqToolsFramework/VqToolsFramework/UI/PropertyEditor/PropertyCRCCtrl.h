@@ -58,6 +58,8 @@ namespace VqToolsFramework
         QWidget* GetFirstInTabOrder(PropertyCRCCtrl* widget) override { return widget->GetFirstInTabOrder(); }
         QWidget* GetLastInTabOrder(PropertyCRCCtrl* widget) override { return widget->GetLastInTabOrder(); }
         void ConsumeAttribute(PropertyCRCCtrl*, VQ::u32, PropertyAttributeReader*, const char*) override {}
+        //! The editor may destroy the control when an edit ends, inside the focus change that ended it.
+        void DestroyGUI(QWidget* widget) override { PropertyHandlerBase::DestroyGUILater(widget); }
 
         void WriteGUIValuesIntoProperty(std::size_t, PropertyCRCCtrl* widget, ValueType& instance, InstanceDataNode*) override
         {

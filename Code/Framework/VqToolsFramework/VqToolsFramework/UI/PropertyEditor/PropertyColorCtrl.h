@@ -98,6 +98,8 @@ namespace VqToolsFramework
         QWidget* GetFirstInTabOrder(PropertyColorCtrl* widget) override { return widget->GetFirstInTabOrder(); }
         QWidget* GetLastInTabOrder(PropertyColorCtrl* widget) override { return widget->GetLastInTabOrder(); }
         void UpdateWidgetInternalTabbing(PropertyColorCtrl* widget) override { widget->UpdateTabOrder(); }
+        //! The editor may destroy the control when an edit ends, inside the key press that ended it.
+        void DestroyGUI(QWidget* widget) override { PropertyHandlerBase::DestroyGUILater(widget); }
 
     protected:
         template<class Handler>

@@ -19,6 +19,17 @@ namespace VqToolsFramework
         delete widget;
     }
 
+    void PropertyHandlerBase::DestroyGUILater(QWidget* widget)
+    {
+        if (!widget)
+        {
+            return;
+        }
+        widget->blockSignals(true);
+        widget->hide();
+        widget->deleteLater();
+    }
+
     namespace PropertyHandlerDetail
     {
         VQ::SerializeContext* ApplicationSerializeContext()

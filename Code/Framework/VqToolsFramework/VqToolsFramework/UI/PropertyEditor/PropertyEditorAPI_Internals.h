@@ -59,6 +59,12 @@ namespace VqToolsFramework
         virtual QWidget* GetFirstInTabOrder_Internal(QWidget* widget) = 0;
         virtual QWidget* GetLastInTabOrder_Internal(QWidget* widget) = 0;
         virtual void UpdateWidgetInternalTabbing_Internal(QWidget* widget) = 0;
+
+    protected:
+        //! DestroyGUI for widgets that may be destroyed from inside one of their own signals, while Qt is
+        //! still handling the event that raised it: the widget is hidden and silenced at once and deleted
+        //! once control is back in the event loop.
+        static void DestroyGUILater(QWidget* widget);
     };
 
     namespace PropertyHandlerDetail
