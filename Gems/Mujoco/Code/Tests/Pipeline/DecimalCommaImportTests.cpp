@@ -192,11 +192,11 @@ namespace
 
     TEST_F(MujocoImportUnderDecimalComma, DISABLED_SampleModelsSplitAndWithLodsWriteTheSameBytes)
     {
-        // The sample models MuJoCo 3 compiles; it refuses the others whatever the locale.
+        // The sample models MuJoCo 3 compiles (it refuses the others whatever the locale), of the two named
+        // humanoid_body.xml only one: a batch refuses two model files whose stages would share a name.
         const char* const models[] = {
             "composite/scene.xml", "hammock/humanoid_body.xml", "humanoid/22_humanoids.xml", "humanoid/humanoid.xml",
-            "humanoid100/humanoid100.xml", "humanoid100/humanoid_body.xml", "mug/mug.xml", "slider_crank/slider_crank.xml",
-            "tendon_arm/arm26.xml",
+            "humanoid100/humanoid100.xml", "mug/mug.xml", "slider_crank/slider_crank.xml", "tendon_arm/arm26.xml",
         };
         std::string files;
         for (const char* model : models)
@@ -218,6 +218,6 @@ namespace
         ExpectSameBytes(c, comma);
         // The messages on standard output carry numbers too (the meshes' scales).
         EXPECT_EQ(c.output, comma.output);
-        EXPECT_NE(std::string::npos, comma.output.find("9 models imported.")) << comma.output;
+        EXPECT_NE(std::string::npos, comma.output.find("8 models imported.")) << comma.output;
     }
 } // namespace
