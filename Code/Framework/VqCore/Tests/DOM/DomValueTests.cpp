@@ -1,5 +1,6 @@
 #include "DomTestFixture.h"
 
+#include <VqCore/DOM/DomUtils.h>
 #include <VqCore/DOM/DomValue.h>
 
 #include <cmath>
@@ -119,6 +120,41 @@ namespace
         copy["inner"]["x"] = Value(2);
         EXPECT_EQ(source["inner"]["x"].GetInt64(), 1);
         EXPECT_EQ(static_cast<const Value&>(copy)["inner"]["x"].GetInt64(), 2);
+    }
+
+    TEST_F(DomValue, AValueAssignedIntoItsOwnMemberOrElementHoldsACopyOfItselfNotItself)
+    {
+        Value object(Type::Object);
+        object.AddMember("x", Value(1));
+        Value array(Type::Array);
+        array.ArrayPushBack(Value(1));
+        Value node = Value::CreateNode("n");
+        node.AddMember("x", Value(1));
+        node.ArrayPushBack(Value(1));
+        struct Case
+        {
+            const char* m_name;
+            Value& m_whole;
+            const char* m_member; //!< null: the first element
+        };
+        const Case cases[] = {
+            { "object member", object, "x" },
+            { "array element", array, nullptr },
+            { "node property", node, "x" },
+            { "node child", node, nullptr },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            const Value before = c.m_whole;
+            (c.m_member ? c.m_whole[c.m_member] : c.m_whole[0]) = c.m_whole;
+            // Read without mutable access, which would detach a container shared with itself and hide it.
+            const Value& whole = c.m_whole;
+            const Value& part = c.m_member ? whole[c.m_member] : whole[0];
+            EXPECT_EQ(part.GetType(), whole.GetType());
+            ASSERT_NE(part, whole) << "the part holds a container of its own, not the one it lies in";
+            EXPECT_TRUE(VQ::Dom::Utils::DeepCompareIsEqual(part, before)) << "it holds what the whole held before";
+        }
     }
 
     TEST_F(DomValue, SetObjectReplacesASharedObject)

@@ -451,4 +451,67 @@ namespace StdContainerAdapterTests
         EXPECT_EQ(destroyed, (std::vector<int>{ 2, 1, 3, 4 })) << "each freed once, in order";
         EXPECT_TRUE(members.empty());
     }
+    //! Owns the objects its maps point at.
+    struct PointerTables
+    {
+        VQ_TYPE_INFO(PointerTables, "{3B6E1D20-8C4F-4A55-9E21-7D0C5A1B2C05}")
+        PointerTables() = default;
+        PointerTables(const PointerTables&) = delete;
+        ~PointerTables()
+        {
+            for (auto& [key, object] : m_ordered)
+            {
+                delete object;
+            }
+            for (auto& [key, object] : m_hashed)
+            {
+                delete object;
+            }
+        }
+        VQStd::map<int, Counted*> m_ordered;
+        VQStd::unordered_map<int, Counted*> m_hashed;
+    };
+
+    TEST(StdContainerAdapters, AMapOfPointersLoadedWithARepeatedKeyKeepsTheFirstAndFreesTheSecond)
+    {
+        VQ::SerializeContext context;
+        context.Class<Counted>()->Field("value", &Counted::m_value);
+        context.Class<PointerTables>()->Field("ordered", &PointerTables::m_ordered)->Field("hashed", &PointerTables::m_hashed);
+        std::string xml;
+        {
+            PointerTables source;
+            for (int key : { 1, 2 })
+            {
+                source.m_ordered[key] = new Counted();
+                source.m_ordered[key]->m_value = key * 10;
+                source.m_hashed[key] = new Counted();
+                source.m_hashed[key]->m_value = key * 10;
+            }
+            VQ::IO::ByteContainerStream::Container bytes;
+            VQ::IO::ByteContainerStream out(&bytes);
+            ASSERT_TRUE(VQ::Utils::SaveObjectToStream(out, VQ::DataStream::StreamXml, &source, VQ::VqTypeInfo<PointerTables>::Uuid(), &context));
+            xml.assign(bytes.begin(), bytes.end());
+        }
+        ASSERT_EQ(Counted::s_alive, 0);
+        // Each map's second key is written as its first.
+        std::size_t replaced = 0;
+        for (std::size_t at = xml.find("value=\"2\""); at != std::string::npos; at = xml.find("value=\"2\"", at))
+        {
+            xml.replace(at, 9, "value=\"1\"");
+            ++replaced;
+        }
+        ASSERT_EQ(replaced, 2u) << xml;
+        {
+            PointerTables loaded;
+            VQ::IO::MemoryStream in(xml.data(), xml.size());
+            VQ::Utils::LoadObjectFromStreamInPlace(in, &context, VQ::VqTypeInfo<PointerTables>::Uuid(), &loaded);
+            ASSERT_EQ(loaded.m_ordered.size(), 1u);
+            ASSERT_EQ(loaded.m_hashed.size(), 1u);
+            ASSERT_NE(loaded.m_ordered.at(1), nullptr);
+            EXPECT_EQ(loaded.m_ordered.at(1)->m_value, 10) << "the first element read for the key stays";
+            ASSERT_NE(loaded.m_hashed.at(1), nullptr);
+            EXPECT_EQ(Counted::s_alive, 2) << "the objects of the repeated keys are freed";
+        }
+        EXPECT_EQ(Counted::s_alive, 0);
+    }
 } // namespace StdContainerAdapterTests

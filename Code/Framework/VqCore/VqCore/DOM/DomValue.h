@@ -81,7 +81,9 @@ namespace VQ::Dom
         Value() = default;
         Value(const Value&) = default;
         Value(Value&&) noexcept = default;
-        Value& operator=(const Value&) = default;
+        //! A value assigned into a member or element of the very container it holds takes its own copy of
+        //! that container, so that the container never holds itself.
+        Value& operator=(const Value& other);
         Value& operator=(Value&&) noexcept = default;
         ~Value() = default;
 

@@ -9,6 +9,7 @@
 #include <VqCore/Debug/Report.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace VQ::Dom
 {
@@ -61,6 +62,15 @@ namespace VQ::Dom
             return held.get();
         }
 
+        //! Whether the value lies in the container's storage, as one of its elements or pairs.
+        template<class Container>
+        bool LiesIn(const Container& container, const Value* value)
+        {
+            const std::less<const void*> before;
+            const void* at = value;
+            return !container.empty() && !before(at, container.data()) && before(at, container.data() + container.size());
+        }
+
         //! Room for `needed` elements: the larger of that and one and a half times the old capacity.
         template<class Container>
         void GrowFor(Container& container, std::size_t needed)
@@ -107,6 +117,32 @@ namespace VQ::Dom
             return std::find_if(members.begin(), members.end(), [&name](const auto& member) { return member.first == name; });
         }
     } // namespace
+
+    Value& Value::operator=(const Value& other)
+    {
+        if (this == &other)
+        {
+            return *this;
+        }
+        ValueType copy = other.m_value;
+        // Only a direct member or element is told apart here: one deeper down could only be found by a walk
+        // of the whole source.
+        if (auto* object = std::get_if<std::shared_ptr<Object>>(&copy); object && *object && LiesIn((*object)->m_values, this))
+        {
+            *object = MakeDomShared<Object>(**object);
+        }
+        else if (auto* array = std::get_if<std::shared_ptr<Array>>(&copy); array && *array && LiesIn((*array)->m_values, this))
+        {
+            *array = MakeDomShared<Array>(**array);
+        }
+        else if (auto* node = std::get_if<std::shared_ptr<Node>>(&copy);
+                 node && *node && (LiesIn((*node)->GetProperties(), this) || LiesIn((*node)->GetChildren(), this)))
+        {
+            *node = MakeDomShared<Node>(**node);
+        }
+        m_value = std::move(copy);
+        return *this;
+    }
 
     const Object& Value::GetObjectInternal() const { return *std::get<std::shared_ptr<Object>>(m_value); }
     Object& Value::GetObjectInternal() { return *Detach(std::get<std::shared_ptr<Object>>(m_value)); }

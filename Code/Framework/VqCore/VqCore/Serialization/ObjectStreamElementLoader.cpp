@@ -33,6 +33,34 @@ namespace VQ
                 node.m_subElements.clear();
                 return node;
             }
+
+            //! Whether an element just loaded for a map or set that holds each key once carries a key that the
+            //! container already holds: storing it would drop it without freeing what it owns.
+            bool KeyIsHeldAlready(IDataContainer& container, void* instance, const ClassData& elementClass, void* element)
+            {
+                using Kind = IDataContainer::IAssociativeDataContainer::AssociativeType;
+                IDataContainer::IAssociativeDataContainer* associative = container.GetAssociativeContainerInterface();
+                if (!associative || !element)
+                {
+                    return false;
+                }
+                const void* key = nullptr;
+                switch (associative->GetAssociativeType())
+                {
+                case Kind::Set:
+                case Kind::UnorderedSet:
+                    key = element;
+                    break;
+                case Kind::Map:
+                case Kind::UnorderedMap:
+                    // A map's element is its key and value pair; the key is the pair's first entry.
+                    key = elementClass.m_container ? elementClass.m_container->GetElementByIndex(element, nullptr, 0) : nullptr;
+                    break;
+                case Kind::UnorderedMultiMap:
+                    break;
+                }
+                return key && associative->GetElementByKey(instance, nullptr, key) != nullptr;
+            }
         } // namespace
 
         LevelScratch& ObjectStreamImpl::AddScratch(unsigned int depth)
@@ -390,7 +418,15 @@ namespace VQ
 
             if (request.m_container && level.m_parentPtr)
             {
-                request.m_container->StoreElement(level.m_parentPtr, request.m_slotAddress);
+                if (KeyIsHeldAlready(*request.m_container, level.m_parentPtr, classData, request.m_slotAddress))
+                {
+                    // A repeated key: the first element read for it stays, this one and what it owns are freed.
+                    request.m_container->FreeReservedElement(level.m_parentPtr, request.m_slotAddress, m_sc);
+                }
+                else
+                {
+                    request.m_container->StoreElement(level.m_parentPtr, request.m_slotAddress);
+                }
             }
             if (classData.m_eventHandler)
             {

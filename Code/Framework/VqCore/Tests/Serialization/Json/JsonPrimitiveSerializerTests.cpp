@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,7 @@ namespace PrimitiveTests
             rapidjson::Document document;
             VQ::JsonSerializerContext context(settings, document.GetAllocator());
             rapidjson::Value output;
-            serializer.Store(output, &value, defaultValue, VQ::VqTypeInfo<T>::Uuid(), context);
+            m_stored = serializer.Store(output, &value, defaultValue, VQ::VqTypeInfo<T>::Uuid(), context).GetResultCode().GetOutcome();
             if (output.IsNull())
             {
                 return "(nothing)";
@@ -71,6 +72,7 @@ namespace PrimitiveTests
 
         VQ::JsonDeserializerSettings m_settings;
         std::vector<std::string> m_reports;
+        Outcomes m_stored = Outcomes::Unknown; //!< the outcome of the last Store
     };
 
     TEST_F(JsonPrimitiveSerializerTest, IntegersLoadLenientlyButWithinRange)
@@ -207,5 +209,30 @@ namespace PrimitiveTests
         const double pointThree = 0.3;
         EXPECT_EQ("(nothing)", Store(doubleSerializer, 0.1 + 0.2, &pointThree));
         EXPECT_EQ("0.500000", Store(doubleSerializer, 0.5, &pointThree));
+        EXPECT_EQ(Outcomes::Success, m_stored);
+    }
+
+    TEST_F(JsonPrimitiveSerializerTest, FloatingPointValuesWithoutJsonFormAreRefusedWhenStored)
+    {
+        // A JSON writer has no form for NaN or the infinities: a store that took them would fail only when written.
+        VQ::JsonDoubleSerializer doubleSerializer;
+        VQ::JsonFloatSerializer floatSerializer;
+        const double zero = 0.0;
+        const float single = 0.0f;
+        for (const double value : { std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
+                 std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity() })
+        {
+            SCOPED_TRACE(value);
+            for (const bool keepDefaults : { false, true })
+            {
+                EXPECT_EQ("(nothing)", Store(doubleSerializer, value, &zero, keepDefaults));
+                EXPECT_EQ(Outcomes::Unsupported, m_stored);
+                EXPECT_TRUE(Heard("Floating point value is not a finite number, which JSON has no form for."));
+                EXPECT_EQ("(nothing)", Store(floatSerializer, static_cast<float>(value), &single, keepDefaults));
+                EXPECT_EQ(Outcomes::Unsupported, m_stored);
+            }
+            EXPECT_EQ("(nothing)", Store(doubleSerializer, value, &value)) << "not even as its own default";
+            EXPECT_EQ(Outcomes::Unsupported, m_stored);
+        }
     }
 } // namespace PrimitiveTests

@@ -5,6 +5,7 @@
 #include <VqCore/Serialization/Locale.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 
 namespace VQ
@@ -92,6 +93,12 @@ namespace VQ
                 {
                     return context.Report(Tasks::WriteValue, Outcomes::DefaultsUsed, "Default floating point number used.");
                 }
+            }
+            if (!std::isfinite(value))
+            {
+                // A JSON writer has no form for NaN or the infinities: taking one here would only fail when the document is written.
+                return context.Report(
+                    Tasks::WriteValue, Outcomes::Unsupported, "Floating point value is not a finite number, which JSON has no form for.");
             }
             output.SetDouble(static_cast<double>(value));
             return context.Report(Tasks::WriteValue, Outcomes::Success, "Floating point number successfully stored.");

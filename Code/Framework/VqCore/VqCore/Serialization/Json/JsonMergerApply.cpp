@@ -394,9 +394,15 @@ namespace VQ
             VQ_Assert(false, "The \"fromValue\" was retrieved but is still null.");
             return result;
         }
-        if (path.GetTokenCount() > fromPointer.GetTokenCount() && std::equal(fromPointer.GetTokens(), fromPointer.GetTokens() + fromPointer.GetTokenCount(),
-                path.GetTokens(), [](const Pointer::Token& a, const Pointer::Token& b)
-                { return VQStd::string_view(a.name, a.length) == VQStd::string_view(b.name, b.length); }))
+        const bool fromPrefixesPath = path.GetTokenCount() >= fromPointer.GetTokenCount() &&
+            std::equal(fromPointer.GetTokens(), fromPointer.GetTokens() + fromPointer.GetTokenCount(), path.GetTokens(),
+                [](const Pointer::Token& a, const Pointer::Token& b) { return VQStd::string_view(a.name, a.length) == VQStd::string_view(b.name, b.length); });
+        if (fromPrefixesPath && path.GetTokenCount() == fromPointer.GetTokenCount())
+        {
+            // A move of a location to itself changes nothing (the root included, which could not be removed).
+            return result.Combine(Report(settings, "Successfully applied \"move\" operation.", Outcomes::Success, TargetText(path)));
+        }
+        if (fromPrefixesPath)
         {
             // A value cannot be moved into itself: after the removal the path would name whatever took its place.
             // The message is the one such a move has always reported, when its add found no target.

@@ -2,6 +2,7 @@
 #include <VqToolsFramework/UI/Slice/SliceOverridesNotificationWindowManager.h>
 
 #include <Editor/EditorTestHost.h>
+#include <Editor/HostileNames.h>
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
@@ -107,6 +108,19 @@ namespace
             EXPECT_LT(inside.red() + inside.green() + inside.blue(), 30);
             const QColor onButton = image.pixelColor(button->geometry().topLeft() + QPoint(2, 2));
             EXPECT_EQ(onButton.rgba(), inside.rgba()) << "the icon button draws no frame or background of its own";
+        }
+    }
+
+    TEST_F(SliceOverridesNotificationWindowTest, ANoticeShowsItsMessageAsItIs)
+    {
+        for (const char* hostile : VqTest::HostileNames)
+        {
+            SCOPED_TRACE(hostile);
+            const QString message = QString("Saved overrides to slices/%1.slice").arg(QString::fromUtf8(hostile));
+            Window window(nullptr, Window::Success, message);
+            auto* label = window.findChild<QLabel*>("label");
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(VqTest::LabelShows(*label).toStdString(), message.toStdString());
         }
     }
 

@@ -40,6 +40,7 @@ namespace VqToolsFramework
         }
         connect(m_iconButton, &QToolButton::pressed, this, &SliceOverridesNotificationWindow::IconPressed);
 
+        m_label->setTextFormat(Qt::PlainText); // the message may name slices and paths, whatever characters they hold
         m_label->setText(message);
         m_label->setAttribute(Qt::WA_TranslucentBackground);
 
