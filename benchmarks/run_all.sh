@@ -16,8 +16,8 @@ mkdir -p "$out"
 log="$out/run.log"
 : >"$log"
 
-pin=()
-[ -n "${CORES:-}" ] && pin=(taskset -c "$CORES")
+# The import benchmarks' helpers: $pin from CORES.
+source "$root/benchmarks/import/bench_lib.sh"
 
 # run NAME COMMAND...: one entry of the run.
 run() {
