@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,9 +24,18 @@ namespace
             : m_param(param)
         {
         }
-        ~Widget() override { ++s_destroyed; }
+        ~Widget() override
+        {
+            ++s_destroyed;
+            if (s_onDestroyed)
+            {
+                s_onDestroyed();
+            }
+        }
         int m_param;
         static inline std::atomic<int> s_destroyed{ 0 };
+        //! Runs inside every destructor while set.
+        static inline std::function<void()> s_onDestroyed;
     };
 
     class InstanceDatabaseTest : public ::testing::Test
@@ -47,6 +59,7 @@ namespace
         }
         void TearDown() override
         {
+            Widget::s_onDestroyed = nullptr;
             if (InstanceDatabase<Widget>::IsReady())
             {
                 InstanceDatabase<Widget>::Destroy();
@@ -158,6 +171,27 @@ namespace
         }
         EXPECT_EQ(bad.load(), 0);
         EXPECT_EQ(Widget::s_destroyed.load(), m_created.load());
+    }
+
+    TEST_F(InstanceDatabaseTest, ALastReleaseDestroysWithoutHoldingTheDatabase)
+    {
+        // The destructor waits for another thread that asks the database, as a destructor leaving a bus waits for
+        // that bus's lock while its holder asks the database: held during destruction, the database would keep
+        // that thread out for good.
+        Instance<Widget> widget = Database().FindOrCreate(m_id, m_asset);
+        ASSERT_TRUE(widget);
+        std::future<std::size_t> asked;
+        std::future_status status = std::future_status::deferred;
+        Widget::s_onDestroyed = [&]()
+        {
+            asked = std::async(std::launch::async, [this]() { return Database().GetInstanceCount(); });
+            status = asked.wait_for(std::chrono::seconds(5));
+        };
+        widget = nullptr;
+        Widget::s_onDestroyed = nullptr;
+        EXPECT_EQ(status, std::future_status::ready) << "the other thread waited for the database until the destructor ended";
+        EXPECT_EQ(asked.get(), 0u) << "the instance is unlisted before it is destroyed";
+        EXPECT_EQ(Widget::s_destroyed.load(), 1);
     }
 
     TEST_F(InstanceDatabaseTest, DestroyingADatabaseReportsItsLeaksAndLifecycleMisuseAsserts)
