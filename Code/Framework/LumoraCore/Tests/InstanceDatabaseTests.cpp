@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -191,6 +192,27 @@ namespace
         Widget::s_onDestroyed = nullptr;
         EXPECT_EQ(status, std::future_status::ready) << "the other thread waited for the database until the destructor ended";
         EXPECT_EQ(asked.get(), 0u) << "the instance is unlisted before it is destroyed";
+        EXPECT_EQ(Widget::s_destroyed.load(), 1);
+    }
+
+    TEST_F(InstanceDatabaseTest, AReleaseUnderAnotherLockAndADestructorTakingItKeepOneLockOrder)
+    {
+        // The shape of a shader's reload: a handler running under its bus's lock lets go of a reference (the
+        // database's lock inside the bus's), and the last release destroys an instance whose destructor leaves
+        // that bus (the bus's lock). Held across the destruction, the database's lock would be taken outside the
+        // bus's too, and ThreadSanitizer reports the two orders as a lock-order inversion.
+        std::mutex busLock;
+        Instance<Widget> widget = Database().FindOrCreate(m_id, m_asset);
+        ASSERT_TRUE(widget);
+        std::thread([&]()
+            {
+                std::lock_guard<std::mutex> dispatch(busLock);
+                Instance<Widget> held = Database().Find(m_id);
+                EXPECT_TRUE(held);
+            })
+            .join();
+        Widget::s_onDestroyed = [&]() { std::lock_guard<std::mutex> leave(busLock); };
+        widget = nullptr;
         EXPECT_EQ(Widget::s_destroyed.load(), 1);
     }
 
