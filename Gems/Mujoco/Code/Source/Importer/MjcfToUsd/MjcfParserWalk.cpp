@@ -282,7 +282,8 @@ namespace mujoco
                 readIntAttribute(&element, "count", count);
                 if (count < 1)
                 {
-                    throw MJCFError(&element, "count must be at least 1");
+                    // MuJoCo makes no copy of a count of 0 or less, and compiles the rest.
+                    return;
                 }
                 const std::int64_t copies = context.copies * count;
                 if (copies > MaxReplicatedCopies)
