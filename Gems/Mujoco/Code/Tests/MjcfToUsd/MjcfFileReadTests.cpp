@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <string>
@@ -87,6 +88,117 @@ namespace
             EXPECT_THAT(error, testing::HasSubstr(c.reason));
             EXPECT_THAT(error, testing::HasSubstr("is not a regular file"));
             EXPECT_FALSE(model.importer.parsed);
+        }
+    }
+
+    //! An OBJ's material libraries are opened as the model's own files are:
+    //! "mtllib /dev/zero" once read until memory ran out.
+    TEST(MjcfFileRead, AMaterialLibraryIsReadOnlyWhenItIsARegularFile)
+    {
+        const std::string cube = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+        const std::string model = R"(<mujoco><asset><mesh name="m" file="m.obj"/></asset></mujoco>)";
+        struct Case
+        {
+            const char* what;
+            const char* library;
+            const char* error; // empty: the mesh loads
+        };
+        const Case cases[] = {
+            { "a device", "/dev/zero", "m.obj: mtllib '/dev/zero' is not a regular file" },
+            { "a folder", "../", "m.obj: mtllib '" },
+            { "a missing file", "absent.mtl", "" },
+            { "a link round in a loop", "loop.mtl", "" },
+            { "a file beside the OBJ", "own.mtl", "" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            ParsedModel parsed;
+            parsed.folder.Write("m.obj", std::string("mtllib ") + c.library + "\n" + cube);
+            parsed.folder.Write("own.mtl", "newmtl red\nKd 1 0 0\n");
+            std::filesystem::create_symlink("loop.mtl", parsed.folder.Path() / "loop.mtl");
+            std::string error = "read";
+            try
+            {
+                parsed.Parse(model);
+            }
+            catch (const mujoco::MJCFError& refused)
+            {
+                error = refused.what();
+            }
+            if (*c.error == '\0')
+            {
+                EXPECT_EQ("read", error);
+                ASSERT_EQ(1u, parsed.importer.model.meshes.count("m"));
+                EXPECT_EQ(3u, parsed.importer.model.meshes.at("m").mesh->vertices.size());
+            }
+            else
+            {
+                EXPECT_THAT(error, testing::HasSubstr(c.error));
+                EXPECT_THAT(error, testing::HasSubstr("is not a regular file"));
+                EXPECT_FALSE(parsed.importer.parsed);
+            }
+        }
+
+        // A FIFO is refused without waiting for a writer.
+        ParsedModel parsed;
+        parsed.folder.Write("m.obj", "mtllib lib.mtl\n" + cube);
+        const std::string error = ReadBesideFifo(parsed.folder.Path() / "lib.mtl", [&]() { parsed.Parse(model); });
+        EXPECT_THAT(error, testing::HasSubstr("m.obj: mtllib '"));
+        EXPECT_THAT(error, testing::HasSubstr("lib.mtl' is not a regular file"));
+    }
+
+    //! What the model names is opened once, as a regular file or not at all:
+    //! a folder fails at once, and a missing file or a link round in a loop
+    //! is a file that is not there, never a wait or an endless read.
+    TEST(MjcfFileRead, FilesTheModelNamesThatAreNoRegularFiles)
+    {
+        struct Case
+        {
+            const char* what;
+            const char* model;
+            const char* error; // empty: read, with no mesh for the file
+        };
+        const Case cases[] = {
+            { "a folder as an OBJ mesh", R"(<mujoco><asset><mesh name="m" file="dir.obj"/></asset></mujoco>)", "dir.obj' is not a regular file" },
+            { "a folder as a binary mesh", R"(<mujoco><asset><mesh name="m" file="dir.msh"/></asset></mujoco>)", "dir.msh' is not a regular file" },
+            { "a folder as a texture", R"(<mujoco><asset><texture name="t" type="2d" file="dir.png"/></asset></mujoco>)",
+              "dir.png' is not a regular file" },
+            { "a device as a texture", R"(<mujoco><asset><texture name="t" type="2d" file="/dev/zero"/></asset></mujoco>)",
+              "'/dev/zero' is not a regular file" },
+            { "a missing mesh", R"(<mujoco><asset><mesh name="m" file="absent.obj"/></asset></mujoco>)", "" },
+            { "a mesh link round in a loop", R"(<mujoco><asset><mesh name="m" file="loop.obj"/></asset></mujoco>)", "" },
+            { "an include link round in a loop", R"(<mujoco><include file="loop.xml"/></mujoco>)", "include: file 'loop.xml' does not load" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            ParsedModel parsed;
+            for (const char* folder : { "dir.obj", "dir.msh", "dir.png" })
+            {
+                std::filesystem::create_directories(parsed.folder.Path() / folder);
+            }
+            std::filesystem::create_symlink("loop.obj", parsed.folder.Path() / "loop.obj");
+            std::filesystem::create_symlink("loop.xml", parsed.folder.Path() / "loop.xml");
+            std::string error = "read";
+            try
+            {
+                parsed.Parse(c.model);
+            }
+            catch (const mujoco::MJCFError& refused)
+            {
+                error = refused.what();
+            }
+            if (*c.error == '\0')
+            {
+                EXPECT_EQ("read", error);
+                EXPECT_TRUE(parsed.importer.model.meshes.empty());
+            }
+            else
+            {
+                EXPECT_THAT(error, testing::HasSubstr(c.error));
+                EXPECT_FALSE(parsed.importer.parsed);
+            }
         }
     }
 

@@ -65,11 +65,6 @@ namespace mujoco
         {
             return nullptr;
         }
-        const std::filesystem::path folder = baseDir.empty() ? std::filesystem::path(".") : std::filesystem::path(baseDir);
-        if (!isPathInsideFolder(path, folder))
-        {
-            throw MJCFError(include, "file '" + std::string(include->Attribute("file")) + "' lies outside the model's folder");
-        }
         if (LoadXmlFile(document, path) == FileOpenStatus::NotRegular)
         {
             throw MJCFError(include, NotRegularFileReason(include->Attribute("file")));

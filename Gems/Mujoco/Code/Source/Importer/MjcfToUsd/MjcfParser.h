@@ -95,7 +95,7 @@ namespace mujoco
                     MJCFClassMap& classes);
     //! A mesh flex component loads its file into the model's meshes once. Throws
     //! MJCFError "invalid mesh" for a path that does not resolve to an absolute
-    //! one, and MJCFError for a file outside the model's folder and mesh folder.
+    //! one, and MJCFError for something other than a regular file at the path.
     void LoadFlexComp(const tinyxml2::XMLElement* element, ImportConfig& config, MJCFImporter& importer, MJCFFlexComp& flexComp);
 
     void LoadOption(const tinyxml2::XMLElement* element, MJCFOption& option);
