@@ -1,3 +1,5 @@
+#include "../MjcfToUsd/MjcfStageChecker.h"
+
 #include <Importer/MjcfToUsd/Mjcf.h>
 
 #include <Common/TempFolder.h>
@@ -614,11 +616,14 @@ namespace
         // innermost of n bodies stands n + 3 deep.
         const Case cases[] = {
             {"chain70", 1, 70, nullptr},
-            // The importer's own reader takes one file 99 levels deep.
-            {"chain200", 1, 200, "chain200.xml:1: elements nest 203 deep; the importer reads at most 99"},
+            {"chain200", 1, 200, nullptr},
             {"included200", 4, 50, nullptr},
             // The innermost joint stands 499 deep: as deep as MuJoCo's reader takes.
+            {"chain496", 1, 496, nullptr},
             {"included496", 8, 62, nullptr},
+            // 200 levels of includes below the model file.
+            {"includes200", 201, 1, nullptr},
+            {"includes201", 202, 1, "includes nest 201 deep; MuJoCo validation takes at most 200"},
             {"chain499", 1, 499, "chain499.xml:1: elements nest 502 deep; MuJoCo's XML reader takes at most 499"},
             {"included500", 2, 300, "part1.xml:1: elements nest 500 deep through includes; MuJoCo validation takes at most 499"},
         };
@@ -654,6 +659,11 @@ namespace
                 }
             }
             EXPECT_GE(levels, static_cast<std::size_t>(c.m_files * c.m_depth)) << innermost;
+            // The project's checker reads the deep stage and finds it as MuJoCo compiles the model.
+            for (const std::string& line : MujocoTest::StageCheckerLines({ "check", config.mjcf_path, config.output_dir }))
+            {
+                EXPECT_EQ(line.find("FAIL"), std::string::npos) << line;
+            }
         }
     }
 

@@ -56,9 +56,12 @@ namespace mujoco
     std::string IncludePath(const tinyxml2::XMLElement* include, const std::string& baseDir);
     //! Loads the include's file (IncludePath) into the document and returns its
     //! first element; null for a missing file attribute or a file that does not
-    //! load. Throws MJCFError for a file outside baseDir's tree. Callers walk
-    //! the result under readInFile with that path (MjcfError.h).
-    tinyxml2::XMLElement* LoadInclude(tinyxml2::XMLDocument& document, const tinyxml2::XMLElement* include, const std::string& baseDir);
+    //! load. Throws MJCFError for something other than a regular file. With
+    //! parts, a file nested deeper than one document takes is split and parts
+    //! receives its parts (LoadXmlFile). Callers walk the result under
+    //! readInFile with that path (MjcfError.h).
+    tinyxml2::XMLElement* LoadInclude(tinyxml2::XMLDocument& document, const tinyxml2::XMLElement* include, const std::string& baseDir,
+                                      std::vector<std::string>* parts = nullptr);
     void LoadModelElement(tinyxml2::XMLElement* root, ImportConfig& config, MJCFImporter& importer);
     //! What MuJoCo's compiler changes in the records read: primitive geoms
     //! that name a mesh take the size fitted to it, free bodies that align move
