@@ -15,11 +15,15 @@
 #include <QString>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Mujoco
 {
@@ -107,6 +111,21 @@ namespace Mujoco
             return shown;
         }
 
+        //! 0 when the path is a folder this process may enter, else the system's reason.
+        int unusableFolder(const std::filesystem::path& path)
+        {
+            struct stat status{};
+            if (::stat(path.c_str(), &status) != 0)
+            {
+                return errno;
+            }
+            if (!S_ISDIR(status.st_mode))
+            {
+                return ENOTDIR;
+            }
+            return ::access(path.c_str(), X_OK) == 0 ? 0 : errno;
+        }
+
         //! What a failed import prints: a first line that names the model file and
         //! the reason, then the reason's further lines (MuJoCo's element and line).
         std::string failureReport(const std::string& file, const QString& error)
@@ -148,9 +167,17 @@ namespace Mujoco
             return fail("Invalid project path: \"" + projectPath + "\". Please set a valid project.");
         }
         const std::filesystem::path assetsPath = std::filesystem::path(projectPath) / "Assets";
-        if (!std::filesystem::exists(assetsPath, code))
+        // Only an Assets that is not there is "not found": one that is there
+        // but cannot be used (a link loop, a file, a folder it may not enter)
+        // says why, as the system says it.
+        struct stat assets{};
+        if (::lstat(assetsPath.c_str(), &assets) != 0 && errno == ENOENT)
         {
             return fail("Assets directory not found under project path: " + assetsPath.string());
+        }
+        if (const int unusable = unusableFolder(assetsPath); unusable != 0)
+        {
+            return fail("Assets directory under project path cannot be used: " + assetsPath.string() + ": " + std::strerror(unusable));
         }
 
         std::string machineId;
