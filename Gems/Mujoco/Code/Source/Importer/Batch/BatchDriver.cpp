@@ -22,6 +22,8 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -294,7 +296,21 @@ namespace Mujoco
 
         const std::string relativePath = local ? "Assets/" + machineId + "/Importer/" + lastStageName : "Assets/Importer/" + lastStageName;
         VQ_Printf("Pelorus", "Waiting for asset processing: %s", relativePath.c_str());
-        if (WaitForAssetProcessing(VQStd::string(relativePath.c_str()), AssetProcessingTimeout))
+        // The asset processor serves one peer and leaves with it: a second
+        // importer on the project that connected to the processor the first
+        // launched lost it when the first left. The waits take turns (a lock
+        // on the project folder, released when the process ends however it
+        // ends), each with a processor of its own.
+        const int projectFolder = ::open(projectPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        while (projectFolder >= 0 && ::flock(projectFolder, LOCK_EX) != 0 && errno == EINTR)
+        {
+        }
+        const bool processed = WaitForAssetProcessing(VQStd::string(relativePath.c_str()), AssetProcessingTimeout);
+        if (projectFolder >= 0)
+        {
+            ::close(projectFolder);
+        }
+        if (processed)
         {
             std::cout << "Import and processing completed successfully." << std::endl;
             return 0;
