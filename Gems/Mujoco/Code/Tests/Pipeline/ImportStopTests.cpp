@@ -336,17 +336,18 @@ namespace
         }
 
         //! Stops the second import, over the first and into an empty output, at
-        //! every step of its placement, all steps at once in sandboxes of their own.
-        static void StopAtEveryStep(int signalNumber)
+        //! each of the steps of its placement, all at once in sandboxes of their
+        //! own; with `elsewhere` the temporary directory lies on another file
+        //! system (a tmpfs), so that every file is copied, one step each.
+        static void StopAtSteps(int signalNumber, const std::vector<int>& steps, bool elsewhere = false)
         {
             const Imports& imports = *s_imports;
-            // A placement takes fewer steps: the runs stopped past its end finish.
-            constexpr int Steps = 8;
+            const int Steps = static_cast<int>(steps.size());
             std::vector<std::unique_ptr<Sandbox>> sandboxes;
             std::vector<ToolRun> runs;
             for (const bool over : { true, false })
             {
-                for (int step = 1; step <= Steps; ++step)
+                for (const int step : steps)
                 {
                     sandboxes.push_back(std::make_unique<Sandbox>());
                     Sandbox& sandbox = *sandboxes.back();
@@ -354,6 +355,11 @@ namespace
                     Restore(over ? imports.previous : Snapshot(), sandbox.Output());
                     RunSetup setup;
                     setup.environment.push_back("VQ_MUJOCO_STOP_AT_OUTPUT_STEP=" + std::to_string(step) + " " + std::to_string(signalNumber));
+                    if (elsewhere)
+                    {
+                        setup.fullFolder = sandbox.Tmp();
+                        setup.fullFolderBytes = 64 << 20;
+                    }
                     runs.push_back(sandbox.Start(sandbox.Config(sandbox.folder.Path() / "models" / "v2" / "robot.xml"), setup));
                 }
             }
@@ -361,12 +367,16 @@ namespace
             {
                 SCOPED_TRACE(over ? "over the previous import" : "into an empty output");
                 int finished = 0;
-                for (int step = 1; step <= Steps; ++step)
+                for (int at = 0; at < Steps; ++at)
                 {
-                    SCOPED_TRACE("stopped at step " + std::to_string(step));
-                    const std::size_t index = (over ? 0 : Steps) + step - 1;
+                    SCOPED_TRACE("stopped at step " + std::to_string(steps[at]));
+                    const std::size_t index = (over ? 0 : Steps) + at;
                     const Sandbox& sandbox = *sandboxes[index];
                     const int exitCode = Sandbox::Wait(runs[index]);
+                    if (exitCode == 120)
+                    {
+                        GTEST_SKIP() << "no tmpfs can be mounted here";
+                    }
                     finished += exitCode == 0 ? 1 : 0;
                     EXPECT_TRUE(exitCode == 0 || exitCode == 128 + signalNumber) << exitCode << Sandbox::Log(runs[index]);
                     const Snapshot after = Take(sandbox.Output());
@@ -400,14 +410,23 @@ namespace
     };
     Imports* ImportStop::s_imports = nullptr;
 
+    // A placement on one file system takes fewer steps: the runs stopped past its end finish.
+    const std::vector<int> EverySameFileSystemStep = { 1, 2, 3, 4, 5, 6, 7, 8 };
+
     TEST_F(ImportStop, SigkillAtAnyStepLeavesThePreviousOrTheNewImportWhole)
     {
-        StopAtEveryStep(SIGKILL);
+        StopAtSteps(SIGKILL, EverySameFileSystemStep);
     }
 
     TEST_F(ImportStop, SigtermAtAnyStepLeavesThePreviousOrTheNewImportWholeAndNothingBehind)
     {
-        StopAtEveryStep(SIGTERM);
+        StopAtSteps(SIGTERM, EverySameFileSystemStep);
+    }
+
+    TEST_F(ImportStop, StopsWhileFilesAreCopiedFromAnotherFileSystemLeaveAWholeImport)
+    {
+        // Each of the model's files is a step of its own here; some of them, and past the end.
+        StopAtSteps(SIGTERM, { 1, 2, 4, 7, 11, 16, 22, 25, 60 }, true);
     }
 
     //! The run fails naming the file and the system's reason, keeps the previous import and leaves nothing behind.
