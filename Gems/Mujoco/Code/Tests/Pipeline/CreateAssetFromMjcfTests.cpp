@@ -246,7 +246,7 @@ namespace
                                       << std::chrono::duration<double>(whole).count() << " s";
     }
 
-    TEST_F(PipelineFixture, TheOutputIsGatheredBeforeMujocosVerdictAndPlacedOnlyOnIt)
+    TEST_F(PipelineFixture, TheOutputIsSavedBeforeMujocosVerdictAndPlacedOnlyOnIt)
     {
         Use("late", Pendulum);
         const std::filesystem::path tmp = folder.Path() / "tmp";
@@ -260,15 +260,13 @@ namespace
             std::map<std::string, std::string> whileGathered;
             QString error;
             const bool imported = mujoco::createAssetFromMJCF(config, error, [&]() {
-                // MuJoCo answers once the saved files wait, gathered in the
-                // temporary folder itself, its subfolders gone.
+                // MuJoCo answers once the stage waits, saved in the temporary folder.
                 const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
                 while (!gatheredFirst && std::chrono::steady_clock::now() < deadline)
                 {
                     for (const auto& entry : std::filesystem::directory_iterator(tmp))
                     {
-                        gatheredFirst = gatheredFirst ||
-                            (!std::filesystem::exists(entry.path() / "output") && !std::filesystem::is_empty(entry.path()));
+                        gatheredFirst = gatheredFirst || std::filesystem::exists(entry.path() / "output" / (config.model_name + ".usda"));
                     }
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 }
@@ -551,13 +549,17 @@ namespace
             const char* error; //!< a regular expression the error matches
         };
         const Case cases[] = {
-            { "the stage", Pendulum, false, 1024, "error: Cannot write file '.*/output/stage_[^/]*\\.usda'" },
+            { "the stage", Pendulum, false, 1024, "error: Cannot write file '.*/output/stage_[^/]*\\.usda': File too large" },
             { "a mesh copy", R"(<mujoco><asset><mesh name="m" file="big.obj"/></asset>
                 <worldbody><body><freejoint/><geom type="mesh" mesh="m"/></body></worldbody></mujoco>)", false, 2048,
-              "error: cannot copy .*big\\.obj to .*/meshes/big\\.obj: " },
+              "error: cannot copy .*big\\.obj to .*/meshes/big\\.obj: File too large" },
             { "a payload", R"(<mujoco><asset><mesh name="m" file="small.obj"/></asset>
                 <worldbody><body><freejoint/><geom name="g" type="mesh" mesh="m"/></body></worldbody></mujoco>)", true, 1024,
-              "error: Cannot write file '.*/g\\.usda'" },
+              "error: Cannot write file '.*/g\\.usda': File too large" },
+            { "a texture", R"(<mujoco><asset><texture name="t" type="2d" builtin="gradient" width="256" height="256"/>
+                <material name="s" texture="t"/></asset>
+                <worldbody><body><freejoint/><geom type="box" size="1 1 1" material="s"/></body></worldbody></mujoco>)", false, 2048,
+              "error: cannot write the texture 't' to .*/materials/.*: File too large" },
             { "a point cloud mesh", R"(<mujoco><asset><mesh name="pc" vertex="0 0 0  1 0 0  0 1 0  0 0 1"/></asset>
                 <worldbody><body><freejoint/><geom type="mesh" mesh="pc"/></body></worldbody></mujoco>)", false, 100,
               "error: .*cannot write the point cloud mesh pc to .*pc_gen\\.stl" },
