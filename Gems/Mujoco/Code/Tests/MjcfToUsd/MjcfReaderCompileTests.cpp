@@ -373,6 +373,16 @@ namespace
   </worldbody>
   <custom><tuple name="t"><element objtype="geom" objname="tupled" prm="1"/></tuple><numeric name="visual" data="1"/></custom>
 </mujoco>)" },
+        // The site keeps the name, written before the child bodies; the body is numbered.
+        { "a site and a child body of one name",
+          {},
+          R"(<mujoco><worldbody>
+  <body name="arm" pos="0 0 1"><joint type="hinge"/><geom name="arm" size="0.1"/><site name="lwrist" pos="0 0 0.1"/>
+    <body name="lwrist" pos="0 0 0.2"><joint type="hinge"/><geom name="lwrist" size="0.05"/><site name="lhand_touch" pos="0.1 0 0"/>
+      <body name="arm_col" pos="0 0 0.1"><geom size="0.02" contype="0" conaffinity="0"/></body>
+    </body>
+  </body>
+</worldbody></mujoco>)" },
     };
 
     TEST(MjcfReaderCompile, StagesHoldWhatMujocoCompiles)
