@@ -7,11 +7,14 @@
 #   <output>/<folder>__<model>/split_<s>_lod_<l>.result  exit code and stderr
 # A batch of all the models that imported (split and LOD off; of model files
 # of one name only the first) goes to
-# <output>/batch. Every run uses the same project path, so that two binaries'
+# <output>/batch, and each of its models' files must be byte for byte those of
+# the model's import alone: a stage may not depend on the models before it in
+# a batch. Every run uses the same project path, so that two binaries'
 # outputs can be compared byte for byte:
 #   check_identical.sh <MujocoImporter> <output-folder> [model.xml...]
 #   diff -r <output-of-one> <output-of-the-other>
-# Runs one at a time (the fixed project path is shared by the runs).
+# Exits 1 when a batch's stage differs from its single import, naming the
+# model. Runs one at a time (the fixed project path is shared by the runs).
 set -uo pipefail
 
 if [ $# -lt 2 ] || [ ! -x "$1" ]; then
@@ -95,8 +98,24 @@ for model in "${models[@]}"; do
     imported+=("$model")
   fi
 done
+status=0
 if [ ${#imported[@]} -gt 1 ]; then
   write_config "$work/config.xml" false false "${imported[@]}"
   run_into "$output/batch" "$work/config.xml"
   echo "batch of ${#imported[@]}: exit $?"
+  # The files a model wrote alone, compared with the same files of the batch.
+  for model in "${imported[@]}"; do
+    single="$output/$(basename "$(dirname "$model")")__$(basename "$model" .xml)/split_false_lod_false"
+    differs=0
+    for entry in "$single"/*; do
+      [ -e "$entry" ] || continue
+      diff -rq "$entry" "$output/batch/$(basename "$entry")" >/dev/null 2>&1 || differs=1
+    done
+    if [ $differs -eq 1 ]; then
+      echo "batch: $model differs from its single import"
+      status=1
+    fi
+  done
+  [ $status -eq 0 ] && echo "batch: every stage as its single import"
 fi
+exit $status

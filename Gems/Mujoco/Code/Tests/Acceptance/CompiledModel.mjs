@@ -184,6 +184,8 @@ function compiledFrames(mj, model, nameAt) {
                 body: model.geom_bodyid[g],
                 name: nameAt(model.name_geomadr[g]),
                 type,
+                // The importer writes a geom that collides with anything as "<name>_col", others as "<name>_vis".
+                collides: model.geom_contype[g] !== 0 || model.geom_conaffinity[g] !== 0,
                 ...frame,
                 size: slice(model.geom_size, g, 3),
                 rgba,

@@ -155,10 +155,23 @@ export function summarizeStages({ main, splits }) {
 // The body prims the importer writes for the compiled bodies, by body id.
 // Unnamed bodies are numbered as the importer's reader numbers them; bodies
 // whose names give one prim name below one parent keep a prim each, the later
-// ones numbered in document order.
-export function expectedBodyPaths(bodies) {
+// ones numbered in document order. A body's geoms (named with _col or _vis)
+// and sites are written before its child bodies and keep their names: a child
+// body whose name gives one of theirs is numbered, as a later sibling is.
+export function expectedBodyPaths(bodies, { geoms = [], sites = [] } = {}) {
     const paths = new Map();
     const taken = new Map([[ROOT_PRIM, new Set(['worldBody'])]]);
+    const writtenFirst = new Map();
+    const namesOf = (body) => {
+        if (!writtenFirst.has(body)) writtenFirst.set(body, new Set());
+        return writtenFirst.get(body);
+    };
+    for (const geom of geoms) {
+        if (geom.name) namesOf(geom.body).add(`${validUsdName(geom.name)}_${geom.collides === false ? 'vis' : 'col'}`);
+    }
+    for (const site of sites) {
+        if (site.name) uniqueName(validUsdName(site.name), namesOf(site.body));
+    }
     let unnamed = 0;
     for (const body of bodies) {
         if (body.id === 0) continue;
@@ -171,7 +184,7 @@ export function expectedBodyPaths(bodies) {
         } else {
             const parent = paths.get(body.parent);
             if (parent === undefined) continue;
-            if (!taken.has(parent)) taken.set(parent, new Set());
+            if (!taken.has(parent)) taken.set(parent, new Set(writtenFirst.get(body.parent)));
             paths.set(body.id, `${parent}/${uniqueName(name, taken.get(parent))}`);
         }
     }
@@ -224,7 +237,7 @@ export function compareWithModel(compiled, stages, summary) {
     check('up axis', 'Z', meta.upAxis);
 
     // Not de-duplicated: two bodies written into one prim are one prim short.
-    const bodyPaths = expectedBodyPaths(compiled.bodies);
+    const bodyPaths = expectedBodyPaths(compiled.bodies, compiled);
     const expectedPaths = [...bodyPaths.values()].sort();
     const foundPaths = [...summary.bodyPaths].sort();
     check('body prims', expectedPaths.join(' '), foundPaths.join(' '));

@@ -102,11 +102,13 @@ write "$m/discard/visual.xml" <<'EOF'
     <body name="a" pos="0 0 1"><freejoint/>
       <geom name="visual" class="visual" size="0.2"/><geom name="collides" size="0.1"/>
       <geom name="wrapped" class="visual" type="cylinder" size="0.05 0.1"/><geom name="measured" class="visual" size="0.1" pos="0.3 0 0"/>
+      <geom name="tupled" class="visual" size="0.1" pos="-0.3 0 0"/>
       <site name="s1" pos="0 0.2 0"/><site name="s2" pos="0 -0.2 0"/>
     </body>
   </worldbody>
   <tendon><spatial><site site="s1"/><geom geom="wrapped"/><site site="s2"/></spatial></tendon>
   <sensor><distance geom1="measured" geom2="floor"/></sensor>
+  <custom><tuple name="t"><element objtype="geom" objname="tupled" prm="1"/></tuple></custom>
 </mujoco>
 EOF
 

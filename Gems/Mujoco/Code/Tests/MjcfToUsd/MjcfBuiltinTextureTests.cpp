@@ -401,3 +401,113 @@ namespace
         EXPECT_EQ(12, cube.height());
     }
 } // namespace
+
+namespace
+{
+    //! A square face of side pixels, each pixel's colour its own (seeded), written as a PNG file.
+    std::string WriteFace(const MujocoTest::TempFolder& folder, const std::string& name, int side, int seed)
+    {
+        QImage image(side, side, QImage::Format_RGB888);
+        for (int y = 0; y < side; ++y)
+        {
+            for (int x = 0; x < side; ++x)
+            {
+                image.setPixel(x, y, qRgb((seed * 40 + x * 7) % 256, (seed * 11 + y * 13) % 256, (x * y + seed) % 256));
+            }
+        }
+        const std::filesystem::path file = folder.Path() / "model" / name;
+        std::filesystem::create_directories(file.parent_path());
+        EXPECT_TRUE(image.save(QString::fromStdString(file.string()), "PNG"));
+        return file.string();
+    }
+
+    // A cube or skybox of six files is one image in MuJoCo, the faces stacked
+    // in its order; a face without a file takes rgb1. The stage binds that image.
+    TEST(MjcfBuiltinTexture, CubeFacesFromSixFilesAreStackedAsMujocoCompilesThem)
+    {
+        MujocoTest::TempFolder folder;
+        const char* const faces[] = { "up", "down", "left", "right", "front", "back" };
+        for (int i = 0; i < 6; ++i)
+        {
+            WriteFace(folder, std::string("faces/") + faces[i] + ".png", 3, i + 1);
+        }
+        ImportConfig config;
+        config.mjcf_path = folder.Write("model/cube.xml", R"(<mujoco><compiler texturedir="faces"/><asset>
+  <texture name="six" type="cube" fileup="up.png" filedown="down.png" fileleft="left.png" fileright="right.png" filefront="front.png" fileback="back.png"/>
+  <texture name="two" type="skybox" fileup="up.png" fileback="back.png" rgb1="0.2 0.4 0.6"/>
+  <material name="six" texture="six"/><material name="two" texture="two"/>
+</asset><worldbody><geom type="box" size="1 1 1" material="six"/><geom size="1" material="two"/></worldbody></mujoco>)");
+        config.output_dir = (folder.Path() / "out").string();
+        config.model_name = "cube";
+        config.root_prim_path = "/rootPrim";
+        QString error;
+        ASSERT_TRUE(mujoco::createAssetFromMJCF(config, error)) << error.toStdString();
+        EXPECT_EQ(0u, config.left_out_elements);
+
+        const std::map<std::string, Compiled> compiled = CompiledTextures(config.mjcf_path);
+        ASSERT_EQ(2u, compiled.size());
+        const std::string stage = FileText(folder.Path() / "out" / "cube.usda");
+        for (const auto& [name, texture] : compiled)
+        {
+            SCOPED_TRACE(name);
+            EXPECT_NE(std::string::npos, stage.find("@cube/materials/" + name + ".png@"));
+            const std::filesystem::path png = folder.Path() / "out" / "cube" / "materials" / (name + ".png");
+            const QImage image(QString::fromStdString(png.string()));
+            EXPECT_EQ(texture.width, image.width());
+            EXPECT_EQ(texture.height, image.height());
+            EXPECT_EQ(texture.pixels, PngPixels(png));
+        }
+    }
+
+    TEST(MjcfBuiltinTexture, CubeFacesThatAreNotSquareOrDifferInSizeFailNamingTheFile)
+    {
+        struct Case
+        {
+            const char* up;
+            int upSide;
+            const char* down;
+            int downSide;
+            const char* expected;
+        };
+        const Case cases[] = {
+            { "up.png", 4, "down.png", 3, "down.png: texture 'cube': a face of 3 pixels a side, not the 4 of up.png" },
+            { "up.png", 4, "missing.png", 0, "missing.png: texture 'cube': the face image cannot be read" },
+            { "up.png", -1, "down.png", 4, "up.png: texture 'cube': a face of 4 x 2 pixels; cube faces are square" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.expected);
+            MujocoTest::TempFolder folder;
+            if (c.upSide > 0)
+            {
+                WriteFace(folder, c.up, c.upSide, 1);
+            }
+            else
+            {
+                QImage wide(4, 2, QImage::Format_RGB888);
+                wide.fill(Qt::red);
+                std::filesystem::create_directories(folder.Path() / "model");
+                ASSERT_TRUE(wide.save(QString::fromStdString((folder.Path() / "model" / c.up).string()), "PNG"));
+            }
+            if (c.downSide > 0)
+            {
+                WriteFace(folder, c.down, c.downSide, 2);
+            }
+            const std::string mjcf = std::string(R"(<mujoco><asset><texture name="cube" type="cube" fileup=")") + c.up + R"(" filedown=")" +
+                c.down + R"("/><material name="m" texture="cube"/></asset><worldbody><geom size="1" material="m"/></worldbody></mujoco>)";
+            ImportConfig config;
+            config.mjcf_path = folder.Write("model/cube.xml", mjcf);
+            config.output_dir = (folder.Path() / "out").string();
+            config.model_name = "cube";
+            config.root_prim_path = "/rootPrim";
+            QString error;
+            // MuJoCo refuses these too; read on their own, the importer says which face is wrong.
+            EXPECT_FALSE(mujoco::createAssetFromMJCF(config, error, []() {
+                mujoco::MjcfValidation verdict;
+                verdict.compiled = true;
+                return verdict;
+            }));
+            EXPECT_NE(std::string::npos, error.toStdString().find(c.expected)) << error.toStdString();
+        }
+    }
+} // namespace

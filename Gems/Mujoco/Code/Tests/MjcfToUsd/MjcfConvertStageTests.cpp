@@ -123,6 +123,28 @@ namespace
         }
     }
 
+    // Users keep stages under version control and compare runs: a model's
+    // stage is the same text whichever models were converted before it.
+    TEST(MjcfConvertStage, UnnamedElementsAreNumberedPerModel)
+    {
+        const std::string mjcf = R"(<mujoco><worldbody>
+  <geom type="plane" size="1 1 0.1"/><geom size="0.1" contype="0" conaffinity="0"/><camera pos="0 0 1"/>
+  <body name="b"><geom size="0.1"/><site/><camera/></body>
+</worldbody></mujoco>)";
+        // The prims, without the header that names the stage's own temporary file.
+        const auto prims = [](const ConvertedModel& model) {
+            std::string text;
+            EXPECT_TRUE(model.stage->ExportToString(&text));
+            return text.substr(std::min(text.size(), text.find("def ")));
+        };
+        const std::string first = prims(ConvertedModel(mjcf));
+        const ConvertedModel other("<mujoco><worldbody><geom size=\"1\"/><camera/></worldbody></mujoco>");
+        ASSERT_TRUE(other.converted);
+        const std::string again = prims(ConvertedModel(mjcf));
+        EXPECT_NE(std::string::npos, first.find("def Xform \"_0\""));
+        EXPECT_EQ(first, again);
+    }
+
     TEST(MjcfConvertStage, ExcludedBodiesFilterEachOther)
     {
         const ConvertedModel model(R"(<mujoco><worldbody>

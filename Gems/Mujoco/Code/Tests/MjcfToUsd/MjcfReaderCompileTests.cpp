@@ -4,6 +4,7 @@
 // compiles from the same models (geom_size, geom_pos, geom_quat, body_pos,
 // body_quat, and cam_xmat at the initial pose).
 
+#include "MjcfStageChecker.h"
 #include "MjcfTestModel.h"
 
 #include <Importer/MjcfToUsd/MjcfInertia.h>
@@ -302,6 +303,102 @@ namespace
             const mujoco::MJCFBody& body = *model.importer.model.bodies.at(0);
             ExpectNear(c.size, body.geoms.at(0)->size);
             ExpectNear(c.bodyPos, body.pos);
+        }
+    }
+
+    // The same values on the stage: each model imported as the batch tool
+    // imports it and compared by the acceptance checker with what MuJoCo 3
+    // compiles from the same file.
+
+    //! Three faces of a box's corner, of three lengths (so that its principal
+    //! axes are unique): a mesh that bounds no solid.
+    const char* const OpenCorner = "v 0 0 0\nv 1.3 0 0\nv 0 0.8 0\nv 0 0 0.5\nf 1 3 2\nf 1 2 4\nf 1 4 3\n";
+    //! Four faces of no symmetry, open on two sides.
+    const char* const OpenIrregular = "v 0 0 0\nv 2 0 0\nv 0 1 0\nv 0 0 0.5\nv 1.5 1.2 0.7\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 5 4\n";
+    //! A closed U-shaped prism: some of its faces are seen from behind from its centre.
+    const char* const UShape = "v 0 0 0\nv 3 0 0\nv 3 2 0\nv 2 2 0\nv 2 0.5 0\nv 1 0.5 0\nv 1 2 0\nv 0 2 0\n"
+                               "v 0 0 1\nv 3 0 1\nv 3 2 1\nv 2 2 1\nv 2 0.5 1\nv 1 0.5 1\nv 1 2 1\nv 0 2 1\n"
+                               "f 1 5 2\nf 9 10 13\nf 1 6 5\nf 9 13 14\nf 2 4 3\nf 10 11 12\nf 2 5 4\nf 10 12 13\n"
+                               "f 1 7 6\nf 9 14 15\nf 1 8 7\nf 9 15 16\nf 1 2 10\nf 1 10 9\nf 2 3 11\nf 2 11 10\n"
+                               "f 3 4 12\nf 3 12 11\nf 4 5 13\nf 4 13 12\nf 5 6 14\nf 5 14 13\nf 6 7 15\nf 6 15 14\n"
+                               "f 7 8 16\nf 7 16 15\nf 8 1 9\nf 8 9 16\n";
+
+    //! One body per primitive, each fitted to the mesh "m".
+    const char* const FittedPrimitives = R"(
+  <worldbody>
+    <body name="sphere" pos="1 0 0"><geom name="sphere" type="sphere" mesh="m"/></body>
+    <body name="box" pos="2 0 0" euler="0 0 30"><geom name="box" type="box" mesh="m" pos="0.1 0 0"/></body>
+    <body name="capsule" pos="3 0 0"><geom name="capsule" type="capsule" mesh="m"/></body>
+    <body name="cylinder" pos="4 0 0"><geom name="cylinder" type="cylinder" mesh="m" fitscale="1.5"/></body>
+    <body name="meshgeom" pos="5 0 0"><geom name="meshgeom" type="mesh" mesh="m"/></body>
+  </worldbody>
+</mujoco>)";
+
+    struct CompiledCase
+    {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files; //!< written beside model.xml
+        std::string mjcf;
+    };
+
+    const CompiledCase CompiledCases[] = {
+        { "primitives fitted to an open mesh: the box of the same inertia",
+          { { "corner.obj", OpenCorner } },
+          std::string(R"(<mujoco><asset><mesh name="m" file="corner.obj"/></asset>)") + FittedPrimitives },
+        { "primitives fitted to an open mesh: fitaabb",
+          { { "corner.obj", OpenCorner } },
+          std::string(R"(<mujoco><compiler fitaabb="true"/><asset><mesh name="m" file="corner.obj"/></asset>)") + FittedPrimitives },
+        { "primitives fitted to an open mesh without symmetry, exact inertia",
+          { { "irregular.obj", OpenIrregular } },
+          std::string(R"(<mujoco><asset><mesh name="m" file="irregular.obj" inertia="exact"/></asset>)") + FittedPrimitives },
+        { "primitives fitted to an open mesh without symmetry, fitaabb",
+          { { "irregular.obj", OpenIrregular } },
+          std::string(R"(<mujoco><compiler fitaabb="true"/><asset><mesh name="m" file="irregular.obj"/></asset>)") + FittedPrimitives },
+        { "primitives fitted to a mesh whose legacy inertia differs from its exact one",
+          { { "u.obj", UShape } },
+          std::string(R"(<mujoco><asset><mesh name="m" file="u.obj"/></asset>)") + FittedPrimitives },
+        { "primitives fitted to the same mesh with exact inertia",
+          { { "u.obj", UShape } },
+          std::string(R"(<mujoco><asset><mesh name="m" file="u.obj" inertia="exact"/></asset>)") + FittedPrimitives },
+        { "discardvisual keeps the visual geoms that a custom tuple names",
+          {},
+          R"(<mujoco>
+  <compiler discardvisual="true"/>
+  <worldbody>
+    <geom name="floor" type="plane" size="1 1 0.1"/>
+    <body name="a" pos="0 0 1"><freejoint/>
+      <geom name="visual" contype="0" conaffinity="0" size="0.2"/><geom name="collides" size="0.1"/>
+      <geom name="tupled" contype="0" conaffinity="0" size="0.1" pos="0.3 0 0"/>
+    </body>
+  </worldbody>
+  <custom><tuple name="t"><element objtype="geom" objname="tupled" prm="1"/></tuple><numeric name="visual" data="1"/></custom>
+</mujoco>)" },
+        // The site keeps the name, written before the child bodies; the body is numbered.
+        { "a site and a child body of one name",
+          {},
+          R"(<mujoco><worldbody>
+  <body name="arm" pos="0 0 1"><joint type="hinge"/><geom name="arm" size="0.1"/><site name="lwrist" pos="0 0 0.1"/>
+    <body name="lwrist" pos="0 0 0.2"><joint type="hinge"/><geom name="lwrist" size="0.05"/><site name="lhand_touch" pos="0.1 0 0"/>
+      <body name="arm_col" pos="0 0 0.1"><geom size="0.02" contype="0" conaffinity="0"/></body>
+    </body>
+  </body>
+</worldbody></mujoco>)" },
+    };
+
+    TEST(MjcfReaderCompile, StagesHoldWhatMujocoCompiles)
+    {
+        for (const CompiledCase& c : CompiledCases)
+        {
+            SCOPED_TRACE(c.what);
+            MujocoTest::TempFolder folder;
+            for (const auto& [name, text] : c.files)
+            {
+                folder.Write("model/" + name, text);
+            }
+            const std::string model = folder.Write("model/model.xml", c.mjcf);
+            const std::vector<std::string> lines = MujocoTest::ImportAndCheck(model, folder.Path() / "out");
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(std::vector<std::string>{}, MujocoTest::FailedChecks(lines));
         }
     }
 } // namespace

@@ -231,7 +231,7 @@ namespace
       <geom name="collides" size="0.1"/><geom name="onlyContype" contype="1" conaffinity="0" size="0.1"/>
       <geom name="onlyConaffinity" contype="0" conaffinity="1" size="0.1"/>
       <geom name="wrapped" class="vis" type="cylinder" size="0.05 0.1"/><geom name="paired" class="vis" size="0.1"/>
-      <geom name="measured" class="vis" size="0.1"/><geom name="framed" class="vis" size="0.1"/>
+      <geom name="measured" class="vis" size="0.1"/><geom name="framed" class="vis" size="0.1"/><geom name="tupled" class="vis" size="0.1"/>
       <site name="s1" pos="0 0.2 0"/><site name="s2" pos="0 -0.2 0"/>
       <body name="innerVisual"><geom name="innerVisual" class="vis" size="0.1"/></body>
     </body>
@@ -239,6 +239,7 @@ namespace
   <tendon><spatial><site site="s1"/><geom geom="wrapped"/><site site="s2"/></spatial></tendon>
   <contact><pair geom1="paired" geom2="floor"/></contact>
   <sensor><distance geom1="measured" geom2="floor"/><framepos objtype="geom" objname="framed"/><framepos objtype="body" objname="innerVisual"/></sensor>
+  <custom><tuple name="t"><element objtype="geom" objname="tupled" prm="1"/></tuple></custom>
 </mujoco>)";
         const struct
         {
@@ -248,10 +249,10 @@ namespace
         } cases[] = {
             { "true",
               { "floor" },
-              { "collides", "onlyContype", "onlyConaffinity", "wrapped", "paired", "measured", "framed" } },
+              { "collides", "onlyContype", "onlyConaffinity", "wrapped", "paired", "measured", "framed", "tupled" } },
             { "false",
               { "floor", "worldVisual" },
-              { "visual", "_geom_0", "collides", "onlyContype", "onlyConaffinity", "wrapped", "paired", "measured", "framed", "innerVisual" } },
+              { "visual", "_geom_0", "collides", "onlyContype", "onlyConaffinity", "wrapped", "paired", "measured", "framed", "tupled", "innerVisual" } },
         };
         for (const auto& c : cases)
         {

@@ -67,6 +67,16 @@ namespace
   <composite type="cable" curve="s" count="6 1 1" size="1"><geom type="capsule" size=".01"/></composite>
 </worldbody></mujoco>)",
           { R"(@:2: composite left out; it held type "cable", count "6 1 1", 1 geom)" } },
+        // MuJoCo makes a chain of bodies and slide joints of these, with no surface for a mesh prim.
+        { "flex components of one dimension",
+          {},
+          R"(<mujoco><worldbody>
+  <body name="b"><geom size=".1"/><flexcomp name="rope" type="grid" dim="1" count="11 1 1" spacing=".05 .05 .05"/></body>
+  <flexcomp name="ring" type="circle" count="8 1 1" spacing=".05 .05 .05"/>
+  <flexcomp name="cloth" type="grid" dim="2" count="3 3 1" spacing=".05 .05 .05"/>
+</worldbody></mujoco>)",
+          { R"(@:3: flexcomp "ring" left out; it held type "circle", count "8 1 1" (a chain of bodies and slide joints in MuJoCo, no surface))",
+            R"(@:2: flexcomp "rope" left out; it held dim "1", type "grid", count "11 1 1" (a chain of bodies and slide joints in MuJoCo, no surface))" } },
         { "elements of included files name the included file and its line",
           { { "parts/arm.xml", "<mujoco>\n  <body name=\"arm\">\n    <attach name=\"inner\"/>\n  </body>\n"
                                "  <composite type=\"cable\"/>\n</mujoco>" },
@@ -149,6 +159,20 @@ namespace
           { "parts/lamp.xml:2: 2 lights left out (the first on this line)", "@:7: 1 light left out",
             "@:3: 2 flexes left out (the first on this line)", "@:4: 1 skin left out" },
           6 },
+        // A skin of the asset section is counted as one under deformable is.
+        { "skins of the asset section",
+          {},
+          R"(<mujoco>
+  <asset>
+    <skin name="hide" vertex="0 0 0 1 0 0 0 1 0" face="0 1 2"/>
+    <texture name="t" type="2d" builtin="checker" width="4" height="4"/>
+    <skin vertex="0 0 0 1 0 0 0 1 0" face="0 1 2"/>
+  </asset>
+  <deformable><skin vertex="0 0 0 1 0 0 0 1 0" face="0 1 2"/></deformable>
+  <worldbody><geom size=".1"/></worldbody>
+</mujoco>)",
+          { "@:3: 3 skins left out (the first on this line)" },
+          3 },
     };
 
     TEST(MjcfReaderLeftOut, KindsNeverConvertedAreOneWarningPerKindAndFileWithTheirCount)

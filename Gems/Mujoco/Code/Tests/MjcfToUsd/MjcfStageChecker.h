@@ -2,8 +2,12 @@
 // Runs the acceptance checker (check_stage.mjs under node), which compiles a
 // model with MuJoCo 3, for tests that compare with MuJoCo's own compile.
 
+#include <Importer/MjcfToUsd/Mjcf.h>
+#include <Importer/MjcfToUsd/MjcfImportConfig.h>
 #include <Importer/Validation/ChildProcess.h>
 #include <Importer/Validation/MujocoValidationWorker.h>
+
+#include <QString>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -44,5 +49,42 @@ namespace MujocoTest
         EXPECT_NE(okStatuses.end(), std::find(okStatuses.begin(), okStatuses.end(), exitStatus))
             << "wait status " << status << ": " << child.ErrorOutput();
         return lines;
+    }
+
+    //! Imports the model file as the batch driver does (validation, reading,
+    //! conversion, saving) into outputDir under the model's file name, and
+    //! returns the checker's comparison of that stage with MuJoCo's compile,
+    //! the checker's failures among them: one line per check, "ok   ..." or
+    //! "FAIL ...". The test fails when the import does.
+    inline std::vector<std::string> ImportAndCheck(const std::filesystem::path& model, const std::filesystem::path& outputDir,
+                                                   ImportConfig* imported = nullptr)
+    {
+        ImportConfig config;
+        config.mjcf_path = model.string();
+        config.output_dir = outputDir.string();
+        config.model_name = model.stem().string();
+        config.root_prim_path = "/rootPrim";
+        QString error;
+        const bool ok = mujoco::createAssetFromMJCF(config, error);
+        EXPECT_TRUE(ok) << error.toStdString();
+        if (imported != nullptr)
+        {
+            *imported = config;
+        }
+        return ok ? StageCheckerLines({ "check", config.mjcf_path, config.output_dir }, { 0, 1 }) : std::vector<std::string>{};
+    }
+
+    //! The checker's lines that are not "ok", with its closing line.
+    inline std::vector<std::string> FailedChecks(const std::vector<std::string>& lines)
+    {
+        std::vector<std::string> failed;
+        for (const std::string& line : lines)
+        {
+            if (!line.starts_with("ok   ") && !line.starts_with("check_stage "))
+            {
+                failed.push_back(line);
+            }
+        }
+        return failed;
     }
 } // namespace MujocoTest

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <string>
 
 namespace
@@ -99,6 +101,14 @@ namespace
         ASSERT_EQ('_', first[0]);
         const int number = std::stoi(first.substr(1));
         EXPECT_EQ("_" + std::to_string(number + 1), mujoco::makeValidUsdName(""));
+
+        // Each model starts again from 0; another thread counts on its own.
+        mujoco::restartEmptyNameNumbers();
+        EXPECT_EQ("_0", mujoco::makeValidUsdName(""));
+        std::string onOtherThread;
+        std::thread([&onOtherThread]() { onOtherThread = mujoco::makeValidUsdName(""); }).join();
+        EXPECT_EQ("_0", onOtherThread);
+        EXPECT_EQ("_1", mujoco::makeValidUsdName(""));
     }
 
     TEST(MjcfUtils, ValidUsdNameInMapRewritesOnlyThePresentKey)

@@ -52,21 +52,12 @@ namespace
         EXPECT_EQ(pxr::GfVec3d(1, 2, 3), m.ExtractTranslation());
         EXPECT_EQ(pxr::GfVec3d(1, 0, 0), m.Transform(pxr::GfVec3d(1, 0, 0)) - m.ExtractTranslation());
 
-        // Unsupported kinds keep their two text attributes only, with one warning each.
+        // Chains without a surface get no prim (the reader leaves them out, counted) and no warning of the writer's.
         for (const char* name : { "line", "ring" })
         {
-            const std::string path = std::string("/rootPrim/b/flexComps/") + name;
-            EXPECT_TRUE(s.Has(path, "mujoco:xml")) << name;
-            EXPECT_FALSE(s.Has(path, "xformOp:transform")) << name;
+            EXPECT_FALSE(s.Prim(std::string("/rootPrim/b/flexComps/") + name).IsValid()) << name;
         }
-        std::vector<std::string> warnings;
-        for (const auto& report : s.trace.Reports())
-        {
-            EXPECT_EQ("Mujoco", report.m_window);
-            warnings.push_back(report.m_message);
-        }
-        EXPECT_EQ((std::vector<std::string>{ "flexcomp with dim=1 is not supported now.", "flexcomp with type=\"circle\" is not supported now." }),
-                  warnings);
+        EXPECT_TRUE(s.trace.Reports().empty());
     }
 
     TEST(MjcfWriterFlex, OnlyMaterialsOfTheModelGiveALook)

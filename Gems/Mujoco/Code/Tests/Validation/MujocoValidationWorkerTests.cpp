@@ -629,6 +629,48 @@ namespace
         EXPECT_TRUE(deep.m_compiled) << deep.m_message;
     }
 
+    // MuJoCo's compile makes the simulation's memory that <size> asks for once;
+    // native MuJoCo holds what the validator's heap of 2 GB does not. Such a
+    // model compiles as it does natively, and what MuJoCo refuses in <size>
+    // is still refused.
+    TEST(MujocoValidationWorker, SizeSettingsBeyondTheValidatorsMemoryStillCompile)
+    {
+        struct Case
+        {
+            const char* m_size;
+            const char* m_refusal; //!< empty: the model compiles
+        };
+        const Case cases[] = {
+            { R"(njmax="8000")", "" },
+            { R"(njmax=" 20000 " nconmax="100000000")", "" },
+            { R"(memory="3G")", "" },
+            { R"(nstack="300000000")", "" },
+            { R"(njmax="6000")", "" },
+            { R"(njmax="8000" memory="10M")", "either 'memory' and 'njmax' attribute can be specified, not both" },
+            { R"(njmax="99999999999")", "problem reading attribute 'njmax'" },
+            { R"(memory="1.5G")", "unsigned integer with an optional suffix" },
+        };
+        MujocoTest::TempFolder folder;
+        MujocoValidationWorker worker;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_size);
+            const std::string model =
+                folder.Write("size.xml", std::string("<mujoco>\n<size ") + c.m_size + "/>\n<worldbody><body><freejoint/><geom size=\"1\"/></body></worldbody></mujoco>");
+            const MujocoValidationWorker::Result result = worker.Validate(model);
+            if (*c.m_refusal == '\0')
+            {
+                EXPECT_TRUE(result.m_compiled) << result.m_message;
+            }
+            else
+            {
+                EXPECT_FALSE(result.m_compiled);
+                EXPECT_NE(result.m_message.find(c.m_refusal), std::string::npos) << result.m_message;
+                EXPECT_NE(result.m_message.find("line 2"), std::string::npos) << result.m_message;
+            }
+        }
+    }
+
     //! Bodies nested in files that include each other: `files` files of
     //! `depth` nested bodies each, the next file included in the innermost.
     std::string NestedBodiesThroughIncludes(const MujocoTest::TempFolder& folder, int files, int depth)

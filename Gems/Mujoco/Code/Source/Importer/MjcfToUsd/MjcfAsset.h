@@ -3,6 +3,7 @@
 // textures, each kept in a name-keyed map of the model object.
 
 #include <Importer/MjcfToUsd/MjcfBuiltinTexture.h>
+#include <Importer/MjcfToUsd/MjcfCubeTextureFaces.h>
 #include <Importer/MjcfToUsd/MjcfMath.h>
 #include <Importer/MjcfToUsd/MjcfMesh.h>
 
@@ -20,11 +21,13 @@
 namespace mujoco
 {
     //! How MuJoCo measures a mesh for its inertia (its inertia attribute): the
-    //! solid it bounds (also for "legacy"), the solid of its convex hull, or
-    //! its surface.
+    //! solid it bounds, the same with every piece counted positive ("legacy",
+    //! MuJoCo's default; the two differ where a mesh is not seen whole from its
+    //! centre, or is open), the solid of its convex hull, or its surface.
     enum class MeshInertia
     {
         Exact,
+        Legacy,
         Convex,
         Shell,
     };
@@ -36,7 +39,7 @@ namespace mujoco
         std::string file;
         std::string vertex;
         Vec3 scale{ 1.0f, 1.0f, 1.0f };
-        MeshInertia inertia = MeshInertia::Exact;
+        MeshInertia inertia = MeshInertia::Legacy;
     };
 
     struct MeshInfo
@@ -46,7 +49,7 @@ namespace mujoco
         pxr::UsdPrim prim;
         std::string usdFilePath;
         Vec3 scale{ 1.0f, 1.0f, 1.0f };
-        MeshInertia inertia = MeshInertia::Exact;
+        MeshInertia inertia = MeshInertia::Legacy;
     };
 
     //! The most samples a height field may have. MuJoCo's own limit is memory,
@@ -99,6 +102,8 @@ namespace mujoco
         std::string type = "cube";
         //! The recipe of a builtin texture that is baked in place of a file.
         std::optional<BuiltinTexture> builtin;
+        //! The face files of a cube or skybox given one file per face, stacked in place of a file.
+        std::optional<CubeTextureFaces> faces;
     };
 
     using MeshMap = std::map<std::string, MeshInfo>;

@@ -54,4 +54,12 @@ namespace mujoco
         std::array<float, 3> origin{};
         std::filesystem::path meshPath;
     };
+
+    //! One-dimensional components (dim 1, and the circle, a closed chain) are
+    //! chains of bodies joined by slide joints in MuJoCo, with no surface: the
+    //! stage has nothing to stand for them, so the reader leaves them out.
+    inline bool flexCompHasSurface(const MJCFFlexComp& flex)
+    {
+        return flex.dim != 1 && flex.type != "circle";
+    }
 } // namespace mujoco

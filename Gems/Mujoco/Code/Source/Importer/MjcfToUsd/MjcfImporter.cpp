@@ -3,6 +3,7 @@
 #include <Importer/MjcfToUsd/MjcfError.h>
 #include <Importer/MjcfToUsd/MjcfFileRead.h>
 #include <Importer/MjcfToUsd/MjcfParser.h>
+#include <Importer/MjcfToUsd/MjcfUtils.h>
 
 #include <tinyxml2.h>
 
@@ -40,6 +41,7 @@ namespace mujoco
     void MJCFImporter::parse(std::string path)
     {
         model.defaultClassName = "main";
+        restartEmptyNameNumbers();
 
         // The last backslash wins even when a slash follows it.
         std::size_t separator = path.rfind('\\');

@@ -116,23 +116,17 @@ namespace mujoco
 
         for (const MJCFFlexComp& flex : body.flexcomps)
         {
+            // The reader leaves these out, counted; a mesh prim without a surface would stand for nothing.
+            if (!flexCompHasSurface(flex))
+            {
+                continue;
+            }
             const pxr::UsdGeomMesh mesh = pxr::UsdGeomMesh::Define(usdStage, pxr::SdfPath(containerPath + "/" + makeValidUsdName(flex.name)));
             const pxr::UsdPrim prim = mesh.GetPrim();
             SetText(prim, "mujoco:type", "flexcomp");
             SetText(prim, "mujoco:xml", flex.xml);
 
-            if (flex.dim == 1)
-            {
-                VQ_Warning("Mujoco", false, "flexcomp with dim=1 is not supported now.");
-                continue;
-            }
             const std::int32_t shape = codeByName(FlexTypes, flex.type, FlexNoSurface);
-            if (shape == FlexCircle)
-            {
-                VQ_Warning("Mujoco", false, "flexcomp with type=\"circle\" is not supported now.");
-                continue;
-            }
-
             WriteFlexSurface(mesh, flex, shape);
             if (shape == FlexMesh)
             {

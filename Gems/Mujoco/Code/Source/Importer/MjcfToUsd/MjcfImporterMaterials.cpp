@@ -152,11 +152,25 @@ namespace mujoco
             const auto found = model.textures.find(textureName);
             const std::filesystem::path folder = modelFolder();
             const bool baked = found != model.textures.end() && found->second.builtin.has_value();
-            if (found == model.textures.end() || (found->second.file.empty() && !baked) || folder.empty())
+            const bool stacked = found != model.textures.end() && found->second.faces.has_value();
+            if (found == model.textures.end() || (found->second.file.empty() && !baked && !stacked) || folder.empty())
             {
                 return std::string();
             }
             const std::filesystem::path materialsFolder = folder / "materials";
+            if (stacked && !baked && found->second.file.empty())
+            {
+                // The faces' image has no source file of its own: its name stands for it among the copies.
+                const std::filesystem::path copy =
+                    materialsFolder / conversion.textureCopyNames.nameFor("cube faces\n" + textureName, CopyName(textureName + ".png"));
+                std::error_code ignored;
+                std::filesystem::create_directories(materialsFolder, ignored);
+                if (!std::filesystem::exists(copy, ignored))
+                {
+                    writeCubeTextureFacesPng(*found->second.faces, textureName, copy);
+                }
+                return ForwardSlashes(copy.lexically_relative(textureBase).string());
+            }
             if (baked)
             {
                 // A baked texture has no source file: its name stands for it among the copies.

@@ -122,11 +122,43 @@ namespace mujoco
         }
 
         //! The tetrahedra from the origin to each triangle give the solid the
-        //! triangles bound, signed by their winding.
-        Moments SolidMoments(const std::vector<Vec3d>& points, const std::vector<std::uint32_t>& indices)
+        //! triangles bound, signed by their winding, or each counted positive.
+        Moments SolidMoments(const std::vector<Vec3d>& points, const std::vector<std::uint32_t>& indices, bool positive = false)
         {
-            const auto volume = [](const Vec3d& a, const Vec3d& b, const Vec3d& c) { return Dot(a, Cross(b, c)) / 6.0; };
+            const auto volume = [positive](const Vec3d& a, const Vec3d& b, const Vec3d& c) {
+                const double signedVolume = Dot(a, Cross(b, c)) / 6.0;
+                return positive ? std::fabs(signedVolume) : signedVolume;
+            };
             return TriangleMoments(points, indices, volume, 1.0 / 4.0, 1.0 / 20.0);
+        }
+
+        //! The points moved so that origin lies at (0, 0, 0).
+        std::vector<Vec3d> Shifted(const std::vector<Vec3d>& points, const Vec3d& origin)
+        {
+            std::vector<Vec3d> shifted;
+            shifted.reserve(points.size());
+            for (const Vec3d& p : points)
+            {
+                shifted.push_back(Vec3d{ p[0] - origin[0], p[1] - origin[1], p[2] - origin[2] });
+            }
+            return shifted;
+        }
+
+        //! The centre of the triangles, each weighed by its area.
+        Vec3d FaceCentre(const std::vector<Vec3d>& points, const std::vector<std::uint32_t>& indices)
+        {
+            Vec3d weighted{};
+            double area = 0;
+            for (std::size_t t = 0; t + 2 < indices.size(); t += 3)
+            {
+                const Vec3d& a = points[indices[t]];
+                const Vec3d& b = points[indices[t + 1]];
+                const Vec3d& c = points[indices[t + 2]];
+                const double piece = Length(Cross(Vec3d{ b[0] - a[0], b[1] - a[1], b[2] - a[2] }, Vec3d{ c[0] - a[0], c[1] - a[1], c[2] - a[2] })) / 2.0;
+                weighted = Add(weighted, Scaled(Add(Add(a, b), c), piece / 3.0));
+                area += piece;
+            }
+            return area > 0 ? Scaled(weighted, 1.0 / area) : Vec3d{};
         }
 
         //! The triangles themselves, as a thin shell of unit thickness.
@@ -262,7 +294,26 @@ namespace mujoco
             }
         }
         Moments moments;
-        if (kind == MeshInertia::Convex)
+        // Where the moments' origin lies when they are not about the centre.
+        std::optional<Vec3d> centre;
+        if (kind == MeshInertia::Exact || kind == MeshInertia::Legacy)
+        {
+            // An open mesh bounds no solid: the tetrahedra from the origin to its
+            // triangles measure a solid that depends on where the origin lies.
+            // MuJoCo takes the tetrahedra from the centre of the faces for the
+            // centre, and from that centre for the volume and the moments; for a
+            // closed mesh both come out as from any other point.
+            const Vec3d apex = FaceCentre(points, mesh.indices);
+            const bool positive = kind == MeshInertia::Legacy;
+            const Moments fromFaces = SolidMoments(Shifted(points, apex), mesh.indices, positive);
+            if (!(std::fabs(fromFaces.measure) > 1e-12) || !std::isfinite(fromFaces.measure))
+            {
+                return std::nullopt;
+            }
+            centre = Add(apex, Scaled(fromFaces.first, 1.0 / fromFaces.measure));
+            moments = SolidMoments(Shifted(points, *centre), mesh.indices, positive);
+        }
+        else if (kind == MeshInertia::Convex)
         {
             std::vector<std::array<float, 3>> scaled;
             scaled.reserve(points.size());
@@ -280,7 +331,7 @@ namespace mujoco
         }
         else
         {
-            moments = kind == MeshInertia::Shell ? ShellMoments(points, mesh.indices) : SolidMoments(points, mesh.indices);
+            moments = ShellMoments(points, mesh.indices);
         }
         if (!(std::fabs(moments.measure) > 1e-12) || !std::isfinite(moments.measure))
         {
@@ -288,10 +339,17 @@ namespace mujoco
         }
         MeshFrame frame;
         frame.measure = std::fabs(moments.measure);
-        frame.pos = Scaled(moments.first, 1.0 / moments.measure);
-        // The second moments about the centre.
         Matrix3d second = moments.second;
-        AddOuter(second, frame.pos, frame.pos, -moments.measure);
+        if (centre)
+        {
+            frame.pos = *centre;
+        }
+        else
+        {
+            frame.pos = Scaled(moments.first, 1.0 / moments.measure);
+            // The second moments about the centre.
+            AddOuter(second, frame.pos, frame.pos, -moments.measure);
+        }
         const double sign = moments.measure > 0 ? 1.0 : -1.0;
         Matrix3d inertia = InertiaOfMoments(second);
         for (auto& row : inertia)

@@ -1,5 +1,6 @@
 #include <Importer/MjcfToUsd/MjcfLeftOut.h>
 
+#include <Importer/MjcfToUsd/MjcfFlexComp.h>
 #include <Importer/MjcfToUsd/MjcfUtils.h>
 
 #include <VqCore/Debug/Report.h>
@@ -190,6 +191,21 @@ namespace mujoco
             const std::string held = attributesText(*model, { "file" });
             leftOut.report(*model, held.empty() ? "no file" : held);
         }
+        // A skin is counted as one kind wherever it stands, asset or deformable section.
+        for (const tinyxml2::XMLElement* skin = asset.FirstChildElement("skin"); skin != nullptr; skin = skin->NextSiblingElement("skin"))
+        {
+            leftOut.countKind(*skin);
+        }
+    }
+
+    bool reportFlexCompWithoutSurface(const tinyxml2::XMLElement& element, const MJCFFlexComp& flex, LeftOutContent& leftOut)
+    {
+        if (flexCompHasSurface(flex))
+        {
+            return false;
+        }
+        leftOut.report(element, attributesText(element, { "dim", "type", "count" }) + " (a chain of bodies and slide joints in MuJoCo, no surface)");
+        return true;
     }
 
     void reportUnreadDeformableChild(const tinyxml2::XMLElement& child, LeftOutContent& leftOut)

@@ -9,7 +9,7 @@
 //     <file>:<line>: <tag> "<name>" left out: <what it held>
 //
 // and counts it. Kinds of element that are never converted, wherever they
-// stand (lights, and the flexes and skins of deformable), are many in some
+// stand (lights, the flexes of deformable, and skins), are many in some
 // models: they go through LeftOutContent::countKind instead, and reportKinds
 // writes one warning per kind and file with the line of the first and the count
 //
@@ -32,6 +32,8 @@ namespace tinyxml2
 
 namespace mujoco
 {
+    struct MJCFFlexComp;
+
     class LeftOutContent
     {
     public:
@@ -72,8 +74,12 @@ namespace mujoco
     //! that the reader does not read (attach and composite; lights are
     //! counted); nothing for a child the reader reads.
     void reportUnreadBodyChild(const tinyxml2::XMLElement& child, LeftOutContent& leftOut);
-    //! Reports the model children of an asset element.
+    //! Reports the model children of an asset element and counts its skins,
+    //! which the reader does not read wherever they stand.
     void reportUnreadAssets(const tinyxml2::XMLElement& asset, LeftOutContent& leftOut);
+    //! Reports a flexcomp element read into flex when the stage cannot hold
+    //! it (flexCompHasSurface); true when it was reported.
+    bool reportFlexCompWithoutSurface(const tinyxml2::XMLElement& element, const MJCFFlexComp& flex, LeftOutContent& leftOut);
     //! Counts a flex or skin child of a deformable section, which the reader
     //! does not read; nothing for another child.
     void reportUnreadDeformableChild(const tinyxml2::XMLElement& child, LeftOutContent& leftOut);

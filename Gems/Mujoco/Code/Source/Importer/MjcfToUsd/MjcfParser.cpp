@@ -144,7 +144,7 @@ namespace mujoco
         constexpr NamedCode ContactTags[] = { { "pair", ContactPair }, { "exclude", ContactExclude } };
 
         //! Adds the geoms that the element and those below it name: wrapped
-        //! geoms, pairs' and sensors' geoms, and sensor objects of type geom.
+        //! geoms, pairs' and sensors' geoms, and sensor and tuple objects of type geom.
         void AddNamedGeoms(const tinyxml2::XMLElement& element, std::set<std::string>& names)
         {
             for (const char* attribute : { "geom", "geom1", "geom2" })
@@ -307,7 +307,8 @@ namespace mujoco
         if (model.compiler.discardvisual)
         {
             std::set<std::string> named;
-            for (const char* tag : { "tendon", "contact", "sensor" })
+            // A custom tuple's element names its geom by objtype and objname, as a sensor does.
+            for (const char* tag : { "tendon", "contact", "sensor", "custom" })
             {
                 sections.ForEachChild(tag, [&](const tinyxml2::XMLElement& child) { AddNamedGeoms(child, named); });
             }

@@ -263,6 +263,33 @@ namespace mujoco
             materials[name] = std::move(material);
         }
 
+        //! The face files of a texture that gives one file per face, each found
+        //! as a texture's file is; no faces when it gives none.
+        void ReadCubeTextureFaces(const tinyxml2::XMLElement* element, const std::string& baseDir, const MJCFCompiler& compiler, MJCFTexture& texture)
+        {
+            CubeTextureFaces faces;
+            bool any = false;
+            for (std::size_t i = 0; i < faces.files.size(); ++i)
+            {
+                std::string file;
+                if (!readStringAttribute(element, CubeTextureFaces::Attributes[i], file) || file.empty())
+                {
+                    continue;
+                }
+                const std::string& dir = compiler.texturedir.empty() ? compiler.assetdir : compiler.texturedir;
+                const std::filesystem::path path = resolveModelFilePath(baseDir, dir, file);
+                RequireInside(element, "texture", file, path, baseDir, dir.empty() ? std::filesystem::path() : std::filesystem::path(baseDir) / dir);
+                faces.files[i] = path;
+                any = true;
+            }
+            if (!any)
+            {
+                return;
+            }
+            readNumbersAttribute(element, "rgb1", std::span<float>(faces.rgb1), NumberPolicy::Refuse);
+            texture.faces = std::move(faces);
+        }
+
         void ReadTextureElement(const tinyxml2::XMLElement* element, const std::string& baseDir, const MJCFCompiler& compiler, TextureMap& textures,
                                 const ImportConfig& config, LeftOutContent& leftOut)
         {
@@ -297,6 +324,10 @@ namespace mujoco
                 RequireRegularFileIfPresent(path);
                 texture.file = path.string();
             }
+            else if (!texture.builtin)
+            {
+                ReadCubeTextureFaces(element, baseDir, compiler, texture);
+            }
             const std::string name = texture.name;
             textures[name] = std::move(texture);
         }
@@ -317,10 +348,11 @@ namespace mujoco
         if (std::string inertia; readStringAttribute(element, "inertia", inertia))
         {
             constexpr NamedCode Inertias[] = {
+                { "exact", static_cast<std::int32_t>(MeshInertia::Exact) },
                 { "shell", static_cast<std::int32_t>(MeshInertia::Shell) },
                 { "convex", static_cast<std::int32_t>(MeshInertia::Convex) },
             };
-            out.inertia = static_cast<MeshInertia>(codeByName(Inertias, inertia, static_cast<std::int32_t>(MeshInertia::Exact)));
+            out.inertia = static_cast<MeshInertia>(codeByName(Inertias, inertia, static_cast<std::int32_t>(MeshInertia::Legacy)));
         }
     }
 

@@ -225,6 +225,11 @@ namespace mujoco
                 {
                     MJCFFlexComp& flex = m_body.flexcomps.emplace_back();
                     LoadFlexComp(&child, context.config, context.importer, flex);
+                    if (reportFlexCompWithoutSurface(child, flex, context.leftOut))
+                    {
+                        m_body.flexcomps.pop_back();
+                        break;
+                    }
                     context.Suffix(child, flex.name);
                     // MuJoCo places a flex component by its own pose in its body,
                     // whatever frames enclose it, so the frame is not composed here.

@@ -7,16 +7,16 @@
 
 #include <tinyxml2.h>
 
-#include <atomic>
 #include <cmath>
 
 namespace mujoco
 {
     namespace
     {
-        // Never reset: prim names made from empty names stay distinct across
-        // the models of one run.
-        std::atomic<std::int32_t> s_emptyNameCounter{ 0 };
+        // Restarted for each model, so that a model's stage is the same file
+        // whichever models a run imported before it; per thread, as the
+        // unnamed elements' numbers are.
+        thread_local std::int32_t t_emptyNameCounter = 0;
 
         bool IsAsciiAlnum(unsigned char c)
         {
@@ -40,7 +40,7 @@ namespace mujoco
     {
         if (name.empty())
         {
-            return "_" + std::to_string(s_emptyNameCounter.fetch_add(1));
+            return "_" + std::to_string(t_emptyNameCounter++);
         }
         std::string result;
         result.reserve(name.size() + 1);
@@ -63,6 +63,11 @@ namespace mujoco
             ++at;
         }
         return result;
+    }
+
+    void restartEmptyNameNumbers()
+    {
+        t_emptyNameCounter = 0;
     }
 
     void makeValidUsdNameInMap(std::map<std::string, std::string>& attributes, const std::string& key)

@@ -39,8 +39,11 @@ namespace mujoco
     //! ASCII letters, digits and "_" stay, a character outside ASCII becomes
     //! "_u" and its code point (encodeNonAsciiCharacter), every other byte "_";
     //! a leading digit gains a "_" in front; an empty name takes "_" and the
-    //! next value of a process-wide counter that is never reset.
+    //! next number of its thread's counter, which each model restarts.
     std::string makeValidUsdName(const std::string& name);
+    //! Numbers the empty names that follow from 0 again: called as a model's
+    //! reading begins, so that its stage does not depend on the models before it.
+    void restartEmptyNameNumbers();
     //! Rewrites the value under the key with makeValidUsdName, when present.
     void makeValidUsdNameInMap(std::map<std::string, std::string>& attributes, const std::string& key);
 

@@ -1,7 +1,8 @@
 // Puts a placeholder cube in the place of meshes that are USD files or "usd:"
-// resources, which MuJoCo itself cannot read. The model text is changed only
-// inside the mesh's start tag, so every line keeps its number and MuJoCo's
-// messages point at the lines the author wrote.
+// resources, which MuJoCo itself cannot read, and keeps the simulation memory
+// that <size> asks for within the validator's heap (ARENA_LIMITS). The model
+// text is changed only inside the start tags, so every line keeps its number
+// and MuJoCo's messages point at the lines the author wrote.
 
 export const USD_PLACEHOLDER_DIR = '/.usd-placeholder';
 
@@ -168,6 +169,8 @@ export function rewriteModelText(text, placeholderFor, plugins = new Set(), stat
         let edit = null;
         if (tag.name === 'mesh') {
             meshEdits(text, tag, placeholderFor, edits);
+        } else if (tag.name === 'size') {
+            sizeEdits(text, tag, edits);
         } else if (tag.name === 'instance' && parent?.tag.name === 'plugin' && parent.plugin) {
             const name = attributeValue(text, tag, 'name');
             if (name !== undefined) state.instances.set(name, parent.plugin);
@@ -199,6 +202,44 @@ export function rewriteModelText(text, placeholderFor, plugins = new Set(), stat
         text = text.slice(0, edit.start) + replacement + text.slice(edit.end);
     }
     return text;
+}
+
+// What a simulation's memory may take in the validator. MuJoCo's compile makes
+// the model's data once, with the arena that <size> asks for, while validation
+// needs only the compiled model; the module's heap of 2 GB cannot hold the
+// arena of njmax 7000 (about 51 bytes times njmax squared), which native
+// MuJoCo allocates. Settings beyond these are validated at these values: the
+// model compiles as it would with its own, and what the stage holds does not
+// depend on them.
+export const ARENA_LIMITS = {
+    njmax: 1000n,
+    nconmax: 1000n,
+    nstack: 1000000n,
+    memory: 256n * 1024n * 1024n,
+};
+const MEMORY_UNITS = { '': 1n, K: 1n << 10n, M: 1n << 20n, G: 1n << 30n, T: 1n << 40n, P: 1n << 50n, E: 1n << 60n };
+
+// The value's number (memory in bytes), or null where MuJoCo would not read it
+// as one it takes; such a value is left to MuJoCo to refuse.
+function arenaSetting(name, value) {
+    if (name === 'memory') {
+        const match = /^\s*([0-9]{1,18})\s*([KMGTPE]?)\s*$/.exec(value);
+        const bytes = match ? BigInt(match[1]) * MEMORY_UNITS[match[2]] : null;
+        return bytes !== null && bytes < (1n << 63n) ? bytes : null;
+    }
+    const match = /^\s*([0-9]{1,10})\s*$/.exec(value);
+    const number = match ? BigInt(match[1]) : null;
+    return number !== null && number < (1n << 31n) ? number : null;
+}
+
+function sizeEdits(text, tag, edits) {
+    for (const a of tag.attributes) {
+        if (!(a.name in ARENA_LIMITS)) continue;
+        const value = arenaSetting(a.name, unescapeAttribute(text.slice(a.valueStart, a.valueEnd)));
+        if (value !== null && value > ARENA_LIMITS[a.name]) {
+            edits.push({ start: a.valueStart, end: a.valueEnd, text: String(ARENA_LIMITS[a.name]) });
+        }
+    }
 }
 
 function meshEdits(text, tag, placeholderFor, edits) {

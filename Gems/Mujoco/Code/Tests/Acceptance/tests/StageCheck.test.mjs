@@ -415,6 +415,16 @@ def Xform "rootPrim" { def Xform "worldBody" {}
     assert.deepEqual([...expectedBodyPaths(merged.bodies).values()], ['/rootPrim/arm_left/arm_left', '/rootPrim/arm_left_1/arm_left']);
 });
 
+test('a child body named as a site or geom of its parent is numbered, as the importer writes its prim', () => {
+    const body = (id, name, parent, more = {}) => ({ id, name, parent, mass: 1, explicitInertial: false, joints: [], geoms: 1, sites: 0, cameras: 0, children: 0, ...more });
+    const bodies = [body(0, 'world', 0, { geoms: 0, children: 1 }), body(1, 'arm', 0, { sites: 1, children: 3 }),
+        body(2, 'lwrist', 1), body(3, 'arm_col', 1), body(4, 'arm_vis', 1)];
+    const paths = expectedBodyPaths(bodies, { geoms: [{ body: 1, name: 'arm', collides: true }], sites: [{ body: 1, name: 'lwrist' }] });
+    assert.deepEqual([...paths.values()], ['/rootPrim/arm/arm', '/rootPrim/arm/arm/lwrist_1', '/rootPrim/arm/arm/arm_col_1', '/rootPrim/arm/arm/arm_vis']);
+    // Without the elements the bodies keep their names.
+    assert.deepEqual([...expectedBodyPaths(bodies).values()].slice(1), ['/rootPrim/arm/arm/lwrist', '/rootPrim/arm/arm/arm_col', '/rootPrim/arm/arm/arm_vis']);
+});
+
 test('two joints written into one prim are one joint prim short, and names are compared', async () => {
     const dir = tempFolder('check-stage-joints-');
     const file = path.join(dir, 'joints.xml');
