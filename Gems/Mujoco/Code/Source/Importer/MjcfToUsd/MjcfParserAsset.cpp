@@ -278,7 +278,8 @@ namespace mujoco
                 }
                 const std::string& dir = compiler.texturedir.empty() ? compiler.assetdir : compiler.texturedir;
                 const std::filesystem::path path = resolveModelFilePath(baseDir, dir, file);
-                RequireInside(element, "texture", file, path, baseDir, dir.empty() ? std::filesystem::path() : std::filesystem::path(baseDir) / dir);
+                // Read when the stage is written: what stands there must be a file, not a FIFO to wait on.
+                RequireRegularFileIfPresent(path);
                 faces.files[i] = path;
                 any = true;
             }
