@@ -40,22 +40,28 @@ function(_vq_linked_targets target out)
   endif()
   set(linked)
   foreach(item IN LISTS items)
-    # target_link_libraries wraps usage-only links of PRIVATE static
-    # dependencies as $<LINK_ONLY:name>; other generator expressions name no
-    # project target here.
-    if(item MATCHES "^\\$<LINK_ONLY:([^$<>]+)>$")
-      set(item "${CMAKE_MATCH_1}")
+    # A generator expression ($<LINK_ONLY:X>, which target_link_libraries
+    # writes for usage-only links of PRIVATE static dependencies, but also
+    # $<BUILD_INTERFACE:X>, $<$<CONFIG:Debug>:X>, or the pieces of one whose
+    # list a ';' split) may link X in some configuration: every name in it
+    # that is a target counts as linked, whatever condition guards it.
+    set(candidates "${item}")
+    if(item MATCHES "[$<>]")
+      string(REGEX MATCHALL "[A-Za-z0-9_.+-]+(::[A-Za-z0-9_.+-]+)*" candidates "${item}")
     endif()
-    if(TARGET "${item}")
-      get_target_property(imported "${item}" IMPORTED)
-      get_target_property(aliased "${item}" ALIASED_TARGET)
+    foreach(candidate IN LISTS candidates)
+      if(NOT TARGET "${candidate}")
+        continue()
+      endif()
+      get_target_property(imported "${candidate}" IMPORTED)
+      get_target_property(aliased "${candidate}" ALIASED_TARGET)
       if(aliased)
-        set(item "${aliased}")
+        set(candidate "${aliased}")
       endif()
       if(NOT imported)
-        list(APPEND linked "${item}")
+        list(APPEND linked "${candidate}")
       endif()
-    endif()
+    endforeach()
   endforeach()
   list(REMOVE_DUPLICATES linked)
   set(${out} ${linked} PARENT_SCOPE)

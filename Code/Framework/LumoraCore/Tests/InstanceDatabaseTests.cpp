@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,9 +25,18 @@ namespace
             : m_param(param)
         {
         }
-        ~Widget() override { ++s_destroyed; }
+        ~Widget() override
+        {
+            ++s_destroyed;
+            if (s_onDestroyed)
+            {
+                s_onDestroyed();
+            }
+        }
         int m_param;
         static inline std::atomic<int> s_destroyed{ 0 };
+        //! Runs inside every destructor while set.
+        static inline std::function<void()> s_onDestroyed;
     };
 
     class InstanceDatabaseTest : public ::testing::Test
@@ -47,6 +60,7 @@ namespace
         }
         void TearDown() override
         {
+            Widget::s_onDestroyed = nullptr;
             if (InstanceDatabase<Widget>::IsReady())
             {
                 InstanceDatabase<Widget>::Destroy();
@@ -158,6 +172,48 @@ namespace
         }
         EXPECT_EQ(bad.load(), 0);
         EXPECT_EQ(Widget::s_destroyed.load(), m_created.load());
+    }
+
+    TEST_F(InstanceDatabaseTest, ALastReleaseDestroysWithoutHoldingTheDatabase)
+    {
+        // The destructor waits for another thread that asks the database, as a destructor leaving a bus waits for
+        // that bus's lock while its holder asks the database: held during destruction, the database would keep
+        // that thread out for good.
+        Instance<Widget> widget = Database().FindOrCreate(m_id, m_asset);
+        ASSERT_TRUE(widget);
+        std::future<std::size_t> asked;
+        std::future_status status = std::future_status::deferred;
+        Widget::s_onDestroyed = [&]()
+        {
+            asked = std::async(std::launch::async, [this]() { return Database().GetInstanceCount(); });
+            status = asked.wait_for(std::chrono::seconds(5));
+        };
+        widget = nullptr;
+        Widget::s_onDestroyed = nullptr;
+        EXPECT_EQ(status, std::future_status::ready) << "the other thread waited for the database until the destructor ended";
+        EXPECT_EQ(asked.get(), 0u) << "the instance is unlisted before it is destroyed";
+        EXPECT_EQ(Widget::s_destroyed.load(), 1);
+    }
+
+    TEST_F(InstanceDatabaseTest, AReleaseUnderAnotherLockAndADestructorTakingItKeepOneLockOrder)
+    {
+        // The shape of a shader's reload: a handler running under its bus's lock lets go of a reference (the
+        // database's lock inside the bus's), and the last release destroys an instance whose destructor leaves
+        // that bus (the bus's lock). Held across the destruction, the database's lock would be taken outside the
+        // bus's too, and ThreadSanitizer reports the two orders as a lock-order inversion.
+        std::mutex busLock;
+        Instance<Widget> widget = Database().FindOrCreate(m_id, m_asset);
+        ASSERT_TRUE(widget);
+        std::thread([&]()
+            {
+                std::lock_guard<std::mutex> dispatch(busLock);
+                Instance<Widget> held = Database().Find(m_id);
+                EXPECT_TRUE(held);
+            })
+            .join();
+        Widget::s_onDestroyed = [&]() { std::lock_guard<std::mutex> leave(busLock); };
+        widget = nullptr;
+        EXPECT_EQ(Widget::s_destroyed.load(), 1);
     }
 
     TEST_F(InstanceDatabaseTest, DestroyingADatabaseReportsItsLeaksAndLifecycleMisuseAsserts)

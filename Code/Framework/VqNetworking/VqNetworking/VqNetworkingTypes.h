@@ -20,9 +20,11 @@ namespace VqNetworking
     //! 1 to 5 are the connection layer's own packets; higher values belong to the application.
     using PacketType = VQ::u16;
 
-    //! 0 or below is no socket; -1 is the value of a closed one.
+    //! Any negative value is no socket; -1 is the value of a closed one. Descriptor 0 is a
+    //! socket like any other: with standard input closed, the system hands it out first.
     using SocketFd = VQ::s32;
     inline constexpr SocketFd InvalidSocketFd = -1;
+    constexpr bool IsValidSocketFd(SocketFd socketFd) { return socketFd >= 0; }
 
     enum class ProtocolType : VQ::s32
     {

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
     using VqQtComponents::ColorHexEdit;
@@ -172,6 +174,36 @@ namespace
 
         edit.setRed(4.0); // over-bright: shown as full
         EXPECT_EQ(field->text(), "FF000040");
+    }
+
+    // A component without 8-bit digits of its own (over-bright, negative, infinite, or not a
+    // number, as a colour read from a damaged file) shows as the nearest byte, never as whatever
+    // an out-of-range conversion to an integer happens to give.
+    TEST_F(ColorEditsTest, ComponentsBeyondOneByteShowAsTheNearestByte)
+    {
+        constexpr double infinity = std::numeric_limits<double>::infinity();
+        struct Case
+        {
+            double red;
+            const char* text;
+        };
+        const Case cases[] = {
+            { std::numeric_limits<double>::quiet_NaN(), "00" },
+            { infinity, "FF" },
+            { -infinity, "00" },
+            { 1e300, "FF" },
+            { -1e300, "00" },
+            { 1.5, "FF" },
+            { -0.5, "00" },
+            { 0.5, "80" },
+        };
+        for (const Case& c : cases)
+        {
+            ColorHexEdit edit;
+            edit.setGreen(1.0);
+            edit.setRed(c.red);
+            EXPECT_EQ(edit.findChild<QLineEdit*>("colorhexedit")->text(), QString(c.text) + "FF00") << c.red;
+        }
     }
 
     TEST_F(ColorEditsTest, TextConversionByLength)

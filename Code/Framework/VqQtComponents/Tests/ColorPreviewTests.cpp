@@ -55,13 +55,18 @@ namespace
         EXPECT_EQ(preview->sizeHint(), QSize(200, 20));
     }
 
-    TEST_F(ColorPreviewTest, FramedPreviewPaintsAndHitTestsAtDifferentSplits)
+    TEST_F(ColorPreviewTest, FramedPreviewPicksTheColourItPaintsUnderThePointer)
     {
         make(204, 2);
         const QImage image = preview->grab().toImage();
         EXPECT_EQ(QColor(image.pixel(101, 10)), QColor(255, 0, 0));
         EXPECT_EQ(QColor(image.pixel(102, 10)), QColor(0, 0, 255));
-        EXPECT_TRUE(same(clickAt(101), Current)); // hit-testing splits at half the contents width
+        // Across the contents and on both sides of the split, a click picks the colour of the pixel it lands on.
+        for (const int x : { 2, 50, 99, 100, 101, 102, 103, 150, 201 })
+        {
+            const bool paintedSelected = QColor(image.pixel(x, 10)) == QColor(255, 0, 0);
+            EXPECT_TRUE(same(clickAt(x), paintedSelected ? Selected : Current)) << "x = " << x;
+        }
         EXPECT_EQ(preview->sizeHint(), QSize(204, 24));
     }
 

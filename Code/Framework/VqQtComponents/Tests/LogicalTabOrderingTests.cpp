@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace
 {
     using Container = VqQtComponents::LogicalTabOrderingWidget<QWidget>;
@@ -183,6 +186,43 @@ namespace
         delete second;
         first->setFocus();
         EXPECT_EQ(press(Qt::Key_Tab, Qt::NoModifier, 2), QStringList({ "3", "1" }));
+    }
+
+    //! The ring is built once; a widget on it that is hidden or disabled afterwards cannot take the
+    //! focus, so Tab passes over it instead of stopping there for good.
+    TEST_F(LogicalTabOrderingTest, TabPassesOverRingWidgetsHiddenOrDisabledAfterTheRingWasBuilt)
+    {
+        struct Case
+        {
+            const char* m_what;
+            std::function<void(QWidget*)> m_change;
+        };
+        const std::vector<Case> cases = {
+            { "hidden", [](QWidget* widget) { widget->hide(); } },
+            { "disabled", [](QWidget* widget) { widget->setEnabled(false); } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            QWidget window;
+            window.resize(300, 300);
+            auto* container = new Container(&window);
+            (new QVBoxLayout(&window))->addWidget(container);
+            auto* layout = new QVBoxLayout(container);
+            QLineEdit* first = edit("1");
+            QLineEdit* second = edit("2");
+            QLineEdit* third = edit("3");
+            layout->addWidget(first);
+            layout->addWidget(second);
+            layout->addWidget(third);
+            ASSERT_TRUE(VqTest::ShowActive(window));
+            first->setFocus();
+            ASSERT_EQ(press(Qt::Key_Tab, Qt::NoModifier, 1), QStringList({ "2" })); // builds the ring
+            first->setFocus();
+            c.m_change(second);
+            EXPECT_EQ(press(Qt::Key_Tab, Qt::NoModifier, 3), QStringList({ "3", "1", "3" }));
+            EXPECT_EQ(press(Qt::Key_Backtab, Qt::ShiftModifier, 2), QStringList({ "1", "3" }));
+        }
     }
 
     TEST_F(LogicalTabOrderingTest, AWindowContainerCollectsNothing)

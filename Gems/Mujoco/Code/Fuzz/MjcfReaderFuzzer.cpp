@@ -7,7 +7,8 @@
 // to what validation would refuse as well.
 //
 // The scratch folder holds small mesh and image files (files/) that models may
-// name: meshes/link.obj, meshes/part.stl, textures/checker.png, terrain.png.
+// name: meshes/link.obj, meshes/linked.obj (with its material library
+// meshes/link.mtl), meshes/part.stl, textures/checker.png, terrain.png.
 
 #include "../../../../Code/Framework/VqCore/Fuzz/QuietTrace.h"
 

@@ -5,7 +5,7 @@
 // for the same asset with the same parameters yields the same object.
 //
 // Locks: the map lock guards the list and the move of a listed instance to
-// destruction; the creation lock serialises create functions, which never
+// destruction, which itself runs without it; the creation lock serialises create functions, which never
 // run under the map lock, and the asset load runs under neither. Both are
 // recursive, so create and delete functions may use databases themselves.
 // FindOrCreate answers null for an invalid id, an asset that does not load
@@ -145,7 +145,7 @@ namespace VQ::Data
 
         void ReleaseInstance(InstanceData* instance) override
         {
-            std::lock_guard<std::recursive_mutex> lock(m_databaseMutex);
+            std::unique_lock<std::recursive_mutex> lock(m_databaseMutex);
             const int before = instance->m_useCount.fetch_sub(1);
             VQ_Assert(before >= 1, "m_useCount is negative");
             if (before != 1)
@@ -171,6 +171,9 @@ namespace VQ::Data
             {
                 m_orphans.erase(instance);
             }
+            // Unlisted and marked, the instance can no longer be found: it is destroyed without the lock, so that its
+            // destructor may take other locks (a bus it leaves) that are held elsewhere while this database is asked.
+            lock.unlock();
             DeleteInstance(static_cast<T*>(instance));
         }
 

@@ -1,10 +1,14 @@
 #include "Asset/AssetTestFixture.h"
+#include "IO/Streamer/CountingAllocator.h"
 
 #include <VqCore/Asset/AssetDataStream.h>
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <limits>
+#include <memory>
+#include <thread>
 #include <utility>
 
 namespace
@@ -110,5 +114,116 @@ namespace
         stream.BlockUntilLoadComplete();
         ASSERT_TRUE(DispatchUntil([&] { return done.load(); }));
         EXPECT_TRUE(stream.IsOpen());
+    }
+
+    // An open stream keeps what it holds: a second open is refused instead of dropping the
+    // first buffer (and locking the allocator twice); a read in flight keeps the stream open.
+    TEST_F(AssetDataStreamFile, OpenTwiceAndCloseDuringTheReadAreRefused)
+    {
+        AddTextAsset("range.bin", "0123456789");
+        const std::string path = (m_folder / "range.bin").string();
+        VqStreamerTest::CountingAllocator allocator;
+        {
+            VqTest::RecordingTrace trace;
+            AssetDataStream stream(&allocator);
+            stream.Open(AssetDataStream::Buffer{ 'a', 'b' });
+            stream.Open(AssetDataStream::Buffer{ 'x', 'y', 'z' });
+            EXPECT_TRUE(trace.HasAssert("Attempting to open the stream when it is already open."));
+            std::atomic<int> refused{ -1 };
+            stream.Open(path.c_str(), 0, 4, VQ::IO::IStreamerTypes::s_noDeadline, 10, [&](Status status) { refused = static_cast<int>(status); });
+            EXPECT_EQ(refused.load(), static_cast<int>(Status::Failed)) << "the refused open still answers its caller";
+            EXPECT_EQ(stream.GetLength(), 2u);
+            char bytes[3] = {};
+            EXPECT_EQ(stream.Read(3, bytes), 2u);
+            EXPECT_STREQ(bytes, "ab");
+            EXPECT_EQ(allocator.m_locks.load(), 1);
+        }
+        EXPECT_EQ(allocator.m_locks.load(), 0);
+        EXPECT_EQ(allocator.m_allocations.load(), 0);
+
+        VqTest::RecordingTrace trace;
+        m_streamer->SuspendProcessing();
+        AssetDataStream stream(&allocator);
+        std::atomic<bool> done{ false };
+        stream.Open(path.c_str(), 2, 5, VQ::IO::IStreamerTypes::s_noDeadline, 10, [&](Status) { done = true; });
+        stream.Close();
+        EXPECT_TRUE(trace.HasAssert("Attempting to close a stream with a read request in flight."));
+        m_streamer->ResumeProcessing();
+        stream.BlockUntilLoadComplete();
+        ASSERT_TRUE(DispatchUntil([&] { return done.load(); }));
+        ASSERT_TRUE(stream.IsOpen());
+        char text[6] = {};
+        EXPECT_EQ(stream.Read(5, text), 5u);
+        EXPECT_STREQ(text, "23456");
+        stream.Close();
+        EXPECT_EQ(allocator.m_allocations.load(), 0);
+        EXPECT_EQ(allocator.m_locks.load(), 0);
+    }
+
+    // The completion of a read writes the buffer into the stream: a stream destroyed while the
+    // read is queued cancels it and returns only once the completion is done with it.
+    TEST_F(AssetDataStreamFile, DestroyedWhileItsReadIsInFlightWaitsForTheCompletion)
+    {
+        AddTextAsset("big.bin", std::string(1 << 20, 'x'));
+        const std::string path = (m_folder / "big.bin").string();
+        VqStreamerTest::CountingAllocator allocator;
+        m_streamer->SuspendProcessing();
+        auto stream = std::make_unique<AssetDataStream>(&allocator);
+        std::atomic<int> events{ 0 };
+        std::atomic<int> callbackAt{ 0 };
+        stream->Open(path.c_str(), 0, 1 << 20, VQ::IO::IStreamerTypes::s_noDeadline, 10, [&](Status) { callbackAt = ++events; });
+        ASSERT_TRUE(stream->HasRequestInFlight());
+        std::atomic<int> destroyedAt{ 0 };
+        std::thread destroyer(
+            [&]
+            {
+                stream.reset();
+                destroyedAt = ++events;
+            });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(destroyedAt.load(), 0) << "the destructor returned with the read still queued";
+        m_streamer->ResumeProcessing();
+        destroyer.join();
+        EXPECT_EQ(callbackAt.load(), 1);
+        EXPECT_EQ(destroyedAt.load(), 2);
+        EXPECT_EQ(allocator.m_allocations.load(), 0) << "the buffer of the read was never given back";
+        EXPECT_EQ(allocator.m_locks.load(), 0);
+    }
+
+    // From inside its completion callback the stream can be asked, waited on, closed, reopened
+    // or destroyed: nothing hangs, and once the stream is gone every buffer and lock is back.
+    TEST_F(AssetDataStreamFile, TheCompletionCallbackMayUseOrEndItsStream)
+    {
+        AddTextAsset("range.bin", "0123456789");
+        const std::string path = (m_folder / "range.bin").string();
+        struct Case
+        {
+            const char* name;
+            std::function<void(std::unique_ptr<AssetDataStream>&)> inside;
+        };
+        const Case cases[] = {
+            { "ask", [](std::unique_ptr<AssetDataStream>& s) { EXPECT_FALSE(s->HasRequestInFlight()); EXPECT_TRUE(s->IsOpen()); } },
+            { "wait", [](std::unique_ptr<AssetDataStream>& s) { s->BlockUntilLoadComplete(); } },
+            { "cancel and reschedule", [](std::unique_ptr<AssetDataStream>& s) { s->RequestCancel(); s->Reschedule(std::chrono::microseconds(1), 200); } },
+            { "read", [](std::unique_ptr<AssetDataStream>& s) { char b[4]; EXPECT_EQ(s->Read(4, b), 4u); } },
+            { "close and reopen", [](std::unique_ptr<AssetDataStream>& s) { s->Close(); s->Open(AssetDataStream::Buffer{ 1, 2 }); } },
+            { "destroy", [](std::unique_ptr<AssetDataStream>& s) { s.reset(); } },
+        };
+        for (const Case& c : cases)
+        {
+            VqStreamerTest::CountingAllocator allocator;
+            auto stream = std::make_unique<AssetDataStream>(&allocator);
+            std::atomic<bool> done{ false };
+            stream->Open(path.c_str(), 2, 5, VQ::IO::IStreamerTypes::s_noDeadline, 10,
+                [&](Status)
+                {
+                    c.inside(stream);
+                    done = true;
+                });
+            ASSERT_TRUE(DispatchUntil([&] { return done.load(); })) << c.name;
+            stream.reset();
+            EXPECT_EQ(allocator.m_allocations.load(), 0) << c.name;
+            EXPECT_EQ(allocator.m_locks.load(), 0) << c.name;
+        }
     }
 } // namespace

@@ -169,6 +169,51 @@ namespace
         EXPECT_EQ(recorder.Count("unloaded"), 1);
     }
 
+    //! Data the table never holds, as a copy made for one user alone would be.
+    class UnsharedAsset : public AssetData
+    {
+    public:
+        VQ_RTTI(UnsharedAsset, "{8A4C2E61-3B5D-4F70-9E12-6C7D8E9F0A1B}", AssetData)
+        using AssetData::AssetData;
+        bool IsSharedInDatabase() const override { return false; }
+    };
+
+    // Suspending release keeps in the table the data nobody holds, for a later lookup to take
+    // again; data the table does not hold can never be found again, and goes with its last holder.
+    TEST_F(AssetReference, SuspendedReleaseStillDestroysDataTheTableDoesNotHold)
+    {
+        auto* unsharedHandler = new VqAssetTest::TextAssetHandler();
+        AssetManager::Instance().RegisterHandler(unsharedHandler, UnsharedAsset::RTTI_Type());
+        AssetManager::Instance().SuspendAssetRelease();
+        {
+            Asset<AssetData> unshared(new UnsharedAsset(AssetId(VQ::Uuid::CreateName("unshared"), 0)), AssetLoadBehavior::Default);
+        }
+        EXPECT_EQ(unsharedHandler->m_destroyed.load(), 1) << "data that is never shared";
+
+        // Replaced by a reload, its last holder letting go before the replacement or after it.
+        for (const bool before : { true, false })
+        {
+            SCOPED_TRACE(before ? "let go before the replacement" : "let go after it");
+            const AssetId id(VQ::Uuid::CreateName(before ? "before" : "after"), 0);
+            const int destroyed = m_handler->m_destroyed.load();
+            Asset<AssetData> old = AssetManager::Instance().FindOrCreateAsset(id, TextAsset::RTTI_Type(), AssetLoadBehavior::Default);
+            Asset<AssetData> replacement(new TextAsset(id), AssetLoadBehavior::Default);
+            if (before)
+            {
+                old = Asset<AssetData>();
+            }
+            AssetManager::Instance().ReloadAssetFromData(replacement);
+            old = Asset<AssetData>();
+            EXPECT_EQ(m_handler->m_destroyed.load(), destroyed + 1) << "the replaced data";
+            EXPECT_EQ(AssetManager::Instance().FindAsset(id, AssetLoadBehavior::Default).Get(), replacement.Get());
+        }
+        // The replacements, let go while suspended, stayed in the table until now.
+        EXPECT_EQ(AssetManager::Instance().GetAssetCountForTesting(), 2u);
+        AssetManager::Instance().ResumeAssetRelease();
+        EXPECT_EQ(AssetManager::Instance().GetAssetCountForTesting(), 0u);
+        EXPECT_EQ(m_handler->m_destroyed.load(), 4);
+    }
+
     //! Data that refers to another asset, as a material refers to its textures.
     class LinkedAsset : public AssetData
     {

@@ -141,8 +141,8 @@ namespace
     }
 
     // Other threads take and drop references of an asset while the main thread
-    // keeps replacing its data: a dropped reference reads the data's creation
-    // token while the replacement renews it.
+    // keeps replacing its data: the last reference of a replaced data may go just
+    // as the replacement takes its place in the table.
     TEST_F(AssetReload, ReplacingTheDataWhileOtherThreadsDropReferencesKeepsTheTableOnTheNewest)
     {
         const VqTest::StressClock clock;
@@ -188,6 +188,8 @@ namespace
 
         EXPECT_EQ(AssetManager::Instance().FindAsset(id, AssetLoadBehavior::Default).Get(), current.Get());
         EXPECT_EQ(current->m_text, "memory " + std::to_string(replacements));
+        // The data read from disk and every replacement but the newest: each went exactly once.
+        EXPECT_EQ(m_handler->m_destroyed.load(), replacements);
         EXPECT_TRUE(trace.Asserts().empty());
     }
 

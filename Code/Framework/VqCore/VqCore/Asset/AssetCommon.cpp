@@ -229,16 +229,39 @@ namespace VQ::Data
     void AssetData::ReleaseWeak()
     {
         VQ_Assert(m_weakUseCount.load() > 0, "WeakUseCount is already 0");
+        if (IsSharedInDatabase())
+        {
+            // All but the last reference go without the manager. The last goes under its asset
+            // lock, where a lookup may take a new reference and a reload may replace the data in
+            // the table: deciding there, against the table as it is, frees the data exactly once.
+            s32 count = m_weakUseCount.load();
+            while (count > 1)
+            {
+                if (m_weakUseCount.compare_exchange_weak(count, count - 1))
+                {
+                    return;
+                }
+            }
+            if (AssetManager::IsReady())
+            {
+                AssetManager::Instance().ReleaseSharedData(this);
+            }
+            else
+            {
+                m_weakUseCount.fetch_sub(1);
+                VQ_Assert(false, "Attempting to release asset after AssetManager has been destroyed!");
+            }
+            return;
+        }
+        // Never in the table, so nothing can take a new reference once the count is 0.
         // Read before the decrement: afterwards another thread may destroy the data.
-        const s32 creationToken = m_creationToken;
         const AssetId assetId = m_assetId;
         const AssetType assetType = RTTI_GetType();
-        const bool shared = IsSharedInDatabase();
         if (m_weakUseCount.fetch_sub(1) == 1)
         {
             if (AssetManager::IsReady())
             {
-                AssetManager::Instance().ReleaseAsset(this, assetId, assetType, creationToken != -1 && shared, creationToken);
+                AssetManager::Instance().ReleaseAsset(this, assetId, assetType, false);
             }
             else
             {

@@ -242,8 +242,8 @@ namespace VQ::Data
         std::atomic<s32> m_status{ AssetStatus::NotLoaded };
         AssetId m_assetId;
         AssetHandler* m_registeredHandler = nullptr;
-        //! Renewed under the manager's asset lock when the data is (re)entered in its table, and
-        //! read without it by whichever thread drops the last reference.
+        //! Renewed under the manager's asset lock when the data is (re)entered in its table; -1 once
+        //! a reload has put other data there in its place.
         std::atomic<s32> m_creationToken{ -1 };
         VQStd::bitset<32> m_flags;
     };

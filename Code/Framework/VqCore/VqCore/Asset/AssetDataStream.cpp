@@ -25,23 +25,51 @@ namespace VQ::Data
         std::free(address);
     }
 
+    namespace
+    {
+        //! The read state whose completion this thread is running, so that a stream destroyed
+        //! from inside its own completion callback does not wait for that completion.
+        thread_local const void* t_completingReadState = nullptr;
+    } // namespace
+
     AssetDataStream::AssetDataStream(IO::IStreamerTypes::RequestMemoryAllocator* allocator)
-        : m_readState(std::make_unique<ReadState>())
+        : m_readState(std::make_shared<ReadState>())
         , m_bufferAllocator(allocator ? allocator : &m_defaultAllocator)
     {
     }
 
     AssetDataStream::~AssetDataStream()
     {
+        CancelAndWaitForCompletions();
         if (m_isOpen)
         {
             Close();
         }
     }
 
+    void AssetDataStream::CancelAndWaitForCompletions()
+    {
+        std::unique_lock<std::mutex> lock(m_readState->m_mutex);
+        if (m_readState->m_curReadRequest)
+        {
+            if (IO::IStreamer* streamer = Interface<IO::IStreamer>::Get())
+            {
+                streamer->QueueRequest(streamer->Cancel(m_readState->m_curReadRequest));
+            }
+        }
+        // The streamer finishes every request before it goes, canceled or not, so the wait ends.
+        const int ownCompletion = t_completingReadState == m_readState.get() ? 1 : 0;
+        m_readState->m_condition.wait(lock,
+            [&]() { return m_readState->m_curReadRequest == nullptr && m_readState->m_runningCompletions <= ownCompletion; });
+    }
+
     void AssetDataStream::Open(const Buffer& data)
     {
-        VQ_Assert(!m_isOpen, "Attempting to open the stream when it is already open.");
+        if (m_isOpen)
+        {
+            VQ_Assert(false, "Attempting to open the stream when it is already open.");
+            return;
+        }
         OpenInternal(data.size(), "");
         if (!data.empty())
         {
@@ -58,7 +86,11 @@ namespace VQ::Data
 
     void AssetDataStream::Open(Buffer&& data)
     {
-        VQ_Assert(!m_isOpen, "Attempting to open the stream when it is already open.");
+        if (m_isOpen)
+        {
+            VQ_Assert(false, "Attempting to open the stream when it is already open.");
+            return;
+        }
         OpenInternal(data.size(), "");
         m_readState->m_preloadedData = std::move(data);
         m_buffer = m_readState->m_preloadedData.data();
@@ -77,8 +109,17 @@ namespace VQ::Data
     void AssetDataStream::Open(const VQStd::string& filePath, u64 fileOffset, u64 assetSize, IO::IStreamerTypes::Deadline deadline,
         IO::IStreamerTypes::Priority priority, OnCompleteCallback loadCallback)
     {
-        VQ_Assert(!m_isOpen, "Attempting to open the stream when it is already open.");
-        VQ_Assert(!HasRequestInFlight(), "Queueing an asset stream load while one is still in progress.");
+        // A second open would drop the bytes (or the read) the stream already holds.
+        if (m_isOpen || HasRequestInFlight())
+        {
+            VQ_Assert(!m_isOpen, "Attempting to open the stream when it is already open.");
+            VQ_Assert(!HasRequestInFlight(), "Queueing an asset stream load while one is still in progress.");
+            if (loadCallback)
+            {
+                loadCallback(IO::IStreamerTypes::RequestStatus::Failed);
+            }
+            return;
+        }
         VQ_Assert(!filePath.empty(), "AssetDataStream::Open called without a valid file name.");
 
         OpenInternal(assetSize, filePath.c_str());
@@ -115,11 +156,29 @@ namespace VQ::Data
         m_curDeadline = deadline;
         m_curPriority = priority;
         streamer->SetRequestCompleteCallback(request,
-            [this, loadCallback](IO::FileRequestHandle handle) { OnReadComplete(handle, loadCallback); });
+            [this, state = m_readState, loadCallback](IO::FileRequestHandle handle)
+            {
+                {
+                    std::lock_guard<std::mutex> lock(state->m_mutex);
+                    ++state->m_runningCompletions;
+                }
+                const void* outerState = t_completingReadState;
+                t_completingReadState = state.get();
+                const IO::IStreamerTypes::RequestStatus status = OnReadComplete(handle, static_cast<bool>(loadCallback));
+                // The callback may destroy this stream: from here on only the shared state is used.
+                if (loadCallback)
+                {
+                    loadCallback(status);
+                }
+                t_completingReadState = outerState;
+                std::lock_guard<std::mutex> lock(state->m_mutex);
+                --state->m_runningCompletions;
+                state->m_condition.notify_all();
+            });
         streamer->QueueRequest(request);
     }
 
-    void AssetDataStream::OnReadComplete(IO::FileRequestHandle request, const OnCompleteCallback& loadCallback)
+    IO::IStreamerTypes::RequestStatus AssetDataStream::OnReadComplete(IO::FileRequestHandle request, bool hasCallback)
     {
         IO::IStreamer* streamer = Interface<IO::IStreamer>::Get();
         void* buffer = nullptr;
@@ -135,25 +194,19 @@ namespace VQ::Data
 
         VQ_Assert(buffer != nullptr || status != IO::IStreamerTypes::RequestStatus::Completed,
             "Streamer provided a null buffer in the file read callback for %s.", m_filePath.c_str());
-        VQ_Error("AssetDataStream", m_loadedSize == m_requestedSize, "Buffer for %s was expected to be %zu bytes, but is %zu bytes.",
+        // A canceled or failed read is reported by its status, not as a short buffer.
+        VQ_Error("AssetDataStream", m_loadedSize == m_requestedSize || status != IO::IStreamerTypes::RequestStatus::Completed, "Buffer for %s was expected to be %zu bytes, but is %zu bytes.",
             m_filePath.c_str(), static_cast<std::size_t>(m_requestedSize), static_cast<std::size_t>(m_loadedSize));
 
-        {
-            std::lock_guard<std::mutex> lock(m_readState->m_mutex);
-            m_readState->m_curReadRequest = nullptr;
-        }
-
-        if (loadCallback)
-        {
-            loadCallback(status);
-        }
-        else
+        if (!hasCallback)
         {
             VQ_Error("AssetDataStream", status == IO::IStreamerTypes::RequestStatus::Completed, "AssetDataStream failed to load %s",
                 m_filePath.c_str());
         }
+        // Waiters are woken once the callback has run too.
         std::lock_guard<std::mutex> lock(m_readState->m_mutex);
-        m_readState->m_condition.notify_all();
+        m_readState->m_curReadRequest = nullptr;
+        return status;
     }
 
     bool AssetDataStream::HasRequestInFlight() const
@@ -269,7 +322,12 @@ namespace VQ::Data
     void AssetDataStream::Close()
     {
         VQ_Assert(m_isOpen, "Attempting to close a stream that hasn't been opened.");
-        VQ_Assert(!HasRequestInFlight(), "Attempting to close a stream with a read request in flight.");
+        if (HasRequestInFlight())
+        {
+            // Its completion will still write the buffer and unlock nothing: the stream stays open.
+            VQ_Assert(false, "Attempting to close a stream with a read request in flight.");
+            return;
+        }
         if (m_buffer && m_buffer != m_readState->m_preloadedData.data())
         {
             m_bufferAllocator->Release(const_cast<u8*>(m_buffer));

@@ -35,11 +35,16 @@ namespace VQ::Data
         using Buffer = VQStd::vector<u8>;
 
         explicit AssetDataStream(IO::IStreamerTypes::RequestMemoryAllocator* allocator = nullptr);
+        //! A read still in flight is canceled and its completion waited for (it writes into
+        //! this stream). Destroying the stream from inside its own completion callback is
+        //! allowed: that completion no longer touches the stream once the callback returns.
         ~AssetDataStream() override;
 
         AssetDataStream(const AssetDataStream&) = delete;
         AssetDataStream& operator=(const AssetDataStream&) = delete;
 
+        //! Every Open of an open stream is refused with an assertion and leaves the stream as
+        //! it was; the file form then calls its callback with Failed, so no waiter hangs.
         void Open(const Buffer& data);
         void Open(Buffer&& data);
         void Open(const VQStd::string& filePath, u64 fileOffset, u64 assetSize, IO::IStreamerTypes::Deadline deadline,
@@ -61,6 +66,8 @@ namespace VQ::Data
         IO::SizeType GetCurPos() const override { return m_curOffset; }
         IO::SizeType GetLength() const override { return m_requestedSize; }
         const char* GetFilename() const override { return m_filePath.c_str(); }
+        //! Refused, with an assertion, while a read is in flight: its completion will still
+        //! write the buffer. Cancel it (RequestCancel, BlockUntilLoadComplete) first.
         void Close() override;
 
         const void* GetData() const { return m_buffer; }
@@ -70,19 +77,27 @@ namespace VQ::Data
         bool HasRequestInFlight() const;
 
     private:
+        //! Shared with the completion of every read in flight, so that the completion can
+        //! still signal after its callback has destroyed the stream.
         struct ReadState
         {
             Buffer m_preloadedData;
             IO::FileRequestPtr m_curReadRequest;
+            //! Completions that have started and not yet finished with the stream; the
+            //! destructor waits for them, since they write the stream's buffer.
+            int m_runningCompletions = 0;
             mutable std::mutex m_mutex;
             std::condition_variable m_condition;
         };
 
         void OpenInternal(u64 assetSize, const char* streamName);
         void ClearInternalStateData();
-        void OnReadComplete(IO::FileRequestHandle request, const OnCompleteCallback& loadCallback);
+        //! Takes the read's result into the stream and clears the request in flight.
+        IO::IStreamerTypes::RequestStatus OnReadComplete(IO::FileRequestHandle request, bool hasCallback);
+        //! Cancels the read in flight and waits until no completion uses this stream any more.
+        void CancelAndWaitForCompletions();
 
-        std::unique_ptr<ReadState> m_readState;
+        std::shared_ptr<ReadState> m_readState;
         IO::IStreamerTypes::RequestMemoryAllocator* m_bufferAllocator = nullptr;
         DefaultRequestMemoryAllocator m_defaultAllocator;
         VQStd::string m_filePath;

@@ -490,27 +490,41 @@ namespace VQ::Data
 
     // Release ------------------------------------------------------------------------
 
-    void AssetManager::ReleaseAsset(AssetData* asset, AssetId assetId, AssetType assetType, bool removeAssetFromHash, s32 creationToken)
+    void AssetManager::ReleaseSharedData(AssetData* asset)
     {
-        VQ_Assert(asset != nullptr, "Cannot release NULL AssetPtr!");
-        if (!asset || m_suspendAssetRelease.load() > 0)
-        {
-            return;
-        }
-        if (removeAssetFromHash)
+        const AssetId assetId = asset->GetId();
+        const AssetType assetType = asset->RTTI_GetType();
+        bool listed = false;
         {
             std::lock_guard<std::recursive_mutex> lock(m_assetMutex);
+            if (asset->m_weakUseCount.fetch_sub(1) != 1)
+            {
+                // A lookup took a new reference before the lock was ours; its holder releases it.
+                return;
+            }
             auto it = m_assets.find(assetId);
-            if (it == m_assets.end() || it->second->m_creationToken != creationToken)
+            listed = it != m_assets.end() && it->second == asset;
+            if (listed)
             {
-                return;
+                if (m_suspendAssetRelease.load() > 0)
+                {
+                    // Stays in the table with no references; ResumeAssetRelease releases it.
+                    return;
+                }
+                m_assets.erase(it);
             }
-            s32 expected = 0;
-            if (!it->second->m_weakUseCount.compare_exchange_strong(expected, -1))
-            {
-                return;
-            }
-            m_assets.erase(it);
+        }
+        // Data the table no longer holds (a reload replaced it, or it never entered) can never be
+        // found again, so it goes even while release is suspended.
+        ReleaseAsset(asset, assetId, assetType, listed);
+    }
+
+    void AssetManager::ReleaseAsset(AssetData* asset, AssetId assetId, AssetType assetType, bool leftTheTable)
+    {
+        VQ_Assert(asset != nullptr, "Cannot release NULL AssetPtr!");
+        if (!asset)
+        {
+            return;
         }
         if (IDebugAssetEvent* debugEvents = m_debugAssetEvents.load(std::memory_order_acquire))
         {
@@ -519,7 +533,7 @@ namespace VQ::Data
         if (AssetHandler* handler = GetHandler(assetType))
         {
             handler->DestroyAsset(asset);
-            if (removeAssetFromHash)
+            if (leftTheTable)
             {
                 AssetBus::QueueEvent(assetId, &AssetEvents::OnAssetUnloaded, assetId, assetType);
             }
@@ -550,7 +564,7 @@ namespace VQ::Data
         {
             return;
         }
-        std::lock_guard<std::recursive_mutex> lock(m_assetMutex);
+        std::unique_lock<std::recursive_mutex> lock(m_assetMutex);
         for (auto& [assetId, data] : m_assets)
         {
             if (data->GetUseCount() == 0)
@@ -558,18 +572,25 @@ namespace VQ::Data
                 ReleaseAssetContainersForAsset(data);
             }
         }
+        // Under the lock no reference can be taken to data the table holds with none, so these
+        // leave the table here and are destroyed once the lock is given back.
         std::vector<AssetData*> unreferenced;
-        for (auto& [assetId, data] : m_assets)
+        for (auto it = m_assets.begin(); it != m_assets.end();)
         {
-            if (data->GetWeakUseCount() == 0)
+            if (it->second->GetWeakUseCount() == 0)
             {
-                unreferenced.push_back(data);
+                unreferenced.push_back(it->second);
+                it = m_assets.erase(it);
+            }
+            else
+            {
+                ++it;
             }
         }
+        lock.unlock();
         for (AssetData* data : unreferenced)
         {
-            ReleaseAsset(data, data->GetId(), data->RTTI_GetType(), data->IsSharedInDatabase() && data->GetCreationToken() != -1,
-                data->GetCreationToken());
+            ReleaseAsset(data, data->GetId(), data->RTTI_GetType(), true);
         }
     }
 

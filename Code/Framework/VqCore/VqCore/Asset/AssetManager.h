@@ -72,7 +72,13 @@ namespace VQ::Data
             const AssetLoadParameters& loadParams, AssetInfo assetInfo, bool signalLoaded);
 
         // Release
-        void ReleaseAsset(AssetData* asset, AssetId assetId, AssetType assetType, bool removeAssetFromHash, s32 creationToken);
+        //! Drops the last weak reference of data shared in the table, deciding under the asset lock
+        //! whether it dies: not when a lookup took a new one meanwhile, nor while release is
+        //! suspended and the table still holds it.
+        void ReleaseSharedData(AssetData* asset);
+        //! Destroys data no reference holds any more through its type's handler; `leftTheTable`
+        //! says it was the current data of its id, whose holders then hear it unloaded.
+        void ReleaseAsset(AssetData* asset, AssetId assetId, AssetType assetType, bool leftTheTable);
         void OnAssetUnused(AssetData* asset);
         void SuspendAssetRelease();
         void ResumeAssetRelease();

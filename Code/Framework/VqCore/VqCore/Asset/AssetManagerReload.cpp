@@ -135,6 +135,9 @@ namespace VQ::Data
         UpdateDebugStatus(asset);
 
         bool requeue = false;
+        // The data replaced while the table held it with no references (release was suspended):
+        // nothing can find it any more, so it goes once the lock is given back.
+        AssetData* unreferenced = nullptr;
         if (newData->IsSharedInDatabase())
         {
             std::lock_guard<std::recursive_mutex> lock(m_assetMutex);
@@ -146,6 +149,10 @@ namespace VQ::Data
                 if (found->second != newData)
                 {
                     found->second->m_creationToken = -1;
+                    if (found->second->GetWeakUseCount() == 0)
+                    {
+                        unreferenced = found->second;
+                    }
                 }
                 found->second = newData;
             }
@@ -160,6 +167,10 @@ namespace VQ::Data
                 requeue = reload->second.GetData() && reload->second.GetData()->GetRequeue();
                 m_reloads.erase(reload);
             }
+        }
+        if (unreferenced)
+        {
+            ReleaseAsset(unreferenced, unreferenced->GetId(), unreferenced->RTTI_GetType(), false);
         }
         AssetLoadBus::Event(asset.GetId(), &AssetLoadEvents::OnAssetReloaded, asset);
         AssetBus::Event(asset.GetId(), &AssetEvents::OnAssetReloaded, asset);

@@ -533,6 +533,7 @@ namespace VQ
             {
                 ReportError(Format("Failed to reserve element in container. The container may be full. Element %u will not be added to container.",
                     static_cast<unsigned int>(request.m_storedCount)));
+                ++request.m_storedCount; // counted all the same, so that each report names its own element
                 ClearInStrict(flags, result);
                 return StorageAddressResult::Error;
             }
@@ -607,9 +608,18 @@ namespace VQ
                 return static_cast<char*>(parentPtr) + classElement->m_offset;
             }
             void* slot = nullptr;
-            if (container->IsFixedSize() && container->Size(parentPtr) > request.m_storedCount && !DescribesEachEntry(*container))
+            if (container->IsFixedSize() && !DescribesEachEntry(*container))
             {
-                slot = container->GetElementByIndex(parentPtr, classElement, request.m_storedCount);
+                // A fixed array is filled by index; a stream with more elements than it holds gets no slot for
+                // the rest (reported by the caller) instead of a reservation that starts over at the first one.
+                if (container->Size(parentPtr) > request.m_storedCount)
+                {
+                    slot = container->GetElementByIndex(parentPtr, classElement, request.m_storedCount);
+                }
+                else
+                {
+                    return nullptr;
+                }
             }
             else
             {

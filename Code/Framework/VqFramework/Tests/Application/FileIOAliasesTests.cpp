@@ -1,6 +1,7 @@
 #include <VqFramework/Application/FileIOAliases.h>
 #include <VqFramework/IO/LocalFileIO.h>
 
+#include <Common/RecordingTrace.h>
 #include <Settings/SettingsTempFolder.h>
 
 #include <VqCore/Settings/SettingsRegistryImpl.h>
@@ -65,5 +66,29 @@ namespace
         EXPECT_EQ(AliasOf(fileIO, "@extra@"), temp.Path("extra"));
         EXPECT_EQ(AliasOf(fileIO, "@missing@"), "(none)");
         EXPECT_EQ(AliasOf(fileIO, "@number@"), "(none)");
+    }
+
+    // A folder longer than a path holds is refused, with an error, instead of being cut or
+    // emptied (an empty folder is the working directory); the others are still set.
+    TEST(FileIOAliases, AFolderLongerThanAPathHoldsSetsNoAlias)
+    {
+        VqTest::SettingsTempFolder temp;
+        const std::string tooLong = "/" + std::string(1100, 'g');
+        VqTest::RecordingTrace trace;
+        VQ::SettingsRegistryImpl registry;
+        Merge(registry, R"({ "ZENO": {
+            "Gems": { "Short": {}, "Long": {} },
+            "Runtime": { "FilePaths": { "EngineRootFolder": ")" + temp.Path() + R"(", "SourceProjectPath": ")" + tooLong + R"(",
+                "BinaryFolder": ")" + tooLong + R"(" },
+                "Manifest": { "Gems": { "Short": { "Path": ")" + temp.Path("gem") + R"(" }, "Long": { "Path": ")" + tooLong + R"(" } } } } } })");
+        VQ::IO::LocalFileIO fileIO;
+        VqFramework::SetFileIOAliases(fileIO, registry);
+        EXPECT_EQ(AliasOf(fileIO, "@gemroot:Short@"), temp.Path("gem"));
+        EXPECT_EQ(AliasOf(fileIO, "@gemroot:Long@"), "(none)");
+        EXPECT_EQ(AliasOf(fileIO, "@projectroot@"), temp.Path()) << "the engine root stays";
+        EXPECT_EQ(AliasOf(fileIO, "@exefolder@"), "(none)");
+        const std::vector<std::string> errors = trace.Errors();
+        ASSERT_EQ(errors.size(), 3u) << ::testing::PrintToString(errors);
+        EXPECT_NE(errors.back().find("@gemroot:Long@"), std::string::npos) << errors.back();
     }
 } // namespace

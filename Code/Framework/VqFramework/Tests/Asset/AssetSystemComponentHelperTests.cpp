@@ -38,6 +38,23 @@ namespace
         }
     }
 
+    // The project name must match the asset processor's, and the platform names the products:
+    // neither is cut, however long.
+    TEST(ConnectionSettingsFromRegistry, LongNamesAreKeptWhole)
+    {
+        VqTest::RecordingTrace trace;
+        VqFrameworkTest::ScopedSettingsRegistry registry;
+        const std::string project = "Robots_" + std::string(93, 'r');
+        const std::string platform = "platform_" + std::string(31, 'p');
+        registry->Set(s_projectKey, project.c_str());
+        registry->Set("/Vantor/VqCore/Bootstrap/assets", platform.c_str());
+        ConnectionSettings settings;
+        EXPECT_TRUE(ReadConnectionSettingsFromSettingsRegistry(settings));
+        EXPECT_EQ(std::string(settings.projectName.c_str()), project);
+        EXPECT_EQ(std::string(settings.assetPlatform.c_str()), platform);
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+    }
+
     TEST(ConnectionSettingsFromRegistry, MissingKeysGiveTheDefaultsOnceReported)
     {
         VqTest::RecordingTrace trace;

@@ -4,6 +4,7 @@
 #include <VqCore/DOM/DomUtils.h>
 
 #include "Common/NameDictionaryScope.h"
+#include "Common/RecordingTrace.h"
 #include <Support/RandomRounds.h>
 #include "DocumentPropertyEditor/DocumentTestSupport.h"
 
@@ -80,6 +81,29 @@ namespace SortAdapterTests
         std::shared_ptr<BasicAdapter> m_source;
         std::shared_ptr<ValueStringSort> m_sort;
     };
+
+    // A stack of meta adapters whose sources would lead back to one of them is refused: the
+    // rebuild would ask itself for its contents without end. The stack stays as it was.
+    TEST(MetaAdapterSources, ACycleOfSourcesIsRefused)
+    {
+        for (int length = 1; length <= 3; ++length)
+        {
+            SCOPED_TRACE(length);
+            VqTest::RecordingTrace trace;
+            auto source = std::make_shared<BasicAdapter>(Value::CreateNode(GetNodeTypeName<Nodes::Adapter>()));
+            std::vector<std::shared_ptr<ValueStringSort>> stack;
+            for (int index = 0; index < length; ++index)
+            {
+                stack.push_back(std::make_shared<ValueStringSort>());
+                stack.back()->SetSourceAdapter(index == 0 ? DocumentAdapterPtr(source) : DocumentAdapterPtr(stack[index - 1]));
+            }
+            stack.front()->SetSourceAdapter(stack.back());
+            EXPECT_EQ(stack.front()->GetSourceAdapter(), source) << "the first keeps its source";
+            ASSERT_EQ(trace.Errors().size(), 1u);
+            EXPECT_NE(trace.Errors()[0].find("the source shows this adapter"), std::string::npos) << trace.Errors()[0];
+            stack.back()->GetContents();
+        }
+    }
 
     TEST_F(SortTest, RowsFillTheRowPlacesInSortedOrder)
     {

@@ -1,6 +1,7 @@
 #include <VqFramework/Entity/GameEntityContextComponent.h>
 #include <VqFramework/Entity/SliceGameEntityOwnershipService.h>
 
+#include <VqFramework/Spawnable/SpawnableAssetHandler.h>
 #include <VqFramework/Spawnable/SpawnableEntitiesInterface.h>
 #include <VqFramework/Spawnable/SpawnableEntitiesManager.h>
 #include <VqFramework/Visibility/OctreeSystemComponent.h>
@@ -52,8 +53,17 @@ namespace
     class GameEntityContextComponentTest : public VqComponentTest::SliceWorldFixture
     {
     protected:
-        GameEntityContextComponentTest() { m_context.Activate(); }
-        ~GameEntityContextComponentTest() override { m_context.Deactivate(); }
+        GameEntityContextComponentTest()
+        {
+            // As the application's spawnable system does: the spawnables the tests make are destroyed through it.
+            VQ::Data::AssetManager::Instance().RegisterHandler(&m_spawnableHandler, VQ::VqTypeInfo<VqFramework::Spawnable>::Uuid());
+            m_context.Activate();
+        }
+        ~GameEntityContextComponentTest() override
+        {
+            m_context.Deactivate();
+            VQ::Data::AssetManager::Instance().UnregisterHandler(&m_spawnableHandler);
+        }
 
         VQ::Entity* Exists(EntityId id)
         {
@@ -69,6 +79,7 @@ namespace
             return entity;
         }
 
+        VqFramework::SpawnableAssetHandler m_spawnableHandler;
         GameContext m_context;
     };
 
@@ -240,6 +251,7 @@ namespace
         kept = VqFramework::EntitySpawnTicket();
         claimed = VqFramework::EntitySpawnTicket();
         tick();
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
     }
 
     TEST_F(GameEntityContextComponentTest, SpawnedEntitiesTheContextDestroysLeaveTheirTicket)
@@ -281,6 +293,7 @@ namespace
         ticket = VqFramework::EntitySpawnTicket();
         process();
         VQ::TickBus::ExecuteQueuedEvents();
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
     }
 
     TEST_F(GameEntityContextComponentTest, ValidationLooksOnlyAtTheFirstEntity)

@@ -172,4 +172,41 @@ namespace
         EXPECT_TRUE(preset.m_readOnly);
         EXPECT_TRUE(trace.Asserts().empty());
     }
+
+    // The table holds 64 names: a stream with more loads the first 64 and reports each one it drops,
+    // instead of writing the rest over the first names.
+    TEST(CollisionLayers, AStreamWithMoreNamesThanLayersReportsTheDroppedOnes)
+    {
+        VQ::SerializeContext context;
+        VqPhysicsTest::ReflectCollisionTypes(&context);
+        std::string xml = R"(<ObjectStream version="3">
+	<Class name="CollisionLayers" version="1" type="{68E7CB59-29BC-4825-AE99-182D6421EE65}">
+		<Class name="array" field="LayerNames" type="{698EF90D-3CBE-5E92-8F25-634F8553B6DA}">
+)";
+        for (int index = 0; index < 70; ++index)
+        {
+            xml += "\t\t\t<Class name=\"VQStd::string\" field=\"element\" value=\"L" + std::to_string(index) +
+                "\" type=\"{03AAAB3F-5C47-5A66-9EBC-D5FA4DB353C9}\"/>\n";
+        }
+        xml += "\t\t</Class>\n\t</Class>\n</ObjectStream>\n";
+        VqTest::RecordingTrace trace;
+        CollisionLayers read;
+        const bool loaded = VqPhysicsTest::LoadXml(context, xml, read);
+        for (int index = 0; index < 64; ++index)
+        {
+            EXPECT_EQ(read.GetName(CollisionLayer(VQ::u8(index))), "L" + std::to_string(index)) << index;
+        }
+        EXPECT_TRUE(loaded);
+        std::vector<std::string> dropped;
+        for (const std::string& error : trace.Errors())
+        {
+            if (error.find("will not be added") != std::string::npos)
+            {
+                dropped.push_back(error.substr(error.find("Element ")));
+            }
+        }
+        ASSERT_EQ(dropped.size(), 6u) << ::testing::PrintToString(trace.Errors());
+        EXPECT_EQ(dropped.front().rfind("Element 64 will not be added", 0), 0u) << dropped.front();
+        EXPECT_EQ(dropped.back().rfind("Element 69 will not be added", 0), 0u) << dropped.back();
+    }
 } // namespace

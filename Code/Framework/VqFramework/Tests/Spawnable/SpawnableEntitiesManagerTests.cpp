@@ -398,6 +398,26 @@ namespace
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
     }
 
+    // A ticket whose last holder let go has its destruction queued; when the manager goes first, that
+    // destruction still runs: the ticket's entities leave the game and its spawnable is let go of.
+    TEST_F(SpawnableManagerTest, AManagerDestroyedWithATicketsDestructionQueuedFreesTheTicket)
+    {
+        const VQ::Data::Asset<Spawnable> spawnable = Make({ { "spawned", 1 } });
+        {
+            EntitySpawnTicket ticket(spawnable);
+            m_manager->SpawnAllEntities(ticket);
+            Process();
+            ASSERT_EQ(m_game.m_entities.size(), 1u);
+            EXPECT_EQ(spawnable->GetUseCount(), 2);
+        }
+        m_manager.reset();
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+        EXPECT_EQ(spawnable->GetUseCount(), 1) << "the ticket let go of its spawnable";
+        EXPECT_EQ(m_game.m_log.back(), "destroy spawned");
+        EXPECT_TRUE(m_game.m_entities.empty());
+        m_manager = std::make_unique<SpawnableEntitiesManager>();
+    }
+
     TEST(SpawnableEntitiesManagerSetup, DestroyingTheManagerWithLiveTicketsIsReported)
     {
         VqTest::ReflectionApplicationStub application;
@@ -425,10 +445,10 @@ namespace
             EntitySpawnTicket ticket{ VQ::Data::Asset<Spawnable>() };
             manager->Barrier(ticket, [held = ticket](EntitySpawnTicket::Id) { ADD_FAILURE() << "dropped, not run"; });
             ticket = EntitySpawnTicket();
-            // The callback holds the last reference: dropping it queues the ticket's destruction into a manager going away.
+            // The callback holds the last reference: dropping it queues the ticket's destruction into a manager
+            // going away, which frees the ticket with nothing left to report.
             manager.reset();
-            EXPECT_EQ(trace.Asserts(),
-                std::vector<std::string>{ "Shutting down the Spawnable Entities Manager while there are still active Spawnable Tickets." });
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
         }
         VQ::Data::AssetManager::Destroy();
     }

@@ -11,17 +11,28 @@ namespace VqFramework
 {
     namespace
     {
-        using SettingsValue = VQ::SettingsRegistryInterface::FixedValueString;
-
         constexpr const char* FilePathsKey = "/ZENO/Runtime/FilePaths";
         constexpr int UserCacheAttempts = 128;
 
-        bool ReadPath(VQ::SettingsRegistryInterface& registry, const char* name, VQ::IO::FixedMaxPath& out)
+        //! A folder longer than a path holds would be cut, or emptied into the working
+        //! directory: its alias is refused instead.
+        bool FitsInPath(VQStd::string_view folder, const char* alias)
+        {
+            if (folder.size() <= VQ::IO::FixedMaxPath::string_type::max_size())
+            {
+                return true;
+            }
+            VQ_Error("Application", false, "The folder of %s is %zu characters long, more than a path holds (%zu); the alias is not set.", alias,
+                folder.size(), VQ::IO::FixedMaxPath::string_type::max_size());
+            return false;
+        }
+
+        bool ReadPath(VQ::SettingsRegistryInterface& registry, const char* name, const char* alias, VQ::IO::FixedMaxPath& out)
         {
             char key[256];
             std::snprintf(key, sizeof(key), "%s/%s", FilePathsKey, name);
-            SettingsValue value;
-            if (!registry.Get(value, key))
+            VQStd::string value;
+            if (!registry.Get(value, key) || !FitsInPath(value, alias))
             {
                 return false;
             }
@@ -77,27 +88,27 @@ namespace VqFramework
     void SetFileIOAliases(VQ::IO::FileIOBase& fileIO, VQ::SettingsRegistryInterface& settingsRegistry)
     {
         VQ::IO::FixedMaxPath engineRoot;
-        if (ReadPath(settingsRegistry, "EngineRootFolder", engineRoot))
+        if (ReadPath(settingsRegistry, "EngineRootFolder", "@engroot@", engineRoot))
         {
             fileIO.SetAlias("@engroot@", engineRoot.c_str());
             fileIO.SetAlias("@projectroot@", engineRoot.c_str());
         }
         VQ::IO::FixedMaxPath path;
-        if (ReadPath(settingsRegistry, "SourceProjectPath", path))
+        if (ReadPath(settingsRegistry, "SourceProjectPath", "@projectroot@", path))
         {
             fileIO.SetAlias("@projectroot@", path.c_str());
         }
-        if (ReadPath(settingsRegistry, "BinaryFolder", path))
+        if (ReadPath(settingsRegistry, "BinaryFolder", "@exefolder@", path))
         {
             fileIO.SetAlias("@exefolder@", path.c_str());
         }
-        if (ReadPath(settingsRegistry, "CacheRootFolder", path))
+        if (ReadPath(settingsRegistry, "CacheRootFolder", "@products@", path))
         {
             fileIO.SetAlias("@products@", path.c_str());
         }
 
         VQ::IO::FixedMaxPath userPath;
-        if (!ReadPath(settingsRegistry, "SourceProjectUserPath", userPath))
+        if (!ReadPath(settingsRegistry, "SourceProjectUserPath", "@user@", userPath))
         {
             userPath = engineRoot / "user";
         }
@@ -106,7 +117,7 @@ namespace VqFramework
         CreateUserCache(userPath, fileIO);
 
         VQ::IO::FixedMaxPath logPath;
-        if (!ReadPath(settingsRegistry, "SourceProjectLogPath", logPath))
+        if (!ReadPath(settingsRegistry, "SourceProjectLogPath", "@log@", logPath))
         {
             logPath = userPath / "log";
         }
@@ -126,8 +137,11 @@ namespace VqFramework
             [&fileIO](VQStd::string_view gemName, VQStd::string_view gemPath)
             {
                 const VQStd::string alias = VQStd::string::format("@gemroot:%.*s@", static_cast<int>(gemName.size()), gemName.data());
-                const VQ::IO::FixedMaxPath folder(gemPath);
-                fileIO.SetAlias(alias.c_str(), folder.c_str());
+                if (FitsInPath(gemPath, alias.c_str()))
+                {
+                    const VQ::IO::FixedMaxPath folder(gemPath);
+                    fileIO.SetAlias(alias.c_str(), folder.c_str());
+                }
             });
 
         VQ::SettingsRegistryVisitorUtils::VisitObject(settingsRegistry,

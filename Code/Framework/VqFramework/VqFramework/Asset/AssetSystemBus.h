@@ -30,14 +30,16 @@ namespace VqFramework::AssetSystem
     };
 
     //! How to reach the asset processor, and how long to wait for it. The
-    //! fields carry the names hosts fill them by.
+    //! fields carry the names hosts fill them by. The texts grow as needed: a
+    //! project name or platform cut to a fixed length would no longer match the
+    //! asset processor's.
     struct ConnectionSettings
     {
-        VQStd::fixed_string<64> projectName;
-        VQStd::fixed_string<32> processorAddress{ "127.0.0.1" };
-        VQStd::fixed_string<32> branchToken;
-        VQStd::fixed_string<32> connectionIdentifier;
-        VQStd::fixed_string<32> assetPlatform{ "pc" };
+        VQStd::string projectName;
+        VQStd::string processorAddress{ "127.0.0.1" };
+        VQStd::string branchToken;
+        VQStd::string connectionIdentifier;
+        VQStd::string assetPlatform{ "pc" };
         //! 1: this process connects to the asset processor; any other value: it listens.
         VQ::s64 connectionDirection = 1;
         VQ::u16 processorPort = 45663;

@@ -11,6 +11,18 @@ namespace VQ::DocumentPropertyEditor
         {
             return;
         }
+        // A source that is this adapter, or shows it through its own sources, would make every
+        // rebuild ask itself for its contents without end (and the stack would own itself).
+        for (const DocumentAdapter* adapter = sourceAdapter.get(); adapter;)
+        {
+            if (adapter == this)
+            {
+                VQ_Error("DocumentPropertyEditor", false, "MetaAdapter::SetSourceAdapter: the source shows this adapter; the source is not changed.");
+                return;
+            }
+            const auto* meta = dynamic_cast<const MetaAdapter*>(adapter);
+            adapter = meta ? meta->m_sourceAdapter.get() : nullptr;
+        }
         m_sourceAdapter = std::move(sourceAdapter);
         // Replacing a handler disconnects it from the previous source.
         m_resetHandler = ResetEvent::Handler([this] { HandleReset(); });

@@ -36,10 +36,9 @@ namespace VqFramework
 
     SpawnableEntitiesManager::~SpawnableEntitiesManager()
     {
-        // Records of live tickets are left to their holders: freeing them here would leave those dangling.
-        VQ_Assert(m_totalTickets.load() == 0, "Shutting down the Spawnable Entities Manager while there are still active Spawnable Tickets.");
-
-        // Dropped commands may hold spawn tickets in their callbacks, and letting go of one queues another command:
+        // Commands still queued are dropped, but a ticket whose destruction is queued has no holder left:
+        // nothing else would ever free it, its spawnable and its entities, so it goes now. Dropped commands
+        // may hold spawn tickets in their callbacks, and letting go of the last one queues its destruction:
         // drop them while both queues still exist, until nothing is left.
         for (bool dropped = true; dropped;)
         {
@@ -54,8 +53,20 @@ namespace VqFramework
                 }
                 delayed.swap(queue->m_delayed);
                 dropped = dropped || !pending.empty() || !delayed.empty();
+                for (std::deque<Requests>* requests : { &delayed, &pending })
+                {
+                    for (Requests& request : *requests)
+                    {
+                        if (auto* destruction = std::get_if<DestroyTicketCommand>(&request))
+                        {
+                            DestroyTicket(destruction->m_ticket);
+                        }
+                    }
+                }
             }
         }
+        // Records of tickets still held are left to their holders: freeing them here would leave those dangling.
+        VQ_Assert(m_totalTickets.load() == 0, "Shutting down the Spawnable Entities Manager while there are still active Spawnable Tickets.");
     }
 
     SpawnableEntitiesManager::Queue& SpawnableEntitiesManager::QueueFor(SpawnablePriority priority)
@@ -404,24 +415,25 @@ namespace VqFramework
         {
             return CommandResult::Requeue;
         }
+        DestroyTicket(ticket);
+        return CommandResult::Executed;
+    }
+
+    void SpawnableEntitiesManager::DestroyTicket(Ticket* ticket)
+    {
+        DropDestroyedEntities(*ticket);
         for (VQ::Entity* entity : ticket->m_spawnedEntities)
         {
-            if (entity)
-            {
-                DespawnFromGame(entity);
-            }
+            DespawnFromGame(entity);
         }
         m_entitySpawnTicketMap.erase(ticket->m_ticketId);
         ticket->~Ticket();
         VQ::AllocatorInstance<VQ::ThreadPoolAllocator>::Get().deallocate(ticket, sizeof(Ticket), TicketAlignment);
 
-        {
-            std::lock_guard countLock(m_ticketCountMutex);
-            VQ_Assert(m_totalTickets.load() >= 1,
-                "Attempting to decrement the total number of entity spawn tickets while are zero tickets in the SpawnableEntitiesManager.");
-            m_totalTickets.fetch_sub(1);
-        }
-        return CommandResult::Executed;
+        std::lock_guard countLock(m_ticketCountMutex);
+        VQ_Assert(m_totalTickets.load() >= 1,
+            "Attempting to decrement the total number of entity spawn tickets while are zero tickets in the SpawnableEntitiesManager.");
+        m_totalTickets.fetch_sub(1);
     }
 
     bool SpawnableEntitiesManager::IsSpawnableReady(const Ticket& ticket)

@@ -247,6 +247,8 @@ namespace VqFramework
         CommandResult ProcessRequest(RetrieveTicketCommand& request);
         CommandResult ProcessRequest(RegisterTicketCommand& request);
         CommandResult ProcessRequest(DestroyTicketCommand& request);
+        //! Despawns what the ticket still holds from the game and frees its record.
+        void DestroyTicket(Ticket* ticket);
 
         //! Whether the spawnable's data exists and is ready.
         static bool IsSpawnableReady(const Ticket& ticket);

@@ -332,6 +332,43 @@ namespace TcpNetworkInterfaceTests
         }
     }
 
+    // Descriptor 0 is a socket like any other: with standard input closed the connect gets it,
+    // the update waits on it and sees the peer go, and the removal closes it again.
+    TEST_F(TcpNetworkInterfaceTest, AConnectionOnDescriptorZeroWorksAndGivesItBack)
+    {
+        m_port = VqFrameworkTest::FreeLoopbackPort();
+        TcpSocket raw;
+        ASSERT_TRUE(raw.Listen(m_port));
+        VqNetworkingTest::ScopedClosedStandardInput closedInput;
+        const ConnectionId id = m_client->Connect(Loopback(m_port), 0);
+        ASSERT_NE(id, InvalidConnectionId) << "connect failed on descriptor 0";
+        auto* connection = static_cast<TcpConnection*>(m_client->GetConnectionSet().GetConnection(id));
+        ASSERT_EQ(connection->GetSocket().GetSocketFd(), 0);
+        int accepted = -1;
+        ASSERT_TRUE(VqNetworkingTest::WaitFor([&] { return (accepted = ::accept(raw.GetSocketFd(), nullptr, nullptr)) >= 0; }));
+        // The peer reads the two initiating packets (unread bytes would make its close a reset) and goes.
+        VQ::u8 sink[256];
+        ssize_t drained = 0;
+        EXPECT_TRUE(VqNetworkingTest::WaitFor(
+            [&]
+            {
+                const ssize_t got = ::recv(accepted, sink, sizeof(sink), MSG_DONTWAIT);
+                drained += got > 0 ? got : 0;
+                return got < 0 && drained > 9; // both frames are in, nothing more waits
+            }));
+        ::close(accepted);
+        ASSERT_TRUE(VqNetworkingTest::WaitFor(
+            [&]
+            {
+                m_client->Update();
+                return m_client->GetConnectionSet().GetConnectionCount() == 0;
+            }))
+            << "the update never saw the peer close descriptor 0";
+        ASSERT_FALSE(m_clientListener.m_disconnects.empty());
+        EXPECT_EQ(m_clientListener.m_disconnects.back().first, DisconnectReason::RemoteHostClosedConnection);
+        EXPECT_FALSE(VqNetworkingTest::IsDescriptorOpen(0));
+    }
+
     TEST_F(TcpNetworkInterfaceTest, AWalkOverTheConnectionsMayDeleteTheOneItVisits)
     {
         m_port = VqFrameworkTest::FreeLoopbackPort();

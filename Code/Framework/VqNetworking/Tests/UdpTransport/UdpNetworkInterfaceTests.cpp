@@ -643,6 +643,30 @@ namespace UdpNetworkInterfaceTests
         EXPECT_EQ(reason, (std::vector<VQ::u8>{ 0x80, 0, 0, 2 }));
     }
 
+    // What a peer sends is outside input: neither its first datagram nor a packet of a type
+    // that no one handles (0) raises an assertion; the unknown type ends the connection.
+    TEST_F(UdpClockTest, APeersDatagramsRaiseNoAssertion)
+    {
+        RecordingListener listener;
+        const std::unique_ptr<UdpNetworkInterface> server = Serve(listener);
+        ASSERT_NE(server, nullptr);
+        const int serverFd = server->GetSocket().GetSocketFd();
+        m_reader.FlipBuffers();
+        ASSERT_TRUE(SendDrained(m_peer.GetSocketFd(), m_target, serverFd, 1, [](int) { return Initiating(); }));
+        UpdateAt(*server, 1);
+        ASSERT_EQ(server->GetConnectionSet().GetConnectionCount(), 1u);
+        EXPECT_EQ(listener.m_approvedPacketIds, std::vector<PacketId>{ 0 }) << "the initiating datagram is the peer's packet 0";
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{}) << "the first datagram";
+
+        ASSERT_TRUE(SendDrained(m_peer.GetSocketFd(), m_target, serverFd, 1, [](int) { return std::vector<VQ::u8>{ 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0 }; }));
+        UpdateAt(*server, 2);
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{}) << "a packet of type 0";
+        const std::vector<std::string> logged = LoggedMessages();
+        EXPECT_NE(std::find(logged.begin(), logged.end(), "Unhandled core packet type!"), logged.end());
+        ASSERT_EQ(listener.m_disconnects.size(), 1u);
+        EXPECT_EQ(listener.m_disconnects[0].m_reason, DisconnectReason::StreamError);
+    }
+
     TEST(UdpConnectionSet, HandsOutIdsSkippingTheInvalidOneAndIdsInUse)
     {
         UdpConnectionSet set;

@@ -48,6 +48,7 @@ namespace VqNetworkingTest
 
         VQ::u32 ApproveConnection(const IpAddress&, const IPacketHeader& header, ISerializer&) override
         {
+            m_approvedPacketIds.push_back(header.GetPacketId());
             return m_approve && header.GetPacketType() == CorePackets::InitiateConnection ? 1 : 0;
         }
         void OnConnect(IConnection* connection) override { m_connected.push_back(connection->GetConnectionId()); }
@@ -66,6 +67,7 @@ namespace VqNetworkingTest
         void OnRawDatagramReceived(IConnection*, const VQ::u8*, VQ::u32) override {}
 
         bool m_approve = true;
+        std::vector<PacketId> m_approvedPacketIds; //!< the id of each datagram offered for approval
         std::vector<ConnectionId> m_connected;
         std::vector<std::vector<VQ::u8>> m_received;
         std::vector<Disconnect> m_disconnects;

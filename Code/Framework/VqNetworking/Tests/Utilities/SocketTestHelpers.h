@@ -6,9 +6,11 @@
 #include <VqNetworking/Utilities/IpAddress.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +30,30 @@ namespace VqNetworkingTest
         }
         return ntohs(address.sin_port);
     }
+
+    //! Closes standard input for its lifetime, so that the next descriptor the system hands
+    //! out is 0, as it is in a process started with standard input closed.
+    class ScopedClosedStandardInput
+    {
+    public:
+        ScopedClosedStandardInput()
+            : m_saved(::dup(STDIN_FILENO))
+        {
+            ::close(STDIN_FILENO);
+        }
+        ~ScopedClosedStandardInput()
+        {
+            ::dup2(m_saved, STDIN_FILENO);
+            ::close(m_saved);
+        }
+        ScopedClosedStandardInput(const ScopedClosedStandardInput&) = delete;
+        ScopedClosedStandardInput& operator=(const ScopedClosedStandardInput&) = delete;
+
+    private:
+        int m_saved;
+    };
+
+    inline bool IsDescriptorOpen(int descriptor) { return ::fcntl(descriptor, F_GETFD) != -1; }
 
     inline VqNetworking::IpAddress Loopback(VQ::u16 port) { return VqNetworking::IpAddress(VqNetworking::ByteOrder::Host, 0x7F000001u, port); }
 

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
+#include <memory>
 
 namespace
 {
@@ -218,6 +220,91 @@ namespace
         EXPECT_EQ(listener.GetSocketFd(), -1);
         EXPECT_EQ(moved->GetSocketFd(), descriptor);
         EXPECT_FALSE(moved->IsEncrypted());
+    }
+
+    // With standard input closed the system hands out descriptor 0 first: every socket carries
+    // it like any other descriptor, and closing the socket gives it back.
+    TEST_F(SocketTest, DescriptorZeroIsASocketLikeAnyOther)
+    {
+        TcpSocket listener;
+        ASSERT_TRUE(listener.Listen(0));
+        const VQ::u16 port = BoundPort(listener.GetSocketFd());
+        UdpSocket peer;
+        ASSERT_TRUE(peer.Open(0, UdpSocket::CanAcceptConnections::False, TrustZone::ExternalClientToServer));
+        const VQ::u8 message[] = { 'z', 'e', 'r', 'o' };
+        struct Case
+        {
+            const char* name;
+            //! Opens a socket, which should get descriptor 0, uses it and closes it.
+            std::function<void()> run;
+        };
+        const Case cases[] = {
+            { "udp open, send and receive",
+                [&]
+                {
+                    UdpSocket socket;
+                    ASSERT_TRUE(socket.Open(0, UdpSocket::CanAcceptConnections::True, TrustZone::ExternalClientToServer));
+                    ASSERT_EQ(socket.GetSocketFd(), 0);
+                    EXPECT_TRUE(socket.IsOpen());
+                    EXPECT_EQ(socket.Send(Loopback(BoundPort(peer.GetSocketFd())), message, 4, false, NoEndpoint(), NoQuality()), 4);
+                    EXPECT_EQ(peer.Send(Loopback(BoundPort(0)), message, 4, false, NoEndpoint(), NoQuality()), 4);
+                    IpAddress from;
+                    VQ::u8 buffer[8];
+                    VQ::s32 received = 0;
+                    EXPECT_TRUE(WaitFor([&] { return (received = socket.Receive(from, buffer, sizeof(buffer))) != 0; }));
+                    EXPECT_EQ(received, 4);
+                    socket.Close();
+                } },
+            { "tcp listen",
+                []
+                {
+                    TcpSocket socket;
+                    ASSERT_TRUE(socket.Listen(0));
+                    ASSERT_EQ(socket.GetSocketFd(), 0);
+                    EXPECT_TRUE(socket.IsOpen());
+                } },
+            { "tcp connect and send",
+                [&]
+                {
+                    TcpSocket socket;
+                    ASSERT_TRUE(socket.Connect(Loopback(port), 0));
+                    ASSERT_EQ(socket.GetSocketFd(), 0);
+                    EXPECT_EQ(socket.Send(message, 4), 4);
+                    int accepted = -1;
+                    ASSERT_TRUE(WaitFor([&] { return (accepted = ::accept(listener.GetSocketFd(), nullptr, nullptr)) >= 0; }));
+                    ::close(accepted);
+                } },
+            { "tcp adopting an accepted descriptor",
+                [&]
+                {
+                    TcpSocket client;
+                    int accepted = -1;
+                    {
+                        // The client takes another number, so that the accepted stream gets 0.
+                        const int placeholder = ::open("/dev/null", O_RDONLY);
+                        ASSERT_EQ(placeholder, 0);
+                        ASSERT_TRUE(client.Connect(Loopback(port), 0));
+                        ::close(placeholder);
+                    }
+                    ASSERT_TRUE(WaitFor([&] { return (accepted = ::accept(listener.GetSocketFd(), nullptr, nullptr)) >= 0; }));
+                    ASSERT_EQ(accepted, 0);
+                    TcpSocket socket(accepted);
+                    EXPECT_TRUE(socket.IsOpen());
+                    VQ::u8 buffer[8];
+                    EXPECT_EQ(socket.Receive(buffer, sizeof(buffer)), 0) << "nothing yet: would block, not 'not open'";
+                    const std::unique_ptr<TcpSocket> moved = socket.TransferDescriptor();
+                    EXPECT_EQ(moved->GetSocketFd(), 0);
+                } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            {
+                VqNetworkingTest::ScopedClosedStandardInput closedInput;
+                c.run();
+                EXPECT_FALSE(VqNetworkingTest::IsDescriptorOpen(0)) << "the socket's descriptor 0 was never closed";
+            }
+        }
     }
 
     TEST_F(SocketTest, TlsSocketsAlwaysFailForWantOfATlsLibrary)

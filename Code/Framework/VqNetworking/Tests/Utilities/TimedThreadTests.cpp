@@ -8,7 +8,9 @@
 
 #include "Console/ConsoleFixture.h"
 
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -239,7 +241,21 @@ namespace
         EXPECT_NE(std::find(logged.begin(), logged.end(), "Receive buffer full, leaving data on the socket. Size exceeded by 0"), logged.end());
     }
 
-    TEST(TcpSocketManager, OffersReadyDescriptorsToTheCallbacksAndSkipsOnesTooLargeForTheSets)
+    //! Waits until some descriptor is readable; the last wait's readable and writable ones, in order.
+    bool WaitUntilReadable(TcpSocketManager& manager, std::vector<SocketFd>& readable, std::vector<SocketFd>& writable)
+    {
+        return WaitFor(
+            [&]
+            {
+                readable.clear();
+                writable.clear();
+                manager.ProcessEvents(
+                    VQ::TimeMs{ 10 }, [&](SocketFd fd) { readable.push_back(fd); }, [&](SocketFd fd) { writable.push_back(fd); });
+                return !readable.empty();
+            });
+    }
+
+    TEST(TcpSocketManager, OffersReadyDescriptorsToTheCallbacksAndSkipsOnesNotOpen)
     {
         TcpSocketManager empty;
         const auto start = std::chrono::steady_clock::now();
@@ -259,19 +275,48 @@ namespace
         EXPECT_EQ(manager.GetSocketCount(), 3u);
         std::vector<SocketFd> readable;
         std::vector<SocketFd> writable;
-        ASSERT_TRUE(WaitFor(
-            [&]
-            {
-                readable.clear();
-                writable.clear();
-                manager.ProcessEvents(
-                    VQ::TimeMs{ 10 }, [&](SocketFd fd) { readable.push_back(fd); }, [&](SocketFd fd) { writable.push_back(fd); });
-                return !readable.empty();
-            }));
+        ASSERT_TRUE(WaitUntilReadable(manager, readable, writable));
         EXPECT_EQ(readable, std::vector<SocketFd>{ listener.GetSocketFd() }) << "the pending connection makes the listener readable";
         EXPECT_EQ(writable, std::vector<SocketFd>{ client.GetSocketFd() });
 
         manager.RemoveSocket(client.GetSocketFd());
         EXPECT_EQ(manager.GetSocketCount(), 2u);
+    }
+
+    // A process with many files open gets socket descriptors of 1024 and above, past what
+    // the system's fixed descriptor sets hold: they are waited on like the others.
+    TEST(TcpSocketManager, WaitsOnDescriptorsOfTenTwentyFourAndAbove)
+    {
+        rlimit limit{};
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+        if (limit.rlim_cur < 2048)
+        {
+            if (limit.rlim_max < 2048)
+            {
+                GTEST_SKIP() << "the descriptor limit stays below 2048";
+            }
+            limit.rlim_cur = 2048;
+            ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+        }
+        TcpSocket listener;
+        ASSERT_TRUE(listener.Listen(0));
+        TcpSocket client;
+        ASSERT_TRUE(client.Connect(Loopback(BoundPort(listener.GetSocketFd())), 0));
+        const SocketFd highListener = ::dup2(listener.GetSocketFd(), 1500);
+        const SocketFd highClient = ::dup2(client.GetSocketFd(), 1501);
+        ASSERT_EQ(highListener, 1500);
+        ASSERT_EQ(highClient, 1501);
+
+        TcpSocketManager manager;
+        manager.AddSocket(highListener);
+        manager.AddSocket(highClient);
+        std::vector<SocketFd> readable;
+        std::vector<SocketFd> writable;
+        const bool seen = WaitUntilReadable(manager, readable, writable);
+        ::close(highListener);
+        ::close(highClient);
+        ASSERT_TRUE(seen) << "the pending connection never made descriptor 1500 readable";
+        EXPECT_EQ(readable, std::vector<SocketFd>{ highListener });
+        EXPECT_EQ(writable, std::vector<SocketFd>{ highClient });
     }
 } // namespace

@@ -45,7 +45,7 @@ namespace VqNetworking
         , m_socket(acceptedSocket.TransferDescriptor())
         , m_role(ConnectionRole::Acceptor)
     {
-        m_state = m_socket->GetSocketFd() > 0 ? ConnectionState::Connecting : ConnectionState::Disconnected;
+        m_state = IsValidSocketFd(m_socket->GetSocketFd()) ? ConnectionState::Connecting : ConnectionState::Disconnected;
         CreateCompressor();
     }
 
@@ -166,7 +166,7 @@ namespace VqNetworking
         VQ::u8* reserved = m_sendRingBuffer.ReserveForWrite(frameSize);
         while (!reserved)
         {
-            if (m_socket->GetSocketFd() <= 0)
+            if (!IsValidSocketFd(m_socket->GetSocketFd()))
             {
                 VQ_NET_LOG_ERROR("TcpConnection - The connection closed while sending data.");
                 return false;

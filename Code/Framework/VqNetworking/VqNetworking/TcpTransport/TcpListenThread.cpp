@@ -149,7 +149,7 @@ namespace VqNetworking
         sockaddr_in address{};
         socklen_t length = sizeof(address);
         const SocketFd accepted = ::accept(port.m_socket.GetSocketFd(), reinterpret_cast<sockaddr*>(&address), &length);
-        if (accepted <= 0)
+        if (!IsValidSocketFd(accepted))
         {
             const VQ::s32 error = LastSocketError();
             VQ_NET_LOG_WARN("Failed to accept incoming connection (%d:%s)", error, SocketErrorText(error));

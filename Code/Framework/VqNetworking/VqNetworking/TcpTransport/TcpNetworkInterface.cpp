@@ -69,7 +69,7 @@ namespace VqNetworking
         VQ_Assert(connection->GetConnectionRole() == ConnectionRole::Connector, "Invalid role for connection");
         connection->Connect(localPort);
         const SocketFd socketFd = connection->GetSocket().GetSocketFd();
-        if (socketFd <= 0)
+        if (!IsValidSocketFd(socketFd))
         {
             VQ_NET_LOG_TAGGED("NET_TcpTraffic", "Failed to bind new incoming connection to socket manager, socket already closed.");
             return InvalidConnectionId;
@@ -115,7 +115,7 @@ namespace VqNetworking
     void TcpNetworkInterface::AddConnectionHelper(ConnectionId connectionId, const IpAddress& remoteAddress, TcpSocket& socket)
     {
         const SocketFd socketFd = socket.GetSocketFd();
-        if (socketFd <= 0)
+        if (!IsValidSocketFd(socketFd))
         {
             VQ_NET_LOG_TAGGED("NET_TcpTraffic", "Failed to bind new incoming connection to socket manager, socket already closed.");
             return;

@@ -263,7 +263,8 @@ namespace VqNetworking
             VQ_NET_LOG_TAGGED("NET_CorePackets", "Received core packet %s", "Fragment");
             return m_fragmentQueue.ProcessReceivedChunk(*this, listener, header, serializer);
         default:
-            VQ_Assert(false, "Unhandled core packet type!");
+            // The type comes from the peer: a bad one ends its connection, it is no fault of ours.
+            VQ_NET_LOG_WARN("Unhandled core packet type!");
             return PacketDispatchResult::Failed;
         }
     }

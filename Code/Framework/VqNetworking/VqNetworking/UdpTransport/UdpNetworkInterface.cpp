@@ -372,6 +372,9 @@ namespace VqNetworking
         {
             return;
         }
+        // No packet id window has seen this peer yet: its first datagram counts in the first rollover,
+        // so the listener asked to approve it can read its id.
+        header.m_sequenceRollover = 0;
         NetworkOutputSerializer packetReader(data + reader.GetSize(), size - reader.GetSize());
         CorePackets::InitiateConnectionPacket initiate;
         if (!packetReader.SerializeObject(initiate, "Packet"))

@@ -36,7 +36,7 @@ namespace VqNetworking
         //! Bytes received, 0 when it would block, or a negative socket result (-2: the peer closed).
         VQ::s32 Receive(VQ::u8* buffer, VQ::u32 capacity);
 
-        bool IsOpen() const { return m_socketFd > 0; }
+        bool IsOpen() const { return IsValidSocketFd(m_socketFd); }
         SocketFd GetSocketFd() const { return m_socketFd; }
 
     protected:

@@ -1,17 +1,19 @@
 #pragma once
-// The select-based readiness wait of the TCP listen thread and the TCP
-// interfaces: every managed descriptor is offered for reading and writing,
-// and the callbacks run for those that are ready, in the order the
-// descriptors were added. The system's descriptor sets hold descriptors below
-// FD_SETSIZE only; a larger descriptor is kept in the list but never put into
-// or tested in a set, so it is never reported ready.
+// The readiness wait of the TCP listen thread and the TCP interfaces: every
+// managed descriptor is offered for reading and writing, and the callbacks run
+// for those that are ready, in the order the descriptors were added. The wait
+// is a poll over the list rather than a select over descriptor sets: those sets
+// hold descriptors below FD_SETSIZE (1024) only, and a process with many files
+// open gets its sockets above that. A descriptor that is not open (closed, but
+// not yet removed) is reported to neither callback and does not stop the wait
+// for the others.
 
 #include <VqNetworking/VqNetworkingTypes.h>
 
 #include <VqCore/Time/ITime.h>
 
 #include <functional>
-#include <sys/select.h>
+#include <poll.h>
 #include <vector>
 
 namespace VqNetworking
@@ -21,8 +23,6 @@ namespace VqNetworking
     public:
         using SocketEventCallback = std::function<void(SocketFd)>;
 
-        TcpSocketManager();
-
         void AddSocket(SocketFd socketFd);
         void RemoveSocket(SocketFd socketFd);
         //! Waits up to timeoutMs once; returns at once when nothing is managed.
@@ -31,12 +31,8 @@ namespace VqNetworking
         std::size_t GetSocketCount() const { return m_sockets.size(); }
 
     private:
-        static bool FitsInSet(SocketFd socketFd) { return socketFd >= 0 && socketFd < FD_SETSIZE; }
-
-        fd_set m_sourceFdSet;
-        fd_set m_readFdSet;
-        fd_set m_writeFdSet;
-        SocketFd m_maxFd = 0;
         std::vector<SocketFd> m_sockets;
+        //! The wait's working list, kept so that a steady update does not allocate.
+        std::vector<pollfd> m_pollFds;
     };
 } // namespace VqNetworking

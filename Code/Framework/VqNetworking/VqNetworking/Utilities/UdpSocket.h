@@ -59,7 +59,7 @@ namespace VqNetworking
         //! The datagram's size (cut to the capacity by the system), or 0 for nothing.
         VQ::s32 Receive(IpAddress& source, VQ::u8* buffer, VQ::u32 capacity);
 
-        bool IsOpen() const { return m_socketFd > 0; }
+        bool IsOpen() const { return IsValidSocketFd(m_socketFd); }
         SocketFd GetSocketFd() const { return m_socketFd; }
         //! A consistent-enough copy: each counter is read on its own.
         TrafficCounters GetTrafficCounters() const;

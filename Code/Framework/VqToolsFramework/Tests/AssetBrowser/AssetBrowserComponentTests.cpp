@@ -232,6 +232,28 @@ namespace
         EXPECT_EQ(m_socket.HandlerCount(), 0u);
     }
 
+    //! Deactivation lets the model go; an activation after it works as the first one did.
+    TEST_F(AssetBrowserComponentTest, ActivatedAgainAfterADeactivationItBrowsesAsBefore)
+    {
+        m_component.Activate();
+        m_component.OnSystemTick();
+        m_component.Deactivate();
+        ASSERT_EQ(m_component.GetAssetBrowserModel(), nullptr);
+
+        m_component.Activate();
+        AssetBrowserModel* model = nullptr;
+        AssetBrowserComponentRequestBus::BroadcastResult(model, &AssetBrowserComponentRequests::GetAssetBrowserModel);
+        ASSERT_NE(model, nullptr);
+        EXPECT_EQ(model, m_component.GetAssetBrowserModel());
+        m_component.OnSystemTick();
+        QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+        AssetDatabaseLocationNotificationBus::Broadcast(&AssetDatabaseLocationNotifications::OnDatabaseInitialized);
+        ASSERT_TRUE(TickUntil([&reset] { return reset.count() == 1; }));
+        EXPECT_NE(Find("a.txt", Type::Source), nullptr);
+        m_component.Deactivate();
+        EXPECT_EQ(m_socket.HandlerCount(), 0u);
+    }
+
     TEST_F(AssetBrowserComponentTest, SourceFilesGetTheirIconByExtension)
     {
         struct Case

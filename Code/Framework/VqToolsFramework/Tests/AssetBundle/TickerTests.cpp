@@ -122,6 +122,65 @@ namespace
         ticker.Cancel();
     }
 
+    TEST_F(TickerTest, AParentDeletedWhileTheTickerRunsStopsTheThreadFirst)
+    {
+        auto* owner = new QObject;
+        VqToolsFramework::Ticker ticker(owner, 1.0f);
+        QPointer<QThread> thread = owner->findChild<QThread*>();
+        std::atomic<int> ticks = 0;
+        QObject::connect(&ticker, &VqToolsFramework::Ticker::Tick, &ticker, [&] { ++ticks; }, Qt::DirectConnection);
+        ticker.Start();
+        ASSERT_TRUE(VqFrameworkTest::WaitFor([&] { return ticks >= 2; }, std::chrono::seconds(5)));
+        delete owner; // must not destroy a thread that still runs
+        EXPECT_TRUE(thread.isNull());
+        const int atDelete = ticks;
+        QTest::qWait(20);
+        EXPECT_EQ(ticks, atDelete) << "no tick after the thread went";
+        ticker.Cancel();
+    }
+
+    TEST_F(TickerTest, StartingAgainOrAfterCancelDoesNothing)
+    {
+        struct Case
+        {
+            const char* m_what;
+            bool m_cancelFirst;
+            bool m_deleteParentFirst;
+        };
+        for (const Case& c : { Case{ "start twice", false, false }, Case{ "start after cancel", true, false },
+                 Case{ "start after the parent took the idle thread", false, true } })
+        {
+            SCOPED_TRACE(c.m_what);
+            auto* owner = new QObject;
+            VqToolsFramework::Ticker ticker(owner, 1000.0f);
+            std::atomic<int> ticks = 0;
+            QObject::connect(&ticker, &VqToolsFramework::Ticker::Tick, &ticker, [&] { ++ticks; }, Qt::DirectConnection);
+            if (c.m_cancelFirst)
+            {
+                ticker.Start();
+                ASSERT_TRUE(VqFrameworkTest::WaitFor([&] { return ticks == 1; }, std::chrono::seconds(5)));
+                ticker.Cancel();
+            }
+            if (c.m_deleteParentFirst)
+            {
+                delete owner;
+                owner = nullptr;
+            }
+            ticker.Start();
+            ticker.Start();
+            const int expected = c.m_deleteParentFirst ? 0 : 1;
+            if (expected == 1)
+            {
+                ASSERT_TRUE(VqFrameworkTest::WaitFor([&] { return ticks >= 1; }, std::chrono::seconds(5)));
+            }
+            QTest::qWait(30);
+            // One chain of ticks at most: a second Start runs no second one (the interval is a second long).
+            EXPECT_EQ(ticks, expected);
+            ticker.Cancel();
+            delete owner;
+        }
+    }
+
     TEST_F(TickerTest, ItsMetaObjectOffersTheTickSignalAndAPrivateLoopSlot)
     {
         const QMetaObject& meta = VqToolsFramework::Ticker::staticMetaObject;

@@ -106,6 +106,37 @@ namespace VqTest
         EXPECT_EQ(order, orderBefore) << "the returning children join the order again";
     }
 
+    //! A removed entity's former parent is remembered only until the entity comes back: afterwards it
+    //! moves like any other, and each parent's child order keeps every child it has.
+    TEST_F(EditorEntityModelTest, AnEntityThatCameBackMovesAwayAndBackWithoutLeavingTheChildOrder)
+    {
+        AddAll({ { 1, 0 }, { 2, 1 }, { 3, 1 }, { 4, 1 }, { 5, 0 } });
+        ASSERT_EQ(OrderOf(1), Ids({ 2, 3, 4 }));
+        const auto sorted = [](VqToolsFramework::EntityIdList ids)
+        {
+            std::sort(ids.begin(), ids.end());
+            return ids;
+        };
+        const auto move = [](VQ::u64 id, VQ::u64 from, VQ::u64 to)
+        {
+            ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::EntityParentChanged, VQ::EntityId(id), VQ::EntityId(to), VQ::EntityId(from));
+        };
+
+        ToolsApplicationEventBus::Broadcast(&ToolsApplicationEvents::EntityDeregistered, VQ::EntityId(3));
+        Register(3);
+        Tick();
+        ASSERT_EQ(ChildrenOf(1), Ids({ 2, 3, 4 }));
+        EXPECT_EQ(sorted(OrderOf(1)), Ids({ 2, 3, 4 })) << "back under its parent";
+
+        move(3, 1, 5);
+        EXPECT_EQ(OrderOf(1), Ids({ 2, 4 }));
+        EXPECT_EQ(OrderOf(5), Ids({ 3 }));
+        move(3, 5, 1);
+        EXPECT_EQ(ChildrenOf(1), Ids({ 2, 3, 4 }));
+        EXPECT_EQ(sorted(OrderOf(1)), Ids({ 2, 3, 4 })) << "moved back";
+        EXPECT_TRUE(OrderOf(5).empty());
+    }
+
     TEST_F(EditorEntityModelTest, AnEntityDeregisteredWhileQueuedIsNeverAddedAndNonEditorEntitiesAreIgnored)
     {
         m_context.m_notEditor = { 9 };

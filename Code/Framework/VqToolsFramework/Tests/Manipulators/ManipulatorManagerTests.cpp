@@ -357,6 +357,52 @@ namespace ManipulatorManagerTests
         }
     }
 
+    // A handle whose press ends its own mode: its owner unregisters it from inside the press.
+    class UnregisteredByItsPress : public SphereManipulator
+    {
+    public:
+        UnregisteredByItsPress()
+            : SphereManipulator(VQ::Vector3(0, 0, 0), true, true)
+        {
+        }
+
+    protected:
+        void OnLeftMouseDownImpl(const MouseInteraction& interaction, float distance) override
+        {
+            SphereManipulator::OnLeftMouseDownImpl(interaction, distance);
+            Unregister();
+        }
+        void OnRightMouseDownImpl(const MouseInteraction& interaction, float distance) override
+        {
+            SphereManipulator::OnRightMouseDownImpl(interaction, distance);
+            Unregister();
+        }
+    };
+
+    TEST_F(ManipulatorManagerTest, AManipulatorUnregisteredByItsOwnPressDoesNotBecomeActive)
+    {
+        for (const VQ::u32 button : { Left, Right })
+        {
+            SCOPED_TRACE(button == Left ? "left" : "right");
+            const VQ::EntityId entity(42);
+            RecordingEditor editor(entity);
+            auto manipulator = VQStd::make_shared<UnregisteredByItsPress>();
+            manipulator->AddEntityComponentIdPair(VQ::EntityComponentIdPair(entity, 7));
+            manipulator->Register(TestManagerId);
+            Draw();
+            EXPECT_TRUE(m_manager.ConsumeViewportMousePress(Ray(VQ::Vector3(0, 0, 10), button))) << "the manipulator took the press";
+            EXPECT_FALSE(manipulator->Registered());
+            EXPECT_FALSE(m_manager.IsInteracting());
+            EXPECT_EQ(m_manager.ConsumeViewportMouseMove(Ray(VQ::Vector3(0, 0, 10), button)), ConsumeMouseMoveResult::NotConsumed);
+            EXPECT_FALSE(m_manager.ConsumeViewportMouseWheel(Ray(VQ::Vector3(0, 0, 10), 0)));
+            EXPECT_FALSE(m_manager.ConsumeViewportMousePress(Ray(VQ::Vector3(30, 0, 10), Left))) << "a press on nothing reaches the host";
+            EXPECT_FALSE(m_manager.ConsumeViewportMouseRelease(Ray(VQ::Vector3(0, 0, 10), button)));
+            EXPECT_EQ(manipulator->m_calls.size(), 1u);
+            ASSERT_FALSE(editor.m_log.empty());
+            EXPECT_EQ(editor.m_log.back(), "end") << "the undo batch its press opened is closed";
+        }
+    }
+
     TEST(ManipulatorManager, DestructionLeavesEveryManipulatorUnregistered)
     {
         auto manipulator = VQStd::make_shared<SphereManipulator>(VQ::Vector3(0, 0, 0), true, false);

@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,15 +37,20 @@ namespace
                 VQStd::any(VQStd::function<void(VQStd::string_view)>([this](VQStd::string_view path) { m_reverted.emplace_back(path); })));
             return node;
         }
-        //! Right-clicks the handler and, if a menu opens, picks its first entry.
-        bool RightClickAndPickFirst(PrefabOverrideLabelHandler& handler)
+        //! Right-clicks the handler and, if a menu opens, runs what happens meanwhile and picks its first entry.
+        bool RightClickAndPickFirst(PrefabOverrideLabelHandler& handler, std::function<void()> whileTheMenuIsOpen = {})
         {
             bool menuShown = false;
-            QTimer::singleShot(0, [&menuShown]()
+            QTimer::singleShot(0, [&menuShown, whileTheMenuIsOpen]()
                 {
                     if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
                     {
                         menuShown = true;
+                        if (whileTheMenuIsOpen)
+                        {
+                            whileTheMenuIsOpen();
+                            QApplication::processEvents();
+                        }
                         EXPECT_EQ(menu->actions().value(0)->text(), "Revert override");
                         QTest::keyClick(menu, Qt::Key_Down);
                         QTest::keyClick(menu, Qt::Key_Return);
@@ -109,5 +116,38 @@ namespace
         node = Value();
         EXPECT_TRUE(RightClickAndPickFirst(handler));
         EXPECT_EQ(m_reverted, std::vector<std::string>{ path });
+    }
+
+    //! The menu runs an event loop of its own, in which the rows may be rebuilt: the handler may be given another
+    //! property, put back in its pool or destroyed before the choice comes back. The choice was about a row that is
+    //! gone, so nothing is reverted.
+    TEST_F(PrefabOverrideLabelHandlerTest, ARowRebuiltWhileItsMenuIsOpenRevertsNothing)
+    {
+        struct Case
+        {
+            const char* m_what;
+            std::function<void(std::unique_ptr<PrefabOverrideLabelHandler>&)> m_meanwhile;
+        };
+        const std::vector<Case> cases = {
+            { "given another property",
+                [this](std::unique_ptr<PrefabOverrideLabelHandler>& handler)
+                {
+                    Value other = LabelNode("Other", true);
+                    other[VQ::Name("RelativePath")] = Value(VQStd::string_view("/Components/Other/Value"), true);
+                    handler->SetValueFromDom(other);
+                } },
+            { "back in its pool", [](std::unique_ptr<PrefabOverrideLabelHandler>& handler) { handler->ResetToDefaults(); } },
+            { "destroyed", [](std::unique_ptr<PrefabOverrideLabelHandler>& handler) { handler.reset(); } },
+        };
+        for (const Case& c : cases)
+        {
+            m_reverted.clear();
+            auto handler = std::make_unique<PrefabOverrideLabelHandler>();
+            handler->resize(200, 24);
+            handler->show();
+            handler->SetValueFromDom(LabelNode("Value", true));
+            EXPECT_TRUE(RightClickAndPickFirst(*handler, [&]() { c.m_meanwhile(handler); })) << c.m_what;
+            EXPECT_TRUE(m_reverted.empty()) << c.m_what;
+        }
     }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <VqToolsFramework/Entity/EntityCompositionRequestBus.h>
 #include <VqToolsFramework/Entity/ReadOnly/ReadOnlyEntityInterface.h>
+#include <VqToolsFramework/ToolsComponents/EditorComponentContextMenu.h>
 #include <VqToolsFramework/ToolsComponents/EditorCompositionBuses.h>
 #include <VqToolsFramework/ToolsComponents/EditorNonUniformScaleComponent.h>
 #include <VqToolsFramework/ToolsComponents/TransformComponent.h>
@@ -157,7 +158,7 @@ namespace
         //! The transform's context-menu actions: their texts and whether each is enabled.
         std::vector<std::pair<std::string, bool>> MenuActions(QMenu& menu)
         {
-            m_transform->AddContextMenuActions(&menu);
+            VqToolsFramework::Components::AddContextMenuActions(*m_transform, &menu);
             std::vector<std::pair<std::string, bool>> actions;
             for (QAction* action : menu.actions())
             {
@@ -215,10 +216,10 @@ namespace
         // A menu that already holds actions gets a separator first; a null menu gets nothing and does not crash.
         QMenu filled;
         filled.addAction("Other");
-        m_transform->AddContextMenuActions(&filled);
+        VqToolsFramework::Components::AddContextMenuActions(*m_transform, &filled);
         ASSERT_EQ(filled.actions().size(), 4);
         EXPECT_TRUE(filled.actions()[1]->isSeparator());
-        m_transform->AddContextMenuActions(nullptr);
+        VqToolsFramework::Components::AddContextMenuActions(*m_transform, nullptr);
     }
 
     TEST_F(TransformInspectorTest, ResetRestoresTheIdentityInOneUndoStepAndKeepsTheLock)
@@ -231,7 +232,7 @@ namespace
         m_transform->SetLocalEditorTransform(data);
         Host host(m_entity.GetId());
         QMenu menu;
-        m_transform->AddContextMenuActions(&menu);
+        VqToolsFramework::Components::AddContextMenuActions(*m_transform, &menu);
         ActionNamed(menu, "Reset transform values")->trigger();
         EXPECT_TRUE(m_transform->GetLocalTM().IsClose(VQ::Transform::Identity()));
         EXPECT_TRUE(m_transform->GetLocalEditorTransform().m_scale.IsClose(VQ::Vector3::CreateOne()));
@@ -366,7 +367,7 @@ namespace
         };
         Host host(VQ::EntityId(8));
         QMenu menu;
-        transform->AddContextMenuActions(&menu);
+        VqToolsFramework::Components::AddContextMenuActions(*transform, &menu);
         other.reset();
         host.m_log.clear();
         for (const char* text : { "Reset transform values", "Lock transform values" })

@@ -232,6 +232,48 @@ namespace LocalViewBookmarkLoaderTests
         }
     }
 
+    //! The file name is one key part of the registry, whatever characters the level gave it.
+    TEST_F(LocalViewBookmarkLoaderTest, FileNamesWithTheKeysSeparatorOrEscapeCharacterLoadBackWhatWasSaved)
+    {
+        for (const char* name : { "a~b.setreg", "a~0b.setreg", "a~1b.setreg", "~", "Level~1.setreg" })
+        {
+            SCOPED_TRACE(name);
+            m_files.clear();
+            m_trace.Clear();
+            OpenLevel(name);
+            ASSERT_TRUE(Bookmarks().SaveBookmarkAtIndex(At(2.5f, 45.0f), 2));
+            ASSERT_TRUE(Bookmarks().SaveLastKnownLocation(At(6.0f)));
+            const auto loaded = Bookmarks().LoadBookmarkAtIndex(2);
+            ASSERT_TRUE(loaded.has_value());
+            EXPECT_EQ(loaded->m_position, VQ::Vector3(2.5f, 0.0f, 0.0f));
+            EXPECT_EQ(loaded->m_rotation, VQ::Vector3(0.0f, 0.0f, 45.0f));
+            ASSERT_TRUE(Bookmarks().LoadLastKnownLocation().has_value());
+            EXPECT_EQ(Bookmarks().LoadLastKnownLocation()->m_position, VQ::Vector3(6.0f, 0.0f, 0.0f));
+            ASSERT_TRUE(Bookmarks().RemoveBookmarkAtIndex(0));
+            EXPECT_EQ(Bookmarks().LoadBookmarkAtIndex(1)->m_position, VQ::Vector3(2.5f, 0.0f, 0.0f));
+            const std::string& file = m_files[name];
+            EXPECT_NE(file.find(std::string("\"") + name + "\""), std::string::npos) << "the member is named as the file: " << file;
+            EXPECT_TRUE(m_trace.Errors().empty()) << m_trace.Errors().front();
+        }
+    }
+
+    TEST_F(LocalViewBookmarkLoaderTest, ASaveWhoseFileIsNotWrittenFails)
+    {
+        OpenLevel("sub/escaped.setreg");
+        EXPECT_FALSE(Bookmarks().SaveBookmarkAtIndex(At(1.0f), 0)) << "a name with a folder in it is refused";
+        EXPECT_FALSE(Bookmarks().SaveLastKnownLocation(At(1.0f)));
+        EXPECT_FALSE(Bookmarks().RemoveBookmarkAtIndex(0));
+
+        OpenLevel();
+        ASSERT_TRUE(Bookmarks().SaveBookmarkAtIndex(At(1.0f), 0));
+        VQ::Interface<ViewBookmarkPersistInterface>::Get()->OverrideStreamWriteFn(
+            [](const VQ::IO::PathView&, VQStd::string_view, const VQStd::function<bool(VQ::IO::GenericStream&, const VQStd::string&)>&)
+            { return false; });
+        EXPECT_FALSE(Bookmarks().SaveBookmarkAtIndex(At(1.0f), 1));
+        EXPECT_FALSE(Bookmarks().SaveLastKnownLocation(At(1.0f)));
+        EXPECT_FALSE(Bookmarks().RemoveBookmarkAtIndex(0));
+    }
+
     TEST_F(LocalViewBookmarkLoaderTest, AFailedWriteIsReportedOnOneLineEndingInANewline)
     {
         OpenLevel();

@@ -138,6 +138,15 @@ namespace VqToolsFramework::AssetBrowser
 
     void AssetBrowserComponent::Activate()
     {
+        // Deactivation lets the model and the entry caches go; an activation after it makes them again, over the
+        // same entry tree.
+        if (!m_model)
+        {
+            EntryCache::CreateInstance();
+            AssetBrowserFavoritesManager::CreateInstance();
+            m_model = std::make_unique<AssetBrowserModel>();
+            m_model->SetRootEntry(m_entryTreeRoot);
+        }
         m_stopRequested.exchange(false);
         m_inCoalescingPause.exchange(false);
         m_workerThread = VQStd::thread([this] { UpdateAssets(); });

@@ -29,6 +29,12 @@ namespace VqToolsFramework
         : m_thread(new QThread(parent))
         , m_intervalMs(intervalMs)
     {
+        if (parent)
+        {
+            // The parent deletes its children after it announced its end: a running thread must have stopped by
+            // then, or its deletion aborts the process.
+            QObject::connect(parent, &QObject::destroyed, this, [this]() { Cancel(); }, Qt::DirectConnection);
+        }
     }
 
     Ticker::~Ticker()
@@ -38,10 +44,16 @@ namespace VqToolsFramework
 
     void Ticker::Start()
     {
+        // Once only: a cancelled ticker has no thread left, and a second chain of timers would double the rate.
+        if (m_started || m_cancelled || !m_thread)
+        {
+            return;
+        }
+        m_started = true;
+        m_cancelled = false;
         moveToThread(m_thread);
         QMetaObject::invokeMethod(this, "Loop", Qt::QueuedConnection);
         m_thread->start();
-        m_cancelled = false;
     }
 
     void Ticker::Loop()

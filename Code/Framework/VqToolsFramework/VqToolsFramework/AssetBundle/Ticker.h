@@ -20,7 +20,7 @@ namespace VqToolsFramework
         Ticker(QObject* parent, float intervalMs);
         ~Ticker() override;
 
-        //! Moves the ticker to its thread and starts ticking; valid once, before Cancel.
+        //! Moves the ticker to its thread and starts ticking. Only the first call before Cancel does anything.
         void Start();
         //! Stops the thread and waits until it has left its event loop; no Tick follows. Called from a receiver on the
         //! ticker's own thread it only ends the loop after that tick; a later call or the destructor waits for the thread.
@@ -34,9 +34,10 @@ namespace VqToolsFramework
         void Loop();
 
     private:
-        //! Parented by the ticker's parent, which may delete it first.
+        //! Parented by the ticker's parent, which may delete it first; its destruction stops the thread beforehand.
         QPointer<QThread> m_thread;
         std::atomic<bool> m_cancelled = false;
+        bool m_started = false;
         float m_intervalMs = 0.0f;
     };
 } // namespace VqToolsFramework

@@ -385,7 +385,15 @@ namespace VqToolsFramework
 
         const auto removed = m_removedEntityParents.find(childId);
         const bool returnsToSameParent = removed != m_removedEntityParents.end() && removed->second == parentId;
-        if (!returnsToSameParent)
+        if (returnsToSameParent)
+        {
+            // The return is what the record was kept for; afterwards the entity moves like any other, or a
+            // later move back to this parent would leave it out of the child order.
+            m_removedEntityParents.erase(removed);
+            // Its place is kept when the order still holds it; an order that lost it takes it in again.
+            AddEntityIdToSortInfo(parentId, childId, m_addEntitiesToBack);
+        }
+        else
         {
             if (m_instantiationPositionPending)
             {

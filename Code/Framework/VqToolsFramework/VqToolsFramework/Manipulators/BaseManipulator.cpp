@@ -138,6 +138,8 @@ namespace VqToolsFramework
     {
         SetBoundsDirty();
         InvalidateImpl();
+        // A drag ended by unregistering gets no mouse-up: the undo batch its press opened is closed here.
+        EndUndoBatch();
         m_performingAction = false;
         m_mouseOver = false;
         m_manipulatorId = InvalidManipulatorId;

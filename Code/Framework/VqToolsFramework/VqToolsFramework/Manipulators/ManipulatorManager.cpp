@@ -45,6 +45,16 @@ namespace VqToolsFramework
         m_manipulatorIdToPtrMap[id] = std::move(manipulator);
     }
 
+    bool ManipulatorManager::IsRegisteredHere(const BaseManipulator& manipulator) const
+    {
+        if (!manipulator.Registered() || manipulator.GetManipulatorManagerId() != m_manipulatorManagerId)
+        {
+            return false;
+        }
+        const auto found = m_manipulatorIdToPtrMap.find(manipulator.GetManipulatorId());
+        return found != m_manipulatorIdToPtrMap.end() && found->second.get() == &manipulator;
+    }
+
     void ManipulatorManager::UnregisterManipulator(BaseManipulator* manipulator)
     {
         if (!manipulator)
@@ -148,17 +158,24 @@ namespace VqToolsFramework
     {
         if (const VQStd::optional<ManipulatorHit> hit = PickManipulator(interaction.m_mousePick))
         {
+            // The press may end the manipulator's mode and so unregister it: it took the press, but a manipulator
+            // that is no longer ours would hold the drag (and swallow every move and press) until a release.
+            const auto takeDrag = [this, &hit](MouseButton button)
+            {
+                if (IsRegisteredHere(*hit->m_manipulator))
+                {
+                    m_activeMouseButton = button;
+                    m_activeManipulator = hit->m_manipulator;
+                }
+                return true;
+            };
             if (interaction.m_mouseButtons.Left() && hit->m_manipulator->OnLeftMouseDown(interaction, hit->m_distance))
             {
-                m_activeMouseButton = MouseButton::Left;
-                m_activeManipulator = hit->m_manipulator;
-                return true;
+                return takeDrag(MouseButton::Left);
             }
             if (interaction.m_mouseButtons.Right() && hit->m_manipulator->OnRightMouseDown(interaction, hit->m_distance))
             {
-                m_activeMouseButton = MouseButton::Right;
-                m_activeManipulator = hit->m_manipulator;
-                return true;
+                return takeDrag(MouseButton::Right);
             }
         }
         // A press during a drag belongs to the drag even when it hit nothing.

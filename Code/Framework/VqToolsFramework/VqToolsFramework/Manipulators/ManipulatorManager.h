@@ -67,6 +67,8 @@ namespace VqToolsFramework
         // EditorEntityInfoNotifications
         void OnEntityInfoUpdatedVisibility(VQ::EntityId entityId, bool visible) override;
 
+        //! Whether the manipulator is still in this manager's map.
+        bool IsRegisteredHere(const BaseManipulator& manipulator) const;
         VQStd::shared_ptr<BaseManipulator> PerformRaycast(const VQ::Vector3& rayOrigin, const VQ::Vector3& rayDirection, float& rayIntersectionDistance);
         VQStd::pair<float, ManipulatorId> PickManipulatorId(const ViewportInteraction::MousePick& mousePick);
         void RefreshMouseOverState(const ViewportInteraction::MousePick& mousePick);

@@ -4,7 +4,8 @@
 // same across saves (the class name, with a counter when the entity already
 // has one of that class under that name), keeps the entity's editor transform
 // at hand while the entity is active, and carries the editor's hooks: building
-// the runtime counterpart, taking a primary asset and adding menu actions.
+// the runtime counterpart, taking a primary asset and describing menu entries
+// (EditorComponentContextMenu.h turns them into Qt actions).
 // Everything runs on the editor's main thread.
 
 #include <VqCore/Component/Component.h>
@@ -12,8 +13,6 @@
 #include <VqCore/std/containers.h>
 #include <VqCore/std/string/string.h>
 #include <VqToolsFramework/API/PropertyModificationRefreshLevel.h>
-
-class QMenu;
 
 namespace VQ
 {
@@ -61,10 +60,6 @@ namespace VqToolsFramework::Components
         virtual void SetPrimaryAsset(const VQ::Data::AssetId& /*assetId*/) {}
         //! The component's own context-menu entries, in menu order; none by default.
         virtual void GetContextMenuActions(VQStd::vector<ComponentContextMenuAction>& /*actions*/) {}
-        //! Adds the entries of GetContextMenuActions to the menu as actions without a shortcut,
-        //! after a separator when the menu holds actions already; a null menu gets nothing.
-        //! Defined with the Qt editor interface (EditorComponentContextMenu.cpp), its only user.
-        void AddContextMenuActions(QMenu* menu);
 
         static void Reflect(VQ::ReflectContext* context);
 

@@ -1,5 +1,4 @@
-// The Qt side of an editor component's context menu: the entries a component
-// describes without Qt become actions of the inspector's menu.
+#include <VqToolsFramework/ToolsComponents/EditorComponentContextMenu.h>
 
 #include <VqToolsFramework/ToolsComponents/EditorComponentBase.h>
 
@@ -10,10 +9,10 @@
 
 namespace VqToolsFramework::Components
 {
-    void EditorComponentBase::AddContextMenuActions(QMenu* menu)
+    void AddContextMenuActions(EditorComponentBase& component, QMenu* menu)
     {
         VQStd::vector<ComponentContextMenuAction> entries;
-        GetContextMenuActions(entries);
+        component.GetContextMenuActions(entries);
         if (!menu || entries.empty())
         {
             return;

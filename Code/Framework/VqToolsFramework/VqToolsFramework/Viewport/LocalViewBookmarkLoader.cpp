@@ -20,6 +20,7 @@
 #include <VqCore/Math/Matrix3x3.h>
 #include <VqCore/Math/MathUtils.h>
 #include <VqCore/Serialization/SerializeContext.h>
+#include <VqCore/Settings/Internal/SettingsText.h>
 #include <VqCore/Settings/SettingsRegistryMergeUtils.h>
 #include <VqCore/Settings/SettingsRegistryVisitorUtils.h>
 #include <VqCore/Utils/EnginePaths.h>
@@ -49,17 +50,36 @@ namespace VqToolsFramework
         }
 
         //! The key of the file's working copy with the suffix; false when it does not fit in 1024 characters.
+        //! The file name is one part of the key whatever it holds: its '~' and '/' are escaped.
         bool MakeKey(Key& key, const VQ::IO::PathView& fileName, const char* suffix)
         {
-            const VQStd::string_view name = fileName.Native();
-            char buffer[1025];
-            const int written = std::snprintf(buffer, sizeof(buffer), "/%.*s%s", static_cast<int>(name.size()), name.data(), suffix);
-            if (written < 0 || written > 1024)
+            VQStd::string text;
+            VQ::SettingsInternal::AppendJsonPointerToken(text, fileName.Native());
+            text.append(suffix);
+            if (text.size() > 1024)
             {
                 return false;
             }
-            key.assign(buffer, static_cast<std::size_t>(written));
+            key.assign(text.data(), text.size());
             return true;
+        }
+
+        //! A key part as the name it stands for: "~0" is '~' and "~1" is '/'.
+        VQStd::string UnescapeKeyPart(VQStd::string_view part)
+        {
+            VQStd::string name;
+            for (std::size_t i = 0; i < part.size(); ++i)
+            {
+                if (part[i] == '~' && i + 1 < part.size() && (part[i + 1] == '0' || part[i + 1] == '1'))
+                {
+                    name.push_back(part[++i] == '0' ? '~' : '/');
+                }
+                else
+                {
+                    name.push_back(part[i]);
+                }
+            }
+            return name;
         }
 
         VQStd::string BookmarkFolder() { return VQStd::string(VQ::Utils::GetProjectUserPath().c_str()) + "/Registry/ViewBookmarks"; }
@@ -211,7 +231,7 @@ namespace VqToolsFramework
         {
             return;
         }
-        const auto entry = m_bookmarkMap.find(VQStd::string(fileName));
+        const auto entry = m_bookmarkMap.find(UnescapeKeyPart(fileName));
         if (entry == m_bookmarkMap.end())
         {
             return;
@@ -368,27 +388,27 @@ namespace VqToolsFramework
         return component;
     }
 
-    void LocalViewBookmarkLoader::WriteViewBookmarksSettingsRegistryToFile(const VQ::IO::PathView& fileName)
+    bool LocalViewBookmarkLoader::WriteViewBookmarksSettingsRegistryToFile(const VQ::IO::PathView& fileName)
     {
         Registry* registry = GetRegistry();
         if (!registry)
         {
             VQ_Error(Window, false, "Unable to access global settings registry. Editor Preferences cannot be saved");
-            return;
+            return false;
         }
         const VQStd::string_view name = fileName.Native();
         // The name comes from the level: the file is one of the bookmark folder, never a path out of it.
         if (const char* refused = VQ::IO::CheckPlainName(name))
         {
             VQ_Error(Window, false, "Refused to save Local View Bookmark file \"%.*s\": %s", static_cast<int>(name.size()), name.data(), refused);
-            return;
+            return false;
         }
         Key key;
         if (!MakeKey(key, fileName, ""))
         {
             // A key cut short could name other data: neither dump nor remove anything.
             VQ_Error(Window, false, "Unable to dump SettingsRegistry to stream \"%.*s\"\n", static_cast<int>(name.size()), name.data());
-            return;
+            return false;
         }
 
         VQStd::vector<VQ::u8> bytes;
@@ -409,7 +429,7 @@ namespace VqToolsFramework
         if (!VQ::SettingsRegistryMergeUtils::DumpSettingsRegistryToStream(*registry, "", stream, settings))
         {
             VQ_Error(Window, false, "Unable to dump SettingsRegistry to stream \"%.*s\"\n", static_cast<int>(name.size()), name.data());
-            return;
+            return false;
         }
         const VQStd::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         const bool written = m_streamWriteFn &&
@@ -420,6 +440,7 @@ namespace VqToolsFramework
             VQ_Warning(Window, false, "Unable to save Local View Bookmark file to path \"%.*s\"\n", static_cast<int>(name.size()), name.data());
         }
         registry->Remove(keyView);
+        return written;
     }
 
     bool LocalViewBookmarkLoader::ReadViewBookmarksSettingsRegistryFromFile(const VQ::IO::PathView& fileName)
@@ -500,8 +521,7 @@ namespace VqToolsFramework
             VQ_Error(Window, false, "Couldn't save View Bookmark at index %d", index);
             return false;
         }
-        WriteViewBookmarksSettingsRegistryToFile(fileName);
-        return true;
+        return WriteViewBookmarksSettingsRegistryToFile(fileName);
     }
 
     bool LocalViewBookmarkLoader::SaveLastKnownLocation(const ViewBookmark& bookmark)
@@ -522,8 +542,7 @@ namespace VqToolsFramework
                 bookmark.m_position.GetZ());
             return false;
         }
-        WriteViewBookmarksSettingsRegistryToFile(fileName);
-        return true;
+        return WriteViewBookmarksSettingsRegistryToFile(fileName);
     }
 
     VQStd::optional<ViewBookmark> LocalViewBookmarkLoader::LoadBookmarkAtIndex(int index)
@@ -575,8 +594,7 @@ namespace VqToolsFramework
             VQ_Error(Window, false, "Couldn't remove View Bookmark at index %d", index);
             return false;
         }
-        WriteViewBookmarksSettingsRegistryToFile(fileName);
-        return true;
+        return WriteViewBookmarksSettingsRegistryToFile(fileName);
     }
 
     VQ::IO::Path GenerateBookmarkFileName()

@@ -70,8 +70,9 @@ namespace VqToolsFramework
         //! Merges the file and makes the working copy; false when there is no registry, the merge fails (the
         //! loader's copies are then emptied) or the merged data cannot be visited.
         bool ReadViewBookmarksSettingsRegistryFromFile(const VQ::IO::PathView& fileName);
-        //! Writes the working copy of the file and removes it from the registry.
-        void WriteViewBookmarksSettingsRegistryToFile(const VQ::IO::PathView& fileName);
+        //! Writes the working copy of the file and removes it from the registry; false (reported) when the file
+        //! was not written.
+        bool WriteViewBookmarksSettingsRegistryToFile(const VQ::IO::PathView& fileName);
         //! One stream write of the content; whether all of it was written.
         bool Write(VQ::IO::GenericStream& genericStream, VQStd::string_view content);
 

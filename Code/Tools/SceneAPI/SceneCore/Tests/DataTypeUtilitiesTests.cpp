@@ -93,6 +93,32 @@ namespace
         EXPECT_EQ(CreateUniqueName("Mesh", Groups({}), MeshType), "Mesh");
     }
 
+    // The result is a file name: a base and a group that differ only in characters a file
+    // name cannot hold are the same name, and the result is never a name already in use.
+    TEST(DataTypeUtilities, UniqueNamesAreComparedAsTheFileNamesTheyBecome)
+    {
+        struct Case
+        {
+            std::vector<std::string> groups;
+            const char* base;
+            const char* expected;
+        };
+        const Case cases[] = {
+            { { "a_b" }, "a:b", "a_b-1" },
+            { { "arm_lod" }, "arm/lod", "arm_lod-1" },
+            { { "x_y", "x?y-2" }, "x?y", "x_y-3" },
+            { { "a:b" }, "a_b", "a_b-1" },
+            { { "A|B-7" }, "a<b", "a_b-8" },
+        };
+        for (const Case& c : cases)
+        {
+            const VQStd::string name = CreateUniqueName(c.base, Groups(c.groups), MeshType);
+            EXPECT_EQ(name, c.expected) << c.base;
+            EXPECT_TRUE(IsNameAvailable(name, Groups(c.groups), MeshType)) << c.base << " gave " << name.c_str();
+        }
+        EXPECT_EQ(CreateUniqueName("arm", "lod?", Groups({ "arm_lod_" }), MeshType), "arm_lod_-1");
+    }
+
     // A suffix at or past the top of the 64-bit range still gives a name above every one in use.
     TEST(DataTypeUtilities, UniqueNamesCountPastTheTopOfTheSixtyFourBitRange)
     {

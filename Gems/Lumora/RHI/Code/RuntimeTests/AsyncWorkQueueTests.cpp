@@ -11,6 +11,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -182,6 +183,61 @@ namespace
         EXPECT_EQ(waiter.wait_for(5s), std::future_status::ready);
         EXPECT_FALSE(ran.load());
         queue.ShutDown();
+    }
+
+    TEST(AsyncWorkQueue, ASecondInitIsRefusedAndOneWorkerGoesOnInOrder)
+    {
+        Gate gate;
+        VqTest::RecordingTrace trace;
+        AsyncWorkQueue queue;
+        queue.Init();
+        std::mutex mutex;
+        std::vector<int> ran;
+        std::vector<std::thread::id> threads;
+        const auto record = [&](int item)
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ran.push_back(item);
+            threads.push_back(std::this_thread::get_id());
+        };
+        const AsyncWorkHandle first = queue.CreateAsyncWork(
+            [&]()
+            {
+                gate.m_entered.set_value();
+                gate.m_opened.wait();
+                record(0);
+            });
+        queue.UnlockAsyncWorkQueue();
+        gate.m_entered.get_future().wait();
+
+        // From the starting thread while an item runs, and from inside an item.
+        queue.Init();
+        const AsyncWorkHandle second = queue.CreateAsyncWork(
+            [&]()
+            {
+                queue.Init();
+                record(1);
+            });
+        const AsyncWorkHandle third = queue.CreateAsyncWork([&]() { record(2); });
+        queue.UnlockAsyncWorkQueue();
+        std::this_thread::sleep_for(20ms);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            EXPECT_TRUE(ran.empty()) << "no second worker runs the later items beside the blocked one";
+        }
+        gate.m_open.set_value();
+        queue.WaitToFinish(third);
+
+        EXPECT_EQ(first.GetIndex(), 0u);
+        EXPECT_EQ(second.GetIndex(), 1u) << "the numbering is not restarted";
+        EXPECT_EQ(third.GetIndex(), 2u);
+        EXPECT_EQ(ran, (std::vector<int>{ 0, 1, 2 }));
+        ASSERT_EQ(threads.size(), 3u);
+        EXPECT_EQ(threads[1], threads[0]);
+        EXPECT_EQ(threads[2], threads[0]);
+        EXPECT_EQ(trace.Errors(), (std::vector<std::string>{ "RHI: AsyncWorkQueue is already started.", "RHI: AsyncWorkQueue is already started." }));
+        queue.ShutDown();
+        EXPECT_TRUE(trace.Asserts().empty()) << "the one worker is joined";
     }
 
     TEST(AsyncWorkQueue, AnEmptyCallableIsReportedAndTheQueueGoesOn)

@@ -234,6 +234,38 @@ namespace
         EXPECT_EQ(trace.Errors(), (std::vector<std::string>{ "RHI: DeviceQuery does not belong to this pool", "RHI: Null query 1" }));
     }
 
+    TEST(DeviceQueryPool, ASecondInitOnALivePoolIsRefusedAndItsQueriesKeepTheirSlots)
+    {
+        for (bool validation : { true, false })
+        {
+            SCOPED_TRACE(validation ? "validation on" : "validation off");
+            TestRhiEnvironment rhi(1);
+            ValidationScope scope(validation);
+            DevicePoolFixture fixture(rhi, Descriptor(4, QueryType::Occlusion), 3);
+            fixture.pool->SetName(VQ::Name("occlusion"));
+            std::vector<DeviceQuery*> live = fixture.Raw({ 0, 1 });
+            ASSERT_EQ(fixture.pool->InitQuery(live.data(), 2), ResultCode::Success);
+
+            rhi.Log().Clear();
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(fixture.pool->Init(rhi.Device(0), Descriptor(8, QueryType::Timestamp)), ResultCode::InvalidOperation);
+            EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "RHI: DeviceQueryPool 'occlusion' is already initialized." });
+            EXPECT_TRUE(CallsWith(rhi, "InitInternal").empty()) << "the back end is not asked for a second pool";
+            EXPECT_EQ(fixture.pool->GetDescriptor().m_count, 4u);
+            EXPECT_EQ(fixture.pool->GetDescriptor().m_type, QueryType::Occlusion);
+
+            // The live queries keep their slots and results, and a new query gets a slot of its own.
+            EXPECT_EQ(fixture.pool->GetQuery(Handle<uint32_t>(0u)), fixture.queries[0].get());
+            EXPECT_EQ(fixture.pool->GetQuery(Handle<uint32_t>(1u)), fixture.queries[1].get());
+            ASSERT_EQ(fixture.pool->InitQuery(fixture.queries[2].get()), ResultCode::Success);
+            EXPECT_EQ(fixture.queries[2]->GetHandle().GetIndex(), 2u);
+            uint64_t results[2] = {};
+            ASSERT_EQ(fixture.pool->GetResults(live.data(), 2, results, 2, QueryResultFlagBits::None), ResultCode::Success);
+            EXPECT_EQ(results[0], TestDeviceQueryPool::ResultOf(0, 0, 0));
+            EXPECT_EQ(results[1], TestDeviceQueryPool::ResultOf(0, 1, 0));
+        }
+    }
+
     TEST(DeviceQueryPool, AnEmptyPoolHasNoResultsToRead)
     {
         TestRhiEnvironment rhi(1);
@@ -334,6 +366,36 @@ namespace
         EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "RHI: Results count is too small. Needed at least 3" });
         pool->Shutdown();
         EXPECT_EQ(first->GetDeviceMask(), 0u);
+    }
+
+    TEST(QueryPool, ASecondInitOnALivePoolIsRefusedAndKeepsItsDevicePools)
+    {
+        for (bool validation : { true, false })
+        {
+            SCOPED_TRACE(validation ? "validation on" : "validation off");
+            TestRhiEnvironment rhi(2);
+            ValidationScope scope(validation);
+            Ptr<QueryPool> pool = new QueryPool();
+            pool->SetName(VQ::Name("timestamps"));
+            ASSERT_EQ(pool->Init(Descriptor(4, QueryType::Timestamp, 0b11)), ResultCode::Success);
+            Ptr<Query> query = new Query();
+            ASSERT_EQ(pool->InitQuery(query.get()), ResultCode::Success);
+            const DeviceQueryPool* devicePool = pool->GetDeviceQueryPool(1).get();
+
+            rhi.Log().Clear();
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(pool->Init(Descriptor(2, QueryType::Occlusion, 0b01)), ResultCode::InvalidOperation);
+            EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "RHI: QueryPool 'timestamps' is already initialized." });
+            EXPECT_TRUE(CallsWith(rhi, "InitInternal").empty());
+            EXPECT_EQ(pool->GetDeviceMask(), 0b11u);
+            EXPECT_EQ(pool->GetDeviceQueryPool(1).get(), devicePool);
+            EXPECT_EQ(pool->GetDescriptor().m_type, QueryType::Timestamp);
+
+            std::vector<uint64_t> results(pool->CalculateResultsCount(1), 0);
+            ASSERT_EQ(pool->GetResults(query.get(), results.data(), uint32_t(results.size()), QueryResultFlagBits::None), ResultCode::Success);
+            EXPECT_EQ(results, (std::vector<uint64_t>{ TestDeviceQueryPool::ResultOf(0, 0, 0), TestDeviceQueryPool::ResultOf(1, 0, 0) }));
+            pool->Shutdown();
+        }
     }
 
     TEST(QueryPool, InitRefusesBadDescriptorsAndUndoesFailedDevices)

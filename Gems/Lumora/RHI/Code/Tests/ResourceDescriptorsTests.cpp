@@ -77,6 +77,47 @@ namespace
         EXPECT_EQ(GetImageSubresourceIndex(ImageSubresource(2, 3, ImageAspect::Depth), 5), 17u);
     }
 
+    TEST_F(ResourceDescriptorsTest, ALayoutWhoseBytesDoNotFitTheRecordIsRefused)
+    {
+        struct Case
+        {
+            const char* m_what;
+            Size m_size;
+            Format m_format;
+            uint64_t m_bytesPerImage; //!< 0: refused with the error
+            const char* m_error;
+        };
+        const Case cases[] = {
+            { "RGBA32F 16384x16383, just below", Size(16384, 16383, 1), Format::R32G32B32A32_FLOAT, 4294705152u, "" },
+            { "RGBA32F 16384x16384, 4 GiB", Size(16384, 16384, 1), Format::R32G32B32A32_FLOAT, 0,
+                "RHI: An image of 16384 x 16384 texels in format R32G32B32A32_FLOAT needs 262144 bytes per row and 16384 rows, more than "
+                "an image subresource layout holds (4294967295 bytes per image at most)" },
+            { "RGBA32F one row wider than a row holds", Size(268435456, 1, 1), Format::R32G32B32A32_FLOAT, 0,
+                "RHI: An image of 268435456 x 1 texels in format R32G32B32A32_FLOAT needs 4294967296 bytes per row and 1 rows, more "
+                "than an image subresource layout holds (4294967295 bytes per image at most)" },
+            { "BC7 65536x65536, 4 GiB of blocks", Size(65536, 65536, 1), Format::BC7_UNORM, 0,
+                "RHI: An image of 65536 x 65536 texels in format BC7_UNORM needs 262144 bytes per row and 16384 rows, more than an "
+                "image subresource layout holds (4294967295 bytes per image at most)" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            m_trace.Clear();
+            const DeviceImageSubresourceLayout layout = GetImageSubresourceLayout(c.m_size, c.m_format);
+            EXPECT_EQ(layout.m_bytesPerImage, c.m_bytesPerImage);
+            EXPECT_EQ(m_trace.Errors(), *c.m_error ? std::vector<std::string>{ c.m_error } : std::vector<std::string>{});
+            if (c.m_bytesPerImage == 0)
+            {
+                EXPECT_EQ(layout.m_bytesPerRow, 0u) << "no part of a wrapped size is left to compute with";
+                EXPECT_EQ(layout.m_rowCount, 0u);
+            }
+            else
+            {
+                EXPECT_EQ(uint64_t(layout.m_bytesPerRow) * layout.m_rowCount, c.m_bytesPerImage);
+            }
+        }
+    }
+
     TEST_F(ResourceDescriptorsTest, ImageCreatorsFillTheirShape)
     {
         const ImageDescriptor cubes = ImageDescriptor::CreateCubemapArray(ImageBindFlags::Color, 64, 2, Format::R8G8B8A8_UNORM);

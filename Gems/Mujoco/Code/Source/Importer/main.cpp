@@ -11,12 +11,17 @@
 
 #include <QCoreApplication>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
 int main(int argc, char** argv)
 {
+    // A file-size limit (ulimit -f) makes a write fail with "File too large"
+    // instead of killing the tool: the model fails with that reason and
+    // leaves nothing behind. The validator child gets the default back.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Node and MuJoCo take about as long to start as the framework: start
     // them first, so that both starts overlap.
     if (argc > 1)

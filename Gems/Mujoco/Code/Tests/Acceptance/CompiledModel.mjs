@@ -4,37 +4,44 @@
 // which bodies give their inertial explicitly in the MJCF.
 //
 // The model's folder is copied whole into the module's in-memory file system
-// at its real path, so includes, meshes, textures and height fields resolve as
-// MuJoCo resolves them and MuJoCo's messages name the real paths.
+// at its real path, and what the model names outside it as MuJoCo looks it up,
+// so includes, meshes, textures and height fields resolve as MuJoCo resolves
+// them and MuJoCo's messages name the real paths.
 
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+
+import { catchExports, loadStackOf } from './LoadStack.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const modulePath = path.join(here, '..', '..', 'Source', 'Importer', 'Validation', 'node_modules', 'mujoco-js', 'dist', 'mujoco_wasm.js');
 
 let modulePromise = null;
 let wasmMemory = null;
+// MuJoCo's XML reader recurses once per level of nesting: its loads run on a
+// load stack (LoadStack.mjs).
+let onLoadStack = (call) => call();
 const printed = [];
 
 // MuJoCo's text for a thrown mjXError or mjCError lies in the module's linear
 // memory, which it does not export; keep the instance's memory on the way in.
 function loadModule() {
     if (!modulePromise) {
-        const instantiate = WebAssembly.instantiate;
-        WebAssembly.instantiate = async (...args) => {
-            const result = await instantiate(...args);
-            wasmMemory = (result.instance ?? result).exports.memory;
-            return result;
-        };
+        const exportsCaught = catchExports();
         modulePromise = import(modulePath)
             .then(({ default: loadMujoco }) => loadMujoco({
                 print: (text) => printed.push(text),
                 printErr: (text) => printed.push(text),
             }))
+            .then((mj) => {
+                mirrorOnLookup(mj);
+                return mj;
+            })
             .finally(() => {
-                WebAssembly.instantiate = instantiate;
+                const exports = exportsCaught();
+                wasmMemory = exports?.memory ?? null;
+                onLoadStack = loadStackOf(exports);
             });
     }
     return modulePromise;
@@ -44,6 +51,37 @@ function cString(bytes, address) {
     let end = address;
     while (end < bytes.length && bytes[end] !== 0) end++;
     return new TextDecoder().decode(bytes.subarray(address, end));
+}
+
+// What MuJoCo looks up outside the copied folder (a shared scene included
+// through "..", meshes of a folder beside the model's) is copied from the host
+// when it is a folder or a regular file, as the validator mirrors it.
+function mirrorOnLookup(mj) {
+    const lookupNode = mj.FS.lookupNode;
+    let copying = false;
+    mj.FS.lookupNode = (parent, name) => {
+        try {
+            return lookupNode(parent, name);
+        } catch (error) {
+            if (copying || name === '.' || name === '..' || name.includes('/')) throw error;
+            const hostPath = path.posix.join(mj.FS.getPath(parent), name);
+            let stat;
+            try {
+                stat = fs.statSync(hostPath);
+            } catch {
+                throw error;
+            }
+            copying = true;
+            try {
+                if (stat.isDirectory()) mj.FS.mkdir(hostPath);
+                else if (stat.isFile()) mj.FS.writeFile(hostPath, fs.readFileSync(hostPath));
+                else throw error;
+            } finally {
+                copying = false;
+            }
+            return lookupNode(parent, name);
+        }
+    };
 }
 
 function copyTree(mj, hostPath) {
@@ -77,7 +115,7 @@ function histogram(values, names) {
 function explicitInertials(mj, text, folder, nbody) {
     const flags = new Array(nbody).fill(false);
     mj.FS.chdir(folder);
-    const spec = mj.parseXMLString(text);
+    const spec = onLoadStack(() => mj.parseXMLString(text));
     try {
         let id = 0;
         for (let e = mj.mjs_firstElement(spec, mj.mjtObj.mjOBJ_BODY); e; e = mj.mjs_nextElement(spec, e)) {
@@ -85,7 +123,7 @@ function explicitInertials(mj, text, folder, nbody) {
             id++;
         }
     } finally {
-        spec.delete?.();
+        onLoadStack(() => spec.delete?.());
     }
     return flags;
 }
@@ -193,7 +231,7 @@ async function loadCompiled(modelPath) {
     let model;
     const started = performance.now();
     try {
-        model = mj.MjModel.loadFromXML(absolute);
+        model = onLoadStack(() => mj.MjModel.loadFromXML(absolute));
     } catch (error) {
         if (error && typeof error.excPtr === 'number') {
             return { refused: cString(new Uint8Array(wasmMemory.buffer), error.excPtr).replace(/\n+$/, '') };

@@ -12,18 +12,28 @@ import { readFileSync } from 'node:fs';
 import { basename, dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+import { catchExports, loadStackOf } from './LoadStack.mjs';
+
 const here = dirname(fileURLToPath(import.meta.url));
 const moduleDir = join(here, '..', '..', '..', '..', '..', 'Code', 'Tools', 'Usd', 'Tests', 'node', 'node_modules', 'tinyusdz');
 
 let nativePromise = null;
+
+// tinyusdz recurses once or more per level of a layer's prims: its calls run
+// on a load stack (LoadStack.mjs).
+let onLoadStack = (call) => call();
 
 // The module is built for browsers; these make it take its web code path.
 function loadNative() {
     if (!nativePromise) {
         globalThis.window ??= {};
         process.type = 'renderer';
-        nativePromise = import(join(moduleDir, 'tinyusdz.js')).then(({ default: init }) =>
-            init({ wasmBinary: readFileSync(join(moduleDir, 'tinyusdz.wasm')) }));
+        const exportsCaught = catchExports();
+        nativePromise = import(join(moduleDir, 'tinyusdz.js'))
+            .then(({ default: init }) => init({ wasmBinary: readFileSync(join(moduleDir, 'tinyusdz.wasm')) }))
+            .finally(() => {
+                onLoadStack = loadStackOf(exportsCaught());
+            });
     }
     return nativePromise;
 }
@@ -60,20 +70,20 @@ export async function openLayer(file) {
     const layer = new native.TinyUSDZLoaderNative();
     let text;
     try {
-        if (!layer.loadAsLayerFromBinary(bytes, basename(file)) || layer.error()) {
+        if (!onLoadStack(() => layer.loadAsLayerFromBinary(bytes, basename(file))) || layer.error()) {
             throw new Error(`${file}: tinyusdz rejects the layer: ${layer.error() || '(no message)'}`);
         }
-        text = layer.layerToString();
+        text = onLoadStack(() => layer.layerToString());
     } finally {
-        layer.delete?.();
+        onLoadStack(() => layer.delete?.());
     }
     const scene = new native.TinyUSDZLoaderNative();
     let sceneError;
     try {
-        const built = scene.loadFromBinary(bytes, basename(file)) && !scene.error();
+        const built = onLoadStack(() => scene.loadFromBinary(bytes, basename(file))) && !scene.error();
         sceneError = built ? '' : (scene.error() || '(no message)').trim();
     } finally {
-        scene.delete?.();
+        onLoadStack(() => scene.delete?.());
     }
     return { file, sceneError, ...parseLayerText(text) };
 }

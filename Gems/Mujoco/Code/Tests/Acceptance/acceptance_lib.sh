@@ -34,12 +34,10 @@ finish() {
   [ "$failed" -eq 0 ]
 }
 
-# make_sandbox: sets $work and the environment of the importer runs; $user_home
-# keeps the home folder the script was started with.
+# make_sandbox: sets $work and the environment of the importer runs.
 make_sandbox() {
   work="$(cd "$(mktemp -d "${TMPDIR:-/tmp}/mujoco-acceptance.XXXXXX")" && pwd -P)"
   mkdir -p "$work/home" "$work/tmp" "$work/cwd" "$work/models" "$work/configs"
-  user_home="$HOME"
   export HOME="$work/home" TMPDIR="$work/tmp" VQ_ACCEPTANCE_RUN="$work"
   trap 'stop_left_processes; rm -rf "$work"' EXIT
   # A script stopped from outside (a test time-out) still cleans up.

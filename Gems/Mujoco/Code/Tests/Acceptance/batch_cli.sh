@@ -14,7 +14,10 @@
 #   15 s launch time-outs: the launched stand-in finds the port taken), never
 #   hanging beyond them;
 # - the README's run command imports the bundled examples, launching the
-#   asset processor stand-in because none answers, and exits 0.
+#   asset processor stand-in because none answers, and exits 0: run through
+#   scripts/import-example with the tool under test, so that the build it
+#   tests is neither configured again nor rebuilt (scripts/run-example builds
+#   with the plain build's flags first, where a sanitizer build has its own).
 set -uo pipefail
 
 if [ $# -ne 1 ] || [ ! -x "$1" ]; then
@@ -327,14 +330,17 @@ else
   example_output="$examples/ExampleProject/Assets/Importer"
   had_output=0
   [ -e "$example_output" ] && had_output=1
+  # What a configure or a build of the tree would touch.
+  build_state() { stat -c '%n %s %.9Y' "$build_dir/CMakeCache.txt" "$build_dir/build.ninja" "$tool"; }
+  build_before="$(build_state)"
   started=$SECONDS
-  # As a user runs it: with the user's home, where the build's compiler cache lives.
-  HOME="$user_home" BUILD_DIR="$build_dir" timeout 900 "$repo_root/scripts/run-example" >"$work/stdout" 2>"$work/stderr"
+  BUILD_DIR="$build_dir" timeout 900 "$repo_root/scripts/import-example" >"$work/stdout" 2>"$work/stderr"
   rc=$?
   out="$(cat "$work/stdout")"
   err="$(cat "$work/stderr")"
   ok=0
   [ $rc -eq 0 ] || { echo "     exit code $rc: $(tail -3 <<<"$err")"; ok=1; }
+  [ "$(build_state)" = "$build_before" ] || { echo "     the build under test was configured or built again"; ok=1; }
   contains "$err" "Assert:" && { echo "     an assertion fired: $(grep -m1 "Assert:" <<<"$err")"; ok=1; }
   for line in "Import successful." "Import and processing completed successfully."; do
     contains "$out" "$line" || { echo "     no line: $line"; ok=1; }
@@ -344,7 +350,7 @@ else
     check_output "$examples/models/$model/$model.xml" "$example_output" || ok=1
   done
   stop_left_processes
-  expect "scripts/run-example imports the examples and waits for the asset processor ($((SECONDS - started)) s)" $ok
+  expect "the README's example run imports the examples and waits for the asset processor ($((SECONDS - started)) s)" $ok
   [ $had_output -eq 1 ] || rm -rf "$example_output"
 fi
 

@@ -358,4 +358,47 @@ namespace
         // Nothing was launched that would answer a status request.
         EXPECT_FALSE(VqFrameworkTest::PortIsListenedOn(AssetProcessorPort));
     }
+    // Two batch tools on one project, each waiting for the asset processor:
+    // the processor the first launched served one of them and left with it,
+    // and the other failed after the 15 s launch time although its stage
+    // was good. Both must have their stage processed.
+    TEST(AssetProcessingWaitTool, DISABLED_TwoImportersOnOneProjectBothHaveTheirStageProcessed)
+    {
+        if (VqFrameworkTest::PortIsListenedOn(AssetProcessorPort))
+        {
+            GTEST_SKIP() << "another process listens on the asset processor's port 45663";
+        }
+        MujocoTest::TempFolder folder;
+        folder.Write("proj/project.json", "{ \"project_name\": \"proj\" }\n");
+        std::filesystem::create_directories(folder.Path() / "proj" / "Assets");
+        for (int round = 0; round < 3; ++round)
+        {
+            SCOPED_TRACE("round " + std::to_string(round));
+            std::vector<std::unique_ptr<mujoco::ChildProcess>> children;
+            for (const char* name : { "first", "second" })
+            {
+                const std::string model = folder.Write(std::string("models/") + name + ".xml", "<mujoco><worldbody><geom size=\"1\"/></worldbody></mujoco>\n");
+                const std::string config = folder.Write(std::string(name) + ".xml",
+                                                        "<config use_hub_cli=\"false\"><mjcf_files><file>" + model + "</file></mjcf_files></config>\n");
+                children.push_back(std::make_unique<mujoco::ChildProcess>());
+                ASSERT_TRUE(children.back()->Start(VQ_MUJOCO_IMPORTER_PATH,
+                                                   { "MujocoImporter", "--project-path=" + (folder.Path() / "proj").string(), config }))
+                    << children.back()->Error();
+            }
+            for (const auto& child : children)
+            {
+                const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+                std::string output, line;
+                while (child->ReadLine(line, deadline) == mujoco::ChildProcess::Status::Ok)
+                {
+                    output += line + "\n";
+                }
+                const int status = child->Finish(deadline);
+                ASSERT_TRUE(WIFEXITED(status)) << output << child->ErrorOutput();
+                EXPECT_EQ(0, WEXITSTATUS(status)) << output << child->ErrorOutput();
+                EXPECT_NE(output.find("Import and processing completed successfully."), std::string::npos) << output << child->ErrorOutput();
+            }
+            EXPECT_TRUE(VqFrameworkTest::WaitFor([] { return !VqFrameworkTest::PortIsListenedOn(AssetProcessorPort); }));
+        }
+    }
 } // namespace

@@ -19,6 +19,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -126,6 +127,37 @@ namespace
         std::getline(lines, second);
         EXPECT_THAT(first, testing::StartsWith(shown + ": XML Error: ")) << errors;
         EXPECT_EQ("Element 'bogus', line 1", second);
+    }
+
+    TEST(BatchDriverTest, AnAssetsEntryThatCannotBeUsedIsReportedWithTheSystemsReason)
+    {
+        DriverProject setup;
+        const std::string config = setup.folder.Write("config.xml", "<config use_hub_cli=\"true\"><mjcf_files></mjcf_files></config>");
+        const std::filesystem::path assets = setup.project / "Assets";
+        struct Case
+        {
+            const char* what;
+            std::function<void()> make;
+            std::string error;
+        };
+        const Case cases[] = {
+            { "missing", [] {}, "Assets directory not found under project path: " + assets.string() },
+            { "a link to nothing", [&] { std::filesystem::create_symlink(setup.folder.Path() / "absent", assets); },
+              "Assets directory under project path cannot be used: " + assets.string() + ": No such file or directory" },
+            { "a link loop", [&] { std::filesystem::create_symlink(assets, assets); },
+              "Assets directory under project path cannot be used: " + assets.string() + ": Too many levels of symbolic links" },
+            { "a file", [&] { setup.folder.Write("proj/Assets", "not a folder"); },
+              "Assets directory under project path cannot be used: " + assets.string() + ": Not a directory" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            std::filesystem::remove_all(assets);
+            c.make();
+            std::string errors;
+            EXPECT_EQ(1, RunDriver({ config }, errors));
+            EXPECT_EQ(c.error + "\n", errors);
+        }
     }
 
     TEST(BatchDriverTest, TwoModelFilesOfOneNameInDifferentFoldersAreRefusedBeforeEitherIsImported)

@@ -5,8 +5,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
+#include <vector>
 
 namespace
 {
@@ -79,32 +83,139 @@ namespace
         EXPECT_EQ((mujoco::Vec3{ 3, 3, 3 }), model.importer.model.meshes.at("tri").scale);
     }
 
-    TEST(MjcfReaderAsset, FilesOutsideTheModelAreRefused)
+    //! Models share scenes and meshes through "..": every file is read where
+    //! MuJoCo reads it, relative to the model's folder and the compiler's
+    //! folders, climbing out of the model's folder included.
+    TEST(MjcfReaderAsset, FilesOutsideTheModelsFolderAreReadWhereMuJoCoReadsThem)
     {
         struct Case
         {
+            const char* what;
             const char* assets;
             const char* compiler;
-            const char* kind;
+            const char* asset; // the asset's name
+            const char* file;  // where it is read from, below the test's folder
         };
         const Case cases[] = {
-            { R"(<mesh file="../outside.obj"/>)", "", "mesh" },
-            { R"(<mesh file="../../outside.obj"/>)", R"(<compiler meshdir="meshes"/>)", "mesh" },
-            { R"(<mesh file="../outside.obj"/>)", R"(<compiler assetdir="../"/>)", "mesh" }, // only its declared folder
-            { R"(<hfield file="../outside.png"/>)", "", "height field" },
-            { R"(<texture file="../outside.png"/>)", "", "texture" },
-            { R"(<texture file="/etc/passwd"/>)", "", "texture" },
-            { R"(<mesh name="../../escape" vertex="0 0 0 1 0 0 0 1 0 0 0 1"/>)", "", "point cloud mesh" },
+            { "a mesh beside the model's folder", R"(<mesh file="../objects/cup.obj"/>)", "", "cup", "objects/cup.obj" },
+            { "a mesh folder outside", R"(<mesh file="cup.obj"/>)", R"(<compiler meshdir="../objects"/>)", "cup", "objects/cup.obj" },
+            { "out of the mesh folder and the model's", R"(<mesh file="../../objects/cup.obj"/>)", R"(<compiler meshdir="meshes"/>)", "cup",
+              "objects/cup.obj" },
+            { "an asset folder outside", R"(<mesh file="cup.obj"/>)", R"(<compiler assetdir="../objects"/>)", "cup", "objects/cup.obj" },
+            { "a height field", R"(<hfield name="h" file="../objects/h.png"/>)", "", "h", "objects/h.png" },
+            { "a texture folder outside", R"(<texture name="t" type="2d" file="t.png"/>)", R"(<compiler texturedir="../objects/"/>)", "t",
+              "objects/t.png" },
         };
         for (const Case& c : cases)
         {
+            SCOPED_TRACE(c.what);
             ParsedModel model;
-            model.folder.Write("outside.obj", Triangle);
-            const std::string error = RefusalOf(model, WithAssets(c.assets, c.compiler), "model/model.xml");
-            EXPECT_THAT(error, testing::HasSubstr(std::string(c.kind) + " file")) << c.assets;
-            EXPECT_THAT(error, testing::HasSubstr("outside the model's folder")) << c.assets;
-            EXPECT_FALSE(model.importer.parsed);
+            model.folder.Write("objects/cup.obj", Triangle);
+            QImage image(2, 1, QImage::Format_Grayscale8);
+            image.fill(0);
+            ASSERT_TRUE(image.save(QString::fromStdString((model.folder.Path() / "objects/h.png").string())));
+            ASSERT_TRUE(image.save(QString::fromStdString((model.folder.Path() / "objects/t.png").string())));
+            model.Parse(WithAssets(c.assets, c.compiler), "task/model.xml");
+            ASSERT_TRUE(model.importer.parsed);
+            const mujoco::MJCFModel& read = model.importer.model;
+            const std::string expected = (model.folder.Path() / c.file).string();
+            if (read.textures.count(c.asset) != 0)
+            {
+                EXPECT_EQ(expected, read.textures.at(c.asset).file);
+                continue;
+            }
+            ASSERT_EQ(1u, read.assetFiles.count(c.asset));
+            EXPECT_EQ(expected, std::filesystem::path(read.assetFiles.at(c.asset)).lexically_normal().string());
+            if (read.meshes.count(c.asset) != 0)
+            {
+                EXPECT_EQ(3u, read.meshes.at(c.asset).mesh->vertices.size());
+            }
+            else
+            {
+                EXPECT_EQ(2, read.hfields.at(c.asset).ncol);
+            }
         }
+    }
+
+    TEST(MjcfReaderAsset, IncludesOutsideTheModelsFolderAreRead)
+    {
+        // Every task of a collection includes its shared scene, which names meshes of its own.
+        ParsedModel shared;
+        shared.folder.Write("tasks/objects/cup.obj", Triangle);
+        shared.folder.Write("tasks/scene/basic_scene.xml",
+                            R"(<mujoco><asset><mesh name="cup" file="../objects/cup.obj"/></asset><worldbody><geom name="floor" type="plane" size="1 1 .1"/></worldbody></mujoco>)");
+        shared.Parse(R"(<mujoco><include file="../scene/basic_scene.xml"/><worldbody><geom name="cup" type="mesh" mesh="cup"/></worldbody></mujoco>)",
+                     "tasks/lift/model.xml");
+        ASSERT_TRUE(shared.importer.parsed);
+        EXPECT_EQ(3u, shared.importer.model.meshes.at("cup").mesh->vertices.size());
+        EXPECT_EQ((shared.folder.Path() / "tasks/objects/cup.obj").string(),
+                  std::filesystem::path(shared.importer.model.assetFiles.at("cup")).lexically_normal().string());
+        EXPECT_EQ(2u, shared.importer.model.worldBody.geoms.size());
+    }
+
+    //! MuJoCo's builtin sphere, as its compile gives it (unit radius; the
+    //! corners and triangles in MuJoCo's order, before its compile moves the
+    //! mesh to its inertial frame).
+    TEST(MjcfReaderAsset, ABuiltinSphereIsMadeAsMuJoCoMakesIt)
+    {
+        struct Case
+        {
+            const char* params;
+            std::size_t corners;
+            std::size_t triangles;
+        };
+        const Case cases[] = { { "0", 12, 20 }, { "1", 42, 80 }, { "1.9", 42, 80 }, { "2", 162, 320 }, { "4", 2562, 5120 } };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.params);
+            ParsedModel model(WithAssets(std::string(R"(<mesh name="ball" builtin="sphere" params=")") + c.params + R"(" scale="2 2 2"/>)"));
+            ASSERT_TRUE(model.importer.parsed);
+            const mujoco::MeshInfo& ball = model.importer.model.meshes.at("ball");
+            EXPECT_EQ(c.corners, ball.mesh->vertices.size());
+            EXPECT_EQ(3 * c.triangles, ball.mesh->indices.size());
+            EXPECT_EQ((mujoco::Vec3{ 2, 2, 2 }), ball.scale);
+            for (const auto& v : ball.mesh->vertices)
+            {
+                EXPECT_NEAR(1.0, std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]), 1e-6);
+            }
+            // MuJoCo's first corners and, after one split, its first triangles.
+            EXPECT_NEAR(-0.525731, ball.mesh->vertices[0][0], 1e-6);
+            EXPECT_NEAR(0.850651, ball.mesh->vertices[0][1], 1e-6);
+            EXPECT_NEAR(-0.850651, ball.mesh->vertices[11][0], 1e-6);
+            EXPECT_NEAR(0.525731, ball.mesh->vertices[11][2], 1e-6);
+            if (c.corners == 42)
+            {
+                const std::vector<std::uint32_t> first(ball.mesh->indices.begin(), ball.mesh->indices.begin() + 12);
+                EXPECT_EQ((std::vector<std::uint32_t>{ 0, 12, 14, 11, 13, 12, 5, 14, 13, 12, 13, 14 }), first);
+            }
+            // There is no file to copy.
+            EXPECT_EQ(0u, model.importer.model.assetFiles.count("ball"));
+            EXPECT_EQ(0u, model.importer.leftOut.count());
+        }
+
+        ParsedModel refused;
+        EXPECT_THAT(RefusalOf(refused, WithAssets(R"(<mesh name="ball" builtin="sphere" params="5"/>)")),
+                    testing::HasSubstr("mesh 'ball': a builtin sphere takes 0 to 4 subdivisions"));
+    }
+
+    TEST(MjcfReaderAsset, OtherBuiltinMeshesAreLeftOutAndCounted)
+    {
+        // Refused once as a mesh file '' outside the model's folder.
+        ParsedModel model(WithAssets(R"(<mesh name="c" builtin="cone" params="8 1"/><mesh name="w" builtin="wedge" params="5 5 60 30 0"/>
+            <mesh name="n" builtin="none" file="tri.obj"/>)"));
+        ASSERT_TRUE(model.importer.parsed);
+        EXPECT_EQ(0u, model.importer.model.meshes.count("c"));
+        EXPECT_EQ(0u, model.importer.model.meshes.count("w"));
+        EXPECT_EQ(2u, model.importer.leftOut.count());
+    }
+
+    TEST(MjcfReaderAsset, APointCloudNamedOutOfTheGeneratedFolderIsStillRefused)
+    {
+        // The import writes its file; the name must not lead it out of the folder it writes into.
+        ParsedModel model;
+        const std::string error = RefusalOf(model, WithAssets(R"(<mesh name="../../escape" vertex="0 0 0 1 0 0 0 1 0 0 0 1"/>)"), "model/model.xml");
+        EXPECT_THAT(error, testing::HasSubstr("point cloud mesh file"));
+        EXPECT_FALSE(model.importer.parsed);
     }
 
     TEST(MjcfReaderAsset, AFileNamedByItsAbsolutePathIsReadAsByItsRelativePath)
@@ -129,17 +240,16 @@ namespace
         EXPECT_EQ(parts + "/height.png", model.importer.model.assetFiles.at("h"));
         EXPECT_EQ(1u, model.importer.model.materials.count("m"));
 
-        // Outside the model's folder an absolute name is refused as a relative one is.
-        for (const char* asset : { "<mesh file=\"@/outside.obj\"/>", "<hfield file=\"@/outside.png\"/>", "<include file=\"@/outside.xml\"/>" })
-        {
-            ParsedModel refused;
-            refused.folder.Write("outside.obj", Triangle);
-            refused.folder.Write("outside.xml", "<mujoco/>");
-            std::string text = asset;
-            text.replace(text.find('@'), 1, refused.folder.Path().string());
-            EXPECT_THAT(RefusalOf(refused, WithAssets(text), "model/model.xml"), testing::HasSubstr("lies outside the model's folder")) << asset;
-            EXPECT_FALSE(refused.importer.parsed);
-        }
+        // Outside the model's folder an absolute name is read as MuJoCo reads it.
+        ParsedModel outside;
+        outside.folder.Write("shared/tri.obj", Triangle);
+        outside.folder.Write("shared/assets.xml", R"(<mujoco><material name="m" emission="1"/></mujoco>)");
+        const std::string shared = (outside.folder.Path() / "shared").string();
+        outside.Parse(WithAssets(R"(<mesh name="tri" file=")" + shared + R"(/tri.obj"/><include file=")" + shared + R"(/assets.xml"/>)"),
+                      "model/model.xml");
+        ASSERT_TRUE(outside.importer.parsed);
+        EXPECT_EQ(shared + "/tri.obj", outside.importer.model.assetFiles.at("tri"));
+        EXPECT_EQ(1u, outside.importer.model.materials.count("m"));
     }
 
     TEST(MjcfReaderAsset, ElevationsAreNormalised)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <stdexcept>
 
 namespace
@@ -140,16 +141,26 @@ namespace
             EXPECT_EQ((relative.folder.Path() / "model.xml").string(), error.file());
         }
 
-        // Files outside the model's folder would be copied into the output: refused.
-        for (const char* file : { "../../outside.obj", "/etc/hostname" })
+        // A file outside the model's folder is read where MuJoCo reads it; its
+        // copy beside the stage takes its file name alone.
         {
-            SCOPED_TRACE(file);
             FlexModel model;
-            model.folder.Write("outside.obj", Triangle);
-            EXPECT_THROW(model.Parse(WithFlexMesh(file)), std::runtime_error);
+            MujocoTest::TempFolder other;
+            other.Write("outside.obj", Triangle);
+            const std::string file = "../../" + other.Path().filename().string() + "/outside.obj";
+            model.Parse(WithFlexMesh(file));
+            ASSERT_TRUE(model.importer.parsed);
+            EXPECT_EQ(1u, model.importer.model.meshes.count("flex:" + file));
+            EXPECT_EQ((other.Path() / "outside.obj").string(),
+                      std::filesystem::path(model.importer.model.assetFiles.at("flex:" + file)).lexically_normal().string());
+        }
+        // Only a regular file is read.
+        {
+            FlexModel model;
+            std::filesystem::create_directories(model.folder.Path() / "meshes" / "folder.obj");
+            EXPECT_THROW(model.Parse(WithFlexMesh("folder.obj")), mujoco::MJCFError);
             EXPECT_TRUE(model.importer.model.meshes.empty());
         }
-
         // A file that loads no mesh leaves no entry, only the component's path.
         FlexModel model;
         model.folder.Write("meshes/skin.xyz", Triangle);

@@ -119,6 +119,21 @@ namespace
         ExpectPose(model.importer.model.bodies[1]->pos, model.importer.model.bodies[1]->quat, { 1, 0, 1 }, Quat{}, "leg1");
     }
 
+    TEST(MjcfReaderFrame, AReplicateOfNoCopiesMakesNoneAndTheRestIsRead)
+    {
+        // MuJoCo compiles a count of 0 (or less) as no copy.
+        for (const char* count : { "0", "-3" })
+        {
+            SCOPED_TRACE(count);
+            ParsedModel model(std::string(R"(<mujoco><worldbody><replicate count=")") + count +
+                              R"("><geom name="w" size="1"/><body name="b"/></replicate><geom name="kept" size="2"/></worldbody></mujoco>)");
+            ASSERT_TRUE(model.importer.parsed);
+            ASSERT_EQ(1u, model.importer.model.worldBody.geoms.size());
+            EXPECT_EQ("kept", model.importer.model.worldBody.geoms[0]->name);
+            EXPECT_TRUE(model.importer.model.bodies.empty());
+        }
+    }
+
     TEST(MjcfReaderFrame, ReplicatesMakingTooManyCopiesTogetherAreRefusedAtTheirLine)
     {
         ParsedModel model;

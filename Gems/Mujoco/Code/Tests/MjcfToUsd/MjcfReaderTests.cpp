@@ -116,7 +116,7 @@ namespace
             { R"(<mujoco><worldbody><body name="b"><include file="parts/bodies.xml"/></body></worldbody></mujoco>)",
               "@/parts/bodies.xml:2: geom: user value 'wide' is not a number" },
             // The include element itself belongs to the including file.
-            { "<mujoco>\n<include file=\"../outside.xml\"/></mujoco>", "@/model.xml:2: include: file '../outside.xml' lies outside the model's folder" },
+            { "<mujoco>\n<include file=\"parts\"/></mujoco>", "@/model.xml:2: include: 'parts' is not a regular file" },
         };
         for (const Case& c : cases)
         {
@@ -302,28 +302,33 @@ namespace
         EXPECT_EQ(1u, model.importer.model.worldBody.sites.size());
     }
 
-    TEST(MjcfReader, IncludesOutsideTheModelFolderAreRefused)
+    TEST(MjcfReader, IncludesOutsideTheModelFolderAreReadInPlace)
     {
-        // Each include names a file that exists, next to the model's folder.
-        const char* models[] = {
-            R"(<mujoco><include file="../outside.xml"/></mujoco>)",
-            R"(<mujoco><worldbody><include file="../outside.xml"/></worldbody></mujoco>)",
-            R"(<mujoco><worldbody><body name="b"><include file="sub/../../outside.xml"/></body></worldbody></mujoco>)",
-        };
-        for (const char* text : models)
+        // Each include names a file next to the model's folder, as shared scenes are.
+        struct Case
         {
+            const char* model;
+            std::vector<std::string> bodies;
+        };
+        const Case cases[] = {
+            { R"(<mujoco><include file="../scene.xml"/></mujoco>)", { "shared" } },
+            { R"(<mujoco><worldbody><include file="../bodies.xml"/></worldbody></mujoco>)", { "shared" } },
+            { R"(<mujoco><worldbody><body name="b"><include file="sub/../../bodies.xml"/></body></worldbody></mujoco>)", { "b" } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.model);
             ParsedModel model;
-            model.folder.Write("outside.xml", R"(<mujoco><worldbody><body name="stolen"/></worldbody></mujoco>)");
-            try
+            model.folder.Write("scene.xml", R"(<mujoco><worldbody><body name="shared"/></worldbody></mujoco>)");
+            model.folder.Write("bodies.xml", R"(<mujoco><body name="shared"/></mujoco>)");
+            model.Parse(c.model, "model/model.xml");
+            ASSERT_TRUE(model.importer.parsed);
+            EXPECT_EQ(c.bodies, BodyNames(model.importer));
+            if (c.bodies[0] == "b")
             {
-                model.Parse(text, "model/model.xml");
-                ADD_FAILURE() << "accepted " << text;
+                ASSERT_EQ(1u, model.importer.model.bodies[0]->children.size());
+                EXPECT_EQ("shared", model.importer.model.bodies[0]->children[0]->name);
             }
-            catch (const std::runtime_error& error)
-            {
-                EXPECT_THAT(error.what(), testing::HasSubstr("outside the model's folder")) << text;
-            }
-            EXPECT_FALSE(model.importer.parsed);
         }
     }
 

@@ -102,7 +102,23 @@ namespace
             {"file outside the model's folder", {
                 {"model/m.xml", R"(<mujoco><asset><mesh name="m" file="../tet.obj"/></asset>
 <worldbody><geom type="mesh" mesh="m"/></worldbody></mujoco>)"},
-                {"tet.obj", Tetrahedron}}, "/tet.obj: lies outside the model's folder "},
+                {"tet.obj", Tetrahedron}}, ""},
+            {"shared scene and meshes beside the model's folder", {
+                {"tasks/lift/m.xml", R"(<mujoco><include file="../scene/basic_scene.xml"/>
+<worldbody><geom type="mesh" mesh="cup"/></worldbody></mujoco>)"},
+                {"tasks/scene/basic_scene.xml", R"(<mujoco><compiler meshdir="../objects"/><asset><mesh name="cup" file="tet.obj"/></asset></mujoco>)"},
+                {"tasks/objects/tet.obj", Tetrahedron}}, ""},
+            {"missing file outside the model's folder", {
+                {"model/m.xml", R"(<mujoco><asset><mesh name="m" file="../absent.obj"/></asset>
+<worldbody><geom type="mesh" mesh="m"/></worldbody></mujoco>)"}}, "/absent.obj': No such file or directory"},
+            {"device of the host", {{"m.xml", R"(<mujoco><asset><mesh name="m" file="/dev/zero"/></asset>
+<worldbody><geom type="mesh" mesh="m"/></worldbody></mujoco>)"}}, "/dev/zero: is not a regular file"},
+            {"device of MuJoCo's module", {{"m.xml", R"(<mujoco><asset><hfield name="h" file="/dev/urandom" size="1 1 1 1"/></asset>
+<worldbody><geom type="hfield" hfield="h"/></worldbody></mujoco>)"}}, "/dev/urandom: is not a regular file"},
+            {"included device of MuJoCo's module", {{"m.xml", R"(<mujoco><include file="/dev/urandom"/></mujoco>)"}},
+             "/dev/urandom: is not a regular file"},
+            {"folder named as a mesh", {{"m.xml", R"(<mujoco><asset><mesh name="m" file="parts/tet.obj"/></asset>
+<worldbody><geom type="mesh" mesh="m"/></worldbody></mujoco>)"}, {"parts/tet.obj/x", ""}}, "/parts/tet.obj: is not a regular file"},
             {"USD file and usd resource", {
                 {"m.xml", R"(<mujoco><compiler meshdir="meshes"/>
 <asset><mesh file="arm.usd"/><mesh file="usd:robot/hand.usda"/><mesh file="usd:finger.obj"/><mesh name="tet" file="tet.obj"/></asset>
@@ -178,22 +194,22 @@ namespace
         EXPECT_EQ(message, "");
     }
 
-    TEST_F(MujocoUsdAssetProviderTest, LinkLeadingOutOfTheModelsFolderIsNotFollowed)
+    TEST_F(MujocoUsdAssetProviderTest, LinksAreFollowedWhereverTheyLeadAndALoopIsAMissingFile)
     {
-        const std::string outside = m_folder.Write("outside/tet.obj", Tetrahedron);
+        m_folder.Write("outside/tet.obj", Tetrahedron);
         const std::string model = m_folder.Write("model/m.xml", R"(<mujoco><asset><mesh name="m" file="linked/tet.obj"/></asset>
 <worldbody><geom type="mesh" mesh="m"/></worldbody></mujoco>)");
         std::filesystem::create_directory_symlink(m_folder.Path() / "outside", m_folder.Path() / "model" / "linked");
 
         std::string message;
-        EXPECT_FALSE(MujocoUsdAssetProvider::CheckXML(model, message));
-        EXPECT_NE(message.find("/model/linked/tet.obj: lies outside the model's folder "), std::string::npos) << message;
-
-        // A link that stays inside the folder is followed.
-        std::filesystem::copy_file(outside, m_folder.Path() / "model" / "tet.obj");
-        std::filesystem::remove(m_folder.Path() / "model" / "linked");
-        std::filesystem::create_directory_symlink(".", m_folder.Path() / "model" / "linked");
         EXPECT_TRUE(MujocoUsdAssetProvider::CheckXML(model, message)) << message;
+
+        // A link that leads round in a loop is nothing MuJoCo can open.
+        std::filesystem::remove(m_folder.Path() / "model" / "linked");
+        std::filesystem::create_symlink("loop", m_folder.Path() / "model" / "loop");
+        std::filesystem::create_directory_symlink("loop", m_folder.Path() / "model" / "linked");
+        EXPECT_FALSE(MujocoUsdAssetProvider::CheckXML(model, message));
+        EXPECT_NE(message.find("/model/linked/tet.obj': No such file or directory"), std::string::npos) << message;
     }
 
     TEST_F(MujocoUsdAssetProviderTest, EachValidationSeesTheFilesAsTheyAreThen)

@@ -1,3 +1,5 @@
+#include "../MjcfToUsd/MjcfStageChecker.h"
+
 #include <Importer/MjcfToUsd/Mjcf.h>
 
 #include <Common/TempFolder.h>
@@ -244,7 +246,7 @@ namespace
                                       << std::chrono::duration<double>(whole).count() << " s";
     }
 
-    TEST_F(PipelineFixture, TheOutputIsGatheredBeforeMujocosVerdictAndPlacedOnlyOnIt)
+    TEST_F(PipelineFixture, TheOutputIsSavedBeforeMujocosVerdictAndPlacedOnlyOnIt)
     {
         Use("late", Pendulum);
         const std::filesystem::path tmp = folder.Path() / "tmp";
@@ -258,15 +260,13 @@ namespace
             std::map<std::string, std::string> whileGathered;
             QString error;
             const bool imported = mujoco::createAssetFromMJCF(config, error, [&]() {
-                // MuJoCo answers once the saved files wait, gathered in the
-                // temporary folder itself, its subfolders gone.
+                // MuJoCo answers once the stage waits, saved in the temporary folder.
                 const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
                 while (!gatheredFirst && std::chrono::steady_clock::now() < deadline)
                 {
                     for (const auto& entry : std::filesystem::directory_iterator(tmp))
                     {
-                        gatheredFirst = gatheredFirst ||
-                            (!std::filesystem::exists(entry.path() / "output") && !std::filesystem::is_empty(entry.path()));
+                        gatheredFirst = gatheredFirst || std::filesystem::exists(entry.path() / "output" / (config.model_name + ".usda"));
                     }
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 }
@@ -350,6 +350,67 @@ namespace
         std::sort(outputs.begin(), outputs.end());
         EXPECT_EQ((std::vector<std::string>{ config.model_name, config.model_name + ".usda" }), outputs);
         EXPECT_TRUE(temp.Entries().empty());
+    }
+
+    //! A task of a collection that shares its scene and meshes through "..":
+    //! MuJoCo compiles it, so it imports; what it names outside its folder is
+    //! read where it lies and copied into the output, and nothing is written
+    //! outside the output and the temporary folder. Its builtin sphere and its
+    //! replicate of no copies compile too.
+    TEST_F(PipelineFixture, ASharedSceneOutsideTheModelsFolderImportsAndItsFilesAreCopiedIntoTheOutput)
+    {
+        folder.Write("collection/objects/cup.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n");
+        folder.Write("collection/scene/basic_scene.xml", R"(<mujoco><asset><mesh name="cup" file="../objects/cup.obj"/>
+<mesh name="ball" builtin="sphere" params="2"/></asset>
+<worldbody><geom name="floor" type="plane" size="1 1 .1"/></worldbody></mujoco>)");
+        config.mjcf_path = folder.Write("collection/tasks/lift.xml", R"(<mujoco model="lift"><include file="../scene/basic_scene.xml"/>
+<worldbody><body name="cup"><freejoint/><geom name="cup" type="mesh" mesh="cup"/></body>
+<body name="ball" pos="1 0 0"><freejoint/><geom name="ball" type="mesh" mesh="ball"/></body>
+<replicate count="0"><geom name="none" size=".1"/></replicate></worldbody></mujoco>)");
+        const auto before = Listing(folder.Path() / "collection");
+        for (const bool split : { false, true })
+        {
+            SCOPED_TRACE(split ? "split_usd" : "one stage");
+            config.split_usd = split;
+            config.model_name = std::string("lift_") + (split ? "split_" : "") + folder.Path().filename().string();
+            QString error;
+            ASSERT_TRUE(mujoco::createAssetFromMJCF(config, error)) << error.toStdString();
+            EXPECT_EQ(before, Listing(folder.Path() / "collection"));
+            EXPECT_TRUE(temp.Entries().empty());
+            const std::filesystem::path copy = std::filesystem::path(config.output_dir) / config.model_name / "meshes" / "cup.obj";
+            EXPECT_TRUE(std::filesystem::is_regular_file(copy));
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(config.output_dir))
+            {
+                const std::filesystem::path relative = entry.path().lexically_relative(config.output_dir);
+                EXPECT_NE("..", relative.begin()->string()) << entry.path();
+            }
+            pxr::UsdStageRefPtr stage = pxr::UsdStage::Open(Output().string());
+            ASSERT_TRUE(stage);
+            std::vector<std::string> names;
+            for (const pxr::UsdPrim& prim : stage->Traverse())
+            {
+                names.push_back(prim.GetName().GetString());
+            }
+            EXPECT_NE(names.end(), std::find(names.begin(), names.end(), "floor"));
+            EXPECT_EQ(names.end(), std::find(names.begin(), names.end(), "none"));
+            if (!split)
+            {
+                // The sphere's mesh, with MuJoCo's 162 corners.
+                std::vector<std::size_t> pointCounts;
+                for (const pxr::UsdPrim& prim : stage->Traverse())
+                {
+                    pxr::VtVec3fArray points;
+                    if (prim.GetAttribute(pxr::TfToken("points")).Get(&points))
+                    {
+                        pointCounts.push_back(points.size());
+                    }
+                }
+                EXPECT_NE(pointCounts.end(), std::find(pointCounts.begin(), pointCounts.end(), 162u)) << testing::PrintToString(pointCounts);
+                std::ifstream in(Output(), std::ios::binary);
+                const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                EXPECT_NE(std::string::npos, text.find("meshFile = \"/" + config.model_name + "/meshes/cup.obj\"")) << text.substr(0, 2000);
+            }
+        }
     }
 
     TEST_F(PipelineFixture, ModelAndMeshFileNamesThatAreNotUtf8AreRead)
@@ -488,13 +549,17 @@ namespace
             const char* error; //!< a regular expression the error matches
         };
         const Case cases[] = {
-            { "the stage", Pendulum, false, 1024, "error: Cannot write file '.*/output/stage_[^/]*\\.usda'" },
+            { "the stage", Pendulum, false, 1024, "error: Cannot write file '.*/output/stage_[^/]*\\.usda': File too large" },
             { "a mesh copy", R"(<mujoco><asset><mesh name="m" file="big.obj"/></asset>
                 <worldbody><body><freejoint/><geom type="mesh" mesh="m"/></body></worldbody></mujoco>)", false, 2048,
-              "error: cannot copy .*big\\.obj to .*/meshes/big\\.obj: " },
+              "error: cannot copy .*big\\.obj to .*/meshes/big\\.obj: File too large" },
             { "a payload", R"(<mujoco><asset><mesh name="m" file="small.obj"/></asset>
                 <worldbody><body><freejoint/><geom name="g" type="mesh" mesh="m"/></body></worldbody></mujoco>)", true, 1024,
-              "error: Cannot write file '.*/g\\.usda'" },
+              "error: Cannot write file '.*/g\\.usda': File too large" },
+            { "a texture", R"(<mujoco><asset><texture name="t" type="2d" builtin="gradient" width="256" height="256"/>
+                <material name="s" texture="t"/></asset>
+                <worldbody><body><freejoint/><geom type="box" size="1 1 1" material="s"/></body></worldbody></mujoco>)", false, 2048,
+              "error: cannot write the texture 't' to .*/materials/.*: File too large" },
             { "a point cloud mesh", R"(<mujoco><asset><mesh name="pc" vertex="0 0 0  1 0 0  0 1 0  0 0 1"/></asset>
                 <worldbody><body><freejoint/><geom type="mesh" mesh="pc"/></body></worldbody></mujoco>)", false, 100,
               "error: .*cannot write the point cloud mesh pc to .*pc_gen\\.stl" },
@@ -553,11 +618,14 @@ namespace
         // innermost of n bodies stands n + 3 deep.
         const Case cases[] = {
             {"chain70", 1, 70, nullptr},
-            // The importer's own reader takes one file 99 levels deep.
-            {"chain200", 1, 200, "chain200.xml:1: elements nest 203 deep; the importer reads at most 99"},
+            {"chain200", 1, 200, nullptr},
             {"included200", 4, 50, nullptr},
             // The innermost joint stands 499 deep: as deep as MuJoCo's reader takes.
+            {"chain496", 1, 496, nullptr},
             {"included496", 8, 62, nullptr},
+            // 200 levels of includes below the model file.
+            {"includes200", 201, 1, nullptr},
+            {"includes201", 202, 1, "includes nest 201 deep; MuJoCo validation takes at most 200"},
             {"chain499", 1, 499, "chain499.xml:1: elements nest 502 deep; MuJoCo's XML reader takes at most 499"},
             {"included500", 2, 300, "part1.xml:1: elements nest 500 deep through includes; MuJoCo validation takes at most 499"},
         };
@@ -593,6 +661,11 @@ namespace
                 }
             }
             EXPECT_GE(levels, static_cast<std::size_t>(c.m_files * c.m_depth)) << innermost;
+            // The project's checker reads the deep stage and finds it as MuJoCo compiles the model.
+            for (const std::string& line : MujocoTest::StageCheckerLines({ "check", config.mjcf_path, config.output_dir }))
+            {
+                EXPECT_EQ(line.find("FAIL"), std::string::npos) << line;
+            }
         }
     }
 

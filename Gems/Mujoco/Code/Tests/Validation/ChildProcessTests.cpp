@@ -3,6 +3,7 @@
 #include <Common/TempFolder.h>
 
 #include <atomic>
+#include <charconv>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -82,6 +83,39 @@ namespace
         }
         EXPECT_EQ(child.Finish(In(5s)), 0);
         EXPECT_EQ(child.ErrorOutput(), "oops\n");
+    }
+
+    TEST(MujocoChildProcess, AChildOutlivesTheThreadThatStartedItButNotTheProcess)
+    {
+        // The kernel's parent-death signal follows the thread that forked: a
+        // child started by a worker thread that has ended must still run.
+        ChildProcess child;
+        bool started = false;
+        std::thread([&]() { started = child.Start("/bin/cat", {"cat"}); }).join();
+        ASSERT_TRUE(started) << child.Error();
+        std::this_thread::sleep_for(100ms);
+        ASSERT_EQ(child.Write("still here\n", In(5s)), ChildProcess::Status::Ok);
+        std::string line;
+        ASSERT_EQ(child.ReadLine(line, In(5s)), ChildProcess::Status::Ok);
+        EXPECT_EQ(line, "still here");
+        EXPECT_EQ(child.Finish(In(5s)), 0);
+    }
+
+    TEST(MujocoChildProcess, TheChildStartsWithDefaultSignalsWhateverTheParentIgnores)
+    {
+        // The batch tool ignores SIGXFSZ; its validator must not inherit that.
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        ChildProcess child;
+        ASSERT_TRUE(child.Start("/bin/sh", {"sh", "-c", "grep -E '^SigIgn' /proc/self/status"})) << child.Error();
+        std::string line;
+        ASSERT_EQ(child.ReadLine(line, In(5s)), ChildProcess::Status::Ok);
+        std::signal(SIGXFSZ, previous);
+        const std::size_t digits = line.find_first_not_of(" \t", 7);
+        ASSERT_NE(std::string::npos, digits) << line;
+        unsigned long long ignored = 0;
+        ASSERT_EQ(std::errc(), std::from_chars(line.data() + digits, line.data() + line.size(), ignored, 16).ec) << line;
+        EXPECT_EQ(0u, ignored & (1ull << (SIGXFSZ - 1))) << line;
+        child.Finish(In(5s));
     }
 
     TEST(MujocoChildProcess, MissingProgramIsReported)

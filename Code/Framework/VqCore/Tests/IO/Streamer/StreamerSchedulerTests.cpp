@@ -1,4 +1,5 @@
 #include "Common/RecordingTrace.h"
+#include "IO/Streamer/CountingAllocator.h"
 #include "IO/Streamer/StreamerTestHelpers.h"
 #include "Support/StressDuration.h"
 
@@ -58,37 +59,6 @@ namespace
         }
 
         VQStd::unique_ptr<VQ::IO::IStreamer> m_streamer;
-    };
-
-    //! Hands out malloc'ed buffers, optionally too small; counts what is outstanding.
-    class CountingAllocator : public VQ::IO::IStreamerTypes::RequestMemoryAllocator
-    {
-    public:
-        explicit CountingAllocator(VQ::u64 shortBy = 0)
-            : m_shortBy(shortBy)
-        {
-        }
-        void LockAllocator() override { ++m_locks; }
-        void UnlockAllocator() override { --m_locks; }
-        VQ::IO::IStreamerTypes::RequestMemoryAllocatorResult Allocate(VQ::u64 minimalSize, VQ::u64 recommendedSize, VQ::u64) override
-        {
-            m_lastMinimal = minimalSize;
-            m_lastRecommended = recommendedSize;
-            ++m_allocations;
-            const VQ::u64 size = recommendedSize - m_shortBy;
-            return { std::malloc(recommendedSize), size, 3 };
-        }
-        void Release(void* address) override
-        {
-            --m_allocations;
-            std::free(address);
-        }
-
-        std::atomic<int> m_locks{ 0 };
-        std::atomic<int> m_allocations{ 0 };
-        VQ::u64 m_lastMinimal = 0;
-        VQ::u64 m_lastRecommended = 0;
-        VQ::u64 m_shortBy;
     };
 
     TEST_F(StreamerTest, FarDeadlinesStayOnTheirSideOfNow)
@@ -163,7 +133,7 @@ namespace
     TEST_F(StreamerTest, AllocatorBackedReadsOwnOrHandBackTheirMemory)
     {
         const std::string path = MakeFile("alloc.bin", 1000, 1);
-        CountingAllocator allocator;
+        VqStreamerTest::CountingAllocator allocator;
         {
             FileRequestPtr read = m_streamer->Read(path, allocator, 100, VQ::IO::IStreamerTypes::s_noDeadline, 0, 10);
             EXPECT_EQ(QueueAndWait(read), Status::Completed);
@@ -191,7 +161,7 @@ namespace
         EXPECT_EQ(static_cast<unsigned char*>(claimed)[49], ExpectedByte(949, 1));
         allocator.Release(claimed);
 
-        CountingAllocator shortAllocator(40);
+        VqStreamerTest::CountingAllocator shortAllocator(40);
         FileRequestPtr read = m_streamer->Read(path, shortAllocator, 100);
         EXPECT_EQ(QueueAndWait(read), Status::Failed);
         EXPECT_EQ(shortAllocator.m_allocations, 0);
@@ -609,5 +579,48 @@ namespace
             EXPECT_FALSE(batch[1]);
         }
         VQ::TaskExecutor::SetInstance(nullptr);
+    }
+
+    // Client callbacks run on the task executor: a streamer made while none is installed refuses
+    // every request with a callback at once (the callback hears Failed on the caller's thread),
+    // in single queues and in batches, and still serves requests without one.
+    using StreamerWithoutExecutor = VqStreamerTest::StreamerFixture;
+    TEST_F(StreamerWithoutExecutor, RefusesRequestsWithACallbackAndServesTheRest)
+    {
+        const std::string path = MakeFile("plain.bin", 64);
+        VQ::TaskExecutor::SetInstance(nullptr);
+        VqTest::RecordingTrace trace;
+        auto drive = VQStd::make_shared<VQ::IO::StorageDrive>(4);
+        VQ::IO::Streamer streamer(VQStd::thread_desc{}, VQStd::make_unique<Scheduler>(drive, 8, 16, 1024 * 1024));
+        unsigned char buffers[4][16] = {};
+        std::atomic<int> refusals{ 0 };
+        const std::thread::id caller = std::this_thread::get_id();
+        auto withCallback = [&](unsigned char* buffer)
+        {
+            FileRequestPtr request = streamer.Read(path, buffer, 16, 16, VQ::IO::IStreamerTypes::s_noDeadline, 10, 0);
+            streamer.SetRequestCompleteCallback(request,
+                [&](FileRequestHandle handle)
+                {
+                    EXPECT_EQ(streamer.GetRequestStatus(handle), Status::Failed);
+                    EXPECT_EQ(std::this_thread::get_id(), caller);
+                    ++refusals;
+                });
+            return request;
+        };
+        streamer.QueueRequest(withCallback(buffers[0]));
+        EXPECT_EQ(refusals.load(), 1);
+        const std::vector<std::string> errors = trace.Errors();
+        ASSERT_FALSE(errors.empty());
+        EXPECT_NE(errors.back().find("Streamer has no task executor"), std::string::npos) << errors.back();
+
+        FileRequestPtr served = streamer.Read(path, buffers[1], 16, 16, VQ::IO::IStreamerTypes::s_noDeadline, 10, 0);
+        const VQStd::vector<FileRequestPtr> batch = { withCallback(buffers[2]), served };
+        streamer.QueueRequestBatch(batch);
+        streamer.QueueRequestBatch(VQStd::vector<FileRequestPtr>{ withCallback(buffers[3]) });
+        EXPECT_EQ(refusals.load(), 3);
+        ASSERT_TRUE(WaitFor([&] { return streamer.HasRequestCompleted(served); }));
+        EXPECT_EQ(streamer.GetRequestStatus(served), Status::Completed);
+        EXPECT_EQ(buffers[1][5], ExpectedByte(5));
+        EXPECT_EQ(buffers[0][5], 0u) << "a refused read reads nothing";
     }
 } // namespace

@@ -123,6 +123,10 @@ namespace VQ::IO
     void Scheduler::QueueRequest(FileRequestPtr request)
     {
         VQ_Assert(m_isRunning, "Trying to queue a request when Streamer's scheduler isn't running.");
+        if (RefuseWithoutExecutor(request))
+        {
+            return;
+        }
         {
             std::lock_guard<std::mutex> lock(m_pendingRequestsLock);
             m_pendingRequests.push_back(std::move(request));
@@ -130,12 +134,34 @@ namespace VQ::IO
         m_context.WakeUpSchedulingThread();
     }
 
+    bool Scheduler::RefuseWithoutExecutor(const FileRequestPtr& request)
+    {
+        if (!request || m_context.HasTaskExecutor() || !request->m_request.HasCompletionCallback())
+        {
+            return false;
+        }
+        VQ_Error("Streamer", false, "Streamer has no task executor to run completion callbacks on: the request is refused.");
+        request->m_request.SetStatus(IStreamerTypes::RequestStatus::Failed);
+        request->m_request.RunCompletionCallback();
+        return true;
+    }
+
     void Scheduler::QueueRequestBatch(const VQStd::vector<FileRequestPtr>& requests)
     {
         VQ_Assert(m_isRunning, "Trying to queue a batch of requests when Streamer's scheduler isn't running.");
+        // Refused requests run their callbacks, which may queue again: outside the lock.
+        VQStd::vector<FileRequestPtr> accepted;
+        accepted.reserve(requests.size());
+        for (const FileRequestPtr& request : requests)
+        {
+            if (!RefuseWithoutExecutor(request))
+            {
+                accepted.push_back(request);
+            }
+        }
         {
             std::lock_guard<std::mutex> lock(m_pendingRequestsLock);
-            m_pendingRequests.insert(m_pendingRequests.end(), requests.begin(), requests.end());
+            m_pendingRequests.insert(m_pendingRequests.end(), accepted.begin(), accepted.end());
         }
         m_context.WakeUpSchedulingThread();
     }
@@ -143,6 +169,8 @@ namespace VQ::IO
     void Scheduler::QueueRequestBatch(VQStd::vector<FileRequestPtr>&& requests)
     {
         VQ_Assert(m_isRunning, "Trying to queue a batch of requests when Streamer's scheduler isn't running.");
+        requests.erase(std::remove_if(requests.begin(), requests.end(), [this](const FileRequestPtr& request) { return RefuseWithoutExecutor(request); }),
+            requests.end());
         {
             std::lock_guard<std::mutex> lock(m_pendingRequestsLock);
             for (FileRequestPtr& request : requests)

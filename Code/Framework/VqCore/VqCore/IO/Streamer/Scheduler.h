@@ -53,6 +53,9 @@ namespace VQ::IO
         Order Thread_PrioritizeRequests(const FileRequest* first, const FileRequest* second) const;
 
     private:
+        //! A request whose completion callback no task executor can run is refused here: it
+        //! fails at once and its callback runs on the caller's thread, so nobody waits for it.
+        bool RefuseWithoutExecutor(const FileRequestPtr& request);
         void Thread_MainLoop();
         bool Thread_PrepareRequests(VQStd::vector<FileRequestPtr>& outstandingRequests);
         void Thread_ScheduleRequests();

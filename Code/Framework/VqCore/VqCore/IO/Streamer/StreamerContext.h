@@ -58,6 +58,9 @@ namespace VQ::IO
         void MarkRequestAsCompletedAndWakeUp(FileRequest* request);
         bool FinalizeCompletedRequests();
         u64 GetOutstandingTaskCount() const { return m_outstandingTasks.load(); }
+        //! Client completion callbacks run on the task executor taken at construction; without
+        //! one, no request with a callback can be finished.
+        bool HasTaskExecutor() const { return m_taskExecutor != nullptr; }
 
         void WakeUpSchedulingThread();
         void SuspendSchedulingThread();

@@ -22,6 +22,11 @@ namespace VqQtComponents
             }
         }
 
+        bool canTakeTabFocus(const QWidget* widget)
+        {
+            return widget->isVisible() && widget->isEnabled();
+        }
+
         void visitItem(QVector<QWidget*>& list, QLayoutItem* item)
         {
             LogicalTabOrderingInternal::findTabKeyOrdering(list, item->widget());
@@ -114,6 +119,13 @@ namespace VqQtComponents
         else
         {
             target = next ? first : last;
+        }
+        // The ring is not rebuilt when a widget on it is hidden or disabled, and focus given to such a widget
+        // goes nowhere: it is passed over, once round the ring at most.
+        for (int step = 0; target && !canTakeTabFocus(target); ++step)
+        {
+            const auto entry = mapping.constFind(target);
+            target = step < mapping.size() && entry != mapping.constEnd() ? (next ? entry->nextWidget : entry->previousWidget) : nullptr;
         }
         if (!target)
         {

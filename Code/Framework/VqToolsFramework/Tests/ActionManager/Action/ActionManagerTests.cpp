@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -166,6 +167,75 @@ namespace
         EXPECT_FALSE(m_manager.IsActionEnabled("zeno.action.x").GetValue());
         EXPECT_EQ(Error(m_manager.TriggerActionUpdater("zeno.updater.none")),
                   "Action Manager - Could not trigger updates for action updater \"zeno.updater.none\" - action updater has not been registered.");
+    }
+
+    //! An enabled-state callback may empty the registry (the editor tearing down while a refresh runs):
+    //! whatever walk ran the callback stops at the actions that are gone.
+    TEST_F(ActionManagerTest, AResetFromAnEnabledStateCallbackEndsTheWalkThatRanIt)
+    {
+        struct Case
+        {
+            const char* m_what;
+            std::function<void(ActionManager&)> m_walk;
+        };
+        const std::vector<Case> cases = {
+            { "updater", [](ActionManager& m) { EXPECT_TRUE(m.TriggerActionUpdater("zeno.updater.all").IsSuccess()); } },
+            { "context", [](ActionManager& m) { m.UpdateAllActionsInActionContext("zeno.context.a"); } },
+            { "mode", [](ActionManager& m) { EXPECT_TRUE(m.SetActiveActionContextMode("zeno.context.a", "edit").IsSuccess()); } },
+            { "one action", [](ActionManager& m) { EXPECT_TRUE(m.UpdateAction("zeno.action.b").IsSuccess()); } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            m_manager.Reset();
+            ASSERT_TRUE(m_manager.RegisterActionContext("zeno.context.a", { "A" }).IsSuccess());
+            ASSERT_TRUE(m_manager.RegisterActionContextMode("zeno.context.a", "edit").IsSuccess());
+            ASSERT_TRUE(m_manager.RegisterActionUpdater("zeno.updater.all").IsSuccess());
+            bool armed = false;
+            int evaluated = 0;
+            for (const char* action : { "zeno.action.a", "zeno.action.b", "zeno.action.c" })
+            {
+                ASSERT_TRUE(Register(action).IsSuccess());
+                ASSERT_TRUE(m_manager.InstallEnabledStateCallback(action,
+                    [this, &armed, &evaluated]()
+                    {
+                        ++evaluated;
+                        if (armed)
+                        {
+                            armed = false;
+                            m_manager.Reset();
+                        }
+                        return true;
+                    }).IsSuccess());
+                // A second callback that must not run on an action the first one destroyed.
+                ASSERT_TRUE(m_manager.InstallEnabledStateCallback(action, [&evaluated]() { ++evaluated; return true; }).IsSuccess());
+                ASSERT_TRUE(m_manager.AddActionToUpdater("zeno.updater.all", action).IsSuccess());
+            }
+            evaluated = 0;
+            armed = true;
+            c.m_walk(m_manager);
+            EXPECT_EQ(evaluated, 1) << "the walk stopped with the reset";
+            EXPECT_FALSE(m_manager.IsActionRegistered("zeno.action.a"));
+            EXPECT_FALSE(m_manager.IsActionContextRegistered("zeno.context.a"));
+        }
+    }
+
+    TEST_F(ActionManagerTest, AnActionUpdatedAgainFromItsOwnCallbackIsUpdatedOnce)
+    {
+        ASSERT_TRUE(Register("zeno.action.x").IsSuccess());
+        int evaluated = 0;
+        ASSERT_TRUE(m_manager.InstallEnabledStateCallback("zeno.action.x",
+            [this, &evaluated]()
+            {
+                if (++evaluated < 100)
+                {
+                    EXPECT_TRUE(m_manager.UpdateAction("zeno.action.x").IsSuccess());
+                    EXPECT_TRUE(m_manager.IsActionEnabled("zeno.action.x").IsSuccess());
+                }
+                return evaluated % 2 == 1;
+            }).IsSuccess());
+        EXPECT_EQ(evaluated, 1) << "the update asked for from inside the running one is part of it";
+        EXPECT_TRUE(m_manager.IsActionEnabled("zeno.action.x").GetValue());
     }
 
     TEST_F(ActionManagerTest, ModesEnableOnlyTheActionsAssignedToTheActiveOne)

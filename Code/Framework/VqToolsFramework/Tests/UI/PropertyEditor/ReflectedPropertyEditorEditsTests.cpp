@@ -350,22 +350,28 @@ namespace ReflectedPropertyEditorEditsTests
         EXPECT_EQ(m_notify.m_calls, (std::vector<std::string>{ "before List", "after List", "seal" }));
     }
 
-    TEST_F(ReflectedPropertyEditorEditsTest, MovesReorderTheFirstObjectOnly)
+    //! Each move on the elements 1, 2, 3 and the order it leaves.
+    struct MoveCase
     {
-        struct Case
-        {
-            const char* m_what;
-            std::function<void(ReflectedPropertyEditor&, std::vector<InstanceDataNode*>&)> m_move;
-            VQStd::vector<int> m_result;
-        };
-        const std::vector<Case> cases = {
+        const char* m_what;
+        std::function<void(ReflectedPropertyEditor&, std::vector<InstanceDataNode*>&)> m_move;
+        VQStd::vector<int> m_result;
+    };
+    const std::vector<MoveCase>& MoveCases()
+    {
+        static const std::vector<MoveCase> cases = {
             { "0 to 2", [](ReflectedPropertyEditor& e, std::vector<InstanceDataNode*>& n) { e.MoveNodeToIndex(n[0], 2); }, { 2, 3, 1 } },
             { "2 to 0", [](ReflectedPropertyEditor& e, std::vector<InstanceDataNode*>& n) { e.MoveNodeToIndex(n[2], 0); }, { 3, 1, 2 } },
             { "a before c", [](ReflectedPropertyEditor& e, std::vector<InstanceDataNode*>& n) { e.MoveNodeBefore(n[0], n[2]); }, { 2, 1, 3 } },
             { "c after a", [](ReflectedPropertyEditor& e, std::vector<InstanceDataNode*>& n) { e.MoveNodeAfter(n[2], n[0]); }, { 1, 3, 2 } },
             { "out of range", [](ReflectedPropertyEditor& e, std::vector<InstanceDataNode*>& n) { e.MoveNodeToIndex(n[0], 7); }, { 1, 2, 3 } },
         };
-        for (const Case& c : cases)
+        return cases;
+    }
+
+    TEST_F(ReflectedPropertyEditorEditsTest, MovesReorderTheFirstObjectOnly)
+    {
+        for (const MoveCase& c : MoveCases())
         {
             Holder first;
             Holder second;
@@ -474,6 +480,43 @@ namespace ReflectedPropertyEditorEditsTests
         VQStd::vector<Part*> m_parts;
         VQStd::map<int, float> m_table;
     };
+
+    //! A container of pointers moves its pointers: the objects they point at stay as they are.
+    TEST_F(ReflectedPropertyEditorEditsTest, MovesInAContainerOfPointersReorderThePointers)
+    {
+        m_app.Serialize().Class<Part>();
+        m_app.Serialize().Class<Gear, Part>();
+        m_app.Serialize().Class<Spring, Part>();
+        m_app.Serialize().Class<Machine>()->Field("parts", &Machine::m_parts)->Field("table", &Machine::m_table);
+        m_app.Serialize().GetEditContext()->Class<Machine>("Machine", "")->DataElement(0, &Machine::m_parts, "Parts", "");
+        for (const MoveCase& c : MoveCases())
+        {
+            Machine machine;
+            machine.m_parts = { new Gear, new Spring, new Gear };
+            const VQStd::vector<Part*> before = machine.m_parts;
+            ReflectedPropertyEditor editor(nullptr);
+            editor.Setup(&m_app.Serialize(), &m_notify, false);
+            editor.AddInstance(&machine, VQ::VqTypeInfo<Machine>::Uuid());
+            editor.InvalidateAll();
+            PropertyRowWidget* row = Row(editor, "Parts");
+            ASSERT_NE(row, nullptr);
+            std::vector<InstanceDataNode*> elements;
+            for (InstanceDataNode& element : row->GetNode()->GetChildren())
+            {
+                elements.push_back(&element);
+            }
+            ASSERT_EQ(elements.size(), 3u);
+            EXPECT_EQ(editor.GetNodeIndexInContainer(elements[1]), 1);
+            c.m_move(editor, elements);
+            VQStd::vector<Part*> expected;
+            for (int original : c.m_result)
+            {
+                expected.push_back(before[static_cast<std::size_t>(original - 1)]);
+            }
+            EXPECT_EQ(machine.m_parts, expected) << c.m_what;
+            QApplication::processEvents();
+        }
+    }
 
     //! The question an add asks (the class of a new pointer element, the key of a new map entry) runs the event
     //! loop; a rebuild of the editor meanwhile destroys the nodes the add works on, so it must end the question.

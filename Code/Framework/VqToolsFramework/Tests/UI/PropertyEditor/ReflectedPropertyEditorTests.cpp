@@ -370,13 +370,52 @@ namespace
         EXPECT_EQ(rebuilds, 0);
 
         editor.PreventDataAccess(true);
-        EXPECT_TRUE(m_trace.HasAssert("PreventRefresh set to 'true' twice."));
         editor.PreventDataAccess(false);
+        EXPECT_FALSE(editor.isEnabled()) << "one prevention still holds";
+        editor.QueueInvalidation(RefreshEntireTree);
+        editor.ForceQueuedInvalidation();
+        EXPECT_EQ(rebuilds, 0);
+        editor.PreventDataAccess(false);
+        EXPECT_TRUE(editor.isEnabled());
         editor.QueueInvalidation(RefreshEntireTree);
         QApplication::processEvents();
         EXPECT_EQ(rebuilds, 0) << "the level was still queued, so no new timer started";
         editor.ForceQueuedInvalidation();
         EXPECT_EQ(rebuilds, 1);
+    }
+
+    //! Preventions nest: the editor comes back when every caller that prevented access has let go,
+    //! and then in the enabled state it had before the first one.
+    TEST_F(ReflectedPropertyEditorTest, PreventingDataAccessIsCountedAndEndsWhenBalanced)
+    {
+        struct Case
+        {
+            const char* m_what;
+            bool m_enabledBefore;
+            std::vector<bool> m_calls;
+            bool m_enabledAfter;
+        };
+        const std::vector<Case> cases = {
+            { "once", true, { true, false }, true },
+            { "nested, one let go", true, { true, true, false }, false },
+            { "nested, both let go", true, { true, true, false, false }, true },
+            { "nested, balanced again later", true, { true, true, false, false, true, false }, true },
+            { "let go without a prevention", true, { false, true, false }, true },
+            { "more let go than prevented", true, { true, false, false, true }, false },
+            { "disabled by its owner", false, { true, true, false, false }, false },
+        };
+        for (const Case& c : cases)
+        {
+            ReflectedPropertyEditor& editor = Editor(m_object);
+            editor.setEnabled(c.m_enabledBefore);
+            for (const bool prevent : c.m_calls)
+            {
+                editor.PreventDataAccess(prevent);
+            }
+            EXPECT_EQ(editor.isEnabled(), c.m_enabledAfter) << c.m_what;
+            m_editors.clear();
+        }
+        EXPECT_FALSE(m_trace.HasAssert("PreventRefresh set to 'true' twice."));
     }
 
     TEST_F(ReflectedPropertyEditorTest, AnEditorShowingTheSameObjectRefreshesTooAndOthersDoNot)

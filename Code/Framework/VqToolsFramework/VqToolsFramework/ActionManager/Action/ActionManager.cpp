@@ -316,7 +316,10 @@ namespace VqToolsFramework
                 "Action Manager - Could not trigger updates for action updater \"%s\" - action updater has not been registered.",
                 actionUpdaterIdentifier));
         }
-        for (const VQStd::string& actionIdentifier : updater->second)
+        // A callback may empty the registry (and with it this set) or add to the updater: the walk goes over a
+        // copy, and each action is looked up again, so the ones gone meanwhile are passed over.
+        const VQStd::set<VQStd::string> actionIdentifiers = updater->second;
+        for (const VQStd::string& actionIdentifier : actionIdentifiers)
         {
             UpdateAction(actionIdentifier);
         }
@@ -494,14 +497,22 @@ namespace VqToolsFramework
 
     void ActionManager::UpdateAllActionsInActionContext(const VQStd::string& actionContextIdentifier)
     {
-        if (const EditorActionContext* context = FindContext(actionContextIdentifier))
+        const EditorActionContext* context = FindContext(actionContextIdentifier);
+        if (!context)
         {
-            context->IterateActionIdentifiers(
-                [this](const VQStd::string& actionIdentifier)
-                {
-                    UpdateAction(actionIdentifier);
-                    return true;
-                });
+            return;
+        }
+        // As for an updater: a callback may destroy the context whose identifiers are walked.
+        VQStd::vector<VQStd::string> actionIdentifiers;
+        context->IterateActionIdentifiers(
+            [&actionIdentifiers](const VQStd::string& actionIdentifier)
+            {
+                actionIdentifiers.push_back(actionIdentifier);
+                return true;
+            });
+        for (const VQStd::string& actionIdentifier : actionIdentifiers)
+        {
+            UpdateAction(actionIdentifier);
         }
     }
 

@@ -141,11 +141,25 @@ namespace VqToolsFramework
 
     void EditorAction::Update()
     {
+        // An update asked for by one of this action's own callbacks is part of the update running: repeating it
+        // from there would recurse without end.
+        if (m_updating)
+        {
+            return;
+        }
+        // A callback may empty the registry and so destroy this action: nothing of it is touched afterwards.
+        const QPointer<EditorAction> alive(this);
+        m_updating = true;
         const bool wasChecked = m_action->isChecked();
         const bool wasEnabled = m_action->isEnabled();
-        if (m_updateCallback)
+        if (const VQStd::function<bool()> updateCallback = m_updateCallback)
         {
-            m_action->setChecked(m_updateCallback());
+            const bool checked = updateCallback();
+            if (!alive)
+            {
+                return;
+            }
+            m_action->setChecked(checked);
         }
         bool enabled = IsActiveInCurrentMode();
         // A callback may install further callbacks on this action, so the list is walked by position
@@ -154,7 +168,12 @@ namespace VqToolsFramework
         {
             const VQStd::function<bool()> callback = m_enabledStateCallbacks[index];
             enabled = callback();
+            if (!alive)
+            {
+                return;
+            }
         }
+        m_updating = false;
         m_action->setEnabled(enabled);
         if (m_action->isChecked() != wasChecked || m_action->isEnabled() != wasEnabled)
         {

@@ -81,6 +81,7 @@ namespace VqToolsFramework
         VQStd::function<void()> m_handler;
         VQStd::function<bool()> m_updateCallback;
         VQStd::vector<VQStd::function<bool()>> m_enabledStateCallbacks;
+        bool m_updating = false;
         ActionVisibility m_menuVisibility;
         ActionVisibility m_toolBarVisibility;
         VQStd::set<VQStd::string> m_modes;

@@ -6,6 +6,7 @@
 
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QPointer>
 #include <QToolButton>
 
 namespace VqToolsFramework::Prefab
@@ -66,6 +67,7 @@ namespace VqToolsFramework::Prefab
         m_textLabel->setText(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
         ShowOverrideState(PrefabOverrideLabel::IsOverridden.ReadFromNode(node).value_or(false));
         m_node = node;
+        ++m_nodeGeneration;
     }
 
     bool PrefabOverrideLabelHandler::ResetToDefaults()
@@ -73,6 +75,7 @@ namespace VqToolsFramework::Prefab
         m_textLabel->setText(QString());
         ShowOverrideState(false);
         m_node = VQ::Dom::Value();
+        ++m_nodeGeneration;
         return true;
     }
 
@@ -89,7 +92,11 @@ namespace VqToolsFramework::Prefab
         }
         QMenu menu;
         QAction* revert = menu.addAction(QWidget::tr("Revert override"));
-        if (menu.exec(mapToGlobal(position)) != revert)
+        // The menu runs an event loop of its own, in which the rows may be rebuilt: this handler may be destroyed,
+        // put back in its pool or given another property meanwhile. The choice is then about a row that is gone.
+        const QPointer<PrefabOverrideLabelHandler> alive(this);
+        const VQ::u64 shown = m_nodeGeneration;
+        if (menu.exec(mapToGlobal(position)) != revert || !alive || m_nodeGeneration != shown)
         {
             return;
         }

@@ -42,6 +42,8 @@ namespace VqToolsFramework::Prefab
 
         bool m_overridden = false;
         VQ::Dom::Value m_node;
+        //! Counts the nodes shown, so that a choice made in the menu is known to be about the node it was shown for.
+        VQ::u64 m_nodeGeneration = 0;
         QToolButton* m_iconButton = nullptr;
         VqQtComponents::ElidingLabel* m_textLabel = nullptr;
         std::shared_ptr<QIcon> m_overrideIcon;

@@ -11,6 +11,7 @@
 #include <VqToolsFramework/ToolsComponents/ComponentTypeMimeData.h>
 #include <VqToolsFramework/ToolsComponents/EditorCompositionBuses.h>
 #include <VqToolsFramework/ToolsComponents/EditorComponentBase.h>
+#include <VqToolsFramework/ToolsComponents/EditorComponentContextMenu.h>
 #include <VqToolsFramework/ToolsComponents/EditorComponentDescriptor.h>
 #include <VqToolsFramework/ToolsComponents/EditorInspectorComponentBus.h>
 #include <VqToolsFramework/Undo/ScopedUndoBatch.h>
@@ -525,7 +526,7 @@ namespace VqToolsFramework
         {
             if (auto* editorComponent = GetEditorComponent(m_selectedComponents.front()))
             {
-                editorComponent->AddContextMenuActions(&menu);
+                VqToolsFramework::Components::AddContextMenuActions(*editorComponent, &menu);
             }
         }
         if (!menu.actions().isEmpty())

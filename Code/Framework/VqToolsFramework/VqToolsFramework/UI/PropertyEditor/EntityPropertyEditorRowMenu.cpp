@@ -5,6 +5,7 @@
 
 #include <VqToolsFramework/Entity/EditorEntityHelpers.h>
 #include <VqToolsFramework/ToolsComponents/EditorComponentBase.h>
+#include <VqToolsFramework/ToolsComponents/EditorComponentContextMenu.h>
 #include <VqToolsFramework/UI/PropertyEditor/ComponentEditor.h>
 #include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditorOverlay.h>
 #include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditorUI.h>
@@ -70,7 +71,7 @@ namespace VqToolsFramework
         AddMenuOptionsForFields(node, root, classData, menu);
         if (auto* editorComponent = GetEditorComponent(component))
         {
-            editorComponent->AddContextMenuActions(&menu);
+            VqToolsFramework::Components::AddContextMenuActions(*editorComponent, &menu);
         }
         if (!menu.actions().isEmpty())
         {

@@ -260,19 +260,25 @@ namespace VqToolsFramework
 
     void ReflectedPropertyEditor::PreventDataAccess(bool shouldPrevent)
     {
-        if (!m_impl->m_preventDataAccess && !shouldPrevent)
+        // Several callers may prevent access at once: it is counted, and the editor comes back, in the enabled
+        // state it had before the first, when every one of them has let go. A let-go without a prevention is
+        // ignored.
+        if (shouldPrevent)
+        {
+            if (m_impl->m_preventDataAccessCount++ == 0)
+            {
+                m_impl->m_preventDataAccess = true;
+                m_impl->m_wasEnabledBeforePrevent = isEnabled();
+                setEnabled(false);
+            }
+            return;
+        }
+        if (m_impl->m_preventDataAccessCount == 0 || --m_impl->m_preventDataAccessCount != 0)
         {
             return;
         }
-        VQ_Assert(!(m_impl->m_preventDataAccess && shouldPrevent),
-            "PreventRefresh set to 'true' twice.  If multiple different callers are setting this, it might need to become a refcount.");
-        m_impl->m_preventDataAccess = shouldPrevent;
-        if (shouldPrevent)
-        {
-            m_impl->m_wasEnabledBeforePrevent = isEnabled();
-            setEnabled(false);
-        }
-        else if (m_impl->m_wasEnabledBeforePrevent)
+        m_impl->m_preventDataAccess = false;
+        if (m_impl->m_wasEnabledBeforePrevent)
         {
             setEnabled(true);
         }

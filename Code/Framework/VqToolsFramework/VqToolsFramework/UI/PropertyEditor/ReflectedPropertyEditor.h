@@ -62,6 +62,7 @@ namespace VqToolsFramework
         void SetSavedStateKey(VQ::u32 key, VQStd::string propertyEditorName = {}) override;
         void QueueInvalidation(PropertyModificationRefreshLevel level) override;
         void CancelQueuedRefresh() override;
+        //! Counted: each true needs its false before the editor reads its objects and takes input again.
         void PreventDataAccess(bool shouldPrevent) override;
         void SetAutoResizeLabels(bool autoResizeLabels) override;
         PropertyRowWidget* GetWidgetFromNode(InstanceDataNode* node) const override;

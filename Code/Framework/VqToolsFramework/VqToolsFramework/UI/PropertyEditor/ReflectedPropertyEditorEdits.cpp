@@ -697,9 +697,18 @@ namespace VqToolsFramework
         {
             m_impl->m_notify->BeforePropertyModified(containerNode);
         }
-        VQStd::any moving = context->CreateAny(type);
-        void* temporary = VQ::Serialize::GetAnyValueAddress(moving);
-        if (temporary)
+        if (element->m_flags & VQ::Serialize::ClassElement::FLG_POINTER)
+        {
+            // The slots hold pointers, not objects of the type: the pointers move, the objects stay where they are.
+            void* const moved = *static_cast<void**>(at(fromIndex));
+            const int step = toIndex > fromIndex ? 1 : -1;
+            for (int i = fromIndex; i != toIndex; i += step)
+            {
+                *static_cast<void**>(at(i)) = *static_cast<void**>(at(i + step));
+            }
+            *static_cast<void**>(at(toIndex)) = moved;
+        }
+        else if (VQStd::any moving = context->CreateAny(type); void* temporary = VQ::Serialize::GetAnyValueAddress(moving))
         {
             context->CloneObjectInplace(temporary, at(fromIndex), type);
             const int step = toIndex > fromIndex ? 1 : -1;

@@ -548,6 +548,7 @@ namespace VqToolsFramework
         VQStd::intrusive_ptr<ReflectedPropertyEditorState> m_savedState;
         PropertyModificationRefreshLevel m_queuedRefreshLevel = RefreshNone;
         bool m_preventDataAccess = false;
+        int m_preventDataAccessCount = 0;
         bool m_wasEnabledBeforePrevent = true;
         bool m_hideRootProperties = false;
         bool m_tabOrderQueued = false;

@@ -120,6 +120,20 @@ namespace VQ::SceneAPI::DataTypes::Utilities
         {
             return c == '\0' || c == '\n' || c == '\r' || std::strchr(":*/\\\"<>?|", c) != nullptr;
         }
+
+        //! The name as a file name: every character a file name cannot hold becomes "_".
+        std::string FileSafe(std::string_view name)
+        {
+            std::string safe(name);
+            for (char& c : safe)
+            {
+                if (IsReplaced(c))
+                {
+                    c = '_';
+                }
+            }
+            return safe;
+        }
     } // namespace
 
     bool IsNameAvailable(const VQStd::string& name, const Containers::SceneManifest& manifest, const VQ::Uuid& type)
@@ -138,14 +152,18 @@ namespace VQ::SceneAPI::DataTypes::Utilities
 
     VQStd::string CreateUniqueName(const VQStd::string& baseName, const Containers::SceneManifest& manifest, const VQ::Uuid& type)
     {
-        const std::string_view base(baseName.data(), baseName.size());
+        // The result is a file name, so names are compared as file names: "a:b" and a group
+        // "a_b" (or a group "a:b" and the base "a_b") would otherwise both end as "a_b".
+        const std::string safeBase = FileSafe(std::string_view(baseName.data(), baseName.size()));
+        const std::string_view base(safeBase);
         // The highest index in use, as decimal digits without leading zeros, so that no
         // suffix is too long to count past; none while no group matches.
         std::optional<std::string> highest;
         ForEachGroup(manifest, type,
             [&](const IGroup& group)
             {
-                const std::string_view name(group.GetName().data(), group.GetName().size());
+                const std::string safeName = FileSafe(std::string_view(group.GetName().data(), group.GetName().size()));
+                const std::string_view name(safeName);
                 if (name.size() < base.size())
                 {
                     return;
@@ -168,18 +186,11 @@ namespace VQ::SceneAPI::DataTypes::Utilities
                 }
             });
 
-        VQStd::string result = baseName;
+        VQStd::string result(safeBase.c_str(), safeBase.size());
         if (highest)
         {
             result += '-';
             result += Incremented(*highest).c_str();
-        }
-        for (char& c : result)
-        {
-            if (IsReplaced(c))
-            {
-                c = '_';
-            }
         }
         return result;
     }

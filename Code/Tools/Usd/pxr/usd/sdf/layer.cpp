@@ -8,12 +8,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
 #include <tuple>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace pxr
 {
@@ -284,24 +289,53 @@ namespace pxr
         std::string error;
         bool written = false;
         {
-            std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-            if (!out)
+            // Written through the descriptor so that a failure keeps the
+            // system's reason: a full disk or a file-size limit must read as
+            // "No space left on device" or "File too large", not as nothing.
+            const int out = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+            if (out < 0)
             {
-                TfPostError("Cannot write file '" + filename + "'");
+                TfPostError("Cannot write file '" + filename + "': " + std::strerror(errno));
                 return false;
             }
+            int failure = 0;
+            std::string buffer;
+            const auto drain = [&]() {
+                std::size_t done = 0;
+                while (failure == 0 && done < buffer.size())
+                {
+                    const ssize_t count = ::write(out, buffer.data() + done, buffer.size() - done);
+                    if (count < 0 && errno != EINTR)
+                    {
+                        failure = errno;
+                    }
+                    done += count > 0 ? static_cast<std::size_t>(count) : 0;
+                }
+                buffer.clear();
+            };
             const bool ok = Sdf_WriteTextLayer(
-                *this, [&](std::string_view piece) { out.write(piece.data(), static_cast<std::streamsize>(piece.size())); },
+                *this,
+                [&](std::string_view piece) {
+                    buffer.append(piece);
+                    if (buffer.size() >= 64 * 1024)
+                    {
+                        drain();
+                    }
+                },
                 comment.empty() ? nullptr : &comment, error);
-            out.close();
-            written = ok && !out.fail();
+            drain();
+            if (::close(out) != 0 && failure == 0 && errno != EINTR)
+            {
+                failure = errno;
+            }
+            written = ok && failure == 0;
             if (!ok)
             {
                 error = "Cannot write layer '" + filename + "': " + error;
             }
             else if (!written)
             {
-                error = "Cannot write file '" + filename + "'";
+                error = "Cannot write file '" + filename + "': " + std::strerror(failure);
             }
         }
         std::error_code ec;

@@ -5,6 +5,10 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include <cinttypes>
+#include <cstdint>
+#include <limits>
+
 namespace VQ::RHI
 {
     void ImageSubresource::Reflect(VQ::ReflectContext* context)
@@ -105,34 +109,37 @@ namespace VQ::RHI
 
         DeviceImageSubresourceLayout layout;
         layout.m_size = imageSize;
+        // Counted in 64 bits, so that a layout too large for the record is seen rather than wrapped.
+        uint64_t bytesPerRow = 0;
+        uint64_t rowCount = 0;
         const Internal::FormatInfo* info = Internal::FindFormatInfo(format);
         const FormatLayoutRule rule = info ? info->m_layout : FormatLayoutRule::Unimplemented;
         switch (rule)
         {
         case FormatLayoutRule::Plain:
-            layout.m_bytesPerRow = GetFormatSize(format) * w;
-            layout.m_rowCount = h;
+            bytesPerRow = uint64_t(GetFormatSize(format)) * w;
+            rowCount = h;
             break;
         case FormatLayoutRule::Pair4:
-            layout.m_bytesPerRow = ((w + 1) / 2) * 4;
-            layout.m_rowCount = h;
+            bytesPerRow = ((uint64_t(w) + 1) / 2) * 4;
+            rowCount = h;
             break;
         case FormatLayoutRule::Pair8:
-            layout.m_bytesPerRow = ((w + 1) / 2) * 8;
-            layout.m_rowCount = h;
+            bytesPerRow = ((uint64_t(w) + 1) / 2) * 8;
+            rowCount = h;
             break;
         case FormatLayoutRule::TwoPlane:
-            layout.m_bytesPerRow = (2 * w + 2) & ~3u;
-            layout.m_rowCount = h + (h + 1) / 2;
+            bytesPerRow = (2 * uint64_t(w) + 2) & ~uint64_t(3);
+            rowCount = uint64_t(h) + (uint64_t(h) + 1) / 2;
             layout.m_size = Size((w + 1) & ~1u, (h + 1) & ~1u, d);
             break;
         case FormatLayoutRule::Block:
             {
                 const uint32_t side = info->m_blockSide;
-                const uint32_t blocksAcross = w == 0 ? 0 : (w + side - 1) / side;
-                const uint32_t blocksDown = h == 0 ? 0 : (h + side - 1) / side;
-                layout.m_bytesPerRow = blocksAcross * static_cast<uint32_t>(info->m_size);
-                layout.m_rowCount = blocksDown;
+                const uint64_t blocksAcross = w == 0 ? 0 : (uint64_t(w) + side - 1) / side;
+                const uint64_t blocksDown = h == 0 ? 0 : (uint64_t(h) + side - 1) / side;
+                bytesPerRow = blocksAcross * uint64_t(info->m_size);
+                rowCount = blocksDown;
                 layout.m_blockElementWidth = side;
                 layout.m_blockElementHeight = side;
                 break;
@@ -141,18 +148,31 @@ namespace VQ::RHI
             VQ_Assert(false, "Unimplemented esoteric format %i.", static_cast<int>(format));
             if (format == Format::NV11)
             {
-                layout.m_bytesPerRow = (w + 3) & ~3u;
-                layout.m_rowCount = 2 * h;
+                bytesPerRow = (uint64_t(w) + 3) & ~uint64_t(3);
+                rowCount = 2 * uint64_t(h);
                 layout.m_size = Size((w + 1) & ~1u, (h + 1) & ~1u, d);
             }
             else
             {
-                layout.m_bytesPerRow = GetFormatSize(format) * w;
-                layout.m_rowCount = h;
+                bytesPerRow = uint64_t(GetFormatSize(format)) * w;
+                rowCount = h;
             }
             break;
         }
-        layout.m_bytesPerImage = layout.m_bytesPerRow * layout.m_rowCount;
+        constexpr uint64_t Most = std::numeric_limits<uint32_t>::max();
+        if (bytesPerRow > Most || rowCount > Most || bytesPerRow * rowCount > Most)
+        {
+            // The stored layout keeps 32 bits: a wrapped size (16384 x 16384 of 16-byte texels gives 0) would make
+            // every copy and upload of the image wrong without a word, so the layout is refused with no bytes.
+            VQ_Error("RHI", false,
+                "An image of %u x %u texels in format %s needs %" PRIu64 " bytes per row and %" PRIu64
+                " rows, more than an image subresource layout holds (%" PRIu64 " bytes per image at most)",
+                w, h, ToString(format), bytesPerRow, rowCount, Most);
+            return layout;
+        }
+        layout.m_bytesPerRow = static_cast<uint32_t>(bytesPerRow);
+        layout.m_rowCount = static_cast<uint32_t>(rowCount);
+        layout.m_bytesPerImage = static_cast<uint32_t>(bytesPerRow * rowCount);
         return layout;
     }
 

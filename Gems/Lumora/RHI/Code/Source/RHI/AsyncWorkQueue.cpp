@@ -21,6 +21,16 @@ namespace VQ::RHI
 
     void AsyncWorkQueue::Init()
     {
+        {
+            // A second worker would run items beside the first, out of order, and the first would never be joined;
+            // restarting the numbering would give queued and new items the same handles.
+            std::lock_guard<std::mutex> lock(m_completionMutex);
+            if (m_started)
+            {
+                VQ_Error("RHI", false, "AsyncWorkQueue is already started.");
+                return;
+            }
+        }
         m_terminate = false;
         {
             std::lock_guard<std::mutex> lock(m_queueMutex);

@@ -32,6 +32,13 @@ namespace VQ::RHI
 
     ResultCode DeviceQueryPool::Init(Device& device, const QueryPoolDescriptor& descriptor)
     {
+        // Refused before the slot table is touched, with validation on or off: starting it afresh would hand the slots
+        // of live queries out again and make their results unreadable.
+        if (IsInitialized())
+        {
+            VQ_Error("RHI", false, "DeviceQueryPool '%s' is already initialized.", GetName().GetCStr());
+            return ResultCode::InvalidOperation;
+        }
         if (!ValidateQueryPoolDescriptor(descriptor, "DeviceQueryPool size can't be zero"))
         {
             return ResultCode::InvalidArgument;

@@ -11,6 +11,13 @@ namespace VQ::RHI
 {
     ResultCode QueryPool::Init(const QueryPoolDescriptor& descriptor)
     {
+        // Refused before anything changes: the undoing of a failed Init below would otherwise drop the device pools
+        // of a live pool, and a second round of device pools would replace them under their queries.
+        if (IsInitialized())
+        {
+            VQ_Error("RHI", false, "QueryPool '%s' is already initialized.", GetName().GetCStr());
+            return ResultCode::InvalidOperation;
+        }
         if (!ValidateQueryPoolDescriptor(descriptor, "QueryPool size can't be zero"))
         {
             return ResultCode::InvalidArgument;

@@ -83,9 +83,9 @@ namespace RpiTest
             EXPECT_TRUE(entry.m_children.empty()) << path.GetCStr();
             EXPECT_FALSE(entry.m_linked) << path.GetCStr();
         }
-        // Freshly interpolated by one fifth: 8 and 5 microseconds become 1600 and 1000 nanoseconds; parents measure nothing.
-        EXPECT_EQ(c.m_interpolatedTimeInNanoseconds, 1600u);
-        EXPECT_EQ(b.m_interpolatedTimeInNanoseconds, 1000u);
+        // Passes new to the profiler show their whole durations, 8 and 5 microseconds; parents measure nothing.
+        EXPECT_EQ(c.m_interpolatedTimeInNanoseconds, 8000u);
+        EXPECT_EQ(b.m_interpolatedTimeInNanoseconds, 5000u);
         EXPECT_EQ(a.m_interpolatedTimeInNanoseconds, 0u);
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
@@ -156,11 +156,45 @@ namespace RpiTest
     {
         GpuPassProfiler::PassEntryDatabase database = m_profiler.CreatePassEntriesDatabase(Root());
         GpuPassProfiler::PassEntry& c = database.at(m_c->GetPathName());
+        c.m_interpolatedTimeInNanoseconds = 1600;
         // 1600 + (8000 - 1600) * 0.5
         m_profiler.InterpolatePassEntries(database, 0.5f);
         EXPECT_EQ(c.m_interpolatedTimeInNanoseconds, 4800u);
         m_profiler.InterpolatePassEntries(database, 1.0f);
         EXPECT_EQ(c.m_interpolatedTimeInNanoseconds, 8000u);
+    }
+
+    TEST_F(GpuPassProfilerTest, EachDatabaseMovesOnFromTheTimesTheLastOneShowed)
+    {
+        // Frame by frame C measures 8, 4, 4 microseconds; B is gone in the second frame and back in the third.
+        struct Frame
+        {
+            uint64_t m_cDuration;
+            bool m_withB;
+            uint64_t m_cShown;
+            uint64_t m_bShown;
+        };
+        const Frame frames[] = {
+            { 8000, true, 8000, 5000 },
+            { 4000, false, 7200, 0 }, // 8000 + (4000 - 8000) * 0.2
+            { 4000, true, 6560, 5000 }, // 7200 + (4000 - 7200) * 0.2; B starts again at its duration
+        };
+        for (const Frame& frame : frames)
+        {
+            m_c->m_timestamp = TimestampResult(10000, 10000 + frame.m_cDuration, VQ::RHI::HardwareQueueClass::Graphics);
+            if (!frame.m_withB)
+            {
+                m_root->RemoveChild(Ptr<Pass>(m_b.get()));
+            }
+            else if (!m_b->GetParent())
+            {
+                m_root->AddChild(Ptr<Pass>(m_b.get()), true);
+            }
+            GpuPassProfiler::PassEntryDatabase database = m_profiler.CreatePassEntriesDatabase(Root());
+            EXPECT_EQ(database.at(m_c->GetPathName()).m_interpolatedTimeInNanoseconds, frame.m_cShown);
+            const auto b = database.find(m_b->GetPathName());
+            EXPECT_EQ(b != database.end() ? b->second.m_interpolatedTimeInNanoseconds : 0u, frame.m_bShown);
+        }
     }
 
     TEST_F(GpuPassProfilerTest, MeasuresTheSpanOfTheTreeAndSwitchesItsTimestampQueries)

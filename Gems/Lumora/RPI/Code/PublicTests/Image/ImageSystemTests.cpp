@@ -226,10 +226,11 @@ namespace
         const char* sizeKey = "/ZENO/Lumora/RPI/Initialization/ImageSystemDescriptor/SystemStreamingImagePoolSize";
         const char* biasKey = "/ZENO/Lumora/RPI/Initialization/ImageSystemDescriptor/SystemStreamingImagePoolMipBias";
 
+        // The key holds bytes, as the descriptor read from it does; the variable counts megabytes.
         console->PerformCommand("r_streamingImagePoolBudgetMb 64");
         VQ::u64 size = 0;
         EXPECT_TRUE(settings.Get(size, sizeKey));
-        EXPECT_EQ(size, 64u);
+        EXPECT_EQ(size, 64u << 20);
 
         // Init hands the descriptor's values to the variables before the system is registered.
         ImageSystemDescriptor descriptor;
@@ -259,5 +260,39 @@ namespace
         m_system.reset();
         VqTests::DestroyRegisteredConsole(console);
         EXPECT_TRUE(VQ::Interface<VQ::SettingsRegistryInterface>::Unregister(&settings).IsSuccess());
+    }
+
+    TEST_F(ImageSystemTest, TheDescriptorsPoolBudgetInBytesReachesTheVariableInMegabytes)
+    {
+        struct Case
+        {
+            uint64_t m_bytes;
+            uint64_t m_megabytes;
+        };
+        const Case cases[] = {
+            { 256u << 20, 256 },
+            { (3u << 20) + 1, 4 }, // a part of a megabyte counts as a whole one, never as no budget
+            { 0, 0 },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_bytes);
+            VQ::SettingsRegistryImpl settings;
+            ASSERT_TRUE(VQ::Interface<VQ::SettingsRegistryInterface>::Register(&settings).IsSuccess());
+            std::unique_ptr<VQ::Console> console = VqTests::CreateRegisteredConsole();
+            ImageSystemDescriptor descriptor;
+            descriptor.m_systemStreamingImagePoolSize = c.m_bytes;
+            Started(descriptor);
+            uint64_t megabytes = ~uint64_t(0);
+            EXPECT_EQ(console->GetValueAs("r_streamingImagePoolBudgetMb", megabytes), VQ::GetValueResult::Success);
+            EXPECT_EQ(megabytes, c.m_megabytes);
+            VQ::u64 stored = 0;
+            EXPECT_TRUE(settings.Get(stored, "/ZENO/Lumora/RPI/Initialization/ImageSystemDescriptor/SystemStreamingImagePoolSize"));
+            EXPECT_EQ(stored, c.m_megabytes << 20) << "the key keeps bytes";
+
+            m_system.reset();
+            VqTests::DestroyRegisteredConsole(console);
+            EXPECT_TRUE(VQ::Interface<VQ::SettingsRegistryInterface>::Unregister(&settings).IsSuccess());
+        }
     }
 } // namespace

@@ -202,6 +202,50 @@ namespace
         EXPECT_EQ(Overlay().m_multisampleState.m_customPositionsCount, 15u);
     }
 
+    TEST_F(LuaShaderItemTest, RenderStatesRefuseNumbersThatNameNoStateAndWriteNothing)
+    {
+        ShaderCollection& shaders = Shaders();
+        CommonRuntimeConfiguration config(Handling(2), &m_dependencies, nullptr);
+        ShaderItem item(&shaders[0], &config);
+        struct Case
+        {
+            const char* m_call;
+            const char* m_error; // empty when the call is accepted
+        };
+        // The last value of each kind is its not-set marker, taken as the Clear operation would.
+        const Case cases[] = {
+            { "SetCullMode(2)", "" },
+            { "SetCullMode(3)", "" },
+            { "SetCullMode(4)", "SetCullMode(4) value is out of range. Must be less than 3." },
+            { "SetFillMode(9)", "SetFillMode(9) value is out of range. Must be less than 2." },
+            { "SetDepthWriteMask(3)", "SetDepthWriteMask(3) value is out of range. Must be less than 2." },
+            { "SetDepthComparisonFunc(4294967295)", "SetDepthComparisonFunc(4294967295) value is out of range. Must be less than 8." },
+            { "SetStencilFrontFaceFailOp(9)", "SetStencilFrontFaceFailOp(9) value is out of range. Must be less than 8." },
+            { "SetStencilBackFaceFunc(9)", "SetStencilBackFaceFunc(9) value is out of range. Must be less than 8." },
+            { "SetBlendSource(1, 17)", "" },
+            { "SetBlendSource(1, 18)", "SetBlendSource(1,18) value is out of range. Must be less than 17." },
+            { "SetBlendAlphaOp(0, 6)", "SetBlendAlphaOp(0,6) value is out of range. Must be less than 5." },
+        };
+        for (const Case& c : cases)
+        {
+            Overlay() = VQ::RHI::GetInvalidRenderStates();
+            m_trace.Clear();
+            Process(item, std::string("item:GetRenderStatesOverride():") + c.m_call);
+            if (*c.m_error)
+            {
+                EXPECT_EQ(m_trace.Errors(), Calls{ std::string("LuaScriptUtilities: Lua script: ") + c.m_error }) << c.m_call;
+                EXPECT_EQ(Overlay(), VQ::RHI::GetInvalidRenderStates()) << c.m_call;
+            }
+            else
+            {
+                EXPECT_TRUE(m_trace.Errors().empty()) << c.m_call;
+            }
+        }
+        Overlay() = VQ::RHI::GetInvalidRenderStates();
+        Process(item, "item:GetRenderStatesOverride():SetCullMode(2)");
+        EXPECT_EQ(Overlay().m_rasterState.m_cullMode, VQ::RHI::CullMode(2));
+    }
+
     TEST_F(LuaShaderItemTest, PipelineStateHandlingDecidesWhetherTheOverlayIsHandedOut)
     {
         ShaderCollection& shaders = Shaders(2);

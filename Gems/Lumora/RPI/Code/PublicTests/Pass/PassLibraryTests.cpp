@@ -449,6 +449,14 @@ namespace RpiTest
         m_library.RemovePassFromLibrary(late);
         EXPECT_TRUE(m_trace.Asserts().empty());
         EXPECT_FALSE(m_library.HasTemplate(VQ::Name("CopyPassTemplate")));
+
+        // Started again, the library takes removals again.
+        m_library.Init();
+        ASSERT_TRUE(m_library.AddPassTemplate(VQ::Name("Blur"), blur));
+        Pass* again = AddPass("Again", blur);
+        m_library.RemovePassFromLibrary(again);
+        EXPECT_TRUE(m_library.GetPassesForTemplate(VQ::Name("Blur")).empty()) << "no pointer to a pass that went is left behind";
+        EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
     TEST_F(PassLibraryTest, InterleavedAdditionsAndRemovalsKeepTheOthersInRegistrationOrder)
@@ -605,6 +613,59 @@ namespace RpiTest
         EXPECT_EQ(std::vector<Pass*>(walked.begin(), walked.begin() + 4), before);
         EXPECT_EQ(std::set<Pass*>(walked.begin(), walked.end()).size(), walked.size()) << "no pass is visited twice";
         EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+    }
+
+    TEST_F(PassLibraryTest, AWalkEndsWhereItsVisitorRemovesTheTemplateOrShutsTheLibraryDown)
+    {
+        struct Case
+        {
+            const char* m_what;
+            bool m_byTemplate;
+            bool m_shutDown;
+        };
+        const Case cases[] = {
+            { "the template walked is removed", true, false },
+            { "the library shuts down in a walk of one template", true, true },
+            { "the library shuts down in a walk of every pass", false, true },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            m_library.Init();
+            auto blur = MakeTemplate("Blur", "ComputePass");
+            ASSERT_TRUE(m_library.AddPassTemplate(VQ::Name("Blur"), blur));
+            std::vector<Pass*> passes;
+            for (const char* name : { "A", "B", "C" })
+            {
+                passes.push_back(AddPass(name, blur));
+            }
+            const PassFilter filter =
+                c.m_byTemplate ? PassFilter::CreateWithTemplateName(VQ::Name("Blur"), static_cast<const RenderPipeline*>(nullptr)) : PassFilter();
+            std::vector<Pass*> visited;
+            m_library.ForEachPass(filter,
+                [&](Pass* pass)
+                {
+                    visited.push_back(pass);
+                    if (c.m_shutDown)
+                    {
+                        m_library.Shutdown();
+                    }
+                    else
+                    {
+                        for (Pass* registered : passes)
+                        {
+                            m_library.RemovePassFromLibrary(registered);
+                        }
+                        m_library.RemovePassTemplate(VQ::Name("Blur"));
+                    }
+                    return PassFilterExecutionFlow::ContinueVisiting;
+                });
+            EXPECT_EQ(visited.size(), 1u) << "nothing is read from the lists that went";
+            EXPECT_FALSE(m_library.HasTemplate(VQ::Name("Blur")));
+            EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+            m_passes.clear();
+            m_library.Shutdown();
+        }
     }
 
     TEST_F(PassLibraryTest, APassLeavesTheListItWentIntoAfterItsTemplateIsRegisteredUnderAnAlias)

@@ -15,11 +15,17 @@
 #include <QString>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Mujoco
 {
@@ -107,6 +113,21 @@ namespace Mujoco
             return shown;
         }
 
+        //! 0 when the path is a folder this process may enter, else the system's reason.
+        int unusableFolder(const std::filesystem::path& path)
+        {
+            struct stat status{};
+            if (::stat(path.c_str(), &status) != 0)
+            {
+                return errno;
+            }
+            if (!S_ISDIR(status.st_mode))
+            {
+                return ENOTDIR;
+            }
+            return ::access(path.c_str(), X_OK) == 0 ? 0 : errno;
+        }
+
         //! What a failed import prints: a first line that names the model file and
         //! the reason, then the reason's further lines (MuJoCo's element and line).
         std::string failureReport(const std::string& file, const QString& error)
@@ -148,9 +169,17 @@ namespace Mujoco
             return fail("Invalid project path: \"" + projectPath + "\". Please set a valid project.");
         }
         const std::filesystem::path assetsPath = std::filesystem::path(projectPath) / "Assets";
-        if (!std::filesystem::exists(assetsPath, code))
+        // Only an Assets that is not there is "not found": one that is there
+        // but cannot be used (a link loop, a file, a folder it may not enter)
+        // says why, as the system says it.
+        struct stat assets{};
+        if (::lstat(assetsPath.c_str(), &assets) != 0 && errno == ENOENT)
         {
             return fail("Assets directory not found under project path: " + assetsPath.string());
+        }
+        if (const int unusable = unusableFolder(assetsPath); unusable != 0)
+        {
+            return fail("Assets directory under project path cannot be used: " + assetsPath.string() + ": " + std::strerror(unusable));
         }
 
         std::string machineId;
@@ -267,7 +296,21 @@ namespace Mujoco
 
         const std::string relativePath = local ? "Assets/" + machineId + "/Importer/" + lastStageName : "Assets/Importer/" + lastStageName;
         VQ_Printf("Pelorus", "Waiting for asset processing: %s", relativePath.c_str());
-        if (WaitForAssetProcessing(VQStd::string(relativePath.c_str()), AssetProcessingTimeout))
+        // The asset processor serves one peer and leaves with it: a second
+        // importer on the project that connected to the processor the first
+        // launched lost it when the first left. The waits take turns (a lock
+        // on the project folder, released when the process ends however it
+        // ends), each with a processor of its own.
+        const int projectFolder = ::open(projectPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        while (projectFolder >= 0 && ::flock(projectFolder, LOCK_EX) != 0 && errno == EINTR)
+        {
+        }
+        const bool processed = WaitForAssetProcessing(VQStd::string(relativePath.c_str()), AssetProcessingTimeout);
+        if (projectFolder >= 0)
+        {
+            ::close(projectFolder);
+        }
+        if (processed)
         {
             std::cout << "Import and processing completed successfully." << std::endl;
             return 0;

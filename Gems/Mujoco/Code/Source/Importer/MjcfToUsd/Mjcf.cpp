@@ -3,13 +3,13 @@
 #include <Importer/MjcfToUsd/MjcfError.h>
 #include <Importer/MjcfToUsd/MjcfImportTempFolder.h>
 #include <Importer/MjcfToUsd/MjcfImporter.h>
+#include <Importer/MjcfToUsd/MjcfOutputPlacement.h>
 #include <Importer/MjcfToUsd/MjcfUtf8.h>
 #include <Importer/MjcfToUsd/MujocoUsdAssetProvider.h>
 
 #include <Common/StageProcess.h>
 
 #include <VqCore/Debug/Report.h>
-#include <VqCore/IO/ContainedWrite.h>
 
 #include <pxr/base/tf/diagnostic.h>
 #include <pxr/usd/usd/prim.h>
@@ -26,7 +26,6 @@
 #include <memory>
 #include <string>
 #include <system_error>
-#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -57,93 +56,6 @@ namespace mujoco
         QString systemMessage(const std::error_code& code)
         {
             return QString::fromStdString(code.message());
-        }
-
-        //! A folder or regular file of the finished output: its name below the
-        //! output folder, and where it lies now.
-        struct OutputEntry
-        {
-            std::string name;
-            std::filesystem::path source;
-            bool folder = false;
-        };
-
-        //! The folders and regular files below the folder, each folder before what it holds.
-        bool listOutput(const std::filesystem::path& from, std::vector<OutputEntry>& entries, QString& error)
-        {
-            std::error_code code;
-            for (std::filesystem::recursive_directory_iterator entry(from, code), end; !code && entry != end; entry.increment(code))
-            {
-                const bool folder = entry->is_directory(code);
-                if (folder || entry->is_regular_file(code))
-                {
-                    entries.push_back({ entry->path().lexically_relative(from).generic_string(), entry->path(), folder });
-                }
-            }
-            if (code)
-            {
-                error = systemMessage(code);
-                return false;
-            }
-            return true;
-        }
-
-        //! Whether both folders lie on one file system, so that a file of the
-        //! one can be renamed into the other.
-        bool sameFileSystem(const std::filesystem::path& one, const std::filesystem::path& other)
-        {
-            struct stat first{};
-            struct stat second{};
-            return ::stat(one.c_str(), &first) == 0 && ::stat(other.c_str(), &second) == 0 && first.st_dev == second.st_dev;
-        }
-
-        //! Renames each file to a number of its own directly in the (private)
-        //! temporary folder and removes the folders of the output and of the
-        //! generated files: what is left after the files have been moved out
-        //! is the one folder, removed in one step.
-        bool gatherOutput(std::vector<OutputEntry>& entries, const ImportTempFolder& folder)
-        {
-            std::error_code code;
-            for (std::size_t index = 0; index < entries.size() && !code; ++index)
-            {
-                OutputEntry& entry = entries[index];
-                if (!entry.folder)
-                {
-                    const std::filesystem::path gathered = folder.root() / std::to_string(index);
-                    std::filesystem::rename(entry.source, gathered, code);
-                    entry.source = gathered;
-                }
-            }
-            for (const std::filesystem::path& emptied : { folder.output(), folder.generated() })
-            {
-                if (!code)
-                {
-                    std::filesystem::remove_all(emptied, code);
-                }
-            }
-            return !code;
-        }
-
-        //! Puts every entry into the destination: folders made, files copied,
-        //! or moved when they lie on the destination's file system already. A
-        //! file or folder of the destination may be a symbolic link planted
-        //! there to point out of the project: each file is renamed over its
-        //! place, and a linked folder is refused.
-        bool placeOutput(const std::vector<OutputEntry>& entries, const std::filesystem::path& to, bool move, QString& error)
-        {
-            for (const OutputEntry& entry : entries)
-            {
-                VQStd::string failure;
-                const bool placed = entry.folder ? VQ::IO::MakeContainedFolder(to.c_str(), entry.name, failure)
-                    : move                       ? VQ::IO::MoveContainedFile(to.c_str(), entry.name, entry.source.c_str(), failure)
-                                                 : VQ::IO::CopyContainedFile(to.c_str(), entry.name, entry.source.c_str(), failure);
-                if (!placed)
-                {
-                    error = QString::fromUtf8(failure.c_str());
-                    return false;
-                }
-            }
-            return true;
         }
 
         //! MuJoCo's validation of the model on a thread of its own, so that it
@@ -377,45 +289,15 @@ namespace mujoco
                     }
                 }
             }
-            // What goes after the verdict lies on the path of the whole run:
-            // the stage and the reading go before it, and where the temporary
-            // folder shares the destination's file system its files are
-            // gathered meanwhile, so that on MuJoCo's verdict they are only
-            // moved into place and one folder is left to remove. Elsewhere
-            // they are copied after the verdict. Nothing in the destination
-            // changes before it.
+            // Nothing in the destination changes before MuJoCo's verdict; then
+            // the model's files are put in place as one (MjcfOutputPlacement.h).
             stage = pxr::UsdStageRefPtr();
             step = QString("cannot copy folder %1 into %2").arg(pathText(tempFolder.output()), QString::fromStdString(config.output_dir));
-            const std::filesystem::path outputDir(config.output_dir);
-            std::vector<OutputEntry> entries;
-            QString copyError;
-            if (!verdict.RefusedAlready() && !listOutput(tempFolder.output(), entries, copyError))
-            {
-                if (refused())
-                {
-                    return false;
-                }
-                return fail(error, QString("copy folder failed: %1").arg(copyError), true);
-            }
-            bool gathered = false;
-            if (!verdict.RefusedAlready() && sameFileSystem(tempFolder.root(), outputDir))
-            {
-                std::vector<OutputEntry> moved = entries;
-                gathered = gatherOutput(moved, tempFolder);
-                if (gathered)
-                {
-                    entries = std::move(moved);
-                }
-                else if (!refused())
-                {
-                    return fail(error, QString("copy folder failed: cannot gather the output in %1").arg(pathText(tempFolder.root())), true);
-                }
-            }
             if (refused())
             {
                 return false;
             }
-
+            const std::filesystem::path outputDir(config.output_dir);
             std::filesystem::create_directories(outputDir, code);
             if (code)
             {
@@ -423,9 +305,10 @@ namespace mujoco
                     QString("cannot create destination folder %1: %2").arg(QString::fromStdString(config.output_dir), systemMessage(code)),
                     true);
             }
-            if (!placeOutput(entries, outputDir, gathered, copyError))
+            std::string placeError;
+            if (!placeModelOutput(tempFolder.output(), outputDir, fileName, placeError))
             {
-                return fail(error, QString("copy folder failed: %1").arg(copyError), true);
+                return fail(error, QString("copy folder failed: %1").arg(QString::fromStdString(placeError)), true);
             }
         }
         catch (const MJCFError& exception)

@@ -1,11 +1,10 @@
 #include <Importer/MjcfToUsd/MjcfBinaryAssets.h>
 
+#include <Importer/MjcfToUsd/MjcfError.h>
 #include <Importer/MjcfToUsd/MjcfFileRead.h>
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace mujoco
@@ -186,12 +185,16 @@ namespace mujoco
 
     std::vector<std::uint8_t> ReadBinaryFile(const std::filesystem::path& path)
     {
-        RequireRegularFileIfPresent(path);
-        std::ifstream in(path, std::ios::binary);
-        if (!in)
+        std::string bytes;
+        switch (ReadRegularFile(path, bytes))
         {
+        case FileOpenStatus::NotRegular:
+            throw MJCFError(path.string(), 0, NotRegularFileReason(path));
+        case FileOpenStatus::OpenFailed:
             throw std::runtime_error(path.string() + ": cannot be read");
+        case FileOpenStatus::Opened:
+            break;
         }
-        return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
     }
 } // namespace mujoco

@@ -2,15 +2,16 @@
 
 #include <Importer/MjcfToUsd/MjcfAttributes.h>
 #include <Importer/MjcfToUsd/MjcfError.h>
+#include <Importer/MjcfToUsd/MjcfFileCopy.h>
 
 #include <QBuffer>
 #include <QByteArray>
-#include <QFile>
 #include <QImage>
 #include <QString>
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -329,16 +330,16 @@ namespace mujoco
             return encoded;
         }
 
+        //! Fails with errno set to the system's reason (0 for an image that could not be encoded).
         bool WritePng(const QByteArray& png, const std::filesystem::path& path)
         {
-            QFile file(QString::fromStdString(path.string()));
-            if (png.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            if (png.isEmpty())
             {
+                errno = 0;
                 return false;
             }
-            const bool written = file.write(png) == png.size() && file.flush();
-            file.close();
-            return written && file.error() == QFileDevice::NoError;
+            std::string ignored;
+            return writeFileWhole(path, png.constData(), static_cast<std::size_t>(png.size()), false, ignored);
         }
     } // namespace
 
@@ -347,6 +348,7 @@ namespace mujoco
     {
         if (channels != 3 && channels != 4)
         {
+            errno = 0;
             return false;
         }
         return WritePng(Encoded().Encode(pixels, width, rows, channels), path);

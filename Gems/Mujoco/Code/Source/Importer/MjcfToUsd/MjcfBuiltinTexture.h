@@ -72,11 +72,12 @@ namespace mujoco
     //! Rows of the baked image: height, or six faces of width for a cube.
     std::int32_t bakedRows(const BuiltinTexture& texture);
 
-    //! Bakes the texture and writes it as a PNG file at path; false when it could not be written.
+    //! Bakes the texture and writes it as a PNG file at path; false when it could not be written, with errno
+    //! the system's reason (0 when the image could not be encoded). Nothing is left at path then.
     bool writeBuiltinTexturePng(const BuiltinTexture& texture, const std::filesystem::path& path);
 
     //! Writes pixels of 3 (RGB) or 4 (RGBA) channels, rows top first, as a PNG
-    //! file at path; false for another channel count or when it could not be written.
+    //! file at path; false for another channel count or when it could not be written (errno as above).
     bool writeTexturePixelsPng(const std::uint8_t* pixels, std::int32_t width, std::int32_t rows, std::int32_t channels,
                                const std::filesystem::path& path);
 } // namespace mujoco

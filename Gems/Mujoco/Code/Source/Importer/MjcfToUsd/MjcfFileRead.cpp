@@ -87,11 +87,16 @@ namespace mujoco
         }
     }
 
-    FileOpenStatus LoadXmlFile(tinyxml2::XMLDocument& document, const std::string& path)
+    FileOpenStatus LoadXmlFile(tinyxml2::XMLDocument& document, const std::string& path, std::vector<std::string>* parts)
     {
         std::string bytes;
         const FileOpenStatus status = ReadRegularFile(path, bytes);
-        if (status == FileOpenStatus::Opened)
+        if (status == FileOpenStatus::Opened && parts != nullptr)
+        {
+            RequireElementsWithinLimit(path, bytes, MaxFileDepth);
+            *parts = SplitDeepFile(path, bytes);
+        }
+        else if (status == FileOpenStatus::Opened)
         {
             RequireElementsWithinLimit(path, bytes);
         }

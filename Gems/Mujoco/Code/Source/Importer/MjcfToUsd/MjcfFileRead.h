@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tinyxml2
 {
@@ -54,8 +55,11 @@ namespace mujoco
     //! when the path cannot be opened, document.Error() tells whether tinyxml2
     //! read it, with tinyxml2's usual message naming the file). NotRegular
     //! leaves the document untouched. A model file of more elements than the
-    //! importer reads throws MJCFError before its tree is built.
-    FileOpenStatus LoadXmlFile(tinyxml2::XMLDocument& document, const std::string& path);
+    //! importer reads throws MJCFError before its tree is built. With parts,
+    //! a file nested deeper than one document takes is split (SplitDeepFile)
+    //! and parts receives the texts of its parts, up to MaxFileDepth;
+    //! without, such a file is refused.
+    FileOpenStatus LoadXmlFile(tinyxml2::XMLDocument& document, const std::string& path, std::vector<std::string>* parts = nullptr);
     //! The same, for a document whose bytes were read already (status Opened) or not.
     void ParseXmlFile(tinyxml2::XMLDocument& document, const std::string& path, FileOpenStatus status, const std::string& bytes);
 

@@ -1,6 +1,7 @@
 #include <Importer/MjcfToUsd/MjcfImportTempFolder.h>
 #include <Importer/Validation/SignalCleanup.h>
 
+#include <Importer/MjcfToUsd/MjcfFileCopy.h>
 #include <Importer/MjcfToUsd/MjcfUtf8.h>
 
 #include <VqCore/Debug/Report.h>
@@ -14,6 +15,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <charconv>
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <optional>
 #include <system_error>
 
 namespace mujoco
@@ -94,28 +102,142 @@ namespace mujoco
             }
         }
 
-        void Register(const char* path)
+    } // namespace
+
+    void removeFolderOnSignal(const char* path)
+    {
+        AddSignalCleanup(RemoveLiveFolders);
+        for (std::atomic<const char*>& slot : g_liveFolders)
         {
-            AddSignalCleanup(RemoveLiveFolders);
-            for (std::atomic<const char*>& slot : g_liveFolders)
+            const char* empty = nullptr;
+            if (slot.compare_exchange_strong(empty, path))
             {
-                const char* empty = nullptr;
-                if (slot.compare_exchange_strong(empty, path))
-                {
-                    return;
-                }
+                return;
             }
-            // More imports at once than slots: this one is removed by its destructor only.
+        }
+        // More imports at once than slots: this one is removed by its destructor only.
+    }
+
+    void keepFolderOnSignal(const char* path)
+    {
+        for (std::atomic<const char*>& slot : g_liveFolders)
+        {
+            const char* expected = path;
+            if (slot.compare_exchange_strong(expected, nullptr))
+            {
+                return;
+            }
+        }
+    }
+
+    namespace
+    {
+        //! The name of the marker that tells whose a temporary folder is.
+        constexpr const char* OwnerFileName = "owner";
+
+        //! A folder without its marker that is older than this is nobody's: a
+        //! run writes the marker right after it made the folder.
+        constexpr auto UnmarkedAge = std::chrono::minutes(10);
+
+        //! The process's start time in clock ticks since boot, as /proc gives
+        //! it; with the process id it names one process, even after the id
+        //! has been handed to another.
+        std::optional<std::uint64_t> processStart(std::int64_t pid)
+        {
+            char digits[32];
+            const char* end = std::to_chars(digits, digits + sizeof digits, pid).ptr;
+            const std::string statPath = "/proc/" + std::string(static_cast<const char*>(digits), end) + "/stat";
+            std::ifstream in(statPath, std::ios::binary);
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            // The second field (the command) may hold blanks and parentheses: the fields after it follow the last ')'.
+            const std::size_t close = text.rfind(')');
+            if (close == std::string::npos)
+            {
+                return std::nullopt;
+            }
+            std::size_t at = close + 1;
+            // Field 22 is the start time; the one after ')' is field 3.
+            for (int field = 3; field < 22 && at != std::string::npos; ++field)
+            {
+                at = text.find(' ', at + 1);
+            }
+            if (at == std::string::npos)
+            {
+                return std::nullopt;
+            }
+            std::uint64_t start = 0;
+            const char* first = text.data() + at + 1;
+            if (std::from_chars(first, text.data() + text.size(), start).ec != std::errc())
+            {
+                return std::nullopt;
+            }
+            return start;
         }
 
-        void Unregister(const char* path)
+        std::string ownerText()
         {
-            for (std::atomic<const char*>& slot : g_liveFolders)
+            const std::int64_t pid = ::getpid();
+            char digits[32];
+            std::string text(digits, std::to_chars(digits, digits + sizeof digits, pid).ptr);
+            text += ' ';
+            text.append(digits, std::to_chars(digits, digits + sizeof digits, processStart(pid).value_or(0)).ptr);
+            text += '\n';
+            return text;
+        }
+
+        //! Whether the process named by the marker's text ("<pid> <start>") is still running.
+        bool ownerAlive(const std::string& text)
+        {
+            std::int64_t pid = 0;
+            std::uint64_t start = 0;
+            const char* at = text.data();
+            const char* end = text.data() + text.size();
+            const auto pidRead = std::from_chars(at, end, pid);
+            if (pidRead.ec != std::errc() || pid <= 0 || pidRead.ptr == end)
             {
-                const char* expected = path;
-                if (slot.compare_exchange_strong(expected, nullptr))
+                // Unreadable: not ours to judge, so left alone.
+                return true;
+            }
+            if (std::from_chars(pidRead.ptr + 1, end, start).ec != std::errc())
+            {
+                return true;
+            }
+            const std::optional<std::uint64_t> running = processStart(pid);
+            return running && (start == 0 || *running == start);
+        }
+
+        //! Removes the temporary folders of this user's runs that have ended
+        //! without removing them (a run killed by SIGKILL, or by the machine
+        //! going down): each holds a marker with its owner's process, and a
+        //! folder whose owner still runs is never touched.
+        void reclaimDeadRunsFolders(const std::filesystem::path& temp)
+        {
+            std::error_code code;
+            for (std::filesystem::directory_iterator entry(temp, code), end; !code && entry != end; entry.increment(code))
+            {
+                const std::string name = entry->path().filename().string();
+                struct stat status{};
+                if (name.rfind("MorvaStudio_", 0) != 0 || ::lstat(entry->path().c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+                    status.st_uid != ::geteuid())
                 {
-                    return;
+                    continue;
+                }
+                std::ifstream marker(entry->path() / OwnerFileName, std::ios::binary);
+                bool dead = false;
+                if (marker)
+                {
+                    std::string text((std::istreambuf_iterator<char>(marker)), std::istreambuf_iterator<char>());
+                    dead = !ownerAlive(text);
+                }
+                else
+                {
+                    const auto modified = std::chrono::system_clock::from_time_t(status.st_mtime);
+                    dead = std::chrono::system_clock::now() - modified > UnmarkedAge;
+                }
+                if (dead)
+                {
+                    std::error_code ignored;
+                    std::filesystem::remove_all(entry->path(), ignored);
                 }
             }
         }
@@ -132,6 +254,8 @@ namespace mujoco
             m_error = "cannot find the temporary directory: " + code.message();
             return;
         }
+        static std::once_flag reclaimed;
+        std::call_once(reclaimed, [&temp]() { reclaimDeadRunsFolders(temp); });
         if (::mkdtemp(pattern.data()) == nullptr)
         {
             m_error = "cannot create folder " + pattern;
@@ -139,14 +263,26 @@ namespace mujoco
         }
         m_root = pattern;
         m_signalPath = pattern;
-        Register(m_signalPath.c_str());
+        removeFolderOnSignal(m_signalPath.c_str());
+        {
+            std::string failure;
+            const std::string owner = ownerText();
+            if (!writeFileWhole(m_root / OwnerFileName, owner.data(), owner.size(), false, failure))
+            {
+                m_error = failure;
+                std::filesystem::remove_all(m_root, code);
+                keepFolderOnSignal(m_signalPath.c_str());
+                m_root.clear();
+                return;
+            }
+        }
         for (const std::filesystem::path& folder : { output(), generated() })
         {
             if (!std::filesystem::create_directory(folder, code) || code)
             {
                 m_error = "cannot create folder " + folder.string();
-                Unregister(m_signalPath.c_str());
                 std::filesystem::remove_all(m_root, code);
+                keepFolderOnSignal(m_signalPath.c_str());
                 m_root.clear();
                 return;
             }
@@ -159,9 +295,11 @@ namespace mujoco
         {
             return;
         }
-        Unregister(m_signalPath.c_str());
+        // Left to the signal handler until it is gone: a signal that comes
+        // while the folder is being removed still removes the rest.
         std::error_code code;
         std::filesystem::remove_all(m_root, code);
+        keepFolderOnSignal(m_signalPath.c_str());
         if (code)
         {
             VQ_Error("Mujoco", false, "cannot remove folder %s", m_root.string().c_str());

@@ -9,6 +9,11 @@
 // program handles that signal itself). The model name in the folder's name is
 // shortened to 64 bytes as fileNameWithin (MjcfUtf8.h) shortens names.
 //
+// The folder holds a marker ("owner": the process id and its start time):
+// the first folder a process makes first removes this user's folders whose
+// owner has ended without removing them (a run killed by SIGKILL), never one
+// of a process that still runs.
+//
 // Two folders inside it:
 // - output():    the stage and the files beside it; its contents are what the
 //                pipeline copies into the destination folder.
@@ -21,6 +26,15 @@
 
 namespace mujoco
 {
+    //! Has a signal that ends the process (SIGINT, SIGTERM, SIGHUP, SIGQUIT)
+    //! remove the folder with everything in it, until keepFolderOnSignal; the
+    //! path's bytes must stay where they are until then. Up to 32 folders.
+    void removeFolderOnSignal(const char* path);
+    //! Called once the folder is gone (or is to stay): a folder is dropped
+    //! from the handler's list only after its removal, so that a signal that
+    //! comes while it is being removed still removes the rest.
+    void keepFolderOnSignal(const char* path);
+
     class ImportTempFolder
     {
     public:

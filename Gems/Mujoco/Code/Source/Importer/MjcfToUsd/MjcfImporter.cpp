@@ -57,7 +57,8 @@ namespace mujoco
         }
 
         tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-        if (LoadXmlFile(document, path) == FileOpenStatus::NotRegular)
+        std::vector<std::string> parts;
+        if (LoadXmlFile(document, path, &parts) == FileOpenStatus::NotRegular)
         {
             throw MJCFError(path, 0, "Load mjcf failed: " + NotRegularFileReason(path));
         }
@@ -71,6 +72,7 @@ namespace mujoco
             throw MJCFError(path, 0, "Load mjcf failed: the document has no element");
         }
         leftOut.setSource(document, path);
+        includedFiles().AddParts(document, std::move(parts), path, path);
 
         // Included files are part of the one model, read where they stand.
         readInFile(path, [&]() { LoadModelElement(root, config, *this); });

@@ -1,5 +1,6 @@
 #include <Importer/MjcfToUsd/MjcfImporter.h>
 
+#include <Importer/MjcfToUsd/MjcfFileCopy.h>
 #include <Importer/MjcfToUsd/MjcfError.h>
 #include <Importer/MjcfToUsd/MjcfUsdStringAttribute.h>
 #include <Importer/MjcfToUsd/MjcfUsdPrim.h>
@@ -19,6 +20,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <cmath>
 #include <cstdint>
 
@@ -178,6 +181,7 @@ namespace mujoco
                 if (!std::filesystem::exists(copy, ignored))
                 {
                     const BuiltinTexture& recipe = *found->second.builtin;
+                    errno = 0;
                     bool written = false;
                     if (const std::string unbaked = unbakedPart(recipe); unbaked.empty())
                     {
@@ -195,7 +199,10 @@ namespace mujoco
                     }
                     if (!written)
                     {
-                        throw MJCFError(std::string(), 0, "cannot write the texture '" + textureName + "' to " + copy.string());
+                        // The writers leave the system's reason in errno.
+                        const int reason = errno;
+                        throw MJCFError(std::string(), 0, "cannot write the texture '" + textureName + "' to " + copy.string() +
+                                                              (reason != 0 ? std::string(": ") + std::strerror(reason) : std::string()));
                     }
                 }
                 return ForwardSlashes(copy.lexically_relative(textureBase).string());
@@ -208,10 +215,10 @@ namespace mujoco
             // An existing copy is kept; a missing source (MuJoCo refuses such a
             // model) still names where its copy belongs. A copy that fails would
             // leave the material naming a file that is not there.
-            if (std::filesystem::exists(source, code) && !std::filesystem::copy_file(source, copy, std::filesystem::copy_options::skip_existing, code) &&
-                code)
+            std::string failure;
+            if (std::filesystem::exists(source, code) && !std::filesystem::exists(copy, code) && !copyFileWhole(source, copy, false, failure))
             {
-                throw MJCFError(std::string(), 0, "cannot copy " + source.string() + " to " + copy.string() + ": " + code.message());
+                throw MJCFError(std::string(), 0, failure);
             }
             return ForwardSlashes(copy.lexically_relative(textureBase).string());
         };

@@ -1,5 +1,6 @@
 #include <Importer/MjcfToUsd/MjcfImporter.h>
 
+#include <Importer/MjcfToUsd/MjcfFileCopy.h>
 #include <Importer/MjcfToUsd/MjcfAssetCopies.h>
 #include <Importer/MjcfToUsd/MjcfError.h>
 #include <Importer/MjcfToUsd/MjcfPrimNames.h>
@@ -119,10 +120,11 @@ namespace mujoco
             // A missing source leaves the stage as it is (MuJoCo refuses such a
             // model); a source named twice is copied once. A copy that fails
             // would leave the stage naming a file that is not there.
-            if (std::filesystem::exists(source, error) &&
-                (!std::filesystem::copy_file(source, stored, std::filesystem::copy_options::skip_existing, error) && error))
+            std::string failure;
+            if (std::filesystem::exists(source, error) && !std::filesystem::exists(stored, error) &&
+                !copyFileWhole(source, stored, false, failure))
             {
-                throw MJCFError(std::string(), 0, "cannot copy " + source.string() + " to " + stored.string() + ": " + error.message());
+                throw MJCFError(std::string(), 0, failure);
             }
         }
     }

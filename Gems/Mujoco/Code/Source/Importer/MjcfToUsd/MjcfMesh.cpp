@@ -20,8 +20,12 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace mujoco
 {
@@ -40,63 +44,123 @@ namespace mujoco
         //! Throws, naming the file and line, when a face of the OBJ text has more
         //! corners than the triangulation is given. Only lines long enough to
         //! hold that many corners are split into words.
-        void CheckFaceCorners(const std::filesystem::path& path)
+        void CheckFaceCorners(const std::filesystem::path& path, std::string_view text)
         {
-            std::ifstream file(path, std::ios::binary);
-            std::string line;
-            for (std::size_t number = 1; std::getline(file, line); ++number)
+            std::size_t number = 0;
+            for (std::size_t start = 0;;)
             {
+                ++number;
+                const std::size_t newline = text.find('\n', start);
+                const std::string_view line = text.substr(start, newline == std::string_view::npos ? std::string_view::npos : newline - start);
                 // tinyobjloader skips blanks before a line's keyword, so the check does too.
                 const std::size_t keyword = std::min(line.find_first_not_of(" \t"), line.size());
-                if (line.size() - keyword <= 2 * MaxFaceCorners || line[keyword] != 'f' ||
-                    (line[keyword + 1] != ' ' && line[keyword + 1] != '\t'))
+                if (line.size() - keyword > 2 * MaxFaceCorners && line[keyword] == 'f' && (line[keyword + 1] == ' ' || line[keyword + 1] == '\t'))
                 {
-                    continue;
-                }
-                std::size_t corners = 0;
-                for (std::size_t at = keyword + 1; at < line.size();)
-                {
-                    at = line.find_first_not_of(" \t\r", at);
-                    if (at == std::string::npos)
+                    std::size_t corners = 0;
+                    for (std::size_t at = keyword + 1; at < line.size();)
                     {
-                        break;
+                        at = line.find_first_not_of(" \t\r", at);
+                        if (at == std::string_view::npos)
+                        {
+                            break;
+                        }
+                        ++corners;
+                        at = line.find_first_of(" \t\r", at);
                     }
-                    ++corners;
-                    at = line.find_first_of(" \t\r", at);
+                    if (corners > MaxFaceCorners)
+                    {
+                        throw MJCFError(path.string(), static_cast<int>(number),
+                                        "a face has " + std::to_string(corners) + " corners; the importer takes at most " +
+                                            std::to_string(MaxFaceCorners));
+                    }
                 }
-                if (corners > MaxFaceCorners)
+                if (newline == std::string_view::npos)
                 {
-                    throw MJCFError(path.string(), static_cast<int>(number),
-                                    "a face has " + std::to_string(corners) + " corners; the importer takes at most " + std::to_string(MaxFaceCorners));
+                    return;
                 }
+                start = newline + 1;
             }
         }
 
+        //! The material libraries an OBJ names (mtllib) are found beside it, or
+        //! where an absolute name says, and opened as the model's own files are:
+        //! only a regular file is read, so that "mtllib /dev/zero" or a FIFO
+        //! cannot hold the import. A library that is not there is a warning, as
+        //! tinyobjloader's own reader makes it; the mesh loads without it.
+        class MaterialLibraryReader : public tinyobj::MaterialReader
+        {
+        public:
+            explicit MaterialLibraryReader(const std::filesystem::path& objPath)
+                : m_objPath(objPath)
+            {
+            }
+
+            bool operator()(const std::string& name, std::vector<tinyobj::material_t>* materials, std::map<std::string, int>* byName,
+                            std::string* warning, std::string* error) override
+            {
+                const std::filesystem::path path = m_objPath.parent_path() / std::filesystem::path(name);
+                std::string bytes;
+                switch (ReadRegularFile(path, bytes))
+                {
+                case FileOpenStatus::NotRegular:
+                    throw MJCFError(m_objPath.string(), 0, "mtllib " + NotRegularFileReason(path));
+                case FileOpenStatus::OpenFailed:
+                    if (warning != nullptr)
+                    {
+                        *warning += "Material file [ " + path.string() + " ] cannot be read\n";
+                    }
+                    return false;
+                case FileOpenStatus::Opened:
+                    break;
+                }
+                std::istringstream stream(std::move(bytes));
+                tinyobj::LoadMtl(byName, materials, &stream, warning, error);
+                return true;
+            }
+
+        private:
+            const std::filesystem::path m_objPath;
+        };
+
+        //! An OBJ mesh; null when the file cannot be read or tinyobjloader refuses it.
         std::shared_ptr<Mesh> LoadObj(const std::filesystem::path& path)
         {
-            CheckFaceCorners(path);
-            tinyobj::ObjReader reader;
-            if (!reader.ParseFromFile(path.string()))
+            std::string bytes;
+            switch (ReadRegularFile(path, bytes))
             {
+            case FileOpenStatus::NotRegular:
+                throw MJCFError(path.string(), 0, NotRegularFileReason(path));
+            case FileOpenStatus::OpenFailed:
+                VQ_Printf("MeshImporter", "tinyobjloader error: Cannot open file [%s]\n", path.string().c_str());
+                return nullptr;
+            case FileOpenStatus::Opened:
+                break;
+            }
+            CheckFaceCorners(path, bytes);
+            std::istringstream stream(std::move(bytes));
+            MaterialLibraryReader libraries(path);
+            tinyobj::attrib_t attrib;
+            std::vector<tinyobj::shape_t> shapes;
+            std::vector<tinyobj::material_t> materials;
+            std::string warning;
+            std::string error;
+            const bool loaded = tinyobj::LoadObj(&attrib, &shapes, &materials, &warning, &error, &stream, &libraries);
+            if (!warning.empty())
+            {
+                VQ_Printf("MeshImporter", "tinyobjloader warning: %s\n", warning.c_str());
+            }
+            if (!loaded || !error.empty())
+            {
+                VQ_Printf("MeshImporter", "tinyobjloader error: %s\n", error.c_str());
                 return nullptr;
             }
-            if (!reader.Warning().empty())
-            {
-                VQ_Printf("MeshImporter", "tinyobjloader warning: %s\n", reader.Warning().c_str());
-            }
-            if (!reader.Error().empty())
-            {
-                VQ_Printf("MeshImporter", "tinyobjloader error: %s\n", reader.Error().c_str());
-                return nullptr;
-            }
-            const tinyobj::attrib_t& attrib = reader.GetAttrib();
             auto mesh = std::make_shared<Mesh>();
             for (std::size_t i = 0; i + 2 < attrib.vertices.size(); i += 3)
             {
                 mesh->vertices.push_back({ attrib.vertices[i], attrib.vertices[i + 1], attrib.vertices[i + 2] });
             }
             std::size_t corners = 0;
-            for (const tinyobj::shape_t& shape : reader.GetShapes())
+            for (const tinyobj::shape_t& shape : shapes)
             {
                 for (const tinyobj::index_t& corner : shape.mesh.indices)
                 {
@@ -170,7 +234,6 @@ namespace mujoco
         const std::string extension = path.extension().string();
         if (extension == ".obj")
         {
-            RequireRegularFileIfPresent(path);
             return LoadObj(path);
         }
         if (extension == ".stl" || extension == ".STL")

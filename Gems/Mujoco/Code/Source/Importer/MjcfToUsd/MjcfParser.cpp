@@ -58,19 +58,15 @@ namespace mujoco
         return file == nullptr || *file == '\0' ? std::string() : resolveModelFilePath(baseDir, std::string(), file).string();
     }
 
-    tinyxml2::XMLElement* LoadInclude(tinyxml2::XMLDocument& document, const tinyxml2::XMLElement* include, const std::string& baseDir)
+    tinyxml2::XMLElement* LoadInclude(tinyxml2::XMLDocument& document, const tinyxml2::XMLElement* include, const std::string& baseDir,
+                                      std::vector<std::string>* parts)
     {
         const std::string path = IncludePath(include, baseDir);
         if (path.empty())
         {
             return nullptr;
         }
-        const std::filesystem::path folder = baseDir.empty() ? std::filesystem::path(".") : std::filesystem::path(baseDir);
-        if (!isPathInsideFolder(path, folder))
-        {
-            throw MJCFError(include, "file '" + std::string(include->Attribute("file")) + "' lies outside the model's folder");
-        }
-        if (LoadXmlFile(document, path) == FileOpenStatus::NotRegular)
+        if (LoadXmlFile(document, path, parts) == FileOpenStatus::NotRegular)
         {
             throw MJCFError(include, NotRegularFileReason(include->Attribute("file")));
         }

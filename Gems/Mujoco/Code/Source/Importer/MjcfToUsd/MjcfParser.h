@@ -56,9 +56,12 @@ namespace mujoco
     std::string IncludePath(const tinyxml2::XMLElement* include, const std::string& baseDir);
     //! Loads the include's file (IncludePath) into the document and returns its
     //! first element; null for a missing file attribute or a file that does not
-    //! load. Throws MJCFError for a file outside baseDir's tree. Callers walk
-    //! the result under readInFile with that path (MjcfError.h).
-    tinyxml2::XMLElement* LoadInclude(tinyxml2::XMLDocument& document, const tinyxml2::XMLElement* include, const std::string& baseDir);
+    //! load. Throws MJCFError for something other than a regular file. With
+    //! parts, a file nested deeper than one document takes is split and parts
+    //! receives its parts (LoadXmlFile). Callers walk the result under
+    //! readInFile with that path (MjcfError.h).
+    tinyxml2::XMLElement* LoadInclude(tinyxml2::XMLDocument& document, const tinyxml2::XMLElement* include, const std::string& baseDir,
+                                      std::vector<std::string>* parts = nullptr);
     void LoadModelElement(tinyxml2::XMLElement* root, ImportConfig& config, MJCFImporter& importer);
     //! What MuJoCo's compiler changes in the records read: primitive geoms
     //! that name a mesh take the size fitted to it, free bodies that align move
@@ -95,7 +98,7 @@ namespace mujoco
                     MJCFClassMap& classes);
     //! A mesh flex component loads its file into the model's meshes once. Throws
     //! MJCFError "invalid mesh" for a path that does not resolve to an absolute
-    //! one, and MJCFError for a file outside the model's folder and mesh folder.
+    //! one, and MJCFError for something other than a regular file at the path.
     void LoadFlexComp(const tinyxml2::XMLElement* element, ImportConfig& config, MJCFImporter& importer, MJCFFlexComp& flexComp);
 
     void LoadOption(const tinyxml2::XMLElement* element, MJCFOption& option);

@@ -2,8 +2,10 @@
 
 #include <Importer/MjcfToUsd/MjcfAttributes.h>
 #include <Importer/MjcfToUsd/MjcfBinaryAssets.h>
+#include <Importer/MjcfToUsd/MjcfBuiltinMesh.h>
 #include <Importer/MjcfToUsd/MjcfError.h>
 #include <Importer/MjcfToUsd/MjcfFileRead.h>
+#include <Importer/MjcfToUsd/MjcfLeftOut.h>
 #include <Importer/MjcfToUsd/MjcfUtils.h>
 
 #include <VqCore/Debug/Report.h>
@@ -20,25 +22,13 @@
 #include <iostream>
 #include <limits>
 #include <stdexcept>
+#include <string_view>
+#include <vector>
 
 namespace mujoco
 {
     namespace
     {
-        //! The model's folder: the folder part of the model path, or the working folder.
-        std::filesystem::path ModelFolder(const std::string& baseDir)
-        {
-            return baseDir.empty() ? std::filesystem::path(".") : std::filesystem::path(baseDir);
-        }
-
-        //! Model files come from users: whatever a file attribute says, the file it
-        //! reaches must stay in the model's folder tree or in the declared asset folder.
-        void RequireInside(const tinyxml2::XMLElement* element, const std::string& kind, const std::string& file,
-                           const std::filesystem::path& path, const std::string& baseDir, const std::filesystem::path& assetFolder)
-        {
-            requirePathInsideModel(element, kind, file, path, ModelFolder(baseDir), assetFolder);
-        }
-
         const std::string& MeshDir(const MJCFCompiler& compiler)
         {
             return compiler.meshdir.empty() ? compiler.assetdir : compiler.meshdir;
@@ -50,9 +40,23 @@ namespace mujoco
                       << formatGeneral(static_cast<double>(scale[2])) << ")";
         }
 
+        //! The numbers of the element's params attribute; none when it has none.
+        std::vector<float> ReadParams(const tinyxml2::XMLElement* element)
+        {
+            std::vector<float> params;
+            if (const char* text = element->Attribute("params"); text != nullptr && *text != '\0')
+            {
+                for (const std::string& piece : splitNumberList(text))
+                {
+                    params.push_back(toFloat(element, "params", piece));
+                }
+            }
+            return params;
+        }
+
         void ReadMeshElement(const tinyxml2::XMLElement* element, const std::string& baseDir, const MJCFCompiler& compiler, MeshMap& meshes,
                              AssetFileMap& assetFiles, const std::string& defaultClassName, MJCFClassMap& classes,
-                             const std::string& generatedDir)
+                             const std::string& generatedDir, LeftOutContent& leftOut)
         {
             MJCFMesh mesh;
             LoadMesh(element, mesh, defaultClassName, classes);
@@ -84,9 +88,18 @@ namespace mujoco
             }
 
             const std::string& dir = MeshDir(compiler);
-            const std::filesystem::path assetFolder = dir.empty() ? std::filesystem::path() : std::filesystem::path(baseDir + dir);
             std::shared_ptr<Mesh> loaded;
-            if (!mesh.vertex.empty())
+            if (const char* builtin = element->Attribute("builtin"); builtin != nullptr && std::string_view(builtin) != "none")
+            {
+                // MuJoCo makes it; there is no file to read or to copy.
+                loaded = MakeBuiltinMesh(element, builtin, ReadParams(element));
+                if (!loaded)
+                {
+                    leftOut.report(*element, "builtin \"" + std::string(builtin) + "\" (of the builtin meshes the importer makes only the sphere)");
+                    return;
+                }
+            }
+            else if (!mesh.vertex.empty())
             {
                 loaded = std::make_shared<Mesh>();
                 try
@@ -110,7 +123,6 @@ namespace mujoco
             else
             {
                 const std::string path = resolveModelFilePath(baseDir, dir, file).string();
-                RequireInside(element, "mesh", file, path, baseDir, assetFolder);
                 loaded = LoadMeshFile(path);
                 if (!loaded)
                 {
@@ -168,7 +180,6 @@ namespace mujoco
             {
                 const std::string& dir = MeshDir(compiler);
                 const std::string path = resolveModelFilePath(baseDir, dir, hfield.file).string();
-                RequireInside(element, "height field", hfield.file, path, baseDir, dir.empty() ? std::filesystem::path() : std::filesystem::path(baseDir + dir));
                 assetFiles.emplace(name, path);
                 if (isBinaryHFieldFile(hfield.file))
                 {
@@ -266,9 +277,8 @@ namespace mujoco
                     continue;
                 }
                 const std::string& dir = compiler.texturedir.empty() ? compiler.assetdir : compiler.texturedir;
-                const std::filesystem::path path = resolveModelFilePath(baseDir, dir, file);
-                RequireInside(element, "texture", file, path, baseDir, dir.empty() ? std::filesystem::path() : std::filesystem::path(baseDir) / dir);
-                faces.files[i] = path;
+                // Read where MuJoCo reads it; the face's loading takes only a regular file.
+                faces.files[i] = resolveModelFilePath(baseDir, dir, file);
                 any = true;
             }
             if (!any)
@@ -308,9 +318,9 @@ namespace mujoco
             if (!texture.file.empty())
             {
                 const std::string& dir = compiler.texturedir.empty() ? compiler.assetdir : compiler.texturedir;
-                const std::filesystem::path folder = std::filesystem::path(baseDir) / dir;
                 const std::filesystem::path path = resolveModelFilePath(baseDir, dir, texture.file);
-                RequireInside(element, "texture", texture.file, path, baseDir, dir.empty() ? std::filesystem::path() : folder);
+                // Copied beside the stage later: what stands there must be a file, not a FIFO to wait on.
+                RequireRegularFileIfPresent(path);
                 texture.file = path.string();
             }
             else if (!texture.builtin)
@@ -400,7 +410,7 @@ namespace mujoco
         }
         for (const tinyxml2::XMLElement* e = node->FirstChildElement("mesh"); e != nullptr; e = e->NextSiblingElement("mesh"))
         {
-            ReadMeshElement(e, baseDir, compiler, meshes, assetFiles, defaultClassName, classes, config.generated_dir);
+            ReadMeshElement(e, baseDir, compiler, meshes, assetFiles, defaultClassName, classes, config.generated_dir, leftOut);
         }
         for (const tinyxml2::XMLElement* e = node->FirstChildElement("hfield"); e != nullptr; e = e->NextSiblingElement("hfield"))
         {

@@ -32,10 +32,6 @@ namespace mujoco
             {
                 throw MJCFError(element, "invalid mesh");
             }
-            // The file is copied next to the stage later: it must be one of the model's own.
-            const std::filesystem::path modelFolder = std::filesystem::path(config.mjcf_path).parent_path();
-            requirePathInsideModel(element, "flexcomp mesh", flexComp.file, path, modelFolder.empty() ? std::filesystem::path(".") : modelFolder,
-                                   directory.empty() ? std::filesystem::path() : modelFolder / directory);
 
             const std::string key = "flex:" + flexComp.file;
             if (model.meshes.count(key) == 0)

@@ -143,7 +143,10 @@ namespace mujoco
                 {
                     m_children.push_back(std::make_unique<MJCFBody>());
                     MJCFBody& child = *m_children.back();
-                    const auto read = [&]() { ReadBody(pending.element, child, pending.frame, pending.context); };
+                    const auto read = [&]() {
+                        pending.context.includes.AtDepth(pending.includeDepth,
+                                                         [&]() { ReadBody(pending.element, child, pending.frame, pending.context); });
+                    };
                     if (pending.file.empty())
                     {
                         read();
@@ -163,6 +166,8 @@ namespace mujoco
                 ReadingContext context;
                 //! The included file the element came from; empty for the walk's own document.
                 std::string file;
+                //! How many includes deep the element stands.
+                std::size_t includeDepth = 0;
             };
 
             void Read(const tinyxml2::XMLElement& child, const FramePose& frame, const ReadingContext& context, const std::string& file)
@@ -204,7 +209,7 @@ namespace mujoco
                     // Only the first counts, and it follows the joints.
                     if (!m_world && !m_freeJoint)
                     {
-                        m_freeJoint.emplace(PendingBody{ &child, frame, context, std::string() });
+                        m_freeJoint.emplace(PendingBody{ &child, frame, context, std::string(), 0 });
                     }
                     break;
                 case Child::Camera:
@@ -231,7 +236,7 @@ namespace mujoco
                     break;
                 }
                 case Child::Body:
-                    m_pendingBodies.push_back(PendingBody{ &child, frame, context, file });
+                    m_pendingBodies.push_back(PendingBody{ &child, frame, context, file, context.includes.Depth() });
                     break;
                 case Child::Frame:
                     ReadFrame(child, frame, context);
@@ -287,7 +292,8 @@ namespace mujoco
                 readIntAttribute(&element, "count", count);
                 if (count < 1)
                 {
-                    throw MJCFError(&element, "count must be at least 1");
+                    // MuJoCo makes no copy of a count of 0 or less, and compiles the rest.
+                    return;
                 }
                 const std::int64_t copies = context.copies * count;
                 if (copies > MaxReplicatedCopies)

@@ -67,7 +67,8 @@ namespace mujoco
     std::filesystem::path resolveModelFilePath(const std::filesystem::path& modelFilePath, const std::string& directory, const std::string& file);
 
     //! True when the path, with symbolic links and ".." resolved, lies in the folder's tree.
-    //! Model files come from users: a file they name must not reach outside the model.
+    //! Names in a model come from users: a file the import writes under such a
+    //! name must not land outside the folder it writes into.
     bool isPathInsideFolder(const std::filesystem::path& path, const std::filesystem::path& folder);
     //! Throws MJCFError for the element, naming the kind and the file, unless the path
     //! lies in the model folder's tree or (when not empty) the asset folder's tree.

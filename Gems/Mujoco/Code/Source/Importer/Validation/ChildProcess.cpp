@@ -8,7 +8,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
-#include <spawn.h>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <time.h>
@@ -99,6 +102,128 @@ namespace mujoco
                 }
             }
         }
+
+        //! What the child of one start is to be: everything prepared before
+        //! the fork, since the child may only make system calls.
+        struct SpawnRequest
+        {
+            const char* program = nullptr;
+            char* const* argv = nullptr;
+            int input = -1;
+            int output = -1;
+            int errors = -1;
+        };
+
+        //! Starts the child sharing this process's memory until it executes the
+        //! program (vfork), so that starting node stays as cheap as a spawn.
+        //! Before that the child asks the kernel to kill it when its parent
+        //! goes (PR_SET_PDEATHSIG), and gives up when the parent is gone
+        //! already: a child must never outlive the importer, however the
+        //! importer ends, SIGKILL included. Returns the child's id, or -1 with
+        //! the system's error in `error`.
+        __attribute__((noinline)) pid_t SpawnTethered(const SpawnRequest& request, int& error)
+        {
+            // Nothing may reach the child's copy of this process's handlers
+            // before it has put every signal back to its default.
+            sigset_t all;
+            sigfillset(&all);
+            sigset_t previous;
+            pthread_sigmask(SIG_SETMASK, &all, &previous);
+            const pid_t parent = ::getpid();
+            volatile int childError = 0;
+            const pid_t pid = ::vfork();
+            if (pid == 0)
+            {
+                struct sigaction defaults = {};
+                defaults.sa_handler = SIG_DFL;
+                for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber)
+                {
+                    ::sigaction(signalNumber, &defaults, nullptr);
+                }
+                if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+                {
+                    childError = ECHILD;
+                    ::_exit(127);
+                }
+                if (::dup2(request.input, STDIN_FILENO) < 0 || ::dup2(request.output, STDOUT_FILENO) < 0 ||
+                    ::dup2(request.errors, STDERR_FILENO) < 0)
+                {
+                    childError = errno;
+                    ::_exit(127);
+                }
+                sigset_t none;
+                sigemptyset(&none);
+                ::sigprocmask(SIG_SETMASK, &none, nullptr);
+                ::execve(request.program, request.argv, environ);
+                childError = errno;
+                ::_exit(127);
+            }
+            const int forkError = errno;
+            pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+            if (pid < 0)
+            {
+                error = forkError;
+                return -1;
+            }
+            if (childError != 0)
+            {
+                // It never ran the program: reaped here, its failure is the start's.
+                int status = 0;
+                while (::waitpid(pid, &status, 0) < 0 && errno == EINTR)
+                {
+                }
+                error = childError;
+                return -1;
+            }
+            return pid;
+        }
+
+        //! Runs the work on the thread that starts every child. The kernel's
+        //! parent-death signal follows the thread that forked, not the process:
+        //! a child started by a thread that ends (a validation worker's) would
+        //! be killed with it. This thread lives as long as the process, and a
+        //! forked copy of the process (a test's death test) starts its own.
+        void OnLauncherThread(const std::function<void()>& work)
+        {
+            struct Launcher
+            {
+                std::mutex mutex;
+                std::condition_variable changed;
+                const std::function<void()>* work = nullptr;
+                bool done = false;
+                pid_t process = 0;
+            };
+            // Never destroyed: the thread may wait on it while the process exits.
+            static Launcher* const launcher = new Launcher;
+            static std::mutex oneAtATime;
+            const std::lock_guard serial(oneAtATime);
+            std::unique_lock lock(launcher->mutex);
+            if (launcher->process != ::getpid())
+            {
+                launcher->process = ::getpid();
+                launcher->work = nullptr;
+                std::thread([]() {
+                    std::unique_lock threadLock(launcher->mutex);
+                    const pid_t process = launcher->process;
+                    for (;;)
+                    {
+                        launcher->changed.wait(threadLock, []() { return launcher->work != nullptr; });
+                        if (process != ::getpid())
+                        {
+                            return;
+                        }
+                        (*launcher->work)();
+                        launcher->work = nullptr;
+                        launcher->done = true;
+                        launcher->changed.notify_all();
+                    }
+                }).detach();
+            }
+            launcher->work = &work;
+            launcher->done = false;
+            launcher->changed.notify_all();
+            launcher->changed.wait(lock, []() { return launcher->done; });
+        }
     } // namespace
 
     ChildProcess::~ChildProcess()
@@ -127,24 +252,6 @@ namespace mujoco
             return false;
         }
 
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
-
-        // The child starts with default signal handling whatever the caller set.
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        sigaddset(&defaults, SIGPIPE);
-        posix_spawnattr_setsigdefault(&attributes, &defaults);
-        sigset_t none;
-        sigemptyset(&none);
-        posix_spawnattr_setsigmask(&attributes, &none);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
         std::vector<char*> argv;
         argv.reserve(arguments.size() + 1);
         for (const std::string& argument : arguments)
@@ -153,28 +260,36 @@ namespace mujoco
         }
         argv.push_back(nullptr);
 
-        // The signals that end the process wait while the child is started
-        // and registered: their handler waits for a start under way, which
-        // it must not interrupt on this thread.
-        sigset_t ending;
-        sigemptyset(&ending);
-        for (const int signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGQUIT })
-        {
-            sigaddset(&ending, signalNumber);
-        }
-        sigset_t previous;
-        pthread_sigmask(SIG_BLOCK, &ending, &previous);
-        ++g_starting;
+        SpawnRequest request;
+        request.program = program.c_str();
+        request.argv = argv.data();
+        request.input = input[0];
+        request.output = output[1];
+        request.errors = errors[1];
         pid_t pid = -1;
-        const int result = g_ending ? ECANCELED : ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
-        if (result == 0)
-        {
-            RegisterChild(pid);
-        }
-        --g_starting;
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
+        int result = 0;
+        OnLauncherThread([&]() {
+            // The signals that end the process wait while the child is started
+            // and registered: their handler waits for a start under way, which
+            // it must not interrupt on this thread.
+            sigset_t previous;
+            HoldEndingSignals(previous);
+            ++g_starting;
+            if (g_ending)
+            {
+                result = ECANCELED;
+            }
+            else
+            {
+                pid = SpawnTethered(request, result);
+            }
+            if (pid > 0)
+            {
+                RegisterChild(pid);
+            }
+            --g_starting;
+            pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        });
 
         CloseFd(input[0]);
         CloseFd(output[1]);

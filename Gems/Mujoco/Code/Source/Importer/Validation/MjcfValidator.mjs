@@ -34,12 +34,13 @@
 // out of stack, are refused with a message of their own before MuJoCo gets
 // that far.
 //
-// MuJoCo reads files from its in-memory file system only. The model's folder is
-// mirrored there at its real path, file by file as MuJoCo asks for them, so the
-// model, its includes, meshes, textures and height fields resolve exactly as
-// MuJoCo resolves them and MuJoCo's messages name the real paths. Nothing
-// outside the model's folder is ever copied: a path that climbs out of it (by
-// "..", an absolute path or a symbolic link) is simply not there.
+// MuJoCo reads files from its in-memory file system only. The host's files are
+// mirrored there at their real paths, file by file as MuJoCo asks for them, so
+// the model, its includes, meshes, textures and height fields resolve exactly
+// as MuJoCo resolves them, in the model's folder or outside it (by "..", an
+// absolute path or a symbolic link), and MuJoCo's messages name the real
+// paths. Only folders and regular files are copied: a FIFO, device or socket
+// the model names is refused, as is a device of the module's own.
 
 import fs from 'node:fs';
 import path from 'node:path';
@@ -93,8 +94,7 @@ WebAssembly.instantiate = async (...args) => {
 // ---- the mirror of the model's folder -------------------------------------
 
 const mirror = {
-    root: null, // absolute path of the model's folder, mirrored at the same path
-    realRoot: null, // the folder with its symbolic links resolved
+    root: null, // absolute path of the model's folder while a validation mirrors the host's files
     created: [], // the root and the folders above it that had to be made
     copied: [], // what was copied from the host, in order
     placeholders: 0, // placeholder files made for "usd:" resources
@@ -103,7 +103,7 @@ const mirror = {
     plugins: new Set(), // plug-ins the validator stands in for
     rewriteState: { instances: new Map() },
     model: null, // the model file's path
-    opens: 0, // files MuJoCo opened in the folder, every time counted
+    opens: 0, // files MuJoCo opened, every time counted
     opening: null, // the absolute path MuJoCo is opening or looking at, while it does
     limitContext: null, // what the limit checks carry from a file to the files it includes
     lastOpened: null, // the path opened last: MuJoCo opens each included file twice in a row
@@ -365,10 +365,6 @@ function randomTexturePixels(model) {
     return textures;
 }
 
-function isInside(child, parent) {
-    return child === parent || child.startsWith(parent.endsWith('/') ? parent : parent + '/');
-}
-
 // Included files need not end in ".xml"; meshes, images and height fields
 // never begin with '<'.
 function looksLikeXml(hostPath, bytes) {
@@ -406,48 +402,45 @@ function writeCopy(memPath, bytes) {
     mj.FS.utime(memPath, stamp, stamp);
 }
 
-// A file the model names that exists but is not given to MuJoCo: MuJoCo
-// would only say that it cannot open it, which reads as if it were missing.
-function outsideTheFolder(memPath) {
-    const named = mirror.opening ?? memPath;
-    return new Refusal(`${named}: lies outside the model's folder ${mirror.root}; the importer reads only files inside it`);
-}
-
-// Copies one entry of the host's folder into the module's file system; false
-// when the host has nothing there that may be copied. A name that exists on
-// the host but may not be copied (outside the model's folder, or not a regular
-// file) is refused with a message that says so.
+// Copies one entry of the host's file system into the module's; false when
+// the host has nothing there (or a link that leads nowhere, or round in a
+// loop), which MuJoCo then reports as a file it cannot open. A FIFO, device or
+// socket is refused: reading it could wait for ever.
 function copyFromHost(memPath) {
-    if (!mirror.root || memPath === mirror.root) {
-        return false;
-    }
-    if (!isInside(memPath, mirror.root)) {
-        // The folders above the root are looked up on the way to it.
-        if (!isInside(mirror.root, memPath) && host.exists(memPath)) {
-            throw outsideTheFolder(memPath);
-        }
+    if (!mirror.root) {
         return false;
     }
     let real;
+    let stat;
     try {
         real = host.realpath(memPath);
+        stat = host.stat(real);
     } catch {
         return false;
     }
-    if (!isInside(real, mirror.realRoot)) {
-        throw outsideTheFolder(memPath);
-    }
-    const stat = host.stat(real);
     if (stat.isDirectory()) {
         mj.FS.mkdir(memPath);
     } else if (stat.isFile()) {
         writeCopy(memPath, hostContent(real, memPath));
     } else {
-        // A FIFO, device or socket: reading it could wait for ever.
-        throw new Refusal(`${memPath}: is not a regular file`);
+        throw new Refusal(`${mirror.opening ?? memPath}: is not a regular file`);
     }
     mirror.copied.push(memPath);
     return true;
+}
+
+// Why what the module's file system has at the path is nothing MuJoCo may
+// read as a model's file: a folder (which would read as an empty file), or a
+// device of the module's own (/dev/urandom among them, which never ends);
+// null for a regular file or nothing at all.
+function notAFile(absolute) {
+    let node;
+    try {
+        node = mj.FS.lookupPath(absolute, { follow: true }).node;
+    } catch {
+        return null;
+    }
+    return mj.FS.isFile(node.mode) ? null : `${absolute}: is not a regular file`;
 }
 
 const lookupNode = mj.FS.lookupNode;
@@ -482,13 +475,14 @@ mj.FS.lookupNode = (parent, name) => {
     }
 };
 
-// Counts what MuJoCo opens in the model's folder: includes that include the
-// same files over and over make MuJoCo read every copy, a number that doubles
-// with each level. Nothing more is opened once the model is refused.
+// Counts what MuJoCo opens: includes that include the same files over and
+// over make MuJoCo read every copy, a number that doubles with each level.
+// Nothing more is opened once the model is refused.
 const openFile = mj.FS.open;
 mj.FS.open = (target, ...rest) => {
     const absolute = typeof target === 'string' ? path.posix.resolve(mj.FS.cwd(), target) : null;
-    if (mirror.root && absolute !== null && isInside(absolute, mirror.root)) {
+    if (mirror.root && absolute !== null) {
+        mirror.refusal ??= naming(absolute, () => notAFile(absolute));
         // A file opened twice in a row is one include read.
         const counted = absolute !== mirror.lastOpened;
         mirror.lastOpened = absolute;
@@ -570,10 +564,9 @@ function readModelSide(modelPath, plugins) {
     mirror.randomTextures = new Set();
     mirror.limitContext = newLimitContext(path.dirname(modelPath));
     mirror.lastOpened = null;
-    const side = { model: modelPath, files: [], realRoot: null, text: null, error: null };
+    const side = { model: modelPath, files: [], text: null, error: null };
     deferredFiles = side.files;
     try {
-        side.realRoot = host.realpath(path.dirname(modelPath));
         // The model file itself is named by the caller, so it is taken even
         // when it is a link to a file elsewhere.
         const real = host.realpath(modelPath);
@@ -613,7 +606,8 @@ function openMirror(modelPath, plugins) {
     mirror.created = [];
     mirror.copied = [];
     mirror.stamp++;
-    // Folders above the model's folder stay empty: only the root is mirrored.
+    // The model's folder and those above it are made at once; what they hold
+    // is copied as MuJoCo asks for it.
     let current = '';
     for (const part of root.split('/').filter(Boolean)) {
         current += '/' + part;
@@ -628,7 +622,6 @@ function openMirror(modelPath, plugins) {
     if (side.error) {
         throw side.error;
     }
-    mirror.realRoot = side.realRoot;
     if (side.text) {
         writeCopy(modelPath, side.text);
         mirror.copied.push(modelPath);

@@ -18,8 +18,18 @@ namespace VqQtComponents
 
         quint32 byteOf(double component)
         {
-            // Over-bright and negative components have no 8-bit digits of their own.
-            return static_cast<quint32>(qBound(0, qRound(component * 255.0), 255));
+            // Over-bright and negative components have no 8-bit digits of their own, nor has one
+            // that is not a number: each shows as the nearest byte (none for NaN), bounded before
+            // any conversion to an integer, which would be undefined beyond the integer's range.
+            if (!(component > 0.0))
+            {
+                return 0;
+            }
+            if (component >= 1.0)
+            {
+                return 255;
+            }
+            return static_cast<quint32>(qRound(component * 255.0));
         }
     } // namespace
 

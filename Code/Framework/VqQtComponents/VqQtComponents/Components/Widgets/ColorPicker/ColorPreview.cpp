@@ -44,7 +44,9 @@ namespace VqQtComponents
 
     VQ::Color ColorPreview::colorUnderPoint(const QPoint& point) const
     {
-        return point.x() < contentsRect().width() / 2 ? m_selectedColor : m_currentColor;
+        // The split where the halves are painted, so that a click picks the colour under the pointer.
+        const QRect contents = contentsRect();
+        return point.x() < contents.left() + contents.width() / 2 ? m_selectedColor : m_currentColor;
     }
 
     QSize ColorPreview::sizeHint() const

@@ -88,7 +88,9 @@ namespace VQ::RHI
         VQStd::unordered_map<int, DeviceImageSubresourceLayout> m_deviceImageSubresourceLayout;
     };
 
-    //! The layout of one image of the format; an unimplemented format is reported and yields zero bytes.
+    //! The layout of one image of the format; an unimplemented format is reported and yields zero bytes. A layout
+    //! whose bytes per row or per image do not fit the record's 32 bits is refused with an error ("RHI"): its
+    //! byte counts and row count are 0.
     DeviceImageSubresourceLayout GetImageSubresourceLayout(Size imageSize, Format format);
     //! The layout of the descriptor's image reduced to the subresource's mip slice.
     DeviceImageSubresourceLayout GetImageSubresourceLayout(const ImageDescriptor& descriptor, const ImageSubresource& subresource);

@@ -39,7 +39,8 @@ namespace VQ::RHI
         //! Shuts the queue down; queued items are destroyed unrun.
         ~AsyncWorkQueue();
 
-        //! Starts the worker and restarts the handle numbering at 0. Call on a queue that is not started.
+        //! Starts the worker and restarts the handle numbering at 0. On a queue that is started already it reports
+        //! an error and changes nothing: one worker, the numbering and the queued items go on as they were.
         void Init();
 
         //! Queues the callable at the back without waking the worker; returns its handle.

@@ -31,7 +31,8 @@ namespace VQ::RHI
     public:
         VQ_RTTI(DeviceQueryPool, "{D6744249-953F-45B6-AD90-B98B35E74521}", DeviceResourcePool);
 
-        //! With validation on: refuses a size of 0 and a statistics pool without statistics.
+        //! With validation on: refuses a size of 0 and a statistics pool without statistics. A pool that is
+        //! initialised already is refused with InvalidOperation and keeps its queries, slots and descriptor.
         ResultCode Init(Device& device, const QueryPoolDescriptor& descriptor);
 
         //! OutOfMemory, changing nothing, when fewer slots are free than queries

@@ -18,7 +18,8 @@ namespace VQ::RHI
 
         QueryPool() = default;
 
-        //! On failure no device pool is kept and the mask goes back to 0.
+        //! On failure no device pool is kept and the mask goes back to 0. A pool that is initialised already
+        //! is refused with InvalidOperation and stays as it is.
         ResultCode Init(const QueryPoolDescriptor& descriptor);
 
         //! Gives each query a device query on every device. A failing device pool

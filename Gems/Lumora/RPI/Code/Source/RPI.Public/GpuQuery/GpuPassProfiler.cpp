@@ -6,6 +6,7 @@
 #include <VqCore/Debug/Report.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <limits>
 
@@ -63,7 +64,20 @@ namespace VQ::RPI
         };
         visit(root.get(), nullptr);
 
+        // Each entry moves on from what its pass showed in the last database; a pass seen for the first time starts
+        // at its own duration, so that it is not shown as a fraction of it.
+        for (auto& [path, entry] : database)
+        {
+            const auto last = m_lastInterpolatedTimes.find(path);
+            entry.m_interpolatedTimeInNanoseconds =
+                last != m_lastInterpolatedTimes.end() ? last->second : entry.m_timestampResult.GetDurationInNanoseconds();
+        }
         InterpolatePassEntries(database, 0.2f);
+        m_lastInterpolatedTimes.clear();
+        for (const auto& [path, entry] : database)
+        {
+            m_lastInterpolatedTimes.emplace(path, entry.m_interpolatedTimeInNanoseconds);
+        }
         return database;
     }
 
@@ -71,14 +85,10 @@ namespace VQ::RPI
     {
         for (auto& [path, entry] : database)
         {
-            const auto found = database.find(entry.m_path);
-            if (found == database.end())
-            {
-                continue;
-            }
-            const double previous = static_cast<double>(found->second.m_interpolatedTimeInNanoseconds);
+            const double previous = static_cast<double>(entry.m_interpolatedTimeInNanoseconds);
             const double duration = static_cast<double>(entry.m_timestampResult.GetDurationInNanoseconds());
-            entry.m_interpolatedTimeInNanoseconds = static_cast<uint64_t>(previous + (duration - previous) * static_cast<double>(weight));
+            // Rounded: the weight's float form is a hair off 0.2, and truncating would lose a nanosecond each frame.
+            entry.m_interpolatedTimeInNanoseconds = static_cast<uint64_t>(std::round(previous + (duration - previous) * static_cast<double>(weight)));
         }
     }
 

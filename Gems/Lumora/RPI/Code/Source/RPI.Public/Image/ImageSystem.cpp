@@ -69,14 +69,33 @@ namespace VQ::RPI
         constexpr const char* PoolSizeKey = "/ZENO/Lumora/RPI/Initialization/ImageSystemDescriptor/SystemStreamingImagePoolSize";
         constexpr const char* MipBiasKey = "/ZENO/Lumora/RPI/Initialization/ImageSystemDescriptor/SystemStreamingImagePoolMipBias";
 
+        // The settings key holds the system pool's budget in bytes, as the image system's descriptor does (the pool
+        // takes it so); the console variable counts megabytes. A part of a megabyte counts as a whole one, so that a
+        // small budget does not read as 0, which is no budget at all.
+        uint64_t MegabytesOf(uint64_t bytes)
+        {
+            return (bytes >> 20) + ((bytes & ((uint64_t(1) << 20) - 1)) != 0 ? 1 : 0);
+        }
+
+        //! False when the megabytes' bytes do not fit 64 bits.
+        bool BytesOf(uint64_t megabytes, uint64_t& bytes)
+        {
+            if (megabytes > (std::numeric_limits<uint64_t>::max() >> 20))
+            {
+                return false;
+            }
+            bytes = megabytes << 20;
+            return true;
+        }
+
         uint64_t StartPoolSize()
         {
-            uint64_t value = 0;
+            uint64_t bytes = 0;
             if (auto* settings = VQ::Interface<VQ::SettingsRegistryInterface>::Get())
             {
-                settings->Get(value, PoolSizeKey);
+                settings->Get(bytes, PoolSizeKey);
             }
-            return value;
+            return MegabytesOf(bytes);
         }
 
         int16_t StartMipBias()
@@ -98,19 +117,18 @@ namespace VQ::RPI
         // Before the image system exists the values wait in the settings, where it and the variables start from.
         void OnPoolBudgetChanged(const uint64_t& budgetInMb)
         {
-            if (StreamingImagePool* pool = SystemStreamingPool())
+            // A budget whose bytes do not fit 64 bits is refused like one the pool turns down; shifted, it would wrap
+            // to a small budget or to 0, which the pool takes as no budget at all.
+            uint64_t budgetInBytes = 0;
+            const bool fits = BytesOf(budgetInMb, budgetInBytes);
+            StreamingImagePool* pool = SystemStreamingPool();
+            if (!fits || (pool && !pool->SetMemoryBudget(budgetInBytes)))
             {
-                // A budget whose bytes do not fit 64 bits is refused like one the pool turns down; shifted, it
-                // would wrap to a small budget or to 0, which the pool takes as no budget at all.
-                const bool fits = budgetInMb <= (std::numeric_limits<uint64_t>::max() >> 20);
-                if (!fits || !pool->SetMemoryBudget(budgetInMb << 20))
-                {
-                    VQ_Warning("StreamingImagePool", false, "Can't update StreamingImagePool's memory budget to %" PRIu64 "M", budgetInMb);
-                }
+                VQ_Warning("StreamingImagePool", false, "Can't update StreamingImagePool's memory budget to %" PRIu64 "M", budgetInMb);
             }
-            else if (auto* settings = VQ::Interface<VQ::SettingsRegistryInterface>::Get())
+            else if (auto* settings = pool ? nullptr : VQ::Interface<VQ::SettingsRegistryInterface>::Get())
             {
-                settings->Set(PoolSizeKey, static_cast<VQ::u64>(budgetInMb));
+                settings->Set(PoolSizeKey, static_cast<VQ::u64>(budgetInBytes));
             }
         }
 
@@ -236,7 +254,7 @@ namespace VQ::RPI
                 console->PerformCommand(command, static_cast<VQ::ConsoleSilentMode>(1), VQ::ConsoleInvokedFrom::Default,
                     VQ::ConsoleFunctorFlags::Null, VQ::ConsoleFunctorFlags::IsReadOnly);
             };
-            std::snprintf(command, sizeof command, "r_streamingImagePoolBudgetMb %" PRIu64, descriptor.m_systemStreamingImagePoolSize);
+            std::snprintf(command, sizeof command, "r_streamingImagePoolBudgetMb %" PRIu64, MegabytesOf(descriptor.m_systemStreamingImagePoolSize));
             run();
             std::snprintf(command, sizeof command, "r_streamingImageMipBias %d", static_cast<int>(descriptor.m_systemStreamingImagePoolMipBias));
             run();

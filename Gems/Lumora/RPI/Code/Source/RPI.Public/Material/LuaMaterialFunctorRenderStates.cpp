@@ -6,6 +6,8 @@
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
 #include <VqCore/RTTI/BehaviorContext.h>
 
+#include <optional>
+
 namespace VQ::RPI::LuaMaterialFunctorAPI
 {
     namespace
@@ -25,6 +27,22 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
         {
             LuaScriptUtilities::Error(
                 VQStd::string::format("%s(%zu,...) index is out of range. Must be less than %u.", operation, index, limit));
+        }
+
+        //! The state a script's number names, or none with an error. The values run up to the not-set marker,
+        //! which is taken as the Clear operation would; a number past it names no state, and stored it would reach
+        //! the pipeline state and its back end as a value no table holds.
+        template<class Enum>
+        std::optional<Enum> ScriptEnum(const char* operation, const VQStd::string& arguments, uint32_t value)
+        {
+            const uint32_t notSet = static_cast<uint32_t>(Enum::Invalid);
+            if (value > notSet)
+            {
+                LuaScriptUtilities::Error(VQStd::string::format(
+                    "%s(%s%u) value is out of range. Must be less than %u.", operation, arguments.c_str(), value, notSet));
+                return std::nullopt;
+            }
+            return static_cast<Enum>(value);
         }
 
         const VQ::RHI::MultisampleState& InvalidMultisample()
@@ -131,9 +149,21 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
     void RenderStates::SetMultisampleQuality(uint16_t value) { Target(__func__)->m_multisampleState.m_quality = value; }
     void RenderStates::ClearMultisampleQuality() { Target(__func__)->m_multisampleState.m_quality = InvalidMultisample().m_quality; }
 
-    void RenderStates::SetFillMode(uint32_t value) { Target(__func__)->m_rasterState.m_fillMode = static_cast<VQ::RHI::FillMode>(value); }
+    void RenderStates::SetFillMode(uint32_t value)
+    {
+        if (const auto state = ScriptEnum<VQ::RHI::FillMode>(__func__, {}, value))
+        {
+            Target(__func__)->m_rasterState.m_fillMode = *state;
+        }
+    }
     void RenderStates::ClearFillMode() { Target(__func__)->m_rasterState.m_fillMode = InvalidRaster().m_fillMode; }
-    void RenderStates::SetCullMode(uint32_t value) { Target(__func__)->m_rasterState.m_cullMode = static_cast<VQ::RHI::CullMode>(value); }
+    void RenderStates::SetCullMode(uint32_t value)
+    {
+        if (const auto state = ScriptEnum<VQ::RHI::CullMode>(__func__, {}, value))
+        {
+            Target(__func__)->m_rasterState.m_cullMode = *state;
+        }
+    }
     void RenderStates::ClearCullMode() { Target(__func__)->m_rasterState.m_cullMode = InvalidRaster().m_cullMode; }
     void RenderStates::SetDepthBias(int32_t value) { Target(__func__)->m_rasterState.m_depthBias = value; }
     void RenderStates::ClearDepthBias() { Target(__func__)->m_rasterState.m_depthBias = InvalidRaster().m_depthBias; }
@@ -185,7 +215,10 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
     }
     void RenderStates::SetBlendSource(std::size_t index, uint32_t value)
     {
-        WriteBlendTarget("SetBlendSource", index, &VQ::RHI::TargetBlendState::m_blendSource, static_cast<VQ::RHI::BlendFactor>(value));
+        if (const auto state = ScriptEnum<VQ::RHI::BlendFactor>("SetBlendSource", VQStd::string::format("%zu,", index), value))
+        {
+            WriteBlendTarget("SetBlendSource", index, &VQ::RHI::TargetBlendState::m_blendSource, *state);
+        }
     }
     void RenderStates::ClearBlendSource(std::size_t index)
     {
@@ -193,7 +226,10 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
     }
     void RenderStates::SetBlendDest(std::size_t index, uint32_t value)
     {
-        WriteBlendTarget("SetBlendDest", index, &VQ::RHI::TargetBlendState::m_blendDest, static_cast<VQ::RHI::BlendFactor>(value));
+        if (const auto state = ScriptEnum<VQ::RHI::BlendFactor>("SetBlendDest", VQStd::string::format("%zu,", index), value))
+        {
+            WriteBlendTarget("SetBlendDest", index, &VQ::RHI::TargetBlendState::m_blendDest, *state);
+        }
     }
     void RenderStates::ClearBlendDest(std::size_t index)
     {
@@ -201,7 +237,10 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
     }
     void RenderStates::SetBlendOp(std::size_t index, uint32_t value)
     {
-        WriteBlendTarget("SetBlendOp", index, &VQ::RHI::TargetBlendState::m_blendOp, static_cast<VQ::RHI::BlendOp>(value));
+        if (const auto state = ScriptEnum<VQ::RHI::BlendOp>("SetBlendOp", VQStd::string::format("%zu,", index), value))
+        {
+            WriteBlendTarget("SetBlendOp", index, &VQ::RHI::TargetBlendState::m_blendOp, *state);
+        }
     }
     void RenderStates::ClearBlendOp(std::size_t index)
     {
@@ -209,7 +248,10 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
     }
     void RenderStates::SetBlendAlphaSource(std::size_t index, uint32_t value)
     {
-        WriteBlendTarget("SetBlendAlphaSource", index, &VQ::RHI::TargetBlendState::m_blendAlphaSource, static_cast<VQ::RHI::BlendFactor>(value));
+        if (const auto state = ScriptEnum<VQ::RHI::BlendFactor>("SetBlendAlphaSource", VQStd::string::format("%zu,", index), value))
+        {
+            WriteBlendTarget("SetBlendAlphaSource", index, &VQ::RHI::TargetBlendState::m_blendAlphaSource, *state);
+        }
     }
     void RenderStates::ClearBlendAlphaSource(std::size_t index)
     {
@@ -217,7 +259,10 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
     }
     void RenderStates::SetBlendAlphaDest(std::size_t index, uint32_t value)
     {
-        WriteBlendTarget("SetBlendAlphaDest", index, &VQ::RHI::TargetBlendState::m_blendAlphaDest, static_cast<VQ::RHI::BlendFactor>(value));
+        if (const auto state = ScriptEnum<VQ::RHI::BlendFactor>("SetBlendAlphaDest", VQStd::string::format("%zu,", index), value))
+        {
+            WriteBlendTarget("SetBlendAlphaDest", index, &VQ::RHI::TargetBlendState::m_blendAlphaDest, *state);
+        }
     }
     void RenderStates::ClearBlendAlphaDest(std::size_t index)
     {
@@ -225,7 +270,10 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
     }
     void RenderStates::SetBlendAlphaOp(std::size_t index, uint32_t value)
     {
-        WriteBlendTarget("SetBlendAlphaOp", index, &VQ::RHI::TargetBlendState::m_blendAlphaOp, static_cast<VQ::RHI::BlendOp>(value));
+        if (const auto state = ScriptEnum<VQ::RHI::BlendOp>("SetBlendAlphaOp", VQStd::string::format("%zu,", index), value))
+        {
+            WriteBlendTarget("SetBlendAlphaOp", index, &VQ::RHI::TargetBlendState::m_blendAlphaOp, *state);
+        }
     }
     void RenderStates::ClearBlendAlphaOp(std::size_t index)
     {
@@ -236,12 +284,18 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
     void RenderStates::ClearDepthEnabled() { Target(__func__)->m_depthStencilState.m_depth.m_enable = InvalidDepth().m_enable; }
     void RenderStates::SetDepthWriteMask(uint32_t value)
     {
-        Target(__func__)->m_depthStencilState.m_depth.m_writeMask = static_cast<VQ::RHI::DepthWriteMask>(value);
+        if (const auto state = ScriptEnum<VQ::RHI::DepthWriteMask>(__func__, {}, value))
+        {
+            Target(__func__)->m_depthStencilState.m_depth.m_writeMask = *state;
+        }
     }
     void RenderStates::ClearDepthWriteMask() { Target(__func__)->m_depthStencilState.m_depth.m_writeMask = InvalidDepth().m_writeMask; }
     void RenderStates::SetDepthComparisonFunc(uint32_t value)
     {
-        Target(__func__)->m_depthStencilState.m_depth.m_func = static_cast<VQ::RHI::ComparisonFunc>(value);
+        if (const auto state = ScriptEnum<VQ::RHI::ComparisonFunc>(__func__, {}, value))
+        {
+            Target(__func__)->m_depthStencilState.m_depth.m_func = *state;
+        }
     }
     void RenderStates::ClearDepthComparisonFunc() { Target(__func__)->m_depthStencilState.m_depth.m_func = InvalidDepth().m_func; }
 
@@ -254,7 +308,10 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
 
     void RenderStates::SetStencilFrontFaceFailOp(uint32_t value)
     {
-        Target(__func__)->m_depthStencilState.m_stencil.m_frontFace.m_failOp = static_cast<VQ::RHI::StencilOp>(value);
+        if (const auto state = ScriptEnum<VQ::RHI::StencilOp>(__func__, {}, value))
+        {
+            Target(__func__)->m_depthStencilState.m_stencil.m_frontFace.m_failOp = *state;
+        }
     }
     void RenderStates::ClearStencilFrontFaceFailOp()
     {
@@ -262,7 +319,10 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
     }
     void RenderStates::SetStencilFrontFaceDepthFailOp(uint32_t value)
     {
-        Target(__func__)->m_depthStencilState.m_stencil.m_frontFace.m_depthFailOp = static_cast<VQ::RHI::StencilOp>(value);
+        if (const auto state = ScriptEnum<VQ::RHI::StencilOp>(__func__, {}, value))
+        {
+            Target(__func__)->m_depthStencilState.m_stencil.m_frontFace.m_depthFailOp = *state;
+        }
     }
     void RenderStates::ClearStencilFrontFaceDepthFailOp()
     {
@@ -270,7 +330,10 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
     }
     void RenderStates::SetStencilFrontFacePassOp(uint32_t value)
     {
-        Target(__func__)->m_depthStencilState.m_stencil.m_frontFace.m_passOp = static_cast<VQ::RHI::StencilOp>(value);
+        if (const auto state = ScriptEnum<VQ::RHI::StencilOp>(__func__, {}, value))
+        {
+            Target(__func__)->m_depthStencilState.m_stencil.m_frontFace.m_passOp = *state;
+        }
     }
     void RenderStates::ClearStencilFrontFacePassOp()
     {
@@ -278,7 +341,10 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
     }
     void RenderStates::SetStencilFrontFaceFunc(uint32_t value)
     {
-        Target(__func__)->m_depthStencilState.m_stencil.m_frontFace.m_func = static_cast<VQ::RHI::ComparisonFunc>(value);
+        if (const auto state = ScriptEnum<VQ::RHI::ComparisonFunc>(__func__, {}, value))
+        {
+            Target(__func__)->m_depthStencilState.m_stencil.m_frontFace.m_func = *state;
+        }
     }
     void RenderStates::ClearStencilFrontFaceFunc()
     {
@@ -286,7 +352,10 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
     }
     void RenderStates::SetStencilBackFaceFailOp(uint32_t value)
     {
-        Target(__func__)->m_depthStencilState.m_stencil.m_backFace.m_failOp = static_cast<VQ::RHI::StencilOp>(value);
+        if (const auto state = ScriptEnum<VQ::RHI::StencilOp>(__func__, {}, value))
+        {
+            Target(__func__)->m_depthStencilState.m_stencil.m_backFace.m_failOp = *state;
+        }
     }
     void RenderStates::ClearStencilBackFaceFailOp()
     {
@@ -294,7 +363,10 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
     }
     void RenderStates::SetStencilBackFaceDepthFailOp(uint32_t value)
     {
-        Target(__func__)->m_depthStencilState.m_stencil.m_backFace.m_depthFailOp = static_cast<VQ::RHI::StencilOp>(value);
+        if (const auto state = ScriptEnum<VQ::RHI::StencilOp>(__func__, {}, value))
+        {
+            Target(__func__)->m_depthStencilState.m_stencil.m_backFace.m_depthFailOp = *state;
+        }
     }
     void RenderStates::ClearStencilBackFaceDepthFailOp()
     {
@@ -302,7 +374,10 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
     }
     void RenderStates::SetStencilBackFacePassOp(uint32_t value)
     {
-        Target(__func__)->m_depthStencilState.m_stencil.m_backFace.m_passOp = static_cast<VQ::RHI::StencilOp>(value);
+        if (const auto state = ScriptEnum<VQ::RHI::StencilOp>(__func__, {}, value))
+        {
+            Target(__func__)->m_depthStencilState.m_stencil.m_backFace.m_passOp = *state;
+        }
     }
     void RenderStates::ClearStencilBackFacePassOp()
     {
@@ -310,7 +385,10 @@ namespace VQ::RPI::LuaMaterialFunctorAPI
     }
     void RenderStates::SetStencilBackFaceFunc(uint32_t value)
     {
-        Target(__func__)->m_depthStencilState.m_stencil.m_backFace.m_func = static_cast<VQ::RHI::ComparisonFunc>(value);
+        if (const auto state = ScriptEnum<VQ::RHI::ComparisonFunc>(__func__, {}, value))
+        {
+            Target(__func__)->m_depthStencilState.m_stencil.m_backFace.m_func = *state;
+        }
     }
     void RenderStates::ClearStencilBackFaceFunc()
     {

@@ -54,9 +54,11 @@ namespace VQ::RPI
             ~Leave() { m_walks.pop_back(); }
         };
         const Leave leave{ m_walks };
-        while (walk.m_next < passes.size())
+        // The function may also remove the list's template or shut the library down: the list is then gone (the walk
+        // no longer names it) and the walk ends there, as one asked to stop.
+        while (walk.m_passes && walk.m_next < walk.m_passes->size())
         {
-            Pass* pass = passes[walk.m_next++];
+            Pass* pass = (*walk.m_passes)[walk.m_next++];
             if (!pass || (options != 0 && !filter.Matches(pass, options)))
             {
                 continue;
@@ -66,7 +68,18 @@ namespace VQ::RPI
                 return false;
             }
         }
-        return true;
+        return walk.m_passes != nullptr;
+    }
+
+    void PassLibrary::EndWalksOf(const VQStd::vector<Pass*>* passes)
+    {
+        for (Walk* walk : m_walks)
+        {
+            if (!passes || walk->m_passes == passes)
+            {
+                walk->m_passes = nullptr;
+            }
+        }
     }
 
     void PassLibrary::KeepWalksInStep(const VQStd::vector<Pass*>& passes) const
@@ -84,7 +97,13 @@ namespace VQ::RPI
 
     PassLibrary::~PassLibrary() { VQ::Data::AssetBus::MultiHandler::BusDisconnect(); }
 
-    void PassLibrary::Init() { AddCoreTemplates(); }
+    void PassLibrary::Init()
+    {
+        // A library started again after Shutdown takes removals again: ignored, they would leave pointers to passes
+        // that went in its lists.
+        m_isShuttingDown = false;
+        AddCoreTemplates();
+    }
 
     void PassLibrary::AddCoreTemplates() { AddCopyPassTemplate(); }
 
@@ -107,6 +126,7 @@ namespace VQ::RPI
     void PassLibrary::Shutdown()
     {
         m_isShuttingDown = true;
+        EndWalksOf(nullptr);
         m_passesByName.clear();
         m_templatePassIndexes.clear();
         m_templateEntries.clear();
@@ -194,6 +214,7 @@ namespace VQ::RPI
             livePasses);
         VQ_Assert(entry.m_mappingAssetId.m_guid.IsNull(), "Can not delete PassTemplate '%s' because it was created from an asset",
             name.GetCStr());
+        EndWalksOf(&entry.m_passes);
         m_templateEntries.erase(found);
         m_templatePassIndexes.erase(name);
     }

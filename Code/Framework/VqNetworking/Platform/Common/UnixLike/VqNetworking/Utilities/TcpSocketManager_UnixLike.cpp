@@ -3,22 +3,15 @@
 #include <VqNetworking/Utilities/TcpSocketManager.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace VqNetworking
 {
-    TcpSocketManager::TcpSocketManager()
-    {
-        FD_ZERO(&m_sourceFdSet);
-        FD_ZERO(&m_readFdSet);
-        FD_ZERO(&m_writeFdSet);
-    }
-
     void TcpSocketManager::AddSocket(SocketFd socketFd)
     {
-        if (FitsInSet(socketFd))
+        if (!IsValidSocketFd(socketFd))
         {
-            FD_SET(socketFd, &m_sourceFdSet);
-            m_maxFd = std::max(m_maxFd, socketFd);
+            return;
         }
         if (std::find(m_sockets.begin(), m_sockets.end(), socketFd) == m_sockets.end())
         {
@@ -28,46 +21,40 @@ namespace VqNetworking
 
     void TcpSocketManager::RemoveSocket(SocketFd socketFd)
     {
-        if (FitsInSet(socketFd))
-        {
-            FD_CLR(socketFd, &m_sourceFdSet);
-        }
         m_sockets.erase(std::remove(m_sockets.begin(), m_sockets.end(), socketFd), m_sockets.end());
     }
 
     void TcpSocketManager::ProcessEvents(
         VQ::TimeMs timeoutMs, const SocketEventCallback& readCallback, const SocketEventCallback& writeCallback)
     {
-        if (m_maxFd <= 0 || m_sockets.empty())
+        if (m_sockets.empty())
         {
             return;
         }
-        m_readFdSet = m_sourceFdSet;
-        m_writeFdSet = m_sourceFdSet;
-        const auto waitMs = std::max<VQ::s64>(static_cast<VQ::s64>(timeoutMs), 0);
-        timeval timeout;
-        timeout.tv_sec = static_cast<decltype(timeout.tv_sec)>(waitMs / 1000);
-        timeout.tv_usec = static_cast<decltype(timeout.tv_usec)>((waitMs % 1000) * 1000);
-        if (::select(m_maxFd + 1, &m_readFdSet, &m_writeFdSet, nullptr, &timeout) < 0)
+        m_pollFds.clear();
+        for (const SocketFd socketFd : m_sockets)
+        {
+            m_pollFds.push_back(pollfd{ socketFd, POLLIN | POLLOUT, 0 });
+        }
+        const auto waitMs = std::clamp<VQ::s64>(static_cast<VQ::s64>(timeoutMs), 0, std::numeric_limits<int>::max());
+        if (::poll(m_pollFds.data(), static_cast<nfds_t>(m_pollFds.size()), static_cast<int>(waitMs)) < 0)
         {
             const VQ::s32 error = LastSocketError();
             VQ_NET_LOG_ERROR("select returned an error (%d:%s)", error, SocketErrorText(error));
+            return;
         }
-        // A callback may add or remove descriptors, so the list is walked over a copy.
-        const std::vector<SocketFd> sockets = m_sockets;
-        for (const SocketFd socketFd : sockets)
+        // A callback may add or remove descriptors; the results stay as the wait left them.
+        for (std::size_t index = 0; index < m_pollFds.size(); ++index)
         {
-            if (!FitsInSet(socketFd))
+            const pollfd entry = m_pollFds[index];
+            // An error or a hang-up is offered for reading: the receive then reports it.
+            if ((entry.revents & (POLLIN | POLLERR | POLLHUP)) != 0)
             {
-                continue;
+                readCallback(entry.fd);
             }
-            if (FD_ISSET(socketFd, &m_readFdSet))
+            if ((entry.revents & POLLOUT) != 0)
             {
-                readCallback(socketFd);
-            }
-            if (FD_ISSET(socketFd, &m_writeFdSet))
-            {
-                writeCallback(socketFd);
+                writeCallback(entry.fd);
             }
         }
     }

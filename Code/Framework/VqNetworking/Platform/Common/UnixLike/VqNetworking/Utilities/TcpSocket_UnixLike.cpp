@@ -27,7 +27,7 @@ namespace VqNetworking
 
     TcpSocket::~TcpSocket()
     {
-        if (m_socketFd > 0)
+        if (IsValidSocketFd(m_socketFd))
         {
             CloseSocket(m_socketFd);
         }
@@ -44,13 +44,13 @@ namespace VqNetworking
 
     bool TcpSocket::SocketCreateInternal()
     {
-        if (m_socketFd > 0)
+        if (IsValidSocketFd(m_socketFd))
         {
             VQ_Assert(false, "Open called on an active socket");
             return false;
         }
         m_socketFd = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (m_socketFd <= 0)
+        if (!IsValidSocketFd(m_socketFd))
         {
             const VQ::s32 error = LastSocketError();
             VQ_NET_LOG_WARN("Failed to create socket (%d:%s)", error, SocketErrorText(error));
@@ -137,7 +137,7 @@ namespace VqNetworking
 
     void TcpSocket::Close()
     {
-        if (m_socketFd > 0)
+        if (IsValidSocketFd(m_socketFd))
         {
             CloseSocket(m_socketFd);
         }
@@ -147,7 +147,7 @@ namespace VqNetworking
     VQ::s32 TcpSocket::Send(const VQ::u8* data, VQ::u32 size)
     {
         VQ_Assert(data != nullptr, "NULL data pointer passed to send");
-        if (m_socketFd <= 0)
+        if (!IsValidSocketFd(m_socketFd))
         {
             return SocketNotOpen;
         }
@@ -156,7 +156,7 @@ namespace VqNetworking
 
     VQ::s32 TcpSocket::Receive(VQ::u8* buffer, VQ::u32 capacity)
     {
-        if (m_socketFd <= 0)
+        if (!IsValidSocketFd(m_socketFd))
         {
             return SocketNotOpen;
         }

@@ -14,7 +14,7 @@ namespace VqNetworking
 {
     UdpSocket::~UdpSocket()
     {
-        if (m_socketFd > 0)
+        if (IsValidSocketFd(m_socketFd))
         {
             CloseSocket(m_socketFd);
         }
@@ -26,13 +26,13 @@ namespace VqNetworking
 
     bool UdpSocket::Open(VQ::u16 port, CanAcceptConnections, TrustZone)
     {
-        if (m_socketFd > 0)
+        if (IsValidSocketFd(m_socketFd))
         {
             VQ_Assert(false, "Open called on an active socket");
             return false;
         }
         m_socketFd = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-        if (m_socketFd <= 0)
+        if (!IsValidSocketFd(m_socketFd))
         {
             const VQ::s32 error = LastSocketError();
             VQ_NET_LOG_WARN("Failed to create socket (%d:%s)", error, SocketErrorText(error));
@@ -57,7 +57,7 @@ namespace VqNetworking
 
     void UdpSocket::Close()
     {
-        if (m_socketFd > 0)
+        if (IsValidSocketFd(m_socketFd))
         {
             CloseSocket(m_socketFd);
         }
@@ -70,7 +70,7 @@ namespace VqNetworking
         VQ_Assert(size != 0, "Invalid data size for send");
         VQ_Assert(data != nullptr, "NULL data pointer passed to send");
         VQ_Assert(destination.GetAddress(ByteOrder::Host) != 0 && destination.GetPort(ByteOrder::Host) != 0, "Invalid address");
-        if (m_socketFd <= 0)
+        if (!IsValidSocketFd(m_socketFd))
         {
             return 0;
         }
@@ -106,7 +106,7 @@ namespace VqNetworking
     {
         VQ_Assert(capacity != 0, "Invalid data size for send");
         VQ_Assert(buffer != nullptr, "NULL data pointer passed to send");
-        if (m_socketFd <= 0)
+        if (!IsValidSocketFd(m_socketFd))
         {
             return 0;
         }

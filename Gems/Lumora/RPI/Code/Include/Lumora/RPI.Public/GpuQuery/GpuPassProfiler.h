@@ -3,7 +3,8 @@
 // pipeline-statistics results) into what a profiling view shows: a flat
 // database of entries keyed by pass path with parent links, the measured
 // entries in GPU order, the time they span, and the GPU time of a whole tree.
-// It draws nothing and keeps nothing between calls; it runs on the thread that
+// It draws nothing; between calls it keeps only each path's interpolated time,
+// from which the next database's entries move on. It runs on the thread that
 // owns the pass tree and takes no locks.
 
 #include <Lumora/RPI.Public/GpuQuery/GpuQueryTypes.h>
@@ -54,8 +55,9 @@ namespace VQ::RPI
         //! do not copy a database whose links are to stay valid.
         using PassEntryDatabase = VQStd::unordered_map<VQ::Name, PassEntry, VQ::NameHash>;
 
-        //! One entry per pass of the tree under (and including) the root, interpolated with weight 0.2.
-        //! A path seen twice is an assertion; the later pass's entry replaces the earlier one. Children stay unlinked.
+        //! One entry per pass of the tree under (and including) the root. Its interpolated time moves from
+        //! the one its path had in the last database made here towards its duration, with weight 0.2; a
+        //! path new to the profiler starts at its duration. A path seen twice is an assertion; the later pass's entry replaces the earlier one. Children stay unlinked.
         PassEntryDatabase CreatePassEntriesDatabase(Ptr<ParentPass> root);
 
         //! Moves every entry's interpolated time towards its measured duration by the weight.
@@ -73,5 +75,9 @@ namespace VQ::RPI
         uint64_t MeasureGpuTimeInNanoseconds(const Ptr<ParentPass>& root);
 
         bool m_gpuTimeMeasurementEnabled = false;
+
+    private:
+        //! The interpolated time of each path of the last database made.
+        VQStd::unordered_map<VQ::Name, uint64_t, VQ::NameHash> m_lastInterpolatedTimes;
     };
 } // namespace VQ::RPI

@@ -76,7 +76,8 @@ namespace VQ::RPI
         void AddPass(Pass* pass);
         void RemovePassFromLibrary(Pass* pass);
         //! Visits the live passes that match, in list order, until the function answers StopVisiting. A template name or
-        //! pass name in the filter narrows the walk to that one list.
+        //! pass name in the filter narrows the walk to that one list. A function that removes the template walked, or
+        //! shuts the library down, ends the walk there.
         void ForEachPass(const PassFilter& passFilter, VQStd::function<PassFilterExecutionFlow(Pass*)> passFunction);
 
         //! Loads the pass asset (blocking) and registers its template under the name; then watches the asset.
@@ -99,7 +100,7 @@ namespace VQ::RPI
             PassListIndex m_index{ PassListIndex::Kind::Name };
         };
 
-        //! A walk of one list under way: the list and the position of the next pass to visit.
+        //! A walk of one list under way: the list (null once the list is gone) and the position of the next pass to visit.
         struct Walk
         {
             const VQStd::vector<Pass*>* m_passes;
@@ -107,9 +108,12 @@ namespace VQ::RPI
         };
 
         void OnAssetReloaded(VQ::Data::Asset<VQ::Data::AssetData> asset) override;
-        //! Visits the list's passes in order, past the holes of removals; false when the function asked to stop.
+        //! Visits the list's passes in order, past the holes of removals; false when the function asked to stop
+        //! or the list went meanwhile.
         bool VisitList(const VQStd::vector<Pass*>& passes, const PassFilter& filter, uint32_t options,
             const VQStd::function<PassFilterExecutionFlow(Pass*)>& function);
+        //! Ends the walks of a list that is about to go (of every list for null).
+        void EndWalksOf(const VQStd::vector<Pass*>* passes);
         //! Moves the positions of the walks of the list along with the closing of its holes, which is about to happen.
         void KeepWalksInStep(const VQStd::vector<Pass*>& passes) const;
         //! The entry as it is, its pass list perhaps holding the holes of removals.
