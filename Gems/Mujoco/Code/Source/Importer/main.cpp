@@ -3,8 +3,10 @@
 
 #include <Importer/Batch/BatchApplication.h>
 #include <Importer/Batch/BatchDriver.h>
+#include <Importer/Batch/BatchTraceOutput.h>
 #include <Importer/Validation/MujocoValidationWorker.h>
 
+#include <VqCore/IO/FileIO.h>
 #include <VqFramework/Application/Application.h>
 
 #include <QCoreApplication>
@@ -12,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 
 int main(int argc, char** argv)
 {
@@ -27,6 +30,17 @@ int main(int argc, char** argv)
     }
     Mujoco::BatchApplication application(&argc, &argv);
     application.Start(VQ::ComponentApplication::Descriptor(), VQ::ComponentApplication::StartupParameters());
+
+    // A user reads the trace's reports on standard error as "<severity>: <window>:
+    // <message>"; where in the source each came from goes to the log file.
+    Mujoco::BatchTraceOutput traceOutput(std::cerr);
+    if (const VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetInstance(); fileIO != nullptr)
+    {
+        if (const char* logFolder = fileIO->GetAlias("@log@"); logFolder != nullptr)
+        {
+            traceOutput.OpenLog(logFolder);
+        }
+    }
 
     // Qt's strings and image readers want an application object; no event loop runs.
     QCoreApplication qtApplication(argc, argv);

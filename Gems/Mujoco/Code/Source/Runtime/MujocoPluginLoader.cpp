@@ -32,6 +32,7 @@ namespace Mujoco
             const std::function<bool(const char* plugin)>& isRegistered,
             const std::function<void(const PluginLibrary& library, const std::string& libraryPath)>& load)
         {
+            std::string missing;
             for (const PluginLibrary& library : PluginLibraries)
             {
                 if (isRegistered(library.m_plugin))
@@ -46,11 +47,15 @@ namespace Mujoco
                     load(library, path);
                     continue;
                 }
-                // Only the executable's folder is searched.
-                const std::size_t searched = 1;
-                VQ_Warning(
-                    "MujocoPluginLoader", false, "MuJoCo plugin not found: %s (searched %zu director%s starting from '%s')",
-                    library.m_file, searched, searched == 1 ? "y" : "ies", folder.c_str());
+                missing += (missing.empty() ? "" : ", ") + std::string(library.m_file) + " (" + library.m_plugin + ")";
+            }
+            // Validation runs MuJoCo without these libraries unless they lie beside
+            // the program, which is the rule and no fault of the run: one line, on
+            // standard output, for a user whose model uses one of them.
+            if (!missing.empty())
+            {
+                VQ_Printf("MujocoPluginLoader", "MuJoCo plug-in libraries not in '%s', so models that use their plug-ins fail validation: %s",
+                          folder.c_str(), missing.c_str());
             }
         }
     } // namespace Internal

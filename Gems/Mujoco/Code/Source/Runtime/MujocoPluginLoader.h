@@ -25,7 +25,9 @@ namespace Mujoco
         extern const PluginLibrary PluginLibraries[3];
 
         //! One pass over the plug-ins: those MuJoCo knows are skipped, those
-        //! whose library lies in the folder are loaded, the others warned about.
+        //! whose library lies in the folder are loaded, the others named
+        //! together in one printed line (no warning: the folder holds no
+        //! library unless a user put it there).
         void LoadMujocoPlugins(
             const std::string& folder,
             const std::function<bool(const char* plugin)>& isRegistered,

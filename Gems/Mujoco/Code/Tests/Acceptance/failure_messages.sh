@@ -18,7 +18,9 @@
 #   is refused naming the model file, line, attribute and value;
 # - without a usable temporary directory the run fails with a message, not a
 #   crash;
-# - no run lets the text of a standard-library exception reach standard error.
+# - no run lets the text of a standard-library exception reach standard error,
+#   nor a report's source file, line or C++ function (those go to the log
+#   file), nor a warning for each MuJoCo plug-in library not beside the tool.
 # Every run uses use_hub_cli, so no asset processor is involved.
 set -uo pipefail
 
@@ -275,5 +277,11 @@ expect "no temporary directory: a failure naming the model, not a crash" $ok
 leaked="$(grep -n -E 'terminate called|what\(\):|\bstof\b|_M_range_check|vector::|basic_string::|filesystem error:' "$all_errors" | head -3)"
 [ -z "$leaked" ] || echo "$leaked" | sed 's/^/     | /'
 expect "no run printed the text of a standard-library exception" $([ -z "$leaked" ]; echo $?)
+
+# ---- no source locations on standard error ----------------------------------
+
+located="$(grep -n -E '^(Error|Warning): [^ ]*\.(cpp|h):[0-9]+ \(|plugin not found|MujocoPluginLoader' "$all_errors" | head -3)"
+[ -z "$located" ] || echo "$located" | sed 's/^/     | /'
+expect "no run printed a source file, line or function, or a warning per plug-in library" $([ -z "$located" ]; echo $?)
 
 finish

@@ -1,14 +1,20 @@
 // The notes of one import: taken over from the trace on the importing thread,
 // printed afterwards without source locations, repeats counted.
 
+#include <Importer/Batch/BatchTraceOutput.h>
 #include <Importer/Batch/ImportNotes.h>
 
 #include <VqCore/Debug/ITrace.h>
 #include <VqCore/Debug/Report.h>
+#include <VqFramework/IO/LocalFileIO.h>
+
+#include <Common/TempFolder.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -148,5 +154,96 @@ namespace
         notes.PrintEach(out);
         notes.PrintByKind(out, "any failure");
         EXPECT_EQ("", out.str());
+    }
+
+    //! The file's text; empty when it cannot be read.
+    std::string FileText(const std::filesystem::path& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    //! The batch tool's file access, for the log file, unless the test program has one.
+    struct LogFileIO
+    {
+        VQ::IO::LocalFileIO local;
+        VQ::IO::FileIOBase* before = VQ::IO::FileIOBase::GetInstance();
+        LogFileIO()
+        {
+            if (before == nullptr)
+            {
+                VQ::IO::FileIOBase::SetInstance(&local);
+            }
+        }
+        ~LogFileIO()
+        {
+            if (before == nullptr)
+            {
+                VQ::IO::FileIOBase::SetInstance(nullptr);
+            }
+        }
+    };
+
+    // What a user acts on is the message; where it came from in the source is
+    // for the log file. Reports of any thread are shortened, those made before
+    // the log is open reach it once it is, and an import's notes are left to
+    // the import to print.
+    TEST(BatchTraceOutput, StandardErrorShowsTheMessageAndTheLogFileItsSource)
+    {
+        VQ::Debug::ITrace trace;
+        LogFileIO fileIO;
+        MujocoTest::TempFolder folder;
+        std::ostringstream shown;
+        testing::internal::CaptureStderr();
+        {
+            Mujoco::BatchTraceOutput output(shown);
+            VQ_Warning("Pelorus", false, "before the log %d", 1);
+            ASSERT_TRUE(output.OpenLog(folder.Path().string()));
+            EXPECT_TRUE(output.OpenLog(folder.Path().string()));
+            VQ_Error("Mujoco", false, "import failed");
+            std::thread([] { VQ_Warning("MujocoPluginLoader", false, "from the validation's thread\n"); }).join();
+            {
+                Mujoco::ImportNotes notes;
+                EXPECT_TRUE(Mujoco::ImportNotes::CollectingOnThisThread());
+                ReportLeftFace(1);
+                notes.Stop();
+                EXPECT_FALSE(Mujoco::ImportNotes::CollectingOnThisThread());
+                std::ostringstream each;
+                notes.PrintEach(each);
+                EXPECT_EQ("Warning: Mesh: mesh file a.stl: a face left out (complex edge)\n", each.str());
+            }
+        }
+        // Gone with the output: the trace prints its own form again.
+        VQ_Warning("System", false, "after");
+        const std::string printedByTheTrace = testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ("Warning: Pelorus: before the log 1\nError: Mujoco: import failed\n"
+                  "Warning: MujocoPluginLoader: from the validation's thread\n",
+                  shown.str());
+        EXPECT_EQ(std::string::npos, printedByTheTrace.find("import failed")) << printedByTheTrace;
+        EXPECT_NE(std::string::npos, printedByTheTrace.find("): System: after")) << printedByTheTrace;
+
+        const std::string log = FileText(folder.Path() / (std::string(Mujoco::BatchTraceOutput::LogName) + ".log"));
+        for (const char* expected : { "Warning: ", "Pelorus: before the log 1", "Error: ", "): Mujoco: import failed",
+                                      "MujocoPluginLoader: from the validation's thread", "): Mesh: mesh file a.stl: a face left out (complex edge)" })
+        {
+            EXPECT_NE(std::string::npos, log.find(expected)) << expected << "\n" << log;
+        }
+        EXPECT_NE(std::string::npos, log.find("ImportNotesTests.cpp:")) << log;
+        EXPECT_EQ(std::string::npos, log.find("after")) << log;
+    }
+
+    TEST(BatchTraceOutput, ALogThatCannotBeOpenedLeavesStandardErrorAsItIs)
+    {
+        VQ::Debug::ITrace trace;
+        LogFileIO fileIO;
+        MujocoTest::TempFolder folder;
+        const std::string notAFolder = folder.Write("file", "");
+        std::ostringstream shown;
+        Mujoco::BatchTraceOutput output(shown);
+        // The file's own warning says why; the reports that follow are shown as before.
+        EXPECT_FALSE(output.OpenLog(notAFolder));
+        VQ_Warning("Pelorus", false, "still shown");
+        EXPECT_EQ("Warning: Log Component: Unable to open the log file for writing\nWarning: Pelorus: still shown\n", shown.str());
     }
 } // namespace

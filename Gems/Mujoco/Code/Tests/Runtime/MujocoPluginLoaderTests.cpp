@@ -9,7 +9,7 @@
 
 namespace
 {
-    TEST(MujocoPluginLoader, SkipsRegisteredPluginsLoadsFoundLibrariesAndWarnsForTheRest)
+    TEST(MujocoPluginLoader, SkipsRegisteredPluginsLoadsFoundLibrariesAndNamesTheRestInOneLine)
     {
         MujocoTest::TempFolder folder;
         folder.Write("libactuator.so", "");
@@ -34,11 +34,27 @@ namespace
             trace.Printfs(),
             (std::vector<std::string>{
                 "MujocoPluginLoader: Plugin 'mujoco.sensor.touch_grid' already registered, skipping libsensor.so",
-                "MujocoPluginLoader: Loading MuJoCo plugin: " + root + "/libactuator.so"}));
+                "MujocoPluginLoader: Loading MuJoCo plugin: " + root + "/libactuator.so",
+                "MujocoPluginLoader: MuJoCo plug-in libraries not in '" + root +
+                    "', so models that use their plug-ins fail validation: libelasticity.so (mujoco.elasticity.cable)"}));
+        EXPECT_TRUE(trace.Warnings().empty());
+    }
+
+    // The validator has no plug-in library unless a user puts one beside the
+    // program: a run without any says so in one line, and warns of nothing.
+    TEST(MujocoPluginLoader, NoLibraryAtAllIsOneLineAndNoWarning)
+    {
+        MujocoTest::TempFolder folder;
+        VqTest::RecordingTrace trace;
+        Mujoco::Internal::LoadMujocoPlugins(
+            folder.Path().string(), [](const char*) { return false; }, [](const Mujoco::Internal::PluginLibrary&, const std::string&) {});
         EXPECT_EQ(
-            trace.Warnings(),
-            std::vector<std::string>{
-                "MujocoPluginLoader: MuJoCo plugin not found: libelasticity.so (searched 1 directory starting from '" + root + "')"});
+            trace.Printfs(),
+            std::vector<std::string>{ "MujocoPluginLoader: MuJoCo plug-in libraries not in '" + folder.Path().string() +
+                                      "', so models that use their plug-ins fail validation: libsensor.so (mujoco.sensor.touch_grid), "
+                                      "libelasticity.so (mujoco.elasticity.cable), libactuator.so (mujoco.pid)" });
+        EXPECT_TRUE(trace.Warnings().empty());
+        EXPECT_TRUE(trace.Errors().empty());
     }
 
     TEST(MujocoPluginLoader, LaterValidationsPrintNothingAboutPlugins)

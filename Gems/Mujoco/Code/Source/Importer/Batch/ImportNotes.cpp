@@ -5,21 +5,37 @@
 
 namespace Mujoco
 {
+    namespace
+    {
+        //! The collecting notes of this thread; an import constructs one at a time.
+        thread_local const ImportNotes* t_collecting = nullptr;
+    } // namespace
+
     ImportNotes::ImportNotes()
         : m_owner(std::this_thread::get_id())
     {
+        t_collecting = this;
         BusConnect();
     }
 
     ImportNotes::~ImportNotes()
     {
-        BusDisconnect();
+        Stop();
     }
 
     void ImportNotes::Stop()
     {
         m_collecting = false;
+        if (t_collecting == this)
+        {
+            t_collecting = nullptr;
+        }
         BusDisconnect();
+    }
+
+    bool ImportNotes::CollectingOnThisThread()
+    {
+        return t_collecting != nullptr;
     }
 
     bool ImportNotes::OnPreError(const char* window, const char* fileName, int line, const char*, const char* message)

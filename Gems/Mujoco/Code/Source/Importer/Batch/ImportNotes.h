@@ -40,6 +40,8 @@ namespace Mujoco
 
         //! Ends the collection: reports made afterwards are printed by the trace.
         void Stop();
+        //! True while an ImportNotes constructed on this thread collects.
+        static bool CollectingOnThisThread();
 
         //! The notes of a successful import, one line each, repeats counted.
         void PrintEach(std::ostream& out) const;

@@ -277,10 +277,8 @@ namespace mujoco
                     continue;
                 }
                 const std::string& dir = compiler.texturedir.empty() ? compiler.assetdir : compiler.texturedir;
-                const std::filesystem::path path = resolveModelFilePath(baseDir, dir, file);
-                // Read when the stage is written: what stands there must be a file, not a FIFO to wait on.
-                RequireRegularFileIfPresent(path);
-                faces.files[i] = path;
+                // Read where MuJoCo reads it; the face's loading takes only a regular file.
+                faces.files[i] = resolveModelFilePath(baseDir, dir, file);
                 any = true;
             }
             if (!any)
