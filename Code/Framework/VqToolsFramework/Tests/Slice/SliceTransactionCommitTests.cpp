@@ -208,15 +208,16 @@ namespace
         }
     }
 
-    TEST_F(SliceCommitTest, AReadOnlyTargetIsRefusedAndKeepsTheTemporaryFile)
+    TEST_F(SliceCommitTest, AReadOnlyTargetIsRefusedAndLeavesNoTemporaryFile)
     {
+        // Source control refused the edit: the target stays read-only and the save fails with nothing left behind.
         WriteOldTarget();
         m_fileIO.m_readOnly.insert(m_target);
         VQStd::vector<char> bytes = { 'n', 'e', 'w' };
         EXPECT_EQ(Error(Internal::SaveSliceToDisk(m_target.c_str(), bytes, &m_app.Serialize())),
             "Unable to modify existing target slice file. Please make the slice writeable and try again.");
         EXPECT_EQ(Contents(m_target), "old");
-        EXPECT_EQ(Contents(m_temp.Path("user/door.slice.slicetemp")), "new");
+        EXPECT_FALSE(std::filesystem::exists(m_temp.Path("user/door.slice.slicetemp")));
     }
 
     TEST_F(SliceCommitTest, ASavedFileReplacesTheTargetWhole)
@@ -231,5 +232,6 @@ namespace
         EXPECT_EQ(Error(Internal::SaveSliceToDisk(m_target.c_str(), nothing, &m_app.Serialize())),
             "Unable to save slice to a temporary file at location: \"" + m_temp.Path("user/door.slice.slicetemp") + "\".");
         EXPECT_EQ(Contents(m_target), "new");
+        EXPECT_FALSE(std::filesystem::exists(m_temp.Path("user/door.slice.slicetemp"))) << "a failed save leaves nothing behind";
     }
 } // namespace

@@ -107,6 +107,15 @@ namespace VqToolsFramework::SliceUtilities::Internal
         }
 
         const VQStd::string tempPath = MakeTemporaryFilePathForSave(targetPath);
+        // A failed save leaves nothing behind: the temporary file goes with the failure.
+        const auto discard = [fileIO, &tempPath](Result failure)
+        {
+            if (fileIO->Exists(tempPath.c_str()))
+            {
+                fileIO->Remove(tempPath.c_str());
+            }
+            return failure;
+        };
         {
             VQ_PROFILE_SCOPE(VqToolsFramework, "SliceUtilities::Internal::SaveSliceToDisk:SaveToFileStream");
             VQ::IO::FileIOStream stream(tempPath.c_str(), VQ::IO::OpenMode::Write | VQ::IO::OpenMode::Binary | VQ::IO::OpenMode::CreatePath);
@@ -118,7 +127,7 @@ namespace VqToolsFramework::SliceUtilities::Internal
             stream.Close();
             if (written == 0 || written != data.size())
             {
-                return FailWith("Unable to save slice to a temporary file at location: \"%s\".", tempPath.c_str());
+                return discard(FailWith("Unable to save slice to a temporary file at location: \"%s\".", tempPath.c_str()));
             }
         }
 
@@ -127,7 +136,8 @@ namespace VqToolsFramework::SliceUtilities::Internal
             VQ_PROFILE_SCOPE(VqToolsFramework, "SliceUtilities::Internal::SaveSliceToDisk:TempToTargetFileReplacement:RemoveTarget");
             if (fileIO->Exists(targetPath) && fileIO->IsReadOnly(targetPath))
             {
-                return Result::Failure(VQStd::string("Unable to modify existing target slice file. Please make the slice writeable and try again."));
+                return discard(
+                    Result::Failure(VQStd::string("Unable to modify existing target slice file. Please make the slice writeable and try again.")));
             }
         }
         {
@@ -136,7 +146,7 @@ namespace VqToolsFramework::SliceUtilities::Internal
             VQ_PROFILE_SCOPE(VqToolsFramework, "SliceUtilities::Internal::SaveSliceToDisk:TempToTargetFileReplacement:RenameTempFile");
             if (!VQ::IO::SmartMove(tempPath.c_str(), targetPath))
             {
-                return FailWith("Unable to move temporary slice file \"%s\" to target location.", tempPath.c_str());
+                return discard(FailWith("Unable to move temporary slice file \"%s\" to target location.", tempPath.c_str()));
             }
         }
         {

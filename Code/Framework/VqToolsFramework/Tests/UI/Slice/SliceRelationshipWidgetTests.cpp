@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -217,6 +218,34 @@ namespace
         EXPECT_EQ(std::count(lines.begin(), lines.end(), "    base.slice"), 2);
         EXPECT_EQ(lines.size(), 5u);
         EXPECT_EQ(Lines(*m_dependents), std::vector<std::string>({ "top.slice" }));
+    }
+
+    //! Each slice's relationships are spelled out once per tree: reached again along another route it is a row of
+    //! its own but not expanded again, so stacked diamonds grow the tree by a few rows each instead of doubling it.
+    TEST_F(SliceRelationshipWidgetTest, StackedDiamondsExpandEachSliceOnce)
+    {
+        constexpr int Levels = 14;
+        const auto name = [](const char* side, int level) { return std::string(side) + std::to_string(level) + ".slice"; };
+        for (int level = 0; level < Levels; ++level)
+        {
+            for (const char* side : { "l", "r" })
+            {
+                m_browser.Needs(name("m", level), name(side, level + 1));
+                m_browser.Needs(name(side, level + 1), name("m", level + 1));
+            }
+        }
+        m_widget->ResetTrees(name("m", 0));
+        const std::vector<std::string> lines = Lines(*m_dependencies);
+        EXPECT_LE(lines.size(), static_cast<std::size_t>(4 * Levels + 1));
+        for (int level = 1; level <= Levels; ++level)
+        {
+            EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [&](const std::string& line) { return line.find(name("m", level)) != std::string::npos; }),
+                2)
+                << "reached along both routes, and shown on both: " << name("m", level);
+        }
+        const std::vector<std::string> dependents = Lines(*m_dependents);
+        EXPECT_EQ(dependents, std::vector<std::string>({ name("m", 0) }));
     }
 
     TEST_F(SliceRelationshipWidgetTest, DoubleClickingARowCentresTheViewOnItsText)

@@ -161,13 +161,16 @@ namespace VqToolsFramework
         }
         auto* dependentsRoot = new QTreeWidgetItem(m_dependentsTree, QStringList(Label(node->GetSliceRelativePath())));
         dependentsRoot->setExpanded(true);
-        GenerateTree(*node, dependentsRoot, true);
+        QSet<const SliceRelationshipNode*> expanded{ node.get() };
+        GenerateTree(*node, dependentsRoot, true, expanded);
         auto* dependenciesRoot = new QTreeWidgetItem(m_dependenciesTree, QStringList(Label(node->GetSliceRelativePath())));
         dependenciesRoot->setExpanded(true);
-        GenerateTree(*node, dependenciesRoot, false);
+        expanded = { node.get() };
+        GenerateTree(*node, dependenciesRoot, false, expanded);
     }
 
-    void SliceRelationshipWidget::GenerateTree(const SliceRelationshipNode& node, QTreeWidgetItem* parent, bool dependents)
+    void SliceRelationshipWidget::GenerateTree(
+        const SliceRelationshipNode& node, QTreeWidgetItem* parent, bool dependents, QSet<const SliceRelationshipNode*>& expanded)
     {
         for (const std::shared_ptr<SliceRelationshipNode>& related : dependents ? node.GetDependents() : node.GetDependencies())
         {
@@ -179,7 +182,13 @@ namespace VqToolsFramework
                 continue;
             }
             auto* child = new QTreeWidgetItem(parent, QStringList(label));
-            GenerateTree(*related, child, dependents);
+            // A slice reached along a second route is listed there too, but its own relationships are spelled out
+            // once: expanding it at every route grows the tree exponentially with stacked diamonds.
+            if (!expanded.contains(related.get()))
+            {
+                expanded.insert(related.get());
+                GenerateTree(*related, child, dependents, expanded);
+            }
         }
     }
 

@@ -11,6 +11,7 @@
 
 #include <VqCore/Component/EntityId.h>
 
+#include <QSet>
 #include <QWidget>
 
 class QTreeWidget;
@@ -50,7 +51,9 @@ namespace VqToolsFramework
     private:
         void GenerateTreesForNode(const std::shared_ptr<SliceRelationshipNode>& node);
         //! Adds the related nodes (dependents or dependencies) under the parent item, descending until a cycle.
-        void GenerateTree(const SliceRelationshipNode& node, QTreeWidgetItem* parent, bool dependents);
+        //! Adds the related slices under the parent; a slice already expanded in this tree is listed without its own.
+        void GenerateTree(
+            const SliceRelationshipNode& node, QTreeWidgetItem* parent, bool dependents, QSet<const SliceRelationshipNode*>& expanded);
         static bool CheckForCycle(const QTreeWidgetItem* parent, const QString& label);
 
         QTreeWidget* m_dependentsTree = nullptr;
