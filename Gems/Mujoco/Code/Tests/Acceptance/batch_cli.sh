@@ -6,8 +6,8 @@
 #   (a folder, FIFO or device as the configuration or the model among them);
 # - configuration values the reader cannot use are warned of;
 # - model files named with blanks, quotes and non-ASCII letters import;
-# - files a model names by absolute paths inside its folder are read, outside
-#   it refused, as by relative paths;
+# - files a model names by absolute paths are read as by relative paths, and
+#   files outside its folder where MuJoCo reads them, copied into the output;
 # - --local writes below the folder named by this machine's hardware address;
 # - an asset processor that accepts the connection and never answers ends the
 #   run with 1 once the connection attempt has given up (its 3 s connect and
@@ -180,23 +180,27 @@ for model in ../models/absent.xml ../models/bad/malformed.xml ../models/bad/nome
   bad_case "MuJoCo 3 refuses $model: ${message%%$'\n'*}" "$message" --project-path="$project" "../configs/$(basename "$config")"
 done
 
-# Files outside the model's folder exist, but are not read: MuJoCo 3 (which
-# cannot open them either) would say only that it cannot open them, so the
-# refusal says where they lie.
+# Files outside the model's folder are read where MuJoCo reads them (climbing
+# out with "..", or by an absolute path), and their copies land inside the
+# output folder: nothing is written outside the output and temporary folders.
 cat >"$work/models/climb/climb_absolute.xml" <<EOF
 <mujoco model="climb_absolute">
   <asset><mesh name="link" file="$work/models/outside/link.obj"/></asset>
   <worldbody><body name="b"><freejoint/><geom type="mesh" mesh="link"/></body></worldbody>
 </mujoco>
 EOF
-for model in climb_mesh:outside/link.obj climb_texture:outside/checker.png climb_absolute:outside/link.obj; do
+for model in climb_mesh:link.obj climb_texture:checker.png climb_absolute:link.obj; do
   name="${model%%:*}"
   message="$(mujoco_message "../models/climb/$name.xml")"
-  [ -n "$message" ] || fail "MuJoCo 3 refuses $name.xml"
+  [ -z "$message" ] || fail "MuJoCo 3 compiles $name.xml: $message"
   write_config "$work/configs/$name.xml" false false true "../models/climb/$name.xml"
-  bad_case "$name.xml names ${model#*:} outside its folder" \
-    "$work/models/${model#*:}: lies outside the model's folder $work/models/climb; the importer reads only files inside it" \
-    --project-path="$project" "../configs/$name.xml"
+  models_before="$(find "$work/models" -printf '%p %y %s %T@\n' | LC_ALL=C sort | md5sum)"
+  run_tool --project-path="$project" "../configs/$name.xml"
+  copy="$(find "$output/$name" -name "${model#*:}" 2>/dev/null | head -1)"
+  expect "$name.xml names ${model#*:} outside its folder and imports with its copy in the output (exit $rc)" \
+    $([ $rc -eq 0 ] && [ -f "$output/$name.usda" ] && [ -n "$copy" ] &&
+      [ "$(find "$work/models" -printf '%p %y %s %T@\n' | LC_ALL=C sort | md5sum)" = "$models_before" ]; echo $?)
+  rm -rf "$output/$name.usda" "$output/$name"
 done
 
 # A mesh, texture and height field named by their absolute paths inside the

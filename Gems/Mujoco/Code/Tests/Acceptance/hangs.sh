@@ -7,9 +7,9 @@
 #   twice 20 levels deep, a replicate of 100000, a flex grid of 1000 by 1000, an
 #   OBJ face of 100000 corners) ends with exit 1 and a message naming the cause
 #   within 20 s, and nothing is written to the output folder;
-# - chains of bodies (a hinge and a capsule each) import as deep as the
-#   importer's XML reader takes; deeper ones fail with the depth and the limit,
-#   or, past MuJoCo's own reader, with MuJoCo's message;
+# - chains of bodies (a hinge and a capsule each) import as deep as MuJoCo's
+#   own XML reader takes them (496 bodies in one file); deeper ones fail with
+#   MuJoCo's message, the depth and the limit;
 # - a model of 2.6 million plain geoms (131 MB) is refused for its size at
 #   once, within twice its size and 150 MB of memory, and one whose files are
 #   each within the element limit, but not together, is refused too;
@@ -169,17 +169,15 @@ for signal_name in TERM HUP; do
     $([ "$seen" -eq 1 ] && [ "$left" -eq 0 ]; echo $?)
 done
 
-# The README's bound on nested bodies: the importer's XML reader takes elements
-# 99 deep, MuJoCo's own 499 (on a stack it is given for the purpose).
-for depth in 61 70 96; do
+# The README's bound on nested bodies: the importer reads one file's elements
+# as deep as MuJoCo's own reader, 499 levels (on a stack it is given for the purpose).
+for depth in 61 70 96 97 200 496; do
   hostile "deep$depth"
   write_config "$work/configs/deep$depth.xml" false false true "../models/deep$depth/model.xml"
   run_tool --project-path="$project" "../configs/deep$depth.xml"
   expect "a chain of $depth bodies imports (exit $rc)" $([ $rc -eq 0 ] && [ -f "$output/model.usda" ]; echo $?)
   rm -f "$output/model.usda"; rm -rf "$output/model"
 done
-refused deep97 "/models/deep97/model.xml:1: elements nest 100 deep; the importer reads at most 99"
-refused deep200 "/models/deep200/model.xml:1: elements nest 203 deep; the importer reads at most 99"
 refused deep500 "/models/deep500/model.xml:1: elements nest 503 deep; MuJoCo's XML reader takes at most 499)"
 expect "deep500: MuJoCo's own reason comes first" $(contains "$err" "Element nesting is too deep. ("; echo $?)
 
