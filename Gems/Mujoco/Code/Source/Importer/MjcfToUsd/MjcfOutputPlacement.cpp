@@ -218,6 +218,14 @@ namespace mujoco
                 struct stat present{};
                 if (entryStatus(target, present))
                 {
+                    // A link planted where the import puts a folder would have
+                    // been written through by a copy over the output: refused,
+                    // as ContainedWrite refuses it, rather than dropped quietly.
+                    if (S_ISLNK(status.st_mode) && isFolder(present))
+                    {
+                        error = "refused to write through the symbolic link '" + source.string() + "'";
+                        return Kept::Failed;
+                    }
                     // The new import's entry wins; folders of both are merged.
                     if (isFolder(status) && isFolder(present))
                     {
