@@ -83,6 +83,49 @@ namespace
             << list.m_humanReadableString.c_str();
     }
 
+    // A chain of diamonds (n0 -> l0, r0 -> n1 -> l1, r1 -> ...) reaches each asset along two to the
+    // power of its depth paths: the walk expands each asset once and still explains every edge.
+    TEST_F(AssetFileDebugInfoListTest, AChainOfDiamondsIsWalkedOncePerAsset)
+    {
+        constexpr int Depth = 16;
+        std::vector<std::string> names;
+        std::vector<std::pair<std::string, std::string>> edges;
+        for (int level = 0; level < Depth; ++level)
+        {
+            const std::string n = "n" + std::to_string(level), next = "n" + std::to_string(level + 1);
+            const std::string l = "l" + std::to_string(level), r = "r" + std::to_string(level);
+            names.insert(names.end(), { n, l, r });
+            edges.insert(edges.end(), { { n, l }, { n, r }, { l, next }, { r, next } });
+        }
+        names.push_back("n" + std::to_string(Depth));
+        std::vector<const char*> nameTexts;
+        for (const std::string& name : names)
+        {
+            nameTexts.push_back(name.c_str());
+        }
+        std::vector<std::pair<const char*, const char*>> edgeTexts;
+        for (const auto& [from, to] : edges)
+        {
+            edgeTexts.emplace_back(from.c_str(), to.c_str());
+        }
+        WriteCatalog("pc", nameTexts, edgeTexts);
+        PlatformAddressedAssetCatalogManager catalogs;
+        AssetFileDebugInfoList list;
+        VQStd::unordered_set<VQ::Data::AssetId> path;
+        const auto result = AssetFileDebugInfoList::GetAllProductDependenciesDebug(ProductId("n0"), PlatformId::PC, list, &path, {}, {});
+        ASSERT_TRUE(result.IsSuccess());
+        EXPECT_EQ(result.GetValue().size(), edges.size()) << "each edge listed once, not once per path";
+        EXPECT_TRUE(path.empty());
+        EXPECT_EQ(list.m_fileDebugInfoList.size(), names.size() - 1) << "every product but the seed is explained";
+        for (int level = 1; level <= Depth; ++level)
+        {
+            const std::string n = "n" + std::to_string(level);
+            EXPECT_EQ(list.m_fileDebugInfoList[ProductId(n.c_str())].m_filesThatReferenceMe,
+                (VQStd::set<VQ::Data::AssetId>{ ProductId(("l" + std::to_string(level - 1)).c_str()), ProductId(("r" + std::to_string(level - 1)).c_str()) }))
+                << n;
+        }
+    }
+
     TEST_F(AssetFileDebugInfoListTest, ExclusionsAndPatternsAtTheFirstLevel)
     {
         WriteCatalog("pc", { "s", "a", "b" }, { { "s", "a" }, { "a", "b" } });

@@ -30,8 +30,8 @@ namespace VqTest
         }
 
         //! Writes a platform's catalog file with the products and the dependencies given as (product, dependency) pairs.
-        void WriteCatalog(const char* platform, std::initializer_list<const char*> products,
-            std::initializer_list<std::pair<const char*, const char*>> dependencies = {})
+        void WriteCatalog(const char* platform, const std::vector<const char*>& products,
+            const std::vector<std::pair<const char*, const char*>>& dependencies = {})
         {
             VqFramework::AssetRegistry registry;
             for (const char* product : products)

@@ -69,6 +69,25 @@ namespace
         }
     }
 
+    // A stored version that is no integer names no version: it is not read as the number it starts with.
+    TEST(AssetDatabaseConnection, RefusesAVersionThatIsNoInteger)
+    {
+        for (const char* stored : { "'40abc'", "40.5", "x'28'" })
+        {
+            SCOPED_TRACE(stored);
+            VqTest::RecordingTrace trace;
+            VqTest::AssetDatabaseFile file;
+            file.Create();
+            file.Execute(std::string("DELETE FROM dbinfo; INSERT INTO dbinfo(version) VALUES(") + stored + ");");
+            file.Close();
+            AssetDatabaseConnection connection;
+            EXPECT_FALSE(connection.OpenDatabase());
+            ASSERT_FALSE(trace.Errors().empty());
+            EXPECT_EQ(trace.Errors().back(),
+                "VqToolsFramework::AssetDatabase: Unable to open database - invalid version - database has -1 and we want 40\n");
+        }
+    }
+
     class OpenAssetDatabase : public ::testing::Test
     {
     protected:

@@ -29,6 +29,68 @@ namespace VqToolsFramework
         }
     }
 
+    namespace
+    {
+        using AssetIdSet = VQStd::unordered_set<VQ::Data::AssetId>;
+
+        //! Appends the dependencies of the asset, and theirs, to the result. The path set holds the assets
+        //! on the current walk path (a dependency on the path is a cycle: listed, not expanded); the expanded
+        //! set holds every asset walked so far, whose dependencies are all in the list already.
+        void WalkDependencies(const VQ::Data::AssetId& assetId, VQ::PlatformDefaults::PlatformId platformId, AssetFileDebugInfoList& debugList,
+            AssetIdSet& pathSet, AssetIdSet& expanded, const AssetIdSet& exclusionList, const VQStd::vector<VQStd::string>& wildcardPatterns,
+            VQStd::vector<VQ::Data::ProductDependency>& result)
+        {
+            AssetFileDebugInfoList::DependencyOutcome direct = AssetFileDebugInfoList::DependencyOutcome::Failure(VQStd::string());
+            PlatformAddressedAssetCatalogRequestBus::EventResult(
+                direct, platformId, &VQ::Data::AssetCatalogRequests::GetDirectProductDependencies, assetId);
+            if (!direct.IsSuccess())
+            {
+                return;
+            }
+            expanded.insert(assetId);
+            pathSet.insert(assetId);
+            for (const VQ::Data::ProductDependency& dependency : direct.GetValue())
+            {
+                if (dependency.m_assetId.m_guid.IsNull() || exclusionList.count(dependency.m_assetId) != 0)
+                {
+                    continue;
+                }
+                // The patterns are tested against the walked asset and reach only the first level.
+                bool excluded = false;
+                for (const VQStd::string& pattern : wildcardPatterns)
+                {
+                    bool matches = false;
+                    PlatformAddressedAssetCatalogRequestBus::EventResult(
+                        matches, platformId, &VQ::Data::AssetCatalogRequests::DoesAssetIdMatchWildcardPattern, assetId, pattern);
+                    if (matches)
+                    {
+                        excluded = true;
+                        break;
+                    }
+                }
+                if (excluded)
+                {
+                    continue;
+                }
+                result.push_back(dependency);
+                if (pathSet.count(dependency.m_assetId) != 0)
+                {
+                    continue; // a cycle: listed, not expanded
+                }
+                AssetFileDebugInfo& info = debugList.m_fileDebugInfoList[dependency.m_assetId];
+                info.m_assetId = dependency.m_assetId;
+                info.m_filesThatReferenceMe.insert(assetId);
+                // An asset reached along a second path is not walked again: on chains of diamonds the walks
+                // per path grow as two to the power of the depth, and the second would add nothing new.
+                if (expanded.count(dependency.m_assetId) == 0)
+                {
+                    WalkDependencies(dependency.m_assetId, platformId, debugList, pathSet, expanded, exclusionList, {}, result);
+                }
+            }
+            pathSet.erase(assetId);
+        }
+    } // namespace
+
     AssetFileDebugInfoList::DependencyOutcome AssetFileDebugInfoList::GetAllProductDependenciesDebug(const VQ::Data::AssetId& assetId,
         VQ::PlatformDefaults::PlatformId platformId, AssetFileDebugInfoList& debugList, VQStd::unordered_set<VQ::Data::AssetId>* assetSet,
         const VQStd::unordered_set<VQ::Data::AssetId>& exclusionList, const VQStd::vector<VQStd::string>& wildcardPatternExclusionList)
@@ -38,55 +100,8 @@ namespace VqToolsFramework
         {
             return DependencyOutcome::Success(std::move(result));
         }
-        DependencyOutcome direct = DependencyOutcome::Failure(VQStd::string());
-        PlatformAddressedAssetCatalogRequestBus::EventResult(
-            direct, platformId, &VQ::Data::AssetCatalogRequests::GetDirectProductDependencies, assetId);
-        if (!direct.IsSuccess())
-        {
-            return DependencyOutcome::Success(std::move(result));
-        }
-
-        // The set holds the assets on the current walk path, not every visited one.
-        assetSet->insert(assetId);
-        for (const VQ::Data::ProductDependency& dependency : direct.GetValue())
-        {
-            if (dependency.m_assetId.m_guid.IsNull() || exclusionList.count(dependency.m_assetId) != 0)
-            {
-                continue;
-            }
-            // The patterns are tested against the walked asset and reach only the first level.
-            bool excluded = false;
-            for (const VQStd::string& pattern : wildcardPatternExclusionList)
-            {
-                bool matches = false;
-                PlatformAddressedAssetCatalogRequestBus::EventResult(
-                    matches, platformId, &VQ::Data::AssetCatalogRequests::DoesAssetIdMatchWildcardPattern, assetId, pattern);
-                if (matches)
-                {
-                    excluded = true;
-                    break;
-                }
-            }
-            if (excluded)
-            {
-                continue;
-            }
-            result.push_back(dependency);
-            if (assetSet->count(dependency.m_assetId) != 0)
-            {
-                continue; // a cycle: listed, not expanded
-            }
-            AssetFileDebugInfo& info = debugList.m_fileDebugInfoList[dependency.m_assetId];
-            info.m_assetId = dependency.m_assetId;
-            info.m_filesThatReferenceMe.insert(assetId);
-
-            DependencyOutcome nested = GetAllProductDependenciesDebug(dependency.m_assetId, platformId, debugList, assetSet, exclusionList, {});
-            for (const VQ::Data::ProductDependency& deeper : nested.GetValue())
-            {
-                result.push_back(deeper);
-            }
-        }
-        assetSet->erase(assetId);
+        AssetIdSet expanded;
+        WalkDependencies(assetId, platformId, debugList, *assetSet, expanded, exclusionList, wildcardPatternExclusionList, result);
         return DependencyOutcome::Success(std::move(result));
     }
 

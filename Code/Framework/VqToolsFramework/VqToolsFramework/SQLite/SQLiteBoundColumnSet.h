@@ -98,9 +98,11 @@ namespace VqToolsFramework::SQLite
                 if constexpr (std::is_signed_v<Underlying>)
                 {
                     // A stored number that the underlying type cannot hold names no value: it reads as -1
-                    // rather than as whatever its low bits happen to be.
+                    // rather than as whatever its low bits happen to be. So does a value that is no integer
+                    // at all (a text "40abc", a real 40.5, a null), which the system would read as its start.
                     const VQ::s64 stored = statement->GetColumnInt64(index);
-                    const bool fits = stored >= std::numeric_limits<Underlying>::min() && stored <= std::numeric_limits<Underlying>::max();
+                    const bool fits = statement->IsColumnInteger(index) && stored >= std::numeric_limits<Underlying>::min() &&
+                        stored <= std::numeric_limits<Underlying>::max();
                     *m_field = static_cast<T>(fits ? static_cast<Underlying>(stored) : Underlying(-1));
                 }
                 else

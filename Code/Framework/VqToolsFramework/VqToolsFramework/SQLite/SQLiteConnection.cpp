@@ -262,6 +262,7 @@ namespace VqToolsFramework::SQLite
     VQStd::string Statement::GetColumnText(int col) { return SQLite::GetColumnText(m_statement, col); }
     int Statement::GetColumnInt(int col) { return SQLite::GetColumnInt(m_statement, col); }
     VQ::s64 Statement::GetColumnInt64(int col) { return SQLite::GetColumnInt64(m_statement, col); }
+    bool Statement::IsColumnInteger(int col) { return m_statement && sqlite3_column_type(m_statement, col) == SQLITE_INTEGER; }
     double Statement::GetColumnDouble(int col) { return SQLite::GetColumnDouble(m_statement, col); }
     const void* Statement::GetColumnBlob(int col) { return SQLite::GetColumnBlob(m_statement, col); }
     int Statement::GetColumnBlobBytes(int col) { return SQLite::GetColumnBlobBytes(m_statement, col); }

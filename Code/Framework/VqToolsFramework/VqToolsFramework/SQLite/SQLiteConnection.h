@@ -68,6 +68,9 @@ namespace VqToolsFramework::SQLite
         VQStd::string GetColumnText(int col);
         int GetColumnInt(int col);
         VQ::s64 GetColumnInt64(int col);
+        //! Whether the value is stored as an integer: a text such as "40abc" or a real such as 40.5
+        //! would read as 40 through GetColumnInt64.
+        bool IsColumnInteger(int col);
         double GetColumnDouble(int col);
         const void* GetColumnBlob(int col);
         int GetColumnBlobBytes(int col);
