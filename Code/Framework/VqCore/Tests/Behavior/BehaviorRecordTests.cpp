@@ -237,6 +237,28 @@ TEST_F(BehaviorRecordTest, ScopedObjectsRunConstructorsAndDestroyers)
     EXPECT_EQ(Widget::s_destroyed, 4);
 }
 
+TEST_F(BehaviorRecordTest, TooManyConstructorArgumentsAreRefusedWhole)
+{
+    // The arguments and the object go into one list of 64; more are refused before anything is cut or called.
+    m_class->m_constructors.push_back(new BehaviorMethodImpl(&ConstructWidget, &m_context, "Widget::Constructor"));
+    int value = 9;
+    VQ::BehaviorArgument intArgument;
+    intArgument.m_value = &value;
+    intArgument.m_typeId = VQ::VqTypeInfo<int>::Uuid();
+    alignas(Widget) unsigned char storage[sizeof(Widget)];
+    for (const std::size_t count : { std::size_t(64), std::size_t(70) })
+    {
+        SCOPED_TRACE(count);
+        std::vector<VQ::BehaviorArgument> arguments(count, intArgument);
+        m_trace.Clear();
+        EXPECT_FALSE(m_class->CreateWithScope(VQStd::span<VQ::BehaviorArgument>(arguments.data(), arguments.size())).IsValid());
+        EXPECT_FALSE(m_class->CreateWithScope(storage, VQStd::span<VQ::BehaviorArgument>(arguments.data(), arguments.size())).IsValid());
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+        EXPECT_EQ(StorageCount::s_allocated, StorageCount::s_released);
+        EXPECT_EQ(Widget::s_destroyed, 0);
+    }
+}
+
 namespace
 {
     int GetFromBase(BaseA*) { return 1; }

@@ -2,6 +2,11 @@
 
 #include <VqCore/DOM/DomUtils.h>
 
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
 namespace
 {
     using VQ::Dom::Type;
@@ -61,6 +66,36 @@ namespace
         EXPECT_TRUE(DeepCompareIsEqual(twice, Json(R"({"dup": 2, "dup": 1})")));
         EXPECT_FALSE(DeepCompareIsEqual(twice, Json(R"({"dup": 1, "dup": 1})")));
         EXPECT_FALSE(DeepCompareIsEqual(Json(R"({"dup": 1, "dup": 1})"), twice));
+    }
+
+    // Each member finds its counterpart by its key, not by a walk over the other object: two objects of many
+    // members in opposite orders compare in moments (a walk per member took minutes).
+    TEST_F(DomUtils, LargeObjectsCompareWithoutAWalkPerMember)
+    {
+        constexpr int Count = 200000;
+        std::vector<std::string> keys;
+        keys.reserve(Count);
+        for (int i = 0; i < Count; ++i)
+        {
+            keys.push_back("member" + std::to_string(i));
+        }
+        Value forward(Type::Object);
+        Value backward(Type::Object);
+        for (int i = 0; i < Count; ++i)
+        {
+            forward.AddMember(VQ::Name(keys[i]), Value(i));
+            backward.AddMember(VQ::Name(keys[Count - 1 - i]), Value(Count - 1 - i));
+        }
+        Value changed = DeepCopy(backward, true);
+        changed[VQ::Name(keys[0])] = Value(-1);
+        ASSERT_EXIT(
+            {
+                alarm(20);
+                const bool sound = DeepCompareIsEqual(forward, backward) && !DeepCompareIsEqual(forward, changed);
+                std::_Exit(sound ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "")
+            << "the comparison did not finish in time or answered wrongly";
     }
 
     TEST_F(DomUtils, NodesCompareWithoutTheirNames)

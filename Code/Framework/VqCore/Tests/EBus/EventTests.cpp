@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -221,6 +222,72 @@ namespace
             EXPECT_EQ(m_log, expected);
             EXPECT_FALSE(destroyer.IsConnected());
             EXPECT_FALSE(later.IsConnected());
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+} // namespace
+
+namespace
+{
+    // An event can move while one of its handlers runs: its owner is move-assigned, or the vector holding it
+    // grows. The signal ends on the object it was called on; the event in its new place works as any other.
+    TEST_F(EventFixture, EventMovedWhileSignallingKeepsWorkingInItsNewPlace)
+    {
+        enum class Move
+        {
+            Assign,
+            VectorGrows,
+        };
+        for (const Move move : { Move::Assign, Move::VectorGrows })
+        {
+            SCOPED_TRACE(static_cast<int>(move));
+            m_log.clear();
+            std::vector<IntEvent> events(1);
+            events.reserve(1);
+            IntEvent assigned;
+            IntEvent* target = nullptr;
+            IntHandler joinedDuringSignal(Logger("joined"));
+            IntHandler mover([&](int value) {
+                m_log.push_back("mover:" + std::to_string(value));
+                if (value != 1)
+                {
+                    return;
+                }
+                joinedDuringSignal.Connect(events[0]);
+                if (move == Move::Assign)
+                {
+                    assigned = std::move(events[0]);
+                    target = &assigned;
+                }
+                else
+                {
+                    events.emplace_back();
+                    target = &events[0];
+                }
+            });
+            mover.Connect(events[0]);
+            events[0].Signal(1);
+            ASSERT_NE(target, nullptr);
+            EXPECT_TRUE(joinedDuringSignal.IsConnected());
+
+            IntHandler connectedAfter(Logger("after"));
+            connectedAfter.Connect(*target);
+            target->Signal(2);
+            EXPECT_EQ(m_log, (std::vector<std::string>{ "mover:1", "mover:2", "joined:2", "after:2" }));
+
+            // The event in its new place signals inside its own handlers as before.
+            IntHandler late(Logger("late"));
+            IntHandler connector([&](int) {
+                if (!late.IsConnected())
+                {
+                    late.Connect(*target);
+                }
+            });
+            connector.Connect(*target);
+            target->Signal(3);
+            target->Signal(4);
+            EXPECT_EQ(std::count(m_log.begin(), m_log.end(), "late:4"), 1);
+            EXPECT_EQ(std::count(m_log.begin(), m_log.end(), "late:3"), 0);
         }
         EXPECT_TRUE(m_trace.Asserts().empty());
     }

@@ -68,6 +68,25 @@ namespace
         return out;
     }
 
+    ByteContainerStream::Container CompressedFile(const Codec& codec, const std::string& text)
+    {
+        ByteContainerStream::Container file;
+        ByteContainerStream bytes(&file);
+        CompressorStream writer(&bytes, false);
+        EXPECT_TRUE(writer.WriteCompressedHeader(codec.m_typeId, 6, 0));
+        EXPECT_EQ(writer.Write(text.size(), text.data()), text.size());
+        writer.Close();
+        return file;
+    }
+
+    // A stream that takes no bytes: every write reports that nothing was written.
+    class RefusingStream : public ByteContainerStream
+    {
+    public:
+        using ByteContainerStream::ByteContainerStream;
+        SizeType Write(SizeType, const void*) override { return 0; }
+    };
+
     TEST(CompressorStream, TypeIdsAreTheHashOfTheirNames)
     {
         EXPECT_EQ(CompressorZLib::TypeId(), static_cast<u32>(VQ::Crc32("zlib")));
@@ -211,6 +230,64 @@ namespace
             CompressorStream reader(&unfinishedBytes, false);
             EXPECT_FALSE(reader.IsCompressed());
             EXPECT_TRUE(trace.Saw("We should have at least one seek point for the entire stream!"));
+        }
+    }
+} // namespace
+
+namespace
+{
+    // Opening again reads the header into a new compressor; the data of the first open must go with the old one.
+    TEST(CompressorStream, AReopenedOrTwiceSetUpStreamStillDecompresses)
+    {
+        // Larger than the decompression cache, so that reads after the reopen decompress again.
+        const std::string text = Sample(3 * CompressorStream::DecompressionCacheSize);
+        for (const Codec& codec : Codecs)
+        {
+            SCOPED_TRACE(codec.m_name);
+            VqTest::RecordingTrace trace;
+            ByteContainerStream::Container file = CompressedFile(codec, text);
+            ByteContainerStream bytes(&file);
+            CompressorStream reader(&bytes, false);
+            ASSERT_TRUE(reader.IsCompressed());
+            EXPECT_EQ(ReadAt(reader, 100, 50), text.substr(100, 50));
+            for (int round = 0; round < 2; ++round)
+            {
+                SCOPED_TRACE(round);
+                ASSERT_TRUE(reader.ReOpen());
+                EXPECT_TRUE(reader.IsCompressed());
+                EXPECT_EQ(reader.GetUncompressedLength(), text.size());
+                EXPECT_EQ(ReadAt(reader, 0, text.size()), text);
+                EXPECT_TRUE(reader.ReadCompressedHeader());
+                EXPECT_EQ(ReadAt(reader, 4000, 100), text.substr(4000, 100));
+                EXPECT_EQ(ReadAt(reader, text.size() - 100, 100), text.substr(text.size() - 100));
+            }
+            EXPECT_TRUE(trace.Asserts().empty());
+            EXPECT_TRUE(trace.Warnings().empty());
+        }
+    }
+
+    TEST(CompressorStream, AStartWhoseHeaderWasNotWrittenLeavesTheStreamPlain)
+    {
+        for (const Codec& codec : Codecs)
+        {
+            SCOPED_TRACE(codec.m_name);
+            VqTest::RecordingTrace trace;
+            ByteContainerStream::Container file;
+            RefusingStream refusing(&file);
+            CompressorStream stream(&refusing, false);
+            EXPECT_FALSE(stream.WriteCompressedHeader(codec.m_typeId));
+            EXPECT_FALSE(stream.IsCompressed());
+            EXPECT_FALSE(stream.WriteCompressedHeader(codec.m_typeId));
+            EXPECT_FALSE(stream.IsCompressed());
+            for (const std::string& warning : trace.Warnings())
+            {
+                EXPECT_EQ(warning.find("Compressor already started!"), std::string::npos) << warning;
+            }
+            // The stream is usable: the same start on a stream that takes bytes succeeds.
+            ByteContainerStream accepting(&file);
+            CompressorStream retry(&accepting, false);
+            EXPECT_TRUE(retry.WriteCompressedHeader(codec.m_typeId));
+            EXPECT_TRUE(retry.IsCompressed());
         }
     }
 } // namespace

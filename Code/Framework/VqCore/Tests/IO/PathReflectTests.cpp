@@ -523,6 +523,41 @@ namespace
         EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
     }
 
+    // A script makes a path by calling its class: the text it gives is the path, not dropped for an empty one.
+    TEST_F(PathScriptClassesTest, ScriptsMakePathsFromTextSeparatorsAndOtherPaths)
+    {
+        VQ::ScriptContext script;
+        VqScriptTest::ErrorLog errors(script);
+        script.BindTo(&m_behavior);
+        ASSERT_TRUE(script.Execute(R"(
+            for _, name in ipairs({ "PurePath", "PureFixedMaxPath" }) do
+                local P = _G[name]
+                _G[name .. "_text"] = tostring(P("docs/readme.txt"))
+                _G[name .. "_name"] = P("docs/readme.txt").name
+                local backslash = string.char(92)
+                _G[name .. "_backslash"] = P("a" .. backslash .. "b", backslash).name
+                _G[name .. "_copy"] = tostring(P(P("x/y")))
+                _G[name .. "_empty"] = tostring(P())
+            end
+        )")) << errors.First();
+        for (const std::string name : { "PurePath", "PureFixedMaxPath" })
+        {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(VqScriptTest::GlobalText(script, (name + "_text").c_str()), "docs/readme.txt");
+            EXPECT_EQ(VqScriptTest::GlobalText(script, (name + "_name").c_str()), "readme.txt");
+            EXPECT_EQ(VqScriptTest::GlobalText(script, (name + "_backslash").c_str()), "b");
+            EXPECT_EQ(VqScriptTest::GlobalText(script, (name + "_copy").c_str()), "x/y");
+            EXPECT_EQ(VqScriptTest::GlobalText(script, (name + "_empty").c_str()), "");
+        }
+        EXPECT_TRUE(errors.empty()) << errors.First();
+
+        // Arguments no path is made from are reported to the script.
+        script.Execute("refused = PurePath(5, 6)");
+        EXPECT_TRUE(errors.Has("A path is made from nothing, a text with an optional one-character separator, or another path"))
+            << errors.First();
+        script.GarbageCollect();
+    }
+
     TEST_F(PathScriptClassesTest, ScriptsJoinCompareAndReadPaths)
     {
         VQ::ScriptContext script;

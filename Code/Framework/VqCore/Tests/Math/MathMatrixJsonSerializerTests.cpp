@@ -102,3 +102,68 @@ namespace
         EXPECT_TRUE(rotation.IsClose(Matrix3x3::CreateDiagonal(VQ::Vector3(2.0f))));
     }
 } // namespace
+
+#include <VqCore/Math/Color.h>
+#include <VqCore/Math/Vector2.h>
+#include <VqCore/Math/Vector3.h>
+#include <VqCore/Math/Vector4.h>
+
+#include <functional>
+#include <limits>
+
+namespace
+{
+    // JSON has no form for NaN or the infinities: a math value holding one is refused and nothing is written,
+    // for every math serializer, whatever component holds it.
+    TEST(JsonMathSerializers, NonFiniteComponentsAreRefusedAndNothingIsWritten)
+    {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+        struct Case
+        {
+            const char* m_type;
+            std::function<ResultCode(VqTest::MathJsonFixture&, rapidjson::Value&, float)> m_store;
+        };
+        const Case cases[] = {
+            { "Vector2", [](VqTest::MathJsonFixture& f, rapidjson::Value& out, float bad) { return f.Store<VQ::Vector2>(out, VQ::Vector2(1.0f, bad), nullptr); } },
+            { "Vector3", [](VqTest::MathJsonFixture& f, rapidjson::Value& out, float bad) { return f.Store<VQ::Vector3>(out, VQ::Vector3(bad, 1.0f, 2.0f), nullptr); } },
+            { "Vector4", [](VqTest::MathJsonFixture& f, rapidjson::Value& out, float bad) { return f.Store<VQ::Vector4>(out, VQ::Vector4(0.0f, 1.0f, 2.0f, bad), nullptr); } },
+            { "Quaternion", [](VqTest::MathJsonFixture& f, rapidjson::Value& out, float bad) { return f.Store<VQ::Quaternion>(out, VQ::Quaternion(0.0f, bad, 0.0f, 1.0f), nullptr); } },
+            { "Color", [](VqTest::MathJsonFixture& f, rapidjson::Value& out, float bad) { return f.Store<VQ::Color>(out, VQ::Color(0.5f, 0.5f, 0.5f, bad), nullptr); } },
+            { "Matrix3x3",
+                [](VqTest::MathJsonFixture& f, rapidjson::Value& out, float bad) {
+                    Matrix3x3 m = Matrix3x3::CreateIdentity();
+                    m.SetElement(2, 1, bad);
+                    return f.Store(out, m, static_cast<const decltype(m)*>(nullptr));
+                } },
+            { "Matrix3x4",
+                [](VqTest::MathJsonFixture& f, rapidjson::Value& out, float bad) {
+                    Matrix3x4 m = Matrix3x4::CreateIdentity();
+                    m.SetElement(0, 3, bad);
+                    return f.Store(out, m, static_cast<const decltype(m)*>(nullptr));
+                } },
+            { "Matrix4x4",
+                [](VqTest::MathJsonFixture& f, rapidjson::Value& out, float bad) {
+                    VQ::Matrix4x4 m = VQ::Matrix4x4::CreateIdentity();
+                    m.SetElement(3, 3, bad);
+                    return f.Store(out, m, static_cast<const decltype(m)*>(nullptr));
+                } },
+        };
+        for (const Case& c : cases)
+        {
+            const std::pair<const char*, float> badValues[] = { { "nan", nan }, { "inf", inf }, { "-inf", -inf } };
+            for (const auto& [label, bad] : badValues)
+            {
+                SCOPED_TRACE(std::string(c.m_type) + " " + label);
+                VqTest::MathJsonFixture fixture;
+                rapidjson::Value stored;
+                EXPECT_EQ(c.m_store(fixture, stored, bad).GetOutcome(), Outcomes::Unsupported);
+                EXPECT_TRUE(stored.IsNull());
+                // The same value with a finite component stores as before.
+                rapidjson::Value finite;
+                EXPECT_EQ(c.m_store(fixture, finite, 0.25f).GetOutcome(), Outcomes::Success);
+                EXPECT_TRUE(finite.IsArray());
+            }
+        }
+    }
+} // namespace

@@ -102,9 +102,9 @@ namespace
         const float nan = std::numeric_limits<float>::quiet_NaN();
         const Vector3 withNan(nan, 0, 0);
         rapidjson::Value written;
-        EXPECT_EQ(fixture.Store(written, withNan, &withNan).GetOutcome(), Outcomes::Success);
-        ASSERT_TRUE(written.IsArray());
-        EXPECT_TRUE(std::isnan(written[0].GetDouble()));
+        // NaN never equals the default, and JSON has no form for it: the store is refused and writes nothing.
+        EXPECT_EQ(fixture.Store(written, withNan, &withNan).GetOutcome(), Outcomes::Unsupported);
+        EXPECT_TRUE(written.IsNull());
 
         rapidjson::Value tenth;
         const Quaternion q(0.1f, 0.2f, 0.3f, 0.4f);

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -114,6 +118,76 @@ namespace
         }
         // The factory's destruction deletes the logger it still owns.
         EXPECT_EQ(2, destroyed);
+    }
+
+    // A visitor runs with the factory's lock held and may use the factory: every call of the table, made while
+    // logger 5 of 2, 5 and 9 is visited, finishes, and the visit goes on by id from the logger it was at.
+    TEST(EventLoggerFactory, AVisitorMayUseTheFactoryItVisits)
+    {
+        struct Case
+        {
+            const char* m_name;
+            std::function<void(std::unique_ptr<EventLoggerFactoryImpl>&, int& destroyed)> m_atFive;
+            std::vector<std::string> m_visited;
+            int m_destroyedAfterVisit;
+        };
+        const Case cases[] = {
+            { "ask", [](auto& f, int&) { EXPECT_TRUE(f->IsRegistered(EventLoggerId(9))); EXPECT_NE(nullptr, f->FindEventLogger(EventLoggerId(2))); },
+                { "2", "5", "9" }, 0 },
+            { "visit again", [](auto& f, int&) { EXPECT_EQ((std::vector<std::string>{ "2", "5", "9" }), VisitedNames(*f)); },
+                { "2", "5", "9" }, 0 },
+            { "register above and below",
+                [](auto& f, int& destroyed) {
+                    EXPECT_TRUE(f->RegisterEventLogger(EventLoggerId(7), std::make_unique<StubLogger>("7", &destroyed)).IsSuccess());
+                    EXPECT_TRUE(f->RegisterEventLogger(EventLoggerId(3), std::make_unique<StubLogger>("3", &destroyed)).IsSuccess());
+                },
+                { "2", "5", "7", "9" }, 0 },
+            { "unregister itself", [](auto& f, int&) { EXPECT_TRUE(f->UnregisterEventLogger(EventLoggerId(5))); }, { "2", "5", "9" }, 1 },
+            { "unregister another", [](auto& f, int&) { EXPECT_TRUE(f->UnregisterEventLogger(EventLoggerId(9))); }, { "2", "5" }, 1 },
+            { "destroy the factory", [](auto& f, int&) { f.reset(); }, { "2", "5" }, 3 },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            auto visit = [&c](int& destroyed) {
+                auto factory = std::make_unique<EventLoggerFactoryImpl>();
+                for (VQ::u32 id : { 9u, 2u, 5u })
+                {
+                    EXPECT_TRUE(factory->RegisterEventLogger(EventLoggerId(id), std::make_unique<StubLogger>(std::to_string(id), &destroyed)).IsSuccess());
+                }
+                std::vector<std::string> visited;
+                const IEventLoggerFactory& visitedFactory = *factory;
+                visitedFactory.VisitEventLoggers([&](IEventLogger& logger) {
+                    visited.emplace_back(logger.GetName());
+                    if (visited.back() == "5")
+                    {
+                        c.m_atFive(factory, destroyed);
+                    }
+                    return true;
+                });
+                return std::make_pair(visited, std::move(factory));
+            };
+            // A call that waits for the lock the visit holds would hang: the child process gives up after a while.
+            ASSERT_EXIT(
+                {
+                    alarm(20);
+                    int destroyed = 0;
+                    visit(destroyed);
+                    std::_Exit(0);
+                },
+                testing::ExitedWithCode(0), "")
+                << "the visit did not finish";
+            int destroyed = 0;
+            auto [visited, factory] = visit(destroyed);
+            EXPECT_EQ(c.m_visited, visited);
+            EXPECT_EQ(c.m_destroyedAfterVisit, destroyed);
+            if (factory)
+            {
+                // The factory works as before after the visit.
+                EXPECT_TRUE(factory->RegisterEventLogger(EventLoggerId(1), std::make_unique<StubLogger>("1", &destroyed)).IsSuccess());
+                EXPECT_EQ("1", VisitedNames(*factory).front());
+            }
+        }
     }
 
     TEST(EventLoggerUtility, RecordsReachTheLoggerOfTheirIdAndPhase)

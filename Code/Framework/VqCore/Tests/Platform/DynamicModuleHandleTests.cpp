@@ -180,4 +180,37 @@ namespace
         EXPECT_STREQ(handle.GetFilename(), "");
         EXPECT_EQ(trace.Messages("assert").size(), 1u);
     }
+
+    TEST(DynamicModuleHandle, AHandleWithoutANameOpensNothing)
+    {
+        // The loader's answer to an empty name is the main program: opening must not pass for the module.
+        VqTest::RecordingTrace trace;
+        const std::string longName(1100, 'a');
+        for (const bool correct : { true, false })
+        {
+            Handle handle(longName.c_str(), correct);
+            EXPECT_EQ(handle.OpenLibrary(Handle::None), Handle::LoadStatus::LoadFailure) << correct;
+            EXPECT_FALSE(handle.IsOpen());
+            EXPECT_EQ(handle.FindSymbol("malloc"), nullptr);
+            EXPECT_FALSE(handle.Load(Handle::None));
+            EXPECT_FALSE(handle.CloseLibrary());
+        }
+    }
+
+    TEST(DynamicModuleHandle, OpeningTwiceIsOneOpenAndOneCloseUnloads)
+    {
+        Handle handle(LibraryNotYetLoaded, false);
+        Handle probe(LibraryNotYetLoaded, false);
+        for (int round = 0; round < 2; ++round)
+        {
+            SCOPED_TRACE(round); // the second round opens again after the close
+            ASSERT_EQ(handle.OpenLibrary(Handle::None), Handle::LoadStatus::LoadSuccess);
+            EXPECT_EQ(handle.OpenLibrary(Handle::None), Handle::LoadStatus::LoadSuccess);
+            EXPECT_TRUE(handle.Load(Handle::None));
+            EXPECT_TRUE(handle.IsOpen());
+            EXPECT_TRUE(handle.CloseLibrary());
+            EXPECT_FALSE(handle.IsOpen());
+            EXPECT_EQ(probe.OpenLibrary(Handle::OnlyIfAlreadyOpen), Handle::LoadStatus::LoadFailure) << "the library stayed loaded";
+        }
+    }
 } // namespace

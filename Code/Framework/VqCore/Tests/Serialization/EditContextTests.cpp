@@ -387,3 +387,68 @@ namespace EditContextTests
         EXPECT_FALSE(VQ::Edit::SystemComponentTagsMatchesAtLeastOneTag(untagged, { VQ::Crc32(11u) }, false));
     }
 } // namespace EditContextTests
+
+#include <Tests/Common/SmallStack.h>
+
+namespace EditContextTests
+{
+    struct Link
+    {
+        VQ_TYPE_INFO(Link, "{0E4B7A21-6C3D-4F58-9A1B-2C3D4E5F6A09}")
+        int m_value = 0;
+        Link* m_next = nullptr;
+    };
+
+    // Pointers that close a ring (a -> b -> a, or a -> a) are walked up to the pointer back into an object the
+    // walk is inside; that pointer is reported and not followed, with and without an edit record for the class.
+    TEST(EditContextWalk, PointersThatLeadBackAreReportedAndNotFollowed)
+    {
+        for (const bool withEditRecord : { true, false })
+        {
+            SCOPED_TRACE(withEditRecord);
+            VQ::SerializeContext serialize;
+            serialize.Class<Link>()->Field("value", &Link::m_value)->Field("next", &Link::m_next);
+            VQ::EditContext* edit = serialize.CreateEditContext();
+            if (withEditRecord)
+            {
+                edit->Class<Link>("Link", "")->DataElement(1, &Link::m_next, "Next", "")->DataElement(1, &Link::m_value, "Value", "");
+            }
+            Link self{ 1 };
+            self.m_next = &self;
+            Link first{ 2 };
+            Link second{ 3 };
+            first.m_next = &second;
+            second.m_next = &first;
+
+            std::vector<int> visited;
+            VQ::Serialize::ErrorHandler errors;
+            VQ::EditContext::EnumerateInstanceCallContext callContext(
+                [&](void* instance, const VQ::Serialize::ClassData* classData, const VQ::Serialize::ClassElement*) {
+                    if (classData->m_typeId == VQ::VqTypeInfo<Link>::Uuid())
+                    {
+                        visited.push_back(static_cast<Link*>(instance)->m_value);
+                    }
+                    return true;
+                },
+                {}, edit, VQ::SerializeContext::ENUM_ACCESS_FOR_READ, &errors);
+            for (Link* start : { &self, &first })
+            {
+                ASSERT_EXIT(VqTest::ExitAfterRunningOnSmallStack(
+                                [&] { edit->EnumerateInstance(&callContext, start, VQ::VqTypeInfo<Link>::Uuid(), nullptr, nullptr); }),
+                    testing::ExitedWithCode(0), "")
+                    << "the walk followed the pointers until the stack ran out";
+            }
+
+            VqTest::RecordingTrace trace;
+            EXPECT_TRUE(edit->EnumerateInstance(&callContext, &self, VQ::VqTypeInfo<Link>::Uuid(), nullptr, nullptr));
+            EXPECT_EQ(visited, (std::vector<int>{ 1 }));
+            visited.clear();
+            EXPECT_TRUE(edit->EnumerateInstance(&callContext, &first, VQ::VqTypeInfo<Link>::Uuid(), nullptr, nullptr));
+            EXPECT_EQ(visited, (std::vector<int>{ 2, 3 }));
+            EXPECT_EQ(errors.GetErrorCount(), 2u);
+            const auto reported = trace.Messages("error");
+            ASSERT_EQ(reported.size(), 2u);
+            EXPECT_NE(reported[0].find("points back to an object of class 'Link'"), std::string::npos) << reported[0];
+        }
+    }
+} // namespace EditContextTests

@@ -4,6 +4,7 @@
 #include <VqCore/DOM/DomValueWriter.h>
 
 #include <algorithm>
+#include <numeric>
 #include <vector>
 
 namespace VQ::Dom::Utils
@@ -70,16 +71,26 @@ namespace VQ::Dom::Utils
             {
                 return false;
             }
+            // The members of rhs by key hash (their order kept among equal keys), so that each member of lhs finds
+            // its key by a search instead of a walk over all of rhs: that walk made comparing two large objects
+            // quadratic in their size.
+            std::vector<std::size_t> byKey(rhs.size());
+            std::iota(byKey.begin(), byKey.end(), std::size_t(0));
+            auto keyOf = [&rhs](std::size_t index) { return rhs[index].first.GetHash(); };
+            std::stable_sort(byKey.begin(), byKey.end(), [&](std::size_t a, std::size_t b) { return keyOf(a) < keyOf(b); });
             // Each member of lhs takes its own member of rhs with that key and an equal value: with a key
             // given twice (JSON text may do so), the first member of that key would not do for both.
             std::vector<bool> taken(rhs.size(), false);
             for (const auto& [name, value] : lhs)
             {
+                const auto hash = name.GetHash();
+                auto candidate = std::lower_bound(byKey.begin(), byKey.end(), hash,
+                    [&](std::size_t index, decltype(hash) wanted) { return keyOf(index) < wanted; });
                 bool matched = false;
-                std::size_t index = 0;
-                for (auto it = rhs.begin(); it != rhs.end() && !matched; ++it, ++index)
+                for (; candidate != byKey.end() && keyOf(*candidate) == hash && !matched; ++candidate)
                 {
-                    if (!taken[index] && it->first == name && DeepCompareIsEqual(value, it->second, parameters))
+                    const std::size_t index = *candidate;
+                    if (!taken[index] && rhs[index].first == name && DeepCompareIsEqual(value, rhs[index].second, parameters))
                     {
                         taken[index] = true;
                         matched = true;

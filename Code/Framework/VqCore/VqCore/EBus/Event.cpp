@@ -33,12 +33,18 @@ namespace VQ::Internal
         m_handlers = std::move(other.m_handlers);
         m_addList = std::move(other.m_addList);
         m_freeSlots = std::move(other.m_freeSlots);
-        m_updating = other.m_updating;
         other.m_handlers.clear();
         other.m_addList.clear();
         other.m_freeSlots.clear();
-        other.m_updating = false;
         BindHandlerEventPointers();
+        // A signal that runs while its event is moved stays with the object it was called on and ends there
+        // (other's flag is that signal's and is left to it). This event's own state is whether one of its own
+        // signals runs: if none does, nothing would ever place the handlers that other's signal collected, and a
+        // flag taken over would stay set, holding every later connection in the add list for good.
+        if (!m_updating)
+        {
+            EndSignal(false);
+        }
     }
 
     void EventBase::BindHandlerEventPointers()

@@ -37,10 +37,7 @@ namespace VQ::IO
 
     CompressorStream::~CompressorStream()
     {
-        if (m_stream != nullptr && m_stream->IsOpen() && IsCompressing())
-        {
-            m_compressor->Close(this);
-        }
+        CloseCompressor();
         if (m_isStreamOwner)
         {
             delete m_stream;
@@ -144,6 +141,9 @@ namespace VQ::IO
         {
             return false;
         }
+        // The header is read again into a new compressor: the data of the current one (a read's seek points, a
+        // write still to be finished) goes first, or it would stay attached to a compressor that is gone.
+        CloseCompressor();
         const bool reopened = m_stream->ReOpen();
         if (reopened)
         {
@@ -158,11 +158,18 @@ namespace VQ::IO
         {
             return;
         }
-        if (m_stream->IsOpen() && IsCompressing())
+        CloseCompressor();
+        m_stream->Close();
+    }
+
+    void CompressorStream::CloseCompressor()
+    {
+        if (m_stream != nullptr && m_stream->IsOpen() && IsCompressing())
         {
             m_compressor->Close(this);
         }
-        m_stream->Close();
+        // Data left by a wrapped stream closed behind this one's back can no longer be finished.
+        SetCompressorData(nullptr);
     }
 
     bool CompressorStream::WriteCompressedHeader(u32 compressorId, int compressionLevel, SizeType autoSeekSize)
@@ -199,6 +206,11 @@ namespace VQ::IO
         {
             return false;
         }
+        if (m_compressorData != nullptr)
+        {
+            // Already set up, for reading or for writing; a new compressor would orphan the data.
+            return true;
+        }
         u8 header[HeaderReadSize];
         const SizeType bytesRead = m_stream->ReadAtOffset(sizeof(header), header, 0);
         if (bytesRead <= Compressor::HeaderSize || std::memcmp(header, Compressor::Magic, sizeof(Compressor::Magic)) != 0)
@@ -226,6 +238,7 @@ namespace VQ::IO
 
     Compressor* CompressorStream::CreateCompressor(u32 compressorId)
     {
+        CloseCompressor();
         delete m_compressor;
         m_compressor = nullptr;
         if (compressorId == CompressorZLib::TypeId())

@@ -57,6 +57,8 @@ namespace VQ::IO
 
     private:
         bool IsCompressing() const { return m_compressorData != nullptr && m_compressor != nullptr; }
+        //! Finishes and detaches the attached data; the stream is plain afterwards.
+        void CloseCompressor();
 
         GenericStream* m_stream = nullptr;
         bool m_isStreamOwner = false;

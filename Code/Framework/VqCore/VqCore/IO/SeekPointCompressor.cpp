@@ -184,6 +184,9 @@ namespace VQ::IO
         stream->SetCompressorData(seekData);
         if (!WriteHeaderAndData(stream))
         {
+            // A start that wrote no header leaves the stream plain, so that it can be started again.
+            stream->SetCompressorData(nullptr);
+            ReleaseDataBuffer();
             return false;
         }
         seekData->m_seekPoints.push_back({ FirstDataOffset(), 0 });

@@ -3,7 +3,9 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Math/Color.h>
 #include <VqCore/Math/Internal/JsonMathFloat.h>
+#include <VqCore/Serialization/Json/JsonNumericConversion.h>
 
+#include <cmath>
 #include <strings.h>
 
 namespace VQ
@@ -71,6 +73,10 @@ namespace VQ
             && input.GetA() == defaults->GetA())
         {
             return context.Report(Tasks::WriteValue, Outcomes::DefaultsUsed, "Default Color used.");
+        }
+        if (!std::isfinite(input.GetR()) || !std::isfinite(input.GetG()) || !std::isfinite(input.GetB()) || !std::isfinite(input.GetA()))
+        {
+            return SerializerInternal::ReportNotFiniteNumber(context);
         }
         outputValue.SetArray();
         outputValue.PushBack(static_cast<double>(input.GetR()), context.GetJsonAllocator());

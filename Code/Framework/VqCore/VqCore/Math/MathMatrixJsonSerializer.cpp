@@ -7,6 +7,7 @@
 #include <VqCore/Math/Matrix4x4.h>
 #include <VqCore/Math/Quaternion.h>
 #include <VqCore/Math/Vector3.h>
+#include <VqCore/Serialization/Json/JsonNumericConversion.h>
 
 #include <cmath>
 
@@ -244,6 +245,18 @@ namespace VQ
                 if (equal)
                 {
                     return context.Report(Tasks::WriteValue, Outcomes::DefaultsUsed, "Default math Matrix used.");
+                }
+            }
+            for (int row = 0; row < Rows; ++row)
+            {
+                for (int column = 0; column < Columns; ++column)
+                {
+                    if (!std::isfinite(input.GetElement(row, column)))
+                    {
+                        // Not even the empty object: that is the explicit default, and would load as one.
+                        outputValue.SetNull();
+                        return SerializerInternal::ReportNotFiniteNumber(context);
+                    }
                 }
             }
             outputValue.SetArray();

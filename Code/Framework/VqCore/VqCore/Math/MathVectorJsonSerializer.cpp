@@ -6,6 +6,10 @@
 #include <VqCore/Math/Vector2.h>
 #include <VqCore/Math/Vector3.h>
 #include <VqCore/Math/Vector4.h>
+#include <VqCore/Serialization/Json/JsonNumericConversion.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace VQ
 {
@@ -159,6 +163,10 @@ namespace VQ
                 {
                     return context.Report(Tasks::WriteValue, Outcomes::DefaultsUsed, "Default math Vector used.");
                 }
+            }
+            if (!std::all_of(values, values + N, [](float value) { return std::isfinite(value); }))
+            {
+                return SerializerInternal::ReportNotFiniteNumber(context);
             }
             outputValue.SetArray();
             for (std::size_t i = 0; i < N; ++i)

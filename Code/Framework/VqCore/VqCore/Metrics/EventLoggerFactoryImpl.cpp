@@ -1,6 +1,7 @@
 #include <VqCore/Metrics/EventLoggerFactoryImpl.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace VQ::Metrics
 {
@@ -26,7 +27,7 @@ namespace VQ::Metrics
 
     bool EventLoggerFactoryImpl::Insert(EventLoggerId loggerId, EventLoggerPtr& logger)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
         auto position = LowerBound(loggerId);
         if (position != m_entries.end() && position->m_id == loggerId)
         {
@@ -59,7 +60,7 @@ namespace VQ::Metrics
 
     bool EventLoggerFactoryImpl::UnregisterEventLogger(EventLoggerId loggerId)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
         const auto position = LowerBound(loggerId);
         if (position == m_entries.end() || position->m_id != loggerId)
         {
@@ -71,7 +72,7 @@ namespace VQ::Metrics
 
     IEventLogger* EventLoggerFactoryImpl::FindEventLogger(EventLoggerId loggerId) const
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
         const auto position = LowerBound(loggerId);
         return position != m_entries.end() && position->m_id == loggerId ? position->m_logger.get() : nullptr;
     }
@@ -83,12 +84,47 @@ namespace VQ::Metrics
 
     void EventLoggerFactoryImpl::VisitEventLoggers(const VisitEventLoggerCallback& visitor) const
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        for (const IdToEventLoggerEntry& entry : m_entries)
+        std::unique_lock<std::recursive_mutex> lock(m_mutex);
+        bool destroyed = false;
+        bool* const outerDestroyed = std::exchange(m_destroyedWhileVisiting, &destroyed);
+        ++m_visitDepth;
+        // By id, not by position: the visitor may insert or erase entries.
+        auto entry = m_entries.cbegin();
+        while (entry != m_entries.cend())
         {
-            if (!visitor(*entry.m_logger))
+            const EventLoggerId visitedId = entry->m_id;
+            const bool goOn = visitor(*entry->m_logger);
+            if (destroyed)
             {
+                // The destructor gave the mutex back; nothing of the factory may be touched.
+                if (outerDestroyed)
+                {
+                    *outerDestroyed = true;
+                }
+                lock.release();
                 return;
+            }
+            if (!goOn)
+            {
+                break;
+            }
+            entry = std::upper_bound(m_entries.cbegin(), m_entries.cend(), visitedId,
+                                     [](EventLoggerId id, const IdToEventLoggerEntry& candidate) { return id < candidate.m_id; });
+        }
+        --m_visitDepth;
+        m_destroyedWhileVisiting = outerDestroyed;
+    }
+
+    EventLoggerFactoryImpl::~EventLoggerFactoryImpl()
+    {
+        if (m_destroyedWhileVisiting)
+        {
+            // Destroyed by a visitor, on the visiting thread: its visits end without touching the factory, so the
+            // locks they hold are released here, before the mutex goes.
+            *m_destroyedWhileVisiting = true;
+            for (; m_visitDepth > 0; --m_visitDepth)
+            {
+                m_mutex.unlock();
             }
         }
     }

@@ -1,6 +1,10 @@
 #pragma once
 // The logger factory: entries kept sorted by id, searched by binary search,
-// every operation under one non-recursive mutex.
+// every operation under one mutex. The mutex is recursive because a visitor runs
+// with it held and may use the factory: ask it, register, unregister (itself or
+// another logger), even destroy it. The visit goes on by id, so it sees every
+// logger whose id is above the one just visited, including those registered
+// meanwhile, and none that was unregistered.
 
 #include <VqCore/Metrics/IEventLoggerFactory.h>
 
@@ -34,7 +38,7 @@ namespace VQ::Metrics
         };
 
         EventLoggerFactoryImpl() = default;
-        ~EventLoggerFactoryImpl() override = default;
+        ~EventLoggerFactoryImpl() override;
         EventLoggerFactoryImpl(const EventLoggerFactoryImpl&) = delete;
         EventLoggerFactoryImpl& operator=(const EventLoggerFactoryImpl&) = delete;
 
@@ -55,6 +59,10 @@ namespace VQ::Metrics
         bool Insert(EventLoggerId loggerId, EventLoggerPtr& logger);
 
         EntryList m_entries;
-        mutable std::mutex m_mutex;
+        mutable std::recursive_mutex m_mutex;
+        //! The innermost running visit's flag, set when a visitor destroys the factory.
+        mutable bool* m_destroyedWhileVisiting = nullptr;
+        //! How many visits run, each holding one lock of the mutex.
+        mutable u32 m_visitDepth = 0;
     };
 } // namespace VQ::Metrics

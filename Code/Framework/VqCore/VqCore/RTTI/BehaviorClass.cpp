@@ -218,6 +218,16 @@ namespace VQ
         {
             return ScopedBehaviorObject();
         }
+        using ArgumentList = VQStd::fixed_vector<BehaviorArgument, 64>;
+        if (arguments.size() + 1 > ArgumentList::capacity())
+        {
+            // No constructor takes that many: the list would be cut, and a constructor could match what is left.
+            if (ownsStorage)
+            {
+                Deallocate(address);
+            }
+            return ScopedBehaviorObject();
+        }
         BehaviorObject object(address, m_rttiHelper);
         // The storage holds no object yet: the object argument carries no
         // helper, so neither its name nor its conversion asks the instance.
@@ -228,7 +238,7 @@ namespace VQ
         objectArgument.m_traits = BehaviorParameter::Pointer;
         // Conversions change the arguments they check, so every check and
         // every call gets a fresh list.
-        auto makeList = [&](VQStd::fixed_vector<BehaviorArgument, 64>& list)
+        auto makeList = [&](ArgumentList& list)
         {
             list.clear();
             list.emplace_back(objectArgument);
@@ -238,7 +248,7 @@ namespace VQ
             }
             return VQStd::span<BehaviorArgument>(list.data(), list.size());
         };
-        VQStd::fixed_vector<BehaviorArgument, 64> callArguments;
+        ArgumentList callArguments;
         for (BehaviorMethod* constructor : m_constructors)
         {
             if (constructor->IsCallable(makeList(callArguments), nullptr) && constructor->Call(makeList(callArguments), nullptr))

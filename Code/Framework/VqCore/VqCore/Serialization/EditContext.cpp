@@ -3,6 +3,7 @@
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Math/Crc.h>
 #include <VqCore/Serialization/EditContext.h>
+#include <VqCore/Serialization/Internal/WalkedObjects.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -332,6 +333,17 @@ namespace VQ
                 return true;
             }
         }
+
+        // A pointer ring (a points to b, b back to a) would be walked round until the stack runs out; the
+        // pointer back into an object this walk is inside is reported and not followed, as the serialize
+        // context's walk does.
+        if (classElement && (classElement->m_flags & Serialize::ClassElement::FLG_POINTER) &&
+            Serialize::IsBeingWalked(callContext, instance, typeId))
+        {
+            Serialize::ReportPointerCycle(*callContext->m_errorHandler, *classElement, classData);
+            return true;
+        }
+        const Serialize::WalkedObject walked(callContext, instance, typeId);
 
         const bool forWrite = (callContext->m_accessFlags & SerializeContext::ENUM_ACCESS_FOR_WRITE) != 0;
         if (classData->m_eventHandler)

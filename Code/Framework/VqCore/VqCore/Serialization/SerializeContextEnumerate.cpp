@@ -7,6 +7,7 @@
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/Serialization/DynamicSerializableField.h>
 #include <VqCore/Serialization/EnumerateInstanceCallContext.h>
+#include <VqCore/Serialization/Internal/WalkedObjects.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -31,40 +32,6 @@ namespace VQ
 
     namespace
     {
-        //! The objects each walk of this thread stands in, innermost last, with the call context of their walk.
-        struct WalkEntry
-        {
-            const void* m_callContext;
-            const void* m_object;
-            Uuid m_typeId;
-        };
-        thread_local VQStd::vector<WalkEntry> t_walkedObjects;
-
-        bool IsBeingWalked(const void* callContext, const void* object, const Uuid& typeId)
-        {
-            for (const WalkEntry& entry : t_walkedObjects)
-            {
-                if (entry.m_callContext == callContext && entry.m_object == object && entry.m_typeId == typeId)
-                {
-                    return true;
-                }
-            }
-            return false;
-        }
-
-        //! Marks an object as being walked while it lives.
-        class WalkedObject
-        {
-        public:
-            WalkedObject(const void* callContext, const void* object, const Uuid& typeId)
-            {
-                t_walkedObjects.push_back({ callContext, object, typeId });
-            }
-            ~WalkedObject() { t_walkedObjects.pop_back(); }
-            WalkedObject(const WalkedObject&) = delete;
-            WalkedObject& operator=(const WalkedObject&) = delete;
-        };
-
         const char* OrText(const char* text, const char* fallback)
         {
             return text ? text : fallback;
@@ -148,17 +115,13 @@ namespace VQ
 
         // A pointer back to an object that is being walked closes a cycle: following it would walk that object
         // again and again until the stack runs out. It is reported and not followed; the walk goes on.
-        if (classElement && (classElement->m_flags & ClassElement::FLG_POINTER) && IsBeingWalked(callContext, instance, typeId))
+        if (classElement && (classElement->m_flags & ClassElement::FLG_POINTER) && Serialize::IsBeingWalked(callContext, instance, typeId))
         {
-            char message[512];
-            std::snprintf(message, sizeof(message),
-                "Element '%s' points back to an object of class '%s' that is being walked; the pointer is not followed.",
-                OrText(classElement->m_name, ""), OrText(classData ? classData->m_name : nullptr, ""));
-            callContext->m_errorHandler->ReportError(message);
+            Serialize::ReportPointerCycle(*callContext->m_errorHandler, *classElement, classData);
             return true;
         }
 
-        const WalkedObject walked(callContext, instance, typeId);
+        const Serialize::WalkedObject walked(callContext, instance, typeId);
         DbgStackEntry entry;
         entry.m_dataPtr = instance;
         entry.m_uuid = typeId;

@@ -103,6 +103,30 @@ namespace
         EXPECT_TRUE(context.GetRegisteredSerializers().empty());
     }
 
+    // Modules reflect and unreflect in their own order: the serializer whose claim on a type was refused can go
+    // first, and its remove pass names that type too. The holder keeps it until its own removal.
+    TEST(JsonRegistrationContext, UnreflectingARefusedClaimKeepsTheHoldersMapping)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::JsonRegistrationContext context;
+        context.Serializer<VQ::JsonBitsetSerializer>()->HandlesTypeId(IntId);
+        context.Serializer<VQ::JsonOptionalSerializer>()->HandlesTypeId(IntId)->HandlesTypeId(FloatId);
+        VQ::BaseJsonSerializer* holder = context.GetSerializerForSerializerType(VQ::JsonBitsetSerializer::RTTI_Type());
+        ASSERT_EQ(holder, context.GetSerializerForType(IntId));
+
+        context.EnableRemoveReflection();
+        context.Serializer<VQ::JsonOptionalSerializer>()->HandlesTypeId(IntId)->HandlesTypeId(FloatId);
+        context.DisableRemoveReflection();
+        EXPECT_EQ(holder, context.GetSerializerForType(IntId));
+        EXPECT_EQ(nullptr, context.GetSerializerForType(FloatId));
+
+        context.EnableRemoveReflection();
+        context.Serializer<VQ::JsonBitsetSerializer>()->HandlesTypeId(IntId);
+        context.DisableRemoveReflection();
+        EXPECT_EQ(nullptr, context.GetSerializerForType(IntId));
+        EXPECT_TRUE(context.GetRegisteredSerializers().empty());
+    }
+
     TEST(JsonRegistrationContext, DestroyingWithRegistrationsLeftAsserts)
     {
         VqTest::RecordingTrace trace;

@@ -4,12 +4,15 @@
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/RTTI/BehaviorContextUtilities.h>
+#include <VqCore/Script/ScriptContext.h>
+#include <VqCore/Script/ScriptDataContext.h>
 #include <VqCore/Serialization/Json/PathSerializer.h>
 #include <VqCore/Serialization/Json/RegistrationContext.h>
 #include <VqCore/Serialization/InstanceFactory.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <new>
+#include <string>
 #include <type_traits>
 
 namespace VQ
@@ -323,6 +326,49 @@ namespace VQ::IO
             ::new (static_cast<void*>(address)) PathView(VQStd::string_view(), separator);
         }
 
+        //! A script's class call has one constructor: with the default one it would drop the text it was given.
+        //! This one takes no argument (an empty path), a text with an optional one-character separator text, or
+        //! another path or view; anything else is reported to the script and leaves an empty path.
+        template<class P>
+        void ScriptConstructPath(P* address, ScriptDataContext& dc)
+        {
+            ::new (static_cast<void*>(address)) P();
+            const int count = dc.GetNumArguments();
+            if (count == 0)
+            {
+                return;
+            }
+            const char* text = nullptr;
+            const char* separator = nullptr;
+            const bool separatorGiven = count == 2 && dc.IsString(1) && dc.ReadArg(1, separator) && separator &&
+                std::char_traits<char>::length(separator) == 1;
+            if (dc.IsString(0) && dc.ReadArg(0, text) && text && (count == 1 || separatorGiven))
+            {
+                *address = separatorGiven ? P(text, separator[0]) : P(text);
+                return;
+            }
+            if (count == 1)
+            {
+                const P* path = nullptr;
+                const PathView* view = nullptr;
+                if (dc.ReadArg(0, path) && path)
+                {
+                    *address = *path;
+                    return;
+                }
+                if (dc.ReadArg(0, view) && view)
+                {
+                    *address = P(*view);
+                    return;
+                }
+            }
+            if (ScriptContext* context = dc.GetScriptContext())
+            {
+                context->Error(ScriptContext::ErrorType::Error, true,
+                    "A path is made from nothing, a text with an optional one-character separator, or another path");
+            }
+        }
+
         namespace Attr = Script::Attributes;
 
         //! The members every script path class has; the builder's last item is the class
@@ -391,7 +437,8 @@ namespace VQ::IO
             AddClassAttributes(builder);
             builder->Attribute(Attr::Scope, Attr::ScopeFlags::Common)
                 ->Attribute(Attr::ExcludeFrom, Attr::ExcludeFlags::ListAndDocumentation)
-                ->Attribute(Attr::Storage, Attr::StorageType::Value);
+                ->Attribute(Attr::Storage, Attr::StorageType::Value)
+                ->Attribute(Attr::ConstructorOverride, &ScriptConstructPath<P>);
             builder->template ConstructorWithClass<P>()
                 ->template ConstructorWithClass<P, const P&>()
                 ->template ConstructorWithClass<P, const PathView&>()

@@ -96,9 +96,7 @@ namespace VQ
             }
             if (!std::isfinite(value))
             {
-                // A JSON writer has no form for NaN or the infinities: taking one here would only fail when the document is written.
-                return context.Report(
-                    Tasks::WriteValue, Outcomes::Unsupported, "Floating point value is not a finite number, which JSON has no form for.");
+                return SerializerInternal::ReportNotFiniteNumber(context);
             }
             output.SetDouble(static_cast<double>(value));
             return context.Report(Tasks::WriteValue, Outcomes::Success, "Floating point number successfully stored.");

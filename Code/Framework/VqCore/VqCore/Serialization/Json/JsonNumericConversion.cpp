@@ -124,4 +124,10 @@ namespace VQ::SerializerInternal
     template Result ParseIntegerText<unsigned int>(unsigned int&, const char*, JsonDeserializerContext&);
     template Result ParseIntegerText<unsigned long>(unsigned long&, const char*, JsonDeserializerContext&);
     template Result ParseIntegerText<unsigned long long>(unsigned long long&, const char*, JsonDeserializerContext&);
+
+    JsonSerializationResult::Result ReportNotFiniteNumber(JsonSerializerContext& context)
+    {
+        return context.Report(JsonSerializationResult::Tasks::WriteValue, JsonSerializationResult::Outcomes::Unsupported,
+                              "Floating point value is not a finite number, which JSON has no form for.");
+    }
 } // namespace VQ::SerializerInternal

@@ -95,6 +95,10 @@ namespace VQ::SerializerInternal
     }
 
     //! strtoll and strtoull with base 0, also taking 0b and 0B for base 2; errno is set as they set it.
+    //! Reports a store refused because a number is NaN or infinite: JSON has no form for them, and taking one
+    //! would only fail when the document is written. Callers return what it gives and write nothing.
+    JsonSerializationResult::Result ReportNotFiniteNumber(JsonSerializerContext& context);
+
     long long ReadSignedText(const char* text, const char** end);
     unsigned long long ReadUnsignedText(const char* text, const char** end);
 

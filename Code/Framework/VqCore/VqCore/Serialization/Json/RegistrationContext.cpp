@@ -16,7 +16,8 @@ namespace VQ
     {
         if (m_context->IsRemovingReflection())
         {
-            m_context->m_handledTypesMap.erase(typeId);
+            // Removing the serializer took every type mapped to it along. Whatever this type maps to now belongs to
+            // another serializer, the one that kept it when this one's claim was refused: its mapping stays.
             return this;
         }
         if (m_serializer == m_context->m_jsonSerializers.end())

@@ -137,6 +137,19 @@ namespace VQ
     DynamicModuleHandleUnixLike::LoadStatus DynamicModuleHandleUnixLike::OpenLibrary(u32 loadFlags)
     {
         VQ_Printf("Module", "Attempting to load module:%s\n", m_fileName.c_str());
+        if (m_fileName.empty())
+        {
+            // The loader opens the main program for an empty name: a name refused at construction (too long for
+            // the handle) would otherwise load as a success and answer with every symbol of the process.
+            VQ_Printf("Module", "Failed with error:\n%s\n", "the handle has no module file name");
+            return LoadStatus::LoadFailure;
+        }
+        if (IsOpen())
+        {
+            // A second reference would outlive the one close the handle makes: the library would stay loaded.
+            VQ_Printf("Module", "Success! System already had it opened.\n");
+            return LoadStatus::LoadSuccess;
+        }
         const int visibility = (loadFlags & ExportSymbolsGlobally) ? RTLD_GLOBAL : 0;
 
         m_handle = dlopen(m_fileName.c_str(), RTLD_NOW | RTLD_NOLOAD | visibility);

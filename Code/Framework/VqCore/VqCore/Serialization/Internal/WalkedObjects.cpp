@@ -1,0 +1,53 @@
+#include <VqCore/Serialization/Internal/WalkedObjects.h>
+
+#include <VqCore/Serialization/ClassData.h>
+#include <VqCore/Serialization/ErrorHandler.h>
+#include <VqCore/std/containers.h>
+
+#include <cstdio>
+
+namespace VQ::Serialize
+{
+    namespace
+    {
+        struct WalkEntry
+        {
+            const void* m_callContext;
+            const void* m_object;
+            Uuid m_typeId;
+        };
+        //! Innermost last; each walk tells its own entries by its call context.
+        thread_local VQStd::vector<WalkEntry> t_walkedObjects;
+    } // namespace
+
+    bool IsBeingWalked(const void* callContext, const void* object, const Uuid& typeId)
+    {
+        for (const WalkEntry& entry : t_walkedObjects)
+        {
+            if (entry.m_callContext == callContext && entry.m_object == object && entry.m_typeId == typeId)
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void ReportPointerCycle(ErrorHandler& errorHandler, const ClassElement& element, const ClassData* classData)
+    {
+        char message[512];
+        std::snprintf(message, sizeof(message),
+            "Element '%s' points back to an object of class '%s' that is being walked; the pointer is not followed.",
+            element.m_name ? element.m_name : "", classData && classData->m_name ? classData->m_name : "");
+        errorHandler.ReportError(message);
+    }
+
+    WalkedObject::WalkedObject(const void* callContext, const void* object, const Uuid& typeId)
+    {
+        t_walkedObjects.push_back({ callContext, object, typeId });
+    }
+
+    WalkedObject::~WalkedObject()
+    {
+        t_walkedObjects.pop_back();
+    }
+} // namespace VQ::Serialize
