@@ -23,6 +23,21 @@ namespace mujoco
             return text.compare(at, part.size(), part) == 0;
         }
 
+        //! Where a scan goes on past the markup starting at `at` whose text may
+        //! hold '<' (a comment, CDATA, a declaration): `at` itself when no such
+        //! markup starts there, npos when it does not end (tinyxml2 reports it).
+        std::size_t pastSkippedMarkup(std::string_view text, std::size_t at)
+        {
+            const auto skipped = std::find_if(std::begin(SkippedMarkup), std::end(SkippedMarkup),
+                                              [&](const Skipped& markup) { return startsWith(text, at, markup.open); });
+            if (skipped == std::end(SkippedMarkup))
+            {
+                return at;
+            }
+            const std::size_t end = text.find(skipped->close, at + skipped->open.size());
+            return end == std::string_view::npos ? end : end + skipped->close.size();
+        }
+
         //! The '>' that ends the tag starting at `at`, past quoted attribute
         //! values, which may hold '>'; npos when the tag does not end.
         std::size_t tagEnd(std::string_view text, std::size_t at)
@@ -66,16 +81,13 @@ namespace mujoco
         while (at != std::string_view::npos)
         {
             std::size_t next = at + 1;
-            const auto skipped = std::find_if(std::begin(SkippedMarkup), std::end(SkippedMarkup),
-                                              [&](const Skipped& markup) { return startsWith(text, at, markup.open); });
-            if (skipped != std::end(SkippedMarkup))
+            if (const std::size_t past = pastSkippedMarkup(text, at); past != at)
             {
-                const std::size_t end = text.find(skipped->close, at + skipped->open.size());
-                if (end == std::string_view::npos)
+                if (past == std::string_view::npos)
                 {
                     return; // tinyxml2 reports the unterminated markup
                 }
-                next = end + skipped->close.size();
+                next = past;
             }
             else if (next < text.size() && text[next] == '/')
             {
@@ -137,16 +149,13 @@ namespace mujoco
             for (std::size_t at = text.find('<'); at != std::string_view::npos;)
             {
                 std::size_t next = at + 1;
-                const auto skipped = std::find_if(std::begin(SkippedMarkup), std::end(SkippedMarkup),
-                                                  [&](const Skipped& markup) { return startsWith(text, at, markup.open); });
-                if (skipped != std::end(SkippedMarkup))
+                if (const std::size_t past = pastSkippedMarkup(text, at); past != at)
                 {
-                    const std::size_t end = text.find(skipped->close, at + skipped->open.size());
-                    if (end == std::string_view::npos)
+                    if (past == std::string_view::npos)
                     {
                         break;
                     }
-                    next = end + skipped->close.size();
+                    next = past;
                 }
                 else if (next < text.size() && text[next] == '/')
                 {
