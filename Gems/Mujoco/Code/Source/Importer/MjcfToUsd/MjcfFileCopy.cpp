@@ -1,5 +1,7 @@
 #include <Importer/MjcfToUsd/MjcfFileCopy.h>
 
+#include <VqCore/IO/DescriptorWrite.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -27,25 +29,6 @@ namespace mujoco
             error = what + ": " + std::strerror(code);
             errno = code;
             return false;
-        }
-
-        bool WriteAll(int fd, const char* bytes, std::size_t size)
-        {
-            while (size > 0)
-            {
-                const ssize_t written = ::write(fd, bytes, size);
-                if (written < 0)
-                {
-                    if (errno == EINTR)
-                    {
-                        continue;
-                    }
-                    return false;
-                }
-                bytes += written;
-                size -= static_cast<std::size_t>(written);
-            }
-            return true;
         }
 
         //! Opens the target new, writes through `produce`, flushes and closes it;
@@ -80,7 +63,7 @@ namespace mujoco
     bool writeFileWhole(const std::filesystem::path& target, const void* bytes, std::size_t size, bool flush, std::string& error)
     {
         return WriteTarget(target, flush, "cannot write " + target.string(), error, [&](int fd, int& code) {
-            if (WriteAll(fd, static_cast<const char*>(bytes), size))
+            if (VQ::IO::WriteAll(fd, bytes, size))
             {
                 return true;
             }
@@ -117,7 +100,7 @@ namespace mujoco
                 {
                     continue;
                 }
-                if (got < 0 || !WriteAll(fd, buffer, static_cast<std::size_t>(got)))
+                if (got < 0 || !VQ::IO::WriteAll(fd, buffer, static_cast<VQ::u64>(got)))
                 {
                     code = errno;
                     return false;

@@ -1,4 +1,5 @@
 #include <VqCore/IO/ContainedWrite.h>
+#include <VqCore/IO/DescriptorWrite.h>
 
 #include <atomic>
 #include <cerrno>
@@ -158,25 +159,6 @@ namespace VQ::IO
             return current.Release();
         }
 
-        bool WriteAll(int descriptor, const char* bytes, u64 size)
-        {
-            while (size > 0)
-            {
-                const ssize_t written = write(descriptor, bytes, static_cast<std::size_t>(size));
-                if (written < 0)
-                {
-                    if (errno == EINTR)
-                    {
-                        continue;
-                    }
-                    return false;
-                }
-                bytes += written;
-                size -= static_cast<u64>(written);
-            }
-            return true;
-        }
-
         //! A name beside the final one that no other writer picks.
         VQStd::string TemporaryName(const VQStd::string& leaf)
         {
@@ -237,6 +219,26 @@ namespace VQ::IO
             return true;
         }
     } // namespace
+
+    bool WriteAll(int descriptor, const void* data, u64 size)
+    {
+        const char* bytes = static_cast<const char*>(data);
+        while (size > 0)
+        {
+            const ssize_t written = write(descriptor, bytes, static_cast<std::size_t>(size));
+            if (written < 0)
+            {
+                if (errno == EINTR)
+                {
+                    continue;
+                }
+                return false;
+            }
+            bytes += written;
+            size -= static_cast<u64>(written);
+        }
+        return true;
+    }
 
     bool WriteContainedFile(const char* folder, VQStd::string_view name, const void* bytes, u64 size, VQStd::string& error)
     {
