@@ -623,4 +623,64 @@ namespace
         EXPECT_EQ(buffers[1][5], ExpectedByte(5));
         EXPECT_EQ(buffers[0][5], 0u) << "a refused read reads nothing";
     }
+    // A refused request's callback runs on the caller's thread with no lock held: from inside it the
+    // streamer can be asked about the request and another request with a callback queued, which is
+    // refused in turn, without a wait or a second answer for the first.
+    TEST_F(StreamerWithoutExecutor, ARefusalsCallbackMayAskAndQueueAgain)
+    {
+        const std::string path = MakeFile("again.bin", 64);
+        VQ::TaskExecutor::SetInstance(nullptr);
+        VqTest::RecordingTrace trace;
+        auto drive = VQStd::make_shared<VQ::IO::StorageDrive>(4);
+        VQ::IO::Streamer streamer(VQStd::thread_desc{}, VQStd::make_unique<Scheduler>(drive, 8, 16, 1024 * 1024));
+        unsigned char buffers[2][16] = {};
+        std::vector<int> answers;
+        FileRequestPtr second = streamer.Read(path, buffers[1], 16, 16, VQ::IO::IStreamerTypes::s_noDeadline, 10, 0);
+        streamer.SetRequestCompleteCallback(second, [&](FileRequestHandle) { answers.push_back(2); });
+        FileRequestPtr first = streamer.Read(path, buffers[0], 16, 16, VQ::IO::IStreamerTypes::s_noDeadline, 10, 0);
+        streamer.SetRequestCompleteCallback(first,
+            [&](FileRequestHandle handle)
+            {
+                answers.push_back(1);
+                EXPECT_EQ(streamer.GetRequestStatus(handle), Status::Failed);
+                streamer.QueueRequest(second);
+            });
+        streamer.QueueRequest(first);
+        EXPECT_EQ(answers, (std::vector<int>{ 1, 2 }));
+        EXPECT_EQ(streamer.GetRequestStatus(second), Status::Failed);
+    }
+
+    // The scheduler's thread starts once however often Start is called, Stop without a Start or twice
+    // does nothing, and a Start after a Stop serves requests again.
+    TEST(StreamerScheduler, StartAndStopTwiceOrOutOfOrderLeaveOneWorkingThread)
+    {
+        VQ::TaskExecutor executor(1);
+        VQ::TaskExecutor::SetInstance(&executor);
+        {
+            VqTest::RecordingTrace trace;
+            VQ::IO::Scheduler scheduler(VQStd::make_shared<VQ::IO::StorageDrive>(4), 8, 16, 1024 * 1024);
+            scheduler.Stop();
+            for (int round = 0; round < 2; ++round)
+            {
+                SCOPED_TRACE(round);
+                scheduler.Start(VQStd::thread_desc{});
+                scheduler.Start(VQStd::thread_desc{});
+                std::atomic<bool> done{ false };
+                FileRequestPtr flush = scheduler.CreateRequest();
+                flush->m_request.CreateFlushAll();
+                flush->m_request.SetCompletionCallback([&](VQ::IO::FileRequest&) { done = true; });
+                scheduler.QueueRequest(flush);
+                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (!done && std::chrono::steady_clock::now() < end)
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                EXPECT_TRUE(done.load()) << "a started scheduler serves its requests";
+                scheduler.Stop();
+                scheduler.Stop();
+            }
+            EXPECT_FALSE(trace.Saw("Trying to queue a batch of requests when Streamer's scheduler isn't running."));
+        }
+        VQ::TaskExecutor::SetInstance(nullptr);
+    }
 } // namespace
