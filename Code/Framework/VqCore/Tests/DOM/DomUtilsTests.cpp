@@ -79,13 +79,18 @@ namespace
         {
             keys.push_back("member" + std::to_string(i));
         }
+        // Filled through the containers: AddMember looks for an existing key first, and that walk is what
+        // made building the objects (not comparing them) take minutes.
         Value forward(Type::Object);
         Value backward(Type::Object);
+        forward.MemberReserve(Count);
+        backward.MemberReserve(Count);
         for (int i = 0; i < Count; ++i)
         {
-            forward.AddMember(VQ::Name(keys[i]), Value(i));
-            backward.AddMember(VQ::Name(keys[Count - 1 - i]), Value(Count - 1 - i));
+            forward.GetMutableObject().emplace_back(VQ::Name(keys[i]), Value(i));
+            backward.GetMutableObject().emplace_back(VQ::Name(keys[Count - 1 - i]), Value(Count - 1 - i));
         }
+        ASSERT_EQ(backward.MemberCount(), static_cast<std::size_t>(Count));
         Value changed = DeepCopy(backward, true);
         changed[VQ::Name(keys[0])] = Value(-1);
         ASSERT_EXIT(
