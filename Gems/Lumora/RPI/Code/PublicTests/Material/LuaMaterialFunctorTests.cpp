@@ -126,24 +126,38 @@ namespace
 
     TEST_F(LuaFunctorProcessTest, EveryCallLoadsTheScriptAndRunsItsFunctionOnTheContextItself)
     {
-        auto functor = BuiltIn("loads = (rawget(_G, 'loads') or 0) + 1\n"
-                               "function Process(context) runs = (rawget(_G, 'runs') or 0) + 1\n"
+        // A script reads only its own globals, so the loads and runs are counted here: each call clears the
+        // marks the script leaves in the shared globals and finds them set again.
+        auto functor = BuiltIn("loaded = true\n"
+                               "function Process(context) ran = true\n"
                                "  context:GetShader(0):SetEnabled(false)\n"
                                "  seen = context:GetMaterialPropertyValue_float('scale') end");
         EXPECT_STREQ(functor->GetScriptDescription(), "<built-in functor script>");
         EXPECT_EQ(Access::Status(*functor), Status::Uninitialized);
+        int loads = 0;
+        int runs = 0;
+        const auto count = [&]()
+        {
+            loads += IsNil("loaded") ? 0 : 1;
+            runs += IsNil("ran") ? 0 : 1;
+            m_script->RemoveGlobal("loaded");
+            m_script->RemoveGlobal("ran");
+        };
         ProcessRuntime(*functor);
+        count();
         ProcessPipeline(*functor);
+        count();
         EXPECT_EQ(Access::Status(*functor), Status::Ready);
-        EXPECT_EQ(Global<int>("loads"), 2);
-        EXPECT_EQ(Global<int>("runs"), 2);
+        EXPECT_EQ(loads, 2);
+        EXPECT_EQ(runs, 2);
         EXPECT_FALSE(m_shaders[0].IsEnabled());
         EXPECT_FLOAT_EQ(Global<float>("seen"), 0.5f);
 
         // No "ProcessEditor": the editor call loads the script and calls nothing, silently.
         ProcessEditor(*functor);
-        EXPECT_EQ(Global<int>("loads"), 3);
-        EXPECT_EQ(Global<int>("runs"), 2);
+        count();
+        EXPECT_EQ(loads, 3);
+        EXPECT_EQ(runs, 2);
         EXPECT_TRUE(m_scriptErrors.empty()) << FirstScriptError();
         // The functor never declared "scale": the functor context says so, the script carries on.
         EXPECT_EQ(m_trace.Errors(), (Calls{ "MaterialFunctor: Material functor accessing an unregistered material property 'scale'.",
@@ -166,6 +180,24 @@ namespace
         ProcessEditor(*first);
         EXPECT_EQ(Text("edited"), "first");
         EXPECT_TRUE(m_trace.Errors().empty());
+    }
+
+    // Two material types whose scripts use the same global name: each reads its own value, whatever ran before
+    // it, and a name only another script defined reads nil.
+    TEST_F(LuaFunctorProcessTest, AScriptReadsOnlyTheGlobalsItDefinedItself)
+    {
+        auto first = BuiltIn("factor = 2\nhelper = 'first'\nfunction Process(context) firstSaw = factor end");
+        auto second = BuiltIn("function Process(context) secondSaw = tostring(helper) .. ' ' .. tostring(factor)\n"
+                              "  factor = 3 end");
+        ProcessRuntime(*first);
+        EXPECT_EQ(Global<int>("firstSaw"), 2);
+        ProcessRuntime(*second);
+        EXPECT_EQ(Text("secondSaw"), "nil nil");
+        ProcessRuntime(*first);
+        EXPECT_EQ(Global<int>("firstSaw"), 2) << "the second script's factor must not reach the first";
+        ProcessRuntime(*second);
+        EXPECT_EQ(Text("secondSaw"), "nil nil") << "nor its own from an earlier call";
+        EXPECT_TRUE(m_scriptErrors.empty()) << FirstScriptError();
     }
 
     TEST_F(LuaFunctorProcessTest, AScriptThatFailsToLoadIsReportedOnceAndNotRunAgain)
@@ -198,11 +230,14 @@ namespace
 
     TEST_F(LuaFunctorProcessTest, AnErrorInsideProcessIsTheScriptContextsToReportAndTheScriptStaysLoaded)
     {
-        auto functor = BuiltIn("function Process(context) runs = (rawget(_G, 'runs') or 0) + 1\n  context:NoSuchOperation() end");
-        ProcessRuntime(*functor);
-        ProcessRuntime(*functor);
+        auto functor = BuiltIn("function Process(context) ran = true\n  context:NoSuchOperation() end");
+        for (int call = 0; call < 2; ++call)
+        {
+            m_script->RemoveGlobal("ran");
+            ProcessRuntime(*functor);
+            EXPECT_FALSE(IsNil("ran")) << call;
+        }
         EXPECT_EQ(Access::Status(*functor), Status::Ready);
-        EXPECT_EQ(Global<int>("runs"), 2);
         const auto raised = std::count_if(m_scriptErrors.begin(), m_scriptErrors.end(),
             [](const std::string& error) { return error.find("attempt to call a nil value (method 'NoSuchOperation')") != std::string::npos; });
         EXPECT_EQ(raised, 2);
@@ -318,12 +353,17 @@ namespace
         // The shaders the kept objects pointed to are gone; a later call of another functor tries them.
         m_shaders = ShaderCollection();
         Shaders(1);
-        auto user = BuiltIn("function Process(context) keptItem:SetEnabled(false)\n keptStates:SetCullMode(0)\n"
+        // Another functor's script cannot reach what the first kept: its globals are its own.
+        auto user = BuiltIn("function Process(context) sawKept = tostring(keptItem) .. ' ' .. tostring(keptStates)\n"
                             " fresh = context:GetShaderCount() end");
         ProcessRuntime(*user);
+        EXPECT_EQ(Text("sawKept"), "nil nil");
+        EXPECT_EQ(Global<int>("fresh"), 1);
+        EXPECT_TRUE(m_trace.Errors().empty());
+        // Code that sees the shared globals (a console) can: the kept objects refuse to act.
+        ASSERT_TRUE(Run("keptItem:SetEnabled(false)\nkeptStates:SetCullMode(0)")) << FirstScriptError();
         const std::string stale = "() was called on an object kept from an earlier call. Objects a script receives are valid only during that call.";
         EXPECT_EQ(m_trace.Errors(), (Calls{ "LuaScriptUtilities: Lua script: SetEnabled" + stale, "LuaScriptUtilities: Lua script: SetCullMode" + stale }));
-        EXPECT_EQ(Global<int>("fresh"), 1);
         EXPECT_TRUE(m_shaders[0].IsEnabled());
         EXPECT_EQ(*m_shaders[0].GetRenderStatesOverlay(), VQ::RHI::GetInvalidRenderStates());
 

@@ -128,9 +128,11 @@ namespace VQ::RPI
         scriptContext->RemoveGlobal("Process");
         scriptContext->RemoveGlobal("ProcessEditor");
         // An empty buffer defines nothing and is a failed load. The script comes with a material type, so
-        // it runs as text in an environment of its own and within the limits of a script from data.
+        // it runs as text in an environment of its own and within the limits of a script from data. Its
+        // globals are its own too: what it reads never depends on the scripts of the materials run before it.
         VQ::ScriptSandbox sandbox(*scriptContext, GetScriptDescription());
         sandbox.SetEngineNames(ScriptEngineNames());
+        sandbox.SetOwnGlobals(true);
         const bool executed = !script.empty() && sandbox.Execute(script.data(), script.size());
         if (!executed)
         {
