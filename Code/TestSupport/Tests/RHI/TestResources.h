@@ -24,12 +24,19 @@ namespace VqTest::Rhi
     {
         uint32_t m_first = 0;
         uint32_t m_count = 1;
+        //! When not 0, the hash of every descriptor that sets it alike: two ranges whose hashes collide.
+        uint64_t m_collidingHash = 0;
 
         VQ::HashValue64 GetHash(VQ::HashValue64 seed = 0) const
         {
+            if (m_collidingHash != 0)
+            {
+                return VQ::HashValue64{ m_collidingHash };
+            }
             const uint32_t fields[] = { m_first, m_count };
             return VQ::TypeHash64(reinterpret_cast<const VQ::u8*>(fields), sizeof(fields), seed);
         }
+        bool operator==(const TestViewDescriptor& other) const { return m_first == other.m_first && m_count == other.m_count; }
     };
 
     //! "<kind><index>.<hook>", the index being the device the object is bound to, or "?" before.
@@ -165,6 +172,7 @@ namespace VqTest::Rhi
         {
         }
 
+        const TestViewDescriptor& GetDescriptor() const { return m_descriptor; }
         VQ::RHI::Ptr<TestDeviceResourceView> GetDeviceTestView(int deviceIndex) const
         {
             return GetDeviceResourceView<TestDeviceResourceView>(deviceIndex, m_descriptor);
@@ -184,5 +192,13 @@ namespace VQ::RHI
         //! A device view of a TestDeviceResource, or null when its initialisation fails.
         static Ptr<DeviceResourceView> CreateView(const DeviceResource& resource, const VqTest::Rhi::TestViewDescriptor& descriptor);
         static Ptr<ResourceView> CreateView(const Resource& resource, const VqTest::Rhi::TestViewDescriptor& descriptor);
+        static bool Matches(const DeviceResourceView& view, const VqTest::Rhi::TestViewDescriptor& descriptor)
+        {
+            return static_cast<const VqTest::Rhi::TestDeviceResourceView&>(view).GetDescriptor() == descriptor;
+        }
+        static bool Matches(const ResourceView& view, const VqTest::Rhi::TestViewDescriptor& descriptor)
+        {
+            return static_cast<const VqTest::Rhi::TestResourceView&>(view).GetDescriptor() == descriptor;
+        }
     };
 } // namespace VQ::RHI

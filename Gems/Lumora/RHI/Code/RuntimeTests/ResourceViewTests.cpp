@@ -104,6 +104,29 @@ namespace
         EXPECT_EQ(m_rhi.Log().Count("View0.ShutdownInternal"), 0);
     }
 
+    // Two ranges whose descriptor hashes collide are two views: a hit on the hash alone would hand the view of one
+    // range out for the other.
+    TEST_F(DeviceViewTest, DescriptorsWhoseHashesCollideGetAViewEach)
+    {
+        const TestViewDescriptor first{ 0, 4, 7 };
+        const TestViewDescriptor second{ 1, 2, 7 };
+        ASSERT_EQ(first.GetHash(), second.GetHash());
+        Ptr<DeviceResourceView> firstView = m_resource->GetResourceView(first);
+        EXPECT_FALSE(m_resource->IsInResourceCache(second));
+        Ptr<DeviceResourceView> secondView = m_resource->GetResourceView(second);
+        ASSERT_TRUE(firstView && secondView);
+        EXPECT_NE(firstView, secondView);
+        EXPECT_EQ(static_cast<const TestDeviceResourceView&>(*secondView).GetDescriptor(), second);
+        EXPECT_EQ(m_resource->GetResourceView(first), firstView);
+        EXPECT_EQ(m_resource->GetResourceView(second), secondView);
+
+        // Releasing one unlists that one only.
+        secondView = nullptr;
+        EXPECT_FALSE(m_resource->IsInResourceCache(second));
+        EXPECT_TRUE(m_resource->IsInResourceCache(first));
+        EXPECT_EQ(m_resource->GetResourceView(first), firstView);
+    }
+
     class MultiDeviceViewTest : public ::testing::Test
     {
     protected:
@@ -124,6 +147,21 @@ namespace
         Ptr<TestResourcePool> m_pool{ new TestResourcePool(m_rhi.Log()) };
         Ptr<TestResource> m_resource{ new TestResource };
     };
+
+    TEST_F(MultiDeviceViewTest, DescriptorsWhoseHashesCollideGetAViewEach)
+    {
+        const TestViewDescriptor first{ 0, 4, 7 };
+        const TestViewDescriptor second{ 1, 2, 7 };
+        Ptr<TestResourceView> firstView = View(first);
+        Ptr<TestResourceView> secondView = View(second);
+        ASSERT_TRUE(firstView && secondView);
+        EXPECT_NE(firstView, secondView);
+        EXPECT_EQ(secondView->GetDescriptor(), second);
+        EXPECT_EQ(View(first), firstView);
+        // The device views below them are keyed the same way.
+        EXPECT_NE(firstView->GetDeviceTestView(1), secondView->GetDeviceTestView(1));
+        EXPECT_EQ(secondView->GetDeviceTestView(1)->GetDescriptor(), second);
+    }
 
     TEST_F(MultiDeviceViewTest, DeviceViewsAreMadeLazilyAndShared)
     {

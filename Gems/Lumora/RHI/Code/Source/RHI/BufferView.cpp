@@ -56,4 +56,9 @@ namespace VQ::RHI
     {
         return new BufferView(static_cast<const Buffer&>(buffer), descriptor);
     }
+
+    bool ResourceViewCacheHelper<BufferViewDescriptor>::Matches(const ResourceView& view, const BufferViewDescriptor& descriptor)
+    {
+        return static_cast<const BufferView&>(view).GetDescriptor() == descriptor;
+    }
 } // namespace VQ::RHI

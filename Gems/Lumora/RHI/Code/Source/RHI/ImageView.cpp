@@ -25,4 +25,9 @@ namespace VQ::RHI
     {
         return new ImageView(static_cast<const Image&>(image), descriptor);
     }
+
+    bool ResourceViewCacheHelper<ImageViewDescriptor>::Matches(const ResourceView& view, const ImageViewDescriptor& descriptor)
+    {
+        return static_cast<const ImageView&>(view).GetDescriptor() == descriptor;
+    }
 } // namespace VQ::RHI

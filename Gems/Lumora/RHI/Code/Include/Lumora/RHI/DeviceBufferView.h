@@ -52,5 +52,12 @@ namespace VQ::RHI
         static Ptr<DeviceResourceView> CreateView(const DeviceResource& buffer, const BufferViewDescriptor& descriptor);
         //! A multi-device BufferView (no back end is involved); defined with BufferView.
         static Ptr<ResourceView> CreateView(const Resource& buffer, const BufferViewDescriptor& descriptor);
+        //! Whether the listed view was made for the descriptor (hashes only find the candidates).
+        static bool Matches(const DeviceResourceView& view, const BufferViewDescriptor& descriptor)
+        {
+            return static_cast<const DeviceBufferView&>(view).GetDescriptor() == descriptor;
+        }
+        //! The same for a multi-device BufferView; defined with BufferView.
+        static bool Matches(const ResourceView& view, const BufferViewDescriptor& descriptor);
     };
 } // namespace VQ::RHI

@@ -53,5 +53,12 @@ namespace VQ::RHI
         static Ptr<DeviceResourceView> CreateView(const DeviceResource& image, const ImageViewDescriptor& descriptor);
         //! A multi-device ImageView (no back end is involved); defined with ImageView.
         static Ptr<ResourceView> CreateView(const Resource& image, const ImageViewDescriptor& descriptor);
+        //! Whether the listed view was made for the descriptor (hashes only find the candidates).
+        static bool Matches(const DeviceResourceView& view, const ImageViewDescriptor& descriptor)
+        {
+            return static_cast<const DeviceImageView&>(view).GetDescriptor() == descriptor;
+        }
+        //! The same for a multi-device ImageView; defined with ImageView.
+        static bool Matches(const ResourceView& view, const ImageViewDescriptor& descriptor);
     };
 } // namespace VQ::RHI

@@ -1,6 +1,8 @@
 #pragma once
 // The views created on one resource, by the 64-bit hash (seed 0) of their
-// descriptor, so that asking twice for one descriptor gives one view. The
+// descriptor, so that asking twice for one descriptor gives one view. A hash
+// only finds the candidates: a listed view is handed out only for a descriptor
+// equal to its own, so two descriptors whose hashes collide get a view each. The
 // cache does not own its views: a view unlists itself when it shuts down, under
 // the cache's mutex, before it is deleted; the mutex is also held across
 // lookup and creation. A lookup takes a reference only while the listed view's
@@ -8,6 +10,7 @@
 // a view at -1 is being destroyed and is replaced.
 //
 // Views are created by ResourceViewCacheHelper<Descriptor>::CreateView(resource,
+// descriptor) and compared by ResourceViewCacheHelper<Descriptor>::Matches(view,
 // descriptor), specialised beside each view class for its descriptor.
 
 #include <Lumora/RHI/Object.h>
@@ -31,7 +34,7 @@ namespace VQ::RHI
         {
             const HashValue64 hash = descriptor.GetHash(HashValue64{ 0 });
             std::lock_guard lock(m_viewsMutex);
-            if (const auto found = m_views.find(hash); found != m_views.end())
+            if (const auto found = FindListed(hash, descriptor); found != m_views.end())
             {
                 ViewT* view = found->second;
                 const Object& object = *view;
@@ -52,7 +55,7 @@ namespace VQ::RHI
             Ptr<ViewT> created = ResourceViewCacheHelper<DescriptorT>::CreateView(resource, descriptor);
             if (created)
             {
-                m_views[hash] = created.get();
+                m_views.emplace(hash, created.get());
             }
             return created;
         }
@@ -76,7 +79,7 @@ namespace VQ::RHI
         {
             const HashValue64 hash = descriptor.GetHash(HashValue64{ 0 });
             std::lock_guard lock(m_viewsMutex);
-            return m_views.find(hash) != m_views.end();
+            return FindListed(hash, descriptor) != m_views.end();
         }
 
         //! Forgets every view; the views live on in their holders.
@@ -87,7 +90,24 @@ namespace VQ::RHI
         }
 
     private:
-        VQStd::unordered_map<HashValue64, ViewT*> m_views;
+        using Views = VQStd::unordered_multimap<HashValue64, ViewT*>;
+
+        //! The listed view of the descriptor itself among those of its hash; called under the mutex.
+        template<class DescriptorT>
+        typename Views::iterator FindListed(HashValue64 hash, const DescriptorT& descriptor) const
+        {
+            auto [entry, last] = m_views.equal_range(hash);
+            for (; entry != last; ++entry)
+            {
+                if (ResourceViewCacheHelper<DescriptorT>::Matches(*entry->second, descriptor))
+                {
+                    return entry;
+                }
+            }
+            return m_views.end();
+        }
+
+        mutable Views m_views;
         mutable std::mutex m_viewsMutex;
     };
 } // namespace VQ::RHI
