@@ -170,6 +170,8 @@ def qualified_parts(name):
 
 
 def describe(library, levels):
+    if library not in levels:
+        return library  # a library all of whose sources the build generates
     level, name = levels[library]
     return f"{library} (level {level}, {name})"
 
