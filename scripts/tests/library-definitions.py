@@ -3,6 +3,8 @@
 header declares (scripts/cxx_declarations.py), which function a demangled symbol names, and the
 configure step's list of library files (scripts/library_definitions.py)."""
 
+import contextlib
+import io
 import os
 import sys
 import tempfile
@@ -121,6 +123,19 @@ class LibraryFiles(unittest.TestCase):
     def test_a_missing_list_fails_the_check(self):
         self.assertIsNone(library_definitions.read_declarations("/nonexistent/LibraryFiles.txt"))
         self.assertFalse(library_definitions.check(None, {}, lambda names: names, 10))
+
+    def test_a_defining_library_the_list_leaves_out_is_named(self):
+        declarations = library_definitions.Declarations(
+            {"Base": (1, "base")}, "/p", {"/p/Lower/Thing.h": "Base"},
+            {"Lower::Thing": {"Base": "/p/Lower/Thing.h"}}, {})
+        printed = io.StringIO()
+        with contextlib.redirect_stdout(printed):
+            placed = library_definitions.check(
+                declarations, {"Generated": {"_ZN5Lower5Thing6MethodEv"}},
+                lambda names: ["Lower::Thing::Method()" for _ in names], 10)
+        self.assertFalse(placed)
+        self.assertIn("Generated defines 1 function(s) that a header of Base (level 1, base) declares:\n"
+                      "  Lower::Thing::Method()  (Lower/Thing.h)\n", printed.getvalue())
 
     def test_a_header_two_libraries_own_alike_is_nobodys(self):
         owners = library_definitions.owned_paths(
