@@ -11,7 +11,17 @@
 # own targets count; imported packages are leaves, and programs may link any
 # level. The check also writes <build>/LibraryLevels.txt, every library file
 # with its level, for the check of their symbols after the build
-# (scripts/library-check symbols).
+# (scripts/library-check symbols), and <build>/LibraryFiles.txt, every
+# library's sources and the header paths it names, from which that check
+# tells which library a header belongs to.
+#
+# vq_library_headers(<library> <path>...)
+#
+# Names the folders and files (relative to the calling CMakeLists.txt) whose
+# headers belong to <library>, where they do not sit beside its sources: a
+# library that names none owns the folders of its sources, the folder that
+# holds them all, and the headers named like them. The longest path wins, so a
+# file named here goes with its library rather than its folder's.
 
 # Every target declared in `dir` and the directories below it.
 function(_vq_collect_targets dir out)
@@ -104,6 +114,43 @@ function(_vq_check_cycles targets)
   endif()
 endfunction()
 
+function(vq_library_headers library)
+  foreach(path IN LISTS ARGN)
+    get_filename_component(path "${path}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    set_property(TARGET ${library} APPEND PROPERTY VQ_HEADER_PATHS "${path}")
+  endforeach()
+endfunction()
+
+# "<level>\t<level name>\t<library>\t<source|headers>\t<path>" lines for the
+# library's own sources in the source tree and the header paths it names.
+function(_vq_library_files library out)
+  get_property(level GLOBAL PROPERTY _VQ_LEVEL_OF_${library})
+  get_property(name GLOBAL PROPERTY _VQ_LEVEL_NAME_${level})
+  set(lines "")
+  get_target_property(headers ${library} VQ_HEADER_PATHS)
+  if(headers)
+    foreach(path IN LISTS headers)
+      string(APPEND lines "${level}\t${name}\t${library}\theaders\t${path}\n")
+    endforeach()
+  endif()
+  get_target_property(sources ${library} SOURCES)
+  get_target_property(source_dir ${library} SOURCE_DIR)
+  if(sources)
+    foreach(source IN LISTS sources)
+      # Generated sources (moc, resources) and conditional ones declare nothing a header holds.
+      if(source MATCHES "[$<>]")
+        continue()
+      endif()
+      get_filename_component(source "${source}" ABSOLUTE BASE_DIR "${source_dir}")
+      string(FIND "${source}" "${CMAKE_BINARY_DIR}/" in_build)
+      if(NOT in_build EQUAL 0)
+        string(APPEND lines "${level}\t${name}\t${library}\tsource\t${source}\n")
+      endif()
+    endforeach()
+  endif()
+  set(${out} "${lines}" PARENT_SCOPE)
+endfunction()
+
 # The level table: each LEVEL starts a row with its name and its libraries,
 # lowest level first. Levels are numbered from 1.
 function(vq_library_levels)
@@ -155,6 +202,7 @@ function(vq_check_library_graph)
   set(libraries)
   set(unlevelled)
   set(listing "")
+  set(files "")
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
     if(NOT type MATCHES "_LIBRARY$")
@@ -166,6 +214,8 @@ function(vq_check_library_graph)
       continue()
     endif()
     list(APPEND libraries ${target})
+    _vq_library_files(${target} lines)
+    string(APPEND files "${lines}")
     if(type MATCHES "^(STATIC|SHARED|MODULE)_LIBRARY$")
       get_property(name GLOBAL PROPERTY _VQ_LEVEL_NAME_${level})
       string(APPEND listing "${level}\t${name}\t${target}\t$<TARGET_FILE:${target}>\n")
@@ -205,4 +255,5 @@ function(vq_check_library_graph)
     message(FATAL_ERROR "${text}")
   endif()
   file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/LibraryLevels.txt" CONTENT "${listing}")
+  file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/LibraryFiles.txt" CONTENT "${files}")
 endfunction()

@@ -4,8 +4,9 @@
 # Configures the fixture beside this file with one CASE into WORK_DIR. CASE
 # "down" must configure and write the level list; every other case must fail,
 # with output that matches EXPECT: the configure step for the links it adds,
-# and for CASE "symbol" (whose links all point down) the symbol check of
-# scripts/library-check over the built libraries.
+# and for CASE "symbol" and "definition-above" (whose links all point down)
+# the symbol check of scripts/library-check over the built libraries. CASE
+# "definitions-in-place" must pass that check, with output matching EXPECT.
 foreach(required CASE VQ_SOURCE_DIR WORK_DIR EXPECT)
   if(NOT DEFINED ${required})
     message(FATAL_ERROR "Run.cmake needs -D${required}=...")
@@ -30,7 +31,7 @@ if(CASE STREQUAL "down")
   if(output MATCHES "Program")
     message(FATAL_ERROR "the level list names a program")
   endif()
-elseif(CASE STREQUAL "symbol")
+elseif(CASE MATCHES "^(symbol|definition-above|definitions-in-place)$")
   if(NOT configured EQUAL 0)
     message(FATAL_ERROR "links that all point down were refused")
   endif()
@@ -48,8 +49,12 @@ elseif(CASE STREQUAL "symbol")
     OUTPUT_VARIABLE output
     ERROR_VARIABLE output)
   message("${output}")
-  if(checked EQUAL 0)
-    message(FATAL_ERROR "the symbol check passed a reference into a higher level")
+  if(CASE STREQUAL "definitions-in-place")
+    if(NOT checked EQUAL 0)
+      message(FATAL_ERROR "the symbol check refused libraries whose functions are all in place")
+    endif()
+  elseif(checked EQUAL 0)
+    message(FATAL_ERROR "the symbol check passed case '${CASE}'")
   endif()
 elseif(configured EQUAL 0)
   message(FATAL_ERROR "the configure step accepted case '${CASE}'")

@@ -1,0 +1,4 @@
+// A header of the top library.
+namespace Upper {
+int Use();
+} // namespace Upper
