@@ -16,7 +16,8 @@
 #   check_identical.sh <MujocoImporter> <output-folder> [model.xml...]
 #   diff -r <output-of-one> <output-of-the-other>
 # Exits 1 when a batch's stage differs from its single import, naming the
-# model, or the batch on every core differs from the batch on one worker. Runs one at a time (the fixed project path is shared by the runs).
+# model, or a batch on every core differs from the same batch on one worker.
+# Runs one at a time (the fixed project path is shared by the runs).
 set -uo pipefail
 
 if [ $# -lt 2 ] || [ ! -x "$1" ]; then
@@ -89,12 +90,8 @@ run_into() {
 imported=()
 declare -A batch_names
 declare -A all_names
-every=()
+refused=()
 for model in "${models[@]}"; do
-  if [ -z "${all_names[$(basename "$model")]:-}" ]; then
-    all_names[$(basename "$model")]=1
-    every+=("$model")
-  fi
   name="$(basename "$(dirname "$model")")__$(basename "$model" .xml)"
   ok=1
   for split in false true; do
@@ -104,6 +101,10 @@ for model in "${models[@]}"; do
     done
   done
   echo "$name: $([ $ok -eq 1 ] && echo imported || echo refused)"
+  if [ $ok -eq 0 ] && [ -z "${all_names[$(basename "$model")]:-}" ]; then
+    all_names[$(basename "$model")]=1
+    refused+=("$model")
+  fi
   # A batch refuses two model files of one name (their stages would share a name): the batch takes the first.
   if [ $ok -eq 1 ] && [ -z "${batch_names[$(basename "$model")]:-}" ]; then
     batch_names[$(basename "$model")]=1
@@ -141,8 +142,13 @@ if [ ${#imported[@]} -gt 1 ]; then
     status=1
   fi
 fi
-# Every model, refused ones too: the first refusal ends both runs alike, and
-# nothing of the models validated ahead of it is written or printed.
+# The imported models, then the refused ones: the first refusal ends both
+# runs alike, and nothing of the models validated ahead of it is written or
+# printed.
+every=("${imported[@]}")
+for model in "${refused[@]}"; do
+  [ -z "${batch_names[$(basename "$model")]:-}" ] && every+=("$model")
+done
 if [ ${#every[@]} -gt ${#imported[@]} ] && [ ${#every[@]} -gt 1 ]; then
   write_config "$work/config.xml" false false "${every[@]}"
   run_into "$output/batch-all" "$work/config.xml"

@@ -46,6 +46,8 @@ namespace Mujoco
         //! validates on at most. Missing, not a whole number or below 1: as
         //! many as the cores this process may run on; never more than MostWorkers.
         static constexpr const char* WorkersSetting = "/ZENO/Mujoco/Validation/MaxWorkers";
+        //! As many children as the handler of ending signals keeps track of
+        //! (ChildProcess.cpp), so that a stopped run ends and reaps every one.
         static constexpr std::size_t MostWorkers = 16;
 
         //! Starts validating files[0], files[1], ... at once on the workers the
