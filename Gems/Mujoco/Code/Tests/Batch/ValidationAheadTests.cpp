@@ -7,6 +7,7 @@
 #include <Importer/Batch/ValidationAhead.h>
 
 #include <Common/TempFolder.h>
+#include <Support/ChildProcesses.h>
 #include <Support/StressDuration.h>
 #include <Tests/Support/ScopedSettingsRegistry.h>
 
@@ -21,10 +22,6 @@
 #include <charconv>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <thread>
 #include <string>
@@ -80,32 +77,13 @@ namespace
         }
     }
 
-    //! The validators (node running MjcfValidator.mjs) this process has started and not reaped.
+    //! The validators (node running MjcfValidator.mjs) this process has started and that run.
     std::size_t ValidatorsOfThisProcess()
     {
-        std::size_t validators = 0;
-        for (const auto& entry : std::filesystem::directory_iterator("/proc"))
-        {
-            const std::string name = entry.path().filename().string();
-            if (name.find_first_not_of("0123456789") != std::string::npos)
-            {
-                continue;
-            }
-            std::ifstream statFile(entry.path() / "stat");
-            const std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
-            const std::size_t close = stat.rfind(')');
-            if (close == std::string::npos || close + 4 >= stat.size() || std::atoi(stat.c_str() + close + 4) != ::getpid())
-            {
-                continue;
-            }
-            std::ifstream commandFile(entry.path() / "cmdline");
-            const std::string command((std::istreambuf_iterator<char>(commandFile)), std::istreambuf_iterator<char>());
-            if (command.find("MjcfValidator.mjs") != std::string::npos)
-            {
-                ++validators;
-            }
-        }
-        return validators;
+        const std::vector<pid_t> children = VqTest::ChildrenOf();
+        return static_cast<std::size_t>(std::count_if(children.begin(), children.end(), [](pid_t child) {
+            return VqTest::CommandLineOf(child).find("MjcfValidator.mjs") != std::string::npos;
+        }));
     }
 
     TEST(ValidationAheadTest, ABatchValidatesOnAsManyWorkersAsAllowedAndNoMoreThanModels)

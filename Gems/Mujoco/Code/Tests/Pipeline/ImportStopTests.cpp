@@ -6,6 +6,7 @@
 // no temporary folder left and nothing of the run still running.
 
 #include <Common/TempFolder.h>
+#include <Support/ChildProcesses.h>
 
 #include <QImage>
 
@@ -518,27 +519,6 @@ namespace
     }
 
     //! The processes whose parent is `parent`.
-    std::vector<pid_t> ChildrenOf(pid_t parent)
-    {
-        std::vector<pid_t> children;
-        for (const auto& entry : fs::directory_iterator("/proc"))
-        {
-            const std::string name = entry.path().filename().string();
-            if (name.find_first_not_of("0123456789") != std::string::npos)
-            {
-                continue;
-            }
-            std::ifstream in(entry.path() / "stat");
-            const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            const std::size_t close = stat.rfind(')');
-            if (close != std::string::npos && close + 4 < stat.size() && std::atoi(stat.c_str() + close + 4) == parent)
-            {
-                children.push_back(std::atoi(name.c_str()));
-            }
-        }
-        return children;
-    }
-
     TEST_F(ImportStop, TheValidatorEndsWithAKilledImporter)
     {
         Sandbox sandbox;
@@ -555,7 +535,7 @@ namespace
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (validators.empty() && std::chrono::steady_clock::now() < deadline)
         {
-            validators = ChildrenOf(run.pid);
+            validators = VqTest::ChildrenOf(run.pid);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         ASSERT_FALSE(validators.empty()) << Sandbox::Log(run);
@@ -609,7 +589,7 @@ namespace
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (validators.size() < 2 && std::chrono::steady_clock::now() < deadline)
         {
-            for (const pid_t child : ChildrenOf(run.pid))
+            for (const pid_t child : VqTest::ChildrenOf(run.pid))
             {
                 validators.insert(child);
             }
