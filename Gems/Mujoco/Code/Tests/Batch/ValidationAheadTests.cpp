@@ -126,8 +126,9 @@ namespace
             const char* text; // the setting as --regset gives it; null: unset
             std::size_t workers;
         };
-        const Case cases[] = { { nullptr, cores }, { "1", 1 }, { "2", std::size_t(2) }, { "0", cores }, { "-3", cores },
-                               { "1000", Mujoco::ValidationAhead::MostWorkers }, { "two", cores }, { "2.5", cores } };
+        // A cap on the cores: a setting above them gives them all.
+        const Case cases[] = { { nullptr, cores }, { "1", 1 }, { "2", std::min<std::size_t>(2, cores) }, { "0", cores }, { "-3", cores },
+                               { "1000", cores }, { "two", cores }, { "2.5", cores } };
         for (const Case& c : cases)
         {
             VqFrameworkTest::ScopedSettingsRegistry registry;

@@ -565,9 +565,11 @@ namespace
     // ends every one of them before the importer dies of the signal.
     TEST_F(ImportStop, SigtermEndsEveryValidatorOfABatchOnSeveralWorkers)
     {
-        if (std::thread::hardware_concurrency() < 2)
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < 2)
         {
-            GTEST_SKIP() << "a batch validates on one worker on a machine of one core";
+            GTEST_SKIP() << "a batch validates on one worker where it may run on one core";
         }
         Sandbox sandbox;
         std::string sites;

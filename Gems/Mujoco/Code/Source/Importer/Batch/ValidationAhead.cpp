@@ -43,13 +43,14 @@ namespace Mujoco
         {
             VQ::s64 value = 0;
             VQ::u64 unsignedValue = 0;
+            // A cap: more processes than cores would only take turns on them.
             if (registry->Get(value, WorkersSetting) && value >= 1)
             {
-                workers = static_cast<std::size_t>(std::min<VQ::s64>(value, MostWorkers));
+                workers = std::min(workers, static_cast<std::size_t>(std::min<VQ::s64>(value, MostWorkers)));
             }
             else if (registry->Get(unsignedValue, WorkersSetting) && unsignedValue >= 1)
             {
-                workers = static_cast<std::size_t>(std::min<VQ::u64>(unsignedValue, MostWorkers));
+                workers = std::min(workers, static_cast<std::size_t>(std::min<VQ::u64>(unsignedValue, MostWorkers)));
             }
         }
         return std::min(workers, MostWorkers);

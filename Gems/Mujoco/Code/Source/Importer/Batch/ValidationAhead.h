@@ -43,8 +43,9 @@ namespace Mujoco
         //! always may, and so may the model to be taken next.
         static constexpr std::size_t MaxWaitingPixelBytes = std::size_t(256) << 20;
         //! Settings-registry key of the number of MuJoCo processes a batch
-        //! validates on at most. Missing, not a whole number or below 1: as
-        //! many as the cores this process may run on; never more than MostWorkers.
+        //! validates on at most, and never more than the cores this process
+        //! may run on or MostWorkers. Missing, not a whole number or below 1:
+        //! as many as those cores.
         static constexpr const char* WorkersSetting = "/ZENO/Mujoco/Validation/MaxWorkers";
         //! As many children as the handler of ending signals keeps track of
         //! (ChildProcess.cpp), so that a stopped run ends and reaps every one.
@@ -68,9 +69,9 @@ namespace Mujoco
         //! The workers this batch validates on.
         std::size_t Workers() const { return m_threads.size(); }
 
-        //! The workers the setting and the machine allow a batch: WorkersSetting
-        //! when it is a whole number of at least 1, else the cores this
-        //! process may run on; at most MostWorkers.
+        //! The workers the setting and the machine allow a batch: the cores
+        //! this process may run on, no more than WorkersSetting when it is a
+        //! whole number of at least 1, and at most MostWorkers.
         static std::size_t WorkersAllowed();
 
     private:
