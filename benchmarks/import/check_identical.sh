@@ -9,12 +9,15 @@
 # of one name only the first) goes to
 # <output>/batch, and each of its models' files must be byte for byte those of
 # the model's import alone: a stage may not depend on the models before it in
-# a batch. Every run uses the same project path, so that two binaries'
-# outputs can be compared byte for byte:
+# a batch. The batch runs again on one MuJoCo worker, and its files, exit
+# code and lines must be byte for byte those of the run on every core. Every
+# run uses the same project path, so that two binaries' outputs can be
+# compared byte for byte:
 #   check_identical.sh <MujocoImporter> <output-folder> [model.xml...]
 #   diff -r <output-of-one> <output-of-the-other>
 # Exits 1 when a batch's stage differs from its single import, naming the
-# model. Runs one at a time (the fixed project path is shared by the runs).
+# model, or a batch on every core differs from the same batch on one worker.
+# Runs one at a time (the fixed project path is shared by the runs).
 set -uo pipefail
 
 if [ $# -lt 2 ] || [ ! -x "$1" ]; then
@@ -66,22 +69,28 @@ write_config() {
   } >"$file"
 }
 
-# run_into DEST CONFIG: one import; the Importer folder moves to DEST, the exit
-# code and the messages on standard error to DEST.result. The framework's own
-# traces ("Error: ../file.cpp:line (...)"), which name source lines and the
-# binary's folder, are left out.
+# run_into DEST CONFIG [TOOL ARGUMENTS...]: one import; the Importer folder
+# moves to DEST, the exit code and the messages on standard error to
+# DEST.result, standard output to DEST.stdout. The framework's own traces
+# ("Error: ../file.cpp:line (...)"), which name source lines and the binary's
+# folder, are left out.
 run_into() {
+  local dest="$1" config="$2"
+  shift 2
   rm -rf "$work/project/Assets/Importer" "$work/project/Cache"
-  (cd "$work/cwd" && timeout 600 "$tool" --project-path="$work/project" "$2" >"$work/stdout" 2>"$work/stderr")
+  (cd "$work/cwd" && timeout 600 "$tool" --project-path="$work/project" "$@" "$config" >"$work/stdout" 2>"$work/stderr")
   local rc=$?
-  mkdir -p "$(dirname "$1")"
-  { echo "exit $rc"; grep -Ev '^(Error|Warning): \.\./|^$' "$work/stderr"; } >"$1.result"
-  if [ -d "$work/project/Assets/Importer" ]; then mv "$work/project/Assets/Importer" "$1"; fi
+  mkdir -p "$(dirname "$dest")"
+  { echo "exit $rc"; grep -Ev '^(Error|Warning): \.\./|^$' "$work/stderr"; } >"$dest.result"
+  cp "$work/stdout" "$dest.stdout"
+  if [ -d "$work/project/Assets/Importer" ]; then mv "$work/project/Assets/Importer" "$dest"; fi
   return $rc
 }
 
 imported=()
 declare -A batch_names
+declare -A all_names
+refused=()
 for model in "${models[@]}"; do
   name="$(basename "$(dirname "$model")")__$(basename "$model" .xml)"
   ok=1
@@ -92,6 +101,10 @@ for model in "${models[@]}"; do
     done
   done
   echo "$name: $([ $ok -eq 1 ] && echo imported || echo refused)"
+  if [ $ok -eq 0 ] && [ -z "${all_names[$(basename "$model")]:-}" ]; then
+    all_names[$(basename "$model")]=1
+    refused+=("$model")
+  fi
   # A batch refuses two model files of one name (their stages would share a name): the batch takes the first.
   if [ $ok -eq 1 ] && [ -z "${batch_names[$(basename "$model")]:-}" ]; then
     batch_names[$(basename "$model")]=1
@@ -117,5 +130,37 @@ if [ ${#imported[@]} -gt 1 ]; then
     fi
   done
   [ $status -eq 0 ] && echo "batch: every stage as its single import"
+  # The batch validates on as many MuJoCo processes as the machine has cores;
+  # on one it must write, print and end byte for byte the same.
+  run_into "$output/batch-one-worker" "$work/config.xml" --regset=/ZENO/Mujoco/Validation/MaxWorkers=1
+  echo "batch of ${#imported[@]} on one worker: exit $?"
+  if cmp -s "$output/batch.result" "$output/batch-one-worker.result" && cmp -s "$output/batch.stdout" "$output/batch-one-worker.stdout" &&
+    diff -rq "$output/batch" "$output/batch-one-worker" >/dev/null 2>&1; then
+    echo "batch: on every core as on one worker"
+  else
+    echo "batch: the run on every core differs from the run on one worker"
+    status=1
+  fi
+fi
+# The imported models, then the refused ones: the first refusal ends both
+# runs alike, and nothing of the models validated ahead of it is written or
+# printed.
+every=("${imported[@]}")
+for model in "${refused[@]}"; do
+  [ -z "${batch_names[$(basename "$model")]:-}" ] && every+=("$model")
+done
+if [ ${#every[@]} -gt ${#imported[@]} ] && [ ${#every[@]} -gt 1 ]; then
+  write_config "$work/config.xml" false false "${every[@]}"
+  run_into "$output/batch-all" "$work/config.xml"
+  rc=$?
+  run_into "$output/batch-all-one-worker" "$work/config.xml" --regset=/ZENO/Mujoco/Validation/MaxWorkers=1
+  echo "batch of all ${#every[@]}: exit $rc, on one worker: exit $?"
+  if cmp -s "$output/batch-all.result" "$output/batch-all-one-worker.result" && cmp -s "$output/batch-all.stdout" "$output/batch-all-one-worker.stdout" &&
+    diff -rq "$output/batch-all" "$output/batch-all-one-worker" >/dev/null 2>&1; then
+    echo "batch of all: on every core as on one worker"
+  else
+    echo "batch of all: the run on every core differs from the run on one worker"
+    status=1
+  fi
 fi
 exit $status

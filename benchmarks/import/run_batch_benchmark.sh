@@ -6,12 +6,16 @@
 # compiles the same models one after the other (mujoco_compile_batch.mjs).
 # Both sides are timed from start until the last process of their tree has
 # ended (adopt_and_wait.pl): the importer's validator counts, as the peer's
-# own exit does. PAIRS pairs (default 11) run A/B in turn, the side that goes
+# own exit does. A second peer runs four such node processes side by side,
+# each on a quarter of the models (the best a batch on four cores could do).
+# PAIRS pairs (default 11) run A/B in turn, the side that goes
 # first alternating; CORES (a taskset list such as 12-14) pins both sides to
 # the same cores. COMPARE_WITH may name a second MujocoImporter binary (an
 # earlier build), run in each pair too. Prints every run, the medians, the
-# ratio of the medians beside the median of the pairs' ratios, and the load
-# average before and after.
+# ratios of the medians to each peer beside the medians of the pairs' ratios,
+# and the load average before and after. The batch validates on as many
+# MuJoCo processes as it may use cores: pin it to four (CORES=0-3) for the
+# four-core figures.
 #   benchmarks/import/run_batch_benchmark.sh [model.xml]
 # BUILD_DIR names the build folder (default build/).
 set -uo pipefail
@@ -36,11 +40,23 @@ import_ms() {
   tree_ms "$@"
 }
 
-sides=("import" "peer")
+# The second peer: four node processes side by side, each loading a quarter
+# of the models, as a batch on four cores at best could.
+quarter=$(((size + 3) / 4))
+four_script=""
+for part in 0 1 2 3; do
+  models=("${batch[@]:$((part * quarter)):$quarter}")
+  [ ${#models[@]} -gt 0 ] || continue
+  four_script+="node $(printf '%q ' "$root/benchmarks/import/mujoco_compile_batch.mjs" "${models[@]}")>/dev/null & "
+done
+
+sides=("import" "peer" "four")
 commands_import=("$tool" --project-path="$work/project" "$work/configs/batch.xml")
 commands_peer=(node "$root/benchmarks/import/mujoco_compile_batch.mjs" "${batch[@]}")
+commands_four=(bash -c "${four_script}wait")
 label_import="import, this build"
 label_peer="MuJoCo 3 alone (one node, package as shipped)"
+label_four="MuJoCo 3 alone (four nodes, a quarter each)"
 if [ -n "${COMPARE_WITH:-}" ]; then
   sides+=("compare")
   commands_compare=("$(cd "$(dirname "$COMPARE_WITH")" && pwd)/$(basename "$COMPARE_WITH")" --project-path="$work/project" "$work/configs/batch.xml")
@@ -70,10 +86,14 @@ print_sides 48 "${sides[@]}"
 for side in import compare; do
   declare -n middle="median_$side"
   declare -n label="label_$side"
-  [ -n "${middle:-}" ] && [ -n "${median_peer:-}" ] || continue
-  read -ra mine <<<"${times[$side]}"
-  read -ra peers <<<"${times[peer]}"
-  paired="$(for i in "${!mine[@]}"; do echo "${mine[i]} ${peers[i]}"; done |
-    awk '{ print $1 / $2 }' | LC_ALL=C sort -g | awk '{ v[NR] = $1 } END { printf "%.2f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')"
-  awk -v a="$middle" -v b="$median_peer" -v l="$label" -v p="$paired" 'BEGIN { printf "ratio %s / MuJoCo alone: %.2f (median of the pairs: %s)\n", l, a / b, p }'
+  for peer in peer four; do
+    declare -n peer_middle="median_$peer"
+    declare -n peer_label="label_$peer"
+    [ -n "${middle:-}" ] && [ -n "${peer_middle:-}" ] || continue
+    read -ra mine <<<"${times[$side]}"
+    read -ra peers <<<"${times[$peer]}"
+    paired="$(for i in "${!mine[@]}"; do echo "${mine[i]} ${peers[i]}"; done |
+      awk '{ print $1 / $2 }' | LC_ALL=C sort -g | awk '{ v[NR] = $1 } END { printf "%.2f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')"
+    awk -v a="$middle" -v b="$peer_middle" -v l="$label" -v q="$peer_label" -v p="$paired" 'BEGIN { printf "ratio %s / %s: %.2f (median of the pairs: %s)\n", l, q, a / b, p }'
+  done
 done

@@ -4,6 +4,7 @@
 
 #include <Importer/Batch/BatchDriver.h>
 #include <Importer/Batch/MachineId.h>
+#include <Importer/Batch/ValidationAhead.h>
 #include <Importer/MjcfToUsd/Mjcf.h>
 
 #include <VqCore/Settings/CommandLine.h>
@@ -16,11 +17,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -179,6 +184,133 @@ namespace
         const std::string twice = setup.folder.Write("again.xml", "<config use_hub_cli=\"true\"><mjcf_files><file>" + first + "</file><file>" + first +
                                                                       "</file></mjcf_files></config>");
         EXPECT_EQ(0, RunDriver({ twice }, errors)) << errors;
+    }
+
+    //! Every file below the folder, by its path there, with its bytes.
+    std::map<std::string, std::string> FilesBelow(const std::filesystem::path& folder)
+    {
+        std::map<std::string, std::string> files;
+        if (!std::filesystem::exists(folder))
+        {
+            return files;
+        }
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        {
+            if (entry.is_regular_file())
+            {
+                std::ifstream in(entry.path(), std::ios::binary);
+                files[std::filesystem::relative(entry.path(), folder).string()] =
+                    std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            }
+        }
+        return files;
+    }
+
+    //! What one run of the driver gave: its exit code, its lines on standard
+    //! output and standard error with the trace's among them, and the files it wrote.
+    struct DriverRun
+    {
+        int exitCode = -1;
+        std::string output;
+        std::string errors;
+        std::map<std::string, std::string> files;
+    };
+
+    //! Writes the trace's prints and errors into standard error in order with the driver's own lines.
+    class TraceOnStandardError : public TraceErrorsOnStandardError
+    {
+    public:
+        void Printf(const char* window, const char* format, ...) override
+        {
+            char text[512];
+            va_list args;
+            va_start(args, format);
+            std::vsnprintf(text, sizeof(text), format, args);
+            va_end(args);
+            std::cerr << "[printf " << window << "] " << text << "\n";
+        }
+    };
+
+    DriverRun RunOnWorkers(DriverProject& setup, const std::string& config, VQ::s64 workers)
+    {
+        std::filesystem::remove_all(setup.project / "Assets" / "Importer");
+        setup.registry->Set(Mujoco::ValidationAhead::WorkersSetting, workers);
+        TraceOnStandardError trace;
+        DriverRun run;
+        std::ostringstream output;
+        std::streambuf* const original = std::cout.rdbuf(output.rdbuf());
+        run.exitCode = RunDriver({ config }, run.errors);
+        std::cout.rdbuf(original);
+        run.output = output.str();
+        run.files = FilesBelow(setup.project / "Assets" / "Importer");
+        return run;
+    }
+
+    // A batch validated by several MuJoCo workers writes, prints and ends as
+    // one validated by one worker does, byte for byte: the models in the
+    // configuration's order, each with its notes after it, and the first
+    // failure ending the run with nothing of the models after it, although
+    // they were validated ahead of it, written or printed.
+    TEST(BatchDriverTest, ABatchOnSeveralWorkersWritesAndPrintsWhatOneWorkerDoes)
+    {
+        DriverProject setup;
+        const std::string unique = setup.folder.Path().filename().string();
+        std::vector<std::string> good;
+        for (int i = 0; i < 6; ++i)
+        {
+            // Each with a note: the lights are left out.
+            good.push_back(setup.folder.Write("models/good" + std::to_string(i) + unique + ".xml",
+                                              "<mujoco><worldbody><light pos=\"0 0 3\"/><body pos=\"" + std::to_string(i) +
+                                                  " 0 1\"><freejoint/><geom size=\"0.5\"/></body></worldbody></mujoco>"));
+        }
+        const std::string refused = setup.folder.Write("models/refused" + unique + ".xml", "<mujoco><worldbody>\n<geom size=\"1\" bogus=\"1\"/></worldbody></mujoco>");
+        const auto config = [&](const std::vector<std::string>& files) {
+            std::string text = "<config use_hub_cli=\"true\"><mjcf_files>";
+            for (const std::string& file : files)
+            {
+                text += "<file>" + file + "</file>";
+            }
+            return setup.folder.Write("config.xml", text + "</mjcf_files></config>");
+        };
+        // MuJoCo's plug-ins are looked for once in a process, with a line of
+        // their own: before both runs, so that neither prints it.
+        ASSERT_TRUE(mujoco::validateMJCF(good[0]).compiled);
+        struct Case
+        {
+            const char* what;
+            std::vector<std::string> files;
+            int exitCode;
+        };
+        const Case cases[] = {
+            { "all imported", { good[0], good[1], "", good[2], good[3], good[4], good[5] }, 0 },
+            { "the third refused", { good[0], good[1], refused, good[2], good[3], good[4], good[5] }, 1 },
+            { "the first refused", { refused, good[0], good[1], good[2], good[3] }, 1 },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            const std::string file = config(c.files);
+            const DriverRun one = RunOnWorkers(setup, file, 1);
+            const DriverRun several = RunOnWorkers(setup, file, 4);
+            EXPECT_EQ(one.exitCode, c.exitCode) << one.errors;
+            EXPECT_EQ(several.exitCode, one.exitCode);
+            EXPECT_EQ(several.output, one.output);
+            EXPECT_EQ(several.errors, one.errors);
+            EXPECT_TRUE(several.files == one.files) << several.files.size() << " files against " << one.files.size();
+            // Only the models before the refused one are written and printed.
+            const auto failed = std::find(c.files.begin(), c.files.end(), refused);
+            for (auto model = c.files.begin(); model != c.files.end(); ++model)
+            {
+                if (model->empty() || *model == refused)
+                {
+                    continue;
+                }
+                const std::string stem = std::filesystem::path(*model).stem().string();
+                const bool before = model < failed;
+                EXPECT_EQ(several.files.count(mujoco::stageFileName(stem)), before ? 1u : 0u) << stem;
+                EXPECT_EQ(several.errors.find(stem) != std::string::npos, before) << stem << "\n" << several.errors;
+            }
+        }
     }
 
     TEST(BatchDriverTest, ARunThatImportsNoModelFails)

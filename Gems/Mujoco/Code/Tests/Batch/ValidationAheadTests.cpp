@@ -1,20 +1,29 @@
 // Validation ahead of the conversion: each model's outcome is its own, in the
-// batch's order, whatever was validated meanwhile; validation goes on while
-// outcomes wait to be taken; a batch that stops early leaves nothing running.
+// batch's order, whatever was validated meanwhile and on whichever worker;
+// validation goes on while outcomes wait to be taken; a batch validates on as
+// many workers as allowed; a batch that stops early waits for no validation
+// and leaves nothing running.
 
 #include <Importer/Batch/ValidationAhead.h>
 
 #include <Common/TempFolder.h>
+#include <Support/ChildProcesses.h>
 #include <Support/StressDuration.h>
+#include <Tests/Support/ScopedSettingsRegistry.h>
 
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sched.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -42,24 +51,126 @@ namespace
         {
             files.push_back(c.file);
         }
-        Mujoco::ValidationAhead validations(files);
-        for (std::size_t i = 0; i < cases.size(); ++i)
+        // One worker, and several that take the models in turns.
+        for (const std::size_t workers : { std::size_t(1), std::size_t(3) })
         {
-            if (cases[i].file.empty())
+            Mujoco::ValidationAhead validations(files, workers);
+            EXPECT_EQ(validations.Workers(), workers);
+            for (std::size_t i = 0; i < cases.size(); ++i)
             {
-                continue; // the batch skips empty paths and never asks for them
+                if (cases[i].file.empty())
+                {
+                    continue; // the batch skips empty paths and never asks for them
+                }
+                const mujoco::MjcfValidation outcome = validations.Take(i);
+                EXPECT_EQ(outcome.compiled, cases[i].compiled) << workers << " workers, " << i << ": " << outcome.message.toStdString();
+                if (cases[i].compiled)
+                {
+                    EXPECT_TRUE(outcome.message.isEmpty()) << i;
+                }
+                else
+                {
+                    EXPECT_NE(outcome.message.toStdString().find(cases[i].message), std::string::npos)
+                        << workers << " workers, " << i << ": " << outcome.message.toStdString();
+                }
             }
-            const mujoco::MjcfValidation outcome = validations.Take(i);
-            EXPECT_EQ(outcome.compiled, cases[i].compiled) << i << ": " << outcome.message.toStdString();
-            if (cases[i].compiled)
+        }
+    }
+
+    //! The validators (node running MjcfValidator.mjs) this process has started and that run.
+    std::size_t ValidatorsOfThisProcess()
+    {
+        const std::vector<pid_t> children = VqTest::ChildrenOf();
+        return static_cast<std::size_t>(std::count_if(children.begin(), children.end(), [](pid_t child) {
+            return VqTest::CommandLineOf(child).find("MjcfValidator.mjs") != std::string::npos;
+        }));
+    }
+
+    TEST(ValidationAheadTest, ABatchValidatesOnAsManyWorkersAsAllowedAndNoMoreThanModels)
+    {
+        MujocoTest::TempFolder folder;
+        std::vector<std::string> files;
+        for (int i = 0; i < 6; ++i)
+        {
+            files.push_back(folder.Write("model" + std::to_string(i) + ".xml", "<mujoco><worldbody><geom size=\"1\"/></worldbody></mujoco>"));
+        }
+        EXPECT_EQ(Mujoco::ValidationAhead({ files[0], "", files[1] }, 8).Workers(), 2u);
+        EXPECT_EQ(Mujoco::ValidationAhead({ "", "" }, 8).Workers(), 1u);
+        EXPECT_EQ(Mujoco::ValidationAhead(files, 0).Workers(), 1u);
+        EXPECT_EQ(Mujoco::ValidationAhead(std::vector<std::string>(40, files[0]), 100).Workers(), Mujoco::ValidationAhead::MostWorkers);
+
+        Mujoco::ValidationAhead validations(files, 4);
+        // Every worker has a process of its own, all of them running at once.
+        std::size_t most = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (most < 4 && std::chrono::steady_clock::now() < deadline)
+        {
+            most = std::max(most, ValidatorsOfThisProcess());
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(most, 4u);
+        for (std::size_t i = 0; i < files.size(); ++i)
+        {
+            EXPECT_TRUE(validations.Take(i).compiled) << i;
+        }
+    }
+
+    TEST(ValidationAheadTest, TheSettingCapsTheWorkersOfABatch)
+    {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        ASSERT_EQ(0, ::sched_getaffinity(0, sizeof allowed, &allowed));
+        const std::size_t cores = std::min<std::size_t>(CPU_COUNT(&allowed), Mujoco::ValidationAhead::MostWorkers);
+        struct Case
+        {
+            const char* text; // the setting as --regset gives it; null: unset
+            std::size_t workers;
+        };
+        // A cap on the cores: a setting above them gives them all.
+        const Case cases[] = { { nullptr, cores }, { "1", 1 }, { "2", std::min<std::size_t>(2, cores) }, { "0", cores }, { "-3", cores },
+                               { "1000", cores }, { "two", cores }, { "2.5", cores } };
+        for (const Case& c : cases)
+        {
+            VqFrameworkTest::ScopedSettingsRegistry registry;
+            if (c.text != nullptr)
             {
-                EXPECT_TRUE(outcome.message.isEmpty()) << i;
+                const std::string text(c.text);
+                std::int64_t whole = 0;
+                const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), whole);
+                if (error == std::errc() && end == text.data() + text.size())
+                {
+                    registry->Set(Mujoco::ValidationAhead::WorkersSetting, static_cast<VQ::s64>(whole));
+                }
+                else
+                {
+                    registry->Set(Mujoco::ValidationAhead::WorkersSetting, c.text);
+                }
             }
-            else
+            EXPECT_EQ(Mujoco::ValidationAhead::WorkersAllowed(), c.workers) << (c.text ? c.text : "unset");
+        }
+    }
+
+    // The batch's first failure ends it at once: validations under way of the
+    // models after it, which nobody takes, are not waited for, on any worker.
+    TEST(ValidationAheadTest, ABatchThatStopsEarlyWaitsForNoValidationUnderWay)
+    {
+        MujocoTest::TempFolder folder;
+        const std::string good = folder.Write("good.xml", "<mujoco><worldbody><geom size=\"1\"/></worldbody></mujoco>");
+        // A flex grid that MuJoCo compiles for minutes.
+        const std::string slow = folder.Write(
+            "slow.xml", "<mujoco><worldbody><flexcomp name=\"f\" type=\"grid\" count=\"60 60 1\" spacing=\".01 .01 .01\" dim=\"2\"/></worldbody></mujoco>");
+        for (const std::size_t workers : { std::size_t(1), std::size_t(3) })
+        {
+            const auto started = std::chrono::steady_clock::now();
             {
-                EXPECT_NE(outcome.message.toStdString().find(cases[i].message), std::string::npos)
-                    << i << ": " << outcome.message.toStdString();
+                Mujoco::ValidationAhead validations({ good, slow, slow, slow, good }, workers);
+                EXPECT_TRUE(validations.Take(0).compiled);
+                // MuJoCo is busy with the slow ones by now.
+                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
             }
+            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(25)) << workers << " workers";
+            EXPECT_EQ(ValidatorsOfThisProcess(), 0u) << workers << " workers";
+            EXPECT_TRUE(mujoco::validateMJCF(good).compiled);
         }
     }
 
@@ -148,7 +259,8 @@ namespace
                 files.push_back(kind == 0 ? std::string() : kind == 1 ? broken : good);
             }
             const std::size_t taken = round % 3 == 2 ? Models / 3 : Models;
-            Mujoco::ValidationAhead validations(files);
+            // One worker and several in turns.
+            Mujoco::ValidationAhead validations(files, 1 + round % 3);
             for (std::size_t i = 0; i < taken; ++i)
             {
                 if (files[i].empty())

@@ -6,6 +6,7 @@
 // no temporary folder left and nothing of the run still running.
 
 #include <Common/TempFolder.h>
+#include <Support/ChildProcesses.h>
 
 #include <QImage>
 
@@ -23,6 +24,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -517,27 +519,6 @@ namespace
     }
 
     //! The processes whose parent is `parent`.
-    std::vector<pid_t> ChildrenOf(pid_t parent)
-    {
-        std::vector<pid_t> children;
-        for (const auto& entry : fs::directory_iterator("/proc"))
-        {
-            const std::string name = entry.path().filename().string();
-            if (name.find_first_not_of("0123456789") != std::string::npos)
-            {
-                continue;
-            }
-            std::ifstream in(entry.path() / "stat");
-            const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            const std::size_t close = stat.rfind(')');
-            if (close != std::string::npos && close + 4 < stat.size() && std::atoi(stat.c_str() + close + 4) == parent)
-            {
-                children.push_back(std::atoi(name.c_str()));
-            }
-        }
-        return children;
-    }
-
     TEST_F(ImportStop, TheValidatorEndsWithAKilledImporter)
     {
         Sandbox sandbox;
@@ -554,7 +535,7 @@ namespace
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (validators.empty() && std::chrono::steady_clock::now() < deadline)
         {
-            validators = ChildrenOf(run.pid);
+            validators = VqTest::ChildrenOf(run.pid);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         ASSERT_FALSE(validators.empty()) << Sandbox::Log(run);
@@ -578,6 +559,62 @@ namespace
                 ::waitpid(validator, &status, 0);
             }
         }
+        ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    }
+    // A batch validates on several MuJoCo processes at once; stopping the run
+    // ends every one of them before the importer dies of the signal.
+    TEST_F(ImportStop, SigtermEndsEveryValidatorOfABatchOnSeveralWorkers)
+    {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < 2)
+        {
+            GTEST_SKIP() << "a batch validates on one worker where it may run on one core";
+        }
+        Sandbox sandbox;
+        std::string sites;
+        for (int i = 0; i < 12000; ++i)
+        {
+            sites += "<site pos=\"" + std::to_string(i) + " 0 0\" size=\"0.01\"/>";
+        }
+        std::string files;
+        for (int i = 0; i < 3; ++i)
+        {
+            files += "<file>" + sandbox.folder.Write("models/sites" + std::to_string(i) + "/sites" + std::to_string(i) + ".xml",
+                                                     "<mujoco><worldbody>" + sites + "</worldbody></mujoco>") + "</file>";
+        }
+        const std::string config = sandbox.folder.Write("config-sites.xml", "<config use_hub_cli=\"true\"><mjcf_files>" + files + "</mjcf_files></config>\n");
+        // Orphans come to the test, so that one left running would be seen.
+        ASSERT_EQ(0, ::prctl(PR_SET_CHILD_SUBREAPER, 1));
+        const ToolRun run = sandbox.Start(config);
+        std::set<pid_t> validators;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (validators.size() < 2 && std::chrono::steady_clock::now() < deadline)
+        {
+            for (const pid_t child : VqTest::ChildrenOf(run.pid))
+            {
+                validators.insert(child);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_GE(validators.size(), 2u) << Sandbox::Log(run);
+        // Validating by now: each model takes MuJoCo many seconds.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        ::kill(run.pid, SIGTERM);
+        EXPECT_EQ(128 + SIGTERM, Sandbox::Wait(run));
+        for (const pid_t validator : validators)
+        {
+            // Reaped by the importer before it died, or (had it left one) come to the test.
+            int status = 0;
+            const pid_t reaped = ::waitpid(validator, &status, WNOHANG);
+            EXPECT_TRUE(reaped == -1 && errno == ECHILD) << "validator " << validator << " outlived the stopped importer";
+            if (reaped == 0)
+            {
+                ::kill(validator, SIGKILL);
+                ::waitpid(validator, &status, 0);
+            }
+        }
+        EXPECT_TRUE(sandbox.TmpEntries().empty());
         ::prctl(PR_SET_CHILD_SUBREAPER, 0);
     }
 } // namespace

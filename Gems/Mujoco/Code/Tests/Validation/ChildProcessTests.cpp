@@ -1,6 +1,7 @@
 #include <Importer/Validation/ChildProcess.h>
 
 #include <Common/TempFolder.h>
+#include <Support/ChildProcesses.h>
 
 #include <atomic>
 #include <charconv>
@@ -126,23 +127,6 @@ namespace
         EXPECT_FALSE(child.IsRunning());
     }
 
-    //! The processes whose parent is this one.
-    std::vector<pid_t> ChildrenOfThisProcess()
-    {
-        std::vector<pid_t> children;
-        for (const auto& entry : std::filesystem::directory_iterator("/proc"))
-        {
-            std::ifstream stat(entry.path() / "stat");
-            std::string pid, name, state;
-            pid_t parent = 0;
-            if (stat >> pid >> name >> state >> parent && parent == ::getpid())
-            {
-                children.push_back(std::stoi(pid));
-            }
-        }
-        return children;
-    }
-
     TEST(MujocoChildProcessDeathTest, AProcessEndedBySignalEndsAndReapsItsChildrenFirst)
     {
         for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP})
@@ -159,7 +143,7 @@ namespace
                         std::_Exit(3);
                     }
                     std::ofstream out(listed);
-                    for (const pid_t child : ChildrenOfThisProcess())
+                    for (const pid_t child : VqTest::ChildrenOf())
                     {
                         out << child << "\n";
                     }

@@ -806,6 +806,48 @@ namespace
         EXPECT_NE(broken.Validate(model).m_message.find("needs Node.js"), std::string::npos);
     }
 
+    // Cancel from another thread ends a validation that would wait for its
+    // whole limit, keeps the worker from starting processes until Resume, and
+    // is harmless on a worker that never started or was cancelled already.
+    TEST(MujocoValidationWorker, CancelEndsTheValidationUnderWayAndLaterOnesUntilResumed)
+    {
+        MujocoTest::TempFolder folder;
+        const std::string model = folder.Write("model.xml", "<mujoco/>");
+        // Answers every request but the one of "hang.xml", which it never answers.
+        MujocoValidationWorker::Options options = ScriptedValidator(
+            folder, "if (!line.includes('hang.xml')) console.log(JSON.stringify({compiled: true}));");
+        options.m_validationLimit = 60s;
+        const std::string hang = folder.Write("hang.xml", "<mujoco/>");
+
+        MujocoValidationWorker idle(options);
+        idle.Cancel(); // never started: nothing to end
+        idle.Cancel();
+        const MujocoValidationWorker::Result refused = idle.Validate(model);
+        EXPECT_FALSE(refused.m_compiled);
+        EXPECT_EQ(refused.m_message, "MuJoCo validation was cancelled");
+        idle.Resume();
+        EXPECT_TRUE(idle.Validate(model).m_compiled);
+
+        MujocoValidationWorker worker(options);
+        ASSERT_TRUE(worker.Validate(model).m_compiled);
+        std::thread canceller([&worker] {
+            std::this_thread::sleep_for(300ms);
+            worker.Cancel();
+        });
+        const auto started = std::chrono::steady_clock::now();
+        const MujocoValidationWorker::Result ended = worker.Validate(hang);
+        canceller.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
+        EXPECT_FALSE(ended.m_compiled);
+        EXPECT_FALSE(ended.m_timedOut);
+        // Not started again for the same model, nor for the next one.
+        EXPECT_EQ(worker.Validate(model).m_message, "MuJoCo validation was cancelled");
+        worker.Cancel();
+        worker.Resume();
+        const MujocoValidationWorker::Result resumed = worker.Validate(model);
+        EXPECT_TRUE(resumed.m_compiled) << resumed.m_message;
+    }
+
     TEST(MujocoValidationWorker, FindOnPathTakesTheFirstExecutableOfThatName)
     {
         MujocoTest::TempFolder folder;

@@ -1,6 +1,13 @@
 #include <Importer/Batch/ValidationAhead.h>
 
 #include <Importer/MjcfToUsd/MujocoUsdAssetProvider.h>
+#include <Importer/Validation/MujocoValidationWorker.h>
+
+#include <VqCore/Interface/Interface.h>
+#include <VqCore/Settings/SettingsRegistry.h>
+
+#include <algorithm>
+#include <sched.h>
 
 namespace Mujoco
 {
@@ -15,13 +22,63 @@ namespace Mujoco
             }
             return bytes;
         }
+
+        //! The cores this process may run on (a taskset or a container narrows them).
+        std::size_t UsableCores()
+        {
+            cpu_set_t allowed;
+            CPU_ZERO(&allowed);
+            if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+            {
+                return static_cast<std::size_t>(CPU_COUNT(&allowed));
+            }
+            return std::max(1u, std::thread::hardware_concurrency());
+        }
     } // namespace
 
+    std::size_t ValidationAhead::WorkersAllowed()
+    {
+        std::size_t workers = UsableCores();
+        if (const VQ::SettingsRegistryInterface* registry = VQ::Interface<VQ::SettingsRegistryInterface>::Get())
+        {
+            VQ::s64 value = 0;
+            VQ::u64 unsignedValue = 0;
+            // A cap: more processes than cores would only take turns on them.
+            if (registry->Get(value, WorkersSetting) && value >= 1)
+            {
+                workers = std::min(workers, static_cast<std::size_t>(std::min<VQ::s64>(value, MostWorkers)));
+            }
+            else if (registry->Get(unsignedValue, WorkersSetting) && unsignedValue >= 1)
+            {
+                workers = std::min(workers, static_cast<std::size_t>(std::min<VQ::u64>(unsignedValue, MostWorkers)));
+            }
+        }
+        return std::min(workers, MostWorkers);
+    }
+
     ValidationAhead::ValidationAhead(std::vector<std::string> files)
+        : ValidationAhead(std::move(files), WorkersAllowed())
+    {
+    }
+
+    ValidationAhead::ValidationAhead(std::vector<std::string> files, std::size_t maxWorkers)
         : m_files(std::move(files))
         , m_results(m_files.size())
     {
-        m_thread = std::thread([this] { Run(); });
+        const std::size_t models = static_cast<std::size_t>(std::count_if(m_files.begin(), m_files.end(), [](const std::string& file) { return !file.empty(); }));
+        const std::size_t workers = std::max<std::size_t>(1, std::min({ maxWorkers, models, MostWorkers }));
+        // Every process starts loading MuJoCo now, side by side; the shared
+        // one has been loading since the tool started.
+        for (std::size_t i = 1; i < workers; ++i)
+        {
+            m_ownWorkers.push_back(std::make_unique<mujoco::MujocoValidationWorker>());
+            m_ownWorkers.back()->Launch();
+        }
+        m_threads.emplace_back([this] { Run(nullptr); });
+        for (const std::unique_ptr<mujoco::MujocoValidationWorker>& worker : m_ownWorkers)
+        {
+            m_threads.emplace_back([this, own = worker.get()] { Run(own); });
+        }
     }
 
     ValidationAhead::~ValidationAhead()
@@ -31,43 +88,105 @@ namespace Mujoco
             m_stop = true;
         }
         m_changed.notify_all();
-        m_thread.join();
-        mujoco::MujocoUsdAssetProvider::DropAnnounced();
+        // A batch that stops early (its first failure) waits for no MuJoCo
+        // process: the validations under way, of models after the failed one
+        // that nobody will take, end at once.
+        mujoco::MujocoValidationWorker& shared = mujoco::MujocoValidationWorker::Shared();
+        shared.Cancel();
+        for (const std::unique_ptr<mujoco::MujocoValidationWorker>& worker : m_ownWorkers)
+        {
+            worker->Cancel();
+        }
+        for (std::thread& thread : m_threads)
+        {
+            thread.join();
+        }
+        shared.Resume();
+        // Reaped here, whether it was killed under way or had ended.
+        mujoco::MujocoUsdAssetProvider::EndValidator();
     }
 
-    void ValidationAhead::Run()
+    std::size_t ValidationAhead::FileAt(std::size_t index) const
     {
-        for (std::size_t i = 0; i < m_files.size(); ++i)
+        while (index < m_files.size() && m_files[index].empty())
         {
-            if (m_files[i].empty())
+            ++index;
+        }
+        return index;
+    }
+
+    std::size_t ValidationAhead::Claim()
+    {
+        const std::size_t index = FileAt(m_claimed);
+        m_claimed = std::min(index + 1, m_files.size());
+        return index;
+    }
+
+    void ValidationAhead::Run(mujoco::MujocoValidationWorker* worker)
+    {
+        if (worker != nullptr)
+        {
+            // A process of its own validates a model only once MuJoCo runs in
+            // it: one that cannot start leaves its share to the others, which
+            // then answer as a one-worker batch would.
+            std::string reason;
+            if (!worker->EnsureStarted(reason))
             {
-                continue;
+                return;
             }
             {
-                std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [&] { return m_stop || m_waiting == 0 || m_waitingPixelBytes <= MaxWaitingPixelBytes; });
-                if (m_stop)
+                std::lock_guard lock(m_mutex);
+                if (m_stop || FileAt(m_claimed) == m_files.size())
                 {
+                    worker->End();
                     return;
                 }
             }
-            std::size_t next = i + 1;
-            while (next < m_files.size() && m_files[next].empty())
+            mujoco::MujocoUsdAssetProvider::ShareRegisteredPlugins(*worker);
+        }
+
+        std::size_t current = 0;
+        {
+            std::lock_guard lock(m_mutex);
+            current = Claim();
+        }
+        while (current < m_files.size())
+        {
+            std::size_t next = m_files.size();
             {
-                ++next;
+                std::unique_lock lock(m_mutex);
+                // The model to be taken next always goes on: the outcomes that
+                // wait are of later models, and only its taking frees them.
+                m_changed.wait(lock, [&] {
+                    return m_stop || m_waiting == 0 || m_waitingPixelBytes <= MaxWaitingPixelBytes || FileAt(m_taken) == current;
+                });
+                if (m_stop)
+                {
+                    break;
+                }
+                next = Claim();
             }
-            mujoco::MjcfValidation result = mujoco::validateMJCF(m_files[i], next < m_files.size() ? m_files[next] : std::string());
+            mujoco::MjcfValidation result =
+                mujoco::validateMJCF(m_files[current], next < m_files.size() ? m_files[next] : std::string(), worker);
             {
                 std::lock_guard lock(m_mutex);
                 m_waitingPixelBytes += PixelBytes(result);
-                m_results[i] = std::move(result);
+                m_results[current] = std::move(result);
                 ++m_waiting;
             }
             m_changed.notify_all();
+            current = next;
         }
-        // MuJoCo has answered for every model: its process ends meanwhile,
-        // while the last ones convert, instead of after them.
-        mujoco::MujocoUsdAssetProvider::EndValidator();
+        if (worker != nullptr)
+        {
+            // Killed when a request sent ahead is still out; a process of a
+            // batch that is done ends meanwhile, while the last models convert.
+            worker->End();
+        }
+        else if (current == m_files.size())
+        {
+            mujoco::MujocoUsdAssetProvider::EndValidator();
+        }
     }
 
     mujoco::MjcfValidation ValidationAhead::Take(std::size_t index)
@@ -78,6 +197,7 @@ namespace Mujoco
         m_results[index].reset();
         --m_waiting;
         m_waitingPixelBytes -= PixelBytes(result);
+        m_taken = index + 1;
         lock.unlock();
         m_changed.notify_all();
         return result;

@@ -155,11 +155,12 @@ namespace mujoco
         return std::nullopt;
     }
 
-    MjcfValidation validateMJCF(const std::string& mjcfPath, const std::string& next)
+    MjcfValidation validateMJCF(const std::string& mjcfPath, const std::string& next, MujocoValidationWorker* worker)
     {
         MjcfValidation validation;
         std::string message;
-        validation.compiled = MujocoUsdAssetProvider::CheckXML(mjcfPath, message, validation.textures, next);
+        validation.compiled = worker != nullptr ? MujocoUsdAssetProvider::CheckXML(*worker, mjcfPath, message, validation.textures, next)
+                                                : MujocoUsdAssetProvider::CheckXML(mjcfPath, message, validation.textures, next);
         if (!validation.compiled)
         {
             validation.message = QString::fromUtf8(message.c_str());

@@ -44,9 +44,12 @@ namespace mujoco
     };
     std::optional<StageNameClash> stageNameClash(const std::vector<std::string>& files);
 
+    class MujocoValidationWorker;
+
     //! Has MuJoCo parse and compile the model (see MujocoUsdAssetProvider::CheckXML,
-    //! also for `next`, the model to be validated after it).
-    MjcfValidation validateMJCF(const std::string& mjcfPath, const std::string& next = {});
+    //! also for `next`, the model to be validated after it), on the shared
+    //! worker or on the caller's own.
+    MjcfValidation validateMJCF(const std::string& mjcfPath, const std::string& next = {}, MujocoValidationWorker* worker = nullptr);
 
     //! Imports config.mjcf_path into config.output_dir. On failure returns false
     //! with error set to the reason; on success error is left as it was. A file

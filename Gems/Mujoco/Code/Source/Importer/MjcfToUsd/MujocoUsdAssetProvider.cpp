@@ -28,49 +28,81 @@ namespace mujoco
         return CheckXML(path, message, textures);
     }
 
+    namespace
+    {
+        //! The request goes out before the plug-ins are known to MuJoCo, which
+        //! needs the worker ready: node takes it in while MuJoCo loads. The
+        //! next model's goes right behind it (unless it is out already, sent
+        //! with the model before), so that MuJoCo never waits for this caller
+        //! between the two.
+        void SubmitWithNext(MujocoValidationWorker& worker, const std::string& path, const std::string& next)
+        {
+            const std::vector<std::string> found = Mujoco::FoundMujocoPlugins();
+            if (worker.Submitted() == 0)
+            {
+                worker.Submit(path, found);
+            }
+            if (!next.empty() && worker.Submitted() == 1)
+            {
+                worker.Submit(next, found);
+            }
+        }
+
+        //! MuJoCo's verdict from a worker that has the model's request out.
+        bool Verdict(MujocoValidationWorker& worker, const std::string& path, std::string& message, std::vector<CompiledTexture>& textures)
+        {
+            using Provider = MujocoUsdAssetProvider;
+            // The USD placeholder, which MuJoCo's own decoder and resource
+            // provider interfaces would give, is put in place by the validator.
+            worker.SetValidationLimit(Provider::TimeLimit());
+            MujocoValidationWorker::Result result = worker.Validate(path);
+            if (!result.m_compiled)
+            {
+                if (result.m_timedOut)
+                {
+                    result.m_message += std::string("; the limit is the setting ") + Provider::TimeLimitSetting;
+                    if (result.m_elements > MujocoValidationWorker::LimitElements)
+                    {
+                        result.m_message += " (" + MujocoValidationWorker::SecondsText(worker.ValidationLimit()) + ") times the square of the model's " +
+                            std::to_string(result.m_elements) + " elements over " + std::to_string(MujocoValidationWorker::LimitElements);
+                    }
+                }
+                message = std::move(result.m_message);
+                return false;
+            }
+            message.clear();
+            textures = std::move(result.m_textures);
+            return true;
+        }
+    } // namespace
+
     bool MujocoUsdAssetProvider::CheckXML(const std::string& path, std::string& message, std::vector<CompiledTexture>& textures,
                                           const std::string& next)
     {
         std::lock_guard<std::mutex> lock(ValidationMutex());
-        // The request goes out before the plug-ins are known to MuJoCo, which
-        // needs the worker ready: node takes it in while MuJoCo loads. The
-        // next model's goes right behind it (unless it is out already, sent
-        // with the model before), so that MuJoCo never waits for this caller
-        // between the two.
         MujocoValidationWorker& worker = MujocoValidationWorker::Shared();
-        const std::vector<std::string> found = Mujoco::FoundMujocoPlugins();
-        if (worker.Submitted() == 0)
-        {
-            worker.Submit(path, found);
-        }
-        if (!next.empty() && worker.Submitted() == 1)
-        {
-            worker.Submit(next, found);
-        }
+        SubmitWithNext(worker, path, next);
         Mujoco::EnsureMujocoPluginsLoaded();
-
-        // The USD placeholder, which MuJoCo's own decoder and resource
-        // provider interfaces would give, is put in place by the validator.
-        worker.SetValidationLimit(TimeLimit());
-        MujocoValidationWorker::Result result = worker.Validate(path);
-        if (!result.m_compiled)
-        {
-            if (result.m_timedOut)
-            {
-                result.m_message += std::string("; the limit is the setting ") + TimeLimitSetting;
-                if (result.m_elements > MujocoValidationWorker::LimitElements)
-                {
-                    result.m_message += " (" + MujocoValidationWorker::SecondsText(worker.ValidationLimit()) + ") times the square of the model's " +
-                        std::to_string(result.m_elements) + " elements over " + std::to_string(MujocoValidationWorker::LimitElements);
-                }
-            }
-            message = std::move(result.m_message);
-            return false;
-        }
-        message.clear();
-        textures = std::move(result.m_textures);
-        return true;
+        return Verdict(worker, path, message, textures);
     }
+
+    bool MujocoUsdAssetProvider::CheckXML(MujocoValidationWorker& worker, const std::string& path, std::string& message,
+                                          std::vector<CompiledTexture>& textures, const std::string& next)
+    {
+        SubmitWithNext(worker, path, next);
+        return Verdict(worker, path, message, textures);
+    }
+
+    void MujocoUsdAssetProvider::ShareRegisteredPlugins(MujocoValidationWorker& worker)
+    {
+        std::lock_guard<std::mutex> lock(ValidationMutex());
+        Mujoco::EnsureMujocoPluginsLoaded();
+        for (const std::string& plugin : MujocoValidationWorker::Shared().RegisteredPlugins())
+        {
+            worker.RegisterPlugin(plugin);
+        }
+    }
+
 
     void MujocoUsdAssetProvider::DropAnnounced()
     {

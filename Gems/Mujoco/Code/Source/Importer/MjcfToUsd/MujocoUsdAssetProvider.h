@@ -11,6 +11,8 @@
 
 namespace mujoco
 {
+    class MujocoValidationWorker;
+
     class MujocoUsdAssetProvider
     {
     public:
@@ -27,6 +29,16 @@ namespace mujoco
         //! another model than `next` after this one replaces the worker.
         static bool CheckXML(const std::string& path, std::string& message, std::vector<CompiledTexture>& textures,
                              const std::string& next = {});
+        //! The same on a worker of the caller's own instead of the shared one,
+        //! without the process-wide lock: validations on distinct workers run
+        //! at once. The caller keeps every other validation off the worker,
+        //! and has made it know the plug-ins first (ShareRegisteredPlugins).
+        static bool CheckXML(MujocoValidationWorker& worker, const std::string& path, std::string& message,
+                             std::vector<CompiledTexture>& textures, const std::string& next = {});
+        //! Loads MuJoCo's plug-ins unless they are loaded (under the lock of
+        //! the shared validations) and makes the worker know the ones the
+        //! shared worker knows, so that it answers for a model as that one does.
+        static void ShareRegisteredPlugins(MujocoValidationWorker& worker);
         //! Drops the requests handed out for models announced as `next` that
         //! will not be checked after all.
         static void DropAnnounced();

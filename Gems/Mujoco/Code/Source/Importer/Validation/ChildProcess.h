@@ -36,6 +36,8 @@ namespace mujoco
         //! Error() set when it cannot be started.
         bool Start(const std::string& program, const std::vector<std::string>& arguments);
         bool IsRunning() const { return m_pid > 0; }
+        //! The child's process id until it is reaped; -1 when none.
+        pid_t Pid() const { return m_pid; }
 
         //! Writes all of the text to the child's standard input.
         Status Write(const std::string& text, Clock::time_point deadline);

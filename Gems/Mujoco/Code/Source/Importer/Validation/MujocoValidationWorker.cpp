@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -197,14 +198,31 @@ namespace mujoco
 
     void MujocoValidationWorker::Stop()
     {
-        m_child.Finish(ChildProcess::Clock::now() + std::chrono::milliseconds(500));
+        {
+            const std::lock_guard lock(m_childMutex);
+            m_child.Finish(ChildProcess::Clock::now() + std::chrono::milliseconds(500));
+        }
         m_submitted.clear();
     }
 
     void MujocoValidationWorker::Kill()
     {
-        m_child.Kill();
+        {
+            const std::lock_guard lock(m_childMutex);
+            m_child.Kill();
+        }
         m_submitted.clear();
+    }
+
+    void MujocoValidationWorker::Cancel()
+    {
+        m_cancelled = true;
+        const std::lock_guard lock(m_childMutex);
+        if (const pid_t pid = m_child.Pid(); pid > 0)
+        {
+            // Reaped by the worker's own thread, which now reads the end of its output.
+            ::kill(pid, SIGKILL);
+        }
     }
 
     void MujocoValidationWorker::End()
@@ -291,10 +309,18 @@ namespace mujoco
             return false;
         }
 
-        if (!m_child.Start(node, {node, "--no-warnings", script}))
         {
-            reason = "MuJoCo validation cannot start node: " + m_child.Error();
-            return false;
+            const std::lock_guard lock(m_childMutex);
+            if (m_cancelled)
+            {
+                reason = "MuJoCo validation was cancelled";
+                return false;
+            }
+            if (!m_child.Start(node, {node, "--no-warnings", script}))
+            {
+                reason = "MuJoCo validation cannot start node: " + m_child.Error();
+                return false;
+            }
         }
         m_scriptPath = script;
         m_awaitingReady = true;
@@ -430,7 +456,7 @@ namespace mujoco
         ChildProcess::Status status = ChildProcess::Status::Closed;
         rapidjson::Document answer;
         bool parsed = false;
-        for (int attempt = 0; attempt < 2 && status == ChildProcess::Status::Closed; ++attempt)
+        for (int attempt = 0; attempt < 2 && status == ChildProcess::Status::Closed && !(attempt > 0 && m_cancelled); ++attempt)
         {
             if (attempt > 0)
             {

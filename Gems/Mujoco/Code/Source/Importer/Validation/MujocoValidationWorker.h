@@ -10,14 +10,17 @@
 // to ask. A validation that outlives its time limit has its worker killed; a
 // worker whose module aborted answers once and is replaced. A worker ended
 // (End) or destroyed leaves no process behind.
-// Not thread-safe: the caller serialises validations.
+// Not thread-safe: the caller serialises validations on one worker; distinct
+// workers (a batch validates on several) may be used on threads of their own.
 
 #include <Importer/Validation/ChildProcess.h>
 #include <Importer/Validation/CompiledTexture.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <deque>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -91,6 +94,13 @@ namespace mujoco
         //! itself before it is killed. Either way it is reaped before this
         //! returns. The next validation starts a fresh one.
         void End();
+        //! From any thread: the validation under way ends at once (its process
+        //! is killed) with a failure, and every later one of this worker fails
+        //! without starting a process, until Resume. A batch that stops early
+        //! thus waits for no MuJoCo process of its own.
+        void Cancel();
+        //! Validations start processes again.
+        void Resume() { m_cancelled = false; }
 
         //! Starts the worker unless it runs and waits until it is ready; false
         //! with the reason when it cannot.
@@ -111,6 +121,8 @@ namespace mujoco
         //! the plug-in's place and accepts its instances without the plug-in's
         //! own checks.
         void RegisterPlugin(const std::string& plugin);
+        //! The plug-ins made known by RegisterPlugin that MuJoCo lacks by itself.
+        const std::vector<std::string>& RegisteredPlugins() const { return m_loadedPlugins; }
 
         //! MuJoCo's version string (known once started).
         const std::string& Version() const { return m_version; }
@@ -137,6 +149,11 @@ namespace mujoco
         std::string ChildFailure(const char* what, ChildProcess::Status status);
 
         Options m_options;
+        //! Held wherever the child is started or reaped, so that Cancel from
+        //! another thread signals the worker's own process and never one that
+        //! took its id after it was reaped.
+        std::mutex m_childMutex;
+        std::atomic<bool> m_cancelled{ false };
         ChildProcess m_child;
         std::vector<std::string> m_builtinPlugins;
         std::vector<std::string> m_loadedPlugins;
