@@ -4,8 +4,9 @@
 //   std::sort with the same order written out plainly;
 // - the free-list allocator over 10^3 to 10^5 blocks of 64 B to 4 KiB, first
 //   fit and best fit, beside a bump allocator (which never reuses anything)
-//   and malloc: allocating every block, then freeing every other one and
-//   allocating as many again into the holes, then freeing everything;
+//   and malloc, in frames as the allocator's users run it: allocating every
+//   block; freeing every other one, its garbage collected at the frame's end;
+//   allocating as many again into the holes; then freeing everything;
 // - the page-tile allocator handing out and taking back spans of 1 to 16
 //   tiles of pages of 10^3 to 10^5 tiles, beside a bump allocator over the
 //   tiles and malloc of the same sizes;
@@ -103,9 +104,11 @@ namespace
         std::vector<std::size_t> m_refill; //!< sizes of the second round, smaller so that they fit the holes
     };
 
-    //! Allocates every block, frees every other one, allocates as many again, frees everything.
-    template<class Allocate, class Free>
-    void RunChurn(const Churn& churn, std::vector<std::uintptr_t>& blocks, Allocate allocate, Free free)
+    //! Allocates every block, frees every other one, allocates as many again, frees everything. Each of the
+    //! four steps is a frame, ended by endFrame: the free list hands out freed ranges only once their garbage
+    //! is collected, which its users do every frame, so the refill goes into the holes and not past them.
+    template<class Allocate, class Free, class EndFrame>
+    void RunChurn(const Churn& churn, std::vector<std::uintptr_t>& blocks, Allocate allocate, Free free, EndFrame endFrame)
     {
         const std::size_t count = churn.m_sizes.size();
         blocks.resize(count);
@@ -113,20 +116,24 @@ namespace
         {
             blocks[index] = allocate(churn.m_sizes[index]);
         }
+        endFrame();
         for (std::size_t index = 0; index < count; index += 2)
         {
             free(blocks[index]);
             blocks[index] = 0;
         }
+        endFrame();
         for (std::size_t index = 0; index < count; index += 2)
         {
             blocks[index] = allocate(churn.m_refill[index]);
         }
+        endFrame();
         for (std::uintptr_t block : blocks)
         {
             g_sink += block;
             free(block);
         }
+        endFrame();
     }
 
     void FreeListRows(std::size_t count, int rounds, std::vector<VqBenchmark::PairedRow>& rows)
@@ -143,6 +150,10 @@ namespace
                 descriptor.m_minimumAlignment = 256;
                 descriptor.m_policy = policy;
                 allocator.Init(descriptor);
+                // The end of the first frame's blocks: a refill past it did not go into a hole.
+                std::uintptr_t firstFrameEnd = 0;
+                std::size_t allocations = 0;
+                std::size_t refillsPastTheHoles = 0;
                 RunChurn(churn, blocks,
                     [&](std::size_t size)
                     {
@@ -152,13 +163,30 @@ namespace
                             std::fprintf(stderr, "the free list ran out at %zu blocks\n", churn.m_sizes.size());
                             std::exit(1);
                         }
+                        if (allocations++ < count)
+                        {
+                            firstFrameEnd = std::max(firstFrameEnd, std::uintptr_t(address.m_value + size));
+                        }
+                        else if (address.m_value >= firstFrameEnd)
+                        {
+                            ++refillsPastTheHoles;
+                        }
                         return std::uintptr_t(address.m_value);
                     },
-                    [&](std::uintptr_t block) { allocator.DeAllocate(VirtualAddress::CreateFromOffset(block)); });
-                allocator.GarbageCollectForce();
-                if (allocator.GetAllocatedByteCount() != 0)
+                    [&](std::uintptr_t block) { allocator.DeAllocate(VirtualAddress::CreateFromOffset(block)); },
+                    [&] { allocator.GarbageCollect(); });
+                // Every refill is at most half the largest block, so nearly all of them fit a hole.
+                if (refillsPastTheHoles * 10 > count / 2)
                 {
-                    std::fprintf(stderr, "the free list kept %zu bytes\n", allocator.GetAllocatedByteCount());
+                    std::fprintf(stderr, "%zu of %zu refills went past the freed blocks\n", refillsPastTheHoles, count / 2);
+                    std::exit(1);
+                }
+                // Collected in its last frame, every range is back and merged into one.
+                const FreeListAllocator::NodeHandle first = allocator.GetFirstFreeHandle();
+                if (allocator.GetAllocatedByteCount() != 0 || first.IsNull() || !allocator.GetNode(first).m_next.IsNull() ||
+                    allocator.GetNode(first).m_byteCount != descriptor.m_capacity)
+                {
+                    std::fprintf(stderr, "the free list kept %zu bytes after its last frame\n", allocator.GetAllocatedByteCount());
                     std::exit(1);
                 }
                 allocator.Shutdown();
@@ -175,12 +203,12 @@ namespace
                     next += size;
                     return block;
                 },
-                [](std::uintptr_t) {});
+                [](std::uintptr_t) {}, [] {});
         };
         const auto heap = [&]
         {
             RunChurn(churn, blocks, [](std::size_t size) { return reinterpret_cast<std::uintptr_t>(std::aligned_alloc(256, (size + 255) & ~std::size_t(255))); },
-                [](std::uintptr_t block) { std::free(reinterpret_cast<void*>(block)); });
+                [](std::uintptr_t block) { std::free(reinterpret_cast<void*>(block)); }, [] {});
         };
         rows.push_back(VqBenchmark::TimeInTurn("free list, first fit", double(count), rounds, [] {}, { freeList(FreeListSearchPolicy::FirstFit), bump, heap }));
         rows.push_back(VqBenchmark::TimeInTurn("free list, best fit", double(count), rounds, [] {}, { freeList(FreeListSearchPolicy::BestFit), bump, heap }));
@@ -284,7 +312,8 @@ int main(int argc, char** argv)
         std::vector<VqBenchmark::PairedRow> pages;
         for (const std::size_t count : { std::size_t(1000), std::size_t(10000), std::size_t(100000) })
         {
-            FreeListRows(count, 5, freeLists);
+            // A refill into 5 * 10^4 holes walks them: a best-fit round of 10^5 blocks takes about a minute.
+            FreeListRows(count, count >= 100000 ? 3 : 5, freeLists);
             PageTileRows(count, 7, pages);
         }
         VqBenchmark::PrintTable("Free-list allocator beside a bump allocator and malloc (medians)", { "free list", "bump", "malloc" }, freeLists);

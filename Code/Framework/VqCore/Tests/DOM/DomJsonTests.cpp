@@ -257,4 +257,67 @@ namespace
         ASSERT_TRUE(VQ::Dom::Utils::ValueToSerializedString(backend, value.GetValue(), written).IsSuccess());
         EXPECT_EQ(Str(written), text);
     }
+
+    //! How many arrays and objects within the value hold room for more than their elements; the first in where.
+    std::size_t CountContainersWithSpareRoom(const Value& value, const std::string& path, std::string& where)
+    {
+        std::size_t spare = 0;
+        const auto note = [&](bool roomy)
+        {
+            if (roomy)
+            {
+                where = where.empty() ? (path.empty() ? "/" : path) : where;
+                ++spare;
+            }
+        };
+        if (value.IsArray())
+        {
+            note(value.GetArray().capacity() != value.GetArray().size());
+            for (std::size_t index = 0; index < value.ArraySize(); ++index)
+            {
+                spare += CountContainersWithSpareRoom(value[index], path + "/" + std::to_string(index), where);
+            }
+        }
+        else if (value.IsObject())
+        {
+            note(value.GetObject().capacity() != value.GetObject().size());
+            for (const auto& [key, member] : value.GetObject())
+            {
+                spare += CountContainersWithSpareRoom(member, path + "/" + std::string(key.GetStringView()), where);
+            }
+        }
+        return spare;
+    }
+
+    TEST_F(DomJson, ReadContainersHoldTheirOwnMembersAtTheirSize)
+    {
+        // Siblings of one depth of every length (a long one between short ones, empty ones after
+        // full ones), and large arrays and objects, each read back to the same text.
+        std::string wide = "{";
+        for (int member = 0; member < 50000; ++member)
+        {
+            wide += (member ? ",\"m" : "\"m") + std::to_string(member) + "\":[" + std::to_string(member % 3) + "]";
+        }
+        wide += "}";
+        std::string longArray = "[";
+        for (int element = 0; element < 100000; ++element)
+        {
+            longArray += (element ? "," : "") + std::to_string(element);
+        }
+        longArray += "]";
+        const std::string texts[] = {
+            R"([[1,2,3],[4],[],[5,6],{"a":1,"b":[7,8,9,10]},{},{"c":{"d":[]}},[[[]],[[11]]]])",
+            R"({"x":{"p":1,"q":2,"r":3},"y":{"s":4},"z":[{"t":[1,2]},{"u":[]},{"v":[3]}]})",
+            "[[0],[0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16],[2]," + longArray + ",[3,4],{}]",
+            "[" + wide + ",{\"after\":true}," + wide + "]",
+            longArray,
+        };
+        for (const std::string& text : texts)
+        {
+            const Value value = Json(text.c_str());
+            EXPECT_EQ(Text(value), text) << text.substr(0, 80);
+            std::string where;
+            EXPECT_EQ(CountContainersWithSpareRoom(value, "", where), 0u) << "first at " << where << " of " << text.substr(0, 80);
+        }
+    }
 } // namespace

@@ -5,6 +5,8 @@
 #include <VqCore/DOM/DomObject.h>
 #include <VqCore/Debug/Report.h>
 
+#include <iterator>
+
 namespace VQ::Dom
 {
     ValueWriter::ValueInfo::ValueInfo(Value& container)
@@ -170,6 +172,39 @@ namespace VQ::Dom
         return EndContainer(Type::Node, attributeCount, elementCount);
     }
 
+    namespace
+    {
+        //! The most entries a buffer keeps room for between containers: a large container's room goes with
+        //! it or is freed, so that reading holds no second copy of a large array's size.
+        constexpr std::size_t KeptBufferCapacity = 256;
+
+        //! Gives the buffer's entries to the container at their count. A buffer that is full is handed over
+        //! whole and made again with room for as many: a document's containers of one depth tend to be
+        //! alike (the records of an array), so the next one then fills it exactly and is handed over too,
+        //! each entry moved once and each container allocated once. Otherwise the container is allocated at
+        //! the count and the buffer keeps its room for the next one.
+        template<class Container>
+        void TakeBuffer(Container& buffer, Container& target)
+        {
+            if (buffer.size() == buffer.capacity())
+            {
+                target = std::move(buffer);
+                buffer = Container();
+                if (target.size() <= KeptBufferCapacity)
+                {
+                    buffer.reserve(target.size());
+                }
+                return;
+            }
+            target.assign(std::make_move_iterator(buffer.begin()), std::make_move_iterator(buffer.end()));
+            buffer.clear();
+            if (buffer.capacity() > KeptBufferCapacity)
+            {
+                buffer = Container();
+            }
+        }
+    } // namespace
+
     ValueWriter::ValueBuffer& ValueWriter::GetValueBuffer()
     {
         const std::size_t depth = m_entryStack.size();
@@ -220,15 +255,11 @@ namespace VQ::Dom
         }
         if (!buffer.m_attributes.empty())
         {
-            ObjectContainer& target = container.GetMutableObject();
-            target = std::move(buffer.m_attributes);
-            buffer.m_attributes = ObjectContainer();
+            TakeBuffer(buffer.m_attributes, container.GetMutableObject());
         }
         if (!buffer.m_elements.empty())
         {
-            ArrayContainer& target = container.GetMutableArray();
-            target = std::move(buffer.m_elements);
-            buffer.m_elements = ArrayContainer();
+            TakeBuffer(buffer.m_elements, container.GetMutableArray());
         }
         m_entryStack.pop_back();
         return FinishWrite();

@@ -1,7 +1,8 @@
 #pragma once
 // The visitor that builds a Value from a call stream. Containers collect their
-// members and elements in one buffer per nesting depth and receive the whole
-// list at their closing call, whose counts are checked.
+// members and elements in one buffer per nesting depth, reused from container
+// to container, and receive the whole list, allocated at its size, at their
+// closing call, whose counts are checked.
 
 #include <VqCore/DOM/DomVisitor.h>
 
