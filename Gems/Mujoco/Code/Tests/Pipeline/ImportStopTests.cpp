@@ -5,7 +5,9 @@
 // must be byte for byte the previous import of the model or the new one, with
 // no temporary folder left and nothing of the run still running.
 
-#include <Common/TempFolder.h>
+#include "ToolSandbox.h"
+
+#include "../MjcfToUsd/MjcfStageChecker.h"
 
 #include <QImage>
 
@@ -13,255 +15,32 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <map>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace
 {
     namespace fs = std::filesystem;
-
-    //! Every entry below the folder: a file's bytes, "<folder>" or a link's target.
-    using Snapshot = std::map<std::string, std::string>;
-
-    Snapshot Take(const fs::path& folder)
-    {
-        Snapshot snapshot;
-        std::error_code code;
-        if (!fs::exists(folder, code))
-        {
-            return snapshot;
-        }
-        for (const auto& entry : fs::recursive_directory_iterator(folder))
-        {
-            const std::string name = entry.path().lexically_relative(folder).generic_string();
-            if (entry.is_symlink())
-            {
-                snapshot[name] = "-> " + fs::read_symlink(entry.path()).string();
-            }
-            else if (entry.is_directory())
-            {
-                snapshot[name] = "<folder>";
-            }
-            else
-            {
-                std::ifstream in(entry.path(), std::ios::binary);
-                snapshot[name] = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            }
-        }
-        return snapshot;
-    }
-
-    void Restore(const Snapshot& snapshot, const fs::path& folder)
-    {
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        for (const auto& [name, bytes] : snapshot)
-        {
-            if (bytes == "<folder>")
-            {
-                fs::create_directories(folder / name);
-            }
-            else
-            {
-                fs::create_directories((folder / name).parent_path());
-                std::ofstream(folder / name, std::ios::binary) << bytes;
-            }
-        }
-    }
-
-    std::string Names(const Snapshot& snapshot)
-    {
-        std::string names;
-        for (const auto& entry : snapshot)
-        {
-            names += entry.first + (entry.second == "<folder>" ? "/ " : " ");
-        }
-        return names;
-    }
-
-    //! How a run's child is set up between fork and exec.
-    struct RunSetup
-    {
-        std::vector<std::string> environment; //!< added to the test's own
-        rlim_t fileSizeLimit = RLIM_INFINITY;
-        //! A small tmpfs mounted here in a mount namespace of the run's own (root only).
-        fs::path fullFolder;
-        std::size_t fullFolderBytes = 0;
-        //! Shell commands run in that namespace before the tool and after it, the tool's exit code kept.
-        std::string before;
-        std::string after;
-    };
-
-    struct ToolRun
-    {
-        pid_t pid = -1;
-        fs::path log;
-        //! Copies the run's output into the log: a pipe, so that a file-size limit of the run leaves the log whole.
-        std::shared_ptr<std::thread> logger;
-    };
-
-    //! One project with its configuration and temporary directory.
-    struct Sandbox
-    {
-        MujocoTest::TempFolder folder;
-
-        fs::path Project() const { return folder.Path() / "project"; }
-        fs::path Output() const { return Project() / "Assets" / "Importer"; }
-        fs::path Tmp() const { return folder.Path() / "tmp"; }
-
-        Sandbox()
-        {
-            fs::create_directories(Output());
-            fs::create_directories(Tmp());
-            folder.Write("project/project.json", "{ \"project_name\": \"stops\" }\n");
-        }
-
-        //! The configuration importing the model file, with split stages.
-        std::string Config(const fs::path& model) const
-        {
-            return folder.Write("config-" + model.parent_path().filename().string() + ".xml",
-                                "<config split_usd=\"true\" use_hub_cli=\"true\"><mjcf_files><file>" + model.string() +
-                                    "</file></mjcf_files></config>\n");
-        }
-
-        ToolRun Start(const std::string& config, const RunSetup& setup = {}) const
-        {
-            ToolRun run;
-            run.log = folder.Path() / ("run-" + std::to_string(++m_runs) + ".log");
-            std::vector<std::string> arguments = { VQ_MUJOCO_IMPORTER_PATH, "--project-path=" + Project().string(), config };
-            if (!setup.before.empty())
-            {
-                arguments.insert(arguments.begin(), { "/bin/sh", "-c", setup.before + " && \"$@\"; rc=$?; " + setup.after + "; exit $rc", "sh" });
-            }
-            std::vector<std::string> environment;
-            for (char** variable = environ; *variable != nullptr; ++variable)
-            {
-                if (std::string(*variable).rfind("TMPDIR=", 0) != 0)
-                {
-                    environment.emplace_back(*variable);
-                }
-            }
-            environment.push_back("TMPDIR=" + Tmp().string());
-            environment.insert(environment.end(), setup.environment.begin(), setup.environment.end());
-            std::vector<char*> argv;
-            for (std::string& argument : arguments)
-            {
-                argv.push_back(argument.data());
-            }
-            argv.push_back(nullptr);
-            std::vector<char*> envp;
-            for (std::string& variable : environment)
-            {
-                envp.push_back(variable.data());
-            }
-            envp.push_back(nullptr);
-            const std::string size = "size=" + std::to_string(setup.fullFolderBytes);
-            int output[2] = { -1, -1 };
-            if (::pipe2(output, O_CLOEXEC) != 0)
-            {
-                ADD_FAILURE() << "pipe: " << std::strerror(errno);
-                return run;
-            }
-            run.pid = ::fork();
-            if (run.pid == 0)
-            {
-                ::dup2(output[1], STDOUT_FILENO);
-                ::dup2(output[1], STDERR_FILENO);
-                if (!setup.fullFolder.empty() &&
-                    (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                     ::mount("tmpfs", setup.fullFolder.c_str(), "tmpfs", 0, size.c_str()) != 0))
-                {
-                    ::_exit(120);
-                }
-                rlimit limit{ setup.fileSizeLimit, setup.fileSizeLimit };
-                if (setup.fileSizeLimit != RLIM_INFINITY)
-                {
-                    ::setrlimit(RLIMIT_FSIZE, &limit);
-                }
-                ::execve(argv[0], argv.data(), envp.data());
-                ::_exit(121);
-            }
-            ::close(output[1]);
-            run.logger = std::make_shared<std::thread>([read = output[0], path = run.log]() {
-                std::ofstream log(path, std::ios::binary);
-                char buffer[4096];
-                for (ssize_t got; (got = ::read(read, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR);)
-                {
-                    log.write(buffer, got > 0 ? got : 0);
-                }
-                ::close(read);
-            });
-            return run;
-        }
-
-        //! The run's exit code, or 128 and the signal it died of.
-        static int Wait(const ToolRun& run)
-        {
-            int status = 0;
-            while (::waitpid(run.pid, &status, 0) < 0 && errno == EINTR)
-            {
-            }
-            if (run.logger && run.logger->joinable())
-            {
-                run.logger->join();
-            }
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-
-        static std::string Log(const ToolRun& run)
-        {
-            std::ifstream in(run.log, std::ios::binary);
-            return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
-
-        std::vector<std::string> TmpEntries() const
-        {
-            std::vector<std::string> names;
-            for (const auto& entry : fs::directory_iterator(Tmp()))
-            {
-                names.push_back(entry.path().filename().string());
-            }
-            return names;
-        }
-
-        //! What placements left beside the output folder (their private folders).
-        std::vector<std::string> Strays() const
-        {
-            std::vector<std::string> names;
-            for (const auto& entry : fs::directory_iterator(Project() / "Assets"))
-            {
-                if (entry.path().filename() != "Importer")
-                {
-                    names.push_back(entry.path().filename().string());
-                }
-            }
-            return names;
-        }
-
-    private:
-        mutable int m_runs = 0;
-    };
+    using MujocoTest::LeftoversComeHere;
+    using MujocoTest::Names;
+    using MujocoTest::Restore;
+    using MujocoTest::RunSetup;
+    using MujocoTest::Sandbox;
+    using MujocoTest::Snapshot;
+    using MujocoTest::Take;
+    using MujocoTest::ToolRun;
 
     constexpr int Meshes = 8;
 
@@ -338,13 +117,21 @@ namespace
         //! Stops the second import, over the first and into an empty output, at
         //! each of the steps of its placement, all at once in sandboxes of their
         //! own; with `elsewhere` the temporary directory lies on another file
-        //! system (a tmpfs), so that every file is copied, one step each.
+        //! system (a tmpfs), so that every file is copied, one step each. After
+        //! each stop the output is byte for byte the previous or the new import
+        //! and its stage opens here, in the checker (against the model it was
+        //! imported from) and in the independent reader; nothing is left in the
+        //! temporary directory or beside the output, and nothing of the run
+        //! runs, not even as a zombie. A SIGKILLed run cannot clean up: its
+        //! children end within 5 s, and the next run reclaims its folders.
         static void StopAtSteps(int signalNumber, const std::vector<int>& steps, bool elsewhere = false)
         {
             const Imports& imports = *s_imports;
+            const LeftoversComeHere leftovers;
             const int Steps = static_cast<int>(steps.size());
             std::vector<std::unique_ptr<Sandbox>> sandboxes;
             std::vector<ToolRun> runs;
+            std::vector<pid_t> waitedFor;
             for (const bool over : { true, false })
             {
                 for (const int step : steps)
@@ -361,8 +148,11 @@ namespace
                         setup.fullFolderBytes = 64 << 20;
                     }
                     runs.push_back(sandbox.Start(sandbox.Config(sandbox.folder.Path() / "models" / "v2" / "robot.xml"), setup));
+                    waitedFor.push_back(runs.back().pid);
                 }
             }
+            // The checker's operands: each output that holds a stage, with the model it must be the import of.
+            std::vector<std::string> checked = { "check", "--split" };
             for (const bool over : { true, false })
             {
                 SCOPED_TRACE(over ? "over the previous import" : "into an empty output");
@@ -373,6 +163,7 @@ namespace
                     const std::size_t index = (over ? 0 : Steps) + at;
                     const Sandbox& sandbox = *sandboxes[index];
                     const int exitCode = Sandbox::Wait(runs[index]);
+                    std::erase(waitedFor, runs[index].pid);
                     if (exitCode == 120)
                     {
                         GTEST_SKIP() << "no tmpfs can be mounted here";
@@ -383,27 +174,58 @@ namespace
                     if (over || after.count("robot.usda"))
                     {
                         EXPECT_TRUE(after == imports.previous || after == imports.next) << "a mixed output: " << Names(after);
+                        ExpectStageOpens(sandbox.Output() / "robot.usda");
+                        checked.push_back((sandbox.folder.Path() / "models" / (after == imports.previous ? "v1" : "v2") / "robot.xml").string());
+                        checked.push_back(sandbox.Output().string());
                     }
                     if (signalNumber != SIGKILL)
                     {
                         EXPECT_TRUE(sandbox.TmpEntries().empty());
                         EXPECT_TRUE(sandbox.Strays().empty());
+                        // Only runs still to be waited for are the test's children: none of this one is left.
+                        EXPECT_EQ(std::vector<std::string>{}, LeftoversComeHere::Now(waitedFor));
                     }
                 }
                 // The last steps are past the end of the placement: those runs finished, so every step was stopped at.
                 EXPECT_GE(finished, 1);
                 EXPECT_LT(finished, Steps);
             }
+            ExpectEveryStageChecked(checked);
             if (signalNumber == SIGKILL)
             {
+                EXPECT_EQ(0, LeftoversComeHere::Collect(std::chrono::seconds(5))) << "a child of a killed run still runs 5 s after";
                 // The next run reclaims what a killed one left, in the temporary directory and beside the output.
-                Sandbox& sandbox = *sandboxes[2];
-                const ToolRun repair = sandbox.Start(sandbox.Config(sandbox.folder.Path() / "models" / "v2" / "robot.xml"));
-                EXPECT_EQ(0, Sandbox::Wait(repair)) << Sandbox::Log(repair);
-                EXPECT_EQ(imports.next, Take(sandbox.Output()));
-                EXPECT_TRUE(sandbox.TmpEntries().empty());
-                EXPECT_TRUE(sandbox.Strays().empty());
+                std::vector<ToolRun> repairs;
+                for (const auto& sandbox : sandboxes)
+                {
+                    repairs.push_back(sandbox->Start(sandbox->Config(sandbox->folder.Path() / "models" / "v2" / "robot.xml")));
+                }
+                for (std::size_t index = 0; index < sandboxes.size(); ++index)
+                {
+                    SCOPED_TRACE("repaired after the stop at step " + std::to_string(steps[index % Steps]));
+                    const Sandbox& sandbox = *sandboxes[index];
+                    EXPECT_EQ(0, Sandbox::Wait(repairs[index])) << Sandbox::Log(repairs[index]);
+                    EXPECT_EQ(imports.next, Take(sandbox.Output()));
+                    EXPECT_TRUE(sandbox.TmpEntries().empty());
+                    EXPECT_TRUE(sandbox.Strays().empty());
+                }
+                EXPECT_EQ(std::vector<std::string>{}, LeftoversComeHere::Now());
             }
+        }
+
+        //! One run of the checker over every (model, output) pair: each stage
+        //! is read by the independent reader and compared with MuJoCo's compile
+        //! of its model, so a stage with the other import's meshes fails.
+        static void ExpectEveryStageChecked(const std::vector<std::string>& operands)
+        {
+            const std::vector<std::string> lines = MujocoTest::StageCheckerLines(operands);
+            std::size_t closing = 0;
+            for (const std::string& line : lines)
+            {
+                closing += line.starts_with("check_stage robot: ") ? 1 : 0;
+                EXPECT_FALSE(line.starts_with("FAIL")) << line;
+            }
+            EXPECT_EQ((operands.size() - 2) / 2, closing);
         }
 
         static Imports* s_imports;
@@ -516,28 +338,6 @@ namespace
         }
     }
 
-    //! The processes whose parent is `parent`.
-    std::vector<pid_t> ChildrenOf(pid_t parent)
-    {
-        std::vector<pid_t> children;
-        for (const auto& entry : fs::directory_iterator("/proc"))
-        {
-            const std::string name = entry.path().filename().string();
-            if (name.find_first_not_of("0123456789") != std::string::npos)
-            {
-                continue;
-            }
-            std::ifstream in(entry.path() / "stat");
-            const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            const std::size_t close = stat.rfind(')');
-            if (close != std::string::npos && close + 4 < stat.size() && std::atoi(stat.c_str() + close + 4) == parent)
-            {
-                children.push_back(std::atoi(name.c_str()));
-            }
-        }
-        return children;
-    }
-
     TEST_F(ImportStop, TheValidatorEndsWithAKilledImporter)
     {
         Sandbox sandbox;
@@ -548,13 +348,13 @@ namespace
         }
         const std::string model = sandbox.folder.Write("models/sites/sites.xml", "<mujoco><worldbody>" + sites + "</worldbody></mujoco>");
         // Orphans come to the test, so that it sees them end.
-        ASSERT_EQ(0, ::prctl(PR_SET_CHILD_SUBREAPER, 1));
+        const LeftoversComeHere leftovers;
         const ToolRun run = sandbox.Start(sandbox.Config(model));
         std::vector<pid_t> validators;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (validators.empty() && std::chrono::steady_clock::now() < deadline)
         {
-            validators = ChildrenOf(run.pid);
+            validators = MujocoTest::ChildrenOf(run.pid);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         ASSERT_FALSE(validators.empty()) << Sandbox::Log(run);
@@ -578,6 +378,5 @@ namespace
                 ::waitpid(validator, &status, 0);
             }
         }
-        ::prctl(PR_SET_CHILD_SUBREAPER, 0);
     }
 } // namespace
