@@ -1,6 +1,7 @@
 // The batch tool stopped as users stop it: killed (SIGKILL, SIGTERM) at every
-// step of putting a model's files into the project, run out of disk or of its
-// file-size limit, and killed while MuJoCo validates. Each run is a child
+// step of putting a model's files into the project, stopped while it removes
+// a temporary folder, run out of disk or of its file-size limit, and killed
+// while MuJoCo validates. Each run is a child
 // process of the test, over a project of its own; the output after each stop
 // must be byte for byte the previous import of the model or the new one, with
 // no temporary folder left and nothing of the run still running.
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -249,6 +251,97 @@ namespace
     {
         // Each of the model's files is a step of its own here; some of them, and past the end.
         StopAtSteps(SIGTERM, { 1, 2, 4, 7, 11, 16, 22, 25, 60 }, true);
+    }
+
+    // A signal while a temporary folder of the run is being removed: the
+    // handler removes the rest, so that no folder of the run stays, not even
+    // an empty one. The removal is slowed (a pause after each entry), and
+    // each run is signalled once its folder has lost an entry: the removal has
+    // begun and the rest is still there. Both folders are tried: the private
+    // one beside the output (then holding the previous import) and the one
+    // in the temporary directory.
+    TEST_F(ImportStop, ASignalWhileATemporaryFolderIsRemovedRemovesTheRest)
+    {
+        const Imports& imports = *s_imports;
+        const LeftoversComeHere leftovers;
+        struct Stop
+        {
+            int signalNumber;
+            bool beside; //!< the private folder beside the output, else the one in the temporary directory
+        };
+        std::vector<Stop> stops;
+        for (const int signalNumber : { SIGTERM, SIGINT, SIGHUP })
+        {
+            for (const bool beside : { true, false })
+            {
+                stops.push_back({ signalNumber, beside });
+            }
+        }
+        std::vector<std::unique_ptr<Sandbox>> sandboxes;
+        std::vector<ToolRun> runs;
+        for (std::size_t index = 0; index < stops.size(); ++index)
+        {
+            sandboxes.push_back(std::make_unique<Sandbox>());
+            Sandbox& sandbox = *sandboxes.back();
+            fs::copy(imports.sandbox.folder.Path() / "models", sandbox.folder.Path() / "models", fs::copy_options::recursive);
+            Restore(imports.previous, sandbox.Output());
+            RunSetup setup;
+            setup.environment.push_back("VQ_MUJOCO_SLOW_REMOVAL_MS=300");
+            runs.push_back(sandbox.Start(sandbox.Config(sandbox.folder.Path() / "models" / "v2" / "robot.xml"), setup));
+        }
+        //! The entries of the run's folder now, or none when it is not there.
+        const auto entries = [&](std::size_t index) -> std::optional<std::size_t> {
+            const Sandbox& sandbox = *sandboxes[index];
+            const fs::path where = stops[index].beside ? sandbox.Project() / "Assets" : sandbox.Tmp();
+            const std::string prefix = stops[index].beside ? ".Importer.staging." : "MorvaStudio_";
+            std::error_code code;
+            for (fs::directory_iterator entry(where, code), end; !code && entry != end; entry.increment(code))
+            {
+                if (entry->path().filename().string().rfind(prefix, 0) == 0)
+                {
+                    std::size_t count = 0;
+                    for (fs::directory_iterator inner(entry->path(), code), last; !code && inner != last; inner.increment(code))
+                    {
+                        ++count;
+                    }
+                    return code ? std::nullopt : std::optional<std::size_t>(count);
+                }
+            }
+            return std::nullopt;
+        };
+        std::vector<bool> sent(stops.size(), false);
+        std::vector<std::size_t> most(stops.size(), 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::count(sent.begin(), sent.end(), false) > 0 && std::chrono::steady_clock::now() < deadline)
+        {
+            for (std::size_t index = 0; index < stops.size(); ++index)
+            {
+                const std::optional<std::size_t> count = sent[index] ? std::nullopt : entries(index);
+                if (count && *count < most[index])
+                {
+                    ::kill(runs[index].pid, stops[index].signalNumber);
+                    sent[index] = true;
+                }
+                else if (count)
+                {
+                    most[index] = std::max(most[index], *count);
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        for (std::size_t index = 0; index < stops.size(); ++index)
+        {
+            SCOPED_TRACE(std::string(strsignal(stops[index].signalNumber)) + (stops[index].beside ? " beside the output" : " in the temporary directory"));
+            const Sandbox& sandbox = *sandboxes[index];
+            const int exitCode = Sandbox::Wait(runs[index]);
+            EXPECT_TRUE(sent[index]) << "the removal was not seen: " << Sandbox::Log(runs[index]);
+            EXPECT_EQ(128 + stops[index].signalNumber, exitCode) << Sandbox::Log(runs[index]);
+            // Signalled after the exchange: the new import is in place.
+            EXPECT_EQ(imports.next, Take(sandbox.Output())) << Names(Take(sandbox.Output()));
+            EXPECT_EQ(std::vector<std::string>{}, sandbox.TmpEntries());
+            EXPECT_EQ(std::vector<std::string>{}, sandbox.Strays());
+        }
+        EXPECT_EQ(std::vector<std::string>{}, LeftoversComeHere::Now());
     }
 
     //! The run fails naming the file and the system's reason, keeps the previous import and leaves nothing behind.

@@ -108,8 +108,7 @@ namespace mujoco
                 if (!m_path.empty())
                 {
                     std::error_code ignored;
-                    std::filesystem::remove_all(m_path, ignored);
-                    keepFolderOnSignal(m_signalPath.c_str());
+                    removeRegisteredFolder(m_path, m_signalPath.c_str(), ignored);
                     outputStep();
                 }
             }
