@@ -184,6 +184,15 @@ namespace MujocoTest
             run.pid = ::fork();
             if (run.pid == 0)
             {
+                // A run as a user's: no signal ignored or held, whatever the test was started under (nohup, a
+                // background job ignores SIGINT), so that the tool's handlers are installed as they would be.
+                for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber)
+                {
+                    ::signal(signalNumber, SIG_DFL);
+                }
+                sigset_t none;
+                sigemptyset(&none);
+                ::sigprocmask(SIG_SETMASK, &none, nullptr);
                 ::dup2(output[1], STDOUT_FILENO);
                 ::dup2(output[1], STDERR_FILENO);
                 if (!setup.fullFolder.empty() &&
