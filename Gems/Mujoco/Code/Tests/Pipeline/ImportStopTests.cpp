@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -247,6 +248,12 @@ namespace
         StopAtSteps(SIGTERM, EverySameFileSystemStep);
     }
 
+    TEST_F(ImportStop, SigintAtAnyStepLeavesThePreviousOrTheNewImportWholeAndNothingBehind)
+    {
+        // Ctrl-C: the same handler as SIGTERM's, reached by another signal.
+        StopAtSteps(SIGINT, EverySameFileSystemStep);
+    }
+
     TEST_F(ImportStop, StopsWhileFilesAreCopiedFromAnotherFileSystemLeaveAWholeImport)
     {
         // Each of the model's files is a step of its own here; some of them, and past the end.
@@ -367,6 +374,128 @@ namespace
         const ToolRun run = sandbox.Start(imports.second, setup);
         // The first file past the limit is a mesh's stage.
         ExpectFailedWhole(sandbox, run, imports.previous, ".usda': File too large");
+    }
+
+    // The limit stops whichever file first grows past it: a mesh's copy or a
+    // texture's, each then named with the system's reason.
+    TEST_F(ImportStop, AFileSizeLimitNamesTheMeshOrTextureCopyItStopped)
+    {
+        const Imports& imports = *s_imports;
+        const Sandbox& sandbox = imports.sandbox;
+        const fs::path models = sandbox.folder.Path() / "models";
+        for (const std::string file : { "m3.obj", "skin.png" })
+        {
+            SCOPED_TRACE(file);
+            // The file alone larger than the limit: a comment the reader skips, or pixels that do not compress.
+            const fs::path model = models / ("large-" + file);
+            fs::remove_all(model);
+            fs::copy(models / "v2", model);
+            if (file == "m3.obj")
+            {
+                std::ofstream(model / file, std::ios::app) << "# " << std::string(100 * 1024, 'x') << "\n";
+            }
+            else
+            {
+                QImage noise(192, 192, QImage::Format_RGB888);
+                std::uint32_t state = 12345;
+                for (int y = 0; y < noise.height(); ++y)
+                {
+                    for (int x = 0; x < noise.width(); ++x)
+                    {
+                        state = state * 1664525u + 1013904223u;
+                        noise.setPixel(x, y, state >> 8);
+                    }
+                }
+                ASSERT_TRUE(noise.save(QString::fromStdString((model / file).string())));
+                ASSERT_GT(fs::file_size(model / file), 64u * 1024u);
+            }
+            RunSetup setup;
+            setup.fileSizeLimit = 64 * 1024;
+            const ToolRun run = sandbox.Start(sandbox.Config(model / "robot.xml"), setup);
+            ExpectFailedWhole(sandbox, run, imports.previous, file + ": File too large");
+        }
+    }
+
+    // A SIGKILLed run's temporary folder is removed by the next run, and only
+    // such a folder: one whose owner still runs, one whose marker cannot be
+    // read, one just made and not yet marked, and anything not the tool's stay.
+    TEST_F(ImportStop, TheNextRunReclaimsOnlyTheFoldersOfEndedRuns)
+    {
+        const Imports& imports = *s_imports;
+        Sandbox sandbox;
+        fs::copy(imports.sandbox.folder.Path() / "models", sandbox.folder.Path() / "models", fs::copy_options::recursive);
+        //! The start time the kernel gives the process, as the owner marker holds it.
+        const auto startOf = [](pid_t pid) {
+            std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+            const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::size_t at = stat.rfind(')');
+            for (int field = 3; field < 22 && at != std::string::npos; ++field)
+            {
+                at = stat.find(' ', at + 1);
+            }
+            return at == std::string::npos ? std::string() : stat.substr(at + 1, stat.find(' ', at + 1) - at - 1);
+        };
+        const pid_t live = ::fork();
+        if (live == 0)
+        {
+            ::pause();
+            ::_exit(0);
+        }
+        const pid_t ended = ::fork();
+        if (ended == 0)
+        {
+            ::_exit(0);
+        }
+        const std::string liveStart = startOf(live);
+        ASSERT_FALSE(liveStart.empty());
+        ::waitpid(ended, nullptr, 0);
+        struct Folder
+        {
+            std::string name;
+            std::string marker; //!< empty: none
+            bool stays;
+            bool old = false; //!< made 20 minutes ago
+        };
+        const Folder folders[] = {
+            { "MorvaStudio_live_AAAAAA", std::to_string(live) + " " + liveStart + "\n", true },
+            { "MorvaStudio_ended_BBBBBB", std::to_string(ended) + " " + liveStart + "\n", false },
+            // The id is a live process's now, but not the one that made the folder.
+            { "MorvaStudio_reused_CCCCCC", std::to_string(live) + " 1\n", false },
+            { "MorvaStudio_unreadable_DDDDDD", "robot\n", true },
+            { "MorvaStudio_unmarked_EEEEEE", "", true },
+            // Made so long ago that its run would have marked it: nobody's.
+            { "MorvaStudio_stale_GGGGGG", "", false, true },
+            { "Other_FFFFFF", std::to_string(ended) + " 1\n", true },
+        };
+        for (const Folder& folder : folders)
+        {
+            fs::create_directories(sandbox.Tmp() / folder.name / "output");
+            if (!folder.marker.empty())
+            {
+                std::ofstream(sandbox.Tmp() / folder.name / "owner") << folder.marker;
+            }
+            if (folder.old)
+            {
+                fs::last_write_time(sandbox.Tmp() / folder.name, fs::file_time_type::clock::now() - std::chrono::minutes(20));
+            }
+        }
+        const ToolRun run = sandbox.Start(sandbox.Config(sandbox.folder.Path() / "models" / "v2" / "robot.xml"));
+        EXPECT_EQ(0, Sandbox::Wait(run)) << Sandbox::Log(run);
+        ::kill(live, SIGKILL);
+        ::waitpid(live, nullptr, 0);
+        std::vector<std::string> expected;
+        for (const Folder& folder : folders)
+        {
+            if (folder.stays)
+            {
+                expected.push_back(folder.name);
+            }
+        }
+        std::vector<std::string> left = sandbox.TmpEntries();
+        std::sort(left.begin(), left.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(expected, left);
+        EXPECT_EQ(imports.next, Take(sandbox.Output()));
     }
 
     TEST_F(ImportStop, AFullDiskFailsTheModelWithItsReason)
