@@ -260,6 +260,75 @@ namespace
         StopAtSteps(SIGTERM, { 1, 2, 4, 7, 11, 16, 22, 25, 60 }, true);
     }
 
+    // A batch of two models stopped at each step of its placements: the
+    // first model's import, once in place, stays when the stop comes while
+    // the second is placed, and neither is ever mixed.
+    TEST_F(ImportStop, ModelsFinishedBeforeAStopStay)
+    {
+        const Imports& imports = *s_imports;
+        //! The second model: the robot's new version under a file name of its own.
+        const auto batch = [&](const Sandbox& sandbox) {
+            const fs::path models = sandbox.folder.Path() / "models";
+            fs::copy(imports.sandbox.folder.Path() / "models", models, fs::copy_options::recursive);
+            fs::copy(models / "v2", models / "other", fs::copy_options::recursive);
+            fs::rename(models / "other" / "robot.xml", models / "other" / "other.xml");
+            return sandbox.folder.Write("config-batch.xml", "<config split_usd=\"true\" use_hub_cli=\"true\"><mjcf_files><file>" +
+                                                               (models / "v2" / "robot.xml").string() + "</file><file>" +
+                                                               (models / "other" / "other.xml").string() + "</file></mjcf_files></config>\n");
+        };
+        const auto part = [](const Snapshot& snapshot, const std::string& model) {
+            Snapshot of;
+            for (const auto& [name, bytes] : snapshot)
+            {
+                if (name == model + ".usda" || name == model || name.rfind(model + "/", 0) == 0)
+                {
+                    of[name] = bytes;
+                }
+            }
+            return of;
+        };
+        Sandbox whole;
+        const ToolRun all = whole.Start(batch(whole));
+        ASSERT_EQ(0, Sandbox::Wait(all)) << Sandbox::Log(all);
+        const Snapshot finished = Take(whole.Output());
+        const Snapshot other = part(finished, "other");
+        EXPECT_EQ(imports.next, part(finished, "robot"));
+        ASSERT_TRUE(other.count("other.usda")) << Names(finished);
+
+        constexpr int Steps = 16;
+        std::vector<std::unique_ptr<Sandbox>> sandboxes;
+        std::vector<ToolRun> runs;
+        for (int step = 1; step <= Steps; ++step)
+        {
+            sandboxes.push_back(std::make_unique<Sandbox>());
+            Sandbox& sandbox = *sandboxes.back();
+            const std::string config = batch(sandbox);
+            Restore(imports.previous, sandbox.Output());
+            RunSetup setup;
+            setup.environment.push_back("VQ_MUJOCO_STOP_AT_OUTPUT_STEP=" + std::to_string(step) + " " + std::to_string(SIGTERM));
+            runs.push_back(sandbox.Start(config, setup));
+        }
+        int firstKept = 0;
+        for (int at = 0; at < Steps; ++at)
+        {
+            SCOPED_TRACE("stopped at step " + std::to_string(at + 1));
+            const Sandbox& sandbox = *sandboxes[at];
+            const int exitCode = Sandbox::Wait(runs[at]);
+            EXPECT_TRUE(exitCode == 0 || exitCode == 128 + SIGTERM) << exitCode << Sandbox::Log(runs[at]);
+            const Snapshot after = Take(sandbox.Output());
+            const Snapshot robot = part(after, "robot");
+            const Snapshot second = part(after, "other");
+            EXPECT_EQ(after.size(), robot.size() + second.size()) << Names(after);
+            EXPECT_TRUE(robot == imports.previous || robot == imports.next) << "a mixed first model: " << Names(robot);
+            // The second model's first import: whole, or not yet with a stage.
+            EXPECT_TRUE(second == other || !second.count("other.usda")) << "a mixed second model: " << Names(second);
+            firstKept += robot == imports.next && second != other ? 1 : 0;
+            EXPECT_EQ(std::vector<std::string>{}, sandbox.TmpEntries());
+            EXPECT_EQ(std::vector<std::string>{}, sandbox.Strays());
+        }
+        EXPECT_GE(firstKept, 1) << "no stop came while the second model was placed";
+    }
+
     // A signal while a temporary folder of the run is being removed: the
     // handler removes the rest, so that no folder of the run stays, not even
     // an empty one. The removal is slowed (a pause after each entry), and
