@@ -416,6 +416,13 @@ namespace
                 EXPECT_EQ(0, WEXITSTATUS(status)) << output << child->ErrorOutput();
                 EXPECT_NE(output.find("Import and processing completed successfully."), std::string::npos) << output << child->ErrorOutput();
             }
+            // Each placed its model by exchanging the whole output folder: neither lost the other's.
+            for (const char* name : { "first", "second" })
+            {
+                const std::filesystem::path stage = folder.Path() / "proj" / "Assets" / "Importer" / (std::string(name) + ".usda");
+                EXPECT_TRUE(std::filesystem::is_regular_file(stage)) << stage;
+                EXPECT_TRUE(std::filesystem::is_directory(stage.parent_path() / name)) << stage;
+            }
             EXPECT_TRUE(VqFrameworkTest::WaitFor([] { return !VqFrameworkTest::PortIsListenedOn(AssetProcessorPort); }));
         }
     }
