@@ -447,7 +447,7 @@ namespace
             const MujocoTest::Sandbox sandbox;
             const MujocoTest::ToolRun run = sandbox.Start(sandbox.Config(sandbox.folder.Write("models/lone.xml", model), false));
             const int exitCode = MujocoTest::Sandbox::Wait(run);
-            EXPECT_EQ(std::vector<std::string>{}, MujocoTest::LeftoversComeHere::Now());
+            EXPECT_EQ(std::vector<std::string>{}, leftovers.Now());
             const std::string log = MujocoTest::Sandbox::Log(run);
             EXPECT_EQ(0, exitCode) << log;
             EXPECT_NE(std::string::npos, log.find("Import and processing completed successfully.")) << log;
@@ -497,11 +497,11 @@ namespace
             if (endings[index] == SIGKILL)
             {
                 // A killed run cannot reap: its processor ends all the same, within 5 s.
-                EXPECT_EQ(0, MujocoTest::LeftoversComeHere::Collect(std::chrono::seconds(5), waitedFor));
+                EXPECT_EQ(0, leftovers.Collect(std::chrono::seconds(5), waitedFor));
             }
             else
             {
-                EXPECT_EQ(std::vector<std::string>{}, MujocoTest::LeftoversComeHere::Now(waitedFor));
+                EXPECT_EQ(std::vector<std::string>{}, leftovers.Now(waitedFor));
             }
         }
     }

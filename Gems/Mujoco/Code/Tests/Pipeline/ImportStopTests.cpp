@@ -186,7 +186,7 @@ namespace
                         EXPECT_TRUE(sandbox.TmpEntries().empty());
                         EXPECT_TRUE(sandbox.Strays().empty());
                         // Only runs still to be waited for are the test's children: none of this one is left.
-                        EXPECT_EQ(std::vector<std::string>{}, LeftoversComeHere::Now(waitedFor));
+                        EXPECT_EQ(std::vector<std::string>{}, leftovers.Now(waitedFor));
                     }
                 }
                 // The last steps are past the end of the placement: those runs finished, so every step was stopped at.
@@ -196,7 +196,7 @@ namespace
             ExpectEveryStageChecked(checked);
             if (signalNumber == SIGKILL)
             {
-                EXPECT_EQ(0, LeftoversComeHere::Collect(std::chrono::seconds(5))) << "a child of a killed run still runs 5 s after";
+                EXPECT_EQ(0, leftovers.Collect(std::chrono::seconds(5))) << "a child of a killed run still runs 5 s after";
                 // The next run reclaims what a killed one left, in the temporary directory and beside the output.
                 std::vector<ToolRun> repairs;
                 for (const auto& sandbox : sandboxes)
@@ -212,7 +212,7 @@ namespace
                     EXPECT_TRUE(sandbox.TmpEntries().empty());
                     EXPECT_TRUE(sandbox.Strays().empty());
                 }
-                EXPECT_EQ(std::vector<std::string>{}, LeftoversComeHere::Now());
+                EXPECT_EQ(std::vector<std::string>{}, leftovers.Now());
             }
         }
 
@@ -417,7 +417,7 @@ namespace
             EXPECT_EQ(std::vector<std::string>{}, sandbox.TmpEntries());
             EXPECT_EQ(std::vector<std::string>{}, sandbox.Strays());
         }
-        EXPECT_EQ(std::vector<std::string>{}, LeftoversComeHere::Now());
+        EXPECT_EQ(std::vector<std::string>{}, leftovers.Now());
     }
 
     //! The run fails naming the file and the system's reason, keeps the previous import and leaves nothing behind.

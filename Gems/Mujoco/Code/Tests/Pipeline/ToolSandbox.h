@@ -295,11 +295,16 @@ namespace MujocoTest
     //! While it lives, the processes a run leaves behind come to the test
     //! (PR_SET_CHILD_SUBREAPER) instead of the system's first process, so
     //! that the test sees them, running or as zombies. Children of the test
-    //! that are none of its runs are such leftovers.
+    //! that are none of its runs, and were not there already (the test's own
+    //! validator), are such leftovers.
     class LeftoversComeHere
     {
     public:
-        LeftoversComeHere() { EXPECT_EQ(0, ::prctl(PR_SET_CHILD_SUBREAPER, 1)) << std::strerror(errno); }
+        LeftoversComeHere()
+            : m_before(ChildrenOf(::getpid()))
+        {
+            EXPECT_EQ(0, ::prctl(PR_SET_CHILD_SUBREAPER, 1)) << std::strerror(errno);
+        }
         ~LeftoversComeHere()
         {
             // None stays for the tests after this one, whatever this one found.
@@ -309,13 +314,14 @@ namespace MujocoTest
         LeftoversComeHere(const LeftoversComeHere&) = delete;
         LeftoversComeHere& operator=(const LeftoversComeHere&) = delete;
 
-        //! The leftovers now: every child of the test but the given runs still waited for.
-        static std::vector<pid_t> Pids(const std::vector<pid_t>& runs = {})
+        //! The leftovers now: every new child of the test but the given runs still waited for.
+        std::vector<pid_t> Pids(const std::vector<pid_t>& runs = {}) const
         {
             std::vector<pid_t> left;
             for (const pid_t child : ChildrenOf(::getpid()))
             {
-                if (std::find(runs.begin(), runs.end(), child) == runs.end())
+                if (std::find(runs.begin(), runs.end(), child) == runs.end() &&
+                    std::find(m_before.begin(), m_before.end(), child) == m_before.end())
                 {
                     left.push_back(child);
                 }
@@ -324,7 +330,7 @@ namespace MujocoTest
         }
 
         //! The same as "<pid> <name> <state>" each (Z for a zombie), for a test's message.
-        static std::vector<std::string> Now(const std::vector<pid_t>& runs = {})
+        std::vector<std::string> Now(const std::vector<pid_t>& runs = {}) const
         {
             std::vector<std::string> left;
             for (const pid_t pid : Pids(runs))
@@ -342,7 +348,7 @@ namespace MujocoTest
 
         //! Reaps the leftovers that end within the time; kills and reaps the
         //! rest. Returns how many were still running when the time was up.
-        static int Collect(std::chrono::milliseconds time, const std::vector<pid_t>& runs = {})
+        int Collect(std::chrono::milliseconds time, const std::vector<pid_t>& runs = {}) const
         {
             const auto deadline = std::chrono::steady_clock::now() + time;
             int running = 0;
@@ -363,5 +369,8 @@ namespace MujocoTest
             }
             return running;
         }
+
+    private:
+        const std::vector<pid_t> m_before;
     };
 } // namespace MujocoTest
