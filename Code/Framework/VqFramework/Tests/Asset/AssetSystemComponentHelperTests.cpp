@@ -7,9 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include <pthread.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -125,6 +135,96 @@ namespace
         EXPECT_EQ(commandLine[0], (folder / "Pavane").string().c_str());
         EXPECT_EQ(commandLine[1], "--start-hidden");
         EXPECT_EQ(commandLine[2], "--project-path=/work/Robots"); // no engine, cache or user path given
+        std::filesystem::remove_all(folder);
+    }
+
+    //! Whether anything of the process is left: running, or a zombie nobody reaped.
+    bool Exists(int pid)
+    {
+        return std::filesystem::exists("/proc/" + std::to_string(pid));
+    }
+
+    double SecondsSince(std::chrono::steady_clock::time_point start)
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+    // A processor launched tethered is this process's child until it is
+    // reaped here: one that ends by itself is waited for, one that stays is
+    // killed when the time is up, and neither is left as a zombie.
+    TEST(LaunchedProcessor, OneThatEndsByItselfIsWaitedForAndReaped)
+    {
+        int pid = -1;
+        ASSERT_TRUE(LaunchDazazIredizire({ "/bin/sh", "-c", "sleep 0.3" }, &pid));
+        const auto start = std::chrono::steady_clock::now();
+        EndLaunchedDazazIredizire(20.0f);
+        EXPECT_GE(SecondsSince(start), 0.25);
+        EXPECT_LT(SecondsSince(start), 15.0);
+        EXPECT_FALSE(Exists(pid));
+        EXPECT_EQ(-1, waitpid(pid, nullptr, WNOHANG));
+        EXPECT_EQ(ECHILD, errno);
+    }
+
+    TEST(LaunchedProcessor, OneThatStaysIsKilledWhenTheTimeIsUp)
+    {
+        int pid = -1;
+        ASSERT_TRUE(LaunchDazazIredizire({ "/bin/sh", "-c", "sleep 60" }, &pid));
+        const auto start = std::chrono::steady_clock::now();
+        EndLaunchedDazazIredizire(0.2f);
+        EXPECT_GE(SecondsSince(start), 0.15);
+        EXPECT_LT(SecondsSince(start), 10.0);
+        EXPECT_FALSE(Exists(pid));
+    }
+
+    TEST(LaunchedProcessor, KillEndsAndReapsEveryOneAtOnceAndLaunchesGoOnAfterIt)
+    {
+        int first = -1;
+        int second = -1;
+        ASSERT_TRUE(LaunchDazazIredizire({ "/bin/sh", "-c", "sleep 60" }, &first));
+        ASSERT_TRUE(LaunchDazazIredizire({ "/bin/sh", "-c", "sleep 60" }, &second));
+        const auto start = std::chrono::steady_clock::now();
+        KillLaunchedDazazIredizire();
+        EXPECT_LT(SecondsSince(start), 5.0);
+        EXPECT_FALSE(Exists(first));
+        EXPECT_FALSE(Exists(second));
+        // Nothing left to end: at once, however often.
+        KillLaunchedDazazIredizire();
+        const auto again = std::chrono::steady_clock::now();
+        EndLaunchedDazazIredizire(20.0f);
+        EXPECT_LT(SecondsSince(again), 1.0);
+        // The slots are free again for the next launch.
+        int third = -1;
+        ASSERT_TRUE(LaunchDazazIredizire({ "/bin/sh", "-c", "sleep 60" }, &third));
+        EndLaunchedDazazIredizire(0.0f);
+        EXPECT_FALSE(Exists(third));
+    }
+
+    // The launch holds the signals that end the process while it records the
+    // child: the program must not start with them held, or a SIGTERM (the
+    // end of its parent) would never reach it.
+    TEST(LaunchedProcessor, StartsWithNoSignalHeldWhateverTheLaunchingThreadHolds)
+    {
+        const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("launch_mask_" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        const std::string written = (folder / "status").string();
+        sigset_t held;
+        sigemptyset(&held);
+        sigaddset(&held, SIGUSR1);
+        sigaddset(&held, SIGTERM);
+        sigset_t previous;
+        pthread_sigmask(SIG_BLOCK, &held, &previous);
+        int pid = -1;
+        // cp, not a shell: a shell clears the mask itself.
+        const bool launched = LaunchDazazIredizire({ "/bin/cp", "/proc/self/status", written }, &pid);
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        ASSERT_TRUE(launched);
+        EndLaunchedDazazIredizire(20.0f);
+        std::ifstream in(written);
+        std::string line;
+        while (std::getline(in, line) && line.rfind("SigBlk:", 0) != 0)
+        {
+        }
+        EXPECT_EQ("SigBlk:\t0000000000000000", line);
         std::filesystem::remove_all(folder);
     }
 

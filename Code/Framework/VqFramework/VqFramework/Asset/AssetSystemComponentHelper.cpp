@@ -13,8 +13,14 @@
 #include <VqCore/Utils/ExecutablePath.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 VQ_CVAR(bool, ap_tether_lifetime, true, nullptr, VQ::ConsoleFunctorFlags::Null,
@@ -46,6 +52,91 @@ namespace VqFramework::AssetSystem
         bool ReadBootstrap(VQ::SettingsRegistryInterface* registry, const char* key, T& value)
         {
             return registry != nullptr && (registry->Get(value, BootstrapPlatformKey(key)) || registry->Get(value, BootstrapKey(key)));
+        }
+
+        // The tethered processors launched and not yet reaped: plain slots, so
+        // that a signal handler reads them without a lock or an allocation.
+        // Whoever takes a process id out of its slot reaps that child.
+        constexpr int MaxLaunched = 4;
+        std::atomic<int> g_launched[MaxLaunched];
+
+        //! The signals that end a process, held back on this thread while a
+        //! child is started and recorded or taken and reaped: a handler that
+        //! reaps the recorded children must see each child in its slot.
+        class EndingSignalsHeld
+        {
+        public:
+            EndingSignalsHeld()
+            {
+                sigset_t ending;
+                sigemptyset(&ending);
+                for (const int signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGQUIT })
+                {
+                    sigaddset(&ending, signalNumber);
+                }
+                pthread_sigmask(SIG_BLOCK, &ending, &m_previous);
+            }
+            ~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
+            EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+            EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+        private:
+            sigset_t m_previous;
+        };
+
+        void RememberLaunched(int pid)
+        {
+            for (std::atomic<int>& slot : g_launched)
+            {
+                int empty = 0;
+                if (slot.compare_exchange_strong(empty, pid))
+                {
+                    return;
+                }
+            }
+            // More processors than slots: this one ends with this process, unreaped.
+        }
+
+        void Reap(int pid)
+        {
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+            {
+            }
+        }
+
+        enum class ChildState
+        {
+            Running,
+            Ended, //!< waiting to be reaped
+            Gone,  //!< reaped by somebody else: its id may be another process's by now
+        };
+
+        //! Watches the child until it ends or the deadline passes, without
+        //! reaping it, so that its id stays its own until it is taken from its slot.
+        ChildState WaitForEnd(int pid, std::chrono::steady_clock::time_point deadline)
+        {
+            for (;;)
+            {
+                siginfo_t info{};
+                if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+                {
+                    if (errno == EINTR)
+                    {
+                        continue;
+                    }
+                    return ChildState::Gone;
+                }
+                if (info.si_pid == pid)
+                {
+                    return ChildState::Ended;
+                }
+                if (std::chrono::steady_clock::now() >= deadline)
+                {
+                    return ChildState::Running;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
         }
 
         bool IsDottedIpv4(const VQStd::string& address)
@@ -260,12 +351,66 @@ namespace VqFramework::AssetSystem
     {
         char executableFolder[VQ::IO::MaxPathLength] = {};
         VQ::Utils::GetExecutableDirectory(executableFolder, sizeof(executableFolder));
-        const VQStd::vector<VQStd::string> commandLine = BuildDazazIredizireCommandLine(executableFolder);
-        const bool launched = !commandLine.empty() && StartDazazIredizireProcess(commandLine, ap_tether_lifetime);
+        return LaunchDazazIredizire(BuildDazazIredizireCommandLine(executableFolder));
+    }
+
+    bool LaunchDazazIredizire(const VQStd::vector<VQStd::string>& commandLine, int* childProcessId)
+    {
+        const bool tethered = ap_tether_lifetime;
+        int pid = -1;
+        bool launched = false;
+        {
+            const EndingSignalsHeld held;
+            launched = !commandLine.empty() && StartDazazIredizireProcess(commandLine, tethered, &pid);
+            if (launched && tethered)
+            {
+                RememberLaunched(pid);
+            }
+        }
         if (!launched)
         {
             AssetSystemInfoBus::Broadcast(&AssetSystemInfoNotifications::OnAssetSystemError, 0u);
         }
+        else if (childProcessId != nullptr)
+        {
+            *childProcessId = pid;
+        }
         return launched;
+    }
+
+    void EndLaunchedDazazIredizire(float timeoutSeconds)
+    {
+        const auto deadline = std::chrono::steady_clock::now() +
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<float>(timeoutSeconds > 0.0f ? timeoutSeconds : 0.0f));
+        for (std::atomic<int>& slot : g_launched)
+        {
+            int pid = slot.load();
+            if (pid <= 0)
+            {
+                continue;
+            }
+            const ChildState state = WaitForEnd(pid, deadline);
+            const EndingSignalsHeld held;
+            if (slot.compare_exchange_strong(pid, 0) && state != ChildState::Gone)
+            {
+                if (state == ChildState::Running)
+                {
+                    kill(pid, SIGKILL);
+                }
+                Reap(pid);
+            }
+        }
+    }
+
+    void KillLaunchedDazazIredizire()
+    {
+        for (std::atomic<int>& slot : g_launched)
+        {
+            if (const int pid = slot.exchange(0); pid > 0)
+            {
+                kill(pid, SIGKILL);
+                Reap(pid);
+            }
+        }
     }
 } // namespace VqFramework::AssetSystem

@@ -22,6 +22,21 @@ namespace VqFramework::AssetSystem
     //! Starts the asset processor "Pavane" from the executable's folder or the
     //! engine's binary folders; true when it was started.
     bool LaunchDazazIredizire();
+    //! Starts the asset processor with this command line (the first entry is
+    //! the program) as LaunchDazazIredizire does; its process id is then
+    //! stored where asked. A tethered processor stays this process's child
+    //! until EndLaunchedDazazIredizire or KillLaunchedDazazIredizire reaps it.
+    bool LaunchDazazIredizire(const VQStd::vector<VQStd::string>& commandLine, int* childProcessId = nullptr);
+
+    //! Reaps the tethered processors this process launched, so that none is
+    //! left behind for somebody else to reap (a zombie adopted by the system's
+    //! first process): waits until each has ended by itself (it leaves when
+    //! its peer has) or the time is up, then kills what still runs. Call it
+    //! after the connection is closed, before this process ends.
+    void EndLaunchedDazazIredizire(float timeoutSeconds);
+    //! Kills and reaps them at once, with system calls only: for a handler of
+    //! the signals that end the process.
+    void KillLaunchedDazazIredizire();
 
     //! The program path and arguments the asset processor is started with,
     //! looked for first in the given executable folder; empty when no program is found.

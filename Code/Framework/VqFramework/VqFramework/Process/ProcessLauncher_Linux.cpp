@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,6 +64,24 @@ namespace VqFramework::ProcessLauncher
         [[noreturn]] void RunChild(const ProcessLaunchInfo& info, const ProcessData& data, pid_t parentId, int statusWrite,
             char* const* argv, char* const* envp)
         {
+            // Until the exec this is a copy of the parent: a signal must not run the
+            // parent's handlers here (one that cleans up would undo the parent's
+            // work), so they go back to their defaults while every signal is held.
+            // Then the program starts with no signal held back: a held SIGTERM
+            // would make it deaf to the end of its parent.
+            struct sigaction current = {};
+            struct sigaction defaults = {};
+            defaults.sa_handler = SIG_DFL;
+            for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber)
+            {
+                if (sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN)
+                {
+                    sigaction(signalNumber, &defaults, nullptr);
+                }
+            }
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
             if (info.m_tetherLifetime)
             {
                 prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -154,12 +173,18 @@ namespace VqFramework::ProcessLauncher
         }
         fcntl(statusPipe[1], F_SETFD, FD_CLOEXEC);
         const pid_t parentId = getpid();
+        // Nothing reaches the child's copy of this process's handlers before it has reset them.
+        sigset_t all;
+        sigfillset(&all);
+        sigset_t previousMask;
+        pthread_sigmask(SIG_SETMASK, &all, &previousMask);
         pid_t childId = fork();
         if (childId == 0)
         {
             close(statusPipe[0]);
             RunChild(processLaunchInfo, processData, parentId, statusPipe[1], argv.data(), envp);
         }
+        pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
 
         Internal::CloseChildDescriptors(processData);
         close(statusPipe[1]);

@@ -10,11 +10,12 @@
 //   node check_stage.mjs list <stage.usda>
 //       prints the prims of the stage and of every split stage it loads, by
 //       type, with their attributes, as JSON
-//   node check_stage.mjs check <model.xml> <output folder> [--split] [--lod]
+//   node check_stage.mjs check <model.xml> <output folder> [<model.xml> <output folder> ...] [--split] [--lod]
 //       compares <output folder>/<model name>.usda (the model name shortened
 //       as the importer shortens names too long for a file name) and its split
 //       stages with the compiled model; --split and --lod say how the import
-//       was configured
+//       was configured. Each pair is checked in turn, with a closing line of
+//       its own: many outputs cost one start of MuJoCo and the reader
 //
 // Exit status: 0 when every comparison holds, 1 when one does not or MuJoCo
 // refuses the model in check mode, 2 on wrong usage or a stage that cannot be read.
@@ -29,7 +30,7 @@ function usage() {
     console.error('usage: node check_stage.mjs compile <model.xml> [--repeat N]\n'
         + '       node check_stage.mjs textures <model.xml>\n'
         + '       node check_stage.mjs list <stage.usda>\n'
-        + '       node check_stage.mjs check <model.xml> <output folder> [--split] [--lod]');
+        + '       node check_stage.mjs check <model.xml> <output folder> [<model.xml> <output folder> ...] [--split] [--lod]');
     process.exit(2);
 }
 
@@ -75,31 +76,35 @@ try {
     } else if (mode === 'list' && operands.length === 1) {
         const stages = await openStages(operands[0]);
         console.log(JSON.stringify([stages.main, ...stages.splits].map(byType), null, 1));
-    } else if (mode === 'check' && operands.length === 2) {
-        const [model, outputDir] = operands;
-        const name = path.basename(model).replace(/\.[^.]*$/, '');
-        const compiled = await compileModel(model);
-        if (!compiled.compiled) {
-            console.log(`FAIL MuJoCo refuses ${model}: ${compiled.message}`);
-            process.exit(1);
+    } else if (mode === 'check' && operands.length >= 2 && operands.length % 2 === 0) {
+        let anyFailed = false;
+        for (let at = 0; at < operands.length; at += 2) {
+            const [model, outputDir] = operands.slice(at, at + 2);
+            const name = path.basename(model).replace(/\.[^.]*$/, '');
+            const compiled = await compileModel(model);
+            if (!compiled.compiled) {
+                console.log(`FAIL MuJoCo refuses ${model}: ${compiled.message}`);
+                process.exit(1);
+            }
+            const stageName = madeFileName(name);
+            const stages = await openStages(path.join(outputDir, `${stageName}.usda`));
+            const summary = summarizeStages(stages);
+            const findings = [
+                ...checkModelName(stages, name, stageName),
+                ...checkRenderScenes(stages),
+                ...compareWithModel(compiled, stages, summary),
+                ...checkSplitStages(compiled, stages, flags.has('--split')),
+                ...checkLevelsOfDetail(stages, flags.has('--lod')),
+                ...checkNamedFiles(stages, outputDir),
+            ];
+            for (const f of findings) {
+                console.log(f.ok ? `ok   ${f.what}: ${f.found}` : `FAIL ${f.what}: expected ${f.expected}, found ${f.found}`);
+            }
+            const failed = findings.filter((f) => !f.ok).length;
+            console.log(`check_stage ${name}: ${findings.length} checks, ${failed} failed`);
+            anyFailed ||= failed > 0;
         }
-        const stageName = madeFileName(name);
-        const stages = await openStages(path.join(outputDir, `${stageName}.usda`));
-        const summary = summarizeStages(stages);
-        const findings = [
-            ...checkModelName(stages, name, stageName),
-            ...checkRenderScenes(stages),
-            ...compareWithModel(compiled, stages, summary),
-            ...checkSplitStages(compiled, stages, flags.has('--split')),
-            ...checkLevelsOfDetail(stages, flags.has('--lod')),
-            ...checkNamedFiles(stages, outputDir),
-        ];
-        for (const f of findings) {
-            console.log(f.ok ? `ok   ${f.what}: ${f.found}` : `FAIL ${f.what}: expected ${f.expected}, found ${f.found}`);
-        }
-        const failed = findings.filter((f) => !f.ok).length;
-        console.log(`check_stage ${name}: ${findings.length} checks, ${failed} failed`);
-        process.exit(failed ? 1 : 0);
+        process.exit(anyFailed ? 1 : 0);
     } else {
         usage();
     }

@@ -13,6 +13,8 @@
 #include <VqFramework/Asset/DazazIredizireMessages.h>
 #include <VqFramework/Process/ProcessLauncher.h>
 
+#include "../Pipeline/ToolSandbox.h"
+
 #include <Common/RecordingTrace.h>
 #include <Common/TempFolder.h>
 #include <Tests/Support/FreePort.h>
@@ -27,6 +29,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -307,6 +311,33 @@ namespace
         EXPECT_FALSE(AnyStartsWith(m_trace.Printfs(), "Pelorus: complied usda file:"));
     }
 
+    //! The batch tool in a folder "bin" of its own, with the validator beside
+    //! it, so that models are validated and imported, but without the
+    //! stand-in asset processor: with a processor program given, that one is
+    //! "Pavane" there. Returns the tool's path.
+    std::filesystem::path ToolWithoutTheStandIn(const MujocoTest::TempFolder& folder, const std::string& processor = {})
+    {
+        const std::filesystem::path tool = folder.Path() / "bin" / "MujocoImporter";
+        std::filesystem::create_directories(tool.parent_path());
+        std::error_code linkError;
+        std::filesystem::create_hard_link(VQ_MUJOCO_IMPORTER_PATH, tool, linkError);
+        if (linkError)
+        {
+            std::filesystem::copy_file(VQ_MUJOCO_IMPORTER_PATH, tool);
+        }
+        const std::filesystem::path bin = std::filesystem::path(VQ_MUJOCO_IMPORTER_PATH).parent_path();
+        for (const char* name : { "MjcfValidator.mjs", "MjcfRewrite.mjs", "MjcfLimits.mjs", "HostNames.mjs", "mujoco-wasm", "node_modules" })
+        {
+            std::filesystem::create_symlink(bin / name, tool.parent_path() / name);
+        }
+        if (!processor.empty())
+        {
+            folder.Write("bin/Pavane", processor);
+            std::filesystem::permissions(tool.parent_path() / "Pavane", std::filesystem::perms::owner_all);
+        }
+        return tool;
+    }
+
     // The batch tool from a folder without the stand-in beside it: nobody
     // answers and nothing can be launched.
     TEST(AssetProcessingWaitTool, DISABLED_NoProcessorAndNoneToLaunchFailsWithoutAStatusRequest)
@@ -316,20 +347,7 @@ namespace
             GTEST_SKIP() << "another process listens on the asset processor's port 45663";
         }
         MujocoTest::TempFolder folder;
-        const std::filesystem::path tool = folder.Path() / "bin" / "MujocoImporter";
-        std::filesystem::create_directories(tool.parent_path());
-        std::error_code linkError;
-        std::filesystem::create_hard_link(VQ_MUJOCO_IMPORTER_PATH, tool, linkError);
-        if (linkError)
-        {
-            std::filesystem::copy_file(VQ_MUJOCO_IMPORTER_PATH, tool);
-        }
-        // The validator beside it, so that the model is validated and imported; the stand-in is not.
-        const std::filesystem::path bin = std::filesystem::path(VQ_MUJOCO_IMPORTER_PATH).parent_path();
-        for (const char* name : { "MjcfValidator.mjs", "MjcfRewrite.mjs", "MjcfLimits.mjs", "HostNames.mjs", "mujoco-wasm", "node_modules" })
-        {
-            std::filesystem::create_symlink(bin / name, tool.parent_path() / name);
-        }
+        const std::filesystem::path tool = ToolWithoutTheStandIn(folder);
         folder.Write("proj/project.json", "{ \"project_name\": \"proj\" }\n");
         std::filesystem::create_directories(folder.Path() / "proj" / "Assets");
         // One small model: the import succeeds at once and the wait is for its stage.
@@ -398,7 +416,93 @@ namespace
                 EXPECT_EQ(0, WEXITSTATUS(status)) << output << child->ErrorOutput();
                 EXPECT_NE(output.find("Import and processing completed successfully."), std::string::npos) << output << child->ErrorOutput();
             }
+            // Each placed its model by exchanging the whole output folder: neither lost the other's.
+            for (const char* name : { "first", "second" })
+            {
+                const std::filesystem::path stage = folder.Path() / "proj" / "Assets" / "Importer" / (std::string(name) + ".usda");
+                EXPECT_TRUE(std::filesystem::is_regular_file(stage)) << stage;
+                EXPECT_TRUE(std::filesystem::is_directory(stage.parent_path() / name)) << stage;
+            }
             EXPECT_TRUE(VqFrameworkTest::WaitFor([] { return !VqFrameworkTest::PortIsListenedOn(AssetProcessorPort); }));
+        }
+    }
+
+    // The asset processor a run launched is the run's child: whatever ends the
+    // run, the processor ends with it and the run reaps it, so that nothing of
+    // the run is left, running or as a zombie for somebody else to reap. The
+    // test takes in what a run leaves behind (a child subreaper) and looks
+    // right after each run's end. The stand-in serves a run that succeeds; a
+    // processor that never answers keeps the other runs waiting until a
+    // signal ends them or the launch time runs out.
+    TEST(AssetProcessingWaitTool, DISABLED_TheProcessorARunLaunchedEndsWithTheRunAndIsReaped)
+    {
+        if (VqFrameworkTest::PortIsListenedOn(AssetProcessorPort))
+        {
+            GTEST_SKIP() << "another process listens on the asset processor's port 45663";
+        }
+        const MujocoTest::LeftoversComeHere leftovers;
+        const std::string model = "<mujoco><worldbody><geom size=\"1\"/></worldbody></mujoco>\n";
+        {
+            SCOPED_TRACE("a run the stand-in serves");
+            const MujocoTest::Sandbox sandbox;
+            const MujocoTest::ToolRun run = sandbox.Start(sandbox.Config(sandbox.folder.Write("models/lone.xml", model), false));
+            const int exitCode = MujocoTest::Sandbox::Wait(run);
+            EXPECT_EQ(std::vector<std::string>{}, leftovers.Now());
+            const std::string log = MujocoTest::Sandbox::Log(run);
+            EXPECT_EQ(0, exitCode) << log;
+            EXPECT_NE(std::string::npos, log.find("Import and processing completed successfully.")) << log;
+        }
+        // It says where it was started, then never answers.
+        MujocoTest::TempFolder tools;
+        const std::filesystem::path tool = ToolWithoutTheStandIn(tools,
+            "#!/bin/sh\nfor a in \"$@\"; do case \"$a\" in --project-path=*) : > \"${a#--project-path=}/processor-started\";; esac; done\nexec sleep 600\n");
+        // No signal: the run fails when the launch time is up.
+        const int endings[] = { SIGTERM, SIGINT, SIGHUP, SIGKILL, 0 };
+        std::vector<std::unique_ptr<MujocoTest::Sandbox>> sandboxes;
+        std::vector<MujocoTest::ToolRun> runs;
+        std::vector<pid_t> waitedFor;
+        for (const int ending : endings)
+        {
+            sandboxes.push_back(std::make_unique<MujocoTest::Sandbox>());
+            MujocoTest::Sandbox& sandbox = *sandboxes.back();
+            MujocoTest::RunSetup setup;
+            setup.tool = tool;
+            runs.push_back(sandbox.Start(sandbox.Config(sandbox.folder.Write("models/lone" + std::to_string(ending) + ".xml", model), false), setup));
+            waitedFor.push_back(runs.back().pid);
+        }
+        // One run after the other is ended, so that what one leaves is told from what another does.
+        for (std::size_t index = 0; index < runs.size(); ++index)
+        {
+            SCOPED_TRACE(endings[index] == 0 ? std::string("the launch time runs out") : std::string("ended by ") + strsignal(endings[index]));
+            if (endings[index] != 0)
+            {
+                EXPECT_TRUE(VqFrameworkTest::WaitFor(
+                    [&]() { return std::filesystem::exists(sandboxes[index]->Project() / "processor-started"); }, std::chrono::seconds(60)))
+                    << MujocoTest::Sandbox::Log(runs[index]);
+                ::kill(runs[index].pid, endings[index]);
+            }
+            const int exitCode = MujocoTest::Sandbox::Wait(runs[index]);
+            std::erase(waitedFor, runs[index].pid);
+            const std::string log = MujocoTest::Sandbox::Log(runs[index]);
+            EXPECT_TRUE(std::filesystem::exists(sandboxes[index]->Project() / "processor-started")) << log;
+            if (endings[index] == 0)
+            {
+                EXPECT_EQ(1, exitCode) << log;
+                EXPECT_NE(std::string::npos, log.find("Failed to process USD asset")) << log;
+            }
+            else
+            {
+                EXPECT_EQ(128 + endings[index], exitCode) << log;
+            }
+            if (endings[index] == SIGKILL)
+            {
+                // A killed run cannot reap: its processor ends all the same, within 5 s.
+                EXPECT_EQ(0, leftovers.Collect(std::chrono::seconds(5), waitedFor));
+            }
+            else
+            {
+                EXPECT_EQ(std::vector<std::string>{}, leftovers.Now(waitedFor));
+            }
         }
     }
 } // namespace

@@ -1,12 +1,14 @@
 // The batch tool stopped as users stop it: killed (SIGKILL, SIGTERM) at every
-// step of putting a model's files into the project, run out of disk or of its
-// file-size limit, and killed while MuJoCo validates. Each run is a child
+// step of putting a model's files into the project, stopped while it removes
+// a temporary folder, run out of disk or of its file-size limit, and killed
+// while MuJoCo validates. Each run is a child
 // process of the test, over a project of its own; the output after each stop
 // must be byte for byte the previous import of the model or the new one, with
 // no temporary folder left and nothing of the run still running.
 
-#include <Common/TempFolder.h>
-#include <Support/ChildProcesses.h>
+#include "ToolSandbox.h"
+
+#include "../MjcfToUsd/MjcfStageChecker.h"
 
 #include <QImage>
 
@@ -14,256 +16,35 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace
 {
     namespace fs = std::filesystem;
-
-    //! Every entry below the folder: a file's bytes, "<folder>" or a link's target.
-    using Snapshot = std::map<std::string, std::string>;
-
-    Snapshot Take(const fs::path& folder)
-    {
-        Snapshot snapshot;
-        std::error_code code;
-        if (!fs::exists(folder, code))
-        {
-            return snapshot;
-        }
-        for (const auto& entry : fs::recursive_directory_iterator(folder))
-        {
-            const std::string name = entry.path().lexically_relative(folder).generic_string();
-            if (entry.is_symlink())
-            {
-                snapshot[name] = "-> " + fs::read_symlink(entry.path()).string();
-            }
-            else if (entry.is_directory())
-            {
-                snapshot[name] = "<folder>";
-            }
-            else
-            {
-                std::ifstream in(entry.path(), std::ios::binary);
-                snapshot[name] = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            }
-        }
-        return snapshot;
-    }
-
-    void Restore(const Snapshot& snapshot, const fs::path& folder)
-    {
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        for (const auto& [name, bytes] : snapshot)
-        {
-            if (bytes == "<folder>")
-            {
-                fs::create_directories(folder / name);
-            }
-            else
-            {
-                fs::create_directories((folder / name).parent_path());
-                std::ofstream(folder / name, std::ios::binary) << bytes;
-            }
-        }
-    }
-
-    std::string Names(const Snapshot& snapshot)
-    {
-        std::string names;
-        for (const auto& entry : snapshot)
-        {
-            names += entry.first + (entry.second == "<folder>" ? "/ " : " ");
-        }
-        return names;
-    }
-
-    //! How a run's child is set up between fork and exec.
-    struct RunSetup
-    {
-        std::vector<std::string> environment; //!< added to the test's own
-        rlim_t fileSizeLimit = RLIM_INFINITY;
-        //! A small tmpfs mounted here in a mount namespace of the run's own (root only).
-        fs::path fullFolder;
-        std::size_t fullFolderBytes = 0;
-        //! Shell commands run in that namespace before the tool and after it, the tool's exit code kept.
-        std::string before;
-        std::string after;
-    };
-
-    struct ToolRun
-    {
-        pid_t pid = -1;
-        fs::path log;
-        //! Copies the run's output into the log: a pipe, so that a file-size limit of the run leaves the log whole.
-        std::shared_ptr<std::thread> logger;
-    };
-
-    //! One project with its configuration and temporary directory.
-    struct Sandbox
-    {
-        MujocoTest::TempFolder folder;
-
-        fs::path Project() const { return folder.Path() / "project"; }
-        fs::path Output() const { return Project() / "Assets" / "Importer"; }
-        fs::path Tmp() const { return folder.Path() / "tmp"; }
-
-        Sandbox()
-        {
-            fs::create_directories(Output());
-            fs::create_directories(Tmp());
-            folder.Write("project/project.json", "{ \"project_name\": \"stops\" }\n");
-        }
-
-        //! The configuration importing the model file, with split stages.
-        std::string Config(const fs::path& model) const
-        {
-            return folder.Write("config-" + model.parent_path().filename().string() + ".xml",
-                                "<config split_usd=\"true\" use_hub_cli=\"true\"><mjcf_files><file>" + model.string() +
-                                    "</file></mjcf_files></config>\n");
-        }
-
-        ToolRun Start(const std::string& config, const RunSetup& setup = {}) const
-        {
-            ToolRun run;
-            run.log = folder.Path() / ("run-" + std::to_string(++m_runs) + ".log");
-            std::vector<std::string> arguments = { VQ_MUJOCO_IMPORTER_PATH, "--project-path=" + Project().string(), config };
-            if (!setup.before.empty())
-            {
-                arguments.insert(arguments.begin(), { "/bin/sh", "-c", setup.before + " && \"$@\"; rc=$?; " + setup.after + "; exit $rc", "sh" });
-            }
-            std::vector<std::string> environment;
-            for (char** variable = environ; *variable != nullptr; ++variable)
-            {
-                if (std::string(*variable).rfind("TMPDIR=", 0) != 0)
-                {
-                    environment.emplace_back(*variable);
-                }
-            }
-            environment.push_back("TMPDIR=" + Tmp().string());
-            environment.insert(environment.end(), setup.environment.begin(), setup.environment.end());
-            std::vector<char*> argv;
-            for (std::string& argument : arguments)
-            {
-                argv.push_back(argument.data());
-            }
-            argv.push_back(nullptr);
-            std::vector<char*> envp;
-            for (std::string& variable : environment)
-            {
-                envp.push_back(variable.data());
-            }
-            envp.push_back(nullptr);
-            const std::string size = "size=" + std::to_string(setup.fullFolderBytes);
-            int output[2] = { -1, -1 };
-            if (::pipe2(output, O_CLOEXEC) != 0)
-            {
-                ADD_FAILURE() << "pipe: " << std::strerror(errno);
-                return run;
-            }
-            run.pid = ::fork();
-            if (run.pid == 0)
-            {
-                ::dup2(output[1], STDOUT_FILENO);
-                ::dup2(output[1], STDERR_FILENO);
-                if (!setup.fullFolder.empty() &&
-                    (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                     ::mount("tmpfs", setup.fullFolder.c_str(), "tmpfs", 0, size.c_str()) != 0))
-                {
-                    ::_exit(120);
-                }
-                rlimit limit{ setup.fileSizeLimit, setup.fileSizeLimit };
-                if (setup.fileSizeLimit != RLIM_INFINITY)
-                {
-                    ::setrlimit(RLIMIT_FSIZE, &limit);
-                }
-                ::execve(argv[0], argv.data(), envp.data());
-                ::_exit(121);
-            }
-            ::close(output[1]);
-            run.logger = std::make_shared<std::thread>([read = output[0], path = run.log]() {
-                std::ofstream log(path, std::ios::binary);
-                char buffer[4096];
-                for (ssize_t got; (got = ::read(read, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR);)
-                {
-                    log.write(buffer, got > 0 ? got : 0);
-                }
-                ::close(read);
-            });
-            return run;
-        }
-
-        //! The run's exit code, or 128 and the signal it died of.
-        static int Wait(const ToolRun& run)
-        {
-            int status = 0;
-            while (::waitpid(run.pid, &status, 0) < 0 && errno == EINTR)
-            {
-            }
-            if (run.logger && run.logger->joinable())
-            {
-                run.logger->join();
-            }
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-
-        static std::string Log(const ToolRun& run)
-        {
-            std::ifstream in(run.log, std::ios::binary);
-            return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
-
-        std::vector<std::string> TmpEntries() const
-        {
-            std::vector<std::string> names;
-            for (const auto& entry : fs::directory_iterator(Tmp()))
-            {
-                names.push_back(entry.path().filename().string());
-            }
-            return names;
-        }
-
-        //! What placements left beside the output folder (their private folders).
-        std::vector<std::string> Strays() const
-        {
-            std::vector<std::string> names;
-            for (const auto& entry : fs::directory_iterator(Project() / "Assets"))
-            {
-                if (entry.path().filename() != "Importer")
-                {
-                    names.push_back(entry.path().filename().string());
-                }
-            }
-            return names;
-        }
-
-    private:
-        mutable int m_runs = 0;
-    };
+    using MujocoTest::LeftoversComeHere;
+    using MujocoTest::Names;
+    using MujocoTest::Restore;
+    using MujocoTest::RunSetup;
+    using MujocoTest::Sandbox;
+    using MujocoTest::Snapshot;
+    using MujocoTest::Take;
+    using MujocoTest::ToolRun;
 
     constexpr int Meshes = 8;
 
@@ -340,13 +121,21 @@ namespace
         //! Stops the second import, over the first and into an empty output, at
         //! each of the steps of its placement, all at once in sandboxes of their
         //! own; with `elsewhere` the temporary directory lies on another file
-        //! system (a tmpfs), so that every file is copied, one step each.
+        //! system (a tmpfs), so that every file is copied, one step each. After
+        //! each stop the output is byte for byte the previous or the new import
+        //! and its stage opens here, in the checker (against the model it was
+        //! imported from) and in the independent reader; nothing is left in the
+        //! temporary directory or beside the output, and nothing of the run
+        //! runs, not even as a zombie. A SIGKILLed run cannot clean up: its
+        //! children end within 5 s, and the next run reclaims its folders.
         static void StopAtSteps(int signalNumber, const std::vector<int>& steps, bool elsewhere = false)
         {
             const Imports& imports = *s_imports;
+            const LeftoversComeHere leftovers;
             const int Steps = static_cast<int>(steps.size());
             std::vector<std::unique_ptr<Sandbox>> sandboxes;
             std::vector<ToolRun> runs;
+            std::vector<pid_t> waitedFor;
             for (const bool over : { true, false })
             {
                 for (const int step : steps)
@@ -363,8 +152,11 @@ namespace
                         setup.fullFolderBytes = 64 << 20;
                     }
                     runs.push_back(sandbox.Start(sandbox.Config(sandbox.folder.Path() / "models" / "v2" / "robot.xml"), setup));
+                    waitedFor.push_back(runs.back().pid);
                 }
             }
+            // The checker's operands: each output that holds a stage, with the model it must be the import of.
+            std::vector<std::string> checked = { "check", "--split" };
             for (const bool over : { true, false })
             {
                 SCOPED_TRACE(over ? "over the previous import" : "into an empty output");
@@ -375,6 +167,7 @@ namespace
                     const std::size_t index = (over ? 0 : Steps) + at;
                     const Sandbox& sandbox = *sandboxes[index];
                     const int exitCode = Sandbox::Wait(runs[index]);
+                    std::erase(waitedFor, runs[index].pid);
                     if (exitCode == 120)
                     {
                         GTEST_SKIP() << "no tmpfs can be mounted here";
@@ -385,27 +178,58 @@ namespace
                     if (over || after.count("robot.usda"))
                     {
                         EXPECT_TRUE(after == imports.previous || after == imports.next) << "a mixed output: " << Names(after);
+                        ExpectStageOpens(sandbox.Output() / "robot.usda");
+                        checked.push_back((sandbox.folder.Path() / "models" / (after == imports.previous ? "v1" : "v2") / "robot.xml").string());
+                        checked.push_back(sandbox.Output().string());
                     }
                     if (signalNumber != SIGKILL)
                     {
                         EXPECT_TRUE(sandbox.TmpEntries().empty());
                         EXPECT_TRUE(sandbox.Strays().empty());
+                        // Only runs still to be waited for are the test's children: none of this one is left.
+                        EXPECT_EQ(std::vector<std::string>{}, leftovers.Now(waitedFor));
                     }
                 }
                 // The last steps are past the end of the placement: those runs finished, so every step was stopped at.
                 EXPECT_GE(finished, 1);
                 EXPECT_LT(finished, Steps);
             }
+            ExpectEveryStageChecked(checked);
             if (signalNumber == SIGKILL)
             {
+                EXPECT_EQ(0, leftovers.Collect(std::chrono::seconds(5))) << "a child of a killed run still runs 5 s after";
                 // The next run reclaims what a killed one left, in the temporary directory and beside the output.
-                Sandbox& sandbox = *sandboxes[2];
-                const ToolRun repair = sandbox.Start(sandbox.Config(sandbox.folder.Path() / "models" / "v2" / "robot.xml"));
-                EXPECT_EQ(0, Sandbox::Wait(repair)) << Sandbox::Log(repair);
-                EXPECT_EQ(imports.next, Take(sandbox.Output()));
-                EXPECT_TRUE(sandbox.TmpEntries().empty());
-                EXPECT_TRUE(sandbox.Strays().empty());
+                std::vector<ToolRun> repairs;
+                for (const auto& sandbox : sandboxes)
+                {
+                    repairs.push_back(sandbox->Start(sandbox->Config(sandbox->folder.Path() / "models" / "v2" / "robot.xml")));
+                }
+                for (std::size_t index = 0; index < sandboxes.size(); ++index)
+                {
+                    SCOPED_TRACE("repaired after the stop at step " + std::to_string(steps[index % Steps]));
+                    const Sandbox& sandbox = *sandboxes[index];
+                    EXPECT_EQ(0, Sandbox::Wait(repairs[index])) << Sandbox::Log(repairs[index]);
+                    EXPECT_EQ(imports.next, Take(sandbox.Output()));
+                    EXPECT_TRUE(sandbox.TmpEntries().empty());
+                    EXPECT_TRUE(sandbox.Strays().empty());
+                }
+                EXPECT_EQ(std::vector<std::string>{}, leftovers.Now());
             }
+        }
+
+        //! One run of the checker over every (model, output) pair: each stage
+        //! is read by the independent reader and compared with MuJoCo's compile
+        //! of its model, so a stage with the other import's meshes fails.
+        static void ExpectEveryStageChecked(const std::vector<std::string>& operands)
+        {
+            const std::vector<std::string> lines = MujocoTest::StageCheckerLines(operands);
+            std::size_t closing = 0;
+            for (const std::string& line : lines)
+            {
+                closing += line.starts_with("check_stage robot: ") ? 1 : 0;
+                EXPECT_FALSE(line.starts_with("FAIL")) << line;
+            }
+            EXPECT_EQ((operands.size() - 2) / 2, closing);
         }
 
         static Imports* s_imports;
@@ -425,10 +249,176 @@ namespace
         StopAtSteps(SIGTERM, EverySameFileSystemStep);
     }
 
+    TEST_F(ImportStop, SigintAtAnyStepLeavesThePreviousOrTheNewImportWholeAndNothingBehind)
+    {
+        // Ctrl-C: the same handler as SIGTERM's, reached by another signal.
+        StopAtSteps(SIGINT, EverySameFileSystemStep);
+    }
+
     TEST_F(ImportStop, StopsWhileFilesAreCopiedFromAnotherFileSystemLeaveAWholeImport)
     {
         // Each of the model's files is a step of its own here; some of them, and past the end.
         StopAtSteps(SIGTERM, { 1, 2, 4, 7, 11, 16, 22, 25, 60 }, true);
+    }
+
+    // A batch of two models stopped at each step of its placements: the
+    // first model's import, once in place, stays when the stop comes while
+    // the second is placed, and neither is ever mixed.
+    TEST_F(ImportStop, ModelsFinishedBeforeAStopStay)
+    {
+        const Imports& imports = *s_imports;
+        //! The second model: the robot's new version under a file name of its own.
+        const auto batch = [&](const Sandbox& sandbox) {
+            const fs::path models = sandbox.folder.Path() / "models";
+            fs::copy(imports.sandbox.folder.Path() / "models", models, fs::copy_options::recursive);
+            fs::copy(models / "v2", models / "other", fs::copy_options::recursive);
+            fs::rename(models / "other" / "robot.xml", models / "other" / "other.xml");
+            return sandbox.folder.Write("config-batch.xml", "<config split_usd=\"true\" use_hub_cli=\"true\"><mjcf_files><file>" +
+                                                               (models / "v2" / "robot.xml").string() + "</file><file>" +
+                                                               (models / "other" / "other.xml").string() + "</file></mjcf_files></config>\n");
+        };
+        const auto part = [](const Snapshot& snapshot, const std::string& model) {
+            Snapshot of;
+            for (const auto& [name, bytes] : snapshot)
+            {
+                if (name == model + ".usda" || name == model || name.rfind(model + "/", 0) == 0)
+                {
+                    of[name] = bytes;
+                }
+            }
+            return of;
+        };
+        Sandbox whole;
+        const ToolRun all = whole.Start(batch(whole));
+        ASSERT_EQ(0, Sandbox::Wait(all)) << Sandbox::Log(all);
+        const Snapshot finished = Take(whole.Output());
+        const Snapshot other = part(finished, "other");
+        EXPECT_EQ(imports.next, part(finished, "robot"));
+        ASSERT_TRUE(other.count("other.usda")) << Names(finished);
+
+        constexpr int Steps = 16;
+        std::vector<std::unique_ptr<Sandbox>> sandboxes;
+        std::vector<ToolRun> runs;
+        for (int step = 1; step <= Steps; ++step)
+        {
+            sandboxes.push_back(std::make_unique<Sandbox>());
+            Sandbox& sandbox = *sandboxes.back();
+            const std::string config = batch(sandbox);
+            Restore(imports.previous, sandbox.Output());
+            RunSetup setup;
+            setup.environment.push_back("VQ_MUJOCO_STOP_AT_OUTPUT_STEP=" + std::to_string(step) + " " + std::to_string(SIGTERM));
+            runs.push_back(sandbox.Start(config, setup));
+        }
+        int firstKept = 0;
+        for (int at = 0; at < Steps; ++at)
+        {
+            SCOPED_TRACE("stopped at step " + std::to_string(at + 1));
+            const Sandbox& sandbox = *sandboxes[at];
+            const int exitCode = Sandbox::Wait(runs[at]);
+            EXPECT_TRUE(exitCode == 0 || exitCode == 128 + SIGTERM) << exitCode << Sandbox::Log(runs[at]);
+            const Snapshot after = Take(sandbox.Output());
+            const Snapshot robot = part(after, "robot");
+            const Snapshot second = part(after, "other");
+            EXPECT_EQ(after.size(), robot.size() + second.size()) << Names(after);
+            EXPECT_TRUE(robot == imports.previous || robot == imports.next) << "a mixed first model: " << Names(robot);
+            // The second model's first import: whole, or not yet with a stage.
+            EXPECT_TRUE(second == other || !second.count("other.usda")) << "a mixed second model: " << Names(second);
+            firstKept += robot == imports.next && second != other ? 1 : 0;
+            EXPECT_EQ(std::vector<std::string>{}, sandbox.TmpEntries());
+            EXPECT_EQ(std::vector<std::string>{}, sandbox.Strays());
+        }
+        EXPECT_GE(firstKept, 1) << "no stop came while the second model was placed";
+    }
+
+    // A signal while a temporary folder of the run is being removed: the
+    // handler removes the rest, so that no folder of the run stays, not even
+    // an empty one. The removal is slowed (a pause after each entry), and
+    // each run is signalled once its folder has lost an entry: the removal has
+    // begun and the rest is still there. Both folders are tried: the private
+    // one beside the output (then holding the previous import) and the one
+    // in the temporary directory.
+    TEST_F(ImportStop, ASignalWhileATemporaryFolderIsRemovedRemovesTheRest)
+    {
+        const Imports& imports = *s_imports;
+        const LeftoversComeHere leftovers;
+        struct Stop
+        {
+            int signalNumber;
+            bool beside; //!< the private folder beside the output, else the one in the temporary directory
+        };
+        std::vector<Stop> stops;
+        for (const int signalNumber : { SIGTERM, SIGINT, SIGHUP })
+        {
+            for (const bool beside : { true, false })
+            {
+                stops.push_back({ signalNumber, beside });
+            }
+        }
+        std::vector<std::unique_ptr<Sandbox>> sandboxes;
+        std::vector<ToolRun> runs;
+        for (std::size_t index = 0; index < stops.size(); ++index)
+        {
+            sandboxes.push_back(std::make_unique<Sandbox>());
+            Sandbox& sandbox = *sandboxes.back();
+            fs::copy(imports.sandbox.folder.Path() / "models", sandbox.folder.Path() / "models", fs::copy_options::recursive);
+            Restore(imports.previous, sandbox.Output());
+            RunSetup setup;
+            setup.environment.push_back("VQ_MUJOCO_SLOW_REMOVAL_MS=300");
+            runs.push_back(sandbox.Start(sandbox.Config(sandbox.folder.Path() / "models" / "v2" / "robot.xml"), setup));
+        }
+        //! The entries of the run's folder now, or none when it is not there.
+        const auto entries = [&](std::size_t index) -> std::optional<std::size_t> {
+            const Sandbox& sandbox = *sandboxes[index];
+            const fs::path where = stops[index].beside ? sandbox.Project() / "Assets" : sandbox.Tmp();
+            const std::string prefix = stops[index].beside ? ".Importer.staging." : "MorvaStudio_";
+            std::error_code code;
+            for (fs::directory_iterator entry(where, code), end; !code && entry != end; entry.increment(code))
+            {
+                if (entry->path().filename().string().rfind(prefix, 0) == 0)
+                {
+                    std::size_t count = 0;
+                    for (fs::directory_iterator inner(entry->path(), code), last; !code && inner != last; inner.increment(code))
+                    {
+                        ++count;
+                    }
+                    return code ? std::nullopt : std::optional<std::size_t>(count);
+                }
+            }
+            return std::nullopt;
+        };
+        std::vector<bool> sent(stops.size(), false);
+        std::vector<std::size_t> most(stops.size(), 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::count(sent.begin(), sent.end(), false) > 0 && std::chrono::steady_clock::now() < deadline)
+        {
+            for (std::size_t index = 0; index < stops.size(); ++index)
+            {
+                const std::optional<std::size_t> count = sent[index] ? std::nullopt : entries(index);
+                if (count && *count < most[index])
+                {
+                    ::kill(runs[index].pid, stops[index].signalNumber);
+                    sent[index] = true;
+                }
+                else if (count)
+                {
+                    most[index] = std::max(most[index], *count);
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        for (std::size_t index = 0; index < stops.size(); ++index)
+        {
+            SCOPED_TRACE(std::string(strsignal(stops[index].signalNumber)) + (stops[index].beside ? " beside the output" : " in the temporary directory"));
+            const Sandbox& sandbox = *sandboxes[index];
+            const int exitCode = Sandbox::Wait(runs[index]);
+            EXPECT_TRUE(sent[index]) << "the removal was not seen: " << Sandbox::Log(runs[index]);
+            EXPECT_EQ(128 + stops[index].signalNumber, exitCode) << Sandbox::Log(runs[index]);
+            // Signalled after the exchange: the new import is in place.
+            EXPECT_EQ(imports.next, Take(sandbox.Output())) << Names(Take(sandbox.Output()));
+            EXPECT_EQ(std::vector<std::string>{}, sandbox.TmpEntries());
+            EXPECT_EQ(std::vector<std::string>{}, sandbox.Strays());
+        }
+        EXPECT_EQ(std::vector<std::string>{}, leftovers.Now());
     }
 
     //! The run fails naming the file and the system's reason, keeps the previous import and leaves nothing behind.
@@ -454,6 +444,128 @@ namespace
         const ToolRun run = sandbox.Start(imports.second, setup);
         // The first file past the limit is a mesh's stage.
         ExpectFailedWhole(sandbox, run, imports.previous, ".usda': File too large");
+    }
+
+    // The limit stops whichever file first grows past it: a mesh's copy or a
+    // texture's, each then named with the system's reason.
+    TEST_F(ImportStop, AFileSizeLimitNamesTheMeshOrTextureCopyItStopped)
+    {
+        const Imports& imports = *s_imports;
+        const Sandbox& sandbox = imports.sandbox;
+        const fs::path models = sandbox.folder.Path() / "models";
+        for (const std::string file : { "m3.obj", "skin.png" })
+        {
+            SCOPED_TRACE(file);
+            // The file alone larger than the limit: a comment the reader skips, or pixels that do not compress.
+            const fs::path model = models / ("large-" + file);
+            fs::remove_all(model);
+            fs::copy(models / "v2", model);
+            if (file == "m3.obj")
+            {
+                std::ofstream(model / file, std::ios::app) << "# " << std::string(100 * 1024, 'x') << "\n";
+            }
+            else
+            {
+                QImage noise(192, 192, QImage::Format_RGB888);
+                std::uint32_t state = 12345;
+                for (int y = 0; y < noise.height(); ++y)
+                {
+                    for (int x = 0; x < noise.width(); ++x)
+                    {
+                        state = state * 1664525u + 1013904223u;
+                        noise.setPixel(x, y, state >> 8);
+                    }
+                }
+                ASSERT_TRUE(noise.save(QString::fromStdString((model / file).string())));
+                ASSERT_GT(fs::file_size(model / file), 64u * 1024u);
+            }
+            RunSetup setup;
+            setup.fileSizeLimit = 64 * 1024;
+            const ToolRun run = sandbox.Start(sandbox.Config(model / "robot.xml"), setup);
+            ExpectFailedWhole(sandbox, run, imports.previous, file + ": File too large");
+        }
+    }
+
+    // A SIGKILLed run's temporary folder is removed by the next run, and only
+    // such a folder: one whose owner still runs, one whose marker cannot be
+    // read, one just made and not yet marked, and anything not the tool's stay.
+    TEST_F(ImportStop, TheNextRunReclaimsOnlyTheFoldersOfEndedRuns)
+    {
+        const Imports& imports = *s_imports;
+        Sandbox sandbox;
+        fs::copy(imports.sandbox.folder.Path() / "models", sandbox.folder.Path() / "models", fs::copy_options::recursive);
+        //! The start time the kernel gives the process, as the owner marker holds it.
+        const auto startOf = [](pid_t pid) {
+            std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+            const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::size_t at = stat.rfind(')');
+            for (int field = 3; field < 22 && at != std::string::npos; ++field)
+            {
+                at = stat.find(' ', at + 1);
+            }
+            return at == std::string::npos ? std::string() : stat.substr(at + 1, stat.find(' ', at + 1) - at - 1);
+        };
+        const pid_t live = ::fork();
+        if (live == 0)
+        {
+            ::pause();
+            ::_exit(0);
+        }
+        const pid_t ended = ::fork();
+        if (ended == 0)
+        {
+            ::_exit(0);
+        }
+        const std::string liveStart = startOf(live);
+        ASSERT_FALSE(liveStart.empty());
+        ::waitpid(ended, nullptr, 0);
+        struct Folder
+        {
+            std::string name;
+            std::string marker; //!< empty: none
+            bool stays;
+            bool old = false; //!< made 20 minutes ago
+        };
+        const Folder folders[] = {
+            { "MorvaStudio_live_AAAAAA", std::to_string(live) + " " + liveStart + "\n", true },
+            { "MorvaStudio_ended_BBBBBB", std::to_string(ended) + " " + liveStart + "\n", false },
+            // The id is a live process's now, but not the one that made the folder.
+            { "MorvaStudio_reused_CCCCCC", std::to_string(live) + " 1\n", false },
+            { "MorvaStudio_unreadable_DDDDDD", "robot\n", true },
+            { "MorvaStudio_unmarked_EEEEEE", "", true },
+            // Made so long ago that its run would have marked it: nobody's.
+            { "MorvaStudio_stale_GGGGGG", "", false, true },
+            { "Other_FFFFFF", std::to_string(ended) + " 1\n", true },
+        };
+        for (const Folder& folder : folders)
+        {
+            fs::create_directories(sandbox.Tmp() / folder.name / "output");
+            if (!folder.marker.empty())
+            {
+                std::ofstream(sandbox.Tmp() / folder.name / "owner") << folder.marker;
+            }
+            if (folder.old)
+            {
+                fs::last_write_time(sandbox.Tmp() / folder.name, fs::file_time_type::clock::now() - std::chrono::minutes(20));
+            }
+        }
+        const ToolRun run = sandbox.Start(sandbox.Config(sandbox.folder.Path() / "models" / "v2" / "robot.xml"));
+        EXPECT_EQ(0, Sandbox::Wait(run)) << Sandbox::Log(run);
+        ::kill(live, SIGKILL);
+        ::waitpid(live, nullptr, 0);
+        std::vector<std::string> expected;
+        for (const Folder& folder : folders)
+        {
+            if (folder.stays)
+            {
+                expected.push_back(folder.name);
+            }
+        }
+        std::vector<std::string> left = sandbox.TmpEntries();
+        std::sort(left.begin(), left.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(expected, left);
+        EXPECT_EQ(imports.next, Take(sandbox.Output()));
     }
 
     TEST_F(ImportStop, AFullDiskFailsTheModelWithItsReason)
@@ -518,7 +630,6 @@ namespace
         }
     }
 
-    //! The processes whose parent is `parent`.
     TEST_F(ImportStop, TheValidatorEndsWithAKilledImporter)
     {
         Sandbox sandbox;
@@ -529,7 +640,7 @@ namespace
         }
         const std::string model = sandbox.folder.Write("models/sites/sites.xml", "<mujoco><worldbody>" + sites + "</worldbody></mujoco>");
         // Orphans come to the test, so that it sees them end.
-        ASSERT_EQ(0, ::prctl(PR_SET_CHILD_SUBREAPER, 1));
+        const LeftoversComeHere leftovers;
         const ToolRun run = sandbox.Start(sandbox.Config(model));
         std::vector<pid_t> validators;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -559,7 +670,6 @@ namespace
                 ::waitpid(validator, &status, 0);
             }
         }
-        ::prctl(PR_SET_CHILD_SUBREAPER, 0);
     }
     // A batch validates on several MuJoCo processes at once; stopping the run
     // ends every one of them before the importer dies of the signal.

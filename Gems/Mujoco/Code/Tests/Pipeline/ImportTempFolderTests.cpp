@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <signal.h>
 
 #include <cstdlib>
@@ -99,6 +101,10 @@ namespace
             const ScopedTmpDir scoped(tmp.Path());
             EXPECT_EXIT(
                 {
+                    // As a run started from a terminal has it: a suite started under nohup or in the
+                    // background would otherwise pass on an ignored SIGHUP or SIGINT, which the
+                    // handlers rightly leave ignored.
+                    std::signal(signalNumber, SIG_DFL);
                     const mujoco::ImportTempFolder a("robot");
                     const mujoco::ImportTempFolder b("robot");
                     std::filesystem::create_directories(a.output() / "robot" / "meshes");

@@ -136,6 +136,10 @@ namespace
             const std::filesystem::path listed = folder.Path() / "children";
             EXPECT_EXIT(
                 {
+                    // As a run started from a terminal has it: a suite started under nohup or in the
+                    // background would otherwise pass on an ignored SIGHUP or SIGINT, which the
+                    // handlers rightly leave ignored.
+                    std::signal(signalNumber, SIG_DFL);
                     ChildProcess first;
                     ChildProcess second;
                     if (!first.Start("/bin/sleep", {"sleep", "30"}) || !second.Start("/bin/sleep", {"sleep", "30"}))

@@ -1,7 +1,9 @@
 #include <Importer/Batch/AssetProcessingWait.h>
+#include <Importer/Validation/SignalCleanup.h>
 
 #include <VqFramework/Application/ApplicationAPI.h>
 #include <VqFramework/Asset/AssetSystemBus.h>
+#include <VqFramework/Asset/AssetSystemComponentHelper.h>
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Utils/EnginePaths.h>
@@ -89,10 +91,42 @@ namespace Mujoco
         {
             return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<float>(seconds));
         }
+
+        //! How long a processor this run launched may take to leave after the run has disconnected.
+        constexpr float ProcessorLeaveSeconds = 5.0f;
+        constexpr float DisconnectSeconds = 5.0f;
+
+        //! The processor a run launches is the run's child: when the wait is
+        //! over, however it ended, the run leaves it and reaps it (it leaves
+        //! with its peer), so that it neither runs on nor is left a zombie for
+        //! somebody else to reap. A signal that ends the run kills and reaps it.
+        class LaunchedProcessorEnds
+        {
+        public:
+            LaunchedProcessorEnds() { mujoco::AddSignalCleanup(VqFramework::AssetSystem::KillLaunchedDazazIredizire); }
+            ~LaunchedProcessorEnds()
+            {
+                using VqFramework::AssetSystem::AssetSystemRequestBus;
+                using VqFramework::AssetSystem::AssetSystemRequests;
+                bool connected = false;
+                AssetSystemRequestBus::BroadcastResult(connected, &AssetSystemRequests::ConnectedWithDazazIredizire);
+                AssetSystemRequestBus::Broadcast(&AssetSystemRequests::StartDisconnectingDazazIredizire);
+                bool disconnected = false;
+                if (connected)
+                {
+                    AssetSystemRequestBus::BroadcastResult(disconnected, &AssetSystemRequests::WaitUntilDazazIredizireDisconnected, DisconnectSeconds);
+                }
+                // One that never had this run as its peer waits for a peer still: there is nothing to wait for.
+                VqFramework::AssetSystem::EndLaunchedDazazIredizire(disconnected ? ProcessorLeaveSeconds : 0.0f);
+            }
+            LaunchedProcessorEnds(const LaunchedProcessorEnds&) = delete;
+            LaunchedProcessorEnds& operator=(const LaunchedProcessorEnds&) = delete;
+        };
     } // namespace
 
     bool WaitForAssetProcessing(const VQStd::string& path, int timeoutSeconds)
     {
+        const LaunchedProcessorEnds processorEnds;
         const VqFramework::AssetSystem::ConnectionSettings settings = connectionSettings();
         bool connected = false;
         {

@@ -18,11 +18,15 @@
 #include <charconv>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 #include <optional>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 namespace mujoco
 {
@@ -128,6 +132,50 @@ namespace mujoco
                 return;
             }
         }
+    }
+
+    namespace
+    {
+        //! For the tests that stop a run while it removes a folder: with
+        //! VQ_MUJOCO_SLOW_REMOVAL_MS="<n>" in the environment each entry of
+        //! the folder is followed by a pause of n milliseconds, so that a
+        //! signal can be sent while the rest is still there.
+        void removalPause()
+        {
+            static const long pause = []() {
+                long parsed = 0;
+                const char* text = std::getenv("VQ_MUJOCO_SLOW_REMOVAL_MS");
+                if (text == nullptr || std::from_chars(text, text + std::strlen(text), parsed).ec != std::errc() || parsed < 0)
+                {
+                    return 0L;
+                }
+                return parsed;
+            }();
+            if (pause > 0)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+            }
+        }
+    } // namespace
+
+    bool removeRegisteredFolder(const std::filesystem::path& folder, const char* signalPath, std::error_code& code)
+    {
+        std::vector<std::filesystem::path> entries;
+        for (std::filesystem::directory_iterator entry(folder, code), end; !code && entry != end; entry.increment(code))
+        {
+            entries.push_back(entry->path());
+        }
+        for (const std::filesystem::path& entry : entries)
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(entry, ignored);
+            removalPause();
+        }
+        // Whatever is left (or could not be listed) goes now, or its error is the answer.
+        code.clear();
+        std::filesystem::remove_all(folder, code);
+        keepFolderOnSignal(signalPath);
+        return !code;
     }
 
     namespace
@@ -270,8 +318,7 @@ namespace mujoco
             if (!writeFileWhole(m_root / OwnerFileName, owner.data(), owner.size(), false, failure))
             {
                 m_error = failure;
-                std::filesystem::remove_all(m_root, code);
-                keepFolderOnSignal(m_signalPath.c_str());
+                removeRegisteredFolder(m_root, m_signalPath.c_str(), code);
                 m_root.clear();
                 return;
             }
@@ -281,8 +328,7 @@ namespace mujoco
             if (!std::filesystem::create_directory(folder, code) || code)
             {
                 m_error = "cannot create folder " + folder.string();
-                std::filesystem::remove_all(m_root, code);
-                keepFolderOnSignal(m_signalPath.c_str());
+                removeRegisteredFolder(m_root, m_signalPath.c_str(), code);
                 m_root.clear();
                 return;
             }
@@ -298,9 +344,7 @@ namespace mujoco
         // Left to the signal handler until it is gone: a signal that comes
         // while the folder is being removed still removes the rest.
         std::error_code code;
-        std::filesystem::remove_all(m_root, code);
-        keepFolderOnSignal(m_signalPath.c_str());
-        if (code)
+        if (!removeRegisteredFolder(m_root, m_signalPath.c_str(), code))
         {
             VQ_Error("Mujoco", false, "cannot remove folder %s", m_root.string().c_str());
         }

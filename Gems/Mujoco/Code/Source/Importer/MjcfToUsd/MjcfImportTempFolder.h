@@ -34,6 +34,10 @@ namespace mujoco
     //! from the handler's list only after its removal, so that a signal that
     //! comes while it is being removed still removes the rest.
     void keepFolderOnSignal(const char* path);
+    //! Removes the folder registered by removeFolderOnSignal(signalPath) with
+    //! everything in it, and only then drops it from the handler's list. False
+    //! with code set when something of it could not be removed.
+    bool removeRegisteredFolder(const std::filesystem::path& folder, const char* signalPath, std::error_code& code);
 
     class ImportTempFolder
     {

@@ -108,8 +108,7 @@ namespace mujoco
                 if (!m_path.empty())
                 {
                     std::error_code ignored;
-                    std::filesystem::remove_all(m_path, ignored);
-                    keepFolderOnSignal(m_signalPath.c_str());
+                    removeRegisteredFolder(m_path, m_signalPath.c_str(), ignored);
                     outputStep();
                 }
             }
@@ -202,7 +201,8 @@ namespace mujoco
         };
 
         //! Makes `staging` hold everything of `output` that it does not hold itself: folders made, files hard-linked
-        //! (copied where a link cannot be made), symbolic links made anew, never followed.
+        //! (copied where a link cannot be made), symbolic links made anew, never followed. Nothing is flushed
+        //! here: the caller flushes the whole copy once it is made (see placeModelOutput).
         Kept keepTheRest(const std::filesystem::path& output, const std::filesystem::path& staging, std::string& error)
         {
             std::error_code code;
@@ -275,7 +275,7 @@ namespace mujoco
                 fail(error, "cannot read the folder", output, code.value());
                 return Kept::Failed;
             }
-            return flushToDisk(staging, error) ? Kept::Done : Kept::Failed;
+            return Kept::Done;
         }
 
         //! The folders and files below `staging`, each folder before what it holds and the stage last.
@@ -426,6 +426,17 @@ namespace mujoco
             return placeOneByOne(staging.path(), output, stageName, error) && flushToDisk(output, error);
         case Kept::Done:
             break;
+        }
+        // The copy is as large as the whole output folder, every model's files
+        // in it: it is flushed at once, the file system synced, where a flush
+        // of each of its folders cost the disk a cache flush each (about 4 ms
+        // a folder here, most of what a large output adds to a re-import).
+        {
+            const Descriptor stagingFolder(::open(staging.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (stagingFolder.fd < 0 || ::syncfs(stagingFolder.fd) != 0)
+            {
+                return fail(error, "cannot flush", staging.path(), errno);
+            }
         }
         if (::chmod(staging.path().c_str(), outputStatus.st_mode & 07777) != 0 ||
             (::geteuid() == 0 && ::chown(staging.path().c_str(), outputStatus.st_uid, outputStatus.st_gid) != 0))
