@@ -12,7 +12,10 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyRowWidget.h>
 
 #include <VqQtComponents/Components/Docking/TitleBar.h>
+#include <VqQtComponents/Components/Widgets/ColorPicker.h>
+#include <VqQtComponents/Components/Widgets/ColorPicker/ColorComponentEdit.h>
 #include <VqQtComponents/Components/Widgets/ElidingLabel.h>
+#include <VqQtComponents/Components/Widgets/MessageBoxes.h>
 #include <VqQtComponents/Components/Widgets/VectorInput.h>
 
 #include <Common/RecordingTrace.h>
@@ -28,8 +31,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QPainter>
 #include <QStyleOptionButton>
@@ -795,6 +800,96 @@ namespace
         for (const Field& field : ValueFields(inspector, scroll->viewport()))
         {
             EXPECT_TRUE(field.wholeText) << field.kind << " is cut";
+        }
+    }
+
+    TEST_F(EditorLookTest, AFixedWidthMessageBoxIsAsWideAsItWasAsked)
+    {
+        for (const int width : { 300, 500, 700 })
+        {
+            VqQtComponents::FixedWidthMessageBox box(width, QStringLiteral("Saving"), QStringLiteral("Short"), QString(), QString(),
+                                                     QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok);
+            box.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(box.window()));
+            QApplication::processEvents();
+            const QImage picture = box.grab().toImage();
+            const double shown = picture.width() / picture.devicePixelRatio();
+            // A message box never grows past its screen (400 px wide at a scale of 2 on the offscreen platform).
+            const int screen = box.screen()->availableGeometry().width();
+            EXPECT_GE(shown, std::min(width, screen)) << "asked for " << width << " px on a screen " << screen << " px wide";
+            box.hide();
+        }
+    }
+
+    //! The columns, in the picture's own pixels, that a text's ink spans when drawn whole in the font at the ratio.
+    int WholeTextInkWidth(const QString& text, const QFont& font, qreal ratio)
+    {
+        const QSize size(QFontMetrics(font).horizontalAdvance(text) + 20, QFontMetrics(font).height() + 10);
+        QImage picture(size * ratio, QImage::Format_ARGB32);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::white);
+        QPainter painter(&picture);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, text);
+        painter.end();
+        const auto ink = InkColumns(picture, QRect(QPoint(0, 0), size));
+        return ink.first < 0 ? 0 : ink.second - ink.first + 1;
+    }
+
+    TEST_F(EditorLookTest, TheColourPickersRedGreenAndBlueBoxesShowThreeDigitsWhole)
+    {
+        using VqQtComponents::ColorPicker;
+        for (const ColorPicker::Configuration configuration :
+             { ColorPicker::ConfigurationRGBA, ColorPicker::ConfigurationRGB, ColorPicker::ConfigurationHueSaturation })
+        {
+            const std::string name = ColorPicker::configurationName(configuration).toStdString();
+            ColorPicker picker(configuration);
+            picker.setCurrentColor(VQ::Color(1.0f, 1.0f, 1.0f, 1.0f));
+            picker.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(picker.window()));
+            // The RGB page of the sliders, chosen as a person would.
+            QTabBar* tabs = nullptr;
+            for (QTabBar* bar : picker.findChildren<QTabBar*>())
+            {
+                for (int index = 0; index < bar->count(); ++index)
+                {
+                    if (bar->tabText(index) == QStringLiteral("RGB"))
+                    {
+                        tabs = bar;
+                        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(index).center());
+                    }
+                }
+            }
+            ASSERT_NE(tabs, nullptr) << name << ": no RGB page";
+            QApplication::processEvents();
+            int boxes = 0;
+            for (VqQtComponents::ColorComponentEdit* edit : picker.findChildren<VqQtComponents::ColorComponentEdit*>())
+            {
+                const QLabel* label = edit->findChild<QLabel*>();
+                QSpinBox* box = edit->findChild<QSpinBox*>();
+                if (!edit->isVisible() || !label || !box || !QStringList({ "R", "G", "B" }).contains(label->text()))
+                {
+                    continue;
+                }
+                ++boxes;
+                QLineEdit* field = box->findChild<QLineEdit*>();
+                ASSERT_NE(field, nullptr);
+                // The largest value typed in, as a person would.
+                QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, field->rect().center());
+                QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(field, QStringLiteral("255"));
+                // The hue and saturation layout keeps its lightness and so takes the brightest red it can (217).
+                ASSERT_EQ(field->text().size(), 3) << name << ": " << field->text().toStdString();
+                const QImage picture = box->grab().toImage();
+                const auto ink = InkColumns(picture, In(field, box, field->rect()));
+                ASSERT_GE(ink.first, 0) << name << " " << label->text().toStdString() << ": no number drawn";
+                const int whole = WholeTextInkWidth(field->text(), field->font(), picture.devicePixelRatio());
+                EXPECT_GE(ink.second - ink.first + 1, whole - 1)
+                    << name << " " << label->text().toStdString() << ": " << field->text().toStdString() << " is cut in a field "
+                    << field->width() << " px wide";
+            }
+            EXPECT_EQ(boxes, 3) << name;
         }
     }
 
