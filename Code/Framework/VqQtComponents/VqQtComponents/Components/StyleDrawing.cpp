@@ -420,6 +420,12 @@ namespace VqQtComponents
                 return;
             }
             break;
+        case PE_IndicatorCheckBox:
+            if (CheckBox::drawIndicator(this, option, painter, widget, d.checkBox))
+            {
+                return;
+            }
+            break;
         case PE_IndicatorItemViewItemCheck:
             if (ComboBox::drawItemCheckIndicator(this, option, painter, widget, d.comboBox))
             {

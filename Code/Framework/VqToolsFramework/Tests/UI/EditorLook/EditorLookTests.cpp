@@ -12,6 +12,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyRowWidget.h>
 
 #include <VqQtComponents/Components/Docking/TitleBar.h>
+#include <VqQtComponents/Components/Widgets/Card.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker/ColorComponentEdit.h>
 #include <VqQtComponents/Components/Widgets/ElidingLabel.h>
@@ -24,7 +25,9 @@
 #include <Editor/InstalledStyleManager.h>
 
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QDockWidget>
 #include <QImage>
@@ -38,6 +41,7 @@
 #include <QStatusBar>
 #include <QPainter>
 #include <QStyleOptionButton>
+#include <QVBoxLayout>
 #include <QStyleOptionSpinBox>
 #include <QTabBar>
 #include <QToolButton>
@@ -891,6 +895,60 @@ namespace
             }
             EXPECT_EQ(boxes, 3) << name;
         }
+    }
+
+    //! How an unchecked check box's box stands out from the page around it: the pixel of the box and the
+    //! three pixels around it that stands out most against the colour most frequent there.
+    double UncheckedBoxContrast(QCheckBox& box)
+    {
+        EXPECT_FALSE(box.isChecked());
+        QStyleOptionButton option;
+        option.initFrom(&box);
+        option.state |= QStyle::State_Off;
+        const QRect indicator = box.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box);
+        const QImage picture = box.grab().toImage();
+        return Measure(picture, indicator.adjusted(-3, -3, 3, 3)).Ratio();
+    }
+
+    TEST_F(EditorLookTest, AnUncheckedCheckBoxStandsOutFromItsPageCardDialogAndMenu)
+    {
+        ASSERT_TRUE(m_window->Show());
+        // On a page: the inspector's Fixed row.
+        QCheckBox* onPage = nullptr;
+        for (QCheckBox* box : m_window->Inspector().findChildren<QCheckBox*>())
+        {
+            onPage = box->isVisible() ? box : onPage;
+        }
+        ASSERT_NE(onPage, nullptr) << "the inspector shows no check box";
+        EXPECT_GE(UncheckedBoxContrast(*onPage), 3.0) << "on a page";
+
+        // In a card.
+        VqQtComponents::Card card;
+        auto* inCard = new QCheckBox(QStringLiteral("Cast shadows"));
+        card.setContentWidget(inCard);
+        card.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+        EXPECT_GE(UncheckedBoxContrast(*inCard), 3.0) << "in a card";
+
+        // In a dialog.
+        QDialog dialog(&m_window->Window());
+        auto* inDialog = new QCheckBox(QStringLiteral("Do not show this message again"), &dialog);
+        (new QVBoxLayout(&dialog))->addWidget(inDialog);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.window()));
+        EXPECT_GE(UncheckedBoxContrast(*inDialog), 3.0) << "in a dialog";
+        dialog.hide();
+
+        // A checkable menu item without an icon, unchecked: its box in the check column.
+        QMenu& menu = m_window->Menu();
+        QAction* snap = menu.addAction(QStringLiteral("Snap to grid"));
+        snap->setCheckable(true);
+        menu.popup(m_window->Window().mapToGlobal(QPoint(40, 40)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+        const QRect item = menu.actionGeometry(snap);
+        const QImage shown = menu.grab().toImage();
+        menu.close();
+        EXPECT_GE(Measure(shown, QRect(item.left(), item.top(), 26, item.height())).Ratio(), 3.0) << "in a menu";
     }
 
     TEST_F(EditorLookTest, WritesThePicturesOfTheREADMEWhenAsked)
