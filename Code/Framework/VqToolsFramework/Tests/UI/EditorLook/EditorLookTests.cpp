@@ -13,6 +13,7 @@
 
 #include <VqQtComponents/Components/Docking/TitleBar.h>
 #include <VqQtComponents/Components/Widgets/Card.h>
+#include <VqQtComponents/Components/Widgets/CardHeader.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker/ColorComponentEdit.h>
 #include <VqQtComponents/Components/Widgets/ElidingLabel.h>
@@ -44,6 +45,8 @@
 #include <QVBoxLayout>
 #include <QStyleOptionSpinBox>
 #include <QTabBar>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QToolButton>
 #include <QTransform>
 #include <QTest>
@@ -949,6 +952,30 @@ namespace
         const QImage shown = menu.grab().toImage();
         menu.close();
         EXPECT_GE(Measure(shown, QRect(item.left(), item.top(), 26, item.height())).Ratio(), 3.0) << "in a menu";
+    }
+
+    TEST_F(EditorLookTest, ACardsHelpAndMenuButtonsSayWhatTheyDoWhenHovered)
+    {
+        VqQtComponents::Card card;
+        card.setTitle(QStringLiteral("Mesh"));
+        card.setContentWidget(new QLabel(QStringLiteral("brushed steel")));
+        card.header()->setHelpURL(QStringLiteral("https://example.invalid/mesh"));
+        card.header()->setHasContextMenu(true);
+        card.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+        for (const char* name : { "Help", "ContextMenu" })
+        {
+            QPushButton* button = card.header()->findChild<QPushButton*>(QLatin1String(name));
+            ASSERT_NE(button, nullptr) << name;
+            ASSERT_TRUE(button->isVisible()) << name;
+            // The pointer rests on the button: the event a hover ends in.
+            const QPoint centre = button->rect().center();
+            QHelpEvent hover(QEvent::ToolTip, centre, button->mapToGlobal(centre));
+            QApplication::sendEvent(button, &hover);
+            EXPECT_TRUE(QToolTip::isVisible()) << name << ": nothing shows on hover";
+            EXPECT_FALSE(QToolTip::text().trimmed().isEmpty()) << name;
+            QToolTip::hideText();
+        }
     }
 
     TEST_F(EditorLookTest, WritesThePicturesOfTheREADMEWhenAsked)
