@@ -46,6 +46,8 @@
 #include <QStyleOptionSpinBox>
 #include <QTabBar>
 #include <QHelpEvent>
+#include <QIcon>
+#include <QPixmap>
 #include <QToolTip>
 #include <QToolButton>
 #include <QTransform>
@@ -57,6 +59,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -975,6 +978,83 @@ namespace
             EXPECT_TRUE(QToolTip::isVisible()) << name << ": nothing shows on hover";
             EXPECT_FALSE(QToolTip::text().trimmed().isEmpty()) << name;
             QToolTip::hideText();
+        }
+    }
+
+    //! An icon of the editor's resources as a 16 px label on the dark page shows it, in the picture's own pixels.
+    QImage IconOnThePage(const QString& path)
+    {
+        QLabel label;
+        label.setFixedSize(16, 16);
+        label.setContentsMargins(0, 0, 0, 0);
+        label.show();
+        const qreal ratio = label.devicePixelRatioF();
+        QPixmap pixmap = QIcon(path).pixmap(QSize(16, 16) * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        label.setPixmap(pixmap);
+        return label.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    }
+
+    TEST_F(EditorLookTest, IconsShowWhatTheyStandFor)
+    {
+        // Each icon's ink (what stands out 1.5 : 1 from the page) is a picture of what it means, not a plain shape.
+        struct Case
+        {
+            const char* m_path;
+            const char* m_meaning;
+            std::function<bool(const QImage& picture, const std::function<bool(int, int)>& ink, qreal ratio)> m_shows;
+        };
+        const Case cases[] = {
+            { ":/stylesheet/img/logging/copy.svg", "two sheets, one over the other",
+              [](const QImage& picture, const std::function<bool(int, int)>& ink, qreal ratio) {
+                  // Across the middle: the front sheet's two sides and the back sheet's side beyond it.
+                  const int y = int(8 * ratio);
+                  int runs = 0;
+                  for (int x = 0; x < picture.width(); ++x)
+                  {
+                      runs += ink(x, y) && (x == 0 || !ink(x - 1, y)) ? 1 : 0;
+                  }
+                  return runs >= 3;
+              } },
+            { ":/stylesheet/img/logging/reset.svg", "a turning arrow, open where its head is",
+              [](const QImage&, const std::function<bool(int, int)>& ink, qreal ratio) {
+                  int inked = 0;
+                  constexpr int Steps = 72;
+                  for (int step = 0; step < Steps; ++step)
+                  {
+                      const double angle = 2.0 * M_PI * step / Steps;
+                      inked += ink(int((8.0 + 5.0 * std::cos(angle)) * ratio), int((8.0 + 5.0 * std::sin(angle)) * ratio)) ? 1 : 0;
+                  }
+                  return inked > Steps / 2 && inked < Steps * 19 / 20;
+              } },
+            { ":/Entity/entity_notactive.svg", "an outlined entity, not a square",
+              [](const QImage& picture, const std::function<bool(int, int)>& ink, qreal ratio) {
+                  int inked = 0;
+                  for (int y = 0; y < picture.height(); ++y)
+                  {
+                      for (int x = 0; x < picture.width(); ++x)
+                      {
+                          inked += ink(x, y) ? 1 : 0;
+                      }
+                  }
+                  const int corner = int(2 * ratio);
+                  return !ink(corner, corner) && !ink(picture.width() - 1 - corner, picture.height() - 1 - corner) &&
+                      inked < picture.width() * picture.height() / 2;
+              } },
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.m_path);
+            const QImage picture = IconOnThePage(QLatin1String(test.m_path));
+            const qreal ratio = picture.devicePixelRatio();
+            const DrawnText drawn = Measure(picture, QRect(0, 0, 16, 16));
+            const QColor page = drawn.background;
+            const auto ink = [&picture, &page](int x, int y) {
+                return picture.rect().contains(x, y) && Contrast(QColor(picture.pixel(x, y)), page) > 1.5;
+            };
+            ASSERT_GT(drawn.ink, 0) << "nothing drawn";
+            EXPECT_GE(drawn.Ratio(), 3.0) << "the icon does not stand out from the page";
+            EXPECT_TRUE(test.m_shows(picture, ink, ratio)) << "does not show " << test.m_meaning;
         }
     }
 
