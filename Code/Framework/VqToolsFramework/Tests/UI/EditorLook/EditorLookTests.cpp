@@ -11,6 +11,7 @@
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerTreeView.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyRowWidget.h>
 
+#include <VqQtComponents/Components/Docking/DockBarButton.h>
 #include <VqQtComponents/Components/Docking/TitleBar.h>
 #include <VqQtComponents/Components/Widgets/Card.h>
 #include <VqQtComponents/Components/Widgets/CardHeader.h>
@@ -44,6 +45,7 @@
 #include <QStyleOptionButton>
 #include <QVBoxLayout>
 #include <QStyleOptionSpinBox>
+#include <QStyleOptionToolButton>
 #include <QTabBar>
 #include <QHelpEvent>
 #include <QIcon>
@@ -988,10 +990,7 @@ namespace
         label.setFixedSize(16, 16);
         label.setContentsMargins(0, 0, 0, 0);
         label.show();
-        const qreal ratio = label.devicePixelRatioF();
-        QPixmap pixmap = QIcon(path).pixmap(QSize(16, 16) * ratio);
-        pixmap.setDevicePixelRatio(ratio);
-        label.setPixmap(pixmap);
+        label.setPixmap(QIcon(path).pixmap(label.windowHandle(), QSize(16, 16)));
         return label.grab().toImage().convertToFormat(QImage::Format_ARGB32);
     }
 
@@ -1055,6 +1054,44 @@ namespace
             ASSERT_GT(drawn.ink, 0) << "nothing drawn";
             EXPECT_GE(drawn.Ratio(), 3.0) << "the icon does not stand out from the page";
             EXPECT_TRUE(test.m_shows(picture, ink, ratio)) << "does not show " << test.m_meaning;
+        }
+    }
+
+    TEST_F(EditorLookTest, AMessageBoxsIconsAndItsCloseButtonAreSharpAndStandOut)
+    {
+        for (const QMessageBox::Icon kind : { QMessageBox::Warning, QMessageBox::Critical })
+        {
+            const std::string name = kind == QMessageBox::Warning ? "warning" : "error";
+            QMessageBox box(kind, QStringLiteral("Saving"), QStringLiteral("The level could not be saved."), QMessageBox::Ok);
+            box.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(box.window()));
+            QApplication::processEvents();
+            const qreal ratio = box.devicePixelRatioF();
+
+            QLabel* icon = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
+            ASSERT_NE(icon, nullptr);
+            const QPixmap shownIcon = icon->pixmap(Qt::ReturnByValue);
+            ASSERT_FALSE(shownIcon.isNull());
+            // Drawn from a picture of the screen's own pixels, not one of a scale of 1 stretched.
+            EXPECT_GE(shownIcon.devicePixelRatio(), ratio) << name << " icon";
+            const QImage iconPicture = icon->grab().toImage();
+            EXPECT_GE(Measure(iconPicture, icon->rect()).Ratio(), 3.0) << name << " icon";
+
+            // The close button of the frame the style gives the box.
+            VqQtComponents::DockBarButton* close = nullptr;
+            for (VqQtComponents::DockBarButton* button : box.window()->findChildren<VqQtComponents::DockBarButton*>())
+            {
+                close = button->isVisible() && button->buttonType() == VqQtComponents::DockBarButton::CloseButton ? button : close;
+            }
+            ASSERT_NE(close, nullptr) << "the box has no close button";
+            QStyleOptionToolButton option;
+            option.initFrom(close);
+            const QIcon closeIcon = close->style()->standardIcon(QStyle::SP_TitleBarCloseButton, &option, close);
+            const QSize wanted = close->iconSize().isValid() ? close->iconSize() : QSize(16, 16);
+            EXPECT_GE(closeIcon.pixmap(wanted * ratio).width(), int(wanted.width() * ratio)) << "the close icon is stretched";
+            const QImage closePicture = close->grab().toImage();
+            EXPECT_GE(Measure(closePicture, close->rect()).Ratio(), 3.0) << "the close button";
+            box.hide();
         }
     }
 
