@@ -3,7 +3,8 @@
 // editor host starts it (StyleManager::initialize with the application and an
 // engine root), and the shared test application given back as it was: every
 // other widget test of the program draws on plain Fusion with Qt's palette and
-// must not see the manager's style, sheet, palette, font or search prefixes.
+// must not see the manager's style, sheet, palette, font, search prefixes or
+// high-resolution pictures.
 //
 // Header only: the programs that include it link the widget library already.
 // Construct it in a test (or fixture) after EditorApplication(); at most one at a time.
@@ -29,7 +30,10 @@ namespace VqTest
         explicit InstalledStyleManager(const std::string& engineRoot)
             : m_font(QApplication::font())
             , m_palette(QApplication::palette())
+            , m_highDpiPixmaps(QCoreApplication::testAttribute(Qt::AA_UseHighDpiPixmaps))
         {
+            // An editor host asks for pictures at the screen's ratio (VqQtApplication::InitializeDpiScaling).
+            QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
             m_manager = std::make_unique<VqQtComponents::StyleManager>(nullptr);
             m_manager->initialize(qApp, VQ::IO::PathView(engineRoot.c_str()));
         }
@@ -41,6 +45,7 @@ namespace VqTest
             QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
             QApplication::setPalette(m_palette);
             QApplication::setFont(m_font);
+            QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, m_highDpiPixmaps);
             for (const char* prefix : { "VqQtComponentWidgets", "STYLESHEETIMAGES", "UI", "EDITOR" })
             {
                 QDir::setSearchPaths(QLatin1String(prefix), {});
@@ -55,6 +60,7 @@ namespace VqTest
     private:
         QFont m_font;
         QPalette m_palette;
+        bool m_highDpiPixmaps;
         std::unique_ptr<VqQtComponents::StyleManager> m_manager;
     };
 } // namespace VqTest

@@ -420,6 +420,12 @@ namespace VqQtComponents
                 return;
             }
             break;
+        case PE_IndicatorCheckBox:
+            if (CheckBox::drawIndicator(this, option, painter, widget, d.checkBox))
+            {
+                return;
+            }
+            break;
         case PE_IndicatorItemViewItemCheck:
             if (ComboBox::drawItemCheckIndicator(this, option, painter, widget, d.comboBox))
             {
@@ -768,8 +774,16 @@ namespace VqQtComponents
         }
         switch (standardIcon)
         {
+        // Drawn from scalable pictures, so that they are sharp at any screen ratio: the base style's warning, error and
+        // close icons are small bitmaps, the close one black on the dark title bar.
         case SP_MessageBoxInformation:
             return QIcon(QStringLiteral(":/stylesheet/img/UI20/Info.svg"));
+        case SP_MessageBoxWarning:
+            return QIcon(QStringLiteral(":/stylesheet/img/UI20/Warning.svg"));
+        case SP_MessageBoxCritical:
+            return QIcon(QStringLiteral(":/stylesheet/img/UI20/Error.svg"));
+        case SP_TitleBarCloseButton:
+            return QIcon(QStringLiteral(":/stylesheet/img/UI20/close.svg"));
         case SP_LineEditClearButton:
             if (qobject_cast<const QLineEdit*>(widget))
             {

@@ -26,7 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace EditorVertexSelectionTests
@@ -81,6 +83,56 @@ namespace EditorVertexSelectionTests
             }
         }
         std::vector<VQ::EntityComponentIdPair> m_pairs;
+    };
+
+    //! The active component modes as the collection keeps them: one list, walked in place, that a component mode
+    //! ending or starting changes. It notes a change made while a walk is under way.
+    struct LiveComponentModes : OneComponentMode
+    {
+        using OneComponentMode::OneComponentMode;
+        void EnumerateActiveComponents(const VQStd::function<void(const VQ::EntityComponentIdPair&, const VQ::Uuid&)>& fn) const override
+        {
+            m_walking = true;
+            OneComponentMode::EnumerateActiveComponents(fn);
+            m_walking = false;
+        }
+        void Change(const std::vector<VQ::EntityComponentIdPair>& pairs)
+        {
+            m_changedDuringWalk = m_changedDuringWalk || m_walking;
+            m_pairs = pairs;
+        }
+        mutable bool m_walking = false;
+        bool m_changedDuringWalk = false;
+    };
+
+    //! A variable vertex selection as the vertex actions reach it: one selected vertex, and a log of the events.
+    struct VertexActionReceiver : EditorVertexSelectionVariableRequestBus::Handler
+    {
+        VertexActionReceiver(const VQ::EntityComponentIdPair& pair, std::vector<std::string>& log, std::function<void()> onEvent = {})
+            : m_name(std::to_string(VQ::u64(pair.GetEntityId())))
+            , m_log(log)
+            , m_onEvent(std::move(onEvent))
+        {
+            BusConnect(pair);
+        }
+        ~VertexActionReceiver() override { BusDisconnect(); }
+        void DuplicateSelectedVertices() override { Heard("duplicate"); }
+        void DeleteSelectedVertices() override { Heard("delete"); }
+        void ClearVertexSelection() override { Heard("clear"); }
+        int GetSelectedVerticesCount() override { return 1; }
+
+    private:
+        void Heard(const char* event)
+        {
+            m_log.push_back(std::string(event) + " " + m_name);
+            if (m_onEvent)
+            {
+                std::exchange(m_onEvent, {})();
+            }
+        }
+        std::string m_name;
+        std::vector<std::string>& m_log;
+        std::function<void()> m_onEvent;
     };
 
     class VertexSelectionTest : public VqTest::EditorTest
@@ -433,6 +485,51 @@ namespace EditorVertexSelectionTests
         selection.Destroy();
     }
 
+    TEST_F(VertexSelectionTest, ABoxDragLeavesTheVerticesNearerThanTheNearPlaneAlone)
+    {
+        m_viewport.m_camera.m_viewportSize = { 800, 600 };
+        m_viewport.m_camera.m_fovOrZoom = 1.0f;
+        // The camera stands at (0, -10, 0) looking along +y with its near plane 0.1 in front of it. Each vertex 2
+        // lies on the line from the camera to vertex 1, so it projects onto vertex 1's screen point, but closer to
+        // the camera than the near plane, where nothing is drawn.
+        const VQ::Vector3 camera(0.0f, -10.0f, 0.0f);
+        const VQ::Vector3 seen(3.0f, 0.0f, 0.0f);
+        struct Case
+        {
+            const char* m_name;
+            float m_fractionOfTheWay;
+        };
+        const Case cases[] = {
+            { "halfway to the near plane", 0.005f },
+            { "just in front of the camera", 0.0001f },
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.m_name);
+            const VQ::Vector3 hidden = camera + (seen - camera) * test.m_fractionOfTheWay;
+            TestVertexContainer<VQ::Vector3> container(Entity, { VQ::Vector3(0.0f, 0.0f, 0.0f), seen, hidden });
+            EditorVertexSelectionFixed<VQ::Vector3> selection;
+            Create(selection);
+            const VqFramework::ScreenPoint at = VqFramework::WorldToScreen(seen, m_viewport.m_camera);
+            const auto event = [](VqFramework::ScreenPoint point, ViewportInteraction::MouseEvent kind) {
+                ViewportInteraction::MouseInteractionEvent mouseEvent;
+                mouseEvent.m_mouseInteraction.m_mousePick.m_screenCoordinates = point;
+                mouseEvent.m_mouseInteraction.m_mouseButtons.m_mouseButtons = 1;
+                mouseEvent.m_mouseEvent = kind;
+                return mouseEvent;
+            };
+            selection.HandleMouse(event({ at.m_x - 5, at.m_y - 5 }, ViewportInteraction::MouseEvent::Down));
+            DrawViewportFrame();
+            selection.HandleMouse(event({ at.m_x + 5, at.m_y + 5 }, ViewportInteraction::MouseEvent::Move));
+            DrawViewportFrame();
+            EXPECT_FALSE(selection.SelectionManipulators()[2]->Selected()) << "not drawn, not selected";
+            selection.HandleMouse(event({ at.m_x - 5, at.m_y - 5 }, ViewportInteraction::MouseEvent::Up));
+            DrawViewportFrame();
+            EXPECT_EQ(Selected(selection), (Indices{ 1 }));
+            selection.Destroy();
+        }
+    }
+
     //! The modifier keys the editor reports as held now.
     struct HeldModifiers : ViewportInteraction::EditorModifierKeyRequestBus::Handler
     {
@@ -636,5 +733,45 @@ namespace EditorVertexSelectionTests
         EXPECT_TRUE(enabled("zeno.action.componentMode.end"));
         otherSelection.Destroy();
         selection.Destroy();
+    }
+
+    TEST_F(VertexSelectionTest, AVertexActionWhoseEventEndsOrStartsAComponentModeReachesTheComponentsActiveWhenItWasTriggered)
+    {
+        HotKeyManager hotKeys;
+        const VQ::EntityComponentIdPair first(VQ::EntityId(7001), 1);
+        const VQ::EntityComponentIdPair second(VQ::EntityId(7002), 1);
+        const VQ::EntityComponentIdPair added(VQ::EntityId(7003), 1);
+        EditorVertexSelectionActionManagement::RegisterEditorVertexSelectionActions();
+        struct Change
+        {
+            const char* m_name;
+            std::vector<VQ::EntityComponentIdPair> m_activeAfter;
+        };
+        const Change changes[] = {
+            { "the mode ends", {} },
+            { "the other component leaves", { first } },
+            { "a component joins", { first, second, added } },
+        };
+        const std::pair<const char*, const char*> actions[] = {
+            { "zeno.action.vertexSelection.duplicate", "duplicate" },
+            { "zeno.action.vertexSelection.delete", "delete" },
+            { "zeno.action.vertexSelection.clearSelection", "clear" },
+        };
+        for (const Change& change : changes)
+        {
+            for (const auto& action : actions)
+            {
+                SCOPED_TRACE(std::string(change.m_name) + ", " + action.second);
+                LiveComponentModes modes({ first, second });
+                std::vector<std::string> log;
+                VertexActionReceiver firstReceiver(first, log, [&modes, &change]() { modes.Change(change.m_activeAfter); });
+                VertexActionReceiver secondReceiver(second, log);
+                VertexActionReceiver addedReceiver(added, log);
+                ASSERT_TRUE(m_actions.TriggerAction(action.first).IsSuccess());
+                EXPECT_FALSE(modes.m_changedDuringWalk) << "the components are not walked while their events run";
+                const std::string event = action.second;
+                EXPECT_EQ(log, (std::vector<std::string>{ event + " 7001", event + " 7002" }));
+            }
+        }
     }
 } // namespace EditorVertexSelectionTests

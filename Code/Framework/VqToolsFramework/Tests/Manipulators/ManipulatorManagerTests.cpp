@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,12 +52,22 @@ namespace ManipulatorManagerTests
         std::vector<std::string> m_calls;
         Picking::RegisteredBoundId m_boundId;
         bool m_sawInteracting = false;
+        //! The interaction of the last release.
+        MouseInteraction m_release;
 
     protected:
         void OnLeftMouseDownImpl(const MouseInteraction&, float distance) override { m_calls.push_back("left down " + std::to_string(int(distance))); }
         void OnRightMouseDownImpl(const MouseInteraction&, float) override { m_calls.push_back("right down"); }
-        void OnLeftMouseUpImpl(const MouseInteraction&) override { m_calls.push_back("left up"); }
-        void OnRightMouseUpImpl(const MouseInteraction&) override { m_calls.push_back("right up"); }
+        void OnLeftMouseUpImpl(const MouseInteraction& interaction) override
+        {
+            m_calls.push_back("left up");
+            m_release = interaction;
+        }
+        void OnRightMouseUpImpl(const MouseInteraction& interaction) override
+        {
+            m_calls.push_back("right up");
+            m_release = interaction;
+        }
         void OnMouseMoveImpl(const MouseInteraction&) override { m_calls.push_back("move"); }
         void OnMouseWheelImpl(const MouseInteraction&) override { m_calls.push_back("wheel"); }
         void SetBoundsDirtyImpl() override
@@ -400,6 +411,97 @@ namespace ManipulatorManagerTests
             EXPECT_EQ(manipulator->m_calls.size(), 1u);
             ASSERT_FALSE(editor.m_log.empty());
             EXPECT_EQ(editor.m_log.back(), "end") << "the undo batch its press opened is closed";
+        }
+    }
+
+    // A handle whose owner lets it go when its drag ends, as a mode that ends itself at a release does.
+    class UnregisteredByItsRelease : public SphereManipulator
+    {
+    public:
+        UnregisteredByItsRelease()
+            : SphereManipulator(VQ::Vector3(0, 0, 0), true, true)
+        {
+        }
+
+    protected:
+        void OnLeftMouseUpImpl(const MouseInteraction& interaction) override
+        {
+            SphereManipulator::OnLeftMouseUpImpl(interaction);
+            Unregister();
+        }
+        void OnRightMouseUpImpl(const MouseInteraction& interaction) override
+        {
+            SphereManipulator::OnRightMouseUpImpl(interaction);
+            Unregister();
+        }
+    };
+
+    TEST(ManipulatorManager, ADragEndedByUnregisteringOrByTheManagersEndIsReleasedWhereThePointerWasLastSeen)
+    {
+        enum class Ending
+        {
+            Unregister,
+            DestroyManager,
+        };
+        struct Case
+        {
+            const char* m_name;
+            VQ::u32 m_button;
+            Ending m_ending;
+            bool m_releaseUnregisters;
+        };
+        const Case cases[] = {
+            { "left, unregistered", Left, Ending::Unregister, false },
+            { "right, unregistered", Right, Ending::Unregister, false },
+            { "left, manager destroyed", Left, Ending::DestroyManager, false },
+            { "right, manager destroyed", Right, Ending::DestroyManager, false },
+            { "left, unregistered, the release unregisters again", Left, Ending::Unregister, true },
+            { "right, manager destroyed, the release unregisters", Right, Ending::DestroyManager, true },
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.m_name);
+            VqTest::RecordingTrace trace;
+            const VQ::EntityId entity(42);
+            RecordingEditor editor(entity);
+            VQStd::shared_ptr<SphereManipulator> manipulator = test.m_releaseUnregisters
+                ? VQStd::shared_ptr<SphereManipulator>(VQStd::make_shared<UnregisteredByItsRelease>())
+                : VQStd::make_shared<SphereManipulator>(VQ::Vector3(0, 0, 0), true, true);
+            manipulator->AddEntityComponentIdPair(VQ::EntityComponentIdPair(entity, 7));
+            auto manager = std::make_unique<ManipulatorManager>(TestManagerId);
+            manipulator->Register(TestManagerId);
+            VqFramework::DebugDisplayRequests display;
+            manager->DrawManipulators(display, VqFramework::CameraState(), Ray(VQ::Vector3(100, 100, 100), 0));
+            ASSERT_TRUE(manager->ConsumeViewportMousePress(Ray(VQ::Vector3(0, 0, 10), test.m_button)));
+            manager->ConsumeViewportMouseMove(Ray(VQ::Vector3(0.5f, 0, 10), 0));
+            editor.m_log.clear();
+
+            if (test.m_ending == Ending::Unregister)
+            {
+                manipulator->Unregister();
+                EXPECT_FALSE(manager->IsInteracting());
+                EXPECT_FALSE(manager->ConsumeViewportMouseRelease(Ray(VQ::Vector3(0.5f, 0, 10), test.m_button)))
+                    << "the drag is over: the real release finds nothing to end";
+            }
+            else
+            {
+                manager.reset();
+            }
+
+            const std::string up = test.m_button == Left ? "left up" : "right up";
+            EXPECT_EQ(std::count(manipulator->m_calls.begin(), manipulator->m_calls.end(), up), 1);
+            EXPECT_EQ(manipulator->m_calls.back(), up);
+            EXPECT_EQ(manipulator->m_release.m_mouseButtons.m_mouseButtons, test.m_button);
+            EXPECT_TRUE(manipulator->m_release.m_mousePick.m_rayOrigin.IsClose(VQ::Vector3(0.5f, 0, 10))) << "released at the last move";
+            EXPECT_EQ(editor.m_log, (std::vector<std::string>{ "changed 7", "end" })) << "the editor hears of the change and the batch closes";
+            EXPECT_FALSE(manipulator->PerformingAction());
+            EXPECT_FALSE(manipulator->Registered());
+            EXPECT_TRUE(trace.Asserts().empty());
+            EXPECT_TRUE(trace.Warnings().empty()) << trace.Warnings().front();
+            if (manager)
+            {
+                manager.reset();
+            }
         }
     }
 

@@ -188,6 +188,48 @@ namespace
         }
     }
 
+    TEST(ManipulatorBound, AShapeWithoutOrientationOrAxisIsNeverHit)
+    {
+        // A view can ask for a bound before it knows its frame: a zero quaternion or a zero axis has no volume to
+        // hit, and a hit reported at 3.4e38 would still take the press from everything else.
+        const std::pair<const char*, std::function<std::unique_ptr<BoundRequestShapeBase>()>> shapes[] = {
+            { "box of zero orientation", Make<BoundShapeBox>([](auto& b) {
+                  b.m_orientation = VQ::Quaternion::CreateFromVector3AndValue(VQ::Vector3::CreateZero(), 0.0f);
+                  b.m_halfExtents = VQ::Vector3(1, 1, 1); }) },
+            { "cylinder of zero axis", Make<BoundShapeCylinder>([](auto& c) {
+                  c.m_axis = VQ::Vector3::CreateZero(); c.m_height = 2; c.m_radius = 1; }) },
+            { "torus of zero axis", Make<BoundShapeTorus>([](auto& t) {
+                  t.m_axis = VQ::Vector3::CreateZero(); t.m_majorRadius = 2; t.m_minorRadius = 0.5f; }) },
+            { "cone of zero axis", Make<BoundShapeCone>([](auto& c) {
+                  c.m_axis = VQ::Vector3::CreateZero(); c.m_height = 2; c.m_radius = 1; }) },
+        };
+        struct Ray
+        {
+            const char* m_name;
+            VQ::Vector3 m_origin;
+            VQ::Vector3 m_direction;
+        };
+        const Ray rays[] = {
+            { "down through the centre", VQ::Vector3(0, 0, 10), Down },
+            { "down beside the centre", VQ::Vector3(2, 0, 10), Down },
+            { "sideways through the centre", VQ::Vector3(10, 0, 0), -VQ::Vector3::CreateAxisX() },
+            { "from the centre", VQ::Vector3(0, 0, 0), Down },
+            { "far away", VQ::Vector3(30, 30, 10), Down },
+        };
+        for (const auto& shape : shapes)
+        {
+            const std::unique_ptr<BoundRequestShapeBase> request = shape.second();
+            const VQStd::shared_ptr<BoundShapeInterface> bound = request->MakeBoundShape(RegisteredBoundId(7));
+            for (const auto& ray : rays)
+            {
+                SCOPED_TRACE(std::string(shape.first) + ", " + ray.m_name);
+                float distance = -1.0f;
+                EXPECT_FALSE(bound->IntersectRay(ray.m_origin, ray.m_direction, distance)) << "hit at " << distance;
+                EXPECT_EQ(distance, -1.0f);
+            }
+        }
+    }
+
     TEST(ManipulatorBound, FactoryMakesTheMatchingBoundFilledAndInvalid)
     {
         BoundShapeCone cone;

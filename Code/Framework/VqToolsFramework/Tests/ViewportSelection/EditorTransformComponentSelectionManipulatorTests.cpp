@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace EditorTransformComponentSelectionManipulatorTests
 {
@@ -157,6 +159,50 @@ namespace EditorTransformComponentSelectionManipulatorTests
         EXPECT_NE(dynamic_cast<RotationManipulators*>(selection.GetEntityIdManipulators().m_manipulators.get()), nullptr);
         selection.SetTransformMode(Mode::Scale);
         EXPECT_NE(dynamic_cast<ScaleManipulators*>(selection.GetEntityIdManipulators().m_manipulators.get()), nullptr);
+    }
+
+    TEST_F(ManipulatorTest, ADragInterruptedByAModeSwitchOrADeselectionEndsAsItsReleaseWould)
+    {
+        struct Case
+        {
+            const char* m_name;
+            std::function<void()> m_interrupt;
+            //! Manipulator records in the drag's undo step: the drag's own, and the deselection's.
+            std::size_t m_records;
+        };
+        const Case cases[] = {
+            { "mode switch", [this]() { m_selection->SetTransformMode(Mode::Rotation); }, 1 },
+            { "deselection", [this]() { m_selection->DeselectEntities(); }, 2 },
+            // Outside any batch of its own: the drag's step ends before it, and the change records nothing.
+            { "selection changed elsewhere", [this]() { m_world.m_host.SetSelectedEntities(Ids({ 2 })); }, 1 },
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.m_name);
+            m_changes.m_announced.clear();
+            m_world[1].m_transform.SetWorldTM(VQ::Transform::CreateTranslation(VQ::Vector3(-2.0f, 0.0f, 0.0f)));
+            m_world[2].m_transform.SetWorldTM(VQ::Transform::CreateTranslation(VQ::Vector3(2.0f, 0.0f, 0.0f)));
+            Select(Ids({ 1, 2 }));
+            m_world.DrawManipulators();
+            ASSERT_TRUE(m_world.m_manager->ConsumeViewportMousePress(Looking(1.0f, 0.0f)));
+            m_world.m_manager->ConsumeViewportMouseMove(Looking(2.0f, 0.0f));
+
+            test.m_interrupt();
+
+            EXPECT_FALSE(m_world.m_manager->IsInteracting());
+            ASSERT_EQ(m_changes.m_announced.size(), 1u) << "the end of the drag is announced";
+            EXPECT_EQ(Sorted(m_changes.m_announced[0]), Ids({ 1, 2 }));
+            EXPECT_EQ(m_world.m_host.GetCurrentUndoBatch(), nullptr) << "every batch the drag opened is closed";
+            EXPECT_EQ(m_world.m_host.m_undoSteps.back(), "Manipulator Left Mouse Down");
+            const std::vector<const EntityManipulatorCommand*> records = ManipulatorRecords(m_world.m_host.m_stack.GetTop());
+            EXPECT_EQ(records.size(), test.m_records);
+            EXPECT_TRUE(std::any_of(records.begin(), records.end(), [](const EntityManipulatorCommand* record) { return record->Changed(); }))
+                << "the drag's record, from where the manipulators stood to where they were left, is kept";
+
+            EXPECT_FALSE(m_world.m_manager->ConsumeViewportMouseRelease(Looking(2.0f, 0.0f)));
+            EXPECT_EQ(m_changes.m_announced.size(), 1u) << "the real release ends nothing a second time";
+            EXPECT_TRUE(Near(Position(1), VQ::Vector3(-1.0f, 0.0f, 0.0f)));
+        }
     }
 
     class RotationTest : public ManipulatorTest

@@ -43,6 +43,16 @@ namespace VqToolsFramework
             VQ_Assert(collection, "Could not retrieve component mode collection.");
             return collection;
         }
+
+        //! The components in component mode now. Their events may end the mode or start another, which changes
+        //! the collection's list: the events go out after the walk, to the components active when it began.
+        VQStd::vector<VQ::EntityComponentIdPair> ActiveComponents(const ComponentModeCollectionInterface& collection)
+        {
+            VQStd::vector<VQ::EntityComponentIdPair> pairs;
+            collection.EnumerateActiveComponents(
+                [&pairs](const VQ::EntityComponentIdPair& entityComponentIdPair, const VQ::Uuid&) { pairs.push_back(entityComponentIdPair); });
+            return pairs;
+        }
     } // namespace
 
     bool IsVertexSelectionEmpty()
@@ -53,12 +63,13 @@ namespace VqToolsFramework
             return true;
         }
         bool empty = true;
-        collection->EnumerateActiveComponents([&empty](const VQ::EntityComponentIdPair& entityComponentIdPair, const VQ::Uuid&) {
+        for (const VQ::EntityComponentIdPair& entityComponentIdPair : ActiveComponents(*collection))
+        {
             int count = 0;
             EditorVertexSelectionVariableRequestBus::EventResult(
                 count, entityComponentIdPair, &EditorVertexSelectionVariableRequests::GetSelectedVerticesCount);
             empty = empty && count == 0;
-        });
+        }
         return empty;
     }
 
@@ -88,9 +99,10 @@ namespace VqToolsFramework
             actionManager->RegisterAction(MainWindowContext, action.m_identifier, properties, [event]() {
                 if (const auto* collection = ComponentModeCollection())
                 {
-                    collection->EnumerateActiveComponents([event](const VQ::EntityComponentIdPair& entityComponentIdPair, const VQ::Uuid&) {
+                    for (const VQ::EntityComponentIdPair& entityComponentIdPair : ActiveComponents(*collection))
+                    {
                         EditorVertexSelectionVariableRequestBus::Event(entityComponentIdPair, event);
-                    });
+                    }
                 }
             });
             actionManager->InstallEnabledStateCallback(action.m_identifier, []() { return !IsVertexSelectionEmpty(); });

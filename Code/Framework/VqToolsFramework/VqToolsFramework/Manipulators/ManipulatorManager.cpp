@@ -1,5 +1,7 @@
 #include <VqToolsFramework/Manipulators/ManipulatorManager.h>
 
+#include <utility>
+
 namespace VqToolsFramework
 {
     namespace
@@ -16,6 +18,9 @@ namespace VqToolsFramework
 
     ManipulatorManager::~ManipulatorManager()
     {
+        // A drag in progress is ended before any manipulator goes, so that its owner hears of the end and its
+        // undo batch closes as at a release.
+        ReleaseActiveManipulator();
         // Views delete their bounds through the bus, so it must still be connected here.
         for (auto& entry : m_manipulatorIdToPtrMap)
         {
@@ -64,10 +69,46 @@ namespace VqToolsFramework
         }
         if (m_activeManipulator && m_activeManipulator->GetManipulatorId() == manipulator->GetManipulatorId())
         {
-            m_activeManipulator.reset();
+            // A mode switch or a deselection in the middle of a drag: the owner would otherwise never hear that the
+            // drag ended (no transform-changed notice, no closed undo record).
+            ReleaseActiveManipulator();
+            if (!IsRegisteredHere(*manipulator))
+            {
+                // Its release callback unregistered it already.
+                return;
+            }
         }
         m_manipulatorIdToPtrMap.erase(manipulator->GetManipulatorId());
         manipulator->Invalidate();
+    }
+
+    void ManipulatorManager::ReleaseActiveManipulator()
+    {
+        if (!m_activeManipulator)
+        {
+            return;
+        }
+        ViewportInteraction::MouseInteraction release = m_lastDragInteraction;
+        release.m_mouseButtons.m_mouseButtons = static_cast<VQ::u32>(
+            m_activeMouseButton == MouseButton::Right ? ViewportInteraction::MouseButton::Right : ViewportInteraction::MouseButton::Left);
+        EndDrag(release);
+    }
+
+    void ManipulatorManager::EndDrag(const ViewportInteraction::MouseInteraction& release)
+    {
+        // The drag is over before its release runs: an up callback that unregisters the manipulator (its mode ends
+        // there) ends nothing a second time, and one that asks finds the manager no longer interacting. The local
+        // reference keeps the manipulator alive through the callback.
+        const VQStd::shared_ptr<BaseManipulator> manipulator = std::exchange(m_activeManipulator, nullptr);
+        const VQStd::optional<MouseButton> button = std::exchange(m_activeMouseButton, std::nullopt);
+        if (button == MouseButton::Right)
+        {
+            manipulator->OnRightMouseUp(release);
+        }
+        else
+        {
+            manipulator->OnLeftMouseUp(release);
+        }
     }
 
     void ManipulatorManager::DeleteManipulatorBound(Picking::RegisteredBoundId boundId)
@@ -160,12 +201,13 @@ namespace VqToolsFramework
         {
             // The press may end the manipulator's mode and so unregister it: it took the press, but a manipulator
             // that is no longer ours would hold the drag (and swallow every move and press) until a release.
-            const auto takeDrag = [this, &hit](MouseButton button)
+            const auto takeDrag = [this, &hit, &interaction](MouseButton button)
             {
                 if (IsRegisteredHere(*hit->m_manipulator))
                 {
                     m_activeMouseButton = button;
                     m_activeManipulator = hit->m_manipulator;
+                    m_lastDragInteraction = interaction;
                 }
                 return true;
             };
@@ -188,25 +230,15 @@ namespace VqToolsFramework
         {
             return false;
         }
-        if (interaction.m_mouseButtons.Left() && m_activeMouseButton == MouseButton::Left)
+        const bool left = interaction.m_mouseButtons.Left() && m_activeMouseButton == MouseButton::Left;
+        const bool right = interaction.m_mouseButtons.Right() && m_activeMouseButton == MouseButton::Right;
+        if (!left && !right)
         {
-            // The local reference keeps the manipulator alive should its up callback unregister it.
-            const VQStd::shared_ptr<BaseManipulator> manipulator = m_activeManipulator;
-            manipulator->OnLeftMouseUp(interaction);
-            m_activeManipulator.reset();
-            m_activeMouseButton.reset();
-            return true;
+            // Releasing the other button does not end the drag.
+            return false;
         }
-        if (interaction.m_mouseButtons.Right() && m_activeMouseButton == MouseButton::Right)
-        {
-            // The local reference keeps the manipulator alive should its up callback unregister it.
-            const VQStd::shared_ptr<BaseManipulator> manipulator = m_activeManipulator;
-            manipulator->OnRightMouseUp(interaction);
-            m_activeManipulator.reset();
-            m_activeMouseButton.reset();
-            return true;
-        }
-        return false;
+        EndDrag(interaction);
+        return true;
     }
 
     ConsumeMouseMoveResult ManipulatorManager::ConsumeViewportMouseMove(const ViewportInteraction::MouseInteraction& interaction)
@@ -215,6 +247,7 @@ namespace VqToolsFramework
         {
             // The local reference keeps the manipulator alive should its callback unregister it.
             const VQStd::shared_ptr<BaseManipulator> manipulator = m_activeManipulator;
+            m_lastDragInteraction = interaction;
             manipulator->OnMouseMove(interaction);
             return ConsumeMouseMoveResult::Consumed;
         }

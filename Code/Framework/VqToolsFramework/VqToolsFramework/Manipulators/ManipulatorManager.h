@@ -69,6 +69,10 @@ namespace VqToolsFramework
 
         //! Whether the manipulator is still in this manager's map.
         bool IsRegisteredHere(const BaseManipulator& manipulator) const;
+        //! Ends the drag in progress as its button's release would, where the pointer was last seen.
+        void ReleaseActiveManipulator();
+        //! Ends the drag in progress with the release given, sent to the drag's button.
+        void EndDrag(const ViewportInteraction::MouseInteraction& release);
         VQStd::shared_ptr<BaseManipulator> PerformRaycast(const VQ::Vector3& rayOrigin, const VQ::Vector3& rayDirection, float& rayIntersectionDistance);
         VQStd::pair<float, ManipulatorId> PickManipulatorId(const ViewportInteraction::MousePick& mousePick);
         void RefreshMouseOverState(const ViewportInteraction::MousePick& mousePick);
@@ -80,5 +84,7 @@ namespace VqToolsFramework
         VQStd::shared_ptr<BaseManipulator> m_activeManipulator;
         Picking::ManipulatorBoundManager m_boundManager;
         VQStd::optional<MouseButton> m_activeMouseButton;
+        //! The last interaction the active manipulator was given: a drag ended for it is released there.
+        ViewportInteraction::MouseInteraction m_lastDragInteraction;
     };
 } // namespace VqToolsFramework

@@ -105,6 +105,9 @@ namespace VqToolsFramework
     EditorTransformComponentSelection::~EditorTransformComponentSelection()
     {
         m_selectedEntityIds.clear();
+        // A drag the selection's end cuts short is released with its manipulators, but the record of where they
+        // stood goes with the selection: undo would put back manipulators that no longer exist.
+        m_manipulatorMoveCommand.reset();
         DestroyManipulators(m_entityIdManipulators);
 
         RemoveClusters();
@@ -274,8 +277,22 @@ namespace VqToolsFramework
         {
             return;
         }
+        // A drag under way ends first, as its release would, so that its record closes in its own batch instead of
+        // being replaced by the selection's.
+        EndManipulatorDrag();
         BeginRecordManipulatorCommand();
         m_pivotOverrideFrame.Reset();
+    }
+
+    void EditorTransformComponentSelection::EndManipulatorDrag()
+    {
+        Manipulators* manipulators = m_entityIdManipulators.m_manipulators.get();
+        if (manipulators && manipulators->Registered() && manipulators->PerformingAction())
+        {
+            // The manager releases a manipulator that leaves it in the middle of a drag; the group comes straight back.
+            UnregisterManipulator();
+            RegisterManipulator();
+        }
     }
 
     void EditorTransformComponentSelection::AfterEntitySelectionChanged(

@@ -195,6 +195,8 @@ namespace VqToolsFramework
         void RegenerateManipulators();
         void RegisterManipulator();
         void UnregisterManipulator();
+        //! Ends the drag of the manipulators, if one is under way, as its release would.
+        void EndManipulatorDrag();
         void ToggleCenterPivotSelection();
 
         // Transform writes, flagged so that the transform-changed handler ignores them

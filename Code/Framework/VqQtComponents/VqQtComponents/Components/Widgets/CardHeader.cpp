@@ -84,6 +84,8 @@ namespace VqQtComponents
 
         m_helpButton = new QPushButton(m_backgroundFrame);
         m_helpButton->setObjectName(QStringLiteral("Help"));
+        // Both buttons show only an icon: the tool tip says what they do.
+        m_helpButton->setToolTip(tr("Open the help page"));
         m_helpButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         Style::addClass(m_helpButton, QStringLiteral("CardHeaderMenu"));
         m_helpButton->hide();
@@ -91,6 +93,7 @@ namespace VqQtComponents
 
         m_contextMenuButton = new QPushButton(m_backgroundFrame);
         m_contextMenuButton->setObjectName(QStringLiteral("ContextMenu"));
+        m_contextMenuButton->setToolTip(tr("More options"));
         m_contextMenuButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         Style::addClass(m_contextMenuButton, QStringLiteral("CardHeaderMenu"));
         m_contextMenuButton->hide();
@@ -298,6 +301,7 @@ namespace VqQtComponents
     void CardHeader::setContextMenuIcon(ContextMenuIcon icon)
     {
         m_contextMenuButton->setObjectName(icon == ContextMenuIcon::Plus ? QStringLiteral("ContextMenuPlusIcon") : QStringLiteral("ContextMenu"));
+        m_contextMenuButton->setToolTip(icon == ContextMenuIcon::Plus ? tr("Add") : tr("More options"));
         Style::addClass(m_contextMenuButton, QStringLiteral("CardHeaderMenu"));
     }
 

@@ -45,5 +45,9 @@ namespace VqQtComponents
                                  const QWidget* widget, const Config& config);
         static bool drawCheckBoxLabel(const Style* style, const QStyleOption* option, QPainter* painter,
                                       const QWidget* widget, const Config& config);
+        //! Draws the box of a check box (a check box widget's, or a checkable menu item's) and, when it is empty,
+        //! an outline that stands out from the page.
+        static bool drawIndicator(const Style* style, const QStyleOption* option, QPainter* painter, const QWidget* widget,
+                                  const Config& config);
     };
 } // namespace VqQtComponents

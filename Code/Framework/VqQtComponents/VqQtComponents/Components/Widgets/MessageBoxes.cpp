@@ -1,9 +1,12 @@
 #include <VqQtComponents/Components/Widgets/MessageBoxes.h>
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QSettings>
 #include <QSpacerItem>
+
+#include <algorithm>
 
 namespace VqQtComponents
 {
@@ -90,10 +93,37 @@ namespace VqQtComponents
 
     void FixedWidthMessageBox::SetWidth(int width)
     {
+        m_width = std::max(m_width, width);
         if (auto* grid = qobject_cast<QGridLayout*>(layout()))
         {
             grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0, 1,
                           grid->columnCount());
+            m_widenedLayout = grid;
         }
+    }
+
+    void FixedWidthMessageBox::WidenLayout()
+    {
+        if (layout() != m_widenedLayout)
+        {
+            SetWidth(m_width);
+        }
+    }
+
+    bool FixedWidthMessageBox::event(QEvent* event)
+    {
+        // The message box builds a new layout whenever its icon, texts or style change (a style sheet does so when
+        // it polishes the box, or when the box moves into a window frame), and the new one has no spacer: the box
+        // would shrink to its text. The spacer is put back before the box sizes itself to its layout.
+        if (event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest)
+        {
+            WidenLayout();
+        }
+        const bool handled = QMessageBox::event(event);
+        if (event->type() == QEvent::StyleChange)
+        {
+            WidenLayout();
+        }
+        return handled;
     }
 } // namespace VqQtComponents

@@ -3,7 +3,9 @@
 // application's settings under the caller's key), a message box with a minimum
 // width, and one that shows its text as plain text. GUI thread only.
 
+#include <QLayout>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace VqQtComponents
 {
@@ -47,5 +49,15 @@ namespace VqQtComponents
 
         //! Adds a further spacer; the widest one counts.
         void SetWidth(int width);
+
+    protected:
+        bool event(QEvent* event) override;
+
+    private:
+        //! Gives the layout in use a spacer of the widest width asked for, once per layout.
+        void WidenLayout();
+
+        int m_width = 0;
+        QPointer<QLayout> m_widenedLayout;
     };
 } // namespace VqQtComponents

@@ -11,8 +11,14 @@
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerTreeView.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyRowWidget.h>
 
+#include <VqQtComponents/Components/Docking/DockBarButton.h>
 #include <VqQtComponents/Components/Docking/TitleBar.h>
+#include <VqQtComponents/Components/Widgets/Card.h>
+#include <VqQtComponents/Components/Widgets/CardHeader.h>
+#include <VqQtComponents/Components/Widgets/ColorPicker.h>
+#include <VqQtComponents/Components/Widgets/ColorPicker/ColorComponentEdit.h>
 #include <VqQtComponents/Components/Widgets/ElidingLabel.h>
+#include <VqQtComponents/Components/Widgets/MessageBoxes.h>
 #include <VqQtComponents/Components/Widgets/VectorInput.h>
 
 #include <Common/RecordingTrace.h>
@@ -21,20 +27,30 @@
 #include <Editor/InstalledStyleManager.h>
 
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QDockWidget>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QPainter>
 #include <QStyleOptionButton>
+#include <QVBoxLayout>
 #include <QStyleOptionSpinBox>
+#include <QStyleOptionToolButton>
 #include <QTabBar>
+#include <QHelpEvent>
+#include <QIcon>
+#include <QPixmap>
+#include <QToolTip>
 #include <QToolButton>
 #include <QTransform>
 #include <QTest>
@@ -45,6 +61,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -795,6 +812,286 @@ namespace
         for (const Field& field : ValueFields(inspector, scroll->viewport()))
         {
             EXPECT_TRUE(field.wholeText) << field.kind << " is cut";
+        }
+    }
+
+    TEST_F(EditorLookTest, AFixedWidthMessageBoxIsAsWideAsItWasAsked)
+    {
+        for (const int width : { 300, 500, 700 })
+        {
+            VqQtComponents::FixedWidthMessageBox box(width, QStringLiteral("Saving"), QStringLiteral("Short"), QString(), QString(),
+                                                     QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok);
+            box.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(box.window()));
+            QApplication::processEvents();
+            const QImage picture = box.grab().toImage();
+            const double shown = picture.width() / picture.devicePixelRatio();
+            // A message box never grows past its screen (400 px wide at a scale of 2 on the offscreen platform).
+            const int screen = box.screen()->availableGeometry().width();
+            EXPECT_GE(shown, std::min(width, screen)) << "asked for " << width << " px on a screen " << screen << " px wide";
+            box.hide();
+        }
+    }
+
+    //! The columns, in the picture's own pixels, that a text's ink spans when drawn whole in the font at the ratio.
+    int WholeTextInkWidth(const QString& text, const QFont& font, qreal ratio)
+    {
+        const QSize size(QFontMetrics(font).horizontalAdvance(text) + 20, QFontMetrics(font).height() + 10);
+        QImage picture(size * ratio, QImage::Format_ARGB32);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::white);
+        QPainter painter(&picture);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, text);
+        painter.end();
+        const auto ink = InkColumns(picture, QRect(QPoint(0, 0), size));
+        return ink.first < 0 ? 0 : ink.second - ink.first + 1;
+    }
+
+    TEST_F(EditorLookTest, TheColourPickersRedGreenAndBlueBoxesShowThreeDigitsWhole)
+    {
+        using VqQtComponents::ColorPicker;
+        for (const ColorPicker::Configuration configuration :
+             { ColorPicker::ConfigurationRGBA, ColorPicker::ConfigurationRGB, ColorPicker::ConfigurationHueSaturation })
+        {
+            const std::string name = ColorPicker::configurationName(configuration).toStdString();
+            ColorPicker picker(configuration);
+            picker.setCurrentColor(VQ::Color(1.0f, 1.0f, 1.0f, 1.0f));
+            picker.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(picker.window()));
+            // The RGB page of the sliders, chosen as a person would.
+            QTabBar* tabs = nullptr;
+            for (QTabBar* bar : picker.findChildren<QTabBar*>())
+            {
+                for (int index = 0; index < bar->count(); ++index)
+                {
+                    if (bar->tabText(index) == QStringLiteral("RGB"))
+                    {
+                        tabs = bar;
+                        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(index).center());
+                    }
+                }
+            }
+            ASSERT_NE(tabs, nullptr) << name << ": no RGB page";
+            QApplication::processEvents();
+            int boxes = 0;
+            for (VqQtComponents::ColorComponentEdit* edit : picker.findChildren<VqQtComponents::ColorComponentEdit*>())
+            {
+                const QLabel* label = edit->findChild<QLabel*>();
+                QSpinBox* box = edit->findChild<QSpinBox*>();
+                if (!edit->isVisible() || !label || !box || !QStringList({ "R", "G", "B" }).contains(label->text()))
+                {
+                    continue;
+                }
+                ++boxes;
+                QLineEdit* field = box->findChild<QLineEdit*>();
+                ASSERT_NE(field, nullptr);
+                // The largest value typed in, as a person would.
+                QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, field->rect().center());
+                QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(field, QStringLiteral("255"));
+                // The hue and saturation layout keeps its lightness and so takes the brightest red it can (217).
+                ASSERT_EQ(field->text().size(), 3) << name << ": " << field->text().toStdString();
+                const QImage picture = box->grab().toImage();
+                const auto ink = InkColumns(picture, In(field, box, field->rect()));
+                ASSERT_GE(ink.first, 0) << name << " " << label->text().toStdString() << ": no number drawn";
+                const int whole = WholeTextInkWidth(field->text(), field->font(), picture.devicePixelRatio());
+                EXPECT_GE(ink.second - ink.first + 1, whole - 1)
+                    << name << " " << label->text().toStdString() << ": " << field->text().toStdString() << " is cut in a field "
+                    << field->width() << " px wide";
+            }
+            EXPECT_EQ(boxes, 3) << name;
+        }
+    }
+
+    //! How an unchecked check box's box stands out from the page around it: the pixel of the box and the
+    //! three pixels around it that stands out most against the colour most frequent there.
+    double UncheckedBoxContrast(QCheckBox& box)
+    {
+        EXPECT_FALSE(box.isChecked());
+        QStyleOptionButton option;
+        option.initFrom(&box);
+        option.state |= QStyle::State_Off;
+        const QRect indicator = box.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box);
+        const QImage picture = box.grab().toImage();
+        return Measure(picture, indicator.adjusted(-3, -3, 3, 3)).Ratio();
+    }
+
+    TEST_F(EditorLookTest, AnUncheckedCheckBoxStandsOutFromItsPageCardDialogAndMenu)
+    {
+        ASSERT_TRUE(m_window->Show());
+        // On a page: the inspector's Fixed row.
+        QCheckBox* onPage = nullptr;
+        for (QCheckBox* box : m_window->Inspector().findChildren<QCheckBox*>())
+        {
+            onPage = box->isVisible() ? box : onPage;
+        }
+        ASSERT_NE(onPage, nullptr) << "the inspector shows no check box";
+        EXPECT_GE(UncheckedBoxContrast(*onPage), 3.0) << "on a page";
+
+        // In a card.
+        VqQtComponents::Card card;
+        auto* inCard = new QCheckBox(QStringLiteral("Cast shadows"));
+        card.setContentWidget(inCard);
+        card.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+        EXPECT_GE(UncheckedBoxContrast(*inCard), 3.0) << "in a card";
+
+        // In a dialog.
+        QDialog dialog(&m_window->Window());
+        auto* inDialog = new QCheckBox(QStringLiteral("Do not show this message again"), &dialog);
+        (new QVBoxLayout(&dialog))->addWidget(inDialog);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.window()));
+        EXPECT_GE(UncheckedBoxContrast(*inDialog), 3.0) << "in a dialog";
+        dialog.hide();
+
+        // A checkable menu item without an icon, unchecked: its box in the check column.
+        QMenu& menu = m_window->Menu();
+        QAction* snap = menu.addAction(QStringLiteral("Snap to grid"));
+        snap->setCheckable(true);
+        menu.popup(m_window->Window().mapToGlobal(QPoint(40, 40)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+        const QRect item = menu.actionGeometry(snap);
+        const QImage shown = menu.grab().toImage();
+        menu.close();
+        EXPECT_GE(Measure(shown, QRect(item.left(), item.top(), 26, item.height())).Ratio(), 3.0) << "in a menu";
+    }
+
+    TEST_F(EditorLookTest, ACardsHelpAndMenuButtonsSayWhatTheyDoWhenHovered)
+    {
+        VqQtComponents::Card card;
+        card.setTitle(QStringLiteral("Mesh"));
+        card.setContentWidget(new QLabel(QStringLiteral("brushed steel")));
+        card.header()->setHelpURL(QStringLiteral("https://example.invalid/mesh"));
+        card.header()->setHasContextMenu(true);
+        card.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+        for (const char* name : { "Help", "ContextMenu" })
+        {
+            QPushButton* button = card.header()->findChild<QPushButton*>(QLatin1String(name));
+            ASSERT_NE(button, nullptr) << name;
+            ASSERT_TRUE(button->isVisible()) << name;
+            // The pointer rests on the button: the event a hover ends in.
+            const QPoint centre = button->rect().center();
+            QHelpEvent hover(QEvent::ToolTip, centre, button->mapToGlobal(centre));
+            QApplication::sendEvent(button, &hover);
+            EXPECT_TRUE(QToolTip::isVisible()) << name << ": nothing shows on hover";
+            EXPECT_FALSE(QToolTip::text().trimmed().isEmpty()) << name;
+            QToolTip::hideText();
+        }
+    }
+
+    //! An icon of the editor's resources as a 16 px label on the dark page shows it, in the picture's own pixels.
+    QImage IconOnThePage(const QString& path)
+    {
+        QLabel label;
+        label.setFixedSize(16, 16);
+        label.setContentsMargins(0, 0, 0, 0);
+        label.show();
+        label.setPixmap(QIcon(path).pixmap(label.windowHandle(), QSize(16, 16)));
+        return label.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    }
+
+    TEST_F(EditorLookTest, IconsShowWhatTheyStandFor)
+    {
+        // Each icon's ink (what stands out 1.5 : 1 from the page) is a picture of what it means, not a plain shape.
+        struct Case
+        {
+            const char* m_path;
+            const char* m_meaning;
+            std::function<bool(const QImage& picture, const std::function<bool(int, int)>& ink, qreal ratio)> m_shows;
+        };
+        const Case cases[] = {
+            { ":/stylesheet/img/logging/copy.svg", "two sheets, one over the other",
+              [](const QImage& picture, const std::function<bool(int, int)>& ink, qreal ratio) {
+                  // Across the middle: the front sheet's two sides and the back sheet's side beyond it.
+                  const int y = int(8 * ratio);
+                  int runs = 0;
+                  for (int x = 0; x < picture.width(); ++x)
+                  {
+                      runs += ink(x, y) && (x == 0 || !ink(x - 1, y)) ? 1 : 0;
+                  }
+                  return runs >= 3;
+              } },
+            { ":/stylesheet/img/logging/reset.svg", "a turning arrow, open where its head is",
+              [](const QImage&, const std::function<bool(int, int)>& ink, qreal ratio) {
+                  int inked = 0;
+                  constexpr int Steps = 72;
+                  for (int step = 0; step < Steps; ++step)
+                  {
+                      const double angle = 2.0 * M_PI * step / Steps;
+                      inked += ink(int((8.0 + 5.0 * std::cos(angle)) * ratio), int((8.0 + 5.0 * std::sin(angle)) * ratio)) ? 1 : 0;
+                  }
+                  return inked > Steps / 2 && inked < Steps * 19 / 20;
+              } },
+            { ":/Entity/entity_notactive.svg", "an outlined entity, not a square",
+              [](const QImage& picture, const std::function<bool(int, int)>& ink, qreal ratio) {
+                  int inked = 0;
+                  for (int y = 0; y < picture.height(); ++y)
+                  {
+                      for (int x = 0; x < picture.width(); ++x)
+                      {
+                          inked += ink(x, y) ? 1 : 0;
+                      }
+                  }
+                  const int corner = int(2 * ratio);
+                  return !ink(corner, corner) && !ink(picture.width() - 1 - corner, picture.height() - 1 - corner) &&
+                      inked < picture.width() * picture.height() / 2;
+              } },
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.m_path);
+            const QImage picture = IconOnThePage(QLatin1String(test.m_path));
+            const qreal ratio = picture.devicePixelRatio();
+            const DrawnText drawn = Measure(picture, QRect(0, 0, 16, 16));
+            const QColor page = drawn.background;
+            const auto ink = [&picture, &page](int x, int y) {
+                return picture.rect().contains(x, y) && Contrast(QColor(picture.pixel(x, y)), page) > 1.5;
+            };
+            ASSERT_GT(drawn.ink, 0) << "nothing drawn";
+            EXPECT_GE(drawn.Ratio(), 3.0) << "the icon does not stand out from the page";
+            EXPECT_TRUE(test.m_shows(picture, ink, ratio)) << "does not show " << test.m_meaning;
+        }
+    }
+
+    TEST_F(EditorLookTest, AMessageBoxsIconsAndItsCloseButtonAreSharpAndStandOut)
+    {
+        for (const QMessageBox::Icon kind : { QMessageBox::Warning, QMessageBox::Critical })
+        {
+            const std::string name = kind == QMessageBox::Warning ? "warning" : "error";
+            QMessageBox box(kind, QStringLiteral("Saving"), QStringLiteral("The level could not be saved."), QMessageBox::Ok);
+            box.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(box.window()));
+            QApplication::processEvents();
+            const qreal ratio = box.devicePixelRatioF();
+
+            QLabel* icon = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
+            ASSERT_NE(icon, nullptr);
+            const QPixmap shownIcon = icon->pixmap(Qt::ReturnByValue);
+            ASSERT_FALSE(shownIcon.isNull());
+            // Drawn from a picture of the screen's own pixels, not one of a scale of 1 stretched.
+            EXPECT_GE(shownIcon.devicePixelRatio(), ratio) << name << " icon";
+            const QImage iconPicture = icon->grab().toImage();
+            EXPECT_GE(Measure(iconPicture, icon->rect()).Ratio(), 3.0) << name << " icon";
+
+            // The close button of the frame the style gives the box.
+            VqQtComponents::DockBarButton* close = nullptr;
+            for (VqQtComponents::DockBarButton* button : box.window()->findChildren<VqQtComponents::DockBarButton*>())
+            {
+                close = button->isVisible() && button->buttonType() == VqQtComponents::DockBarButton::CloseButton ? button : close;
+            }
+            ASSERT_NE(close, nullptr) << "the box has no close button";
+            QStyleOptionToolButton option;
+            option.initFrom(close);
+            const QIcon closeIcon = close->style()->standardIcon(QStyle::SP_TitleBarCloseButton, &option, close);
+            const QSize wanted = close->iconSize().isValid() ? close->iconSize() : QSize(16, 16);
+            EXPECT_GE(closeIcon.pixmap(wanted * ratio).width(), int(wanted.width() * ratio)) << "the close icon is stretched";
+            const QImage closePicture = close->grab().toImage();
+            EXPECT_GE(Measure(closePicture, close->rect()).Ratio(), 3.0) << "the close button";
+            box.hide();
         }
     }
 

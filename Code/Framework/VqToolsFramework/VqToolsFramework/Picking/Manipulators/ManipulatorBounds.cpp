@@ -18,6 +18,19 @@ namespace VqToolsFramework::Picking
         {
             return VQ::RttiCast<const Request>(&shapeData);
         }
+
+        //! A shape spanned along a zero (or not finite) direction has no volume: the intersection tests would
+        //! divide by its length and report hits anywhere, as far as 3.4e38 along the ray.
+        bool Spans(const VQ::Vector3& axis)
+        {
+            return axis.IsFinite() && axis.GetLengthSq() > VQ::Constants::FloatEpsilon;
+        }
+
+        //! A distance the tests may report: finite and short of the largest float they start from.
+        bool Reportable(float distance)
+        {
+            return std::isfinite(distance) && distance < std::numeric_limits<float>::max();
+        }
     } // namespace
 
     bool ManipulatorBoundSphere::IntersectRay(const VQ::Vector3& rayOrigin, const VQ::Vector3& rayDirection, float& rayIntersectionDistance) const
@@ -54,8 +67,19 @@ namespace VqToolsFramework::Picking
 
     bool ManipulatorBoundBox::IntersectRay(const VQ::Vector3& rayOrigin, const VQ::Vector3& rayDirection, float& rayIntersectionDistance) const
     {
-        return VQ::Intersect::IntersectRayBox(rayOrigin, rayDirection, m_center, m_axis1, m_axis2, m_axis3, m_halfExtents.GetX(),
-                                              m_halfExtents.GetY(), m_halfExtents.GetZ(), rayIntersectionDistance) > 0;
+        if (!Spans(m_axis1) || !Spans(m_axis2) || !Spans(m_axis3))
+        {
+            return false;
+        }
+        float distance = std::numeric_limits<float>::max();
+        if (VQ::Intersect::IntersectRayBox(rayOrigin, rayDirection, m_center, m_axis1, m_axis2, m_axis3, m_halfExtents.GetX(),
+                                           m_halfExtents.GetY(), m_halfExtents.GetZ(), distance) > 0 &&
+            Reportable(distance))
+        {
+            rayIntersectionDistance = distance;
+            return true;
+        }
+        return false;
     }
 
     void ManipulatorBoundBox::SetShapeData(const BoundRequestShapeBase& shapeData)
@@ -72,9 +96,14 @@ namespace VqToolsFramework::Picking
 
     bool ManipulatorBoundCylinder::IntersectRay(const VQ::Vector3& rayOrigin, const VQ::Vector3& rayDirection, float& rayIntersectionDistance) const
     {
+        if (!Spans(m_axis))
+        {
+            return false;
+        }
         float t1 = std::numeric_limits<float>::max();
         float t2 = std::numeric_limits<float>::max();
-        if (VQ::Intersect::IntersectRayCappedCylinder(rayOrigin, rayDirection, m_base, m_axis, m_height, m_radius, t1, t2) > 0)
+        if (VQ::Intersect::IntersectRayCappedCylinder(rayOrigin, rayDirection, m_base, m_axis, m_height, m_radius, t1, t2) > 0 &&
+            Reportable(std::min(t1, t2)))
         {
             rayIntersectionDistance = std::min(t1, t2);
             return true;
@@ -95,7 +124,14 @@ namespace VqToolsFramework::Picking
 
     bool ManipulatorBoundCone::IntersectRay(const VQ::Vector3& rayOrigin, const VQ::Vector3& rayDirection, float& rayIntersectionDistance) const
     {
-        return IntersectRayCone(rayOrigin, rayDirection, m_apex, m_direction, m_height, m_radius, rayIntersectionDistance);
+        float distance = 0.0f;
+        if (Spans(m_direction) && IntersectRayCone(rayOrigin, rayDirection, m_apex, m_direction, m_height, m_radius, distance) &&
+            Reportable(distance))
+        {
+            rayIntersectionDistance = distance;
+            return true;
+        }
+        return false;
     }
 
     void ManipulatorBoundCone::SetShapeData(const BoundRequestShapeBase& shapeData)
@@ -127,7 +163,14 @@ namespace VqToolsFramework::Picking
 
     bool ManipulatorBoundTorus::IntersectRay(const VQ::Vector3& rayOrigin, const VQ::Vector3& rayDirection, float& rayIntersectionDistance) const
     {
-        return IntersectHollowCylinder(rayOrigin, rayDirection, m_center, m_axis, m_minorRadius, m_majorRadius, rayIntersectionDistance);
+        float distance = 0.0f;
+        if (Spans(m_axis) && IntersectHollowCylinder(rayOrigin, rayDirection, m_center, m_axis, m_minorRadius, m_majorRadius, distance) &&
+            Reportable(distance))
+        {
+            rayIntersectionDistance = distance;
+            return true;
+        }
+        return false;
     }
 
     void ManipulatorBoundTorus::SetShapeData(const BoundRequestShapeBase& shapeData)

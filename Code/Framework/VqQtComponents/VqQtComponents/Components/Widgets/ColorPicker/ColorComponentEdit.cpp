@@ -8,6 +8,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +18,6 @@ namespace VqQtComponents
 {
     namespace
     {
-        constexpr int SpinBoxWidth = 32;
         constexpr int SliderGap = 2;
 
         // Every row's label is as wide as the widest component letter, so the boxes line up.
@@ -29,6 +30,21 @@ namespace VqQtComponents
                 width = qMax(width, metrics.horizontalAdvance(QObject::tr(letter)));
             }
             return qMax(width, 0);
+        }
+
+        // Room for the widest value of the box (its maximum: 255, 360 or 100), measured as Qt measures a spin box:
+        // the text with a space and the cursor's room, then the frame, padding and step arrows the style adds.
+        int spinBoxWidth(const QSpinBox& box)
+        {
+            const QFontMetrics metrics(box.font());
+            const QString widest = box.prefix() + QString::number(box.maximum()) + box.suffix() + QLatin1Char(' ');
+            QStyleOptionSpinBox option;
+            option.initFrom(&box);
+            option.frame = box.hasFrame();
+            option.buttonSymbols = box.buttonSymbols();
+            option.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField | QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+            const QSize text(metrics.horizontalAdvance(widest) + 2, metrics.height());
+            return box.style()->sizeFromContents(QStyle::CT_SpinBox, &option, text, &box).width();
         }
     } // namespace
 
@@ -50,7 +66,9 @@ namespace VqQtComponents
         m_label->setFixedWidth(labelWidth(font()));
 
         m_spinBox->setRange(0, spinBoxMaximum);
-        m_spinBox->setFixedWidth(SpinBoxWidth);
+        // The style sheet sets the box's font and padding when it polishes the box, after this edit's own polish.
+        m_spinBox->installEventFilter(this);
+        fitSpinBox();
 
         m_slider->SetIgnoreWheelEvents(true);
         m_slider->setRange(0, sliderMaximum);
@@ -72,6 +90,21 @@ namespace VqQtComponents
             m_label->setFixedWidth(labelWidth(font()));
         }
         return QWidget::event(event);
+    }
+
+    bool ColorComponentEdit::eventFilter(QObject* watched, QEvent* event)
+    {
+        if (watched == m_spinBox &&
+            (event->type() == QEvent::Polish || event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange))
+        {
+            fitSpinBox();
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
+    void ColorComponentEdit::fitSpinBox()
+    {
+        m_spinBox->setFixedWidth(spinBoxWidth(*m_spinBox));
     }
 
     double ColorComponentEdit::value() const

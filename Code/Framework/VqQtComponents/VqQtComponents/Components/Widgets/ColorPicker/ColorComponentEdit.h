@@ -46,8 +46,11 @@ namespace VqQtComponents
 
     protected:
         bool event(QEvent* event) override;
+        bool eventFilter(QObject* watched, QEvent* event) override;
 
     private:
+        //! Makes the spin box as wide as its widest value needs in the font and style it has now.
+        void fitSpinBox();
 
         double m_value = 0.0;
         QLabel* m_label;
