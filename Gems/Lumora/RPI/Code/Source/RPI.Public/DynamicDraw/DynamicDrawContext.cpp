@@ -11,6 +11,7 @@
 #include <VqCore/Debug/Report.h>
 
 #include <atomic>
+#include <cstring>
 #include <limits>
 
 namespace VQ::RPI
@@ -28,11 +29,13 @@ namespace VQ::RPI
             return (static_cast<uint32_t>(options) & static_cast<uint32_t>(flag)) != 0;
         }
 
-        template<class T>
-        HashValue64 Fold(const T& value, HashValue64 seed)
+        template<class Key, class T>
+        void Append(Key& key, const T& value)
         {
-            static_assert(sizeof(T) == 4 || sizeof(T) == 16);
-            return TypeHash64(reinterpret_cast<const u8*>(&value), sizeof(T), seed);
+            static_assert(sizeof(T) == 4 || sizeof(T) == 16 || sizeof(T) == 44);
+            VQ_Assert(key.m_size + sizeof(T) <= Key::Capacity, "the states key has room for every state once");
+            std::memcpy(key.m_bytes.data() + key.m_size, &value, sizeof(T));
+            key.m_size += static_cast<uint32_t>(sizeof(T));
         }
 
         constexpr const char* PerContextSrgName = "PerContextSrg";
@@ -51,51 +54,61 @@ namespace VQ::RPI
         }
     } // namespace
 
-    void DynamicDrawContext::MultiStates::UpdateHash(DrawStateOptions options)
+    bool DynamicDrawContext::StatesKey::operator==(const StatesKey& other) const
+    {
+        return m_size == other.m_size && std::memcmp(m_bytes.data(), other.m_bytes.data(), m_size) == 0;
+    }
+
+    size_t DynamicDrawContext::StatesKeyHash::operator()(const StatesKey& key) const
+    {
+        return static_cast<size_t>(TypeHash64(key.m_bytes.data(), key.m_size));
+    }
+
+    void DynamicDrawContext::MultiStates::UpdateKey(DrawStateOptions options)
     {
         if (!m_isDirty)
         {
             return;
         }
-        HashValue64 hash = 0;
+        StatesKey key;
         if (Has(options, DrawStateOptions::PrimitiveType))
         {
-            hash = Fold(m_topology, hash);
+            Append(key, m_topology);
         }
         if (Has(options, DrawStateOptions::DepthState))
         {
-            hash = Fold(m_depthState.m_enable, hash);
-            hash = Fold(m_depthState.m_func, hash);
-            hash = Fold(m_depthState.m_writeMask, hash);
+            Append(key, m_depthState.m_enable);
+            Append(key, m_depthState.m_func);
+            Append(key, m_depthState.m_writeMask);
         }
         if (Has(options, DrawStateOptions::StencilState))
         {
-            static_assert(sizeof(RHI::StencilState) == 11 * 4, "the stencil state is hashed as eleven words");
-            hash = TypeHash64(reinterpret_cast<const u8*>(&m_stencilState), sizeof(RHI::StencilState), hash);
+            static_assert(sizeof(RHI::StencilState) == 11 * 4, "the stencil state is keyed as eleven words");
+            Append(key, m_stencilState);
         }
         if (Has(options, DrawStateOptions::FaceCullMode))
         {
-            hash = Fold(m_cullMode, hash);
+            Append(key, m_cullMode);
         }
         if (Has(options, DrawStateOptions::BlendMode))
         {
             // The write mask is part of the pipeline state as much as the blend terms: a draw that changes only
             // the mask needs a state of its own, not the one cached for the first mask.
-            hash = Fold(m_blendState0.m_enable, hash);
-            hash = Fold(m_blendState0.m_writeMask, hash);
-            hash = Fold(m_blendState0.m_blendOp, hash);
-            hash = Fold(m_blendState0.m_blendSource, hash);
-            hash = Fold(m_blendState0.m_blendDest, hash);
-            hash = Fold(m_blendState0.m_blendAlphaOp, hash);
-            hash = Fold(m_blendState0.m_blendAlphaSource, hash);
-            hash = Fold(m_blendState0.m_blendAlphaDest, hash);
+            Append(key, m_blendState0.m_enable);
+            Append(key, m_blendState0.m_writeMask);
+            Append(key, m_blendState0.m_blendOp);
+            Append(key, m_blendState0.m_blendSource);
+            Append(key, m_blendState0.m_blendDest);
+            Append(key, m_blendState0.m_blendAlphaOp);
+            Append(key, m_blendState0.m_blendAlphaSource);
+            Append(key, m_blendState0.m_blendAlphaDest);
         }
         if (Has(options, DrawStateOptions::ShaderVariant))
         {
-            hash = Fold(m_shaderVariantId.m_key, hash);
-            hash = Fold(m_shaderVariantId.m_mask, hash);
+            Append(key, m_shaderVariantId.m_key);
+            Append(key, m_shaderVariantId.m_mask);
         }
-        m_hash = hash;
+        m_key = key;
         m_isDirty = false;
     }
 
@@ -234,9 +247,9 @@ namespace VQ::RPI
         m_currentStates.m_shaderVariantId = m_pipelineState->GetShaderVariantId();
         m_currentStates.m_isDirty = true;
 
-        m_currentStates.UpdateHash(m_drawStateOptions);
-        m_cachedRhiPipelineStates[m_currentStates.m_hash] = m_pipelineState->GetRHIPipelineState();
-        m_rhiPipelineState = m_cachedRhiPipelineStates[m_currentStates.m_hash];
+        m_currentStates.UpdateKey(m_drawStateOptions);
+        m_rhiPipelineState = m_pipelineState->GetRHIPipelineState();
+        m_cachedRhiPipelineStates[m_currentStates.m_key] = m_rhiPipelineState;
     }
 
     // Output -------------------------------------------------------------------------------------------------------
@@ -440,8 +453,8 @@ namespace VQ::RPI
         {
             return m_rhiPipelineState;
         }
-        m_currentStates.UpdateHash(m_drawStateOptions);
-        if (auto cached = m_cachedRhiPipelineStates.find(m_currentStates.m_hash); cached != m_cachedRhiPipelineStates.end())
+        m_currentStates.UpdateKey(m_drawStateOptions);
+        if (auto cached = m_cachedRhiPipelineStates.find(m_currentStates.m_key); cached != m_cachedRhiPipelineStates.end())
         {
             m_rhiPipelineState = cached->second;
             return m_rhiPipelineState;
@@ -479,7 +492,7 @@ namespace VQ::RPI
             m_pipelineState->UpdateShaderVaraintId(m_currentStates.m_shaderVariantId);
         }
         m_rhiPipelineState = m_pipelineState->Finalize();
-        m_cachedRhiPipelineStates[m_currentStates.m_hash] = m_rhiPipelineState;
+        m_cachedRhiPipelineStates[m_currentStates.m_key] = m_rhiPipelineState;
         return m_rhiPipelineState;
     }
 

@@ -40,6 +40,7 @@
 #include <VqCore/std/containers.h>
 #include <VqCore/std/smart_ptr/intrusive_ptr.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -183,6 +184,22 @@ namespace VQ::RPI
         void FrameEnd();
 
     private:
+        //! The bytes of the states a context's options enable, in a fixed order: the pipeline cache's key. Keys
+        //! are compared whole on a hit, so two combinations whose hashes collide never share a pipeline state.
+        struct StatesKey
+        {
+            //! Room for every state at once: topology, depth, stencil, cull mode, blend and shader variant.
+            static constexpr uint32_t Capacity = 128;
+            std::array<u8, Capacity> m_bytes{};
+            uint32_t m_size = 0;
+
+            bool operator==(const StatesKey& other) const;
+        };
+        struct StatesKeyHash
+        {
+            size_t operator()(const StatesKey& key) const;
+        };
+
         struct MultiStates
         {
             RHI::CullMode m_cullMode = RHI::CullMode::Back;
@@ -191,11 +208,11 @@ namespace VQ::RPI
             RHI::PrimitiveTopology m_topology = RHI::PrimitiveTopology::TriangleList;
             RHI::TargetBlendState m_blendState0;
             ShaderVariantId m_shaderVariantId;
-            HashValue64 m_hash = HashValue64{ 0 };
+            StatesKey m_key;
             bool m_isDirty = false;
 
-            //! Hashes only the states the options enable; 0 when none is.
-            void UpdateHash(DrawStateOptions options);
+            //! Keys only the states the options enable; an empty key when none is.
+            void UpdateKey(DrawStateOptions options);
         };
 
         struct DrawItemInfo
@@ -224,7 +241,7 @@ namespace VQ::RPI
         bool m_useViewport = false;
         RHI::Viewport m_viewport;
         uint8_t m_stencilRef = 0;
-        VQStd::unordered_map<HashValue64, const RHI::PipelineState*> m_cachedRhiPipelineStates;
+        VQStd::unordered_map<StatesKey, const RHI::PipelineState*, StatesKeyHash> m_cachedRhiPipelineStates;
         const RHI::PipelineState* m_rhiPipelineState = nullptr;
         RHI::Ptr<PipelineStateForDraw> m_pipelineState;
         VQ::Data::Instance<ShaderResourceGroup> m_srgPerContext;
