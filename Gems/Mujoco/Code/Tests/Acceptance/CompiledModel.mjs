@@ -19,6 +19,7 @@ const modulePath = path.join(here, '..', '..', 'Source', 'Importer', 'Validation
 
 let modulePromise = null;
 let wasmMemory = null;
+let wasmExports = null;
 // MuJoCo's XML reader recurses once per level of nesting: its loads run on a
 // load stack (LoadStack.mjs).
 let onLoadStack = (call) => call();
@@ -40,6 +41,7 @@ function loadModule() {
             })
             .finally(() => {
                 const exports = exportsCaught();
+                wasmExports = exports;
                 wasmMemory = exports?.memory ?? null;
                 onLoadStack = loadStackOf(exports);
             });
@@ -268,6 +270,24 @@ export async function compiledTextures(modelPath) {
         return { compiled: true, textures };
     } finally {
         model.delete();
+    }
+}
+
+// The principal moments and axes MuJoCo's compiler finds for each symmetric
+// matrix (nine numbers, row by row): { moments, quat } per matrix, quat as w x y z.
+export async function principalAxes(matrices) {
+    const mj = await loadModule();
+    const bytes = 8 * 16;
+    const address = wasmExports.malloc(bytes);
+    try {
+        // mju_eig3 writes its results where the arrays lie in the module's memory.
+        const at = (offset, length) => new Float64Array(wasmMemory.buffer, address + 8 * offset, length);
+        return matrices.map((matrix) => {
+            mj.mju_eig3(at(0, 3), at(3, 9), at(12, 4), matrix);
+            return { moments: Array.from(at(0, 3)), quat: Array.from(at(12, 4)) };
+        });
+    } finally {
+        wasmExports.free(address);
     }
 }
 

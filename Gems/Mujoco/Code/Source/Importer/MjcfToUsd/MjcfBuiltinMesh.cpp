@@ -40,6 +40,9 @@ namespace mujoco
 
         //! Each triangle (a, b, c) becomes (a, ab, ca), (b, bc, ab), (c, ca, bc)
         //! and (ab, bc, ca), an edge's middle corner made once, when first met.
+        //! The middle is pushed out in single precision, as MuJoCo pushes it:
+        //! the sphere's moments are equal but for such roundings, and its
+        //! principal axes follow the last bit of every corner.
         void Subdivide(Mesh& mesh)
         {
             std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> middles;
@@ -50,8 +53,11 @@ namespace mujoco
                 {
                     const Corner& p = mesh.vertices[a];
                     const Corner& q = mesh.vertices[b];
-                    mesh.vertices.push_back(OnUnitSphere((static_cast<double>(p[0]) + q[0]) / 2.0, (static_cast<double>(p[1]) + q[1]) / 2.0,
-                                                         (static_cast<double>(p[2]) + q[2]) / 2.0));
+                    const float x = p[0] + q[0];
+                    const float y = p[1] + q[1];
+                    const float z = p[2] + q[2];
+                    const float length = std::sqrt(x * x + y * y + z * z);
+                    mesh.vertices.push_back({ x / length, y / length, z / length });
                 }
                 return found->second;
             };
