@@ -273,6 +273,30 @@ export async function compiledTextures(modelPath) {
     }
 }
 
+// The meshes as MuJoCo's XML reader makes them, before its compile moves them
+// onto their inertial frames: name, the corners and the triangles' corner
+// indices (none for a mesh of points only, whose convex hull the compile
+// takes), or { compiled: false, message } when MuJoCo refuses the model.
+export async function madeMeshes(modelPath) {
+    const loaded = await loadCompiled(modelPath);
+    if (loaded.refused !== undefined) return { compiled: false, message: loaded.refused };
+    const { mj, model, absolute } = loaded;
+    model.delete();
+    mj.FS.chdir(path.dirname(absolute));
+    const spec = onLoadStack(() => mj.parseXMLString(fs.readFileSync(absolute, 'utf8')));
+    try {
+        const meshes = [];
+        for (let e = mj.mjs_firstElement(spec, mj.mjtObj.mjOBJ_MESH); e; e = mj.mjs_nextElement(spec, e)) {
+            const mesh = mj.mjs_asMesh(e);
+            const list = (vector) => Array.from({ length: vector.size() }, (_, i) => vector.get(i));
+            meshes.push({ name: mj.mjs_getName(e), vertices: list(mesh.uservert), faces: list(mesh.userface) });
+        }
+        return { compiled: true, meshes };
+    } finally {
+        onLoadStack(() => spec.delete?.());
+    }
+}
+
 // The principal moments and axes MuJoCo's compiler finds for each symmetric
 // matrix (nine numbers, row by row): { moments, quat } per matrix, quat as w x y z.
 export async function principalAxes(matrices) {
