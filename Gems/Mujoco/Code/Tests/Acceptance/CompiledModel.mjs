@@ -19,6 +19,7 @@ const modulePath = path.join(here, '..', '..', 'Source', 'Importer', 'Validation
 
 let modulePromise = null;
 let wasmMemory = null;
+let wasmExports = null;
 // MuJoCo's XML reader recurses once per level of nesting: its loads run on a
 // load stack (LoadStack.mjs).
 let onLoadStack = (call) => call();
@@ -40,6 +41,7 @@ function loadModule() {
             })
             .finally(() => {
                 const exports = exportsCaught();
+                wasmExports = exports;
                 wasmMemory = exports?.memory ?? null;
                 onLoadStack = loadStackOf(exports);
             });
@@ -268,6 +270,48 @@ export async function compiledTextures(modelPath) {
         return { compiled: true, textures };
     } finally {
         model.delete();
+    }
+}
+
+// The meshes as MuJoCo's XML reader makes them, before its compile moves them
+// onto their inertial frames: name, the corners and the triangles' corner
+// indices (none for a mesh of points only, whose convex hull the compile
+// takes), or { compiled: false, message } when MuJoCo refuses the model.
+export async function madeMeshes(modelPath) {
+    const loaded = await loadCompiled(modelPath);
+    if (loaded.refused !== undefined) return { compiled: false, message: loaded.refused };
+    const { mj, model, absolute } = loaded;
+    model.delete();
+    mj.FS.chdir(path.dirname(absolute));
+    const spec = onLoadStack(() => mj.parseXMLString(fs.readFileSync(absolute, 'utf8')));
+    try {
+        const meshes = [];
+        for (let e = mj.mjs_firstElement(spec, mj.mjtObj.mjOBJ_MESH); e; e = mj.mjs_nextElement(spec, e)) {
+            const mesh = mj.mjs_asMesh(e);
+            const list = (vector) => Array.from({ length: vector.size() }, (_, i) => vector.get(i));
+            meshes.push({ name: mj.mjs_getName(e), vertices: list(mesh.uservert), faces: list(mesh.userface) });
+        }
+        return { compiled: true, meshes };
+    } finally {
+        onLoadStack(() => spec.delete?.());
+    }
+}
+
+// The principal moments and axes MuJoCo's compiler finds for each symmetric
+// matrix (nine numbers, row by row): { moments, quat } per matrix, quat as w x y z.
+export async function principalAxes(matrices) {
+    const mj = await loadModule();
+    const bytes = 8 * 16;
+    const address = wasmExports.malloc(bytes);
+    try {
+        // mju_eig3 writes its results where the arrays lie in the module's memory.
+        const at = (offset, length) => new Float64Array(wasmMemory.buffer, address + 8 * offset, length);
+        return matrices.map((matrix) => {
+            mj.mju_eig3(at(0, 3), at(3, 9), at(12, 4), matrix);
+            return { moments: Array.from(at(0, 3)), quat: Array.from(at(12, 4)) };
+        });
+    } finally {
+        wasmExports.free(address);
     }
 }
 

@@ -356,8 +356,11 @@ export function checkNamedFiles(stages, outputDir) {
             for (const [name, attribute] of Object.entries(prim.attributes)) {
                 if (attribute.type === 'asset' && attribute.value?.asset) named.push([`${prim.path}.${name}`, path.resolve(base, attribute.value.asset)]);
                 if ((name === 'meshFile' || name === 'hfieldFile') && typeof attribute.value === 'string' && attribute.value) {
-                    // Written relative to the folder that holds the main stage.
-                    named.push([`${prim.path}.${name}`, path.join(path.dirname(stages.main.file), attribute.value)]);
+                    // Written relative to the folder that holds the main stage, with a
+                    // leading slash: joined to that folder's full path, as the files
+                    // of arcs are, so that an output folder named relative to the
+                    // working folder compares with the full path of the root.
+                    named.push([`${prim.path}.${name}`, path.join(path.resolve(path.dirname(stages.main.file)), attribute.value)]);
                 }
             }
         }

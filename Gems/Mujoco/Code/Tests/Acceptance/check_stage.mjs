@@ -7,6 +7,13 @@
 //   node check_stage.mjs textures <model.xml>
 //       prints one line per compiled texture: name, width, height, channels and
 //       its pixels in hexadecimal, rows top first
+//   node check_stage.mjs meshes <model.xml>
+//       prints one line per mesh as MuJoCo's XML reader makes it, before the
+//       compile: name, corner count, triangle count, then the corners' x y z
+//       and the triangles' corner indices
+//   node check_stage.mjs axes <m00 m01 ... m22>...
+//       prints one line per symmetric matrix of nine numbers: the principal
+//       moments and axes (a quaternion w x y z) MuJoCo's compiler finds for it
 //   node check_stage.mjs list <stage.usda>
 //       prints the prims of the stage and of every split stage it loads, by
 //       type, with their attributes, as JSON
@@ -22,13 +29,15 @@
 
 import path from 'node:path';
 
-import { compileModel, compiledTextures } from './CompiledModel.mjs';
+import { compileModel, compiledTextures, madeMeshes, principalAxes } from './CompiledModel.mjs';
 import { madeFileName } from './PrimNames.mjs';
 import { checkLevelsOfDetail, checkModelName, checkNamedFiles, checkRenderScenes, checkSplitStages, compareWithModel, openStages, summarizeStages } from './StageCheck.mjs';
 
 function usage() {
     console.error('usage: node check_stage.mjs compile <model.xml> [--repeat N]\n'
         + '       node check_stage.mjs textures <model.xml>\n'
+        + '       node check_stage.mjs meshes <model.xml>\n'
+        + '       node check_stage.mjs axes <m00 m01 ... m22>...\n'
         + '       node check_stage.mjs list <stage.usda>\n'
         + '       node check_stage.mjs check <model.xml> <output folder> [<model.xml> <output folder> ...] [--split] [--lod]');
     process.exit(2);
@@ -73,6 +82,19 @@ try {
         for (const t of result.textures) {
             console.log(`${t.name} ${t.width} ${t.height} ${t.nchannel} ${t.data}`);
         }
+    } else if (mode === 'meshes' && operands.length === 1) {
+        const result = await madeMeshes(operands[0]);
+        if (!result.compiled) {
+            console.log(`refused ${result.message.replace(/\n/g, ' ')}`);
+            process.exit(1);
+        }
+        for (const m of result.meshes) {
+            console.log([m.name, m.vertices.length / 3, m.faces.length / 3, ...m.vertices, ...m.faces].join(' '));
+        }
+    } else if (mode === 'axes' && operands.length > 0 && operands.length % 9 === 0 && operands.every((o) => Number.isFinite(Number(o)))) {
+        const matrices = [];
+        for (let i = 0; i < operands.length; i += 9) matrices.push(operands.slice(i, i + 9).map(Number));
+        for (const { moments, quat } of await principalAxes(matrices)) console.log([...moments, ...quat].join(' '));
     } else if (mode === 'list' && operands.length === 1) {
         const stages = await openStages(operands[0]);
         console.log(JSON.stringify([stages.main, ...stages.splits].map(byType), null, 1));

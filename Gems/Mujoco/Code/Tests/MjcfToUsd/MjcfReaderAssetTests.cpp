@@ -1,15 +1,24 @@
+#include "MjcfStageChecker.h"
 #include "MjcfTestModel.h"
+
+#include <Importer/MjcfToUsd/MjcfBuiltinMesh.h>
 
 #include <QImage>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -196,17 +205,6 @@ namespace
         ParsedModel refused;
         EXPECT_THAT(RefusalOf(refused, WithAssets(R"(<mesh name="ball" builtin="sphere" params="5"/>)")),
                     testing::HasSubstr("mesh 'ball': a builtin sphere takes 0 to 4 subdivisions"));
-    }
-
-    TEST(MjcfReaderAsset, OtherBuiltinMeshesAreLeftOutAndCounted)
-    {
-        // Refused once as a mesh file '' outside the model's folder.
-        ParsedModel model(WithAssets(R"(<mesh name="c" builtin="cone" params="8 1"/><mesh name="w" builtin="wedge" params="5 5 60 30 0"/>
-            <mesh name="n" builtin="none" file="tri.obj"/>)"));
-        ASSERT_TRUE(model.importer.parsed);
-        EXPECT_EQ(0u, model.importer.model.meshes.count("c"));
-        EXPECT_EQ(0u, model.importer.model.meshes.count("w"));
-        EXPECT_EQ(2u, model.importer.leftOut.count());
     }
 
     TEST(MjcfReaderAsset, APointCloudNamedOutOfTheGeneratedFolderIsStillRefused)
@@ -460,4 +458,257 @@ namespace
         EXPECT_EQ(2u, model.importer.model.materials.size());
         EXPECT_FLOAT_EQ(1.0f, model.importer.model.materials.at("m").emission);
     }
+
+    // The meshes MuJoCo 3 makes from a mesh element's builtin kind, compared
+    // with what MuJoCo itself makes of the same model: the corners and
+    // triangles its XML reader makes (the checker's meshes mode), the stage
+    // against its compile, and the params it refuses.
+    namespace BuiltinMeshes
+    {
+        //! A mesh as MuJoCo's XML reader makes it.
+        struct MadeMesh
+        {
+            std::vector<std::array<double, 3>> corners;
+            std::vector<std::uint32_t> indices;
+        };
+
+        //! The meshes of the model file by name, as MuJoCo makes them; the test
+        //! fails when node or the checker cannot give them.
+        std::map<std::string, MadeMesh> MuJoCoMeshes(const std::string& model)
+        {
+            std::map<std::string, MadeMesh> meshes;
+            for (const std::string& line : MujocoTest::StageCheckerLines({ "meshes", model }))
+            {
+                std::istringstream fields(line);
+                std::string name;
+                std::size_t corners = 0;
+                std::size_t triangles = 0;
+                fields >> name >> corners >> triangles;
+                MadeMesh& mesh = meshes[name];
+                mesh.corners.resize(corners);
+                for (auto& corner : mesh.corners)
+                {
+                    for (double& c : corner)
+                    {
+                        std::string text;
+                        fields >> text;
+                        std::from_chars(text.data(), text.data() + text.size(), c);
+                    }
+                }
+                mesh.indices.resize(3 * triangles);
+                for (std::uint32_t& index : mesh.indices)
+                {
+                    fields >> index;
+                }
+                EXPECT_FALSE(fields.fail()) << line.substr(0, 200);
+            }
+            return meshes;
+        }
+
+        //! The index of the made corner within 1e-6 of the point, or -1.
+        int Matching(const MadeMesh& made, const std::array<float, 3>& point)
+        {
+            for (std::size_t i = 0; i < made.corners.size(); ++i)
+            {
+                const auto& c = made.corners[i];
+                if (std::fabs(c[0] - point[0]) < 1e-6 && std::fabs(c[1] - point[1]) < 1e-6 && std::fabs(c[2] - point[2]) < 1e-6)
+                {
+                    return static_cast<int>(i);
+                }
+            }
+            return -1;
+        }
+
+        struct Kind
+        {
+            const char* kind;
+            const char* params;
+        };
+
+        // Every kind, at its smallest and at finer resolutions, with the exponents
+        // of the superquadrics at zero (where a zero cosine counts as positive),
+        // below and above one, params whose whole part MuJoCo takes, and the cone
+        // with an apex for a top radius that is not positive.
+        const Kind Kinds[] = {
+            { "sphere", "0" },
+            { "sphere", "2" },
+            { "sphere", "4" },
+            { "hemisphere", "0" },
+            { "hemisphere", "2.7" },
+            { "hemisphere", "10" },
+            { "cone", "3 1" },
+            { "cone", "8 0.5" },
+            { "cone", "6 0" },
+            { "cone", "5 -1" },
+            { "supersphere", "3 1 1" },
+            { "supersphere", "8 0.5 3" },
+            { "supersphere", "12.9 2 0.3" },
+            { "supersphere", "4 0 0" },
+            { "supersphere", "6 1 0" },
+            { "supertorus", "3 0.5 1 1" },
+            { "supertorus", "8 0.3 2 0.5" },
+            { "supertorus", "11 1 0.1 3" },
+            { "wedge", "2 3 60 60 0" },
+            { "wedge", "5 4 60 60 0.5" },
+            { "wedge", "7 3 180 90 1" },
+            { "plate", "2 2" },
+            { "plate", "5 3" },
+            { "plate", "11 9" },
+        };
+
+        TEST(MjcfBuiltinMesh, EveryKindIsMadeAsMuJoCoMakesIt)
+        {
+            std::string assets;
+            for (std::size_t i = 0; i < std::size(Kinds); ++i)
+            {
+                assets += "<mesh name=\"m" + std::to_string(i) + "\" builtin=\"" + Kinds[i].kind + "\" params=\"" + Kinds[i].params + "\"/>";
+            }
+            ParsedModel model(WithAssets(assets));
+            ASSERT_TRUE(model.importer.parsed);
+            const std::map<std::string, MadeMesh> made = MuJoCoMeshes((model.folder.Path() / "model.xml").string());
+            ASSERT_EQ(std::size(Kinds), made.size());
+            for (std::size_t i = 0; i < std::size(Kinds); ++i)
+            {
+                const std::string name = "m" + std::to_string(i);
+                SCOPED_TRACE(std::string(Kinds[i].kind) + " " + Kinds[i].params);
+                const MadeMesh& theirs = made.at(name);
+                const mujoco::Mesh& ours = *model.importer.model.meshes.at(name).mesh;
+                EXPECT_EQ(0u, model.importer.model.assetFiles.count(name)) << "there is no file to copy";
+                if (!theirs.indices.empty())
+                {
+                    // The same corners in the same order, the same triangles. Kinds
+                    // made with square roots and quotients alone come out to the
+                    // bit; the others take cosines and powers of the C library,
+                    // whose last bits are not those inside MuJoCo's build.
+                    const std::string_view kind(Kinds[i].kind);
+                    const double tolerance = kind == "sphere" || kind == "hemisphere" || kind == "plate" ? 0.0 : 1e-6;
+                    ASSERT_EQ(theirs.corners.size(), ours.vertices.size());
+                    for (std::size_t v = 0; v < ours.vertices.size(); ++v)
+                    {
+                        for (int k = 0; k < 3; ++k)
+                        {
+                            ASSERT_LE(std::fabs(theirs.corners[v][k] - ours.vertices[v][k]), tolerance) << "corner " << v << " " << k;
+                        }
+                    }
+                    EXPECT_EQ(theirs.indices, ours.indices);
+                    continue;
+                }
+                // Points only: MuJoCo's compile takes their convex hull, and every point is a corner of it.
+                ASSERT_FALSE(ours.indices.empty());
+                std::vector<bool> used(theirs.corners.size(), false);
+                for (const auto& corner : ours.vertices)
+                {
+                    const int found = Matching(theirs, corner);
+                    ASSERT_GE(found, 0) << corner[0] << " " << corner[1] << " " << corner[2];
+                    used[found] = true;
+                }
+                EXPECT_EQ(std::vector<bool>(theirs.corners.size(), true), used);
+            }
+            EXPECT_EQ(0u, model.importer.leftOut.count());
+        }
+
+        //! A body of each kind of geom on the mesh "m": the mesh itself on a free
+        //! body that the compiler aligns with its inertial frame, and primitives
+        //! fitted to it.
+        const char* const GeomsOnTheMesh = R"(
+      <worldbody>
+        <body name="free" pos="0 0 1" euler="10 20 30"><freejoint align="true"/><geom name="free" type="mesh" mesh="m" contype="0" conaffinity="0"/></body>
+        <body name="box" pos="3 0 0"><geom name="box" type="box" mesh="m" pos="0.1 0 0" contype="0" conaffinity="0"/></body>
+        <body name="capsule" pos="6 0 0"><geom name="capsule" type="capsule" mesh="m" contype="0" conaffinity="0"/></body>
+        <body name="aabb" pos="9 0 0"><geom name="aabb" type="ellipsoid" mesh="m" fitscale="1.5" contype="0" conaffinity="0"/></body>
+      </worldbody>
+    </mujoco>)";
+
+        TEST(MjcfBuiltinMesh, StagesOfEveryKindHoldWhatMujocoCompiles)
+        {
+            // The kinds whose principal axes are unique, and those of equal moments.
+            // A plate is flat: no primitive fits it, and it takes the mesh geom alone.
+            const Kind kinds[] = {
+                { "supersphere", "8 0.5 3" }, { "wedge", "5 4 60 60 0.5" }, { "plate", "5 3" },          { "sphere", "1" },
+                { "hemisphere", "3" },        { "cone", "3 1" },            { "supertorus", "8 0.3 2 1" },
+            };
+            for (const Kind& kind : kinds)
+            {
+                SCOPED_TRACE(std::string(kind.kind) + " " + kind.params);
+                MujocoTest::TempFolder folder;
+                std::string geoms = GeomsOnTheMesh;
+                if (std::string_view(kind.kind) == "plate")
+                {
+                    geoms.erase(geoms.find("    <body name=\"box\""), geoms.find("  </worldbody>") - geoms.find("    <body name=\"box\""));
+                }
+                const std::string model = folder.Write("model/model.xml", std::string(R"(<mujoco><asset><mesh name="m" builtin=")") + kind.kind +
+                                                                              R"(" params=")" + kind.params + R"(" scale="0.5 0.5 0.5"/></asset>)" +
+                                                                              geoms);
+                const std::vector<std::string> lines = MujocoTest::ImportAndCheck(model, folder.Path() / "out");
+                ASSERT_FALSE(lines.empty());
+                EXPECT_EQ(std::vector<std::string>{}, MujocoTest::FailedChecks(lines));
+            }
+        }
+
+        TEST(MjcfBuiltinMesh, WhatMuJoCoRefusesIsRefused)
+        {
+            struct Case
+            {
+                const char* mesh;
+                const char* message;
+            };
+            const Case cases[] = {
+                { R"(builtin="sphere" params="1 2")", "a builtin sphere takes 1 param, not 2" },
+                { R"(builtin="sphere")", "a builtin sphere takes 1 param, not 0" },
+                { R"(builtin="sphere" params="5")", "a builtin sphere takes 0 to 4 subdivisions, not 5" },
+                { R"(builtin="hemisphere" params="11")", "a builtin hemisphere takes a resolution of 0 to 10, not 11" },
+                { R"(builtin="hemisphere" params="-1")", "a builtin hemisphere takes a resolution of 0 to 10, not -1" },
+                { R"(builtin="cone" params="3")", "a builtin cone takes 2 params, not 1" },
+                { R"(builtin="cone" params="-3 1")", "a builtin cone takes an edge count of 0 or more, not -3" },
+                { R"(builtin="cone" params="2 1")", "a builtin cone makes 4 points that span no solid" },
+                { R"(builtin="cone" params="0 1")", "a builtin cone makes 0 points that span no solid" },
+                { R"(builtin="supersphere" params="2 1 1")", "a builtin supersphere takes a resolution of 3 or more, not 2" },
+                { R"(builtin="supersphere" params="3 -1 1")", "a builtin supersphere takes an exponent e of 0 or more, not -1" },
+                { R"(builtin="supersphere" params="3 1 -0.5")", "a builtin supersphere takes an exponent n of 0 or more, not -0.5" },
+                { R"(builtin="supertorus" params="3 0 1 1")", "a builtin supertorus takes a radius above 0 up to 1, not 0" },
+                { R"(builtin="supertorus" params="3 1.5 1 1")", "a builtin supertorus takes a radius above 0 up to 1, not 1.5" },
+                { R"(builtin="supertorus" params="3 0.5 0 1")", "a builtin supertorus takes an exponent s above 0, not 0" },
+                { R"(builtin="supertorus" params="3 0.5 1 0")", "a builtin supertorus takes an exponent t above 0, not 0" },
+                { R"(builtin="wedge" params="0 1 60 60 0")", "a builtin wedge takes a column count of 1 or more, not 0" },
+                { R"(builtin="wedge" params="2 2 181 60 0")", "a builtin wedge takes a horizontal field of view above 0 up to 180, not 181" },
+                { R"(builtin="wedge" params="2 2 60 91 0")", "a builtin wedge takes a vertical field of view above 0 up to 90, not 91" },
+                { R"(builtin="wedge" params="2 2 60 60 1.5")", "a builtin wedge takes a gamma of 0 to 1, not 1.5" },
+                { R"(builtin="wedge" params="2 2 60 60 0")", "a builtin wedge makes 4 points that span no solid" },
+                { R"(builtin="plate" params="2 0.5")", "a builtin plate takes a row count of 1 or more, not 0" },
+                { R"(builtin="plate" params="4 1")", "a builtin plate makes 4 points that span no solid" },
+                { R"(builtin="bogus" params="1")", "builtin 'bogus' is no mesh MuJoCo makes" },
+                { R"(builtin="sphere" params="1" file="ball.obj")", "a builtin sphere cannot take a mesh file as well" },
+                { R"(builtin="sphere" params="1" vertex="0 0 0 1 0 0 0 1 0 0 0 1")", "a builtin sphere cannot take a vertex list as well" },
+            };
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE(c.mesh);
+                ParsedModel model;
+                EXPECT_THAT(RefusalOf(model, WithAssets(std::string(R"(<mesh name="m" )") + c.mesh + "/>")),
+                            testing::HasSubstr("mesh 'm': " + std::string(c.message)));
+                EXPECT_FALSE(model.importer.parsed);
+                const std::vector<std::string> compiled = MujocoTest::StageCheckerLines({ "compile", (model.folder.Path() / "model.xml").string() });
+                ASSERT_EQ(1u, compiled.size());
+                EXPECT_THAT(compiled[0], testing::HasSubstr(R"("compiled":false)")) << "MuJoCo compiles it";
+            }
+        }
+
+        TEST(MjcfBuiltinMesh, AMeshOfMoreCornersThanTheImporterTakesIsRefused)
+        {
+            // MuJoCo makes any of these; a few characters must not ask for gigabytes.
+            const char* const params[] = { R"(builtin="supertorus" params="1025 0.5 1 1")", R"(builtin="cone" params="1e30 1")",
+                                           R"(builtin="plate" params="2000000 1")", R"(builtin="wedge" params="1024 1025 60 60 0")" };
+            for (const char* mesh : params)
+            {
+                SCOPED_TRACE(mesh);
+                ParsedModel model;
+                EXPECT_THAT(RefusalOf(model, WithAssets(std::string(R"(<mesh name="m" )") + mesh + "/>")),
+                            testing::HasSubstr("has more corners than the importer takes (1048576)"));
+            }
+            // The largest that is taken.
+            ParsedModel largest(WithAssets(R"(<mesh name="m" builtin="supertorus" params="1024 0.5 1 1"/>)"));
+            ASSERT_TRUE(largest.importer.parsed);
+            EXPECT_EQ(mujoco::MaxBuiltinMeshVertices, largest.importer.model.meshes.at("m").mesh->vertices.size());
+        }
+    } // namespace BuiltinMeshes
 } // namespace

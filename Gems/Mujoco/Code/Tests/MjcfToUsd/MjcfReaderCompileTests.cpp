@@ -11,9 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <map>
+#include <random>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -242,6 +247,86 @@ namespace
         }
     }
 
+    //! Symmetric matrices where principal axes are found one way or another:
+    //! ties of two and three moments, exact and with the tiniest elements off
+    //! the diagonal (below and above the 1e-12 MuJoCo stops at), moments within
+    //! 1e-12 of each other, at scales from 1e-3 to 1e6, and turned ones of
+    //! distinct moments.
+    std::vector<std::array<double, 9>> AxesCases()
+    {
+        std::mt19937_64 random(89);
+        const auto unit = [&random] { return static_cast<double>(random() >> 11) * 0x1p-53; };
+        std::vector<std::array<double, 9>> cases;
+        for (int k = 0; k < 240; ++k)
+        {
+            const double scale = std::pow(10.0, k % 10 - 3);
+            double a = unit(), b = unit(), c = unit();
+            double xy = 0, xz = 0, yz = 0;
+            const double noise = std::array<double, 6>{ 0, 3e-13, 9e-13, 3e-12, 1e-11, 1e-9 }[k % 6] / scale;
+            switch (k % 4)
+            {
+            case 0: // two equal
+                b = a;
+                xy = noise * (unit() - 0.5);
+                break;
+            case 1: // three equal
+                b = c = a;
+                xy = noise * (unit() - 0.5), xz = noise * (unit() - 0.5), yz = noise * (unit() - 0.5);
+                break;
+            case 2: // nearly equal on the diagonal alone
+                b = a + (k % 3 == 0 ? 5e-13 : 2e-12) / scale;
+                break;
+            default: // distinct, turned
+                xy = 0.3 * (unit() - 0.5), xz = 0.3 * (unit() - 0.5), yz = 0.3 * (unit() - 0.5);
+                break;
+            }
+            std::array<double, 9> m{ a, xy, xz, xy, b, yz, xz, yz, c };
+            for (double& v : m)
+            {
+                v *= scale;
+            }
+            cases.push_back(m);
+        }
+        return cases;
+    }
+
+    // MuJoCo's own answers (mju_eig3, as its compiler calls it for meshes
+    // and bodies) through the checker's axes mode, to the last bit: where
+    // moments tie, which axes come out depends on each rounding.
+    TEST(MjcfReaderCompile, PrincipalAxesAreFoundAsMujocoFindsThem)
+    {
+        const std::vector<std::array<double, 9>> cases = AxesCases();
+        std::vector<std::string> operands{ "axes" };
+        for (const auto& m : cases)
+        {
+            for (const double v : m)
+            {
+                char text[32];
+                const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+                operands.emplace_back(text, end);
+            }
+        }
+        const std::vector<std::string> lines = MujocoTest::StageCheckerLines(operands);
+        ASSERT_EQ(cases.size(), lines.size());
+        for (std::size_t i = 0; i < cases.size(); ++i)
+        {
+            const auto& m = cases[i];
+            SCOPED_TRACE(operands[1 + 9 * i] + " " + operands[2 + 9 * i] + " " + operands[3 + 9 * i] + " " + operands[5 + 9 * i] + " " +
+                         operands[6 + 9 * i] + " " + operands[9 + 9 * i]);
+            std::array<double, 7> theirs{};
+            std::istringstream fields(lines[i]);
+            for (double& v : theirs)
+            {
+                std::string text;
+                fields >> text;
+                std::from_chars(text.data(), text.data() + text.size(), v);
+            }
+            mujoco::QuatD quat;
+            const mujoco::Vec3d moments = mujoco::principalAxes({ { { m[0], m[1], m[2] }, { m[3], m[4], m[5] }, { m[6], m[7], m[8] } } }, quat);
+            EXPECT_EQ((std::array<double, 7>{ moments[0], moments[1], moments[2], quat.w, quat.x, quat.y, quat.z }), theirs) << lines[i];
+        }
+    }
+
     TEST(MjcfReaderCompile, AMeshOfNoVolumeHasNoFrameAndFitsNothing)
     {
         mujoco::Mesh flat;
@@ -312,6 +397,15 @@ namespace
 
     //! Three faces of a box's corner, of three lengths (so that its principal
     //! axes are unique): a mesh that bounds no solid.
+    //! A cube and a square prism: every axis, or every axis across the prism,
+    //! is a principal axis.
+    const char* const Cube = "v -0.2 -0.2 -0.2\nv 0.2 -0.2 -0.2\nv 0.2 0.2 -0.2\nv -0.2 0.2 -0.2\n"
+                             "v -0.2 -0.2 0.2\nv 0.2 -0.2 0.2\nv 0.2 0.2 0.2\nv -0.2 0.2 0.2\n"
+                             "f 1 3 2\nf 1 4 3\nf 5 6 7\nf 5 7 8\nf 1 2 6\nf 1 6 5\nf 2 3 7\nf 2 7 6\nf 3 4 8\nf 3 8 7\nf 4 1 5\nf 4 5 8\n";
+    const char* const SquarePrism = "v 0.4 0.1 0\nv 0.6 0.1 0\nv 0.6 0.3 0\nv 0.4 0.3 0\n"
+                                    "v 0.4 0.1 1\nv 0.6 0.1 1\nv 0.6 0.3 1\nv 0.4 0.3 1\n"
+                                    "f 1 3 2\nf 1 4 3\nf 5 6 7\nf 5 7 8\nf 1 2 6\nf 1 6 5\nf 2 3 7\nf 2 7 6\nf 3 4 8\nf 3 8 7\nf 4 1 5\nf 4 5 8\n";
+
     const char* const OpenCorner = "v 0 0 0\nv 1.3 0 0\nv 0 0.8 0\nv 0 0 0.5\nf 1 3 2\nf 1 2 4\nf 1 4 3\n";
     //! Four faces of no symmetry, open on two sides.
     const char* const OpenIrregular = "v 0 0 0\nv 2 0 0\nv 0 1 0\nv 0 0 0.5\nv 1.5 1.2 0.7\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 5 4\n";
@@ -360,6 +454,25 @@ namespace
         { "primitives fitted to the same mesh with exact inertia",
           { { "u.obj", UShape } },
           std::string(R"(<mujoco><asset><mesh name="m" file="u.obj" inertia="exact"/></asset>)") + FittedPrimitives },
+        { "primitives fitted to a cube, whose principal axes are any",
+          { { "cube.obj", Cube } },
+          std::string(R"(<mujoco><asset><mesh name="m" file="cube.obj"/></asset>)") + FittedPrimitives },
+        { "primitives fitted to a square prism, scaled, whose axes across are any",
+          { { "prism.obj", SquarePrism } },
+          std::string(R"(<mujoco><asset><mesh name="m" file="prism.obj" scale="2 2 3"/></asset>)") + FittedPrimitives },
+        { "free bodies of equal moments aligned with their inertial frames",
+          { { "cube.obj", Cube }, { "prism.obj", SquarePrism } },
+          R"(<mujoco>
+  <compiler alignfree="true"/>
+  <asset><mesh name="cube" file="cube.obj"/><mesh name="prism" file="prism.obj"/><mesh name="ball" builtin="sphere" params="2"/></asset>
+  <worldbody>
+    <body name="cube" pos="0 0 1" euler="10 20 30"><freejoint/><geom type="mesh" mesh="cube"/></body>
+    <body name="prism" pos="1 0 1" euler="40 0 10"><freejoint/><geom type="mesh" mesh="prism"/></body>
+    <body name="ball" pos="2 0 1"><freejoint/><geom type="mesh" mesh="ball" pos="0.1 0.2 0.3"/></body>
+    <body name="pair" pos="3 0 1" euler="0 30 0"><freejoint/><geom size="0.1" pos="0.2 0.1 0"/><geom size="0.1" pos="-0.2 0.1 0"/></body>
+    <body name="cubes" pos="4 0 1"><freejoint/><geom type="mesh" mesh="cube" pos="0 0 0.5"/><geom type="box" size="0.2 0.2 0.2"/></body>
+  </worldbody>
+</mujoco>)" },
         { "discardvisual keeps the visual geoms that a custom tuple names",
           {},
           R"(<mujoco>

@@ -3,6 +3,7 @@
 #include <Importer/MjcfToUsd/MjcfConvexHull.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -256,7 +257,136 @@ namespace mujoco
             mass.moments = Scaled(frame->moments, density);
             return mass;
         }
+
+        //! w, x, y, z, the order the principal axes are worked out in.
+        using Wxyz = std::array<double, 4>;
+
+        //! The sums in the order MuJoCo forms them: a matrix near a tie of
+        //! moments turns one way or the other by the last bit of a sum.
+        Wxyz Multiply(const Wxyz& a, const Wxyz& b)
+        {
+            return Wxyz{ a[0] * b[0] - a[1] * b[1] - a[2] * b[2] - a[3] * b[3], a[0] * b[1] + a[1] * b[0] + a[2] * b[3] - a[3] * b[2],
+                         a[0] * b[2] - a[1] * b[3] + a[2] * b[0] + a[3] * b[1], a[0] * b[3] + a[1] * b[2] - a[2] * b[1] + a[3] * b[0] };
+        }
+
+        //! Scaled to unit length unless it is within 1e-15 of it already.
+        Wxyz Normalized(Wxyz q)
+        {
+            const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+            if (length < 1e-15)
+            {
+                return Wxyz{ 1, 0, 0, 0 };
+            }
+            if (std::fabs(length - 1) > 1e-15)
+            {
+                const double inverse = 1 / length;
+                for (double& c : q)
+                {
+                    c *= inverse;
+                }
+            }
+            return q;
+        }
+
+        //! The rotation matrix, row by row; the identity exactly for the unit quaternion.
+        std::array<double, 9> Rows(const Wxyz& q)
+        {
+            if (q[0] == 1 && q[1] == 0 && q[2] == 0 && q[3] == 0)
+            {
+                return { 1, 0, 0, 0, 1, 0, 0, 0, 1 };
+            }
+            const double q00 = q[0] * q[0], q01 = q[0] * q[1], q02 = q[0] * q[2], q03 = q[0] * q[3];
+            const double q11 = q[1] * q[1], q12 = q[1] * q[2], q13 = q[1] * q[3];
+            const double q22 = q[2] * q[2], q23 = q[2] * q[3], q33 = q[3] * q[3];
+            return { q00 + q11 - q22 - q33, 2 * (q12 - q03), 2 * (q13 + q02), 2 * (q12 + q03), q00 - q11 + q22 - q33,
+                     2 * (q23 - q01),       2 * (q13 - q02), 2 * (q23 + q01), q00 - q11 - q22 + q33 };
+        }
     } // namespace
+
+    Vec3d principalAxes(const Matrix3d& matrix, QuatD& quat)
+    {
+        constexpr double Tolerance = 1e-12;
+        constexpr int MostTurns = 500;
+        const double m[9] = { matrix[0][0], matrix[0][1], matrix[0][2], matrix[1][0], matrix[1][1],
+                              matrix[1][2], matrix[2][0], matrix[2][1], matrix[2][2] };
+        Wxyz q{ 1, 0, 0, 0 };
+        Vec3d moments{};
+        for (int turn = 0; turn < MostTurns; ++turn)
+        {
+            // d = rᵀ m r, in the rotation found so far.
+            const std::array<double, 9> r = Rows(q);
+            double rm[9] = {};
+            double d[9] = {};
+            for (int i = 0; i < 3; ++i)
+            {
+                for (int j = 0; j < 3; ++j)
+                {
+                    for (int k = 0; k < 3; ++k)
+                    {
+                        rm[3 * i + j] += r[3 * k + i] * m[3 * k + j];
+                    }
+                }
+            }
+            for (int i = 0; i < 3; ++i)
+            {
+                for (int j = 0; j < 3; ++j)
+                {
+                    for (int k = 0; k < 3; ++k)
+                    {
+                        d[3 * i + j] += rm[3 * i + k] * r[3 * k + j];
+                    }
+                }
+            }
+            moments = Vec3d{ d[0], d[4], d[8] };
+            // The largest element off the diagonal, (row, column), and the axis of the plane they span.
+            int row = 1, column = 2, axis = 0;
+            if (std::fabs(d[1]) > std::fabs(d[2]) && std::fabs(d[1]) > std::fabs(d[5]))
+            {
+                row = 0, column = 1, axis = 2;
+            }
+            else if (std::fabs(d[2]) > std::fabs(d[5]))
+            {
+                row = 0, column = 2, axis = 1;
+            }
+            const double off = d[3 * row + column];
+            if (std::fabs(off) < Tolerance)
+            {
+                break;
+            }
+            const double tau = (d[4 * column] - d[4 * row]) / (2 * off);
+            const double t = tau >= 0 ? 1 / (tau + std::sqrt(1 + tau * tau)) : -1 / (-tau + std::sqrt(1 + tau * tau));
+            const double c = 1 / std::sqrt(1 + t * t);
+            if (c > 1 - Tolerance)
+            {
+                break;
+            }
+            Wxyz step{ 0, 0, 0, 0 };
+            const double half = std::sqrt(0.5 - 0.5 * c);
+            step[axis + 1] = tau >= 0 ? -half : half;
+            if (axis == 1)
+            {
+                // The plane of z and x is turned the other way about y.
+                step[axis + 1] = -step[axis + 1];
+            }
+            step[0] = std::sqrt(1 - step[axis + 1] * step[axis + 1]);
+            q = Normalized(Multiply(q, Normalized(step)));
+        }
+        // Neighbours out of order swap by a quarter turn about the third axis:
+        // first and second, second and third, first and second again.
+        for (int pass = 0; pass < 3; ++pass)
+        {
+            const int i = pass % 2;
+            if (moments[i] + Tolerance < moments[i + 1])
+            {
+                std::swap(moments[i], moments[i + 1]);
+                Wxyz turn{ 0.707106781186548, 0, 0, 0 };
+                turn[(i + 2) % 3 + 1] = 0.707106781186548;
+                q = Normalized(Multiply(q, turn));
+            }
+        }
+        quat = QuatD{ q[1], q[2], q[3], q[0] };
+        return moments;
+    }
 
     void sortPrincipalAxes(Vec3d& moments, QuatD& quat)
     {
@@ -359,8 +489,7 @@ namespace mujoco
                 value *= sign;
             }
         }
-        frame.moments = JacobiEigen(inertia, frame.quat);
-        sortPrincipalAxes(frame.moments, frame.quat);
+        frame.moments = principalAxes(inertia, frame.quat);
 
         const Matrix3d r = RotationMatrix(frame.quat);
         bool first = true;
@@ -501,8 +630,7 @@ namespace mujoco
                 }
             }
         }
-        Vec3d moments = JacobiEigen(total, inertia.quat);
-        sortPrincipalAxes(moments, inertia.quat);
+        principalAxes(total, inertia.quat);
         return inertia;
     }
 } // namespace mujoco

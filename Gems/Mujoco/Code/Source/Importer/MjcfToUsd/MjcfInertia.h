@@ -21,6 +21,17 @@ namespace mujoco
     //! direction, the other is reversed), as MuJoCo orders principal axes.
     void sortPrincipalAxes(Vec3d& moments, QuatD& quat);
 
+    //! The principal moments of the symmetric matrix, largest first, and in
+    //! quat the rotation whose columns are their axes, as MuJoCo's compiler
+    //! finds them for a mesh or a body: Jacobi rotations from the identity,
+    //! each about the axis of the largest element off the diagonal, until that
+    //! is below 1e-12 or the turn would be smaller than that, then the moments
+    //! ordered by quarter turns, two moments within 1e-12 of each other
+    //! left in their place. Where moments are equal the axes are not unique:
+    //! such a matrix comes out as MuJoCo's does, to the last bit, so that a
+    //! cube keeps the axes of its file (its matrix is diagonal to within 1e-12).
+    Vec3d principalAxes(const Matrix3d& matrix, QuatD& quat);
+
     //! A mesh's frame as MuJoCo's compiler puts it: at the centre of the solid
     //! (or surface) on its principal axes, largest moment first.
     struct MeshFrame

@@ -277,6 +277,11 @@ namespace mujoco
                 throw std::invalid_argument("vertex value '" + pieces[i] + "' is not a finite number");
             }
         }
+        SetConvexHull(mesh, points);
+    }
+
+    void SetConvexHull(Mesh& mesh, const std::vector<std::array<float, 3>>& points)
+    {
         const HullMesh hull = BuildConvexHull(points.data(), static_cast<std::uint32_t>(points.size()));
         mesh.vertices = hull.vertices;
         mesh.normals.resize(hull.normals.size() * 3);

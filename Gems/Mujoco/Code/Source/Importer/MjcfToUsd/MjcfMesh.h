@@ -37,6 +37,11 @@ namespace mujoco
     //! float range std::out_of_range.
     void CreateMeshFromPointCloud(Mesh& mesh, const std::string& vertexText);
 
+    //! Replaces the mesh's vertices, normals and indices by the convex hull of
+    //! the points: three corners of its own per triangle, each with the
+    //! triangle's normal; no triangle for points that span no solid.
+    void SetConvexHull(Mesh& mesh, const std::vector<std::array<float, 3>>& points);
+
     //! Writes the mesh as binary STL. False for a null mesh, fewer than three
     //! indices, or a file that cannot be opened or written. An index outside the lists
     //! throws std::out_of_range.

@@ -56,7 +56,7 @@ namespace mujoco
 
         void ReadMeshElement(const tinyxml2::XMLElement* element, const std::string& baseDir, const MJCFCompiler& compiler, MeshMap& meshes,
                              AssetFileMap& assetFiles, const std::string& defaultClassName, MJCFClassMap& classes,
-                             const std::string& generatedDir, LeftOutContent& leftOut)
+                             const std::string& generatedDir)
         {
             MJCFMesh mesh;
             LoadMesh(element, mesh, defaultClassName, classes);
@@ -93,10 +93,9 @@ namespace mujoco
             {
                 // MuJoCo makes it; there is no file to read or to copy.
                 loaded = MakeBuiltinMesh(element, builtin, ReadParams(element));
-                if (!loaded)
+                if (BuiltinMeshIsShell(builtin))
                 {
-                    leftOut.report(*element, "builtin \"" + std::string(builtin) + "\" (of the builtin meshes the importer makes only the sphere)");
-                    return;
+                    mesh.inertia = MeshInertia::Shell;
                 }
             }
             else if (!mesh.vertex.empty())
@@ -410,7 +409,7 @@ namespace mujoco
         }
         for (const tinyxml2::XMLElement* e = node->FirstChildElement("mesh"); e != nullptr; e = e->NextSiblingElement("mesh"))
         {
-            ReadMeshElement(e, baseDir, compiler, meshes, assetFiles, defaultClassName, classes, config.generated_dir, leftOut);
+            ReadMeshElement(e, baseDir, compiler, meshes, assetFiles, defaultClassName, classes, config.generated_dir);
         }
         for (const tinyxml2::XMLElement* e = node->FirstChildElement("hfield"); e != nullptr; e = e->NextSiblingElement("hfield"))
         {

@@ -210,9 +210,11 @@ async function setUp() {
 }
 
 // Writes an output folder with the stages and the copied mesh; returns every finding.
-async function check({ lod = false, split = false, splitConfigured = split, edit = (t) => t, editSplit = (t) => t, files = true } = {}) {
+// With relative, the stages and the output folder are named relative to the working folder.
+async function check({ lod = false, split = false, splitConfigured = split, edit = (t) => t, editSplit = (t) => t, files = true, relative = false } = {}) {
     await setUp();
-    const out = tempFolder('check-stage-out-');
+    const created = tempFolder('check-stage-out-');
+    const out = relative ? path.relative(process.cwd(), created) : created;
     fs.writeFileSync(path.join(out, 'tiny.usda'), edit(mainStage({ lod, split })));
     fs.mkdirSync(path.join(out, 'tiny', 'meshes'), { recursive: true });
     if (files) fs.writeFileSync(path.join(out, 'tiny', 'meshes', 'cube.obj'), CUBE_OBJ);
@@ -246,6 +248,15 @@ test('a stage laid out as the importer lays it out passes, in all four configura
             assert.ok(findings.some((f) => f.what.startsWith('file named by') && f.ok), 'the mesh file is checked');
         }
     }
+});
+
+test('an output folder named relative to the working folder passes as its full path does', async () => {
+    for (const split of [false, true]) {
+        const findings = await check({ split, relative: true });
+        assert.deepEqual(failures(findings), [], `split ${split}`);
+        assert.ok(findings.some((f) => f.what.endsWith('.meshFile') && f.ok), 'the mesh file is checked');
+    }
+    assert.deepEqual(failures(await check({ relative: true, files: false })), ['file named by tiny.usda:/rootPrim/base/base/arm/shell_col.meshFile']);
 });
 
 test('each fault is caught by its own comparison', async () => {
