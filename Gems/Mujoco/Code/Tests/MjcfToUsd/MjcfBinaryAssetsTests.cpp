@@ -4,7 +4,7 @@
 
 #include "MjcfTestModel.h"
 
-#include <Importer/MjcfToUsd/MjcfBinaryAssets.h>
+#include <Importer/MjcfToUsd/Read/MjcfBinaryAssets.h>
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "MjcfTestModel.h"
 
 #include <Importer/Batch/BatchConfig.h>
-#include <Importer/MjcfToUsd/MjcfElementLimit.h>
-#include <Importer/MjcfToUsd/MjcfError.h>
-#include <Importer/MjcfToUsd/MjcfFileRead.h>
-#include <Importer/MjcfToUsd/MjcfIncludes.h>
+#include <Importer/MjcfToUsd/Read/MjcfElementLimit.h>
+#include <Importer/MjcfToUsd/Common/MjcfError.h>
+#include <Importer/MjcfToUsd/Common/MjcfFileRead.h>
+#include <Importer/MjcfToUsd/Read/MjcfIncludes.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "MjcfTestModel.h"
 
-#include <Importer/MjcfToUsd/MjcfError.h>
+#include <Importer/MjcfToUsd/Common/MjcfError.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

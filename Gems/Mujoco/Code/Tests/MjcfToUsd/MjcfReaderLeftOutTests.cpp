@@ -4,7 +4,7 @@
 
 #include "MjcfTestModel.h"
 
-#include <Importer/MjcfToUsd/MjcfLeftOut.h>
+#include <Importer/MjcfToUsd/Read/MjcfLeftOut.h>
 
 #include <Common/RecordingTrace.h>
 

@@ -1,7 +1,7 @@
 #include "MjcfTestModel.h"
 
-#include <Importer/MjcfToUsd/MjcfError.h>
-#include <Importer/MjcfToUsd/MjcfParser.h>
+#include <Importer/MjcfToUsd/Common/MjcfError.h>
+#include <Importer/MjcfToUsd/Read/MjcfParser.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 
 #include <Importer/MjcfToUsd/Mjcf.h>
 
-#include <Importer/MjcfToUsd/MjcfOrientation.h>
-#include <Importer/MjcfToUsd/MjcfUsdPrim.h>
+#include <Importer/MjcfToUsd/Common/MjcfOrientation.h>
+#include <Importer/MjcfToUsd/Usd/MjcfUsdPrim.h>
 
 #include <Common/DecimalCommaLocale.h>
 #include <Common/RecordingTrace.h>

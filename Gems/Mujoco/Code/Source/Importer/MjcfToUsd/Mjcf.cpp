@@ -1,10 +1,10 @@
 #include <Importer/MjcfToUsd/Mjcf.h>
 
-#include <Importer/MjcfToUsd/MjcfError.h>
+#include <Importer/MjcfToUsd/Common/MjcfError.h>
 #include <Importer/MjcfToUsd/MjcfImportTempFolder.h>
 #include <Importer/MjcfToUsd/MjcfImporter.h>
 #include <Importer/MjcfToUsd/MjcfOutputPlacement.h>
-#include <Importer/MjcfToUsd/MjcfUtf8.h>
+#include <Importer/MjcfToUsd/Common/MjcfUtf8.h>
 #include <Importer/MjcfToUsd/MujocoUsdAssetProvider.h>
 
 #include <Common/StageProcess.h>

@@ -1,9 +1,9 @@
 #include <Importer/MjcfToUsd/MjcfImporter.h>
 
-#include <Importer/MjcfToUsd/MjcfError.h>
-#include <Importer/MjcfToUsd/MjcfFileRead.h>
-#include <Importer/MjcfToUsd/MjcfParser.h>
-#include <Importer/MjcfToUsd/MjcfUtils.h>
+#include <Importer/MjcfToUsd/Common/MjcfError.h>
+#include <Importer/MjcfToUsd/Common/MjcfFileRead.h>
+#include <Importer/MjcfToUsd/Read/MjcfParser.h>
+#include <Importer/MjcfToUsd/Common/MjcfUtils.h>
 
 #include <tinyxml2.h>
 

@@ -13,18 +13,18 @@
 //
 // One object serves exactly one file.
 
-#include <Importer/MjcfToUsd/MjcfActuator.h>
-#include <Importer/MjcfToUsd/MjcfAsset.h>
-#include <Importer/MjcfToUsd/MjcfAssetCopies.h>
-#include <Importer/MjcfToUsd/MjcfBody.h>
-#include <Importer/MjcfToUsd/MjcfClass.h>
-#include <Importer/MjcfToUsd/MjcfCompiler.h>
-#include <Importer/MjcfToUsd/MjcfGeom.h>
-#include <Importer/MjcfToUsd/MjcfImportConfig.h>
-#include <Importer/MjcfToUsd/MjcfIncludes.h>
-#include <Importer/MjcfToUsd/MjcfLeftOut.h>
-#include <Importer/MjcfToUsd/MjcfOption.h>
-#include <Importer/MjcfToUsd/MjcfPrimNames.h>
+#include <Importer/MjcfToUsd/Model/MjcfActuator.h>
+#include <Importer/MjcfToUsd/Model/MjcfAsset.h>
+#include <Importer/MjcfToUsd/Convert/MjcfAssetCopies.h>
+#include <Importer/MjcfToUsd/Model/MjcfBody.h>
+#include <Importer/MjcfToUsd/Model/MjcfClass.h>
+#include <Importer/MjcfToUsd/Model/MjcfCompiler.h>
+#include <Importer/MjcfToUsd/Model/MjcfGeom.h>
+#include <Importer/MjcfToUsd/Common/MjcfImportConfig.h>
+#include <Importer/MjcfToUsd/Read/MjcfIncludes.h>
+#include <Importer/MjcfToUsd/Read/MjcfLeftOut.h>
+#include <Importer/MjcfToUsd/Model/MjcfOption.h>
+#include <Importer/MjcfToUsd/Usd/MjcfPrimNames.h>
 
 #include <pxr/usd/usd/common.h>
 #include <pxr/usd/usd/prim.h>
