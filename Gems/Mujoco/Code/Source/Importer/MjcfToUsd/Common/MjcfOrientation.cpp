@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -186,120 +187,230 @@ namespace mujoco
         return q;
     }
 
-    QuatD resolveOrientation(const MJCFOrientation& orientation, bool radians, const std::string& eulerseq)
+    namespace
     {
-        switch (orientation.type)
+        //! The numbers of one form as the element readers read them: floats, the
+        //! ones a list does not reach left as they start. False when the
+        //! attribute is absent.
+        template<std::size_t N>
+        bool ReadForm(const tinyxml2::XMLElement* element, const char* name, std::array<double, N>& numbers, float unread = 0.0f)
         {
-        case MJCFOrientation::AxisAngle:
+            std::array<float, N> read;
+            read.fill(unread);
+            if (!readFloatsAttribute(element, name, read))
+            {
+                return false;
+            }
+            for (std::size_t i = 0; i < N; ++i)
+            {
+                numbers[i] = read[i];
+            }
+            return true;
+        }
+
+        template<typename Real, std::size_t N>
+        std::array<Real, N> InPrecision(const std::array<double, N>& numbers)
         {
-            const auto& a = orientation.axisangle;
-            return AxisAngleTurn(Vec3d{ a[0], a[1], a[2] }, ToRadians(a[3], radians)).value_or(Identity);
+            std::array<Real, N> result{};
+            for (std::size_t i = 0; i < N; ++i)
+            {
+                result[i] = static_cast<Real>(numbers[i]);
+            }
+            return result;
         }
-        case MJCFOrientation::XYAxes:
-            return XYAxes(orientation.xyaxes);
-        case MJCFOrientation::ZAxis:
-            return ZAxisTurn(orientation.zaxis).value_or(Identity);
-        case MJCFOrientation::Euler:
-            return EulerTurn(orientation.euler, radians, eulerseq);
-        default:
-            return Identity;
+
+        template<typename Real>
+        Quaternion<Real> EulerForm(const std::array<double, 3>& angles, bool radians, const std::string& eulerseq)
+        {
+            for (std::size_t k = 0; k < eulerseq.size() && k < angles.size(); ++k)
+            {
+                if (!IsEulerLetter(eulerseq[k]))
+                {
+                    std::cout << "The MJCF importer currently only supports euler sequences consisting of {x, y, z}" << std::endl;
+                }
+            }
+            return EulerTurn(InPrecision<Real>(angles), radians, eulerseq);
         }
+
+        template<typename Real>
+        std::optional<Quaternion<Real>> AxisAngleForm(const std::array<double, 4>& numbers, bool radians)
+        {
+            const std::array<Real, 4> values = InPrecision<Real>(numbers);
+            return AxisAngleTurn(Vector3<Real>{ values[0], values[1], values[2] }, ToRadians(values[3], radians));
+        }
+
+        //! None for an x of no length or a y along x.
+        template<typename Real>
+        std::optional<Quaternion<Real>> XYAxesForm(const std::array<double, 6>& axes)
+        {
+            const Vec3d x{ axes[0], axes[1], axes[2] };
+            const Vec3d y{ axes[3], axes[4], axes[5] };
+            const double along = Dot(x, y) / Dot(x, x);
+            const Vec3d square{ y[0] - along * x[0], y[1] - along * x[1], y[2] - along * x[2] };
+            if (!(Length(x) > 0.0) || !(Length(square) > 0.0))
+            {
+                return std::nullopt;
+            }
+            const QuatD q = XYAxes(axes);
+            return Quaternion<Real>{ static_cast<Real>(q.x), static_cast<Real>(q.y), static_cast<Real>(q.z), static_cast<Real>(q.w) };
+        }
+
+        template<typename Real>
+        std::optional<Quaternion<Real>> ZAxisForm(const std::array<double, 3>& direction)
+        {
+            return ZAxisTurn(InPrecision<Real>(direction));
+        }
+
+        //! quat as written (w x y z), its missing components those of the turn so far, normalised.
+        template<typename Real>
+        Quaternion<Real> QuatForm(const std::array<double, 4>& wxyz, const Quaternion<Real>& turn)
+        {
+            const std::array<Real, 4> current{ turn.w, turn.x, turn.y, turn.z };
+            std::array<Real, 4> q{};
+            for (std::size_t i = 0; i < q.size(); ++i)
+            {
+                q[i] = std::isnan(wxyz[i]) ? current[i] : static_cast<Real>(wxyz[i]);
+            }
+            return QuatNormalized(Quaternion<Real>{ q[1], q[2], q[3], q[0] });
+        }
+
+        template<typename Real>
+        Quaternion<Real> Resolve(const MJCFOrientation& o, const MJCFCompiler& compiler, Quaternion<Real> turn)
+        {
+            if (o.Gives(MJCFOrientation::Euler))
+            {
+                turn = EulerForm<Real>(o.euler, compiler.angle, compiler.eulerseq);
+            }
+            if (o.Gives(MJCFOrientation::AxisAngle))
+            {
+                turn = AxisAngleForm<Real>(o.axisangle, compiler.angle).value_or(turn);
+            }
+            if (o.Gives(MJCFOrientation::XYAxes))
+            {
+                turn = XYAxesForm<Real>(o.xyaxes).value_or(turn);
+            }
+            if (o.Gives(MJCFOrientation::ZAxis))
+            {
+                turn = ZAxisForm<Real>(o.zaxis).value_or(turn);
+            }
+            if (o.hasQuat)
+            {
+                turn = QuatForm(o.quat, turn);
+            }
+            return turn;
+        }
+
+        template<std::size_t N>
+        void ReadAlternative(const tinyxml2::XMLElement* element, const char* name, MJCFOrientation::Type form, std::array<double, N>& numbers,
+                             MJCFOrientation& o)
+        {
+            if (ReadForm(element, name, numbers))
+            {
+                o.given |= 1u << form;
+                o.type = form;
+            }
+        }
+    } // namespace
+
+    MJCFOrientation readOrientation(const tinyxml2::XMLElement* element)
+    {
+        MJCFOrientation o;
+        // In the order the forms apply, so that type is the one that wins.
+        ReadAlternative(element, "euler", MJCFOrientation::Euler, o.euler, o);
+        ReadAlternative(element, "axisangle", MJCFOrientation::AxisAngle, o.axisangle, o);
+        ReadAlternative(element, "xyaxes", MJCFOrientation::XYAxes, o.xyaxes, o);
+        ReadAlternative(element, "zaxis", MJCFOrientation::ZAxis, o.zaxis, o);
+        o.hasQuat = ReadForm(element, "quat", o.quat, std::numeric_limits<float>::quiet_NaN());
+        return o;
+    }
+
+    Quat resolveOrientation(const MJCFOrientation& orientation, const MJCFCompiler& compiler, const Quat& start)
+    {
+        return Resolve(orientation, compiler, start);
+    }
+
+    QuatD resolveOrientation(const MJCFOrientation& orientation, const MJCFCompiler& compiler, const QuatD& start)
+    {
+        return Resolve(orientation, compiler, start);
     }
 
     QuatD flexRotation(const MJCFFlexComp& flex, const MJCFCompiler& compiler)
     {
-        return flex.orientation.type != MJCFOrientation::None ? resolveOrientation(flex.orientation, compiler.angle, compiler.eulerseq) : flex.quat;
+        return resolveOrientation(flex.orientation, compiler, Identity);
+    }
+
+    MJCFOrientation readFrameOrientation(const tinyxml2::XMLElement* element, const MJCFCompiler& compiler, Quat& quat, bool& alternative)
+    {
+        const MJCFOrientation given = readOrientation(element);
+        if (given.HasAlternative() || !alternative)
+        {
+            quat = resolveOrientation(given, compiler, quat);
+        }
+        alternative = alternative || given.HasAlternative();
+        return given;
+    }
+
+    void readFrameOrientation(const tinyxml2::XMLElement* element, const MJCFCompiler& compiler, Quat& quat)
+    {
+        quat = resolveOrientation(readOrientation(element), compiler, quat);
     }
 
     bool readQuatAttribute(const tinyxml2::XMLElement* element, const char* name, Quat& quat)
     {
-        // Numbers not given keep the components the quaternion had.
-        std::array<float, 4> wxyz{ quat.w, quat.x, quat.y, quat.z };
-        if (!readFloatsAttribute(element, name, wxyz))
+        std::array<double, 4> wxyz{};
+        if (!ReadForm(element, name, wxyz, std::numeric_limits<float>::quiet_NaN()))
         {
             return false;
         }
-        quat = QuatNormalized(Quat{ wxyz[1], wxyz[2], wxyz[3], wxyz[0] });
+        quat = QuatForm(wxyz, quat);
         return true;
     }
 
     bool readAxisAngleAttribute(const tinyxml2::XMLElement* element, const char* name, Quat& quat, bool radians,
                                 std::array<float, 4>* asWritten)
     {
-        std::array<float, 4> values{};
-        if (!readFloatsAttribute(element, name, values))
+        std::array<double, 4> values{};
+        if (!ReadForm(element, name, values))
         {
             return false;
         }
         if (asWritten != nullptr)
         {
-            *asWritten = values;
+            *asWritten = InPrecision<float>(values);
         }
-        const std::optional<Quat> turn = AxisAngleTurn(Vec3{ values[0], values[1], values[2] }, ToRadians(values[3], radians));
-        if (!turn)
-        {
-            // An axis of no length has no direction: the orientation stays as it was.
-            return false;
-        }
-        quat = *turn;
-        return true;
+        // An axis of no length has no direction: the orientation stays as it was.
+        const std::optional<Quat> turn = AxisAngleForm<float>(values, radians);
+        quat = turn.value_or(quat);
+        return turn.has_value();
     }
 
     void readEulerAttribute(const tinyxml2::XMLElement* element, const char* name, Quat& quat, const std::string& eulerseq, bool radians)
     {
-        // Angles not given are 0.
-        std::array<float, 3> angles{};
-        if (!readFloatsAttribute(element, name, angles))
+        if (std::array<double, 3> angles{}; ReadForm(element, name, angles))
         {
-            return;
+            quat = EulerForm<float>(angles, radians, eulerseq);
         }
-        for (std::size_t k = 0; k < eulerseq.size() && k < angles.size(); ++k)
-        {
-            if (!IsEulerLetter(eulerseq[k]))
-            {
-                std::cout << "The MJCF importer currently only supports euler sequences consisting of {x, y, z}" << std::endl;
-            }
-        }
-        quat = EulerTurn(angles, radians, eulerseq);
     }
 
     void readZAxisAttribute(const tinyxml2::XMLElement* element, const char* name, Quat& quat)
     {
-        Vec3 v{};
-        if (!readFloatsAttribute(element, name, v))
-        {
-            return;
-        }
         // A zero vector has no direction: the orientation stays as it was.
-        if (const std::optional<Quat> turn = ZAxisTurn(v))
+        if (std::array<double, 3> direction{}; ReadForm(element, name, direction))
         {
-            quat = *turn;
+            quat = ZAxisForm<float>(direction).value_or(quat);
         }
     }
 
     bool readXYAxesAttribute(const tinyxml2::XMLElement* element, const char* name, Quat& quat)
     {
-        std::array<float, 6> numbers{};
-        if (!readFloatsAttribute(element, name, numbers))
-        {
-            return false;
-        }
         std::array<double, 6> axes{};
-        for (std::size_t i = 0; i < axes.size(); ++i)
-        {
-            axes[i] = numbers[i];
-        }
-        const Vec3d x{ axes[0], axes[1], axes[2] };
-        const Vec3d y{ axes[3], axes[4], axes[5] };
-        const double along = Dot(x, y) / Dot(x, x);
-        const Vec3d square{ y[0] - along * x[0], y[1] - along * x[1], y[2] - along * x[2] };
-        if (!(Length(x) > 0.0) || !(Length(square) > 0.0))
+        if (!ReadForm(element, name, axes))
         {
             return false;
         }
-        const QuatD q = XYAxes(axes);
-        quat = Quat{ static_cast<float>(q.x), static_cast<float>(q.y), static_cast<float>(q.z), static_cast<float>(q.w) };
-        return true;
+        const std::optional<Quat> turn = XYAxesForm<float>(axes);
+        quat = turn.value_or(quat);
+        return turn.has_value();
     }
 
     Quat rotationFromZ(const Vec3& direction)
@@ -316,30 +427,5 @@ namespace mujoco
         }
         const float s = std::sqrt((1.0f + u[2]) * 2.0f);
         return QuatNormalized(Quat{ -u[1] / s, u[0] / s, 0.0f, s / 2.0f });
-    }
-
-    bool hasAlternativeOrientation(const tinyxml2::XMLElement* element)
-    {
-        return element->Attribute("euler") != nullptr || element->Attribute("axisangle") != nullptr ||
-               element->Attribute("xyaxes") != nullptr || element->Attribute("zaxis") != nullptr;
-    }
-
-    void readFrameOrientation(const tinyxml2::XMLElement* element, const MJCFCompiler& compiler, Quat& quat, bool& alternative)
-    {
-        const bool own = hasAlternativeOrientation(element);
-        if (own || !alternative)
-        {
-            readFrameOrientation(element, compiler, quat);
-        }
-        alternative = alternative || own;
-    }
-
-    void readFrameOrientation(const tinyxml2::XMLElement* element, const MJCFCompiler& compiler, Quat& quat)
-    {
-        readEulerAttribute(element, "euler", quat, compiler.eulerseq, compiler.angle);
-        readAxisAngleAttribute(element, "axisangle", quat, compiler.angle);
-        readXYAxesAttribute(element, "xyaxes", quat);
-        readZAxisAttribute(element, "zaxis", quat);
-        readQuatAttribute(element, "quat", quat);
     }
 } // namespace mujoco

@@ -9,6 +9,7 @@
 
 #include <Importer/MjcfToUsd/Model/MjcfCompiler.h>
 #include <Importer/MjcfToUsd/Model/MjcfFlexComp.h>
+#include <Importer/MjcfToUsd/Model/MjcfOrientationRecord.h>
 #include <Importer/MjcfToUsd/Common/MjcfMath.h>
 
 #include <array>
@@ -21,17 +22,44 @@ namespace tinyxml2
 
 namespace mujoco
 {
-    //! The rotation. Angles are degrees unless radians is set; the
-    //! Euler sequence's lower-case letters turn about the moving axes, upper-case
-    //! ones about the fixed axes. Type None gives the identity; a degenerate
-    //! direction leaves its turn out.
-    QuatD resolveOrientation(const MJCFOrientation& orientation, bool radians, const std::string& eulerseq);
+    //! Every form of turn the element gives (quat, axisangle, xyaxes, zaxis,
+    //! euler), as written; what it does not give stays as MJCFOrientation
+    //! starts. The one reader of turns for every element kind.
+    MJCFOrientation readOrientation(const tinyxml2::XMLElement* element);
+    //! The turn the record gives over the turn the element starts from, by the
+    //! one rule for every element kind: the forms apply in the order euler,
+    //! axisangle, xyaxes, zaxis, quat, each replacing the turn the ones before
+    //! it gave, so that quat wins, then zaxis, xyaxes, axisangle and euler
+    //! (MJCF allows one form only, and MuJoCo refuses an element giving more).
+    //! A form that gives no turn (an axis or direction of no length, a
+    //! degenerate frame) leaves the turn as it was. Angles are degrees unless
+    //! the compiler says radian; the Euler sequence's lower-case letters turn
+    //! about the moving axes, upper-case ones about the fixed axes. In float for
+    //! the element readers, whose records hold floats, in double for flex
+    //! components, as MuJoCo resolves them.
+    Quat resolveOrientation(const MJCFOrientation& orientation, const MJCFCompiler& compiler, const Quat& start);
+    QuatD resolveOrientation(const MJCFOrientation& orientation, const MJCFCompiler& compiler, const QuatD& start);
     //! The rotation whose matrix has the given orthonormal columns (not made
     //! unit beyond what the columns give).
     QuatD quatFromFrame(const Vec3d& x, const Vec3d& y, const Vec3d& z);
-    //! A flex component's rotation: its alternative orientation when it has one, else its quat.
+    //! A flex component's rotation, from the identity.
     QuatD flexRotation(const MJCFFlexComp& flex, const MJCFCompiler& compiler);
 
+    //! The orientation of an element with a frame of its own (body, camera,
+    //! site, geom) over the quaternion it has. alternative says whether that
+    //! quaternion came from its class's record in another form than quat, and
+    //! is updated: MuJoCo keeps such a class turn over the element's own quat,
+    //! so the element's forms then apply only when it gives one other than
+    //! quat. Returns what the element gave, for the records that keep a form
+    //! as written.
+    MJCFOrientation readFrameOrientation(const tinyxml2::XMLElement* element, const MJCFCompiler& compiler, Quat& quat, bool& alternative);
+    //! The same for an element with no class turn (bodies).
+    void readFrameOrientation(const tinyxml2::XMLElement* element, const MJCFCompiler& compiler, Quat& quat);
+
+    //! One form read alone, for the attributes that carry a single form under
+    //! another element's rule (a replicate's step turn, an inertial's quat) and
+    //! their tests; each goes through the same reading and turn as
+    //! readOrientation and resolveOrientation.
     //! An MJCF quaternion (w x y z) stored x y z w and normalised; zero length gives the identity.
     bool readQuatAttribute(const tinyxml2::XMLElement* element, const char* name, Quat& quat);
     //! axis x y z and angle (degrees unless radians); the axis is normalised.
@@ -56,17 +84,4 @@ namespace mujoco
     //! about Y. A rule apart from the zaxis turn (which turns about X there)
     //! because every fromto geom and site is placed by its exact bits.
     Quat rotationFromZ(const Vec3& direction);
-
-    //! The orientation of an element with a frame of its own (body, site,
-    //! camera), in every form MJCF gives one: quat, axisangle, xyaxes, zaxis or
-    //! euler, with the compiler's angle unit and Euler sequence. An element
-    //! that gives none keeps the quaternion it has; MJCF allows one form only.
-    void readFrameOrientation(const tinyxml2::XMLElement* element, const MJCFCompiler& compiler, Quat& quat);
-    //! True when the element gives its orientation as euler, axisangle, xyaxes or zaxis.
-    bool hasAlternativeOrientation(const tinyxml2::XMLElement* element);
-    //! The same for an element that starts from its class's record: MuJoCo
-    //! keeps a class's turn given in another form than quat over the element's
-    //! own quat. alternative says whether the record's turn came from such a
-    //! form and is updated.
-    void readFrameOrientation(const tinyxml2::XMLElement* element, const MJCFCompiler& compiler, Quat& quat, bool& alternative);
 } // namespace mujoco

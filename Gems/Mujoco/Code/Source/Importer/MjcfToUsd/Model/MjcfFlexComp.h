@@ -3,6 +3,7 @@
 // from, and the element's whole text, which carries everything else to the stage.
 
 #include <Importer/MjcfToUsd/Common/MjcfMath.h>
+#include <Importer/MjcfToUsd/Model/MjcfOrientationRecord.h>
 
 #include <array>
 #include <cstdint>
@@ -11,24 +12,6 @@
 
 namespace mujoco
 {
-    //! An alternative orientation as MJCF states it; type 0 means none was given.
-    struct MJCFOrientation
-    {
-        enum Type : std::int32_t
-        {
-            None = 0,
-            AxisAngle = 1,
-            XYAxes = 2,
-            ZAxis = 3,
-            Euler = 4,
-        };
-        std::int32_t type = None;
-        std::array<double, 4> axisangle{};
-        std::array<double, 6> xyaxes{};
-        std::array<double, 3> zaxis{};
-        std::array<double, 3> euler{};
-    };
-
     struct MJCFFlexComp
     {
         std::string xml;
@@ -43,7 +26,7 @@ namespace mujoco
         std::string file;
         bool rigid = false;
         std::array<float, 3> pos{};
-        QuatD quat;
+        //! quat and the other forms of turn, as written; flexRotation turns them into one.
         MJCFOrientation orientation;
         std::array<float, 3> scale{ 1.0f, 1.0f, 1.0f };
         float radius = 0.005f;

@@ -1,6 +1,7 @@
 #include <Importer/MjcfToUsd/Read/MjcfParser.h>
 
 #include <Importer/MjcfToUsd/Common/MjcfError.h>
+#include <Importer/MjcfToUsd/Common/MjcfOrientation.h>
 #include <Importer/MjcfToUsd/MjcfImporter.h>
 #include <Importer/MjcfToUsd/Common/MjcfUtils.h>
 
@@ -13,16 +14,6 @@ namespace mujoco
 {
     namespace
     {
-        template<std::size_t N>
-        void ReadOrientation(const tinyxml2::XMLElement* element, const char* name, std::int32_t type, std::array<double, N>& values,
-                             MJCFOrientation& orientation)
-        {
-            if (readAttributeArray(element, name, N, values.data()))
-            {
-                orientation.type = type;
-            }
-        }
-
         void LoadFlexMesh(const tinyxml2::XMLElement* element, const ImportConfig& config, MJCFModel& model, MJCFFlexComp& flexComp)
         {
             const MJCFCompiler& compiler = model.compiler;
@@ -78,17 +69,8 @@ namespace mujoco
         readStringAttribute(element, "file", flexComp.file);
         readBoolAttribute(element, "rigid", flexComp.rigid);
         readFloatsAttribute(element, "pos", flexComp.pos);
-        // MJCF gives w x y z.
-        if (double wxyz[4]; readAttributeArray(element, "quat", 4, wxyz))
-        {
-            flexComp.quat = QuatD{ wxyz[1], wxyz[2], wxyz[3], wxyz[0] };
-        }
-        // Each alternative read replaces the one before: the last given wins.
-        MJCFOrientation& orientation = flexComp.orientation;
-        ReadOrientation(element, "axisangle", MJCFOrientation::AxisAngle, orientation.axisangle, orientation);
-        ReadOrientation(element, "xyaxes", MJCFOrientation::XYAxes, orientation.xyaxes, orientation);
-        ReadOrientation(element, "zaxis", MJCFOrientation::ZAxis, orientation.zaxis, orientation);
-        ReadOrientation(element, "euler", MJCFOrientation::Euler, orientation.euler, orientation);
+        // Made into a quaternion by the conversion (flexRotation), in double as MuJoCo resolves it.
+        flexComp.orientation = readOrientation(element);
         readFloatsAttribute(element, "scale", flexComp.scale);
         readFloatAttribute(element, "radius", flexComp.radius);
         readStringAttribute(element, "material", flexComp.material);

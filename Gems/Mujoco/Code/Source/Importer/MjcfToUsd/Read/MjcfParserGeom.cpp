@@ -66,20 +66,16 @@ namespace mujoco
         readStringAttribute(element, "name", geom.name);
         readFloatsAttribute(element, "pos", geom.pos);
 
-        readEulerAttribute(element, "euler", geom.quat, compiler.eulerseq, compiler.angle);
-        readAxisAngleAttribute(element, "axisangle", geom.quat, compiler.angle, &geom.axisangle);
-        readXYAxesAttribute(element, "xyaxes", geom.quat);
-        if (readFloatsAttribute(element, "zaxis", geom.zaxis))
+        const MJCFOrientation turn = readFrameOrientation(element, compiler, geom.quat, geom.alternativeOrientation);
+        // The stage carries axisangle and zaxis as written; zaxis numbers the list does not reach keep the class's.
+        if (turn.Gives(MJCFOrientation::AxisAngle))
         {
-            readZAxisAttribute(element, "zaxis", geom.quat);
+            for (std::size_t i = 0; i < geom.axisangle.size(); ++i)
+            {
+                geom.axisangle[i] = static_cast<float>(turn.axisangle[i]);
+            }
         }
-        // A class's turn in another form than quat wins over the geom's own quat, as in MuJoCo.
-        const bool alternative = hasAlternativeOrientation(element);
-        if (alternative || !geom.alternativeOrientation)
-        {
-            readQuatAttribute(element, "quat", geom.quat);
-        }
-        geom.alternativeOrientation = geom.alternativeOrientation || alternative;
+        readFloatsAttribute(element, "zaxis", geom.zaxis);
 
         readFloatAttribute(element, "density", geom.density);
         readStringAttribute(element, "mesh", geom.mesh);
