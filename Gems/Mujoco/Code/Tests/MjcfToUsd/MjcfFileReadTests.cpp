@@ -369,7 +369,7 @@ namespace
         EXPECT_EQ("b299/>", body->name);
         ASSERT_EQ(2u, body->geoms.size());
         EXPECT_FLOAT_EQ(2.0f, body->geoms[1]->size[0]);
-        EXPECT_EQ(1u, model.importer.leftOut.count());
+        EXPECT_EQ(1u, model.importer.leftOut().count());
 
         // A refusal deep in the file names the file's own line.
         ParsedModel refused;

@@ -190,7 +190,7 @@ namespace
             }
             // There is no file to copy.
             EXPECT_EQ(0u, model.importer.model.assetFiles.count("ball"));
-            EXPECT_EQ(0u, model.importer.leftOut.count());
+            EXPECT_EQ(0u, model.importer.leftOut().count());
         }
 
         ParsedModel refused;
@@ -206,7 +206,7 @@ namespace
         ASSERT_TRUE(model.importer.parsed);
         EXPECT_EQ(0u, model.importer.model.meshes.count("c"));
         EXPECT_EQ(0u, model.importer.model.meshes.count("w"));
-        EXPECT_EQ(2u, model.importer.leftOut.count());
+        EXPECT_EQ(2u, model.importer.leftOut().count());
     }
 
     TEST(MjcfReaderAsset, APointCloudNamedOutOfTheGeneratedFolderIsStillRefused)

@@ -465,7 +465,7 @@ namespace
         }
         ParsedModel model;
         int asked = 0;
-        model.importer.stopRequested = [&asked]() { return ++asked == 3; };
+        model.importer.setStopRequest([&asked]() { return ++asked == 3; });
         try
         {
             model.Parse("<mujoco><worldbody>" + worldbody + "</worldbody></mujoco>");

@@ -234,9 +234,9 @@ namespace mujoco
                 // A model MuJoCo refused fails with MuJoCo's message whatever the
                 // reading makes of it: reading and converting on would only cost
                 // time and memory, for a large model minutes and gigabytes.
-                importer->stopRequested = [&verdict]() { return verdict.RefusedAlready(); };
+                importer->setStopRequest([&verdict]() { return verdict.RefusedAlready(); });
                 importer->parse(config.mjcf_path);
-                config.left_out_elements = importer->leftOut.count();
+                config.left_out_elements = importer->leftOut().count();
                 if (!importer->parsed)
                 {
                     if (!refused())

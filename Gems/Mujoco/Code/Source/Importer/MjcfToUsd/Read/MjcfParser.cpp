@@ -4,7 +4,8 @@
 #include <Importer/MjcfToUsd/Read/MjcfElementLimit.h>
 #include <Importer/MjcfToUsd/Common/MjcfError.h>
 #include <Importer/MjcfToUsd/Common/MjcfFileRead.h>
-#include <Importer/MjcfToUsd/MjcfImporter.h>
+#include <Importer/MjcfToUsd/Model/MjcfModel.h>
+#include <Importer/MjcfToUsd/Read/MjcfReader.h>
 #include <Importer/MjcfToUsd/Read/MjcfIncludes.h>
 #include <Importer/MjcfToUsd/Common/MjcfUtils.h>
 
@@ -183,30 +184,30 @@ namespace mujoco
         }
 
         //! The assets of an asset section: those of its included files first, then its own.
-        void LoadAssetNode(const tinyxml2::XMLElement& node, ImportConfig& config, MJCFImporter& importer)
+        void LoadAssetNode(const tinyxml2::XMLElement& node, MJCFReader& reader)
         {
-            IncludedFiles& includes = importer.includedFiles();
+            IncludedFiles& includes = reader.includedFiles();
             for (const tinyxml2::XMLElement* include = node.FirstChildElement("include"); include != nullptr;
                  include = include->NextSiblingElement("include"))
             {
                 std::string path;
                 const tinyxml2::XMLElement& included = includes.Open(*include, path);
-                readInFile(path, [&]() { LoadAssetNode(included, config, importer); });
+                readInFile(path, [&]() { LoadAssetNode(included, reader); });
             }
-            MJCFModel& model = importer.model;
+            MJCFModel& model = reader.model();
             LoadAssets(&node, model.baseDir, model.compiler, model.meshes, model.assetFiles, model.materials, model.textures, model.hfields,
-                       model.defaultClassName, model.classes, config, importer.leftOut);
-            reportUnreadAssets(node, importer.leftOut);
+                       model.defaultClassName, model.classes, reader.config(), reader.leftOut());
+            reportUnreadAssets(node, reader.leftOut());
         }
     } // namespace
 
-    void LoadModelElement(tinyxml2::XMLElement* root, ImportConfig& config, MJCFImporter& importer)
+    void LoadModelElement(tinyxml2::XMLElement* root, MJCFReader& reader)
     {
         // Every occurrence of a section counts, in document order, as MuJoCo
         // merges them; sections are read in MuJoCo's order, so the default
         // classes reach every body and element wherever it comes from.
-        IncludedFiles& includes = importer.includedFiles();
-        MJCFModel& model = importer.model;
+        IncludedFiles& includes = reader.includedFiles();
+        MJCFModel& model = reader.model();
         const Sections sections(*root, includes);
 
         sections.ForEach("compiler", [&](const tinyxml2::XMLElement& element) { LoadCompiler(&element, model.compiler); });
@@ -228,10 +229,10 @@ namespace mujoco
         });
         lookupClass(model.classes, model.defaultClassName);
 
-        sections.ForEach("asset", [&](const tinyxml2::XMLElement& element) { LoadAssetNode(element, config, importer); });
+        sections.ForEach("asset", [&](const tinyxml2::XMLElement& element) { LoadAssetNode(element, reader); });
         sections.ForEach("worldbody", [&](const tinyxml2::XMLElement& element) {
             LoadBodyChildren(&element, model.worldBody, model.bodies, true, FramePose{},
-                             ReadingContext::Of(importer, config, model.defaultClassName));
+                             ReadingContext::Of(reader, model.defaultClassName));
         });
 
         sections.ForEachChild("actuator", [&](const tinyxml2::XMLElement& child) {
@@ -318,6 +319,6 @@ namespace mujoco
                 DiscardVisualGeoms(*body, named);
             }
         }
-        sections.ForEachChild("deformable", [&](const tinyxml2::XMLElement& child) { reportUnreadDeformableChild(child, importer.leftOut); });
+        sections.ForEachChild("deformable", [&](const tinyxml2::XMLElement& child) { reportUnreadDeformableChild(child, reader.leftOut()); });
     }
 } // namespace mujoco

@@ -31,7 +31,7 @@ namespace tinyxml2
 namespace mujoco
 {
     class IncludedFiles;
-    class MJCFImporter;
+    class MJCFReader;
     struct MJCFModel;
 
     //! Numbers for unnamed elements. Each document walk restarts them at 0;
@@ -62,7 +62,7 @@ namespace mujoco
     //! readInFile with that path (MjcfError.h).
     tinyxml2::XMLElement* LoadInclude(tinyxml2::XMLDocument& document, const tinyxml2::XMLElement* include, const std::string& baseDir,
                                       std::vector<std::string>* parts = nullptr);
-    void LoadModelElement(tinyxml2::XMLElement* root, ImportConfig& config, MJCFImporter& importer);
+    void LoadModelElement(tinyxml2::XMLElement* root, MJCFReader& reader);
     //! What MuJoCo's compiler changes in the records read: primitive geoms
     //! that name a mesh take the size fitted to it, free bodies that align move
     //! onto their inertial frames, and targeting cameras turn towards their
@@ -99,7 +99,7 @@ namespace mujoco
     //! A mesh flex component loads its file into the model's meshes once. Throws
     //! MJCFError "invalid mesh" for a path that does not resolve to an absolute
     //! one, and MJCFError for something other than a regular file at the path.
-    void LoadFlexComp(const tinyxml2::XMLElement* element, ImportConfig& config, MJCFImporter& importer, MJCFFlexComp& flexComp);
+    void LoadFlexComp(const tinyxml2::XMLElement* element, MJCFReader& reader, MJCFFlexComp& flexComp);
 
     void LoadOption(const tinyxml2::XMLElement* element, MJCFOption& option);
     void LoadKeyframes(const tinyxml2::XMLElement* element, std::vector<MJCFKeyframe>& keyframes);
@@ -128,7 +128,7 @@ namespace mujoco
     void GetMaterialLayerTexture(const tinyxml2::XMLElement* material, const char* role, std::string& texture);
     void loadHfieldFile(MJCFHField& hfield, const std::string& path);
 
-    void LoadBody(const tinyxml2::XMLElement* element, MJCFBody& body, std::string className, ImportConfig& config, MJCFImporter& importer);
+    void LoadBody(const tinyxml2::XMLElement* element, MJCFBody& body, std::string className, MJCFReader& reader);
 
     //! The place of a frame in the body it lies in. Children of a frame take
     //! its pose composed with their own; outside frames it is the identity.
@@ -159,7 +159,7 @@ namespace mujoco
         std::string className;
         LeftOutContent& leftOut;
         ImportConfig& config;
-        MJCFImporter& importer;
+        MJCFReader& reader;
         IncludedFiles& includes;
         //! Appended to every name an element gives itself: the separator and
         //! number of each enclosing replicate copy, innermost first.
@@ -171,7 +171,7 @@ namespace mujoco
         void Suffix(const tinyxml2::XMLElement& element, std::string& name) const;
 
         //! The context of the importer's model with the class in effect.
-        static ReadingContext Of(MJCFImporter& importer, ImportConfig& config, std::string className);
+        static ReadingContext Of(MJCFReader& reader, std::string className);
     };
 
     //! The one walk over the children of a body (or of worldbody): every element,
@@ -199,8 +199,8 @@ namespace mujoco
     void LoadFreeJoint(const tinyxml2::XMLElement* element, MJCFJoint& joint, std::string className, MJCFClassMap& classes, bool defaultsMode);
 
     //! classDefaultsMode is true for a class's geom default and for world-body
-    //! geoms: they get no generated name and make no SPH connector; importer may
+    //! geoms: they get no generated name and make no SPH connector; reader may
     //! then be null and bodyName empty.
     void LoadGeom(const tinyxml2::XMLElement* element, MJCFGeom& geom, std::string className, const MJCFCompiler& compiler,
-                  MJCFClassMap& classes, bool classDefaultsMode, MJCFImporter* importer, const std::string& bodyName);
+                  MJCFClassMap& classes, bool classDefaultsMode, MJCFReader* reader, const std::string& bodyName);
 } // namespace mujoco

@@ -1,7 +1,8 @@
 #include <Importer/MjcfToUsd/Read/MjcfParser.h>
 
 #include <Importer/MjcfToUsd/Common/MjcfError.h>
-#include <Importer/MjcfToUsd/MjcfImporter.h>
+#include <Importer/MjcfToUsd/Model/MjcfModel.h>
+#include <Importer/MjcfToUsd/Read/MjcfReader.h>
 #include <Importer/MjcfToUsd/Common/MjcfOrientation.h>
 #include <Importer/MjcfToUsd/Common/MjcfUtils.h>
 
@@ -28,14 +29,14 @@ namespace mujoco
         readFrameOrientation(element, compiler, quat);
     }
 
-    void LoadBody(const tinyxml2::XMLElement* element, MJCFBody& body, std::string className, ImportConfig& config, MJCFImporter& importer)
+    void LoadBody(const tinyxml2::XMLElement* element, MJCFBody& body, std::string className, MJCFReader& reader)
     {
-        ReadBody(element, body, FramePose{}, ReadingContext::Of(importer, config, std::move(className)));
+        ReadBody(element, body, FramePose{}, ReadingContext::Of(reader, std::move(className)));
     }
 
     void ReadBody(const tinyxml2::XMLElement* element, MJCFBody& body, const FramePose& frame, ReadingContext context)
     {
-        context.importer.throwIfStopRequested();
+        context.reader.throwIfStopRequested();
         // The class handed down replaces the one in effect for this whole subtree.
         readStringAttribute(element, "childclass", context.className);
         readBoolAttribute(element, "mocap", body.mocap);

@@ -5,7 +5,8 @@
 
 #include <Importer/MjcfToUsd/Read/MjcfParser.h>
 
-#include <Importer/MjcfToUsd/MjcfImporter.h>
+#include <Importer/MjcfToUsd/Model/MjcfModel.h>
+#include <Importer/MjcfToUsd/Read/MjcfReader.h>
 #include <Importer/MjcfToUsd/Read/MjcfInertia.h>
 #include <Importer/MjcfToUsd/Common/MjcfOrientation.h>
 

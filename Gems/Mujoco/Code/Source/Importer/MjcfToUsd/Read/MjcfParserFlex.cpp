@@ -2,7 +2,8 @@
 
 #include <Importer/MjcfToUsd/Common/MjcfError.h>
 #include <Importer/MjcfToUsd/Common/MjcfOrientation.h>
-#include <Importer/MjcfToUsd/MjcfImporter.h>
+#include <Importer/MjcfToUsd/Model/MjcfModel.h>
+#include <Importer/MjcfToUsd/Read/MjcfReader.h>
 #include <Importer/MjcfToUsd/Common/MjcfUtils.h>
 
 #include <VqCore/Debug/Report.h>
@@ -46,7 +47,7 @@ namespace mujoco
         }
     } // namespace
 
-    void LoadFlexComp(const tinyxml2::XMLElement* element, ImportConfig& config, MJCFImporter& importer, MJCFFlexComp& flexComp)
+    void LoadFlexComp(const tinyxml2::XMLElement* element, MJCFReader& reader, MJCFFlexComp& flexComp)
     {
         if (element == nullptr)
         {
@@ -81,7 +82,7 @@ namespace mujoco
 
         if (flexComp.type == "mesh" && !flexComp.file.empty())
         {
-            LoadFlexMesh(element, config, importer.model, flexComp);
+            LoadFlexMesh(element, reader.config(), reader.model(), flexComp);
         }
     }
 } // namespace mujoco

@@ -1,7 +1,8 @@
 #include <Importer/MjcfToUsd/Read/MjcfParser.h>
 
 #include <Importer/MjcfToUsd/Common/MjcfError.h>
-#include <Importer/MjcfToUsd/MjcfImporter.h>
+#include <Importer/MjcfToUsd/Model/MjcfModel.h>
+#include <Importer/MjcfToUsd/Read/MjcfReader.h>
 #include <Importer/MjcfToUsd/Common/MjcfOrientation.h>
 #include <Importer/MjcfToUsd/Common/MjcfUtils.h>
 
@@ -21,19 +22,19 @@ namespace mujoco
     } // namespace
 
     void LoadGeom(const tinyxml2::XMLElement* element, MJCFGeom& geom, std::string className, const MJCFCompiler& compiler,
-                  MJCFClassMap& classes, bool classDefaultsMode, MJCFImporter* importer, const std::string& bodyName)
+                  MJCFClassMap& classes, bool classDefaultsMode, MJCFReader* reader, const std::string& bodyName)
     {
         if (element == nullptr)
         {
             return;
         }
-        if (importer != nullptr)
+        if (reader != nullptr)
         {
-            importer->throwIfStopRequested();
+            reader->throwIfStopRequested();
         }
         readStringAttribute(element, "class", className);
 
-        if (className == "SPH_MULTI_POINT_CONNECTOR" && !classDefaultsMode && !bodyName.empty() && importer != nullptr)
+        if (className == "SPH_MULTI_POINT_CONNECTOR" && !classDefaultsMode && !bodyName.empty() && reader != nullptr)
         {
             MJCFSphConnector connector;
             connector.body = bodyName;
@@ -42,7 +43,7 @@ namespace mujoco
             {
                 connector.radius = toFloat(element, "user", user);
             }
-            importer->model.sphConnectors.push_back(connector);
+            reader->model().sphConnectors.push_back(connector);
         }
 
         geom = lookupClass(classes, className).geom;

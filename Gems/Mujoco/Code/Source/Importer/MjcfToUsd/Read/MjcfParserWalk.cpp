@@ -1,7 +1,8 @@
 #include <Importer/MjcfToUsd/Read/MjcfParser.h>
 
 #include <Importer/MjcfToUsd/Common/MjcfError.h>
-#include <Importer/MjcfToUsd/MjcfImporter.h>
+#include <Importer/MjcfToUsd/Model/MjcfModel.h>
+#include <Importer/MjcfToUsd/Read/MjcfReader.h>
 #include <Importer/MjcfToUsd/Read/MjcfIncludes.h>
 #include <Importer/MjcfToUsd/Common/MjcfOrientation.h>
 #include <Importer/MjcfToUsd/Common/MjcfUtils.h>
@@ -41,11 +42,11 @@ namespace mujoco
         rotation = QuatNormalized(QuatMultiply(quat, rotation));
     }
 
-    ReadingContext ReadingContext::Of(MJCFImporter& importer, ImportConfig& config, std::string className)
+    ReadingContext ReadingContext::Of(MJCFReader& reader, std::string className)
     {
-        MJCFModel& model = importer.model;
-        return ReadingContext{ model.baseDir, model.compiler, model.classes, std::move(className), importer.leftOut, config, importer,
-                               importer.includedFiles(), {} };
+        MJCFModel& model = reader.model();
+        return ReadingContext{ model.baseDir, model.compiler, model.classes, std::move(className), reader.leftOut(), reader.config(), reader,
+                               reader.includedFiles(), {} };
     }
 
     void ReadingContext::Suffix(const tinyxml2::XMLElement& element, std::string& name) const
@@ -224,7 +225,7 @@ namespace mujoco
                 case Child::FlexComp:
                 {
                     MJCFFlexComp& flex = m_body.flexcomps.emplace_back();
-                    LoadFlexComp(&child, context.config, context.importer, flex);
+                    LoadFlexComp(&child, context.reader, flex);
                     if (reportFlexCompWithoutSurface(child, flex, context.leftOut))
                     {
                         m_body.flexcomps.pop_back();
@@ -258,7 +259,7 @@ namespace mujoco
                 geoms.push_back(std::make_unique<MJCFGeom>());
                 MJCFGeom& geom = *geoms.back();
                 // World geoms are named by the writers and make no SPH connector.
-                LoadGeom(&element, geom, context.className, context.compiler, context.classes, m_world, &context.importer,
+                LoadGeom(&element, geom, context.className, context.compiler, context.classes, m_world, &context.reader,
                          m_world ? std::string() : m_body.name);
                 if (m_world && geom.type == GeomUnsupported)
                 {
