@@ -194,9 +194,7 @@ namespace mujoco
                 const tinyxml2::XMLElement& included = includes.Open(*include, path);
                 readInFile(path, [&]() { LoadAssetNode(included, reader); });
             }
-            MJCFModel& model = reader.model();
-            LoadAssets(&node, model.baseDir, model.compiler, model.meshes, model.assetFiles, model.materials, model.textures, model.hfields,
-                       model.defaultClassName, model.classes, reader.config(), reader.leftOut());
+            LoadAssets(&node, reader);
             reportUnreadAssets(node, reader.leftOut());
         }
     } // namespace

@@ -114,16 +114,16 @@ namespace mujoco
 
     //! Reads the mesh, hfield, material and texture children of node; builtin
     //! textures keep their recipe to be baked, or to take MuJoCo's pixels (see
-    //! MjcfBuiltinTexture.h), and go to leftOut when config has no MuJoCo
+    //! MjcfBuiltinTexture.h), and go to the reader's left-out content when its options have no MuJoCo
     //! compile to give those pixels. A file an
     //! asset names must lie in the model's folder tree or its declared asset
     //! folders. A height field without a file has nrow x ncol samples: zeros
     //! when it lists no elevation. Each of these throws MJCFError for its
     //! element: a file outside those folders, a number list with a value that
     //! does not convert, an elevation list too short for its grid.
-    void LoadAssets(const tinyxml2::XMLElement* node, std::string baseDir, const MJCFCompiler& compiler, MeshMap& meshes,
-                    AssetFileMap& assetFiles, MaterialMap& materials, TextureMap& textures, HFieldMap& hfields,
-                    std::string defaultClassName, MJCFClassMap& classes, ImportConfig& config, LeftOutContent& leftOut);
+    //! The records go to the reader's model, files are found from its folder
+    //! and compiler directories.
+    void LoadAssets(const tinyxml2::XMLElement* node, MJCFReader& reader);
     void LoadMesh(const tinyxml2::XMLElement* element, MJCFMesh& out, std::string className, MJCFClassMap& classes);
     void GetMaterialLayerTexture(const tinyxml2::XMLElement* material, const char* role, std::string& texture);
     void loadHfieldFile(MJCFHField& hfield, const std::string& path);

@@ -6,6 +6,8 @@
 #include <Importer/MjcfToUsd/Common/MjcfError.h>
 #include <Importer/MjcfToUsd/Common/MjcfFileRead.h>
 #include <Importer/MjcfToUsd/Read/MjcfLeftOut.h>
+#include <Importer/MjcfToUsd/Read/MjcfReader.h>
+#include <Importer/MjcfToUsd/Model/MjcfModel.h>
 #include <Importer/MjcfToUsd/Common/MjcfUtils.h>
 
 #include <VqCore/Debug/Report.h>
@@ -394,14 +396,17 @@ namespace mujoco
         }
     }
 
-    void LoadAssets(const tinyxml2::XMLElement* node, std::string baseDir, const MJCFCompiler& compiler, MeshMap& meshes,
-                    AssetFileMap& assetFiles, MaterialMap& materials, TextureMap& textures, HFieldMap& hfields,
-                    std::string defaultClassName, MJCFClassMap& classes, ImportConfig& config, LeftOutContent& leftOut)
+    void LoadAssets(const tinyxml2::XMLElement* node, MJCFReader& reader)
     {
         if (node == nullptr)
         {
             return;
         }
+        MJCFModel& model = reader.model();
+        const MJCFCompiler& compiler = model.compiler;
+        const ImportConfig& config = reader.config();
+        LeftOutContent& leftOut = reader.leftOut();
+        std::string baseDir = model.baseDir;
         // A model path without a folder means the working folder; joined as it
         // stands, an empty folder would put every asset at the file system's root.
         if (baseDir.empty())
@@ -410,19 +415,19 @@ namespace mujoco
         }
         for (const tinyxml2::XMLElement* e = node->FirstChildElement("mesh"); e != nullptr; e = e->NextSiblingElement("mesh"))
         {
-            ReadMeshElement(e, baseDir, compiler, meshes, assetFiles, defaultClassName, classes, config.generated_dir, leftOut);
+            ReadMeshElement(e, baseDir, compiler, model.meshes, model.assetFiles, model.defaultClassName, model.classes, config.generated_dir, leftOut);
         }
         for (const tinyxml2::XMLElement* e = node->FirstChildElement("hfield"); e != nullptr; e = e->NextSiblingElement("hfield"))
         {
-            ReadHFieldElement(e, baseDir, compiler, assetFiles, hfields);
+            ReadHFieldElement(e, baseDir, compiler, model.assetFiles, model.hfields);
         }
         for (const tinyxml2::XMLElement* e = node->FirstChildElement("material"); e != nullptr; e = e->NextSiblingElement("material"))
         {
-            ReadMaterialElement(e, materials);
+            ReadMaterialElement(e, model.materials);
         }
         for (const tinyxml2::XMLElement* e = node->FirstChildElement("texture"); e != nullptr; e = e->NextSiblingElement("texture"))
         {
-            ReadTextureElement(e, baseDir, compiler, textures, config, leftOut);
+            ReadTextureElement(e, baseDir, compiler, model.textures, config, leftOut);
         }
     }
 } // namespace mujoco
