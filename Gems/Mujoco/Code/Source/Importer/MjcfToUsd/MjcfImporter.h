@@ -2,8 +2,9 @@
 // The in-memory model of one MJCF file and its conversion into a stage. The
 // object holds three records, one per stage of its life:
 //
-//   model       what parse reads from the file, its includes and the sections
-//               the readers know (MJCFModel);
+//   model       what parse has its reader (MJCFReader, which keeps the
+//               reading's own state) read from the file, its includes and the
+//               sections the readers know (MJCFModel);
 //   indexes     what the two passes after reading derive from it: the bodies
 //               by name, the collision geoms and which of them may touch
 //               (MJCFModelIndexes);

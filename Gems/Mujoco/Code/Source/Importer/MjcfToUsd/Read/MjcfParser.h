@@ -147,8 +147,8 @@ namespace mujoco
 
     //! What the readers below the document walk need besides the element: the
     //! model's folder, compiler settings and classes, the class in effect, the
-    //! log of what is left out, the file's configuration, and the model the
-    //! element readers of other families take.
+    //! log of what is left out, the file's configuration, and the reader, whose
+    //! model and state the element readers of other families take.
     struct ReadingContext
     {
         const std::string& baseDir;
