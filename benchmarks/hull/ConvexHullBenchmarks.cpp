@@ -3,7 +3,7 @@
 // corners) and in a ball (more of them). qconvex reads the points as text; its
 // own time without the reading ("Ts": hull computation after input) is what
 // the ratio compares with, its whole run is reported beside it.
-#include <Importer/MjcfToUsd/MjcfConvexHull.h>
+#include <Importer/MjcfToUsd/Read/MjcfConvexHull.h>
 
 #include <benchmark/benchmark.h>
 

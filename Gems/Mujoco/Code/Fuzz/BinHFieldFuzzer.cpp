@@ -2,7 +2,7 @@
 // any bytes are read into rows x columns heights or refused with
 // std::runtime_error, never a crash or a read outside the buffer.
 
-#include <Importer/MjcfToUsd/MjcfBinaryAssets.h>
+#include <Importer/MjcfToUsd/Read/MjcfBinaryAssets.h>
 
 #include <cstdint>
 #include <span>

@@ -2,7 +2,7 @@
 // bytes are read into a mesh or refused with std::runtime_error, never a
 // crash, a read outside the buffer or an allocation the bytes do not back.
 
-#include <Importer/MjcfToUsd/MjcfBinaryAssets.h>
+#include <Importer/MjcfToUsd/Read/MjcfBinaryAssets.h>
 
 #include <cstdint>
 #include <span>

@@ -1,4 +1,4 @@
-#include <Importer/MjcfToUsd/MjcfAssetCopies.h>
+#include <Importer/MjcfToUsd/Convert/MjcfAssetCopies.h>
 
 #include <Common/TempFolder.h>
 

@@ -4,7 +4,7 @@
 
 #include "MjcfTestModel.h"
 
-#include <Importer/MjcfToUsd/MjcfBinaryAssets.h>
+#include <Importer/MjcfToUsd/Read/MjcfBinaryAssets.h>
 
 #include <gtest/gtest.h>
 
@@ -186,7 +186,7 @@ namespace
   <hfield name="terrain" file="terrain.bin" size="1 1 .2 .1"/>
 </asset></mujoco>)");
         ASSERT_TRUE(model.importer.parsed);
-        EXPECT_EQ(0u, model.importer.leftOut.count());
+        EXPECT_EQ(0u, model.importer.leftOut().count());
         ASSERT_EQ(1u, model.importer.model.meshes.count("tet"));
         EXPECT_EQ(12u, model.importer.model.meshes.at("tet").mesh->indices.size());
         EXPECT_EQ(1u, model.importer.model.meshes.count("cup"));

@@ -2,7 +2,7 @@
 #include "MjcfStageChecker.h"
 
 #include <Importer/MjcfToUsd/Mjcf.h>
-#include <Importer/MjcfToUsd/MjcfBuiltinTexture.h>
+#include <Importer/MjcfToUsd/Model/MjcfBuiltinTexture.h>
 
 #include <pxr/usd/sdf/assetPath.h>
 

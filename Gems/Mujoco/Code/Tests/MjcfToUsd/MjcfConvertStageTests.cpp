@@ -1,6 +1,6 @@
 #include "MjcfStageTestModel.h"
 
-#include <Importer/MjcfToUsd/MjcfUsdPrim.h>
+#include <Importer/MjcfToUsd/Usd/MjcfUsdPrim.h>
 
 #include <pxr/usd/usdGeom/metrics.h>
 #include <pxr/usd/usdGeom/xform.h>

@@ -1,5 +1,5 @@
-#include <Importer/MjcfToUsd/MjcfConvexHull.h>
-#include <Importer/MjcfToUsd/MjcfMesh.h>
+#include <Importer/MjcfToUsd/Read/MjcfConvexHull.h>
+#include <Importer/MjcfToUsd/Model/MjcfMesh.h>
 
 #include "MjcfTestModel.h"
 

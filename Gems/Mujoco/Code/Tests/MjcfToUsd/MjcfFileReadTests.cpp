@@ -1,10 +1,10 @@
 #include "MjcfTestModel.h"
 
 #include <Importer/Batch/BatchConfig.h>
-#include <Importer/MjcfToUsd/MjcfElementLimit.h>
-#include <Importer/MjcfToUsd/MjcfError.h>
-#include <Importer/MjcfToUsd/MjcfFileRead.h>
-#include <Importer/MjcfToUsd/MjcfIncludes.h>
+#include <Importer/MjcfToUsd/Read/MjcfElementLimit.h>
+#include <Importer/MjcfToUsd/Common/MjcfError.h>
+#include <Importer/MjcfToUsd/Common/MjcfFileRead.h>
+#include <Importer/MjcfToUsd/Read/MjcfIncludes.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -369,7 +369,7 @@ namespace
         EXPECT_EQ("b299/>", body->name);
         ASSERT_EQ(2u, body->geoms.size());
         EXPECT_FLOAT_EQ(2.0f, body->geoms[1]->size[0]);
-        EXPECT_EQ(1u, model.importer.leftOut.count());
+        EXPECT_EQ(1u, model.importer.leftOut().count());
 
         // A refusal deep in the file names the file's own line.
         ParsedModel refused;

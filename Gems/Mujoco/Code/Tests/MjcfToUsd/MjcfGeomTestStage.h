@@ -5,7 +5,7 @@
 
 #include "MjcfTestModel.h"
 
-#include <Importer/MjcfToUsd/MjcfAssetCopies.h>
+#include <Importer/MjcfToUsd/Convert/MjcfAssetCopies.h>
 
 #include <pxr/base/vt/value.h>
 #include <pxr/usd/usd/attribute.h>

@@ -1,7 +1,7 @@
 #include "MjcfGeomTestStage.h"
 #include "MjcfStageTestModel.h"
 
-#include <Importer/MjcfToUsd/MjcfUsdStringAttribute.h>
+#include <Importer/MjcfToUsd/Usd/MjcfUsdStringAttribute.h>
 
 #include <pxr/base/gf/vec.h>
 #include <pxr/usd/sdf/assetPath.h>

@@ -1,4 +1,4 @@
-#include <Importer/MjcfToUsd/MjcfMesh.h>
+#include <Importer/MjcfToUsd/Model/MjcfMesh.h>
 
 #include <Common/DecimalCommaLocale.h>
 #include <Common/RecordingTrace.h>

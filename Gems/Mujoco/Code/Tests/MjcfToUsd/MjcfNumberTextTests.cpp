@@ -1,8 +1,8 @@
 // The importer's numbers in text read and write a decimal point whatever the
 // process locale, and in the "C" locale exactly as strtof, strtod and printf do.
 
-#include <Importer/MjcfToUsd/MjcfAttributes.h>
-#include <Importer/MjcfToUsd/MjcfError.h>
+#include <Importer/MjcfToUsd/Common/MjcfAttributes.h>
+#include <Importer/MjcfToUsd/Common/MjcfError.h>
 
 #include <Common/DecimalCommaLocale.h>
 

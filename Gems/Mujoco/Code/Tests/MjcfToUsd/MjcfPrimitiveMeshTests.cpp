@@ -1,6 +1,6 @@
-#include <Importer/MjcfToUsd/MjcfImportConfig.h>
-#include <Importer/MjcfToUsd/MjcfPrimitiveMeshPrims.h>
-#include <Importer/MjcfToUsd/MjcfPrimitiveMeshes.h>
+#include <Importer/MjcfToUsd/Common/MjcfImportConfig.h>
+#include <Importer/MjcfToUsd/Usd/MjcfPrimitiveMeshPrims.h>
+#include <Importer/MjcfToUsd/Usd/MjcfPrimitiveMeshes.h>
 
 #include <pxr/base/vt/types.h>
 #include <pxr/usd/usd/stage.h>

@@ -1,6 +1,6 @@
 #include "MjcfTestModel.h"
 
-#include <Importer/MjcfToUsd/MjcfParser.h>
+#include <Importer/MjcfToUsd/Read/MjcfParser.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "MjcfStageChecker.h"
 #include "MjcfTestModel.h"
 
-#include <Importer/MjcfToUsd/MjcfBuiltinMesh.h>
+#include <Importer/MjcfToUsd/Read/MjcfBuiltinMesh.h>
 
 #include <QImage>
 
@@ -199,7 +199,7 @@ namespace
             }
             // There is no file to copy.
             EXPECT_EQ(0u, model.importer.model.assetFiles.count("ball"));
-            EXPECT_EQ(0u, model.importer.leftOut.count());
+            EXPECT_EQ(0u, model.importer.leftOut().count());
         }
 
         ParsedModel refused;

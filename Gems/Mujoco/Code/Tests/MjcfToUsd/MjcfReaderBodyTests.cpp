@@ -1,5 +1,5 @@
 #include "MjcfTestModel.h"
-#include <Importer/MjcfToUsd/MjcfParser.h>
+#include <Importer/MjcfToUsd/Read/MjcfParser.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

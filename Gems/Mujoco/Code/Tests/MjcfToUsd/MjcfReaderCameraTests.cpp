@@ -1,8 +1,8 @@
 #include "MjcfTestModel.h"
 
-#include <Importer/MjcfToUsd/MjcfError.h>
-#include <Importer/MjcfToUsd/MjcfParser.h>
-#include <Importer/MjcfToUsd/MjcfUtils.h>
+#include <Importer/MjcfToUsd/Common/MjcfError.h>
+#include <Importer/MjcfToUsd/Read/MjcfParser.h>
+#include <Importer/MjcfToUsd/Common/MjcfUtils.h>
 
 #include <Common/DecimalCommaLocale.h>
 #include <Common/RecordingTrace.h>

@@ -7,7 +7,7 @@
 #include "MjcfStageChecker.h"
 #include "MjcfTestModel.h"
 
-#include <Importer/MjcfToUsd/MjcfInertia.h>
+#include <Importer/MjcfToUsd/Read/MjcfInertia.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 #include "MjcfTestModel.h"
 
-#include <Importer/MjcfToUsd/MjcfError.h>
-#include <Importer/MjcfToUsd/MjcfParser.h>
+#include <Importer/MjcfToUsd/Common/MjcfError.h>
+#include <Importer/MjcfToUsd/Common/MjcfOrientation.h>
+#include <Importer/MjcfToUsd/Read/MjcfParser.h>
 
 #include <gtest/gtest.h>
 
@@ -39,8 +40,9 @@ namespace
         EXPECT_EQ("full", flex.dof);
         EXPECT_EQ(defaults.count, flex.count);
         EXPECT_EQ(defaults.spacing, flex.spacing);
-        EXPECT_EQ(defaults.quat, flex.quat);
+        EXPECT_FALSE(flex.orientation.hasQuat);
         EXPECT_EQ(MJCFOrientation::None, flex.orientation.type);
+        EXPECT_EQ(mujoco::QuatD{}, mujoco::flexRotation(flex, model.importer.model.compiler));
         EXPECT_TRUE(flex.file.empty());
         EXPECT_TRUE(flex.meshPath.empty());
     }
@@ -61,7 +63,7 @@ namespace
         EXPECT_TRUE(flex.rigid);
         EXPECT_TRUE(flex.flatskin);
         // MJCF's w x y z 0 1 0 0: half a turn about x.
-        EXPECT_EQ((mujoco::QuatD{ 1, 0, 0, 0 }), flex.quat);
+        EXPECT_EQ((mujoco::QuatD{ 1, 0, 0, 0 }), mujoco::flexRotation(flex, model.importer.model.compiler));
         EXPECT_EQ("m", flex.material);
         EXPECT_EQ(3, flex.group);
         EXPECT_NE(std::string::npos, flex.xml.find("\n    <edge equality=\"true\"/>\n"));
@@ -90,8 +92,12 @@ namespace
             { R"(axisangle="0 0 1 90")", MJCFOrientation::AxisAngle },
             { R"(xyaxes="1 0 0 0 1 0")", MJCFOrientation::XYAxes },
             { R"(zaxis="0 0 1")", MJCFOrientation::ZAxis },
-            { R"(euler="0 0 90" axisangle="0 0 1 90")", MJCFOrientation::Euler },
-            { R"(axisangle="0 0 1")", MJCFOrientation::None },
+            // Of several forms the last in the order euler, axisangle, xyaxes, zaxis, as for every element kind.
+            { R"(euler="0 0 90" axisangle="0 0 1 90")", MJCFOrientation::AxisAngle },
+            { R"(zaxis="0 0 1" euler="0 0 90")", MJCFOrientation::ZAxis },
+            // A list that ends early is read as the element readers read one: the angle is 0.
+            { R"(axisangle="0 0 1")", MJCFOrientation::AxisAngle },
+            { R"(quat="0 1 0 0")", MJCFOrientation::None },
         };
         for (const Case& c : cases)
         {

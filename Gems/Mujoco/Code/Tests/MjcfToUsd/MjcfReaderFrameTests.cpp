@@ -5,7 +5,7 @@
 
 #include "MjcfTestModel.h"
 
-#include <Importer/MjcfToUsd/MjcfError.h>
+#include <Importer/MjcfToUsd/Common/MjcfError.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -48,7 +48,7 @@ namespace
   </frame>
 </worldbody></mujoco>)");
         ASSERT_TRUE(model.importer.parsed);
-        EXPECT_EQ(0u, model.importer.leftOut.count());
+        EXPECT_EQ(0u, model.importer.leftOut().count());
         const auto& world = model.importer.model.worldBody;
         ASSERT_EQ(1u, world.geoms.size());
         ExpectPose(world.geoms[0]->pos, world.geoms[0]->quat, { 0, 1, 1 }, { 0, 0, H, H }, "wg");

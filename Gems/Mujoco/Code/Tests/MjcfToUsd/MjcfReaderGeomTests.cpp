@@ -1,7 +1,8 @@
 #include "MjcfTestModel.h"
 
-#include <Importer/MjcfToUsd/MjcfError.h>
-#include <Importer/MjcfToUsd/MjcfParser.h>
+#include <Importer/MjcfToUsd/Common/MjcfError.h>
+#include <Importer/MjcfToUsd/Read/MjcfParser.h>
+#include <Importer/MjcfToUsd/Read/MjcfReader.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -143,7 +144,8 @@ namespace
         classes["limb"].geom.density = 300.0f;
         MujocoTest::XmlElement element(R"(<geom class="limb" density="100"/>)");
         MJCFGeom geom;
-        mujoco::LoadGeom(element.Get(), geom, "main", model.importer.model.compiler, classes, false, &model.importer, "b");
+        mujoco::MJCFReader reader(model.importer.model, model.config);
+        mujoco::LoadGeom(element.Get(), geom, "main", model.importer.model.compiler, classes, false, &reader, "b");
         EXPECT_EQ(mujoco::GeomCapsule, geom.type);
         EXPECT_FLOAT_EQ(100.0f, geom.density);
 

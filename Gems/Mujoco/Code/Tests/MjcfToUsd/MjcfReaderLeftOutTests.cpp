@@ -4,7 +4,7 @@
 
 #include "MjcfTestModel.h"
 
-#include <Importer/MjcfToUsd/MjcfLeftOut.h>
+#include <Importer/MjcfToUsd/Read/MjcfLeftOut.h>
 
 #include <Common/RecordingTrace.h>
 
@@ -112,7 +112,7 @@ namespace
         model.Parse(mjcf);
         ASSERT_TRUE(model.importer.parsed);
         EXPECT_EQ(Expected(warnings, (model.folder.Path() / "model.xml").string()), trace.Warnings());
-        EXPECT_EQ(count, model.importer.leftOut.count());
+        EXPECT_EQ(count, model.importer.leftOut().count());
         EXPECT_TRUE(trace.Errors().empty());
     }
 
@@ -200,7 +200,7 @@ namespace
   </worldbody>
 </mujoco>)");
         ASSERT_TRUE(model.importer.parsed);
-        EXPECT_EQ(0u, model.importer.leftOut.count());
+        EXPECT_EQ(0u, model.importer.leftOut().count());
         EXPECT_TRUE(trace.Warnings().empty());
     }
 
@@ -219,7 +219,7 @@ namespace
   </worldbody>
 </mujoco>)");
         ASSERT_TRUE(model.importer.parsed);
-        EXPECT_EQ(1u, model.importer.leftOut.count());
+        EXPECT_EQ(1u, model.importer.leftOut().count());
         ASSERT_EQ(1u, model.importer.model.textures.count("grid"));
         EXPECT_EQ("", model.importer.model.textures.at("grid").file);
         EXPECT_EQ(1u, model.importer.model.textures.count("wood"));

@@ -1,6 +1,6 @@
 #include "MjcfTestModel.h"
 
-#include <Importer/MjcfToUsd/MjcfError.h>
+#include <Importer/MjcfToUsd/Common/MjcfError.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

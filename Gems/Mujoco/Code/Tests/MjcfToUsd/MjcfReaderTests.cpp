@@ -1,7 +1,7 @@
 #include "MjcfTestModel.h"
 
-#include <Importer/MjcfToUsd/MjcfError.h>
-#include <Importer/MjcfToUsd/MjcfParser.h>
+#include <Importer/MjcfToUsd/Common/MjcfError.h>
+#include <Importer/MjcfToUsd/Read/MjcfParser.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -465,7 +465,7 @@ namespace
         }
         ParsedModel model;
         int asked = 0;
-        model.importer.stopRequested = [&asked]() { return ++asked == 3; };
+        model.importer.setStopRequest([&asked]() { return ++asked == 3; });
         try
         {
             model.Parse("<mujoco><worldbody>" + worldbody + "</worldbody></mujoco>");

@@ -3,7 +3,7 @@
 // model with MuJoCo 3, for tests that compare with MuJoCo's own compile.
 
 #include <Importer/MjcfToUsd/Mjcf.h>
-#include <Importer/MjcfToUsd/MjcfImportConfig.h>
+#include <Importer/MjcfToUsd/Common/MjcfImportConfig.h>
 #include <Importer/Validation/ChildProcess.h>
 #include <Importer/Validation/MujocoValidationWorker.h>
 

@@ -1,4 +1,4 @@
-#include <Importer/MjcfToUsd/MjcfUsdCollision.h>
+#include <Importer/MjcfToUsd/Usd/MjcfUsdCollision.h>
 
 #include <Common/RecordingTrace.h>
 

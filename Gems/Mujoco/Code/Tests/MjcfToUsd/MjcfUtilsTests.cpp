@@ -1,7 +1,7 @@
-#include <Importer/MjcfToUsd/MjcfGeom.h>
-#include <Importer/MjcfToUsd/MjcfOrientation.h>
-#include <Importer/MjcfToUsd/MjcfUtf8.h>
-#include <Importer/MjcfToUsd/MjcfUtils.h>
+#include <Importer/MjcfToUsd/Model/MjcfGeom.h>
+#include <Importer/MjcfToUsd/Common/MjcfOrientation.h>
+#include <Importer/MjcfToUsd/Common/MjcfUtf8.h>
+#include <Importer/MjcfToUsd/Common/MjcfUtils.h>
 
 #include "MjcfTestModel.h"
 

@@ -3,8 +3,8 @@
 
 #include <Importer/MjcfToUsd/Mjcf.h>
 
-#include <Importer/MjcfToUsd/MjcfOrientation.h>
-#include <Importer/MjcfToUsd/MjcfUsdPrim.h>
+#include <Importer/MjcfToUsd/Common/MjcfOrientation.h>
+#include <Importer/MjcfToUsd/Usd/MjcfUsdPrim.h>
 
 #include <Common/DecimalCommaLocale.h>
 #include <Common/RecordingTrace.h>
@@ -174,19 +174,40 @@ namespace
         }
     }
 
-    TEST(MjcfWriterFlex, OrientationsWinOverTheQuat)
+    //! A flex component's turn follows the rule of every element kind: of
+    //! several forms (which MuJoCo refuses) quat wins, then zaxis, xyaxes,
+    //! axisangle and euler.
+    TEST(MjcfWriterFlex, TheTurnFollowsTheRuleOfEveryElementKind)
     {
-        FlexStage s(R"(<flexcomp name="e" euler="0 0 90" quat="0 1 0 0"/><flexcomp name="q" quat="0 0 0 1"/>)");
+        FlexStage s(R"(<flexcomp name="e" euler="0 0 90" quat="0 1 0 0"/><flexcomp name="q" quat="0 0 0 1"/>
+            <flexcomp name="z" euler="0 0 180" zaxis="0 1 0"/>)");
         const auto xAxis = [&](const std::string& name) {
             const pxr::GfMatrix4d m = s.Transform("/rootPrim/b/flexComps/" + name);
             return m.Transform(pxr::GfVec3d(1, 0, 0)) - m.ExtractTranslation();
         };
+        // Half a turn about x leaves the x axis where it is.
         const pxr::GfVec3d e = xAxis("e");
-        EXPECT_NEAR(0.0, e[0], 1e-9);
-        EXPECT_NEAR(1.0, e[1], 1e-9);
+        EXPECT_NEAR(1.0, e[0], 1e-9);
+        EXPECT_NEAR(0.0, e[1], 1e-9);
+        // +Z onto +Y: a quarter turn about -x, which leaves x too; the euler's half turn about z would not.
+        const pxr::GfVec3d z = xAxis("z");
+        EXPECT_NEAR(1.0, z[0], 1e-9);
+        EXPECT_NEAR(0.0, z[1], 1e-9);
         const pxr::GfVec3d q = xAxis("q");
         EXPECT_NEAR(-1.0, q[0], 1e-9);
         EXPECT_NEAR(0.0, q[1], 1e-9);
+    }
+
+    //! MuJoCo turns by the unit quaternion of what the model writes: a quat
+    //! of another length turns the component without scaling it.
+    TEST(MjcfWriterFlex, AQuatNotOfUnitLengthTurnsWithoutScaling)
+    {
+        FlexStage s(R"(<flexcomp name="q" quat="0 0 0 2"/>)");
+        const pxr::GfMatrix4d m = s.Transform("/rootPrim/b/flexComps/q");
+        const pxr::GfVec3d x = m.Transform(pxr::GfVec3d(1, 0, 0)) - m.ExtractTranslation();
+        EXPECT_NEAR(-1.0, x[0], 1e-9);
+        EXPECT_NEAR(0.0, x[1], 1e-9);
+        EXPECT_NEAR(0.0, x[2], 1e-9);
     }
 
     TEST(MjcfWriterFlex, ResolvedOrientations)
@@ -202,6 +223,7 @@ namespace
         const auto make = [](std::int32_t type, std::initializer_list<double> values) {
             MJCFOrientation o;
             o.type = type;
+            o.given = 1u << type;
             double* target = type == MJCFOrientation::AxisAngle ? o.axisangle.data()
                 : type == MJCFOrientation::XYAxes               ? o.xyaxes.data()
                 : type == MJCFOrientation::ZAxis                ? o.zaxis.data()
@@ -223,7 +245,10 @@ namespace
         };
         for (const Case& c : cases)
         {
-            const mujoco::QuatD r = mujoco::resolveOrientation(c.orientation, false, c.eulerseq);
+            mujoco::MJCFCompiler compiler;
+            compiler.angle = false;
+            compiler.eulerseq = c.eulerseq;
+            const mujoco::QuatD r = mujoco::resolveOrientation(c.orientation, compiler, mujoco::QuatD{});
             const double q[4] = { r.w, r.x, r.y, r.z };
             for (int i = 0; i < 4; ++i)
             {

@@ -1,6 +1,6 @@
 #include <Importer/Batch/BatchConfig.h>
 
-#include <Importer/MjcfToUsd/MjcfFileRead.h>
+#include <Importer/MjcfToUsd/Common/MjcfFileRead.h>
 
 #include <VqCore/Math/NumberConversion.h>
 

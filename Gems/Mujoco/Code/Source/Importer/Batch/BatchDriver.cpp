@@ -6,7 +6,7 @@
 #include <Importer/Batch/MachineId.h>
 #include <Importer/Batch/ValidationAhead.h>
 #include <Importer/MjcfToUsd/Mjcf.h>
-#include <Importer/MjcfToUsd/MjcfLeftOut.h>
+#include <Importer/MjcfToUsd/Read/MjcfLeftOut.h>
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Settings/CommandLine.h>

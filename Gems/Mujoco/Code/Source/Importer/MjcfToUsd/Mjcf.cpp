@@ -1,10 +1,10 @@
 #include <Importer/MjcfToUsd/Mjcf.h>
 
-#include <Importer/MjcfToUsd/MjcfError.h>
+#include <Importer/MjcfToUsd/Common/MjcfError.h>
 #include <Importer/MjcfToUsd/MjcfImportTempFolder.h>
 #include <Importer/MjcfToUsd/MjcfImporter.h>
 #include <Importer/MjcfToUsd/MjcfOutputPlacement.h>
-#include <Importer/MjcfToUsd/MjcfUtf8.h>
+#include <Importer/MjcfToUsd/Common/MjcfUtf8.h>
 #include <Importer/MjcfToUsd/MujocoUsdAssetProvider.h>
 
 #include <Common/StageProcess.h>
@@ -235,9 +235,9 @@ namespace mujoco
                 // A model MuJoCo refused fails with MuJoCo's message whatever the
                 // reading makes of it: reading and converting on would only cost
                 // time and memory, for a large model minutes and gigabytes.
-                importer->stopRequested = [&verdict]() { return verdict.RefusedAlready(); };
+                importer->setStopRequest([&verdict]() { return verdict.RefusedAlready(); });
                 importer->parse(config.mjcf_path);
-                config.left_out_elements = importer->leftOut.count();
+                config.left_out_elements = importer->leftOut().count();
                 if (!importer->parsed)
                 {
                     if (!refused())

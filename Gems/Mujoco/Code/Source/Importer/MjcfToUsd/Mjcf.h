@@ -4,7 +4,7 @@
 // folder (ImportTempFolder), whose output is then copied into the destination
 // folder; the temporary folder is removed whatever the outcome.
 
-#include <Importer/MjcfToUsd/MjcfImportConfig.h>
+#include <Importer/MjcfToUsd/Common/MjcfImportConfig.h>
 #include <Importer/Validation/CompiledTexture.h>
 
 #include <QString>

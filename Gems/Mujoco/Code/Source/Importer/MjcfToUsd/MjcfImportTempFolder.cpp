@@ -1,8 +1,8 @@
 #include <Importer/MjcfToUsd/MjcfImportTempFolder.h>
 #include <Importer/Validation/SignalCleanup.h>
 
-#include <Importer/MjcfToUsd/MjcfFileCopy.h>
-#include <Importer/MjcfToUsd/MjcfUtf8.h>
+#include <Importer/MjcfToUsd/Common/MjcfFileCopy.h>
+#include <Importer/MjcfToUsd/Common/MjcfUtf8.h>
 
 #include <VqCore/Debug/Report.h>
 

@@ -1,83 +1,39 @@
 #include <Importer/MjcfToUsd/MjcfImporter.h>
 
-#include <Importer/MjcfToUsd/MjcfError.h>
-#include <Importer/MjcfToUsd/MjcfFileRead.h>
-#include <Importer/MjcfToUsd/MjcfParser.h>
-#include <Importer/MjcfToUsd/MjcfUtils.h>
+#include <Importer/MjcfToUsd/Common/MjcfError.h>
+#include <Importer/MjcfToUsd/Common/MjcfFileRead.h>
+#include <Importer/MjcfToUsd/Read/MjcfParser.h>
+#include <Importer/MjcfToUsd/Common/MjcfUtils.h>
 
 #include <tinyxml2.h>
 
 namespace mujoco
 {
-    namespace
-    {
-        // Longest folder part of a model path that is accepted.
-        constexpr std::size_t MaxBaseDirLength = 2047;
-    }
-
     MJCFImporter::MJCFImporter(pxr::UsdStageWeakPtr stageRef, ImportConfig& importConfig)
         : stage(std::move(stageRef))
         , config(importConfig)
+        , m_reader(model, importConfig)
     {
     }
 
-    IncludedFiles& MJCFImporter::includedFiles()
+    void MJCFImporter::setStopRequest(std::function<bool()> stopRequested)
     {
-        if (!m_includedFiles)
-        {
-            m_includedFiles = std::make_unique<IncludedFiles>(model.baseDir, leftOut);
-        }
-        return *m_includedFiles;
+        m_reader.setStopRequest(std::move(stopRequested));
     }
 
     void MJCFImporter::throwIfStopRequested()
     {
-        if (stopRequested && (m_stopChecks++ % 64) == 0 && stopRequested())
-        {
-            throw MJCFError(std::string(), 0, "the reading was stopped: MuJoCo refused the model");
-        }
+        m_reader.throwIfStopRequested();
+    }
+
+    const LeftOutContent& MJCFImporter::leftOut() const
+    {
+        return m_reader.leftOut();
     }
 
     void MJCFImporter::parse(std::string path)
     {
-        model.defaultClassName = "main";
-        restartEmptyNameNumbers();
-
-        // The last backslash wins even when a slash follows it.
-        std::size_t separator = path.rfind('\\');
-        if (separator == std::string::npos)
-        {
-            separator = path.rfind('/');
-        }
-        model.baseDir = separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
-        if (model.baseDir.size() > MaxBaseDirLength)
-        {
-            throw MJCFError(path, 0,
-                            "Load mjcf failed: the folder part of the path is longer than " + std::to_string(MaxBaseDirLength) + " bytes");
-        }
-
-        tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-        std::vector<std::string> parts;
-        if (LoadXmlFile(document, path, &parts) == FileOpenStatus::NotRegular)
-        {
-            throw MJCFError(path, 0, "Load mjcf failed: " + NotRegularFileReason(path));
-        }
-        if (document.Error())
-        {
-            throw MJCFError(path, document.ErrorLineNum(), std::string("Load mjcf failed: ") + document.ErrorStr());
-        }
-        tinyxml2::XMLElement* root = document.FirstChildElement();
-        if (root == nullptr)
-        {
-            throw MJCFError(path, 0, "Load mjcf failed: the document has no element");
-        }
-        leftOut.setSource(document, path);
-        includedFiles().AddParts(document, std::move(parts), path, path);
-
-        // Included files are part of the one model, read where they stand.
-        readInFile(path, [&]() { LoadModelElement(root, config, *this); });
-        leftOut.reportKinds();
-
+        m_reader.read(path);
         for (const auto& body : model.bodies)
         {
             indexBody(body.get());

@@ -2,8 +2,9 @@
 // The in-memory model of one MJCF file and its conversion into a stage. The
 // object holds three records, one per stage of its life:
 //
-//   model       what parse reads from the file, its includes and the sections
-//               the readers know (MJCFModel);
+//   model       what parse has its reader (MJCFReader, which keeps the
+//               reading's own state) read from the file, its includes and the
+//               sections the readers know (MJCFModel);
 //   indexes     what the two passes after reading derive from it: the bodies
 //               by name, the collision geoms and which of them may touch
 //               (MJCFModelIndexes);
@@ -13,18 +14,20 @@
 //
 // One object serves exactly one file.
 
-#include <Importer/MjcfToUsd/MjcfActuator.h>
-#include <Importer/MjcfToUsd/MjcfAsset.h>
-#include <Importer/MjcfToUsd/MjcfAssetCopies.h>
-#include <Importer/MjcfToUsd/MjcfBody.h>
-#include <Importer/MjcfToUsd/MjcfClass.h>
-#include <Importer/MjcfToUsd/MjcfCompiler.h>
-#include <Importer/MjcfToUsd/MjcfGeom.h>
-#include <Importer/MjcfToUsd/MjcfImportConfig.h>
-#include <Importer/MjcfToUsd/MjcfIncludes.h>
-#include <Importer/MjcfToUsd/MjcfLeftOut.h>
-#include <Importer/MjcfToUsd/MjcfOption.h>
-#include <Importer/MjcfToUsd/MjcfPrimNames.h>
+#include <Importer/MjcfToUsd/Model/MjcfActuator.h>
+#include <Importer/MjcfToUsd/Model/MjcfModel.h>
+#include <Importer/MjcfToUsd/Read/MjcfReader.h>
+#include <Importer/MjcfToUsd/Model/MjcfAsset.h>
+#include <Importer/MjcfToUsd/Convert/MjcfAssetCopies.h>
+#include <Importer/MjcfToUsd/Model/MjcfBody.h>
+#include <Importer/MjcfToUsd/Model/MjcfClass.h>
+#include <Importer/MjcfToUsd/Model/MjcfCompiler.h>
+#include <Importer/MjcfToUsd/Model/MjcfGeom.h>
+#include <Importer/MjcfToUsd/Common/MjcfImportConfig.h>
+#include <Importer/MjcfToUsd/Read/MjcfIncludes.h>
+#include <Importer/MjcfToUsd/Read/MjcfLeftOut.h>
+#include <Importer/MjcfToUsd/Model/MjcfOption.h>
+#include <Importer/MjcfToUsd/Usd/MjcfPrimNames.h>
 
 #include <pxr/usd/usd/common.h>
 #include <pxr/usd/usd/prim.h>
@@ -39,42 +42,6 @@
 
 namespace mujoco
 {
-    //! What the readers fill from one MJCF file and its includes, in document
-    //! order with an included file's content in place of its include. The
-    //! model owns its records: a body owns its child bodies, so bodies holds
-    //! the whole tree.
-    struct MJCFModel
-    {
-        //! "main", or the class of a top-level default element: the class of an
-        //! element that names none and has no enclosing childclass.
-        std::string defaultClassName;
-        //! The model path up to and including its last separator; includes and
-        //! asset files are found from here.
-        std::string baseDir;
-        //! The geoms, sites, cameras and flex components of worldbody; none of its attributes.
-        MJCFBody worldBody;
-        //! The top-level bodies, each holding its subtree.
-        std::vector<std::unique_ptr<MJCFBody>> bodies;
-        std::vector<std::unique_ptr<MJCFActuator>> actuators;
-        std::vector<std::unique_ptr<MJCFTendon>> tendons;
-        std::vector<std::unique_ptr<MJCFContactPair>> contactPairs;
-        std::vector<std::unique_ptr<MJCFEquality>> equalities;
-        //! Asset name to the file it names (meshes, height fields, flex component meshes).
-        AssetFileMap assetFiles;
-        MeshMap meshes;
-        MaterialMap materials;
-        TextureMap textures;
-        HFieldMap hfields;
-        //! The compiler settings every element reader shares; per attribute the last value read.
-        MJCFCompiler compiler;
-        MJCFOption option;
-        //! The default classes by name; a class looked up and missing is created empty.
-        MJCFClassMap classes;
-        std::vector<MJCFKeyframe> keyframes;
-        std::vector<MJCFSensor> sensors;
-        std::vector<MJCFSphConnector> sphConnectors;
-    };
-
     //! What the two passes after reading derive from the model: the bodies by
     //! name, the collision geoms (those whose contype or conaffinity is not 0,
     //! world geoms left out) and which of them may touch each other. The
@@ -162,12 +129,10 @@ namespace mujoco
         //! refusal of the element readers. parsed then stays false.
         void parse(std::string path);
 
-        //! Asked now and then while the model is read and converted (at bodies
-        //! and geoms): once it answers true, the work ends at once with an
-        //! MJCFError. The pipeline answers whether MuJoCo has refused the model
-        //! meanwhile, since nothing read would be kept then. Unset: never asked.
-        std::function<bool()> stopRequested;
-        //! Throws when stopRequested answers true; it is asked at every 64th call only.
+        //! The reader's stop request (MJCFReader::setStopRequest), which the
+        //! conversion asks too.
+        void setStopRequest(std::function<bool()> stopRequested);
+        //! Throws when the stop request answers true; it is asked at every 64th call only.
         void throwIfStopRequested();
 
         void indexBody(MJCFBody* body);
@@ -190,10 +155,8 @@ namespace mujoco
 
         pxr::UsdStageWeakPtr stage;
         ImportConfig& config;
-        //! What the readers leave out of the model, each element reported as met.
-        LeftOutContent leftOut;
-        //! The files the model includes, loaded once each while it is read.
-        IncludedFiles& includedFiles();
+        //! What the reader left out of the model, each element reported as met.
+        const LeftOutContent& leftOut() const;
 
         // Conversion: stage layout, bodies, joints, keyframes, sensors and the physics scene.
         //! Writes the parsed model below the root prim and copies the files it
@@ -275,7 +238,7 @@ namespace mujoco
         void addSphConnectors();
 
     private:
-        std::uint32_t m_stopChecks = 0;
-        std::unique_ptr<IncludedFiles> m_includedFiles;
+        //! Reads into model; its state (includes, left-out content, the stop request) is its own.
+        MJCFReader m_reader;
     };
 } // namespace mujoco

@@ -1,6 +1,6 @@
 #include <Importer/MjcfToUsd/MjcfOutputPlacement.h>
 
-#include <Importer/MjcfToUsd/MjcfFileCopy.h>
+#include <Importer/MjcfToUsd/Common/MjcfFileCopy.h>
 #include <Importer/MjcfToUsd/MjcfImportTempFolder.h>
 
 #include <VqCore/IO/ContainedWrite.h>

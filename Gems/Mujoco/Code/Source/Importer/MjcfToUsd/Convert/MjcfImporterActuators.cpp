@@ -1,0 +1,181 @@
+#include <Importer/MjcfToUsd/MjcfImporter.h>
+
+#include <Importer/MjcfToUsd/Common/MjcfAttributes.h>
+#include <Importer/MjcfToUsd/Usd/MjcfUsdKeyValue.h>
+#include <Importer/MjcfToUsd/Usd/MjcfUsdPrim.h>
+
+#include <pxr/base/vt/types.h>
+#include <pxr/base/vt/value.h>
+#include <pxr/usd/sdf/valueTypeNames.h>
+#include <pxr/usd/usd/relationship.h>
+#include <pxr/usd/usd/stage.h>
+#include <pxr/usd/usdPhysics/filteredPairsAPI.h>
+
+
+namespace mujoco
+{
+    namespace
+    {
+        pxr::UsdPrim DefineTypeless(const pxr::UsdStageRefPtr& usdStage, const std::string& path)
+        {
+            return usdStage->DefinePrim(pxr::SdfPath(path));
+        }
+
+        void SetInt(const pxr::UsdPrim& prim, const char* name, std::int32_t value)
+        {
+            setCustomAttribute(prim, name, pxr::SdfValueTypeNames->Int, pxr::VtValue(static_cast<int>(value)));
+        }
+
+        void SetStrings(const pxr::UsdPrim& prim, const char* name, const pxr::VtStringArray& values)
+        {
+            setCustomAttribute(prim, name, pxr::SdfValueTypeNames->StringArray, pxr::VtValue(values));
+        }
+
+        void WriteFixedTendon(const pxr::UsdPrim& prim, const MJCFTendon& tendon)
+        {
+            pxr::VtStringArray names;
+            pxr::VtFloatArray coefs;
+            for (const MJCFTendonJoint& term : tendon.joints)
+            {
+                names.push_back(term.joint);
+                coefs.push_back(term.coef);
+            }
+            SetStrings(prim, "names", names);
+            // The stage format spells it so.
+            setCustomAttribute(prim, "ceofs", pxr::SdfValueTypeNames->FloatArray, pxr::VtValue(coefs));
+            SetInt(prim, "tendonType", TendonFixed);
+            addKeyValueAttributes(prim, tendon.attributes);
+        }
+
+        void WriteSpatialTendon(const pxr::UsdPrim& prim, const MJCFTendon& tendon)
+        {
+            pxr::VtStringArray names;
+            pxr::VtIntArray types;
+            pxr::VtStringArray attrs;
+            for (const MJCFTendonPathElement& step : tendon.path)
+            {
+                types.push_back(step.type);
+                switch (step.type)
+                {
+                case TendonPathGeom:
+                    names.push_back(step.geom);
+                    attrs.push_back(step.sidesite);
+                    break;
+                case TendonPathSite:
+                    names.push_back(step.site);
+                    attrs.push_back(std::string());
+                    break;
+                default:
+                    names.push_back(std::string());
+                    attrs.push_back(formatFixed(static_cast<double>(step.divisor)));
+                    break;
+                }
+            }
+            SetStrings(prim, "names", names);
+            setCustomAttribute(prim, "types", pxr::SdfValueTypeNames->IntArray, pxr::VtValue(types));
+            SetStrings(prim, "attrs", attrs);
+            SetInt(prim, "tendonType", TendonSpatial);
+            addKeyValueAttributes(prim, tendon.attributes);
+        }
+    } // namespace
+
+    void MJCFImporter::addActuators(const pxr::UsdStageRefPtr& usdStage)
+    {
+        if (model.actuators.empty())
+        {
+            return;
+        }
+        DefineTypeless(usdStage, "/actuators");
+        for (std::size_t n = 0; n < model.actuators.size(); ++n)
+        {
+            const pxr::UsdPrim prim = DefineTypeless(usdStage, "/actuators/actuator_" + std::to_string(n));
+            addKeyValueAttributes(prim, model.actuators[n]->attributes);
+            SetInt(prim, "actuatorType", model.actuators[n]->type);
+            // One-based, while the prim names count from 0.
+            SetInt(prim, "actuatorIdx", static_cast<std::int32_t>(n + 1));
+        }
+    }
+
+    void MJCFImporter::addTendons(const pxr::UsdStageRefPtr& usdStage)
+    {
+        if (model.tendons.empty())
+        {
+            return;
+        }
+        DefineTypeless(usdStage, "/tendons");
+        std::size_t fixedCount = 0;
+        std::size_t spatialCount = 0;
+        for (const auto& tendon : model.tendons)
+        {
+            if (tendon->type == TendonFixed)
+            {
+                const pxr::UsdPrim prim = DefineTypeless(usdStage, "/tendons/fixed_" + std::to_string(fixedCount++));
+                if (!tendon->joints.empty())
+                {
+                    WriteFixedTendon(prim, *tendon);
+                }
+            }
+            else if (tendon->type == TendonSpatial)
+            {
+                const pxr::UsdPrim prim = DefineTypeless(usdStage, "/tendons/spatial_" + std::to_string(spatialCount++));
+                if (!tendon->path.empty())
+                {
+                    WriteSpatialTendon(prim, *tendon);
+                }
+            }
+        }
+    }
+
+    void MJCFImporter::addEqualities(const pxr::UsdStageRefPtr& usdStage)
+    {
+        if (model.equalities.empty())
+        {
+            return;
+        }
+        DefineTypeless(usdStage, "/equalities");
+        for (std::size_t n = 0; n < model.equalities.size(); ++n)
+        {
+            const pxr::UsdPrim prim = DefineTypeless(usdStage, "/equalities/equality_" + std::to_string(n));
+            addKeyValueAttributes(prim, model.equalities[n]->attributes);
+            SetInt(prim, "equalityType", model.equalities[n]->type);
+        }
+    }
+
+    void MJCFImporter::addCollisionFilters(const pxr::UsdStageRefPtr& usdStage)
+    {
+        const auto primPathOf = [this](const std::string& geomName) {
+            const auto found = conversion.collisionPrimPaths.find(geomName);
+            return found == conversion.collisionPrimPaths.end() ? std::string() : found->second;
+        };
+        const std::size_t count = indexes.collisionNodes.size();
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            const std::string path = primPathOf(indexes.collisionNodes[i].geomName);
+            // A geom that got no collision prim has nothing to carry the filter.
+            const pxr::UsdPrim prim = path.empty() ? pxr::UsdPrim() : usdStage->GetPrimAtPath(pxr::SdfPath(path));
+            if (!prim.IsValid())
+            {
+                continue;
+            }
+            const pxr::UsdPhysicsFilteredPairsAPI filter = pxr::UsdPhysicsFilteredPairsAPI::Apply(prim);
+            pxr::UsdRelationship relationship;
+            for (std::size_t j = 0; j < count; ++j)
+            {
+                if (j == i || indexes.ArePartners(static_cast<std::int32_t>(i), static_cast<std::int32_t>(j)))
+                {
+                    continue;
+                }
+                const std::string target = primPathOf(indexes.collisionNodes[j].geomName);
+                if (target.empty())
+                {
+                    continue;
+                }
+                if (!relationship.IsValid())
+                {
+                    relationship = filter.CreateFilteredPairsRel();
+                }
+                relationship.AddTarget(pxr::SdfPath(target));
+            }
+        }
+    }
+} // namespace mujoco

@@ -1,0 +1,122 @@
+#include <Importer/MjcfToUsd/MjcfImporter.h>
+
+#include <Importer/MjcfToUsd/Usd/MjcfPrimNames.h>
+#include <Importer/MjcfToUsd/Usd/MjcfUsdJoint.h>
+#include <Importer/MjcfToUsd/Usd/MjcfUsdMass.h>
+#include <Importer/MjcfToUsd/Usd/MjcfUsdPrim.h>
+#include <Importer/MjcfToUsd/Common/MjcfUtils.h>
+
+#include <pxr/base/vt/value.h>
+#include <pxr/usd/sdf/valueTypeNames.h>
+#include <pxr/usd/usd/stage.h>
+
+namespace mujoco
+{
+    void MJCFImporter::addBody(const pxr::UsdStageRefPtr& usdStage, MJCFBody& body, std::string& path, bool topLevel,
+                               const std::string& parentPath, const ImportConfig& importConfig, std::int32_t index)
+    {
+        throwIfStopRequested();
+        // A body that only carries joints has nothing to simulate or show.
+        if (!body.inertial && body.geoms.empty() && body.sites.empty() && body.children.empty() && body.cameras.empty() &&
+            body.flexcomps.empty())
+        {
+            return;
+        }
+        if (!body.cameras.empty())
+        {
+            conversion.bodiesWithCameras.push_back(&body);
+        }
+
+        // A sibling whose name gives the same prim name does not take this body's prim.
+        const pxr::SdfPath unique = elementPrimPath(conversion.uniquePrimPaths, usdStage, path, body.name);
+        const std::string name = unique.GetName();
+        path = unique.GetString();
+        const std::string& bodyPath = path;
+
+        const pxr::UsdGeomXformable xform = createBodyXform(usdStage, bodyPath, Pose{ body.pos, body.quat }, importConfig);
+        const pxr::UsdPrim prim = xform.GetPrim();
+        conversion.bodyPrims.emplace(body.name, prim);
+        if (!prim.IsValid())
+        {
+            return;
+        }
+        keepMjcfName(prim, body.name);
+        setCustomAttribute(prim, "keyframeIndex", pxr::SdfValueTypeNames->Int, pxr::VtValue(index));
+        setCustomAttribute(prim, "mocap", pxr::SdfValueTypeNames->Bool, pxr::VtValue(body.mocap));
+
+        addMassProperties(xform, body, importConfig);
+
+        const std::string jointsPath = bodyPath + "/joints/";
+        const bool anchored = topLevel && (body.joints.empty() || importConfig.anchor_root_bodies);
+        if (anchored)
+        {
+            addRootJoint(usdStage, jointsPath + "rootJoint_" + name, bodyPath);
+        }
+
+        addBodyGeoms(usdStage, bodyPath, body, prim, importConfig);
+        if (importConfig.write_sites)
+        {
+            addSites(usdStage, prim, body, bodyPath, importConfig);
+        }
+
+        // The anchoring joint stands in for a top-level body's own joints.
+        if (!anchored && body.joints.empty())
+        {
+            createFixedJoint(usdStage, jointsPath + name, Pose{ body.pos, body.quat }, Pose{}, parentPath, bodyPath, importConfig);
+        }
+        else if (!anchored)
+        {
+            const JointFrames frames = computeJointFrames(body);
+            for (std::size_t i = 0; i < body.joints.size(); ++i)
+            {
+                const MJCFJoint& joint = *body.joints[i];
+                if (joint.type == JointFree)
+                {
+                    // A free body needs no joint prim; the marks let tools find its joint in keyframes.
+                    setCustomAttribute(prim, "hasFreeJoint", pxr::SdfValueTypeNames->Bool, pxr::VtValue(true));
+                    setCustomAttribute(prim, "freeJointName", pxr::SdfValueTypeNames->String, pxr::VtValue(joint.name));
+                    continue;
+                }
+                // Joints whose names give one prim name keep a prim each, as bodies do.
+                const pxr::SdfPath jointPath = elementPrimPath(conversion.uniquePrimPaths, usdStage, bodyPath + "/joints", joint.name);
+                if (addJoint(usdStage, joint, jointPath.GetString(), static_cast<std::int32_t>(i), frames, parentPath, bodyPath,
+                             importConfig))
+                {
+                    keepMjcfName(usdStage->GetPrimAtPath(jointPath), joint.name);
+                }
+            }
+        }
+
+        if (!body.flexcomps.empty())
+        {
+            addFlexComps(usdStage, prim, body, importConfig);
+        }
+
+        for (std::size_t i = 0; i < body.children.size(); ++i)
+        {
+            std::string childPath = bodyPath;
+            addBody(usdStage, *body.children[i], childPath, false, bodyPath, importConfig, static_cast<std::int32_t>(i));
+        }
+    }
+
+    void MJCFImporter::addBodyGeoms(const pxr::UsdStageRefPtr& usdStage, const std::string& bodyPath, MJCFBody& body,
+                                    const pxr::UsdPrim& bodyPrim, const ImportConfig& importConfig)
+    {
+        // Body geoms get no Xform of their own: the body's prim places them.
+        for (const auto& geom : body.geoms)
+        {
+            addGeom(usdStage, *geom, bodyPath, importConfig, bodyPrim.GetName().GetString());
+        }
+    }
+
+    pxr::UsdPrim MJCFImporter::addGeom(const pxr::UsdStageRefPtr& usdStage, MJCFGeom& geom, const std::string& parentPath,
+                                       const ImportConfig& importConfig, const std::string& primName)
+    {
+        throwIfStopRequested();
+        const pxr::UsdPrim prim = geom.contype != 0 || geom.conaffinity != 0
+            ? createCollisionGeom(usdStage, geom, parentPath, importConfig, primName)
+            : createVisualGeom(usdStage, geom, parentPath, importConfig, primName);
+        addGeomMaterial(usdStage, prim, geom);
+        return prim;
+    }
+} // namespace mujoco

@@ -1,0 +1,31 @@
+#pragma once
+// One MJCF default class: the records each element family starts from.
+
+#include <Importer/MjcfToUsd/Model/MjcfActuator.h>
+#include <Importer/MjcfToUsd/Model/MjcfAsset.h>
+#include <Importer/MjcfToUsd/Model/MjcfBody.h>
+#include <Importer/MjcfToUsd/Model/MjcfCamera.h>
+#include <Importer/MjcfToUsd/Model/MjcfGeom.h>
+#include <Importer/MjcfToUsd/Model/MjcfSite.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace mujoco
+{
+    struct MJCFClass
+    {
+        MJCFJoint joint;
+        MJCFGeom geom;
+        //! One entry per actuator type code once a default element was read; their type starts at 0.
+        std::map<std::int32_t, MJCFActuator> actuators;
+        MJCFTendon tendon;
+        MJCFMesh mesh;
+        MJCFSite site;
+        MJCFEquality equality;
+        MJCFCamera camera;
+    };
+
+    using MJCFClassMap = std::map<std::string, MJCFClass>;
+} // namespace mujoco

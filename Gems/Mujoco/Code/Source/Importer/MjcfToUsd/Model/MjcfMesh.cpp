@@ -1,0 +1,358 @@
+#include <Importer/MjcfToUsd/Model/MjcfMesh.h>
+
+#include <Importer/MjcfToUsd/Common/MjcfAttributes.h>
+#include <Importer/MjcfToUsd/Read/MjcfBinaryAssets.h>
+#include <Importer/MjcfToUsd/Read/MjcfConvexHull.h>
+#include <Importer/MjcfToUsd/Common/MjcfError.h>
+#include <Importer/MjcfToUsd/Common/MjcfFileRead.h>
+#include <Importer/MjcfToUsd/Common/MjcfUtf8.h>
+#include <Importer/MjcfToUsd/Common/MjcfUtils.h>
+
+#include <Common/MeshLibraryMessages.h>
+
+#include <VqCore/Debug/Report.h>
+
+#include <OpenMesh/Core/IO/MeshIO.hh>
+#include <OpenMesh/Core/Mesh/TriMesh_ArrayKernelT.hh>
+#include <tiny_obj_loader.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mujoco
+{
+    namespace
+    {
+        struct DoubleTraits : public OpenMesh::DefaultTraits
+        {
+            typedef OpenMesh::Vec3d Point;
+        };
+        using StlMesh = OpenMesh::TriMesh_ArrayKernelT<DoubleTraits>;
+
+        //! tinyobjloader's triangulation takes time quadratic in a face's
+        //! corners: a face of 10^5 corners would hold the import for minutes.
+        constexpr std::size_t MaxFaceCorners = 10000;
+
+        //! Throws, naming the file and line, when a face of the OBJ text has more
+        //! corners than the triangulation is given. Only lines long enough to
+        //! hold that many corners are split into words.
+        void CheckFaceCorners(const std::filesystem::path& path, std::string_view text)
+        {
+            std::size_t number = 0;
+            for (std::size_t start = 0;;)
+            {
+                ++number;
+                const std::size_t newline = text.find('\n', start);
+                const std::string_view line = text.substr(start, newline == std::string_view::npos ? std::string_view::npos : newline - start);
+                // tinyobjloader skips blanks before a line's keyword, so the check does too.
+                const std::size_t keyword = std::min(line.find_first_not_of(" \t"), line.size());
+                if (line.size() - keyword > 2 * MaxFaceCorners && line[keyword] == 'f' && (line[keyword + 1] == ' ' || line[keyword + 1] == '\t'))
+                {
+                    std::size_t corners = 0;
+                    for (std::size_t at = keyword + 1; at < line.size();)
+                    {
+                        at = line.find_first_not_of(" \t\r", at);
+                        if (at == std::string_view::npos)
+                        {
+                            break;
+                        }
+                        ++corners;
+                        at = line.find_first_of(" \t\r", at);
+                    }
+                    if (corners > MaxFaceCorners)
+                    {
+                        throw MJCFError(path.string(), static_cast<int>(number),
+                                        "a face has " + std::to_string(corners) + " corners; the importer takes at most " +
+                                            std::to_string(MaxFaceCorners));
+                    }
+                }
+                if (newline == std::string_view::npos)
+                {
+                    return;
+                }
+                start = newline + 1;
+            }
+        }
+
+        //! The material libraries an OBJ names (mtllib) are found beside it, or
+        //! where an absolute name says, and opened as the model's own files are:
+        //! only a regular file is read, so that "mtllib /dev/zero" or a FIFO
+        //! cannot hold the import. A library that is not there is a warning, as
+        //! tinyobjloader's own reader makes it; the mesh loads without it.
+        class MaterialLibraryReader : public tinyobj::MaterialReader
+        {
+        public:
+            explicit MaterialLibraryReader(const std::filesystem::path& objPath)
+                : m_objPath(objPath)
+            {
+            }
+
+            bool operator()(const std::string& name, std::vector<tinyobj::material_t>* materials, std::map<std::string, int>* byName,
+                            std::string* warning, std::string* error) override
+            {
+                const std::filesystem::path path = m_objPath.parent_path() / std::filesystem::path(name);
+                std::string bytes;
+                switch (ReadRegularFile(path, bytes))
+                {
+                case FileOpenStatus::NotRegular:
+                    throw MJCFError(m_objPath.string(), 0, "mtllib " + NotRegularFileReason(path));
+                case FileOpenStatus::OpenFailed:
+                    if (warning != nullptr)
+                    {
+                        *warning += "Material file [ " + path.string() + " ] cannot be read\n";
+                    }
+                    return false;
+                case FileOpenStatus::Opened:
+                    break;
+                }
+                std::istringstream stream(std::move(bytes));
+                tinyobj::LoadMtl(byName, materials, &stream, warning, error);
+                return true;
+            }
+
+        private:
+            const std::filesystem::path m_objPath;
+        };
+
+        //! An OBJ mesh; null when the file cannot be read or tinyobjloader refuses it.
+        std::shared_ptr<Mesh> LoadObj(const std::filesystem::path& path)
+        {
+            std::string bytes;
+            switch (ReadRegularFile(path, bytes))
+            {
+            case FileOpenStatus::NotRegular:
+                throw MJCFError(path.string(), 0, NotRegularFileReason(path));
+            case FileOpenStatus::OpenFailed:
+                VQ_Printf("MeshImporter", "tinyobjloader error: Cannot open file [%s]\n", path.string().c_str());
+                return nullptr;
+            case FileOpenStatus::Opened:
+                break;
+            }
+            CheckFaceCorners(path, bytes);
+            std::istringstream stream(std::move(bytes));
+            MaterialLibraryReader libraries(path);
+            tinyobj::attrib_t attrib;
+            std::vector<tinyobj::shape_t> shapes;
+            std::vector<tinyobj::material_t> materials;
+            std::string warning;
+            std::string error;
+            const bool loaded = tinyobj::LoadObj(&attrib, &shapes, &materials, &warning, &error, &stream, &libraries);
+            if (!warning.empty())
+            {
+                VQ_Printf("MeshImporter", "tinyobjloader warning: %s\n", warning.c_str());
+            }
+            if (!loaded || !error.empty())
+            {
+                VQ_Printf("MeshImporter", "tinyobjloader error: %s\n", error.c_str());
+                return nullptr;
+            }
+            auto mesh = std::make_shared<Mesh>();
+            for (std::size_t i = 0; i + 2 < attrib.vertices.size(); i += 3)
+            {
+                mesh->vertices.push_back({ attrib.vertices[i], attrib.vertices[i + 1], attrib.vertices[i + 2] });
+            }
+            std::size_t corners = 0;
+            for (const tinyobj::shape_t& shape : shapes)
+            {
+                for (const tinyobj::index_t& corner : shape.mesh.indices)
+                {
+                    ++corners;
+                    mesh->indices.push_back(static_cast<std::uint32_t>(corner.vertex_index));
+                    if (corner.normal_index >= 0)
+                    {
+                        const std::size_t n = 3 * static_cast<std::size_t>(corner.normal_index);
+                        if (n + 2 < attrib.normals.size())
+                        {
+                            mesh->normals.push_back({ attrib.normals[n], attrib.normals[n + 1], attrib.normals[n + 2] });
+                        }
+                    }
+                    if (corner.texcoord_index >= 0)
+                    {
+                        const std::size_t t = 2 * static_cast<std::size_t>(corner.texcoord_index);
+                        if (t + 1 < attrib.texcoords.size())
+                        {
+                            mesh->uvs.push_back({ attrib.texcoords[t], attrib.texcoords[t + 1] });
+                        }
+                    }
+                }
+            }
+            // Per-corner attributes only when every corner has them.
+            if (mesh->normals.size() != corners)
+            {
+                mesh->normals.clear();
+            }
+            if (mesh->uvs.size() != corners)
+            {
+                mesh->uvs.clear();
+            }
+            return mesh;
+        }
+
+        std::shared_ptr<Mesh> LoadStl(const std::filesystem::path& path)
+        {
+            StlMesh stl;
+            const UsdImport::MeshLibraryContext context("mesh file " + path.string());
+            if (!OpenMesh::IO::read_mesh(stl, path.string()))
+            {
+                return nullptr;
+            }
+            auto mesh = std::make_shared<Mesh>();
+            for (const auto vertex : stl.vertices())
+            {
+                const OpenMesh::Vec3d& p = stl.point(vertex);
+                mesh->vertices.push_back({ static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]) });
+            }
+            for (const auto face : stl.faces())
+            {
+                for (const auto halfedge : stl.fh_range(face))
+                {
+                    mesh->indices.push_back(static_cast<std::uint32_t>(stl.to_vertex_handle(halfedge).idx()));
+                }
+            }
+            return mesh;
+        }
+
+        void AppendFloats(std::string& bytes, const std::array<float, 3>& v)
+        {
+            // The build targets are little-endian, as binary STL is.
+            char raw[12];
+            std::memcpy(raw, v.data(), sizeof raw);
+            bytes.append(raw, sizeof raw);
+        }
+    } // namespace
+
+    std::shared_ptr<Mesh> LoadMeshFile(const std::filesystem::path& path)
+    {
+        const std::string extension = path.extension().string();
+        if (extension == ".obj")
+        {
+            return LoadObj(path);
+        }
+        if (extension == ".stl" || extension == ".STL")
+        {
+            RequireRegularFileIfPresent(path);
+            return LoadStl(path);
+        }
+        if (isBinaryMeshFile(path.string()))
+        {
+            return ReadMshMesh(ReadBinaryFile(path), path.string());
+        }
+        if (extension == ".usd" || extension == ".usda" || extension == ".usdc")
+        {
+            auto mesh = std::make_shared<Mesh>();
+            mesh->usdPath = path.lexically_normal();
+            return mesh;
+        }
+        return nullptr;
+    }
+
+    void CreateMeshFromPointCloud(Mesh& mesh, const std::string& vertexText)
+    {
+        const std::vector<std::string> pieces = splitNumberList(vertexText);
+        if (pieces.empty() || pieces.size() % 3 != 0)
+        {
+            return;
+        }
+        std::vector<std::array<float, 3>> points(pieces.size() / 3);
+        for (std::size_t i = 0; i < pieces.size(); ++i)
+        {
+            const char* cursor = pieces[i].c_str();
+            switch (scanNumber(cursor, points[i / 3][i % 3]))
+            {
+            case ScanResult::Number:
+                break;
+            case ScanResult::NotANumber:
+                throw std::invalid_argument("vertex value '" + pieces[i] + "' is not a number");
+            case ScanResult::OutOfRange:
+                throw std::out_of_range("vertex value '" + pieces[i] + "' is out of float range");
+            case ScanResult::NaN:
+                throw std::invalid_argument("vertex value '" + pieces[i] + "' is not a finite number");
+            }
+        }
+        SetConvexHull(mesh, points);
+    }
+
+    void SetConvexHull(Mesh& mesh, const std::vector<std::array<float, 3>>& points)
+    {
+        const HullMesh hull = BuildConvexHull(points.data(), static_cast<std::uint32_t>(points.size()));
+        mesh.vertices = hull.vertices;
+        mesh.normals.resize(hull.normals.size() * 3);
+        for (std::size_t t = 0; t < hull.normals.size(); ++t)
+        {
+            mesh.normals[3 * t] = mesh.normals[3 * t + 1] = mesh.normals[3 * t + 2] = hull.normals[t];
+        }
+        mesh.indices = hull.indices;
+        VQ_Assert(mesh.vertices.size() == mesh.normals.size(), "size should be same");
+    }
+
+    bool WriteBinaryStl(const std::filesystem::path& path, const Mesh* mesh)
+    {
+        if (mesh == nullptr || mesh->indices.size() < 3)
+        {
+            return false;
+        }
+        const auto count = static_cast<std::uint32_t>(mesh->indices.size() / 3);
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        if (!file.is_open())
+        {
+            return false;
+        }
+        std::string bytes(80, '\x7f');
+        char countBytes[4];
+        std::memcpy(countBytes, &count, sizeof countBytes);
+        bytes.append(countBytes, sizeof countBytes);
+        for (std::uint32_t t = 0; t < count; ++t)
+        {
+            const auto& a = mesh->vertices.at(mesh->indices.at(3 * t));
+            const auto& b = mesh->vertices.at(mesh->indices.at(3 * t + 1));
+            const auto& c = mesh->vertices.at(mesh->indices.at(3 * t + 2));
+            const std::array<float, 3> u{ b[0] - a[0], b[1] - a[1], b[2] - a[2] };
+            const std::array<float, 3> v{ c[0] - a[0], c[1] - a[1], c[2] - a[2] };
+            std::array<float, 3> n{ u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0] };
+            const float length = std::max(std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]), 1e-9f);
+            n = { n[0] / length, n[1] / length, n[2] / length };
+            AppendFloats(bytes, n);
+            AppendFloats(bytes, a);
+            AppendFloats(bytes, b);
+            AppendFloats(bytes, c);
+            bytes.append(2, '\0');
+        }
+        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        file.close();
+        return !file.fail();
+    }
+
+    std::string WritePointCloudStl(const std::string& name, const Mesh& mesh, const std::string& generatedDir)
+    {
+        if (generatedDir.empty())
+        {
+            VQ_Error("Mujoco Import", false, "no folder to write the point cloud mesh %s into", name.c_str());
+            return std::string();
+        }
+        const std::filesystem::path folder(generatedDir);
+        const std::string suffix = "_gen.stl";
+        const std::string fileName = fileNameWithin(name, MaxMadeFileNameBytes - suffix.size()) + suffix;
+        const std::filesystem::path path = folder / fileName;
+        requirePathInsideModel(nullptr, "point cloud mesh", fileName, path, folder, std::filesystem::path());
+        std::error_code ignored;
+        std::filesystem::create_directories(path.parent_path(), ignored);
+        if (mesh.indices.size() < 3)
+        {
+            VQ_Assert(false, "the point cloud mesh %s has no triangle to write to %s", name.c_str(), path.string().c_str());
+        }
+        else if (!WriteBinaryStl(path, &mesh))
+        {
+            // The stage would name a copy of a file that is not there.
+            throw MJCFError(std::string(), 0, "cannot write the point cloud mesh " + name + " to " + path.string());
+        }
+        return path.string();
+    }
+} // namespace mujoco

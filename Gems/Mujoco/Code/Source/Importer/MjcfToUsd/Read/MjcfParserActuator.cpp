@@ -1,0 +1,61 @@
+#include <Importer/MjcfToUsd/Read/MjcfParser.h>
+
+#include <Importer/MjcfToUsd/Common/MjcfUtils.h>
+
+#include <tinyxml2.h>
+
+#include <string_view>
+
+namespace mujoco
+{
+    namespace
+    {
+        constexpr NamedCode ActuatorTags[] = {
+            { "motor", ActuatorMotor },     { "position", ActuatorPosition }, { "velocity", ActuatorVelocity },
+            { "general", ActuatorGeneral }, { "intvelocity", ActuatorIntVelocity }, { "damper", ActuatorDamper },
+            { "cylinder", ActuatorCylinder }, { "muscle", ActuatorMuscle }, { "adhesion", ActuatorAdhesion },
+        };
+
+        // The attributes that name other prims of the stage.
+        constexpr const char* ActuatorReferenceKeys[] = { "name", "joint", "tendon", "body", "site" };
+    } // namespace
+
+    std::int32_t actuatorTypeFromTag(const char* tag)
+    {
+        return tag == nullptr ? ActuatorNone : codeByName(ActuatorTags, tag, ActuatorNone);
+    }
+
+    void readAttributeMap(const tinyxml2::XMLElement* element, MJCFAttributeMap& attributes, const char* skipped)
+    {
+        for (const tinyxml2::XMLAttribute* attribute = element->FirstAttribute(); attribute != nullptr; attribute = attribute->Next())
+        {
+            if (skipped != nullptr && std::string_view(attribute->Name()) == skipped)
+            {
+                continue;
+            }
+            attributes[attribute->Name()] = attribute->Value();
+        }
+    }
+
+    void LoadActuator(const tinyxml2::XMLElement* element, MJCFActuator& actuator, std::string& className, std::int32_t type,
+                      MJCFClassMap& classes)
+    {
+        if (element == nullptr)
+        {
+            return;
+        }
+        // The class only chooses the defaults; it is not one of the actuator's attributes.
+        readStringAttribute(element, "class", className);
+        const MJCFActuator& defaults = lookupClass(classes, className).actuators.try_emplace(type, MJCFActuator{ ActuatorMotor, {} }).first->second;
+        if (&defaults != &actuator)
+        {
+            actuator = defaults;
+        }
+        actuator.type = type;
+        readAttributeMap(element, actuator.attributes, "class");
+        for (const char* key : ActuatorReferenceKeys)
+        {
+            makeValidUsdNameInMap(actuator.attributes, key);
+        }
+    }
+} // namespace mujoco

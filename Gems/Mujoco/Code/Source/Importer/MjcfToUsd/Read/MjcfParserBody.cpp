@@ -1,0 +1,150 @@
+#include <Importer/MjcfToUsd/Read/MjcfParser.h>
+
+#include <Importer/MjcfToUsd/Common/MjcfError.h>
+#include <Importer/MjcfToUsd/Model/MjcfModel.h>
+#include <Importer/MjcfToUsd/Read/MjcfReader.h>
+#include <Importer/MjcfToUsd/Common/MjcfOrientation.h>
+#include <Importer/MjcfToUsd/Common/MjcfUtils.h>
+
+#include <tinyxml2.h>
+
+#include <iostream>
+#include <string_view>
+
+namespace mujoco
+{
+    namespace
+    {
+        constexpr NamedCode JointTypes[] = {
+            { "hinge", JointHinge },
+            { "slide", JointSlide },
+            { "ball", JointBall },
+            { "free", JointFree },
+        };
+    } // namespace
+
+    void readPoseAttributes(const tinyxml2::XMLElement* element, Vec3& pos, Quat& quat, const MJCFCompiler& compiler)
+    {
+        readFloatsAttribute(element, "pos", pos);
+        readFrameOrientation(element, compiler, quat);
+    }
+
+    void LoadBody(const tinyxml2::XMLElement* element, MJCFBody& body, std::string className, MJCFReader& reader)
+    {
+        ReadBody(element, body, FramePose{}, ReadingContext::Of(reader, std::move(className)));
+    }
+
+    void ReadBody(const tinyxml2::XMLElement* element, MJCFBody& body, const FramePose& frame, ReadingContext context)
+    {
+        context.reader.throwIfStopRequested();
+        // The class handed down replaces the one in effect for this whole subtree.
+        readStringAttribute(element, "childclass", context.className);
+        readBoolAttribute(element, "mocap", body.mocap);
+        readStringAttribute(element, "name", body.name);
+        context.Suffix(*element, body.name);
+        readPoseAttributes(element, body.pos, body.quat, context.compiler);
+        frame.Place(body.pos, body.quat);
+
+        if (body.name.empty())
+        {
+            body.name = "_body_" + std::to_string(unnamedCounters().bodies++);
+        }
+        if (const tinyxml2::XMLElement* inertial = element->FirstChildElement("inertial"))
+        {
+            body.inertial = std::make_unique<MJCFInertial>();
+            LoadInertial(inertial, *body.inertial);
+        }
+        LoadBodyChildren(element, body, body.children, false, FramePose{}, context);
+    }
+
+    void LoadInertial(const tinyxml2::XMLElement* element, MJCFInertial& inertial)
+    {
+        readFloatAttribute(element, "mass", inertial.mass);
+        readFloatsAttribute(element, "pos", inertial.pos);
+        readFloatsAttribute(element, "diaginertia", inertial.diaginertia);
+        readQuatAttribute(element, "quat", inertial.quat);
+
+        std::array<float, 6> full{};
+        if (readFloatsAttribute(element, "fullinertia", full))
+        {
+            inertial.hasFullInertia = true;
+            const std::array<std::array<float, 3>, 3> matrix{ { { full[0], full[3], full[4] },
+                                                                { full[3], full[1], full[5] },
+                                                                { full[4], full[5], full[2] } } };
+            inertial.diaginertia = diagonalizeInertia(matrix, inertial.quat);
+        }
+    }
+
+    void LoadJoint(const tinyxml2::XMLElement* element, MJCFJoint& joint, std::string className, const MJCFCompiler& compiler,
+                   MJCFClassMap& classes, bool defaultsMode)
+    {
+        readStringAttribute(element, "class", className);
+        joint = lookupClass(classes, className).joint;
+
+        if (const char* type = element->Attribute("type"); type != nullptr && *type != '\0')
+        {
+            const std::int32_t known = codeByName(JointTypes, type, -1);
+            if (known >= 0)
+            {
+                joint.type = known;
+            }
+            else
+            {
+                std::cout << "JointSpec type " << type << " not yet supported!" << std::endl;
+            }
+        }
+
+        readFloatAttribute(element, "ref", joint.ref);
+        readFloatAttribute(element, "armature", joint.armature);
+        readFloatAttribute(element, "damping", joint.damping);
+        if (readBoolAttribute(element, "limited", joint.limited))
+        {
+            joint.limitedWritten = true;
+        }
+        else if (element->Attribute("limited") != nullptr)
+        {
+            // "auto" leaves it to the range again.
+            joint.limitedWritten = false;
+        }
+        readFloatsAttribute(element, "axis", joint.axis);
+        readStringAttribute(element, "name", joint.name);
+        readFloatsAttribute(element, "pos", joint.pos);
+        const bool hasRange = readFloatsAttribute(element, "range", joint.range);
+        readFloatAttribute(element, "frictionloss", joint.frictionloss);
+
+        // A range makes the joint limited, which is also what autolimits asks for,
+        // unless "limited" says otherwise; the flag adds nothing for joints
+        // without a range.
+        if (hasRange)
+        {
+            joint.limited = joint.limited || !joint.limitedWritten;
+            if (joint.type != JointSlide && !compiler.angle)
+            {
+                joint.range[0] = DegreesToRadians(joint.range[0]);
+                joint.range[1] = DegreesToRadians(joint.range[1]);
+            }
+        }
+        readFloatAttribute(element, "stiffness", joint.stiffness);
+
+        if (joint.name.empty() && !defaultsMode)
+        {
+            joint.name = "_joint_" + std::to_string(unnamedCounters().joints++);
+        }
+    }
+
+    void LoadFreeJoint(const tinyxml2::XMLElement* element, MJCFJoint& joint, std::string className, MJCFClassMap& classes, bool defaultsMode)
+    {
+        readStringAttribute(element, "class", className);
+        joint = lookupClass(classes, className).joint;
+        joint.type = JointFree;
+        readStringAttribute(element, "name", joint.name);
+        if (std::string align; readStringAttribute(element, "align", align) && (align == "true" || align == "false"))
+        {
+            joint.align = align == "true";
+        }
+        if (joint.name.empty() && !defaultsMode)
+        {
+            joint.name = "_joint_" + std::to_string(unnamedCounters().joints++);
+        }
+    }
+} // namespace mujoco

@@ -1,0 +1,262 @@
+// What MuJoCo's compiler changes in the elements the reader has read, done to
+// the records before they are written, so that the stage holds what MuJoCo
+// compiles: primitive geoms fitted to their meshes, free bodies moved onto
+// their inertial frames, and targeting cameras turned towards their targets.
+
+#include <Importer/MjcfToUsd/Read/MjcfParser.h>
+
+#include <Importer/MjcfToUsd/Model/MjcfModel.h>
+#include <Importer/MjcfToUsd/Read/MjcfReader.h>
+#include <Importer/MjcfToUsd/Read/MjcfInertia.h>
+#include <Importer/MjcfToUsd/Common/MjcfOrientation.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+
+namespace mujoco
+{
+    namespace
+    {
+        //! A pose in double precision: the frame's origin and turn in its parent.
+        struct Pose
+        {
+            Vec3d pos{};
+            QuatD quat;
+
+            Pose Then(const Vec3d& p, const QuatD& q) const
+            {
+                const Matrix3d r = RotationMatrix(quat);
+                return Pose{ Vec3d{ pos[0] + Dot(r[0], p), pos[1] + Dot(r[1], p), pos[2] + Dot(r[2], p) },
+                             QuatNormalized(QuatMultiply(quat, q)) };
+            }
+            Pose Then(const Vec3& p, const Quat& q) const { return Then(Vec3d{ p[0], p[1], p[2] }, QuatD{ q.x, q.y, q.z, q.w }); }
+            Pose Inverse() const
+            {
+                const QuatD back{ -quat.x, -quat.y, -quat.z, quat.w };
+                const Pose turned{ Vec3d{}, back };
+                const Pose moved = turned.Then(pos, QuatD{});
+                return Pose{ Vec3d{ -moved.pos[0], -moved.pos[1], -moved.pos[2] }, back };
+            }
+        };
+
+        Vec3 ToFloat(const Vec3d& v)
+        {
+            return Vec3{ static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]) };
+        }
+
+        Quat ToFloat(const QuatD& q)
+        {
+            return Quat{ static_cast<float>(q.x), static_cast<float>(q.y), static_cast<float>(q.z), static_cast<float>(q.w) };
+        }
+
+        //! The unit vector along v; MuJoCo's x axis for a vector of no length.
+        Vec3d Normalized(const Vec3d& v)
+        {
+            const double length = Length(v);
+            return length < 1e-15 ? Vec3d{ 1, 0, 0 } : Vec3d{ v[0] / length, v[1] / length, v[2] / length };
+        }
+
+        void ForEachBody(MJCFBody& body, const std::function<void(MJCFBody&)>& visit)
+        {
+            visit(body);
+            for (const auto& child : body.children)
+            {
+                ForEachBody(*child, visit);
+            }
+        }
+
+        void FitGeoms(MJCFBody& body, MeshFrames& meshes, const MJCFCompiler& compiler)
+        {
+            for (const auto& geom : body.geoms)
+            {
+                const bool primitive = geom->type == GeomSphere || geom->type == GeomCapsule || geom->type == GeomCylinder ||
+                                       geom->type == GeomEllipsoid || geom->type == GeomBox;
+                if (!primitive || geom->mesh.empty() || geom->hasFromto)
+                {
+                    continue;
+                }
+                if (const MeshFrame* frame = meshes.Find(geom->mesh))
+                {
+                    fitGeomToMesh(*geom, *frame, compiler.fitaabb, geom->fitscale);
+                }
+            }
+        }
+
+        //! A free body without child bodies moves onto its inertial frame when
+        //! asked; what it holds keeps its place in the world.
+        void AlignFreeBody(MJCFBody& body, MeshFrames& meshes, const MJCFCompiler& compiler)
+        {
+            const auto free = std::find_if(body.joints.begin(), body.joints.end(), [](const auto& joint) { return joint->type == JointFree; });
+            if (free == body.joints.end() || !(*free)->align.value_or(compiler.alignfree) || !body.children.empty() || !body.flexcomps.empty())
+            {
+                return;
+            }
+            const std::optional<BodyInertia> inertia = bodyInertia(body, meshes);
+            if (!inertia)
+            {
+                return;
+            }
+            const Pose frame{ inertia->pos, inertia->quat };
+            const Pose moved = Pose{}.Then(body.pos, body.quat).Then(frame.pos, frame.quat);
+            body.pos = ToFloat(moved.pos);
+            body.quat = ToFloat(moved.quat);
+            const Pose back = frame.Inverse();
+            const auto place = [&](Vec3& pos, Quat& quat) {
+                const Pose placed = back.Then(pos, quat);
+                pos = ToFloat(placed.pos);
+                quat = ToFloat(placed.quat);
+            };
+            // The writers place a segment's geom or site by its end points.
+            const auto placeSegment = [&](std::array<float, 6>& fromto) {
+                for (int end = 0; end < 2; ++end)
+                {
+                    Vec3 point{ fromto[3 * end], fromto[3 * end + 1], fromto[3 * end + 2] };
+                    Quat unused;
+                    place(point, unused);
+                    std::copy(point.begin(), point.end(), fromto.begin() + 3 * end);
+                }
+            };
+            for (const auto& geom : body.geoms)
+            {
+                place(geom->pos, geom->quat);
+                if (geom->hasFromto)
+                {
+                    placeSegment(geom->fromto);
+                }
+            }
+            for (const auto& site : body.sites)
+            {
+                place(site->pos, site->quat);
+                if (site->hasFromto)
+                {
+                    placeSegment(site->fromto);
+                }
+            }
+            for (const auto& camera : body.cameras)
+            {
+                place(camera->pos, camera->quat);
+            }
+            if (body.inertial)
+            {
+                place(body.inertial->pos, body.inertial->quat);
+            }
+        }
+
+        //! Every body's frame in the world at the model's initial pose, and the
+        //! bodies by name.
+        struct BodyFrames
+        {
+            std::map<const MJCFBody*, Pose> world;
+            std::map<std::string, const MJCFBody*> byName;
+            std::map<const MJCFBody*, std::vector<const MJCFBody*>> subtree;
+
+            void Add(const MJCFBody& body, const Pose& parent)
+            {
+                const Pose pose = parent.Then(body.pos, body.quat);
+                world.emplace(&body, pose);
+                byName.emplace(body.name, &body);
+                std::vector<const MJCFBody*>& below = subtree[&body];
+                below.push_back(&body);
+                for (const auto& child : body.children)
+                {
+                    Add(*child, pose);
+                    const std::vector<const MJCFBody*>& inner = subtree[child.get()];
+                    below.insert(below.end(), inner.begin(), inner.end());
+                }
+            }
+        };
+
+        //! The centre of mass of the body and all below it; the body's origin
+        //! when they have no mass.
+        Vec3d SubtreeCentre(const MJCFBody& target, const BodyFrames& frames, MeshFrames& meshes)
+        {
+            double mass = 0;
+            Vec3d weighted{};
+            for (const MJCFBody* body : frames.subtree.at(&target))
+            {
+                if (const std::optional<BodyInertia> inertia = bodyInertia(*body, meshes); inertia && inertia->mass > 0)
+                {
+                    const Vec3d centre = frames.world.at(body).Then(inertia->pos, QuatD{}).pos;
+                    mass += inertia->mass;
+                    for (int i = 0; i < 3; ++i)
+                    {
+                        weighted[i] += inertia->mass * centre[i];
+                    }
+                }
+            }
+            if (!(mass > 0))
+            {
+                return frames.world.at(&target).pos;
+            }
+            return Vec3d{ weighted[0] / mass, weighted[1] / mass, weighted[2] / mass };
+        }
+
+        //! A targeting camera looks from its place at its target, its x axis
+        //! level with the world's ground, as MuJoCo turns it at the initial pose.
+        void AimCameras(MJCFBody& holder, const Pose& parent, const BodyFrames& frames, MeshFrames& meshes)
+        {
+            for (const auto& camera : holder.cameras)
+            {
+                if (camera->mode != CameraTargetBody && camera->mode != CameraTargetBodyCom)
+                {
+                    continue;
+                }
+                const auto target = frames.byName.find(camera->target);
+                if (target == frames.byName.end())
+                {
+                    continue;
+                }
+                const Vec3d aim = camera->mode == CameraTargetBody ? frames.world.at(target->second).pos
+                                                                   : SubtreeCentre(*target->second, frames, meshes);
+                const Vec3d from = parent.Then(camera->pos, Quat{}).pos;
+                const Vec3d z = Normalized(Vec3d{ from[0] - aim[0], from[1] - aim[1], from[2] - aim[2] });
+                const Vec3d x = Normalized(Cross(Vec3d{ 0, 0, 1 }, z));
+                const Vec3d y = Cross(z, x);
+                const QuatD world = QuatNormalized(quatFromFrame(x, y, z));
+                const QuatD back{ -parent.quat.x, -parent.quat.y, -parent.quat.z, parent.quat.w };
+                camera->quat = ToFloat(QuatNormalized(QuatMultiply(back, world)));
+            }
+        }
+    } // namespace
+
+    void ApplyCompilerChanges(MJCFModel& model)
+    {
+        MeshFrames meshes(model.meshes);
+        FitGeoms(model.worldBody, meshes, model.compiler);
+        for (const auto& top : model.bodies)
+        {
+            ForEachBody(*top, [&](MJCFBody& body) {
+                FitGeoms(body, meshes, model.compiler);
+                AlignFreeBody(body, meshes, model.compiler);
+            });
+        }
+
+        bool aiming = false;
+        const auto findAiming = [&](MJCFBody& body) {
+            aiming = aiming || std::any_of(body.cameras.begin(), body.cameras.end(), [](const auto& camera) {
+                         return camera->mode == CameraTargetBody || camera->mode == CameraTargetBodyCom;
+                     });
+        };
+        findAiming(model.worldBody);
+        for (const auto& top : model.bodies)
+        {
+            ForEachBody(*top, findAiming);
+        }
+        if (!aiming)
+        {
+            return;
+        }
+        BodyFrames frames;
+        for (const auto& top : model.bodies)
+        {
+            frames.Add(*top, Pose{});
+        }
+        AimCameras(model.worldBody, Pose{}, frames, meshes);
+        for (const auto& top : model.bodies)
+        {
+            ForEachBody(*top, [&](MJCFBody& body) { AimCameras(body, frames.world.at(&body), frames, meshes); });
+        }
+    }
+} // namespace mujoco

@@ -1,0 +1,62 @@
+#include <Importer/MjcfToUsd/Read/MjcfParser.h>
+
+#include <Importer/MjcfToUsd/Common/MjcfUtils.h>
+
+#include <tinyxml2.h>
+
+#include <string_view>
+
+namespace mujoco
+{
+    namespace
+    {
+        constexpr NamedCode EqualityTags[] = {
+            { "connect", EqualityConnect }, { "weld", EqualityWeld }, { "joint", EqualityJoint },
+            { "tendon", EqualityTendon },   { "flex", EqualityFlex }, { "distance", EqualityDistance },
+        };
+
+        // The attributes that name other prims of the stage.
+        constexpr const char* EqualityReferenceKeys[] = { "name", "body1", "body2", "joint1", "joint2", "tendon1", "tendon2" };
+    } // namespace
+
+    void LoadEquality(const tinyxml2::XMLElement* element, MJCFEquality& equality, std::string& className, MJCFClassMap& classes)
+    {
+        if (element == nullptr)
+        {
+            return;
+        }
+        readStringAttribute(element, "class", className);
+        const MJCFEquality& defaults = lookupClass(classes, className).equality;
+        if (&defaults != &equality)
+        {
+            equality = defaults;
+        }
+        equality.type = codeByName(EqualityTags, element->Name(), EqualityOther);
+        readAttributeMap(element, equality.attributes);
+        for (const char* key : EqualityReferenceKeys)
+        {
+            makeValidUsdNameInMap(equality.attributes, key);
+        }
+    }
+
+    void LoadContact(const tinyxml2::XMLElement* element, MJCFContactPair& contact, std::int32_t type)
+    {
+        if (element == nullptr)
+        {
+            return;
+        }
+        readStringAttribute(element, "name", contact.name);
+        if (type == ContactExclude)
+        {
+            readStringAttribute(element, "body1", contact.body1);
+            readStringAttribute(element, "body2", contact.body2);
+        }
+        else if (type == ContactPair)
+        {
+            readStringAttribute(element, "geom1", contact.geom1);
+            readStringAttribute(element, "geom2", contact.geom2);
+            readIntAttribute(element, "condim", contact.condim);
+        }
+        contact.type = type;
+    }
+} // namespace mujoco

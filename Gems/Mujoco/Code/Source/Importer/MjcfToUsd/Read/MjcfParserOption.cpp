@@ -1,0 +1,77 @@
+#include <Importer/MjcfToUsd/Read/MjcfParser.h>
+
+#include <Importer/MjcfToUsd/Common/MjcfUtils.h>
+
+#include <tinyxml2.h>
+
+namespace mujoco
+{
+    void LoadOption(const tinyxml2::XMLElement* element, MJCFOption& option)
+    {
+        if (element == nullptr)
+        {
+            return;
+        }
+        readFloatAttribute(element, "density", option.density);
+        readFloatAttribute(element, "viscosity", option.viscosity);
+        readFloatAttribute(element, "timestep", option.timestep);
+        readStringAttribute(element, "integrator", option.integrator);
+    }
+
+    void LoadKeyframe(const tinyxml2::XMLElement& key, std::vector<MJCFKeyframe>& keyframes)
+    {
+        MJCFKeyframe& keyframe = keyframes.emplace_back();
+        readStringAttribute(&key, "name", keyframe.name);
+        readFloatAttribute(&key, "time", keyframe.time);
+        readStringAttribute(&key, "qpos", keyframe.qpos);
+        readStringAttribute(&key, "qvel", keyframe.qvel);
+        readStringAttribute(&key, "act", keyframe.act);
+        readStringAttribute(&key, "ctrl", keyframe.ctrl);
+        readStringAttribute(&key, "mpos", keyframe.mpos);
+        readStringAttribute(&key, "mquat", keyframe.mquat);
+    }
+
+    void LoadKeyframes(const tinyxml2::XMLElement* element, std::vector<MJCFKeyframe>& keyframes)
+    {
+        if (element == nullptr)
+        {
+            return;
+        }
+        for (const tinyxml2::XMLElement* key = element->FirstChildElement("key"); key != nullptr; key = key->NextSiblingElement("key"))
+        {
+            LoadKeyframe(*key, keyframes);
+        }
+    }
+
+    void LoadSensor(const tinyxml2::XMLElement& child, std::vector<MJCFSensor>& sensors)
+    {
+        MJCFSensor sensor;
+        for (const tinyxml2::XMLAttribute* attribute = child.FirstAttribute(); attribute != nullptr; attribute = attribute->Next())
+        {
+            sensor[attribute->Name()] = attribute->Value();
+        }
+        sensor["sensorType"] = child.Name();
+        for (const tinyxml2::XMLElement* config = child.FirstChildElement("config"); config != nullptr; config = config->NextSiblingElement("config"))
+        {
+            const char* key = config->Attribute("key");
+            const char* value = config->Attribute("value");
+            if (key != nullptr && value != nullptr)
+            {
+                sensor[std::string("config:") + key] = value;
+            }
+        }
+        sensors.push_back(std::move(sensor));
+    }
+
+    void LoadSensors(const tinyxml2::XMLElement* element, std::vector<MJCFSensor>& sensors)
+    {
+        if (element == nullptr)
+        {
+            return;
+        }
+        for (const tinyxml2::XMLElement* child = element->FirstChildElement(); child != nullptr; child = child->NextSiblingElement())
+        {
+            LoadSensor(*child, sensors);
+        }
+    }
+} // namespace mujoco

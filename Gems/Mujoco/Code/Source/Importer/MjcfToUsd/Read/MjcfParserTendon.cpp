@@ -1,0 +1,100 @@
+#include <Importer/MjcfToUsd/Read/MjcfParser.h>
+
+#include <Importer/MjcfToUsd/Common/MjcfUtils.h>
+
+#include <tinyxml2.h>
+
+namespace mujoco
+{
+    namespace
+    {
+        //! The attribute as a valid USD name; empty when absent or empty.
+        std::string ValidNameAttribute(const tinyxml2::XMLElement* element, const char* name)
+        {
+            const char* text = element->Attribute(name);
+            return text == nullptr || *text == '\0' ? std::string() : makeValidUsdName(text);
+        }
+
+        constexpr NamedCode PathTags[] = { { "geom", TendonPathGeom }, { "site", TendonPathSite }, { "pulley", TendonPathPulley } };
+        //! The code of a child that is no part of the path; such children are skipped.
+        constexpr std::int32_t NotOnThePath = -1;
+
+        void ReadSpatialPath(const tinyxml2::XMLElement* element, std::vector<MJCFTendonPathElement>& path)
+        {
+            for (const tinyxml2::XMLElement* child = element->FirstChildElement(); child != nullptr; child = child->NextSiblingElement())
+            {
+                MJCFTendonPathElement step;
+                step.type = codeByName(PathTags, child->Name(), NotOnThePath);
+                switch (step.type)
+                {
+                case TendonPathGeom:
+                    step.geom = ValidNameAttribute(child, "geom");
+                    readStringAttribute(child, "sidesite", step.sidesite);
+                    if (!step.geom.empty())
+                    {
+                        path.push_back(std::move(step));
+                    }
+                    break;
+                case TendonPathSite:
+                    step.site = ValidNameAttribute(child, "site");
+                    if (!step.site.empty())
+                    {
+                        path.push_back(std::move(step));
+                    }
+                    break;
+                case TendonPathPulley:
+                    readFloatAttribute(child, "divisor", step.divisor);
+                    if (step.divisor > 0.0f)
+                    {
+                        path.push_back(std::move(step));
+                    }
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+
+        void ReadFixedJoints(const tinyxml2::XMLElement* element, std::vector<MJCFTendonJoint>& joints)
+        {
+            for (const tinyxml2::XMLElement* child = element->FirstChildElement("joint"); child != nullptr;
+                 child = child->NextSiblingElement("joint"))
+            {
+                MJCFTendonJoint term;
+                term.joint = ValidNameAttribute(child, "joint");
+                readFloatAttribute(child, "coef", term.coef);
+                // A NaN coefficient is kept: it is not equal to 0.
+                if (term.coef != 0.0f)
+                {
+                    joints.push_back(std::move(term));
+                }
+            }
+        }
+    } // namespace
+
+    void LoadTendon(const tinyxml2::XMLElement* element, MJCFTendon& tendon, std::string& className, std::int32_t type, MJCFClassMap& classes)
+    {
+        if (element == nullptr)
+        {
+            return;
+        }
+        readStringAttribute(element, "class", className);
+        const MJCFTendon& defaults = lookupClass(classes, className).tendon;
+        if (&defaults != &tendon)
+        {
+            tendon = defaults;
+        }
+        tendon.type = type;
+        readAttributeMap(element, tendon.attributes);
+        makeValidUsdNameInMap(tendon.attributes, "name");
+
+        if (type == TendonSpatial)
+        {
+            ReadSpatialPath(element, tendon.path);
+        }
+        else if (type == TendonFixed)
+        {
+            ReadFixedJoints(element, tendon.joints);
+        }
+    }
+} // namespace mujoco

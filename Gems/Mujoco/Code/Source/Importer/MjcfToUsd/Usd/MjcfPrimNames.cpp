@@ -1,0 +1,62 @@
+#include <Importer/MjcfToUsd/Usd/MjcfPrimNames.h>
+
+#include <Importer/MjcfToUsd/Usd/MjcfUsdPrim.h>
+#include <Importer/MjcfToUsd/Common/MjcfUtf8.h>
+#include <Importer/MjcfToUsd/Common/MjcfUtils.h>
+
+#include <pxr/base/tf/token.h>
+#include <pxr/base/vt/value.h>
+#include <pxr/usd/usd/prim.h>
+#include <pxr/usd/usd/stage.h>
+
+#include <cstdio>
+
+namespace mujoco
+{
+    std::string encodeNonAsciiCharacter(const std::string& text, std::size_t at, std::size_t& length)
+    {
+        char32_t code = 0;
+        const std::size_t count = utf8SequenceLength(text, at, code);
+        length = 1;
+        if (count < 2)
+        {
+            return "_";
+        }
+        length = count;
+        char digits[16];
+        std::snprintf(digits, sizeof(digits), "_u%04X", static_cast<unsigned>(code));
+        return digits;
+    }
+
+    pxr::SdfPath UniquePrimPaths::Make(const pxr::UsdStageRefPtr& stage, const pxr::SdfPath& path)
+    {
+        if (!stage->GetPrimAtPath(path).IsValid())
+        {
+            return path;
+        }
+        const std::string name = path.GetName();
+        int& last = m_lastNumber[path];
+        int n = last > 1 ? last : 1;
+        pxr::SdfPath candidate = path.ReplaceName(pxr::TfToken(name + "_" + std::to_string(n)));
+        while (stage->GetPrimAtPath(candidate).IsValid())
+        {
+            candidate = path.ReplaceName(pxr::TfToken(name + "_" + std::to_string(++n)));
+        }
+        last = n;
+        return candidate;
+    }
+
+    pxr::SdfPath elementPrimPath(UniquePrimPaths& paths, const pxr::UsdStageRefPtr& stage, const std::string& parentPath,
+                                 const std::string& mjcfName, const std::string& suffix)
+    {
+        return paths.Make(stage, pxr::SdfPath(parentPath + "/" + makeValidUsdName(mjcfName) + suffix));
+    }
+
+    void keepMjcfName(const pxr::UsdPrim& prim, const std::string& mjcfName)
+    {
+        if (prim.IsValid() && prim.GetName().GetString() != mjcfName)
+        {
+            prim.SetMetadata(pxr::TfToken("displayName"), pxr::VtValue(mjcfName));
+        }
+    }
+} // namespace mujoco
