@@ -1,5 +1,6 @@
 #include "MjcfTestModel.h"
 
+#include <Common/SmallStack.h>
 #include <Importer/Batch/BatchConfig.h>
 #include <Importer/MjcfToUsd/Read/MjcfElementLimit.h>
 #include <Importer/MjcfToUsd/Common/MjcfError.h>
@@ -385,7 +386,8 @@ namespace
     }
 
     //! The reader recurses once per body: the deepest chain MuJoCo reads fits
-    //! in a thread of 1 MiB of stack, in one file and through includes.
+    //! in a thread of 1 MiB of stack (more in a sanitizer build, whose frames
+    //! are larger), in one file and through includes.
     TEST(MjcfFileRead, TheDeepestChainsAreReadOnASmallStack)
     {
         ParsedModel oneFile;
@@ -415,7 +417,7 @@ namespace
             };
             pthread_attr_t attributes;
             ASSERT_EQ(0, ::pthread_attr_init(&attributes));
-            ASSERT_EQ(0, ::pthread_attr_setstacksize(&attributes, std::size_t(1) << 20));
+            ASSERT_EQ(0, ::pthread_attr_setstacksize(&attributes, VqTest::SmallStackBytes));
             pthread_t thread;
             using Read = decltype(read);
             ASSERT_EQ(0, ::pthread_create(&thread, &attributes, [](void* call) -> void* {

@@ -258,19 +258,33 @@ namespace
     }
 
     // Each coloured geom of a body adds a material to one scope; the names are
-    // found without walking every earlier one again.
+    // found without walking every earlier one again. Four times the geoms take
+    // about four times as long, not sixteen: timed against a quarter of them, so
+    // that a slow machine or a sanitizer build times both alike.
     TEST(MjcfMaterials, ThousandsOfColouredGeomsInOneBodyConvertInSeconds)
     {
         constexpr int Geoms = 4000;
-        std::string mjcf = "<mujoco><worldbody><body name=\"b\">";
-        for (int i = 0; i < Geoms; ++i)
+        const auto body = [](int geoms) {
+            std::string mjcf = "<mujoco><worldbody><body name=\"b\">";
+            for (int i = 0; i < geoms; ++i)
+            {
+                mjcf += "<geom type=\"sphere\" size=\"0.1\" rgba=\"1 0 0 1\"/>";
+            }
+            return mjcf + "</body></worldbody></mujoco>";
+        };
+        const std::string quarter = body(Geoms / 4);
+        const std::string mjcf = body(Geoms);
+        auto started = std::chrono::steady_clock::now();
         {
-            mjcf += "<geom type=\"sphere\" size=\"0.1\" rgba=\"1 0 0 1\"/>";
+            const MujocoTest::ConvertedModel small(quarter);
         }
-        mjcf += "</body></worldbody></mujoco>";
-        const auto started = std::chrono::steady_clock::now();
+        const auto smallTime = std::chrono::steady_clock::now() - started;
+        started = std::chrono::steady_clock::now();
         const MujocoTest::ConvertedModel model(mjcf);
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
+        const auto wholeTime = std::chrono::steady_clock::now() - started;
+        EXPECT_LT(wholeTime, 8 * smallTime + std::chrono::seconds(1)) << "a quarter of the geoms took "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(smallTime).count() << " ms, all of them "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(wholeTime).count() << " ms";
         const std::string looks = MujocoTest::RootPrim + "/b/b/Looks/";
         EXPECT_EQ(static_cast<std::size_t>(Geoms), model.Prim(MujocoTest::RootPrim + "/b/b/Looks").GetChildren().size());
         EXPECT_TRUE(model.Prim(looks + "material_rgba").IsValid());

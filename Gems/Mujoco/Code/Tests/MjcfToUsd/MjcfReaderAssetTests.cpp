@@ -604,7 +604,7 @@ namespace
                 }
                 EXPECT_EQ(std::vector<bool>(theirs.corners.size(), true), used);
             }
-            EXPECT_EQ(0u, model.importer.leftOut.count());
+            EXPECT_EQ(0u, model.importer.leftOut().count());
         }
 
         //! A body of each kind of geom on the mesh "m": the mesh itself on a free

@@ -259,6 +259,9 @@ namespace
             bool gatheredFirst = false;
             std::map<std::string, std::string> whileGathered;
             QString error;
+            // Taken before the call: the import renames the configuration's model for its time, while the
+            // validation below runs on a thread of its own.
+            const std::string stageName = config.model_name + ".usda";
             const bool imported = mujoco::createAssetFromMJCF(config, error, [&]() {
                 // MuJoCo answers once the stage waits, saved in the temporary folder.
                 const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -266,7 +269,7 @@ namespace
                 {
                     for (const auto& entry : std::filesystem::directory_iterator(tmp))
                     {
-                        gatheredFirst = gatheredFirst || std::filesystem::exists(entry.path() / "output" / (config.model_name + ".usda"));
+                        gatheredFirst = gatheredFirst || std::filesystem::exists(entry.path() / "output" / stageName);
                     }
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 }

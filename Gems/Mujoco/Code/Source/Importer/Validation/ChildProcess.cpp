@@ -120,7 +120,10 @@ namespace mujoco
         //! goes (PR_SET_PDEATHSIG), and gives up when the parent is gone
         //! already: a child must never outlive the importer, however the
         //! importer ends, SIGKILL included. Returns the child's id, or -1 with
-        //! the system's error in `error`.
+        //! the system's error in `error`. The child's own failure comes back
+        //! through a pipe that its exec closes, not through memory the two
+        //! share: a vfork may be a plain fork (a sanitizer's, an emulator's),
+        //! and a failed exec must still be the start's failure.
         __attribute__((noinline)) pid_t SpawnTethered(const SpawnRequest& request, int& error)
         {
             // Nothing may reach the child's copy of this process's handlers
@@ -130,7 +133,17 @@ namespace mujoco
             sigset_t previous;
             pthread_sigmask(SIG_SETMASK, &all, &previous);
             const pid_t parent = ::getpid();
-            volatile int childError = 0;
+            int failure[2] = { -1, -1 };
+            if (::pipe2(failure, O_CLOEXEC) != 0)
+            {
+                error = errno;
+                pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+                return -1;
+            }
+            const auto failChild = [&failure](int childError) {
+                (void)!::write(failure[1], &childError, sizeof childError);
+                ::_exit(127);
+            };
             const pid_t pid = ::vfork();
             if (pid == 0)
             {
@@ -142,28 +155,38 @@ namespace mujoco
                 }
                 if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
                 {
-                    childError = ECHILD;
-                    ::_exit(127);
+                    failChild(ECHILD);
                 }
                 if (::dup2(request.input, STDIN_FILENO) < 0 || ::dup2(request.output, STDOUT_FILENO) < 0 ||
                     ::dup2(request.errors, STDERR_FILENO) < 0)
                 {
-                    childError = errno;
-                    ::_exit(127);
+                    failChild(errno);
                 }
                 sigset_t none;
                 sigemptyset(&none);
                 ::sigprocmask(SIG_SETMASK, &none, nullptr);
                 ::execve(request.program, request.argv, environ);
-                childError = errno;
-                ::_exit(127);
+                failChild(errno);
             }
             const int forkError = errno;
             pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+            ::close(failure[1]);
             if (pid < 0)
             {
+                ::close(failure[0]);
                 error = forkError;
                 return -1;
+            }
+            // Nothing to read once the program runs (the exec closed the pipe); the child's errno otherwise.
+            int childError = 0;
+            ssize_t got = 0;
+            while ((got = ::read(failure[0], &childError, sizeof childError)) < 0 && errno == EINTR)
+            {
+            }
+            ::close(failure[0]);
+            if (got != static_cast<ssize_t>(sizeof childError))
+            {
+                childError = 0;
             }
             if (childError != 0)
             {

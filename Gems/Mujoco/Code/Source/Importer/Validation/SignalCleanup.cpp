@@ -84,6 +84,9 @@ namespace mujoco
 
         void RunCleanupsAndDie(int signalNumber)
         {
+            // A handler leaves errno as it found it: the signal raised below is only delivered once this
+            // returns, and whatever runs before the process ends reads the errno it set itself.
+            const int interruptedErrno = errno;
             const int sent = HoldOtherThreads();
             for (long waited = 0; g_heldThreads.load() < sent && waited < HoldWaitMilliseconds; ++waited)
             {
@@ -100,6 +103,7 @@ namespace mujoco
             // Die of the signal, as the process would have without this handler.
             ::signal(signalNumber, SIG_DFL);
             ::raise(signalNumber);
+            errno = interruptedErrno;
         }
 
         constexpr int HandledSignals[] = { SIGINT, SIGTERM, SIGHUP, SIGQUIT };
