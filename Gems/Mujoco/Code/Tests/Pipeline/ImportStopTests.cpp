@@ -590,6 +590,14 @@ namespace
             setup.fullFolder = temporary ? sandbox.Tmp() : sandbox.Project() / "Assets";
             // Room for the previous import (a page a file at least) and a little more, not for the large mesh.
             std::size_t bytes = 64 * 1024;
+#if defined(__SANITIZE_THREAD__)
+            // The ThreadSanitizer runtime of the tool writes half a megabyte into a file of its own in
+            // TMPDIR as the process starts: room for it too, so that what is left is the same.
+            if (temporary)
+            {
+                bytes += 512 * 1024;
+            }
+#endif
             const fs::path kept = sandbox.folder.Path() / "kept";
             const fs::path listed = sandbox.folder.Path() / "listed";
             if (!temporary)
