@@ -1,10 +1,13 @@
 #include "DomTestFixture.h"
 
+#include <VqCore/DOM/DomObject.h>
 #include <VqCore/DOM/DomUtils.h>
 #include <VqCore/DOM/DomValue.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace
 {
@@ -154,6 +157,73 @@ namespace
             EXPECT_EQ(part.GetType(), whole.GetType());
             ASSERT_NE(part, whole) << "the part holds a container of its own, not the one it lies in";
             EXPECT_TRUE(VQ::Dom::Utils::DeepCompareIsEqual(part, before)) << "it holds what the whole held before";
+        }
+    }
+
+    //! How deep the containers under the value go, counting no further than the limit (a value holding itself goes on for ever).
+    std::size_t ContainerDepth(const Value& value, std::size_t limit)
+    {
+        std::size_t deepest = 0;
+        if (limit == 0)
+        {
+            return 1;
+        }
+        const auto under = [&](const Value& inner) { deepest = std::max(deepest, ContainerDepth(inner, limit - 1)); };
+        if (value.IsObject() || value.IsNode())
+        {
+            for (const auto& member : value.GetObject())
+            {
+                under(member.second);
+            }
+        }
+        if (value.IsArray() || value.IsNode())
+        {
+            for (const Value& element : value.GetArray())
+            {
+                under(element);
+            }
+        }
+        return (value.IsObject() || value.IsArray() || value.IsNode()) ? deepest + 1 : 0;
+    }
+
+    TEST_F(DomValue, AValuePlacedDeeperIntoItselfHoldsACopyOfItselfAndIsFreedWithIt)
+    {
+        using Place = void (*)(Value&);
+        const std::pair<const char*, Place> cases[] = {
+            { "assigned to a member's member", [](Value& whole) { whole["a"]["b"] = whole; } },
+            { "assigned to an element's element", [](Value& whole) { whole["list"][0] = whole; } },
+            { "added to a member", [](Value& whole) { whole["a"].AddMember("c", whole); } },
+            { "moved into a member", [](Value& whole) { whole["a"].AddMember("c", std::move(whole)); } },
+            { "replacing a member's member", [](Value& whole) { whole["a"].AddMember("b", whole); } },
+            { "pushed onto a member", [](Value& whole) { whole["list"].ArrayPushBack(whole); } },
+            { "moved onto a member", [](Value& whole) { whole["list"].ArrayPushBack(std::move(whole)); } },
+            { "inserted into a member", [](Value& whole) { Value& list = whole["list"]; list.ArrayInsert(list.ArrayBegin(), whole); } },
+            { "inserted as a range", [](Value& whole) { Value& list = whole["list"]; list.ArrayInsert(list.ArrayBegin(), { whole, whole }); } },
+            { "a node's value", [](Value& whole) { whole["node"].SetNodeValue(whole); } },
+            { "a node's child", [](Value& whole) { whole["node"].ArrayPushBack(whole); } },
+        };
+        for (const auto& [name, place] : cases)
+        {
+            SCOPED_TRACE(name);
+            // Nothing else shares the whole: a shared one would be copied on the way to the member, never cycled.
+            const auto makeWhole = []
+            {
+                Value made(Type::Object);
+                made["a"].SetObject().AddMember("b", Value(1));
+                made["list"].SetArray().ArrayPushBack(Value(Type::Array));
+                made["node"] = Value::CreateNode("n");
+                return made;
+            };
+            Value whole = makeWhole();
+            const std::weak_ptr<const VQ::Dom::Object> held = std::get<std::shared_ptr<VQ::Dom::Object>>(whole.GetInternalValue());
+            place(whole);
+            if (!whole.IsNull())
+            {
+                EXPECT_LE(ContainerDepth(whole, 50), 8u) << "the value holds itself";
+                EXPECT_FALSE(VQ::Dom::Utils::DeepCompareIsEqual(whole, makeWhole())) << "the copy was placed";
+            }
+            whole = Value();
+            EXPECT_TRUE(held.expired()) << "the container holds itself and is never freed";
         }
     }
 

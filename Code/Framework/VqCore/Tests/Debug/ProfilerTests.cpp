@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,43 @@ namespace
         BudgetTracker::GetBudgetFromEnvironment(untouched, "Rendering", 11);
         EXPECT_EQ(untouched, reinterpret_cast<Budget*>(0x10));
         EXPECT_TRUE(second.Init());
+    }
+
+    // A variable handed back is no longer written at Reset: one whose memory went (an object's member, a local)
+    // would be overwritten there. The others are still set to null.
+    TEST(BudgetTracker, AVariableHandedBackIsNotWrittenAtReset)
+    {
+        const auto sentinel = reinterpret_cast<Budget*>(0x10);
+        for (const bool throughTheEnvironment : { false, true })
+        {
+            SCOPED_TRACE(throughTheEnvironment);
+            BudgetTracker tracker;
+            ASSERT_TRUE(tracker.Init());
+            auto handedBack = std::make_unique<Budget*>(nullptr);
+            Budget* kept = nullptr;
+            tracker.GetBudget(*handedBack, "Rendering", 11);
+            tracker.GetBudget(kept, "Rendering", 11);
+            tracker.GetBudget(*handedBack, "Rendering", 11); // remembered once however often filled
+            ASSERT_NE(*handedBack, nullptr);
+            if (throughTheEnvironment)
+            {
+                BudgetTracker::ForgetBudgetFromEnvironment(*handedBack);
+            }
+            else
+            {
+                tracker.ForgetBudget(*handedBack);
+            }
+            EXPECT_EQ(*handedBack, nullptr);
+            // The memory is the caller's again, for anything: Reset leaves it alone.
+            *handedBack = sentinel;
+            tracker.Reset();
+            EXPECT_EQ(*handedBack, sentinel);
+            EXPECT_EQ(kept, nullptr);
+            // Handing back after the reset, or without a tracker, changes nothing but the variable.
+            tracker.ForgetBudget(kept);
+            BudgetTracker::ForgetBudgetFromEnvironment(*handedBack);
+            EXPECT_EQ(*handedBack, nullptr);
+        }
     }
 
     TEST(Budget, IdsFoldCaseAndJoinTheStatisticalProfilers)

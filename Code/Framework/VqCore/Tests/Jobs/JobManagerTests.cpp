@@ -278,4 +278,67 @@ namespace
         EXPECT_TRUE(trace.HasAssert("This thread is already assisting, you should use regular child jobs instead"));
         EXPECT_TRUE(trace.HasAssert("Can't assist when a job is already processing on this thread"));
     }
+
+    TEST(JobManager, AJobQueuedFromAnotherManagersJobIntoASynchronousManagerRunsBeforeTheQueueingGoesOn)
+    {
+        // The calling thread runs the first manager's job: on its worker, or in its own synchronous loop.
+        Deadline deadline;
+        for (const unsigned firstWorkers : { 1u, 0u })
+        {
+            SCOPED_TRACE(firstWorkers);
+            VqTest::RecordingTrace trace;
+            ManagerWithContext first(firstWorkers);
+            ManagerWithContext second(0);
+            std::atomic<bool> ran{ false };
+            std::atomic<bool> ranBeforeGoingOn{ false };
+            std::atomic<int> secondWorkerId{ -2 };
+            std::atomic<bool> secondHasNoCurrentJob{ false };
+            std::atomic<int> done{ 0 };
+            auto* outer = new VQ::JobFunction(
+                [&]() {
+                    (new VQ::JobFunction([&ran]() { ran.store(true); }, true, &second.m_context))->Start();
+                    ranBeforeGoingOn.store(ran.load());
+                    secondWorkerId.store(second.m_manager.GetWorkerThreadId());
+                    secondHasNoCurrentJob.store(second.m_manager.GetCurrentJob() == nullptr);
+                    done.store(1);
+                },
+                true, &first.m_context);
+            outer->Start();
+            WaitUntil(done, 1);
+            EXPECT_TRUE(ranBeforeGoingOn.load());
+            EXPECT_TRUE(ran.load());
+            EXPECT_EQ(secondWorkerId.load(), -1);
+            EXPECT_TRUE(secondHasNoCurrentJob.load());
+            EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+        }
+    }
+
+    TEST(JobManager, AThreadRunningAnotherManagersJobMayAssistASecondManager)
+    {
+        Deadline deadline;
+        for (const unsigned firstWorkers : { 1u, 0u })
+        {
+            for (const unsigned secondWorkers : { 1u, 0u })
+            {
+                SCOPED_TRACE(std::to_string(firstWorkers) + " " + std::to_string(secondWorkers));
+                VqTest::RecordingTrace trace;
+                ManagerWithContext first(firstWorkers);
+                ManagerWithContext second(secondWorkers);
+                std::atomic<int> runs{ 0 };
+                std::atomic<int> done{ 0 };
+                auto* outer = new VQ::JobFunction(
+                    [&]() {
+                        VQ::JobFunction inner([&runs]() { runs.fetch_add(1); }, false, &second.m_context);
+                        inner.StartAndAssistUntilComplete();
+                        done.store(1);
+                    },
+                    true, &first.m_context);
+                outer->Start();
+                WaitUntil(done, 1);
+                EXPECT_EQ(runs.load(), 1);
+                // The thread assists the second manager as one of its own user threads, worker of the first or not.
+                EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+            }
+        }
+    }
 } // namespace

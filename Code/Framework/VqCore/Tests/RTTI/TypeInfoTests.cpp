@@ -208,3 +208,128 @@ namespace
         EXPECT_EQ(rootHelper->Cast(static_cast<const void*>(nullptr), Root::RTTI_Type()), nullptr);
     }
 } // namespace
+
+#include <atomic>
+#include <functional>
+#include <chrono>
+#include <thread>
+
+namespace TypeInfoFirstCalls
+{
+    // A type whose identity takes a while to compute: each computation counts itself and waits (up to a limit)
+    // for a second one to start, which is what a concurrent first call does when the static is filled by a plain
+    // store after a test. Then that call may also read the static while the first one writes it.
+    struct SlowIdentity
+    {
+    };
+    std::atomic<int> g_nameComputations{ 0 };
+    std::atomic<int> g_idComputations{ 0 };
+
+    void CountAndWaitForAnother(std::atomic<int>& computations)
+    {
+        ++computations;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        while (computations.load() < 2 && std::chrono::steady_clock::now() < end)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    VQ::TypeNameString GetZenoTypeName(VQ::Adl, VQStd::type_identity<SlowIdentity>)
+    {
+        CountAndWaitForAnother(g_nameComputations);
+        return "SlowIdentity";
+    }
+
+    VQ::Uuid GetZenoTypeId(VQ::Adl, VQStd::type_identity<SlowIdentity>)
+    {
+        CountAndWaitForAnother(g_idComputations);
+        return VQ::Uuid::CreateString("{6A1F0C3B-2D4E-4F5A-8B6C-7D8E9FA0B1C2}");
+    }
+
+    TEST(TypeInfo, ConcurrentFirstCallsComputeTheIdentityOnceAndSeeItWhole)
+    {
+        struct Case
+        {
+            const char* m_what;
+            std::atomic<int>* m_computations;
+            std::function<std::string()> m_read;
+            std::string m_expected;
+        };
+        const Case cases[] = {
+            { "name", &g_nameComputations, [] { return std::string(VQ::VqTypeInfo<SlowIdentity>::Name()); }, "SlowIdentity" },
+            { "id", &g_idComputations, [] { return VQ::VqTypeInfo<SlowIdentity>::Uuid().ToString<std::string>(); },
+                "{6A1F0C3B-2D4E-4F5A-8B6C-7D8E9FA0B1C2}" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            std::string first;
+            std::string second;
+            std::thread starter([&] { first = c.m_read(); });
+            while (c.m_computations->load() == 0)
+            {
+                std::this_thread::yield();
+            }
+            std::thread follower([&] { second = c.m_read(); });
+            starter.join();
+            follower.join();
+            EXPECT_EQ(1, c.m_computations->load());
+            EXPECT_EQ(c.m_expected, first);
+            EXPECT_EQ(c.m_expected, second);
+        }
+    }
+} // namespace TypeInfoFirstCalls
+
+#include "Common/RecordingTrace.h"
+
+#include <future>
+
+namespace TypeInfoSelfReference
+{
+    // A class that takes its identity from a template over itself: its id is the template's id plus its own id, so
+    // the computation asks for the very value it is computing.
+    template<class T>
+    struct Wrapped
+    {
+        VQ_TYPE_INFO_TEMPLATE(Wrapped, "{0B7E6C52-3A1D-4F28-9E45-6D2C8B1A7F30}", T)
+    };
+    struct OwnWrapped : Wrapped<OwnWrapped>
+    {
+    };
+
+    // 0 when the call came back at once with no identity and an error; a stuck call or a made-up identity is not.
+    int Outcome(const std::function<bool()>& callGivesNoIdentity)
+    {
+        VqTest::RecordingTrace trace;
+        std::packaged_task<bool()> task(callGivesNoIdentity);
+        std::future<bool> result = task.get_future();
+        std::thread(std::move(task)).detach();
+        if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+        {
+            return 2;
+        }
+        if (!result.get())
+        {
+            return 3;
+        }
+        return trace.Errors().empty() ? 4 : 0;
+    }
+
+    TEST(TypeInfo, AnIdentityComputedFromItselfIsRefusedInsteadOfWaitingForItself)
+    {
+        // Each entry asks first through another of the cached values on the cycle; every run is a fresh process.
+        const std::pair<const char*, std::function<bool()>> entries[] = {
+            { "id", [] { return VQ::VqTypeInfo<OwnWrapped>::Uuid().IsNull(); } },
+            { "name", [] { return std::string(VQ::VqTypeInfo<OwnWrapped>::Name()).empty(); } },
+            { "template id", [] { return Wrapped<OwnWrapped>::TYPEINFO_Uuid().IsNull(); } },
+            { "template name", [] { return std::string(Wrapped<OwnWrapped>::TYPEINFO_Name()).empty(); } },
+            { "pointer id", [] { return VQ::VqTypeInfo<OwnWrapped*>::Uuid().IsNull(); } },
+        };
+        for (const auto& [what, call] : entries)
+        {
+            SCOPED_TRACE(what);
+            EXPECT_EXIT(std::_Exit(Outcome(call)), testing::ExitedWithCode(0), "");
+        }
+    }
+} // namespace TypeInfoSelfReference

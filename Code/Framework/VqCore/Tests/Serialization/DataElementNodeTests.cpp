@@ -168,7 +168,8 @@ namespace
         EXPECT_EQ(m_trace.Messages("warning").size(), 1u);
     }
 
-    TEST_F(DataElementNodeTest, FullContainerReportsTheElementAndSkipsIt)
+    // The elements that fit are loaded, but a container cut short fails the load, with an error handler or without.
+    TEST_F(DataElementNodeTest, FullContainerReportsTheElementAndFailsTheLoad)
     {
         DataElementNode root = RootOf<PairOfInts>();
         for (int value : { 10, 20, 30 })
@@ -176,13 +177,19 @@ namespace
             const int index = root.AddElement<int>(m_context, "element");
             root.GetSubElement(index).SetData(m_context, value);
         }
-        PairOfInts loaded;
-        EXPECT_TRUE(root.GetDataHierarchy(&loaded, VQ::VqTypeInfo<PairOfInts>::Uuid(), &m_errors));
-        EXPECT_EQ(loaded.m_used, 2);
-        EXPECT_EQ(loaded.m_values[0], 10);
-        EXPECT_EQ(loaded.m_values[1], 20);
+        for (SerializeContext::ErrorHandler* errors : { &m_errors, static_cast<SerializeContext::ErrorHandler*>(nullptr) })
+        {
+            SCOPED_TRACE(errors ? "with an error handler" : "without one");
+            m_trace.Clear();
+            PairOfInts loaded;
+            EXPECT_FALSE(root.GetDataHierarchy(&loaded, VQ::VqTypeInfo<PairOfInts>::Uuid(), errors));
+            EXPECT_EQ(loaded.m_used, 2);
+            EXPECT_EQ(loaded.m_values[0], 10);
+            EXPECT_EQ(loaded.m_values[1], 20);
+            ASSERT_EQ(m_trace.Messages("error").size(), 1u);
+            EXPECT_TRUE(m_trace.Messages("error").at(0).find("Element 2 will not be added to container.") != std::string::npos);
+        }
         EXPECT_EQ(m_errors.GetErrorCount(), 1u);
-        EXPECT_TRUE(m_trace.Messages("error").at(0).find("Element 2 will not be added to container.") != std::string::npos);
     }
 
     TEST_F(DataElementNodeTest, CopyOfAnElementReadsItsOwnBuffer)

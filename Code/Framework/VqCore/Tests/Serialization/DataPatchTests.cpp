@@ -266,6 +266,41 @@ namespace DataPatchTests
         EXPECT_TRUE(m_trace.Errors().empty());
     }
 
+    struct FewItems
+    {
+        VQ_TYPE_INFO(FewItems, "{6A0E2C51-93B4-4D1F-8E27-1C5B9A3D7F16}")
+        VQ_CLASS_ALLOCATOR(FewItems, VQ::SystemAllocator)
+        VQStd::fixed_vector<Item, 2> m_items;
+    };
+
+    // A patch that adds an entry to a container already full where it is applied is refused whole: the
+    // entry would be dropped, and the object handed out would not be what the patch makes.
+    TEST_F(DataPatchTest, AnEntryAddedToAFullContainerAbortsTheApply)
+    {
+        m_context.Class<FewItems>()->Field("items", &FewItems::m_items);
+        FewItems source;
+        source.m_items.push_back({ 1, 10 });
+        FewItems target;
+        target.m_items.push_back({ 1, 10 });
+        target.m_items.push_back({ 2, 20 });
+        DataPatch patch;
+        ASSERT_TRUE(patch.Create(&source, &target, {}, {}, &m_context));
+
+        std::unique_ptr<FewItems> fits(patch.Apply(&source, &m_context));
+        ASSERT_TRUE(fits);
+        ASSERT_EQ(fits->m_items.size(), 2u);
+        EXPECT_EQ(fits->m_items[1].m_id, 2u);
+        EXPECT_TRUE(m_trace.Errors().empty());
+
+        FewItems full;
+        full.m_items.push_back({ 3, 30 });
+        full.m_items.push_back({ 4, 40 });
+        std::unique_ptr<FewItems> patched(patch.Apply(&full, &m_context));
+        EXPECT_FALSE(patched) << "with " << (patched ? patched->m_items.size() : 0) << " entries";
+        ASSERT_EQ(m_trace.Errors().size(), 1u) << ::testing::PrintToString(m_trace.Errors());
+        EXPECT_NE(m_trace.Errors()[0].find("is full: element 2 does not fit"), std::string::npos) << m_trace.Errors()[0];
+    }
+
     TEST_F(DataPatchTest, PointersSetOrClearedArePatched)
     {
         Outer empty;

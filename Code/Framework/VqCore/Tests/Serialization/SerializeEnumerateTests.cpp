@@ -217,6 +217,49 @@ namespace SerializeEnumerateTests
         EXPECT_EQ(all, 3u); // stopped by the callback
     }
 
+    // A chain of classes, each deriving from the one below, with ids of their own.
+    template<int N>
+    struct BaseLink : BaseLink<N - 1>
+    {
+        static VQ::Uuid TYPEINFO_Uuid() { return VQ::Uuid::CreateName(("SerializeEnumerateTests::BaseLink" + std::to_string(N)).c_str()); }
+        static const char* TYPEINFO_Name() { return "BaseLink"; }
+        VQ_RTTI_NO_TYPE_INFO_DECL(BaseLink, BaseLink<N - 1>)
+    };
+    template<>
+    struct BaseLink<0>
+    {
+        virtual ~BaseLink() = default;
+        static VQ::Uuid TYPEINFO_Uuid() { return VQ::Uuid::CreateName("SerializeEnumerateTests::BaseLink0"); }
+        static const char* TYPEINFO_Name() { return "BaseLink"; }
+        VQ_RTTI_NO_TYPE_INFO_DECL(BaseLink)
+    };
+    // Reaches the bottom of the chain a second time, after forty other bases.
+    struct Side : BaseLink<0>
+    {
+        VQ_RTTI(Side, "{3E1B7C20-5A4D-4F6E-9B8C-2D1E0F3A4B51}", BaseLink<0>)
+    };
+    struct ManyBases : BaseLink<40>, Side
+    {
+        VQ_RTTI(ManyBases, "{3E1B7C20-5A4D-4F6E-9B8C-2D1E0F3A4B52}", BaseLink<40>, Side)
+    };
+
+    TEST_F(SerializeEnumerateTest, EveryBaseIsEnumeratedOnceHoweverManyComeBeforeIt)
+    {
+        m_context.Class<ManyBases>();
+        std::vector<VQ::Uuid> bases;
+        m_context.EnumerateBase(
+            [&bases](const ClassData*, const VQ::Uuid& id)
+            {
+                bases.push_back(id);
+                return true;
+            },
+            VQ::VqTypeInfo<ManyBases>::Uuid());
+        EXPECT_EQ(std::count(bases.begin(), bases.end(), BaseLink<0>::TYPEINFO_Uuid()), 1);
+        EXPECT_EQ(std::count(bases.begin(), bases.end(), BaseLink<40>::TYPEINFO_Uuid()), 1);
+        EXPECT_EQ(std::count(bases.begin(), bases.end(), VQ::VqTypeInfo<Side>::Uuid()), 1);
+        EXPECT_EQ(bases.size(), 42u) << "forty-one links and the side";
+    }
+
     TEST_F(SerializeEnumerateTest, DowncastsFollowBaseElementsAndRtti)
     {
         Square square;

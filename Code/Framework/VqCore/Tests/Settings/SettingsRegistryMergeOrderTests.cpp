@@ -111,6 +111,38 @@ namespace
         EXPECT_EQ(m_registry.GetType("/fromB").m_type, Registry::Type::NoType);
     }
 
+    // A gem whose registry folder is longer than a path holds is refused with an error: cut, the folder would
+    // be another one (the gem's "Reg" beside its "Registry"), whose settings would merge in the gem's place.
+    TEST_F(SettingsRegistryMergeOrder, AGemWhoseRegistryFolderIsLongerThanAPathIsRefusedNotCut)
+    {
+        for (const std::size_t length : { std::size_t(1020), std::size_t(1100) })
+        {
+            SCOPED_TRACE(length);
+            VqTest::RecordingTrace trace;
+            VQ::SettingsRegistryImpl registry;
+            const std::string gem = m_temp.PathOfLength(length);
+            ASSERT_EQ(gem.size(), length);
+            const std::string relative = gem.substr(m_root.size() + 1);
+            Write(relative + "/Registry/right.setreg", R"({"right": 1})");
+            Write(relative + "/Reg/wrong.setreg", R"({"wrong": 1})");
+            Write("short/Registry/short.setreg", R"({"short": 1})");
+            ASSERT_TRUE(registry.MergeSettings(R"({"ZENO": {"Gems": {"Long": {}, "Short": {}}}})", Registry::Format::JsonMergePatch));
+            registry.Set("/ZENO/Runtime/Manifest/Gems/Long/Path", VQStd::string_view(gem));
+            registry.Set("/ZENO/Runtime/Manifest/Gems/Short/Path", VQStd::string_view(m_root + "/short"));
+
+            const auto result = MergeUtils::MergeSettingsToRegistry_GemRegistries(registry, "Linux", {});
+            EXPECT_EQ(result.GetResultCode(), Registry::MergeSettingsReturnCode::PartialSuccess);
+            EXPECT_NE(std::string(result.GetMessages().c_str()).find("gem \"Long\""), std::string::npos) << result.GetMessages().c_str();
+            EXPECT_EQ(registry.GetType("/wrong").m_type, Registry::Type::NoType);
+            EXPECT_EQ(registry.GetType("/right").m_type, Registry::Type::NoType);
+            EXPECT_EQ(registry.GetType("/short").m_type, Registry::Type::Integer) << "the other gems still merge";
+            EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+            const std::vector<std::string> errors = trace.Errors();
+            ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+            EXPECT_EQ(errors[0].rfind("SettingsRegistryMergeUtils: The registry folder of gem \"Long\" is ", 0), 0u) << errors[0];
+        }
+    }
+
     TEST_F(SettingsRegistryMergeOrder, FolderStepsReadTheirRootsFromTheRegistry)
     {
         Write("cache/registry/c.setreg", R"({"cache": "lower"})");

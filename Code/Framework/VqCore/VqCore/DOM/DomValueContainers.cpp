@@ -96,6 +96,77 @@ namespace VQ::Dom
             }
         }
 
+        Value& ElementValue(std::pair<VQ::Name, Value>& member) { return member.second; }
+        const Value& ElementValue(const std::pair<VQ::Name, Value>& member) { return member.second; }
+        Value& ElementValue(Value& element) { return element; }
+        const Value& ElementValue(const Value& element) { return element; }
+
+        template<class Holds>
+        bool CutCycle(Value& value, const Holds& holds);
+
+        //! CutCycle over one of the value's storages; `mutableStorage` gives the value its own copy of it.
+        template<class Storage, class Holds, class MutableStorage>
+        bool CutCycleIn(Value& value, const Storage& storage, const Holds& holds, const MutableStorage& mutableStorage)
+        {
+            if (holds(storage))
+            {
+                mutableStorage(value);
+                return true;
+            }
+            for (std::size_t index = 0; index < storage.size(); ++index)
+            {
+                Value element = ElementValue(storage[index]);
+                if (CutCycle(element, holds))
+                {
+                    ElementValue(mutableStorage(value)[index]).Swap(element);
+                    return true;
+                }
+            }
+            return false;
+        }
+
+        //! When the value, which shares its containers with another, holds the storage `holds` picks, directly
+        //! or through containers inside it, gives it its own copy of every container on the way there, the
+        //! last one as it is now. Placed into that storage, it then holds a copy of what is there, never itself:
+        //! a container holding itself is never freed, and every walk of it runs for ever.
+        template<class Holds>
+        bool CutCycle(Value& value, const Holds& holds)
+        {
+            const auto& held = value.GetInternalValue();
+            if (const auto* object = std::get_if<std::shared_ptr<Object>>(&held); object && *object)
+            {
+                return CutCycleIn(value, (*object)->GetValues(), holds, [](Value& v) -> ObjectContainer& { return v.GetMutableObject(); });
+            }
+            if (const auto* array = std::get_if<std::shared_ptr<Array>>(&held); array && *array)
+            {
+                return CutCycleIn(value, (*array)->GetValues(), holds, [](Value& v) -> ArrayContainer& { return v.GetMutableArray(); });
+            }
+            if (const auto* node = std::get_if<std::shared_ptr<Node>>(&held); node && *node)
+            {
+                const Node& shared = **node;
+                return CutCycleIn(value, shared.GetProperties(), holds, [](Value& v) -> ObjectContainer& { return v.GetMutableNode().GetProperties(); }) ||
+                    CutCycleIn(value, shared.GetChildren(), holds, [](Value& v) -> ArrayContainer& { return v.GetMutableNode().GetChildren(); });
+            }
+            return false;
+        }
+
+        //! The predicate of CutCycle for a value about to be placed into `target`.
+        auto IsStorage(const void* target)
+        {
+            return [target](const auto& storage) { return static_cast<const void*>(&storage) == target; };
+        }
+
+        //! What to place into `storage`: `value` itself, or when it holds that storage, `copy` made free of it.
+        //! `copy` also keeps what `value` held alive while it is placed: moved out of, that may be the only hold
+        //! on the storage.
+        template<class Storage>
+        Value&& PlaceableInto(const Storage& storage, Value& value, Value& copy)
+        {
+            Value shared(value);
+            copy.Swap(shared);
+            return CutCycle(copy, IsStorage(&storage)) ? std::move(copy) : std::move(value);
+        }
+
         template<class Container>
         auto ToMutable(Container& container, typename Container::const_iterator pos)
         {
@@ -124,23 +195,10 @@ namespace VQ::Dom
         {
             return *this;
         }
-        ValueType copy = other.m_value;
-        // Only a direct member or element is told apart here: one deeper down could only be found by a walk
-        // of the whole source.
-        if (auto* object = std::get_if<std::shared_ptr<Object>>(&copy); object && *object && LiesIn((*object)->m_values, this))
-        {
-            *object = MakeDomShared<Object>(**object);
-        }
-        else if (auto* array = std::get_if<std::shared_ptr<Array>>(&copy); array && *array && LiesIn((*array)->m_values, this))
-        {
-            *array = MakeDomShared<Array>(**array);
-        }
-        else if (auto* node = std::get_if<std::shared_ptr<Node>>(&copy);
-                 node && *node && (LiesIn((*node)->GetProperties(), this) || LiesIn((*node)->GetChildren(), this)))
-        {
-            *node = MakeDomShared<Node>(**node);
-        }
-        m_value = std::move(copy);
+        // The source may hold the container this value lies in, at any depth (obj["a"]["b"] = obj).
+        Value copy(other);
+        CutCycle(copy, [this](const auto& storage) { return LiesIn(storage, this); });
+        m_value = std::move(copy.m_value);
         return *this;
     }
 
@@ -285,15 +343,17 @@ namespace VQ::Dom
         {
             return *this;
         }
+        Value copy;
+        Value&& placed = PlaceableInto(*members, value, copy);
         GrowInSteps(*members, 8);
         auto found = FindIn(*members, name);
         if (found != members->end())
         {
-            found->second = std::move(value);
+            found->second = std::move(placed);
         }
         else
         {
-            members->emplace_back(std::move(name), std::move(value));
+            members->emplace_back(std::move(name), std::move(placed));
         }
         return *this;
     }
@@ -444,8 +504,10 @@ namespace VQ::Dom
     {
         if (ArrayContainer* elements = GetMutableArrayContainer(nullptr))
         {
+            Value copy;
+            Value&& placed = PlaceableInto(*elements, value, copy);
             GrowInSteps(*elements, 4);
-            elements->push_back(std::move(value));
+            elements->push_back(std::move(placed));
         }
         return *this;
     }
@@ -474,8 +536,10 @@ namespace VQ::Dom
             return elements.end();
         }
         const std::ptrdiff_t offset = insertPos - elements.cbegin();
+        Value copy;
+        Value&& placed = PlaceableInto(elements, value, copy);
         GrowFor(elements, elements.size() + 1);
-        return elements.insert(elements.cbegin() + offset, std::move(value));
+        return elements.insert(elements.cbegin() + offset, std::move(placed));
     }
 
     ArrayContainer::iterator Value::ArrayInsert(
@@ -499,6 +563,10 @@ namespace VQ::Dom
         const std::ptrdiff_t offset = insertPos - elements.cbegin();
         // Copied first: the range may come from this very array.
         ArrayContainer copies(values.begin(), values.end());
+        for (Value& copy : copies)
+        {
+            CutCycle(copy, IsStorage(&elements));
+        }
         GrowFor(elements, elements.size() + copies.size());
         return elements.insert(elements.cbegin() + offset, std::make_move_iterator(copies.begin()), std::make_move_iterator(copies.end()));
     }
@@ -585,16 +653,18 @@ namespace VQ::Dom
             return;
         }
         ArrayContainer& children = GetNodeInternal().GetChildren();
+        Value copy;
+        Value&& placed = PlaceableInto(children, value, copy);
         for (Value& child : children)
         {
             if (!child.IsNode())
             {
-                child = std::move(value);
+                child = std::move(placed);
                 return;
             }
         }
         GrowFor(children, children.size() + 1);
-        children.push_back(std::move(value));
+        children.push_back(std::move(placed));
     }
 
     // ---- Children by path ----

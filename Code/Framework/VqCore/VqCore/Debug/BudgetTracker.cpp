@@ -98,4 +98,26 @@ namespace VQ::Debug
             tracker->GetBudget(budget, budgetName, crc);
         }
     }
+
+    void BudgetTracker::ForgetBudget(Budget*& budget)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_impl != nullptr)
+            {
+                m_impl->m_budgetReferences.erase(&budget);
+            }
+        }
+        budget = nullptr;
+    }
+
+    void BudgetTracker::ForgetBudgetFromEnvironment(Budget*& budget)
+    {
+        if (BudgetTracker* tracker = Interface<BudgetTracker>::Get())
+        {
+            tracker->ForgetBudget(budget);
+            return;
+        }
+        budget = nullptr;
+    }
 } // namespace VQ::Debug

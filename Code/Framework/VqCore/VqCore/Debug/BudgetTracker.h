@@ -2,7 +2,9 @@
 // The process-wide registry of budgets. At most one tracker is registered
 // through the interface registry; budgets live until Reset, which also sets
 // every Budget* that GetBudget filled to null, so code that caches a budget
-// sees null afterwards instead of a dangling pointer.
+// sees null afterwards instead of a dangling pointer. A variable that goes
+// before the tracker's Reset is handed back with ForgetBudget first: Reset
+// would write into memory that is no longer the variable.
 
 #include <VqCore/Debug/Budget.h>
 #include <VqCore/RTTI/TypeInfoSimple.h>
@@ -32,6 +34,12 @@ namespace VQ::Debug
 
         //! GetBudget of the registered tracker; without one `budget` stays as it is.
         static void GetBudgetFromEnvironment(Budget*& budget, const char* budgetName, u32 crc);
+
+        //! Stops remembering the variable and sets it to null: Reset no longer writes into it. A variable
+        //! GetBudget never filled is only set to null.
+        void ForgetBudget(Budget*& budget);
+        //! ForgetBudget of the registered tracker; without one the variable is only set to null.
+        static void ForgetBudgetFromEnvironment(Budget*& budget);
 
     private:
         struct BudgetTrackerImpl;

@@ -246,4 +246,10 @@ namespace VQ
         return TemplateInstanceTypeName(
             "VQStd::fixed_string<", { VqTypeInfo<char>::Name(), NonTypeArgumentName(capacity), VqTypeInfo<CharTraits>::Name() });
     }
+
+    void Internal::ReportIdentityDependsOnItself()
+    {
+        VQ_Error("TypeInfo", false, "A type's identity was asked for while it was being computed: the type takes its identity from itself "
+            "(a class whose id or name comes from a template over the class), so it has none.");
+    }
 } // namespace VQ

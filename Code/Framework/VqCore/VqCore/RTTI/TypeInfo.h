@@ -7,6 +7,7 @@
 #include <VqCore/std/unexpect.h>
 
 #include <any>
+#include <atomic>
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -68,6 +69,74 @@ namespace VQ
         //! "Prefix<argument name>", built once per instance.
         template<class Instance, class Argument>
         const char* TemplateInstanceCachedName(std::string_view prefix);
+
+        //! Reports an identity asked for while it was being computed on the same thread.
+        void ReportIdentityDependsOnItself();
+
+        //! Whether the identity computation in progress on this thread asked, directly or through another, for
+        //! a value still being computed.
+        struct IdentityComputations
+        {
+            static inline thread_local bool t_selfReference = false;
+        };
+
+        //! An identity value (id or name) computed once, the first time it is asked for.
+        //! The value is filled under the language's one-time initialisation guard: a plain store after a test would
+        //! let a concurrent first call read it half written. A computation that asks for its own value (a class
+        //! taking its identity from a template over itself) would wait on its own guard for ever; it is answered
+        //! with the empty value instead, and every computation then in progress on the thread, all of which
+        //! depend on it, keeps the empty value: such a type has no identity.
+        template<class Tag, class Value>
+        class OnceIdentity
+        {
+        public:
+            template<class Compute>
+            static const Value& Get(Compute compute)
+            {
+                if (const Value* ready = s_ready.load(std::memory_order_acquire))
+                {
+                    return *ready;
+                }
+                if (t_computing)
+                {
+                    ReportIdentityDependsOnItself();
+                    IdentityComputations::t_selfReference = true;
+                    return s_empty;
+                }
+                static const Value s_value = Run(compute);
+                s_ready.store(&s_value, std::memory_order_release);
+                return s_value;
+            }
+
+        private:
+            template<class Compute>
+            static Value Run(Compute& compute)
+            {
+                // A computation that depends on none in progress (the report's own, say) stays whole; one that
+                // does passes the mark on to those that wait for it.
+                const bool outerSelfReference = IdentityComputations::t_selfReference;
+                IdentityComputations::t_selfReference = false;
+                t_computing = true;
+                Value value = compute();
+                t_computing = false;
+                const bool selfReference = IdentityComputations::t_selfReference;
+                IdentityComputations::t_selfReference = outerSelfReference || selfReference;
+                return selfReference ? Value() : value;
+            }
+
+            static inline std::atomic<const Value*> s_ready{ nullptr };
+            static inline thread_local bool t_computing = false;
+            static inline const Value s_empty{};
+        };
+
+        template<class T>
+        struct PointerIdentityTag
+        {
+        };
+        template<class Instance, class Argument>
+        struct TemplateInstanceTag
+        {
+        };
     } // namespace Internal
 
     template<std::size_t Capacity>
@@ -111,12 +180,7 @@ namespace VQ
 
         static VQ::Uuid GetCanonicalTypeId()
         {
-            // Deterministic, so concurrent first calls store the same value.
-            if (s_canonicalTypeId.IsNull())
-            {
-                s_canonicalTypeId = GetZenoTypeId(Adl{}, VQStd::type_identity<Type>{});
-            }
-            return s_canonicalTypeId;
+            return Internal::OnceIdentity<VqTypeInfo<Type>, VQ::Uuid>::Get([] { return GetZenoTypeId(Adl{}, VQStd::type_identity<Type>{}); });
         }
 
         static VQ::Uuid GetTemplateId()
@@ -145,11 +209,8 @@ namespace VQ
 
         static const char* Name()
         {
-            if (s_typeNameString.empty())
-            {
-                s_typeNameString = GetZenoTypeName(Adl{}, VQStd::type_identity<Type>{});
-            }
-            return s_typeNameString.c_str();
+            return Internal::OnceIdentity<VqTypeInfo<Type>, TypeNameString>::Get([] { return GetZenoTypeName(Adl{}, VQStd::type_identity<Type>{}); })
+                .c_str();
         }
 
         static u64 GetTypeTraits()
@@ -181,28 +242,20 @@ namespace VQ
                 return sizeof(Type);
             }
         }
-
-    private:
-        static inline VQ::Uuid s_canonicalTypeId;
-        static inline TypeNameString s_typeNameString;
     };
 
     template<class Instance, class Argument>
     const char* Internal::TemplateInstanceCachedName(std::string_view prefix)
     {
-        static const TypeNameString s_name = TemplateInstanceTypeName(prefix, { VqTypeInfo<Argument>::Name() });
-        return s_name.c_str();
+        return OnceIdentity<TemplateInstanceTag<Instance, Argument>, TypeNameString>::Get(
+            [prefix] { return TemplateInstanceTypeName(prefix, { VqTypeInfo<Argument>::Name() }); })
+            .c_str();
     }
 
     template<class T>
     Uuid GetZenoTypeId(Adl, VQStd::type_identity<T*>)
     {
-        static Uuid s_id;
-        if (s_id.IsNull())
-        {
-            s_id = Internal::PointerTypeId(VqTypeInfo<T>::Uuid());
-        }
-        return s_id;
+        return Internal::OnceIdentity<Internal::PointerIdentityTag<T>, Uuid>::Get([] { return Internal::PointerTypeId(VqTypeInfo<T>::Uuid()); });
     }
 
     template<class T>
@@ -228,6 +281,6 @@ namespace VQ
     }                                                                                                                    \
     static ::VQ::Uuid TYPEINFO_Uuid()                                                                                    \
     {                                                                                                                    \
-        static const ::VQ::Uuid s_id = TYPEINFO_TemplateUuid() + ::VQ::VqTypeInfo<ArgumentType>::Uuid();                 \
-        return s_id;                                                                                                     \
+        return ::VQ::Internal::OnceIdentity<::VQ::Internal::TemplateInstanceTag<ClassName, ArgumentType>, ::VQ::Uuid>::Get( \
+            [] { return TYPEINFO_TemplateUuid() + ::VQ::VqTypeInfo<ArgumentType>::Uuid(); });                            \
     }

@@ -481,19 +481,25 @@ namespace VQ::Serialize
             {
                 slot = container->ReserveElement(parent.m_ptr, &classElement);
             }
-            if (!slot && errorHandler)
+            if (!slot)
             {
+                // The elements that fit are loaded, but the load fails: a container cut short is no success.
                 char message[256];
                 std::snprintf(message, sizeof(message),
                     "Failed to reserve element in container. The container may be full. Element %u will not be added to container.",
                     static_cast<unsigned int>(parent.m_containerElementCounter));
-                errorHandler->ReportError(message);
+                if (errorHandler)
+                {
+                    errorHandler->ReportError(message);
+                }
+                else
+                {
+                    VQ_Error("Serialize", false, "%s", message);
+                }
+                ++parent.m_containerElementCounter;
+                return false;
             }
             ++parent.m_containerElementCounter;
-            if (!slot)
-            {
-                return true; // this element's data is skipped
-            }
         }
         else
         {

@@ -49,6 +49,8 @@ namespace VQ
             const ObjectStream::FilterDescriptor& m_filterDesc;
             VQStd::vector<u8> m_scratch;
             AddressType m_address;
+            //! An entry found no room in its container: the patched object would be cut short.
+            bool m_containerFull = false;
         };
 
         //! Where a value goes in its parent: an entry of a container (reused by index or reserved) or a member.
@@ -81,6 +83,18 @@ namespace VQ
                 slot.m_address = static_cast<char*>(parentPointer) + classElement->m_offset;
             }
             return slot;
+        }
+
+        //! An entry the container had no room for: reported, and the apply refused at its end.
+        void NoteFullContainer(ApplyState& state, const Slot& slot, const Serialize::ClassData* parentClassData, std::size_t parentContainerElementCounter)
+        {
+            if (!slot.m_reserved || slot.m_address)
+            {
+                return;
+            }
+            VQ_Error("Serialization", false, "Attempting to apply DataPatch has been aborted. The container of class %s is full: element %zu does not fit.",
+                OrEmpty(parentClassData ? parentClassData->m_name : nullptr), parentContainerElementCounter - 1);
+            state.m_containerFull = true;
         }
 
         //! A reserved pointer entry left null goes again; every other entry is handed to its container.
@@ -228,6 +242,7 @@ namespace VQ
             {
                 slot = GetSlot(parentPointer, parentClassData, classElement, parentContainerElementCounter);
                 instance = slot.m_address;
+                NoteFullContainer(state, slot, parentClassData, parentContainerElementCounter);
                 if (instance && classElement && (classElement->m_flags & Serialize::ClassElement::FLG_POINTER))
                 {
                     void* object = classData->m_factory ? classData->m_factory->Create(classData->m_name) : nullptr;
@@ -354,6 +369,7 @@ namespace VQ
             }
 
             Slot slot = GetSlot(parentPointer, parentClassData, classElement, parentContainerElementCounter);
+            NoteFullContainer(state, slot, parentClassData, parentContainerElementCounter);
             if (!slot.m_address)
             {
                 return nullptr;
@@ -600,7 +616,18 @@ namespace VQ
 
         ApplyState state{ working, childPatchLookup, sourceFlags, targetFlags, *context, filterDesc, {}, AddressType() };
         std::size_t rootCounter = 0;
-        return ApplyToElements(state, sourceTree.m_root, 0, nullptr, nullptr, rootCounter);
+        void* patched = ApplyToElements(state, sourceTree.m_root, 0, nullptr, nullptr, rootCounter);
+        if (patched && state.m_containerFull)
+        {
+            // Without the entries that found no room, the object is not what the patch makes: none is handed out.
+            const Serialize::ClassData* rootClass = sourceTree.m_root.m_classData;
+            if (rootClass->m_factory)
+            {
+                rootClass->m_factory->Destroy(patched);
+            }
+            return nullptr;
+        }
+        return patched;
     }
 
     void DataPatch::Reflect(ReflectContext* context)

@@ -450,20 +450,14 @@ namespace VQ
     {
         struct BaseQuery
         {
-            static constexpr std::size_t MaxVisited = 32;
-            Uuid m_visited[MaxVisited];
-            std::size_t m_count = 0;
+            // Every type reported so far: a list of fixed length stopped keeping them once full, and a base reached
+            // again past that point was reported again.
+            VQStd::unordered_set<Uuid> m_visited;
             const SerializeContext::TypeInfoCB* m_callback = nullptr;
             bool m_stopped = false;
 
-            bool Contains(const Uuid& id) const { return std::find(m_visited, m_visited + m_count, id) != m_visited + m_count; }
-            void Add(const Uuid& id)
-            {
-                if (m_count < MaxVisited)
-                {
-                    m_visited[m_count++] = id;
-                }
-            }
+            bool Contains(const Uuid& id) const { return m_visited.count(id) != 0; }
+            void Add(const Uuid& id) { m_visited.insert(id); }
         };
     } // namespace
 

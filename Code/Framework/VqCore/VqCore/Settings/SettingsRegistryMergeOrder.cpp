@@ -5,6 +5,7 @@
 #include <VqCore/Settings/SettingsRegistryMergeUtils.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/IO/Path/FittingPath.h>
 #include <VqCore/IO/SystemFile.h>
 #include <VqCore/Settings/Internal/SettingsText.h>
 #include <VqCore/Settings/Internal/SettingsPathUtils.h>
@@ -174,15 +175,26 @@ namespace VQ::SettingsRegistryMergeUtils
     MergeSettingsResult MergeSettingsToRegistry_GemRegistries(SettingsRegistryInterface& registry, VQStd::string_view platform,
                                                               const Specializations& specializations, VQStd::vector<char>* scratchBuffer)
     {
-        VQStd::vector<IO::FixedMaxPath> gemFolders;
-        VisitActiveGems(registry, [&gemFolders](VQStd::string_view, VQStd::string_view gemPath)
-        {
-            gemFolders.emplace_back(gemPath, IO::PosixPathSeparator);
-        });
+        VQStd::vector<IO::FixedMaxPath> registryFolders;
         MergeSettingsResult result(ReturnCode::Success);
-        for (const IO::FixedMaxPath& gemFolder : gemFolders)
+        VisitActiveGems(registry, [&registryFolders, &result](VQStd::string_view gemName, VQStd::string_view gemPath)
         {
-            MergeFolder(result, registry, gemFolder / "Registry", platform, specializations, scratchBuffer);
+            // Cut to what a path holds, the folder would be another one, and its settings would merge in the gem's place.
+            const IO::Path registryFolder = IO::Path(gemPath, IO::PosixPathSeparator) / "Registry";
+            if (const auto fitting = IO::ToFixedMaxPath(registryFolder))
+            {
+                registryFolders.push_back(*fitting);
+                return;
+            }
+            const VQStd::string message = VQStd::string::format(
+                "The registry folder of gem \"%.*s\" is %zu characters long, more than a path holds (%zu); it is not merged.",
+                static_cast<int>(gemName.size()), gemName.data(), registryFolder.Native().size(), IO::FixedMaxPath::string_type::max_size());
+            VQ_Error("SettingsRegistryMergeUtils", false, "%s", message.c_str());
+            result.Combine(MergeSettingsResult(ReturnCode::Failure, message));
+        });
+        for (const IO::FixedMaxPath& registryFolder : registryFolders)
+        {
+            MergeFolder(result, registry, registryFolder, platform, specializations, scratchBuffer);
         }
         return result;
     }

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -90,5 +91,51 @@ namespace
         const std::vector<std::string> errors = trace.Errors();
         ASSERT_EQ(errors.size(), 3u) << ::testing::PrintToString(errors);
         EXPECT_NE(errors.back().find("@gemroot:Long@"), std::string::npos) << errors.back();
+    }
+
+    // A folder made by joining a name to another is refused like an over-long one when the join is longer
+    // than a path holds: cut, "@user@" would name ".../us", a folder the aliases would then create.
+    TEST(FileIOAliases, AFolderJoinedPastWhatAPathHoldsSetsNoAlias)
+    {
+        VqTest::SettingsTempFolder temp;
+        const std::string engineRoot = temp.PathOfLength(1021);
+        const std::string userPath = temp.PathOfLength(1019);
+        ASSERT_EQ(engineRoot.size(), 1021u);
+        struct Case
+        {
+            const char* m_name;
+            std::string m_filePaths;
+            std::string m_user;
+            std::string m_userCache;
+            std::string m_log;
+            std::vector<std::string> m_refused;
+            std::string m_cut;
+        };
+        const Case cases[] = {
+            { "the default user folder", R"("EngineRootFolder": ")" + engineRoot + R"(")", "(none)", "(none)", "(none)", { "@user@" },
+                engineRoot + "/us" },
+            { "the user cache", R"("EngineRootFolder": ")" + temp.Path() + R"(", "SourceProjectUserPath": ")" + userPath + R"(")", userPath,
+                "(none)", userPath + "/log", { "@usercache@" }, userPath + "/Cach" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            VqTest::RecordingTrace trace;
+            VQ::SettingsRegistryImpl registry;
+            Merge(registry, R"({ "ZENO": { "Runtime": { "FilePaths": { )" + c.m_filePaths + " } } } }");
+            VQ::IO::LocalFileIO fileIO;
+            VqFramework::SetFileIOAliases(fileIO, registry);
+            EXPECT_EQ(AliasOf(fileIO, "@user@"), c.m_user);
+            EXPECT_EQ(AliasOf(fileIO, "@usercache@"), c.m_userCache);
+            EXPECT_EQ(AliasOf(fileIO, "@log@"), c.m_log);
+            EXPECT_FALSE(std::filesystem::exists(c.m_cut)) << "a cut folder was made";
+            EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+            const std::vector<std::string> errors = trace.Errors();
+            ASSERT_EQ(errors.size(), c.m_refused.size()) << ::testing::PrintToString(errors);
+            for (std::size_t index = 0; index < errors.size(); ++index)
+            {
+                EXPECT_NE(errors[index].find("The folder of " + c.m_refused[index] + " is "), std::string::npos) << errors[index];
+            }
+        }
     }
 } // namespace

@@ -2,10 +2,13 @@
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/FileIO.h>
+#include <VqCore/IO/Path/FittingPath.h>
 #include <VqCore/IO/SystemFile.h>
 #include <VqCore/Settings/SettingsRegistryMergeUtils.h>
 
 #include <cstdio>
+#include <cstring>
+#include <optional>
 
 namespace VqFramework
 {
@@ -13,6 +16,12 @@ namespace VqFramework
     {
         constexpr const char* FilePathsKey = "/ZENO/Runtime/FilePaths";
         constexpr int UserCacheAttempts = 128;
+
+        void ReportTooLong(std::size_t length, const char* alias)
+        {
+            VQ_Error("Application", false, "The folder of %s is %zu characters long, more than a path holds (%zu); the alias is not set.", alias,
+                length, VQ::IO::FixedMaxPath::string_type::max_size());
+        }
 
         //! A folder longer than a path holds would be cut, or emptied into the working
         //! directory: its alias is refused instead.
@@ -22,9 +31,26 @@ namespace VqFramework
             {
                 return true;
             }
-            VQ_Error("Application", false, "The folder of %s is %zu characters long, more than a path holds (%zu); the alias is not set.", alias,
-                folder.size(), VQ::IO::FixedMaxPath::string_type::max_size());
+            ReportTooLong(folder.size(), alias);
             return false;
+        }
+
+        //! The folder joined with the name, or nothing when the join is longer than a path holds: cut, it
+        //! would name another folder.
+        VQStd::optional<VQ::IO::FixedMaxPath> Joined(const VQ::IO::FixedMaxPath& folder, const char* name)
+        {
+            return VQ::IO::ToFixedMaxPath(VQ::IO::Path(folder.Native(), folder.PreferredSeparator()) / name);
+        }
+
+        //! Joined, refusing the alias with an error when the join does not fit.
+        VQStd::optional<VQ::IO::FixedMaxPath> JoinedFolder(const VQ::IO::FixedMaxPath& folder, const char* name, const char* alias)
+        {
+            VQStd::optional<VQ::IO::FixedMaxPath> joined = Joined(folder, name);
+            if (!joined)
+            {
+                ReportTooLong(folder.Native().size() + 1 + std::strlen(name), alias);
+            }
+            return joined;
         }
 
         bool ReadPath(VQ::SettingsRegistryInterface& registry, const char* name, const char* alias, VQ::IO::FixedMaxPath& out)
@@ -42,9 +68,9 @@ namespace VqFramework
 
         bool CanCreateLockFile(const VQ::IO::FixedMaxPath& cacheFolder)
         {
-            const VQ::IO::FixedMaxPath lockFile = cacheFolder / "lockfile.txt";
+            const VQStd::optional<VQ::IO::FixedMaxPath> lockFile = Joined(cacheFolder, "lockfile.txt");
             VQ::IO::SystemFile file;
-            return file.Open(lockFile.c_str(),
+            return lockFile && file.Open(lockFile->c_str(),
                 VQ::IO::SystemFile::OpenWriteOnly | VQ::IO::SystemFile::OpenCreate | VQ::IO::SystemFile::OpenCreatePath);
         }
     } // namespace
@@ -65,18 +91,27 @@ namespace VqFramework
 
     void CreateUserCache(const VQ::IO::FixedMaxPath& userPath, VQ::IO::FileIOBase& fileIO)
     {
-        VQ::IO::FixedMaxPath cacheFolder = userPath / "Cache";
+        const VQStd::optional<VQ::IO::FixedMaxPath> firstFolder = JoinedFolder(userPath, "Cache", "@usercache@");
+        if (!firstFolder)
+        {
+            return;
+        }
+        VQ::IO::FixedMaxPath cacheFolder = *firstFolder;
         bool found = CanCreateLockFile(cacheFolder);
         for (int attempt = 1; !found && attempt < UserCacheAttempts; ++attempt)
         {
             char name[32];
             std::snprintf(name, sizeof(name), "%s%i", "Cache", attempt);
-            cacheFolder = userPath / name;
-            found = CanCreateLockFile(cacheFolder);
+            const VQStd::optional<VQ::IO::FixedMaxPath> candidate = Joined(userPath, name);
+            found = candidate && CanCreateLockFile(*candidate);
+            if (found)
+            {
+                cacheFolder = *candidate;
+            }
         }
         if (!found)
         {
-            cacheFolder = userPath / "Cache";
+            cacheFolder = *firstFolder;
             static bool warned = false;
             VQ_Warning("Application", warned, "Couldn't find a valid asset cache folder after %i attempts. Setting cache folder to %s\n",
                 UserCacheAttempts, cacheFolder.c_str());
@@ -107,22 +142,30 @@ namespace VqFramework
             fileIO.SetAlias("@products@", path.c_str());
         }
 
-        VQ::IO::FixedMaxPath userPath;
-        if (!ReadPath(settingsRegistry, "SourceProjectUserPath", "@user@", userPath))
+        // The folders made from others are refused like the others when the join does not fit, and so is
+        // every folder made from a refused one.
+        VQStd::optional<VQ::IO::FixedMaxPath> userPath(std::in_place);
+        if (!ReadPath(settingsRegistry, "SourceProjectUserPath", "@user@", *userPath))
         {
-            userPath = engineRoot / "user";
+            userPath = JoinedFolder(engineRoot, "user", "@user@");
         }
-        fileIO.SetAlias("@user@", userPath.c_str());
-        fileIO.CreatePath(userPath.c_str());
-        CreateUserCache(userPath, fileIO);
+        if (userPath)
+        {
+            fileIO.SetAlias("@user@", userPath->c_str());
+            fileIO.CreatePath(userPath->c_str());
+            CreateUserCache(*userPath, fileIO);
+        }
 
-        VQ::IO::FixedMaxPath logPath;
-        if (!ReadPath(settingsRegistry, "SourceProjectLogPath", "@log@", logPath))
+        VQStd::optional<VQ::IO::FixedMaxPath> logPath(std::in_place);
+        if (!ReadPath(settingsRegistry, "SourceProjectLogPath", "@log@", *logPath))
         {
-            logPath = userPath / "log";
+            logPath = userPath ? JoinedFolder(*userPath, "log", "@log@") : std::nullopt;
         }
-        fileIO.SetAlias("@log@", logPath.c_str());
-        fileIO.CreatePath(logPath.c_str());
+        if (logPath)
+        {
+            fileIO.SetAlias("@log@", logPath->c_str());
+            fileIO.CreatePath(logPath->c_str());
+        }
 
         DeprecatedAliasesKeyVisitor deprecatedAliases;
         if (settingsRegistry.Visit(deprecatedAliases, "/ZENO/VqCore/FileIO/DeprecatedAliases"))

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+
 namespace
 {
     using namespace VqToolsFramework;
@@ -46,9 +49,11 @@ namespace
         }
         list.BuildHumanReadableString();
         const std::string s = ProductId("s").ToString().c_str(), a = ProductId("a").ToString().c_str(), b = ProductId("b").ToString().c_str();
+        // The referencers of a are written in full once: in its own entry, or in b's when that comes first.
+        const bool aFirst = ProductId("a") < ProductId("b");
         std::map<std::string, std::string> blocks = {
             { a, "a.bin - " + a + " - 10 bytes\n  [SEED] s.bin - " + s + "\n\n" },
-            { b, "b.bin - " + b + " - 10 bytes\n  a.bin - " + a + "\n    [SEED] s.bin - " + s + "\n\n" },
+            { b, "b.bin - " + b + " - 10 bytes\n" + (aFirst ? "  [LISTED ABOVE] a.bin - " + a + "\n\n" : "  a.bin - " + a + "\n    [SEED] s.bin - " + s + "\n\n") },
             { s, "[SEED] s.bin - " + s + " - 10 bytes\n\n" },
         };
         std::string expected = "\n\n";
@@ -83,32 +88,89 @@ namespace
             << list.m_humanReadableString.c_str();
     }
 
-    // A chain of diamonds (n0 -> l0, r0 -> n1 -> l1, r1 -> ...) reaches each asset along two to the
-    // power of its depth paths: the walk expands each asset once and still explains every edge.
-    TEST_F(AssetFileDebugInfoListTest, AChainOfDiamondsIsWalkedOncePerAsset)
+    // A chain of diamonds (n0 -> l0, r0 -> n1 -> l1, r1 -> ...) of the depth: its names and edges.
+    struct DiamondChain
     {
-        constexpr int Depth = 16;
+        explicit DiamondChain(int depth);
+        //! The texts the catalog fixture takes, pointing into names and edges.
+        std::vector<const char*> NameTexts() const;
+        std::vector<std::pair<const char*, const char*>> EdgeTexts() const;
         std::vector<std::string> names;
         std::vector<std::pair<std::string, std::string>> edges;
-        for (int level = 0; level < Depth; ++level)
+    };
+
+    std::vector<const char*> DiamondChain::NameTexts() const
+    {
+        std::vector<const char*> texts;
+        for (const std::string& name : names)
+        {
+            texts.push_back(name.c_str());
+        }
+        return texts;
+    }
+
+    std::vector<std::pair<const char*, const char*>> DiamondChain::EdgeTexts() const
+    {
+        std::vector<std::pair<const char*, const char*>> texts;
+        for (const auto& [from, to] : edges)
+        {
+            texts.emplace_back(from.c_str(), to.c_str());
+        }
+        return texts;
+    }
+
+    DiamondChain::DiamondChain(int depth)
+    {
+        for (int level = 0; level < depth; ++level)
         {
             const std::string n = "n" + std::to_string(level), next = "n" + std::to_string(level + 1);
             const std::string l = "l" + std::to_string(level), r = "r" + std::to_string(level);
             names.insert(names.end(), { n, l, r });
             edges.insert(edges.end(), { { n, l }, { n, r }, { l, next }, { r, next } });
         }
-        names.push_back("n" + std::to_string(Depth));
-        std::vector<const char*> nameTexts;
-        for (const std::string& name : names)
+        names.push_back("n" + std::to_string(depth));
+    }
+
+    // The chain reaches each asset along two to the power of its depth paths, and so the bottom one is
+    // referenced along as many: its entry in the text names each asset above it once, not once per path.
+    TEST_F(AssetFileDebugInfoListTest, TheTextOfAChainOfDiamondsGrowsWithItsAssetsNotItsPaths)
+    {
+        const DiamondChain chain(16);
+        WriteCatalog("pc", chain.NameTexts(), chain.EdgeTexts());
+        PlatformAddressedAssetCatalogManager catalogs;
+        AssetFileDebugInfoList list;
+        VQStd::unordered_set<VQ::Data::AssetId> path;
+        ASSERT_TRUE(AssetFileDebugInfoList::GetAllProductDependenciesDebug(ProductId("n0"), PlatformId::PC, list, &path, {}, {}).IsSuccess());
+
+        const auto start = std::chrono::steady_clock::now();
+        list.BuildHumanReadableString();
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took, std::chrono::seconds(2));
+
+        const std::string text = list.m_humanReadableString.c_str();
+        const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+        const std::size_t entries = list.m_fileDebugInfoList.size();
+        // Two leading lines; per entry its line and a blank one; per edge its referencer under the entry, and
+        // once more where that referencer's own referencers are written in full.
+        EXPECT_LE(lines, 2 + 2 * entries + 2 * chain.edges.size()) << "of " << chain.names.size() << " assets";
+        for (const std::string& name : chain.names)
         {
-            nameTexts.push_back(name.c_str());
+            const std::string id = ProductId(name.c_str()).ToString().c_str();
+            EXPECT_NE(text.find(" - " + id), std::string::npos) << name << " is listed";
         }
-        std::vector<std::pair<const char*, const char*>> edgeTexts;
-        for (const auto& [from, to] : edges)
-        {
-            edgeTexts.emplace_back(from.c_str(), to.c_str());
-        }
-        WriteCatalog("pc", nameTexts, edgeTexts);
+        // The top one is the seed of every chain of referencers.
+        EXPECT_NE(text.find("[SEED]  - " + std::string(ProductId("n0").ToString().c_str())), std::string::npos);
+        EXPECT_NE(text.find("[LISTED ABOVE] "), std::string::npos);
+    }
+
+    // The walk expands each asset once and still explains every edge.
+    TEST_F(AssetFileDebugInfoListTest, AChainOfDiamondsIsWalkedOncePerAsset)
+    {
+        constexpr int Depth = 16;
+        const DiamondChain chain(Depth);
+        const std::vector<std::string>& names = chain.names;
+        const std::vector<std::pair<std::string, std::string>>& edges = chain.edges;
+        WriteCatalog("pc", chain.NameTexts(), chain.EdgeTexts());
         PlatformAddressedAssetCatalogManager catalogs;
         AssetFileDebugInfoList list;
         VQStd::unordered_set<VQ::Data::AssetId> path;

@@ -105,43 +105,64 @@ namespace VqToolsFramework
         return DependencyOutcome::Success(std::move(result));
     }
 
+    namespace
+    {
+        //! The tree of the assets that reference the asset, and theirs. An asset whose referencers were
+        //! written in full already (`expanded`) gets a node without children: on a chain of diamonds the
+        //! asset at the bottom is referenced along two to the power of the depth paths, and a text with each
+        //! of them would grow as fast. The tree is built in the order its text is written.
+        void BuildReferencerTree(VQStd::map<VQ::Data::AssetId, AssetFileDebugInfo>& infos, const VQ::Data::AssetId& assetId,
+            DependencyNode& node, AssetIdSet& expanded)
+        {
+            if (node.m_cyclical)
+            {
+                return;
+            }
+            expanded.insert(assetId);
+            // Copied: growing the tree may add entries to the map.
+            const VQStd::set<VQ::Data::AssetId> referencers = infos[assetId].m_filesThatReferenceMe;
+            for (const VQ::Data::AssetId& referencer : referencers)
+            {
+                bool cyclical = false;
+                for (const DependencyNode* ancestor = &node; ancestor; ancestor = ancestor->m_parent)
+                {
+                    if (ancestor->m_assetId == referencer)
+                    {
+                        cyclical = true;
+                        break;
+                    }
+                }
+                auto child = std::make_unique<DependencyNode>();
+                child->m_assetId = referencer;
+                child->m_parent = &node;
+                child->m_cyclical = cyclical;
+                if (expanded.count(referencer) == 0)
+                {
+                    BuildReferencerTree(infos, referencer, *child, expanded);
+                }
+                node.m_children[referencer] = std::move(child);
+            }
+        }
+    } // namespace
+
     void AssetFileDebugInfoList::BuildNodeTree(const VQ::Data::AssetId& assetId, DependencyNode& node)
     {
-        if (node.m_cyclical)
-        {
-            return;
-        }
-        // Copied: growing the tree may add entries to the map.
-        const VQStd::set<VQ::Data::AssetId> referencers = m_fileDebugInfoList[assetId].m_filesThatReferenceMe;
-        for (const VQ::Data::AssetId& referencer : referencers)
-        {
-            bool cyclical = false;
-            for (const DependencyNode* ancestor = &node; ancestor; ancestor = ancestor->m_parent)
-            {
-                if (ancestor->m_assetId == referencer)
-                {
-                    cyclical = true;
-                    break;
-                }
-            }
-            auto child = std::make_unique<DependencyNode>();
-            child->m_assetId = referencer;
-            child->m_parent = &node;
-            child->m_cyclical = cyclical;
-            BuildNodeTree(referencer, *child);
-            node.m_children[referencer] = std::move(child);
-        }
+        AssetIdSet expanded;
+        BuildReferencerTree(m_fileDebugInfoList, assetId, node, expanded);
     }
 
     void AssetFileDebugInfoList::BuildHumanReadableString()
     {
         m_humanReadableString = "\n\n";
+        // Each asset's referencers are written in full once in the whole text; its own entry lists its
+        // direct referencers again.
+        AssetIdSet expanded;
         // Entries the walk adds behind the current one are visited as well.
         for (auto entry = m_fileDebugInfoList.begin(); entry != m_fileDebugInfoList.end(); ++entry)
         {
             DependencyNode root;
             root.m_assetId = entry->second.m_assetId;
-            BuildNodeTree(root.m_assetId, root);
+            BuildReferencerTree(m_fileDebugInfoList, root.m_assetId, root, expanded);
             AppendNodeText("", root);
             m_humanReadableString += "\n";
         }
@@ -155,6 +176,10 @@ namespace VqToolsFramework
         if (node.m_cyclical)
         {
             m_humanReadableString += "[CYCLICAL DEPENDENCY] ";
+        }
+        else if (node.m_children.empty() && !info.m_filesThatReferenceMe.empty())
+        {
+            m_humanReadableString += "[LISTED ABOVE] ";
         }
         else if (node.m_children.empty())
         {

@@ -143,11 +143,7 @@ namespace VQ::Internal
     {
         VQ_Assert(job->GetDependentCount() == 0, "Job has a non-zero ready count, it should not be being added yet");
 
-        ThreadInfo* info = m_currentThreadInfo;
-        if (info == nullptr)
-        {
-            info = CrossModuleFindAndSetWorkerThreadInfo();
-        }
+        ThreadInfo* info = OwnThreadInfo();
 
         if (job->IsCompletion())
         {
@@ -164,7 +160,7 @@ namespace VQ::Internal
             return;
         }
 
-        if (info != nullptr && info->m_isWorker && info->m_owningManager == this)
+        if (info != nullptr && info->m_isWorker)
         {
             info->m_pendingJobs.LocalInsert(job);
             WakeOneWorker();
@@ -364,7 +360,9 @@ namespace VQ::Internal
 
     void JobManagerWorkStealing::StartJobAndAssistUntilComplete(Job* job)
     {
-        VQ_Assert(m_currentThreadInfo == nullptr, "This thread is already assisting, you should use regular child jobs instead");
+        // A thread running another manager's jobs may assist here; it only may not assist this manager twice.
+        ThreadInfo* const outerInfo = m_currentThreadInfo;
+        VQ_Assert(outerInfo == nullptr || outerInfo->m_owningManager != this, "This thread is already assisting, you should use regular child jobs instead");
         ThreadInfo* info = GetCurrentOrCreateThreadInfo();
         VQ_Assert(!info->m_isWorker, "Can't assist using a worker thread");
         VQ_Assert(info->m_currentJob == nullptr, "Can't assist when a job is already processing on this thread");
@@ -387,22 +385,43 @@ namespace VQ::Internal
         {
             ProcessJobsSynchronous(info, nullptr, &notifyFlag);
         }
-        VQ_Assert(m_currentThreadInfo == nullptr, "%s", "");
+        VQ_Assert(m_currentThreadInfo == outerInfo, "%s", "");
         VQ_Assert(notifyFlag.load(std::memory_order_acquire), "%s", "");
+    }
+
+    JobManagerWorkStealing::ThreadInfo* JobManagerWorkStealing::FindWorkerThreadInfo() const
+    {
+        for (ThreadInfo* info : m_workerThreads)
+        {
+            if (IsCallingThread(info))
+            {
+                return info;
+            }
+        }
+        return nullptr;
     }
 
     JobManagerWorkStealing::ThreadInfo* JobManagerWorkStealing::CrossModuleFindAndSetWorkerThreadInfo() const
     {
         VQ_Assert(m_currentThreadInfo == nullptr, "m_currentThreadInfo != nullptr, but this method should be used as a lookup in the TLS-miss case");
-        for (ThreadInfo* info : m_workerThreads)
+        ThreadInfo* info = FindWorkerThreadInfo();
+        if (info != nullptr)
         {
-            if (IsCallingThread(info))
-            {
-                m_currentThreadInfo = info;
-                return info;
-            }
+            m_currentThreadInfo = info;
         }
-        return nullptr;
+        return info;
+    }
+
+    JobManagerWorkStealing::ThreadInfo* JobManagerWorkStealing::OwnThreadInfo() const
+    {
+        // The record is one per thread for every manager: while the thread runs another manager's jobs it is
+        // that manager's, and taking it for this one's would queue jobs no loop of this manager runs.
+        ThreadInfo* info = m_currentThreadInfo;
+        if (info == nullptr)
+        {
+            return CrossModuleFindAndSetWorkerThreadInfo();
+        }
+        return info->m_owningManager == this ? info : FindWorkerThreadInfo();
     }
 
     JobManagerWorkStealing::ThreadInfo* JobManagerWorkStealing::FindUserThreadInfo() const
@@ -421,28 +440,19 @@ namespace VQ::Internal
         return nullptr;
     }
 
-    JobManagerWorkStealing::ThreadInfo* JobManagerWorkStealing::FindCurrentThreadInfo() const
-    {
-        VQ_Assert(m_currentThreadInfo == nullptr, "m_currentThreadInfo != nullptr, but this method should be used as a lookup in the TLS-miss case");
-        if (ThreadInfo* worker = CrossModuleFindAndSetWorkerThreadInfo())
-        {
-            return worker;
-        }
-        return FindUserThreadInfo();
-    }
-
     JobManagerWorkStealing::ThreadInfo* JobManagerWorkStealing::GetCurrentOrCreateThreadInfo()
     {
-        if (m_currentThreadInfo != nullptr)
+        if (ThreadInfo* own = OwnThreadInfo())
         {
-            return m_currentThreadInfo;
+            return own;
         }
-        if (ThreadInfo* found = FindCurrentThreadInfo())
+        if (ThreadInfo* user = FindUserThreadInfo())
         {
-            return found;
+            return user;
         }
         ThreadInfo* info = new ThreadInfo;
         info->m_threadId = pthread_self();
+        info->m_owningManager = this;
         std::lock_guard<std::mutex> lock(m_threadsMutex);
         m_threads.push_back(info);
         return info;
@@ -450,21 +460,17 @@ namespace VQ::Internal
 
     s32 JobManagerWorkStealing::GetWorkerThreadId() const
     {
-        ThreadInfo* info = m_currentThreadInfo;
-        if (info == nullptr)
-        {
-            info = CrossModuleFindAndSetWorkerThreadInfo();
-        }
+        const ThreadInfo* info = OwnThreadInfo();
         return (info != nullptr && info->m_isWorker) ? info->m_workerId : -1;
     }
 
     Job* JobManagerWorkStealing::GetCurrentJob() const
     {
-        if (m_currentThreadInfo != nullptr)
+        if (const ThreadInfo* own = OwnThreadInfo())
         {
-            return m_currentThreadInfo->m_currentJob;
+            return own->m_currentJob;
         }
-        const ThreadInfo* info = FindCurrentThreadInfo();
-        return info ? info->m_currentJob : nullptr;
+        const ThreadInfo* user = FindUserThreadInfo();
+        return user ? user->m_currentJob : nullptr;
     }
 } // namespace VQ::Internal

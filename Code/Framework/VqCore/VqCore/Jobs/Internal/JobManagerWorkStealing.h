@@ -80,7 +80,9 @@ namespace VQ::Internal
         void WakeOneWorker();
 
         ThreadInfo* GetCurrentOrCreateThreadInfo();
-        ThreadInfo* FindCurrentThreadInfo() const;
+        //! The calling thread's record when it belongs to this manager (a worker, or a thread in one of its loops).
+        ThreadInfo* OwnThreadInfo() const;
+        ThreadInfo* FindWorkerThreadInfo() const;
         ThreadInfo* CrossModuleFindAndSetWorkerThreadInfo() const;
         ThreadInfo* FindUserThreadInfo() const;
 
