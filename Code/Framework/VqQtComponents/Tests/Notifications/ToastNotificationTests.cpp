@@ -3,6 +3,7 @@
 #include <Editor/EditorTestHost.h>
 
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLayout>
 #include <QSignalSpy>
@@ -54,14 +55,22 @@ namespace
 
     TEST_F(ToastNotificationTest, FadingRunsBeforeAndAfterTheDisplayTime)
     {
-        ToastNotification toast(nullptr, config(milliseconds(30), milliseconds(40)));
+        // A display time long beside the fade, so that a loaded machine's late timers still find the toast
+        // shown between the two fades.
+        ToastNotification toast(nullptr, config(milliseconds(30), milliseconds(400)));
         QSignalSpy hidden(&toast, &ToastNotification::ToastNotificationHidden);
         toast.show();
         EXPECT_TRUE(toast.isFading());
-        QTest::qWait(60);
-        EXPECT_FALSE(toast.isFading()) << "the display time runs after the fade-in";
-        EXPECT_TRUE(toast.isVisible());
-        EXPECT_TRUE(hidden.wait(500));
+        QElapsedTimer fading;
+        fading.start();
+        while (toast.isFading() && fading.elapsed() < 5000)
+        {
+            QTest::qWait(5);
+        }
+        EXPECT_FALSE(toast.isFading()) << "the fade-in ends";
+        EXPECT_TRUE(toast.isVisible()) << "the display time runs after the fade-in";
+        EXPECT_EQ(hidden.count(), 0);
+        EXPECT_TRUE(hidden.wait(5000));
         EXPECT_EQ(hidden.count(), 1);
     }
 
