@@ -456,6 +456,16 @@ namespace EditorVertexSelectionTests
         selection.Destroy();
     }
 
+    //! A mouse event of the first button at the screen point.
+    ViewportInteraction::MouseInteractionEvent ButtonEvent(VqFramework::ScreenPoint point, ViewportInteraction::MouseEvent kind)
+    {
+        ViewportInteraction::MouseInteractionEvent mouseEvent;
+        mouseEvent.m_mouseInteraction.m_mousePick.m_screenCoordinates = point;
+        mouseEvent.m_mouseInteraction.m_mouseButtons.m_mouseButtons = 1;
+        mouseEvent.m_mouseEvent = kind;
+        return mouseEvent;
+    }
+
     TEST_F(VertexSelectionTest, ABoxDragLeavesTheVerticesBehindTheCameraAlone)
     {
         m_viewport.m_camera.m_viewportSize = { 800, 600 };
@@ -467,19 +477,12 @@ namespace EditorVertexSelectionTests
         EditorVertexSelectionFixed<VQ::Vector3> selection;
         Create(selection);
         const VqFramework::ScreenPoint at = VqFramework::WorldToScreen(VQ::Vector3(3.0f, 0.0f, 0.0f), m_viewport.m_camera);
-        const auto event = [](VqFramework::ScreenPoint point, ViewportInteraction::MouseEvent kind) {
-            ViewportInteraction::MouseInteractionEvent mouseEvent;
-            mouseEvent.m_mouseInteraction.m_mousePick.m_screenCoordinates = point;
-            mouseEvent.m_mouseInteraction.m_mouseButtons.m_mouseButtons = 1;
-            mouseEvent.m_mouseEvent = kind;
-            return mouseEvent;
-        };
-        selection.HandleMouse(event({ at.m_x - 5, at.m_y - 5 }, ViewportInteraction::MouseEvent::Down));
+        selection.HandleMouse(ButtonEvent({ at.m_x - 5, at.m_y - 5 }, ViewportInteraction::MouseEvent::Down));
         DrawViewportFrame();
-        selection.HandleMouse(event({ at.m_x + 5, at.m_y + 5 }, ViewportInteraction::MouseEvent::Move));
+        selection.HandleMouse(ButtonEvent({ at.m_x + 5, at.m_y + 5 }, ViewportInteraction::MouseEvent::Move));
         DrawViewportFrame();
         EXPECT_FALSE(selection.SelectionManipulators()[2]->Selected()) << "not seen, not selected";
-        selection.HandleMouse(event({ at.m_x - 5, at.m_y - 5 }, ViewportInteraction::MouseEvent::Up));
+        selection.HandleMouse(ButtonEvent({ at.m_x - 5, at.m_y - 5 }, ViewportInteraction::MouseEvent::Up));
         DrawViewportFrame();
         EXPECT_EQ(Selected(selection), (Indices{ 1 }));
         selection.Destroy();
@@ -511,19 +514,12 @@ namespace EditorVertexSelectionTests
             EditorVertexSelectionFixed<VQ::Vector3> selection;
             Create(selection);
             const VqFramework::ScreenPoint at = VqFramework::WorldToScreen(seen, m_viewport.m_camera);
-            const auto event = [](VqFramework::ScreenPoint point, ViewportInteraction::MouseEvent kind) {
-                ViewportInteraction::MouseInteractionEvent mouseEvent;
-                mouseEvent.m_mouseInteraction.m_mousePick.m_screenCoordinates = point;
-                mouseEvent.m_mouseInteraction.m_mouseButtons.m_mouseButtons = 1;
-                mouseEvent.m_mouseEvent = kind;
-                return mouseEvent;
-            };
-            selection.HandleMouse(event({ at.m_x - 5, at.m_y - 5 }, ViewportInteraction::MouseEvent::Down));
+            selection.HandleMouse(ButtonEvent({ at.m_x - 5, at.m_y - 5 }, ViewportInteraction::MouseEvent::Down));
             DrawViewportFrame();
-            selection.HandleMouse(event({ at.m_x + 5, at.m_y + 5 }, ViewportInteraction::MouseEvent::Move));
+            selection.HandleMouse(ButtonEvent({ at.m_x + 5, at.m_y + 5 }, ViewportInteraction::MouseEvent::Move));
             DrawViewportFrame();
             EXPECT_FALSE(selection.SelectionManipulators()[2]->Selected()) << "not drawn, not selected";
-            selection.HandleMouse(event({ at.m_x - 5, at.m_y - 5 }, ViewportInteraction::MouseEvent::Up));
+            selection.HandleMouse(ButtonEvent({ at.m_x - 5, at.m_y - 5 }, ViewportInteraction::MouseEvent::Up));
             DrawViewportFrame();
             EXPECT_EQ(Selected(selection), (Indices{ 1 }));
             selection.Destroy();
