@@ -23,9 +23,11 @@
 #include <RHI/TestImagesAndBuffers.h>
 #include <RHI/TestQuery.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <string>
 #include <thread>
 
 namespace RpiTest
@@ -466,5 +468,94 @@ namespace RpiTest
         readback->Reset();
         EXPECT_EQ(readback->GetReadbackState(), State::Uninitialized);
         EXPECT_FALSE(readback->IsReady());
+    }
+} // namespace RpiTest
+
+namespace RpiTest
+{
+    // An owner clears its callback before it goes (the cube map pass does so in its destructor): a callback
+    // already running on the fence's thread must have returned by then, or it would run on in a freed owner.
+    TEST_F(AttachmentReadbackTest, ClearingTheCallbackWaitsForOneUnderWayOnTheFenceThread)
+    {
+        std::shared_ptr<Readback> readback = MakeReadback();
+        Ptr<PassAttachment> attachment = BufferAttachment("Pass.Counts", 16);
+        ASSERT_TRUE(readback->ReadPassAttachment(attachment.get(), VQ::Name(), nullptr));
+        FrameRecord frame = RunFrame(*readback);
+        ASSERT_NE(frame.m_fence, nullptr);
+
+        std::promise<void> entered;
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::atomic<bool> callbackReturned{ false };
+        readback->SetCallback(
+            [&, released](const Readback::ReadbackResult&)
+            {
+                entered.set_value();
+                released.wait();
+                callbackReturned = true;
+            });
+        frame.m_fence->SignalOnCpu();
+        ASSERT_EQ(entered.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+
+        std::future<bool> cleared = std::async(std::launch::async,
+            [&]
+            {
+                readback->SetCallback(nullptr);
+                return callbackReturned.load();
+            });
+        EXPECT_EQ(cleared.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
+            << "the callback was cleared while it ran";
+        release.set_value();
+        ASSERT_EQ(cleared.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_TRUE(cleared.get()) << "clearing returned before the running callback did";
+
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (readback.use_count() > 1 && std::chrono::steady_clock::now() < deadline)
+        {
+            std::this_thread::yield();
+        }
+    }
+
+    // From inside its callback an owner may clear or replace it: that neither waits for itself nor frees the
+    // callback that is running (what it captured stays alive until it returns).
+    TEST_F(AttachmentReadbackTest, ACallbackThatClearsOrReplacesItselfFinishesWithWhatItCaptured)
+    {
+        for (const bool replace : { false, true })
+        {
+            std::shared_ptr<Readback> readback = MakeReadback();
+            Ptr<PassAttachment> attachment = BufferAttachment(replace ? "Pass.B" : "Pass.A", 16);
+            ASSERT_TRUE(readback->ReadPassAttachment(attachment.get(), VQ::Name(), nullptr));
+            FrameRecord frame = RunFrame(*readback);
+            ASSERT_NE(frame.m_fence, nullptr);
+
+            std::promise<std::string> done;
+            auto captured = std::make_shared<std::string>("still here");
+            Readback* self = readback.get();
+            readback->SetCallback(
+                [&done, captured, self, replace](const Readback::ReadbackResult&)
+                {
+                    if (replace)
+                    {
+                        self->SetCallback([](const Readback::ReadbackResult&) {});
+                    }
+                    else
+                    {
+                        self->SetCallback(nullptr);
+                    }
+                    done.set_value(*captured);
+                });
+            captured.reset();
+            frame.m_fence->SignalOnCpu();
+            std::future<std::string> result = done.get_future();
+            ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready) << replace;
+            EXPECT_EQ(result.get(), "still here") << replace;
+
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (readback.use_count() > 1 && std::chrono::steady_clock::now() < deadline)
+            {
+                std::this_thread::yield();
+            }
+            EXPECT_EQ(readback.use_count(), 1) << replace;
+        }
     }
 } // namespace RpiTest

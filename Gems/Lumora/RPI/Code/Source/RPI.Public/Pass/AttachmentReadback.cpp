@@ -419,10 +419,38 @@ namespace VQ::RPI
         }
         const ReadbackResult result = GetReadbackResult();
         Reset();
-        if (m_callback)
+        RunCallback(result);
+    }
+
+    void AttachmentReadback::SetCallback(CallbackFunction callback)
+    {
+        std::unique_lock<std::mutex> lock(m_callbackMutex);
+        const std::thread::id self = std::this_thread::get_id();
+        m_callbackReturned.wait(lock, [&] { return m_callbackThread == std::thread::id() || m_callbackThread == self; });
+        m_callback = std::move(callback);
+    }
+
+    void AttachmentReadback::RunCallback(const ReadbackResult& result)
+    {
+        CallbackFunction callback;
         {
-            m_callback(result);
+            std::unique_lock<std::mutex> lock(m_callbackMutex);
+            // Completions of two slots may signal on two threads: one callback at a time.
+            m_callbackReturned.wait(lock, [&] { return m_callbackThread == std::thread::id(); });
+            if (!m_callback)
+            {
+                return;
+            }
+            // A copy runs, so that the callback may replace or clear itself from inside.
+            callback = m_callback;
+            m_callbackThread = std::this_thread::get_id();
         }
+        callback(result);
+        {
+            std::lock_guard<std::mutex> lock(m_callbackMutex);
+            m_callbackThread = std::thread::id();
+        }
+        m_callbackReturned.notify_all();
     }
 
     bool AttachmentReadback::CopyBufferData(uint32_t slot, int deviceIndex)

@@ -32,9 +32,12 @@
 #include <VqCore/Name/Name.h>
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace VQ::RHI
@@ -114,8 +117,10 @@ namespace VQ::RPI
         bool IsFinished() const;
         ReadbackState GetReadbackState() const { return m_state; }
 
-        //! Runs on the fence's waiting thread, so it must be safe to call there.
-        void SetCallback(CallbackFunction callback) { m_callback = std::move(callback); }
+        //! The callback runs on the fence's waiting thread, so it must be safe to call there. Called from another
+        //! thread while a callback runs, this returns only once that callback has returned, so that an owner may
+        //! clear its callback and then go; called from inside the callback it does not wait for itself.
+        void SetCallback(CallbackFunction callback);
         void SetUserIdentifier(uint32_t userIdentifier) { m_userIdentifier = userIdentifier; }
 
         //! Failed, with nothing else filled, when nothing is armed.
@@ -148,6 +153,8 @@ namespace VQ::RPI
         bool CopyBufferData(uint32_t slot, int deviceIndex);
         //! Runs on the fence's waiting thread once the copies of the slot are done.
         void OnCopyFinished(uint32_t slot, int deviceIndex);
+        //! Hands the result to a copy of the callback, marked as running for SetCallback to wait on.
+        void RunCallback(const ReadbackResult& result);
         //! A readback buffer of the byte count from the common read-back pool.
         VQ::Data::Instance<Buffer> CreateReadbackBuffer(uint64_t byteCount) const;
 
@@ -165,6 +172,10 @@ namespace VQ::RPI
         ReadbackState m_state = ReadbackState::Uninitialized;
         VQ::RHI::Ptr<VQ::RHI::Fence> m_fence;
         CallbackFunction m_callback;
+        std::mutex m_callbackMutex;
+        std::condition_variable m_callbackReturned;
+        //! The thread running the callback; none while no callback runs.
+        std::thread::id m_callbackThread;
         VQ::Data::Instance<Shader> m_decomposeShader;
         VQ::Data::Instance<ShaderResourceGroup> m_decomposeSrg;
         VQ::RHI::ShaderInputImageIndex m_msImageIndex;

@@ -89,11 +89,16 @@ namespace VQ::RPI
 
     EnvironmentCubeMapPass::~EnvironmentCubeMapPass()
     {
-        // A readback still in flight must not call back into a pass that is gone.
-        std::lock_guard<std::mutex> lock(m_readbackMutex);
-        if (m_attachmentReadback)
+        // A readback still in flight must not call back into a pass that is gone: clearing the callback waits for
+        // one under way, which takes the pass's lock, so the lock is not held while clearing.
+        std::shared_ptr<AttachmentReadback> readback;
         {
-            m_attachmentReadback->SetCallback(nullptr);
+            std::lock_guard<std::mutex> lock(m_readbackMutex);
+            readback = std::move(m_attachmentReadback);
+        }
+        if (readback)
+        {
+            readback->SetCallback(nullptr);
         }
     }
 
@@ -155,15 +160,22 @@ namespace VQ::RPI
         }
 
         std::shared_ptr<AttachmentReadback> readback;
+        std::shared_ptr<AttachmentReadback> replaced;
         {
             std::lock_guard<std::mutex> lock(m_readbackMutex);
             if (!m_attachmentReadback || !m_readbackRequested)
             {
+                replaced = std::move(m_attachmentReadback);
                 m_attachmentReadback = std::make_shared<AttachmentReadback>(VQ::RHI::ScopeId("EnvironmentCubeMapReadBack"));
                 m_attachmentReadback->SetCallback(
                     [this](const AttachmentReadback::ReadbackResult& result) { AttachmentReadbackCallback(result); });
             }
             readback = m_attachmentReadback;
+        }
+        // The replaced readback may still be finishing a callback into this pass; after this it makes none.
+        if (replaced)
+        {
+            replaced->SetCallback(nullptr);
         }
 
         ParentPass::FrameBeginInternal(params);
