@@ -1,6 +1,7 @@
 #include <VqCore/EBus/Event.h>
 
 #include "Common/RecordingTrace.h"
+#include <Tests/Support/CallbackMatrix.h>
 
 #include <gtest/gtest.h>
 
@@ -290,5 +291,26 @@ namespace
             EXPECT_EQ(std::count(m_log.begin(), m_log.end(), "late:3"), 0);
         }
         EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+} // namespace
+
+namespace
+{
+    TEST(EventMatrix, WhatAHandlerDoesFromInsideASignalLeavesTheEventWorking)
+    {
+        VqTest::RecordingTrace trace;
+        VqTest::CallbackCalls<IntEvent> calls;
+        calls.make = [] { return std::make_unique<IntEvent>(); };
+        calls.subscribe = [](IntEvent& event, std::function<void()> callback) -> std::shared_ptr<void>
+        {
+            auto handler = std::make_shared<IntHandler>([callback = std::move(callback)](int) { callback(); });
+            handler->Connect(event);
+            return handler;
+        };
+        calls.trigger = [](IntEvent& event) { event.Signal(1); };
+        calls.ask = [](IntEvent& event) { EXPECT_TRUE(event.HasHandlerConnected()); };
+        calls.clear = [](IntEvent& event) { event.DisconnectAllHandlers(); };
+        VqTest::RunCallbackMatrix(calls);
+        EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
     }
 } // namespace

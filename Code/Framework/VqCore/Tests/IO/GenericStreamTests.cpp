@@ -1,6 +1,8 @@
 #include <VqCore/IO/GenericStreams.h>
 
 #include "Common/RecordingTrace.h"
+#include "Common/TempFolder.h"
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <gtest/gtest.h>
 
@@ -252,5 +254,38 @@ namespace
         char byte;
         EXPECT_EQ(stream.Read(1, &byte), 0u);
         EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{"Cannot seek in stdout stream", "The stdout file handle cannot be read from"}));
+    }
+} // namespace
+
+namespace
+{
+    TEST(SystemFileStreamMatrix, OpenAndCloseInEveryOrderLeaveOneOpenFileOrNone)
+    {
+        VqTest::TempFolder folder;
+        const std::string path = (folder.Path() / "data.bin").string();
+        {
+            std::ofstream(path, std::ios::binary) << "0123456789";
+        }
+        const std::string missing = (folder.Path() / "missing" / "data.bin").string();
+        using VQ::IO::SystemFileStream;
+        VqTest::LifecycleCalls<SystemFileStream> calls;
+        calls.make = [] { return std::make_unique<SystemFileStream>(); };
+        calls.start = [&](SystemFileStream& stream) { return stream.Open(path.c_str(), VQ::IO::OpenMode::Read | VQ::IO::OpenMode::Binary); };
+        calls.failingStart = [&](SystemFileStream& stream)
+        { return stream.Open(missing.c_str(), VQ::IO::OpenMode::Read | VQ::IO::OpenMode::Binary); };
+        calls.stop = [](SystemFileStream& stream) { stream.Close(); };
+        calls.state = [](SystemFileStream& stream)
+        {
+            if (!stream.IsOpen())
+            {
+                return std::string("closed");
+            }
+            char first = 0;
+            stream.Seek(0, VQ::IO::GenericStream::SeekMode::Begin);
+            const auto read = stream.Read(1, &first);
+            return "open at " + std::string(stream.GetFilename()) + ", " + std::to_string(stream.GetLength()) + " bytes, first " +
+                (read == 1 ? std::string(1, first) : std::string("none"));
+        };
+        VqTest::RunLifecycleMatrix(calls);
     }
 } // namespace

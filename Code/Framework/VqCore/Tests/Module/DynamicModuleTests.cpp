@@ -2,6 +2,11 @@
 #include <VqCore/Module/ModuleManager.h>
 
 #include "TestModuleLibrary.h"
+#include <Tests/Support/LifecycleMatrix.h>
+
+#include <dlfcn.h>
+
+#include <string>
 
 namespace
 {
@@ -119,5 +124,38 @@ namespace
         int held = 0;
         manager.EnumerateModules([&held](const VQ::ModuleData&) { return ++held > 0; });
         EXPECT_EQ(held, 0);
+    }
+} // namespace
+
+namespace
+{
+    using DynamicModuleMatrix = VqTest::TestModuleLibrary;
+
+    //! Whether the test library is mapped into the process right now, asked of the loader itself.
+    bool LibraryIsMapped()
+    {
+        void* const handle = dlopen(VQ_TEST_DYNAMIC_MODULE, RTLD_LAZY | RTLD_NOLOAD);
+        if (handle)
+        {
+            dlclose(handle);
+        }
+        return handle != nullptr;
+    }
+
+    TEST_F(DynamicModuleMatrix, LoadAndUnloadInEveryOrderLeaveOneLoadOrNone)
+    {
+        // The fixture holds the library itself; what the handle adds shows in the initialisation counts.
+        VqTest::LifecycleCalls<VQ::DynamicModuleHandle> calls;
+        calls.make = [] { return VQ::DynamicModuleHandle::Create(VQ_TEST_DYNAMIC_MODULE); };
+        calls.start = [](VQ::DynamicModuleHandle& handle) { return handle.Load(VQ::DynamicModuleHandle::RequireInitializeEntry); };
+        calls.stop = [](VQ::DynamicModuleHandle& handle) { handle.Unload(); };
+        calls.state = [this](VQ::DynamicModuleHandle& handle)
+        {
+            return std::string(handle.IsOpen() ? "loaded" : "not loaded") + ", initialised " +
+                std::to_string(m_initializeCount() - m_uninitializeCount());
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_TRUE(LibraryIsMapped()) << "the fixture's own handle keeps it";
+        EXPECT_EQ(m_initializeCount(), m_uninitializeCount()) << "every handle's initialisation was undone";
     }
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "Common/RecordingTrace.h"
 #include "Math/MathJsonFixture.h"
+#include <Tests/Support/CallbackMatrix.h>
 
 #include <gtest/gtest.h>
 
@@ -407,5 +408,31 @@ namespace
         registration.EnableRemoveReflection();
         registration.Serializer<VqTest::JsonFloatStandIn>()->HandlesTypeId(VQ::VqTypeInfo<float>::Uuid());
         registration.DisableRemoveReflection();
+    }
+} // namespace
+
+namespace
+{
+    // A notifier may set again, read, unregister itself or another, drop every notifier, or let the registry go.
+    TEST(SettingsRegistryNotifierMatrix, WhatANotifierDoesFromInsideANotificationLeavesTheRegistryWorking)
+    {
+        VqTest::RecordingTrace trace;
+        VqTest::CallbackCalls<SettingsRegistryImpl> calls;
+        calls.make = [] { return std::make_unique<SettingsRegistryImpl>(); };
+        calls.subscribe = [](SettingsRegistryImpl& registry, std::function<void()> callback) -> std::shared_ptr<void>
+        {
+            return std::make_shared<Registry::NotifyEventHandler>(
+                registry.RegisterNotifier([callback = std::move(callback)](const Registry::NotifyEventArgs&) { callback(); }));
+        };
+        calls.trigger = [](SettingsRegistryImpl& registry) { EXPECT_TRUE(registry.Set("/Matrix/Value", VQ::s64(1))); };
+        calls.ask = [](SettingsRegistryImpl& registry)
+        {
+            VQ::s64 value = 0;
+            EXPECT_TRUE(registry.Get(value, "/Matrix/Value"));
+            EXPECT_EQ(value, 1);
+        };
+        calls.clear = [](SettingsRegistryImpl& registry) { registry.ClearNotifiers(); };
+        VqTest::RunCallbackMatrix(calls);
+        EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
     }
 } // namespace

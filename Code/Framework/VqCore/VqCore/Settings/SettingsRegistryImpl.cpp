@@ -40,6 +40,10 @@ namespace VQ
 
     SettingsRegistryImpl::~SettingsRegistryImpl()
     {
+        if (m_destroyedWhileDelivering)
+        {
+            *m_destroyedWhileDelivering = true;
+        }
         m_mergeFilePathStack.clear();
         m_pendingSignals.clear();
     }
@@ -506,12 +510,16 @@ namespace VQ
         m_postMergeEvent.DisconnectAllHandlers();
     }
 
-    void SettingsRegistryImpl::DeliverSignals(NotifyEvent& notifier, std::deque<PendingSignal>& pending)
+    void SettingsRegistryImpl::DeliverSignals(NotifyEvent& notifier, std::deque<PendingSignal>& pending, const bool& destroyed)
     {
         for (const PendingSignal& signal : pending)
         {
             const VQStd::string_view key = signal.m_jsonPath;
             notifier.Signal(NotifyEventArgs{key, signal.m_type, signal.m_mergeFilePath});
+            if (destroyed)
+            {
+                return;
+            }
             for (const SettingsInternal::KeyAlias& alias : SettingsInternal::KeyAliases)
             {
                 if (key.starts_with(alias.m_storedPrefix))
@@ -519,6 +527,10 @@ namespace VQ
                     VQStd::string legacyKey(alias.m_legacyPrefix);
                     legacyKey.append(key.substr(alias.m_storedPrefix.size()));
                     notifier.Signal(NotifyEventArgs{legacyKey, signal.m_type, signal.m_mergeFilePath});
+                    if (destroyed)
+                    {
+                        return;
+                    }
                     break;
                 }
             }
@@ -555,6 +567,10 @@ namespace VQ
             std::scoped_lock lock(m_notifierMutex);
             localNotifier = std::move(m_notifiers);
         }
+        // A handler that destroys the registry (its owner shutting down on a setting) ends the delivery: nothing of
+        // the registry is touched after that, and the handlers taken out go with this call.
+        bool destroyed = false;
+        m_destroyedWhileDelivering = &destroyed;
         std::deque<PendingSignal> delivering;
         for (;;)
         {
@@ -564,7 +580,11 @@ namespace VQ
             }
             if (!delivering.empty())
             {
-                DeliverSignals(localNotifier, delivering);
+                DeliverSignals(localNotifier, delivering, destroyed);
+                if (destroyed)
+                {
+                    return;
+                }
                 delivering.clear();
                 continue;
             }
@@ -579,6 +599,7 @@ namespace VQ
                 std::scoped_lock lock(m_signalMutex);
                 if (m_pendingSignals.empty())
                 {
+                    m_destroyedWhileDelivering = nullptr;
                     m_signalCount.fetch_sub(1);
                     return;
                 }

@@ -143,7 +143,8 @@ namespace VQ
         const rapidjson::Value* FindValue(VQStd::string_view path) const;
         SettingsType GetTypeOf(const rapidjson::Value& value) const;
         VisitResponse VisitValue(Visitor& visitor, const rapidjson::Value& value, VQStd::string& keyPath, VQStd::string_view fieldName) const;
-        void DeliverSignals(NotifyEvent& notifier, std::deque<PendingSignal>& pending);
+        //! Stops at the first notification whose handler destroyed the registry.
+        void DeliverSignals(NotifyEvent& notifier, std::deque<PendingSignal>& pending, const bool& destroyed);
 
         JsonDeserializerSettings m_deserializerSettings;
         mutable std::recursive_mutex m_settingsMutex;
@@ -154,6 +155,8 @@ namespace VQ
         std::mutex m_signalMutex;
         std::deque<PendingSignal> m_pendingSignals;
         std::atomic<s32> m_signalCount{0};
+        //! Set by the delivering call: a handler may destroy the registry, which the delivery must then see.
+        bool* m_destroyedWhileDelivering = nullptr;
         rapidjson::Document m_settings;
         bool m_notifyForMergeOperations = false;
         bool m_useFileIo = false;

@@ -1,0 +1,195 @@
+#pragma once
+// The callback matrix: for a call that runs outside code (handlers,
+// visitors, listeners, completions), what that code may do from inside it:
+//   - the same operation again;
+//   - a question to the object;
+//   - unsubscribe itself, unsubscribe another subscriber;
+//   - reset or clear what is being walked;
+//   - destroy the object.
+// A test fills the table of the class's calls once and runs every row. Sound
+// means no hang (a watchdog ends the program with the row's name), no crash,
+// no use of freed memory (the sanitizer runs), and an object that still works
+// afterwards: a subscriber added after the row is called exactly once by the
+// next operation. Subscriptions are tokens: dropping a token unsubscribes, and
+// dropping it after the object is gone must be safe too.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace VqTest
+{
+    template<class T>
+    struct CallbackCalls
+    {
+        using Token = std::shared_ptr<void>;
+
+        std::function<std::unique_ptr<T>()> make;
+        //! Subscribes the callback; dropping the token unsubscribes it.
+        std::function<Token(T&, std::function<void()>)> subscribe;
+        //! The operation that runs the subscribers.
+        std::function<void(T&)> trigger;
+        //! A question to the object; without one the row is left out.
+        std::function<void(T&)> ask;
+        //! Clears what the operation walks; without one the row is left out.
+        std::function<void(T&)> clear;
+        //! False where the class documents that it may not be destroyed from inside its own callbacks.
+        bool destroyableFromInside = true;
+    };
+
+    enum class Reentry
+    {
+        SameOperationAgain,
+        AskTheObject,
+        UnsubscribeItself,
+        UnsubscribeAnother,
+        ClearWhatIsWalked,
+        DestroyTheObject,
+    };
+
+    inline const char* ToString(Reentry row)
+    {
+        switch (row)
+        {
+        case Reentry::SameOperationAgain: return "the same operation again from inside";
+        case Reentry::AskTheObject: return "a question to the object from inside";
+        case Reentry::UnsubscribeItself: return "unsubscribing itself from inside";
+        case Reentry::UnsubscribeAnother: return "unsubscribing another from inside";
+        case Reentry::ClearWhatIsWalked: return "clearing what is walked from inside";
+        case Reentry::DestroyTheObject: return "destroying the object from inside";
+        }
+        return "?";
+    }
+
+    //! Ends the program, naming the row, when a row runs longer than the limit: a hang would otherwise take the
+    //! whole test program to its time limit without saying where.
+    class RowWatchdog
+    {
+    public:
+        RowWatchdog(std::string row, std::chrono::seconds limit = std::chrono::seconds(60))
+            : m_row(std::move(row))
+            , m_thread(
+                  [this, limit]
+                  {
+                      std::unique_lock<std::mutex> lock(m_mutex);
+                      if (!m_done.wait_for(lock, limit, [this] { return m_finished; }))
+                      {
+                          std::fprintf(stderr, "hang: %s did not return\n", m_row.c_str());
+                          std::abort();
+                      }
+                  })
+        {
+        }
+        ~RowWatchdog()
+        {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_finished = true;
+            }
+            m_done.notify_all();
+            m_thread.join();
+        }
+
+    private:
+        std::string m_row;
+        std::mutex m_mutex;
+        std::condition_variable m_done;
+        bool m_finished = false;
+        std::thread m_thread;
+    };
+
+    //! Runs every row of the matrix over the class's calls, each under its row's name.
+    template<class T>
+    void RunCallbackMatrix(const CallbackCalls<T>& calls)
+    {
+        using Token = typename CallbackCalls<T>::Token;
+        for (const Reentry row : { Reentry::SameOperationAgain, Reentry::AskTheObject, Reentry::UnsubscribeItself,
+                 Reentry::UnsubscribeAnother, Reentry::ClearWhatIsWalked, Reentry::DestroyTheObject })
+        {
+            if ((row == Reentry::AskTheObject && !calls.ask) || (row == Reentry::ClearWhatIsWalked && !calls.clear) ||
+                (row == Reentry::DestroyTheObject && !calls.destroyableFromInside))
+            {
+                continue;
+            }
+            SCOPED_TRACE(ToString(row));
+            RowWatchdog watchdog(ToString(row));
+
+            // What the callbacks act on lives here, not in their closures: a callback that unsubscribes itself
+            // destroys its own closure, so after its action it touches only this.
+            struct RowState
+            {
+                std::unique_ptr<T> object;
+                Token self;
+                Token other;
+                int actorCalls = 0;
+                int otherCalls = 0;
+                bool acted = false;
+            } state;
+            state.object = calls.make();
+            RowState* const rs = &state;
+            const CallbackCalls<T>* const table = &calls;
+
+            state.self = calls.subscribe(*state.object,
+                [rs, table, row]
+                {
+                    RowState* const s = rs;
+                    const CallbackCalls<T>* const c = table;
+                    ++s->actorCalls;
+                    if (s->acted)
+                    {
+                        return;
+                    }
+                    s->acted = true;
+                    switch (row)
+                    {
+                    case Reentry::SameOperationAgain: c->trigger(*s->object); break;
+                    case Reentry::AskTheObject: c->ask(*s->object); break;
+                    case Reentry::UnsubscribeItself: s->self.reset(); break;
+                    case Reentry::UnsubscribeAnother: s->other.reset(); break;
+                    case Reentry::ClearWhatIsWalked: c->clear(*s->object); break;
+                    case Reentry::DestroyTheObject: s->object.reset(); break;
+                    }
+                });
+            state.other = calls.subscribe(*state.object, [rs] { ++rs->otherCalls; });
+
+            calls.trigger(*state.object);
+            EXPECT_TRUE(state.acted) << "the operation did not run its subscriber";
+            if (row == Reentry::SameOperationAgain)
+            {
+                EXPECT_EQ(state.actorCalls, 2) << "the inner operation runs every subscriber once";
+                EXPECT_EQ(state.otherCalls, 2);
+            }
+            else if (row == Reentry::UnsubscribeItself || row == Reentry::AskTheObject)
+            {
+                EXPECT_EQ(state.otherCalls, 1) << "the other subscriber is still called by that operation";
+            }
+
+            if (state.object)
+            {
+                // The object still works: a new subscriber is called once by the next operation.
+                int laterCalls = 0;
+                Token later = calls.subscribe(*state.object, [&laterCalls] { ++laterCalls; });
+                const int actorBefore = state.actorCalls;
+                calls.trigger(*state.object);
+                EXPECT_EQ(laterCalls, 1) << "a subscriber added afterwards is not called as it should be";
+                if (row == Reentry::UnsubscribeItself)
+                {
+                    EXPECT_EQ(state.actorCalls, actorBefore) << "an unsubscribed callback was called again";
+                }
+                later.reset();
+            }
+            // Tokens outlive the object in the destroying row: dropping them after it is gone is safe.
+            state.self.reset();
+            state.other.reset();
+            state.object.reset();
+        }
+    }
+} // namespace VqTest

@@ -1,0 +1,130 @@
+#pragma once
+// The lifecycle matrix: one class's start-like call and its inverse, driven
+// through every order a caller can get them into. A test fills the table of
+// the class's calls once and runs every row over it:
+//   - the start twice, the stop twice, the stop without the start;
+//   - the start after its own failure, the start after the stop;
+//   - the destructor while started and while work the start launched is in
+//     flight (what goes wrong there shows under the sanitizers).
+// Sound means a refusal or the same state as one call: what `state` shows of
+// the object after each row is compared with a fresh object that went through
+// the plain sequence. A second worker, a wiped table or a lost handle shows as
+// a different state; a use of freed memory as a sanitizer report.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace VqTest
+{
+    template<class T>
+    struct LifecycleCalls
+    {
+        std::function<std::unique_ptr<T>()> make;
+        //! The start-like call; true when it started.
+        std::function<bool(T&)> start;
+        //! Its inverse.
+        std::function<void(T&)> stop;
+        //! What a caller can see of the object, as text (open or not, what it holds, what it answers).
+        std::function<std::string(T&)> state;
+        //! A start that fails (a bad argument, a missing file); without one the row is left out.
+        std::function<bool(T&)> failingStart;
+        //! Work the started object runs on its own (a read, a job); the object is destroyed while it is in
+        //! flight. Without one the row is left out.
+        std::function<void(T&)> launchWork;
+    };
+
+    //! Runs every row of the matrix over the class's calls, each under its row's name.
+    template<class T>
+    void RunLifecycleMatrix(const LifecycleCalls<T>& calls)
+    {
+        const auto started = [&]
+        {
+            std::unique_ptr<T> object = calls.make();
+            EXPECT_TRUE(calls.start(*object)) << "the plain start failed";
+            return calls.state(*object);
+        }();
+        const auto stopped = [&]
+        {
+            std::unique_ptr<T> object = calls.make();
+            calls.start(*object);
+            calls.stop(*object);
+            return calls.state(*object);
+        }();
+        const auto fresh = [&]
+        {
+            std::unique_ptr<T> object = calls.make();
+            return calls.state(*object);
+        }();
+        {
+            SCOPED_TRACE("the start twice");
+            std::unique_ptr<T> object = calls.make();
+            calls.start(*object);
+            calls.start(*object); // a refusal or no change: either way the state is one start's
+            EXPECT_EQ(calls.state(*object), started);
+            calls.stop(*object);
+            EXPECT_EQ(calls.state(*object), stopped) << "one stop after two starts";
+        }
+        {
+            SCOPED_TRACE("the stop twice");
+            std::unique_ptr<T> object = calls.make();
+            calls.start(*object);
+            calls.stop(*object);
+            calls.stop(*object);
+            EXPECT_EQ(calls.state(*object), stopped);
+        }
+        {
+            SCOPED_TRACE("the stop without the start");
+            std::unique_ptr<T> object = calls.make();
+            calls.stop(*object);
+            EXPECT_EQ(calls.state(*object), fresh);
+            EXPECT_TRUE(calls.start(*object));
+            EXPECT_EQ(calls.state(*object), started);
+        }
+        {
+            SCOPED_TRACE("the start after the stop");
+            std::unique_ptr<T> object = calls.make();
+            calls.start(*object);
+            calls.stop(*object);
+            EXPECT_TRUE(calls.start(*object));
+            EXPECT_EQ(calls.state(*object), started);
+        }
+        if (calls.failingStart)
+        {
+            SCOPED_TRACE("the start after its own failure");
+            std::unique_ptr<T> object = calls.make();
+            EXPECT_FALSE(calls.failingStart(*object));
+            EXPECT_EQ(calls.state(*object), fresh) << "a failed start left something behind";
+            EXPECT_TRUE(calls.start(*object));
+            EXPECT_EQ(calls.state(*object), started);
+            calls.stop(*object);
+            EXPECT_EQ(calls.state(*object), stopped);
+        }
+        if (calls.failingStart)
+        {
+            SCOPED_TRACE("a failing start on a started object");
+            std::unique_ptr<T> object = calls.make();
+            calls.start(*object);
+            calls.failingStart(*object);
+            // Refused as a second start, or the first let go for the failing one: never half of each.
+            const std::string state = calls.state(*object);
+            EXPECT_TRUE(state == started || state == fresh || state == stopped) << state;
+        }
+        {
+            SCOPED_TRACE("the destructor while started");
+            std::unique_ptr<T> object = calls.make();
+            calls.start(*object);
+            object.reset();
+        }
+        if (calls.launchWork)
+        {
+            SCOPED_TRACE("the destructor while its work is in flight");
+            std::unique_ptr<T> object = calls.make();
+            calls.start(*object);
+            calls.launchWork(*object);
+            object.reset();
+        }
+    }
+} // namespace VqTest
