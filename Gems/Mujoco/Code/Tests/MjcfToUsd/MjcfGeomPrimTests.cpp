@@ -242,17 +242,34 @@ namespace
     TEST(MjcfGeomPrims, ManyGeomsOfOnePrimNameAreNumberedInTime)
     {
         // Each free name was searched for from _1: 4096 geoms whose names give one prim name took half a minute.
-        GeomStage model(R"(<mujoco><worldbody><body name="b"><geom name="a"/></body></worldbody></mujoco>)");
-        constexpr int count = 4096;
-        const auto start = std::chrono::steady_clock::now();
-        std::string last;
-        for (int i = 0; i < count; ++i)
+        // Timed against a quarter of the geoms rather than a clock: a search from _1 grows with the square of the
+        // count (16 times for 4 times the geoms), a sanitizer build on a busy machine only slows both alike.
+        constexpr const char* Mjcf = R"(<mujoco><worldbody><body name="b"><geom name="a"/></body></worldbody></mujoco>)";
+        const auto addGeoms = [](GeomStage& model, int count)
         {
-            mujoco::MJCFGeom geom;
-            geom.name = "g";
-            last = model.Importer().createVisualGeom(model.stage, geom, BodyPrim, model.parsed.config, "").GetPath().GetString();
+            std::string last;
+            for (int i = 0; i < count; ++i)
+            {
+                mujoco::MJCFGeom geom;
+                geom.name = "g";
+                last = model.Importer().createVisualGeom(model.stage, geom, BodyPrim, model.parsed.config, "").GetPath().GetString();
+            }
+            return last;
+        };
+        constexpr int count = 4096;
+        auto start = std::chrono::steady_clock::now();
+        {
+            GeomStage small(Mjcf);
+            addGeoms(small, count / 4);
         }
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        const auto smallTime = std::chrono::steady_clock::now() - start;
+        GeomStage model(Mjcf);
+        start = std::chrono::steady_clock::now();
+        const std::string last = addGeoms(model, count);
+        const auto wholeTime = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(wholeTime, 8 * smallTime + std::chrono::seconds(1)) << "a quarter of the geoms took "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(smallTime).count() << " ms, all of them "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(wholeTime).count() << " ms";
         EXPECT_EQ(BodyPrim + "/g_vis_" + std::to_string(count - 1), last);
         // A name taken meanwhile by another prim is still passed over.
         model.stage->DefinePrim(pxr::SdfPath(BodyPrim + "/g_vis_" + std::to_string(count)));

@@ -310,12 +310,22 @@ namespace
 
     TEST_F(StageProcessTest, LargeMeshIsProcessedQuickly)
     {
+        // Timed against a quarter of the triangles rather than a clock: a quadratic pass takes 16 times as long
+        // for 4 times the triangles, a sanitizer build on a busy machine only slows both alike.
+        double quarterSeconds = 0.0;
+        {
+            UsdStageRefPtr quarter = UsdStage::CreateInMemory();
+            UsdImportTest::DefineSphere(quarter, "/body", 80, 160, 1.0f); // 25280 triangles
+            const auto start = std::chrono::steady_clock::now();
+            UsdImport::RunOnStage(quarter, LodOptions());
+            quarterSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
         UsdStageRefPtr stage = UsdStage::CreateInMemory();
         const UsdGeomMesh body = UsdImportTest::DefineSphere(stage, "/body", 160, 320, 1.0f); // 101760 triangles
         const auto start = std::chrono::steady_clock::now();
         UsdImport::RunOnStage(stage, LodOptions());
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::cout << "100k triangles: " << seconds << " s, levels:";
+        std::cout << "25k triangles: " << quarterSeconds << " s, 100k triangles: " << seconds << " s, levels:";
         for (const char* suffix : kLevels)
         {
             std::cout << ' ' << TriangleCount(Level(stage, "/body", suffix));
@@ -323,8 +333,7 @@ namespace
         std::cout << std::endl;
         EXPECT_EQ(TriangleCount(Level(stage, "/body", "_lod0")), 101760u);
         EXPECT_LE(TriangleCount(Level(stage, "/body", "_lod3")), 101760u / 6);
-        // Generous for a loaded machine; a quadratic pass would take minutes.
-        EXPECT_LT(seconds, 60.0);
+        EXPECT_LT(seconds, 8.0 * quarterSeconds + 1.0);
     }
 
     // Reads the positions, texture coordinates and triangles of an OBJ file (v, vt and f lines).
