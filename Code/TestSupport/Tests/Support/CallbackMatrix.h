@@ -7,23 +7,20 @@
 //   - reset or clear what is being walked;
 //   - destroy the object.
 // A test fills the table of the class's calls once and runs every row. Sound
-// means no hang (a watchdog ends the program with the row's name), no crash,
+// means no hang (a deadline ends the program with the row's name), no crash,
 // no use of freed memory (the sanitizer runs), and an object that still works
 // afterwards: a subscriber added after the row is called exactly once by the
 // next operation. Subscriptions are tokens: dropping a token unsubscribes, and
 // dropping it after the object is gone must be safe too.
 
+#include <Tests/Support/Deadline.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
 namespace VqTest
 {
@@ -69,43 +66,6 @@ namespace VqTest
         return "?";
     }
 
-    //! Ends the program, naming the row, when a row runs longer than the limit: a hang would otherwise take the
-    //! whole test program to its time limit without saying where.
-    class RowWatchdog
-    {
-    public:
-        RowWatchdog(std::string row, std::chrono::seconds limit = std::chrono::seconds(60))
-            : m_row(std::move(row))
-            , m_thread(
-                  [this, limit]
-                  {
-                      std::unique_lock<std::mutex> lock(m_mutex);
-                      if (!m_done.wait_for(lock, limit, [this] { return m_finished; }))
-                      {
-                          std::fprintf(stderr, "hang: %s did not return\n", m_row.c_str());
-                          std::abort();
-                      }
-                  })
-        {
-        }
-        ~RowWatchdog()
-        {
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_finished = true;
-            }
-            m_done.notify_all();
-            m_thread.join();
-        }
-
-    private:
-        std::string m_row;
-        std::mutex m_mutex;
-        std::condition_variable m_done;
-        bool m_finished = false;
-        std::thread m_thread;
-    };
-
     //! Runs every row of the matrix over the class's calls, each under its row's name.
     template<class T>
     void RunCallbackMatrix(const CallbackCalls<T>& calls)
@@ -120,7 +80,7 @@ namespace VqTest
                 continue;
             }
             SCOPED_TRACE(ToString(row));
-            RowWatchdog watchdog(ToString(row));
+            Deadline deadline(ToString(row), std::chrono::seconds(60));
 
             // What the callbacks act on lives here, not in their closures: a callback that unsubscribes itself
             // destroys its own closure, so after its action it touches only this.

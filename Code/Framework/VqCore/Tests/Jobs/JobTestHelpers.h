@@ -5,6 +5,8 @@
 #include <VqCore/Jobs/JobContext.h>
 #include <VqCore/Jobs/JobManager.h>
 
+#include <Tests/Support/Deadline.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -19,35 +21,13 @@
 namespace VqJobsTest
 {
     //! Aborts the process when still armed after the limit: a deadlock fails loudly and fast.
-    class Deadline
+    class Deadline : public VqTest::Deadline
     {
     public:
         explicit Deadline(std::chrono::seconds limit = std::chrono::seconds(20))
-            : m_watcher([this, limit]() {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                if (!m_condition.wait_for(lock, limit, [this]() { return m_disarmed; }))
-                {
-                    std::fprintf(stderr, "Deadline passed: the jobs under test did not finish\n");
-                    std::abort();
-                }
-            })
+            : VqTest::Deadline("the jobs under test", limit)
         {
         }
-        ~Deadline()
-        {
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_disarmed = true;
-            }
-            m_condition.notify_one();
-            m_watcher.join();
-        }
-
-    private:
-        std::mutex m_mutex;
-        std::condition_variable m_condition;
-        bool m_disarmed = false;
-        std::thread m_watcher;
     };
 
     inline VQ::JobManagerDesc MakeDesc(unsigned workers, const char* name = "Test JobManager")
