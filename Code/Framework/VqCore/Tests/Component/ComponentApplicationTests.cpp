@@ -317,12 +317,12 @@ namespace
 
         VQ::Entity stranger(VQ::EntityId(77), "stranger");
         EXPECT_FALSE(application.RemoveEntity(&stranger));
-        EXPECT_EQ(removed, 1) << "the removal is signalled even for an unknown entity";
+        EXPECT_EQ(removed, 0) << "an entity that was never registered is not announced as removed";
 
         auto* entity = new VQ::Entity(VQ::EntityId(42), "answer");
         entity->Init(); // registers itself
         EXPECT_FALSE(application.AddEntity(entity));
-        EXPECT_EQ(added, 2);
+        EXPECT_EQ(added, 1) << "a refused addition is not announced";
         EXPECT_EQ(application.GetEntityName(VQ::EntityId(42)), "answer");
         EXPECT_TRUE(application.SetEntityName(VQ::EntityId(42), "renamed"));
         EXPECT_FALSE(application.SetEntityName(VQ::EntityId(43), "nobody"));
@@ -338,6 +338,56 @@ namespace
         EXPECT_FALSE(application.DeleteEntity(VQ::EntityId(42)));
         EXPECT_FALSE(application.AddEntity(nullptr));
         EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "ComponentApplication: Input entity is null, cannot add entity" }));
+    }
+
+    // A second entity under a registered id (a copy that kept its source's id) is refused; when it goes it must
+    // not take the registered entity's entry with it, and listeners hear only of what the registry holds.
+    TEST_F(ComponentApplicationTest, AnEntityUnderATakenIdLeavesTheRegisteredOneInPlace)
+    {
+        VQ::ComponentApplication application;
+        std::vector<std::string> heard;
+        VQ::EntityAddedEvent::Handler onAdded([&heard](VQ::Entity* e) { heard.push_back("added " + std::string(e->GetName())); });
+        VQ::EntityRemovedEvent::Handler onRemoved([&heard](VQ::Entity* e) { heard.push_back("removed " + std::string(e->GetName())); });
+        application.RegisterEntityAddedEventHandler(onAdded);
+        application.RegisterEntityRemovedEventHandler(onRemoved);
+
+        VQ::Entity original(VQ::EntityId(42), "original");
+        EXPECT_TRUE(application.AddEntity(&original));
+        for (const bool initialised : { false, true })
+        {
+            SCOPED_TRACE(initialised ? "the copy was initialised" : "the copy was only added");
+            heard.clear();
+            m_trace.Clear();
+            {
+                VQ::Entity copy(VQ::EntityId(42), "copy");
+                if (initialised)
+                {
+                    copy.Init(); // reports that the id is taken and carries on
+                }
+                else
+                {
+                    EXPECT_FALSE(application.AddEntity(&copy));
+                }
+                EXPECT_FALSE(application.RemoveEntity(&copy));
+            } // the copy's destructor removes it once more
+            EXPECT_EQ(application.FindEntity(VQ::EntityId(42)), &original);
+            EXPECT_TRUE(heard.empty()) << ::testing::PrintToString(heard);
+        }
+        heard.clear();
+        EXPECT_TRUE(application.RemoveEntity(&original));
+        EXPECT_EQ(heard, std::vector<std::string>{ "removed original" });
+        EXPECT_EQ(application.FindEntity(VQ::EntityId(42)), nullptr);
+    }
+
+    // A listener that deletes the entity it is told of: the registry touches nothing of it afterwards.
+    TEST_F(ComponentApplicationTest, AListenerMayDeleteTheEntityItIsToldOf)
+    {
+        VQ::ComponentApplication application;
+        VQ::EntityAddedEvent::Handler onAdded([&application](VQ::Entity* e) { EXPECT_TRUE(application.DeleteEntity(e->GetId())); });
+        application.RegisterEntityAddedEventHandler(onAdded);
+        auto* entity = new VQ::Entity(VQ::EntityId(9), "short-lived");
+        EXPECT_TRUE(application.AddEntity(entity)); // registered, then deleted by the listener
+        EXPECT_EQ(application.FindEntity(VQ::EntityId(9)), nullptr);
     }
 
     TEST_F(ComponentApplicationTest, AProjectNameWithPointerCharactersIsOneSpecializationKey)
@@ -395,9 +445,9 @@ namespace
         {
             VQ::u64 m_id;
             bool m_initialise;
-            int m_removals; //!< an initialised entity signals its removal once more as it goes
+            int m_removals; //!< once: an initialised entity's own removal as it goes finds no entry left
         };
-        for (const Case& c : { Case{ 501, false, 1 }, Case{ 502, true, 2 } })
+        for (const Case& c : { Case{ 501, false, 1 }, Case{ 502, true, 1 } })
         {
             removed = 0;
             auto* entity = new VQ::Entity(VQ::EntityId(c.m_id), "doomed");

@@ -858,8 +858,14 @@ namespace VQ
             VQ_Error("ComponentApplication", false, "Input entity is null, cannot add entity");
             return false;
         }
+        // Listeners hear of an entity only once it is registered: a second entity under a taken id is refused
+        // without a word to them, and a listener that looks the entity up finds it.
+        if (!m_entities.emplace(entity->GetId(), entity).second)
+        {
+            return false;
+        }
         m_entityAddedEvent.Signal(entity);
-        return m_entities.emplace(entity->GetId(), entity).second;
+        return true;
     }
 
     bool ComponentApplication::RemoveEntity(Entity* entity)
@@ -869,8 +875,22 @@ namespace VQ
             VQ_Error("ComponentApplication", false, "Input entity is null, cannot remove entity");
             return false;
         }
+        // Only the registered entity leaves: another under the same id (one whose AddEntity was refused) must not
+        // take the registered one's entry with it, nor be announced as removed.
+        const EntityId id = entity->GetId();
+        const auto found = m_entities.find(id);
+        if (found == m_entities.end() || found->second != entity)
+        {
+            return false;
+        }
         m_entityRemovedEvent.Signal(entity);
-        return m_entities.erase(entity->GetId()) == 1;
+        // A listener may have removed or replaced the entry meanwhile: look it up again.
+        const auto current = m_entities.find(id);
+        if (current != m_entities.end() && current->second == entity)
+        {
+            m_entities.erase(current);
+        }
+        return true;
     }
 
     bool ComponentApplication::DeleteEntity(const EntityId& id)
