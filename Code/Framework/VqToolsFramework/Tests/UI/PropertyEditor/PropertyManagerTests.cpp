@@ -288,6 +288,20 @@ namespace PropertyManagerTests
         EXPECT_EQ(edits.m_log.size(), 7u);
     }
 
+    TEST_F(PropertyManagerTest, DeactivatingDuringAnEditEndsItsUndoBatch)
+    {
+        UndoRecorder undo;
+        QLabel widget;
+        PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::RequestWrite, &widget);
+        m_manager.Deactivate();
+        EXPECT_EQ(undo.m_log, (std::vector<std::string>{ "begin Modify Property", "end" })) << "the host's batch would stay open for good";
+        m_manager.Activate();
+        PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::RequestWrite, &widget);
+        PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::OnEditingFinished, &widget);
+        EXPECT_EQ(undo.m_log, (std::vector<std::string>{ "begin Modify Property", "end", "begin Modify Property", "end" }))
+            << "the next edit opens a batch of its own";
+    }
+
     TEST_F(PropertyManagerTest, RegisteredHandlersAlsoServeTheDocumentPropertyEditor)
     {
         TestHandler handler(Widgetish, 0, true);

@@ -93,6 +93,12 @@ namespace VqToolsFramework::Components
 
     void PropertyManagerComponent::Deactivate()
     {
+        // An edit cut short here never reaches its finishing message: the host's batch would stay open for good.
+        if (m_currentUndoBatch)
+        {
+            ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::EndUndoBatch);
+            m_currentUndoBatch = nullptr;
+        }
         for (PropertyHandlerBase* handler : m_autoDeleteHandlers)
         {
             delete handler;
