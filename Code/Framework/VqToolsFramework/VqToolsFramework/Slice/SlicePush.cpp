@@ -50,6 +50,12 @@ namespace VqToolsFramework::SliceUtilities
                 commit.GetError().c_str());
         }
 
+        //! A push that could not begin wrote nothing: the caller must not hear that its entities were saved.
+        Result CouldNotBegin()
+        {
+            return Result::Failure(VQStd::string("Failed to begin a transaction for pushing changes to an existing slice asset."));
+        }
+
         Result UpdateAll(SliceTransaction& transaction, const EntityIdList& ids, const SliceTransaction::SliceAssetPtr& asset)
         {
             for (const VQ::EntityId& id : ids)
@@ -111,7 +117,7 @@ namespace VqToolsFramework::SliceUtilities
         SliceTransaction::TransactionPtr transaction = SliceTransaction::BeginSlicePush(sliceAsset);
         if (!transaction)
         {
-            return Result::Success();
+            return CouldNotBegin();
         }
         Result updated = UpdateAll(*transaction, entityIdList, sliceAsset);
         if (!updated)
@@ -130,7 +136,7 @@ namespace VqToolsFramework::SliceUtilities
         SliceTransaction::TransactionPtr transaction = SliceTransaction::BeginSlicePush(sliceAsset);
         if (!transaction)
         {
-            return Result::Success();
+            return CouldNotBegin();
         }
         Result updated = UpdateAll(*transaction, EntityIdList(entitiesToUpdate.begin(), entitiesToUpdate.end()), sliceAsset);
         if (!updated)
@@ -218,7 +224,7 @@ namespace VqToolsFramework::SliceUtilities
         SliceTransaction::TransactionPtr transaction = SliceTransaction::BeginSlicePush(sliceAsset);
         if (!transaction)
         {
-            return Result::Failure(VQStd::string("Failed to begin a transaction for pushing changes to an existing slice asset."));
+            return CouldNotBegin();
         }
         Result updated = transaction->UpdateEntityField(FindLiveEntity(entityId), fieldNodeAddress);
         if (!updated)
