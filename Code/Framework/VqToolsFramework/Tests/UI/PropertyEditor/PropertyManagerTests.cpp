@@ -266,6 +266,23 @@ namespace PropertyManagerTests
         EXPECT_EQ(Resolve(Widgetish, QuantityId()), nullptr);
     }
 
+    TEST_F(PropertyManagerTest, AHandlerRegisteredTwiceIsGoneAfterOneUnregistration)
+    {
+        for (const bool isDefault : { false, true })
+        {
+            auto handler = std::make_unique<TestHandler>(Widgetish, 0, isDefault, false, QuantityId());
+            Register(*handler);
+            Register(*handler);
+            EXPECT_EQ(Resolve(Widgetish, QuantityId()), handler.get());
+            Unregister(*handler);
+            // Its owner deletes it now: the registry must not hand it out afterwards.
+            EXPECT_EQ(Resolve(Widgetish, QuantityId()), nullptr) << isDefault;
+            EXPECT_EQ(Resolve(Nobody, QuantityId()), nullptr) << isDefault;
+            handler.reset();
+        }
+        EXPECT_TRUE(m_trace.Errors().empty());
+    }
+
     TEST_F(PropertyManagerTest, AnEditKeepsOneUndoBatchFromItsFirstWriteToItsEnd)
     {
         UndoRecorder undo;
