@@ -117,6 +117,17 @@ namespace
         EXPECT_NE(Saved()->FindEntity(FrameId), nullptr);
     }
 
+    TEST_F(SlicePushTest, ARemovalWithoutEntitiesToUpdateIsStillMade)
+    {
+        // No updated entity names an instance to trace the removal through: the entity is removed under its own id
+        // rather than the push answering success with the entity still in the file.
+        EXPECT_EQ(Error(SliceUtilities::PushEntitiesIncludingAdditionAndSubtractionBackToSlice(m_door, {}, {}, { PanelId }, nullptr, nullptr)),
+            "success");
+        ASSERT_NE(Saved(), nullptr);
+        EXPECT_EQ(Saved()->FindEntity(PanelId), nullptr);
+        EXPECT_NE(Saved()->FindEntity(FrameId), nullptr);
+    }
+
     TEST_F(SlicePushTest, AFieldPushIsUndoableWhenTheHostSaysSo)
     {
         const Address door = Instantiate(m_door);
