@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -223,6 +224,25 @@ namespace
         RightClick(onRow);
         EXPECT_EQ(listener.m_calls, (std::vector<std::pair<QWidget*, size_t>>{ { m_view.get(), 1 } }));
         EXPECT_EQ(shown, QStringList{ "Open in tool" });
+    }
+
+    TEST_F(AssetBrowserListViewTest, TheViewMayCloseWhileItsContextMenuIsOpen)
+    {
+        VqTest::ContextMenuListener listener;
+        ClickRow(2);
+        const QPoint onRow = m_view->visualRect(m_listModel.index(2, 0)).center();
+        QPointer<AssetBrowserListView> view = m_view.get();
+        bool answered = false;
+        // As an owner closing the browser from inside the menu's event loop: the menu is the view's child.
+        VqTest::AnswerNextPopup(
+            [&](QWidget*)
+            {
+                answered = true;
+                m_view.reset();
+            });
+        RightClick(onRow);
+        EXPECT_TRUE(answered);
+        EXPECT_TRUE(view.isNull());
     }
 
     TEST_F(AssetBrowserListViewTest, UpdatesCoalesceAndClearingTheFilterClearsBothFiltersThenAppliesIt)

@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QTest>
 #include <QUrl>
 
@@ -436,6 +437,27 @@ namespace
         ASSERT_EQ(listener.m_calls.size(), 2u);
         EXPECT_EQ(listener.m_calls[1].first, m_tree.get()) << "the tree's menu, for the tree's selection";
         EXPECT_TRUE(treeMenu.contains("Open in tool"));
+    }
+
+    TEST_F(AssetBrowserTableViewTest, TheTableMayCloseWhileARowsContextMenuIsOpen)
+    {
+        VqTest::ContextMenuListener listener;
+        m_table->SetAssetTreeView(m_tree.get());
+        SelectInTree("deep");
+        ClickRow("c.fbx");
+        const QPoint onRow = Widget().visualRect(RowOf("c.fbx")).center();
+        QPointer<VqQtComponents::AssetFolderTableView> widget = &Widget();
+        bool answered = false;
+        // As an owner closing the browser from inside the menu's event loop: the menu is the table widget's child.
+        VqTest::AnswerNextPopup(
+            [&](QWidget*)
+            {
+                answered = true;
+                m_table.reset();
+            });
+        RightClick(onRow);
+        EXPECT_TRUE(answered);
+        EXPECT_TRUE(widget.isNull());
     }
 
     TEST_F(AssetBrowserTableViewTest, EntryDragsAreTakenAndDraggedFilesGoToTheBusWithTheFolderShown)

@@ -247,6 +247,24 @@ namespace
         EXPECT_EQ(brush->PopulateActionsImpl()[0].m_title, QStringLiteral("Increase Size"));
     }
 
+    TEST_F(PaintBrushManipulatorTest, AStrokeRunningWhenPickModeStartsEndsThereAndLaterMovesPaintNothing)
+    {
+        auto brush = PaintBrushManipulator::MakeShared(VQ::Transform::CreateIdentity(), Owner, PaintBrushColorMode::Monochrome);
+        EXPECT_TRUE(brush->HandleMouseInteraction(Mouse(Event::Down, 1.0f, 1.0f)));
+        ASSERT_TRUE(brush->GetPaintBrush().IsInBrushStroke());
+        EditorPickModeNotificationBus::Event(GetEntityContextId(), &EditorPickModeNotifications::OnEntityPickModeStarted);
+        EXPECT_FALSE(brush->GetPaintBrush().IsInBrushStroke()) << "the release goes to the picker: the stroke ends as a release would";
+        EXPECT_EQ(m_paintable.m_log.back(), "finish");
+        brush->HandleMouseInteraction(Mouse(Event::Up, 1.0f, 1.0f));
+        EditorPickModeNotificationBus::Event(GetEntityContextId(), &EditorPickModeNotifications::OnEntityPickModeStopped);
+
+        m_paintable.m_log.clear();
+        // Far enough from the press for a stroke to stamp again.
+        EXPECT_FALSE(brush->HandleMouseInteraction(Mouse(Event::Move, 8.0f, 1.0f, 0)));
+        EXPECT_EQ(m_paintable.m_log, Strings{}) << "no button is held: a move only moves the circles";
+        EXPECT_TRUE(brush->GetSpace().GetTranslation().IsClose(VQ::Vector3(8.0f, 1.0f, 0.0f)));
+    }
+
     TEST_F(PaintBrushManipulatorTest, TheSizeAndHardnessKeysChangeTheGlobalSettingsWithinTheirLimits)
     {
         ActionManager actions;

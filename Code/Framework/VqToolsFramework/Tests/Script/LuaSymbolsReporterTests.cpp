@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,28 @@ namespace LuaSymbolsReporterTests
         EXPECT_TRUE(signalBus->m_canBroadcast);
         ASSERT_EQ(signalBus->m_senders.size(), 1u);
         EXPECT_EQ(signalBus->m_senders[0].m_name, "Ping");
+        EXPECT_TRUE(m_trace.Errors().empty());
+    }
+
+    TEST_F(LuaSymbolsReporterTest, AGatheringLeavesADebugContextThatWasOnBeforeInPlace)
+    {
+        // As a script debugger that attached before the lists were asked for: its debug context must outlive the request.
+        const std::vector<std::pair<const char*, std::function<size_t(LuaSymbolsReporterSystemComponent&)>>> requests = {
+            { "classes", [](LuaSymbolsReporterSystemComponent& r) { return r.GetListOfClasses().size(); } },
+            { "global properties", [](LuaSymbolsReporterSystemComponent& r) { return r.GetListOfGlobalProperties().size(); } },
+            { "global functions", [](LuaSymbolsReporterSystemComponent& r) { return r.GetListOfGlobalFunctions().size(); } },
+            { "buses", [](LuaSymbolsReporterSystemComponent& r) { return r.GetListOfEBuses().size(); } },
+        };
+        for (const auto& [name, request] : requests)
+        {
+            LuaSymbolsReporterSystemComponent reporter;
+            m_context.EnableDebug();
+            VQ::ScriptContextDebug* attached = m_context.GetDebugContext();
+            ASSERT_NE(attached, nullptr);
+            EXPECT_GT(request(reporter), 0u) << name;
+            EXPECT_EQ(m_context.GetDebugContext(), attached) << name;
+            m_context.DisableDebug();
+        }
         EXPECT_TRUE(m_trace.Errors().empty());
     }
 

@@ -1,10 +1,16 @@
 #include "Slice/SliceCommitWorld.h"
 #include "Slice/SliceToolingStandIns.h"
 
+#include <Common/RecordingTrace.h>
+
 #include <VqToolsFramework/API/EditorRequestBus.h>
 #include <VqToolsFramework/Slice/SlicePush.h>
 
 #include <VqFramework/Components/TransformComponent.h>
+
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -78,12 +84,44 @@ namespace
         EXPECT_TRUE(std::filesystem::exists(m_target));
     }
 
+    TEST_F(SlicePushTest, APushThatCannotBeginIsAFailure)
+    {
+        // Nothing reaches the file: the caller must not hear that its entities were saved.
+        const Address door = Instantiate(m_door);
+        const SliceData notLoaded(VQ::Data::AssetId(VQ::Uuid::CreateName("absent"), 0), VQ::SliceAsset::RTTI_Type());
+        // Loaded, but without the entity that holds a slice: no transaction can be begun on it.
+        const SliceData hollow(new VQ::SliceAsset(VQ::Data::AssetId(VQ::Uuid::CreateName("hollow"), 0)), VQ::Data::AssetLoadBehavior::Default);
+        const VqToolsFramework::EntityIdSet update = { LiveId(door, FrameId) };
+        const std::vector<std::pair<const char*, std::function<SliceTransaction::Result()>>> pushes = {
+            { "quick push", [&] { return SliceUtilities::PushEntitiesBackToSlice({ LiveId(door, FrameId) }, hollow, nullptr); } },
+            { "push with removals", [&] { return SliceUtilities::PushEntitiesIncludingAdditionAndSubtractionBackToSlice(notLoaded, update, {}, { PanelId }, nullptr, nullptr); } },
+        };
+        for (const auto& [name, push] : pushes)
+        {
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(Error(push()), "Failed to begin a transaction for pushing changes to an existing slice asset.") << name;
+            EXPECT_FALSE(trace.Errors().empty()) << name << ": the transaction says why";
+        }
+        EXPECT_FALSE(std::filesystem::exists(m_target));
+    }
+
     TEST_F(SlicePushTest, ARemovalSharedByTwoInstancesIsMadeOnce)
     {
         const Address first = Instantiate(m_door);
         const Address second = Instantiate(m_door);
         const VqToolsFramework::EntityIdSet update = { LiveId(first, FrameId), LiveId(second, FrameId) };
         EXPECT_EQ(Error(SliceUtilities::PushEntitiesIncludingAdditionAndSubtractionBackToSlice(m_door, update, {}, { PanelId }, nullptr, nullptr)),
+            "success");
+        ASSERT_NE(Saved(), nullptr);
+        EXPECT_EQ(Saved()->FindEntity(PanelId), nullptr);
+        EXPECT_NE(Saved()->FindEntity(FrameId), nullptr);
+    }
+
+    TEST_F(SlicePushTest, ARemovalWithoutEntitiesToUpdateIsStillMade)
+    {
+        // No updated entity names an instance to trace the removal through: the entity is removed under its own id
+        // rather than the push answering success with the entity still in the file.
+        EXPECT_EQ(Error(SliceUtilities::PushEntitiesIncludingAdditionAndSubtractionBackToSlice(m_door, {}, {}, { PanelId }, nullptr, nullptr)),
             "success");
         ASSERT_NE(Saved(), nullptr);
         EXPECT_EQ(Saved()->FindEntity(PanelId), nullptr);

@@ -219,6 +219,12 @@ namespace VqToolsFramework
         EditorInteractionSystemViewportSelectionRequestBus::EventResult(
             entityDataCache, GetEntityContextId(), &EditorInteractionSystemViewportSelection::GetEntityDataCache);
         auto* modeTracker = VQ::Interface<ViewportEditorModeTrackerInterface>::Get();
+        // From here the picker takes the mouse, release included: a stroke left open would go on painting at every move
+        // after picking ends, with no button held. It ends as a release would.
+        if (m_paintBrush.IsInBrushStroke())
+        {
+            m_paintBrush.EndBrushStroke();
+        }
         m_pickHelper.reset();
         m_pickHelper.emplace(entityDataCache, modeTracker);
         RefreshComponentModeActions();

@@ -74,6 +74,34 @@ namespace VqToolsFramework::Script
         VQStd::string UuidText(const VQ::Uuid& id) { return id.ToString<VQStd::string>(); }
 
         const char* Bool(bool value) { return value ? "true" : "false"; }
+
+        //! Debugging switched on for one gathering. A debug context that was on before belongs to someone else (an
+        //! attached script debugger holds it): it stays, instead of being deleted under its holder.
+        class GatheringDebugScope
+        {
+        public:
+            explicit GatheringDebugScope(VQ::ScriptContext& context)
+                : m_context(context)
+                , m_wasOn(context.GetDebugContext() != nullptr)
+            {
+                m_context.EnableDebug();
+            }
+            ~GatheringDebugScope()
+            {
+                if (!m_wasOn)
+                {
+                    m_context.DisableDebug();
+                }
+            }
+            GatheringDebugScope(const GatheringDebugScope&) = delete;
+            GatheringDebugScope& operator=(const GatheringDebugScope&) = delete;
+
+            VQ::ScriptContextDebug* Debug() const { return m_context.GetDebugContext(); }
+
+        private:
+            VQ::ScriptContext& m_context;
+            const bool m_wasOn;
+        };
     } // namespace
 
     VQStd::string LuaPropertySymbol::ToString() const { return Format("%s [%s/%s]", m_name.c_str(), m_canRead ? "R" : "_", m_canWrite ? "W" : "_"); }
@@ -227,12 +255,11 @@ namespace VqToolsFramework::Script
         {
             return m_cachedClassSymbols;
         }
-        context->EnableDebug();
-        if (VQ::ScriptContextDebug* debug = context->GetDebugContext())
+        const GatheringDebugScope debugging(*context);
+        if (VQ::ScriptContextDebug* debug = debugging.Debug())
         {
             debug->EnumRegisteredClasses(&AddClass, &AddMethod, &AddProperty, this);
         }
-        context->DisableDebug();
         return m_cachedClassSymbols;
     }
 
@@ -265,12 +292,11 @@ namespace VqToolsFramework::Script
         {
             return m_cachedEbusSymbols;
         }
-        context->EnableDebug();
-        if (VQ::ScriptContextDebug* debug = context->GetDebugContext())
+        const GatheringDebugScope debugging(*context);
+        if (VQ::ScriptContextDebug* debug = debugging.Debug())
         {
             debug->EnumRegisteredEBuses(&AddEBus, &AddEBusSender, this);
         }
-        context->DisableDebug();
         return m_cachedEbusSymbols;
     }
 
@@ -282,8 +308,8 @@ namespace VqToolsFramework::Script
             VQ_Error(LogName, false, "Invalid scriptContext");
             return;
         }
-        context->EnableDebug();
-        VQ::ScriptContextDebug* debug = context->GetDebugContext();
+        const GatheringDebugScope debugging(*context);
+        VQ::ScriptContextDebug* debug = debugging.Debug();
         if (!debug)
         {
             VQ_Error(LogName, false, "Invalid debugContext from scriptContext");
@@ -294,7 +320,6 @@ namespace VqToolsFramework::Script
         m_cachedGlobalFunctionSymbols.clear();
         m_cachedGlobalPropertySymbols.clear();
         debug->EnumRegisteredGlobals(&AddGlobalFunction, &AddGlobalProperty, this);
-        context->DisableDebug();
     }
 
     bool LuaSymbolsReporterSystemComponent::AddClass(const char* name, const VQ::Uuid& typeId, void* userData)

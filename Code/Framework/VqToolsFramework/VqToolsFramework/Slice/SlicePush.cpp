@@ -50,6 +50,12 @@ namespace VqToolsFramework::SliceUtilities
                 commit.GetError().c_str());
         }
 
+        //! A push that could not begin wrote nothing: the caller must not hear that its entities were saved.
+        Result CouldNotBegin()
+        {
+            return Result::Failure(VQStd::string("Failed to begin a transaction for pushing changes to an existing slice asset."));
+        }
+
         Result UpdateAll(SliceTransaction& transaction, const EntityIdList& ids, const SliceTransaction::SliceAssetPtr& asset)
         {
             for (const VQ::EntityId& id : ids)
@@ -111,7 +117,7 @@ namespace VqToolsFramework::SliceUtilities
         SliceTransaction::TransactionPtr transaction = SliceTransaction::BeginSlicePush(sliceAsset);
         if (!transaction)
         {
-            return Result::Success();
+            return CouldNotBegin();
         }
         Result updated = UpdateAll(*transaction, entityIdList, sliceAsset);
         if (!updated)
@@ -130,7 +136,7 @@ namespace VqToolsFramework::SliceUtilities
         SliceTransaction::TransactionPtr transaction = SliceTransaction::BeginSlicePush(sliceAsset);
         if (!transaction)
         {
-            return Result::Success();
+            return CouldNotBegin();
         }
         Result updated = UpdateAll(*transaction, EntityIdList(entitiesToUpdate.begin(), entitiesToUpdate.end()), sliceAsset);
         if (!updated)
@@ -160,12 +166,28 @@ namespace VqToolsFramework::SliceUtilities
         // Each id is requested once: a second request of the same removal would
         // fail the commit, although the entity is gone after the first.
         EntityIdSet requested;
+        const auto requestRemoval = [&](const VQ::EntityId& toRemove) -> Result
+        {
+            if (!requested.insert(toRemove).second)
+            {
+                return Result::Success();
+            }
+            Result removed = transaction->RemoveEntity(toRemove);
+            if (!removed)
+            {
+                return Internal::FailWith("Failed to add entity with Id %s to slice transaction for \"%s\" for removal. Slice push aborted.\n\nError:\n%s",
+                    IdText(toRemove).c_str(), sliceAsset.GetHint().c_str(), removed.GetError().c_str());
+            }
+            return removed;
+        };
+        bool tracedThroughAnInstance = false;
         for (const Address& instance : instances)
         {
             if (!instance.GetReference() || !instance.GetInstance())
             {
                 continue;
             }
+            tracedThroughAnInstance = true;
             for (const VQ::EntityId& id : entitiesToRemove)
             {
                 const VQ::SliceComponent::SliceReference* reference = instance.GetReference();
@@ -189,15 +211,21 @@ namespace VqToolsFramework::SliceUtilities
                         toRemove = ancestor.m_entity->GetId();
                     }
                 }
-                if (!requested.insert(toRemove).second)
+                if (Result removed = requestRemoval(toRemove); !removed)
                 {
-                    continue;
+                    return removed;
                 }
-                Result removed = transaction->RemoveEntity(toRemove);
-                if (!removed)
+            }
+        }
+        // Without an instance to trace them through, the removals are made under their own ids, as for an entity whose
+        // ancestry never reaches the target: dropping them would answer success with the entities still in the file.
+        if (!tracedThroughAnInstance)
+        {
+            for (const VQ::EntityId& id : entitiesToRemove)
+            {
+                if (Result removed = requestRemoval(id); !removed)
                 {
-                    return Internal::FailWith("Failed to add entity with Id %s to slice transaction for \"%s\" for removal. Slice push aborted.\n\nError:\n%s",
-                        IdText(toRemove).c_str(), sliceAsset.GetHint().c_str(), removed.GetError().c_str());
+                    return removed;
                 }
             }
         }
@@ -218,7 +246,7 @@ namespace VqToolsFramework::SliceUtilities
         SliceTransaction::TransactionPtr transaction = SliceTransaction::BeginSlicePush(sliceAsset);
         if (!transaction)
         {
-            return Result::Failure(VQStd::string("Failed to begin a transaction for pushing changes to an existing slice asset."));
+            return CouldNotBegin();
         }
         Result updated = transaction->UpdateEntityField(FindLiveEntity(entityId), fieldNodeAddress);
         if (!updated)

@@ -274,6 +274,28 @@ namespace
         EXPECT_EQ(m_panel->GetTabWidgetAtIndex(5), nullptr);
     }
 
+    TEST_F(BaseLogPanelTest, TabsComeBackInTheOrderTheyWereShown)
+    {
+        const QStringList names = { "One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight" };
+        for (const QString& name : names)
+        {
+            m_panel->AddLogTab(LP::TabSettings(name.toStdString().c_str(), "", ""));
+        }
+        // The user drags the last tab to the front.
+        m_panel->GetTabWidget()->tabBar()->moveTab(7, 0);
+        const QStringList shown = Titles();
+        ASSERT_EQ(shown.front(), "Eight");
+        QStringList saved;
+        for (const LP::TabSettings& settings : Saved())
+        {
+            saved << QString::fromUtf8(settings.m_tabName.c_str());
+        }
+        EXPECT_EQ(saved.join(',').toStdString(), shown.join(',').toStdString());
+        m_panel->onResetClicked();
+        ASSERT_TRUE(m_panel->LoadState());
+        EXPECT_EQ(Titles().join(',').toStdString(), shown.join(',').toStdString());
+    }
+
     TEST_F(BaseLogPanelTest, CopyAllCopiesTheCurrentTabFromTheEventLoop)
     {
         QApplication::clipboard()->setText(QStringLiteral("before"));

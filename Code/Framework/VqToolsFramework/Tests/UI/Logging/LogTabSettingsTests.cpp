@@ -110,13 +110,9 @@ namespace
 
     TEST_F(SavedStateTest, SavedTabsSurviveTheSettingsFile)
     {
-        LP::TabSettingsTable table;
-        int a = 0;
-        int b = 0;
-        table[reinterpret_cast<QObject*>(&a)] = TabSettings("Errors", "Asset", "fail", false, false, true, false);
-        table[reinterpret_cast<QObject*>(&b)] = TabSettings("All", "", "");
-        LP::SaveTabs(42, table);
-        LP::SaveTabs(42, table); // saving again replaces the list instead of adding to it
+        const VQStd::vector<TabSettings> tabs = { TabSettings("Errors", "Asset", "fail", false, false, true, false), TabSettings("All", "", "") };
+        LP::SaveTabs(42, tabs);
+        LP::SaveTabs(42, tabs); // saving again replaces the list instead of adding to it
         const std::string path = m_folder.Path("user.xml");
         ASSERT_TRUE(VQ::UserSettings::Save(VQ::UserSettings::CT_LOCAL, path.c_str(), &m_context));
         m_provider.Deactivate();
@@ -126,11 +122,7 @@ namespace
         m_provider.Activate(VQ::UserSettings::CT_LOCAL);
         const auto loaded = LP::LoadSavedTabs(42);
         ASSERT_TRUE(loaded.has_value());
-        ASSERT_EQ(loaded->size(), 2u);
-        for (const auto& [tab, settings] : table)
-        {
-            EXPECT_NE(std::find(loaded->begin(), loaded->end(), settings), loaded->end()) << settings.m_tabName.c_str();
-        }
+        EXPECT_EQ(*loaded, tabs) << "in the order saved";
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 

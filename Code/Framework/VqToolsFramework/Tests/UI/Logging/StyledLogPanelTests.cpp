@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -130,6 +131,27 @@ namespace
         EXPECT_EQ(m_panel.widget(0), m_panel.GetBlankTab());
         m_panel.SaveState();
         EXPECT_FALSE(LP::LoadSavedTabs(5).has_value()); // the placeholder is never saved
+    }
+
+    TEST_F(StyledLogPanelTest, TabsAreSavedInTheOrderTheyAreShown)
+    {
+        std::vector<std::string> names = { "One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight" };
+        for (const std::string& name : names)
+        {
+            m_panel.AddLogTab(TabSettings(name.c_str(), "", ""));
+        }
+        // The user drags the last tab to the front.
+        m_panel.tabBar()->moveTab(7, 0);
+        std::rotate(names.rbegin(), names.rbegin() + 1, names.rend());
+        m_panel.SaveState();
+        const auto saved = LP::LoadSavedTabs(5);
+        ASSERT_TRUE(saved.has_value());
+        std::vector<std::string> order;
+        for (const TabSettings& settings : *saved)
+        {
+            order.emplace_back(settings.m_tabName.c_str());
+        }
+        EXPECT_EQ(order, names);
     }
 
     TEST_F(StyledLogPanelTest, TraceTabsCaptureFilterAndDrainOnTheUiThread)

@@ -1040,6 +1040,25 @@ namespace
         EXPECT_TRUE(shown.isNull()) << "the menu is deleted once it closed";
     }
 
+    TEST_F(EntityPropertyEditorTest, ThePanelMayCloseWhileItsSearchMenuIsOpen)
+    {
+        EntityPropertyEditor& panel = MakePanel();
+        QPointer<QLineEdit> search = panel.GetForm()->m_entitySearchBox;
+        bool answered = false;
+        // As the host closing a pinned inspector while its menu is up: the menu goes with the box it belongs to.
+        VqTest::AnswerNextPopup(
+            [&](QWidget*)
+            {
+                answered = true;
+                m_panels.clear();
+            });
+        const QPoint at(5, 5);
+        QContextMenuEvent request(QContextMenuEvent::Mouse, at, search->mapToGlobal(at));
+        QApplication::sendEvent(search.data(), &request);
+        EXPECT_TRUE(answered);
+        EXPECT_TRUE(search.isNull());
+    }
+
     //! The stored component order and the disabled components of every entity.
     class CompositionState
         : public EditorInspectorComponentRequestBus::MultiHandler

@@ -266,6 +266,23 @@ namespace PropertyManagerTests
         EXPECT_EQ(Resolve(Widgetish, QuantityId()), nullptr);
     }
 
+    TEST_F(PropertyManagerTest, AHandlerRegisteredTwiceIsGoneAfterOneUnregistration)
+    {
+        for (const bool isDefault : { false, true })
+        {
+            auto handler = std::make_unique<TestHandler>(Widgetish, 0, isDefault, false, QuantityId());
+            Register(*handler);
+            Register(*handler);
+            EXPECT_EQ(Resolve(Widgetish, QuantityId()), handler.get());
+            Unregister(*handler);
+            // Its owner deletes it now: the registry must not hand it out afterwards.
+            EXPECT_EQ(Resolve(Widgetish, QuantityId()), nullptr) << isDefault;
+            EXPECT_EQ(Resolve(Nobody, QuantityId()), nullptr) << isDefault;
+            handler.reset();
+        }
+        EXPECT_TRUE(m_trace.Errors().empty());
+    }
+
     TEST_F(PropertyManagerTest, AnEditKeepsOneUndoBatchFromItsFirstWriteToItsEnd)
     {
         UndoRecorder undo;
@@ -286,6 +303,20 @@ namespace PropertyManagerTests
         PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::OnEditingFinished, &widget);
         EXPECT_EQ(undo.m_log.size(), 4u);
         EXPECT_EQ(edits.m_log.size(), 7u);
+    }
+
+    TEST_F(PropertyManagerTest, DeactivatingDuringAnEditEndsItsUndoBatch)
+    {
+        UndoRecorder undo;
+        QLabel widget;
+        PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::RequestWrite, &widget);
+        m_manager.Deactivate();
+        EXPECT_EQ(undo.m_log, (std::vector<std::string>{ "begin Modify Property", "end" })) << "the host's batch would stay open for good";
+        m_manager.Activate();
+        PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::RequestWrite, &widget);
+        PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::OnEditingFinished, &widget);
+        EXPECT_EQ(undo.m_log, (std::vector<std::string>{ "begin Modify Property", "end", "begin Modify Property", "end" }))
+            << "the next edit opens a batch of its own";
     }
 
     TEST_F(PropertyManagerTest, RegisteredHandlersAlsoServeTheDocumentPropertyEditor)

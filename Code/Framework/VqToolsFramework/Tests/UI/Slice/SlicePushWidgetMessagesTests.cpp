@@ -25,6 +25,7 @@ namespace
         using SlicePushWidget::SlicePushWidget;
         using SlicePushWidget::AddStatusMessage;
         using SlicePushWidget::m_bottomLayout;
+        using SlicePushWidget::m_conflictMessage;
         using SlicePushWidget::m_conflictWidget;
         using SlicePushWidget::m_entityToInvalidReferenceSlice;
         using SlicePushWidget::m_fieldTree;
@@ -141,6 +142,31 @@ namespace
         m_widget->ShowConflictMessage();
         EXPECT_FALSE(m_widget->m_conflictWidget->isVisible());
         EXPECT_TRUE(m_widget->m_pushButton->isEnabled());
+    }
+
+    TEST_F(SlicePushWidgetMessagesTest, TheRedBannerCountsTheConflictingPairs)
+    {
+        struct Case
+        {
+            int m_pairs;
+            int m_checked; //!< pairs whose two rows are both checked
+        };
+        for (const Case c : { Case{ 1, 1 }, Case{ 2, 2 }, Case{ 3, 2 } })
+        {
+            m_widget->m_fieldTree->clear();
+            for (int pair = 0; pair < c.m_pairs; ++pair)
+            {
+                auto* a = new FieldTreeItem(m_widget->m_fieldTree);
+                auto* b = new FieldTreeItem(m_widget->m_fieldTree);
+                a->m_conflicts = { b };
+                b->m_conflicts = { a };
+                a->setCheckState(0, Qt::Checked);
+                b->setCheckState(0, pair < c.m_checked ? Qt::Checked : Qt::Unchecked);
+            }
+            m_widget->ShowConflictMessage();
+            const QString expected = QString("<font color=\"red\">%1 conflict: </font>").arg(c.m_checked);
+            EXPECT_TRUE(m_widget->m_conflictMessage->text().startsWith(expected)) << m_widget->m_conflictMessage->text().toStdString();
+        }
     }
 
     TEST_F(SlicePushWidgetMessagesTest, StatusMessagesStandAboveTheButtonsInTheirOrder)

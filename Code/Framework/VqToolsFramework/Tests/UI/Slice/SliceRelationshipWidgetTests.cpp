@@ -248,7 +248,7 @@ namespace
         EXPECT_EQ(dependents, std::vector<std::string>({ name("m", 0) }));
     }
 
-    TEST_F(SliceRelationshipWidgetTest, DoubleClickingARowCentresTheViewOnItsText)
+    TEST_F(SliceRelationshipWidgetTest, DoubleClickingARowCentresTheViewOnTheSliceItNames)
     {
         m_browser.Needs("a.slice", "b.slice");
         m_browser.Needs("b.slice", "a.slice");
@@ -262,10 +262,11 @@ namespace
         m_dependencies->expandAll();
         QTreeWidgetItem* cycle = m_dependencies->topLevelItem(0)->child(0)->child(0);
         ASSERT_NE(cycle, nullptr);
+        // The marked row leads back to a slice: double-clicking it centres on that slice, not on the mark's text.
         DoubleClick(*m_dependencies, cycle);
-        EXPECT_EQ(m_browser.m_askedPaths.back(), " CYCLE DETECTED: b.slice");
-        EXPECT_EQ(Lines(*m_dependencies), std::vector<std::string>({ " CYCLE DETECTED: b.slice" }));
-        EXPECT_EQ(Lines(*m_dependents), std::vector<std::string>({ " CYCLE DETECTED: b.slice" }));
+        EXPECT_EQ(m_browser.m_askedPaths.back(), "b.slice");
+        EXPECT_EQ(Lines(*m_dependencies), std::vector<std::string>({ "b.slice", "  a.slice", "    " " CYCLE DETECTED: b.slice" }));
+        EXPECT_EQ(Lines(*m_dependents), std::vector<std::string>({ "b.slice", "  a.slice", "    " " CYCLE DETECTED: b.slice" }));
     }
 
     TEST_F(SliceRelationshipWidgetTest, APathOutsideAsciiIsShownAsWrittenAndDoubleClickingItAsksForTheSameBytes)

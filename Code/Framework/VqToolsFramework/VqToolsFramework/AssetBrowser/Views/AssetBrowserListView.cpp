@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -232,13 +233,16 @@ namespace VqToolsFramework::AssetBrowser
         {
             return;
         }
-        QMenu menu(this);
+        // The menu is the view's child: should the view go while the menu runs its event loop, the menu goes with it and
+        // must not be deleted again here.
+        const QPointer<QMenu> menu = new QMenu(this);
         AssetBrowserInteractionNotificationBus::Broadcast(
-            &AssetBrowserInteractionNotifications::AddEntryContextMenuActions, this, &menu, entries);
-        if (!menu.isEmpty())
+            &AssetBrowserInteractionNotifications::AddEntryContextMenuActions, this, menu.data(), entries);
+        if (!menu->isEmpty())
         {
-            menu.exec(QCursor::pos());
+            menu->exec(QCursor::pos());
         }
+        delete menu.data();
     }
 
     void AssetBrowserListView::dragMoveEvent(QDragMoveEvent* event)

@@ -21,6 +21,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -402,13 +403,16 @@ namespace VqToolsFramework::AssetBrowser
             }
             return;
         }
-        QMenu menu(m_tableViewWidget);
+        // The menu is the table widget's child: should the table go while the menu runs its event loop, the menu goes
+        // with it and must not be deleted again here.
+        const QPointer<QMenu> menu = new QMenu(m_tableViewWidget);
         AssetBrowserInteractionNotificationBus::Broadcast(
-            &AssetBrowserInteractionNotifications::AddEntryContextMenuActions, this, &menu, GetSelectedAssets());
-        if (!menu.isEmpty())
+            &AssetBrowserInteractionNotifications::AddEntryContextMenuActions, this, menu.data(), GetSelectedAssets());
+        if (!menu->isEmpty())
         {
-            menu.exec(QCursor::pos());
+            menu->exec(QCursor::pos());
         }
+        delete menu.data();
     }
 
     void AssetBrowserTableView::dragEnterEvent(QDragEnterEvent* event)

@@ -91,7 +91,7 @@ namespace VqToolsFramework::LogPanel
         return true;
     }
 
-    void BaseLogPanel::SaveState() { SaveTabs(m_impl->m_storageID, m_impl->m_settingsForTabs); }
+    void BaseLogPanel::SaveState() { SaveTabs(m_impl->m_storageID, TabsInShownOrder(*m_impl->tabWidget, m_impl->m_settingsForTabs)); }
 
     int BaseLogPanel::GetTabWidgetCount() const { return m_impl->tabWidget->count(); }
 

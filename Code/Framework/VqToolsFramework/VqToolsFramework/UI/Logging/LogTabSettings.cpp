@@ -4,6 +4,8 @@
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/StringFunc/StringFunc.h>
 
+#include <QTabWidget>
+
 #include <cstring>
 #include <string_view>
 
@@ -159,7 +161,20 @@ namespace VqToolsFramework::LogPanel
         return saved->m_tabSettings;
     }
 
-    void SaveTabs(VQ::u32 storageId, const TabSettingsTable& table)
+    VQStd::vector<TabSettings> TabsInShownOrder(const QTabWidget& tabs, const TabSettingsTable& table)
+    {
+        VQStd::vector<TabSettings> shown;
+        for (int index = 0; index < tabs.count(); ++index)
+        {
+            if (const auto found = table.find(tabs.widget(index)); found != table.end())
+            {
+                shown.push_back(found->second);
+            }
+        }
+        return shown;
+    }
+
+    void SaveTabs(VQ::u32 storageId, const VQStd::vector<TabSettings>& tabs)
     {
         if (storageId == 0)
         {
@@ -174,10 +189,6 @@ namespace VqToolsFramework::LogPanel
         {
             return;
         }
-        saved->m_tabSettings.clear();
-        for (const auto& [tab, settings] : table)
-        {
-            saved->m_tabSettings.push_back(settings);
-        }
+        saved->m_tabSettings = tabs;
     }
 } // namespace VqToolsFramework::LogPanel

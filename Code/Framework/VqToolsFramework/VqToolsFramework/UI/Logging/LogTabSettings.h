@@ -20,6 +20,7 @@
 #include <optional>
 
 class QObject;
+class QTabWidget;
 
 namespace VQ
 {
@@ -91,6 +92,9 @@ namespace VqToolsFramework::LogPanel
 
     //! The tab list saved under `storageId`; nothing for id 0, no saved state or an empty list.
     std::optional<VQStd::vector<TabSettings>> LoadSavedTabs(VQ::u32 storageId);
-    //! Replaces the list saved under `storageId` with the table's entries; id 0 only reports why not.
-    void SaveTabs(VQ::u32 storageId, const TabSettingsTable& table);
+    //! The settings of the tabs in their on-screen order, which is the order the user arranged and gets back; a tab
+    //! without settings (a placeholder) is left out.
+    VQStd::vector<TabSettings> TabsInShownOrder(const QTabWidget& tabs, const TabSettingsTable& table);
+    //! Replaces the list saved under `storageId` with `tabs`, in their order; id 0 only reports why not.
+    void SaveTabs(VQ::u32 storageId, const VQStd::vector<TabSettings>& tabs);
 } // namespace VqToolsFramework::LogPanel

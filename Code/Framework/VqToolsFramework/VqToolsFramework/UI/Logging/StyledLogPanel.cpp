@@ -98,7 +98,7 @@ namespace VqToolsFramework::LogPanel
         return true;
     }
 
-    void StyledLogPanel::SaveState() { SaveTabs(m_storageID, m_settingsForTabs); }
+    void StyledLogPanel::SaveState() { SaveTabs(m_storageID, TabsInShownOrder(*this, m_settingsForTabs)); }
 
     void StyledLogPanel::insertBlankTabIfNeeded()
     {

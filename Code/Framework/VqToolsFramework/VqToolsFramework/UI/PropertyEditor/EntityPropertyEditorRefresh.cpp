@@ -26,6 +26,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -400,10 +401,11 @@ namespace VqToolsFramework
 
     void EntityPropertyEditor::OnSearchContextMenu(const QPoint& position)
     {
-        QMenu* menu = m_gui->m_entitySearchBox->createStandardContextMenu();
+        // The menu belongs to the search box: should the panel go while the menu is open, the menu goes with it.
+        QPointer<QMenu> menu = m_gui->m_entitySearchBox->createStandardContextMenu();
         menu->setStyleSheet(QStringLiteral("background-color: #333333"));
         menu->exec(m_gui->m_entitySearchBox->mapToGlobal(position));
-        delete menu;
+        delete menu.data();
     }
 
     void EntityPropertyEditor::OnAddComponent()

@@ -93,6 +93,12 @@ namespace VqToolsFramework::Components
 
     void PropertyManagerComponent::Deactivate()
     {
+        // An edit cut short here never reaches its finishing message: the host's batch would stay open for good.
+        if (m_currentUndoBatch)
+        {
+            ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::EndUndoBatch);
+            m_currentUndoBatch = nullptr;
+        }
         for (PropertyHandlerBase* handler : m_autoDeleteHandlers)
         {
             delete handler;
@@ -112,6 +118,14 @@ namespace VqToolsFramework::Components
 
     void PropertyManagerComponent::RegisterPropertyType(PropertyHandlerBase* handler)
     {
+        // A second registration would leave an entry behind after the one unregistration its owner makes before deleting
+        // the handler, and the registry would hand out the deleted handler. It changes nothing.
+        const auto byName = m_handlers.equal_range(handler->GetHandlerName());
+        if (std::any_of(byName.first, byName.second, [handler](const auto& entry) { return entry.second.m_handler == handler; }))
+        {
+            VQ_Warning("PropertyManager", false, "Handler 0x%08x is already registered", handler->GetHandlerName());
+            return;
+        }
         handler->RegisterDpeHandler();
         auto* system = VQ::Interface<VQ::DocumentPropertyEditor::PropertyEditorSystemInterface>::Get();
         VQ_Assert(system, "PropertyEditorSystemInterface was nullptr when attempting to register property handler adapter elements");
@@ -125,9 +139,7 @@ namespace VqToolsFramework::Components
         {
             m_defaultHandlers.emplace(handler->GetHandledType(), entry);
         }
-        // A handler registered twice is in both maps twice but owned once: deactivation deletes it once.
-        if (handler->AutoDelete()
-            && std::find(m_autoDeleteHandlers.begin(), m_autoDeleteHandlers.end(), handler) == m_autoDeleteHandlers.end())
+        if (handler->AutoDelete())
         {
             m_autoDeleteHandlers.push_back(handler);
         }

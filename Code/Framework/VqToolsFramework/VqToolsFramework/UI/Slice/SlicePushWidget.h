@@ -72,6 +72,8 @@ namespace VqToolsFramework
         void SetupConflictData(const VQ::Data::AssetId& targetAssetId);
         //! Whether any checked changed row conflicts with a checked row.
         bool GetConflictCount() const;
+        //! The pairs of checked rows that conflict, each pair once; what the conflict banner counts.
+        std::size_t CountConflictingPairs() const;
         //! Instances of the asset held by every loaded slice component that references it; warns when the root slice is null.
         static std::size_t CalculateReferenceCount(const VQ::Data::AssetId& assetId, const VQ::SliceComponent* rootSlice);
         //! False when the asset lists the entity as a new child it may not hold.

@@ -177,9 +177,9 @@ namespace VqToolsFramework
 
     void SlicePushWidget::ShowConflictMessage()
     {
-        if (GetConflictCount())
+        if (const std::size_t conflicts = CountConflictingPairs())
         {
-            m_conflictMessage->setText(QString("<font color=\"red\">%1 ").arg(1) + tr("conflict: ") + "</font>" + ConflictText());
+            m_conflictMessage->setText(QString("<font color=\"red\">%1 ").arg(conflicts) + tr("conflict: ") + "</font>" + ConflictText());
             m_conflictWidget->show();
             m_pushButton->setEnabled(false);
         }

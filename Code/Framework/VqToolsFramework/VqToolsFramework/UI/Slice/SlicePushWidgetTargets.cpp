@@ -11,7 +11,9 @@
 #include <QTreeWidgetItemIterator>
 
 #include <algorithm>
+#include <set>
 #include <unordered_set>
+#include <utility>
 
 namespace VqToolsFramework
 {
@@ -172,6 +174,13 @@ namespace VqToolsFramework
 
     bool SlicePushWidget::GetConflictCount() const
     {
+        return CountConflictingPairs() != 0;
+    }
+
+    std::size_t SlicePushWidget::CountConflictingPairs() const
+    {
+        // Each row of a pair names the other: the pair is counted once, however many of its rows are changed rows.
+        std::set<std::pair<const FieldTreeItem*, const FieldTreeItem*>> pairs;
         for (const FieldTreeItem* row : RowsInTreeOrder(m_fieldTree))
         {
             if (row->checkState(0) != Qt::Checked || row->m_slicePushType != SlicePushType::Changed)
@@ -182,11 +191,11 @@ namespace VqToolsFramework
             {
                 if (other && other->checkState(0) == Qt::Checked)
                 {
-                    return true;
+                    pairs.insert(std::minmax(row, other));
                 }
             }
         }
-        return false;
+        return pairs.size();
     }
 
     std::size_t SlicePushWidget::CalculateReferenceCount(const VQ::Data::AssetId& assetId, const VQ::SliceComponent* rootSlice)

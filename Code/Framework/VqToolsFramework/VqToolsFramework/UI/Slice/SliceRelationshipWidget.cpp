@@ -42,6 +42,9 @@ namespace VqToolsFramework
             return button;
         }
 
+        //! The slice a row leads to, where its text is more than the slice's path (a cycle's mark).
+        constexpr int SlicePathRole = Qt::UserRole;
+
         QString Label(const VQStd::string& path)
         {
             // Paths are UTF-8, as double-clicking turns the text back into one.
@@ -179,6 +182,7 @@ namespace VqToolsFramework
             {
                 auto* cycle = new QTreeWidgetItem(parent, QStringList(QString(" CYCLE DETECTED: %1").arg(label)));
                 cycle->setIcon(0, QIcon(":/Cards/img/UI20/Cards/warning.png"));
+                cycle->setData(0, SlicePathRole, label);
                 continue;
             }
             auto* child = new QTreeWidgetItem(parent, QStringList(label));
@@ -237,7 +241,9 @@ namespace VqToolsFramework
         {
             return;
         }
-        const QByteArray path = item->text(column).toUtf8();
+        // A cycle's mark leads back to the slice it names; its text names none.
+        const QVariant named = item->data(column, SlicePathRole);
+        const QByteArray path = (named.isValid() ? named.toString() : item->text(column)).toUtf8();
         ResetTrees(VQStd::string(path.constData(), static_cast<std::size_t>(path.size())));
     }
 } // namespace VqToolsFramework
