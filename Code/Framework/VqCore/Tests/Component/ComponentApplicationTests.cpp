@@ -13,6 +13,7 @@
 #include <VqCore/Settings/SettingsRegistryOriginTracker.h>
 
 #include "Common/RecordingTrace.h"
+#include <Tests/Support/LifecycleMatrix.h>
 #include "Component/ComponentTestTypes.h"
 #include "Common/TempFolder.h"
 
@@ -152,6 +153,32 @@ namespace
         EXPECT_NE(application.GetSerializeContext()->FindClassData(VQ::VqTypeInfo<VQ::IO::Path>::Uuid()), nullptr);
         EXPECT_NE(application.GetSerializeContext()->FindClassData(VQ::VqTypeInfo<VQ::IO::FixedMaxPath>::Uuid()), nullptr);
         application.Destroy();
+    }
+
+    TEST_F(ComponentApplicationTest, CreateAndDestroyInEveryOrderLeaveOneStartedApplicationOrNone)
+    {
+        VqTest::LifecycleCalls<VQ::ComponentApplication> calls;
+        calls.make = [] { return std::make_unique<VQ::ComponentApplication>(); };
+        calls.start = [](VQ::ComponentApplication& application)
+        { return application.Create(VQ::ComponentApplication::Descriptor(), WithoutSettingsFiles()) != nullptr; };
+        calls.failingStart = [](VQ::ComponentApplication& application)
+        {
+            application.GetSettingsRegistry()->Remove("/ZENO/Runtime/FilePaths/EngineRootFolder");
+            const bool started = application.Create(VQ::ComponentApplication::Descriptor()) != nullptr;
+            application.GetSettingsRegistry()->Set("/ZENO/Runtime/FilePaths/EngineRootFolder", "/");
+            return started;
+        };
+        calls.stop = [](VQ::ComponentApplication& application) { application.Destroy(); };
+        calls.state = [](VQ::ComponentApplication& application)
+        {
+            const VQ::Entity* system = application.GetSystemEntity();
+            int entities = 0;
+            application.EnumerateEntities([&entities](VQ::Entity*) { ++entities; });
+            return std::string(application.IsStarted() ? "started" : "not started") + ", system entity " +
+                (system ? std::to_string(static_cast<int>(system->GetState())) : std::string("none")) + ", " +
+                std::to_string(system ? system->GetComponents().size() : 0) + " system components, " + std::to_string(entities) + " entities";
+        };
+        VqTest::RunLifecycleMatrix(calls);
     }
 
     TEST_F(ComponentApplicationTest, CreateWithoutAnEngineRootStartsNothing)
