@@ -185,6 +185,52 @@ namespace
         queue.ShutDown();
     }
 
+    TEST(AsyncWorkQueue, ARestartWithItemsLeftUnrunKeepsEveryHandleUnique)
+    {
+        Gate gate;
+        Gate later;
+        AsyncWorkQueue queue;
+        std::mutex mutex;
+        std::vector<std::string> ran;
+        const auto record = [&](const char* item)
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ran.push_back(item);
+        };
+        queue.Init();
+        queue.CreateAsyncWork(gate.Blocker());
+        queue.UnlockAsyncWorkQueue();
+        gate.m_entered.get_future().wait();
+        const AsyncWorkHandle left = queue.CreateAsyncWork([&]() { record("left"); });
+        auto shutter = std::async(std::launch::async, [&]() { queue.ShutDown(); });
+        std::this_thread::sleep_for(20ms);
+        gate.m_open.set_value();
+        ASSERT_EQ(shutter.wait_for(5s), std::future_status::ready);
+
+        // The restarted worker runs the item left behind first; the new items must not share its handle,
+        // or the end of the old item would count as the end of a new one.
+        queue.Init();
+        const AsyncWorkHandle blocked = queue.CreateAsyncWork(
+            [&]()
+            {
+                later.m_entered.set_value();
+                later.m_opened.wait();
+                record("blocked");
+            });
+        const AsyncWorkHandle last = queue.CreateAsyncWork([&]() { record("last"); });
+        queue.UnlockAsyncWorkQueue();
+        later.m_entered.get_future().wait();
+        EXPECT_NE(blocked.GetIndex(), left.GetIndex());
+        EXPECT_NE(last.GetIndex(), left.GetIndex());
+        EXPECT_TRUE(queue.HasFinishedWork(left));
+        EXPECT_FALSE(queue.HasFinishedWork(blocked)) << "it is still running";
+        EXPECT_FALSE(queue.HasFinishedWork(last)) << "it has not run yet";
+        later.m_open.set_value();
+        queue.WaitToFinish(last);
+        EXPECT_EQ(ran, (std::vector<std::string>{ "left", "blocked", "last" }));
+        queue.ShutDown();
+    }
+
     TEST(AsyncWorkQueue, ASecondInitIsRefusedAndOneWorkerGoesOnInOrder)
     {
         Gate gate;

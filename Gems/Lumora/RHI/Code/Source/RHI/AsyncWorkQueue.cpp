@@ -34,10 +34,15 @@ namespace VQ::RHI
         m_terminate = false;
         {
             std::lock_guard<std::mutex> lock(m_queueMutex);
-            m_nextHandle = 0;
             m_runningHandle = NullHandle;
+            // Items left unrun by a shut-down run first on the new worker: the numbering goes on after them, or a new
+            // item would share a handle with an old one and the old one's end would count as the new one's.
+            if (m_workQueue.empty())
+            {
+                m_nextHandle = 0;
+                m_lastCompletedHandle = NullHandle;
+            }
         }
-        m_lastCompletedHandle = NullHandle;
 
         VQStd::thread_desc desc;
         desc.m_name = "AsyncWorkQueue";
