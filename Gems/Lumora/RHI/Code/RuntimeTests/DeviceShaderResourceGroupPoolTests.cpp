@@ -165,6 +165,32 @@ namespace
         CompileQueued();
     }
 
+    TEST_F(SrgPoolTest, ASecondCompileBeginIsRefusedInsteadOfWaitingForItself)
+    {
+        TestDeviceShaderResourceGroup& group = NewGroup();
+        const ImageAndView albedo = MakeImageView();
+        m_pool->QueueForCompile(group, DataWith(albedo.m_view));
+        const auto run = [&]()
+        {
+            // Runs in a child process: a thread waiting for the lock it holds ends it through the watchdog.
+            std::thread([]() {
+                std::this_thread::sleep_for(std::chrono::seconds(10));
+                std::_Exit(3);
+            }).detach();
+            VqTest::RecordingTrace trace;
+            m_pool->CompileGroupsBegin();
+            m_pool->CompileGroupsBegin();
+            const bool reported = trace.Asserts() == std::vector<std::string>{ "Already compiling! Deadlock imminent." };
+            const bool phaseGoesOn = m_pool->GetGroupsToCompileCount() == 1u;
+            m_pool->CompileGroupsForInterval(Interval(0, 1));
+            m_pool->CompileGroupsEnd();
+            // The one phase is over: queueing takes the lock again.
+            m_pool->QueueForCompile(group);
+            std::_Exit(reported && phaseGoesOn && group.IsQueuedForCompile() && CompileCalls(ImageViewMask) == 1 ? 0 : 4);
+        };
+        EXPECT_EXIT(run(), testing::ExitedWithCode(0), "") << "exit code 3: the second begin waited for the lock the first holds";
+    }
+
     // One thread keeps giving a group data whose image changes (the registry connects to and disconnects
     // from each image's address) while the frame thread keeps delivering the invalidation of an image another
     // group uses (the registry queues that group while the bus dispatches). The two must never wait on each other.
