@@ -127,6 +127,43 @@ namespace
         EXPECT_EQ(rhi.Log().Count("Fence0.InitInternal state=1 flags=0"), 1);
     }
 
+    TEST(Fence, ASecondInitOnALiveFenceIsRefusedAndItsWaitersAreStillSignalled)
+    {
+        for (bool validation : { true, false })
+        {
+            SCOPED_TRACE(validation ? "validation on" : "validation off");
+            TestRhiEnvironment rhi(1);
+            ValidationScope scope(validation);
+            Ptr<Fence> fence = new Fence();
+            ASSERT_EQ(fence->Init(1, FenceState::Reset), ResultCode::Success);
+            const Ptr<DeviceFence> waited = fence->GetDeviceFence(0);
+            std::atomic<bool> called{ false };
+            ASSERT_EQ(waited->WaitOnCpuAsync([&] { called = true; }), ResultCode::Success);
+
+            rhi.Log().Clear();
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(fence->Init(1, FenceState::Signaled), ResultCode::InvalidOperation);
+            EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "Fence: Fence is already initialized!" });
+            EXPECT_TRUE(FenceCalls(rhi, "Init").empty()) << "no second set of device fences";
+            EXPECT_EQ(fence->GetDeviceFence(0), waited) << "the fence a wait runs on stays the fence's own";
+
+            EXPECT_EQ(fence->SignalOnCpu(), ResultCode::Success);
+            for (int attempt = 0; attempt < 500 && !called; ++attempt)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            EXPECT_TRUE(called) << "signalling the fence ends the wait begun before the refused Init";
+            waited->SignalOnCpu(); // lets the wait thread end should the fence have been replaced
+            fence->Shutdown();
+
+            Ptr<DeviceFence> single = Factory::Get().CreateFence();
+            ASSERT_EQ(single->Init(rhi.Device(0), FenceState::Reset), ResultCode::Success);
+            EXPECT_EQ(single->Init(rhi.Device(0), FenceState::Signaled), ResultCode::InvalidOperation);
+            EXPECT_EQ(single->GetFenceState(), FenceState::Reset);
+            EXPECT_EQ(rhi.Log().Count("Fence0.InitInternal state=1 flags=0"), 0) << "the back end is not asked for a second fence";
+        }
+    }
+
     TEST(DeviceFence, AsyncWaitsRunTheirCallbacksInOrderOnceSignalled)
     {
         TestRhiEnvironment rhi(1);

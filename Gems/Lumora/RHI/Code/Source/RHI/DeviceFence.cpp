@@ -22,7 +22,9 @@ namespace VQ::RHI
 
     bool DeviceFence::ValidateIsNotInitialized() const
     {
-        if (Validation::s_isEnabled && IsInitialized())
+        // With validation on or off: a second native fence would leak the first, and its waiters would never be
+        // signalled through the new one.
+        if (IsInitialized())
         {
             VQ_Error("DeviceFence", false, "DeviceFence is already initialized!");
             return false;
