@@ -114,6 +114,38 @@ namespace
             std::vector<std::string>{ "DeviceShaderResourceGroupPool: ShaderResourceGroupPoolDescriptor::m_layout must not be null." });
     }
 
+    TEST_F(SrgPoolTest, ASecondInitOnALivePoolIsRefusedWithValidationOnOrOff)
+    {
+        ResourcePoolDatabase& database = m_rhi.Device(0).GetResourcePoolDatabase();
+        const auto poolCount = [&database]()
+        {
+            size_t count = 0;
+            database.ForEachPool([&count](DeviceResourcePool*) { ++count; });
+            return count;
+        };
+        Ptr<ShaderResourceGroupLayout> other = ShaderResourceGroupLayout::Create();
+        other->SetBindingSlot(5);
+        EXPECT_TRUE(other->Finalize());
+        for (bool validation : { true, false })
+        {
+            SCOPED_TRACE(validation ? "validation on" : "validation off");
+            ValidationScope scope(validation);
+            const size_t before = poolCount();
+            Ptr<DeviceShaderResourceGroupPool> pool = DeviceShaderResourceGroupPool::CreateRHIShaderResourceGroupPool();
+            ShaderResourceGroupPoolDescriptor descriptor;
+            descriptor.m_layout = m_layout;
+            ASSERT_EQ(pool->Init(m_rhi.Device(0), descriptor), ResultCode::Success);
+            descriptor.m_layout = other;
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(pool->Init(m_rhi.Device(0), descriptor), ResultCode::InvalidOperation);
+            EXPECT_EQ(trace.Errors().size(), 1u);
+            EXPECT_EQ(pool->GetLayout(), m_layout.get()) << "its groups keep the layout they were made for";
+            EXPECT_EQ(poolCount(), before + 1) << "the device lists the pool once";
+            pool->Shutdown();
+            EXPECT_EQ(poolCount(), before) << "no pointer to the pool is left behind once it is shut down";
+        }
+    }
+
     TEST_F(SrgPoolTest, QueuedGroupsCompileOnceWithTheTypesThatChanged)
     {
         TestDeviceShaderResourceGroup& group = NewGroup();
