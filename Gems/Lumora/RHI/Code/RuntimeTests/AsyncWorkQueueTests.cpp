@@ -1,5 +1,6 @@
 #include <Lumora/RHI/AsyncWorkQueue.h>
 
+#include <Tests/Common/PoisonFreedMemory.h>
 #include <Tests/Common/RecordingTrace.h>
 #include <Tests/Support/StressDuration.h>
 
@@ -183,6 +184,69 @@ namespace
         EXPECT_EQ(waiter.wait_for(5s), std::future_status::ready);
         EXPECT_FALSE(ran.load());
         queue.ShutDown();
+    }
+
+    TEST(AsyncWorkQueue, AnItemMayShutTheQueueDownAndThenDestroyOrRestartIt)
+    {
+        // From inside an item the worker can neither join itself nor touch the queue once the item returns: the item
+        // may have destroyed the queue, or started the worker that now runs it. In a child process, so that a worker
+        // using a destroyed queue ends only that.
+        for (const bool restart : { false, true })
+        {
+            SCOPED_TRACE(restart ? "shut down and started again" : "shut down and destroyed");
+            const auto run = [restart]()
+            {
+                VqTest::ScopedFreedMemoryPoison poison;
+                VqTest::RecordingTrace trace;
+                auto* queue = new AsyncWorkQueue();
+                queue->Init();
+                std::promise<void> returned;
+                queue->CreateAsyncWork(
+                    [&]()
+                    {
+                        queue->ShutDown();
+                        if (restart)
+                        {
+                            queue->Init();
+                        }
+                        else
+                        {
+                            delete queue;
+                        }
+                        returned.set_value();
+                    });
+                queue->UnlockAsyncWorkQueue();
+                returned.get_future().wait();
+                bool oneWorker = true;
+                if (restart)
+                {
+                    std::mutex mutex;
+                    std::vector<std::thread::id> threads;
+                    AsyncWorkHandle last;
+                    for (int item = 0; item < 50; ++item)
+                    {
+                        last = queue->CreateAsyncWork(
+                            [&]()
+                            {
+                                std::lock_guard<std::mutex> lock(mutex);
+                                threads.push_back(std::this_thread::get_id());
+                            });
+                        queue->UnlockAsyncWorkQueue();
+                    }
+                    queue->WaitToFinish(last);
+                    std::lock_guard<std::mutex> lock(mutex);
+                    oneWorker = threads.size() == 50 && std::count(threads.begin(), threads.end(), threads.front()) == 50;
+                    queue->ShutDown();
+                    delete queue;
+                }
+                // The old worker goes on past the item on its own: give it the time to use the queue, were it to.
+                std::this_thread::sleep_for(200ms);
+                std::_Exit(!oneWorker ? 5 : trace.Asserts().empty() && trace.Errors().empty() ? 0 : 4);
+            };
+            EXPECT_EXIT(run(), testing::ExitedWithCode(0), "")
+                << "exit code 4: an assertion or error was reported; 5: two workers ran the items; a signal: the worker used the "
+                   "destroyed queue";
+        }
     }
 
     TEST(AsyncWorkQueue, ARestartWithItemsLeftUnrunKeepsEveryHandleUnique)

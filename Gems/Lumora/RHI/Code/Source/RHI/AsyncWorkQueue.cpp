@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include <pthread.h>
+
 namespace VQ::RHI
 {
     namespace
@@ -154,7 +156,11 @@ namespace VQ::RHI
         }
         if (m_thread.get_id() == VQStd::this_thread::get_id())
         {
-            m_thread.detach();
+            // Called from an item: the worker cannot join itself, and the thread class detaches only other threads
+            // (it lets a thread drop its own handle). The worker detaches itself and leaves as soon as the item
+            // returns, without touching the queue again: the item may go on to destroy it or to start a new worker.
+            pthread_detach(m_thread.native_handle());
+            t_workerOf = nullptr;
         }
         else if (m_thread.joinable())
         {
@@ -195,6 +201,11 @@ namespace VQ::RHI
                 VQ_Assert(false, "Bad function call!");
             }
             item.m_work = nullptr;
+            if (t_workerOf != this)
+            {
+                // The item shut the queue down: it may be gone, or run by a new worker.
+                return;
+            }
 
             {
                 std::lock_guard<std::mutex> lock(m_completionMutex);
