@@ -7,7 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -210,6 +215,52 @@ namespace
         EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "DeviceFence: Callback is null." });
     }
 
+    TEST(DeviceFence, WaitsChainedFromTheirCallbacksLeaveNoThreadBehind)
+    {
+        // Each callback starts the next wait on its own wait thread, which cannot join itself; a thread neither joined
+        // nor detached keeps its stack mapped for as long as the process lives.
+        const auto mappings = []()
+        {
+            std::ifstream maps("/proc/self/maps");
+            return std::count(std::istreambuf_iterator<char>(maps), std::istreambuf_iterator<char>(), '\n');
+        };
+        TestRhiEnvironment rhi(1);
+        Ptr<DeviceFence> fence = Factory::Get().CreateFence();
+        ASSERT_EQ(fence->Init(rhi.Device(0), FenceState::Signaled), ResultCode::Success);
+        constexpr int Rounds = 200;
+        std::atomic<int> round{ 0 };
+        std::promise<void> done;
+        std::function<void()> next = [&]()
+        {
+            if (++round == Rounds)
+            {
+                done.set_value();
+                return;
+            }
+            fence->WaitOnCpuAsync(next);
+        };
+        ASSERT_EQ(fence->WaitOnCpuAsync(next), ResultCode::Success);
+        done.get_future().wait();
+        fence->Shutdown();
+        const auto settled = mappings();
+        round = 0;
+        std::promise<void> again;
+        next = [&]()
+        {
+            if (++round == Rounds)
+            {
+                again.set_value();
+                return;
+            }
+            fence->WaitOnCpuAsync(next);
+        };
+        ASSERT_EQ(fence->Init(rhi.Device(0), FenceState::Signaled), ResultCode::Success);
+        ASSERT_EQ(fence->WaitOnCpuAsync(next), ResultCode::Success);
+        again.get_future().wait();
+        fence->Shutdown();
+        EXPECT_LT(mappings() - settled, Rounds / 4) << "the stacks of the chained wait threads stay mapped";
+    }
+
     TEST(DeviceFence, ShutdownFromItsOwnCallbackDoesNotJoinItself)
     {
         // A signaled fence runs the callback at once, often before the call that
@@ -234,7 +285,7 @@ namespace
             }
             ASSERT_TRUE(done) << "a self-join would deadlock the wait thread (round " << round << ")";
             EXPECT_FALSE(fence->IsInitialized());
-            // The wait thread was not joined by Shutdown: the next wait joins it.
+            // Shutdown did not join the wait thread (it detached itself): the fence starts again all the same.
             ASSERT_EQ(fence->Init(rhi.Device(0), FenceState::Signaled), ResultCode::Success);
             ASSERT_EQ(fence->WaitOnCpuAsync([] {}), ResultCode::Success);
             fence->Shutdown();
