@@ -201,9 +201,12 @@ namespace
                 auto* queue = new AsyncWorkQueue();
                 queue->Init();
                 std::promise<void> returned;
+                std::promise<void> unlocked;
                 queue->CreateAsyncWork(
                     [&]()
                     {
+                        // Not before this thread has let go of the queue too.
+                        unlocked.get_future().wait();
                         queue->ShutDown();
                         if (restart)
                         {
@@ -216,6 +219,7 @@ namespace
                         returned.set_value();
                     });
                 queue->UnlockAsyncWorkQueue();
+                unlocked.set_value();
                 returned.get_future().wait();
                 bool oneWorker = true;
                 if (restart)
