@@ -170,14 +170,17 @@ namespace ShaderProductRecordsTests
     TEST_F(ShaderProductRecordsTest, ShaderStageFunctionsNeedAStageAndAHash)
     {
         TestFunction unknown(ShaderStage::Unknown, ResultCode::Success, 5);
+        unknown.SetHash(77);
         EXPECT_EQ(unknown.Finalize(), ResultCode::InvalidArgument);
         EXPECT_EQ(unknown.m_calls, 0);
+        EXPECT_EQ(unknown.GetHash(), 0u) << "a function that failed to finalize has no hash";
         TestFunction unhashed(ShaderStage::Fragment);
         unhashed.SetHash(77);
         EXPECT_EQ(unhashed.Finalize(), ResultCode::Fail);
         EXPECT_EQ(unhashed.GetHash(), 0u);
-        TestFunction failing(ShaderStage::Compute, ResultCode::OutOfMemory);
+        TestFunction failing(ShaderStage::Compute, ResultCode::OutOfMemory, 0x55);
         EXPECT_EQ(failing.Finalize(), ResultCode::OutOfMemory);
+        EXPECT_EQ(failing.GetHash(), 0u) << "the hash the back end set before it failed is not kept";
         TestFunction good(ShaderStage::Vertex, ResultCode::Success, 0xABC);
         EXPECT_EQ(good.Finalize(), ResultCode::Success);
         EXPECT_EQ(good.GetHash(), 0xABCu);
