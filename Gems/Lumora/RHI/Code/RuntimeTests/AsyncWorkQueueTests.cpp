@@ -1,5 +1,6 @@
 #include <Lumora/RHI/AsyncWorkQueue.h>
 
+#include <Tests/Common/PoisonFreedMemory.h>
 #include <Tests/Common/RecordingTrace.h>
 #include <Tests/Support/StressDuration.h>
 
@@ -182,6 +183,119 @@ namespace
         EXPECT_EQ(shutter.wait_for(5s), std::future_status::ready);
         EXPECT_EQ(waiter.wait_for(5s), std::future_status::ready);
         EXPECT_FALSE(ran.load());
+        queue.ShutDown();
+    }
+
+    TEST(AsyncWorkQueue, AnItemMayShutTheQueueDownAndThenDestroyOrRestartIt)
+    {
+        // From inside an item the worker can neither join itself nor touch the queue once the item returns: the item
+        // may have destroyed the queue, or started the worker that now runs it. In a child process, so that a worker
+        // using a destroyed queue ends only that.
+        for (const bool restart : { false, true })
+        {
+            SCOPED_TRACE(restart ? "shut down and started again" : "shut down and destroyed");
+            const auto run = [restart]()
+            {
+                VqTest::ScopedFreedMemoryPoison poison;
+                VqTest::RecordingTrace trace;
+                auto* queue = new AsyncWorkQueue();
+                queue->Init();
+                std::promise<void> returned;
+                std::promise<void> unlocked;
+                queue->CreateAsyncWork(
+                    [&]()
+                    {
+                        // Not before this thread has let go of the queue too.
+                        unlocked.get_future().wait();
+                        queue->ShutDown();
+                        if (restart)
+                        {
+                            queue->Init();
+                        }
+                        else
+                        {
+                            delete queue;
+                        }
+                        returned.set_value();
+                    });
+                queue->UnlockAsyncWorkQueue();
+                unlocked.set_value();
+                returned.get_future().wait();
+                bool oneWorker = true;
+                if (restart)
+                {
+                    std::mutex mutex;
+                    std::vector<std::thread::id> threads;
+                    AsyncWorkHandle last;
+                    for (int item = 0; item < 50; ++item)
+                    {
+                        last = queue->CreateAsyncWork(
+                            [&]()
+                            {
+                                std::lock_guard<std::mutex> lock(mutex);
+                                threads.push_back(std::this_thread::get_id());
+                            });
+                        queue->UnlockAsyncWorkQueue();
+                    }
+                    queue->WaitToFinish(last);
+                    std::lock_guard<std::mutex> lock(mutex);
+                    oneWorker = threads.size() == 50 && std::count(threads.begin(), threads.end(), threads.front()) == 50;
+                    queue->ShutDown();
+                    delete queue;
+                }
+                // The old worker goes on past the item on its own: give it the time to use the queue, were it to.
+                std::this_thread::sleep_for(200ms);
+                std::_Exit(!oneWorker ? 5 : trace.Asserts().empty() && trace.Errors().empty() ? 0 : 4);
+            };
+            EXPECT_EXIT(run(), testing::ExitedWithCode(0), "")
+                << "exit code 4: an assertion or error was reported; 5: two workers ran the items; a signal: the worker used the "
+                   "destroyed queue";
+        }
+    }
+
+    TEST(AsyncWorkQueue, ARestartWithItemsLeftUnrunKeepsEveryHandleUnique)
+    {
+        Gate gate;
+        Gate later;
+        AsyncWorkQueue queue;
+        std::mutex mutex;
+        std::vector<std::string> ran;
+        const auto record = [&](const char* item)
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ran.push_back(item);
+        };
+        queue.Init();
+        queue.CreateAsyncWork(gate.Blocker());
+        queue.UnlockAsyncWorkQueue();
+        gate.m_entered.get_future().wait();
+        const AsyncWorkHandle left = queue.CreateAsyncWork([&]() { record("left"); });
+        auto shutter = std::async(std::launch::async, [&]() { queue.ShutDown(); });
+        std::this_thread::sleep_for(20ms);
+        gate.m_open.set_value();
+        ASSERT_EQ(shutter.wait_for(5s), std::future_status::ready);
+
+        // The restarted worker runs the item left behind first; the new items must not share its handle,
+        // or the end of the old item would count as the end of a new one.
+        queue.Init();
+        const AsyncWorkHandle blocked = queue.CreateAsyncWork(
+            [&]()
+            {
+                later.m_entered.set_value();
+                later.m_opened.wait();
+                record("blocked");
+            });
+        const AsyncWorkHandle last = queue.CreateAsyncWork([&]() { record("last"); });
+        queue.UnlockAsyncWorkQueue();
+        later.m_entered.get_future().wait();
+        EXPECT_NE(blocked.GetIndex(), left.GetIndex());
+        EXPECT_NE(last.GetIndex(), left.GetIndex());
+        EXPECT_TRUE(queue.HasFinishedWork(left));
+        EXPECT_FALSE(queue.HasFinishedWork(blocked)) << "it is still running";
+        EXPECT_FALSE(queue.HasFinishedWork(last)) << "it has not run yet";
+        later.m_open.set_value();
+        queue.WaitToFinish(last);
+        EXPECT_EQ(ran, (std::vector<std::string>{ "left", "blocked", "last" }));
         queue.ShutDown();
     }
 

@@ -114,6 +114,38 @@ namespace
             std::vector<std::string>{ "DeviceShaderResourceGroupPool: ShaderResourceGroupPoolDescriptor::m_layout must not be null." });
     }
 
+    TEST_F(SrgPoolTest, ASecondInitOnALivePoolIsRefusedWithValidationOnOrOff)
+    {
+        ResourcePoolDatabase& database = m_rhi.Device(0).GetResourcePoolDatabase();
+        const auto poolCount = [&database]()
+        {
+            size_t count = 0;
+            database.ForEachPool([&count](DeviceResourcePool*) { ++count; });
+            return count;
+        };
+        Ptr<ShaderResourceGroupLayout> other = ShaderResourceGroupLayout::Create();
+        other->SetBindingSlot(5);
+        EXPECT_TRUE(other->Finalize());
+        for (bool validation : { true, false })
+        {
+            SCOPED_TRACE(validation ? "validation on" : "validation off");
+            ValidationScope scope(validation);
+            const size_t before = poolCount();
+            Ptr<DeviceShaderResourceGroupPool> pool = DeviceShaderResourceGroupPool::CreateRHIShaderResourceGroupPool();
+            ShaderResourceGroupPoolDescriptor descriptor;
+            descriptor.m_layout = m_layout;
+            ASSERT_EQ(pool->Init(m_rhi.Device(0), descriptor), ResultCode::Success);
+            descriptor.m_layout = other;
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(pool->Init(m_rhi.Device(0), descriptor), ResultCode::InvalidOperation);
+            EXPECT_EQ(trace.Errors().size(), 1u);
+            EXPECT_EQ(pool->GetLayout(), m_layout.get()) << "its groups keep the layout they were made for";
+            EXPECT_EQ(poolCount(), before + 1) << "the device lists the pool once";
+            pool->Shutdown();
+            EXPECT_EQ(poolCount(), before) << "no pointer to the pool is left behind once it is shut down";
+        }
+    }
+
     TEST_F(SrgPoolTest, QueuedGroupsCompileOnceWithTheTypesThatChanged)
     {
         TestDeviceShaderResourceGroup& group = NewGroup();
@@ -163,6 +195,32 @@ namespace
         ResourceEventBus::ExecuteQueuedEvents();
         EXPECT_TRUE(group.IsQueuedForCompile());
         CompileQueued();
+    }
+
+    TEST_F(SrgPoolTest, ASecondCompileBeginIsRefusedInsteadOfWaitingForItself)
+    {
+        TestDeviceShaderResourceGroup& group = NewGroup();
+        const ImageAndView albedo = MakeImageView();
+        m_pool->QueueForCompile(group, DataWith(albedo.m_view));
+        const auto run = [&]()
+        {
+            // Runs in a child process: a thread waiting for the lock it holds ends it through the watchdog.
+            std::thread([]() {
+                std::this_thread::sleep_for(std::chrono::seconds(10));
+                std::_Exit(3);
+            }).detach();
+            VqTest::RecordingTrace trace;
+            m_pool->CompileGroupsBegin();
+            m_pool->CompileGroupsBegin();
+            const bool reported = trace.Asserts() == std::vector<std::string>{ "Already compiling! Deadlock imminent." };
+            const bool phaseGoesOn = m_pool->GetGroupsToCompileCount() == 1u;
+            m_pool->CompileGroupsForInterval(Interval(0, 1));
+            m_pool->CompileGroupsEnd();
+            // The one phase is over: queueing takes the lock again.
+            m_pool->QueueForCompile(group);
+            std::_Exit(reported && phaseGoesOn && group.IsQueuedForCompile() && CompileCalls(ImageViewMask) == 1 ? 0 : 4);
+        };
+        EXPECT_EXIT(run(), testing::ExitedWithCode(0), "") << "exit code 3: the second begin waited for the lock the first holds";
     }
 
     // One thread keeps giving a group data whose image changes (the registry connects to and disconnects

@@ -7,7 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -127,6 +132,43 @@ namespace
         EXPECT_EQ(rhi.Log().Count("Fence0.InitInternal state=1 flags=0"), 1);
     }
 
+    TEST(Fence, ASecondInitOnALiveFenceIsRefusedAndItsWaitersAreStillSignalled)
+    {
+        for (bool validation : { true, false })
+        {
+            SCOPED_TRACE(validation ? "validation on" : "validation off");
+            TestRhiEnvironment rhi(1);
+            ValidationScope scope(validation);
+            Ptr<Fence> fence = new Fence();
+            ASSERT_EQ(fence->Init(1, FenceState::Reset), ResultCode::Success);
+            const Ptr<DeviceFence> waited = fence->GetDeviceFence(0);
+            std::atomic<bool> called{ false };
+            ASSERT_EQ(waited->WaitOnCpuAsync([&] { called = true; }), ResultCode::Success);
+
+            rhi.Log().Clear();
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(fence->Init(1, FenceState::Signaled), ResultCode::InvalidOperation);
+            EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "Fence: Fence is already initialized!" });
+            EXPECT_TRUE(FenceCalls(rhi, "Init").empty()) << "no second set of device fences";
+            EXPECT_EQ(fence->GetDeviceFence(0), waited) << "the fence a wait runs on stays the fence's own";
+
+            EXPECT_EQ(fence->SignalOnCpu(), ResultCode::Success);
+            for (int attempt = 0; attempt < 500 && !called; ++attempt)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            EXPECT_TRUE(called) << "signalling the fence ends the wait begun before the refused Init";
+            waited->SignalOnCpu(); // lets the wait thread end should the fence have been replaced
+            fence->Shutdown();
+
+            Ptr<DeviceFence> single = Factory::Get().CreateFence();
+            ASSERT_EQ(single->Init(rhi.Device(0), FenceState::Reset), ResultCode::Success);
+            EXPECT_EQ(single->Init(rhi.Device(0), FenceState::Signaled), ResultCode::InvalidOperation);
+            EXPECT_EQ(single->GetFenceState(), FenceState::Reset);
+            EXPECT_EQ(rhi.Log().Count("Fence0.InitInternal state=1 flags=0"), 0) << "the back end is not asked for a second fence";
+        }
+    }
+
     TEST(DeviceFence, AsyncWaitsRunTheirCallbacksInOrderOnceSignalled)
     {
         TestRhiEnvironment rhi(1);
@@ -173,6 +215,52 @@ namespace
         EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "DeviceFence: Callback is null." });
     }
 
+    TEST(DeviceFence, WaitsChainedFromTheirCallbacksLeaveNoThreadBehind)
+    {
+        // Each callback starts the next wait on its own wait thread, which cannot join itself; a thread neither joined
+        // nor detached keeps its stack mapped for as long as the process lives.
+        const auto mappings = []()
+        {
+            std::ifstream maps("/proc/self/maps");
+            return std::count(std::istreambuf_iterator<char>(maps), std::istreambuf_iterator<char>(), '\n');
+        };
+        TestRhiEnvironment rhi(1);
+        Ptr<DeviceFence> fence = Factory::Get().CreateFence();
+        ASSERT_EQ(fence->Init(rhi.Device(0), FenceState::Signaled), ResultCode::Success);
+        constexpr int Rounds = 200;
+        std::atomic<int> round{ 0 };
+        std::promise<void> done;
+        std::function<void()> next = [&]()
+        {
+            if (++round == Rounds)
+            {
+                done.set_value();
+                return;
+            }
+            fence->WaitOnCpuAsync(next);
+        };
+        ASSERT_EQ(fence->WaitOnCpuAsync(next), ResultCode::Success);
+        done.get_future().wait();
+        fence->Shutdown();
+        const auto settled = mappings();
+        round = 0;
+        std::promise<void> again;
+        next = [&]()
+        {
+            if (++round == Rounds)
+            {
+                again.set_value();
+                return;
+            }
+            fence->WaitOnCpuAsync(next);
+        };
+        ASSERT_EQ(fence->Init(rhi.Device(0), FenceState::Signaled), ResultCode::Success);
+        ASSERT_EQ(fence->WaitOnCpuAsync(next), ResultCode::Success);
+        again.get_future().wait();
+        fence->Shutdown();
+        EXPECT_LT(mappings() - settled, Rounds / 4) << "the stacks of the chained wait threads stay mapped";
+    }
+
     TEST(DeviceFence, ShutdownFromItsOwnCallbackDoesNotJoinItself)
     {
         // A signaled fence runs the callback at once, often before the call that
@@ -197,7 +285,7 @@ namespace
             }
             ASSERT_TRUE(done) << "a self-join would deadlock the wait thread (round " << round << ")";
             EXPECT_FALSE(fence->IsInitialized());
-            // The wait thread was not joined by Shutdown: the next wait joins it.
+            // Shutdown did not join the wait thread (it detached itself): the fence starts again all the same.
             ASSERT_EQ(fence->Init(rhi.Device(0), FenceState::Signaled), ResultCode::Success);
             ASSERT_EQ(fence->WaitOnCpuAsync([] {}), ResultCode::Success);
             fence->Shutdown();

@@ -266,6 +266,50 @@ namespace
         }
     }
 
+    TEST(DeviceQueryPool, ARefusedInitQueryGivesBackTheSlotsItDidNotFillAndLeavesLiveQueriesAlone)
+    {
+        struct Case
+        {
+            const char* m_name;
+            const char* m_failingHook; // null: the back end accepts every query
+            std::vector<int> m_batch;  // query 5 is live in slot 0 beforehand
+            ResultCode m_result;
+        };
+        const Case cases[] = {
+            { "the back end refuses the second query", "QueryPool0.InitQueryInternal 2", { 0, 1, 2 }, ResultCode::Fail },
+            { "the second query is already live on the pool", nullptr, { 0, 5, 1 }, ResultCode::InvalidArgument },
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.m_name);
+            TestRhiEnvironment rhi(1);
+            ValidationScope scope(true);
+            DevicePoolFixture fixture(rhi, Descriptor(4, QueryType::Occlusion), 8);
+            ASSERT_EQ(fixture.pool->InitQuery(fixture.queries[5].get()), ResultCode::Success);
+            if (test.m_failingHook)
+            {
+                rhi.Log().FailOn(test.m_failingHook, ResultCode::Fail);
+            }
+            std::vector<DeviceQuery*> batch = fixture.Raw(test.m_batch);
+            {
+                VqTest::RecordingTrace trace;
+                EXPECT_EQ(fixture.pool->InitQuery(batch.data(), 3), test.m_result);
+            }
+            if (test.m_failingHook)
+            {
+                rhi.Log().StopFailing(test.m_failingHook);
+            }
+
+            EXPECT_EQ(fixture.queries[5]->GetHandle().GetIndex(), 0u) << "a live query keeps its handle";
+            EXPECT_EQ(fixture.pool->GetQuery(Handle<uint32_t>(0u)), fixture.queries[5].get());
+            // The first query of the batch was filled; every slot after it is free again.
+            EXPECT_EQ(fixture.pool->GetQueries().size(), 2u);
+            std::vector<DeviceQuery*> rest = fixture.Raw({ 6, 7 });
+            EXPECT_EQ(fixture.pool->InitQuery(rest.data(), 2), ResultCode::Success) << "the pool still has two free slots";
+            EXPECT_EQ(fixture.pool->GetQueries().size(), 4u);
+        }
+    }
+
     TEST(DeviceQueryPool, AnEmptyPoolHasNoResultsToRead)
     {
         TestRhiEnvironment rhi(1);

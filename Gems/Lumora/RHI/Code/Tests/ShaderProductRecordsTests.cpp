@@ -111,19 +111,40 @@ namespace ShaderProductRecordsTests
         EXPECT_NE(swapped.GetHash(), layout.GetHash());
     }
 
-    TEST_F(ShaderProductRecordsTest, IndirectLayoutsWithoutADrawAreRefusedButFinalized)
+    TEST_F(ShaderProductRecordsTest, IndirectLayoutsWithoutADrawAreRefusedAndStayOpen)
     {
         ValidationOn validation;
         IndirectBufferLayout views;
         views.AddIndirectCommand(VertexView(0));
         views.AddIndirectCommand(IndirectCommandDescriptor(IndirectCommandType::IndexBufferView));
         EXPECT_FALSE(views.Finalize());
-        EXPECT_TRUE(views.IsFinalized());
+        EXPECT_FALSE(views.IsFinalized()) << "a writer must not take a refused layout";
+        EXPECT_FALSE(views.FindCommandIndex(VertexView(0)).IsValid());
+        EXPECT_EQ(views.GetType(), IndirectBufferLayoutType::Undefined);
+        // The missing draw can still be added, and the layout then finalises.
+        EXPECT_TRUE(views.AddIndirectCommand(IndirectCommandDescriptor(IndirectCommandType::Draw)));
+        EXPECT_TRUE(views.Finalize());
+        EXPECT_EQ(views.GetType(), IndirectBufferLayoutType::LinearDraw);
         IndirectBufferLayout empty;
         EXPECT_FALSE(empty.Finalize());
-        const uint8_t zero = 0;
-        EXPECT_EQ(empty.GetHash(), VQ::TypeHash64(&zero, 1, 0));
+        EXPECT_FALSE(empty.IsFinalized());
+        EXPECT_EQ(empty.GetHash(), 0u);
         EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>(2, "Missing Draw, DrawIndexed or Dispatch command in the layout.")));
+    }
+
+    TEST_F(ShaderProductRecordsTest, IndirectLayoutsWithTwoKindsAreRefusedAndStayOpen)
+    {
+        ValidationOn validation;
+        IndirectBufferLayout layout;
+        EXPECT_TRUE(layout.AddIndirectCommand(IndirectCommandDescriptor(IndirectCommandType::Draw)));
+        EXPECT_TRUE(layout.AddIndirectCommand(IndirectCommandDescriptor(IndirectCommandType::Dispatch)));
+        EXPECT_FALSE(layout.Finalize());
+        EXPECT_FALSE(layout.IsFinalized());
+        EXPECT_TRUE(layout.GetCommands().empty());
+        EXPECT_EQ(layout.GetType(), IndirectBufferLayoutType::Undefined);
+        EXPECT_FALSE(layout.FindCommandIndex(IndirectCommandDescriptor(IndirectCommandType::Draw)).IsValid());
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "Trying to set a layout type (3) when one is already set (1)",
+                                         "IndirectBufferLayout must be finalized when calling this method." }));
     }
 
     TEST_F(ShaderProductRecordsTest, IndirectLayoutsAreStored)
@@ -149,14 +170,17 @@ namespace ShaderProductRecordsTests
     TEST_F(ShaderProductRecordsTest, ShaderStageFunctionsNeedAStageAndAHash)
     {
         TestFunction unknown(ShaderStage::Unknown, ResultCode::Success, 5);
+        unknown.SetHash(77);
         EXPECT_EQ(unknown.Finalize(), ResultCode::InvalidArgument);
         EXPECT_EQ(unknown.m_calls, 0);
+        EXPECT_EQ(unknown.GetHash(), 0u) << "a function that failed to finalize has no hash";
         TestFunction unhashed(ShaderStage::Fragment);
         unhashed.SetHash(77);
         EXPECT_EQ(unhashed.Finalize(), ResultCode::Fail);
         EXPECT_EQ(unhashed.GetHash(), 0u);
-        TestFunction failing(ShaderStage::Compute, ResultCode::OutOfMemory);
+        TestFunction failing(ShaderStage::Compute, ResultCode::OutOfMemory, 0x55);
         EXPECT_EQ(failing.Finalize(), ResultCode::OutOfMemory);
+        EXPECT_EQ(failing.GetHash(), 0u) << "the hash the back end set before it failed is not kept";
         TestFunction good(ShaderStage::Vertex, ResultCode::Success, 0xABC);
         EXPECT_EQ(good.Finalize(), ResultCode::Success);
         EXPECT_EQ(good.GetHash(), 0xABCu);

@@ -64,8 +64,18 @@ namespace VQ::RHI
             VQ_Assert(false, "IndirectBufferLayout cannot be finalized when calling this method.");
             return false;
         }
+        // A refused layout must not count as finalised: a writer would take it, and no command could be added to
+        // complete it.
+        const auto refuse = [this]()
+        {
+            m_type = IndirectBufferLayoutType::Undefined;
+            m_hash = 0;
+            m_idReflectionForCommands.clear();
+            return false;
+        };
         m_type = IndirectBufferLayoutType::Undefined;
         m_hash = 0;
+        m_idReflectionForCommands.clear();
         for (std::size_t i = 0; i < m_commands.size(); ++i)
         {
             const HashValue64 commandHash = m_commands[i].GetHash(0);
@@ -91,14 +101,14 @@ namespace VQ::RHI
             }
             if (!typeSet)
             {
-                return false;
+                return refuse();
             }
         }
         m_hash = HashBytesOf(m_type, m_hash);
         if (Validation::s_isEnabled && m_type == IndirectBufferLayoutType::Undefined)
         {
             VQ_Assert(false, "Missing Draw, DrawIndexed or Dispatch command in the layout.");
-            return false;
+            return refuse();
         }
         return true;
     }

@@ -24,15 +24,18 @@ namespace VQ::RHI
     ResultCode ShaderStageFunction::Finalize()
     {
         constexpr const char* Window = "ShaderStageFunction";
+        // A function that fails to finalize has no hash, whatever it had before or the back end set before failing:
+        // pipeline states fold the hash in, and a stale one would stand for byte code that was never finalized.
+        m_hash = 0;
         if (m_shaderStage == ShaderStage::Unknown)
         {
             VQ_Error(Window, false, "The shader stage is Unknown. This is not valid.");
             return ResultCode::InvalidArgument;
         }
-        m_hash = 0;
         const ResultCode result = FinalizeInternal();
         if (result != ResultCode::Success)
         {
+            m_hash = 0;
             return result;
         }
         if (m_hash == 0)

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include <pthread.h>
+
 namespace VQ::RHI
 {
     namespace
@@ -34,10 +36,15 @@ namespace VQ::RHI
         m_terminate = false;
         {
             std::lock_guard<std::mutex> lock(m_queueMutex);
-            m_nextHandle = 0;
             m_runningHandle = NullHandle;
+            // Items left unrun by a shut-down run first on the new worker: the numbering goes on after them, or a new
+            // item would share a handle with an old one and the old one's end would count as the new one's.
+            if (m_workQueue.empty())
+            {
+                m_nextHandle = 0;
+                m_lastCompletedHandle = NullHandle;
+            }
         }
-        m_lastCompletedHandle = NullHandle;
 
         VQStd::thread_desc desc;
         desc.m_name = "AsyncWorkQueue";
@@ -149,7 +156,11 @@ namespace VQ::RHI
         }
         if (m_thread.get_id() == VQStd::this_thread::get_id())
         {
-            m_thread.detach();
+            // Called from an item: the worker cannot join itself, and the thread class detaches only other threads
+            // (it lets a thread drop its own handle). The worker detaches itself and leaves as soon as the item
+            // returns, without touching the queue again: the item may go on to destroy it or to start a new worker.
+            pthread_detach(m_thread.native_handle());
+            t_workerOf = nullptr;
         }
         else if (m_thread.joinable())
         {
@@ -190,6 +201,11 @@ namespace VQ::RHI
                 VQ_Assert(false, "Bad function call!");
             }
             item.m_work = nullptr;
+            if (t_workerOf != this)
+            {
+                // The item shut the queue down: it may be gone, or run by a new worker.
+                return;
+            }
 
             {
                 std::lock_guard<std::mutex> lock(m_completionMutex);

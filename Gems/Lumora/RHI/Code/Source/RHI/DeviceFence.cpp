@@ -4,6 +4,8 @@
 
 #include <VqCore/Debug/Report.h>
 
+#include <pthread.h>
+
 namespace VQ::RHI
 {
     DeviceFence::DeviceFence() = default;
@@ -22,7 +24,9 @@ namespace VQ::RHI
 
     bool DeviceFence::ValidateIsNotInitialized() const
     {
-        if (Validation::s_isEnabled && IsInitialized())
+        // With validation on or off: a second native fence would leak the first, and its waiters would never be
+        // signalled through the new one.
+        if (IsInitialized())
         {
             VQ_Error("DeviceFence", false, "DeviceFence is already initialized!");
             return false;
@@ -67,8 +71,17 @@ namespace VQ::RHI
         VQStd::thread finishing;
         {
             std::lock_guard<std::mutex> lock(m_waitThreadMutex);
-            if (!m_waitThread.joinable() || m_waitThread.get_id() == VQStd::this_thread::get_id())
+            if (!m_waitThread.joinable())
             {
+                return;
+            }
+            if (m_waitThread.get_id() == VQStd::this_thread::get_id())
+            {
+                // From the fence's own callback (a next wait, a shut-down, the last reference dropped): the thread
+                // cannot join itself, and a thread neither joined nor detached keeps its stack for as long as the
+                // process lives. It detaches itself; the thread class lets a thread drop its own handle.
+                pthread_detach(m_waitThread.native_handle());
+                m_waitThread = VQStd::thread();
                 return;
             }
             finishing = std::move(m_waitThread);
@@ -123,8 +136,7 @@ namespace VQ::RHI
 
         VQStd::thread_desc description;
         description.m_name = "DeviceFence WaitOnCpu Thread";
-        // From the fence's own wait thread the old handle cannot be joined: the
-        // move-assignment reports it and the thread it named runs on to its end.
+        // From the fence's own wait thread the old handle was let go above: that thread detached itself.
         std::lock_guard<std::mutex> lock(m_waitThreadMutex);
         m_waitThread = VQStd::thread(description,
             [this, callback = std::move(callback)]()

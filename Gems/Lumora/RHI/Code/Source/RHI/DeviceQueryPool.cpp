@@ -75,16 +75,37 @@ namespace VQ::RHI
             return ResultCode::OutOfMemory;
         }
 
-        uint32_t next = 0;
-        for (const QueryPoolSubAllocator::Allocation& allocation : allocations)
+        // On a refusal the slots from the refused query on were taken for nothing: they go back to the allocator, or the
+        // pool would lose them for good.
+        const auto giveBack = [this, &allocations](std::size_t piece, uint32_t firstSlot)
         {
+            std::lock_guard lock(m_queriesMutex);
+            for (; piece < allocations.size(); ++piece)
+            {
+                const QueryPoolSubAllocator::Allocation& allocation = allocations[piece];
+                for (uint32_t slot = std::max(firstSlot, allocation.m_offset); slot < allocation.m_offset + allocation.m_count; ++slot)
+                {
+                    m_queryAllocator.DeAllocate(slot);
+                }
+                firstSlot = 0;
+            }
+        };
+        uint32_t next = 0;
+        for (std::size_t piece = 0; piece < allocations.size(); ++piece)
+        {
+            const QueryPoolSubAllocator::Allocation& allocation = allocations[piece];
             for (uint32_t slot = allocation.m_offset; slot < allocation.m_offset + allocation.m_count; ++slot)
             {
                 DeviceQuery* query = queries[next++];
-                query->m_handle = slot;
+                // A query live on a pool is refused below; its handle is its slot there and stays.
+                if (query->GetPool() == nullptr)
+                {
+                    query->m_handle = slot;
+                }
                 const ResultCode result = InitResource(query, [this, query]() { return InitQueryInternal(*query); });
                 if (result != ResultCode::Success)
                 {
+                    giveBack(piece, slot);
                     return result;
                 }
                 std::lock_guard lock(m_queriesMutex);

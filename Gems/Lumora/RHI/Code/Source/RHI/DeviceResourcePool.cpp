@@ -20,7 +20,9 @@ namespace VQ::RHI
 
     ResultCode DeviceResourcePool::Init(Device& device, const ResourcePoolDescriptor& descriptor, const PlatformMethod& platformInitMethod)
     {
-        if (Validation::s_isEnabled && IsInitialized())
+        // With validation on or off: a second start would list the pool twice on its device, and the entry its
+        // shut-down leaves behind would point at a pool that is gone.
+        if (IsInitialized())
         {
             VQ_Error("DeviceResourcePool", false, "DeviceResourcePool '%s' is already initialized.", GetName().GetCStr());
             return ResultCode::InvalidOperation;

@@ -245,7 +245,12 @@ namespace VQ::RHI
 
     void DeviceShaderResourceGroupPool::CompileGroupsBegin()
     {
-        VQ_Assert(!m_isCompiling, "Already compiling! Deadlock imminent.");
+        // The phase already holds the compile-queue lock: taking it again would wait for ever on the thread that holds it.
+        if (m_isCompiling)
+        {
+            VQ_Assert(false, "Already compiling! Deadlock imminent.");
+            return;
+        }
         m_groupsToCompileMutex.lock();
         m_isCompiling = true;
     }

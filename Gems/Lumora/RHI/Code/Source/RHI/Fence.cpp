@@ -20,7 +20,9 @@ namespace VQ::RHI
     ResultCode Fence::Init(MultiDevice::DeviceMask deviceMask, FenceState initialState, bool usedForCrossDevice,
         std::optional<int> crossDeviceIndex)
     {
-        if (Validation::s_isEnabled && IsInitialized())
+        // With validation on or off: new device fences would replace those that waits already run on, and dropping
+        // the old ones would join wait threads that nothing signals any more.
+        if (IsInitialized())
         {
             VQ_Error("Fence", false, "Fence is already initialized!");
             return ResultCode::InvalidOperation;

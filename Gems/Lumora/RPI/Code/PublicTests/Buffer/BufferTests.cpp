@@ -254,6 +254,31 @@ namespace RpiTest
         EXPECT_EQ(buffer->GetBufferViewDescriptor().m_elementCount, 25u) << "the view descriptor stays as it was";
     }
 
+    TEST_F(BufferTest, AFailedResizeKeepsTheBufferItHadUsable)
+    {
+        VQ::Data::Instance<Buffer> buffer = Buffer::FindOrCreate(
+            MakeAsset("kept", Descriptor(64, BufferBindFlags::ShaderRead), {}, CommonBufferPoolType::ReadOnly, {}, 16));
+        ASSERT_TRUE(buffer);
+        const VQ::RHI::Buffer* before = buffer->GetRHIBuffer();
+        const VQ::RHI::BufferView* viewBefore = buffer->GetBufferView();
+
+        m_rhi->Log().FailOn("BufferPool0.InitBufferInternal", VQ::RHI::ResultCode::Fail);
+        buffer->Resize(800);
+        m_rhi->Log().StopFailing("BufferPool0.InitBufferInternal");
+        EXPECT_TRUE(SawError("Buffer::Resize() failed to resize buffer. Error code: 1"));
+        EXPECT_EQ(buffer->GetRHIBuffer(), before) << "the refused size leaves the buffer that works";
+        EXPECT_EQ(buffer->GetBufferSize(), 64u);
+        EXPECT_EQ(buffer->GetBufferView(), viewBefore);
+        ASSERT_NE(buffer->GetBufferView(), nullptr);
+        EXPECT_EQ(&buffer->GetBufferView()->GetBuffer(), buffer->GetRHIBuffer()) << "the view and the buffer agree";
+        const uint8_t bytes[4] = { 9, 8, 7, 6 };
+        EXPECT_TRUE(buffer->UpdateData(bytes, 4)) << "writes still land";
+
+        buffer->Resize(128);
+        EXPECT_EQ(buffer->GetBufferSize(), 128u) << "a later resize goes through";
+        EXPECT_EQ(&buffer->GetBufferView()->GetBuffer(), buffer->GetRHIBuffer());
+    }
+
     class TwoDeviceBufferTest : public BufferTest
     {
     protected:

@@ -155,14 +155,41 @@ namespace RpiTest
         EXPECT_EQ(m_log, std::vector<std::string>{ "pass" });
     }
 
-    TEST_F(PassFrameTest, TheLastAcceptedReadbackSetsWhenAllOfThemRun)
+    TEST_F(PassFrameTest, ReadbacksOfOneFrameEachRunWhenTheyAsked)
     {
-        auto first = std::make_shared<TestReadback>(m_log, true);
-        auto second = std::make_shared<TestReadback>(m_log, true);
-        m_pass->ReadbackAttachment(first, 0, VQ::Name("Both"), PassAttachmentReadbackOption::Input);
-        m_pass->ReadbackAttachment(second, 1, VQ::Name("Both"), PassAttachmentReadbackOption::Output);
-        Frame();
-        EXPECT_EQ(m_log, (std::vector<std::string>{ "pass", "readback Root.Pipeline.Pass.Both_0_1_Pass", "readback Root.Pipeline.Pass.Both_1_1_Pass" }));
+        struct Request
+        {
+            const char* m_slot;
+            PassAttachmentReadbackOption m_option;
+        };
+        struct Case
+        {
+            const char* m_name;
+            std::vector<Request> m_requests;
+            std::vector<std::string> m_expected;
+        };
+        const Case cases[] = {
+            { "before, then after",
+                { { "Both", PassAttachmentReadbackOption::Input }, { "Both", PassAttachmentReadbackOption::Output } },
+                { "readback Root.Pipeline.Pass.Both_0_1_Pass", "pass", "readback Root.Pipeline.Pass.Both_1_1_Pass" } },
+            { "an output, then an input-output before the pass",
+                { { "Output", PassAttachmentReadbackOption::Input }, { "Both", PassAttachmentReadbackOption::Input } },
+                { "readback Root.Pipeline.Pass.Both_1_1_Pass", "pass", "readback Root.Pipeline.Pass.Output_0_2_Pass" } },
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.m_name);
+            m_log.clear();
+            std::vector<std::shared_ptr<TestReadback>> readbacks;
+            for (uint32_t index = 0; index < test.m_requests.size(); ++index)
+            {
+                readbacks.push_back(std::make_shared<TestReadback>(m_log, true));
+                EXPECT_TRUE(m_pass->ReadbackAttachment(readbacks.back(), index, VQ::Name(test.m_requests[index].m_slot),
+                    test.m_requests[index].m_option));
+            }
+            Frame();
+            EXPECT_EQ(m_log, test.m_expected);
+        }
     }
 
     TEST_F(PassFrameTest, RefusedAndMisdirectedReadbacksAreNotKept)

@@ -40,6 +40,10 @@ namespace RpiTest
         wide.m_positions.insert(wide.m_positions.end(), { 0, 0, 0 });
         wide.m_positionElementSize = 16;
         MeshSource back{ { -1, -1, 0, -1, 2, 0, 2, -1, 0 }, { 0, 1, 2 } };
+        MeshSource shortIndices = Flat();
+        shortIndices.m_indexElementSize = 2;
+        MeshSource shortBadIndex = badIndex;
+        shortBadIndex.m_indexElementSize = 2;
         MeshSource nearer = Flat();
         for (std::size_t i = 2; i < nearer.m_positions.size(); i += 3)
         {
@@ -50,6 +54,8 @@ namespace RpiTest
             { "nearer second mesh", { Flat(), nearer }, true, 0.25f, nullptr },
             { "trailing indices ignored", { trailing }, true, 0.5f, nullptr },
             { "bad vertex index", { badIndex }, false, 0, "ModelAsset: mesh has a bad vertex index" },
+            { "16-bit indices", { shortIndices }, true, 0.5f, nullptr },
+            { "bad 16-bit vertex index", { shortBadIndex }, false, 0, "ModelAsset: mesh has a bad vertex index" },
             { "positions of four floats", { wide }, false, 0,
                 "ModelAsset: unsupported mesh posiiton format, only full 3 floats per vertex are supported at the moment" },
             { "back face", { back }, false, 0, nullptr },

@@ -21,6 +21,8 @@ namespace RpiTest
         std::vector<uint32_t> m_indices;
         //! Bytes per position element as the view states it.
         uint32_t m_positionElementSize = 12;
+        //! Bytes per index: 4, or 2 for a buffer of 16-bit indices.
+        uint32_t m_indexElementSize = 4;
     };
 
     class ModelTest : public ProductAssetTest
@@ -41,7 +43,10 @@ namespace RpiTest
             {
                 const Asset<BufferAsset> positions =
                     Buffer(source.m_positions.data(), source.m_positions.size() * sizeof(float), source.m_positionElementSize);
-                const Asset<BufferAsset> indices = Buffer(source.m_indices.data(), source.m_indices.size() * sizeof(uint32_t), 4);
+                const std::vector<uint16_t> shortIndices(source.m_indices.begin(), source.m_indices.end());
+                const Asset<BufferAsset> indices = source.m_indexElementSize == sizeof(uint16_t)
+                    ? Buffer(shortIndices.data(), shortIndices.size() * sizeof(uint16_t), sizeof(uint16_t))
+                    : Buffer(source.m_indices.data(), source.m_indices.size() * sizeof(uint32_t), sizeof(uint32_t));
                 creator.BeginMesh();
                 creator.SetMeshAabb(VQ::Aabb::CreateFromMinMaxValues(-1, -1, -1, 1, 1, 1));
                 creator.SetMeshIndexBuffer(BufferAssetView(indices, indices->GetBufferViewDescriptor()));

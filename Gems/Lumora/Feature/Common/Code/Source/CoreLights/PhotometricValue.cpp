@@ -97,7 +97,12 @@ namespace VQ::Render
     void PhotometricValue::ConvertToPhotometricUnit(PhotometricUnit unit)
     {
         m_intensity = ConvertIntensityBetweenUnits(m_unit, unit, m_intensity, m_effectiveSolidAngle, m_area);
-        m_unit = unit;
+        // A refused conversion leaves the number as it was, so it keeps the unit it is in: taking the new one would lose
+        // what the number means, and every later conversion would pass it through unchanged.
+        if (unit < PhotometricUnit::Unknown)
+        {
+            m_unit = unit;
+        }
     }
 
     VQ::Color PhotometricValue::GetCombinedRgb() const
@@ -144,12 +149,13 @@ namespace VQ::Render
     float PhotometricValue::ConvertIntensityBetweenUnits(PhotometricUnit fromUnit, PhotometricUnit toUnit, float intensity,
         float effectiveSolidAngle, float area)
     {
-        if (toUnit == PhotometricUnit::Unknown)
+        // Values past the table (from scripts or stored data) name no unit either.
+        if (toUnit >= PhotometricUnit::Unknown)
         {
             VQ_Error("PhotometricValue", false, "Can't convert intensity to PhotometricUnit::Unknown.");
             return intensity;
         }
-        if (fromUnit == PhotometricUnit::Unknown || fromUnit == toUnit)
+        if (fromUnit >= PhotometricUnit::Unknown || fromUnit == toUnit)
         {
             return intensity;
         }

@@ -37,6 +37,7 @@ namespace
             { PhotometricUnit::Lux, PhotometricUnit::Ev100Illuminance, 2.5f, fourPi, 1.0f, 0.0f },
             { PhotometricUnit::Nit, PhotometricUnit::Candela, 1.0f, 2.0f, 4.0f, 3.1415927f * 4.0f / 2.0f },
             { PhotometricUnit::Unknown, PhotometricUnit::Lux, 7.0f, fourPi, 1.0f, 7.0f },
+            { static_cast<PhotometricUnit>(9), PhotometricUnit::Lux, 7.0f, fourPi, 2.0f, 7.0f }, // a unit out of range is unknown
             { PhotometricUnit::Lux, PhotometricUnit::Lux, 7.0f, fourPi, 3.0f, 7.0f },
         };
         for (const auto& c : cases)
@@ -48,14 +49,21 @@ namespace
         EXPECT_TRUE(std::isinf(PhotometricValue::ConvertIntensityBetweenUnits(PhotometricUnit::Lumen, PhotometricUnit::Candela, 1.0f, 0.0f, 1.0f)));
     }
 
-    TEST(PhotometricValue, ConvertingToTheUnknownUnitIsReportedAndKeepsTheNumber)
+    TEST(PhotometricValue, ARefusedConversionIsReportedAndKeepsTheNumberAndItsUnit)
     {
-        VqTest::RecordingTrace trace;
-        PhotometricValue value(5.0f, VQ::Color(1.0f, 1.0f, 1.0f, 1.0f), PhotometricUnit::Lux);
-        value.ConvertToPhotometricUnit(PhotometricUnit::Unknown);
-        EXPECT_EQ(value.GetIntensity(), 5.0f);
-        EXPECT_EQ(value.GetType(), PhotometricUnit::Unknown) << "the unit is taken all the same";
-        EXPECT_EQ(trace.Errors(), (std::vector<std::string>{ "PhotometricValue: Can't convert intensity to PhotometricUnit::Unknown." }));
+        for (const PhotometricUnit target : { PhotometricUnit::Unknown, static_cast<PhotometricUnit>(9) })
+        {
+            SCOPED_TRACE(static_cast<int>(target));
+            VqTest::RecordingTrace trace;
+            PhotometricValue value(5.0f, VQ::Color(1.0f, 1.0f, 1.0f, 1.0f), PhotometricUnit::Lux);
+            value.SetArea(2.0f);
+            value.ConvertToPhotometricUnit(target);
+            EXPECT_EQ(value.GetIntensity(), 5.0f);
+            EXPECT_EQ(value.GetType(), PhotometricUnit::Lux) << "the number still means lux";
+            EXPECT_EQ(trace.Errors(), (std::vector<std::string>{ "PhotometricValue: Can't convert intensity to PhotometricUnit::Unknown." }));
+            value.ConvertToPhotometricUnit(PhotometricUnit::Lumen);
+            EXPECT_FLOAT_EQ(value.GetIntensity(), 10.0f) << "5 lux on 2 square metres";
+        }
     }
 
     TEST(PhotometricValue, AValueConvertsItselfAndCombinesItsChroma)

@@ -358,21 +358,23 @@ namespace VQ::RPI
             return;
         }
         VQ::RHI::BufferDescriptor descriptor = m_rhiBuffer->GetDescriptor();
-        // The GPU may still read the old buffer for the frames in flight: park it instead of waiting.
-        m_retiredRhiBuffers[m_retiredBufferCount % m_retiredRhiBuffers.size()] = std::move(m_rhiBuffer);
-        ++m_retiredBufferCount;
-        m_rhiBuffer = NewRhiBuffer();
-
         descriptor.m_byteCount = byteCount;
+        VQ::RHI::Ptr<VQ::RHI::Buffer> resized = NewRhiBuffer();
         VQ::RHI::BufferInitRequest request;
-        request.m_buffer = m_rhiBuffer.get();
+        request.m_buffer = resized.get();
         request.m_descriptor = descriptor;
         const VQ::RHI::ResultCode result = m_rhiBufferPool->InitBuffer(request);
         if (result != VQ::RHI::ResultCode::Success)
         {
+            // The buffer keeps the hardware buffer it had, which its view still covers: a refused size must not leave
+            // it with one that holds nothing and takes no writes.
             VQ_Error(BufferWindow, false, "Buffer::Resize() failed to resize buffer. Error code: %d", static_cast<int>(result));
             return;
         }
+        // The GPU may still read the old buffer for the frames in flight: park it instead of waiting.
+        m_retiredRhiBuffers[m_retiredBufferCount % m_retiredRhiBuffers.size()] = std::move(m_rhiBuffer);
+        ++m_retiredBufferCount;
+        m_rhiBuffer = std::move(resized);
         // A zero element size keeps the old count rather than dividing by it.
         if (m_bufferViewDescriptor.m_elementSize != 0)
         {

@@ -36,8 +36,8 @@ namespace VQ::RPI
             if (accepted)
             {
                 // Only an input-output shows a content before the pass writes it.
-                m_readbackOption = binding.m_slotType == PassSlotType::InputOutput ? option : PassAttachmentReadbackOption::Output;
-                m_attachmentReadbacks.push_back(std::move(readback));
+                m_attachmentReadbacks.push_back(PendingReadback{ std::move(readback),
+                    binding.m_slotType == PassSlotType::InputOutput ? option : PassAttachmentReadbackOption::Output });
             }
             return accepted;
         }
@@ -55,21 +55,28 @@ namespace VQ::RPI
         const bool accepted = readback->ReadPassAttachment(&attachment, readbackName, nullptr);
         if (accepted)
         {
-            m_readbackOption = PassAttachmentReadbackOption::Output;
-            m_attachmentReadbacks.push_back(std::move(readback));
+            m_attachmentReadbacks.push_back(PendingReadback{ std::move(readback), PassAttachmentReadbackOption::Output });
         }
         return accepted;
     }
 
     void Pass::UpdateReadbackAttachment(FramePrepareParams params, bool beforeAddScopes)
     {
-        const bool runsBefore = m_readbackOption == PassAttachmentReadbackOption::Input;
-        if (beforeAddScopes != runsBefore || m_attachmentReadbacks.empty())
-        {
-            return;
-        }
+        const PassAttachmentReadbackOption due = beforeAddScopes ? PassAttachmentReadbackOption::Input : PassAttachmentReadbackOption::Output;
+        // Taken out of the list first: a readback may ask this pass for another one while it starts.
         VQStd::vector<std::shared_ptr<AttachmentReadback>> readbacks;
-        readbacks.swap(m_attachmentReadbacks);
+        for (auto pending = m_attachmentReadbacks.begin(); pending != m_attachmentReadbacks.end();)
+        {
+            if (pending->m_option == due)
+            {
+                readbacks.push_back(std::move(pending->m_readback));
+                pending = m_attachmentReadbacks.erase(pending);
+            }
+            else
+            {
+                ++pending;
+            }
+        }
         for (const std::shared_ptr<AttachmentReadback>& readback : readbacks)
         {
             readback->FrameBegin(params);

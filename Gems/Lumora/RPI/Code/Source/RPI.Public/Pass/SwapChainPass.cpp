@@ -245,8 +245,7 @@ namespace VQ::RPI
         {
             return;
         }
-        m_readbackOption = PassAttachmentReadbackOption::Output;
-        m_attachmentReadbacks.assign(1, readback);
+        m_attachmentReadbacks.assign(1, PendingReadback{ readback, PassAttachmentReadbackOption::Output });
         const std::string name =
             std::string(m_swapChainAttachment->GetAttachmentId().GetCStr()) + "_" + GetName().GetCStr();
         readback->ReadPassAttachment(m_swapChainAttachment.get(), VQ::Name(name), nullptr);

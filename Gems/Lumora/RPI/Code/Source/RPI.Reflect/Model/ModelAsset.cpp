@@ -229,9 +229,13 @@ namespace VQ::RPI
         const VQ::Intersect::SegmentTriangleHitTester tester(rayStart, rayStart + rayDirection);
         // Both views are read only as far as their buffers reach: a view that claims more than its buffer holds gives nothing.
         const std::span<const float> positions = mesh.GetBufferTyped<float>(*positionView);
-        const std::span<const uint32_t> indices = mesh.GetBufferTyped<uint32_t>(indexView);
+        // An index buffer holds 16- or 32-bit indices, as its view says; the model is drawn with either.
+        const bool shortIndices = indexView.GetBufferViewDescriptor().m_elementSize == sizeof(uint16_t);
+        const std::span<const uint16_t> shorts = shortIndices ? mesh.GetBufferTyped<uint16_t>(indexView) : std::span<const uint16_t>();
+        const std::span<const uint32_t> longs = shortIndices ? std::span<const uint32_t>() : mesh.GetBufferTyped<uint32_t>(indexView);
+        const auto indexAt = [&](std::size_t position) -> uint32_t { return shortIndices ? shorts[position] : longs[position]; };
         const uint64_t vertexCount = std::min<uint64_t>(positionView->GetBufferViewDescriptor().m_elementCount, positions.size() / 3);
-        const std::size_t indexCount = std::min<std::size_t>(mesh.GetIndexCount(), indices.size());
+        const std::size_t indexCount = std::min<std::size_t>(mesh.GetIndexCount(), shortIndices ? shorts.size() : longs.size());
         if (indexCount == 0)
         {
             return false;
@@ -244,7 +248,7 @@ namespace VQ::RPI
             VQ::Vector3 corners[3];
             for (int corner = 0; corner < 3; ++corner)
             {
-                const uint32_t index = indices[i + corner];
+                const uint32_t index = indexAt(i + corner);
                 if (index >= vertexCount)
                 {
                     VQ_Warning("ModelAsset", false, "mesh has a bad vertex index");

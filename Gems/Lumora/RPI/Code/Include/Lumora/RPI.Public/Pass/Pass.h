@@ -393,8 +393,14 @@ namespace VQ::RPI
         } m_flags;
 
         VQ::RHI::DrawListSortType m_drawListSortType = VQ::RHI::DrawListSortType::KeyThenDepth;
-        PassAttachmentReadbackOption m_readbackOption = PassAttachmentReadbackOption::Input;
-        VQStd::vector<std::shared_ptr<AttachmentReadback>> m_attachmentReadbacks;
+        //! An accepted readback and when it runs: each keeps its own moment, since requests on different slots of one
+        //! pass may need the attachment before and after the pass in the same frame.
+        struct PendingReadback
+        {
+            std::shared_ptr<AttachmentReadback> m_readback;
+            PassAttachmentReadbackOption m_option = PassAttachmentReadbackOption::Output;
+        };
+        VQStd::vector<PendingReadback> m_attachmentReadbacks;
         std::weak_ptr<ImageAttachmentCopy> m_attachmentCopy;
         std::shared_ptr<PassData> m_passData;
         VQ::RHI::ScopeAttachmentStage m_defaultShaderAttachmentStage = VQ::RHI::ScopeAttachmentStage::AnyGraphics;
