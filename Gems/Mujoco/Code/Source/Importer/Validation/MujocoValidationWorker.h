@@ -96,12 +96,14 @@ namespace mujoco
         //! Ends the worker: a worker with requests out is killed at once;
         //! otherwise its input is closed and it gets a moment to exit by
         //! itself before it is killed. Either way it is reaped before this
-        //! returns. The next validation starts a fresh one.
+        //! returns. The next validation starts a fresh one; a lane's End
+        //! ends the lane for good (its process serves the other lanes on).
         void End();
         //! From any thread: the validation under way ends at once (its process
-        //! is killed) with a failure, and every later one of this worker fails
-        //! without starting a process, until Resume. A batch that stops early
-        //! thus waits for no MuJoCo process of its own.
+        //! is killed, a lane's socket shut down) with a failure, and every
+        //! later one of this worker fails without starting a process, until
+        //! Resume. A batch that stops early thus waits for no MuJoCo process
+        //! of its own. A lane cancelled stays ended after Resume.
         void Cancel();
         //! Validations start processes again.
         void Resume() { m_cancelled = false; }
