@@ -326,7 +326,7 @@ namespace
             std::filesystem::copy_file(VQ_MUJOCO_IMPORTER_PATH, tool);
         }
         const std::filesystem::path bin = std::filesystem::path(VQ_MUJOCO_IMPORTER_PATH).parent_path();
-        for (const char* name : { "MjcfValidator.mjs", "MjcfRewrite.mjs", "MjcfLimits.mjs", "HostNames.mjs", "mujoco-wasm", "node_modules" })
+        for (const char* name : { "MjcfValidator.mjs", "ValidatorLanes.mjs", "MjcfRewrite.mjs", "MjcfLimits.mjs", "HostNames.mjs", "mujoco-wasm", "node_modules" })
         {
             std::filesystem::create_symlink(bin / name, tool.parent_path() / name);
         }

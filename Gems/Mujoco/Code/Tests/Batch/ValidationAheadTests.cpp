@@ -77,14 +77,18 @@ namespace
         }
     }
 
-    //! The validators (node running MjcfValidator.mjs) this process has started and that run.
+    //! The validators (node running MjcfValidator.mjs, or the lanes of
+    //! ValidatorLanes.mjs) this process has started and that run.
     std::size_t ValidatorsOfThisProcess()
     {
         const std::vector<pid_t> children = VqTest::ChildrenOf();
         return static_cast<std::size_t>(std::count_if(children.begin(), children.end(), [](pid_t child) {
-            return VqTest::CommandLineOf(child).find("MjcfValidator.mjs") != std::string::npos;
+            const std::string command = VqTest::CommandLineOf(child);
+            return command.find("MjcfValidator.mjs") != std::string::npos || command.find("ValidatorLanes.mjs") != std::string::npos;
         }));
     }
+
+    std::set<std::string> FilesOpened(int watch, std::size_t count, std::chrono::seconds within);
 
     TEST(ValidationAheadTest, ABatchValidatesOnAsManyWorkersAsAllowedAndNoMoreThanModels)
     {
@@ -100,19 +104,57 @@ namespace
         EXPECT_EQ(Mujoco::ValidationAhead(std::vector<std::string>(40, files[0]), 100).Workers(), Mujoco::ValidationAhead::MostWorkers);
 
         Mujoco::ValidationAhead validations(files, 4);
-        // Every worker has a process of its own, all of them running at once.
-        std::size_t most = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (most < 4 && std::chrono::steady_clock::now() < deadline)
-        {
-            most = std::max(most, ValidatorsOfThisProcess());
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        EXPECT_EQ(most, 4u);
         for (std::size_t i = 0; i < files.size(); ++i)
         {
             EXPECT_TRUE(validations.Take(i).compiled) << i;
         }
+    }
+
+    // Four workers validate four models at once, on two processes: the shared
+    // worker's and the one whose lanes serve the three others, which compiles
+    // MuJoCo's module once for them.
+    TEST(ValidationAheadTest, WorkersBeyondTheSharedOneAreLanesOfOneProcessAllBusyAtOnce)
+    {
+        MujocoTest::TempFolder folder;
+        // Flex grids that MuJoCo compiles for minutes: each worker takes one
+        // and sends the next ahead, so the first four are under way at once.
+        std::vector<std::string> files;
+        std::set<std::string> firstFour;
+        for (int i = 0; i < 8; ++i)
+        {
+            const std::string name = "slow" + std::to_string(i) + ".xml";
+            files.push_back(folder.Write(
+                name, "<mujoco><worldbody><flexcomp name=\"f\" type=\"grid\" count=\"60 60 1\" spacing=\".01 .01 .01\" dim=\"2\"/></worldbody></mujoco>"));
+        }
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, folder.Path().c_str(), IN_OPEN), 0);
+        const auto started = std::chrono::steady_clock::now();
+        {
+            Mujoco::ValidationAhead validations(files, 4);
+            ASSERT_EQ(validations.Workers(), 4u);
+            // Models 0, 2, 4 and 6 are each a worker's first: all opened while
+            // none of them could have been answered.
+            const std::set<std::string> opened = FilesOpened(watch, 4, std::chrono::seconds(30));
+            EXPECT_EQ(opened, (std::set<std::string>{ "slow0.xml", "slow2.xml", "slow4.xml", "slow6.xml" }));
+            EXPECT_EQ(ValidatorsOfThisProcess(), 2u);
+            std::size_t lanes = 0;
+            for (const pid_t child : VqTest::ChildrenOf())
+            {
+                const std::string command = VqTest::CommandLineOf(child);
+                if (command.find("ValidatorLanes.mjs") != std::string::npos)
+                {
+                    ++lanes;
+                    EXPECT_NE(command.find(std::string("ValidatorLanes.mjs") + '\0' + "3" + '\0'), std::string::npos) << command;
+                }
+            }
+            EXPECT_EQ(lanes, 1u);
+        }
+        ::close(watch);
+        // Given up with every lane busy: nothing waits for MuJoCo, nothing runs on.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(40));
+        EXPECT_EQ(ValidatorsOfThisProcess(), 0u);
+        EXPECT_TRUE(mujoco::validateMJCF(folder.Write("good.xml", "<mujoco><worldbody><geom size=\"1\"/></worldbody></mujoco>")).compiled);
     }
 
     TEST(ValidationAheadTest, TheSettingCapsTheWorkersOfABatch)

@@ -10,10 +10,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
 #include <vector>
+#include <unistd.h>
 
 namespace
 {
@@ -125,6 +127,74 @@ namespace
         EXPECT_FALSE(child.Start("/nonexistent/program", {"program"}));
         EXPECT_NE(child.Error().find("/nonexistent/program"), std::string::npos) << child.Error();
         EXPECT_FALSE(child.IsRunning());
+    }
+
+    // Each socket reaches the child at its own descriptor from 3 on, whatever
+    // descriptors this process has free; a program that cannot be started is
+    // still reported when sockets are asked for.
+    TEST(MujocoChildProcess, SocketsReachTheChildAtDescriptorsFromThreeOn)
+    {
+        ChildProcess missing;
+        EXPECT_FALSE(missing.Start("/nonexistent/program", {"program"}, 2));
+        EXPECT_NE(missing.Error().find("No such file"), std::string::npos) << missing.Error();
+        EXPECT_EQ(missing.TakeSocket(0), -1);
+
+        // A free descriptor among taken ones, where one of the sockets could
+        // land on this side and be overwritten in the child.
+        std::vector<int> held;
+        for (int i = 0; i < 3; ++i)
+        {
+            held.push_back(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+        }
+        ::close(held[1]);
+        ChildProcess child;
+        ASSERT_TRUE(child.Start("/bin/sh", {"sh", "-c", "echo third >&5; echo first >&3; read line <&4; echo \"$line\" >&4"}, 3)) << child.Error();
+        ::close(held[0]);
+        ::close(held[2]);
+        ChildProcess first;
+        ChildProcess second;
+        ChildProcess third;
+        first.Attach(child.TakeSocket(0));
+        second.Attach(child.TakeSocket(1));
+        third.Attach(child.TakeSocket(2));
+        EXPECT_EQ(child.TakeSocket(0), -1);
+        EXPECT_EQ(child.TakeSocket(3), -1);
+        std::string line;
+        ASSERT_EQ(first.ReadLine(line, In(5s)), ChildProcess::Status::Ok) << child.ErrorOutput();
+        EXPECT_EQ(line, "first");
+        ASSERT_EQ(third.ReadLine(line, In(5s)), ChildProcess::Status::Ok);
+        EXPECT_EQ(line, "third");
+        ASSERT_EQ(second.Write("back\n", In(5s)), ChildProcess::Status::Ok);
+        ASSERT_EQ(second.ReadLine(line, In(5s)), ChildProcess::Status::Ok);
+        EXPECT_EQ(line, "back");
+        EXPECT_TRUE(first.IsRunning());
+        EXPECT_EQ(first.Pid(), -1);
+        EXPECT_EQ(first.ReadLine(line, In(5s)), ChildProcess::Status::Closed);
+        EXPECT_EQ(child.Finish(In(5s)), 0);
+    }
+
+    // A read under way on an attached socket ends as Closed when another
+    // thread interrupts it; the socket then stays closed to writes as well.
+    TEST(MujocoChildProcess, InterruptEndsAReadUnderWayOnAnAttachedSocket)
+    {
+        ChildProcess child;
+        ASSERT_TRUE(child.Start("/bin/sh", {"sh", "-c", "sleep 30 <&3"}, 1)) << child.Error();
+        ChildProcess lane;
+        lane.Interrupt(); // attached to nothing: nothing to do
+        lane.Attach(child.TakeSocket(0));
+        std::thread interrupter([&lane] {
+            std::this_thread::sleep_for(300ms);
+            lane.Interrupt();
+        });
+        const auto started = ChildProcess::Clock::now();
+        std::string line;
+        EXPECT_EQ(lane.ReadLine(line, In(20s)), ChildProcess::Status::Closed);
+        interrupter.join();
+        EXPECT_LT(ChildProcess::Clock::now() - started, 10s);
+        EXPECT_EQ(lane.Write("more\n", In(1s)), ChildProcess::Status::Closed);
+        lane.Kill();
+        EXPECT_FALSE(lane.IsRunning());
+        lane.Kill();
     }
 
     TEST(MujocoChildProcessDeathTest, AProcessEndedBySignalEndsAndReapsItsChildrenFirst)

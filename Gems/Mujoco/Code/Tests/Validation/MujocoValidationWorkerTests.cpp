@@ -1,6 +1,7 @@
 #include <Importer/Validation/MujocoValidationWorker.h>
 
 #include <Common/TempFolder.h>
+#include <Support/ChildProcesses.h>
 
 #include <VqCore/Utils/ExecutablePath.h>
 
@@ -13,6 +14,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <thread>
+#include <atomic>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -29,7 +33,7 @@ namespace
     std::filesystem::path CopyInstalledValidator(const MujocoTest::TempFolder& folder)
     {
         const std::filesystem::path installed = std::filesystem::path(InstalledScript()).parent_path();
-        for (const char* script : {"MjcfValidator.mjs", "MjcfRewrite.mjs", "MjcfLimits.mjs", "HostNames.mjs"})
+        for (const char* script : {"MjcfValidator.mjs", "ValidatorLanes.mjs", "MjcfRewrite.mjs", "MjcfLimits.mjs", "HostNames.mjs"})
         {
             std::filesystem::copy_file(installed / script, folder.Path() / script);
         }
@@ -872,5 +876,198 @@ namespace
         {
             EXPECT_EQ(MujocoValidationWorker::FindOnPath("node", c.m_path), c.m_expected) << c.m_path;
         }
+    }
+    //! This process's children that run the lanes of ValidatorLanes.mjs.
+    std::vector<pid_t> LaneProcesses()
+    {
+        std::vector<pid_t> lanes;
+        for (const pid_t child : VqTest::ChildrenOf())
+        {
+            if (VqTest::CommandLineOf(child).find("ValidatorLanes.mjs") != std::string::npos)
+            {
+                lanes.push_back(child);
+            }
+        }
+        return lanes;
+    }
+
+    // Each lane answers every model as a worker with a process of its own
+    // does, word for word, refusals at the depths of MuJoCo's reader included,
+    // while the other lanes validate at the same time.
+    TEST(MujocoValidationWorker, LanesOfOneProcessAnswerAsAWorkerOfItsOwnDoes)
+    {
+        MujocoTest::TempFolder folder;
+        const std::vector<std::string> models = {
+            folder.Write("good.xml", "<mujoco><worldbody><geom size=\"1\"/></worldbody></mujoco>"),
+            folder.Write("broken.xml", "<mujoco><worldbody><gem/></worldbody></mujoco>"),
+            folder.Write("syntax.xml", "<mujoco><worldbody>"),
+            folder.Path().string() + "/missing.xml",
+            NestedBodies(folder, 496),
+        };
+        MujocoTest::TempFolder deep;
+        const std::vector<std::string> deepModels = { NestedBodies(deep, 497) };
+        std::string reason;
+        std::vector<std::unique_ptr<MujocoValidationWorker>> lanes = MujocoValidationWorker::LaunchLanes(3, reason, {});
+        ASSERT_EQ(lanes.size(), 3u) << reason;
+        EXPECT_EQ(LaneProcesses().size(), 1u);
+        MujocoValidationWorker own;
+        std::vector<std::string> expected;
+        for (const std::vector<std::string>* set : { &models, &deepModels })
+        {
+            for (const std::string& model : *set)
+            {
+                const MujocoValidationWorker::Result result = own.Validate(model);
+                expected.push_back((result.m_compiled ? "compiled" : "refused: ") + result.m_message);
+            }
+        }
+        std::vector<std::vector<std::string>> answers(lanes.size());
+        std::vector<std::thread> threads;
+        for (std::size_t lane = 0; lane < lanes.size(); ++lane)
+        {
+            threads.emplace_back([&, lane] {
+                for (int round = 0; round < 2; ++round)
+                {
+                    for (const std::vector<std::string>* set : { &models, &deepModels })
+                    {
+                        for (const std::string& model : *set)
+                        {
+                            const MujocoValidationWorker::Result result = lanes[lane]->Validate(model);
+                            answers[lane].push_back((result.m_compiled ? "compiled" : "refused: ") + result.m_message);
+                        }
+                    }
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+        {
+            thread.join();
+        }
+        std::vector<std::string> twice = expected;
+        twice.insert(twice.end(), expected.begin(), expected.end());
+        for (std::size_t lane = 0; lane < lanes.size(); ++lane)
+        {
+            EXPECT_EQ(answers[lane], twice) << "lane " << lane;
+        }
+        EXPECT_EQ(lanes[0]->Version(), own.Version());
+        lanes.clear();
+        // The process ends with its last lane.
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (!LaneProcesses().empty() && std::chrono::steady_clock::now() < deadline)
+        {
+            std::this_thread::sleep_for(10ms);
+        }
+        EXPECT_TRUE(LaneProcesses().empty());
+    }
+
+    // A lane past its time limit, or whose module faulted, gets a fresh
+    // validator in the same process; the other lanes validate on meanwhile.
+    TEST(MujocoValidationWorker, ALanesTimeLimitOrFaultEndsOnlyItsOwnValidator)
+    {
+        MujocoTest::TempFolder folder;
+        const std::string slow = folder.Write(
+            "slow.xml", "<mujoco><worldbody><flexcomp name=\"f\" type=\"grid\" count=\"60 60 1\" spacing=\".01 .01 .01\" dim=\"2\"/></worldbody></mujoco>");
+        const std::string faulting =
+            folder.Write("fault.xml", "<mujoco><asset><hfield name=\"h\" nrow=\"40000\" ncol=\"40000\" size=\"1 1 1 1\"/></asset></mujoco>");
+        const std::string good = folder.Write("good.xml", "<mujoco><worldbody><geom size=\"1\"/></worldbody></mujoco>");
+        MujocoValidationWorker::Options options;
+        options.m_validationLimit = 800ms;
+        std::string reason;
+        std::vector<std::unique_ptr<MujocoValidationWorker>> lanes = MujocoValidationWorker::LaunchLanes(2, reason, options);
+        ASSERT_EQ(lanes.size(), 2u) << reason;
+        ASSERT_TRUE(lanes[0]->Validate(good).m_compiled);
+        ASSERT_TRUE(lanes[1]->Validate(good).m_compiled);
+        const std::vector<pid_t> process = LaneProcesses();
+        ASSERT_EQ(process.size(), 1u);
+
+        int othersCompiled = 0;
+        std::atomic<bool> done{ false };
+        std::thread other([&] {
+            while (!done)
+            {
+                othersCompiled += lanes[1]->Validate(good).m_compiled ? 1 : 0;
+            }
+        });
+        const auto started = std::chrono::steady_clock::now();
+        const MujocoValidationWorker::Result timedOut = lanes[0]->Validate(slow);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 800ms + 5s);
+        EXPECT_TRUE(timedOut.m_timedOut);
+        EXPECT_EQ(timedOut.m_message, "MuJoCo validation of " + slow + " did not finish within 0.8 s");
+        lanes[0]->SetValidationLimit(30s);
+        const MujocoValidationWorker::Result faulted = lanes[0]->Validate(faulting);
+        EXPECT_EQ(faulted.m_message.rfind("MuJoCo failed: ", 0), 0u) << faulted.m_message;
+        const MujocoValidationWorker::Result next = lanes[0]->Validate(good);
+        EXPECT_TRUE(next.m_compiled) << next.m_message;
+        done = true;
+        other.join();
+        EXPECT_GT(othersCompiled, 0);
+        EXPECT_EQ(LaneProcesses(), process);
+    }
+
+    // Cancel ends a lane's validation under way at once and the lane with it,
+    // from another thread, whatever the other lanes do; a lane ended, or whose
+    // process is gone, fails every validation at once with the reason.
+    TEST(MujocoValidationWorker, ALaneCancelledEndedOrWhoseProcessIsGoneFailsAtOnce)
+    {
+        MujocoTest::TempFolder folder;
+        const std::string slow = folder.Write(
+            "slow.xml", "<mujoco><worldbody><flexcomp name=\"f\" type=\"grid\" count=\"60 60 1\" spacing=\".01 .01 .01\" dim=\"2\"/></worldbody></mujoco>");
+        const std::string good = folder.Write("good.xml", "<mujoco><worldbody><geom size=\"1\"/></worldbody></mujoco>");
+        std::string reason;
+        EXPECT_TRUE(MujocoValidationWorker::LaunchLanes(0, reason, {}).empty());
+        MujocoValidationWorker::Options missing;
+        missing.m_node = "/nonexistent/bin/node";
+        EXPECT_TRUE(MujocoValidationWorker::LaunchLanes(2, reason, missing).empty());
+        EXPECT_NE(reason.find("needs Node.js"), std::string::npos) << reason;
+
+        std::vector<std::unique_ptr<MujocoValidationWorker>> lanes = MujocoValidationWorker::LaunchLanes(3, reason, {});
+        ASSERT_EQ(lanes.size(), 3u) << reason;
+        lanes[2]->Cancel(); // before it ever started
+        lanes[2]->Cancel();
+        EXPECT_EQ(lanes[2]->Validate(good).m_message, "MuJoCo validation was cancelled");
+        ASSERT_TRUE(lanes[0]->Validate(good).m_compiled);
+
+        std::thread canceller([&lanes] {
+            std::this_thread::sleep_for(500ms);
+            lanes[0]->Cancel();
+        });
+        const auto started = std::chrono::steady_clock::now();
+        const MujocoValidationWorker::Result cancelled = lanes[0]->Validate(slow);
+        canceller.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
+        EXPECT_FALSE(cancelled.m_compiled);
+        EXPECT_FALSE(cancelled.m_timedOut);
+        EXPECT_EQ(lanes[0]->Validate(good).m_message, "MuJoCo validation was cancelled");
+        lanes[0]->Resume();
+        EXPECT_EQ(lanes[0]->Validate(good).m_message, "MuJoCo validation could not start: the validator stopped");
+        // The other lane was not touched; one ended stays ended.
+        EXPECT_TRUE(lanes[1]->Validate(good).m_compiled);
+        lanes[1]->End();
+        lanes[1]->End();
+        EXPECT_EQ(lanes[1]->Validate(good).m_message, "MuJoCo validation could not start: the validator stopped");
+
+        // Destroyed with a validation under way on a lane: nothing is left running.
+        lanes[2]->Resume();
+        lanes[2]->Submit(slow, {});
+        lanes.clear();
+        EXPECT_TRUE(LaneProcesses().empty());
+
+        std::vector<std::unique_ptr<MujocoValidationWorker>> more = MujocoValidationWorker::LaunchLanes(2, reason, {});
+        ASSERT_EQ(more.size(), 2u) << reason;
+        ASSERT_TRUE(more[0]->Validate(good).m_compiled);
+        more[1]->Submit(slow, {});
+        for (const pid_t process : LaneProcesses())
+        {
+            ::kill(process, SIGKILL);
+        }
+        for (const std::unique_ptr<MujocoValidationWorker>& lane : more)
+        {
+            const auto asked = std::chrono::steady_clock::now();
+            const MujocoValidationWorker::Result gone = lane->Validate(lane == more[0] ? good : slow);
+            EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s);
+            EXPECT_FALSE(gone.m_compiled);
+            EXPECT_EQ(gone.m_message, "MuJoCo validation could not start: the validator stopped");
+        }
+        more.clear();
+        EXPECT_TRUE(LaneProcesses().empty());
     }
 } // namespace

@@ -67,12 +67,22 @@ namespace Mujoco
     {
         const std::size_t models = static_cast<std::size_t>(std::count_if(m_files.begin(), m_files.end(), [](const std::string& file) { return !file.empty(); }));
         const std::size_t workers = std::max<std::size_t>(1, std::min({ maxWorkers, models, MostWorkers }));
-        // Every process starts loading MuJoCo now, side by side; the shared
-        // one has been loading since the tool started.
-        for (std::size_t i = 1; i < workers; ++i)
+        // The other workers are lanes of one process, which starts loading
+        // MuJoCo now and compiles its module once for all of them; the shared
+        // worker has been loading since the tool started. A process that
+        // cannot be launched leaves the models to the shared worker, which
+        // then answers as a one-worker batch would.
+        if (workers > 1)
         {
-            m_ownWorkers.push_back(std::make_unique<mujoco::MujocoValidationWorker>());
-            m_ownWorkers.back()->Launch();
+            std::string reason;
+            m_ownWorkers = mujoco::MujocoValidationWorker::LaunchLanes(workers - 1, reason, mujoco::MujocoValidationWorker::Options{});
+        }
+        // The plug-ins are shared here, before any validation holds the
+        // shared worker: a worker's thread asking for them would wait for the
+        // whole of the shared worker's first validation, idle all that time.
+        for (const std::unique_ptr<mujoco::MujocoValidationWorker>& worker : m_ownWorkers)
+        {
+            mujoco::MujocoUsdAssetProvider::ShareRegisteredPlugins(*worker);
         }
         m_threads.emplace_back([this] { Run(nullptr); });
         for (const std::unique_ptr<mujoco::MujocoValidationWorker>& worker : m_ownWorkers)
@@ -126,9 +136,9 @@ namespace Mujoco
     {
         if (worker != nullptr)
         {
-            // A process of its own validates a model only once MuJoCo runs in
-            // it: one that cannot start leaves its share to the others, which
-            // then answer as a one-worker batch would.
+            // A lane validates a model only once MuJoCo runs in it: one that
+            // cannot start leaves its share to the others, which then answer
+            // as a one-worker batch would.
             std::string reason;
             if (!worker->EnsureStarted(reason))
             {
@@ -142,7 +152,6 @@ namespace Mujoco
                     return;
                 }
             }
-            mujoco::MujocoUsdAssetProvider::ShareRegisteredPlugins(*worker);
         }
 
         std::size_t current = 0;

@@ -4,11 +4,12 @@
 // a conversion is work in this one, so the two overlap; and since each MuJoCo
 // process validates one model at a time, the batch validates on as many of
 // them as the machine has cores (WorkersSetting caps them, and there are never
-// more than models): each thread drives one process and takes the next model
+// more than models): each thread drives one worker and takes the next model
 // of the batch that no thread has taken yet. The first is the program's shared
-// worker, which the tool launched first thing; the others are launched when
-// the batch starts, and a thread whose process cannot start leaves the models
-// to the others. MuJoCo is never left waiting for this side: each model's
+// worker, which the tool launched first thing; the others are lanes of one
+// more process launched when the batch starts, which compiles MuJoCo once for
+// all of them, and a thread whose worker cannot start leaves the models to the
+// others. MuJoCo is never left waiting for this side: each model's
 // request goes out with the one before it on the same process, so that MuJoCo
 // starts on it the moment it has answered that one, and validation runs on
 // while outcomes wait to be taken (unless they hold many pixels). A process

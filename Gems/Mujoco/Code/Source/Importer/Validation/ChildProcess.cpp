@@ -12,10 +12,12 @@
 #include <functional>
 #include <mutex>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <time.h>
 #include <unistd.h>
+#include <utility>
 
 extern char** environ;
 
@@ -112,7 +114,24 @@ namespace mujoco
             int input = -1;
             int output = -1;
             int errors = -1;
+            //! The child's ends of its sockets, each above the descriptors
+            //! they go to, so that none is overwritten before it is moved.
+            const int* sockets = nullptr;
+            int socketCount = 0;
         };
+
+        //! Descriptors at and above this one are free of the ones a child's
+        //! sockets go to (3 and the next ones, at most 16 of them).
+        constexpr int FirstHighFd = 64;
+
+        //! The descriptor moved to FirstHighFd or above (still close-on-exec);
+        //! -1, the old one closed, when that fails.
+        int MovedHigh(int fd)
+        {
+            const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, FirstHighFd);
+            ::close(fd);
+            return moved;
+        }
 
         //! Starts the child sharing this process's memory until it executes the
         //! program (vfork), so that starting node stays as cheap as a spawn.
@@ -134,9 +153,13 @@ namespace mujoco
             pthread_sigmask(SIG_SETMASK, &all, &previous);
             const pid_t parent = ::getpid();
             int failure[2] = { -1, -1 };
-            if (::pipe2(failure, O_CLOEXEC) != 0)
+            if (::pipe2(failure, O_CLOEXEC) != 0 || (request.socketCount > 0 && (failure[1] = MovedHigh(failure[1])) < 0))
             {
                 error = errno;
+                if (failure[0] >= 0)
+                {
+                    ::close(failure[0]);
+                }
                 pthread_sigmask(SIG_SETMASK, &previous, nullptr);
                 return -1;
             }
@@ -161,6 +184,13 @@ namespace mujoco
                     ::dup2(request.errors, STDERR_FILENO) < 0)
                 {
                     failChild(errno);
+                }
+                for (int socketIndex = 0; socketIndex < request.socketCount; ++socketIndex)
+                {
+                    if (::dup2(request.sockets[socketIndex], STDERR_FILENO + 1 + socketIndex) < 0)
+                    {
+                        failChild(errno);
+                    }
                 }
                 sigset_t none;
                 sigemptyset(&none);
@@ -254,12 +284,39 @@ namespace mujoco
         Kill();
     }
 
-    bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments)
+    bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments, std::size_t sockets)
     {
         Kill();
         m_buffer.clear();
         m_errorOutput.clear();
         m_error.clear();
+
+        // This side's ends, and the child's, moved above where they go.
+        std::vector<int> ours;
+        std::vector<int> theirs;
+        const auto closeSockets = [&ours, &theirs]() {
+            for (std::vector<int>* ends : {&ours, &theirs})
+            {
+                for (int& fd : *ends)
+                {
+                    CloseFd(fd);
+                }
+                ends->clear();
+            }
+        };
+        for (std::size_t index = 0; index < sockets; ++index)
+        {
+            int pair[2] = { -1, -1 };
+            if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0 || (pair[1] = MovedHigh(pair[1])) < 0)
+            {
+                m_error = SystemError("socketpair", errno);
+                CloseFd(pair[0]);
+                closeSockets();
+                return false;
+            }
+            ours.push_back(pair[0]);
+            theirs.push_back(pair[1]);
+        }
 
         int input[2] = {-1, -1};
         int output[2] = {-1, -1};
@@ -272,6 +329,7 @@ namespace mujoco
                 CloseFd(pair[0]);
                 CloseFd(pair[1]);
             }
+            closeSockets();
             return false;
         }
 
@@ -289,6 +347,8 @@ namespace mujoco
         request.input = input[0];
         request.output = output[1];
         request.errors = errors[1];
+        request.sockets = theirs.data();
+        request.socketCount = static_cast<int>(theirs.size());
         pid_t pid = -1;
         int result = 0;
         OnLauncherThread([&]() {
@@ -317,14 +377,20 @@ namespace mujoco
         CloseFd(input[0]);
         CloseFd(output[1]);
         CloseFd(errors[1]);
+        for (int& fd : theirs)
+        {
+            CloseFd(fd);
+        }
         if (result != 0)
         {
             m_error = SystemError(program.c_str(), result);
             CloseFd(input[1]);
             CloseFd(output[0]);
             CloseFd(errors[0]);
+            closeSockets();
             return false;
         }
+        m_sockets = std::move(ours);
         m_pid = pid;
         m_input = input[1];
         m_output = output[0];
@@ -377,7 +443,7 @@ namespace mujoco
                 }
                 continue;
             }
-            status = (count < 0 && errno == EPIPE) ? Status::Closed : Status::Failed;
+            status = (count < 0 && (errno == EPIPE || errno == ECONNRESET)) ? Status::Closed : Status::Failed;
             if (status == Status::Failed)
             {
                 m_error = SystemError("write", errno);
@@ -445,7 +511,8 @@ namespace mujoco
                     m_buffer.append(chunk, static_cast<std::size_t>(got));
                     return Status::Ok;
                 }
-                if (got == 0)
+                // A socket whose other end went with unread data resets instead of ending.
+                if (got == 0 || (got < 0 && errno == ECONNRESET))
                 {
                     return Status::Closed;
                 }
@@ -491,6 +558,51 @@ namespace mujoco
         CloseFd(m_input);
         CloseFd(m_output);
         CloseFd(m_errors);
+        for (int& fd : m_sockets)
+        {
+            CloseFd(fd);
+        }
+        m_sockets.clear();
+        m_attached = false;
+    }
+
+    int ChildProcess::TakeSocket(std::size_t index)
+    {
+        if (index >= m_sockets.size())
+        {
+            return -1;
+        }
+        return std::exchange(m_sockets[index], -1);
+    }
+
+    void ChildProcess::Attach(int socket)
+    {
+        Kill();
+        m_buffer.clear();
+        m_errorOutput.clear();
+        m_error.clear();
+        if (socket < 0)
+        {
+            return;
+        }
+        m_input = socket;
+        m_output = ::fcntl(socket, F_DUPFD_CLOEXEC, 0);
+        if (m_output < 0)
+        {
+            m_error = SystemError("dup", errno);
+            CloseFd(m_input);
+            return;
+        }
+        m_attached = true;
+        ::fcntl(socket, F_SETFL, ::fcntl(socket, F_GETFL) | O_NONBLOCK);
+    }
+
+    void ChildProcess::Interrupt()
+    {
+        if (m_attached && m_input >= 0)
+        {
+            ::shutdown(m_input, SHUT_RDWR);
+        }
     }
 
     void ChildProcess::Kill()

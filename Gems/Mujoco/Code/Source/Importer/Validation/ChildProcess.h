@@ -7,6 +7,7 @@
 // never outlives this process.
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -33,9 +34,21 @@ namespace mujoco
 
         //! Starts the program at this path (no search along PATH) with these
         //! arguments; arguments[0] is the program's own name. False with
-        //! Error() set when it cannot be started.
-        bool Start(const std::string& program, const std::vector<std::string>& arguments);
-        bool IsRunning() const { return m_pid > 0; }
+        //! Error() set when it cannot be started. `sockets`: that many stream
+        //! sockets more, the child's ends at file descriptors 3, 4, ...; this
+        //! side's are handed out by TakeSocket.
+        bool Start(const std::string& program, const std::vector<std::string>& arguments, std::size_t sockets = 0);
+        //! This side's end of the started child's socket at descriptor 3 +
+        //! index, now the caller's to close; -1 when there is none (any more).
+        int TakeSocket(std::size_t index);
+        //! Talks over this socket (its own from now on) instead of a child of
+        //! its own: writes and reads go to whatever holds the other end, Kill
+        //! and Finish close it. No process id, no standard error.
+        void Attach(int socket);
+        //! From any thread, while another may read or write: an attached
+        //! socket is shut down, so that a read under way ends as Closed.
+        void Interrupt();
+        bool IsRunning() const { return m_pid > 0 || (m_attached && m_input >= 0); }
         //! The child's process id until it is reaped; -1 when none.
         pid_t Pid() const { return m_pid; }
 
@@ -62,6 +75,8 @@ namespace mujoco
         Status Pump(Clock::time_point deadline);
 
         pid_t m_pid = -1;
+        bool m_attached = false;
+        std::vector<int> m_sockets;
         int m_input = -1;
         int m_output = -1;
         int m_errors = -1;

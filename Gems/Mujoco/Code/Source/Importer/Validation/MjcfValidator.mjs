@@ -41,9 +41,14 @@
 // absolute path or a symbolic link), and MuJoCo's messages name the real
 // paths. Only folders and regular files are copied: a FIFO, device or socket
 // the model names is refused, as is a device of the module's own.
+//
+// The same script serves one lane of ValidatorLanes.mjs as a worker thread:
+// the lines come from the main thread instead of standard input, the answers
+// go back to it, and the module arrives compiled with them (workerData).
 
 import fs from 'node:fs';
 import path from 'node:path';
+import { isMainThread, parentPort, workerData } from 'node:worker_threads';
 
 import { aliasedBytes, bytesOfText, textOfBytes } from './HostNames.mjs';
 import { LIMITS, checkModelText, checkObjText, includeLocation, newLimitContext } from './MjcfLimits.mjs';
@@ -65,10 +70,19 @@ const EXTRACTED_WASM = new URL('./mujoco-wasm/mujoco_wasm.wasm', import.meta.url
 const EXTRACTED_PLUGINS = new URL('./mujoco-wasm/builtin-plugins.json', import.meta.url);
 const RECORD_OPTION = '--record-builtin-plugins';
 const recordTo = process.argv[2] === RECORD_OPTION ? process.argv[3] : null;
+// The compiled module of a lane, given by the thread that runs the lanes.
+const laneModule = isMainThread ? null : workerData.module;
 
 // Names of the host's files are handed on as the bytes they are (HostNames.mjs).
+// A lane tells its thread which lines answer a request, so that a lane that
+// dies under way can be answered for.
 function send(object) {
-    process.stdout.write(bytesOfText(JSON.stringify(object) + '\n'));
+    const bytes = bytesOfText(JSON.stringify(object) + '\n');
+    if (laneModule) {
+        parentPort.postMessage({ bytes, answer: 'compiled' in object, ready: 'ready' in object });
+    } else {
+        process.stdout.write(bytes);
+    }
 }
 
 // The host's file system, by the names the validator uses (HostNames.mjs).
@@ -162,7 +176,10 @@ let pending = Buffer.alloc(0);
 // the process ends itself as the kernel ends a process.
 let inputEnded = false;
 const endNow = () => process.kill(process.pid, 'SIGKILL');
-if (!recordTo) {
+if (laneModule) {
+    // The lane's thread splits the lines; it ends this thread when the lane closes.
+    parentPort.on('message', (line) => take(textOfBytes(Buffer.from(line.buffer, line.byteOffset, line.byteLength)).replace(/\r$/, '')));
+} else if (!recordTo) {
     process.stdin.on('data', (chunk) => {
         pending = pending.length ? Buffer.concat([pending, chunk]) : chunk;
         for (let end = pending.indexOf(0x0a); end >= 0; end = pending.indexOf(0x0a)) {
@@ -188,7 +205,10 @@ let wasmBinary;
 // loader is still imported; the loader is then handed the compiled module.
 let compiledModule = null;
 try {
-    if (fs.existsSync(EXTRACTED_JS) && fs.existsSync(EXTRACTED_WASM)) {
+    if (laneModule) {
+        compiledModule = Promise.resolve(laneModule);
+        ({ default: loadMujoco } = await import(EXTRACTED_JS.href));
+    } else if (fs.existsSync(EXTRACTED_JS) && fs.existsSync(EXTRACTED_WASM)) {
         const read = fs.promises.readFile(EXTRACTED_WASM).then((bytes) => {
             compiledModule = WebAssembly.compile(ownBuffer(bytes));
             // Its failure is reported where the loader takes the module.
@@ -222,7 +242,8 @@ function instantiateCompiled(imports, receive) {
     return {};
 }
 const mj = await loadMujoco({
-    ...(wasmBinary ? { wasmBinary: ownBuffer(wasmBinary), instantiateWasm: instantiateCompiled } : {}),
+    ...(compiledModule ? { instantiateWasm: instantiateCompiled } : {}),
+    ...(wasmBinary ? { wasmBinary: ownBuffer(wasmBinary) } : {}),
     print: (text) => printed.push(text),
     printErr: (text) => printed.push(text),
 });
@@ -759,7 +780,7 @@ function builtinPlugins() {
 // The record of the module that was loaded; null when there is none that
 // holds only plug-ins the importer knows.
 function recordedBuiltinPlugins() {
-    if (!wasmBinary) {
+    if (!compiledModule) {
         return null;
     }
     try {

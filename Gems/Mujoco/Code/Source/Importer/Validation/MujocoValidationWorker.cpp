@@ -23,6 +23,10 @@ namespace mujoco
     {
         constexpr const char* PackageName = "mujoco-js@0.0.7";
         constexpr const char* ScriptName = "MjcfValidator.mjs";
+        //! Beside the validator: runs it on several lanes in one process.
+        constexpr const char* LanesScriptName = "ValidatorLanes.mjs";
+        //! Asks a lane for a fresh validator in place of the one it has.
+        constexpr const char* RestartLine = "{\"restart\":true}\n";
 
         bool IsExecutableFile(const std::string& path)
         {
@@ -163,9 +167,46 @@ namespace mujoco
     {
     }
 
+    MujocoValidationWorker::MujocoValidationWorker(Options options, std::shared_ptr<ChildProcess> host, int socket)
+        : m_options(std::move(options))
+        , m_awaitingReady(true)
+        , m_host(std::move(host))
+    {
+        m_child.Attach(socket);
+    }
+
     MujocoValidationWorker::~MujocoValidationWorker()
     {
         Stop();
+    }
+
+    std::vector<std::unique_ptr<MujocoValidationWorker>> MujocoValidationWorker::LaunchLanes(std::size_t lanes, std::string& reason,
+                                                                                            Options options)
+    {
+        std::vector<std::unique_ptr<MujocoValidationWorker>> workers;
+        std::string node;
+        std::string script;
+        if (lanes == 0 || !ResolveProgram(options, node, script, reason))
+        {
+            return workers;
+        }
+        const std::string lanesScript = FolderOf(script) + "/" + LanesScriptName;
+        if (!IsFile(lanesScript))
+        {
+            reason = "MuJoCo validation program not found: " + lanesScript + "; build or install the importer again";
+            return workers;
+        }
+        auto host = std::make_shared<ChildProcess>();
+        if (!host->Start(node, {node, "--no-warnings", lanesScript, std::to_string(lanes)}, lanes))
+        {
+            reason = "MuJoCo validation cannot start node: " + host->Error();
+            return workers;
+        }
+        for (std::size_t lane = 0; lane < lanes; ++lane)
+        {
+            workers.push_back(std::unique_ptr<MujocoValidationWorker>(new MujocoValidationWorker(options, host, host->TakeSocket(lane))));
+        }
+        return workers;
     }
 
     MujocoValidationWorker& MujocoValidationWorker::Shared()
@@ -207,6 +248,14 @@ namespace mujoco
 
     void MujocoValidationWorker::Kill()
     {
+        // A lane's process serves the other lanes too: only its validator goes.
+        if (m_host && m_child.IsRunning() &&
+            m_child.Write(RestartLine, ChildProcess::Clock::now() + m_options.m_startLimit) == ChildProcess::Status::Ok)
+        {
+            m_awaitingReady = true;
+            m_submitted.clear();
+            return;
+        }
         {
             const std::lock_guard lock(m_childMutex);
             m_child.Kill();
@@ -218,6 +267,8 @@ namespace mujoco
     {
         m_cancelled = true;
         const std::lock_guard lock(m_childMutex);
+        // A lane's read under way ends; its process, which other lanes share, runs on.
+        m_child.Interrupt();
         if (const pid_t pid = m_child.Pid(); pid > 0)
         {
             // Reaped by the worker's own thread, which now reads the end of its output.
@@ -227,8 +278,9 @@ namespace mujoco
 
     void MujocoValidationWorker::End()
     {
-        // A worker busy with requests nobody waits for would only finish them.
-        if (!m_submitted.empty())
+        // A worker busy with requests nobody waits for would only finish them;
+        // a lane's validator ends with its socket, busy or not.
+        if (!m_submitted.empty() && !m_host)
         {
             Kill();
         }
@@ -274,19 +326,27 @@ namespace mujoco
         return message;
     }
 
+    void MujocoValidationWorker::Replace()
+    {
+        if (m_host)
+        {
+            Kill();
+        }
+        else
+        {
+            End();
+        }
+    }
+
     void MujocoValidationWorker::Launch()
     {
         std::string reason;
         Spawn(reason);
     }
 
-    bool MujocoValidationWorker::Spawn(std::string& reason)
+    bool MujocoValidationWorker::ResolveProgram(const Options& options, std::string& node, std::string& script, std::string& reason)
     {
-        if (m_child.IsRunning())
-        {
-            return true;
-        }
-        std::string node = m_options.m_node;
+        node = options.m_node;
         if (node.empty())
         {
             const char* searchPath = std::getenv("PATH");
@@ -298,7 +358,7 @@ namespace mujoco
                 "; install it (Debian package nodejs)";
             return false;
         }
-        std::string script = m_options.m_script;
+        script = options.m_script;
         if (script.empty())
         {
             script = std::string(VQ::Utils::GetExecutableDirectory().c_str()) + "/" + ScriptName;
@@ -306,6 +366,35 @@ namespace mujoco
         if (!IsFile(script))
         {
             reason = "MuJoCo validation program not found: " + script + "; build or install the importer again";
+            return false;
+        }
+        return true;
+    }
+
+    bool MujocoValidationWorker::Spawn(std::string& reason)
+    {
+        if (m_host)
+        {
+            if (m_cancelled)
+            {
+                reason = "MuJoCo validation was cancelled";
+                return false;
+            }
+            if (!m_child.IsRunning())
+            {
+                reason = "MuJoCo validation could not start: the validator stopped";
+                return false;
+            }
+            return true;
+        }
+        if (m_child.IsRunning())
+        {
+            return true;
+        }
+        std::string node;
+        std::string script;
+        if (!ResolveProgram(m_options, node, script, reason))
+        {
             return false;
         }
 
@@ -340,7 +429,14 @@ namespace mujoco
         }
         m_awaitingReady = false;
         std::string line;
-        const ChildProcess::Status status = m_child.ReadLine(line, ChildProcess::Clock::now() + m_options.m_startLimit);
+        const auto deadline = ChildProcess::Clock::now() + m_options.m_startLimit;
+        ChildProcess::Status status = m_child.ReadLine(line, deadline);
+        // What a lane's ended validator wrote before its end is no answer of anybody's.
+        rapidjson::Document ready;
+        while (m_host && status == ChildProcess::Status::Ok && !(ParseLine(line, ready) && ready.HasMember("ready")))
+        {
+            status = m_child.ReadLine(line, deadline);
+        }
         if (status == ChildProcess::Status::TimedOut)
         {
             reason = ChildFailure(("did not start within " + SecondsText(m_options.m_startLimit)).c_str(), status);
@@ -522,7 +618,7 @@ namespace mujoco
         }
         else if (BoolMember(answer, "retire"))
         {
-            End();
+            Replace();
         }
         return result;
     }

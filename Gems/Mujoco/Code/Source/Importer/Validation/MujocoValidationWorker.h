@@ -12,6 +12,9 @@
 // (End) or destroyed leaves no process behind.
 // Not thread-safe: the caller serialises validations on one worker; distinct
 // workers (a batch validates on several) may be used on threads of their own.
+// Those of a batch are lanes of one process (LaunchLanes), which compiles
+// MuJoCo's module once for all of them; a lane is replaced, killed and
+// cancelled on its own, as a worker with a process of its own is.
 
 #include <Importer/Validation/ChildProcess.h>
 #include <Importer/Validation/CompiledTexture.h>
@@ -20,6 +23,7 @@
 #include <chrono>
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -92,12 +96,14 @@ namespace mujoco
         //! Ends the worker: a worker with requests out is killed at once;
         //! otherwise its input is closed and it gets a moment to exit by
         //! itself before it is killed. Either way it is reaped before this
-        //! returns. The next validation starts a fresh one.
+        //! returns. The next validation starts a fresh one; a lane's End
+        //! ends the lane for good (its process serves the other lanes on).
         void End();
         //! From any thread: the validation under way ends at once (its process
-        //! is killed) with a failure, and every later one of this worker fails
-        //! without starting a process, until Resume. A batch that stops early
-        //! thus waits for no MuJoCo process of its own.
+        //! is killed, a lane's socket shut down) with a failure, and every
+        //! later one of this worker fails without starting a process, until
+        //! Resume. A batch that stops early thus waits for no MuJoCo process
+        //! of its own. A lane cancelled stays ended after Resume.
         void Cancel();
         //! Validations start processes again.
         void Resume() { m_cancelled = false; }
@@ -130,6 +136,14 @@ namespace mujoco
         //! The worker of the program, shared by every validation.
         static MujocoValidationWorker& Shared();
 
+        //! Launches one node process that validates on `lanes` lanes, and
+        //! returns a worker for each, not waiting for them to be ready; none
+        //! when the process cannot be launched (the reason). The process ends
+        //! once every lane's worker is gone. End of a lane ends that lane for
+        //! good; its other replacements take a fresh validator in the same
+        //! process.
+        static std::vector<std::unique_ptr<MujocoValidationWorker>> LaunchLanes(std::size_t lanes, std::string& reason, Options options);
+
         //! The first executable of this name in a PATH-like list of folders; empty when none.
         static std::string FindOnPath(const std::string& name, const std::string& searchPath);
 
@@ -141,10 +155,17 @@ namespace mujoco
         static std::string SecondsText(std::chrono::milliseconds limit);
 
     private:
+        //! A lane of the process `host`, talking over the socket.
+        MujocoValidationWorker(Options options, std::shared_ptr<ChildProcess> host, int socket);
+        //! node and the validator script the options name; false with the reason when one is missing.
+        static bool ResolveProgram(const Options& options, std::string& node, std::string& script, std::string& reason);
         //! Launches node on the validator; false with the reason when it cannot.
         bool Spawn(std::string& reason);
+        //! After a retire: a process is ended, a lane given a fresh validator.
+        void Replace();
         void Stop();
-        //! Kills and reaps the worker; the requests it had are gone with it.
+        //! Kills and reaps the worker; the requests it had are gone with it. A
+        //! lane's validator is ended instead and a fresh one started.
         void Kill();
         std::string ChildFailure(const char* what, ChildProcess::Status status);
 
@@ -165,5 +186,7 @@ namespace mujoco
         //! The models (their absolute paths) of the requests Submit wrote to
         //! this worker whose answers no Validate has read yet, in order.
         std::deque<std::string> m_submitted;
+        //! The process whose lane this worker is; null for a worker with a process of its own.
+        std::shared_ptr<ChildProcess> m_host;
     };
 } // namespace mujoco
