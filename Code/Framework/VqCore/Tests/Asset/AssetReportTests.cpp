@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include <csignal>
 #include <ctime>
 #include <sstream>
+
+#include <sys/resource.h>
 
 namespace
 {
@@ -232,5 +235,35 @@ namespace
         ASSERT_EQ(trace.Errors().size(), 1u);
         EXPECT_EQ(trace.Errors()[0].rfind("AssetManager: Failed to open file " + folder + "/AssetMemoryLog_", 0), 0u) << trace.Errors()[0];
         EXPECT_NE(trace.Errors()[0].find(".json for writing"), std::string::npos) << trace.Errors()[0];
+    }
+
+    TEST_F(AssetReport, AReportCutShortByAFailedWriteIsAnErrorAndLeavesNoFile)
+    {
+        const AssetId a = AddTextAsset("a.txt", "12345");
+        Asset<AssetData> asset = AssetManager::Instance().FindOrCreateAsset(a, TextAsset::RTTI_Type(), AssetLoadBehavior::Default);
+        std::filesystem::create_directories(m_folder / "user" / "log");
+        VQ::Debug::ITrace& traceLevel = VQ::Debug::ITrace::Instance();
+        const int level = traceLevel.GetTraceLogLevel();
+        traceLevel.SetTraceLogLevel(3);
+        VqTest::RecordingTrace trace;
+        {
+            // A file-size limit far below the report makes the write stop short, as a full disk does.
+            rlimit old{};
+            ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+            rlimit tiny = old;
+            tiny.rlim_cur = 16;
+            auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+            AssetManager::Instance().DumpLoadedAssetsInfo();
+            setrlimit(RLIMIT_FSIZE, &old);
+            std::signal(SIGXFSZ, oldHandler);
+        }
+        traceLevel.SetTraceLogLevel(level);
+        EXPECT_TRUE(trace.Printfs().empty()) << ::testing::PrintToString(trace.Printfs());
+        ASSERT_EQ(trace.Errors().size(), 1u) << ::testing::PrintToString(trace.Errors());
+        EXPECT_EQ(trace.Errors()[0].rfind("AssetManager: Failed to write file " + (m_folder / "user" / "log").string() + "/AssetMemoryLog_", 0), 0u)
+            << trace.Errors()[0];
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder / "user" / "log"), std::filesystem::directory_iterator()), 0)
+            << "no cut-off report is left behind";
     }
 } // namespace

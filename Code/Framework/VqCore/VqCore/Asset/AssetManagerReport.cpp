@@ -95,9 +95,15 @@ namespace VQ::Data
         IO::SystemFile file;
         if (file.Open(fileName, IO::SystemFile::OpenCreate | IO::SystemFile::OpenWriteOnly))
         {
-            file.Write(buffer.GetString(), buffer.GetSize());
+            const bool whole = file.Write(buffer.GetString(), buffer.GetSize()) == buffer.GetSize();
             file.Close();
-            if (Debug::ITrace::Instance().GetTraceLogLevel() >= 3)
+            if (!whole)
+            {
+                // A cut-off report is not JSON any tool can read: say so rather than "saved", and leave no such file.
+                IO::SystemFile::Delete(fileName);
+                VQ_Error("AssetManager", false, "Failed to write file %s", fileName);
+            }
+            else if (Debug::ITrace::Instance().GetTraceLogLevel() >= 3)
             {
                 VQ_Printf("AssetManager", "Loaded assets size info is saved to file [%s]", fileName);
             }
