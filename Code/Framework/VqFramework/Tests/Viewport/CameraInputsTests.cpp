@@ -238,4 +238,33 @@ namespace
         EXPECT_FLOAT_EQ(cameras.StepCamera(Camera{}, {}, 0.0f, 0.016f).m_pitch, 0.5f);
         EXPECT_TRUE(custom->Idle());
     }
+
+    TEST(CustomCameraInput, WithoutItsFunctionsItStaysIdleAndLeavesTheCamera)
+    {
+        // Made and added before its owner supplies the functions, or with only one of them.
+        for (int supplied = 0; supplied < 2; ++supplied)
+        {
+            auto custom = std::make_shared<CustomCameraInput>();
+            if (supplied == 1)
+            {
+                custom->m_handleEventsFn = [](CustomCameraInput& input, const InputState&, const ScreenVector&, float)
+                {
+                    input.BeginActivation();
+                    return true;
+                };
+            }
+            Cameras cameras;
+            cameras.AddCamera(custom);
+            Camera start;
+            start.m_yaw = 0.3f;
+            start.m_pitch = 0.2f;
+            Camera next;
+            EXPECT_NO_THROW({
+                EXPECT_EQ(cameras.HandleEvents(Scroll(1.0f), {}, 1.0f), supplied == 1);
+                next = cameras.StepCamera(start, { 4, 4 }, 1.0f, 0.016f);
+            }) << supplied;
+            EXPECT_FLOAT_EQ(next.m_yaw, 0.3f) << supplied;
+            EXPECT_FLOAT_EQ(next.m_pitch, 0.2f) << supplied;
+        }
+    }
 } // namespace
