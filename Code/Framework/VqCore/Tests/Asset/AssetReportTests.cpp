@@ -8,6 +8,7 @@
 #include <csignal>
 #include <ctime>
 #include <sstream>
+#include <utility>
 
 #include <sys/resource.h>
 
@@ -265,5 +266,51 @@ namespace
             << trace.Errors()[0];
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder / "user" / "log"), std::filesystem::directory_iterator()), 0)
             << "no cut-off report is left behind";
+    }
+
+    //! A catalog that, asked for the first time, creates more assets: the table the report walks grows under it.
+    class CreatingCatalog : public VQ::Data::AssetCatalog
+    {
+    public:
+        AssetStreamInfo GetStreamInfoForLoad(const AssetId&, const AssetType&) override
+        {
+            if (!std::exchange(m_asked, true))
+            {
+                for (int i = 0; i < 200; ++i)
+                {
+                    m_made.push_back(AssetManager::Instance().FindOrCreateAsset(
+                        AssetId(VQ::Uuid::CreateName(("made" + std::to_string(i)).c_str()), 0), AlphaAsset::RTTI_Type(), AssetLoadBehavior::Default));
+                }
+            }
+            AssetStreamInfo info;
+            info.m_streamName = "alpha.bin";
+            info.m_dataLen = 4;
+            return info;
+        }
+        bool m_asked = false;
+        std::vector<Asset<AssetData>> m_made;
+    };
+
+    TEST_F(AssetReport, AssetsCreatedWhileTheReportAsksTheCatalogLeaveTheListingWhole)
+    {
+        CreatingCatalog catalog;
+        AssetManager::Instance().RegisterHandler(new CreatingHandler<AlphaAsset>(), AlphaAsset::RTTI_Type());
+        AssetManager::Instance().RegisterCatalog(&catalog, AlphaAsset::RTTI_Type());
+        Asset<AssetData> alpha = AssetManager::Instance().FindOrCreateAsset(
+            AssetId(VQ::Uuid::CreateName("alpha"), 0), AlphaAsset::RTTI_Type(), AssetLoadBehavior::Default);
+
+        // The report lists the assets it began with, each once, with what the catalog said of it.
+        rapidjson::Document report = WriteAndReadReport();
+        ASSERT_TRUE(report.IsObject());
+        EXPECT_EQ(catalog.m_made.size(), 200u);
+        ASSERT_EQ(report["Assets"].Size(), 1u);
+        EXPECT_STREQ(report["Assets"][0]["Path"].GetString(), "alpha.bin");
+        EXPECT_EQ(report["Total Asset Size"].GetUint64(), 4u);
+        ASSERT_EQ(report["Total size per type"].Size(), 1u);
+        EXPECT_EQ(report["Total size per type"][0]["Count"].GetUint64(), 1u);
+
+        catalog.m_made.clear();
+        alpha.Reset();
+        AssetManager::Instance().UnregisterCatalog(&catalog);
     }
 } // namespace
