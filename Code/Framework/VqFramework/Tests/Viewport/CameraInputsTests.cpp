@@ -3,6 +3,8 @@
 #include <VqFramework/Input/Devices/Keyboard/InputDeviceKeyboard.h>
 #include <VqFramework/Input/Devices/Mouse/InputDeviceMouse.h>
 
+#include <Tests/Common/RecordingTrace.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -215,6 +217,25 @@ namespace
         start.m_yaw = 0.3f;
         EXPECT_FLOAT_EQ(nowhere.StepCamera(start, {}, 0.0f, 0.016f).m_yaw, 0.3f);
         EXPECT_TRUE(nowhere.Ending());
+    }
+
+    TEST(FocusCameraInput, FocusingOnThePointTheCameraIsAtKeepsItsOrientation)
+    {
+        // The camera stands at (0, -5, 0): its pivot at the origin, its offset 5 back.
+        Camera start;
+        start.m_offset = VQ::Vector3(0, -5, 0);
+        start.m_yaw = 0.7f;
+        start.m_pitch = -0.3f;
+        FocusCameraInput focus(Key::AlphanumericF, [](float distance) { return VQ::Vector3(0, -distance, 0); });
+        const VQ::Vector3 at = start.Translation();
+        focus.SetPivotFn([at] { return std::optional<VQ::Vector3>(at); });
+        focus.HandleEvents(Discrete(Key::AlphanumericF, InputChannel::State::Began), {}, 0.0f);
+        VqTest::RecordingTrace trace;
+        const Camera next = focus.StepCamera(start, {}, 0.0f, 0.016f);
+        EXPECT_FLOAT_EQ(next.m_yaw, 0.7f) << "there is no direction to turn to";
+        EXPECT_FLOAT_EQ(next.m_pitch, -0.3f);
+        EXPECT_TRUE(focus.Ending());
+        EXPECT_TRUE(trace.Errors().empty()) << trace.Errors().front();
     }
 
     TEST(CustomCameraInput, CallsItsSuppliedFunctions)
