@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include <csignal>
 #include <ctime>
 #include <sstream>
+#include <utility>
+
+#include <sys/resource.h>
 
 namespace
 {
@@ -232,5 +236,81 @@ namespace
         ASSERT_EQ(trace.Errors().size(), 1u);
         EXPECT_EQ(trace.Errors()[0].rfind("AssetManager: Failed to open file " + folder + "/AssetMemoryLog_", 0), 0u) << trace.Errors()[0];
         EXPECT_NE(trace.Errors()[0].find(".json for writing"), std::string::npos) << trace.Errors()[0];
+    }
+
+    TEST_F(AssetReport, AReportCutShortByAFailedWriteIsAnErrorAndLeavesNoFile)
+    {
+        const AssetId a = AddTextAsset("a.txt", "12345");
+        Asset<AssetData> asset = AssetManager::Instance().FindOrCreateAsset(a, TextAsset::RTTI_Type(), AssetLoadBehavior::Default);
+        std::filesystem::create_directories(m_folder / "user" / "log");
+        VQ::Debug::ITrace& traceLevel = VQ::Debug::ITrace::Instance();
+        const int level = traceLevel.GetTraceLogLevel();
+        traceLevel.SetTraceLogLevel(3);
+        VqTest::RecordingTrace trace;
+        {
+            // A file-size limit far below the report makes the write stop short, as a full disk does.
+            rlimit old{};
+            ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+            rlimit tiny = old;
+            tiny.rlim_cur = 16;
+            auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+            AssetManager::Instance().DumpLoadedAssetsInfo();
+            setrlimit(RLIMIT_FSIZE, &old);
+            std::signal(SIGXFSZ, oldHandler);
+        }
+        traceLevel.SetTraceLogLevel(level);
+        EXPECT_TRUE(trace.Printfs().empty()) << ::testing::PrintToString(trace.Printfs());
+        ASSERT_EQ(trace.Errors().size(), 1u) << ::testing::PrintToString(trace.Errors());
+        EXPECT_EQ(trace.Errors()[0].rfind("AssetManager: Failed to write file " + (m_folder / "user" / "log").string() + "/AssetMemoryLog_", 0), 0u)
+            << trace.Errors()[0];
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder / "user" / "log"), std::filesystem::directory_iterator()), 0)
+            << "no cut-off report is left behind";
+    }
+
+    //! A catalog that, asked for the first time, creates more assets: the table the report walks grows under it.
+    class CreatingCatalog : public VQ::Data::AssetCatalog
+    {
+    public:
+        AssetStreamInfo GetStreamInfoForLoad(const AssetId&, const AssetType&) override
+        {
+            if (!std::exchange(m_asked, true))
+            {
+                for (int i = 0; i < 200; ++i)
+                {
+                    m_made.push_back(AssetManager::Instance().FindOrCreateAsset(
+                        AssetId(VQ::Uuid::CreateName(("made" + std::to_string(i)).c_str()), 0), AlphaAsset::RTTI_Type(), AssetLoadBehavior::Default));
+                }
+            }
+            AssetStreamInfo info;
+            info.m_streamName = "alpha.bin";
+            info.m_dataLen = 4;
+            return info;
+        }
+        bool m_asked = false;
+        std::vector<Asset<AssetData>> m_made;
+    };
+
+    TEST_F(AssetReport, AssetsCreatedWhileTheReportAsksTheCatalogLeaveTheListingWhole)
+    {
+        CreatingCatalog catalog;
+        AssetManager::Instance().RegisterHandler(new CreatingHandler<AlphaAsset>(), AlphaAsset::RTTI_Type());
+        AssetManager::Instance().RegisterCatalog(&catalog, AlphaAsset::RTTI_Type());
+        Asset<AssetData> alpha = AssetManager::Instance().FindOrCreateAsset(
+            AssetId(VQ::Uuid::CreateName("alpha"), 0), AlphaAsset::RTTI_Type(), AssetLoadBehavior::Default);
+
+        // The report lists the assets it began with, each once, with what the catalog said of it.
+        rapidjson::Document report = WriteAndReadReport();
+        ASSERT_TRUE(report.IsObject());
+        EXPECT_EQ(catalog.m_made.size(), 200u);
+        ASSERT_EQ(report["Assets"].Size(), 1u);
+        EXPECT_STREQ(report["Assets"][0]["Path"].GetString(), "alpha.bin");
+        EXPECT_EQ(report["Total Asset Size"].GetUint64(), 4u);
+        ASSERT_EQ(report["Total size per type"].Size(), 1u);
+        EXPECT_EQ(report["Total size per type"][0]["Count"].GetUint64(), 1u);
+
+        catalog.m_made.clear();
+        alpha.Reset();
+        AssetManager::Instance().UnregisterCatalog(&catalog);
     }
 } // namespace

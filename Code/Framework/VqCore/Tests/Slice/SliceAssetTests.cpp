@@ -61,6 +61,48 @@ namespace SliceAssetTests
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
+    //! A root entity that counts how often it is destroyed.
+    class CountedRoot : public VQ::Entity
+    {
+    public:
+        VQ_CLASS_ALLOCATOR(CountedRoot, VQ::SystemAllocator)
+        explicit CountedRoot(int& destroyed)
+            : VQ::Entity("counted")
+            , m_destroyed(destroyed)
+        {
+        }
+        ~CountedRoot() override { ++m_destroyed; }
+
+    private:
+        int& m_destroyed;
+    };
+
+    TEST_F(SliceAssetTest, SettingTheRootItAlreadyHoldsKeepsItAlive)
+    {
+        for (bool deleteExisting : { true, false })
+        {
+            int destroyed = 0;
+            {
+                SliceAsset asset(SliceId);
+                auto* entity = new CountedRoot(destroyed);
+                auto* component = new SliceComponent();
+                entity->AddComponent(component);
+                ASSERT_TRUE(asset.SetData(entity, component, deleteExisting));
+                ASSERT_TRUE(asset.SetData(entity, component, deleteExisting));
+                EXPECT_EQ(destroyed, 0) << deleteExisting;
+                EXPECT_EQ(asset.GetEntity(), entity);
+                EXPECT_EQ(asset.GetStatus(), AssetStatus::Ready);
+                if (destroyed != 0)
+                {
+                    // Keep the freed root from being deleted a second time by the asset.
+                    asset.SetData(nullptr, nullptr, false);
+                }
+            }
+            EXPECT_EQ(destroyed, 1) << deleteExisting << ": the asset deletes its root once";
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+    }
+
     TEST_F(SliceAssetTest, SettingDataWhileQueuedOrLoadingChangesNothing)
     {
         for (AssetStatus status : { AssetStatus::Queued, AssetStatus::StreamComplete, AssetStatus::Loading, AssetStatus::LoadedAwaitingReady })

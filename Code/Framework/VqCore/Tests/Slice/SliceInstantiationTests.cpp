@@ -442,6 +442,22 @@ namespace SliceInstantiationTests
                                       "SliceComponent: Cannot compute data patch for a slice instance that is not associated with this slice reference." });
     }
 
+    TEST_F(SliceInstantiationTest, AnInstanceWithoutEntitiesKeepsItsPatchWhenAskedForItAlone)
+    {
+        // Not instantiated: the instance has no container, only the patch it was loaded with.
+        SliceComponent& owner = Owner(m_base);
+        SliceComponent::SliceReference& reference = owner.GetSlices().front();
+        SliceComponent::SliceInstance& instance = OnlyInstance(owner);
+        ASSERT_EQ(instance.GetInstantiated(), nullptr);
+        const VQ::Uuid targetClass = instance.GetDataPatch().GetTargetClassId();
+        VqTest::RecordingTrace trace;
+        reference.ComputeDataPatch(&instance);
+        reference.ComputeDataPatch();
+        EXPECT_EQ(instance.GetDataPatch().GetTargetClassId(), targetClass);
+        EXPECT_EQ(instance.GetInstantiated(), nullptr);
+        EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+    }
+
     TEST_F(SliceInstantiationTest, AncestryWalksThroughNestedSlicesUpToTheLimit)
     {
         VQ::Data::Asset<VQ::SliceAsset> middle = MakeSlice("{3ADD1E00-0000-4000-8000-000000000000}", {});

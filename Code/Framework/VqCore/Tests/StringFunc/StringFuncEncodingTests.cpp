@@ -52,6 +52,10 @@ namespace
             {"T*==", "Invalid Base64 encoded text at offset 1"},
             {"=Q==", "Invalid Base64 encoded text at offset 0"},
             {"TWFuTW\xC3u", "Invalid Base64 encoded text at offset 6"},
+            // Padding ends the text: nothing may follow it.
+            {"TQ=x", "Invalid Base64 encoded text at offset 3"},
+            {"TQ==TWFu", "Invalid Base64 encoded text at offset 4"},
+            {"TWE=TWFu", "Invalid Base64 encoded text at offset 4"},
         };
         for (const Case& c : cases)
         {
@@ -62,10 +66,6 @@ namespace
             ASSERT_EQ(capture.Warnings().size(), 1u) << c.text;
             EXPECT_EQ(capture.Warnings()[0], std::string("StringFunc: ") + c.warning);
         }
-        // Decoding stops at the padding.
-        VQStd::vector<VQ::u8> out;
-        EXPECT_TRUE(SF::Base64::Decode(out, "TQ==TWFu", 8));
-        EXPECT_EQ(out, Bytes("M"));
     }
 
     TEST(StringFuncEncoding, HexDumpBothWays)

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace VQ::Data
@@ -42,14 +43,32 @@ namespace VQ::Data
         rapidjson::Value assets(rapidjson::kArrayType);
 
         std::lock_guard<std::recursive_mutex> lock(m_assetMutex);
-        std::vector<AssetStreamInfo> infos;
-        infos.reserve(m_assets.size());
-        std::map<std::string, TypeTotals> totals;
-        u64 totalSize = 0;
+        // The catalogs are asked about a copy of the table: one that creates or releases assets meanwhile (the lock
+        // lets its own thread in) would change the table under the walk. The report lists the assets it began with
+        // that still exist once every catalog has answered.
+        std::vector<std::pair<AssetId, AssetType>> listed;
+        listed.reserve(m_assets.size());
         for (const auto& [assetId, data] : m_assets)
         {
-            infos.push_back(GetLoadStreamInfoForAsset(assetId, data->RTTI_GetType()));
-            const AssetStreamInfo& info = infos.back();
+            listed.emplace_back(assetId, data->RTTI_GetType());
+        }
+        std::vector<AssetStreamInfo> infos;
+        infos.reserve(listed.size());
+        for (const auto& [assetId, assetType] : listed)
+        {
+            infos.push_back(GetLoadStreamInfoForAsset(assetId, assetType));
+        }
+        std::map<std::string, TypeTotals> totals;
+        u64 totalSize = 0;
+        for (std::size_t i = 0; i < listed.size(); ++i)
+        {
+            const auto found = m_assets.find(listed[i].first);
+            if (found == m_assets.end())
+            {
+                continue;
+            }
+            const AssetData* data = found->second;
+            const AssetStreamInfo& info = infos[i];
             totalSize += info.m_dataLen;
             const char* name = data->RTTI_GetTypeName();
             TypeTotals& typeTotals = totals[name];
@@ -95,9 +114,15 @@ namespace VQ::Data
         IO::SystemFile file;
         if (file.Open(fileName, IO::SystemFile::OpenCreate | IO::SystemFile::OpenWriteOnly))
         {
-            file.Write(buffer.GetString(), buffer.GetSize());
+            const bool whole = file.Write(buffer.GetString(), buffer.GetSize()) == buffer.GetSize();
             file.Close();
-            if (Debug::ITrace::Instance().GetTraceLogLevel() >= 3)
+            if (!whole)
+            {
+                // A cut-off report is not JSON any tool can read: say so rather than "saved", and leave no such file.
+                IO::SystemFile::Delete(fileName);
+                VQ_Error("AssetManager", false, "Failed to write file %s", fileName);
+            }
+            else if (Debug::ITrace::Instance().GetTraceLogLevel() >= 3)
             {
                 VQ_Printf("AssetManager", "Loaded assets size info is saved to file [%s]", fileName);
             }

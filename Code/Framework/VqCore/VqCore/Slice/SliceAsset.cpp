@@ -27,7 +27,8 @@ namespace VQ
         {
             return false;
         }
-        if (deleteExisting && m_entity)
+        // Setting the root it already holds must not delete it: the asset would keep the freed entity.
+        if (deleteExisting && m_entity && m_entity != entity)
         {
             delete m_entity;
         }

@@ -54,6 +54,12 @@ namespace VQ
 
     void SliceReference::ComputeDataPatchForInstanceKnownToReference(SliceInstance& instance, SerializeContext* context, InstantiatedContainer& source)
     {
+        // An instance that is not instantiated has no live entities to compare: the patch it was loaded with is all
+        // there is of its overrides, and it stays.
+        if (!instance.m_container)
+        {
+            return;
+        }
         const EntityIdToEntityIdMap& newToBase = instance.GetEntityIdToBaseMap();
         const EntityIdToEntityIdMap& baseToNew = instance.m_baseToNewIdMap;
         const auto through = [](const EntityIdToEntityIdMap& map)

@@ -106,6 +106,16 @@ namespace VQ::StringFunc
                     if (k >= 2 && c == '=')
                     {
                         // Padding ends the text: one byte after "xx==", two after "xxx=".
+                        // Anything after it ("xx=y", or a group after a padded one) is
+                        // not text this encoder writes, and ignoring it would report a
+                        // cut-off decode as a success.
+                        const std::size_t bad = (k == 2 && in[i + 3] != '=') ? i + 3 : i + 4;
+                        if (bad < size)
+                        {
+                            VQ_Warning("StringFunc", false, "Invalid Base64 encoded text at offset %tu",
+                                static_cast<std::ptrdiff_t>(bad));
+                            return false;
+                        }
                         decoded.push_back(static_cast<VQ::u8>((values[0] << 2) | (values[1] >> 4)));
                         if (k == 3)
                         {

@@ -15,12 +15,17 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 VQ_CVAR_EXTERNED(int, sys_PakPriority);
 VQ_CVAR_EXTERNED(int, sys_report_files_not_found_in_paks);
@@ -522,7 +527,27 @@ namespace
             paths.emplace_back(path);
         }
         EXPECT_EQ(paths, (std::vector<std::string>{ m_temp.Path("one"), m_temp.Path("two") }));
-        EXPECT_FALSE(list.Load(m_temp.Path("none.txt").c_str()));
-        EXPECT_EQ(list.GetFirst(), nullptr);
+    }
+
+    TEST_F(ArchiveTests, AResourceListFileThatCannotBeReadLeavesTheListAsItWas)
+    {
+        std::filesystem::create_directories(m_temp.Path("folder"));
+        ASSERT_EQ(mkfifo(m_temp.Path("fifo").c_str(), 0600), 0);
+        // A missing file, a folder, and a pipe that no one writes to (opening it would wait for a writer for good).
+        for (const char* name : { "none.txt", "folder", "fifo" })
+        {
+            VQ::IO::CResourceList list;
+            list.Add(m_temp.Path("kept.txt").c_str());
+            std::future<bool> loaded = std::async(std::launch::async, [&] { return list.Load(m_temp.Path(name).c_str()); });
+            if (loaded.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+            {
+                ADD_FAILURE() << name << ": Load waits";
+                const int writer = open(m_temp.Path(name).c_str(), O_WRONLY | O_NONBLOCK);
+                close(writer);
+            }
+            EXPECT_FALSE(loaded.get()) << name;
+            const char* first = list.GetFirst();
+            EXPECT_EQ(std::string(first ? first : "(empty)"), m_temp.Path("kept.txt")) << name;
+        }
     }
 } // namespace

@@ -61,6 +61,29 @@ namespace
         m_configuration.Deactivate();
     }
 
+    TEST_F(VqFrameworkConfigurationSystemComponentTest, DeactivatingLeavesAMainSceneItDidNotCreate)
+    {
+        m_game.Activate();
+        // Another owner made "Main" first: activation fails, and its deactivation must not take that scene away.
+        VQStd::shared_ptr<Scene> theirs = *m_scenes.CreateScene(Scene::MainSceneName);
+        m_configuration.Activate();
+        m_configuration.Deactivate();
+        EXPECT_EQ(m_scenes.GetScene(Scene::MainSceneName), theirs);
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "Unable to create main scene due to: A scene already exists with this name." });
+        ASSERT_TRUE(m_scenes.RemoveScene(Scene::MainSceneName));
+        theirs.reset();
+
+        // Its own "Main" was removed and another made in its place: that one stays too.
+        m_configuration.Activate();
+        ASSERT_TRUE(m_scenes.RemoveScene(Scene::MainSceneName));
+        theirs = *m_scenes.CreateScene(Scene::MainSceneName);
+        m_configuration.Deactivate();
+        EXPECT_EQ(m_scenes.GetScene(Scene::MainSceneName), theirs);
+        EXPECT_EQ(m_trace.Asserts().back(), "Unable to remove the main scene.");
+        m_scenes.RemoveScene(Scene::MainSceneName);
+        m_game.Deactivate();
+    }
+
     TEST_F(VqFrameworkConfigurationSystemComponentTest, DeclaresItsServicesAndTheScriptFunction)
     {
         VQ::ComponentDescriptor::DependencyArrayType dependent;

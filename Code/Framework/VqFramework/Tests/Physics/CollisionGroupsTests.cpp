@@ -175,6 +175,10 @@ namespace
                 reported = reported || error.find(c.m_error) != std::string::npos;
             }
             EXPECT_TRUE(reported) << c.m_script << ": " << (errors.empty() ? "no error" : errors[0]);
+            // What the script holds afterwards is a real group, not storage nothing was built in.
+            s_seen.clear();
+            script.Execute("if g ~= nil then Record(g) end");
+            EXPECT_EQ(s_seen, std::vector<VQ::u64>{ ~VQ::u64(0) }) << c.m_script;
         }
         script.GarbageCollect();
     }

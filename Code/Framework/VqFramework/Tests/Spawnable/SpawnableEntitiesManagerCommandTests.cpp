@@ -1,5 +1,7 @@
 #include <Spawnable/SpawnableManagerFixture.h>
 
+#include <optional>
+
 namespace
 {
     using namespace VqSpawnTest;
@@ -75,6 +77,33 @@ namespace
         Process();
         EXPECT_EQ(listed.size(), 5u);
         EXPECT_EQ(listed[0], m_spawned[0]);
+    }
+
+    TEST_F(CommandTest, ACallbackThatProcessesTheQueueRunsEachCommandOnce)
+    {
+        // The high-priority barrier comes after a regular one and so waits among the delayed commands; its callback processes
+        // the queues again, as a caller that drives the manager from its own notifications does.
+        std::vector<std::string> order;
+        int nested = 0;
+        std::optional<Status> nestedStatus;
+        m_manager->Barrier(m_ticket, [&order](EntitySpawnTicket::Id) { order.push_back("regular"); });
+        m_manager->Barrier(m_ticket,
+            [&](EntitySpawnTicket::Id)
+            {
+                order.push_back("delayed");
+                if (nested++ == 0)
+                {
+                    nestedStatus = Process();
+                }
+            },
+            { 0 });
+        EXPECT_EQ(Process(Priority::High), Status::HasCommandsLeft);
+        Process(Priority::Regular);
+        Process(Priority::High);
+        m_manager->Barrier(m_ticket, [&order](EntitySpawnTicket::Id) { order.push_back("later"); });
+        Drain();
+        EXPECT_EQ(order, (std::vector<std::string>{ "regular", "delayed", "later" }));
+        EXPECT_EQ(nestedStatus, Status::NoCommandsLeft) << "a loop until empty inside the callback ends";
     }
 
     class AliasCommandTest : public SpawnableManagerTest

@@ -3,6 +3,8 @@
 #include <VqFramework/Input/Devices/Keyboard/InputDeviceKeyboard.h>
 #include <VqFramework/Input/Devices/Mouse/InputDeviceMouse.h>
 
+#include <Tests/Common/RecordingTrace.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -217,6 +219,25 @@ namespace
         EXPECT_TRUE(nowhere.Ending());
     }
 
+    TEST(FocusCameraInput, FocusingOnThePointTheCameraIsAtKeepsItsOrientation)
+    {
+        // The camera stands at (0, -5, 0): its pivot at the origin, its offset 5 back.
+        Camera start;
+        start.m_offset = VQ::Vector3(0, -5, 0);
+        start.m_yaw = 0.7f;
+        start.m_pitch = -0.3f;
+        FocusCameraInput focus(Key::AlphanumericF, [](float distance) { return VQ::Vector3(0, -distance, 0); });
+        const VQ::Vector3 at = start.Translation();
+        focus.SetPivotFn([at] { return std::optional<VQ::Vector3>(at); });
+        focus.HandleEvents(Discrete(Key::AlphanumericF, InputChannel::State::Began), {}, 0.0f);
+        VqTest::RecordingTrace trace;
+        const Camera next = focus.StepCamera(start, {}, 0.0f, 0.016f);
+        EXPECT_FLOAT_EQ(next.m_yaw, 0.7f) << "there is no direction to turn to";
+        EXPECT_FLOAT_EQ(next.m_pitch, -0.3f);
+        EXPECT_TRUE(focus.Ending());
+        EXPECT_TRUE(trace.Errors().empty()) << trace.Errors().front();
+    }
+
     TEST(CustomCameraInput, CallsItsSuppliedFunctions)
     {
         auto custom = std::make_shared<CustomCameraInput>();
@@ -237,5 +258,34 @@ namespace
         EXPECT_TRUE(cameras.HandleEvents(InputState{}, {}, 1.0f));
         EXPECT_FLOAT_EQ(cameras.StepCamera(Camera{}, {}, 0.0f, 0.016f).m_pitch, 0.5f);
         EXPECT_TRUE(custom->Idle());
+    }
+
+    TEST(CustomCameraInput, WithoutItsFunctionsItStaysIdleAndLeavesTheCamera)
+    {
+        // Made and added before its owner supplies the functions, or with only one of them.
+        for (int supplied = 0; supplied < 2; ++supplied)
+        {
+            auto custom = std::make_shared<CustomCameraInput>();
+            if (supplied == 1)
+            {
+                custom->m_handleEventsFn = [](CustomCameraInput& input, const InputState&, const ScreenVector&, float)
+                {
+                    input.BeginActivation();
+                    return true;
+                };
+            }
+            Cameras cameras;
+            cameras.AddCamera(custom);
+            Camera start;
+            start.m_yaw = 0.3f;
+            start.m_pitch = 0.2f;
+            Camera next;
+            EXPECT_NO_THROW({
+                EXPECT_EQ(cameras.HandleEvents(Scroll(1.0f), {}, 1.0f), supplied == 1);
+                next = cameras.StepCamera(start, { 4, 4 }, 1.0f, 0.016f);
+            }) << supplied;
+            EXPECT_FLOAT_EQ(next.m_yaw, 0.3f) << supplied;
+            EXPECT_FLOAT_EQ(next.m_pitch, 0.2f) << supplied;
+        }
     }
 } // namespace

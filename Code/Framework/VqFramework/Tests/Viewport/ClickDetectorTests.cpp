@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace
 {
     using VqFramework::ClickDetector;
@@ -54,6 +56,33 @@ namespace
         Detect(Event::Down);
         EXPECT_EQ(Detect(Event::Up, { 5, 5 }), Outcome::Release);
         EXPECT_EQ(Detect(Event::Up), Outcome::Nil);
+    }
+
+    TEST_F(ClickDetection, ThePressCallbackMayUseAndDestroyTheDetector)
+    {
+        // From inside: the same press again (a double press the guard ignores), a question, then the end of the detector.
+        auto detector = std::make_unique<ClickDetector>();
+        detector->OverrideTimeNowFn([this] { return m_now; });
+        int presses = 0;
+        Outcome nested = Outcome::Move;
+        detector->SetPressCallback(
+            [&]
+            {
+                if (++presses > 3)
+                {
+                    return;
+                }
+                nested = detector->DetectClick(Event::Down, {});
+                EXPECT_EQ(detector->DetectClick(Event::Up, {}), Outcome::Click) << "the press that runs the callback is already counted";
+            });
+        EXPECT_EQ(detector->DetectClick(Event::Down, {}), Outcome::Nil);
+        EXPECT_EQ(presses, 1);
+        EXPECT_EQ(nested, Outcome::Nil);
+
+        m_now = std::chrono::milliseconds(1000);
+        detector->SetPressCallback([&] { detector.reset(); });
+        EXPECT_EQ(detector->DetectClick(Event::Down, {}), Outcome::Nil);
+        EXPECT_EQ(detector, nullptr);
     }
 
     TEST_F(ClickDetection, AQuickSecondPressWithoutTravelIsIgnored)

@@ -5,6 +5,9 @@
 #include <VqCore/IO/SystemFile.h>
 #include <VqCore/StringFunc/StringFunc.h>
 
+#include <filesystem>
+#include <system_error>
+
 namespace VQ::IO
 {
     CResourceList::CResourceList()
@@ -54,14 +57,17 @@ namespace VQ::IO
 
     bool CResourceList::Load(VQStd::string_view resourceListFilename)
     {
-        Clear();
+        // Only a regular file is a list: opening a pipe would wait for a writer for good, and a
+        // folder opens but reads nothing. A list that cannot be read keeps what it holds.
         const FixedMaxPath path(resourceListFilename);
+        std::error_code error;
         SystemFile file;
-        if (!file.Open(path.c_str(), SystemFile::OpenReadOnly))
+        if (!std::filesystem::is_regular_file(path.c_str(), error) || !file.Open(path.c_str(), SystemFile::OpenReadOnly))
         {
             return false;
         }
         std::lock_guard<std::recursive_mutex> lock(m_lock);
+        Clear();
         VQStd::string text;
         text.resize(static_cast<std::size_t>(file.Length()));
         text.resize(static_cast<std::size_t>(file.Read(text.size(), text.data())));

@@ -19,7 +19,7 @@ namespace VQ::IO
         virtual void Add(VQStd::string_view resourceFile) = 0;
         virtual void Clear() = 0;
         virtual bool IsExist(VQStd::string_view resourceFile) = 0;
-        //! Replaces the contents with the lines of the file; false when it cannot be opened.
+        //! Replaces the contents with the lines of the file; false, with the contents kept, when it is no regular file or cannot be opened.
         virtual bool Load(VQStd::string_view resourceListFilename) = 0;
         //! The first path, or null when empty; the text belongs to the list.
         virtual const char* GetFirst() = 0;

@@ -86,6 +86,8 @@ namespace VqFramework
             return;
         }
         VQStd::shared_ptr<Scene> mainScene = std::move(*created);
+        m_mainScene = mainScene;
+        m_madeMainScene = true;
         EntityContext* gameContext = nullptr;
         GameEntityContextRequestBus::BroadcastResult(gameContext, &GameEntityContextRequests::GetGameContext);
         if (!gameContext)
@@ -101,8 +103,14 @@ namespace VqFramework
 
     void VqFrameworkConfigurationSystemComponent::Deactivate()
     {
+        // A failed activation made no scene: a "Main" of another owner stays where it is.
+        if (!m_madeMainScene)
+        {
+            return;
+        }
         ISceneSystem* sceneSystem = VQ::Interface<ISceneSystem>::Get();
-        if (!sceneSystem || !sceneSystem->RemoveScene(Scene::MainSceneName))
+        const VQStd::shared_ptr<Scene> current = sceneSystem ? sceneSystem->GetScene(Scene::MainSceneName) : nullptr;
+        if (!current || current != m_mainScene.lock() || !sceneSystem->RemoveScene(Scene::MainSceneName))
         {
             VQ_Assert(false, "Unable to remove the main scene.");
         }

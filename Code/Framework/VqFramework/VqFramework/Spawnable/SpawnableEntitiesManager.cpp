@@ -291,6 +291,17 @@ namespace VqFramework
 
     SpawnableEntitiesManager::CommandQueueStatus SpawnableEntitiesManager::ProcessQueue(CommandQueuePriority priority)
     {
+        // A second pass inside the first would run the command whose callback is running again and free it under that callback.
+        if (m_processing.exchange(true))
+        {
+            return CommandQueueStatus::NoCommandsLeft;
+        }
+        struct EndOfPass
+        {
+            std::atomic<bool>& m_flag;
+            ~EndOfPass() { m_flag.store(false); }
+        } endOfPass{ m_processing };
+
         CommandQueueStatus status = CommandQueueStatus::NoCommandsLeft;
         const auto bits = static_cast<VQ::u8>(priority);
         if (bits & static_cast<VQ::u8>(CommandQueuePriority::High))

@@ -83,6 +83,8 @@ namespace VqFramework
         void LoadBarrier(EntitySpawnTicket& ticket, BarrierCallback completionCallback, LoadBarrierOptionalArgs optionalArgs = {}) override;
 
         //! One pass over each selected queue, the high-priority one first; NoCommandsLeft only when no selected queue kept delayed commands.
+        //! A call made while a pass runs (from a command's callback) does nothing and answers NoCommandsLeft, so that a loop
+        //! "until empty" inside a callback ends: the pass under way runs what the callback queued.
         CommandQueueStatus ProcessQueue(CommandQueuePriority priority);
 
         VQ::u8 GetHighPriorityThreshold() const { return m_highPriorityThreshold; }
@@ -298,6 +300,7 @@ namespace VqFramework
         VQ::SerializeContext* m_defaultSerializeContext = nullptr;
         VQ::u8 m_highPriorityThreshold = DefaultHighPriorityThreshold;
         VQStd::unordered_map<EntitySpawnTicket::Id, Ticket*> m_entitySpawnTicketMap;
+        std::atomic<bool> m_processing{ false };
         std::atomic<VQ::s32> m_totalTickets{ 0 };
         std::atomic<VQ::s32> m_ticketsPendingRegistration{ 0 };
         //! Held while either count changes and is checked against the other; reads of one

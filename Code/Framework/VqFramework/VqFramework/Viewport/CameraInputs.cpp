@@ -360,10 +360,21 @@ namespace VqFramework
         {
             const VQ::Vector3 position = targetCamera.Translation();
             m_nextCamera.m_offset = m_offsetFn((*pivot - position).GetLength());
-            const VQ::Matrix3x4 lookAt = VQ::Matrix3x4::CreateLookAt(position, *pivot, VQ::Constants::Axis::PositiveY);
-            const VQ::Vector3 angles = EulerAngles(VQ::Matrix3x3::CreateFromColumns(lookAt.GetColumn(0), lookAt.GetColumn(1), lookAt.GetColumn(2)));
-            m_nextCamera.m_pitch = angles.GetX();
-            m_nextCamera.m_yaw = angles.GetZ();
+            if ((*pivot - position).IsZero(VQ::Constants::FloatEpsilon))
+            {
+                // A point the camera stands on gives no direction to look along: it keeps the one it has, rather
+                // than the look-at's identity fallback.
+                m_nextCamera.m_pitch = targetCamera.m_pitch;
+                m_nextCamera.m_yaw = targetCamera.m_yaw;
+            }
+            else
+            {
+                const VQ::Matrix3x4 lookAt = VQ::Matrix3x4::CreateLookAt(position, *pivot, VQ::Constants::Axis::PositiveY);
+                const VQ::Vector3 angles =
+                    EulerAngles(VQ::Matrix3x3::CreateFromColumns(lookAt.GetColumn(0), lookAt.GetColumn(1), lookAt.GetColumn(2)));
+                m_nextCamera.m_pitch = angles.GetX();
+                m_nextCamera.m_yaw = angles.GetZ();
+            }
             m_nextCamera.m_pivot = targetCamera.m_pivot;
         }
         if (IsClose(targetCamera.m_pitch, m_nextCamera.m_pitch) && IsClose(targetCamera.m_yaw, m_nextCamera.m_yaw))

@@ -197,13 +197,15 @@ namespace VqFramework
     class CustomCameraInput : public CameraInput
     {
     public:
+        // The functions are empty until the owner supplies them, possibly after the input was added to its cameras:
+        // until then the input handles nothing and leaves the camera where it is.
         bool HandleEvents(const InputState& state, const ScreenVector& cursorDelta, float scrollDelta) override
         {
-            return m_handleEventsFn(*this, state, cursorDelta, scrollDelta);
+            return m_handleEventsFn ? m_handleEventsFn(*this, state, cursorDelta, scrollDelta) : false;
         }
         Camera StepCamera(const Camera& targetCamera, const ScreenVector& cursorDelta, float scrollDelta, float deltaTime) override
         {
-            return m_stepCameraFn(*this, targetCamera, cursorDelta, scrollDelta, deltaTime);
+            return m_stepCameraFn ? m_stepCameraFn(*this, targetCamera, cursorDelta, scrollDelta, deltaTime) : targetCamera;
         }
 
         // Let the supplied functions start and end the activation.

@@ -43,13 +43,15 @@ namespace VqFramework
                     return ClickOutcome::Nil;
                 }
             }
+            // The press is recorded before the callback runs: a press from inside it then meets the double-press
+            // guard instead of recursing, and a callback that destroys the detector leaves nothing to write.
+            m_detectionState = DetectionState::Pressed;
+            m_moveAccumulator = 0.0f;
+            m_tryBeginTime = now;
             if (m_pressCallback)
             {
                 m_pressCallback();
             }
-            m_detectionState = DetectionState::Pressed;
-            m_moveAccumulator = 0.0f;
-            m_tryBeginTime = now;
             return ClickOutcome::Nil;
         }
         case ClickEvent::Nil:

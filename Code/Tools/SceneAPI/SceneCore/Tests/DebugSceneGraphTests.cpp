@@ -111,6 +111,33 @@ namespace
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
+    TEST_F(DebugSceneGraphTest, AFileThatCouldNotBeWrittenIsNoProduct)
+    {
+        // A folder in the place of one of the files makes its save fail; the others are written and registered.
+        for (const char* blocked : { "chair.debug.xml", "chair.debug.json", "chair.assetinfo.dbg" })
+        {
+            const std::filesystem::path folder = m_folder.Path() / (std::string("blocked-") + blocked);
+            std::filesystem::create_directories(folder / blocked);
+            const std::string out = folder.string();
+            Events::ExportProductList products;
+            DebugOutput::BuildDebugSceneGraph(out.c_str(), products, m_scene, "chair.debug");
+            std::vector<std::string> expected;
+            for (const std::string& name : { std::string("chair.debug"), std::string("chair.debug.xml"), out + "/chair.debug.json", out + "/chair.assetinfo.dbg" })
+            {
+                if (!name.ends_with(blocked))
+                {
+                    expected.push_back(name);
+                }
+            }
+            std::vector<std::string> registered;
+            for (const Events::ExportProduct& product : products.GetProducts())
+            {
+                registered.push_back(product.m_filename.c_str());
+            }
+            EXPECT_EQ(registered, expected) << blocked;
+        }
+    }
+
     TEST_F(DebugSceneGraphTest, WithoutAUsableFolderNothingIsWrittenOrRegistered)
     {
         const std::string missing = (m_folder.Path() / "missing").string();

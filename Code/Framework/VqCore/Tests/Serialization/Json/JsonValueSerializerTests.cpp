@@ -88,7 +88,8 @@ namespace ValueSerializerTests
         EXPECT_TRUE(Reported("Default ByteStream used."));
 
         Bytes kept{ 1, 2 };
-        for (const char* bad : { "\"YWJ\"", "\"YW*j\"" })
+        // Text after the padding would be dropped unread.
+        for (const char* bad : { "\"YWJ\"", "\"YW*j\"", "\"YQ==YWJj\"", "\"YQ=j\"" })
         {
             EXPECT_EQ(Outcomes::Invalid, Load(kept, bad).GetOutcome()) << bad;
             EXPECT_TRUE(Reported("Decode of Base64 encoded ByteStream failed.")) << bad;

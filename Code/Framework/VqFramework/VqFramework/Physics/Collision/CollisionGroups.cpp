@@ -21,18 +21,22 @@ namespace VqPhysics
 
     namespace
     {
-        // Scripts construct groups from a preset name only.
+        // Scripts construct groups from a preset name only. Refused arguments are reported and still give the
+        // default group: the script keeps the object either way, and storage nothing was built in would hand it
+        // whatever the memory held as a mask.
         void ScriptConstructor(CollisionGroup* self, VQ::ScriptDataContext& dc)
         {
             if (dc.GetNumArguments() != 1)
             {
                 dc.GetScriptContext()->Error(
                     VQ::ScriptContext::ErrorType::Error, true, "CollisionGroup() accepts only 1 argument, not %d", dc.GetNumArguments());
+                ::new (static_cast<void*>(self)) CollisionGroup(CollisionGroup::All);
                 return;
             }
             if (!dc.IsString(0))
             {
                 dc.GetScriptContext()->Error(VQ::ScriptContext::ErrorType::Error, true, "Argument to CollisionGroup() should be string");
+                ::new (static_cast<void*>(self)) CollisionGroup(CollisionGroup::All);
                 return;
             }
             const char* groupName = nullptr;

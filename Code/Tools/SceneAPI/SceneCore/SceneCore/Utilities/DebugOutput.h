@@ -120,8 +120,8 @@ namespace VQ::SceneAPI::Utilities
 
         //! Writes the debug description of the scene into the output folder:
         //! <product name> as text, with ".xml" and ".json" the same as data, and
-        //! the manifest as "<name>.assetinfo.dbg", registering all four as
-        //! products. Writes and registers nothing when the text file cannot be
+        //! the manifest as "<name>.assetinfo.dbg", registering as products those
+        //! that were written whole. Writes and registers nothing when the text file cannot be
         //! opened (a relative or missing folder) or when the product name climbs
         //! out of the folder ("../x"). The scene must not be null.
         static void BuildDebugSceneGraph(const char* outputFolder, Events::ExportProductList& productList,

@@ -36,14 +36,19 @@ namespace VQ::SceneAPI::Utilities
             return VQ::Debug::ITrace::Instance().GetTraceLogLevel() >= 3;
         }
 
-        void WriteLine(VQ::IO::SystemFile& file, const VQStd::string& line)
+        //! Whether the whole text went into the file.
+        bool WriteText(VQ::IO::SystemFile& file, const VQStd::string& text)
+        {
+            return file.Write(text.c_str(), text.size()) == text.size();
+        }
+
+        bool WriteLine(VQ::IO::SystemFile& file, const VQStd::string& line)
         {
             if (Informing())
             {
                 VQ_Printf(Window, "%s", line.c_str());
             }
-            file.Write(line.c_str(), line.size());
-            file.Write("\n", 1);
+            return WriteText(file, line + "\n");
         }
     } // namespace
 
@@ -124,9 +129,11 @@ namespace VQ::SceneAPI::Utilities
         {
             return;
         }
-        WriteLine(file, VQStd::string::format("ProductName: %s", productName.c_str()));
-        WriteLine(file, VQStd::string::format("debugSceneGraphVersion: %d", DebugSceneGraph::s_version));
-        WriteLine(file, scene->GetName());
+        // Only the files that were written whole are products: a registered file the export cannot find, or one cut
+        // short, would be reported as made.
+        bool textWritten = WriteLine(file, VQStd::string::format("ProductName: %s", productName.c_str()));
+        textWritten = WriteLine(file, VQStd::string::format("debugSceneGraphVersion: %d", DebugSceneGraph::s_version)) && textWritten;
+        textWritten = WriteLine(file, scene->GetName()) && textWritten;
 
         DebugSceneGraph graph;
         graph.m_productName = productName;
@@ -146,9 +153,9 @@ namespace VQ::SceneAPI::Utilities
                 node.m_name = name.GetName();
                 node.m_path = name.GetPath();
                 node.m_type = object->RTTI_GetTypeName();
-                WriteLine(file, VQStd::string::format("Node Name: %s", node.m_name.c_str()));
-                WriteLine(file, VQStd::string::format("Node Path: %s", node.m_path.c_str()));
-                WriteLine(file, VQStd::string::format("Node Type: %s", node.m_type.c_str()));
+                textWritten = WriteLine(file, VQStd::string::format("Node Name: %s", node.m_name.c_str())) && textWritten;
+                textWritten = WriteLine(file, VQStd::string::format("Node Path: %s", node.m_path.c_str())) && textWritten;
+                textWritten = WriteLine(file, VQStd::string::format("Node Type: %s", node.m_type.c_str())) && textWritten;
 
                 DebugOutput output(std::move(node));
                 object->GetDebugOutput(output);
@@ -159,29 +166,39 @@ namespace VQ::SceneAPI::Utilities
                     {
                         VQ_Printf(Window, "%s", text.c_str());
                     }
-                    file.Write(text.c_str(), text.size());
-                    file.Write("\n", 1);
+                    textWritten = WriteText(file, text + "\n") && textWritten;
                 }
                 graph.m_nodes.push_back(output.GetDebugNode());
             });
         file.Close();
 
-        VQ::Utils::SaveObjectToFile((debugSceneFile + ".xml").c_str(), VQ::DataStream::StreamXml, &graph,
+        const bool xmlWritten = VQ::Utils::SaveObjectToFile((debugSceneFile + ".xml").c_str(), VQ::DataStream::StreamXml, &graph,
             VQ::VqTypeInfo<DebugSceneGraph>::Uuid(), VQ::EntityUtils::GetApplicationSerializeContext(), 0);
-        SaveToJson(debugSceneFile + ".json", graph);
+        const bool jsonWritten = SaveToJson(debugSceneFile + ".json", graph);
 
         const VQ::Data::ProductDependencyFlags noLoad = VQ::Data::ProductDependencyInfo::CreateFlags(VQ::Data::AssetLoadBehavior::NoLoad);
-        productList.AddProduct(productName, VQ::Uuid::CreateName(productName.c_str()),
-            VQ::Uuid::CreateString("{07F289D1-4DC7-4C40-94B4-0A53BBCB9F0B}"), std::nullopt, std::nullopt, noLoad);
-        productList.AddProduct(productName + ".xml", VQ::Uuid::CreateName((productName + ".xml").c_str()),
-            VQ::Uuid::CreateString("{51F37614-0D77-4F36-9AC6-7ED70A0AC868}"), std::nullopt, std::nullopt, noLoad);
-        productList.AddProduct(debugSceneFile + ".json", VQ::Uuid::CreateName((productName + ".json").c_str()),
-            VQ::Uuid::CreateString("{4342B27E-0E14-49C3-B3B9-BCDB9A5FCA23}"), std::nullopt, std::nullopt, noLoad);
+        if (textWritten)
+        {
+            productList.AddProduct(productName, VQ::Uuid::CreateName(productName.c_str()),
+                VQ::Uuid::CreateString("{07F289D1-4DC7-4C40-94B4-0A53BBCB9F0B}"), std::nullopt, std::nullopt, noLoad);
+        }
+        if (xmlWritten)
+        {
+            productList.AddProduct(productName + ".xml", VQ::Uuid::CreateName((productName + ".xml").c_str()),
+                VQ::Uuid::CreateString("{51F37614-0D77-4F36-9AC6-7ED70A0AC868}"), std::nullopt, std::nullopt, noLoad);
+        }
+        if (jsonWritten)
+        {
+            productList.AddProduct(debugSceneFile + ".json", VQ::Uuid::CreateName((productName + ".json").c_str()),
+                VQ::Uuid::CreateString("{4342B27E-0E14-49C3-B3B9-BCDB9A5FCA23}"), std::nullopt, std::nullopt, noLoad);
+        }
 
         VQStd::string manifestCopy = debugSceneFile;
         VQ::StringFunc::Path::ReplaceExtension(manifestCopy, "assetinfo.dbg");
-        scene->GetManifest().SaveToFile(manifestCopy, nullptr);
-        productList.AddProduct(manifestCopy, VQ::Uuid::CreateName((productName + ".assetinfo.dbg").c_str()),
-            VQ::Uuid::CreateString("{48A78BE7-B3F2-44B8-8AA6-F0607E9A75A5}"), std::nullopt, std::nullopt, noLoad);
+        if (scene->GetManifest().SaveToFile(manifestCopy, nullptr))
+        {
+            productList.AddProduct(manifestCopy, VQ::Uuid::CreateName((productName + ".assetinfo.dbg").c_str()),
+                VQ::Uuid::CreateString("{48A78BE7-B3F2-44B8-8AA6-F0607E9A75A5}"), std::nullopt, std::nullopt, noLoad);
+        }
     }
 } // namespace VQ::SceneAPI::Utilities
