@@ -21,6 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -182,6 +185,39 @@ namespace
         EXPECT_FALSE(menu->actions().at(0)->isChecked());
         menu->actions().at(1)->trigger();
         EXPECT_EQ(tabs.currentIndex(), 1);
+    }
+
+    // The menu lists the tabs as they are when it opens: a tab renamed or dragged to another
+    // place since the last opening must not leave an entry that names or selects another tab.
+    TEST_F(TabWidgetTest, OverflowMenuFollowsTabsRenamedOrMovedSinceItLastOpened)
+    {
+        const std::vector<std::pair<const char*, std::function<void(TabWidget&)>>> changes = {
+            { "renamed", [](TabWidget& tabs) { tabs.setTabText(1, "renamed"); } },
+            { "moved past the current tab", [](TabWidget& tabs) { tabs.tabBar()->moveTab(0, 1); } },
+            { "current tab moved", [](TabWidget& tabs) { tabs.tabBar()->moveTab(2, 0); } },
+        };
+        for (const auto& [name, change] : changes)
+        {
+            SCOPED_TRACE(name);
+            TabWidget tabs;
+            makeTabs(tabs, { "one", "two", "three" });
+            tabs.setCurrentIndex(2);
+            QMenu* menu = tabs.overflowMenu();
+            Q_EMIT menu->aboutToShow();
+            change(tabs);
+            Q_EMIT menu->aboutToShow();
+            ASSERT_EQ(menu->actions().size(), tabs.count());
+            for (int i = 0; i < tabs.count(); ++i)
+            {
+                EXPECT_EQ(menu->actions().at(i)->text(), tabs.tabText(i));
+                EXPECT_EQ(menu->actions().at(i)->isChecked(), i == tabs.currentIndex());
+            }
+            for (QAction* entry : menu->actions())
+            {
+                entry->trigger();
+                EXPECT_EQ(tabs.tabText(tabs.currentIndex()), entry->text());
+            }
+        }
     }
 
     TEST_F(TabWidgetTest, ActionsBecomeToolButtons)
