@@ -284,6 +284,34 @@ namespace
         EXPECT_EQ(secondButton->text(), "Shown");
     }
 
+    // The grabbing cursor is the whole application's while a tab is held: a bar that goes away
+    // before the release arrives must not leave it behind for every other widget.
+    TEST_F(TabWidgetTest, ABarGoneWhileATabIsHeldGivesTheCursorBack)
+    {
+        const std::vector<std::pair<const char*, std::function<void(QPointer<TabWidget>&)>>> endings = {
+            { "destroyed", [](QPointer<TabWidget>& tabs) { delete tabs.data(); } },
+            { "hidden", [](QPointer<TabWidget>& tabs) { tabs->hide(); } },
+        };
+        for (const auto& [name, end] : endings)
+        {
+            SCOPED_TRACE(name);
+            ASSERT_EQ(QApplication::overrideCursor(), nullptr);
+            QPointer<TabWidget> tabs = new TabWidget;
+            makeTabs(*tabs, { "one", "two" });
+            tabs->show();
+            QTabBar* bar = tabs->tabBar();
+            QTest::mousePress(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+            ASSERT_NE(QApplication::overrideCursor(), nullptr);
+            end(tabs);
+            EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+            while (QApplication::overrideCursor())
+            {
+                QApplication::restoreOverrideCursor();
+            }
+            delete tabs.data();
+        }
+    }
+
     TEST_F(TabWidgetTest, DraggedTabsSettleAfterTheirDistance)
     {
         TabWidget tabs;
