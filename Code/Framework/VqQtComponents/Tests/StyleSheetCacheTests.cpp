@@ -64,7 +64,11 @@ namespace
             { "quoted import", "A {}\n@import \"two.qss\";\nB {}", "T {}", "A {}\nT {}\n\nB {}\n" },
             { "unquoted import", "@import two.qss;", "T {}", "T {}\n\n" },
             { "without extension", "@import two;", "T {}", "T {}\n\n" },
-            { "stray at sign", "a @b c", "", "a b c\n" },
+            // An '@' that starts no import statement is the sheet's own text, as in the name of a
+            // high-density image; an import later on the line is expanded where it stands.
+            { "stray at sign", "a @b c", "", "a @b c\n" },
+            { "at sign in an image name", "X { image: url(:/img/arrow@2x.png); }", "", "X { image: url(:/img/arrow@2x.png); }\n" },
+            { "import after a stray at sign", "a @b @import two.qss; c", "T {}", "a @b T {}\n c\n" },
             { "blank lines and returns", "A\r\n\r\n\nB\r", "", "A\nB\n" },
             { "import in a comment", "/* @import two.qss; */", "T", "/* @import two.qss; */\n" },
             { "comment ends first", "/* x */ @import two.qss;", "T", "/* x */ T\n\n" },

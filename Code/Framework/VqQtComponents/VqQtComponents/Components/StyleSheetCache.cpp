@@ -237,15 +237,18 @@ namespace VqQtComponents
                 }
                 if (c == QLatin1Char('@'))
                 {
-                    const QRegularExpressionMatch match = importStatement.match(line, i);
+                    // Only a statement that starts at this '@' is an import. Any other '@' is the sheet's
+                    // own text (an image named for a pixel density, "arrow@2x.png"), and an import later on
+                    // the line is expanded where it stands when the scan reaches it.
+                    const QRegularExpressionMatch match =
+                        importStatement.match(line, i, QRegularExpression::NormalMatch, QRegularExpression::AnchoredMatchOption);
                     if (match.hasMatch())
                     {
                         output += loadStyleSheet(match.captured(1));
-                        // Resume the length of the statement after the '@'.
                         i += match.capturedLength(0) - 1;
+                        previous = QChar();
+                        continue;
                     }
-                    previous = QChar();
-                    continue;
                 }
                 if (c == QLatin1Char('*') && previous == QLatin1Char('/'))
                 {
