@@ -63,6 +63,39 @@ namespace
         EXPECT_STREQ(added.RTTI_GetTypeName(), "PrefabUndoComponentPropertyEdit");
     }
 
+    // A template leaves out what holds only defaults, so the object that holds an edited
+    // property may be missing too: the edit must create it, not fail while claiming a change,
+    // and undo must take away all it created.
+    TEST_F(PrefabUndoComponentPropertyTest, AnEditBelowMissingObjectsCreatesThemAndUndoRemovesThem)
+    {
+        struct Case
+        {
+            const char* m_path;
+            const char* m_after;
+        };
+        const Case cases[] = {
+            { "/Entities/A/Transform/X", R"({"Id":"[101]","Name":"a","Transform":{"X":3}})" },
+            { "/Entities/A/Transform/Translate/X", R"({"Id":"[101]","Name":"a","Transform":{"Translate":{"X":3}}})" },
+            { "/Entities/A/Size", R"({"Id":"[101]","Name":"a","Size":3})" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_path);
+            EnableCache();
+            PrefabUndoComponentPropertyEdit edit("Undo Updating Component");
+            edit.Capture(*m_instance, c.m_path, ParsePrefabDom("3"));
+            EXPECT_TRUE(edit.Changed());
+            edit.Redo();
+            EXPECT_EQ(WriteJson(m_system.FindTemplateDom(m_templateId)["Entities"]["A"]), c.m_after);
+            EXPECT_EQ(CachedEntitiesJson(), EntitiesJson()) << "the cache mirrors the template";
+            edit.Undo();
+            EXPECT_EQ(WriteJson(m_system.FindTemplateDom(m_templateId)["Entities"]["A"]), R"({"Id":"[101]","Name":"a"})");
+            edit.Redo();
+            EXPECT_EQ(WriteJson(m_system.FindTemplateDom(m_templateId)["Entities"]["A"]), c.m_after);
+            edit.Undo();
+        }
+    }
+
     TEST_F(PrefabUndoComponentPropertyTest, AnOverrideGoesOnTheTopLinkAndUndoBringsBackTheOldSubtree)
     {
         NestWheel(R"([{"op":"add","path":"/Entities/E1/Size","value":{"X":1,"Y":2}}])");
