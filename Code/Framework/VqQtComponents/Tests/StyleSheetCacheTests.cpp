@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -107,6 +108,32 @@ namespace
         // A resource path is read as it stands.
         EXPECT_EQ(cache.loadStyleSheet(QStringLiteral(":/StyleTests/one.qss")), QStringLiteral("Shipped { color: red; }\n"));
         EXPECT_EQ(cache.loadStyleSheet(QStringLiteral("nowhere")), QString());
+    }
+
+    // An import is looked up beside the sheet that imports it, so one name can stand for a
+    // different sheet in each place: each is read and kept as the sheet it is.
+    TEST_F(StyleSheetCacheTest, SheetsOfOneNameInTwoPlacesStayApart)
+    {
+        write(QStringLiteral("one.qss"), "@import two.qss;");
+        write(QStringLiteral("two.qss"), "First {}");
+        VqQtComponents::StyleSheetCache cache;
+        registerPrefix(cache);
+        VqTest::TempFolder otherTemp;
+        const QString other = QString::fromStdString(otherTemp.Path().string());
+        const QString otherPrefix = prefix + QStringLiteral("other");
+        for (const auto& [name, text] : { std::pair{ "one.qss", "@import two.qss;" }, std::pair{ "two.qss", "Second {}" } })
+        {
+            QFile file(other + QLatin1Char('/') + QLatin1String(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(text);
+        }
+        cache.addSearchPaths(otherPrefix, other, QStringLiteral(":/StyleTests"), VQ::IO::PathView());
+
+        EXPECT_EQ(cache.loadStyleSheet(prefix + QStringLiteral(":one")), QStringLiteral("First {}\n\n"));
+        EXPECT_EQ(cache.loadStyleSheet(otherPrefix + QStringLiteral(":one")), QStringLiteral("Second {}\n\n"));
+        EXPECT_EQ(cache.loadStyleSheet(otherPrefix + QStringLiteral(":two")), QStringLiteral("Second {}\n"));
+        EXPECT_EQ(cache.loadStyleSheet(prefix + QStringLiteral(":two")), QStringLiteral("First {}\n"));
+        QDir::setSearchPaths(otherPrefix, {});
     }
 
     TEST_F(StyleSheetCacheTest, ARecursiveImportStaysUnexpanded)

@@ -167,15 +167,15 @@ namespace VqQtComponents
         {
             styleFileName += styleSheetExtension();
         }
-        const auto cached = m_processedStyleSheets.constFind(styleFileName);
-        if (cached != m_processedStyleSheets.constEnd())
-        {
-            return cached.value();
-        }
         const QString path = findStyleSheetPath(styleFileName);
         if (path.isEmpty())
         {
             return QString();
+        }
+        const auto cached = m_processedStyleSheets.constFind(path);
+        if (cached != m_processedStyleSheets.constEnd())
+        {
+            return cached.value();
         }
         const QFileInfo info(path);
         if (info.exists() && info.isNativePath())
@@ -195,14 +195,14 @@ namespace VqQtComponents
         {
             text = QString::fromUtf8(file.readAll());
         }
-        const QString processed = preprocess(styleFileName, text);
-        m_processedStyleSheets.insert(styleFileName, processed);
+        const QString processed = preprocess(styleFileName, path, text);
+        m_processedStyleSheets.insert(path, processed);
         return processed;
     }
 
-    QString StyleSheetCache::preprocess(QString styleFileName, QString loadedStyleSheet)
+    QString StyleSheetCache::preprocess(QString styleFileName, const QString& path, QString loadedStyleSheet)
     {
-        if (m_styleSheetsInProgress.contains(styleFileName))
+        if (m_styleSheetsInProgress.contains(path))
         {
             qDebug() << "Recursion found while processing styleSheets in the following order:";
             for (const QString& name : m_processingStack)
@@ -212,7 +212,7 @@ namespace VqQtComponents
             return loadedStyleSheet;
         }
         m_processingStack.push_back(styleFileName);
-        m_styleSheetsInProgress.insert(styleFileName);
+        m_styleSheetsInProgress.insert(path);
 
         static const QRegularExpression lineBreaks(QStringLiteral("[\\n\\r]"));
         static const QRegularExpression importStatement(QStringLiteral("@import\\s+\"?([^\"]+)\"?\\s*;"));
@@ -261,7 +261,7 @@ namespace VqQtComponents
         }
 
         m_processingStack.pop_back();
-        m_styleSheetsInProgress.remove(styleFileName);
+        m_styleSheetsInProgress.remove(path);
         return output;
     }
 
