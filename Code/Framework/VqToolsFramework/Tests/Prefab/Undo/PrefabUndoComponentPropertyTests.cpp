@@ -123,4 +123,23 @@ namespace
         EXPECT_TRUE(m_trace.HasAssert("PrefabUndoComponentPropertyOverride - PrefabOverridePublicInterface not found."));
         EXPECT_FALSE(m_trace.HasAssert("PrefabUndoComponentPropertyOverride - PrefabFocusInterface not found."));
     }
+    TEST_F(PrefabUndoComponentPropertyTest, AnOverrideBelowMissingObjectsCreatesThemAndUndoRemovesThem)
+    {
+        NestWheel();
+        FixedFocus focus(*m_instance);
+        const std::string before = LinkPatches();
+        const auto hub = [this] { return WriteJson(m_system.FindTemplateDom(m_templateId)["Instances"]["W"]["Entities"]["E1"]); };
+
+        PrefabUndoComponentPropertyOverride edit("Undo overriding Component");
+        edit.CaptureAndRedo(*m_wheel, VQ::Dom::Path("/Entities/E1/Transform/Translate/X"), ParsePrefabDom("3"));
+        EXPECT_TRUE(edit.Changed());
+        const std::string edited = R"({"Id":"[201]","Name":"hub","Transform":{"Translate":{"X":3}}})";
+        EXPECT_EQ(hub(), edited);
+        edit.Undo();
+        EXPECT_EQ(LinkPatches(), before);
+        EXPECT_EQ(hub(), R"({"Id":"[201]","Name":"hub"})");
+        edit.Redo();
+        EXPECT_EQ(hub(), edited);
+        EXPECT_TRUE(m_trace.Warnings().empty());
+    }
 } // namespace

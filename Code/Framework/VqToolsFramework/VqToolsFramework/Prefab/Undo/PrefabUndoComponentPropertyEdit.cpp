@@ -5,39 +5,8 @@
 #include <VqToolsFramework/Prefab/PrefabSystemComponentInterface.h>
 #include <VqToolsFramework/Prefab/Undo/PrefabUndoUtils.h>
 
-#include <rapidjson/stringbuffer.h>
-
 namespace VqToolsFramework::Prefab
 {
-    namespace
-    {
-        struct MissingStep
-        {
-            VQStd::string m_path;
-            PrefabDom m_value;
-        };
-
-        //! The outermost step of the property's path that the document lacks, and what to add there:
-        //! the property's value inside the objects (or arrays) still missing above it, shaped as the
-        //! instance's cached DOM shapes them when it writes the value.
-        MissingStep OutermostMissingStep(const PrefabDomValue& dom, const PrefabDomPath& path, const PrefabDomValue& value)
-        {
-            const std::size_t count = path.GetTokenCount();
-            std::size_t present = 0;
-            while (present + 1 < count && PrefabDomPath(path.GetTokens(), present + 1).Get(dom))
-            {
-                ++present;
-            }
-            MissingStep step;
-            const PrefabDomPath inner(path.GetTokens() + present + 1, count - present - 1);
-            inner.Create(step.m_value, step.m_value.GetAllocator()).CopyFrom(value, step.m_value.GetAllocator());
-            rapidjson::StringBuffer text;
-            PrefabDomPath(path.GetTokens(), present + 1).Stringify(text);
-            step.m_path.assign(text.GetString(), text.GetSize());
-            return step;
-        }
-    } // namespace
-
     PrefabUndoComponentPropertyEdit::PrefabUndoComponentPropertyEdit(const VQStd::string& undoOperationName)
         : PrefabUndoBase(undoOperationName)
     {
@@ -71,7 +40,8 @@ namespace VqToolsFramework::Prefab
             // A template leaves out objects that hold only defaults, and an "add" below a missing
             // object does not apply: the outermost missing step is added whole and removed whole.
             m_changed = true;
-            const MissingStep step = OutermostMissingStep(templateDom, propertyPath, afterStateOfComponentProperty);
+            const PrefabUndoUtils::MissingStep step =
+                PrefabUndoUtils::FindOutermostMissingStep(templateDom, propertyPath, 0, afterStateOfComponentProperty);
             PrefabUndoUtils::AppendUpdateValuePatch(m_redoPatch, step.m_value, step.m_path, PatchType::Add);
             PrefabUndoUtils::AppendRemovePatch(m_undoPatch, step.m_path);
         }
