@@ -660,9 +660,13 @@ namespace VqToolsFramework::Prefab
             LinkIdBatch batch = queue.front();
             // The links of one batch all nest the same template. From here on its links read its
             // document as it now is, so a later change of it has to queue them again.
-            if (LinkReference first = batch.empty() ? LinkReference() : FindLink(batch.front()))
+            for (LinkId linkId : batch)
             {
-                awaiting.erase(first->get().GetSourceTemplateId());
+                if (LinkReference link = FindLink(linkId))
+                {
+                    awaiting.erase(link->get().GetSourceTemplateId());
+                    break;
+                }
             }
             BucketLinkIdsByTargetTemplateId(batch, buckets);
             for (LinkId linkId : batch)
