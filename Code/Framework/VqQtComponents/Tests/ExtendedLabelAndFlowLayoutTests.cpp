@@ -3,11 +3,16 @@
 
 #include <Editor/EditorTestHost.h>
 
+#include <QApplication>
 #include <QSignalSpy>
 #include <QSpacerItem>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -83,6 +88,36 @@ namespace
         QTest::mousePress(&label, Qt::LeftButton);
         QTest::mousePress(&label, Qt::RightButton);
         EXPECT_EQ(clicked.count(), 2);
+    }
+
+    // The label scales its pixmap to whatever room it gets: a window that grew must be able
+    // to shrink again, in either mode.
+    TEST_F(ExtendedLabelTest, ALabelThatGrewWithItsWindowShrinksWithItAgain)
+    {
+        const std::vector<std::pair<const char*, void (ExtendedLabel::*)(const QPixmap&)>> modes = {
+            { "fitting", &ExtendedLabel::setPixmap },
+            { "aspect", &ExtendedLabel::setPixmapKeepAspectRatio },
+        };
+        for (const auto& [name, setter] : modes)
+        {
+            SCOPED_TRACE(name);
+            QWidget window;
+            auto* layout = new QVBoxLayout(&window);
+            auto* label = new ExtendedLabel(&window);
+            layout->addWidget(label);
+            window.resize(100, 100);
+            window.show();
+            (label->*setter)(square(10, 10));
+            window.resize(400, 400);
+            QApplication::processEvents();
+            ASSERT_GT(label->pixmap(Qt::ReturnByValue).width(), 100);
+
+            window.resize(100, 100);
+            QApplication::processEvents();
+            EXPECT_EQ(window.size(), QSize(100, 100));
+            EXPECT_LE(label->width(), 100);
+            EXPECT_LE(label->pixmap(Qt::ReturnByValue).width(), 100);
+        }
     }
 
     class FlowLayoutTest : public VqTest::EditorTest

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -64,7 +65,11 @@ namespace
             { "quoted import", "A {}\n@import \"two.qss\";\nB {}", "T {}", "A {}\nT {}\n\nB {}\n" },
             { "unquoted import", "@import two.qss;", "T {}", "T {}\n\n" },
             { "without extension", "@import two;", "T {}", "T {}\n\n" },
-            { "stray at sign", "a @b c", "", "a b c\n" },
+            // An '@' that starts no import statement is the sheet's own text, as in the name of a
+            // high-density image; an import later on the line is expanded where it stands.
+            { "stray at sign", "a @b c", "", "a @b c\n" },
+            { "at sign in an image name", "X { image: url(:/img/arrow@2x.png); }", "", "X { image: url(:/img/arrow@2x.png); }\n" },
+            { "import after a stray at sign", "a @b @import two.qss; c", "T {}", "a @b T {}\n c\n" },
             { "blank lines and returns", "A\r\n\r\n\nB\r", "", "A\nB\n" },
             { "import in a comment", "/* @import two.qss; */", "T", "/* @import two.qss; */\n" },
             { "comment ends first", "/* x */ @import two.qss;", "T", "/* x */ T\n\n" },
@@ -103,6 +108,32 @@ namespace
         // A resource path is read as it stands.
         EXPECT_EQ(cache.loadStyleSheet(QStringLiteral(":/StyleTests/one.qss")), QStringLiteral("Shipped { color: red; }\n"));
         EXPECT_EQ(cache.loadStyleSheet(QStringLiteral("nowhere")), QString());
+    }
+
+    // An import is looked up beside the sheet that imports it, so one name can stand for a
+    // different sheet in each place: each is read and kept as the sheet it is.
+    TEST_F(StyleSheetCacheTest, SheetsOfOneNameInTwoPlacesStayApart)
+    {
+        write(QStringLiteral("one.qss"), "@import two.qss;");
+        write(QStringLiteral("two.qss"), "First {}");
+        VqQtComponents::StyleSheetCache cache;
+        registerPrefix(cache);
+        VqTest::TempFolder otherTemp;
+        const QString other = QString::fromStdString(otherTemp.Path().string());
+        const QString otherPrefix = prefix + QStringLiteral("other");
+        for (const auto& [name, text] : { std::pair{ "one.qss", "@import two.qss;" }, std::pair{ "two.qss", "Second {}" } })
+        {
+            QFile file(other + QLatin1Char('/') + QLatin1String(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(text);
+        }
+        cache.addSearchPaths(otherPrefix, other, QStringLiteral(":/StyleTests"), VQ::IO::PathView());
+
+        EXPECT_EQ(cache.loadStyleSheet(prefix + QStringLiteral(":one")), QStringLiteral("First {}\n\n"));
+        EXPECT_EQ(cache.loadStyleSheet(otherPrefix + QStringLiteral(":one")), QStringLiteral("Second {}\n\n"));
+        EXPECT_EQ(cache.loadStyleSheet(otherPrefix + QStringLiteral(":two")), QStringLiteral("Second {}\n"));
+        EXPECT_EQ(cache.loadStyleSheet(prefix + QStringLiteral(":two")), QStringLiteral("First {}\n"));
+        QDir::setSearchPaths(otherPrefix, {});
     }
 
     TEST_F(StyleSheetCacheTest, ARecursiveImportStaysUnexpanded)

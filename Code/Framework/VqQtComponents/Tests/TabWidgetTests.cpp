@@ -21,6 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -184,6 +187,39 @@ namespace
         EXPECT_EQ(tabs.currentIndex(), 1);
     }
 
+    // The menu lists the tabs as they are when it opens: a tab renamed or dragged to another
+    // place since the last opening must not leave an entry that names or selects another tab.
+    TEST_F(TabWidgetTest, OverflowMenuFollowsTabsRenamedOrMovedSinceItLastOpened)
+    {
+        const std::vector<std::pair<const char*, std::function<void(TabWidget&)>>> changes = {
+            { "renamed", [](TabWidget& tabs) { tabs.setTabText(1, "renamed"); } },
+            { "moved past the current tab", [](TabWidget& tabs) { tabs.tabBar()->moveTab(0, 1); } },
+            { "current tab moved", [](TabWidget& tabs) { tabs.tabBar()->moveTab(2, 0); } },
+        };
+        for (const auto& [name, change] : changes)
+        {
+            SCOPED_TRACE(name);
+            TabWidget tabs;
+            makeTabs(tabs, { "one", "two", "three" });
+            tabs.setCurrentIndex(2);
+            QMenu* menu = tabs.overflowMenu();
+            Q_EMIT menu->aboutToShow();
+            change(tabs);
+            Q_EMIT menu->aboutToShow();
+            ASSERT_EQ(menu->actions().size(), tabs.count());
+            for (int i = 0; i < tabs.count(); ++i)
+            {
+                EXPECT_EQ(menu->actions().at(i)->text(), tabs.tabText(i));
+                EXPECT_EQ(menu->actions().at(i)->isChecked(), i == tabs.currentIndex());
+            }
+            for (QAction* entry : menu->actions())
+            {
+                entry->trigger();
+                EXPECT_EQ(tabs.tabText(tabs.currentIndex()), entry->text());
+            }
+        }
+    }
+
     TEST_F(TabWidgetTest, ActionsBecomeToolButtons)
     {
         TabWidget tabs;
@@ -246,6 +282,34 @@ namespace
 
         second->setText("Shown");
         EXPECT_EQ(secondButton->text(), "Shown");
+    }
+
+    // The grabbing cursor is the whole application's while a tab is held: a bar that goes away
+    // before the release arrives must not leave it behind for every other widget.
+    TEST_F(TabWidgetTest, ABarGoneWhileATabIsHeldGivesTheCursorBack)
+    {
+        const std::vector<std::pair<const char*, std::function<void(QPointer<TabWidget>&)>>> endings = {
+            { "destroyed", [](QPointer<TabWidget>& tabs) { delete tabs.data(); } },
+            { "hidden", [](QPointer<TabWidget>& tabs) { tabs->hide(); } },
+        };
+        for (const auto& [name, end] : endings)
+        {
+            SCOPED_TRACE(name);
+            ASSERT_EQ(QApplication::overrideCursor(), nullptr);
+            QPointer<TabWidget> tabs = new TabWidget;
+            makeTabs(*tabs, { "one", "two" });
+            tabs->show();
+            QTabBar* bar = tabs->tabBar();
+            QTest::mousePress(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+            ASSERT_NE(QApplication::overrideCursor(), nullptr);
+            end(tabs);
+            EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+            while (QApplication::overrideCursor())
+            {
+                QApplication::restoreOverrideCursor();
+            }
+            delete tabs.data();
+        }
     }
 
     TEST_F(TabWidgetTest, DraggedTabsSettleAfterTheirDistance)

@@ -167,15 +167,15 @@ namespace VqQtComponents
         {
             styleFileName += styleSheetExtension();
         }
-        const auto cached = m_processedStyleSheets.constFind(styleFileName);
-        if (cached != m_processedStyleSheets.constEnd())
-        {
-            return cached.value();
-        }
         const QString path = findStyleSheetPath(styleFileName);
         if (path.isEmpty())
         {
             return QString();
+        }
+        const auto cached = m_processedStyleSheets.constFind(path);
+        if (cached != m_processedStyleSheets.constEnd())
+        {
+            return cached.value();
         }
         const QFileInfo info(path);
         if (info.exists() && info.isNativePath())
@@ -195,14 +195,14 @@ namespace VqQtComponents
         {
             text = QString::fromUtf8(file.readAll());
         }
-        const QString processed = preprocess(styleFileName, text);
-        m_processedStyleSheets.insert(styleFileName, processed);
+        const QString processed = preprocess(styleFileName, path, text);
+        m_processedStyleSheets.insert(path, processed);
         return processed;
     }
 
-    QString StyleSheetCache::preprocess(QString styleFileName, QString loadedStyleSheet)
+    QString StyleSheetCache::preprocess(QString styleFileName, const QString& path, QString loadedStyleSheet)
     {
-        if (m_styleSheetsInProgress.contains(styleFileName))
+        if (m_styleSheetsInProgress.contains(path))
         {
             qDebug() << "Recursion found while processing styleSheets in the following order:";
             for (const QString& name : m_processingStack)
@@ -212,7 +212,7 @@ namespace VqQtComponents
             return loadedStyleSheet;
         }
         m_processingStack.push_back(styleFileName);
-        m_styleSheetsInProgress.insert(styleFileName);
+        m_styleSheetsInProgress.insert(path);
 
         static const QRegularExpression lineBreaks(QStringLiteral("[\\n\\r]"));
         static const QRegularExpression importStatement(QStringLiteral("@import\\s+\"?([^\"]+)\"?\\s*;"));
@@ -237,15 +237,18 @@ namespace VqQtComponents
                 }
                 if (c == QLatin1Char('@'))
                 {
-                    const QRegularExpressionMatch match = importStatement.match(line, i);
+                    // Only a statement that starts at this '@' is an import. Any other '@' is the sheet's
+                    // own text (an image named for a pixel density, "arrow@2x.png"), and an import later on
+                    // the line is expanded where it stands when the scan reaches it.
+                    const QRegularExpressionMatch match =
+                        importStatement.match(line, i, QRegularExpression::NormalMatch, QRegularExpression::AnchoredMatchOption);
                     if (match.hasMatch())
                     {
                         output += loadStyleSheet(match.captured(1));
-                        // Resume the length of the statement after the '@'.
                         i += match.capturedLength(0) - 1;
+                        previous = QChar();
+                        continue;
                     }
-                    previous = QChar();
-                    continue;
                 }
                 if (c == QLatin1Char('*') && previous == QLatin1Char('/'))
                 {
@@ -258,7 +261,7 @@ namespace VqQtComponents
         }
 
         m_processingStack.pop_back();
-        m_styleSheetsInProgress.remove(styleFileName);
+        m_styleSheetsInProgress.remove(path);
         return output;
     }
 

@@ -62,9 +62,12 @@ namespace VqQtComponents
     private:
         void registerPathsFoundOnDisk(const QString& pathOnDisk, const QString& resourcePrefix);
         QString findStyleSheetPath(const QString& styleFileName);
-        QString preprocess(QString styleFileName, QString loadedStyleSheet);
+        QString preprocess(QString styleFileName, const QString& path, QString loadedStyleSheet);
 
+        //! By the path a sheet was found at: an import is looked up beside its importer, so one
+        //! name can stand for a different sheet in each place.
         QHash<QString, QString> m_processedStyleSheets;
+        //! The paths of the sheets being expanded.
         QSet<QString> m_styleSheetsInProgress;
         QVector<QString> m_processingStack;
         QFileSystemWatcher* m_fileWatcher = nullptr;

@@ -31,7 +31,9 @@ namespace
             { "lists/levels_PC.assetlist", "levels", "pc", "lists/levels.assetlist" },
             { "lists/levels_linux.assetlist", "levels", "linux", "lists/levels.assetlist" },
             { "folder/base_linux", "base", "linux", "folder/base" },
-            { "folder/my.list_pc.assetlist", "my.list", "pc", "folder/my.assetlist" },
+            // A dot inside the base name is part of the name, not a second extension.
+            { "folder/my.list_pc.assetlist", "my.list", "pc", "folder/my.list.assetlist" },
+            { "lists.v2/my.list_linux.assetlist", "my.list", "linux", "lists.v2/my.list.assetlist" },
             { "lists/levels_unix.assetlist", "kept", "kept", "lists/levels_unix.assetlist" },
             { "lists/levelspc.assetlist", "kept", "kept", "lists/levelspc.assetlist" },
             { "lists/pc_levels.assetlist", "kept", "kept", "lists/pc_levels.assetlist" },

@@ -143,4 +143,24 @@ namespace
             EXPECT_EQ(path.c_str(), c.m_result) << c.m_path;
         }
     }
+    // Names that differ only in letter case can stand side by side in one folder: a path that
+    // names one of them exactly already has the spelling on disk and must keep it, whatever
+    // order the folder lists them in.
+    TEST_F(AssetUtilsTest, APathSpelledAsOnDiskKeepsItsSpellingBesideOtherCases)
+    {
+        const std::vector<std::string> spellings{ "Models/arm.xml", "Models/Arm.xml", "Models/ARM.xml", "models/arm.xml" };
+        for (const std::string& spelling : spellings)
+        {
+            m_temp.Write(spelling, spelling);
+        }
+        for (const bool wholePath : { true, false })
+        {
+            for (const std::string& spelling : spellings)
+            {
+                VQStd::string path = spelling.c_str();
+                EXPECT_TRUE(UpdateFilePathToCorrectCase(Root(), path, wholePath)) << spelling;
+                EXPECT_EQ(path.c_str(), spelling) << "whole path " << wholePath;
+            }
+        }
+    }
 } // namespace

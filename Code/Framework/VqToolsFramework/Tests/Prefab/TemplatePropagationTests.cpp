@@ -82,6 +82,48 @@ namespace
         EXPECT_EQ(SizeIn(m_c, { "InC", "Right" }), 7) << "the override survives the source change";
     }
 
+    // A template nested along two routes is reached once per route; on layers of such diamonds
+    // that doubled the work at every layer. Each template is rewritten once its changed sources
+    // are, so the top is rewritten once: its link carries a patch that cannot apply, which warns
+    // at every rewrite as much as one rewrite of it by hand does.
+    TEST_F(TemplatePropagationTest, ATemplateReachedAlongSeveralRoutesIsRewrittenOnce)
+    {
+        constexpr int Layers = 4;
+        TemplateId below = m_a;
+        for (int layer = 0; layer < Layers; ++layer)
+        {
+            const auto add = [this, layer](const char* kind)
+            {
+                const std::string path = kind + std::to_string(layer) + ".prefab";
+                return m_system.AddTemplate(VQ::IO::Path(path.c_str()), Document(path.c_str()));
+            };
+            const TemplateId left = add("l");
+            const TemplateId right = add("r");
+            const TemplateId joined = add("d");
+            m_system.CreateLink(left, below, "Below", std::nullopt);
+            m_system.CreateLink(right, below, "Below", std::nullopt);
+            m_system.CreateLink(joined, left, "Left", std::nullopt);
+            m_system.CreateLink(joined, right, "Right", std::nullopt);
+            below = joined;
+        }
+        const PrefabDom unappliable = ParsePrefabDom(R"([{"op":"replace","path":"/Entities/Missing/Size","value":7}])");
+        const LinkId topLink = m_system.CreateLink(m_b, below, "Joined", unappliable);
+        m_trace.Clear();
+        m_system.FindLink(topLink)->get().UpdateTarget();
+        const std::size_t warningsOfOneRewrite = m_trace.Warnings().size();
+        ASSERT_GT(warningsOfOneRewrite, 0u);
+        m_trace.Clear();
+
+        m_system.UpdatePrefabTemplate(m_a, WithSize(5));
+        EXPECT_EQ(m_trace.Warnings().size(), warningsOfOneRewrite);
+        const PrefabDomValue* nested = &m_system.FindTemplateDom(m_b)["Instances"]["Joined"];
+        for (int layer = 0; layer < Layers; ++layer)
+        {
+            nested = &(*nested)["Instances"][layer % 2 ? "Left" : "Right"]["Instances"]["Below"];
+        }
+        EXPECT_EQ((*nested)["Entities"]["E"]["Size"].GetInt(), 5);
+    }
+
     TEST_F(TemplatePropagationTest, AnUnchangedDocumentNeitherDirtiesNorPropagates)
     {
         m_system.CreateLink(m_b, m_a, "InB", std::nullopt);

@@ -48,7 +48,11 @@ namespace VqToolsFramework
         }
         VQStd::string extension;
         VQ::StringFunc::Path::GetExtension(filePath.c_str(), extension, true);
-        VQ::StringFunc::Path::ReplaceFullName(filePath, fileName.c_str(), extension.c_str());
+        // The file name is replaced as a whole: a dot inside the base name ("my.list") is part of
+        // the name, and read as an extension it would be cut away with the identifier.
+        const std::size_t separator = filePath.find_last_of("/\\");
+        const std::size_t nameStart = separator == VQStd::string::npos ? 0 : separator + 1;
+        filePath.replace(nameStart, VQStd::string::npos, fileName + extension);
     }
 
     VQStd::string GetPlatformIdentifier(const VQStd::string& filePath)

@@ -14,6 +14,7 @@
 #include <VqCore/Utils/EnginePaths.h>
 
 #include <deque>
+#include <optional>
 
 namespace VqToolsFramework::AssetUtils
 {
@@ -186,7 +187,9 @@ namespace VqToolsFramework::AssetUtils
             const bool last = i + 1 == parts.size();
             if (checkEntirePath || last)
             {
-                bool found = false;
+                // Names that differ only in letter case can stand side by side: one spelled exactly as
+                // asked is the one meant, whatever the listing order; else the first that matches.
+                std::optional<VQStd::string> found;
                 fileIO->FindFiles(searchFolder.c_str(), "*",
                     [&](const char* listed)
                     {
@@ -198,11 +201,14 @@ namespace VqToolsFramework::AssetUtils
                         VQ::StringFunc::Path::Normalize(name);
                         const std::size_t slash = name.rfind('/');
                         const VQStd::string_view entry = slash == VQStd::string::npos ? VQStd::string_view(name) : VQStd::string_view(name).substr(slash + 1);
-                        if (VQ::StringFunc::Equal(entry, VQStd::string_view(parts[i]), false))
+                        if (entry == VQStd::string_view(parts[i]))
                         {
-                            parts[i] = VQStd::string(entry);
-                            found = true;
+                            found = parts[i];
                             return false;
+                        }
+                        if (!found && VQ::StringFunc::Equal(entry, VQStd::string_view(parts[i]), false))
+                        {
+                            found = VQStd::string(entry);
                         }
                         return true;
                     });
@@ -210,6 +216,7 @@ namespace VqToolsFramework::AssetUtils
                 {
                     return false;
                 }
+                parts[i] = *found;
             }
             searchFolder /= VQStd::string_view(parts[i]);
         }

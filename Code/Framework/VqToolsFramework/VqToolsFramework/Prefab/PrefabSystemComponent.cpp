@@ -653,14 +653,25 @@ namespace VqToolsFramework::Prefab
     void PrefabSystemComponent::UpdateLinkedInstances(LinkIdBatchQueue& queue)
     {
         TargetTemplateIdToLinkIdMap buckets;
+        TemplatesAwaitingPropagation awaiting;
         while (!queue.empty())
         {
             // Copied: the queue may grow (and move its batches) while this one runs.
             LinkIdBatch batch = queue.front();
+            // The links of one batch all nest the same template. From here on its links read its
+            // document as it now is, so a later change of it has to queue them again.
+            for (LinkId linkId : batch)
+            {
+                if (LinkReference link = FindLink(linkId))
+                {
+                    awaiting.erase(link->get().GetSourceTemplateId());
+                    break;
+                }
+            }
             BucketLinkIdsByTargetTemplateId(batch, buckets);
             for (LinkId linkId : batch)
             {
-                UpdateLinkedInstance(linkId, buckets, queue);
+                UpdateLinkedInstance(linkId, buckets, queue, awaiting);
             }
             queue.pop();
         }
@@ -687,7 +698,8 @@ namespace VqToolsFramework::Prefab
         }
     }
 
-    void PrefabSystemComponent::UpdateLinkedInstance(LinkId linkId, TargetTemplateIdToLinkIdMap& buckets, LinkIdBatchQueue& queue)
+    void PrefabSystemComponent::UpdateLinkedInstance(
+        LinkId linkId, TargetTemplateIdToLinkIdMap& buckets, LinkIdBatchQueue& queue, TemplatesAwaitingPropagation& awaiting)
     {
         LinkReference link = FindLink(linkId);
         if (!link)
@@ -702,12 +714,12 @@ namespace VqToolsFramework::Prefab
         {
             bucket->second.second = true;
             bucket->second.first.erase(linkId);
-            UpdateTemplateChangePropagationQueue(buckets, targetId, queue);
+            UpdateTemplateChangePropagationQueue(buckets, targetId, queue, awaiting);
         }
     }
 
     void PrefabSystemComponent::UpdateTemplateChangePropagationQueue(
-        TargetTemplateIdToLinkIdMap& buckets, TemplateId targetTemplateId, LinkIdBatchQueue& queue)
+        TargetTemplateIdToLinkIdMap& buckets, TemplateId targetTemplateId, LinkIdBatchQueue& queue, TemplatesAwaitingPropagation& awaiting)
     {
         const auto& bucket = buckets[targetTemplateId];
         if (!bucket.first.empty() || !bucket.second)
@@ -715,7 +727,10 @@ namespace VqToolsFramework::Prefab
             return;
         }
         auto nestingLinks = m_templateToLinkIdsMap.find(targetTemplateId);
-        if (nestingLinks != m_templateToLinkIdsMap.end())
+        // A template reached along a second route while its links still wait in the queue is
+        // carried along by that batch: queued again, every layer of such routes would double
+        // the work above it.
+        if (nestingLinks != m_templateToLinkIdsMap.end() && !nestingLinks->second.empty() && awaiting.insert(targetTemplateId).second)
         {
             queue.emplace(nestingLinks->second.begin(), nestingLinks->second.end());
         }

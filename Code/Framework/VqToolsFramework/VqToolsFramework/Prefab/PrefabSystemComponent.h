@@ -128,8 +128,12 @@ namespace VqToolsFramework::Prefab
         void GetDirtyTemplatePathsHelper(TemplateId templateId, VQStd::vector<VQ::IO::PathView>& paths);
         void UpdateLinkedInstances(LinkIdBatchQueue& queue);
         void BucketLinkIdsByTargetTemplateId(LinkIdBatch& batch, TargetTemplateIdToLinkIdMap& buckets);
-        void UpdateLinkedInstance(LinkId linkId, TargetTemplateIdToLinkIdMap& buckets, LinkIdBatchQueue& queue);
-        void UpdateTemplateChangePropagationQueue(TargetTemplateIdToLinkIdMap& buckets, TemplateId targetTemplateId, LinkIdBatchQueue& queue);
+        //! Templates whose nesting links wait in the queue as a batch that has not started yet.
+        using TemplatesAwaitingPropagation = VQStd::unordered_set<TemplateId>;
+        void UpdateLinkedInstance(
+            LinkId linkId, TargetTemplateIdToLinkIdMap& buckets, LinkIdBatchQueue& queue, TemplatesAwaitingPropagation& awaiting);
+        void UpdateTemplateChangePropagationQueue(TargetTemplateIdToLinkIdMap& buckets, TemplateId targetTemplateId, LinkIdBatchQueue& queue,
+            TemplatesAwaitingPropagation& awaiting);
 
         //! Source template -> the links that nest it in other templates; an
         //! entry exists only while its set is non-empty.

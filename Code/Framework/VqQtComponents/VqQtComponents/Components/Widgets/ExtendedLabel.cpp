@@ -56,6 +56,17 @@ namespace VqQtComponents
         return int(double(width) * m_pixmap.height() / m_pixmap.width());
     }
 
+    QSize ExtendedLabel::minimumSizeHint() const
+    {
+        if (m_pixmap.isNull())
+        {
+            return QLabel::minimumSizeHint();
+        }
+        // The pixmap shown is a copy scaled to the label: as a minimum it would keep a label
+        // that grew with its window from ever shrinking again. Any size fits the source.
+        return size() - contentsRect().size();
+    }
+
     void ExtendedLabel::mousePressEvent(QMouseEvent*)
     {
         Q_EMIT clicked();

@@ -18,6 +18,7 @@ namespace VqQtComponents
         explicit ExtendedLabel(QWidget* parent = nullptr);
 
         int heightForWidth(int width) const override;
+        QSize minimumSizeHint() const override;
         static double aspectRatio(int width, int height);
 
     Q_SIGNALS:

@@ -148,10 +148,10 @@ namespace VqQtComponents
     {
         if (event->buttons() & Qt::LeftButton)
         {
-            const QCursor* current = QApplication::overrideCursor();
-            if (!current || current->pixmap().cacheKey() != m_closedHandCursor.pixmap().cacheKey())
+            if (!m_grabCursorSet)
             {
                 QApplication::setOverrideCursor(m_closedHandCursor);
+                m_grabCursorSet = true;
             }
             m_pressPosition = event->pos();
         }
@@ -171,9 +171,9 @@ namespace VqQtComponents
     void TabBar::mouseReleaseEvent(QMouseEvent* event)
     {
         const bool leftHeld = event->buttons() & Qt::LeftButton;
-        if (QApplication::overrideCursor() && !leftHeld)
+        if (!leftHeld)
         {
-            QApplication::restoreOverrideCursor();
+            releaseGrabCursor();
         }
         if (m_dragging && !leftHeld)
         {
@@ -185,6 +185,28 @@ namespace VqQtComponents
             });
         }
         QTabBar::mouseReleaseEvent(event);
+    }
+
+    TabBar::~TabBar()
+    {
+        releaseGrabCursor();
+    }
+
+    void TabBar::releaseGrabCursor()
+    {
+        // Only the cursor this bar set is taken back: another one on the stack belongs to whoever set it.
+        if (m_grabCursorSet)
+        {
+            m_grabCursorSet = false;
+            QApplication::restoreOverrideCursor();
+        }
+    }
+
+    void TabBar::hideEvent(QHideEvent* event)
+    {
+        // A hidden bar loses the mouse: the release of a held tab never comes here.
+        releaseGrabCursor();
+        QTabBar::hideEvent(event);
     }
 
     void TabBar::enterEvent(QEvent* event)

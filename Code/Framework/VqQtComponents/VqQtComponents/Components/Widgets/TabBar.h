@@ -28,6 +28,7 @@ namespace VqQtComponents
         };
 
         explicit TabBar(QWidget* parent = nullptr);
+        ~TabBar() override;
 
         void setHandleOverflow(bool handleOverflow);
         bool getHandleOverflow() const;
@@ -55,6 +56,7 @@ namespace VqQtComponents
         void mouseMoveEvent(QMouseEvent* event) override;
         void enterEvent(QEvent* event) override;
         void leaveEvent(QEvent* event) override;
+        void hideEvent(QHideEvent* event) override;
         void paintEvent(QPaintEvent* event) override;
         void tabInserted(int index) override;
         void tabRemoved(int index) override;
@@ -64,6 +66,7 @@ namespace VqQtComponents
 
     private:
         void overflowIfNeeded();
+        void releaseGrabCursor();
         void showCloseButtonAt(int index);
         void setToolTipIfNeeded(int index);
         int availableWidth() const;
@@ -75,5 +78,7 @@ namespace VqQtComponents
         QPoint m_pressPosition;
         QCursor m_openHandCursor;
         QCursor m_closedHandCursor;
+        //! Whether the application's override cursor on top is the one this bar set at a press.
+        bool m_grabCursorSet = false;
     };
 } // namespace VqQtComponents

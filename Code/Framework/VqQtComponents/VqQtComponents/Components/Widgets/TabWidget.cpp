@@ -129,7 +129,9 @@ namespace VqQtComponents
 
     void TabWidget::populateMenu()
     {
-        if (!m_overflowMenuDirty)
+        // A rename or a move that leaves the current tab where it is changes no count and no
+        // current index: the entries are compared with the tabs as well.
+        if (!m_overflowMenuDirty && overflowMenuListsTheTabs())
         {
             return;
         }
@@ -142,6 +144,23 @@ namespace VqQtComponents
             action->setChecked(i == currentIndex());
             connect(action, &QAction::triggered, this, [this, i] { setCurrentIndex(i); });
         }
+    }
+
+    bool TabWidget::overflowMenuListsTheTabs() const
+    {
+        const QList<QAction*> entries = m_overflowMenu->actions();
+        if (entries.size() != count())
+        {
+            return false;
+        }
+        for (int i = 0; i < count(); ++i)
+        {
+            if (entries.at(i)->text() != tabText(i))
+            {
+                return false;
+            }
+        }
+        return true;
     }
 
     void TabWidget::resetOverflowMenu()

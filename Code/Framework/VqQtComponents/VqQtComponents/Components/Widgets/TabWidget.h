@@ -69,6 +69,7 @@ namespace VqQtComponents
         void showOverflowMenu();
         void populateMenu();
         void resetOverflowMenu();
+        bool overflowMenuListsTheTabs() const;
         void setOverflowMenuVisible(bool overflowing);
 
         TabWidgetActionToolBarContainer* m_container;

@@ -63,6 +63,39 @@ namespace
         EXPECT_STREQ(added.RTTI_GetTypeName(), "PrefabUndoComponentPropertyEdit");
     }
 
+    // A template leaves out what holds only defaults, so the object that holds an edited
+    // property may be missing too: the edit must create it, not fail while claiming a change,
+    // and undo must take away all it created.
+    TEST_F(PrefabUndoComponentPropertyTest, AnEditBelowMissingObjectsCreatesThemAndUndoRemovesThem)
+    {
+        struct Case
+        {
+            const char* m_path;
+            const char* m_after;
+        };
+        const Case cases[] = {
+            { "/Entities/A/Transform/X", R"({"Id":"[101]","Name":"a","Transform":{"X":3}})" },
+            { "/Entities/A/Transform/Translate/X", R"({"Id":"[101]","Name":"a","Transform":{"Translate":{"X":3}}})" },
+            { "/Entities/A/Size", R"({"Id":"[101]","Name":"a","Size":3})" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_path);
+            EnableCache();
+            PrefabUndoComponentPropertyEdit edit("Undo Updating Component");
+            edit.Capture(*m_instance, c.m_path, ParsePrefabDom("3"));
+            EXPECT_TRUE(edit.Changed());
+            edit.Redo();
+            EXPECT_EQ(WriteJson(m_system.FindTemplateDom(m_templateId)["Entities"]["A"]), c.m_after);
+            EXPECT_EQ(CachedEntitiesJson(), EntitiesJson()) << "the cache mirrors the template";
+            edit.Undo();
+            EXPECT_EQ(WriteJson(m_system.FindTemplateDom(m_templateId)["Entities"]["A"]), R"({"Id":"[101]","Name":"a"})");
+            edit.Redo();
+            EXPECT_EQ(WriteJson(m_system.FindTemplateDom(m_templateId)["Entities"]["A"]), c.m_after);
+            edit.Undo();
+        }
+    }
+
     TEST_F(PrefabUndoComponentPropertyTest, AnOverrideGoesOnTheTopLinkAndUndoBringsBackTheOldSubtree)
     {
         NestWheel(R"([{"op":"add","path":"/Entities/E1/Size","value":{"X":1,"Y":2}}])");
@@ -89,5 +122,24 @@ namespace
             << "a property of the nested prefab's own template is replaced";
         EXPECT_TRUE(m_trace.HasAssert("PrefabUndoComponentPropertyOverride - PrefabOverridePublicInterface not found."));
         EXPECT_FALSE(m_trace.HasAssert("PrefabUndoComponentPropertyOverride - PrefabFocusInterface not found."));
+    }
+    TEST_F(PrefabUndoComponentPropertyTest, AnOverrideBelowMissingObjectsCreatesThemAndUndoRemovesThem)
+    {
+        NestWheel();
+        FixedFocus focus(*m_instance);
+        const std::string before = LinkPatches();
+        const auto hub = [this] { return WriteJson(m_system.FindTemplateDom(m_templateId)["Instances"]["W"]["Entities"]["E1"]); };
+
+        PrefabUndoComponentPropertyOverride edit("Undo overriding Component");
+        edit.CaptureAndRedo(*m_wheel, VQ::Dom::Path("/Entities/E1/Transform/Translate/X"), ParsePrefabDom("3"));
+        EXPECT_TRUE(edit.Changed());
+        const std::string edited = R"({"Id":"[201]","Name":"hub","Transform":{"Translate":{"X":3}}})";
+        EXPECT_EQ(hub(), edited);
+        edit.Undo();
+        EXPECT_EQ(LinkPatches(), before);
+        EXPECT_EQ(hub(), R"({"Id":"[201]","Name":"hub"})");
+        edit.Redo();
+        EXPECT_EQ(hub(), edited);
+        EXPECT_TRUE(m_trace.Warnings().empty());
     }
 } // namespace

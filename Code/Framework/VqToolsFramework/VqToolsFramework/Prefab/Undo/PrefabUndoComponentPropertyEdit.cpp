@@ -35,6 +35,16 @@ namespace VqToolsFramework::Prefab
                 PrefabUndoUtils::AppendUpdateValuePatch(m_undoPatch, *beforeState, pathToComponentProperty, PatchType::Edit);
             }
         }
+        else if (propertyPath.IsValid() && propertyPath.GetTokenCount() > 0)
+        {
+            // A template leaves out objects that hold only defaults, and an "add" below a missing
+            // object does not apply: the outermost missing step is added whole and removed whole.
+            m_changed = true;
+            const PrefabUndoUtils::MissingStep step =
+                PrefabUndoUtils::FindOutermostMissingStep(templateDom, propertyPath, 0, afterStateOfComponentProperty);
+            PrefabUndoUtils::AppendUpdateValuePatch(m_redoPatch, step.m_value, step.m_path, PatchType::Add);
+            PrefabUndoUtils::AppendRemovePatch(m_undoPatch, step.m_path);
+        }
         else
         {
             m_changed = true;

@@ -71,7 +71,8 @@ namespace VqToolsFramework::Prefab
         pathFromFocused /= pathFromTop;
 
         const PrefabDom& focusedTemplateDom = m_prefabSystemComponentInterface->FindTemplateDom(link->get().GetTargetTemplateId());
-        if (const PrefabDomValue* shown = FindAtPath(focusedTemplateDom, pathFromFocused.ToString()))
+        const PrefabDomValue* shown = FindAtPath(focusedTemplateDom, pathFromFocused.ToString());
+        if (shown)
         {
             PrefabDom difference;
             m_instanceToTemplateInterface->GeneratePatch(difference, *shown, afterStateOfComponentProperty);
@@ -89,11 +90,28 @@ namespace VqToolsFramework::Prefab
         const VQStd::string pathFromTopText = pathFromTop.ToString();
         const PrefabDom& sourceTemplateDom = m_prefabSystemComponentInterface->FindTemplateDom(link->get().GetSourceTemplateId());
         PrefabDom patches(rapidjson::kArrayType);
-        PrefabUndoUtils::AppendUpdateValuePatch(patches, afterStateOfComponentProperty, pathFromTopText,
-            FindAtPath(sourceTemplateDom, pathFromTopText) ? PatchType::Edit : PatchType::Add);
+        VQ::Dom::Path overriddenPath = pathFromTop;
+        const VQStd::string pathFromFocusedText = pathFromFocused.ToString();
+        const PrefabDomPath shownPath(pathFromFocusedText.c_str(), pathFromFocusedText.size());
+        // Steps "Instances" and the top instance's alias lead to the nested instance's document.
+        constexpr std::size_t StepsToTopInstance = 2;
+        if (!shown && shownPath.IsValid() && shownPath.GetTokenCount() > StepsToTopInstance)
+        {
+            // Not even the overrides give the property a place yet: the objects missing above it
+            // are added with it, as one override, and undo takes that override away whole.
+            const PrefabUndoUtils::MissingStep step =
+                PrefabUndoUtils::FindOutermostMissingStep(focusedTemplateDom, shownPath, StepsToTopInstance, afterStateOfComponentProperty);
+            PrefabUndoUtils::AppendUpdateValuePatch(patches, step.m_value, step.m_path, PatchType::Add);
+            overriddenPath = VQ::Dom::Path(step.m_path);
+        }
+        else
+        {
+            PrefabUndoUtils::AppendUpdateValuePatch(patches, afterStateOfComponentProperty, pathFromTopText,
+                FindAtPath(sourceTemplateDom, pathFromTopText) ? PatchType::Edit : PatchType::Add);
+        }
 
-        m_overriddenPropertySubtree = link->get().RemoveOverrides(pathFromTop);
-        m_overriddenPropertyPath = pathFromTop;
+        m_overriddenPropertySubtree = link->get().RemoveOverrides(overriddenPath);
+        m_overriddenPropertyPath = overriddenPath;
         link->get().AddOverrides(patches);
 
         PrefabUndoUtils::UpdateValueInPrefabDom(

@@ -9,6 +9,7 @@
 #include <VqCore/Serialization/Json/JsonDeepCopy.h>
 
 #include <rapidjson/pointer.h>
+#include <rapidjson/stringbuffer.h>
 
 namespace VqToolsFramework::Prefab::PrefabUndoUtils
 {
@@ -128,5 +129,27 @@ namespace VqToolsFramework::Prefab::PrefabUndoUtils
         link.UpdateTarget();
         prefabSystem.SetTemplateDirtyFlag(link.GetTargetTemplateId(), true);
         prefabSystem.PropagateTemplateChanges(link.GetTargetTemplateId(), instanceToExclude);
+    }
+    MissingStep FindOutermostMissingStep(
+        const PrefabDomValue& dom, const PrefabDomPath& path, std::size_t fixedSteps, const PrefabDomValue& value)
+    {
+        const std::size_t count = path.GetTokenCount();
+        VQ_Assert(path.IsValid() && count > fixedSteps, "FindOutermostMissingStep - The path must reach below its fixed steps.");
+        MissingStep step;
+        if (!path.IsValid() || count <= fixedSteps)
+        {
+            return step;
+        }
+        std::size_t present = fixedSteps;
+        while (present + 1 < count && PrefabDomPath(path.GetTokens(), present + 1).Get(dom))
+        {
+            ++present;
+        }
+        const PrefabDomPath inner(path.GetTokens() + present + 1, count - present - 1);
+        inner.Create(step.m_value, step.m_value.GetAllocator()).CopyFrom(value, step.m_value.GetAllocator());
+        rapidjson::StringBuffer text;
+        PrefabDomPath(path.GetTokens() + fixedSteps, present + 1 - fixedSteps).Stringify(text);
+        step.m_path.assign(text.GetString(), text.GetSize());
+        return step;
     }
 } // namespace VqToolsFramework::Prefab::PrefabUndoUtils

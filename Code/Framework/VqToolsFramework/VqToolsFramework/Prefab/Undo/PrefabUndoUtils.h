@@ -36,6 +36,20 @@ namespace VqToolsFramework::Prefab
         void UpdateValueInPrefabDom(PrefabDomReference prefabDom, const PrefabDomValue& domValue, const VQStd::string& path);
         void RemoveValueInPrefabDom(PrefabDomReference prefabDom, const VQStd::string& path);
 
+        //! An "add" does not apply below an object the document lacks (a template leaves out what
+        //! holds only defaults). The outermost step of the path that `dom` lacks, and the value to
+        //! add there: the given value inside the objects (or arrays) still missing, shaped as
+        //! UpdateValueInPrefabDom creates them. The first `fixedSteps` steps of the path lead to the
+        //! patched document within `dom` and are left out of the returned path. The path must be
+        //! valid, longer than `fixedSteps`, and name nothing in `dom`.
+        struct MissingStep
+        {
+            VQStd::string m_path;
+            PrefabDom m_value;
+        };
+        MissingStep FindOutermostMissingStep(
+            const PrefabDomValue& dom, const PrefabDomPath& path, std::size_t fixedSteps, const PrefabDomValue& value);
+
         //! After a change of a link's overrides: the linked instance's document
         //! in the target template is rebuilt, the target marked changed and
         //! propagated to its instances but the one left out.
