@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -242,5 +245,63 @@ namespace
         }
         EXPECT_EQ(allocator.NumAllocatedBytes(), 0u);
         EXPECT_GT(allocator.GetSchema()->NumAllocatedBytes(), 0u); // waiting in the owners' stacks
+    }
+    // Each allocator keeps its own pool per thread: a thread that uses two of them, or
+    // one created again after another was destroyed, must never be served from, or
+    // give blocks back to, a pool of another allocator.
+    TEST(ThreadPoolAllocator, EachAllocatorServesAThreadFromItsOwnPool)
+    {
+        auto first = std::make_unique<VQ::ThreadPoolAllocator>();
+        VQ::ThreadPoolAllocator second;
+        void* a = first->allocate(8, 8);
+        void* b = second.allocate(16, 8);
+        EXPECT_EQ(first->GetSchema()->NumAllocatedBytes(), 8u);
+        EXPECT_EQ(second.GetSchema()->NumAllocatedBytes(), 16u);
+        EXPECT_EQ(first->deallocate(a), 8u);
+        first.reset();
+        EXPECT_EQ(second.deallocate(b), 16u);
+        EXPECT_EQ(second.GetSchema()->NumAllocatedBytes(), 0u);
+    }
+
+    struct RecreatedSchemaTag
+    {
+    };
+
+    TEST(ThreadPoolSchema, AThreadThatUsedADestroyedSchemaGetsAFreshPoolFromItsSuccessor)
+    {
+        using Helper = VQ::ThreadPoolSchemaHelper<RecreatedSchemaTag>;
+        VQ::ThreadPoolSchema schema(&Helper::GetThreadPoolData, &Helper::SetThreadPoolData);
+        ASSERT_TRUE(schema.Create());
+        // A worker that outlives the schema it used.
+        std::mutex mutex;
+        std::condition_variable wake;
+        int step = 0;
+        VQ::u64 seenAfterRecreation = 0;
+        std::thread worker([&] {
+            void* block = schema.allocate(24, 8).GetAddress();
+            schema.deallocate(block);
+            std::unique_lock lock(mutex);
+            step = 1;
+            wake.notify_all();
+            wake.wait(lock, [&] { return step == 2; });
+            void* again = schema.allocate(40, 8).GetAddress();
+            seenAfterRecreation = schema.NumAllocatedBytes();
+            schema.deallocate(again);
+            step = 3;
+            wake.notify_all();
+        });
+        {
+            std::unique_lock lock(mutex);
+            wake.wait(lock, [&] { return step == 1; });
+            schema.Destroy();
+            ASSERT_TRUE(schema.Create());
+            step = 2;
+            wake.notify_all();
+            wake.wait(lock, [&] { return step == 3; });
+        }
+        worker.join();
+        EXPECT_EQ(seenAfterRecreation, 40u);
+        schema.GarbageCollect();
+        EXPECT_EQ(schema.NumAllocatedBytes(), 0u);
     }
 } // namespace
