@@ -304,4 +304,41 @@ namespace
         schema.GarbageCollect();
         EXPECT_EQ(schema.NumAllocatedBytes(), 0u);
     }
+    // A thread keeps one entry per schema it allocates from: the entries of schemas that
+    // are gone make room again, and a thread using too many live ones at once is refused.
+    TEST(ThreadPoolAllocator, AThreadUsingManyAllocatorsIsServedUntilTooManyLiveOnesAreAsked)
+    {
+        VqTest::RecordingTrace trace;
+        constexpr int TableSize = 16;
+        std::vector<std::unique_ptr<VQ::ThreadPoolAllocator>> allocators;
+        for (int i = 0; i < TableSize + 1; ++i)
+        {
+            allocators.push_back(std::make_unique<VQ::ThreadPoolAllocator>());
+        }
+        std::thread worker([&] {
+            for (int round = 0; round < 2; ++round)
+            {
+                // Sixteen live ones are served; the seventeenth is refused while they live.
+                for (int i = 0; i < TableSize; ++i)
+                {
+                    void* block = allocators[i]->allocate(8, 8);
+                    EXPECT_NE(block, nullptr) << round << " " << i;
+                    allocators[i]->deallocate(block);
+                }
+                EXPECT_EQ(allocators[TableSize]->allocate(8, 8), nullptr) << round;
+                if (round == 0)
+                {
+                    // Gone schemas make room, even though this thread never saw them go.
+                    std::thread([&] {
+                        for (int i = 0; i < TableSize; ++i)
+                        {
+                            allocators[i] = std::make_unique<VQ::ThreadPoolAllocator>();
+                        }
+                    }).join();
+                }
+            }
+        });
+        worker.join();
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>(2, "A thread can allocate from at most 16 thread-pool schemas at once!")));
+    }
 } // namespace
