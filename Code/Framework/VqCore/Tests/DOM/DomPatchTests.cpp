@@ -238,6 +238,44 @@ namespace
         EXPECT_EQ(calls, 3);
     }
 
+    // A strategy may change the patch being applied, for instance to queue a follow-up
+    // operation: the application walks the patch as it stands after each step.
+    TEST_F(DomPatch, AStrategyThatChangesThePatchIsFollowedWithoutTouchingRemovedOperations)
+    {
+        struct Case
+        {
+            const char* m_name;
+            void (*m_change)(Patch&);
+            const char* m_expected;
+        };
+        const Case cases[] = {
+            { "clear", [](Patch& p) { p.Clear(); }, R"({"a":1})" },
+            { "pop", [](Patch& p) { p.Pop(); }, R"({"a":1,"b":2})" },
+            { "push back", [](Patch& p) { p.PushBack(PatchOperation::AddOperation(Path("/d"), Value(4))); }, R"({"a":1,"b":2,"c":3,"d":4})" },
+        };
+        for (bool denormalize : { false, true })
+        {
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE(std::string(c.m_name) + (denormalize ? ", denormalizing" : ""));
+                Patch patch = { PatchOperation::AddOperation(Path("/a"), Value(1)), PatchOperation::AddOperation(Path("/b"), Value(2)),
+                                PatchOperation::AddOperation(Path("/c"), Value(3)) };
+                int calls = 0;
+                const auto strategy = [&](PatchApplicationState&)
+                {
+                    if (calls++ == 0)
+                    {
+                        c.m_change(patch);
+                    }
+                };
+                Value target = Json("{}");
+                const auto outcome = denormalize ? patch.ApplyInPlaceAndDenormalize(target, strategy) : patch.ApplyInPlace(target, strategy);
+                EXPECT_TRUE(outcome.IsSuccess());
+                EXPECT_EQ(Text(target), c.m_expected);
+            }
+        }
+    }
+
     TEST_F(DomPatch, EmptyStrategyOrWriteCallbackIsReportedNotThrown)
     {
         const Patch patch = { PatchOperation::AddOperation(Path("/a"), Value(1)) };

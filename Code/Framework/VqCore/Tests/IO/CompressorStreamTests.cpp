@@ -193,6 +193,31 @@ namespace
         EXPECT_EQ(plain.size(), 3u);
     }
 
+    // Every other query already answers for a stream that wraps nothing; the name and
+    // the mode must too, rather than follow the missing stream.
+    TEST(CompressorStream, AStreamWrappingNothingAnswersAsAClosedEmptyOne)
+    {
+        VqTest::RecordingTrace trace;
+        CompressorStream stream(nullptr, false);
+        EXPECT_FALSE(stream.IsOpen());
+        EXPECT_FALSE(stream.CanRead());
+        EXPECT_FALSE(stream.CanWrite());
+        EXPECT_STREQ(stream.GetFilename(), "");
+        EXPECT_EQ(stream.GetModeFlags(), OpenMode::Invalid);
+        EXPECT_EQ(stream.GetLength(), 0u);
+        u8 byte = 7;
+        EXPECT_EQ(stream.Read(1, &byte), 0u);
+        EXPECT_EQ(stream.Write(1, &byte), 0u);
+        EXPECT_FALSE(stream.ReOpen());
+        for (u32 id : { CompressorZLib::TypeId(), CompressorZStd::TypeId() })
+        {
+            EXPECT_FALSE(stream.WriteCompressedHeader(id, 1, 0));
+            EXPECT_FALSE(stream.IsCompressed());
+        }
+        EXPECT_TRUE(trace.Saw("Stream is not open for write!"));
+        stream.Close();
+    }
+
     TEST(CompressorStream, CompressionStartsOnlyOnceOnAnEmptyStream)
     {
         VqTest::RecordingTrace trace;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -123,5 +124,67 @@ namespace VertexContainerTests
         EXPECT_TRUE(container.RemoveVertex(0));
         container.Clear();
         EXPECT_TRUE(container.Empty());
+    }
+    // A callback that rewires the container's callbacks, or destroys the container, while
+    // it runs must finish with its own captures. They are watched from outside the
+    // closure, since the closure's own copy is what is at risk.
+    TEST(VertexContainer, ACallbackThatReplacesTheCallbacksOrDestroysTheContainerFinishesWithItsCaptures)
+    {
+        using Container = VertexContainer<Vector2>;
+        struct Case
+        {
+            const char* name;
+            void (*edit)(Container&);
+        };
+        const Case cases[] = {
+            { "add", [](Container& c) { c.AddVertex(Vector2(1.0f, 1.0f)); } },
+            { "insert", [](Container& c) { c.InsertVertex(0, Vector2(1.0f, 1.0f)); } },
+            { "update", [](Container& c) { c.UpdateVertex(0, Vector2(1.0f, 1.0f)); } },
+            { "remove", [](Container& c) { c.RemoveVertex(0); } },
+            { "clear", [](Container& c) { c.Clear(); } },
+            { "editor add", [](Container& c) { c.OnVertexAddedInEditor(); } },
+            { "editor remove", [](Container& c) { c.OnVertexRemovedInEditor(0); } },
+            { "editor change", [](Container& c) { c.OnVertexChangedInEditor(0); } },
+        };
+        static std::weak_ptr<std::string> s_watch;
+        static bool s_alive = false;
+        static int s_calls = 0;
+        for (bool destroy : { false, true })
+        {
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE(std::string(c.name) + (destroy ? ", destroying" : ", rewiring"));
+                auto container = std::make_unique<Container>();
+                container->AddVertex(Vector2(0.0f, 0.0f));
+                s_alive = false;
+                s_calls = 0;
+                auto token = std::make_shared<std::string>("captured");
+                s_watch = token;
+                std::unique_ptr<Container>* owner = &container;
+                {
+                    const auto react = [token, owner, destroy]
+                    {
+                        ++s_calls;
+                        if (destroy)
+                        {
+                            owner->reset();
+                        }
+                        else
+                        {
+                            (*owner)->SetCallbacks({}, {}, {}, {}, {});
+                        }
+                        s_alive = !s_watch.expired() && *token == "captured";
+                    };
+                    container->SetCallbacks([react](std::size_t) { react(); }, [react](std::size_t) { react(); },
+                        [react](std::size_t) { react(); }, {}, [react] { react(); });
+                } // only the container's callbacks hold the captures now
+                token.reset();
+                c.edit(*container);
+                EXPECT_EQ(s_calls, 1);
+                EXPECT_TRUE(s_alive);
+                EXPECT_EQ(container == nullptr, destroy);
+                EXPECT_TRUE(s_watch.expired()); // nothing keeps the old callbacks afterwards
+            }
+        }
     }
 } // namespace VertexContainerTests

@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -242,5 +245,100 @@ namespace
         }
         EXPECT_EQ(allocator.NumAllocatedBytes(), 0u);
         EXPECT_GT(allocator.GetSchema()->NumAllocatedBytes(), 0u); // waiting in the owners' stacks
+    }
+    // Each allocator keeps its own pool per thread: a thread that uses two of them, or
+    // one created again after another was destroyed, must never be served from, or
+    // give blocks back to, a pool of another allocator.
+    TEST(ThreadPoolAllocator, EachAllocatorServesAThreadFromItsOwnPool)
+    {
+        auto first = std::make_unique<VQ::ThreadPoolAllocator>();
+        VQ::ThreadPoolAllocator second;
+        void* a = first->allocate(8, 8);
+        void* b = second.allocate(16, 8);
+        EXPECT_EQ(first->GetSchema()->NumAllocatedBytes(), 8u);
+        EXPECT_EQ(second.GetSchema()->NumAllocatedBytes(), 16u);
+        EXPECT_EQ(first->deallocate(a), 8u);
+        first.reset();
+        EXPECT_EQ(second.deallocate(b), 16u);
+        EXPECT_EQ(second.GetSchema()->NumAllocatedBytes(), 0u);
+    }
+
+    struct RecreatedSchemaTag
+    {
+    };
+
+    TEST(ThreadPoolSchema, AThreadThatUsedADestroyedSchemaGetsAFreshPoolFromItsSuccessor)
+    {
+        using Helper = VQ::ThreadPoolSchemaHelper<RecreatedSchemaTag>;
+        VQ::ThreadPoolSchema schema(&Helper::GetThreadPoolData, &Helper::SetThreadPoolData);
+        ASSERT_TRUE(schema.Create());
+        // A worker that outlives the schema it used.
+        std::mutex mutex;
+        std::condition_variable wake;
+        int step = 0;
+        VQ::u64 seenAfterRecreation = 0;
+        std::thread worker([&] {
+            void* block = schema.allocate(24, 8).GetAddress();
+            schema.deallocate(block);
+            std::unique_lock lock(mutex);
+            step = 1;
+            wake.notify_all();
+            wake.wait(lock, [&] { return step == 2; });
+            void* again = schema.allocate(40, 8).GetAddress();
+            seenAfterRecreation = schema.NumAllocatedBytes();
+            schema.deallocate(again);
+            step = 3;
+            wake.notify_all();
+        });
+        {
+            std::unique_lock lock(mutex);
+            wake.wait(lock, [&] { return step == 1; });
+            schema.Destroy();
+            ASSERT_TRUE(schema.Create());
+            step = 2;
+            wake.notify_all();
+            wake.wait(lock, [&] { return step == 3; });
+        }
+        worker.join();
+        EXPECT_EQ(seenAfterRecreation, 40u);
+        schema.GarbageCollect();
+        EXPECT_EQ(schema.NumAllocatedBytes(), 0u);
+    }
+    // A thread keeps one entry per schema it allocates from: the entries of schemas that
+    // are gone make room again, and a thread using too many live ones at once is refused.
+    TEST(ThreadPoolAllocator, AThreadUsingManyAllocatorsIsServedUntilTooManyLiveOnesAreAsked)
+    {
+        VqTest::RecordingTrace trace;
+        constexpr int TableSize = 16;
+        std::vector<std::unique_ptr<VQ::ThreadPoolAllocator>> allocators;
+        for (int i = 0; i < TableSize + 1; ++i)
+        {
+            allocators.push_back(std::make_unique<VQ::ThreadPoolAllocator>());
+        }
+        std::thread worker([&] {
+            for (int round = 0; round < 2; ++round)
+            {
+                // Sixteen live ones are served; the seventeenth is refused while they live.
+                for (int i = 0; i < TableSize; ++i)
+                {
+                    void* block = allocators[i]->allocate(8, 8);
+                    EXPECT_NE(block, nullptr) << round << " " << i;
+                    allocators[i]->deallocate(block);
+                }
+                EXPECT_EQ(allocators[TableSize]->allocate(8, 8), nullptr) << round;
+                if (round == 0)
+                {
+                    // Gone schemas make room, even though this thread never saw them go.
+                    std::thread([&] {
+                        for (int i = 0; i < TableSize; ++i)
+                        {
+                            allocators[i] = std::make_unique<VQ::ThreadPoolAllocator>();
+                        }
+                    }).join();
+                }
+            }
+        });
+        worker.join();
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>(2, "A thread can allocate from at most 16 thread-pool schemas at once!")));
     }
 } // namespace

@@ -217,6 +217,76 @@ namespace SerializeEnumerateTests
         EXPECT_EQ(all, 3u); // stopped by the callback
     }
 
+    // A query's callback may change the class table it is walking: a class removed from
+    // inside is not reported afterwards, and the walk neither follows freed entries nor
+    // stops early.
+    TEST_F(SerializeEnumerateTest, AClassQueryWhoseCallbackRemovesClassesGoesOnWithTheRest)
+    {
+        const auto removeAll = [this]
+        {
+            m_context.EnableRemoveReflection();
+            m_context.Class<Holder>();
+            m_context.Class<Square, Shape>();
+            m_context.Class<Shape>();
+            m_context.Class<Leaf>();
+            m_context.DisableRemoveReflection();
+        };
+        struct Case
+        {
+            const char* m_name;
+            void (*m_query)(SerializeContext&, const SerializeContext::TypeInfoCB&);
+        };
+        const Case cases[] = {
+            { "all", [](SerializeContext& c, const SerializeContext::TypeInfoCB& cb) { c.EnumerateAll(cb, true); } },
+            { "derived", [](SerializeContext& c, const SerializeContext::TypeInfoCB& cb)
+                { c.EnumerateDerived(cb, VQ::VqTypeInfo<Shape>::Uuid(), VQ::VqTypeInfo<Shape>::Uuid()); } },
+            { "base", [](SerializeContext& c, const SerializeContext::TypeInfoCB& cb) { c.EnumerateBase(cb, VQ::VqTypeInfo<Square>::Uuid()); } },
+        };
+        const std::vector<VQ::Uuid> removed = { VQ::VqTypeInfo<Holder>::Uuid(), VQ::VqTypeInfo<Square>::Uuid(), VQ::VqTypeInfo<Shape>::Uuid(),
+            VQ::VqTypeInfo<Leaf>::Uuid() };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            if (!m_context.FindClassData(VQ::VqTypeInfo<Shape>::Uuid()))
+            {
+                SetUp();
+            }
+            const std::size_t classesBefore = [this]
+            {
+                std::size_t count = 0;
+                m_context.EnumerateAll([&](const ClassData*, const VQ::Uuid&) { return ++count != 0; }, true);
+                return count;
+            }();
+            std::size_t calls = 0;
+            std::size_t reportedAfterRemoval = 0;
+            c.m_query(m_context,
+                [&](const ClassData*, const VQ::Uuid& id)
+                {
+                    if (++calls == 1)
+                    {
+                        removeAll();
+                    }
+                    else
+                    {
+                        reportedAfterRemoval += std::count(removed.begin(), removed.end(), id);
+                    }
+                    return true;
+                });
+            EXPECT_EQ(reportedAfterRemoval, 0u);
+            if (std::string(c.m_name) == "all")
+            {
+                // Every class still there is reported once; of the removed ones, at most the first.
+                EXPECT_GE(calls, classesBefore - removed.size());
+                EXPECT_LE(calls, classesBefore - removed.size() + 1);
+            }
+            else
+            {
+                EXPECT_EQ(calls, 1u);
+            }
+            EXPECT_EQ(m_context.FindClassData(VQ::VqTypeInfo<Shape>::Uuid()), nullptr);
+        }
+    }
+
     // A chain of classes, each deriving from the one below, with ids of their own.
     template<int N>
     struct BaseLink : BaseLink<N - 1>

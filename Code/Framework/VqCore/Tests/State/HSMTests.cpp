@@ -175,6 +175,21 @@ namespace
                 } },
             { "Events <0 are reserved for internal oprations!",
                 [](HsmFixture& f) { EXPECT_FALSE(f.m_hsm.Dispatch(HSM::Event{ -5, nullptr })); } },
+            // Entering the top state again would enter states that were never exited.
+            { "The machine is already started!", [](HsmFixture& f) { f.m_hsm.Start(); } },
+            { "The machine is already started!",
+                [](HsmFixture& f)
+                {
+                    f.m_hsm.SetStateHandler(C, "C", [](HSM& machine, const HSM::Event& event)
+                        {
+                            if (event.m_id == Poke)
+                            {
+                                machine.Start();
+                            }
+                            return true;
+                        }, B);
+                    EXPECT_TRUE(f.Poked());
+                } },
         };
         for (const Case& c : cases)
         {
@@ -299,6 +314,55 @@ namespace
             ASSERT_TRUE(run->m_done) << "the machine keeps entering the state";
             EXPECT_EQ(run->m_trace.Asserts(), (std::vector<std::string>{ "Next state is not a sub/child state of the current state!" }));
             EXPECT_TRUE(run->m_hsm.IsInState(atStart ? A : B));
+        }
+    }
+} // namespace
+
+namespace
+{
+    // A handler that replaces or clears itself while it runs must finish with its own
+    // captures; the change takes effect once it has returned. The captures are
+    // watched from outside the closure, since the closure's own copy is what is at risk.
+    TEST(Hsm, AHandlerThatReplacesOrClearsItselfFinishesWithItsOwnCaptures)
+    {
+        static std::weak_ptr<std::string> s_watch;
+        static bool s_capturesAliveAfterTheChange = false;
+        static int s_replacementCalls = 0;
+        for (bool replace : { false, true })
+        {
+            SCOPED_TRACE(replace ? "replace" : "clear");
+            VqTest::RecordingTrace trace;
+            HSM hsm("self change");
+            s_capturesAliveAfterTheChange = false;
+            s_replacementCalls = 0;
+            auto token = std::make_shared<std::string>("captured by the running handler");
+            s_watch = token;
+            hsm.SetStateHandler(
+                A, "A",
+                [token, replace](HSM& machine, const HSM::Event& event)
+                {
+                    if (event.m_id != Poke)
+                    {
+                        return true;
+                    }
+                    if (replace)
+                    {
+                        machine.SetStateHandler(A, "A2", [](HSM&, const HSM::Event& e) { s_replacementCalls += e.m_id == Poke; return true; });
+                    }
+                    else
+                    {
+                        machine.ClearStateHandler(A);
+                    }
+                    s_capturesAliveAfterTheChange = !s_watch.expired() && *token == "captured by the running handler";
+                    return true;
+                });
+            token.reset();
+            hsm.Start();
+            EXPECT_TRUE(hsm.Dispatch(HSM::Event{ Poke, nullptr }));
+            EXPECT_TRUE(s_capturesAliveAfterTheChange);
+            EXPECT_TRUE(s_watch.expired()); // released once the handler returned
+            EXPECT_EQ(hsm.Dispatch(HSM::Event{ Poke, nullptr }), replace);
+            EXPECT_EQ(s_replacementCalls, replace ? 1 : 0);
         }
     }
 } // namespace

@@ -792,8 +792,11 @@ namespace VQ::Dom
         PatchApplicationState state;
         state.m_patch = this;
         state.m_target = &target;
-        for (const PatchOperation& operation : m_operations)
+        // Walked by position and checked against the size after every step: the strategy may change the patch (queue
+        // a follow-up, drop the rest), which would leave an iterator into the operations pointing at freed storage.
+        for (std::size_t index = 0; index < m_operations.size(); ++index)
         {
+            const PatchOperation& operation = m_operations[index];
             state.m_operation = &operation;
             CombinePatchOutcomes(state.m_outcome, operation.ApplyInPlace(target));
             CallStrategy(strategy, state);
@@ -810,8 +813,9 @@ namespace VQ::Dom
         PatchApplicationState state;
         state.m_patch = this;
         state.m_target = &target;
-        for (PatchOperation& operation : m_operations)
+        for (std::size_t index = 0; index < m_operations.size(); ++index)
         {
+            PatchOperation& operation = m_operations[index];
             state.m_operation = &operation;
             CombinePatchOutcomes(state.m_outcome, operation.ApplyInPlaceAndDenormalize(target));
             CallStrategy(strategy, state);

@@ -11,6 +11,11 @@ namespace VQ::IO
     bool Compressor::WriteHeaderAndData(CompressorStream* stream)
     {
         VQ_Assert(stream->CanWrite(), "Stream is not open for write!");
+        if (!stream->CanWrite())
+        {
+            // The header would go to a stream that cannot take it, or to none at all.
+            return false;
+        }
         CompressorData* data = stream->GetCompressorData();
         VQ_Assert(data != nullptr, "Stream doesn't have attached compressor, call WriteCompressed first!");
         if (data == nullptr)

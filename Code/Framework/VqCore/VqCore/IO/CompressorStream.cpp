@@ -127,12 +127,12 @@ namespace VQ::IO
 
     const char* CompressorStream::GetFilename() const
     {
-        return m_stream->GetFilename();
+        return m_stream != nullptr ? m_stream->GetFilename() : "";
     }
 
     OpenMode CompressorStream::GetModeFlags() const
     {
-        return m_stream->GetModeFlags();
+        return m_stream != nullptr ? m_stream->GetModeFlags() : OpenMode::Invalid;
     }
 
     bool CompressorStream::ReOpen()

@@ -11,7 +11,9 @@ namespace VQ
 {
     namespace
     {
-        void Notify(const VQStd::function<void(std::size_t)>& callback, std::size_t index)
+        // The callback is called through a copy: it may replace the container's callbacks, or
+        // destroy the container, while it runs, and must still finish with its own captures.
+        void Notify(VQStd::function<void(std::size_t)> callback, std::size_t index)
         {
             if (callback)
             {
@@ -19,7 +21,7 @@ namespace VQ
             }
         }
 
-        void Notify(const VQStd::function<void()>& callback)
+        void Notify(VQStd::function<void()> callback)
         {
             if (callback)
             {

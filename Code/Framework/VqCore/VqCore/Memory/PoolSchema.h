@@ -47,6 +47,8 @@ namespace VQ
         using GetThreadPoolData = ThreadPoolData* (*)();
         using SetThreadPoolData = void (*)(ThreadPoolData*);
 
+        //! The setter is told each thread's newest pool. The schema finds a thread's pool by a table of its own:
+        //! the owner's storage is one slot per allocator type, shared by every schema of that type.
         ThreadPoolSchema(GetThreadPoolData getThreadPoolData, SetThreadPoolData setThreadPoolData);
         ~ThreadPoolSchema() override;
 

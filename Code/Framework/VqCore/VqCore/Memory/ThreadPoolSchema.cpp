@@ -7,6 +7,8 @@
 #include <VqCore/std/allocator_adapter.h>
 #include <VqCore/std/allocator_stateless.h>
 
+#include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -47,6 +49,62 @@ namespace VQ
 
     using ThreadPoolAllocation = Internal::PoolAllocation<ThreadPoolPage, ThreadPoolSchemaImpl>;
 
+    namespace
+    {
+        // The pool the calling thread has in each schema it used, keyed by the schema's serial number. The thread
+        // storage the schema's owner supplies is one slot per allocator type, shared by every schema of that type:
+        // a thread using two of them, or one created after another was destroyed, would be served from a pool that
+        // is not the schema's, or one already freed. Serial numbers are never reused, so an entry a destroyed schema
+        // left behind matches no later schema and is never followed.
+        struct ThreadPoolEntry
+        {
+            u64 m_serial;
+            ThreadPoolData* m_data;
+        };
+
+        constexpr std::size_t MaxSchemasPerThread = 16;
+
+        // Trivially destructible, so that it serves until the thread's very end.
+        struct CallingThreadPools
+        {
+            ThreadPoolEntry m_entries[MaxSchemasPerThread];
+            std::size_t m_count;
+        };
+
+        thread_local CallingThreadPools t_pools{};
+
+        std::atomic<u64> s_nextSerial{ 1 };
+
+        // The serials of the schemas that exist, asked only to make room in a thread's full table.
+        struct LiveSchemas
+        {
+            std::mutex m_mutex;
+            std::vector<u64, VQStd::allocator_adapter<u64, VQStd::stateless_allocator>> m_serials;
+        };
+
+        LiveSchemas& Live()
+        {
+            // Never destroyed: schemas may go away during the process's own shut-down.
+            static LiveSchemas* s_live = new (VQStd::stateless_allocator().allocate(sizeof(LiveSchemas), alignof(LiveSchemas))) LiveSchemas();
+            return *s_live;
+        }
+
+        void DropEntriesOfDestroyedSchemas(CallingThreadPools& pools)
+        {
+            LiveSchemas& live = Live();
+            std::lock_guard lock(live.m_mutex);
+            std::size_t kept = 0;
+            for (std::size_t i = 0; i < pools.m_count; ++i)
+            {
+                if (std::find(live.m_serials.begin(), live.m_serials.end(), pools.m_entries[i].m_serial) != live.m_serials.end())
+                {
+                    pools.m_entries[kept++] = pools.m_entries[i];
+                }
+            }
+            pools.m_count = kept;
+        }
+    } // namespace
+
     struct ThreadPoolData
     {
         ThreadPoolData(ThreadPoolSchemaImpl* impl, u64 pageSize, u64 minAllocationSize, u64 maxAllocationSize)
@@ -73,19 +131,35 @@ namespace VQ
     class ThreadPoolSchemaImpl
     {
     public:
-        ThreadPoolSchemaImpl(ThreadPoolSchema::GetThreadPoolData get, ThreadPoolSchema::SetThreadPoolData set, u64 pageSize, u64 minAllocationSize,
-            u64 maxAllocationSize)
-            : m_getThreadPoolData(get)
-            , m_setThreadPoolData(set)
+        ThreadPoolSchemaImpl(ThreadPoolSchema::SetThreadPoolData set, u64 pageSize, u64 minAllocationSize, u64 maxAllocationSize)
+            : m_setThreadPoolData(set)
             , m_pageAllocator(&AllocatorInstance<SystemAllocator>::Get())
             , m_pageSize(pageSize)
             , m_minAllocationSize(minAllocationSize)
             , m_maxAllocationSize(maxAllocationSize)
+            , m_serial(s_nextSerial.fetch_add(1, std::memory_order_relaxed))
         {
+            LiveSchemas& live = Live();
+            std::lock_guard lock(live.m_mutex);
+            live.m_serials.push_back(m_serial);
         }
 
         ~ThreadPoolSchemaImpl()
         {
+            {
+                LiveSchemas& live = Live();
+                std::lock_guard lock(live.m_mutex);
+                live.m_serials.erase(std::remove(live.m_serials.begin(), live.m_serials.end(), m_serial), live.m_serials.end());
+            }
+            CallingThreadPools& pools = t_pools;
+            for (std::size_t i = 0; i < pools.m_count; ++i)
+            {
+                if (pools.m_entries[i].m_serial == m_serial)
+                {
+                    pools.m_entries[i] = pools.m_entries[--pools.m_count];
+                    break;
+                }
+            }
             std::lock_guard lock(m_mutex);
             for (ThreadPoolData* data : m_threads)
             {
@@ -126,7 +200,8 @@ namespace VQ
             ++m_numFreePages;
         }
 
-        void OnPageTaken(ThreadPoolPage* page) { page->m_owner = m_getThreadPoolData(); }
+        // Pages are taken only by the thread allocating from its own pool.
+        void OnPageTaken(ThreadPoolPage* page) { page->m_owner = CallingThreadData(); }
 
         void ReleaseFreePages()
         {
@@ -139,17 +214,39 @@ namespace VQ
             m_numFreePages = 0;
         }
 
-        ThreadPoolData* CallingThreadData()
+        //! The calling thread's pool in this schema, or null before its first allocation.
+        ThreadPoolData* CallingThreadData() const
         {
-            ThreadPoolData* data = m_getThreadPoolData();
-            if (!data)
+            const CallingThreadPools& pools = t_pools;
+            for (std::size_t i = 0; i < pools.m_count; ++i)
             {
-                void* storage = VQStd::stateless_allocator().allocate(sizeof(ThreadPoolData), alignof(ThreadPoolData));
-                data = new (storage) ThreadPoolData(this, m_pageSize, m_minAllocationSize, m_maxAllocationSize);
-                m_setThreadPoolData(data);
-                std::lock_guard lock(m_mutex);
-                m_threads.push_back(data);
+                if (pools.m_entries[i].m_serial == m_serial)
+                {
+                    return pools.m_entries[i].m_data;
+                }
             }
+            return nullptr;
+        }
+
+        //! A pool for the calling thread, which has none yet; null (reported) when the thread uses too many schemas.
+        ThreadPoolData* CreateCallingThreadData()
+        {
+            CallingThreadPools& pools = t_pools;
+            if (pools.m_count == MaxSchemasPerThread)
+            {
+                DropEntriesOfDestroyedSchemas(pools);
+            }
+            if (pools.m_count == MaxSchemasPerThread)
+            {
+                VQ_Assert(false, "A thread can allocate from at most %zu thread-pool schemas at once!", MaxSchemasPerThread);
+                return nullptr;
+            }
+            void* storage = VQStd::stateless_allocator().allocate(sizeof(ThreadPoolData), alignof(ThreadPoolData));
+            ThreadPoolData* data = new (storage) ThreadPoolData(this, m_pageSize, m_minAllocationSize, m_maxAllocationSize);
+            pools.m_entries[pools.m_count++] = ThreadPoolEntry{ m_serial, data };
+            m_setThreadPoolData(data);
+            std::lock_guard lock(m_mutex);
+            m_threads.push_back(data);
             return data;
         }
 
@@ -172,7 +269,6 @@ namespace VQ
             return page;
         }
 
-        ThreadPoolSchema::GetThreadPoolData m_getThreadPoolData;
         ThreadPoolSchema::SetThreadPoolData m_setThreadPoolData;
         ThreadPoolPage* m_freePages = nullptr;
         u64 m_numFreePages = 0;
@@ -181,6 +277,7 @@ namespace VQ
         u64 m_pageSize;
         u64 m_minAllocationSize;
         u64 m_maxAllocationSize;
+        u64 m_serial;
         mutable std::recursive_mutex m_mutex;
     };
 
@@ -204,7 +301,7 @@ namespace VQ
         }
         void* storage = VQStd::stateless_allocator().allocate(sizeof(ThreadPoolSchemaImpl), alignof(ThreadPoolSchemaImpl));
         m_impl = new (storage)
-            ThreadPoolSchemaImpl(m_getThreadPoolData, m_setThreadPoolData, pageSize, minAllocationSize, maxAllocationSize);
+            ThreadPoolSchemaImpl(m_setThreadPoolData, pageSize, minAllocationSize, maxAllocationSize);
         return true;
     }
 
@@ -225,11 +322,14 @@ namespace VQ
         {
             return {};
         }
-        const bool known = m_getThreadPoolData() != nullptr;
         ThreadPoolData* data = m_impl->CallingThreadData();
-        if (known)
+        if (data)
         {
             data->Drain();
+        }
+        else if (!(data = m_impl->CreateCallingThreadData()))
+        {
+            return {};
         }
         return data->m_pool.Allocate(byteSize, alignment);
     }
@@ -242,7 +342,7 @@ namespace VQ
             return 0;
         }
         ThreadPoolData* owner = page->m_owner;
-        if (owner == m_getThreadPoolData())
+        if (owner == m_impl->CallingThreadData())
         {
             return owner->m_pool.DeAllocate(page, ptr);
         }
@@ -289,7 +389,7 @@ namespace VQ
             return;
         }
         std::lock_guard lock(m_impl->m_mutex);
-        if (ThreadPoolData* data = m_getThreadPoolData())
+        if (ThreadPoolData* data = m_impl->CallingThreadData())
         {
             data->Drain();
             data->m_pool.ReleaseFreePagesInBuckets();

@@ -409,39 +409,68 @@ namespace VQ
 
     // Class queries
 
+    namespace
+    {
+        // The class queries hand the class table to outside code, which may reflect or remove classes while it is
+        // walked: the walk goes over the ids the table held when it began and looks each one up again when it comes
+        // to it, so a class removed meanwhile is skipped rather than read from freed storage.
+        template<class Table>
+        VQStd::vector<Uuid> QueriedTableIds(const Table& table)
+        {
+            VQStd::vector<Uuid> ids;
+            ids.reserve(table.size());
+            for (const auto& entry : table)
+            {
+                ids.push_back(entry.first);
+            }
+            return ids;
+        }
+
+        template<class Table>
+        auto* FindInQueriedTable(Table& table, const Uuid& id)
+        {
+            auto found = table.find(id);
+            return found != table.end() ? &found->second : nullptr;
+        }
+    } // namespace
+
     void SerializeContext::EnumerateDerived(const TypeInfoCB& callback, const Uuid& classId, const Uuid& typeId) const
     {
-        for (const auto& [id, classData] : m_uuidMap)
+        for (const Uuid& id : QueriedTableIds(m_uuidMap))
         {
-            if (id == classId)
+            const ClassData* classData = FindInQueriedTable(m_uuidMap, id);
+            if (id == classId || !classData)
             {
                 continue;
             }
-            if (classData.m_azRtti && !typeId.IsNull() && classData.m_azRtti->IsTypeOf(typeId))
+            if (classData->m_azRtti && !typeId.IsNull() && classData->m_azRtti->IsTypeOf(typeId))
             {
-                if (!callback(&classData, Uuid()))
+                if (!callback(classData, Uuid()))
                 {
                     return;
                 }
+                classData = FindInQueriedTable(m_uuidMap, id);
             }
             if (classId.IsNull())
             {
                 continue;
             }
-            for (const ClassElement& element : classData.m_elements)
+            for (std::size_t i = 0; classData && i < classData->m_elements.size(); ++i)
             {
+                const ClassElement& element = classData->m_elements[i];
                 if ((element.m_flags & ClassElement::FLG_BASE_CLASS) == 0 || element.m_typeId != classId)
                 {
                     continue;
                 }
-                if (classData.m_azRtti && element.m_azRtti)
+                if (classData->m_azRtti && element.m_azRtti)
                 {
                     continue; // already reported through the RTTI check
                 }
-                if (!callback(&classData, Uuid()))
+                if (!callback(classData, Uuid()))
                 {
                     return;
                 }
+                classData = FindInQueriedTable(m_uuidMap, id);
             }
         }
     }
@@ -482,35 +511,43 @@ namespace VQ
         {
             return;
         }
+        // Taken before any callback runs, which may remove the class itself. The type's run-time helper is the
+        // type's own and outlives its class data.
+        const IRttiHelper* const rtti = classData->m_azRtti;
+        VQStd::vector<Uuid> baseIds;
+        for (const ClassElement& element : classData->m_elements)
+        {
+            if ((element.m_flags & ClassElement::FLG_BASE_CLASS) != 0)
+            {
+                baseIds.push_back(element.m_typeId);
+            }
+        }
         BaseQuery query;
         query.m_callback = &callback;
         query.Add(typeId);
-        for (const ClassElement& element : classData->m_elements)
+        for (const Uuid& baseId : baseIds)
         {
-            if ((element.m_flags & ClassElement::FLG_BASE_CLASS) == 0)
+            if (const ClassData* baseData = FindClassData(baseId))
             {
-                continue;
-            }
-            if (const ClassData* baseData = FindClassData(element.m_typeId))
-            {
-                query.Add(element.m_typeId);
+                query.Add(baseId);
                 if (!callback(baseData, Uuid()))
                 {
                     return;
                 }
             }
         }
-        if (classData->m_azRtti)
+        if (rtti)
         {
-            classData->m_azRtti->EnumHierarchy(&EnumerateBaseRTTIEnumCallback, &query);
+            rtti->EnumHierarchy(&EnumerateBaseRTTIEnumCallback, &query);
         }
     }
 
     void SerializeContext::EnumerateAll(const TypeInfoCB& callback, bool includeGenerics) const
     {
-        for (const auto& [id, classData] : m_uuidMap)
+        for (const Uuid& id : QueriedTableIds(m_uuidMap))
         {
-            if (!callback(&classData, id))
+            const ClassData* classData = FindInQueriedTable(m_uuidMap, id);
+            if (classData && !callback(classData, id))
             {
                 return;
             }
@@ -519,11 +556,17 @@ namespace VQ
         {
             return;
         }
-        for (const auto& [id, infos] : m_uuidGenericMap)
+        for (const Uuid& id : QueriedTableIds(m_uuidGenericMap))
         {
-            for (GenericClassInfo* info : infos)
+            // By position, checked against the list as it is after every callback.
+            for (std::size_t i = 0;; ++i)
             {
-                const ClassData* classData = info->GetClassData();
+                const VQStd::vector<GenericClassInfo*>* infos = FindInQueriedTable(m_uuidGenericMap, id);
+                if (!infos || i >= infos->size())
+                {
+                    break;
+                }
+                const ClassData* classData = (*infos)[i]->GetClassData();
                 if (classData && !callback(classData, id))
                 {
                     return;

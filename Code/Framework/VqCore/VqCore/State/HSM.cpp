@@ -2,6 +2,8 @@
 
 #include <VqCore/Debug/Report.h>
 
+#include <utility>
+
 namespace VQ
 {
     namespace
@@ -40,7 +42,27 @@ namespace VQ
         {
             return false;
         }
-        return m_states[id].m_handler(*this, event);
+        State& state = m_states[id];
+        ++state.m_callDepth;
+        const bool handled = state.m_handler(*this, event);
+        if (--state.m_callDepth == 0 && state.m_handlerPending)
+        {
+            state.m_handler = std::move(state.m_pendingHandler);
+            state.m_pendingHandler = nullptr;
+            state.m_handlerPending = false;
+        }
+        return handled;
+    }
+
+    void HSM::AssignHandler(State& state, const StateHandler& handler)
+    {
+        if (state.m_callDepth > 0)
+        {
+            state.m_pendingHandler = handler;
+            state.m_handlerPending = true;
+            return;
+        }
+        state.m_handler = handler;
     }
 
     bool HSM::CallHandler(StateId id, s32 eventId)
@@ -64,7 +86,7 @@ namespace VQ
         }
 
         State& state = m_states[id];
-        state.m_handler = handler;
+        AssignHandler(state, handler);
         state.m_superState = superId;
         state.m_subState = subId;
         state.m_name = name;
@@ -81,13 +103,19 @@ namespace VQ
             return;
         }
         State& state = m_states[id];
-        state.m_handler = nullptr;
+        AssignHandler(state, nullptr);
         state.m_name = nullptr;
         state.m_superState = NoState;
     }
 
     void HSM::Start()
     {
+        if (m_curState != NoState)
+        {
+            // Entering the top state again would enter states that were never exited.
+            VQ_Assert(false, "The machine is already started!");
+            return;
+        }
         if (m_topState == NoState)
         {
             VQ_Assert(false, "You must provide a valid top state (state without super state) to start a HSM!");

@@ -48,16 +48,22 @@ namespace VQ
             StateId m_superState = NoState;
             StateId m_subState = NoState;
             const char* m_name = nullptr; //!< not owned
+            //! A handler set or cleared while the state's handler runs; it takes over once that call has returned,
+            //! so the running handler is never destroyed under itself.
+            StateHandler m_pendingHandler;
+            bool m_handlerPending = false;
+            u8 m_callDepth = 0; //!< calls of the handler in progress
         };
 
         //! `name` is not copied and must outlive the machine.
         explicit HSM(const char* name);
 
         //! A state without super state is the top state; there must be exactly one.
+        //! Called from inside the state's own handler, the new handler is used once that handler has returned.
         void SetStateHandler(StateId id, const char* name, const StateHandler& handler, StateId superId = NoState, StateId subId = NoState);
         //! Clears handler, name and super state; keeps the default sub state.
         void ClearStateHandler(StateId id);
-        //! Enters the top state and then its default sub states.
+        //! Enters the top state and then its default sub states; refused (reported) once started.
         void Start();
         //! True when some state handled the event.
         bool Dispatch(const Event& event);
@@ -77,6 +83,8 @@ namespace VQ
         //! True when `ancestor` is `id` or one of its super states.
         bool IsSelfOrAncestor(StateId ancestor, StateId id) const;
         bool CallHandler(StateId id, const Event& event);
+        //! Sets a state's handler, or leaves it pending while that state's handler runs.
+        static void AssignHandler(State& state, const StateHandler& handler);
         bool CallHandler(StateId id, s32 eventId);
         //! Enters from the current state down to the next state; false when the path is broken.
         bool OnEnterSubState();

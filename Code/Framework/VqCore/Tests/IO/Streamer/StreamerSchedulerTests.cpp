@@ -684,3 +684,49 @@ namespace
         VQ::TaskExecutor::SetInstance(nullptr);
     }
 } // namespace
+
+namespace
+{
+    // Stopping a streamer waits for every callback task, so one destroyed from inside its
+    // own callback must finish its end once that callback has returned, not wait for it.
+    TEST_F(StreamerTest, AStreamerDestroyedFromItsOwnCompletionCallbackEndsOnceTheCallbackReturns)
+    {
+        const std::string path = MakeFile("self.bin", 256, 2);
+        // Shared with the callback's thread, which a hang would leave waiting.
+        struct Run
+        {
+            VQStd::unique_ptr<VQ::IO::Streamer> m_streamer;
+            std::vector<unsigned char> m_buffer = std::vector<unsigned char>(64);
+            std::atomic<bool> m_destroyed{ false };
+            std::atomic<Status> m_seen{ Status::Pending };
+        };
+        auto run = std::make_shared<Run>();
+        std::weak_ptr<VQ::IO::StorageDrive> drive;
+        {
+            auto ownDrive = VQStd::make_shared<VQ::IO::StorageDrive>(4);
+            drive = ownDrive;
+            run->m_streamer = VQStd::make_unique<VQ::IO::Streamer>(VQStd::thread_desc{}, VQStd::make_unique<Scheduler>(ownDrive, 8, 16, 1024 * 1024));
+        }
+        {
+            FileRequestPtr read = run->m_streamer->Read(path, run->m_buffer.data(), 64, 64, VQ::IO::IStreamerTypes::s_noDeadline, 0, 0);
+            VQ::IO::Streamer* const raw = run->m_streamer.get();
+            run->m_streamer->SetRequestCompleteCallback(read,
+                [run, raw](FileRequestHandle handle)
+                {
+                    run->m_seen = raw->GetRequestStatus(handle);
+                    run->m_streamer.reset();
+                    run->m_destroyed = true;
+                });
+            run->m_streamer->QueueRequest(read);
+        }
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!(run->m_destroyed && drive.expired()) && std::chrono::steady_clock::now() < giveUp)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(run->m_destroyed) << "the destruction waits for the callback it runs in";
+        EXPECT_TRUE(drive.expired()) << "the scheduler and its stack are never destroyed";
+        EXPECT_EQ(run->m_seen.load(), Status::Completed);
+        EXPECT_EQ(run->m_buffer[0], ExpectedByte(0, 2));
+    }
+} // namespace

@@ -52,6 +52,9 @@ namespace VQ::IO
         //! Scheduler thread only; public so that orderings can be checked on their own.
         Order Thread_PrioritizeRequests(const FileRequest* first, const FileRequest* second) const;
 
+        //! Whether the calling thread is inside one of this scheduler's client completion callbacks.
+        bool IsRunningCompletionCallback() const { return m_context.IsRunningCompletionCallback(); }
+
     private:
         //! A request whose completion callback no task executor can run is refused here: it
         //! fails at once and its callback runs on the caller's thread, so nobody waits for it.

@@ -58,6 +58,19 @@ namespace VQ::IO
 
     Streamer::~Streamer()
     {
+        if (m_streamerThread->IsRunningCompletionCallback())
+        {
+            // Destroyed from one of its own completion callbacks: stopping waits for every callback task, this one
+            // included, so the scheduler is stopped and destroyed on this thread once the callback has returned.
+            Scheduler* scheduler = m_streamerThread.release();
+            StreamerContext::RunAfterCompletionCallback(
+                [scheduler]
+                {
+                    scheduler->Stop();
+                    delete scheduler;
+                });
+            return;
+        }
         m_streamerThread->Stop();
         m_streamerThread.reset();
     }

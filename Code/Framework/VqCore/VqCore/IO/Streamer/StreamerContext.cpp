@@ -7,6 +7,7 @@
 #include <VqCore/Task/TaskGraph.h>
 
 #include <new>
+#include <utility>
 
 namespace VQ::IO
 {
@@ -27,7 +28,22 @@ namespace VQ::IO
             object->~T();
             AllocatorInstance<SystemAllocator>::Get().deallocate(object, sizeof(T), RequestAlignment);
         }
+
+        // The context whose client completion callback the calling thread runs, and what is to run once it returns.
+        thread_local const StreamerContext* t_callbackContext = nullptr;
+        thread_local VQStd::function<void()> t_afterCallback;
     } // namespace
+
+    bool StreamerContext::IsRunningCompletionCallback() const
+    {
+        return t_callbackContext == this;
+    }
+
+    void StreamerContext::RunAfterCompletionCallback(VQStd::function<void()> work)
+    {
+        VQ_Assert(t_callbackContext != nullptr && !t_afterCallback, "Work can be deferred only once, from inside a completion callback.");
+        t_afterCallback = std::move(work);
+    }
 
     StreamerContext::StreamerContext()
         : m_taskExecutor(TaskExecutor::Instance())
@@ -253,7 +269,9 @@ namespace VQ::IO
                     graph.AddTask(m_taskDescriptor,
                         [this, request]
                         {
+                            t_callbackContext = this;
                             request->RunCompletionCallback();
+                            t_callbackContext = nullptr;
                             FileRequest* parent = request->GetParent();
                             if (parent != nullptr && CompleteParentOf(*request))
                             {
@@ -263,7 +281,15 @@ namespace VQ::IO
                             // zero and may destroy this context at once, so the
                             // wake-up comes before, for every task.
                             WakeUpSchedulingThread();
+                            VQStd::function<void()> after = std::move(t_afterCallback);
+                            t_afterCallback = nullptr;
                             m_outstandingTasks.fetch_sub(1);
+                            // The callback asked for the streamer's end: waiting for it inside the callback would
+                            // wait for this very task.
+                            if (after)
+                            {
+                                after();
+                            }
                         });
                 }
                 else if (request->GetParent() != nullptr && CompleteParentOf(*request))

@@ -61,6 +61,11 @@ namespace VQ::IO
         //! Client completion callbacks run on the task executor taken at construction; without
         //! one, no request with a callback can be finished.
         bool HasTaskExecutor() const { return m_taskExecutor != nullptr; }
+        //! Whether the calling thread is inside a client completion callback of this context.
+        bool IsRunningCompletionCallback() const;
+        //! From inside a client completion callback: runs the work on the same thread once the callback has
+        //! returned and the context is done with its request, so that the work may destroy the context.
+        static void RunAfterCompletionCallback(VQStd::function<void()> work);
 
         void WakeUpSchedulingThread();
         void SuspendSchedulingThread();
