@@ -175,13 +175,13 @@ namespace
 
     TEST(MjcfReaderBody, JointsInDefaultsModeGetNoName)
     {
-        ImportConfig config;
-        mujoco::MJCFImporter importer(pxr::UsdStageWeakPtr(), config);
+        MujocoTest::ElementReader read;
+        const auto defaults = read.reader.enter(MujocoTest::Scope("main", mujoco::ReadingScope::Place::Defaults));
         MujocoTest::XmlElement element("<joint/>");
         mujoco::MJCFJoint joint;
-        mujoco::LoadJoint(element.Get(), joint, "main", importer.model.compiler, importer.model.classes, true);
+        mujoco::LoadJoint(element.Get(), joint, read.reader);
         EXPECT_EQ("", joint.name);
-        mujoco::LoadFreeJoint(element.Get(), joint, "main", importer.model.classes, true);
+        mujoco::LoadFreeJoint(element.Get(), joint, read.reader);
         EXPECT_EQ("", joint.name);
         EXPECT_EQ(mujoco::JointFree, joint.type);
     }

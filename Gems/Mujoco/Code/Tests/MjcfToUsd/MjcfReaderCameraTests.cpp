@@ -25,7 +25,8 @@ namespace
         explicit ReadCamera(const std::string& attributes)
         {
             XmlElement element("<camera name=\"c\" " + attributes + "/>");
-            mujoco::LoadCamera(element.Get(), camera);
+            MujocoTest::ElementReader read;
+            mujoco::LoadCamera(element.Get(), camera, read.reader);
         }
         std::vector<std::string> Messages() const
         {
@@ -227,7 +228,9 @@ namespace
         {
             XmlElement element(std::string("<camera ") + c.attributes + "/>");
             MJCFCamera camera;
-            mujoco::LoadCamera(element.Get(), camera, c.compiler);
+            MujocoTest::ElementReader read;
+            read.model.compiler = c.compiler;
+            mujoco::LoadCamera(element.Get(), camera, read.reader);
             SCOPED_TRACE(c.attributes);
             EXPECT_NEAR(quarter.x, camera.quat.x, 1e-6f);
             EXPECT_NEAR(quarter.y, camera.quat.y, 1e-6f);
@@ -237,7 +240,8 @@ namespace
         // zaxis turns +z onto the direction: the camera then looks along -x.
         XmlElement element(R"(<camera zaxis="1 0 0"/>)");
         MJCFCamera camera;
-        mujoco::LoadCamera(element.Get(), camera);
+        MujocoTest::ElementReader read;
+        mujoco::LoadCamera(element.Get(), camera, read.reader);
         const mujoco::Vec3 z = mujoco::QuatRotate(camera.quat, mujoco::Vec3{ 0, 0, 1 });
         EXPECT_NEAR(1.0f, z[0], 1e-6f);
         EXPECT_NEAR(0.0f, z[2], 1e-6f);

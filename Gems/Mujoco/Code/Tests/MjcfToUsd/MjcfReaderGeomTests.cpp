@@ -138,20 +138,24 @@ namespace
 
     TEST(MjcfReaderGeom, ClassDefaultsApplyAndAttributesOverride)
     {
-        ParsedModel model(InBody("<geom/>"));
-        auto& classes = model.importer.model.classes;
+        MujocoTest::ElementReader read;
+        auto& classes = read.model.classes;
         classes["limb"].geom.type = mujoco::GeomCapsule;
         classes["limb"].geom.density = 300.0f;
         MujocoTest::XmlElement element(R"(<geom class="limb" density="100"/>)");
         MJCFGeom geom;
-        mujoco::MJCFReader reader(model.importer.model, model.config);
-        mujoco::LoadGeom(element.Get(), geom, "main", model.importer.model.compiler, classes, false, &reader, "b");
+        {
+            const auto inBody = read.reader.enter(MujocoTest::Scope("main", mujoco::ReadingScope::Place::Body, "b"));
+            mujoco::LoadGeom(element.Get(), geom, read.reader);
+        }
         EXPECT_EQ(mujoco::GeomCapsule, geom.type);
         EXPECT_FLOAT_EQ(100.0f, geom.density);
+        EXPECT_FALSE(geom.name.empty());
 
         MujocoTest::XmlElement untyped(R"(<geom type=""/>)");
         MJCFGeom fromLimb;
-        mujoco::LoadGeom(untyped.Get(), fromLimb, "limb", model.importer.model.compiler, classes, true, nullptr, "");
+        const auto defaults = read.reader.enter(MujocoTest::Scope("limb", mujoco::ReadingScope::Place::Defaults));
+        mujoco::LoadGeom(untyped.Get(), fromLimb, read.reader);
         EXPECT_EQ(mujoco::GeomCapsule, fromLimb.type);
         EXPECT_EQ("", fromLimb.name);
     }
