@@ -154,9 +154,9 @@ namespace
     {
         MujocoTest::ParsedModel model(R"(<mujoco><worldbody><camera name="eye"/><camera name="top"/>
             <body><camera name="a"/><camera fovy="20"/><body><camera/></body></body></worldbody></mujoco>)");
-        ASSERT_EQ(2u, model.importer.model.worldBody.cameras.size());
-        EXPECT_EQ("top", model.importer.model.worldBody.cameras[1]->name);
-        const auto& body = *model.importer.model.bodies.at(0);
+        ASSERT_EQ(2u, model.importer.model().worldBody.cameras.size());
+        EXPECT_EQ("top", model.importer.model().worldBody.cameras[1]->name);
+        const auto& body = *model.importer.model().bodies.at(0);
         ASSERT_EQ(2u, body.cameras.size());
         EXPECT_EQ(20.0f, body.cameras[1]->fovy);
         EXPECT_EQ(1u, body.children.at(0)->cameras.size());
@@ -272,7 +272,7 @@ namespace
     </body>
   </worldbody>
 </mujoco>)");
-        ASSERT_TRUE(model.importer.parsed);
+        ASSERT_TRUE(model.importer.parsed());
         constexpr float h = 0.70710677f;
         struct Case
         {
@@ -288,11 +288,11 @@ namespace
             { "ownPos", { 0, h, 0, h }, { 0, 0, 1 }, 45 },
         };
         std::vector<const MJCFCamera*> cameras;
-        for (const auto& camera : model.importer.model.worldBody.cameras)
+        for (const auto& camera : model.importer.model().worldBody.cameras)
         {
             cameras.push_back(camera.get());
         }
-        for (const auto& camera : model.importer.model.bodies.at(0)->cameras)
+        for (const auto& camera : model.importer.model().bodies.at(0)->cameras)
         {
             cameras.push_back(camera.get());
         }
