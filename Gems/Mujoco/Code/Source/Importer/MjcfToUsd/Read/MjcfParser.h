@@ -32,7 +32,6 @@ namespace tinyxml2
 
 namespace mujoco
 {
-    class IncludedFiles;
     class MJCFReader;
     struct MJCFModel;
 
