@@ -73,11 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     catch (const std::exception&)
     {
-        // A refusal: the pipeline reports the message and writes nothing.
-        importer.parsed = false;
+        // A refusal: the pipeline reports the message and writes nothing; parsed stays false.
     }
     // The conversion has no refusals of its own: an exception from it is a finding.
-    if (importer.parsed)
+    if (importer.parsed())
     {
         importer.ConvertToUsdStage(config.root_prim_path);
     }

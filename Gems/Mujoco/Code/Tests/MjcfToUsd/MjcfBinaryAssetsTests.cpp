@@ -185,13 +185,13 @@ namespace
   <mesh name="cup" file="parts/Cup.MSH"/>
   <hfield name="terrain" file="terrain.bin" size="1 1 .2 .1"/>
 </asset></mujoco>)");
-        ASSERT_TRUE(model.importer.parsed);
+        ASSERT_TRUE(model.importer.parsed());
         EXPECT_EQ(0u, model.importer.leftOut().count());
-        ASSERT_EQ(1u, model.importer.model.meshes.count("tet"));
-        EXPECT_EQ(12u, model.importer.model.meshes.at("tet").mesh->indices.size());
-        EXPECT_EQ(1u, model.importer.model.meshes.count("cup"));
-        ASSERT_EQ(1u, model.importer.model.hfields.count("terrain"));
-        const auto& terrain = model.importer.model.hfields.at("terrain");
+        ASSERT_EQ(1u, model.importer.model().meshes.count("tet"));
+        EXPECT_EQ(12u, model.importer.model().meshes.at("tet").mesh->indices.size());
+        EXPECT_EQ(1u, model.importer.model().meshes.count("cup"));
+        ASSERT_EQ(1u, model.importer.model().hfields.count("terrain"));
+        const auto& terrain = model.importer.model().hfields.at("terrain");
         EXPECT_EQ(2, terrain.nrow);
         EXPECT_EQ(2, terrain.ncol);
         // Scaled to [0, 1] as every height field is, the top row first.

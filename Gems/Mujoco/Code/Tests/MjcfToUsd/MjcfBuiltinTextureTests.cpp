@@ -1,4 +1,5 @@
 #include "MjcfGeomTestStage.h"
+#include "MjcfImporterSteps.h"
 #include "MjcfStageChecker.h"
 
 #include <Importer/MjcfToUsd/Mjcf.h>
@@ -364,7 +365,7 @@ namespace
                 error = refused.what();
             }
             EXPECT_EQ((model.folder.Path() / "model.xml").string() + ":3: texture 't': " + c.reason, error);
-            EXPECT_FALSE(model.importer.parsed);
+            EXPECT_FALSE(model.importer.parsed());
         }
     }
 
@@ -385,8 +386,8 @@ namespace
         for (const auto& e : expected)
         {
             SCOPED_TRACE(e.material);
-            model.Importer().addMaterial(model.stage, model.stage->DefinePrim(pxr::SdfPath(BodyPrim + "/" + e.material), pxr::TfToken("Mesh")),
-                                         &model.Importer().model.materials.at(e.material), nullptr, false);
+            mujoco::MJCFImporterSteps(model.Importer()).addMaterial(model.stage, model.stage->DefinePrim(pxr::SdfPath(BodyPrim + "/" + e.material), pxr::TfToken("Mesh")),
+                                         &model.Importer().model().materials.at(e.material), nullptr, false);
             const pxr::UsdPrim reader = model.Prim(BodyPrim + "/Looks/material_" + e.material + "/diffuseColorTexture");
             ASSERT_TRUE(reader.IsValid());
             EXPECT_EQ(e.copy, model.Get<pxr::SdfAssetPath>(reader, "inputs:file").GetAssetPath());

@@ -61,8 +61,8 @@ namespace
         EXPECT_FALSE(model.Has(root, "physics:localPos0"));
         // The anchor replaces the body's own fixed joint.
         EXPECT_FALSE(model.Prim(Torso + "/joints/torso").IsValid());
-        ASSERT_EQ(1u, model.parsed.importer.conversion.bodyPrims.count("torso"));
-        EXPECT_EQ(pxr::SdfPath(Torso), model.parsed.importer.conversion.bodyPrims.at("torso").GetPath());
+        ASSERT_EQ(1u, model.parsed.importer.conversion().bodyPrims.count("torso"));
+        EXPECT_EQ(pxr::SdfPath(Torso), model.parsed.importer.conversion().bodyPrims.at("torso").GetPath());
     }
 
     TEST(MjcfConvertBody, TransformHoldsTheScaledPose)
@@ -251,7 +251,7 @@ namespace
         const ConvertedModel model(InWorld(R"(<body name="torso" mocap="true"><geom size="1"/>
             <body name="ghost"><joint name="j"/></body><body name="real"><inertial mass="1"/></body></body>)"));
         EXPECT_FALSE(model.Prim(Torso + "/ghost").IsValid());
-        EXPECT_EQ(0u, model.parsed.importer.conversion.bodyPrims.count("ghost"));
+        EXPECT_EQ(0u, model.parsed.importer.conversion().bodyPrims.count("ghost"));
         EXPECT_TRUE(model.Get<bool>(Torso, "mocap"));
         // Positions among siblings count the skipped body.
         EXPECT_EQ(1, model.Get<int>(Torso + "/real", "keyframeIndex"));
@@ -267,7 +267,7 @@ namespace
         EXPECT_TRUE(model.Prim(RootPrim + "/worldBody/cameras/w").IsValid());
         EXPECT_TRUE(model.Prim(Torso + "/cloth/flexComps/f").IsValid());
         EXPECT_FALSE(model.Prim(Torso + "/blind").IsValid());
-        const std::vector<mujoco::MJCFBody*>& listed = model.parsed.importer.conversion.bodiesWithCameras;
+        const std::vector<const mujoco::MJCFBody*>& listed = model.parsed.importer.conversion().bodiesWithCameras;
         ASSERT_EQ(1u, listed.size());
         EXPECT_EQ("eye", listed[0]->name);
     }

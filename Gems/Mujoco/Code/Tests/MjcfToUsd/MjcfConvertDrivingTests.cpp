@@ -38,7 +38,7 @@ namespace
         // Each top-level body's prim stands below an Xform of its name.
         const std::string a = MujocoTest::RootPrim + "/a/a";
         const std::string b = MujocoTest::RootPrim + "/b/b";
-        EXPECT_EQ(a, model.parsed.importer.conversion.bodyPrims.at("a").GetPath().GetString());
+        EXPECT_EQ(a, model.parsed.importer.conversion().bodyPrims.at("a").GetPath().GetString());
         ASSERT_TRUE(model.Prim(a).IsValid());
         EXPECT_TRUE(model.Get<bool>(a + "/tip", "mjcfSite"));
         EXPECT_EQ(b, model.Get<std::string>(a + "/cameras/cam", "target"));

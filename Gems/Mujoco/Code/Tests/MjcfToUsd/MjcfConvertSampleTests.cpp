@@ -1,4 +1,5 @@
 #include "MjcfTestModel.h"
+#include "MjcfImporterSteps.h"
 
 #include <pxr/usd/usd/stage.h>
 #include <pxr/usd/usdPhysics/fixedJoint.h>
@@ -45,9 +46,9 @@ namespace
             ImportConfig config;
             mujoco::MJCFImporter importer(pxr::UsdStageWeakPtr(), config);
             importer.parse((models / sample.file).string());
-            ASSERT_TRUE(importer.parsed);
+            ASSERT_TRUE(importer.parsed());
             const pxr::UsdStageRefPtr stage = pxr::UsdStage::CreateNew((folder.Path() / "sample.usda").string());
-            importer.stage = stage;
+            mujoco::MJCFImporterSteps(importer).setStage(stage);
             ASSERT_TRUE(importer.ConvertToUsdStage("/rootPrim"));
 
             Sample found{ sample.file, 0, 0, 0, 0, 0, 0 };
@@ -61,7 +62,7 @@ namespace
                 found.free += prim.HasAttribute(pxr::TfToken("hasFreeJoint")) ? 1 : 0;
             }
             EXPECT_EQ(sample.bodies, found.bodies);
-            EXPECT_EQ(sample.bodies, importer.conversion.bodyPrims.size());
+            EXPECT_EQ(sample.bodies, importer.conversion().bodyPrims.size());
             EXPECT_EQ(sample.revolute, found.revolute);
             EXPECT_EQ(sample.prismatic, found.prismatic);
             EXPECT_EQ(sample.spherical, found.spherical);

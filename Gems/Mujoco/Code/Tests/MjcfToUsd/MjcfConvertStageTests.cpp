@@ -1,5 +1,7 @@
 #include "MjcfStageTestModel.h"
+#include "MjcfImporterSteps.h"
 
+#include <Importer/MjcfToUsd/Common/MjcfError.h>
 #include <Importer/MjcfToUsd/Usd/MjcfUsdPrim.h>
 
 #include <pxr/usd/usdGeom/metrics.h>
@@ -59,9 +61,59 @@ namespace
         MujocoTest::ParsedModel parsed("<mujoco><worldbody><body><geom size='1'/></body></worldbody></mujoco>");
         {
             const pxr::UsdStageRefPtr stage = pxr::UsdStage::CreateInMemory();
-            parsed.importer.stage = stage;
+            mujoco::MJCFImporterSteps(parsed.importer).setStage(stage);
         }
         EXPECT_FALSE(parsed.importer.ConvertToUsdStage(RootPrim));
+    }
+
+    //! The stage's text, to see that a call wrote nothing.
+    std::string StageText(const pxr::UsdStageRefPtr& stage)
+    {
+        std::string text;
+        stage->ExportToString(&text);
+        return text;
+    }
+
+    // One object writes its model once: a second run, or one after a run that
+    // stopped part way, would write a second copy of the model beside the first.
+    TEST(MjcfConvertStage, AModelObjectConvertsOnce)
+    {
+        MujocoTest::ParsedModel parsed(R"(<mujoco><worldbody><body name="b"><geom name="g" size="1"/></body></worldbody></mujoco>)");
+        const pxr::UsdStageRefPtr stage = pxr::UsdStage::CreateInMemory();
+        mujoco::MJCFImporterSteps(parsed.importer).setStage(stage);
+        ASSERT_TRUE(parsed.importer.ConvertToUsdStage(RootPrim));
+        const std::string first = StageText(stage);
+        ASSERT_TRUE(stage->GetPrimAtPath(pxr::SdfPath(RootPrim + "/b")).IsValid());
+        EXPECT_FALSE(parsed.importer.ConvertToUsdStage(RootPrim));
+        EXPECT_EQ(first, StageText(stage));
+
+        std::string geoms;
+        for (int i = 0; i < 200; ++i)
+        {
+            geoms += "<geom size=\"1\"/>";
+        }
+        MujocoTest::ParsedModel stopped;
+        bool stop = false;
+        stopped.importer.setStopRequest([&stop]() { return stop; });
+        stopped.Parse("<mujoco><worldbody><body name=\"b\">" + geoms + "</body></worldbody></mujoco>");
+        ASSERT_TRUE(stopped.importer.parsed());
+        const pxr::UsdStageRefPtr half = pxr::UsdStage::CreateInMemory();
+        mujoco::MJCFImporterSteps(stopped.importer).setStage(half);
+        stop = true;
+        EXPECT_THROW(stopped.importer.ConvertToUsdStage(RootPrim), mujoco::MJCFError);
+        const std::string left = StageText(half);
+        stop = false;
+        EXPECT_FALSE(stopped.importer.ConvertToUsdStage(RootPrim));
+        EXPECT_EQ(left, StageText(half));
+    }
+
+    TEST(MjcfConvertStage, AModelNotReadIsNotWritten)
+    {
+        ImportConfig config;
+        const pxr::UsdStageRefPtr stage = pxr::UsdStage::CreateInMemory();
+        mujoco::MJCFImporter importer(stage, config);
+        EXPECT_FALSE(importer.ConvertToUsdStage(RootPrim));
+        EXPECT_FALSE(stage->GetPrimAtPath(pxr::SdfPath(RootPrim)).IsValid());
     }
 
     TEST(MjcfConvertStage, WorldGeomsAreUniqueKinematicBodies)
@@ -113,7 +165,7 @@ namespace
             pxr::UsdShadeMaterialBindingAPI(shape).GetDirectBindingRel().GetTargets(&looks);
             EXPECT_EQ(c.hasLook, !looks.empty());
             const std::string geom = pxr::SdfPath(c.shape).GetName().substr(0, pxr::SdfPath(c.shape).GetName().size() - 4);
-            const auto& recorded = model.parsed.importer.conversion.collisionPrimPaths;
+            const auto& recorded = model.parsed.importer.conversion().collisionPrimPaths;
             EXPECT_EQ(c.collides, recorded.count(geom) == 1);
             if (c.collides)
             {
@@ -181,7 +233,7 @@ namespace
         EXPECT_FALSE(model.Prim(RootPrim + "/arm_left/arm_left/c2").IsValid());
         EXPECT_TRUE(model.Prim(RootPrim + "/top/top/a_b").IsValid());
         EXPECT_TRUE(model.Prim(RootPrim + "/top/top/a_b_1").IsValid());
-        EXPECT_EQ(pxr::SdfPath(RootPrim + "/arm_left_1/arm_left"), model.parsed.importer.conversion.bodyPrims.at("arm_left").GetPath());
+        EXPECT_EQ(pxr::SdfPath(RootPrim + "/arm_left_1/arm_left"), model.parsed.importer.conversion().bodyPrims.at("arm_left").GetPath());
 
         const auto displayName = [&](const std::string& path) {
             pxr::VtValue value;
@@ -216,10 +268,11 @@ namespace
         const std::string otherArm = folder.Write("m/other/arm.stl", "second arm");
         MujocoTest::ParsedModel parsed;
         mujoco::MJCFImporter& importer = parsed.importer;
-        importer.model.assetFiles = { { "arm", arm }, { "arm2", otherArm }, { "base", "usd:base.usd" },
+        // Files no reader would take: a missing one, and texts in place of meshes.
+        mujoco::MJCFImporterSteps(importer).model().assetFiles = { { "arm", arm }, { "arm2", otherArm }, { "base", "usd:base.usd" },
                                 { "hf", terrain }, { "missing", (folder.Path() / "none.stl").string() } };
 
-        importer.copyAssetFiles((folder.Path() / "x/robot.usda").string());
+        mujoco::MJCFImporterSteps(importer).copyAssetFiles((folder.Path() / "x/robot.usda").string());
 
         const std::filesystem::path meshes = folder.Path() / "x/robot/meshes";
         EXPECT_EQ("png", ReadFile(meshes / "terrain.png.mj"));
@@ -233,8 +286,8 @@ namespace
             ++copies;
         }
         EXPECT_EQ(3u, copies);
-        EXPECT_EQ((meshes / "arm_1.stl").string(), importer.conversion.assetCopies.at("arm2"));
-        EXPECT_EQ(0u, importer.conversion.assetCopies.count("base"));
+        EXPECT_EQ((meshes / "arm_1.stl").string(), importer.conversion().assetCopies.at("arm2"));
+        EXPECT_EQ(0u, importer.conversion().assetCopies.count("base"));
     }
 
     TEST(MjcfConvertStage, EachSourceFileHasOneCopyOfItsOwn)
@@ -278,7 +331,7 @@ namespace
         parsed.Parse(R"(<mujoco><asset><mesh name="tri" file="tri.obj"/></asset>
             <worldbody><body name="b"><geom name="g" type="mesh" mesh="tri"/></body></worldbody></mujoco>)");
         const pxr::UsdStageRefPtr stage = pxr::UsdStage::CreateInMemory();
-        parsed.importer.stage = stage;
+        mujoco::MJCFImporterSteps(parsed.importer).setStage(stage);
         ASSERT_NO_THROW(EXPECT_TRUE(parsed.importer.ConvertToUsdStage(RootPrim)));
         std::string meshFile;
         stage->GetPrimAtPath(pxr::SdfPath(RootPrim + "/b/b/g_col")).GetAttribute(pxr::TfToken("meshFile")).Get(&meshFile);

@@ -283,12 +283,12 @@ namespace
         std::filesystem::create_directories(model.folder.Path() / "meshes");
         model.Parse(R"(<mujoco><compiler meshdir="meshes"/><asset>
             <mesh name="pc" file="ignored.obj" vertex="0 0 0 1 0 0 0 1 0 0 0 1"/></asset></mujoco>)");
-        ASSERT_TRUE(model.importer.parsed);
-        const std::string path = model.importer.model.assetFiles.at("pc");
+        ASSERT_TRUE(model.importer.parsed());
+        const std::string path = model.importer.model().assetFiles.at("pc");
         EXPECT_EQ(std::filesystem::path(model.config.generated_dir) / "pc_gen.stl", std::filesystem::path(path));
         EXPECT_EQ(84u + 4 * 50u, std::filesystem::file_size(path));
         // The model's folder is only read.
         EXPECT_TRUE(std::filesystem::is_empty(model.folder.Path() / "meshes"));
-        EXPECT_EQ(12u, model.importer.model.meshes.at("pc").mesh->vertices.size());
+        EXPECT_EQ(12u, model.importer.model().meshes.at("pc").mesh->vertices.size());
     }
 } // namespace

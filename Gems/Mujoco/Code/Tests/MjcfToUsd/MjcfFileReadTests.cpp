@@ -90,7 +90,7 @@ namespace
             });
             EXPECT_THAT(error, testing::HasSubstr(c.reason));
             EXPECT_THAT(error, testing::HasSubstr("is not a regular file"));
-            EXPECT_FALSE(model.importer.parsed);
+            EXPECT_FALSE(model.importer.parsed());
         }
     }
 
@@ -132,14 +132,14 @@ namespace
             if (*c.error == '\0')
             {
                 EXPECT_EQ("read", error);
-                ASSERT_EQ(1u, parsed.importer.model.meshes.count("m"));
-                EXPECT_EQ(3u, parsed.importer.model.meshes.at("m").mesh->vertices.size());
+                ASSERT_EQ(1u, parsed.importer.model().meshes.count("m"));
+                EXPECT_EQ(3u, parsed.importer.model().meshes.at("m").mesh->vertices.size());
             }
             else
             {
                 EXPECT_THAT(error, testing::HasSubstr(c.error));
                 EXPECT_THAT(error, testing::HasSubstr("is not a regular file"));
-                EXPECT_FALSE(parsed.importer.parsed);
+                EXPECT_FALSE(parsed.importer.parsed());
             }
         }
 
@@ -195,12 +195,12 @@ namespace
             if (*c.error == '\0')
             {
                 EXPECT_EQ("read", error);
-                EXPECT_TRUE(parsed.importer.model.meshes.empty());
+                EXPECT_TRUE(parsed.importer.model().meshes.empty());
             }
             else
             {
                 EXPECT_THAT(error, testing::HasSubstr(c.error));
-                EXPECT_FALSE(parsed.importer.parsed);
+                EXPECT_FALSE(parsed.importer.parsed());
             }
         }
     }
@@ -263,12 +263,12 @@ namespace
             if (c.error.empty())
             {
                 EXPECT_EQ("read", error);
-                EXPECT_TRUE(model.importer.parsed);
+                EXPECT_TRUE(model.importer.parsed());
             }
             else
             {
                 EXPECT_THAT(error, testing::EndsWith(c.error));
-                EXPECT_FALSE(model.importer.parsed);
+                EXPECT_FALSE(model.importer.parsed());
             }
         }
     }
@@ -358,8 +358,8 @@ namespace
     {
         ParsedModel model;
         model.Parse(Chain(300, "<light/><geom size='2'/>\n", " childclass='thin'").replace(0, 8, "<mujoco><default><default class='thin'><geom type='capsule'/></default></default>"));
-        ASSERT_TRUE(model.importer.parsed);
-        const mujoco::MJCFBody* body = model.importer.model.bodies.at(0).get();
+        ASSERT_TRUE(model.importer.parsed());
+        const mujoco::MJCFBody* body = model.importer.model().bodies.at(0).get();
         for (std::size_t depth = 1; depth < 300; ++depth)
         {
             ASSERT_EQ(1u, body->children.size()) << depth;
@@ -427,10 +427,10 @@ namespace
             ::pthread_join(thread, nullptr);
             ::pthread_attr_destroy(&attributes);
             EXPECT_EQ("read", error);
-            EXPECT_TRUE(model->importer.parsed);
+            EXPECT_TRUE(model->importer.parsed());
         }
         std::size_t depth = 0;
-        for (const mujoco::MJCFBody* body = included.importer.model.bodies.at(0).get(); !body->children.empty(); body = body->children[0].get())
+        for (const mujoco::MJCFBody* body = included.importer.model().bodies.at(0).get(); !body->children.empty(); body = body->children[0].get())
         {
             ++depth;
         }

@@ -1,4 +1,5 @@
 #include "MjcfGeomTestStage.h"
+#include "MjcfImporterSteps.h"
 
 #include <Importer/MjcfToUsd/Common/MjcfError.h>
 #include <Importer/MjcfToUsd/Usd/MjcfUsdMeshPrim.h>
@@ -182,7 +183,7 @@ namespace
         EXPECT_FALSE(plane.HasAttribute(pxr::TfToken("extent")));
         // A plane collides as it is: no collision schemas, but it is listed.
         EXPECT_FALSE(plane.HasAPI(pxr::UsdPhysicsCollisionAPI::GetSchemaName()));
-        EXPECT_EQ(BodyPrim, model.Importer().conversion.collisionPrimPaths.at("floor"));
+        EXPECT_EQ(BodyPrim, model.Importer().conversion().collisionPrimPaths.at("floor"));
     }
 
     TEST(MjcfGeomPrims, CollisionGeomsGetSchemasAndTheirParentListed)
@@ -192,7 +193,7 @@ namespace
         EXPECT_EQ(BodyPrim + "/ball_col", prim.GetPath().GetString());
         EXPECT_TRUE(prim.HasAPI(pxr::UsdPhysicsCollisionAPI::GetSchemaName()));
         EXPECT_EQ("guide", model.Get<pxr::TfToken>(prim, "purpose").GetString());
-        EXPECT_EQ(BodyPrim, model.Importer().conversion.collisionPrimPaths.at("ball"));
+        EXPECT_EQ(BodyPrim, model.Importer().conversion().collisionPrimPaths.at("ball"));
     }
 
     TEST(MjcfGeomPrims, ScaleDebugLinesWriteADecimalPointWhateverTheLocale)
@@ -228,15 +229,20 @@ namespace
     TEST(MjcfGeomPrims, UnnamedAndClashingNames)
     {
         GeomStage model(R"(<mujoco><worldbody><body name="b"><geom name="a"/></body></worldbody></mujoco>)");
-        mujoco::MJCFGeom unnamed;
-        const pxr::UsdPrim first = model.Importer().createVisualGeom(model.stage, unnamed, BodyPrim, model.parsed.config, "");
-        ASSERT_FALSE(unnamed.name.empty());
-        EXPECT_EQ('_', unnamed.name[0]);
-        EXPECT_EQ(BodyPrim + "/" + unnamed.name + "_vis", first.GetPath().GetString());
+        const mujoco::MJCFGeom unnamed;
+        const pxr::UsdPrim first = mujoco::MJCFImporterSteps(model.Importer()).createVisualGeom(model.stage, unnamed, BodyPrim, model.parsed.config, "");
+        // The prim takes the name an empty name gives; the record stays as it was read.
+        const std::string primName = first.GetName().GetString();
+        ASSERT_EQ(BodyPrim + "/" + primName, first.GetPath().GetString());
+        ASSERT_GT(primName.size(), 5u);
+        EXPECT_EQ('_', primName[0]);
+        ASSERT_EQ("_vis", primName.substr(primName.size() - 4));
+        const std::string given = primName.substr(0, primName.size() - 4);
+        EXPECT_TRUE(unnamed.name.empty());
         mujoco::MJCFGeom same;
-        same.name = unnamed.name;
-        EXPECT_EQ(BodyPrim + "/" + unnamed.name + "_vis_1",
-                  model.Importer().createVisualGeom(model.stage, same, BodyPrim, model.parsed.config, "").GetPath().GetString());
+        same.name = given;
+        EXPECT_EQ(BodyPrim + "/" + given + "_vis_1",
+                  mujoco::MJCFImporterSteps(model.Importer()).createVisualGeom(model.stage, same, BodyPrim, model.parsed.config, "").GetPath().GetString());
     }
 
     TEST(MjcfGeomPrims, ManyGeomsOfOnePrimNameAreNumberedInTime)
@@ -252,7 +258,7 @@ namespace
             {
                 mujoco::MJCFGeom geom;
                 geom.name = "g";
-                last = model.Importer().createVisualGeom(model.stage, geom, BodyPrim, model.parsed.config, "").GetPath().GetString();
+                last = mujoco::MJCFImporterSteps(model.Importer()).createVisualGeom(model.stage, geom, BodyPrim, model.parsed.config, "").GetPath().GetString();
             }
             return last;
         };
@@ -276,7 +282,7 @@ namespace
         mujoco::MJCFGeom geom;
         geom.name = "g";
         EXPECT_EQ(BodyPrim + "/g_vis_" + std::to_string(count + 1),
-                  model.Importer().createVisualGeom(model.stage, geom, BodyPrim, model.parsed.config, "").GetPath().GetString());
+                  mujoco::MJCFImporterSteps(model.Importer()).createVisualGeom(model.stage, geom, BodyPrim, model.parsed.config, "").GetPath().GetString());
     }
 
     const char* const TwoMeshGeoms = R"(<mujoco><asset><mesh name="m" file="cube.obj" scale="2 2 2"/></asset>
@@ -293,7 +299,7 @@ namespace
                                                   "[MeshScale Debug] IsUsd: false, splitUsd: false\n"));
         EXPECT_EQ("Mesh", first.GetTypeName().GetString());
         EXPECT_EQ(4u, model.Get<pxr::VtVec3fArray>(first, "points").size());
-        EXPECT_EQ(first, model.Importer().model.meshes.at("m").prim);
+        EXPECT_EQ(first, model.Importer().conversion().writtenMeshes.at("m").prim);
         EXPECT_EQ("Mesh", second.GetTypeName().GetString());
         EXPECT_FALSE(second.GetPrimStack().empty());
         ASSERT_TRUE(second.HasAuthoredReferences());
@@ -334,7 +340,7 @@ namespace
         EXPECT_LT(empty, notEmpty);
 
         const std::filesystem::path splitFile = model.parsed.folder.Path() / "robot" / "g1.usda";
-        EXPECT_EQ(splitFile.string(), model.Importer().model.meshes.at("m").usdFilePath);
+        EXPECT_EQ(splitFile.string(), model.Importer().conversion().writtenMeshes.at("m").usdFilePath);
         ASSERT_TRUE(std::filesystem::exists(splitFile));
         EXPECT_FALSE(std::filesystem::exists(model.parsed.folder.Path() / "robot" / "g2.usda"));
         for (const pxr::UsdPrim& prim : { first, second })
@@ -373,7 +379,7 @@ namespace
         testing::internal::CaptureStdout();
         model.Visual("../../escape");
         testing::internal::GetCapturedStdout();
-        EXPECT_EQ((model.parsed.folder.Path() / "robot" / "______escape.usda").string(), model.Importer().model.meshes.at("m").usdFilePath);
+        EXPECT_EQ((model.parsed.folder.Path() / "robot" / "______escape.usda").string(), model.Importer().conversion().writtenMeshes.at("m").usdFilePath);
         EXPECT_FALSE(std::filesystem::exists(model.parsed.folder.Path().parent_path() / "escape.usda"));
     }
 
@@ -397,7 +403,7 @@ namespace
         }
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(0u, refusal.find("Cannot write file '" + (model.parsed.folder.Path() / "robot" / "g1.usda").string() + "'")) << refusal;
-        EXPECT_TRUE(model.Importer().model.meshes.at("m").usdFilePath.empty());
+        EXPECT_TRUE(model.Importer().conversion().writtenMeshes.at("m").usdFilePath.empty());
     }
 
     TEST(MjcfGeomPrims, UsdMeshesAreMountedAsPayloadsWithTheirScale)
@@ -483,7 +489,7 @@ namespace
         const pxr::UsdPrim second = model.Visual("t2");
         EXPECT_EQ("Mesh", first.GetTypeName().GetString());
         EXPECT_EQ(60u, model.Get<pxr::VtVec3fArray>(first, "points").size());
-        EXPECT_EQ(first, model.Importer().model.meshes.at("h").prim);
+        EXPECT_EQ(first, model.Importer().conversion().writtenMeshes.at("h").prim);
         EXPECT_TRUE(second.HasAuthoredReferences());
         EXPECT_EQ(2, model.Get<int>(first, "nrow"));
         EXPECT_FALSE(first.HasAttribute(pxr::TfToken("meshScale")));

@@ -4,6 +4,7 @@
 // at a time.
 
 #include "MjcfTestModel.h"
+#include "MjcfImporterSteps.h"
 
 #include <Importer/MjcfToUsd/Convert/MjcfAssetCopies.h>
 
@@ -36,21 +37,21 @@ namespace MujocoTest
             parsed.config = WithGeneratedDir(config, parsed.config);
             parsed.config.model_name = "robot";
             parsed.Parse(mjcf);
-            EXPECT_TRUE(parsed.importer.parsed);
+            EXPECT_TRUE(parsed.importer.parsed());
             stage = pxr::UsdStage::CreateNew((parsed.folder.Path() / "robot.usda").string());
-            parsed.importer.stage = stage;
+            mujoco::MJCFImporterSteps(parsed.importer).setStage(stage);
             // The conversion names the copies before any geom is written.
-            parsed.importer.conversion.assetCopies =
-                mujoco::nameAssetCopies(parsed.importer.model.assetFiles, parsed.folder.Path() / "robot" / "meshes");
+            mujoco::MJCFImporterSteps(parsed.importer).conversion().assetCopies =
+                mujoco::nameAssetCopies(parsed.importer.model().assetFiles, parsed.folder.Path() / "robot" / "meshes");
             stage->DefinePrim(pxr::SdfPath(BodyPrim), pxr::TfToken("Xform"));
         }
 
         mujoco::MJCFImporter& Importer() { return parsed.importer; }
 
         //! The geom of the first body with that name.
-        mujoco::MJCFGeom& Geom(const std::string& name)
+        const mujoco::MJCFGeom& Geom(const std::string& name)
         {
-            for (const auto& geom : parsed.importer.model.bodies.at(0)->geoms)
+            for (const auto& geom : parsed.importer.model().bodies.at(0)->geoms)
             {
                 if (geom->name == name)
                 {
@@ -62,10 +63,10 @@ namespace MujocoTest
             return none;
         }
 
-        pxr::UsdPrim Visual(const std::string& name) { return Importer().createVisualGeom(stage, Geom(name), BodyPrim, parsed.config, name); }
+        pxr::UsdPrim Visual(const std::string& name) { return mujoco::MJCFImporterSteps(Importer()).createVisualGeom(stage, Geom(name), BodyPrim, parsed.config, name); }
         pxr::UsdPrim Collision(const std::string& name)
         {
-            return Importer().createCollisionGeom(stage, Geom(name), BodyPrim, parsed.config, name);
+            return mujoco::MJCFImporterSteps(Importer()).createCollisionGeom(stage, Geom(name), BodyPrim, parsed.config, name);
         }
 
         pxr::UsdPrim Prim(const std::string& path) const { return stage->GetPrimAtPath(pxr::SdfPath(path)); }

@@ -1,4 +1,5 @@
 #include "MjcfGeomTestStage.h"
+#include "MjcfImporterSteps.h"
 #include "MjcfStageTestModel.h"
 
 #include <Importer/MjcfToUsd/Usd/MjcfUsdStringAttribute.h>
@@ -73,7 +74,7 @@ namespace
         pxr::UsdPrim Target(const std::string& name) const { return stage->DefinePrim(pxr::SdfPath(BodyPrim + "/" + name), pxr::TfToken("Mesh")); }
         void Add(const pxr::UsdPrim& prim, const std::string& material)
         {
-            Importer().addMaterial(stage, prim, &Importer().model.materials.at(material), nullptr, false);
+            mujoco::MJCFImporterSteps(Importer()).addMaterial(stage, prim, &Importer().model().materials.at(material), nullptr, false);
         }
     };
 
@@ -101,7 +102,7 @@ namespace
     {
         MaterialStage model;
         const pxr::UsdPrim plain = model.Visual("plain");
-        model.Importer().addGeomMaterial(model.stage, plain, model.Geom("plain"));
+        mujoco::MJCFImporterSteps(model.Importer()).addGeomMaterial(model.stage, plain, model.Geom("plain"));
         EXPECT_EQ(pxr::SdfPath(Looks + "material_rgba"), BoundMaterial(plain));
         EXPECT_EQ((std::vector<std::string>{ "diffuseColor" }), AuthoredInputs(model, "material_rgba"));
         EXPECT_EQ(pxr::GfVec3f(0.5f, 0.5f, 0.5f), model.Get<pxr::GfVec3f>(model.Prim(Looks + "material_rgba/PBRShader"), "inputs:diffuseColor"));
@@ -110,14 +111,14 @@ namespace
         for (const char* name : { "dark", "unknown" })
         {
             const pxr::UsdPrim prim = model.Visual(name);
-            model.Importer().addGeomMaterial(model.stage, prim, model.Geom(name));
+            mujoco::MJCFImporterSteps(model.Importer()).addGeomMaterial(model.stage, prim, model.Geom(name));
             EXPECT_TRUE(BoundMaterial(prim).IsEmpty()) << name;
         }
         EXPECT_EQ(1u, model.Prim(BodyPrim + "/Looks").GetChildren().size());
 
         // Helper geometry of group 3 and up is see-through, whatever its material says.
         const pxr::UsdPrim hidden = model.Visual("hidden");
-        model.Importer().addGeomMaterial(model.stage, hidden, model.Geom("hidden"));
+        mujoco::MJCFImporterSteps(model.Importer()).addGeomMaterial(model.stage, hidden, model.Geom("hidden"));
         EXPECT_EQ(pxr::SdfPath(Looks + "material_red"), BoundMaterial(hidden));
         EXPECT_EQ((std::vector<std::string>{ "opacity" }), AuthoredInputs(model, "material_red"));
         EXPECT_EQ(0.0f, model.Get<float>(model.Prim(Looks + "material_red/PBRShader"), "inputs:opacity"));
@@ -156,7 +157,7 @@ namespace
         {
             SCOPED_TRACE(c.geom);
             const pxr::UsdPrim prim = model.Visual(c.geom);
-            model.Importer().addGeomMaterial(model.stage, prim, model.Geom(c.geom));
+            mujoco::MJCFImporterSteps(model.Importer()).addGeomMaterial(model.stage, prim, model.Geom(c.geom));
             EXPECT_EQ(pxr::SdfPath(Looks + c.material), BoundMaterial(prim));
             const pxr::UsdPrim shader = model.Prim(Looks + c.material + "/PBRShader");
             EXPECT_EQ(c.colour, model.Get<pxr::GfVec3f>(shader, "inputs:diffuseColor"));
@@ -216,8 +217,8 @@ namespace
         } expected[] = { { "a", "robot/materials/wood.png" }, { "b", "robot/materials/wood_1.png" }, { "c", "robot/materials/wood.png" } };
         for (const auto& e : expected)
         {
-            model.Importer().addMaterial(model.stage, model.stage->DefinePrim(pxr::SdfPath(BodyPrim + "/" + e.material), pxr::TfToken("Mesh")),
-                                         &model.Importer().model.materials.at(e.material), nullptr, false);
+            mujoco::MJCFImporterSteps(model.Importer()).addMaterial(model.stage, model.stage->DefinePrim(pxr::SdfPath(BodyPrim + "/" + e.material), pxr::TfToken("Mesh")),
+                                         &model.Importer().model().materials.at(e.material), nullptr, false);
             const pxr::UsdPrim reader = model.Prim(Looks + "material_" + e.material + "/diffuseColorTexture");
             ASSERT_TRUE(reader.IsValid()) << e.material;
             EXPECT_EQ(e.copy, model.Get<pxr::SdfAssetPath>(reader, "inputs:file").GetAssetPath()) << e.material;

@@ -30,7 +30,7 @@ namespace
             actuators += std::string("<") + c.tag + " joint=\"j\"/>";
         }
         ParsedModel model("<mujoco><default>" + defaults + "</default><actuator>" + actuators + "<plugin/></actuator></mujoco>");
-        const auto& list = model.importer.model.actuators;
+        const auto& list = model.importer.model().actuators;
         ASSERT_EQ(std::size(cases), list.size());
         for (std::size_t i = 0; i < list.size(); ++i)
         {
@@ -44,7 +44,7 @@ namespace
     {
         ParsedModel model(R"(<mujoco><default><default class="a"><motor joint="j" gear="3"/></default></default>
             <actuator><motor class="a" name="m"/><motor name="1 arm" joint="j-1" tendon="t.1" site="s 1" body="b/2" gear="x y"/></actuator></mujoco>)");
-        const auto& list = model.importer.model.actuators;
+        const auto& list = model.importer.model().actuators;
         ASSERT_EQ(2u, list.size());
         EXPECT_EQ((MJCFAttributeMap{ { "gear", "3" }, { "joint", "j" }, { "name", "m" } }), list[0]->attributes);
         EXPECT_EQ((MJCFAttributeMap{ { "body", "b_2" }, { "gear", "x y" }, { "joint", "j_1" }, { "name", "_1_arm" }, { "site", "s_1" },
@@ -55,8 +55,8 @@ namespace
     TEST(MjcfReaderActuator, SectionsAccumulateInOrder)
     {
         ParsedModel model(R"(<mujoco><actuator><motor name="a"/></actuator><actuator><position name="b"/></actuator></mujoco>)");
-        ASSERT_EQ(2u, model.importer.model.actuators.size());
-        EXPECT_EQ("b", model.importer.model.actuators[1]->attributes.at("name"));
+        ASSERT_EQ(2u, model.importer.model().actuators.size());
+        EXPECT_EQ("b", model.importer.model().actuators[1]->attributes.at("name"));
     }
 
     TEST(MjcfReaderTendon, FixedTendonsComeFirstAndDropZeroCoefficients)
@@ -66,7 +66,7 @@ namespace
               <fixed name="f 1" class="main"><joint joint="j-1" coef="-1"/><joint joint="j2"/><joint joint="j3" coef="0"/>
                 <joint joint="j4" coef="2.5"/><site site="x"/></fixed>
             </tendon></mujoco>)");
-        const auto& tendons = model.importer.model.tendons;
+        const auto& tendons = model.importer.model().tendons;
         ASSERT_EQ(2u, tendons.size());
         const auto& fixed = *tendons[0];
         EXPECT_EQ(mujoco::TendonFixed, fixed.type);
@@ -87,7 +87,7 @@ namespace
               <pulley divisor="2"/><pulley/><pulley divisor="-1"/>
               <joint joint="j" coef="1"/>
             </spatial></tendon></mujoco>)");
-        const auto& tendon = *model.importer.model.tendons.at(0);
+        const auto& tendon = *model.importer.model().tendons.at(0);
         ASSERT_EQ(3u, tendon.path.size());
         EXPECT_EQ(mujoco::TendonPathGeom, tendon.path[0].type);
         EXPECT_EQ("g_1", tendon.path[0].geom);
@@ -105,7 +105,7 @@ namespace
               <connect body1="a b" body2="c" anchor="0 0 0" class="main"/><weld/><joint joint1="j 1" joint2="j-2"/>
               <tendon tendon1="t 1" tendon2="t.2" name="1e"/><flex/><distance/><nothing/>
             </equality></mujoco>)");
-        const auto& list = model.importer.model.equalities;
+        const auto& list = model.importer.model().equalities;
         ASSERT_EQ(7u, list.size());
         for (std::int32_t i = 0; i < 7; ++i)
         {
@@ -124,7 +124,7 @@ namespace
               <pair name="p 1" geom1="g 1" geom2="g2"/><pair geom1="a" geom2="b" condim="6"/><pair condim="x"/>
               <exclude body1="b 1" body2="b2" condim="1" geom1="g"/><other/>
             </contact></mujoco>)");
-        const auto& list = model.importer.model.contactPairs;
+        const auto& list = model.importer.model().contactPairs;
         ASSERT_EQ(4u, list.size());
         EXPECT_EQ(mujoco::ContactPair, list[0]->type);
         EXPECT_EQ("p 1", list[0]->name);

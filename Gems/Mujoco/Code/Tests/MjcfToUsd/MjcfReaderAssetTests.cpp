@@ -53,15 +53,15 @@ namespace
         model.folder.Write("parts/base.usd", "#usda 1.0\n");
         model.Parse(WithAssets(R"(<mesh file="meshes/arm.link.obj" scale="2"/><mesh file="usd:parts/base.usd"/>
             <mesh name="arm.link" file="parts/base.usd" scale="9 9 9"/>)"));
-        const auto& meshes = model.importer.model.meshes;
+        const auto& meshes = model.importer.model().meshes;
         ASSERT_EQ(2u, meshes.size());
         const mujoco::MeshInfo& arm = meshes.at("arm.link");
         EXPECT_EQ((mujoco::Vec3{ 2, 1, 1 }), arm.scale);
         EXPECT_EQ(3u, arm.mesh->vertices.size());
         EXPECT_EQ("arm.link", arm.mesh->name);
-        const std::string baseDir = model.importer.model.baseDir;
-        EXPECT_EQ(baseDir + "meshes/arm.link.obj", model.importer.model.assetFiles.at("arm.link"));
-        EXPECT_EQ(baseDir + "parts/base.usd", model.importer.model.assetFiles.at("base"));
+        const std::string baseDir = model.importer.model().baseDir;
+        EXPECT_EQ(baseDir + "meshes/arm.link.obj", model.importer.model().assetFiles.at("arm.link"));
+        EXPECT_EQ(baseDir + "parts/base.usd", model.importer.model().assetFiles.at("base"));
         EXPECT_FALSE(meshes.at("base").mesh->usdPath.empty());
     }
 
@@ -76,20 +76,21 @@ namespace
         mujoco::MJCFImporter importer(pxr::UsdStageWeakPtr(), config);
         importer.parse("model.xml");
         std::filesystem::current_path(previous);
-        ASSERT_TRUE(importer.parsed);
-        ASSERT_EQ(1u, importer.model.meshes.count("tri"));
-        EXPECT_EQ(3u, importer.model.meshes.at("tri").mesh->vertices.size());
-        EXPECT_EQ("tri.obj", importer.model.assetFiles.at("tri"));
+        ASSERT_TRUE(importer.parsed());
+        ASSERT_EQ(1u, importer.model().meshes.count("tri"));
+        EXPECT_EQ(3u, importer.model().meshes.at("tri").mesh->vertices.size());
+        EXPECT_EQ("tri.obj", importer.model().assetFiles.at("tri"));
     }
 
     TEST(MjcfReaderAsset, MeshDirAndClassDefaults)
     {
         ParsedModel model;
         model.folder.Write("shared/tri.obj", Triangle);
-        model.importer.model.classes["big"].mesh.scale = { 3, 3, 3 };
-        model.Parse(WithAssets(R"(<mesh class="big" file="tri.obj"/>)", R"(<compiler meshdir="../shared"/>)"), "model/model.xml");
-        ASSERT_EQ(1u, model.importer.model.meshes.size());
-        EXPECT_EQ((mujoco::Vec3{ 3, 3, 3 }), model.importer.model.meshes.at("tri").scale);
+        model.Parse(WithAssets(R"(<mesh class="big" file="tri.obj"/>)",
+                               R"(<compiler meshdir="../shared"/><default><default class="big"><mesh scale="3 3 3"/></default></default>)"),
+                    "model/model.xml");
+        ASSERT_EQ(1u, model.importer.model().meshes.size());
+        EXPECT_EQ((mujoco::Vec3{ 3, 3, 3 }), model.importer.model().meshes.at("tri").scale);
     }
 
     //! Models share scenes and meshes through "..": every file is read where
@@ -125,8 +126,8 @@ namespace
             ASSERT_TRUE(image.save(QString::fromStdString((model.folder.Path() / "objects/h.png").string())));
             ASSERT_TRUE(image.save(QString::fromStdString((model.folder.Path() / "objects/t.png").string())));
             model.Parse(WithAssets(c.assets, c.compiler), "task/model.xml");
-            ASSERT_TRUE(model.importer.parsed);
-            const mujoco::MJCFModel& read = model.importer.model;
+            ASSERT_TRUE(model.importer.parsed());
+            const mujoco::MJCFModel& read = model.importer.model();
             const std::string expected = (model.folder.Path() / c.file).string();
             if (read.textures.count(c.asset) != 0)
             {
@@ -155,11 +156,11 @@ namespace
                             R"(<mujoco><asset><mesh name="cup" file="../objects/cup.obj"/></asset><worldbody><geom name="floor" type="plane" size="1 1 .1"/></worldbody></mujoco>)");
         shared.Parse(R"(<mujoco><include file="../scene/basic_scene.xml"/><worldbody><geom name="cup" type="mesh" mesh="cup"/></worldbody></mujoco>)",
                      "tasks/lift/model.xml");
-        ASSERT_TRUE(shared.importer.parsed);
-        EXPECT_EQ(3u, shared.importer.model.meshes.at("cup").mesh->vertices.size());
+        ASSERT_TRUE(shared.importer.parsed());
+        EXPECT_EQ(3u, shared.importer.model().meshes.at("cup").mesh->vertices.size());
         EXPECT_EQ((shared.folder.Path() / "tasks/objects/cup.obj").string(),
-                  std::filesystem::path(shared.importer.model.assetFiles.at("cup")).lexically_normal().string());
-        EXPECT_EQ(2u, shared.importer.model.worldBody.geoms.size());
+                  std::filesystem::path(shared.importer.model().assetFiles.at("cup")).lexically_normal().string());
+        EXPECT_EQ(2u, shared.importer.model().worldBody.geoms.size());
     }
 
     //! MuJoCo's builtin sphere, as its compile gives it (unit radius; the
@@ -178,8 +179,8 @@ namespace
         {
             SCOPED_TRACE(c.params);
             ParsedModel model(WithAssets(std::string(R"(<mesh name="ball" builtin="sphere" params=")") + c.params + R"(" scale="2 2 2"/>)"));
-            ASSERT_TRUE(model.importer.parsed);
-            const mujoco::MeshInfo& ball = model.importer.model.meshes.at("ball");
+            ASSERT_TRUE(model.importer.parsed());
+            const mujoco::MeshInfo& ball = model.importer.model().meshes.at("ball");
             EXPECT_EQ(c.corners, ball.mesh->vertices.size());
             EXPECT_EQ(3 * c.triangles, ball.mesh->indices.size());
             EXPECT_EQ((mujoco::Vec3{ 2, 2, 2 }), ball.scale);
@@ -198,7 +199,7 @@ namespace
                 EXPECT_EQ((std::vector<std::uint32_t>{ 0, 12, 14, 11, 13, 12, 5, 14, 13, 12, 13, 14 }), first);
             }
             // There is no file to copy.
-            EXPECT_EQ(0u, model.importer.model.assetFiles.count("ball"));
+            EXPECT_EQ(0u, model.importer.model().assetFiles.count("ball"));
             EXPECT_EQ(0u, model.importer.leftOut().count());
         }
 
@@ -213,7 +214,7 @@ namespace
         ParsedModel model;
         const std::string error = RefusalOf(model, WithAssets(R"(<mesh name="../../escape" vertex="0 0 0 1 0 0 0 1 0 0 0 1"/>)"), "model/model.xml");
         EXPECT_THAT(error, testing::HasSubstr("point cloud mesh file"));
-        EXPECT_FALSE(model.importer.parsed);
+        EXPECT_FALSE(model.importer.parsed());
     }
 
     TEST(MjcfReaderAsset, AFileNamedByItsAbsolutePathIsReadAsByItsRelativePath)
@@ -230,13 +231,13 @@ namespace
                                    R"(/height.png"/><include file=")" + parts + R"(/assets.xml"/>)",
                                R"(<compiler meshdir="meshes"/>)"),
                     "model/model.xml");
-        ASSERT_TRUE(model.importer.parsed);
-        ASSERT_EQ(1u, model.importer.model.meshes.count("tri"));
-        EXPECT_EQ(3u, model.importer.model.meshes.at("tri").mesh->vertices.size());
-        EXPECT_EQ(parts + "/tri.obj", model.importer.model.assetFiles.at("tri"));
-        EXPECT_EQ(2, model.importer.model.hfields.at("h").ncol);
-        EXPECT_EQ(parts + "/height.png", model.importer.model.assetFiles.at("h"));
-        EXPECT_EQ(1u, model.importer.model.materials.count("m"));
+        ASSERT_TRUE(model.importer.parsed());
+        ASSERT_EQ(1u, model.importer.model().meshes.count("tri"));
+        EXPECT_EQ(3u, model.importer.model().meshes.at("tri").mesh->vertices.size());
+        EXPECT_EQ(parts + "/tri.obj", model.importer.model().assetFiles.at("tri"));
+        EXPECT_EQ(2, model.importer.model().hfields.at("h").ncol);
+        EXPECT_EQ(parts + "/height.png", model.importer.model().assetFiles.at("h"));
+        EXPECT_EQ(1u, model.importer.model().materials.count("m"));
 
         // Outside the model's folder an absolute name is read as MuJoCo reads it.
         ParsedModel outside;
@@ -245,9 +246,9 @@ namespace
         const std::string shared = (outside.folder.Path() / "shared").string();
         outside.Parse(WithAssets(R"(<mesh name="tri" file=")" + shared + R"(/tri.obj"/><include file=")" + shared + R"(/assets.xml"/>)"),
                       "model/model.xml");
-        ASSERT_TRUE(outside.importer.parsed);
-        EXPECT_EQ(shared + "/tri.obj", outside.importer.model.assetFiles.at("tri"));
-        EXPECT_EQ(1u, outside.importer.model.materials.count("m"));
+        ASSERT_TRUE(outside.importer.parsed());
+        EXPECT_EQ(shared + "/tri.obj", outside.importer.model().assetFiles.at("tri"));
+        EXPECT_EQ(1u, outside.importer.model().materials.count("m"));
     }
 
     TEST(MjcfReaderAsset, ElevationsAreNormalised)
@@ -266,7 +267,7 @@ namespace
         for (const Case& c : cases)
         {
             ParsedModel model(WithAssets(std::string(R"(<hfield name="h" size="1 2 3 4" nrow="1" ncol="2" elevation=")") + c.elevation + "\"/>"));
-            const mujoco::MJCFHField& h = model.importer.model.hfields.at("h");
+            const mujoco::MJCFHField& h = model.importer.model().hfields.at("h");
             EXPECT_EQ(c.expected, h.elevation) << c.elevation;
             EXPECT_EQ((std::array<float, 4>{ 1, 2, 3, 4 }), h.size);
             EXPECT_EQ(2, h.ncol);
@@ -296,8 +297,8 @@ namespace
     TEST(MjcfReaderAsset, HeightFieldWithoutFileOrElevationIsFlat)
     {
         ParsedModel model(WithAssets(R"(<hfield name="terrain" nrow="3" ncol="4" size="30 30 5 .1"/>)"));
-        ASSERT_TRUE(model.importer.parsed);
-        const mujoco::MJCFHField& h = model.importer.model.hfields.at("terrain");
+        ASSERT_TRUE(model.importer.parsed());
+        const mujoco::MJCFHField& h = model.importer.model().hfields.at("terrain");
         EXPECT_EQ(std::vector<float>(12, 0.0f), h.elevation);
         EXPECT_EQ((std::array<float, 4>{ 30, 30, 5, 0.1f }), h.size);
     }
@@ -324,12 +325,12 @@ namespace
             if (*c.reason == '\0')
             {
                 EXPECT_EQ("", error);
-                EXPECT_TRUE(model.importer.parsed);
+                EXPECT_TRUE(model.importer.parsed());
             }
             else
             {
                 EXPECT_EQ((model.folder.Path() / "model.xml").string() + ":3: hfield 'terrain': " + c.reason, error);
-                EXPECT_FALSE(model.importer.parsed);
+                EXPECT_FALSE(model.importer.parsed());
             }
         }
     }
@@ -351,13 +352,13 @@ namespace
         ASSERT_TRUE(image.save(QString::fromStdString((model.folder.Path() / "terrain/height.png").string())));
         model.Parse(WithAssets(R"(<hfield file="terrain/height.png" elevation="0"/><hfield name="terrain/height" elevation="7"/>
             <hfield name="broken" file="missing.png" elevation="1 3"/>)"));
-        const mujoco::MJCFHField& h = model.importer.model.hfields.at("terrain/height");
+        const mujoco::MJCFHField& h = model.importer.model().hfields.at("terrain/height");
         EXPECT_EQ(1, h.nrow);
         EXPECT_EQ(2, h.ncol);
         ASSERT_EQ(3u, h.elevation.size());
         EXPECT_FLOAT_EQ(0.2f, h.elevation[1]);
         EXPECT_FLOAT_EQ(1.0f, h.elevation[2]);
-        EXPECT_EQ((std::vector<float>{ 0, 1 }), model.importer.model.hfields.at("broken").elevation);
+        EXPECT_EQ((std::vector<float>{ 0, 1 }), model.importer.model().hfields.at("broken").elevation);
     }
 
     TEST(MjcfReaderAsset, AHeightFieldImageNamedOutsideAsciiIsRead)
@@ -368,7 +369,7 @@ namespace
         image.setPixel(1, 0, qRgb(255, 255, 255));
         ASSERT_TRUE(image.save(QString::fromStdString((model.folder.Path() / "höhe.png").string())));
         model.Parse(WithAssets(R"(<hfield name="h" file="höhe.png"/>)"));
-        const mujoco::MJCFHField& h = model.importer.model.hfields.at("h");
+        const mujoco::MJCFHField& h = model.importer.model().hfields.at("h");
         EXPECT_EQ(1, h.nrow);
         EXPECT_EQ(2, h.ncol);
         EXPECT_EQ((std::vector<float>{ 0, 1 }), h.elevation);
@@ -380,16 +381,13 @@ namespace
         // memory and wrote 0.9 kB of stage per sample once made into meshes: 80 GB of each.
         const int side = 1024;
         ASSERT_EQ(static_cast<std::size_t>(side) * side, mujoco::MaxHFieldSamples);
-        ParsedModel model;
         QImage image(side, side + 1, QImage::Format_Grayscale8);
         image.fill(0);
-        ASSERT_TRUE(image.save(QString::fromStdString((model.folder.Path() / "tall.png").string())));
         std::string bin(8, '\0');
         const std::int32_t rows = side + 1;
         std::memcpy(bin.data(), &rows, 4);
         std::memcpy(bin.data() + 4, &side, 4);
         bin.resize(bin.size() + 4 * static_cast<std::size_t>(rows) * side, '\0');
-        model.folder.Write("tall.bin", bin);
         struct Case
         {
             std::string hfield;
@@ -404,11 +402,14 @@ namespace
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.hfield);
+            ParsedModel model;
+            ASSERT_TRUE(image.save(QString::fromStdString((model.folder.Path() / "tall.png").string())));
+            model.folder.Write("tall.bin", bin);
             const std::string error = RefusalOf(model, WithAssets("<hfield name=\"h\" size=\"1 1 1 1\" " + c.hfield + "/>"));
             if (*c.grid == '\0')
             {
                 EXPECT_EQ("", error);
-                EXPECT_EQ(mujoco::MaxHFieldSamples, model.importer.model.hfields.at("h").elevation.size());
+                EXPECT_EQ(mujoco::MaxHFieldSamples, model.importer.model().hfields.at("h").elevation.size());
             }
             else
             {
@@ -424,8 +425,8 @@ namespace
             <material name="m" texture="wood" roughness="0.3">
               <layer role="rgb"/><layer role="rgb" texture="late"/><layer role="normal" texture="bumps"/><layer texture="none"/>
             </material>)"));
-        ASSERT_EQ(1u, model.importer.model.materials.size());
-        const mujoco::MJCFMaterial& m = model.importer.model.materials.at("m");
+        ASSERT_EQ(1u, model.importer.model().materials.size());
+        const mujoco::MJCFMaterial& m = model.importer.model().materials.at("m");
         EXPECT_EQ("wood", m.texture);
         EXPECT_FLOAT_EQ(0.3f, m.roughness);
         EXPECT_FLOAT_EQ(0.5f, m.specular); // the later element replaced the first
@@ -442,7 +443,7 @@ namespace
         model.Parse(WithAssets(R"(<texture file="tex/wood.png" type="2d"/><texture name="b" file="a/../b.png"/>
             <texture name="abs" file=")" + inside + R"("/><texture name="grid" gridsize="3 4" gridlayout=".U..LFRB.D.."/>)",
                                R"(<compiler texturedir=")" + textureDir + R"("/>)"));
-        const auto& textures = model.importer.model.textures;
+        const auto& textures = model.importer.model().textures;
         EXPECT_EQ("2d", textures.at("tex/wood").type);
         EXPECT_EQ(textureDir + "b.png", textures.at("b").file);
         EXPECT_EQ(inside, textures.at("abs").file);
@@ -455,8 +456,8 @@ namespace
         ParsedModel model;
         model.folder.Write("assets.xml", R"(<mujoco><material name="m" emission="1"/></mujoco>)");
         model.Parse(WithAssets(R"(<include file="assets.xml"/><material name="n"/>)"));
-        EXPECT_EQ(2u, model.importer.model.materials.size());
-        EXPECT_FLOAT_EQ(1.0f, model.importer.model.materials.at("m").emission);
+        EXPECT_EQ(2u, model.importer.model().materials.size());
+        EXPECT_FLOAT_EQ(1.0f, model.importer.model().materials.at("m").emission);
     }
 
     // The meshes MuJoCo 3 makes from a mesh element's builtin kind, compared
@@ -564,7 +565,7 @@ namespace
                 assets += "<mesh name=\"m" + std::to_string(i) + "\" builtin=\"" + Kinds[i].kind + "\" params=\"" + Kinds[i].params + "\"/>";
             }
             ParsedModel model(WithAssets(assets));
-            ASSERT_TRUE(model.importer.parsed);
+            ASSERT_TRUE(model.importer.parsed());
             const std::map<std::string, MadeMesh> made = MuJoCoMeshes((model.folder.Path() / "model.xml").string());
             ASSERT_EQ(std::size(Kinds), made.size());
             for (std::size_t i = 0; i < std::size(Kinds); ++i)
@@ -572,8 +573,8 @@ namespace
                 const std::string name = "m" + std::to_string(i);
                 SCOPED_TRACE(std::string(Kinds[i].kind) + " " + Kinds[i].params);
                 const MadeMesh& theirs = made.at(name);
-                const mujoco::Mesh& ours = *model.importer.model.meshes.at(name).mesh;
-                EXPECT_EQ(0u, model.importer.model.assetFiles.count(name)) << "there is no file to copy";
+                const mujoco::Mesh& ours = *model.importer.model().meshes.at(name).mesh;
+                EXPECT_EQ(0u, model.importer.model().assetFiles.count(name)) << "there is no file to copy";
                 if (!theirs.indices.empty())
                 {
                     // The same corners in the same order, the same triangles. Kinds
@@ -686,7 +687,7 @@ namespace
                 ParsedModel model;
                 EXPECT_THAT(RefusalOf(model, WithAssets(std::string(R"(<mesh name="m" )") + c.mesh + "/>")),
                             testing::HasSubstr("mesh 'm': " + std::string(c.message)));
-                EXPECT_FALSE(model.importer.parsed);
+                EXPECT_FALSE(model.importer.parsed());
                 const std::vector<std::string> compiled = MujocoTest::StageCheckerLines({ "compile", (model.folder.Path() / "model.xml").string() });
                 ASSERT_EQ(1u, compiled.size());
                 EXPECT_THAT(compiled[0], testing::HasSubstr(R"("compiled":false)")) << "MuJoCo compiles it";
@@ -707,8 +708,8 @@ namespace
             }
             // The largest that is taken.
             ParsedModel largest(WithAssets(R"(<mesh name="m" builtin="supertorus" params="1024 0.5 1 1"/>)"));
-            ASSERT_TRUE(largest.importer.parsed);
-            EXPECT_EQ(mujoco::MaxBuiltinMeshVertices, largest.importer.model.meshes.at("m").mesh->vertices.size());
+            ASSERT_TRUE(largest.importer.parsed());
+            EXPECT_EQ(mujoco::MaxBuiltinMeshVertices, largest.importer.model().meshes.at("m").mesh->vertices.size());
         }
     } // namespace BuiltinMeshes
 } // namespace

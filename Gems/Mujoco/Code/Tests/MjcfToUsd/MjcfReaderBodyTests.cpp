@@ -42,9 +42,9 @@ namespace
         for (const Case& c : cases)
         {
             ParsedModel model(InWorld(std::string("<body ") + c.attributes + "/>"));
-            ASSERT_EQ(1u, model.importer.model.bodies.size());
+            ASSERT_EQ(1u, model.importer.model().bodies.size());
             SCOPED_TRACE(c.attributes);
-            ExpectQuat(c.expected, model.importer.model.bodies[0]->quat);
+            ExpectQuat(c.expected, model.importer.model().bodies[0]->quat);
         }
     }
 
@@ -52,8 +52,8 @@ namespace
     {
         ParsedModel model(InWorld(R"(<body name="root" pos="1 2 3" mocap="true">
             <body name="c1"/><body><body name="grand"/></body></body>)"));
-        ASSERT_EQ(1u, model.importer.model.bodies.size());
-        const mujoco::MJCFBody& root = *model.importer.model.bodies[0];
+        ASSERT_EQ(1u, model.importer.model().bodies.size());
+        const mujoco::MJCFBody& root = *model.importer.model().bodies[0];
         EXPECT_TRUE(root.mocap);
         EXPECT_EQ((mujoco::Vec3{ 1, 2, 3 }), root.pos);
         ASSERT_EQ(2u, root.children.size());
@@ -67,12 +67,12 @@ namespace
     {
         ParsedModel model(InWorld(R"(<body><freejoint/><joint/><joint name="j"/><joint/><freejoint name="second"/></body>)"));
         std::vector<std::string> names;
-        for (const auto& joint : model.importer.model.bodies[0]->joints)
+        for (const auto& joint : model.importer.model().bodies[0]->joints)
         {
             names.push_back(joint->name);
         }
         EXPECT_THAT(names, testing::ElementsAre("_joint_0", "j", "_joint_1", "_joint_2"));
-        EXPECT_EQ(mujoco::JointFree, model.importer.model.bodies[0]->joints.back()->type);
+        EXPECT_EQ(mujoco::JointFree, model.importer.model().bodies[0]->joints.back()->type);
     }
 
     TEST(MjcfReaderBody, JointRangesAndLimits)
@@ -106,8 +106,8 @@ namespace
             const std::string classes = R"(<default><default class="off"><joint limited="false"/></default>)"
                                         R"(<default class="ranged"><joint range="-90 90"/></default></default>)";
             ParsedModel model(InWorld(std::string("<body>") + c.joint + "</body>", c.compiler + classes));
-            ASSERT_EQ(1u, model.importer.model.bodies.size());
-            const mujoco::MJCFJoint& joint = *model.importer.model.bodies[0]->joints[0];
+            ASSERT_EQ(1u, model.importer.model().bodies.size());
+            const mujoco::MJCFJoint& joint = *model.importer.model().bodies[0]->joints[0];
             SCOPED_TRACE(c.joint);
             EXPECT_EQ(c.type, joint.type);
             EXPECT_EQ(c.limited, joint.limited);
@@ -120,7 +120,7 @@ namespace
     {
         ParsedModel model(InWorld(R"(<body><joint axis="1 0 0" pos="1 2 3" ref="0.5" armature="0.1" damping="2"
             stiffness="3" frictionloss="0.4"/></body>)"));
-        const mujoco::MJCFJoint& joint = *model.importer.model.bodies[0]->joints[0];
+        const mujoco::MJCFJoint& joint = *model.importer.model().bodies[0]->joints[0];
         EXPECT_EQ((mujoco::Vec3{ 1, 0, 0 }), joint.axis);
         EXPECT_EQ((mujoco::Vec3{ 1, 2, 3 }), joint.pos);
         EXPECT_FLOAT_EQ(0.5f, joint.ref);
@@ -135,8 +135,8 @@ namespace
         ParsedModel model(InWorld(R"(<body name="full"><inertial pos="1 2 3" fullinertia="2 2 1 1 0 0" quat="0 1 0 0" diaginertia="7 7 7"/></body>
             <body name="diag"><inertial mass="2.5" diaginertia="1 2 3" quat="0 0 0 2"/></body>
             <body name="none"><inertial/></body>)"));
-        ASSERT_EQ(3u, model.importer.model.bodies.size());
-        const mujoco::MJCFInertial& full = *model.importer.model.bodies[0]->inertial;
+        ASSERT_EQ(3u, model.importer.model().bodies.size());
+        const mujoco::MJCFInertial& full = *model.importer.model().bodies[0]->inertial;
         EXPECT_TRUE(full.hasFullInertia);
         EXPECT_NEAR(3.0f, full.diaginertia[0], 1e-5f);
         EXPECT_NEAR(1.0f, full.diaginertia[1], 1e-5f);
@@ -144,44 +144,40 @@ namespace
         ExpectQuat(Quat{ 0, 0, 0.3826834f, 0.9238795f }, full.quat);
         EXPECT_EQ((mujoco::Vec3{ 1, 2, 3 }), full.pos);
 
-        const mujoco::MJCFInertial& diag = *model.importer.model.bodies[1]->inertial;
+        const mujoco::MJCFInertial& diag = *model.importer.model().bodies[1]->inertial;
         EXPECT_FALSE(diag.hasFullInertia);
         EXPECT_FLOAT_EQ(2.5f, diag.mass);
         EXPECT_EQ((mujoco::Vec3{ 1, 2, 3 }), diag.diaginertia);
         ExpectQuat(Quat{ 0, 0, 1, 0 }, diag.quat);
 
-        EXPECT_FLOAT_EQ(-1.0f, model.importer.model.bodies[2]->inertial->mass);
+        EXPECT_FLOAT_EQ(-1.0f, model.importer.model().bodies[2]->inertial->mass);
     }
 
     TEST(MjcfReaderBody, ChildClassReachesTheSubtreeOnly)
     {
-        // Classes set up before reading stand in for default elements.
-        ParsedModel model;
-        auto& classes = model.importer.model.classes;
-        classes["main"].joint.damping = 1.0f;
-        classes["wide"].joint.damping = 5.0f;
-        classes["wide"].geom.density = 50.0f;
-        classes["own"].joint.damping = 7.0f;
-        model.Parse(InWorld(R"(<body childclass="wide"><joint/><geom/><body><joint/><joint class="own"/></body></body>
-            <body><joint/></body>)"));
-        ASSERT_EQ(2u, model.importer.model.bodies.size());
-        const mujoco::MJCFBody& wide = *model.importer.model.bodies[0];
+        ParsedModel model(R"(<mujoco><default><joint damping="1"/>
+              <default class="wide"><joint damping="5"/><geom density="50"/></default>
+              <default class="own"><joint damping="7"/></default></default>
+            <worldbody><body childclass="wide"><joint/><geom/><body><joint/><joint class="own"/></body></body>
+            <body><joint/></body></worldbody></mujoco>)");
+        ASSERT_EQ(2u, model.importer.model().bodies.size());
+        const mujoco::MJCFBody& wide = *model.importer.model().bodies[0];
         EXPECT_FLOAT_EQ(5.0f, wide.joints[0]->damping);
         EXPECT_FLOAT_EQ(50.0f, wide.geoms[0]->density);
         EXPECT_FLOAT_EQ(5.0f, wide.children[0]->joints[0]->damping);
         EXPECT_FLOAT_EQ(7.0f, wide.children[0]->joints[1]->damping);
-        EXPECT_FLOAT_EQ(1.0f, model.importer.model.bodies[1]->joints[0]->damping);
+        EXPECT_FLOAT_EQ(1.0f, model.importer.model().bodies[1]->joints[0]->damping);
     }
 
     TEST(MjcfReaderBody, JointsInDefaultsModeGetNoName)
     {
-        ImportConfig config;
-        mujoco::MJCFImporter importer(pxr::UsdStageWeakPtr(), config);
+        MujocoTest::ElementReader read;
+        const auto defaults = read.reader.enter(MujocoTest::Scope("main", mujoco::ReadingScope::Place::Defaults));
         MujocoTest::XmlElement element("<joint/>");
         mujoco::MJCFJoint joint;
-        mujoco::LoadJoint(element.Get(), joint, "main", importer.model.compiler, importer.model.classes, true);
+        mujoco::LoadJoint(element.Get(), joint, read.reader);
         EXPECT_EQ("", joint.name);
-        mujoco::LoadFreeJoint(element.Get(), joint, "main", importer.model.classes, true);
+        mujoco::LoadFreeJoint(element.Get(), joint, read.reader);
         EXPECT_EQ("", joint.name);
         EXPECT_EQ(mujoco::JointFree, joint.type);
     }
@@ -195,7 +191,7 @@ namespace
         model.folder.Write("parts/hand.xml", R"(<mujoco><geom name="palm"/><joint name="wrist"/><body name="hand"/><include file="parts/finger.xml"/></mujoco>)");
         model.folder.Write("parts/finger.xml", R"(<mujoco><body name="finger"/></mujoco>)");
         model.Parse(InWorld(R"(<body name="arm"><body name="elbow"/><include file="parts/hand.xml"/><body name="tip"/></body>)"));
-        const mujoco::MJCFBody& arm = *model.importer.model.bodies[0];
+        const mujoco::MJCFBody& arm = *model.importer.model().bodies[0];
         ASSERT_EQ(4u, arm.children.size());
         EXPECT_EQ("elbow", arm.children[0]->name);
         EXPECT_EQ("hand", arm.children[1]->name);
@@ -219,7 +215,7 @@ namespace
         {
             EXPECT_THAT(error.what(), testing::StartsWith((model.folder.Path() / "model.xml").string() + ":2: include: file 'missing.xml' does not load"));
         }
-        EXPECT_FALSE(model.importer.parsed);
+        EXPECT_FALSE(model.importer.parsed());
     }
 
     TEST(MjcfReaderBody, CountersRestartInTheNextModel)
@@ -227,8 +223,8 @@ namespace
         for (int run = 0; run < 2; ++run)
         {
             ParsedModel model(InWorld("<body><joint/></body>"));
-            EXPECT_EQ("_body_0", model.importer.model.bodies[0]->name);
-            EXPECT_EQ("_joint_0", model.importer.model.bodies[0]->joints[0]->name);
+            EXPECT_EQ("_body_0", model.importer.model().bodies[0]->name);
+            EXPECT_EQ("_joint_0", model.importer.model().bodies[0]->joints[0]->name);
         }
     }
 } // namespace

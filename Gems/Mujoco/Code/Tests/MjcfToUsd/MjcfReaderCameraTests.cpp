@@ -25,7 +25,8 @@ namespace
         explicit ReadCamera(const std::string& attributes)
         {
             XmlElement element("<camera name=\"c\" " + attributes + "/>");
-            mujoco::LoadCamera(element.Get(), camera);
+            MujocoTest::ElementReader read;
+            mujoco::LoadCamera(element.Get(), camera, read.reader);
         }
         std::vector<std::string> Messages() const
         {
@@ -153,9 +154,9 @@ namespace
     {
         MujocoTest::ParsedModel model(R"(<mujoco><worldbody><camera name="eye"/><camera name="top"/>
             <body><camera name="a"/><camera fovy="20"/><body><camera/></body></body></worldbody></mujoco>)");
-        ASSERT_EQ(2u, model.importer.model.worldBody.cameras.size());
-        EXPECT_EQ("top", model.importer.model.worldBody.cameras[1]->name);
-        const auto& body = *model.importer.model.bodies.at(0);
+        ASSERT_EQ(2u, model.importer.model().worldBody.cameras.size());
+        EXPECT_EQ("top", model.importer.model().worldBody.cameras[1]->name);
+        const auto& body = *model.importer.model().bodies.at(0);
         ASSERT_EQ(2u, body.cameras.size());
         EXPECT_EQ(20.0f, body.cameras[1]->fovy);
         EXPECT_EQ(1u, body.children.at(0)->cameras.size());
@@ -227,7 +228,9 @@ namespace
         {
             XmlElement element(std::string("<camera ") + c.attributes + "/>");
             MJCFCamera camera;
-            mujoco::LoadCamera(element.Get(), camera, c.compiler);
+            MujocoTest::ElementReader read;
+            read.model.compiler = c.compiler;
+            mujoco::LoadCamera(element.Get(), camera, read.reader);
             SCOPED_TRACE(c.attributes);
             EXPECT_NEAR(quarter.x, camera.quat.x, 1e-6f);
             EXPECT_NEAR(quarter.y, camera.quat.y, 1e-6f);
@@ -237,7 +240,8 @@ namespace
         // zaxis turns +z onto the direction: the camera then looks along -x.
         XmlElement element(R"(<camera zaxis="1 0 0"/>)");
         MJCFCamera camera;
-        mujoco::LoadCamera(element.Get(), camera);
+        MujocoTest::ElementReader read;
+        mujoco::LoadCamera(element.Get(), camera, read.reader);
         const mujoco::Vec3 z = mujoco::QuatRotate(camera.quat, mujoco::Vec3{ 0, 0, 1 });
         EXPECT_NEAR(1.0f, z[0], 1e-6f);
         EXPECT_NEAR(0.0f, z[2], 1e-6f);
@@ -268,7 +272,7 @@ namespace
     </body>
   </worldbody>
 </mujoco>)");
-        ASSERT_TRUE(model.importer.parsed);
+        ASSERT_TRUE(model.importer.parsed());
         constexpr float h = 0.70710677f;
         struct Case
         {
@@ -284,11 +288,11 @@ namespace
             { "ownPos", { 0, h, 0, h }, { 0, 0, 1 }, 45 },
         };
         std::vector<const MJCFCamera*> cameras;
-        for (const auto& camera : model.importer.model.worldBody.cameras)
+        for (const auto& camera : model.importer.model().worldBody.cameras)
         {
             cameras.push_back(camera.get());
         }
-        for (const auto& camera : model.importer.model.bodies.at(0)->cameras)
+        for (const auto& camera : model.importer.model().bodies.at(0)->cameras)
         {
             cameras.push_back(camera.get());
         }

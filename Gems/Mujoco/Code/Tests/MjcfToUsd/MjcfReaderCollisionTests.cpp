@@ -14,7 +14,7 @@ namespace
     std::vector<Partners> PartnersOf(const ParsedModel& model)
     {
         std::vector<Partners> result;
-        const auto& indexes = model.importer.indexes;
+        const auto& indexes = model.importer.indexes();
         const auto count = static_cast<std::int32_t>(indexes.collisionNodes.size());
         for (std::int32_t i = 0; i < count; ++i)
         {
@@ -63,8 +63,8 @@ namespace
         {
             SCOPED_TRACE(c.contact);
             ParsedModel model("<mujoco>" + FourGeoms + c.contact + "</mujoco>");
-            ASSERT_TRUE(model.importer.parsed);
-            ASSERT_EQ(4u, model.importer.indexes.collisionGeoms.size());
+            ASSERT_TRUE(model.importer.parsed());
+            ASSERT_EQ(4u, model.importer.indexes().collisionGeoms.size());
             EXPECT_EQ(c.expected, PartnersOf(model));
         }
     }
@@ -83,7 +83,7 @@ namespace
         ParsedModel model("<mujoco><worldbody><body name=\"b\">" + geoms + "</body><body name=\"c\"><geom name=\"x\" contype=\"2\" conaffinity=\"2\"/>"
                           "</body></worldbody><contact><pair geom1=\"g0\" geom2=\"x\"/></contact></mujoco>");
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-        const auto& indexes = model.importer.indexes;
+        const auto& indexes = model.importer.indexes();
         ASSERT_EQ(static_cast<std::size_t>(count + 1), indexes.collisionNodes.size());
         EXPECT_TRUE(indexes.ArePartners(1, count - 1));
         EXPECT_FALSE(indexes.ArePartners(1, 1));
@@ -96,8 +96,8 @@ namespace
     {
         ParsedModel model(R"(<mujoco><worldbody><body name="p"><geom name="g"/><body name="q"><geom name="h"/></body></body>
             <body name="r"><geom name="k"/></body></worldbody><contact><exclude body1="p" body2="q"/></contact></mujoco>)");
-        ASSERT_EQ(3u, model.importer.indexes.collisionNodes.size());
-        EXPECT_EQ("g", model.importer.indexes.collisionNodes[0].geomName);
+        ASSERT_EQ(3u, model.importer.indexes().collisionNodes.size());
+        EXPECT_EQ("g", model.importer.indexes().collisionNodes[0].geomName);
         EXPECT_EQ((std::vector<Partners>{ { 2 }, { 2 }, { 0, 1 } }), PartnersOf(model));
     }
 } // namespace

@@ -121,8 +121,8 @@ namespace
             ParsedModel parsed;
             parsed.folder.Write("ell.obj", LShape);
             parsed.Parse(text);
-            ASSERT_TRUE(parsed.importer.parsed);
-            const auto geoms = GeomsByName(*parsed.importer.model.bodies.at(0));
+            ASSERT_TRUE(parsed.importer.parsed());
+            const auto geoms = GeomsByName(*parsed.importer.model().bodies.at(0));
             for (const Fitted& fitted : c.geoms)
             {
                 SCOPED_TRACE(fitted.geom);
@@ -156,7 +156,7 @@ namespace
     TEST(MjcfReaderCompile, FreeBodiesThatAlignMoveOntoTheirInertialFrames)
     {
         ParsedModel model(FreeBodies);
-        ASSERT_TRUE(model.importer.parsed);
+        ASSERT_TRUE(model.importer.parsed());
         const struct
         {
             const char* body;
@@ -171,12 +171,12 @@ namespace
             { "full", { 6.1f, 0.2f, 1.3f }, Wxyz(0.96271f, 0.18898f, -0.09676f, 0.16764f), {} },
             { "kept", { 8, 0, 1 }, Quat{}, { 0.1f, 0.2f, 0 } },
         };
-        ASSERT_EQ(std::size(cases) + 1, model.importer.model.bodies.size());
+        ASSERT_EQ(std::size(cases) + 1, model.importer.model().bodies.size());
         for (std::size_t i = 0; i < std::size(cases); ++i)
         {
             const auto& c = cases[i];
             SCOPED_TRACE(c.body);
-            const mujoco::MJCFBody& body = *model.importer.model.bodies[i];
+            const mujoco::MJCFBody& body = *model.importer.model().bodies[i];
             ASSERT_EQ(c.body, body.name);
             ExpectNear(c.pos, body.pos);
             ExpectSameTurn(c.quat, body.quat);
@@ -186,16 +186,16 @@ namespace
             }
         }
         // What the body holds keeps its place in the world: the site 0.3 along x of the turned body.
-        ExpectNear(Vec3{ 0.2f, -0.2f, 0 }, model.importer.model.bodies[1]->sites.at(0)->pos);
+        ExpectNear(Vec3{ 0.2f, -0.2f, 0 }, model.importer.model().bodies[1]->sites.at(0)->pos);
         // So does the inertial element, now at the body's origin on its axes.
-        ExpectNear(Vec3{}, model.importer.model.bodies[3]->inertial->pos, 1e-5f);
+        ExpectNear(Vec3{}, model.importer.model().bodies[3]->inertial->pos, 1e-5f);
     }
 
     TEST(MjcfReaderCompile, TargetingCamerasLookAtTheirTargetAtTheInitialPose)
     {
         ParsedModel model(FreeBodies);
-        ASSERT_TRUE(model.importer.parsed);
-        const mujoco::MJCFBody& arm = *model.importer.model.bodies.back();
+        ASSERT_TRUE(model.importer.parsed());
+        const mujoco::MJCFBody& arm = *model.importer.model().bodies.back();
         // MuJoCo's cam_xmat, row by row: its columns are the camera's axes in the world.
         const struct
         {
@@ -343,8 +343,8 @@ namespace
         model.folder.Write("flat.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nf 1 3 2\n");
         model.Parse(R"(<mujoco><asset><mesh name="flat" file="flat.obj"/></asset>
   <worldbody><body name="b"><geom name="g" type="box" mesh="flat" size="0.1 0.2 0.3"/></body></worldbody></mujoco>)");
-        ASSERT_TRUE(model.importer.parsed);
-        ExpectNear(Vec3{ 0.1f, 0.2f, 0.3f }, model.importer.model.bodies.at(0)->geoms.at(0)->size);
+        ASSERT_TRUE(model.importer.parsed());
+        ExpectNear(Vec3{ 0.1f, 0.2f, 0.3f }, model.importer.model().bodies.at(0)->geoms.at(0)->size);
     }
 } // namespace
 
@@ -384,8 +384,8 @@ namespace
             ParsedModel model;
             model.folder.Write("cuboid.obj", Cuboid);
             model.Parse(text);
-            ASSERT_TRUE(model.importer.parsed);
-            const mujoco::MJCFBody& body = *model.importer.model.bodies.at(0);
+            ASSERT_TRUE(model.importer.parsed());
+            const mujoco::MJCFBody& body = *model.importer.model().bodies.at(0);
             ExpectNear(c.size, body.geoms.at(0)->size);
             ExpectNear(c.bodyPos, body.pos);
         }

@@ -2,6 +2,8 @@
 
 #include <Importer/MjcfToUsd/Read/MjcfParser.h>
 
+#include <Importer/MjcfToUsd/Common/MjcfError.h>
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -22,7 +24,7 @@ namespace
               </default>
               <default class="b"/>
             </default></mujoco>)");
-        const auto& classes = model.importer.model.classes;
+        const auto& classes = model.importer.model().classes;
         ASSERT_EQ(4u, classes.size());
         const auto& main = classes.at("main");
         EXPECT_EQ(1.0f, main.joint.damping);
@@ -57,7 +59,7 @@ namespace
     TEST(MjcfReaderDefault, OnlyTheFirstChildOfAFamilyCounts)
     {
         ParsedModel model(R"(<mujoco><default><joint damping="1"/><joint damping="7"/><motor gear="1"/><motor gear="2"/></default></mujoco>)");
-        const auto& main = model.importer.model.classes.at("main");
+        const auto& main = model.importer.model().classes.at("main");
         EXPECT_EQ(1.0f, main.joint.damping);
         EXPECT_EQ("1", main.actuators.at(mujoco::ActuatorMotor).attributes.at("gear"));
     }
@@ -68,7 +70,7 @@ namespace
               <default class="p"><joint damping="1"/><default class="c"><joint stiffness="5"/></default></default>
               <default class="q"><joint armature="2"/><default class="c"/></default>
             </default></mujoco>)");
-        const auto& c = model.importer.model.classes.at("c");
+        const auto& c = model.importer.model().classes.at("c");
         EXPECT_EQ(0.0f, c.joint.damping);
         EXPECT_EQ(0.0f, c.joint.stiffness);
         EXPECT_EQ(2.0f, c.joint.armature);
@@ -87,16 +89,16 @@ namespace
               <joint name="byChild"/><joint name="byClass" class="e"/><joint name="own" class="e" damping="4"/>
               <body><joint name="inherited"/></body>
             </body><body><joint name="plain"/><joint name="missing" class="nowhere"/></body></worldbody></mujoco>)");
-        const auto& first = *model.importer.model.bodies.at(0);
+        const auto& first = *model.importer.model().bodies.at(0);
         EXPECT_EQ(2.0f, first.joints.at(0)->damping);
         EXPECT_EQ(3.0f, first.joints.at(1)->damping);
         EXPECT_EQ(4.0f, first.joints.at(2)->damping);
         EXPECT_EQ(2.0f, first.children.at(0)->joints.at(0)->damping);
-        const auto& second = *model.importer.model.bodies.at(1);
+        const auto& second = *model.importer.model().bodies.at(1);
         EXPECT_EQ(1.0f, second.joints.at(0)->damping);
         // A class nobody defined behaves as an empty one and joins the table.
         EXPECT_EQ(0.0f, second.joints.at(1)->damping);
-        EXPECT_EQ(1u, model.importer.model.classes.count("nowhere"));
+        EXPECT_EQ(1u, model.importer.model().classes.count("nowhere"));
     }
 
     TEST(MjcfReaderDefault, TheTopLevelClassNameBecomesTheDefaultForLaterDocuments)
@@ -104,15 +106,15 @@ namespace
         ParsedModel model;
         model.folder.Write("arm.xml", R"(<mujoco><default class="arm"><joint damping="9"/></default></mujoco>)");
         model.Parse(R"(<mujoco><include file="arm.xml"/><worldbody><body><joint/></body></worldbody></mujoco>)");
-        EXPECT_EQ("arm", model.importer.model.defaultClassName);
-        EXPECT_EQ(9.0f, model.importer.model.bodies.at(0)->joints.at(0)->damping);
+        EXPECT_EQ("arm", model.importer.model().defaultClassName);
+        EXPECT_EQ(9.0f, model.importer.model().bodies.at(0)->joints.at(0)->damping);
     }
 
     TEST(MjcfReaderDefault, ANestedDefaultWithoutClassEndsTheImport)
     {
         ParsedModel model;
         EXPECT_THROW(model.Parse(R"(<mujoco><default><default><joint/></default></default></mujoco>)"), std::runtime_error);
-        EXPECT_FALSE(model.importer.parsed);
+        EXPECT_FALSE(model.importer.parsed());
     }
 } // namespace
 
@@ -133,7 +135,7 @@ namespace
     <geom name="ownEuler" class="z" type="box" size="0.1 0.2 0.3" euler="90 0 0"/>
   </body></worldbody>
 </mujoco>)");
-        ASSERT_TRUE(model.importer.parsed);
+        ASSERT_TRUE(model.importer.parsed());
         constexpr float h = 0.70710677f;
         const mujoco::Quat aboutY{ 0, h, 0, h }, backAboutX{ -h, 0, 0, h }, aboutX{ h, 0, 0, h };
         const auto expectTurn = [](const mujoco::Quat& expected, const mujoco::Quat& found) {
@@ -142,7 +144,7 @@ namespace
             EXPECT_NEAR(expected.z, found.z, 1e-6f);
             EXPECT_NEAR(expected.w, found.w, 1e-6f);
         };
-        const mujoco::MJCFBody& body = *model.importer.model.bodies.at(0);
+        const mujoco::MJCFBody& body = *model.importer.model().bodies.at(0);
         ASSERT_EQ(2u, body.sites.size());
         ASSERT_EQ(3u, body.geoms.size());
         expectTurn(aboutY, body.sites[0]->quat);
@@ -150,5 +152,18 @@ namespace
         expectTurn(aboutY, body.geoms[0]->quat);
         expectTurn(backAboutX, body.geoms[1]->quat);
         expectTurn(aboutX, body.geoms[2]->quat);
+    }
+
+    // The class a nested default reads into is the reader's scope while it
+    // reads: a refusal inside it must not leave the reader in that class.
+    TEST(MjcfReaderDefault, ARefusedDefaultGivesTheReaderItsScopeBack)
+    {
+        MujocoTest::ElementReader read;
+        const auto inBody = read.reader.enter(MujocoTest::Scope("outer", mujoco::ReadingScope::Place::Body, "b"));
+        MujocoTest::XmlElement element(R"(<default><default class="a"><default><geom/></default></default></default>)");
+        EXPECT_THROW(mujoco::LoadDefault(element.Get(), read.reader), mujoco::MJCFError);
+        EXPECT_EQ("outer", read.reader.scope().className);
+        EXPECT_EQ(mujoco::ReadingScope::Place::Body, read.reader.scope().place);
+        EXPECT_EQ("b", read.reader.scope().bodyName);
     }
 } // namespace

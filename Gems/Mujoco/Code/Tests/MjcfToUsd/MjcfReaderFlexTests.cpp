@@ -31,8 +31,8 @@ namespace
     TEST(MjcfReaderFlex, AnEmptyFlexCompKeepsItsDefaults)
     {
         ParsedModel model(R"(<mujoco><worldbody><flexcomp/></worldbody></mujoco>)");
-        ASSERT_EQ(1u, model.importer.model.worldBody.flexcomps.size());
-        const MJCFFlexComp& flex = model.importer.model.worldBody.flexcomps[0];
+        ASSERT_EQ(1u, model.importer.model().worldBody.flexcomps.size());
+        const MJCFFlexComp& flex = model.importer.model().worldBody.flexcomps[0];
         const MJCFFlexComp defaults;
         EXPECT_EQ("<flexcomp/>\n", flex.xml);
         EXPECT_EQ("grid", flex.type);
@@ -42,7 +42,7 @@ namespace
         EXPECT_EQ(defaults.spacing, flex.spacing);
         EXPECT_FALSE(flex.orientation.hasQuat);
         EXPECT_EQ(MJCFOrientation::None, flex.orientation.type);
-        EXPECT_EQ(mujoco::QuatD{}, mujoco::flexRotation(flex, model.importer.model.compiler));
+        EXPECT_EQ(mujoco::QuatD{}, mujoco::flexRotation(flex, model.importer.model().compiler));
         EXPECT_TRUE(flex.file.empty());
         EXPECT_TRUE(flex.meshPath.empty());
     }
@@ -52,7 +52,7 @@ namespace
         ParsedModel model(R"(<mujoco><worldbody><body><flexcomp name="cloth" dim="3" dof="radial" type="box" count="3 4 x"
             spacing="0.1 0.2 0.3" mass="2" inertiabox="0.1" rigid="true" pos="1 2 3" quat="0 1 0 0" scale="2 2 2" radius="0.01"
             material="m" rgba="1 0 0 1" group="3" flatskin="1" origin="1 1 1"><edge equality="true"/></flexcomp></body></worldbody></mujoco>)");
-        const MJCFFlexComp& flex = model.importer.model.bodies.at(0)->flexcomps.at(0);
+        const MJCFFlexComp& flex = model.importer.model().bodies.at(0)->flexcomps.at(0);
         EXPECT_EQ("cloth", flex.name);
         EXPECT_EQ(3, flex.dim);
         EXPECT_EQ("radial", flex.dof);
@@ -63,7 +63,7 @@ namespace
         EXPECT_TRUE(flex.rigid);
         EXPECT_TRUE(flex.flatskin);
         // MJCF's w x y z 0 1 0 0: half a turn about x.
-        EXPECT_EQ((mujoco::QuatD{ 1, 0, 0, 0 }), mujoco::flexRotation(flex, model.importer.model.compiler));
+        EXPECT_EQ((mujoco::QuatD{ 1, 0, 0, 0 }), mujoco::flexRotation(flex, model.importer.model().compiler));
         EXPECT_EQ("m", flex.material);
         EXPECT_EQ(3, flex.group);
         EXPECT_NE(std::string::npos, flex.xml.find("\n    <edge equality=\"true\"/>\n"));
@@ -72,8 +72,8 @@ namespace
     TEST(MjcfReaderFlex, NumbersNoFieldCanHoldKeepTheDefaults)
     {
         ParsedModel model(R"(<mujoco><worldbody><flexcomp dim="99999999999" group="-2147483649" count="2 -1 3"/></worldbody></mujoco>)");
-        ASSERT_EQ(1u, model.importer.model.worldBody.flexcomps.size());
-        const MJCFFlexComp& flex = model.importer.model.worldBody.flexcomps[0];
+        ASSERT_EQ(1u, model.importer.model().worldBody.flexcomps.size());
+        const MJCFFlexComp& flex = model.importer.model().worldBody.flexcomps[0];
         const MJCFFlexComp defaults;
         EXPECT_EQ(defaults.dim, flex.dim);
         EXPECT_EQ(defaults.group, flex.group);
@@ -103,10 +103,10 @@ namespace
         {
             SCOPED_TRACE(c.attributes);
             ParsedModel model(std::string("<mujoco><worldbody><flexcomp ") + c.attributes + "/></worldbody></mujoco>");
-            EXPECT_EQ(c.type, model.importer.model.worldBody.flexcomps.at(0).orientation.type);
+            EXPECT_EQ(c.type, model.importer.model().worldBody.flexcomps.at(0).orientation.type);
         }
         ParsedModel model(R"(<mujoco><worldbody><flexcomp axisangle="0 0 1 90"/></worldbody></mujoco>)");
-        EXPECT_EQ((std::array<double, 4>{ 0, 0, 1, 90 }), model.importer.model.worldBody.flexcomps.at(0).orientation.axisangle);
+        EXPECT_EQ((std::array<double, 4>{ 0, 0, 1, 90 }), model.importer.model().worldBody.flexcomps.at(0).orientation.axisangle);
     }
 
     TEST(MjcfReaderFlex, MeshFilesAreLoadedOnce)
@@ -115,18 +115,18 @@ namespace
         model.folder.Write("meshes/parts/skin.obj", Triangle);
         model.Parse(R"(<mujoco><compiler meshdir="meshes"/><worldbody><flexcomp type="mesh" file="parts/skin.obj" scale="2 2 2"/>
             <body><flexcomp type="mesh" file="parts/skin.obj" name="second"/></body></worldbody></mujoco>)");
-        ASSERT_TRUE(model.importer.parsed);
+        ASSERT_TRUE(model.importer.parsed());
         const std::filesystem::path expected = (model.folder.Path() / "meshes/parts/skin.obj").lexically_normal();
-        ASSERT_EQ(1u, model.importer.model.meshes.count("flex:parts/skin.obj"));
-        const auto& info = model.importer.model.meshes.at("flex:parts/skin.obj");
+        ASSERT_EQ(1u, model.importer.model().meshes.count("flex:parts/skin.obj"));
+        const auto& info = model.importer.model().meshes.at("flex:parts/skin.obj");
         ASSERT_TRUE(info.mesh);
         EXPECT_EQ("flex:parts/skin.obj", info.mesh->name);
         EXPECT_EQ(3u, info.mesh->vertices.size());
         // The component's own scale is not applied to the shared mesh.
         EXPECT_EQ((mujoco::Vec3{ 1, 1, 1 }), info.scale);
-        EXPECT_EQ(expected.string(), model.importer.model.assetFiles.at("flex:parts/skin.obj"));
-        EXPECT_EQ(expected, model.importer.model.worldBody.flexcomps.at(0).meshPath);
-        EXPECT_EQ(expected, model.importer.model.bodies.at(0)->flexcomps.at(0).meshPath);
+        EXPECT_EQ(expected.string(), model.importer.model().assetFiles.at("flex:parts/skin.obj"));
+        EXPECT_EQ(expected, model.importer.model().worldBody.flexcomps.at(0).meshPath);
+        EXPECT_EQ(expected, model.importer.model().bodies.at(0)->flexcomps.at(0).meshPath);
     }
 
     TEST(MjcfReaderFlex, MeshFilesThatCannotBeUsed)
@@ -155,25 +155,25 @@ namespace
             other.Write("outside.obj", Triangle);
             const std::string file = "../../" + other.Path().filename().string() + "/outside.obj";
             model.Parse(WithFlexMesh(file));
-            ASSERT_TRUE(model.importer.parsed);
-            EXPECT_EQ(1u, model.importer.model.meshes.count("flex:" + file));
+            ASSERT_TRUE(model.importer.parsed());
+            EXPECT_EQ(1u, model.importer.model().meshes.count("flex:" + file));
             EXPECT_EQ((other.Path() / "outside.obj").string(),
-                      std::filesystem::path(model.importer.model.assetFiles.at("flex:" + file)).lexically_normal().string());
+                      std::filesystem::path(model.importer.model().assetFiles.at("flex:" + file)).lexically_normal().string());
         }
         // Only a regular file is read.
         {
             FlexModel model;
             std::filesystem::create_directories(model.folder.Path() / "meshes" / "folder.obj");
             EXPECT_THROW(model.Parse(WithFlexMesh("folder.obj")), mujoco::MJCFError);
-            EXPECT_TRUE(model.importer.model.meshes.empty());
+            EXPECT_TRUE(model.importer.model().meshes.empty());
         }
         // A file that loads no mesh leaves no entry, only the component's path.
         FlexModel model;
         model.folder.Write("meshes/skin.xyz", Triangle);
         model.Parse(WithFlexMesh("skin.xyz"));
-        ASSERT_TRUE(model.importer.parsed);
-        EXPECT_TRUE(model.importer.model.meshes.empty());
-        EXPECT_TRUE(model.importer.model.assetFiles.empty());
-        EXPECT_EQ(model.folder.Path() / "meshes/skin.xyz", model.importer.model.worldBody.flexcomps.at(0).meshPath);
+        ASSERT_TRUE(model.importer.parsed());
+        EXPECT_TRUE(model.importer.model().meshes.empty());
+        EXPECT_TRUE(model.importer.model().assetFiles.empty());
+        EXPECT_EQ(model.folder.Path() / "meshes/skin.xyz", model.importer.model().worldBody.flexcomps.at(0).meshPath);
     }
 } // namespace

@@ -47,15 +47,15 @@ namespace
     </body>
   </frame>
 </worldbody></mujoco>)");
-        ASSERT_TRUE(model.importer.parsed);
+        ASSERT_TRUE(model.importer.parsed());
         EXPECT_EQ(0u, model.importer.leftOut().count());
-        const auto& world = model.importer.model.worldBody;
+        const auto& world = model.importer.model().worldBody;
         ASSERT_EQ(1u, world.geoms.size());
         ExpectPose(world.geoms[0]->pos, world.geoms[0]->quat, { 0, 1, 1 }, { 0, 0, H, H }, "wg");
         EXPECT_EQ((std::array<float, 4>{ 1, 0, 0, 1 }), world.geoms[0]->rgba);
 
-        ASSERT_EQ(1u, model.importer.model.bodies.size());
-        const mujoco::MJCFBody& a = *model.importer.model.bodies[0];
+        ASSERT_EQ(1u, model.importer.model().bodies.size());
+        const mujoco::MJCFBody& a = *model.importer.model().bodies[0];
         ExpectPose(a.pos, a.quat, { 0, 1, 1 }, { 0, 0, H, H }, "a");
         ASSERT_EQ(1u, a.geoms.size());
         ExpectPose(a.geoms[0]->pos, a.geoms[0]->quat, { 0, 0, 0 }, Quat{}, "ag");
@@ -81,8 +81,8 @@ namespace
   </replicate>
   <replicate count="10"><geom name="w" type="plane" size="1 1 1"/></replicate>
 </worldbody></mujoco>)");
-        ASSERT_TRUE(model.importer.parsed);
-        const auto& bodies = model.importer.model.bodies;
+        ASSERT_TRUE(model.importer.parsed());
+        const auto& bodies = model.importer.model().bodies;
         ASSERT_EQ(3u, bodies.size());
         const float s15 = std::sin(3.14159265f / 12), c15 = std::cos(3.14159265f / 12);
         const Vec3 positions[] = { { 0, 0, 0 }, { 1, 0, 0 }, { 1.8660254f, 0.5f, 0 } };
@@ -103,9 +103,9 @@ namespace
             ExpectPose(body.sites[1]->pos, body.sites[1]->quat, { 0, 1, 0 }, Quat{}, body.sites[1]->name);
         }
         // Ten copies are numbered with two digits.
-        ASSERT_EQ(10u, model.importer.model.worldBody.geoms.size());
-        EXPECT_EQ("w00", model.importer.model.worldBody.geoms[0]->name);
-        EXPECT_EQ("w09", model.importer.model.worldBody.geoms[9]->name);
+        ASSERT_EQ(10u, model.importer.model().worldBody.geoms.size());
+        EXPECT_EQ("w00", model.importer.model().worldBody.geoms[0]->name);
+        EXPECT_EQ("w09", model.importer.model().worldBody.geoms[9]->name);
     }
 
     TEST(MjcfReaderFrame, ReplicatesAroundIncludesCopyTheIncludedContent)
@@ -113,10 +113,10 @@ namespace
         ParsedModel model;
         model.folder.Write("leg.xml", R"(<mujoco><frame pos="0 0 1"><body name="leg"/></frame></mujoco>)");
         model.Parse(R"(<mujoco><worldbody><replicate count="2" offset="1 0 0"><include file="leg.xml"/></replicate></worldbody></mujoco>)");
-        ASSERT_EQ(2u, model.importer.model.bodies.size());
-        EXPECT_EQ("leg0", model.importer.model.bodies[0]->name);
-        EXPECT_EQ("leg1", model.importer.model.bodies[1]->name);
-        ExpectPose(model.importer.model.bodies[1]->pos, model.importer.model.bodies[1]->quat, { 1, 0, 1 }, Quat{}, "leg1");
+        ASSERT_EQ(2u, model.importer.model().bodies.size());
+        EXPECT_EQ("leg0", model.importer.model().bodies[0]->name);
+        EXPECT_EQ("leg1", model.importer.model().bodies[1]->name);
+        ExpectPose(model.importer.model().bodies[1]->pos, model.importer.model().bodies[1]->quat, { 1, 0, 1 }, Quat{}, "leg1");
     }
 
     TEST(MjcfReaderFrame, AReplicateOfNoCopiesMakesNoneAndTheRestIsRead)
@@ -127,10 +127,10 @@ namespace
             SCOPED_TRACE(count);
             ParsedModel model(std::string(R"(<mujoco><worldbody><replicate count=")") + count +
                               R"("><geom name="w" size="1"/><body name="b"/></replicate><geom name="kept" size="2"/></worldbody></mujoco>)");
-            ASSERT_TRUE(model.importer.parsed);
-            ASSERT_EQ(1u, model.importer.model.worldBody.geoms.size());
-            EXPECT_EQ("kept", model.importer.model.worldBody.geoms[0]->name);
-            EXPECT_TRUE(model.importer.model.bodies.empty());
+            ASSERT_TRUE(model.importer.parsed());
+            ASSERT_EQ(1u, model.importer.model().worldBody.geoms.size());
+            EXPECT_EQ("kept", model.importer.model().worldBody.geoms[0]->name);
+            EXPECT_TRUE(model.importer.model().bodies.empty());
         }
     }
 
@@ -146,6 +146,6 @@ namespace
         {
             EXPECT_EQ((model.folder.Path() / "model.xml").string() + ":2: replicate: makes 10200 copies; at most 10000 are read", error.what());
         }
-        EXPECT_FALSE(model.importer.parsed);
+        EXPECT_FALSE(model.importer.parsed());
     }
 } // namespace

@@ -19,7 +19,7 @@ namespace
     //! The geoms of the model's only body.
     const std::vector<std::unique_ptr<MJCFGeom>>& BodyGeoms(const ParsedModel& model)
     {
-        return model.importer.model.bodies.at(0)->geoms;
+        return model.importer.model().bodies.at(0)->geoms;
     }
 
     std::string InBody(const std::string& geoms, const std::string& compiler = "")
@@ -138,20 +138,24 @@ namespace
 
     TEST(MjcfReaderGeom, ClassDefaultsApplyAndAttributesOverride)
     {
-        ParsedModel model(InBody("<geom/>"));
-        auto& classes = model.importer.model.classes;
+        MujocoTest::ElementReader read;
+        auto& classes = read.model.classes;
         classes["limb"].geom.type = mujoco::GeomCapsule;
         classes["limb"].geom.density = 300.0f;
         MujocoTest::XmlElement element(R"(<geom class="limb" density="100"/>)");
         MJCFGeom geom;
-        mujoco::MJCFReader reader(model.importer.model, model.config);
-        mujoco::LoadGeom(element.Get(), geom, "main", model.importer.model.compiler, classes, false, &reader, "b");
+        {
+            const auto inBody = read.reader.enter(MujocoTest::Scope("main", mujoco::ReadingScope::Place::Body, "b"));
+            mujoco::LoadGeom(element.Get(), geom, read.reader);
+        }
         EXPECT_EQ(mujoco::GeomCapsule, geom.type);
         EXPECT_FLOAT_EQ(100.0f, geom.density);
+        EXPECT_FALSE(geom.name.empty());
 
         MujocoTest::XmlElement untyped(R"(<geom type=""/>)");
         MJCFGeom fromLimb;
-        mujoco::LoadGeom(untyped.Get(), fromLimb, "limb", model.importer.model.compiler, classes, true, nullptr, "");
+        const auto defaults = read.reader.enter(MujocoTest::Scope("limb", mujoco::ReadingScope::Place::Defaults));
+        mujoco::LoadGeom(untyped.Get(), fromLimb, read.reader);
         EXPECT_EQ(mujoco::GeomCapsule, fromLimb.type);
         EXPECT_EQ("", fromLimb.name);
     }
@@ -160,7 +164,7 @@ namespace
     {
         ParsedModel model(InBody(R"(<geom class="SPH_MULTI_POINT_CONNECTOR" mesh="m" user="0.25"/>
             <geom class="SPH_MULTI_POINT_CONNECTOR"/>)"));
-        const auto& connectors = model.importer.model.sphConnectors;
+        const auto& connectors = model.importer.model().sphConnectors;
         ASSERT_EQ(2u, connectors.size());
         EXPECT_EQ("b", connectors[0].body);
         EXPECT_EQ("m", connectors[0].mesh);
@@ -168,8 +172,8 @@ namespace
         EXPECT_FLOAT_EQ(0.1f, connectors[1].radius);
 
         ParsedModel world(R"(<mujoco><worldbody><geom class="SPH_MULTI_POINT_CONNECTOR" user="0.25"/></worldbody></mujoco>)");
-        EXPECT_TRUE(world.importer.model.sphConnectors.empty());
-        EXPECT_EQ(1u, world.importer.model.worldBody.geoms.size());
+        EXPECT_TRUE(world.importer.model().sphConnectors.empty());
+        EXPECT_EQ(1u, world.importer.model().worldBody.geoms.size());
     }
 
     TEST(MjcfReaderGeom, SphConnectorRadiusThatIsNoNumberEndsTheImportNamingTheGeom)
@@ -195,7 +199,7 @@ namespace
             {
                 EXPECT_EQ((model.folder.Path() / "model.xml").string() + ":2: geom 'g': " + c.reason, error.what());
             }
-            EXPECT_FALSE(model.importer.parsed);
+            EXPECT_FALSE(model.importer.parsed());
         }
     }
 } // namespace
@@ -262,11 +266,11 @@ namespace
             std::string text = model;
             text.replace(text.find('@'), 1, c.discard);
             ParsedModel parsed(text);
-            ASSERT_TRUE(parsed.importer.parsed);
-            EXPECT_EQ(c.world, GeomNames(parsed.importer.model.worldBody));
-            ASSERT_EQ(1u, parsed.importer.model.bodies.size());
-            EXPECT_EQ(c.bodies, GeomNames(*parsed.importer.model.bodies[0]));
-            EXPECT_EQ(1u, parsed.importer.model.bodies[0]->children.size());
+            ASSERT_TRUE(parsed.importer.parsed());
+            EXPECT_EQ(c.world, GeomNames(parsed.importer.model().worldBody));
+            ASSERT_EQ(1u, parsed.importer.model().bodies.size());
+            EXPECT_EQ(c.bodies, GeomNames(*parsed.importer.model().bodies[0]));
+            EXPECT_EQ(1u, parsed.importer.model().bodies[0]->children.size());
         }
     }
 } // namespace

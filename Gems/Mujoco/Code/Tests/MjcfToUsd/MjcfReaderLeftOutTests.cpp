@@ -110,7 +110,7 @@ namespace
             model.folder.Write(name, text);
         }
         model.Parse(mjcf);
-        ASSERT_TRUE(model.importer.parsed);
+        ASSERT_TRUE(model.importer.parsed());
         EXPECT_EQ(Expected(warnings, (model.folder.Path() / "model.xml").string()), trace.Warnings());
         EXPECT_EQ(count, model.importer.leftOut().count());
         EXPECT_TRUE(trace.Errors().empty());
@@ -199,7 +199,7 @@ namespace
     <body name="a"><joint/><geom size=".1"/><site name="s"/><body name="b"><geom type="box" size=".1 .1 .1"/></body></body>
   </worldbody>
 </mujoco>)");
-        ASSERT_TRUE(model.importer.parsed);
+        ASSERT_TRUE(model.importer.parsed());
         EXPECT_EQ(0u, model.importer.leftOut().count());
         EXPECT_TRUE(trace.Warnings().empty());
     }
@@ -218,18 +218,18 @@ namespace
     <body name="kept"><frame><body name="inner"/></frame><body name="child"/></body>
   </worldbody>
 </mujoco>)");
-        ASSERT_TRUE(model.importer.parsed);
+        ASSERT_TRUE(model.importer.parsed());
         EXPECT_EQ(1u, model.importer.leftOut().count());
-        ASSERT_EQ(1u, model.importer.model.textures.count("grid"));
-        EXPECT_EQ("", model.importer.model.textures.at("grid").file);
-        EXPECT_EQ(1u, model.importer.model.textures.count("wood"));
+        ASSERT_EQ(1u, model.importer.model().textures.count("grid"));
+        EXPECT_EQ("", model.importer.model().textures.at("grid").file);
+        EXPECT_EQ(1u, model.importer.model().textures.count("wood"));
         EXPECT_TRUE(trace.Errors().empty());
-        ASSERT_EQ(2u, model.importer.model.bodies.size());
-        EXPECT_EQ("framed", model.importer.model.bodies[0]->name);
-        EXPECT_EQ("kept", model.importer.model.bodies[1]->name);
-        ASSERT_EQ(2u, model.importer.model.bodies[1]->children.size());
-        EXPECT_EQ("inner", model.importer.model.bodies[1]->children[0]->name);
-        EXPECT_EQ("child", model.importer.model.bodies[1]->children[1]->name);
+        ASSERT_EQ(2u, model.importer.model().bodies.size());
+        EXPECT_EQ("framed", model.importer.model().bodies[0]->name);
+        EXPECT_EQ("kept", model.importer.model().bodies[1]->name);
+        ASSERT_EQ(2u, model.importer.model().bodies[1]->children.size());
+        EXPECT_EQ("inner", model.importer.model().bodies[1]->children[0]->name);
+        EXPECT_EQ("child", model.importer.model().bodies[1]->children[1]->name);
     }
 
     TEST(MjcfReaderLeftOut, TheClosingLineCountsTheElementsOfOneFile)

@@ -32,10 +32,10 @@ namespace
         {
             ParsedModel model(c.model);
             SCOPED_TRACE(c.model);
-            EXPECT_FLOAT_EQ(c.timestep, model.importer.model.option.timestep);
-            EXPECT_FLOAT_EQ(c.density, model.importer.model.option.density);
-            EXPECT_EQ(c.integrator, model.importer.model.option.integrator);
-            EXPECT_FLOAT_EQ(0.0f, model.importer.model.option.viscosity);
+            EXPECT_FLOAT_EQ(c.timestep, model.importer.model().option.timestep);
+            EXPECT_FLOAT_EQ(c.density, model.importer.model().option.density);
+            EXPECT_EQ(c.integrator, model.importer.model().option.integrator);
+            EXPECT_FLOAT_EQ(0.0f, model.importer.model().option.viscosity);
         }
     }
 
@@ -44,10 +44,10 @@ namespace
         ParsedModel model;
         model.folder.Write("inc.xml", R"(<mujoco><option timestep="0.005" viscosity="0.1"/><keyframe><key name="first"/></keyframe></mujoco>)");
         model.Parse(R"(<mujoco><include file="inc.xml"/><option timestep="0.01"/><keyframe><key name="second"/></keyframe></mujoco>)");
-        EXPECT_FLOAT_EQ(0.01f, model.importer.model.option.timestep);
-        EXPECT_FLOAT_EQ(0.1f, model.importer.model.option.viscosity);
-        ASSERT_EQ(2u, model.importer.model.keyframes.size());
-        EXPECT_EQ("first", model.importer.model.keyframes[0].name);
+        EXPECT_FLOAT_EQ(0.01f, model.importer.model().option.timestep);
+        EXPECT_FLOAT_EQ(0.1f, model.importer.model().option.viscosity);
+        ASSERT_EQ(2u, model.importer.model().keyframes.size());
+        EXPECT_EQ("first", model.importer.model().keyframes[0].name);
     }
 
     TEST(MjcfReaderOption, Keyframes)
@@ -55,7 +55,7 @@ namespace
         ParsedModel model(R"(<mujoco><keyframe><key qpos=" 0 0 1 " ctrl="1" time="2.5" mquat="1 0 0 0"/><other/><key/></keyframe>
             <keyframe><key name="second"/></keyframe></mujoco>)");
         // MuJoCo merges every keyframe section: this model has three keys.
-        const auto& keys = model.importer.model.keyframes;
+        const auto& keys = model.importer.model().keyframes;
         ASSERT_EQ(3u, keys.size());
         EXPECT_EQ("second", keys[2].name);
         EXPECT_EQ(" 0 0 1 ", keys[0].qpos);
@@ -90,7 +90,7 @@ namespace
         {
             SCOPED_TRACE(c.model);
             ParsedModel model(c.model);
-            const auto& keys = model.importer.model.keyframes;
+            const auto& keys = model.importer.model().keyframes;
             ASSERT_EQ(c.keys, keys.size());
             EXPECT_EQ(std::string(c.model).find("<key") == std::string::npos ? "" : "k", keys[0].name);
             for (std::size_t i = 1; i < keys.size(); ++i)
@@ -126,7 +126,7 @@ namespace
             {
                 EXPECT_EQ((model.folder.Path() / "model.xml").string() + ":2: " + c.reason, error.what());
             }
-            EXPECT_FALSE(model.importer.parsed);
+            EXPECT_FALSE(model.importer.parsed());
         }
     }
 
@@ -138,7 +138,7 @@ namespace
             <touch name="t" site="s"/>
             <user sensorType="fake"><config key="a" value="1"/><config key="b"/><config value="3"/><config key="a" value="2"/></user>
             <accelerometer/></sensor><sensor><include file="more.xml"/></sensor></mujoco>)");
-        const auto& sensors = model.importer.model.sensors;
+        const auto& sensors = model.importer.model().sensors;
         ASSERT_EQ(4u, sensors.size());
         EXPECT_THAT(sensors[0], ElementsAre(Pair("name", "t"), Pair("sensorType", "touch"), Pair("site", "s")));
         EXPECT_THAT(sensors[1], ElementsAre(Pair("config:a", "2"), Pair("sensorType", "user")));

@@ -104,8 +104,8 @@ namespace
                 SCOPED_TRACE(what);
                 ParsedModel model(std::string("<mujoco><compiler ") + c.compiler + "/><worldbody>" + kind.element(c.attributes) +
                                   "</worldbody></mujoco>");
-                ASSERT_TRUE(model.importer.parsed);
-                ExpectTurn(c.expected, kind.turn(model.importer.model), what);
+                ASSERT_TRUE(model.importer.parsed());
+                ExpectTurn(c.expected, kind.turn(model.importer.model()), what);
             }
         }
     }
@@ -125,15 +125,15 @@ namespace
                 const std::string own = k.element(R"(quat="0 1 0 0")");
                 ParsedModel model(std::string("<mujoco><default><") + kind + R"( euler="0 0 90"/></default><worldbody>)" + own +
                                   "</worldbody></mujoco>");
-                ExpectTurn({ 0, 0, H, H }, k.turn(model.importer.model), "class euler over own quat");
+                ExpectTurn({ 0, 0, H, H }, k.turn(model.importer.model()), "class euler over own quat");
                 // The element's own other form wins over the class's.
                 ParsedModel ownForm(std::string("<mujoco><default><") + kind + R"( euler="0 0 90"/></default><worldbody>)" +
                                     k.element(R"(zaxis="1 0 0")") + "</worldbody></mujoco>");
-                ExpectTurn({ 0, H, 0, H }, k.turn(ownForm.importer.model), "own zaxis over class euler");
+                ExpectTurn({ 0, H, 0, H }, k.turn(ownForm.importer.model()), "own zaxis over class euler");
                 // A class's quat gives way to the element's quat.
                 ParsedModel quats(std::string("<mujoco><default><") + kind + R"( quat="0 0 0 1"/></default><worldbody>)" + own +
                                   "</worldbody></mujoco>");
-                ExpectTurn({ 1, 0, 0, 0 }, k.turn(quats.importer.model), "own quat over class quat");
+                ExpectTurn({ 1, 0, 0, 0 }, k.turn(quats.importer.model()), "own quat over class quat");
             }
         }
     }

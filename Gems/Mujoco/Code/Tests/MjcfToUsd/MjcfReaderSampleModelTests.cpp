@@ -33,26 +33,26 @@ namespace
             GTEST_SKIP() << "libmujoco-samples is not installed";
         }
         SampleModel model("humanoid/humanoid.xml");
-        ASSERT_TRUE(model.importer.parsed);
+        ASSERT_TRUE(model.importer.parsed());
         const auto& importer = model.importer;
-        EXPECT_EQ(21u, importer.model.actuators.size());
-        for (const auto& actuator : importer.model.actuators)
+        EXPECT_EQ(21u, importer.model().actuators.size());
+        for (const auto& actuator : importer.model().actuators)
         {
             EXPECT_EQ(mujoco::ActuatorMotor, actuator->type);
             // The class default of motors reaches every one of them.
             EXPECT_EQ("-1 1", actuator->attributes.at("ctrlrange"));
         }
-        EXPECT_TRUE(importer.model.tendons.empty());
-        EXPECT_TRUE(importer.model.contactPairs.empty());
-        EXPECT_TRUE(importer.indexes.collisionNodes.empty());
+        EXPECT_TRUE(importer.model().tendons.empty());
+        EXPECT_TRUE(importer.model().contactPairs.empty());
+        EXPECT_TRUE(importer.indexes().collisionNodes.empty());
         for (const char* name : { "main", "body", "big_joint", "big_stiff_joint" })
         {
-            EXPECT_EQ(1u, importer.model.classes.count(name)) << name;
+            EXPECT_EQ(1u, importer.model().classes.count(name)) << name;
         }
-        EXPECT_EQ(20.0f, importer.model.classes.at("big_stiff_joint").joint.stiffness);
-        EXPECT_EQ(5.0f, importer.model.classes.at("big_stiff_joint").joint.damping);
+        EXPECT_EQ(20.0f, importer.model().classes.at("big_stiff_joint").joint.stiffness);
+        EXPECT_EQ(5.0f, importer.model().classes.at("big_stiff_joint").joint.damping);
 
-        const auto& torso = *importer.model.bodies.at(0);
+        const auto& torso = *importer.model().bodies.at(0);
         ASSERT_EQ(2u, torso.cameras.size());
         EXPECT_EQ(mujoco::CameraTrackCom, torso.cameras[0]->mode);
         const auto& head = *torso.children.at(0);
@@ -68,24 +68,24 @@ namespace
             GTEST_SKIP() << "libmujoco-samples is not installed";
         }
         SampleModel arm("tendon_arm/arm26.xml");
-        ASSERT_TRUE(arm.importer.parsed);
-        ASSERT_EQ(6u, arm.importer.model.tendons.size());
-        EXPECT_EQ(5u, arm.importer.model.tendons[4]->path.size()); // BF: three sites, two wrapping geoms
-        EXPECT_EQ("x0", arm.importer.model.tendons[1]->path[1].sidesite);
-        ASSERT_EQ(6u, arm.importer.model.actuators.size());
-        EXPECT_EQ(mujoco::ActuatorMuscle, arm.importer.model.actuators[0]->type);
-        EXPECT_EQ("0 1", arm.importer.model.actuators[0]->attributes.at("ctrlrange"));
+        ASSERT_TRUE(arm.importer.parsed());
+        ASSERT_EQ(6u, arm.importer.model().tendons.size());
+        EXPECT_EQ(5u, arm.importer.model().tendons[4]->path.size()); // BF: three sites, two wrapping geoms
+        EXPECT_EQ("x0", arm.importer.model().tendons[1]->path[1].sidesite);
+        ASSERT_EQ(6u, arm.importer.model().actuators.size());
+        EXPECT_EQ(mujoco::ActuatorMuscle, arm.importer.model().actuators[0]->type);
+        EXPECT_EQ("0 1", arm.importer.model().actuators[0]->attributes.at("ctrlrange"));
 
         SampleModel adhesion("adhesion/active_adhesion.xml");
-        ASSERT_TRUE(adhesion.importer.parsed);
-        const auto& actuators = adhesion.importer.model.actuators;
+        ASSERT_TRUE(adhesion.importer.parsed());
+        const auto& actuators = adhesion.importer.model().actuators;
         ASSERT_EQ(5u, actuators.size());
         EXPECT_EQ(mujoco::ActuatorAdhesion, actuators[2]->type);
         EXPECT_EQ("_4boxes", actuators[2]->attributes.at("body"));
-        ASSERT_EQ(2u, adhesion.importer.model.equalities.size());
-        EXPECT_EQ(mujoco::EqualityJoint, adhesion.importer.model.equalities[0]->type);
-        ASSERT_EQ(1u, adhesion.importer.model.tendons.size());
-        const auto& winch = *adhesion.importer.model.tendons[0];
+        ASSERT_EQ(2u, adhesion.importer.model().equalities.size());
+        EXPECT_EQ(mujoco::EqualityJoint, adhesion.importer.model().equalities[0]->type);
+        ASSERT_EQ(1u, adhesion.importer.model().tendons.size());
+        const auto& winch = *adhesion.importer.model().tendons[0];
         EXPECT_EQ(10u, winch.path.size());
         EXPECT_EQ("mechanical", winch.attributes.at("class"));
         EXPECT_EQ(".5 .5 .8 1", winch.attributes.at("rgba"));
@@ -106,7 +106,7 @@ namespace
             }
             SCOPED_TRACE(entry.path().string());
             const std::filesystem::path relative = std::filesystem::relative(entry.path(), SampleModels);
-            EXPECT_NO_THROW(EXPECT_TRUE(SampleModel(relative).importer.parsed));
+            EXPECT_NO_THROW(EXPECT_TRUE(SampleModel(relative).importer.parsed()));
             ++count;
         }
         EXPECT_GT(count, 10u);

@@ -14,7 +14,7 @@ namespace
 
     const MJCFSite& FirstBodySite(const ParsedModel& model)
     {
-        return *model.importer.model.bodies.at(0)->sites.at(0);
+        return *model.importer.model().bodies.at(0)->sites.at(0);
     }
 
     std::string InBody(const std::string& sites, const std::string& compiler = "")
@@ -25,11 +25,11 @@ namespace
     TEST(MjcfReaderSite, DefaultsAndGeneratedNames)
     {
         ParsedModel model(R"(<mujoco><worldbody><site/><site name="w"/><site/><body><site/><site/></body></worldbody></mujoco>)");
-        const auto& world = model.importer.model.worldBody.sites;
+        const auto& world = model.importer.model().worldBody.sites;
         ASSERT_EQ(3u, world.size());
         EXPECT_EQ("", world[0]->name);
         EXPECT_EQ("w", world[1]->name);
-        const auto& sites = model.importer.model.bodies[0]->sites;
+        const auto& sites = model.importer.model().bodies[0]->sites;
         ASSERT_EQ(2u, sites.size());
         EXPECT_EQ("_site_0", sites[0]->name);
         EXPECT_EQ("_site_1", sites[1]->name);
@@ -91,24 +91,19 @@ namespace
         const Case cases[] = { { "capsule", 0 }, { "ellipsoid", 2 }, { "cylinder", 3 }, { "mesh", 4 }, { "", 4 } };
         for (const Case& c : cases)
         {
-            ParsedModel model;
-            model.importer.model.classes["main"].site.type = mujoco::GeomBox;
-            model.Parse(InBody(std::string("<site type=\"") + c.type + "\"/>"));
+            ParsedModel model(std::string(R"(<mujoco><default><site type="box"/></default><worldbody><body name="b"><site type=")") + c.type +
+                              R"("/></body></worldbody></mujoco>)");
             EXPECT_EQ(c.expected, FirstBodySite(model).type) << c.type;
         }
     }
 
     TEST(MjcfReaderSite, ClassDefaultsGiveFromtoAndNames)
     {
-        ParsedModel model;
-        MJCFSite& marker = model.importer.model.classes["marker"].site;
-        marker.hasFromto = true;
-        marker.fromto = { 1, 1, 1, 2, 2, 2 };
-        marker.name = "tip";
-        model.Parse(InBody(R"(<site class="marker"/><site class="marker" name="own"/>)"));
-        const auto& sites = model.importer.model.bodies[0]->sites;
+        ParsedModel model(R"(<mujoco><default><default class="marker"><site fromto="1 1 1 2 2 2" name="tip"/></default></default>
+            <worldbody><body name="b"><site class="marker"/><site class="marker" name="own"/></body></worldbody></mujoco>)");
+        const auto& sites = model.importer.model().bodies[0]->sites;
         EXPECT_TRUE(sites[0]->hasFromto);
-        EXPECT_EQ(marker.fromto, sites[0]->fromto);
+        EXPECT_EQ((std::array<float, 6>{ 1, 1, 1, 2, 2, 2 }), sites[0]->fromto);
         EXPECT_EQ("tip", sites[0]->name);
         EXPECT_EQ("own", sites[1]->name);
     }

@@ -3,6 +3,8 @@
 #include <Importer/MjcfToUsd/Common/MjcfError.h>
 #include <Importer/MjcfToUsd/Read/MjcfParser.h>
 
+#include <pxr/usd/usd/stage.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -19,7 +21,7 @@ namespace
     std::vector<std::string> BodyNames(const mujoco::MJCFImporter& importer)
     {
         std::vector<std::string> names;
-        for (const auto& body : importer.model.bodies)
+        for (const auto& body : importer.model().bodies)
         {
             names.push_back(body->name);
         }
@@ -42,8 +44,8 @@ namespace
             mujoco::MJCFImporter importer(pxr::UsdStageWeakPtr(), config);
             // None of the files exists.
             EXPECT_THROW(importer.parse(c.path), mujoco::MJCFError) << c.path;
-            EXPECT_EQ(c.baseDir, importer.model.baseDir) << c.path;
-            EXPECT_FALSE(importer.parsed) << c.path;
+            EXPECT_EQ(c.baseDir, importer.model().baseDir) << c.path;
+            EXPECT_FALSE(importer.parsed()) << c.path;
         }
     }
 
@@ -77,7 +79,7 @@ namespace
                 EXPECT_THAT(error.reason(), testing::StartsWith(c.reason));
                 EXPECT_EQ("", error.element());
             }
-            EXPECT_FALSE(model.importer.parsed);
+            EXPECT_FALSE(model.importer.parsed());
         }
     }
 
@@ -95,7 +97,7 @@ namespace
         {
             EXPECT_EQ(path + ": Load mjcf failed: the folder part of the path is longer than 2047 bytes", error.what());
         }
-        EXPECT_FALSE(importer.parsed);
+        EXPECT_FALSE(importer.parsed());
     }
 
     TEST(MjcfReader, RefusalsNameTheFileTheElementCameFromAndItsLine)
@@ -137,7 +139,7 @@ namespace
             {
                 EXPECT_EQ(expected, error.what());
             }
-            EXPECT_FALSE(model.importer.parsed);
+            EXPECT_FALSE(model.importer.parsed());
         }
     }
 
@@ -176,13 +178,13 @@ namespace
             {
                 EXPECT_EQ((model.folder.Path() / "model.xml").string() + ":3: " + c.expected, error.what());
             }
-            EXPECT_FALSE(model.importer.parsed);
+            EXPECT_FALSE(model.importer.parsed());
         }
 
         // Within float range, and below it (as zero), values are read as before.
         ParsedModel model(R"(<mujoco><worldbody><body name="a" pos="3e38 1e-50 -2"/></worldbody></mujoco>)");
-        ASSERT_EQ(1u, model.importer.model.bodies.size());
-        EXPECT_EQ((mujoco::Vec3{ 3e38f, 0.0f, -2.0f }), model.importer.model.bodies[0]->pos);
+        ASSERT_EQ(1u, model.importer.model().bodies.size());
+        EXPECT_EQ((mujoco::Vec3{ 3e38f, 0.0f, -2.0f }), model.importer.model().bodies[0]->pos);
     }
 
     TEST(MjcfReader, CompilerSettings)
@@ -204,9 +206,9 @@ namespace
         for (const Case& c : cases)
         {
             ParsedModel model(std::string("<mujoco><compiler ") + c.attributes + "/></mujoco>");
-            const mujoco::MJCFCompiler& compiler = model.importer.model.compiler;
+            const mujoco::MJCFCompiler& compiler = model.importer.model().compiler;
             SCOPED_TRACE(c.attributes);
-            EXPECT_TRUE(model.importer.parsed);
+            EXPECT_TRUE(model.importer.parsed());
             EXPECT_EQ(c.angle, compiler.angle);
             EXPECT_EQ(c.autolimits, compiler.autolimits);
             EXPECT_EQ(c.eulerseq, compiler.eulerseq);
@@ -233,11 +235,11 @@ namespace
             <include file="c.xml"/>
             <asset><material name="m3"/></asset>
             <actuator><motor name="own" joint="j"/><include file="motors.xml"/></actuator></mujoco>)");
-        ASSERT_TRUE(model.importer.parsed);
+        ASSERT_TRUE(model.importer.parsed());
         EXPECT_THAT(BodyNames(model.importer), testing::ElementsAre("first", "a", "nested", "second", "c"));
-        ASSERT_EQ(1u, model.importer.model.worldBody.geoms.size());
-        EXPECT_EQ(3u, model.importer.model.materials.size());
-        ASSERT_EQ(2u, model.importer.model.actuators.size());
+        ASSERT_EQ(1u, model.importer.model().worldBody.geoms.size());
+        EXPECT_EQ(3u, model.importer.model().materials.size());
+        ASSERT_EQ(2u, model.importer.model().actuators.size());
     }
 
     TEST(MjcfReader, IncludesThatDoNotLoadOrRepeatAFileAreRefusedAtTheirLine)
@@ -278,7 +280,7 @@ namespace
                 EXPECT_EQ(model.folder.Path().string() + c.expected, error.what());
             }
             EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
-            EXPECT_FALSE(model.importer.parsed);
+            EXPECT_FALSE(model.importer.parsed());
         }
     }
 
@@ -287,8 +289,8 @@ namespace
         ParsedModel model;
         model.folder.Write("part.xml", R"(<mujoco><worldbody><body name="p" euler="1 0 0"/></worldbody></mujoco>)");
         model.Parse(R"(<mujoco><compiler angle="radian"/><include file="part.xml"/></mujoco>)");
-        ASSERT_EQ(1u, model.importer.model.bodies.size());
-        EXPECT_NEAR(0.4794255f, model.importer.model.bodies[0]->quat.x, 1e-6f);
+        ASSERT_EQ(1u, model.importer.model().bodies.size());
+        EXPECT_NEAR(0.4794255f, model.importer.model().bodies[0]->quat.x, 1e-6f);
     }
 
     TEST(MjcfReader, WorldBodyIncludesAddEverythingTheyHold)
@@ -297,9 +299,9 @@ namespace
         model.folder.Write("parts/arm.xml", R"(<mujoco><body name="arm"/><geom name="floor" type="plane"/><site name="s"/></mujoco>)");
         model.Parse(R"(<mujoco><worldbody><body name="base"/><include file="parts/arm.xml"/></worldbody></mujoco>)");
         EXPECT_THAT(BodyNames(model.importer), testing::ElementsAre("base", "arm"));
-        ASSERT_EQ(1u, model.importer.model.worldBody.geoms.size());
-        EXPECT_EQ("floor", model.importer.model.worldBody.geoms[0]->name);
-        EXPECT_EQ(1u, model.importer.model.worldBody.sites.size());
+        ASSERT_EQ(1u, model.importer.model().worldBody.geoms.size());
+        EXPECT_EQ("floor", model.importer.model().worldBody.geoms[0]->name);
+        EXPECT_EQ(1u, model.importer.model().worldBody.sites.size());
     }
 
     TEST(MjcfReader, IncludesOutsideTheModelFolderAreReadInPlace)
@@ -322,12 +324,12 @@ namespace
             model.folder.Write("scene.xml", R"(<mujoco><worldbody><body name="shared"/></worldbody></mujoco>)");
             model.folder.Write("bodies.xml", R"(<mujoco><body name="shared"/></mujoco>)");
             model.Parse(c.model, "model/model.xml");
-            ASSERT_TRUE(model.importer.parsed);
+            ASSERT_TRUE(model.importer.parsed());
             EXPECT_EQ(c.bodies, BodyNames(model.importer));
             if (c.bodies[0] == "b")
             {
-                ASSERT_EQ(1u, model.importer.model.bodies[0]->children.size());
-                EXPECT_EQ("shared", model.importer.model.bodies[0]->children[0]->name);
+                ASSERT_EQ(1u, model.importer.model().bodies[0]->children.size());
+                EXPECT_EQ("shared", model.importer.model().bodies[0]->children[0]->name);
             }
         }
     }
@@ -368,10 +370,10 @@ namespace
                 model.folder.Write(name, text);
             }
             model.Parse(c.model);
-            ASSERT_TRUE(model.importer.parsed);
-            ASSERT_EQ(2u, model.importer.model.bodies.size());
-            const mujoco::MJCFGeom& a = *model.importer.model.bodies[0]->geoms[0];
-            const mujoco::MJCFGeom& b = *model.importer.model.bodies[1]->geoms[0];
+            ASSERT_TRUE(model.importer.parsed());
+            ASSERT_EQ(2u, model.importer.model().bodies.size());
+            const mujoco::MJCFGeom& a = *model.importer.model().bodies[0]->geoms[0];
+            const mujoco::MJCFGeom& b = *model.importer.model().bodies[1]->geoms[0];
             EXPECT_EQ(c.aSize, a.size[0]);
             EXPECT_EQ((std::array<float, 4>{ 1, 0, 0, 1 }), a.rgba);
             EXPECT_EQ(c.bSize, b.size[0]);
@@ -387,8 +389,8 @@ namespace
         model.folder.Write("robot.xml", R"(<mujoco><worldbody><body name="arm" childclass="big"><geom/><joint/></body></worldbody></mujoco>)");
         model.Parse(R"(<mujoco><include file="robot.xml"/>
             <default><default class="big"><geom size="0.5" rgba="1 0 0 1"/><joint axis="1 0 0"/></default></default></mujoco>)");
-        ASSERT_EQ(1u, model.importer.model.bodies.size());
-        const mujoco::MJCFBody& arm = *model.importer.model.bodies[0];
+        ASSERT_EQ(1u, model.importer.model().bodies.size());
+        const mujoco::MJCFBody& arm = *model.importer.model().bodies[0];
         EXPECT_EQ(0.5f, arm.geoms[0]->size[0]);
         EXPECT_EQ((std::array<float, 4>{ 1, 0, 0, 1 }), arm.geoms[0]->rgba);
         EXPECT_EQ((mujoco::Vec3{ 1, 0, 0 }), arm.joints[0]->axis);
@@ -412,18 +414,18 @@ namespace
             ParsedModel model;
             model.folder.Write("inc.xml", R"(<mujoco><default class="arm"/></mujoco>)");
             model.Parse(c.model);
-            EXPECT_EQ(c.name, model.importer.model.defaultClassName);
-            EXPECT_EQ(1u, model.importer.model.classes.count(c.name));
+            EXPECT_EQ(c.name, model.importer.model().defaultClassName);
+            EXPECT_EQ(1u, model.importer.model().classes.count(c.name));
         }
     }
 
     TEST(MjcfReader, UnsupportedWorldGeomsAreDropped)
     {
         ParsedModel model(R"(<mujoco><worldbody><geom type="Box"/><geom type="plane"/><geom/></worldbody></mujoco>)");
-        ASSERT_EQ(2u, model.importer.model.worldBody.geoms.size());
-        EXPECT_EQ(mujoco::GeomPlane, model.importer.model.worldBody.geoms[0]->type);
+        ASSERT_EQ(2u, model.importer.model().worldBody.geoms.size());
+        EXPECT_EQ(mujoco::GeomPlane, model.importer.model().worldBody.geoms[0]->type);
         // World geoms are named by the writers, not here.
-        EXPECT_EQ("", model.importer.model.worldBody.geoms[1]->name);
+        EXPECT_EQ("", model.importer.model().worldBody.geoms[1]->name);
     }
 
     TEST(MjcfReader, UnnamedElementsAreNumberedOnceOverTheWholeModel)
@@ -433,11 +435,11 @@ namespace
         ParsedModel model;
         model.folder.Write("inc.xml", R"(<mujoco><worldbody><body><geom/></body></worldbody></mujoco>)");
         model.Parse(R"(<mujoco><include file="inc.xml"/><worldbody><body><geom/><geom/></body></worldbody></mujoco>)");
-        ASSERT_EQ(2u, model.importer.model.bodies.size());
-        EXPECT_EQ("_body_0", model.importer.model.bodies[0]->name);
-        EXPECT_EQ("_geom_0", model.importer.model.bodies[0]->geoms[0]->name);
-        EXPECT_EQ("_body_1", model.importer.model.bodies[1]->name);
-        EXPECT_EQ("_geom_2", model.importer.model.bodies[1]->geoms[1]->name);
+        ASSERT_EQ(2u, model.importer.model().bodies.size());
+        EXPECT_EQ("_body_0", model.importer.model().bodies[0]->name);
+        EXPECT_EQ("_geom_0", model.importer.model().bodies[0]->geoms[0]->name);
+        EXPECT_EQ("_body_1", model.importer.model().bodies[1]->name);
+        EXPECT_EQ("_geom_2", model.importer.model().bodies[1]->geoms[1]->name);
     }
 
     TEST(MjcfReader, IndexingListsCollisionGeomsAndBodies)
@@ -447,13 +449,13 @@ namespace
               <body name="b"><geom name="g2" contype="0"/><geom name="g1"/></body></body>
             </worldbody></mujoco>)");
         const auto& importer = model.importer;
-        ASSERT_EQ(3u, importer.indexes.collisionGeoms.size());
-        EXPECT_EQ("g2", importer.indexes.collisionGeoms[1]->name);
-        EXPECT_EQ(0u, importer.indexes.collisionGeomIndex.count("visual"));
-        EXPECT_EQ(0u, importer.indexes.collisionGeomIndex.count("floor"));
-        EXPECT_EQ(2, importer.indexes.collisionGeomIndex.at("g1"));
-        ASSERT_EQ(2u, importer.indexes.bodyByName.size());
-        EXPECT_EQ("b", importer.indexes.bodyByName.at("b")->name);
+        ASSERT_EQ(3u, importer.indexes().collisionGeoms.size());
+        EXPECT_EQ("g2", importer.indexes().collisionGeoms[1]->name);
+        EXPECT_EQ(0u, importer.indexes().collisionGeomIndex.count("visual"));
+        EXPECT_EQ(0u, importer.indexes().collisionGeomIndex.count("floor"));
+        EXPECT_EQ(2, importer.indexes().collisionGeomIndex.at("g1"));
+        ASSERT_EQ(2u, importer.indexes().bodyByName.size());
+        EXPECT_EQ("b", importer.indexes().bodyByName.at("b")->name);
     }
 
     TEST(MjcfReader, TheReadingEndsSoonAfterItIsAskedToStop)
@@ -477,7 +479,31 @@ namespace
         }
         // Asked at every 64th body or geom: the third answer comes after about 130 of 4000.
         EXPECT_EQ(3, asked);
-        EXPECT_LT(model.importer.model.bodies.size(), 200u);
-        EXPECT_FALSE(model.importer.parsed);
+        EXPECT_LT(model.importer.model().bodies.size(), 200u);
+        EXPECT_FALSE(model.importer.parsed());
+        // What the stopped reading left is not written into a stage.
+        const pxr::UsdStageRefPtr stage = pxr::UsdStage::CreateInMemory();
+        mujoco::MJCFImporter converter(stage, model.config);
+        EXPECT_FALSE(converter.ConvertToUsdStage("/rootPrim"));
+        EXPECT_FALSE(stage->GetPrimAtPath(pxr::SdfPath("/rootPrim")).IsValid());
+    }
+
+    // A second file, or the same one again, would add its records to those
+    // read; after a refusal those would mix with what the refused reading left.
+    TEST(MjcfReader, AModelObjectReadsOneFileOnce)
+    {
+        ParsedModel model(R"(<mujoco><worldbody><body name="a"/></worldbody></mujoco>)");
+        ASSERT_TRUE(model.importer.parsed());
+        EXPECT_THROW(model.Parse(R"(<mujoco><worldbody><body name="b"/></worldbody></mujoco>)", "other.xml"), mujoco::MJCFError);
+        EXPECT_TRUE(model.importer.parsed());
+        ASSERT_EQ(1u, model.importer.model().bodies.size());
+        EXPECT_EQ("a", model.importer.model().bodies[0]->name);
+
+        ParsedModel refused;
+        EXPECT_THROW(refused.Parse(R"(<mujoco><worldbody><body name="a"><replicate count="20000"><geom/></replicate></body></worldbody></mujoco>)"),
+                     mujoco::MJCFError);
+        EXPECT_THROW(refused.Parse(R"(<mujoco><worldbody><body name="b"/></worldbody></mujoco>)", "other.xml"), mujoco::MJCFError);
+        EXPECT_FALSE(refused.importer.parsed());
+        EXPECT_THAT(BodyNames(refused.importer), testing::ElementsAre("a"));
     }
 } // namespace

@@ -3,6 +3,7 @@
 // folder, under the root prim the batch driver uses, and reads the result back.
 
 #include "MjcfTestModel.h"
+#include "MjcfImporterSteps.h"
 
 #include <pxr/base/vt/value.h>
 #include <pxr/usd/usd/attribute.h>
@@ -35,9 +36,9 @@ namespace MujocoTest
             }
             parsed.config = WithGeneratedDir(config, parsed.config);
             parsed.Parse(mjcf);
-            EXPECT_TRUE(parsed.importer.parsed);
+            EXPECT_TRUE(parsed.importer.parsed());
             stage = pxr::UsdStage::CreateNew((parsed.folder.Path() / "robot.usda").string());
-            parsed.importer.stage = stage;
+            mujoco::MJCFImporterSteps(parsed.importer).setStage(stage);
             converted = parsed.importer.ConvertToUsdStage(RootPrim);
         }
 

@@ -44,6 +44,26 @@ namespace MujocoTest
         void Parse(const std::string& mjcf, const std::string& name = "model.xml") { importer.parse(folder.Write(name, mjcf)); }
     };
 
+    //! The scope of an element reader: in a body's children (of the body named),
+    //! in worldbody or in a default class.
+    inline mujoco::ReadingScope Scope(std::string className, mujoco::ReadingScope::Place place, std::string bodyName = std::string())
+    {
+        mujoco::ReadingScope scope;
+        scope.className = std::move(className);
+        scope.place = place;
+        scope.bodyName = std::move(bodyName);
+        return scope;
+    }
+
+    //! A reader over a model of its own, for calling one element reader in the
+    //! scope the test enters (MJCFReader::enter).
+    struct ElementReader
+    {
+        ImportConfig config;
+        mujoco::MJCFModel model;
+        mujoco::MJCFReader reader{ model, config };
+    };
+
     //! One element parsed from text, for the attribute helpers.
     struct XmlElement
     {

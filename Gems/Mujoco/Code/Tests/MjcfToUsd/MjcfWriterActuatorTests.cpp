@@ -1,4 +1,5 @@
 #include "MjcfWriterTestStage.h"
+#include "MjcfImporterSteps.h"
 
 #include <pxr/base/vt/types.h>
 #include <pxr/usd/usd/relationship.h>
@@ -15,9 +16,9 @@ namespace
 
     void WriteAll(WriterStage& s)
     {
-        s.Importer().addActuators(s.stage);
-        s.Importer().addTendons(s.stage);
-        s.Importer().addEqualities(s.stage);
+        mujoco::MJCFImporterSteps(s.Importer()).addActuators(s.stage);
+        mujoco::MJCFImporterSteps(s.Importer()).addTendons(s.stage);
+        mujoco::MJCFImporterSteps(s.Importer()).addEqualities(s.stage);
     }
 
     TEST(MjcfWriterActuator, NothingToWriteLeavesNoPrims)
@@ -121,9 +122,9 @@ namespace
         {
             const std::string path = "/rootPrim/b/g" + std::to_string(i);
             s.Define(path);
-            s.Importer().conversion.collisionPrimPaths["g" + std::to_string(i)] = path;
+            mujoco::MJCFImporterSteps(s.Importer()).conversion().collisionPrimPaths["g" + std::to_string(i)] = path;
         }
-        s.Importer().addCollisionFilters(s.stage);
+        mujoco::MJCFImporterSteps(s.Importer()).addCollisionFilters(s.stage);
 
         const auto targets = [&](int i) {
             pxr::SdfPathVector paths;
@@ -147,8 +148,8 @@ namespace
         WriterStage s(R"(<mujoco><worldbody><body><geom name="a" contype="1" conaffinity="0"/><geom name="b" contype="1" conaffinity="0"/>
             </body></worldbody><contact><exclude body1="x" body2="y"/></contact></mujoco>)");
         s.Define("/rootPrim/a");
-        s.Importer().conversion.collisionPrimPaths["a"] = "/rootPrim/a";
-        s.Importer().addCollisionFilters(s.stage);
+        mujoco::MJCFImporterSteps(s.Importer()).conversion().collisionPrimPaths["a"] = "/rootPrim/a";
+        mujoco::MJCFImporterSteps(s.Importer()).addCollisionFilters(s.stage);
         EXPECT_TRUE(s.Prim("/rootPrim/a").HasAPI(pxr::TfToken("PhysicsFilteredPairsAPI")));
         EXPECT_FALSE(pxr::UsdPhysicsFilteredPairsAPI(s.Prim("/rootPrim/a")).GetFilteredPairsRel().IsValid());
     }

@@ -1,4 +1,5 @@
 #include "MjcfWriterTestStage.h"
+#include "MjcfImporterSteps.h"
 
 #include <pxr/base/gf/matrix.h>
 #include <pxr/base/vt/types.h>
@@ -17,10 +18,10 @@ namespace
             : WriterStage("<mujoco><worldbody><camera name=\"eye\" pos=\"1 2 3\"/><body name=\"arm\">" + cameras +
                           "</body><body name=\"base\"/></worldbody></mujoco>")
         {
-            Importer().conversion.bodyPrims["arm"] = Define("/rootPrim/arm");
-            Importer().conversion.bodyPrims["base"] = Define("/rootPrim/base");
-            Importer().addBodyCameras(stage, *Importer().model.bodies.at(0), Importer().conversion.bodyPrims["arm"]);
-            Importer().addWorldCameras(stage, "/rootPrim");
+            mujoco::MJCFImporterSteps(Importer()).conversion().bodyPrims["arm"] = Define("/rootPrim/arm");
+            mujoco::MJCFImporterSteps(Importer()).conversion().bodyPrims["base"] = Define("/rootPrim/base");
+            mujoco::MJCFImporterSteps(Importer()).addBodyCameras(stage, *Importer().model().bodies.at(0), mujoco::MJCFImporterSteps(Importer()).conversion().bodyPrims["arm"]);
+            mujoco::MJCFImporterSteps(Importer()).addWorldCameras(stage, "/rootPrim");
         }
 
         pxr::GfMatrix4d Transform(const std::string& path) const
@@ -69,7 +70,7 @@ namespace
 
         EXPECT_EQ("", s.Get<std::string>("/rootPrim/arm/cameras/lost", "target"));
         EXPECT_FALSE(s.Has("/rootPrim/arm/cameras/lost", "output"));
-        EXPECT_EQ(1u, s.Importer().conversion.bodyPrims.count("nowhere"));
+        EXPECT_EQ(1u, s.Importer().conversion().bodyPrims.count("nowhere"));
 
         // A camera that follows its own body names no target, and keeps its pose and settings.
         ASSERT_TRUE(s.Prim("/rootPrim/arm/cameras/bare").IsValid());

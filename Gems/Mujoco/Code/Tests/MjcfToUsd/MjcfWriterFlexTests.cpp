@@ -1,4 +1,5 @@
 #include "MjcfStageChecker.h"
+#include "MjcfImporterSteps.h"
 #include "MjcfWriterTestStage.h"
 
 #include <Importer/MjcfToUsd/Mjcf.h>
@@ -34,7 +35,7 @@ namespace
         {
             ImportConfig& config = model.config;
             config.model_name = "robot";
-            Importer().addFlexComps(stage, Define("/rootPrim/b"), *Importer().model.bodies.at(0), config);
+            mujoco::MJCFImporterSteps(Importer()).addFlexComps(stage, Define("/rootPrim/b"), *Importer().model().bodies.at(0), config);
         }
         pxr::GfMatrix4d Transform(const std::string& path) const { return Get<pxr::GfMatrix4d>(path, "xformOp:transform"); }
     };
@@ -46,7 +47,7 @@ namespace
         const std::string cloth = "/rootPrim/b/flexComps/cloth";
         EXPECT_EQ(pxr::TfToken("Mesh"), s.Prim(cloth).GetTypeName());
         EXPECT_EQ("flexcomp", s.Get<std::string>(cloth, "mujoco:type"));
-        EXPECT_EQ(s.Importer().model.bodies[0]->flexcomps[0].xml, s.Get<std::string>(cloth, "mujoco:xml"));
+        EXPECT_EQ(s.Importer().model().bodies[0]->flexcomps[0].xml, s.Get<std::string>(cloth, "mujoco:xml"));
         EXPECT_FALSE(s.Has(cloth, "mujoco:file"));
         const pxr::GfMatrix4d m = s.Transform(cloth);
         EXPECT_EQ(pxr::GfVec3d(1, 2, 3), m.ExtractTranslation());
@@ -120,19 +121,22 @@ namespace
         body.flexcomps.push_back(flex);
         ImportConfig config;
         config.model_name = "robot";
-        s.Importer().addFlexComps(s.stage, s.Define("/rootPrim/b"), body, config);
+        mujoco::MJCFImporterSteps(s.Importer()).addFlexComps(s.stage, s.Define("/rootPrim/b"), body, config);
         EXPECT_EQ("robot/meshes/skin.obj", s.Get<std::string>("/rootPrim/b/flexComps/skin", "mujoco:file"));
         EXPECT_TRUE(s.Has("/rootPrim/b/flexComps/skin", "xformOp:transform"));
         // Not loaded: no geometry.
         EXPECT_FALSE(s.Has("/rootPrim/b/flexComps/skin", "points"));
 
         // A loaded mesh is written through the mesh-prim writer.
-        auto loaded = std::make_shared<mujoco::Mesh>();
-        loaded->vertices = { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 } };
-        loaded->indices = { 0, 1, 2 };
-        s.Importer().model.meshes["flex:parts/skin.obj"].mesh = loaded;
-        body.flexcomps[0].name = "loaded";
-        s.Importer().addFlexComps(s.stage, s.Prim("/rootPrim/b"), body, config);
+        MujocoTest::ParsedModel loaded;
+        loaded.folder.Write("parts/skin.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+        // The pipeline gives the reader the model's path, which mesh components are found from.
+        loaded.config.mjcf_path =
+            loaded.folder.Write("model.xml", R"(<mujoco><worldbody><body name="b"><flexcomp name="loaded" type="mesh" file="parts/skin.obj"/></body></worldbody></mujoco>)");
+        loaded.importer.parse(loaded.config.mjcf_path);
+        ASSERT_TRUE(loaded.importer.parsed());
+        mujoco::MJCFImporterSteps(loaded.importer).setStage(s.stage);
+        mujoco::MJCFImporterSteps(loaded.importer).addFlexComps(s.stage, s.Prim("/rootPrim/b"), *loaded.importer.model().bodies.at(0), config);
         EXPECT_EQ((pxr::VtVec3fArray{ GfVec3f(0, 0, 0), GfVec3f(1, 0, 0), GfVec3f(0, 1, 0) }),
                   s.Get<pxr::VtVec3fArray>("/rootPrim/b/flexComps/loaded", "points"));
         EXPECT_EQ("robot/meshes/skin.obj", s.Get<std::string>("/rootPrim/b/flexComps/loaded", "mujoco:file"));
@@ -277,8 +281,8 @@ namespace
         SphStage s(R"(<mujoco><worldbody><body name="hand">
               <geom class="SPH_MULTI_POINT_CONNECTOR" mesh="tip" user="0.25"/></body>
             <body name="lost"><geom class="SPH_MULTI_POINT_CONNECTOR"/></body></worldbody></mujoco>)");
-        ASSERT_EQ(2u, s.Importer().model.sphConnectors.size());
-        s.Importer().conversion.bodyPrims["hand"] = s.Define("/rootPrim/hand");
+        ASSERT_EQ(2u, s.Importer().model().sphConnectors.size());
+        mujoco::MJCFImporterSteps(s.Importer()).conversion().bodyPrims["hand"] = s.Define("/rootPrim/hand");
         s.Geom("/rootPrim/hand/left_sph_0", "tip");
         s.Geom("/rootPrim/hand/visual_sph_connector", "tip", false);
         s.Geom("/rootPrim/hand/link/left_sph_connector_0", "tip");
@@ -286,7 +290,7 @@ namespace
 
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        s.Importer().addSphConnectors();
+        mujoco::MJCFImporterSteps(s.Importer()).addSphConnectors();
         const std::string out = testing::internal::GetCapturedStdout();
         const std::string err = testing::internal::GetCapturedStderr();
 
@@ -316,10 +320,10 @@ namespace
             SCOPED_TRACE(c.user);
             SphStage s(std::string(R"(<mujoco><worldbody><body name="hand"><geom class="SPH_MULTI_POINT_CONNECTOR" mesh="tip" user=")") + c.user +
                        R"("/></body></worldbody></mujoco>)");
-            s.Importer().conversion.bodyPrims["hand"] = s.Define("/rootPrim/hand");
+            mujoco::MJCFImporterSteps(s.Importer()).conversion().bodyPrims["hand"] = s.Define("/rootPrim/hand");
             s.Geom("/rootPrim/hand/link/left_sph_connector_0", "tip");
             testing::internal::CaptureStdout();
-            s.Importer().addSphConnectors();
+            mujoco::MJCFImporterSteps(s.Importer()).addSphConnectors();
             const std::string out = testing::internal::GetCapturedStdout();
             EXPECT_EQ(c.radius, s.Get<float>("/rootPrim/hand/link/left_sph_connector_0", "tetrahedronRadius"));
             EXPECT_EQ(std::string("[SPH Connector] Added marker attributes to existing geom 'left_sph_connector_0' in body 'hand', ") +
@@ -331,10 +335,10 @@ namespace
     TEST(MjcfWriterSph, NoMatchingGeomIsReported)
     {
         SphStage s(R"(<mujoco><worldbody><body name="hand"><geom class="SPH_MULTI_POINT_CONNECTOR" mesh="tip"/></body></worldbody></mujoco>)");
-        s.Importer().conversion.bodyPrims["hand"] = s.Define("/rootPrim/hand");
+        mujoco::MJCFImporterSteps(s.Importer()).conversion().bodyPrims["hand"] = s.Define("/rootPrim/hand");
         s.Geom("/rootPrim/hand/sph_connector", "other");
         testing::internal::CaptureStderr();
-        s.Importer().addSphConnectors();
+        mujoco::MJCFImporterSteps(s.Importer()).addSphConnectors();
         EXPECT_EQ("[SPH Connector] Warning: Could not find SPH connector geom for body 'hand', mesh='tip'\n", testing::internal::GetCapturedStderr());
         EXPECT_FALSE(s.Has("/rootPrim/hand/sph_connector", "mjcfSphConnector"));
     }

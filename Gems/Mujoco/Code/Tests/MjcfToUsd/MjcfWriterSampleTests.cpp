@@ -1,4 +1,5 @@
 #include "MjcfTestModel.h"
+#include "MjcfImporterSteps.h"
 
 #include <pxr/base/vt/types.h>
 #include <pxr/usd/usd/stage.h>
@@ -46,13 +47,13 @@ namespace
             const pxr::UsdStageRefPtr stage = pxr::UsdStage::CreateInMemory();
             mujoco::MJCFImporter importer(stage, config);
             importer.parse(config.mjcf_path);
-            ASSERT_TRUE(importer.parsed);
+            ASSERT_TRUE(importer.parsed());
 
-            importer.addActuators(stage);
-            importer.addTendons(stage);
-            importer.addEqualities(stage);
+            mujoco::MJCFImporterSteps(importer).addActuators(stage);
+            mujoco::MJCFImporterSteps(importer).addTendons(stage);
+            mujoco::MJCFImporterSteps(importer).addEqualities(stage);
             const pxr::UsdPrim body = stage->DefinePrim(pxr::SdfPath("/rootPrim/body"));
-            importer.addBodyCameras(stage, *importer.model.bodies.at(0), body);
+            mujoco::MJCFImporterSteps(importer).addBodyCameras(stage, *importer.model().bodies.at(0), body);
 
             EXPECT_EQ(sample.actuators, ChildCount(stage, "/actuators"));
             EXPECT_EQ(sample.tendons, ChildCount(stage, "/tendons"));
@@ -71,8 +72,8 @@ namespace
         const pxr::UsdStageRefPtr stage = pxr::UsdStage::CreateInMemory();
         mujoco::MJCFImporter importer(stage, config);
         importer.parse((SampleModels / "tendon_arm/arm26.xml").string());
-        importer.addTendons(stage);
-        importer.addActuators(stage);
+        mujoco::MJCFImporterSteps(importer).addTendons(stage);
+        mujoco::MJCFImporterSteps(importer).addActuators(stage);
         pxr::VtStringArray names;
         stage->GetPrimAtPath(pxr::SdfPath("/tendons/spatial_1")).GetAttribute(pxr::TfToken("names")).Get(&names);
         EXPECT_EQ((pxr::VtStringArray{ "s0", "shoulder", "s2" }), names);

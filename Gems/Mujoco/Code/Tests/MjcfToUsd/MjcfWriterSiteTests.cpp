@@ -24,7 +24,7 @@ namespace
         {
             model.config.units_per_meter = unitsPerMeter;
             const pxr::UsdPrim body = Define("/rootPrim/b");
-            Importer().addSites(stage, body, *Importer().model.bodies.at(0), "/rootPrim/b", model.config);
+            mujoco::MJCFImporterSteps(Importer()).addSites(stage, body, *Importer().model().bodies.at(0), "/rootPrim/b", model.config);
         }
         std::string Path(const std::string& name) const { return "/rootPrim/b/" + name; }
         pxr::GfMatrix4d Transform(const std::string& name) const { return Get<pxr::GfMatrix4d>(Path(name), "xformOp:transform"); }

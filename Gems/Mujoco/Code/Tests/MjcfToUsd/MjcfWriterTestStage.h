@@ -3,6 +3,7 @@
 // on their own: the test sets up whatever prims the writer expects.
 
 #include "MjcfTestModel.h"
+#include "MjcfImporterSteps.h"
 
 #include <pxr/base/vt/value.h>
 #include <pxr/usd/usd/attribute.h>
@@ -23,8 +24,8 @@ namespace MujocoTest
         explicit WriterStage(const std::string& mjcf)
             : model(mjcf)
         {
-            EXPECT_TRUE(model.importer.parsed);
-            model.importer.stage = stage;
+            EXPECT_TRUE(model.importer.parsed());
+            mujoco::MJCFImporterSteps(model.importer).setStage(stage);
         }
 
         mujoco::MJCFImporter& Importer() { return model.importer; }

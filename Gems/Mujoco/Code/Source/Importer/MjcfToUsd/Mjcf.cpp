@@ -238,7 +238,7 @@ namespace mujoco
                 importer->setStopRequest([&verdict]() { return verdict.RefusedAlready(); });
                 importer->parse(config.mjcf_path);
                 config.left_out_elements = importer->leftOut().count();
-                if (!importer->parsed)
+                if (!importer->parsed())
                 {
                     if (!refused())
                     {

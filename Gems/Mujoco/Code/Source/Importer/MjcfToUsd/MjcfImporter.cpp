@@ -10,9 +10,9 @@
 namespace mujoco
 {
     MJCFImporter::MJCFImporter(pxr::UsdStageWeakPtr stageRef, ImportConfig& importConfig)
-        : stage(std::move(stageRef))
-        , config(importConfig)
-        , m_reader(model, importConfig)
+        : m_stage(std::move(stageRef))
+        , m_config(importConfig)
+        , m_reader(m_model, importConfig)
     {
     }
 
@@ -33,24 +33,30 @@ namespace mujoco
 
     void MJCFImporter::parse(std::string path)
     {
+        // A second reading would add the file's records to those already read.
+        if (m_readStarted)
+        {
+            throw MJCFError(path, 0, "Load mjcf failed: this model object has already read a file");
+        }
+        m_readStarted = true;
         m_reader.read(path);
-        for (const auto& body : model.bodies)
+        for (const auto& body : m_model.bodies)
         {
             indexBody(body.get());
         }
         buildCollisionPartners();
-        parsed = true;
+        m_parsed = true;
     }
 
-    void MJCFImporter::indexBody(MJCFBody* body)
+    void MJCFImporter::indexBody(const MJCFBody* body)
     {
-        indexes.bodyByName[body->name] = body;
+        m_indexes.bodyByName[body->name] = body;
         for (const auto& geom : body->geoms)
         {
             if (geom->contype != 0 || geom->conaffinity != 0)
             {
-                indexes.collisionGeomIndex[geom->name] = static_cast<std::int32_t>(indexes.collisionGeoms.size());
-                indexes.collisionGeoms.push_back(geom.get());
+                m_indexes.collisionGeomIndex[geom->name] = static_cast<std::int32_t>(m_indexes.collisionGeoms.size());
+                m_indexes.collisionGeoms.push_back(geom.get());
             }
         }
         for (const auto& child : body->children)
@@ -77,22 +83,22 @@ namespace mujoco
 
     bool MJCFImporter::buildCollisionPartners()
     {
-        if (model.contactPairs.empty())
+        if (m_model.contactPairs.empty())
         {
             return true;
         }
-        indexes.collisionNodes.clear();
-        indexes.collisionNodes.reserve(indexes.collisionGeoms.size());
-        for (const MJCFGeom* geom : indexes.collisionGeoms)
+        m_indexes.collisionNodes.clear();
+        m_indexes.collisionNodes.reserve(m_indexes.collisionGeoms.size());
+        for (const MJCFGeom* geom : m_indexes.collisionGeoms)
         {
-            indexes.collisionNodes.push_back(MJCFModelIndexes::CollisionNode{ geom->name, {} });
+            m_indexes.collisionNodes.push_back(MJCFModelIndexes::CollisionNode{ geom->name, {} });
         }
         // The masks decide every pair the contact section does not name (ArePartners).
-        for (const auto& contact : model.contactPairs)
+        for (const auto& contact : m_model.contactPairs)
         {
             if (contact->type == ContactExclude)
             {
-                const auto& bodyByName = indexes.bodyByName;
+                const auto& bodyByName = m_indexes.bodyByName;
                 const auto body1 = bodyByName.find(contact->body1);
                 const auto body2 = bodyByName.find(contact->body2);
                 if (body1 == bodyByName.end() || body2 == bodyByName.end() || !removeExcludedPairs(*body1->second, *body2->second))
@@ -102,14 +108,14 @@ namespace mujoco
             }
             else if (contact->type == ContactPair)
             {
-                const auto geom1 = indexes.collisionGeomIndex.find(contact->geom1);
-                const auto geom2 = indexes.collisionGeomIndex.find(contact->geom2);
-                if (geom1 == indexes.collisionGeomIndex.end() || geom2 == indexes.collisionGeomIndex.end())
+                const auto geom1 = m_indexes.collisionGeomIndex.find(contact->geom1);
+                const auto geom2 = m_indexes.collisionGeomIndex.find(contact->geom2);
+                if (geom1 == m_indexes.collisionGeomIndex.end() || geom2 == m_indexes.collisionGeomIndex.end())
                 {
                     return false;
                 }
-                indexes.collisionNodes[geom1->second].decided[geom2->second] = true;
-                indexes.collisionNodes[geom2->second].decided[geom1->second] = true;
+                m_indexes.collisionNodes[geom1->second].decided[geom2->second] = true;
+                m_indexes.collisionNodes[geom2->second].decided[geom1->second] = true;
             }
         }
         return true;
@@ -131,14 +137,14 @@ namespace mujoco
                 {
                     continue;
                 }
-                const auto gIndex = indexes.collisionGeomIndex.find(g->name);
-                const auto hIndex = indexes.collisionGeomIndex.find(h->name);
-                if (gIndex == indexes.collisionGeomIndex.end() || hIndex == indexes.collisionGeomIndex.end())
+                const auto gIndex = m_indexes.collisionGeomIndex.find(g->name);
+                const auto hIndex = m_indexes.collisionGeomIndex.find(h->name);
+                if (gIndex == m_indexes.collisionGeomIndex.end() || hIndex == m_indexes.collisionGeomIndex.end())
                 {
                     return false;
                 }
-                indexes.collisionNodes[gIndex->second].decided[hIndex->second] = false;
-                indexes.collisionNodes[hIndex->second].decided[gIndex->second] = false;
+                m_indexes.collisionNodes[gIndex->second].decided[hIndex->second] = false;
+                m_indexes.collisionNodes[hIndex->second].decided[gIndex->second] = false;
             }
         }
         return true;

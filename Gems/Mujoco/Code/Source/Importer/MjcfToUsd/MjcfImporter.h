@@ -12,7 +12,10 @@
 //               the model's files and the prims written so far
 //               (MJCFConversionState).
 //
-// One object serves exactly one file.
+// Only the reader writes the model; the conversion reads it as a constant
+// and keeps what it writes in its own record, and its steps are the object's
+// own, run in their order by ConvertToUsdStage. One object serves exactly one
+// file: it reads once and converts once.
 
 #include <Importer/MjcfToUsd/Model/MjcfActuator.h>
 #include <Importer/MjcfToUsd/Model/MjcfModel.h>
@@ -66,12 +69,12 @@ namespace mujoco
         bool ArePartners(std::int32_t i, std::int32_t j) const;
 
         //! The collision geoms of the body tree, in reading order.
-        std::vector<MJCFGeom*> collisionGeoms;
+        std::vector<const MJCFGeom*> collisionGeoms;
         //! One node per collision geom, at the geom's position; empty when the
         //! model has no contact pair or exclusion.
         std::vector<CollisionNode> collisionNodes;
         //! A later body of a name replaces an earlier one.
-        std::map<std::string, MJCFBody*> bodyByName;
+        std::map<std::string, const MJCFBody*> bodyByName;
         //! Geom name to its position in collisionGeoms; a repeated name points at its last geom.
         std::map<std::string, std::int32_t> collisionGeomIndex;
     };
@@ -82,6 +85,15 @@ namespace mujoco
     //! runs; nothing of it is read back from the stage.
     struct MJCFConversionState
     {
+        //! The mesh data written once and shared by the geoms of a mesh or height
+        //! field: the prim that holds it, or the stage file of its own with split_usd.
+        struct WrittenMesh
+        {
+            pxr::UsdPrim prim;
+            std::string usdFilePath;
+        };
+        //! Mesh or height-field name to its written mesh data.
+        std::map<std::string, WrittenMesh> writtenMeshes;
         //! Asset name to the path of its copy (see nameAssetCopies); the geom
         //! writers name these files on the prims, so the conversion fills it
         //! before it writes any geom.
@@ -95,7 +107,7 @@ namespace mujoco
         std::map<std::string, pxr::UsdPrim> bodyPrims;
         //! The bodies with cameras, in the order they were written; their
         //! cameras are written once every body has its prim.
-        std::vector<MJCFBody*> bodiesWithCameras;
+        std::vector<const MJCFBody*> bodiesWithCameras;
         //! The names of the texture copies in modelFolder()'s "materials" folder.
         CopyNames textureCopyNames;
         //! Geom name to the path of the prim its collision prim was written below.
@@ -114,6 +126,8 @@ namespace mujoco
         UniquePrimPaths uniquePrimPaths;
     };
 
+    class MJCFImporterSteps;
+
     class MJCFImporter
     {
     public:
@@ -126,16 +140,42 @@ namespace mujoco
         //! throws MJCFError (MjcfError.h) naming the file, and the line and element
         //! where they are known: a file that does not load as XML or has no element
         //! ("Load mjcf failed: ..."), a folder part of 2048 bytes or more, and every
-        //! refusal of the element readers. parsed then stays false.
+        //! refusal of the element readers. parsed then stays false. An object reads
+        //! one file once: a further call throws MJCFError and leaves the model as it is.
         void parse(std::string path);
+        //! True once parse has read the whole model and built the indexes.
+        bool parsed() const { return m_parsed; }
 
         //! The reader's stop request (MJCFReader::setStopRequest), which the
         //! conversion asks too.
         void setStopRequest(std::function<bool()> stopRequested);
+        //! What the reader left out of the model, each element reported as met.
+        const LeftOutContent& leftOut() const;
+
+        //! What was read, filled by parse.
+        const MJCFModel& model() const { return m_model; }
+        //! What the passes after reading derived from the model.
+        const MJCFModelIndexes& indexes() const { return m_indexes; }
+        //! What the conversion kept while it wrote the model.
+        const MJCFConversionState& conversion() const { return m_conversion; }
+
+        //! Writes the parsed model below the root prim and copies the files it
+        //! names next to the stage file. A writer's own problems do not stop the
+        //! conversion; false when the stage no longer exists, and, with an error
+        //! reported, when the model was not parsed or the object has converted
+        //! (or tried to) before: the stage would get a second copy of the model
+        //! beside the first, or beside what a stopped conversion left.
+        bool ConvertToUsdStage(const std::string& rootPrimPath);
+
+    private:
+        //! The tests' way to run one conversion step at a time (Tests/MjcfToUsd/MjcfImporterSteps.h).
+        friend class MJCFImporterSteps;
+
         //! Throws when the stop request answers true; it is asked at every 64th call only.
         void throwIfStopRequested();
 
-        void indexBody(MJCFBody* body);
+        // After reading: the bodies by name, the collision geoms and their partners.
+        void indexBody(const MJCFBody* body);
         //! Works out which collision geoms may touch each other; false when a
         //! contact record named an unknown body or geom and the rest was not applied.
         bool buildCollisionPartners();
@@ -143,26 +183,7 @@ namespace mujoco
         //! them is not among the collision geoms.
         bool removeExcludedPairs(const MJCFBody& body1, const MJCFBody& body2);
 
-        //! What was read, filled by parse. The conversion only notes in the
-        //! entries of meshes the mesh prims it has written (MeshInfo).
-        MJCFModel model;
-        //! What the passes after reading derived from the model.
-        MJCFModelIndexes indexes;
-        //! What the conversion keeps while it writes the model.
-        MJCFConversionState conversion;
-        //! True once parse has read the whole model and built the indexes.
-        bool parsed = false;
-
-        pxr::UsdStageWeakPtr stage;
-        ImportConfig& config;
-        //! What the reader left out of the model, each element reported as met.
-        const LeftOutContent& leftOut() const;
-
         // Conversion: stage layout, bodies, joints, keyframes, sensors and the physics scene.
-        //! Writes the parsed model below the root prim and copies the files it
-        //! names next to the stage file. A writer's own problems do not stop the
-        //! conversion; false only when the stage no longer exists.
-        bool ConvertToUsdStage(const std::string& rootPrimPath);
         //! The articulation root with the world geoms, each a kinematic body of its own.
         void addWorldBody(const pxr::UsdStageRefPtr& usdStage, const std::string& rootPrimPath, const ImportConfig& importConfig);
         //! Copies every mesh and height-field file into the "meshes" folder beside
@@ -172,24 +193,24 @@ namespace mujoco
         //! Writes the body and its subtree below path, which then holds the body's
         //! own prim path; parentPath is the prim the body's joints attach to and
         //! index the body's position among its siblings.
-        void addBody(const pxr::UsdStageRefPtr& usdStage, MJCFBody& body, std::string& path, bool topLevel,
+        void addBody(const pxr::UsdStageRefPtr& usdStage, const MJCFBody& body, std::string& path, bool topLevel,
                      const std::string& parentPath, const ImportConfig& importConfig, std::int32_t index);
         //! The geoms of the body below its prim, which gives them their place.
-        void addBodyGeoms(const pxr::UsdStageRefPtr& usdStage, const std::string& bodyPath, MJCFBody& body, const pxr::UsdPrim& bodyPrim,
+        void addBodyGeoms(const pxr::UsdStageRefPtr& usdStage, const std::string& bodyPath, const MJCFBody& body, const pxr::UsdPrim& bodyPrim,
                           const ImportConfig& importConfig);
         //! The geom's collision shape when it collides with anything, else its
         //! visual shape, below parentPath, with its look; returns the shape's prim.
-        pxr::UsdPrim addGeom(const pxr::UsdStageRefPtr& usdStage, MJCFGeom& geom, const std::string& parentPath,
+        pxr::UsdPrim addGeom(const pxr::UsdStageRefPtr& usdStage, const MJCFGeom& geom, const std::string& parentPath,
                              const ImportConfig& importConfig, const std::string& primName);
 
         // Conversion: geoms, primitive meshes, collision attributes, materials and textures.
         //! The shape of a geom that collides with nothing, below parentPath. An
-        //! unnamed geom is given its generated name here.
-        pxr::UsdPrim createVisualGeom(const pxr::UsdStageRefPtr& usdStage, MJCFGeom& geom, const std::string& parentPath,
+        //! unnamed geom's prim and files take the name an empty name gives.
+        pxr::UsdPrim createVisualGeom(const pxr::UsdStageRefPtr& usdStage, const MJCFGeom& geom, const std::string& parentPath,
                                       const ImportConfig& importConfig, const std::string& primName);
         //! The same for a colliding geom; the prim also gets the collision schemas
         //! and the geom's entry in conversion.collisionPrimPaths.
-        pxr::UsdPrim createCollisionGeom(const pxr::UsdStageRefPtr& usdStage, MJCFGeom& geom, const std::string& parentPath,
+        pxr::UsdPrim createCollisionGeom(const pxr::UsdStageRefPtr& usdStage, const MJCFGeom& geom, const std::string& parentPath,
                                          const ImportConfig& importConfig, const std::string& primName);
         //! The geom's shape at primPath, placed by one transform operation: USD
         //! primitives, tessellated meshes, or mesh data shared between geoms (by
@@ -237,8 +258,16 @@ namespace mujoco
         //! Marks the collision geom prim that serves as each SPH connector.
         void addSphConnectors();
 
-    private:
-        //! Reads into model; its state (includes, left-out content, the stop request) is its own.
+        pxr::UsdStageWeakPtr m_stage;
+        ImportConfig& m_config;
+        //! Written by m_reader only.
+        MJCFModel m_model;
+        //! Reads into m_model; its state (includes, left-out content, the stop request) is its own.
         MJCFReader m_reader;
+        MJCFModelIndexes m_indexes;
+        MJCFConversionState m_conversion;
+        bool m_readStarted = false;
+        bool m_parsed = false;
+        bool m_conversionStarted = false;
     };
 } // namespace mujoco

@@ -81,16 +81,16 @@ namespace mujoco
 
     void MJCFImporter::addActuators(const pxr::UsdStageRefPtr& usdStage)
     {
-        if (model.actuators.empty())
+        if (model().actuators.empty())
         {
             return;
         }
         DefineTypeless(usdStage, "/actuators");
-        for (std::size_t n = 0; n < model.actuators.size(); ++n)
+        for (std::size_t n = 0; n < model().actuators.size(); ++n)
         {
             const pxr::UsdPrim prim = DefineTypeless(usdStage, "/actuators/actuator_" + std::to_string(n));
-            addKeyValueAttributes(prim, model.actuators[n]->attributes);
-            SetInt(prim, "actuatorType", model.actuators[n]->type);
+            addKeyValueAttributes(prim, model().actuators[n]->attributes);
+            SetInt(prim, "actuatorType", model().actuators[n]->type);
             // One-based, while the prim names count from 0.
             SetInt(prim, "actuatorIdx", static_cast<std::int32_t>(n + 1));
         }
@@ -98,14 +98,14 @@ namespace mujoco
 
     void MJCFImporter::addTendons(const pxr::UsdStageRefPtr& usdStage)
     {
-        if (model.tendons.empty())
+        if (model().tendons.empty())
         {
             return;
         }
         DefineTypeless(usdStage, "/tendons");
         std::size_t fixedCount = 0;
         std::size_t spatialCount = 0;
-        for (const auto& tendon : model.tendons)
+        for (const auto& tendon : model().tendons)
         {
             if (tendon->type == TendonFixed)
             {
@@ -128,29 +128,29 @@ namespace mujoco
 
     void MJCFImporter::addEqualities(const pxr::UsdStageRefPtr& usdStage)
     {
-        if (model.equalities.empty())
+        if (model().equalities.empty())
         {
             return;
         }
         DefineTypeless(usdStage, "/equalities");
-        for (std::size_t n = 0; n < model.equalities.size(); ++n)
+        for (std::size_t n = 0; n < model().equalities.size(); ++n)
         {
             const pxr::UsdPrim prim = DefineTypeless(usdStage, "/equalities/equality_" + std::to_string(n));
-            addKeyValueAttributes(prim, model.equalities[n]->attributes);
-            SetInt(prim, "equalityType", model.equalities[n]->type);
+            addKeyValueAttributes(prim, model().equalities[n]->attributes);
+            SetInt(prim, "equalityType", model().equalities[n]->type);
         }
     }
 
     void MJCFImporter::addCollisionFilters(const pxr::UsdStageRefPtr& usdStage)
     {
         const auto primPathOf = [this](const std::string& geomName) {
-            const auto found = conversion.collisionPrimPaths.find(geomName);
-            return found == conversion.collisionPrimPaths.end() ? std::string() : found->second;
+            const auto found = m_conversion.collisionPrimPaths.find(geomName);
+            return found == m_conversion.collisionPrimPaths.end() ? std::string() : found->second;
         };
-        const std::size_t count = indexes.collisionNodes.size();
+        const std::size_t count = m_indexes.collisionNodes.size();
         for (std::size_t i = 0; i < count; ++i)
         {
-            const std::string path = primPathOf(indexes.collisionNodes[i].geomName);
+            const std::string path = primPathOf(m_indexes.collisionNodes[i].geomName);
             // A geom that got no collision prim has nothing to carry the filter.
             const pxr::UsdPrim prim = path.empty() ? pxr::UsdPrim() : usdStage->GetPrimAtPath(pxr::SdfPath(path));
             if (!prim.IsValid())
@@ -161,11 +161,11 @@ namespace mujoco
             pxr::UsdRelationship relationship;
             for (std::size_t j = 0; j < count; ++j)
             {
-                if (j == i || indexes.ArePartners(static_cast<std::int32_t>(i), static_cast<std::int32_t>(j)))
+                if (j == i || m_indexes.ArePartners(static_cast<std::int32_t>(i), static_cast<std::int32_t>(j)))
                 {
                     continue;
                 }
-                const std::string target = primPathOf(indexes.collisionNodes[j].geomName);
+                const std::string target = primPathOf(m_indexes.collisionNodes[j].geomName);
                 if (target.empty())
                 {
                     continue;

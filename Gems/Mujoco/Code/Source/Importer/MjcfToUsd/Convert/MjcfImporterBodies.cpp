@@ -12,7 +12,7 @@
 
 namespace mujoco
 {
-    void MJCFImporter::addBody(const pxr::UsdStageRefPtr& usdStage, MJCFBody& body, std::string& path, bool topLevel,
+    void MJCFImporter::addBody(const pxr::UsdStageRefPtr& usdStage, const MJCFBody& body, std::string& path, bool topLevel,
                                const std::string& parentPath, const ImportConfig& importConfig, std::int32_t index)
     {
         throwIfStopRequested();
@@ -24,18 +24,18 @@ namespace mujoco
         }
         if (!body.cameras.empty())
         {
-            conversion.bodiesWithCameras.push_back(&body);
+            m_conversion.bodiesWithCameras.push_back(&body);
         }
 
         // A sibling whose name gives the same prim name does not take this body's prim.
-        const pxr::SdfPath unique = elementPrimPath(conversion.uniquePrimPaths, usdStage, path, body.name);
+        const pxr::SdfPath unique = elementPrimPath(m_conversion.uniquePrimPaths, usdStage, path, body.name);
         const std::string name = unique.GetName();
         path = unique.GetString();
         const std::string& bodyPath = path;
 
         const pxr::UsdGeomXformable xform = createBodyXform(usdStage, bodyPath, Pose{ body.pos, body.quat }, importConfig);
         const pxr::UsdPrim prim = xform.GetPrim();
-        conversion.bodyPrims.emplace(body.name, prim);
+        m_conversion.bodyPrims.emplace(body.name, prim);
         if (!prim.IsValid())
         {
             return;
@@ -78,7 +78,7 @@ namespace mujoco
                     continue;
                 }
                 // Joints whose names give one prim name keep a prim each, as bodies do.
-                const pxr::SdfPath jointPath = elementPrimPath(conversion.uniquePrimPaths, usdStage, bodyPath + "/joints", joint.name);
+                const pxr::SdfPath jointPath = elementPrimPath(m_conversion.uniquePrimPaths, usdStage, bodyPath + "/joints", joint.name);
                 if (addJoint(usdStage, joint, jointPath.GetString(), static_cast<std::int32_t>(i), frames, parentPath, bodyPath,
                              importConfig))
                 {
@@ -99,7 +99,7 @@ namespace mujoco
         }
     }
 
-    void MJCFImporter::addBodyGeoms(const pxr::UsdStageRefPtr& usdStage, const std::string& bodyPath, MJCFBody& body,
+    void MJCFImporter::addBodyGeoms(const pxr::UsdStageRefPtr& usdStage, const std::string& bodyPath, const MJCFBody& body,
                                     const pxr::UsdPrim& bodyPrim, const ImportConfig& importConfig)
     {
         // Body geoms get no Xform of their own: the body's prim places them.
@@ -109,7 +109,7 @@ namespace mujoco
         }
     }
 
-    pxr::UsdPrim MJCFImporter::addGeom(const pxr::UsdStageRefPtr& usdStage, MJCFGeom& geom, const std::string& parentPath,
+    pxr::UsdPrim MJCFImporter::addGeom(const pxr::UsdStageRefPtr& usdStage, const MJCFGeom& geom, const std::string& parentPath,
                                        const ImportConfig& importConfig, const std::string& primName)
     {
         throwIfStopRequested();

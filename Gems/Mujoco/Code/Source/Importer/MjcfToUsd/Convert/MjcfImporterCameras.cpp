@@ -42,7 +42,7 @@ namespace mujoco
 
     void MJCFImporter::addWorldCameras(const pxr::UsdStageRefPtr& usdStage, const std::string& rootPath)
     {
-        addCameras(usdStage, model.worldBody, rootPath + "/worldBody");
+        addCameras(usdStage, model().worldBody, rootPath + "/worldBody");
     }
 
     void MJCFImporter::addCameras(const pxr::UsdStageRefPtr& usdStage, const MJCFBody& body, const std::string& ownerPath)
@@ -50,7 +50,7 @@ namespace mujoco
         for (const auto& camera : body.cameras)
         {
             // Names that normalise alike still give a prim each.
-            const pxr::SdfPath path = elementPrimPath(conversion.uniquePrimPaths, usdStage, ownerPath + "/cameras", camera->name);
+            const pxr::SdfPath path = elementPrimPath(m_conversion.uniquePrimPaths, usdStage, ownerPath + "/cameras", camera->name);
             const pxr::UsdGeomXform xform = pxr::UsdGeomXform::Define(usdStage, path);
             const pxr::UsdPrim prim = xform.GetPrim();
             keepMjcfName(prim, camera->name);
@@ -59,7 +59,7 @@ namespace mujoco
             if (camera->mode != CameraFixed && !camera->target.empty())
             {
                 // A body that was not written is recorded with no prim, whose path text is empty.
-                const pxr::UsdPrim& target = conversion.bodyPrims[camera->target];
+                const pxr::UsdPrim& target = m_conversion.bodyPrims[camera->target];
                 const std::string targetPath = target.IsValid() ? target.GetPath().GetString() : std::string();
                 setCustomAttribute(prim, "target", pxr::SdfValueTypeNames->String, pxr::VtValue(targetPath));
             }

@@ -130,22 +130,22 @@ namespace mujoco
             WriteFlexSurface(mesh, flex, shape);
             if (shape == FlexMesh)
             {
-                const auto found = model.meshes.find("flex:" + flex.file);
-                if (found != model.meshes.end() && found->second.mesh)
+                const auto found = model().meshes.find("flex:" + flex.file);
+                if (found != model().meshes.end() && found->second.mesh)
                 {
                     CreateMeshPrim(usdStage, prim.GetPath(), *found->second.mesh, importConfig.units_per_meter);
                 }
                 // The copy's name: a file of the same name from another folder is copied under another.
-                const auto copy = conversion.assetCopies.find("flex:" + flex.file);
+                const auto copy = m_conversion.assetCopies.find("flex:" + flex.file);
                 const std::filesystem::path file = std::filesystem::path(validUtf8FileName(importConfig.model_name)) / "meshes" /
-                    (copy == conversion.assetCopies.end() ? flex.meshPath.filename() : std::filesystem::path(copy->second).filename());
+                    (copy == m_conversion.assetCopies.end() ? flex.meshPath.filename() : std::filesystem::path(copy->second).filename());
                 SetText(prim, "mujoco:file", file.lexically_normal().generic_string());
             }
 
-            setTransformOp(mesh, poseMatrix(flex.pos, toUsdQuat<pxr::GfQuatd>(flexRotation(flex, model.compiler))), false);
+            setTransformOp(mesh, poseMatrix(flex.pos, toUsdQuat<pxr::GfQuatd>(flexRotation(flex, model().compiler))), false);
 
             // Only a material of the model gives a look; the component's colour does not.
-            if (const auto found = model.materials.find(flex.material); !flex.material.empty() && found != model.materials.end())
+            if (const auto found = model().materials.find(flex.material); !flex.material.empty() && found != model().materials.end())
             {
                 addMaterial(usdStage, prim, &found->second, nullptr, false);
             }
@@ -154,10 +154,10 @@ namespace mujoco
 
     void MJCFImporter::addSphConnectors()
     {
-        for (const MJCFSphConnector& connector : model.sphConnectors)
+        for (const MJCFSphConnector& connector : model().sphConnectors)
         {
-            const auto body = conversion.bodyPrims.find(connector.body);
-            if (body == conversion.bodyPrims.end())
+            const auto body = m_conversion.bodyPrims.find(connector.body);
+            if (body == m_conversion.bodyPrims.end())
             {
                 std::cerr << "[SPH Connector] Warning: Body '" << connector.body << "' not found for SPH connector" << std::endl;
                 continue;

@@ -181,26 +181,32 @@ namespace mujoco
         //! Writes a mesh or height-field mesh at the path of the stage.
         using MeshWriter = std::function<void(const pxr::UsdStageRefPtr&, const pxr::SdfPath&)>;
 
-        //! What the geom writers share: the model, the geom and its prim.
+        //! What the geom writers share: the model, what the conversion keeps,
+        //! the geom and its prim.
         struct GeomContext
         {
-            MJCFImporter& importer;
+            const MJCFModel& model;
+            MJCFConversionState& conversion;
             const pxr::UsdStageRefPtr& stage;
             const pxr::UsdPrim& prim;
             const MJCFGeom& geom;
             const AssetFileMap& files;
             const ImportConfig& config;
+            //! Binds the geom's look to a prim of the stage given (a mesh's stage of its own).
+            const std::function<void(const pxr::UsdStageRefPtr&, const pxr::UsdPrim&)>& addLook;
 
             void WriteAttributes(const pxr::UsdPrim& target, bool isSplitStage) const
             {
-                addCollisionGeomParse(target, geom, config, files, importer.model.hfields, isSplitStage);
+                addCollisionGeomParse(target, geom, config, files, model.hfields, isSplitStage);
             }
         };
+
+        using WrittenMesh = MJCFConversionState::WrittenMesh;
 
         //! The geom's own stage file holding the mesh, loaded by the geom prim as a
         //! payload. The file is named after the geom, through the prim name rule,
         //! so that it stays inside the model's folder whatever the model says.
-        void WriteSplitStage(const GeomContext& context, const std::string& cutIdentifier, MeshInfo& entry, const MeshWriter& writeMesh)
+        void WriteSplitStage(const GeomContext& context, const std::string& cutIdentifier, WrittenMesh& entry, const MeshWriter& writeMesh)
         {
             const std::string name = makeValidUsdName(context.geom.name);
             const std::string filePath = cutIdentifier + "/" + fileNameWithin(name, MaxMadeFileNameBytes) + ".usda";
@@ -218,7 +224,7 @@ namespace mujoco
                 pxr::UsdGeomSetStageMetersPerUnit(splitStage, 1.0);
                 splitStage->SetDefaultPrim(meshPrim);
                 context.WriteAttributes(meshPrim, true);
-                context.importer.addGeomMaterial(splitStage, meshPrim, context.geom);
+                context.addLook(splitStage, meshPrim);
             }
             if (!splitStage || !splitStage->GetRootLayer()->Save())
             {
@@ -232,7 +238,7 @@ namespace mujoco
         //! Mesh data written once per model: into a stage file of its own with
         //! split_usd, else into the first geom's prim, which later geoms reference.
         //! meshScale is null for height fields, which print and record no scale.
-        void AddSharedGeometry(const GeomContext& context, MeshInfo& entry, const MeshWriter& writeMesh, const Vec3* meshScale)
+        void AddSharedGeometry(const GeomContext& context, WrittenMesh& entry, const MeshWriter& writeMesh, const Vec3* meshScale)
         {
             const std::string& identifier = context.stage->GetRootLayer()->GetIdentifier();
             if (context.config.split_usd)
@@ -298,22 +304,22 @@ namespace mujoco
         //! source file: into the meshes folder beside the stage, or, for a further
         //! source of a file name already copied, into a folder of its own named
         //! after its numbered name (meshes/part_1/part.usda).
-        std::filesystem::path CopyUsdMesh(MJCFImporter& importer, const Mesh& mesh, const std::filesystem::path& stageFile)
+        std::filesystem::path CopyUsdMesh(MJCFConversionState& conversion, const Mesh& mesh, const std::filesystem::path& stageFile)
         {
             const std::string source = mesh.usdPath.string();
-            if (const auto done = importer.conversion.usdMeshCopies.find(source); done != importer.conversion.usdMeshCopies.end())
+            if (const auto done = conversion.usdMeshCopies.find(source); done != conversion.usdMeshCopies.end())
             {
                 return done->second;
             }
             const std::string fileName = mesh.usdPath.filename().string();
-            const std::string copyName = importer.conversion.usdMeshCopyNames.nameFor(source, fileName);
+            const std::string copyName = conversion.usdMeshCopyNames.nameFor(source, fileName);
             std::filesystem::path folder = stageFile.parent_path() / stageFile.stem() / "meshes";
             if (copyName != fileName)
             {
                 folder /= std::filesystem::path(copyName).stem();
             }
             const std::filesystem::path copy = UsdImport::CopyUsdWithDependencies(source, folder);
-            importer.conversion.usdMeshCopies.emplace(source, copy.string());
+            conversion.usdMeshCopies.emplace(source, copy.string());
             return copy;
         }
 
@@ -324,7 +330,7 @@ namespace mujoco
             const pxr::UsdGeomXform mount = pxr::UsdGeomXform::Define(context.stage, context.prim.GetPath().AppendChild(pxr::TfToken("mount")));
             const std::filesystem::path stageFile = context.stage->GetRootLayer()->GetRealPath();
             // A stage that is no file has no folder to copy into.
-            const std::filesystem::path copy = stageFile.empty() ? std::filesystem::path() : CopyUsdMesh(context.importer, mesh, stageFile);
+            const std::filesystem::path copy = stageFile.empty() ? std::filesystem::path() : CopyUsdMesh(context.conversion, mesh, stageFile);
             if (copy.empty())
             {
                 VQ::Debug::ITrace::Instance().Error(__FILE__, __LINE__, VQ_FUNCTION_SIGNATURE, "Mujoco Importer",
@@ -354,8 +360,8 @@ namespace mujoco
 
         void AddMeshGeom(const GeomContext& context)
         {
-            const auto found = context.importer.model.meshes.find(context.geom.mesh);
-            if (found == context.importer.model.meshes.end() || !found->second.mesh)
+            const auto found = context.model.meshes.find(context.geom.mesh);
+            if (found == context.model.meshes.end() || !found->second.mesh)
             {
                 // Validation refuses models naming undefined meshes; a mesh file that
                 // could not be read leaves the geom without a shape.
@@ -365,7 +371,7 @@ namespace mujoco
                 context.WriteAttributes(context.prim, false);
                 return;
             }
-            MeshInfo& entry = found->second;
+            const MeshInfo& entry = found->second;
             const std::shared_ptr<Mesh> mesh = entry.mesh;
             const bool isUsd = !mesh->usdPath.empty();
             DebugLine("Processing mesh: '" + context.geom.mesh + "'");
@@ -378,16 +384,17 @@ namespace mujoco
             }
             const float unitsPerMeter = context.config.units_per_meter;
             const Vec3 scale = entry.scale;
+            // A height field of the mesh's name shares the written mesh data, as it always has.
             AddSharedGeometry(
-                context, entry,
+                context, context.conversion.writtenMeshes[context.geom.mesh],
                 [mesh, unitsPerMeter](const pxr::UsdStageRefPtr& stage, const pxr::SdfPath& path) { CreateMeshPrim(stage, path, *mesh, unitsPerMeter); },
                 &scale);
         }
 
         void AddHfieldGeom(const GeomContext& context)
         {
-            const auto found = context.importer.model.hfields.find(context.geom.hfield);
-            if (found == context.importer.model.hfields.end())
+            const auto found = context.model.hfields.find(context.geom.hfield);
+            if (found == context.model.hfields.end())
             {
                 context.WriteAttributes(context.prim, false);
                 return;
@@ -395,39 +402,47 @@ namespace mujoco
             const MJCFHField& hfield = found->second;
             const ImportConfig& config = context.config;
             AddSharedGeometry(
-                context, context.importer.model.meshes[context.geom.hfield],
+                context, context.conversion.writtenMeshes[context.geom.hfield],
                 [&hfield, &config](const pxr::UsdStageRefPtr& stage, const pxr::SdfPath& path) {
                     CreateHfieldMeshPrim(stage, path, config, hfield.elevation, hfield.nrow, hfield.size[0], hfield.size[1], hfield.size[2],
                                          hfield.size[3], hfield.ncol);
                 },
                 nullptr);
         }
+        //! The geom itself, or, when it has no name (world geoms), a copy in
+        //! storage with the name an empty name gives its prim and files.
+        const MJCFGeom& WithName(const MJCFGeom& geom, std::optional<MJCFGeom>& storage)
+        {
+            if (!geom.name.empty())
+            {
+                return geom;
+            }
+            storage.emplace(geom);
+            storage->name = makeValidUsdName("");
+            return *storage;
+        }
     } // namespace
 
-    pxr::UsdPrim MJCFImporter::createVisualGeom(const pxr::UsdStageRefPtr& usdStage, MJCFGeom& geom, const std::string& parentPath,
+    pxr::UsdPrim MJCFImporter::createVisualGeom(const pxr::UsdStageRefPtr& usdStage, const MJCFGeom& geom, const std::string& parentPath,
                                                 const ImportConfig& importConfig, const std::string& primName)
     {
-        if (geom.name.empty())
-        {
-            geom.name = makeValidUsdName("");
-        }
-        const pxr::SdfPath path = conversion.uniquePrimPaths.Make(usdStage, pxr::SdfPath(parentPath + "/" + makeValidUsdName(geom.name) + "_vis"));
-        return createPrimitiveGeom(usdStage, path.GetString(), geom, conversion.assetCopies, importConfig, primName, true);
+        std::optional<MJCFGeom> renamed;
+        const MJCFGeom& named = WithName(geom, renamed);
+        const pxr::SdfPath path = m_conversion.uniquePrimPaths.Make(usdStage, pxr::SdfPath(parentPath + "/" + makeValidUsdName(named.name) + "_vis"));
+        return createPrimitiveGeom(usdStage, path.GetString(), named, m_conversion.assetCopies, importConfig, primName, true);
     }
 
-    pxr::UsdPrim MJCFImporter::createCollisionGeom(const pxr::UsdStageRefPtr& usdStage, MJCFGeom& geom, const std::string& parentPath,
+    pxr::UsdPrim MJCFImporter::createCollisionGeom(const pxr::UsdStageRefPtr& usdStage, const MJCFGeom& geom, const std::string& parentPath,
                                                    const ImportConfig& importConfig, const std::string& primName)
     {
-        if (geom.name.empty())
-        {
-            geom.name = makeValidUsdName("");
-        }
-        const pxr::SdfPath path = conversion.uniquePrimPaths.Make(usdStage, pxr::SdfPath(parentPath + "/" + makeValidUsdName(geom.name) + "_col"));
-        const pxr::UsdPrim prim = createPrimitiveGeom(usdStage, path.GetString(), geom, conversion.assetCopies, importConfig, primName, false);
+        std::optional<MJCFGeom> renamed;
+        const MJCFGeom& named = WithName(geom, renamed);
+        const pxr::SdfPath path = m_conversion.uniquePrimPaths.Make(usdStage, pxr::SdfPath(parentPath + "/" + makeValidUsdName(named.name) + "_col"));
+        const pxr::UsdPrim prim = createPrimitiveGeom(usdStage, path.GetString(), named, m_conversion.assetCopies, importConfig, primName, false);
         if (prim.IsValid())
         {
-            applyCollisionApis(prim, geom);
-            conversion.collisionPrimPaths[geom.name] = parentPath;
+            applyCollisionApis(prim, named);
+            m_conversion.collisionPrimPaths[named.name] = parentPath;
         }
         return prim;
     }
@@ -444,6 +459,8 @@ namespace mujoco
         const pxr::SdfPath path(primPath);
         const pxr::UsdPrim prim = stageRef->DefinePrim(path, pxr::TfToken());
         const float scale = importConfig.units_per_meter;
+        const std::function<void(const pxr::UsdStageRefPtr&, const pxr::UsdPrim&)> addLook =
+            [this, &geom](const pxr::UsdStageRefPtr& meshStage, const pxr::UsdPrim& meshPrim) { addGeomMaterial(meshStage, meshPrim, geom); };
 
         switch (geom.type)
         {
@@ -501,17 +518,17 @@ namespace mujoco
             WritePlane(stageRef, path, geom, scale);
             break;
         case GeomMesh:
-            AddMeshGeom(GeomContext{ *this, stageRef, prim, geom, files, importConfig });
+            AddMeshGeom(GeomContext{ model(), m_conversion, stageRef, prim, geom, files, importConfig, addLook });
             break;
         case GeomHField:
-            AddHfieldGeom(GeomContext{ *this, stageRef, prim, geom, files, importConfig });
+            AddHfieldGeom(GeomContext{ model(), m_conversion, stageRef, prim, geom, files, importConfig, addLook });
             break;
         default:
             break;
         }
         if (geom.type != GeomMesh && geom.type != GeomHField)
         {
-            addCollisionGeomParse(prim, geom, importConfig, files, model.hfields, false);
+            addCollisionGeomParse(prim, geom, importConfig, files, model().hfields, false);
         }
 
         if (prim.IsValid())

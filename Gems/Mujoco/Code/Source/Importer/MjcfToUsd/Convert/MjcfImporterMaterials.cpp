@@ -64,9 +64,9 @@ namespace mujoco
 
     std::filesystem::path MJCFImporter::modelFolder() const
     {
-        const pxr::UsdStageRefPtr mainStage = stage.lock();
+        const pxr::UsdStageRefPtr mainStage = m_stage.lock();
         const std::string stageFile = mainStage ? mainStage->GetRootLayer()->GetRealPath() : std::string();
-        return stageFile.empty() ? std::filesystem::path() : std::filesystem::path(stageFile).parent_path() / validUtf8FileName(config.model_name);
+        return stageFile.empty() ? std::filesystem::path() : std::filesystem::path(stageFile).parent_path() / validUtf8FileName(m_config.model_name);
     }
 
     void MJCFImporter::addGeomMaterial(const pxr::UsdStageWeakPtr& usdStage, const pxr::UsdPrim& prim, const MJCFGeom& geom)
@@ -79,8 +79,8 @@ namespace mujoco
     {
         if (!materialName.empty())
         {
-            const auto found = model.materials.find(materialName);
-            if (found == model.materials.end())
+            const auto found = model().materials.find(materialName);
+            if (found == model().materials.end())
             {
                 return;
             }
@@ -118,7 +118,7 @@ namespace mujoco
         const std::filesystem::path textureBase = std::filesystem::path(stageRef->GetRootLayer()->GetRealPath()).parent_path();
 
         const pxr::SdfPath parent = prim.GetPath().GetParentPath();
-        auto [scopeEntry, newScope] = conversion.materialScopes.try_emplace(parent);
+        auto [scopeEntry, newScope] = m_conversion.materialScopes.try_emplace(parent);
         MJCFConversionState::MaterialScope& scope = scopeEntry->second;
         if (newScope)
         {
@@ -149,11 +149,11 @@ namespace mujoco
         }
 
         const auto texturePath = [&](const std::string& textureName) -> std::string {
-            const auto found = model.textures.find(textureName);
+            const auto found = model().textures.find(textureName);
             const std::filesystem::path folder = modelFolder();
-            const bool baked = found != model.textures.end() && found->second.builtin.has_value();
-            const bool stacked = found != model.textures.end() && found->second.faces.has_value();
-            if (found == model.textures.end() || (found->second.file.empty() && !baked && !stacked) || folder.empty())
+            const bool baked = found != model().textures.end() && found->second.builtin.has_value();
+            const bool stacked = found != model().textures.end() && found->second.faces.has_value();
+            if (found == model().textures.end() || (found->second.file.empty() && !baked && !stacked) || folder.empty())
             {
                 return std::string();
             }
@@ -162,7 +162,7 @@ namespace mujoco
             {
                 // The faces' image has no source file of its own: its name stands for it among the copies.
                 const std::filesystem::path copy =
-                    materialsFolder / conversion.textureCopyNames.nameFor("cube faces\n" + textureName, CopyName(textureName + ".png"));
+                    materialsFolder / m_conversion.textureCopyNames.nameFor("cube faces\n" + textureName, CopyName(textureName + ".png"));
                 std::error_code ignored;
                 std::filesystem::create_directories(materialsFolder, ignored);
                 if (!std::filesystem::exists(copy, ignored))
@@ -175,7 +175,7 @@ namespace mujoco
             {
                 // A baked texture has no source file: its name stands for it among the copies.
                 const std::filesystem::path copy =
-                    materialsFolder / conversion.textureCopyNames.nameFor("builtin texture\n" + textureName, CopyName(textureName + ".png"));
+                    materialsFolder / m_conversion.textureCopyNames.nameFor("builtin texture\n" + textureName, CopyName(textureName + ".png"));
                 std::error_code ignored;
                 std::filesystem::create_directories(materialsFolder, ignored);
                 if (!std::filesystem::exists(copy, ignored))
@@ -187,7 +187,7 @@ namespace mujoco
                     {
                         written = writeBuiltinTexturePng(recipe, copy);
                     }
-                    else if (const CompiledTexture* compiled = config.compiled_texture ? config.compiled_texture(textureName) : nullptr)
+                    else if (const CompiledTexture* compiled = m_config.compiled_texture ? m_config.compiled_texture(textureName) : nullptr)
                     {
                         written = writeTexturePixelsPng(compiled->pixels.data(), compiled->width, compiled->height, compiled->channels, copy);
                     }
@@ -209,7 +209,7 @@ namespace mujoco
             }
             const std::filesystem::path source = ForwardSlashes(found->second.file);
             // Textures of one file name from different folders each keep a copy of their own.
-            const std::filesystem::path copy = materialsFolder / conversion.textureCopyNames.nameFor(source.string(), CopyName(source));
+            const std::filesystem::path copy = materialsFolder / m_conversion.textureCopyNames.nameFor(source.string(), CopyName(source));
             std::error_code code;
             std::filesystem::create_directories(materialsFolder, code);
             // An existing copy is kept; a missing source (MuJoCo refuses such a

@@ -11,7 +11,7 @@ namespace mujoco
     {
         for (const auto& site : body.sites)
         {
-            const pxr::SdfPath path = conversion.uniquePrimPaths.Make(usdStage, pxr::SdfPath(bodyPath + "/" + makeValidUsdName(site->name)));
+            const pxr::SdfPath path = m_conversion.uniquePrimPaths.Make(usdStage, pxr::SdfPath(bodyPath + "/" + makeValidUsdName(site->name)));
             const pxr::UsdPrim prim = addSiteAttributes(createSiteShape(usdStage, path.GetString(), *site, importConfig), *site);
             addLook(usdStage, prim, site->material, site->rgba);
         }

@@ -25,19 +25,32 @@ namespace mujoco
     bool MJCFImporter::ConvertToUsdStage(const std::string& rootPrimPath)
     {
         // The model object only observes the stage; the pipeline must keep it alive.
-        const pxr::UsdStageRefPtr usdStage = stage.lock();
+        const pxr::UsdStageRefPtr usdStage = m_stage.lock();
         if (!usdStage)
         {
-            VQ_Error("Mujoco", false, "The stage to convert %s into no longer exists", config.mjcf_path.c_str());
+            VQ_Error("Mujoco", false, "The stage to convert %s into no longer exists", m_config.mjcf_path.c_str());
             return false;
         }
+        // A model read only in part would be written in part; a second run would
+        // write the model again beside the prims of the first.
+        if (!m_parsed)
+        {
+            VQ_Error("Mujoco", false, "The model %s was not read, so it is not converted", m_config.mjcf_path.c_str());
+            return false;
+        }
+        if (m_conversionStarted)
+        {
+            VQ_Error("Mujoco", false, "The model %s was converted once already; it is not converted again", m_config.mjcf_path.c_str());
+            return false;
+        }
+        m_conversionStarted = true;
 
-        addPhysicsScene(usdStage, model.option, config);
-        addKeyframes(usdStage, model.keyframes);
-        addSensors(usdStage, model.sensors);
+        addPhysicsScene(usdStage, model().option, m_config);
+        addKeyframes(usdStage, model().keyframes);
+        addSensors(usdStage, model().sensors);
 
         const pxr::UsdGeomXform root = pxr::UsdGeomXform::Define(usdStage, pxr::SdfPath(rootPrimPath));
-        if (config.root_as_default_prim)
+        if (m_config.root_as_default_prim)
         {
             usdStage->SetDefaultPrim(root.GetPrim());
         }
@@ -51,29 +64,29 @@ namespace mujoco
         }
         else
         {
-            conversion.assetCopies = nameAssetCopies(model.assetFiles, "meshes");
+            m_conversion.assetCopies = nameAssetCopies(model().assetFiles, "meshes");
         }
 
-        if (!model.worldBody.flexcomps.empty())
+        if (!model().worldBody.flexcomps.empty())
         {
-            addFlexComps(usdStage, world.GetPrim(), model.worldBody, config);
+            addFlexComps(usdStage, world.GetPrim(), model().worldBody, m_config);
         }
 
-        for (std::size_t i = 0; i < model.bodies.size(); ++i)
+        for (std::size_t i = 0; i < model().bodies.size(); ++i)
         {
             // Each top-level body has an Xform of its own, whatever its name gives.
-            std::string path = elementPrimPath(conversion.uniquePrimPaths, usdStage, rootPrimPath, model.bodies[i]->name).GetString();
+            std::string path = elementPrimPath(m_conversion.uniquePrimPaths, usdStage, rootPrimPath, model().bodies[i]->name).GetString();
             pxr::UsdGeomXform::Define(usdStage, pxr::SdfPath(path));
-            addBody(usdStage, *model.bodies[i], path, true, rootPrimPath, config, static_cast<std::int32_t>(i));
+            addBody(usdStage, *model().bodies[i], path, true, rootPrimPath, m_config, static_cast<std::int32_t>(i));
         }
 
-        for (const MJCFBody* body : conversion.bodiesWithCameras)
+        for (const MJCFBody* body : m_conversion.bodiesWithCameras)
         {
-            const auto found = conversion.bodyPrims.find(body->name);
-            addBodyCameras(usdStage, *body, found == conversion.bodyPrims.end() ? pxr::UsdPrim() : found->second);
+            const auto found = m_conversion.bodyPrims.find(body->name);
+            addBodyCameras(usdStage, *body, found == m_conversion.bodyPrims.end() ? pxr::UsdPrim() : found->second);
         }
 
-        addWorldBody(usdStage, rootPrimPath, config);
+        addWorldBody(usdStage, rootPrimPath, m_config);
 
         addWorldCameras(usdStage, rootPrimPath);
         addActuators(usdStage);
@@ -91,9 +104,9 @@ namespace mujoco
         const pxr::UsdGeomXform world = pxr::UsdGeomXform::Define(usdStage, pxr::SdfPath(worldPath));
         pxr::UsdPhysicsArticulationRootAPI::Apply(world.GetPrim());
 
-        for (const auto& geom : model.worldBody.geoms)
+        for (const auto& geom : model().worldBody.geoms)
         {
-            const pxr::SdfPath geomPath = conversion.uniquePrimPaths.Make(usdStage, pxr::SdfPath(worldPath + "/" + makeValidUsdName(geom->name)));
+            const pxr::SdfPath geomPath = m_conversion.uniquePrimPaths.Make(usdStage, pxr::SdfPath(worldPath + "/" + makeValidUsdName(geom->name)));
             const pxr::UsdGeomXform geomXform = pxr::UsdGeomXform::Define(usdStage, geomPath);
             // World geoms do not move, but they collide as bodies of their own.
             pxr::UsdPhysicsRigidBodyAPI::Apply(geomXform.GetPrim()).CreateKinematicEnabledAttr().Set(true);
@@ -101,7 +114,7 @@ namespace mujoco
         }
 
         // World sites are written whatever write_sites says: the option is about the sites of bodies.
-        addSites(usdStage, world.GetPrim(), model.worldBody, worldPath, importConfig);
+        addSites(usdStage, world.GetPrim(), model().worldBody, worldPath, importConfig);
     }
 
     void MJCFImporter::copyAssetFiles(const std::string& rootLayerIdentifier)
@@ -111,11 +124,11 @@ namespace mujoco
         std::error_code error;
         std::filesystem::create_directories(target, error);
 
-        conversion.assetCopies = nameAssetCopies(model.assetFiles, target);
-        for (const auto& [name, copy] : conversion.assetCopies)
+        m_conversion.assetCopies = nameAssetCopies(model().assetFiles, target);
+        for (const auto& [name, copy] : m_conversion.assetCopies)
         {
             const std::filesystem::path copyPath(copy);
-            const std::filesystem::path source(model.assetFiles.at(name));
+            const std::filesystem::path source(model().assetFiles.at(name));
             const std::filesystem::path stored = copyPath.parent_path() / storedCopyName(copyPath.filename().string());
             // A missing source leaves the stage as it is (MuJoCo refuses such a
             // model); a source named twice is copied once. A copy that fails

@@ -7,8 +7,6 @@
 #include <Importer/MjcfToUsd/Common/MjcfMath.h>
 #include <Importer/MjcfToUsd/Model/MjcfMesh.h>
 
-#include <pxr/usd/usd/prim.h>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -45,9 +43,6 @@ namespace mujoco
     struct MeshInfo
     {
         std::shared_ptr<Mesh> mesh;
-        //! The mesh prim once the conversion has written it; invalid until then.
-        pxr::UsdPrim prim;
-        std::string usdFilePath;
         Vec3 scale{ 1.0f, 1.0f, 1.0f };
         MeshInertia inertia = MeshInertia::Legacy;
     };

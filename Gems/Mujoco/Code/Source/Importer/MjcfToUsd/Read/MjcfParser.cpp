@@ -223,39 +223,46 @@ namespace mujoco
                 defaultClass = MJCFClass{};
                 firstDefault = false;
             }
-            LoadDefault(&element, model.defaultClassName, defaultClass, model.compiler, model.classes, &includes);
+            ReadingScope scope;
+            scope.className = model.defaultClassName;
+            const auto entered = reader.enter(std::move(scope));
+            LoadDefault(&element, reader);
         });
         lookupClass(model.classes, model.defaultClassName);
 
+        // Every element outside the defaults that names no class takes the model's default class.
+        ReadingScope modelScope;
+        modelScope.className = model.defaultClassName;
+        const auto entered = reader.enter(std::move(modelScope));
+
         sections.ForEach("asset", [&](const tinyxml2::XMLElement& element) { LoadAssetNode(element, reader); });
         sections.ForEach("worldbody", [&](const tinyxml2::XMLElement& element) {
-            LoadBodyChildren(&element, model.worldBody, model.bodies, true, FramePose{},
-                             ReadingContext::Of(reader, model.defaultClassName));
+            ReadingScope world = reader.scope();
+            world.place = ReadingScope::Place::World;
+            const auto inWorld = reader.enter(std::move(world));
+            LoadBodyChildren(&element, model.worldBody, FramePose{}, reader);
         });
 
         sections.ForEachChild("actuator", [&](const tinyxml2::XMLElement& child) {
-            const std::int32_t type = actuatorTypeFromTag(child.Name());
-            if (type == ActuatorNone)
+            if (actuatorTypeFromTag(child.Name()) == ActuatorNone)
             {
                 return;
             }
             auto actuator = std::make_unique<MJCFActuator>();
-            std::string className = model.defaultClassName;
-            LoadActuator(&child, *actuator, className, type, model.classes);
+            LoadActuator(&child, *actuator, reader);
             model.actuators.push_back(std::move(actuator));
         });
         sections.ForEach("tendon", [&](const tinyxml2::XMLElement& section) {
             // Within one section every fixed tendon precedes every spatial one.
-            for (const auto& [tag, type] : { std::pair{ std::string_view("fixed"), TendonFixed }, std::pair{ std::string_view("spatial"), TendonSpatial } })
+            for (const std::string_view tag : { std::string_view("fixed"), std::string_view("spatial") })
             {
-                includes.ForEachChild(section, [&, tag = tag, type = type](const tinyxml2::XMLElement& child, const std::string&) {
+                includes.ForEachChild(section, [&, tag](const tinyxml2::XMLElement& child, const std::string&) {
                     if (tag != child.Name())
                     {
                         return;
                     }
                     auto tendon = std::make_unique<MJCFTendon>();
-                    std::string className = model.defaultClassName;
-                    LoadTendon(&child, *tendon, className, type, model.classes);
+                    LoadTendon(&child, *tendon, reader);
                     model.tendons.push_back(std::move(tendon));
                 });
             }
@@ -272,8 +279,7 @@ namespace mujoco
         });
         sections.ForEachChild("equality", [&](const tinyxml2::XMLElement& child) {
             auto equality = std::make_unique<MJCFEquality>();
-            std::string className = model.defaultClassName;
-            LoadEquality(&child, *equality, className, model.classes);
+            LoadEquality(&child, *equality, reader);
             model.equalities.push_back(std::move(equality));
         });
         sections.ForEachChild("sensor", [&](const tinyxml2::XMLElement& child) { LoadSensor(child, model.sensors); });

@@ -1,8 +1,10 @@
 #pragma once
 // The readers of the MJCF document: one free function per element or section,
-// each filling the record it is given. Every reader that applies default
-// classes takes the class name in effect by value, so a change it makes stays
-// with its own element and subtree.
+// each filling the record it is given. An element reader takes the element,
+// the reader (MJCFReader: the model, the reading's state and where in the
+// document it stands) and, below bodies and frames, the pose of the enclosing
+// frames; the class in effect is the reader's scope, so a class an element
+// names stays with that element and a childclass with its subtree.
 
 #include <Importer/MjcfToUsd/Model/MjcfActuator.h>
 #include <Importer/MjcfToUsd/Model/MjcfAsset.h>
@@ -30,7 +32,6 @@ namespace tinyxml2
 
 namespace mujoco
 {
-    class IncludedFiles;
     class MJCFReader;
     struct MJCFModel;
 
@@ -69,33 +70,28 @@ namespace mujoco
     //! targets at the initial pose.
     void ApplyCompilerChanges(MJCFModel& model);
 
-    //! Reads a default element into the class of that name and its nested
-    //! defaults into their classes, each starting as a copy of its parent.
+    //! Reads a default element into the class of the reader's scope and its
+    //! nested defaults into their classes, each starting as a copy of its
+    //! parent; the children of included files stand in place of their includes.
     //! A nested default without a class attribute throws MJCFError.
-    void LoadDefault(const tinyxml2::XMLElement* element, std::string className, MJCFClass& defaultClass, const MJCFCompiler& compiler,
-                     MJCFClassMap& classes);
-    //! The same with the children of included files in place of their includes
-    //! (none are followed when includes is null).
-    void LoadDefault(const tinyxml2::XMLElement* element, std::string className, MJCFClass& defaultClass, const MJCFCompiler& compiler,
-                     MJCFClassMap& classes, IncludedFiles* includes);
+    void LoadDefault(const tinyxml2::XMLElement* element, MJCFReader& reader);
     //! Stores every attribute of the element under its name, raw, replacing
     //! inherited values; the attribute named skipped (when given) is left out.
     void readAttributeMap(const tinyxml2::XMLElement* element, MJCFAttributeMap& attributes, const char* skipped = nullptr);
-    //! The element's class attribute, when present, replaces className.
-    void LoadActuator(const tinyxml2::XMLElement* element, MJCFActuator& actuator, std::string& className, std::int32_t type,
-                      MJCFClassMap& classes);
-    void LoadTendon(const tinyxml2::XMLElement* element, MJCFTendon& tendon, std::string& className, std::int32_t type, MJCFClassMap& classes);
-    void LoadEquality(const tinyxml2::XMLElement* element, MJCFEquality& equality, std::string& className, MJCFClassMap& classes);
+    //! The element's class attribute, when present, replaces the scope's class
+    //! for the element; the actuator's type is its tag's, the tendon's that of
+    //! "fixed" or "spatial" (a class default's "tendon" has the class's type).
+    void LoadActuator(const tinyxml2::XMLElement* element, MJCFActuator& actuator, MJCFReader& reader);
+    void LoadTendon(const tinyxml2::XMLElement* element, MJCFTendon& tendon, MJCFReader& reader);
+    void LoadEquality(const tinyxml2::XMLElement* element, MJCFEquality& equality, MJCFReader& reader);
     void LoadContact(const tinyxml2::XMLElement* element, MJCFContactPair& contact, std::int32_t type);
 
     //! Reports image settings that fail their checks and leaves them absent. The
     //! orientation is read in every MJCF form, with the compiler's angle unit and
-    //! Euler sequence (MJCF's defaults when none is given).
-    void LoadCamera(const tinyxml2::XMLElement* element, MJCFCamera& camera, const MJCFCompiler& compiler = MJCFCompiler{});
-    //! The same, starting from the camera of the element's class (its class
-    //! attribute, else className).
-    void LoadCamera(const tinyxml2::XMLElement* element, MJCFCamera& camera, std::string className, const MJCFCompiler& compiler,
-                    MJCFClassMap& classes);
+    //! Euler sequence of the reader's model. Outside the defaults the camera
+    //! starts from the camera of the element's class (its class attribute, else
+    //! the scope's); a default's camera adds to the class's own.
+    void LoadCamera(const tinyxml2::XMLElement* element, MJCFCamera& camera, MJCFReader& reader);
     //! A mesh flex component loads its file into the model's meshes once. Throws
     //! MJCFError "invalid mesh" for a path that does not resolve to an absolute
     //! one, and MJCFError for something other than a regular file at the path.
@@ -108,9 +104,8 @@ namespace mujoco
     void LoadKeyframe(const tinyxml2::XMLElement& key, std::vector<MJCFKeyframe>& keyframes);
     void LoadSensor(const tinyxml2::XMLElement& sensor, std::vector<MJCFSensor>& sensors);
 
-    //! noNameGeneration is set for class defaults and world-body sites.
-    void LoadSite(const tinyxml2::XMLElement* element, MJCFSite& site, std::string className, const MJCFCompiler& compiler,
-                  MJCFClassMap& classes, bool noNameGeneration);
+    //! Sites of class defaults and of worldbody get no generated name.
+    void LoadSite(const tinyxml2::XMLElement* element, MJCFSite& site, MJCFReader& reader);
 
     //! Reads the mesh, hfield, material and texture children of node; builtin
     //! textures keep their recipe to be baked, or to take MuJoCo's pixels (see
@@ -124,11 +119,12 @@ namespace mujoco
     //! The records go to the reader's model, files are found from its folder
     //! and compiler directories.
     void LoadAssets(const tinyxml2::XMLElement* node, MJCFReader& reader);
-    void LoadMesh(const tinyxml2::XMLElement* element, MJCFMesh& out, std::string className, MJCFClassMap& classes);
+    void LoadMesh(const tinyxml2::XMLElement* element, MJCFMesh& out, MJCFReader& reader);
     void GetMaterialLayerTexture(const tinyxml2::XMLElement* material, const char* role, std::string& texture);
     void loadHfieldFile(MJCFHField& hfield, const std::string& path);
 
-    void LoadBody(const tinyxml2::XMLElement* element, MJCFBody& body, std::string className, MJCFReader& reader);
+    //! A body and its subtree with the class of the reader's scope.
+    void LoadBody(const tinyxml2::XMLElement* element, MJCFBody& body, MJCFReader& reader);
 
     //! The place of a frame in the body it lies in. Children of a frame take
     //! its pose composed with their own; outside frames it is the identity.
@@ -145,44 +141,9 @@ namespace mujoco
         void Place(Vec3& point, Quat& rotation) const;
     };
 
-    //! What the readers below the document walk need besides the element: the
-    //! model's folder, compiler settings and classes, the class in effect, the
-    //! log of what is left out, the file's configuration, and the reader, whose
-    //! model and state the element readers of other families take.
-    struct ReadingContext
-    {
-        const std::string& baseDir;
-        const MJCFCompiler& compiler;
-        MJCFClassMap& classes;
-        //! The class of an element that names none: the childclass of the
-        //! nearest enclosing body that has one, else the model's default class.
-        std::string className;
-        LeftOutContent& leftOut;
-        ImportConfig& config;
-        MJCFReader& reader;
-        IncludedFiles& includes;
-        //! Appended to every name an element gives itself: the separator and
-        //! number of each enclosing replicate copy, innermost first.
-        std::string nameSuffix;
-        //! The copies the enclosing replicates make together.
-        std::int64_t copies = 1;
-
-        //! name followed by nameSuffix when the element names itself.
-        void Suffix(const tinyxml2::XMLElement& element, std::string& name) const;
-
-        //! The context of the importer's model with the class in effect.
-        static ReadingContext Of(MJCFReader& reader, std::string className);
-    };
-
-    //! The one walk over the children of a body (or of worldbody): every element,
-    //! in document order, goes to the record list of its family in body;
-    //! the child bodies go to children, read after the body's own elements, so
-    //! that unnamed elements are numbered body by body. world marks worldbody,
-    //! whose joints and inertial are not read and whose geoms and sites get no
-    //! generated names.
     //! The body reader behind LoadBody: the body is placed in frame and read
-    //! with the context's class, name suffix and copies.
-    void ReadBody(const tinyxml2::XMLElement* element, MJCFBody& body, const FramePose& frame, ReadingContext context);
+    //! with the scope's class, name suffix and copies.
+    void ReadBody(const tinyxml2::XMLElement* element, MJCFBody& body, const FramePose& frame, MJCFReader& reader);
     //! pos and the orientation attributes of a body or frame (euler, axisangle,
     //! zaxis, quat; the last one present wins).
     void readPoseAttributes(const tinyxml2::XMLElement* element, Vec3& pos, Quat& quat, const MJCFCompiler& compiler);
@@ -191,16 +152,20 @@ namespace mujoco
     //! validation allows: the copies of nested replicates multiply.
     constexpr std::int64_t MaxReplicatedCopies = 10000;
 
-    void LoadBodyChildren(const tinyxml2::XMLElement* parent, MJCFBody& body, std::vector<std::unique_ptr<MJCFBody>>& children, bool world,
-                          const FramePose& frame, const ReadingContext& context);
+    //! The one walk over the children of a body (or of worldbody, when the
+    //! reader's scope is there): every element, in document order, goes to the
+    //! record list of its family in body; the child bodies go to the body's
+    //! children (the model's bodies for worldbody), read after the body's own
+    //! elements, so that unnamed elements are numbered body by body. The joints
+    //! and inertial of worldbody are not read and its geoms and sites get no
+    //! generated names.
+    void LoadBodyChildren(const tinyxml2::XMLElement* parent, MJCFBody& body, const FramePose& frame, MJCFReader& reader);
     void LoadInertial(const tinyxml2::XMLElement* element, MJCFInertial& inertial);
-    void LoadJoint(const tinyxml2::XMLElement* element, MJCFJoint& joint, std::string className, const MJCFCompiler& compiler,
-                   MJCFClassMap& classes, bool defaultsMode);
-    void LoadFreeJoint(const tinyxml2::XMLElement* element, MJCFJoint& joint, std::string className, MJCFClassMap& classes, bool defaultsMode);
+    //! Joints of class defaults get no generated name.
+    void LoadJoint(const tinyxml2::XMLElement* element, MJCFJoint& joint, MJCFReader& reader);
+    void LoadFreeJoint(const tinyxml2::XMLElement* element, MJCFJoint& joint, MJCFReader& reader);
 
-    //! classDefaultsMode is true for a class's geom default and for world-body
-    //! geoms: they get no generated name and make no SPH connector; reader may
-    //! then be null and bodyName empty.
-    void LoadGeom(const tinyxml2::XMLElement* element, MJCFGeom& geom, std::string className, const MJCFCompiler& compiler,
-                  MJCFClassMap& classes, bool classDefaultsMode, MJCFReader* reader, const std::string& bodyName);
+    //! Geoms of class defaults and of worldbody get no generated name and make
+    //! no SPH connector; a body's geom of that class makes one for the scope's body.
+    void LoadGeom(const tinyxml2::XMLElement* element, MJCFGeom& geom, MJCFReader& reader);
 } // namespace mujoco

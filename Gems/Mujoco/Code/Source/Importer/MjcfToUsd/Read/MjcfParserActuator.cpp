@@ -1,6 +1,8 @@
 #include <Importer/MjcfToUsd/Read/MjcfParser.h>
 
 #include <Importer/MjcfToUsd/Common/MjcfUtils.h>
+#include <Importer/MjcfToUsd/Model/MjcfModel.h>
+#include <Importer/MjcfToUsd/Read/MjcfReader.h>
 
 #include <tinyxml2.h>
 
@@ -37,16 +39,17 @@ namespace mujoco
         }
     }
 
-    void LoadActuator(const tinyxml2::XMLElement* element, MJCFActuator& actuator, std::string& className, std::int32_t type,
-                      MJCFClassMap& classes)
+    void LoadActuator(const tinyxml2::XMLElement* element, MJCFActuator& actuator, MJCFReader& reader)
     {
         if (element == nullptr)
         {
             return;
         }
+        const std::int32_t type = actuatorTypeFromTag(element->Name());
         // The class only chooses the defaults; it is not one of the actuator's attributes.
+        std::string className = reader.scope().className;
         readStringAttribute(element, "class", className);
-        const MJCFActuator& defaults = lookupClass(classes, className).actuators.try_emplace(type, MJCFActuator{ ActuatorMotor, {} }).first->second;
+        const MJCFActuator& defaults = lookupClass(reader.model().classes, className).actuators.try_emplace(type, MJCFActuator{ ActuatorMotor, {} }).first->second;
         if (&defaults != &actuator)
         {
             actuator = defaults;

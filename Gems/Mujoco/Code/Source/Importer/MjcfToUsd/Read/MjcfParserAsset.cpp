@@ -56,12 +56,15 @@ namespace mujoco
             return params;
         }
 
-        void ReadMeshElement(const tinyxml2::XMLElement* element, const std::string& baseDir, const MJCFCompiler& compiler, MeshMap& meshes,
-                             AssetFileMap& assetFiles, const std::string& defaultClassName, MJCFClassMap& classes,
-                             const std::string& generatedDir)
+        void ReadMeshElement(const tinyxml2::XMLElement* element, const std::string& baseDir, MJCFReader& reader)
         {
+            MJCFModel& model = reader.model();
+            const MJCFCompiler& compiler = model.compiler;
+            MeshMap& meshes = model.meshes;
+            AssetFileMap& assetFiles = model.assetFiles;
+            const std::string& generatedDir = reader.config().generated_dir;
             MJCFMesh mesh;
-            LoadMesh(element, mesh, defaultClassName, classes);
+            LoadMesh(element, mesh, reader);
             std::cout << "[MeshScale Debug] LoadAssets - Processing mesh: '" << mesh.file << "'" << std::endl;
             std::cout << "[MeshScale Debug] LoadAssets - Extracted scale: (";
             PrintScale(mesh.scale);
@@ -333,14 +336,15 @@ namespace mujoco
         }
     } // namespace
 
-    void LoadMesh(const tinyxml2::XMLElement* element, MJCFMesh& out, std::string className, MJCFClassMap& classes)
+    void LoadMesh(const tinyxml2::XMLElement* element, MJCFMesh& out, MJCFReader& reader)
     {
         if (element == nullptr)
         {
             return;
         }
+        std::string className = reader.scope().className;
         readStringAttribute(element, "class", className);
-        out = lookupClass(classes, className).mesh;
+        out = lookupClass(reader.model().classes, className).mesh;
         readStringAttribute(element, "name", out.name);
         readStringAttribute(element, "file", out.file);
         readStringAttribute(element, "vertex", out.vertex);
@@ -414,7 +418,7 @@ namespace mujoco
         }
         for (const tinyxml2::XMLElement* e = node->FirstChildElement("mesh"); e != nullptr; e = e->NextSiblingElement("mesh"))
         {
-            ReadMeshElement(e, baseDir, compiler, model.meshes, model.assetFiles, model.defaultClassName, model.classes, config.generated_dir);
+            ReadMeshElement(e, baseDir, reader);
         }
         for (const tinyxml2::XMLElement* e = node->FirstChildElement("hfield"); e != nullptr; e = e->NextSiblingElement("hfield"))
         {

@@ -29,20 +29,21 @@ namespace mujoco
         readFrameOrientation(element, compiler, quat);
     }
 
-    void LoadBody(const tinyxml2::XMLElement* element, MJCFBody& body, std::string className, MJCFReader& reader)
+    void LoadBody(const tinyxml2::XMLElement* element, MJCFBody& body, MJCFReader& reader)
     {
-        ReadBody(element, body, FramePose{}, ReadingContext::Of(reader, std::move(className)));
+        ReadBody(element, body, FramePose{}, reader);
     }
 
-    void ReadBody(const tinyxml2::XMLElement* element, MJCFBody& body, const FramePose& frame, ReadingContext context)
+    void ReadBody(const tinyxml2::XMLElement* element, MJCFBody& body, const FramePose& frame, MJCFReader& reader)
     {
-        context.reader.throwIfStopRequested();
+        reader.throwIfStopRequested();
+        ReadingScope scope = reader.scope();
         // The class handed down replaces the one in effect for this whole subtree.
-        readStringAttribute(element, "childclass", context.className);
+        readStringAttribute(element, "childclass", scope.className);
         readBoolAttribute(element, "mocap", body.mocap);
         readStringAttribute(element, "name", body.name);
-        context.Suffix(*element, body.name);
-        readPoseAttributes(element, body.pos, body.quat, context.compiler);
+        scope.Suffix(*element, body.name);
+        readPoseAttributes(element, body.pos, body.quat, reader.model().compiler);
         frame.Place(body.pos, body.quat);
 
         if (body.name.empty())
@@ -54,7 +55,10 @@ namespace mujoco
             body.inertial = std::make_unique<MJCFInertial>();
             LoadInertial(inertial, *body.inertial);
         }
-        LoadBodyChildren(element, body, body.children, false, FramePose{}, context);
+        scope.place = ReadingScope::Place::Body;
+        scope.bodyName = body.name;
+        const auto entered = reader.enter(std::move(scope));
+        LoadBodyChildren(element, body, FramePose{}, reader);
     }
 
     void LoadInertial(const tinyxml2::XMLElement* element, MJCFInertial& inertial)
@@ -75,11 +79,12 @@ namespace mujoco
         }
     }
 
-    void LoadJoint(const tinyxml2::XMLElement* element, MJCFJoint& joint, std::string className, const MJCFCompiler& compiler,
-                   MJCFClassMap& classes, bool defaultsMode)
+    void LoadJoint(const tinyxml2::XMLElement* element, MJCFJoint& joint, MJCFReader& reader)
     {
+        const MJCFCompiler& compiler = reader.model().compiler;
+        std::string className = reader.scope().className;
         readStringAttribute(element, "class", className);
-        joint = lookupClass(classes, className).joint;
+        joint = lookupClass(reader.model().classes, className).joint;
 
         if (const char* type = element->Attribute("type"); type != nullptr && *type != '\0')
         {
@@ -126,23 +131,24 @@ namespace mujoco
         }
         readFloatAttribute(element, "stiffness", joint.stiffness);
 
-        if (joint.name.empty() && !defaultsMode)
+        if (joint.name.empty() && reader.scope().place != ReadingScope::Place::Defaults)
         {
             joint.name = "_joint_" + std::to_string(unnamedCounters().joints++);
         }
     }
 
-    void LoadFreeJoint(const tinyxml2::XMLElement* element, MJCFJoint& joint, std::string className, MJCFClassMap& classes, bool defaultsMode)
+    void LoadFreeJoint(const tinyxml2::XMLElement* element, MJCFJoint& joint, MJCFReader& reader)
     {
+        std::string className = reader.scope().className;
         readStringAttribute(element, "class", className);
-        joint = lookupClass(classes, className).joint;
+        joint = lookupClass(reader.model().classes, className).joint;
         joint.type = JointFree;
         readStringAttribute(element, "name", joint.name);
         if (std::string align; readStringAttribute(element, "align", align) && (align == "true" || align == "false"))
         {
             joint.align = align == "true";
         }
-        if (joint.name.empty() && !defaultsMode)
+        if (joint.name.empty() && reader.scope().place != ReadingScope::Place::Defaults)
         {
             joint.name = "_joint_" + std::to_string(unnamedCounters().joints++);
         }

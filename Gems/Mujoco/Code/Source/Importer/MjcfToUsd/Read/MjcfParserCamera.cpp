@@ -3,6 +3,8 @@
 #include <Importer/MjcfToUsd/Common/MjcfAttributes.h>
 #include <Importer/MjcfToUsd/Common/MjcfOrientation.h>
 #include <Importer/MjcfToUsd/Common/MjcfUtils.h>
+#include <Importer/MjcfToUsd/Model/MjcfModel.h>
+#include <Importer/MjcfToUsd/Read/MjcfReader.h>
 
 #include <VqCore/Debug/Report.h>
 
@@ -70,23 +72,18 @@ namespace mujoco
         }
     } // namespace
 
-    void LoadCamera(const tinyxml2::XMLElement* element, MJCFCamera& camera, std::string className, const MJCFCompiler& compiler,
-                    MJCFClassMap& classes)
+    void LoadCamera(const tinyxml2::XMLElement* element, MJCFCamera& camera, MJCFReader& reader)
     {
         if (element == nullptr)
         {
             return;
         }
-        readStringAttribute(element, "class", className);
-        camera = lookupClass(classes, className).camera;
-        LoadCamera(element, camera, compiler);
-    }
-
-    void LoadCamera(const tinyxml2::XMLElement* element, MJCFCamera& camera, const MJCFCompiler& compiler)
-    {
-        if (element == nullptr)
+        const MJCFCompiler& compiler = reader.model().compiler;
+        if (reader.scope().place != ReadingScope::Place::Defaults)
         {
-            return;
+            std::string className = reader.scope().className;
+            readStringAttribute(element, "class", className);
+            camera = lookupClass(reader.model().classes, className).camera;
         }
         readStringAttribute(element, "name", camera.name);
         readFloatsAttribute(element, "pos", camera.pos);

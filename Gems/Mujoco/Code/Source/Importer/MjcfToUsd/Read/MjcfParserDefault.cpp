@@ -1,7 +1,9 @@
 #include <Importer/MjcfToUsd/Read/MjcfParser.h>
 
 #include <Importer/MjcfToUsd/Common/MjcfError.h>
+#include <Importer/MjcfToUsd/Model/MjcfModel.h>
 #include <Importer/MjcfToUsd/Read/MjcfIncludes.h>
+#include <Importer/MjcfToUsd/Read/MjcfReader.h>
 
 #include <tinyxml2.h>
 
@@ -28,18 +30,10 @@ namespace mujoco
         };
 
         //! The children of the default, with those of included files in place of their includes.
-        std::vector<DefaultChild> Children(const tinyxml2::XMLElement& element, IncludedFiles* includes)
+        std::vector<DefaultChild> Children(const tinyxml2::XMLElement& element, IncludedFiles& includes)
         {
             std::vector<DefaultChild> children;
-            if (includes == nullptr)
-            {
-                for (const tinyxml2::XMLElement* child = element.FirstChildElement(); child != nullptr; child = child->NextSiblingElement())
-                {
-                    children.push_back(DefaultChild{ child, std::string() });
-                }
-                return children;
-            }
-            includes->ForEachChild(element, [&](const tinyxml2::XMLElement& child, const std::string& file) {
+            includes.ForEachChild(element, [&](const tinyxml2::XMLElement& child, const std::string& file) {
                 children.push_back(DefaultChild{ &child, file });
             });
             return children;
@@ -76,47 +70,37 @@ namespace mujoco
         }
     } // namespace
 
-    void LoadDefault(const tinyxml2::XMLElement* element, std::string className, MJCFClass& defaultClass, const MJCFCompiler& compiler,
-                     MJCFClassMap& classes)
-    {
-        LoadDefault(element, std::move(className), defaultClass, compiler, classes, nullptr);
-    }
-
-    void LoadDefault(const tinyxml2::XMLElement* element, std::string className, MJCFClass& defaultClass, const MJCFCompiler& compiler,
-                     MJCFClassMap& classes, IncludedFiles* includes)
+    void LoadDefault(const tinyxml2::XMLElement* element, MJCFReader& reader)
     {
         if (element == nullptr)
         {
             return;
         }
-        const std::vector<DefaultChild> children = Children(*element, includes);
+        MJCFClassMap& classes = reader.model().classes;
+        ReadingScope scope;
+        scope.className = reader.scope().className;
+        scope.place = ReadingScope::Place::Defaults;
+        const auto entered = reader.enter(scope);
+        const std::string& className = scope.className;
+        // The map keeps its elements in place while nested classes are added.
+        MJCFClass& defaultClass = lookupClass(classes, className);
+        const std::vector<DefaultChild> children = Children(*element, reader.includedFiles());
         // Only the first child of each family counts; the readers copy the class's
         // own record before they apply the child's attributes.
-        ReadChild(FirstOf(children, "joint"), [&](const tinyxml2::XMLElement* joint) {
-            LoadJoint(joint, defaultClass.joint, className, compiler, classes, true);
-        });
-        ReadChild(FirstOf(children, "geom"), [&](const tinyxml2::XMLElement* geom) {
-            LoadGeom(geom, defaultClass.geom, className, compiler, classes, true, nullptr, std::string());
-        });
-        ReadChild(FirstOf(children, "site"), [&](const tinyxml2::XMLElement* site) {
-            LoadSite(site, defaultClass.site, className, compiler, classes, true);
-        });
-        ReadChild(FirstOf(children, "camera"), [&](const tinyxml2::XMLElement* camera) { LoadCamera(camera, defaultClass.camera, compiler); });
-        ReadChild(FirstOf(children, "tendon"), [&](const tinyxml2::XMLElement* tendon) {
-            std::string name = className;
-            LoadTendon(tendon, defaultClass.tendon, name, TendonClassDefault, classes);
-        });
-        ReadChild(FirstOf(children, "mesh"), [&](const tinyxml2::XMLElement* mesh) { LoadMesh(mesh, defaultClass.mesh, className, classes); });
+        ReadChild(FirstOf(children, "joint"), [&](const tinyxml2::XMLElement* joint) { LoadJoint(joint, defaultClass.joint, reader); });
+        ReadChild(FirstOf(children, "geom"), [&](const tinyxml2::XMLElement* geom) { LoadGeom(geom, defaultClass.geom, reader); });
+        ReadChild(FirstOf(children, "site"), [&](const tinyxml2::XMLElement* site) { LoadSite(site, defaultClass.site, reader); });
+        ReadChild(FirstOf(children, "camera"), [&](const tinyxml2::XMLElement* camera) { LoadCamera(camera, defaultClass.camera, reader); });
+        ReadChild(FirstOf(children, "tendon"), [&](const tinyxml2::XMLElement* tendon) { LoadTendon(tendon, defaultClass.tendon, reader); });
+        ReadChild(FirstOf(children, "mesh"), [&](const tinyxml2::XMLElement* mesh) { LoadMesh(mesh, defaultClass.mesh, reader); });
         ReadChild(FirstOf(children, "equality"), [&](const tinyxml2::XMLElement* equality) {
-            std::string name = className;
-            LoadEquality(equality, defaultClass.equality, name, classes);
+            LoadEquality(equality, defaultClass.equality, reader);
         });
         for (const char* tag : ActuatorDefaultTags)
         {
             const std::int32_t type = actuatorTypeFromTag(tag);
             MJCFActuator& actuator = defaultClass.actuators.try_emplace(type, MJCFActuator{ ActuatorMotor, {} }).first->second;
-            std::string name = className;
-            ReadChild(FirstOf(children, tag), [&](const tinyxml2::XMLElement* child) { LoadActuator(child, actuator, name, type, classes); });
+            ReadChild(FirstOf(children, tag), [&](const tinyxml2::XMLElement* child) { LoadActuator(child, actuator, reader); });
         }
 
         for (const DefaultChild& nested : children)
@@ -137,7 +121,10 @@ namespace mujoco
                 {
                     childClass = defaultClass;
                 }
-                LoadDefault(child, childName, childClass, compiler, classes, includes);
+                ReadingScope nestedScope = scope;
+                nestedScope.className = childName;
+                const auto nestedEntered = reader.enter(std::move(nestedScope));
+                LoadDefault(child, reader);
             });
         }
     }

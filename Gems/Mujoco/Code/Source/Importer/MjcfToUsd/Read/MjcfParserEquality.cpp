@@ -1,6 +1,8 @@
 #include <Importer/MjcfToUsd/Read/MjcfParser.h>
 
 #include <Importer/MjcfToUsd/Common/MjcfUtils.h>
+#include <Importer/MjcfToUsd/Model/MjcfModel.h>
+#include <Importer/MjcfToUsd/Read/MjcfReader.h>
 
 #include <tinyxml2.h>
 
@@ -19,14 +21,15 @@ namespace mujoco
         constexpr const char* EqualityReferenceKeys[] = { "name", "body1", "body2", "joint1", "joint2", "tendon1", "tendon2" };
     } // namespace
 
-    void LoadEquality(const tinyxml2::XMLElement* element, MJCFEquality& equality, std::string& className, MJCFClassMap& classes)
+    void LoadEquality(const tinyxml2::XMLElement* element, MJCFEquality& equality, MJCFReader& reader)
     {
         if (element == nullptr)
         {
             return;
         }
+        std::string className = reader.scope().className;
         readStringAttribute(element, "class", className);
-        const MJCFEquality& defaults = lookupClass(classes, className).equality;
+        const MJCFEquality& defaults = lookupClass(reader.model().classes, className).equality;
         if (&defaults != &equality)
         {
             equality = defaults;

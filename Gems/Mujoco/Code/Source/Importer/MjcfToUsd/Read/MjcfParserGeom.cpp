@@ -21,32 +21,35 @@ namespace mujoco
         };
     } // namespace
 
-    void LoadGeom(const tinyxml2::XMLElement* element, MJCFGeom& geom, std::string className, const MJCFCompiler& compiler,
-                  MJCFClassMap& classes, bool classDefaultsMode, MJCFReader* reader, const std::string& bodyName)
+    void LoadGeom(const tinyxml2::XMLElement* element, MJCFGeom& geom, MJCFReader& reader)
     {
         if (element == nullptr)
         {
             return;
         }
-        if (reader != nullptr)
+        const ReadingScope& scope = reader.scope();
+        const bool namesGeom = scope.NamesElements();
+        if (scope.place != ReadingScope::Place::Defaults)
         {
-            reader->throwIfStopRequested();
+            reader.throwIfStopRequested();
         }
+        const MJCFCompiler& compiler = reader.model().compiler;
+        std::string className = scope.className;
         readStringAttribute(element, "class", className);
 
-        if (className == "SPH_MULTI_POINT_CONNECTOR" && !classDefaultsMode && !bodyName.empty() && reader != nullptr)
+        if (className == "SPH_MULTI_POINT_CONNECTOR" && namesGeom && !scope.bodyName.empty())
         {
             MJCFSphConnector connector;
-            connector.body = bodyName;
+            connector.body = scope.bodyName;
             readStringAttribute(element, "mesh", connector.mesh);
             if (const char* user = element->Attribute("user"))
             {
                 connector.radius = toFloat(element, "user", user);
             }
-            reader->model().sphConnectors.push_back(connector);
+            reader.model().sphConnectors.push_back(connector);
         }
 
-        geom = lookupClass(classes, className).geom;
+        geom = lookupClass(reader.model().classes, className).geom;
 
         readIntAttribute(element, "conaffinity", geom.conaffinity);
         readIntAttribute(element, "condim", geom.condim);
@@ -84,7 +87,7 @@ namespace mujoco
         readIntAttribute(element, "group", geom.group);
         readStringAttribute(element, "hfield", geom.hfield);
 
-        if (geom.name.empty() && !classDefaultsMode)
+        if (geom.name.empty() && namesGeom)
         {
             geom.name = "_geom_" + std::to_string(unnamedCounters().geoms++);
         }

@@ -1,6 +1,8 @@
 #include <Importer/MjcfToUsd/Read/MjcfParser.h>
 
 #include <Importer/MjcfToUsd/Common/MjcfOrientation.h>
+#include <Importer/MjcfToUsd/Model/MjcfModel.h>
+#include <Importer/MjcfToUsd/Read/MjcfReader.h>
 #include <Importer/MjcfToUsd/Common/MjcfUtils.h>
 
 #include <tinyxml2.h>
@@ -18,15 +20,16 @@ namespace mujoco
         };
     } // namespace
 
-    void LoadSite(const tinyxml2::XMLElement* element, MJCFSite& site, std::string className, const MJCFCompiler& compiler,
-                  MJCFClassMap& classes, bool noNameGeneration)
+    void LoadSite(const tinyxml2::XMLElement* element, MJCFSite& site, MJCFReader& reader)
     {
         if (element == nullptr)
         {
             return;
         }
+        const MJCFCompiler& compiler = reader.model().compiler;
+        std::string className = reader.scope().className;
         readStringAttribute(element, "class", className);
-        site = lookupClass(classes, className).site;
+        site = lookupClass(reader.model().classes, className).site;
 
         readStringAttribute(element, "material", site.material);
         readFloatsAttribute(element, "rgba", site.rgba);
@@ -38,7 +41,7 @@ namespace mujoco
         readFrameOrientation(element, compiler, site.quat, site.alternativeOrientation);
         readIntAttribute(element, "group", site.group);
 
-        if (!noNameGeneration && site.name.empty())
+        if (reader.scope().NamesElements() && site.name.empty())
         {
             site.name = "_site_" + std::to_string(unnamedCounters().sites++);
         }

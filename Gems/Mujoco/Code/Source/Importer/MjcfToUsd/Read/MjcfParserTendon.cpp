@@ -1,8 +1,12 @@
 #include <Importer/MjcfToUsd/Read/MjcfParser.h>
 
 #include <Importer/MjcfToUsd/Common/MjcfUtils.h>
+#include <Importer/MjcfToUsd/Model/MjcfModel.h>
+#include <Importer/MjcfToUsd/Read/MjcfReader.h>
 
 #include <tinyxml2.h>
+
+#include <string_view>
 
 namespace mujoco
 {
@@ -72,14 +76,17 @@ namespace mujoco
         }
     } // namespace
 
-    void LoadTendon(const tinyxml2::XMLElement* element, MJCFTendon& tendon, std::string& className, std::int32_t type, MJCFClassMap& classes)
+    void LoadTendon(const tinyxml2::XMLElement* element, MJCFTendon& tendon, MJCFReader& reader)
     {
         if (element == nullptr)
         {
             return;
         }
+        const std::string_view tag = element->Name();
+        const std::int32_t type = tag == "fixed" ? TendonFixed : tag == "spatial" ? TendonSpatial : TendonClassDefault;
+        std::string className = reader.scope().className;
         readStringAttribute(element, "class", className);
-        const MJCFTendon& defaults = lookupClass(classes, className).tendon;
+        const MJCFTendon& defaults = lookupClass(reader.model().classes, className).tendon;
         if (&defaults != &tendon)
         {
             tendon = defaults;

@@ -42,24 +42,6 @@ namespace mujoco
         rotation = QuatNormalized(QuatMultiply(quat, rotation));
     }
 
-    ReadingContext ReadingContext::Of(MJCFReader& reader, std::string className)
-    {
-        MJCFModel& model = reader.model();
-        return ReadingContext{ model.baseDir, model.compiler, model.classes, std::move(className), reader.leftOut(), reader.config(), reader,
-                               reader.includedFiles(), {} };
-    }
-
-    void ReadingContext::Suffix(const tinyxml2::XMLElement& element, std::string& name) const
-    {
-        if (!nameSuffix.empty())
-        {
-            if (const char* own = element.Attribute("name"); own != nullptr && *own != '\0')
-            {
-                name += nameSuffix;
-            }
-        }
-    }
-
     namespace
     {
         enum class Child
@@ -115,18 +97,19 @@ namespace mujoco
         class BodyChildWalk
         {
         public:
-            BodyChildWalk(MJCFBody& body, std::vector<std::unique_ptr<MJCFBody>>& children, bool world)
+            BodyChildWalk(MJCFBody& body, MJCFReader& reader)
                 : m_body(body)
-                , m_children(children)
-                , m_world(world)
+                , m_reader(reader)
+                , m_world(reader.scope().place == ReadingScope::Place::World)
+                , m_children(m_world ? reader.model().bodies : body.children)
             {
             }
 
-            void Walk(const tinyxml2::XMLElement& parent, const FramePose& frame, const ReadingContext& context)
+            void Walk(const tinyxml2::XMLElement& parent, const FramePose& frame)
             {
                 // The children of included files stand in place of their includes.
-                context.includes.ForEachChild(parent, [&](const tinyxml2::XMLElement& child, const std::string& file) {
-                    Read(child, frame, context, file);
+                m_reader.includedFiles().ForEachChild(parent, [&](const tinyxml2::XMLElement& child, const std::string& file) {
+                    Read(child, frame, file);
                 });
             }
 
@@ -137,16 +120,18 @@ namespace mujoco
                 {
                     m_body.joints.push_back(std::make_unique<MJCFJoint>());
                     MJCFJoint& joint = *m_body.joints.back();
-                    LoadFreeJoint(m_freeJoint->element, joint, m_freeJoint->context.className, m_freeJoint->context.classes, false);
-                    m_freeJoint->context.Suffix(*m_freeJoint->element, joint.name);
+                    const auto scope = m_reader.enter(m_freeJoint->scope);
+                    LoadFreeJoint(m_freeJoint->element, joint, m_reader);
+                    m_reader.scope().Suffix(*m_freeJoint->element, joint.name);
                 }
                 for (const PendingBody& pending : m_pendingBodies)
                 {
                     m_children.push_back(std::make_unique<MJCFBody>());
                     MJCFBody& child = *m_children.back();
                     const auto read = [&]() {
-                        pending.context.includes.AtDepth(pending.includeDepth,
-                                                         [&]() { ReadBody(pending.element, child, pending.frame, pending.context); });
+                        const auto scope = m_reader.enter(pending.scope);
+                        m_reader.includedFiles().AtDepth(pending.includeDepth,
+                                                         [&]() { ReadBody(pending.element, child, pending.frame, m_reader); });
                     };
                     if (pending.file.empty())
                     {
@@ -164,27 +149,29 @@ namespace mujoco
             {
                 const tinyxml2::XMLElement* element;
                 FramePose frame;
-                ReadingContext context;
+                //! The scope the element stood in.
+                ReadingScope scope;
                 //! The included file the element came from; empty for the walk's own document.
                 std::string file;
                 //! How many includes deep the element stands.
                 std::size_t includeDepth = 0;
             };
 
-            void Read(const tinyxml2::XMLElement& child, const FramePose& frame, const ReadingContext& context, const std::string& file)
+            void Read(const tinyxml2::XMLElement& child, const FramePose& frame, const std::string& file)
             {
+                const ReadingScope& scope = m_reader.scope();
                 const auto tag = static_cast<Child>(codeByName(ChildTags, child.Name(), static_cast<std::int32_t>(Child::Other)));
                 switch (tag)
                 {
                 case Child::Geom:
-                    ReadGeom(child, frame, context);
+                    ReadGeom(child, frame);
                     break;
                 case Child::Site:
                 {
                     m_body.sites.push_back(std::make_unique<MJCFSite>());
                     MJCFSite& site = *m_body.sites.back();
-                    LoadSite(&child, site, context.className, context.compiler, context.classes, m_world);
-                    context.Suffix(child, site.name);
+                    LoadSite(&child, site, m_reader);
+                    scope.Suffix(child, site.name);
                     frame.Place(site.pos, site.quat);
                     if (!frame.IsIdentity())
                     {
@@ -197,8 +184,8 @@ namespace mujoco
                     {
                         m_body.joints.push_back(std::make_unique<MJCFJoint>());
                         MJCFJoint& joint = *m_body.joints.back();
-                        LoadJoint(&child, joint, context.className, context.compiler, context.classes, false);
-                        context.Suffix(child, joint.name);
+                        LoadJoint(&child, joint, m_reader);
+                        scope.Suffix(child, joint.name);
                         if (!frame.IsIdentity())
                         {
                             frame.Place(joint.pos);
@@ -210,63 +197,62 @@ namespace mujoco
                     // Only the first counts, and it follows the joints.
                     if (!m_world && !m_freeJoint)
                     {
-                        m_freeJoint.emplace(PendingBody{ &child, frame, context, std::string(), 0 });
+                        m_freeJoint.emplace(PendingBody{ &child, frame, scope, std::string(), 0 });
                     }
                     break;
                 case Child::Camera:
                 {
                     m_body.cameras.push_back(std::make_unique<MJCFCamera>());
                     MJCFCamera& camera = *m_body.cameras.back();
-                    LoadCamera(&child, camera, context.className, context.compiler, context.classes);
-                    context.Suffix(child, camera.name);
+                    LoadCamera(&child, camera, m_reader);
+                    scope.Suffix(child, camera.name);
                     frame.Place(camera.pos, camera.quat);
                     break;
                 }
                 case Child::FlexComp:
                 {
                     MJCFFlexComp& flex = m_body.flexcomps.emplace_back();
-                    LoadFlexComp(&child, context.reader, flex);
-                    if (reportFlexCompWithoutSurface(child, flex, context.leftOut))
+                    LoadFlexComp(&child, m_reader, flex);
+                    if (reportFlexCompWithoutSurface(child, flex, m_reader.leftOut()))
                     {
                         m_body.flexcomps.pop_back();
                         break;
                     }
-                    context.Suffix(child, flex.name);
+                    scope.Suffix(child, flex.name);
                     // MuJoCo places a flex component by its own pose in its body,
                     // whatever frames enclose it, so the frame is not composed here.
                     break;
                 }
                 case Child::Body:
-                    m_pendingBodies.push_back(PendingBody{ &child, frame, context, file, context.includes.Depth() });
+                    m_pendingBodies.push_back(PendingBody{ &child, frame, scope, file, m_reader.includedFiles().Depth() });
                     break;
                 case Child::Frame:
-                    ReadFrame(child, frame, context);
+                    ReadFrame(child, frame);
                     break;
                 case Child::Replicate:
-                    ReadReplicate(child, frame, context);
+                    ReadReplicate(child, frame);
                     break;
                 case Child::LeftOut:
-                    reportUnreadBodyChild(child, context.leftOut);
+                    reportUnreadBodyChild(child, m_reader.leftOut());
                     break;
                 case Child::Other:
                     break;
                 }
             }
 
-            void ReadGeom(const tinyxml2::XMLElement& element, const FramePose& frame, const ReadingContext& context)
+            void ReadGeom(const tinyxml2::XMLElement& element, const FramePose& frame)
             {
                 auto& geoms = m_body.geoms;
                 geoms.push_back(std::make_unique<MJCFGeom>());
                 MJCFGeom& geom = *geoms.back();
                 // World geoms are named by the writers and make no SPH connector.
-                LoadGeom(&element, geom, context.className, context.compiler, context.classes, m_world, &context.reader,
-                         m_world ? std::string() : m_body.name);
+                LoadGeom(&element, geom, m_reader);
                 if (m_world && geom.type == GeomUnsupported)
                 {
                     geoms.pop_back();
                     return;
                 }
-                context.Suffix(element, geom.name);
+                m_reader.scope().Suffix(element, geom.name);
                 frame.Place(geom.pos, geom.quat);
                 if (!frame.IsIdentity() && geom.hasFromto)
                 {
@@ -275,20 +261,23 @@ namespace mujoco
             }
 
             //! Its children take its pose composed with their own, and its childclass.
-            void ReadFrame(const tinyxml2::XMLElement& element, const FramePose& frame, const ReadingContext& context)
+            void ReadFrame(const tinyxml2::XMLElement& element, const FramePose& frame)
             {
                 Vec3 pos{};
                 Quat quat;
-                readPoseAttributes(&element, pos, quat, context.compiler);
-                ReadingContext inner = context;
+                readPoseAttributes(&element, pos, quat, m_reader.model().compiler);
+                ReadingScope inner = m_reader.scope();
                 readStringAttribute(&element, "childclass", inner.className);
-                Walk(element, frame.Then(pos, quat), inner);
+                const auto scope = m_reader.enter(std::move(inner));
+                Walk(element, frame.Then(pos, quat));
             }
 
             //! count copies of the children, each placed by offset and euler once
             //! more than the one before and named with sep and its number.
-            void ReadReplicate(const tinyxml2::XMLElement& element, const FramePose& frame, const ReadingContext& context)
+            void ReadReplicate(const tinyxml2::XMLElement& element, const FramePose& frame)
             {
+                const ReadingScope& context = m_reader.scope();
+                const MJCFCompiler& compiler = m_reader.model().compiler;
                 std::int32_t count = 1;
                 readIntAttribute(&element, "count", count);
                 if (count < 1)
@@ -305,34 +294,36 @@ namespace mujoco
                 Vec3 offset{};
                 Quat turn;
                 readFloatsAttribute(&element, "offset", offset);
-                readEulerAttribute(&element, "euler", turn, context.compiler.eulerseq, context.compiler.angle);
+                readEulerAttribute(&element, "euler", turn, compiler.eulerseq, compiler.angle);
                 std::string separator;
                 readStringAttribute(&element, "sep", separator);
 
                 FramePose step;
+                const ReadingScope outer = context;
                 for (std::int32_t index = 0; index < count; ++index)
                 {
-                    ReadingContext copy = context;
+                    ReadingScope copy = outer;
                     copy.copies = copies;
-                    copy.nameSuffix = separator + CopyNumber(index, count) + context.nameSuffix;
-                    Walk(element, frame.Then(step.pos, step.quat), copy);
+                    copy.nameSuffix = separator + CopyNumber(index, count) + outer.nameSuffix;
+                    const auto scope = m_reader.enter(std::move(copy));
+                    Walk(element, frame.Then(step.pos, step.quat));
                     step = step.Then(offset, turn);
                 }
             }
 
             MJCFBody& m_body;
-            std::vector<std::unique_ptr<MJCFBody>>& m_children;
+            MJCFReader& m_reader;
             const bool m_world;
+            std::vector<std::unique_ptr<MJCFBody>>& m_children;
             std::optional<PendingBody> m_freeJoint;
             std::vector<PendingBody> m_pendingBodies;
         };
     } // namespace
 
-    void LoadBodyChildren(const tinyxml2::XMLElement* parent, MJCFBody& body, std::vector<std::unique_ptr<MJCFBody>>& children, bool world,
-                          const FramePose& frame, const ReadingContext& context)
+    void LoadBodyChildren(const tinyxml2::XMLElement* parent, MJCFBody& body, const FramePose& frame, MJCFReader& reader)
     {
-        BodyChildWalk walk(body, children, world);
-        walk.Walk(*parent, frame, context);
+        BodyChildWalk walk(body, reader);
+        walk.Walk(*parent, frame);
         walk.Finish();
     }
 } // namespace mujoco

@@ -8,6 +8,8 @@
 
 #include <tinyxml2.h>
 
+#include <utility>
+
 namespace mujoco
 {
     namespace
@@ -45,6 +47,33 @@ namespace mujoco
         {
             throw MJCFError(std::string(), 0, "the reading was stopped: MuJoCo refused the model");
         }
+    }
+
+    void ReadingScope::Suffix(const tinyxml2::XMLElement& element, std::string& name) const
+    {
+        if (!nameSuffix.empty())
+        {
+            if (const char* own = element.Attribute("name"); own != nullptr && *own != '\0')
+            {
+                name += nameSuffix;
+            }
+        }
+    }
+
+    MJCFReader::EnteredScope::EnteredScope(MJCFReader& reader, ReadingScope scope)
+        : m_reader(reader)
+        , m_outer(std::exchange(reader.m_scope, std::move(scope)))
+    {
+    }
+
+    MJCFReader::EnteredScope::~EnteredScope()
+    {
+        m_reader.m_scope = std::move(m_outer);
+    }
+
+    MJCFReader::EnteredScope MJCFReader::enter(ReadingScope scope)
+    {
+        return EnteredScope(*this, std::move(scope));
     }
 
     void MJCFReader::read(const std::string& path)
