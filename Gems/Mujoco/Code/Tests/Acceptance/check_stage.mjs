@@ -1,9 +1,10 @@
 // Checks the output of one import against the model MuJoCo 3 compiles from the
 // same MJCF file (see StageCheck.mjs for what is compared).
 //
-//   node check_stage.mjs compile <model.xml> [--repeat N]
-//       prints MuJoCo's compiled counts as JSON, or {"compiled":false,"message":...};
-//       with --repeat the model is compiled N times and mujocoMs is the fastest
+//   node check_stage.mjs compile <model.xml>... [--repeat N]
+//       prints MuJoCo's compiled counts as JSON, or {"compiled":false,"message":...},
+//       one line per model; with --repeat each model is compiled N times and
+//       mujocoMs is the fastest
 //   node check_stage.mjs textures <model.xml>
 //       prints one line per compiled texture: name, width, height, channels and
 //       its pixels in hexadecimal, rows top first
@@ -34,7 +35,7 @@ import { madeFileName } from './PrimNames.mjs';
 import { checkLevelsOfDetail, checkModelName, checkNamedFiles, checkRenderScenes, checkSplitStages, compareWithModel, openStages, summarizeStages } from './StageCheck.mjs';
 
 function usage() {
-    console.error('usage: node check_stage.mjs compile <model.xml> [--repeat N]\n'
+    console.error('usage: node check_stage.mjs compile <model.xml>... [--repeat N]\n'
         + '       node check_stage.mjs textures <model.xml>\n'
         + '       node check_stage.mjs meshes <model.xml>\n'
         + '       node check_stage.mjs axes <m00 m01 ... m22>...\n'
@@ -66,13 +67,15 @@ const flags = new Set(args.filter((a) => a.startsWith('--')));
 const operands = args.filter((a) => !a.startsWith('--'));
 
 try {
-    if (mode === 'compile' && operands.length === 1 && Number.isInteger(repeat) && repeat >= 1) {
-        let result = await compileModel(operands[0]);
-        for (let i = 1; i < repeat && result.compiled; i++) {
-            const again = await compileModel(operands[0]);
-            result.mujocoMs = Math.min(result.mujocoMs, again.mujocoMs);
+    if (mode === 'compile' && operands.length >= 1 && Number.isInteger(repeat) && repeat >= 1) {
+        for (const model of operands) {
+            const result = await compileModel(model);
+            for (let i = 1; i < repeat && result.compiled; i++) {
+                const again = await compileModel(model);
+                result.mujocoMs = Math.min(result.mujocoMs, again.mujocoMs);
+            }
+            console.log(JSON.stringify(result));
         }
-        console.log(JSON.stringify(result));
     } else if (mode === 'textures' && operands.length === 1) {
         const result = await compiledTextures(operands[0]);
         if (!result.compiled) {
