@@ -8,6 +8,7 @@
 
 #include <Common/RecordingTrace.h>
 
+#include <QColor>
 #include <QImage>
 #include <QString>
 
@@ -557,6 +558,39 @@ namespace
             }));
             EXPECT_NE(std::string::npos, error.toStdString().find(c.expected)) << error.toStdString();
         }
+    }
+
+    // A face of 16 bits a channel, colour or grey, keeps the high byte of each
+    // channel, as MuJoCo's PNG reader takes it; rounding would differ wherever
+    // the low byte is 0x80 or more.
+    TEST(MjcfBuiltinTexture, FacesOfSixteenBitsKeepTheHighByteAsMujocoReadsThem)
+    {
+        MujocoTest::TempFolder folder;
+        std::filesystem::create_directories(folder.Path() / "model");
+        QImage colour(4, 4, QImage::Format_RGBX64);
+        QImage grey(4, 4, QImage::Format_Grayscale16);
+        for (int y = 0; y < 4; ++y)
+        {
+            for (int x = 0; x < 4; ++x)
+            {
+                colour.setPixelColor(x, y, QColor::fromRgba64(0x80ff + x * 0x1111, 0x7f80 + y * 0x0101, 0x00ff + x * y * 0x0fff));
+                reinterpret_cast<std::uint16_t*>(grey.scanLine(y))[x] = static_cast<std::uint16_t>(0x10c0 + x * 0x2222 + y * 0x0f0f);
+            }
+        }
+        ASSERT_TRUE(colour.save(QString::fromStdString((folder.Path() / "model" / "colour.png").string()), "PNG"));
+        ASSERT_TRUE(grey.save(QString::fromStdString((folder.Path() / "model" / "grey.png").string()), "PNG"));
+        ImportConfig config;
+        config.mjcf_path = folder.Write("model/wide.xml", R"(<mujoco><asset>
+  <texture name="wide" type="cube" fileright="colour.png" fileup="grey.png"/><material name="wide" texture="wide"/>
+</asset><worldbody><geom type="box" size="1 1 1" material="wide"/></worldbody></mujoco>)");
+        config.output_dir = (folder.Path() / "out").string();
+        config.model_name = "wide";
+        config.root_prim_path = "/rootPrim";
+        QString error;
+        ASSERT_TRUE(mujoco::createAssetFromMJCF(config, error)) << error.toStdString();
+        const std::map<std::string, Compiled> compiled = CompiledTextures(config.mjcf_path);
+        ASSERT_EQ(1u, compiled.count("wide"));
+        EXPECT_EQ(compiled.at("wide").pixels, PngPixels(folder.Path() / "out" / "wide" / "materials" / "wide.png"));
     }
 
     TEST(MjcfBuiltinTexture, CubeFacesThatAreNotSquareOrDifferInSizeFailNamingTheFile)

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QImageReader>
+#include <QRgba64>
 #include <QSize>
 #include <QString>
 
@@ -21,6 +22,33 @@ namespace mujoco
         [[noreturn]] void Refuse(const std::string& textureName, const std::filesystem::path& file, const std::string& reason)
         {
             throw MJCFError(file.string(), 0, "texture '" + textureName + "': " + reason);
+        }
+
+        //! The image's pixels as RGB bytes, as MuJoCo's PNG reader gives them: a
+        //! channel of 16 bits keeps its high byte, where Qt's conversion would
+        //! round it to the nearest.
+        QImage RgbBytes(const QImage& image)
+        {
+            const QImage::Format format = image.format();
+            if (format != QImage::Format_Grayscale16 && format != QImage::Format_RGBX64 && format != QImage::Format_RGBA64 &&
+                format != QImage::Format_RGBA64_Premultiplied)
+            {
+                return image.convertToFormat(QImage::Format_RGB888);
+            }
+            const QImage wide = image.convertToFormat(QImage::Format_RGBA64);
+            QImage bytes(wide.width(), wide.height(), QImage::Format_RGB888);
+            for (int y = 0; y < wide.height(); ++y)
+            {
+                const QRgba64* in = reinterpret_cast<const QRgba64*>(wide.constScanLine(y));
+                std::uint8_t* out = bytes.scanLine(y);
+                for (int x = 0; x < wide.width(); ++x)
+                {
+                    out[3 * x] = static_cast<std::uint8_t>(in[x].red() >> 8);
+                    out[3 * x + 1] = static_cast<std::uint8_t>(in[x].green() >> 8);
+                    out[3 * x + 2] = static_cast<std::uint8_t>(in[x].blue() >> 8);
+                }
+            }
+            return bytes;
         }
 
         //! The image's pixels, RGB rows top first; its size is checked against
@@ -41,7 +69,7 @@ namespace mujoco
             {
                 Refuse(textureName, file, rows * columns == 1 ? "the face image cannot be read" : "the grid image cannot be read");
             }
-            return image.convertToFormat(QImage::Format_RGB888);
+            return RgbBytes(image);
         }
 
         //! The face's pixels, RGB rows top first; its side is checked before its pixels are read.
