@@ -273,6 +273,25 @@ export async function compiledTextures(modelPath) {
     }
 }
 
+// The height fields as MuJoCo compiles them: name, rows, columns and the
+// elevations scaled to 0..1, the bottom row of an image first.
+export async function compiledHeightFields(modelPath) {
+    const loaded = await loadCompiled(modelPath);
+    if (loaded.refused !== undefined) return { compiled: false, message: loaded.refused };
+    const { model } = loaded;
+    try {
+        const names = new Uint8Array(model.names);
+        const hfields = [];
+        for (let h = 0; h < model.nhfield; h++) {
+            const [nrow, ncol, start] = [model.hfield_nrow[h], model.hfield_ncol[h], model.hfield_adr[h]];
+            hfields.push({ name: cString(names, model.name_hfieldadr[h]), nrow, ncol, data: Array.from(model.hfield_data.slice(start, start + nrow * ncol)) });
+        }
+        return { compiled: true, hfields };
+    } finally {
+        model.delete();
+    }
+}
+
 // The meshes as MuJoCo's XML reader makes them, before its compile moves them
 // onto their inertial frames: name, the corners and the triangles' corner
 // indices (none for a mesh of points only, whose convex hull the compile

@@ -1,12 +1,12 @@
 #include <Importer/MjcfToUsd/Model/MjcfCubeTextureFaces.h>
 
 #include <Importer/MjcfToUsd/Model/MjcfBuiltinTexture.h>
+#include <Importer/MjcfToUsd/Model/MjcfImageBytes.h>
 #include <Importer/MjcfToUsd/Common/MjcfError.h>
 #include <Importer/MjcfToUsd/Common/MjcfFileRead.h>
 
 #include <QImage>
 #include <QImageReader>
-#include <QRgba64>
 #include <QSize>
 #include <QString>
 
@@ -22,33 +22,6 @@ namespace mujoco
         [[noreturn]] void Refuse(const std::string& textureName, const std::filesystem::path& file, const std::string& reason)
         {
             throw MJCFError(file.string(), 0, "texture '" + textureName + "': " + reason);
-        }
-
-        //! The image's pixels as RGB bytes, as MuJoCo's PNG reader gives them: a
-        //! channel of 16 bits keeps its high byte, where Qt's conversion would
-        //! round it to the nearest.
-        QImage RgbBytes(const QImage& image)
-        {
-            const QImage::Format format = image.format();
-            if (format != QImage::Format_Grayscale16 && format != QImage::Format_RGBX64 && format != QImage::Format_RGBA64 &&
-                format != QImage::Format_RGBA64_Premultiplied)
-            {
-                return image.convertToFormat(QImage::Format_RGB888);
-            }
-            const QImage wide = image.convertToFormat(QImage::Format_RGBA64);
-            QImage bytes(wide.width(), wide.height(), QImage::Format_RGB888);
-            for (int y = 0; y < wide.height(); ++y)
-            {
-                const QRgba64* in = reinterpret_cast<const QRgba64*>(wide.constScanLine(y));
-                std::uint8_t* out = bytes.scanLine(y);
-                for (int x = 0; x < wide.width(); ++x)
-                {
-                    out[3 * x] = static_cast<std::uint8_t>(in[x].red() >> 8);
-                    out[3 * x + 1] = static_cast<std::uint8_t>(in[x].green() >> 8);
-                    out[3 * x + 2] = static_cast<std::uint8_t>(in[x].blue() >> 8);
-                }
-            }
-            return bytes;
         }
 
         //! The image's pixels, RGB rows top first; its size is checked against
@@ -69,7 +42,7 @@ namespace mujoco
             {
                 Refuse(textureName, file, rows * columns == 1 ? "the face image cannot be read" : "the grid image cannot be read");
             }
-            return RgbBytes(image);
+            return rgbBytesAsMujocoReads(image);
         }
 
         //! The face's pixels, RGB rows top first; its side is checked before its pixels are read.

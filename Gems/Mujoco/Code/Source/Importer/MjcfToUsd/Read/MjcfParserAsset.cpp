@@ -7,6 +7,7 @@
 #include <Importer/MjcfToUsd/Common/MjcfFileRead.h>
 #include <Importer/MjcfToUsd/Read/MjcfLeftOut.h>
 #include <Importer/MjcfToUsd/Read/MjcfReader.h>
+#include <Importer/MjcfToUsd/Model/MjcfImageBytes.h>
 #include <Importer/MjcfToUsd/Model/MjcfModel.h>
 #include <Importer/MjcfToUsd/Common/MjcfUtils.h>
 
@@ -442,24 +443,23 @@ namespace mujoco
     {
         RequireRegularFileIfPresent(path);
         // Paths are UTF-8 text, as the model file gives them.
-        QImage image(QString::fromStdString(path));
+        const QImage image(QString::fromStdString(path));
         if (image.isNull())
         {
             VQ_Error("Mujoco Import", false, "Failed to load hfield image file %s", path.c_str());
             return;
         }
-        if (image.format() != QImage::Format_Grayscale8)
+        // MuJoCo reads the image as one grey byte a pixel: a colour image gives
+        // its red channel (not a weighted grey), 16 bits their high byte.
+        const QImage bytes = rgbBytesAsMujocoReads(image);
+        hfield.nrow = bytes.height();
+        hfield.ncol = bytes.width();
+        for (int row = 0; row < bytes.height(); ++row)
         {
-            image = image.convertToFormat(QImage::Format_Grayscale8);
-        }
-        hfield.nrow = image.height();
-        hfield.ncol = image.width();
-        for (int row = 0; row < image.height(); ++row)
-        {
-            const uchar* line = image.constScanLine(row);
-            for (int column = 0; column < image.width(); ++column)
+            const uchar* line = bytes.constScanLine(row);
+            for (int column = 0; column < bytes.width(); ++column)
             {
-                hfield.elevation.push_back(static_cast<float>(line[column]));
+                hfield.elevation.push_back(static_cast<float>(line[3 * column]));
             }
         }
     }
