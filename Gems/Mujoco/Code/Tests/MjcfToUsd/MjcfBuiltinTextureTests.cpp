@@ -21,6 +21,7 @@
 #include <iterator>
 #include <map>
 #include <sstream>
+#include <string_view>
 
 namespace
 {
@@ -534,6 +535,7 @@ namespace
             { R"(gridsize="3 5")", "texture 'cube': a gridsize of 3 x 5 cells; MuJoCo takes at most 12" },
             { R"(gridsize="100000 100000")", "texture 'cube': a gridsize of 100000 x 100000 cells; MuJoCo takes at most 12" },
             { R"(gridsize="2 6" gridlayout="RLUDFB......")", "texture 'cube': a grid image of 16 x 12 pixels does not hold 2 x 6 square cells" },
+            { R"(gridsize="3 4" gridlayout=".U..LFRB.D.." file="missing.png")", "missing.png: texture 'cube': the grid image cannot be read" },
         };
         for (const Case& c : cases)
         {
@@ -541,7 +543,8 @@ namespace
             MujocoTest::TempFolder folder;
             WriteGrid(folder, "cross.png", 3, 4, 4);
             ImportConfig config;
-            config.mjcf_path = folder.Write("model/cube.xml", std::string(R"(<mujoco><asset><texture name="cube" type="cube" file="cross.png" )") + c.texture +
+            const bool named = std::string_view(c.texture).find("file=") != std::string_view::npos;
+            config.mjcf_path = folder.Write("model/cube.xml", std::string(R"(<mujoco><asset><texture name="cube" type="cube" )") + (named ? "" : R"(file="cross.png" )") + c.texture +
                                                                   R"(/><material name="m" texture="cube"/></asset><worldbody><geom size="1" material="m"/></worldbody></mujoco>)");
             config.output_dir = (folder.Path() / "out").string();
             config.model_name = "cube";
