@@ -210,7 +210,7 @@ function compiledFrames(mj, model, nameAt) {
         for (let f = 0; f < model.nflex; f++) {
             const vertices = [];
             for (let v = model.flex_vertadr[f]; v < model.flex_vertadr[f] + model.flex_vertnum[f]; v++) vertices.push(slice(data.flexvert_xpos, v, 3));
-            flexes.push({ id: f, name: nameAt(model.name_flexadr[f]), vertices });
+            flexes.push({ id: f, name: nameAt(model.name_flexadr[f]), dim: model.flex_dim[f], vertices });
         }
         return { geoms, sites, cameras, bodyFrames, flexes };
     } finally {
@@ -268,6 +268,25 @@ export async function compiledTextures(modelPath) {
             });
         }
         return { compiled: true, textures };
+    } finally {
+        model.delete();
+    }
+}
+
+// The height fields as MuJoCo compiles them: name, rows, columns and the
+// elevations scaled to 0..1, the bottom row of an image first.
+export async function compiledHeightFields(modelPath) {
+    const loaded = await loadCompiled(modelPath);
+    if (loaded.refused !== undefined) return { compiled: false, message: loaded.refused };
+    const { model } = loaded;
+    try {
+        const names = new Uint8Array(model.names);
+        const hfields = [];
+        for (let h = 0; h < model.nhfield; h++) {
+            const [nrow, ncol, start] = [model.hfield_nrow[h], model.hfield_ncol[h], model.hfield_adr[h]];
+            hfields.push({ name: cString(names, model.name_hfieldadr[h]), nrow, ncol, data: Array.from(model.hfield_data.slice(start, start + nrow * ncol)) });
+        }
+        return { compiled: true, hfields };
     } finally {
         model.delete();
     }
@@ -340,6 +359,20 @@ export async function compileModel(modelPath) {
             });
         }
         for (let b = 1; b < model.nbody; b++) bodies[model.body_parentid[b]].children++;
+        // A flex component makes a body of its own, "<flex>_<index>", for each
+        // vertex (or node) that is not pinned; the stage holds the component as
+        // one prim instead of those bodies.
+        for (let f = 0; f < model.nflex; f++) {
+            const flex = nameAt(model.name_flexadr[f]);
+            const markMade = (bodyIds, first, count) => {
+                for (let i = 0; i < count; i++) {
+                    const b = bodyIds[first + i];
+                    if (b > 0 && bodies[b].name === `${flex}_${i}`) bodies[b].flexComponent = flex;
+                }
+            };
+            markMade(model.flex_vertbodyid, model.flex_vertadr[f], model.flex_vertnum[f]);
+            markMade(model.flex_nodebodyid, model.flex_nodeadr[f], model.flex_nodenum[f]);
+        }
         for (let j = 0; j < model.njnt; j++) {
             bodies[model.jnt_bodyid[j]].joints.push(JOINT_TYPES[model.jnt_type[j]]);
             (bodies[model.jnt_bodyid[j]].jointNames ??= []).push(nameAt(model.name_jntadr[j]));
@@ -371,6 +404,9 @@ export async function compileModel(modelPath) {
             // The keys of size's nkey that the model does not give count as well.
             keyframes: model.nkey,
             flexes: model.nflex,
+            // What the importer leaves out, counted on standard error.
+            lights: model.nlight,
+            skins: model.nskin,
             meshData: dataIds.size,
         };
         return { compiled: true, mujocoMs, counts, bodies, ...frames };

@@ -158,6 +158,8 @@ export function summarizeStages({ main, splits }) {
 // ones numbered in document order. A body's geoms (named with _col or _vis)
 // and sites are written before its child bodies and keep their names: a child
 // body whose name gives one of theirs is numbered, as a later sibling is.
+// The bodies a flex component makes for its vertices have none: the
+// component's one prim stands for them.
 export function expectedBodyPaths(bodies, { geoms = [], sites = [] } = {}) {
     const paths = new Map();
     const taken = new Map([[ROOT_PRIM, new Set(['worldBody'])]]);
@@ -175,6 +177,7 @@ export function expectedBodyPaths(bodies, { geoms = [], sites = [] } = {}) {
     let unnamed = 0;
     for (const body of bodies) {
         if (body.id === 0) continue;
+        if (body.flexComponent) continue;
         const name = validUsdName(body.name || `_body_${unnamed++}`);
         const written = body.explicitInertial || body.geoms > 0 || body.sites > 0 || body.children > 0 || body.cameras > 0;
         if (!written) continue;
@@ -249,7 +252,12 @@ export function compareWithModel(compiled, stages, summary) {
     for (const [id] of bodyPaths) {
         if (compiled.bodies[id].joints.length === 0) fixed++;
     }
-    check('joints by type', show(counts.joints), show(summary.joints), sameCounts(counts.joints, summary.joints));
+    // The joints of the bodies a flex component makes stay with its one prim.
+    const joints = {};
+    for (const body of compiled.bodies) {
+        if (!body.flexComponent) body.joints.forEach((type) => bump(joints, type, 1));
+    }
+    check('joints by type', show(joints), show(summary.joints), sameCounts(joints, summary.joints));
     check('fixed joints of bodies without joints', fixed, summary.fixedJoints);
     check('joint prims and names', expectedJointPrims(compiled.bodies, bodyPaths).join(' '), foundJointPrims(summary.jointPrims).join(' '));
 

@@ -26,7 +26,8 @@
 //
 // - A flex component is the prim whose "mujoco:type" is "flexcomp", named as
 //   its flex. For a grid, its origin is the centre of MuJoCo's vertices and its
-//   x and y axes run along the grid's first two counts.
+//   x and y axes run along the grid's first two counts. A chain (dim 1) is
+//   left out and has no prim.
 //
 // Elements are matched to their prims body by body: by name where MuJoCo has
 // one, the unnamed ones in order.
@@ -325,6 +326,12 @@ export function compareFrames(compiled, stages, bodyPaths) {
     const flexPrims = new Map(prims.filter((p) => value(p, 'mujoco:type') === 'flexcomp').map((p) => [p.name, p]));
     for (const flex of compiled.flexes ?? []) {
         const prim = flexPrims.get(validUsdName(flex.name));
+        // A chain (dim 1) has no surface: the importer leaves it out, counted
+        // on standard error, and an empty prim would hide that.
+        if (flex.dim === 1) {
+            if (prim) flexDiffs.push(`flex ${flex.name} (${prim.path}): a prim for a chain that is left out`);
+            continue;
+        }
         if (!prim) {
             flexDiffs.push(`flex ${flex.name}: no prim`);
             continue;

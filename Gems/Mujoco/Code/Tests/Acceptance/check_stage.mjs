@@ -1,12 +1,16 @@
 // Checks the output of one import against the model MuJoCo 3 compiles from the
 // same MJCF file (see StageCheck.mjs for what is compared).
 //
-//   node check_stage.mjs compile <model.xml> [--repeat N]
-//       prints MuJoCo's compiled counts as JSON, or {"compiled":false,"message":...};
-//       with --repeat the model is compiled N times and mujocoMs is the fastest
+//   node check_stage.mjs compile <model.xml>... [--repeat N]
+//       prints MuJoCo's compiled counts as JSON, or {"compiled":false,"message":...},
+//       one line per model; with --repeat each model is compiled N times and
+//       mujocoMs is the fastest
 //   node check_stage.mjs textures <model.xml>
 //       prints one line per compiled texture: name, width, height, channels and
 //       its pixels in hexadecimal, rows top first
+//   node check_stage.mjs hfields <model.xml>
+//       prints one line per height field as MuJoCo compiles it: name, rows,
+//       columns, then the elevations scaled to 0..1, the image's bottom row first
 //   node check_stage.mjs meshes <model.xml>
 //       prints one line per mesh as MuJoCo's XML reader makes it, before the
 //       compile: name, corner count, triangle count, then the corners' x y z
@@ -29,13 +33,14 @@
 
 import path from 'node:path';
 
-import { compileModel, compiledTextures, madeMeshes, principalAxes } from './CompiledModel.mjs';
+import { compileModel, compiledHeightFields, compiledTextures, madeMeshes, principalAxes } from './CompiledModel.mjs';
 import { madeFileName } from './PrimNames.mjs';
 import { checkLevelsOfDetail, checkModelName, checkNamedFiles, checkRenderScenes, checkSplitStages, compareWithModel, openStages, summarizeStages } from './StageCheck.mjs';
 
 function usage() {
-    console.error('usage: node check_stage.mjs compile <model.xml> [--repeat N]\n'
+    console.error('usage: node check_stage.mjs compile <model.xml>... [--repeat N]\n'
         + '       node check_stage.mjs textures <model.xml>\n'
+        + '       node check_stage.mjs hfields <model.xml>\n'
         + '       node check_stage.mjs meshes <model.xml>\n'
         + '       node check_stage.mjs axes <m00 m01 ... m22>...\n'
         + '       node check_stage.mjs list <stage.usda>\n'
@@ -66,13 +71,15 @@ const flags = new Set(args.filter((a) => a.startsWith('--')));
 const operands = args.filter((a) => !a.startsWith('--'));
 
 try {
-    if (mode === 'compile' && operands.length === 1 && Number.isInteger(repeat) && repeat >= 1) {
-        let result = await compileModel(operands[0]);
-        for (let i = 1; i < repeat && result.compiled; i++) {
-            const again = await compileModel(operands[0]);
-            result.mujocoMs = Math.min(result.mujocoMs, again.mujocoMs);
+    if (mode === 'compile' && operands.length >= 1 && Number.isInteger(repeat) && repeat >= 1) {
+        for (const model of operands) {
+            const result = await compileModel(model);
+            for (let i = 1; i < repeat && result.compiled; i++) {
+                const again = await compileModel(model);
+                result.mujocoMs = Math.min(result.mujocoMs, again.mujocoMs);
+            }
+            console.log(JSON.stringify(result));
         }
-        console.log(JSON.stringify(result));
     } else if (mode === 'textures' && operands.length === 1) {
         const result = await compiledTextures(operands[0]);
         if (!result.compiled) {
@@ -82,6 +89,13 @@ try {
         for (const t of result.textures) {
             console.log(`${t.name} ${t.width} ${t.height} ${t.nchannel} ${t.data}`);
         }
+    } else if (mode === 'hfields' && operands.length === 1) {
+        const result = await compiledHeightFields(operands[0]);
+        if (!result.compiled) {
+            console.log(`refused ${result.message.replace(/\n/g, ' ')}`);
+            process.exit(1);
+        }
+        for (const h of result.hfields) console.log([h.name, h.nrow, h.ncol, ...h.data].join(' '));
     } else if (mode === 'meshes' && operands.length === 1) {
         const result = await madeMeshes(operands[0]);
         if (!result.compiled) {

@@ -9,6 +9,7 @@
 
 #include <Common/RecordingTrace.h>
 
+#include <QColor>
 #include <QImage>
 #include <QString>
 
@@ -21,6 +22,7 @@
 #include <iterator>
 #include <map>
 #include <sstream>
+#include <string_view>
 
 namespace
 {
@@ -458,6 +460,141 @@ namespace
             EXPECT_EQ(texture.height, image.height());
             EXPECT_EQ(texture.pixels, PngPixels(png));
         }
+    }
+
+    //! A grid image of rows x columns cells of side pixels, each pixel's colour
+    //! its own, written as a PNG file.
+    void WriteGrid(const MujocoTest::TempFolder& folder, const std::string& name, int rows, int columns, int side)
+    {
+        QImage image(columns * side, rows * side, QImage::Format_RGB888);
+        for (int y = 0; y < image.height(); ++y)
+        {
+            for (int x = 0; x < image.width(); ++x)
+            {
+                image.setPixel(x, y, qRgb(x * 16 % 256, y * 20 % 256, (x / side + y / side) * 30 % 256));
+            }
+        }
+        const std::filesystem::path file = folder.Path() / "model" / name;
+        std::filesystem::create_directories(file.parent_path());
+        ASSERT_TRUE(image.save(QString::fromStdString(file.string()), "PNG"));
+    }
+
+    // A cube or skybox of one file with a gridsize takes its faces from the
+    // grid's cells as gridlayout names them (the last cell of a face wins, a
+    // face it does not name takes rgb1), stacked as six face files are.
+    TEST(MjcfBuiltinTexture, CubeFacesOfOneGridImageAreStackedAsMujocoCompilesThem)
+    {
+        MujocoTest::TempFolder folder;
+        WriteGrid(folder, "textures/cross.png", 3, 4, 4);
+        WriteGrid(folder, "textures/strip.png", 1, 6, 2);
+        ImportConfig config;
+        config.mjcf_path = folder.Write("model/grid.xml", R"(<mujoco><compiler texturedir="textures"/><asset>
+  <texture name="cross" type="cube" file="cross.png" gridsize="3 4" gridlayout=".U..LFRB.D.."/>
+  <texture name="sky" type="skybox" file="cross.png" gridsize="3 4" gridlayout="RU..LFRB...." rgb1="0.2 0.4 0.6"/>
+  <texture name="strip" type="cube" file="strip.png" gridsize="1 6" gridlayout="BFDULR"/>
+  <texture name="blank" type="cube" file="strip.png" gridsize="1 6"/>
+  <material name="cross" texture="cross"/><material name="sky" texture="sky"/>
+  <material name="strip" texture="strip"/><material name="blank" texture="blank"/>
+</asset><worldbody><geom type="box" size="1 1 1" material="cross"/><geom size="1" material="sky"/>
+  <geom size="1" pos="3 0 0" material="strip"/><geom size="1" pos="6 0 0" material="blank"/></worldbody></mujoco>)");
+        config.output_dir = (folder.Path() / "out").string();
+        config.model_name = "grid";
+        config.root_prim_path = "/rootPrim";
+        QString error;
+        ASSERT_TRUE(mujoco::createAssetFromMJCF(config, error)) << error.toStdString();
+
+        const std::map<std::string, Compiled> compiled = CompiledTextures(config.mjcf_path);
+        ASSERT_EQ(4u, compiled.size());
+        const std::string stage = FileText(folder.Path() / "out" / "grid.usda");
+        for (const auto& [name, texture] : compiled)
+        {
+            SCOPED_TRACE(name);
+            EXPECT_NE(std::string::npos, stage.find("@grid/materials/" + name + ".png@"));
+            const std::filesystem::path png = folder.Path() / "out" / "grid" / "materials" / (name + ".png");
+            const QImage image(QString::fromStdString(png.string()));
+            EXPECT_EQ(texture.width, image.width());
+            EXPECT_EQ(texture.height, image.height());
+            EXPECT_EQ(texture.pixels, PngPixels(png));
+        }
+        EXPECT_FALSE(std::filesystem::exists(folder.Path() / "out" / "grid" / "materials" / "cross_1.png")) << "the grid image itself is not copied";
+    }
+
+    TEST(MjcfBuiltinTexture, AGridThatMujocoRefusesIsRefused)
+    {
+        struct Case
+        {
+            const char* texture;
+            const char* expected;
+        };
+        const Case cases[] = {
+            { R"(gridsize="3 4" gridlayout=".U..LFXB.D..")", "texture 'cube': gridlayout symbol 'X' is not one of .RLUDFB" },
+            { R"(gridsize="3 4" gridlayout=".U..LFRB.D.")", "texture 'cube': a gridlayout of 11 symbols for a gridsize of 3 x 4" },
+            { R"(gridsize="3 0")", "texture 'cube': gridsize '3 0' is not two whole numbers of 1 or more" },
+            { R"(gridsize="3")", "texture 'cube': gridsize '3' is not two whole numbers of 1 or more" },
+            { R"(gridsize="3 4 5")", "texture 'cube': gridsize '3 4 5' is not two whole numbers of 1 or more" },
+            { R"(gridsize="3.5 4")", "texture 'cube': gridsize '3.5 4' is not two whole numbers of 1 or more" },
+            { R"(gridsize="3 5")", "texture 'cube': a gridsize of 3 x 5 cells; MuJoCo takes at most 12" },
+            { R"(gridsize="100000 100000")", "texture 'cube': a gridsize of 100000 x 100000 cells; MuJoCo takes at most 12" },
+            { R"(gridsize="2 6" gridlayout="RLUDFB......")", "texture 'cube': a grid image of 16 x 12 pixels does not hold 2 x 6 square cells" },
+            { R"(gridsize="3 4" gridlayout=".U..LFRB.D.." file="missing.png")", "missing.png: texture 'cube': the grid image cannot be read" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.texture);
+            MujocoTest::TempFolder folder;
+            WriteGrid(folder, "cross.png", 3, 4, 4);
+            ImportConfig config;
+            const bool named = std::string_view(c.texture).find("file=") != std::string_view::npos;
+            config.mjcf_path = folder.Write("model/cube.xml", std::string(R"(<mujoco><asset><texture name="cube" type="cube" )") + (named ? "" : R"(file="cross.png" )") + c.texture +
+                                                                  R"(/><material name="m" texture="cube"/></asset><worldbody><geom size="1" material="m"/></worldbody></mujoco>)");
+            config.output_dir = (folder.Path() / "out").string();
+            config.model_name = "cube";
+            config.root_prim_path = "/rootPrim";
+            const std::vector<std::string> verdict = MujocoTest::StageCheckerLines({ "compile", config.mjcf_path });
+            ASSERT_EQ(1u, verdict.size());
+            EXPECT_NE(std::string::npos, verdict[0].find(R"("compiled":false)")) << "MuJoCo compiles it";
+            QString error;
+            // Read on their own, the importer says what is wrong.
+            EXPECT_FALSE(mujoco::createAssetFromMJCF(config, error, []() {
+                mujoco::MjcfValidation verdict;
+                verdict.compiled = true;
+                return verdict;
+            }));
+            EXPECT_NE(std::string::npos, error.toStdString().find(c.expected)) << error.toStdString();
+        }
+    }
+
+    // A face of 16 bits a channel, colour or grey, keeps the high byte of each
+    // channel, as MuJoCo's PNG reader takes it; rounding would differ wherever
+    // the low byte is 0x80 or more.
+    TEST(MjcfBuiltinTexture, FacesOfSixteenBitsKeepTheHighByteAsMujocoReadsThem)
+    {
+        MujocoTest::TempFolder folder;
+        std::filesystem::create_directories(folder.Path() / "model");
+        QImage colour(4, 4, QImage::Format_RGBX64);
+        QImage grey(4, 4, QImage::Format_Grayscale16);
+        for (int y = 0; y < 4; ++y)
+        {
+            for (int x = 0; x < 4; ++x)
+            {
+                colour.setPixelColor(x, y, QColor::fromRgba64(0x80ff + x * 0x1111, 0x7f80 + y * 0x0101, 0x00ff + x * y * 0x0fff));
+                reinterpret_cast<std::uint16_t*>(grey.scanLine(y))[x] = static_cast<std::uint16_t>(0x10c0 + x * 0x2222 + y * 0x0f0f);
+            }
+        }
+        ASSERT_TRUE(colour.save(QString::fromStdString((folder.Path() / "model" / "colour.png").string()), "PNG"));
+        ASSERT_TRUE(grey.save(QString::fromStdString((folder.Path() / "model" / "grey.png").string()), "PNG"));
+        ImportConfig config;
+        config.mjcf_path = folder.Write("model/wide.xml", R"(<mujoco><asset>
+  <texture name="wide" type="cube" fileright="colour.png" fileup="grey.png"/><material name="wide" texture="wide"/>
+</asset><worldbody><geom type="box" size="1 1 1" material="wide"/></worldbody></mujoco>)");
+        config.output_dir = (folder.Path() / "out").string();
+        config.model_name = "wide";
+        config.root_prim_path = "/rootPrim";
+        QString error;
+        ASSERT_TRUE(mujoco::createAssetFromMJCF(config, error)) << error.toStdString();
+        const std::map<std::string, Compiled> compiled = CompiledTextures(config.mjcf_path);
+        ASSERT_EQ(1u, compiled.count("wide"));
+        EXPECT_EQ(compiled.at("wide").pixels, PngPixels(folder.Path() / "out" / "wide" / "materials" / "wide.png"));
     }
 
     TEST(MjcfBuiltinTexture, CubeFacesThatAreNotSquareOrDifferInSizeFailNamingTheFile)

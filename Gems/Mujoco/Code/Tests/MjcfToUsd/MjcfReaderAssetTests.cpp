@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -359,6 +360,46 @@ namespace
         EXPECT_FLOAT_EQ(0.2f, h.elevation[1]);
         EXPECT_FLOAT_EQ(1.0f, h.elevation[2]);
         EXPECT_EQ((std::vector<float>{ 0, 1 }), model.importer.model().hfields.at("broken").elevation);
+    }
+
+    // MuJoCo reads a height field image as one grey byte a pixel: the red
+    // channel of a colour image, not a weighted grey, and the high byte of 16
+    // bits. One row each, so that only the values are compared.
+    TEST(MjcfReaderAsset, HeightFieldImagesGiveTheElevationsMujocoReads)
+    {
+        ParsedModel model;
+        QImage colour(4, 1, QImage::Format_RGB888);
+        QImage wide(4, 1, QImage::Format_Grayscale16);
+        const std::uint16_t greys[] = { 0x0000, 0x10c0, 0x80ff, 0xffff };
+        for (int x = 0; x < 4; ++x)
+        {
+            colour.setPixel(x, 0, qRgb(x * 60, 200 - x * 50, x * 70));
+            reinterpret_cast<std::uint16_t*>(wide.scanLine(0))[x] = greys[x];
+        }
+        ASSERT_TRUE(colour.save(QString::fromStdString((model.folder.Path() / "colour.png").string())));
+        ASSERT_TRUE(wide.save(QString::fromStdString((model.folder.Path() / "wide.png").string())));
+        model.Parse(WithAssets(R"(<hfield name="colour" file="colour.png" size="1 1 1 0.1"/><hfield name="wide" file="wide.png" size="1 1 1 0.1"/>)"));
+        ASSERT_TRUE(model.importer.parsed);
+        const std::vector<std::string> lines = MujocoTest::StageCheckerLines({ "hfields", (model.folder.Path() / "model.xml").string() });
+        ASSERT_EQ(2u, lines.size());
+        for (const std::string& line : lines)
+        {
+            std::istringstream fields(line);
+            std::string name;
+            int rows = 0;
+            int columns = 0;
+            fields >> name >> rows >> columns;
+            SCOPED_TRACE(name);
+            const std::vector<float>& ours = model.importer.model.hfields.at(name).elevation;
+            ASSERT_EQ(4u, ours.size());
+            const auto [low, high] = std::minmax_element(ours.begin(), ours.end());
+            for (const float value : ours)
+            {
+                double theirs = -1;
+                fields >> theirs;
+                EXPECT_NEAR(theirs, (value - *low) / (*high - *low), 1e-6);
+            }
+        }
     }
 
     TEST(MjcfReaderAsset, AHeightFieldImageNamedOutsideAsciiIsRead)

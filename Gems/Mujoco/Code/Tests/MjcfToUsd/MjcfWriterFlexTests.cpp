@@ -170,11 +170,12 @@ namespace
             config.root_prim_path = "/rootPrim";
             QString error;
             ASSERT_TRUE(mujoco::createAssetFromMJCF(config, error)) << error.toStdString();
-            // The checker fails the model for the flex bodies, which the stage does not hold; only the flex poses count here.
+            // The bodies MuJoCo makes for the vertices stay with each component's one prim.
             const std::vector<std::string> lines = MujocoTest::StageCheckerLines({ "check", config.mjcf_path, config.output_dir }, { 0, 1 });
             const auto found = std::find_if(lines.begin(), lines.end(), [](const std::string& line) { return line.find(" flex poses: ") != std::string::npos; });
             ASSERT_NE(lines.end(), found);
             EXPECT_EQ("ok   flex poses: 4 as MuJoCo computes them", *found);
+            EXPECT_EQ(std::vector<std::string>{}, MujocoTest::FailedChecks(lines));
         }
     }
 

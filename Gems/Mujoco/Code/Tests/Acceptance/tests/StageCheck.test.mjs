@@ -551,3 +551,19 @@ test('a targeting camera is compared as MuJoCo aims it at its target', async () 
     // The turn the MJCF gives, which MuJoCo does not keep.
     assert.deepEqual(await compareSmall('aimed', model, stage('((1, 0, 0, 0), (0, 1, 0, 0), (0, 0, 1, 0), (2, 0, 2, 1))')), ['camera poses']);
 });
+
+test('the bodies a flex component makes are its one prim, and a chain that is left out has none', async () => {
+    const model = `<mujoco><worldbody><geom name="g" size="0.1"/>
+  <flexcomp name="sheet" type="grid" count="4 4 1" spacing="0.05 0.05 0.05" pos="0.5 0 0.5" dim="2" radius="0.005"/>
+  <flexcomp name="rope" type="grid" count="5 1 1" spacing="0.05 0.05 0.05" dim="1" radius="0.01"/>
+</worldbody></mujoco>`;
+    const flex = (name) => `def Mesh "${name}" { custom string mujoco:type = "flexcomp"
+    custom string mujoco:xml = "<flexcomp name=\\"${name}\\" type=\\"grid\\" count=\\"4 4 1\\" spacing=\\"0.05 0.05 0.05\\" dim=\\"2\\"/>"
+    matrix4d xformOp:transform = ((1, 0, 0, 0), (0, 1, 0, 0), (0, 0, 1, 0), (0.5, 0, 0.5, 1))
+    uniform token[] xformOpOrder = ["xformOp:transform"] }`;
+    const stage = (flexes) => `def Xform "rootPrim" { def Xform "worldBody" { def Xform "flexComps" { ${flexes.map(flex).join('\n')} }
+  ${worldSphere('g')} } }`;
+    assert.deepEqual(await compareSmall('flex', model, stage(['sheet'])), []);
+    assert.deepEqual(await compareSmall('flex', model, stage([])), ['flex poses']);
+    assert.deepEqual(await compareSmall('flex', model, stage(['sheet', 'rope'])), ['flex poses']);
+});

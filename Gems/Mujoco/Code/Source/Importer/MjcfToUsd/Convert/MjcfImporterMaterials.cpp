@@ -158,9 +158,10 @@ namespace mujoco
                 return std::string();
             }
             const std::filesystem::path materialsFolder = folder / "materials";
-            if (stacked && !baked && found->second.file.empty())
+            if (stacked && !baked)
             {
-                // The faces' image has no source file of its own: its name stands for it among the copies.
+                // The faces' image has no source file of its own (a grid image is
+                // cut, not copied): its name stands for it among the copies.
                 const std::filesystem::path copy =
                     materialsFolder / m_conversion.textureCopyNames.nameFor("cube faces\n" + textureName, CopyName(textureName + ".png"));
                 std::error_code ignored;

@@ -1,6 +1,7 @@
 #include <Importer/MjcfToUsd/Model/MjcfCubeTextureFaces.h>
 
 #include <Importer/MjcfToUsd/Model/MjcfBuiltinTexture.h>
+#include <Importer/MjcfToUsd/Model/MjcfImageBytes.h>
 #include <Importer/MjcfToUsd/Common/MjcfError.h>
 #include <Importer/MjcfToUsd/Common/MjcfFileRead.h>
 
@@ -23,29 +24,60 @@ namespace mujoco
             throw MJCFError(file.string(), 0, "texture '" + textureName + "': " + reason);
         }
 
-        //! The face's pixels, RGB rows top first; its side is checked before its pixels are read.
-        QImage LoadFace(const std::string& textureName, const std::filesystem::path& file)
+        //! The image's pixels, RGB rows top first; its size is checked against
+        //! cells x cells faces of at most MaxBuiltinTextureSide before its pixels are read.
+        QImage LoadImage(const std::string& textureName, const std::filesystem::path& file, std::int32_t rows, std::int32_t columns)
         {
             RequireRegularFileIfPresent(file);
             const QString name = QString::fromStdString(file.string());
             const QSize size = QImageReader(name).size();
-            if (size.isValid() && (size.width() > MaxBuiltinTextureSide || size.height() > MaxBuiltinTextureSide))
+            if (size.isValid() && (size.width() > columns * MaxBuiltinTextureSide || size.height() > rows * MaxBuiltinTextureSide))
             {
                 Refuse(textureName, file,
-                       "a face of " + std::to_string(size.width()) + " x " + std::to_string(size.height()) + " pixels; the importer takes at most " +
-                           std::to_string(MaxBuiltinTextureSide) + " a side");
+                       "a face of " + std::to_string(size.width() / columns) + " x " + std::to_string(size.height() / rows) +
+                           " pixels; the importer takes at most " + std::to_string(MaxBuiltinTextureSide) + " a side");
             }
             QImage image(name);
             if (image.isNull())
             {
-                Refuse(textureName, file, "the face image cannot be read");
+                Refuse(textureName, file, rows * columns == 1 ? "the face image cannot be read" : "the grid image cannot be read");
             }
+            return rgbBytesAsMujocoReads(image);
+        }
+
+        //! The face's pixels, RGB rows top first; its side is checked before its pixels are read.
+        QImage LoadFace(const std::string& textureName, const std::filesystem::path& file)
+        {
+            QImage image = LoadImage(textureName, file, 1, 1);
             if (image.width() != image.height())
             {
                 Refuse(textureName, file,
                        "a face of " + std::to_string(image.width()) + " x " + std::to_string(image.height()) + " pixels; cube faces are square");
             }
-            return image.convertToFormat(QImage::Format_RGB888);
+            return image;
+        }
+
+        //! The faces the grid's cells hold, as MuJoCo cuts them: square cells of
+        //! the image divided evenly, each copied as it stands; side is the cells'.
+        std::array<std::optional<QImage>, 6> GridFaces(const CubeTextureFaces& faces, const std::string& textureName, std::int32_t& side)
+        {
+            const QImage image = LoadImage(textureName, faces.grid, faces.gridRows, faces.gridColumns);
+            side = image.width() / faces.gridColumns;
+            if (side == 0 || image.width() % faces.gridColumns != 0 || image.height() != side * faces.gridRows)
+            {
+                Refuse(textureName, faces.grid,
+                       "a grid image of " + std::to_string(image.width()) + " x " + std::to_string(image.height()) + " pixels does not hold " +
+                           std::to_string(faces.gridRows) + " x " + std::to_string(faces.gridColumns) + " square cells");
+            }
+            std::array<std::optional<QImage>, 6> cut;
+            for (std::size_t i = 0; i < cut.size(); ++i)
+            {
+                if (const std::int32_t cell = faces.gridCells[i]; cell >= 0)
+                {
+                    cut[i] = image.copy((cell % faces.gridColumns) * side, (cell / faces.gridColumns) * side, side, side);
+                }
+            }
+            return cut;
         }
     } // namespace
 
@@ -54,7 +86,12 @@ namespace mujoco
         std::array<std::optional<QImage>, 6> images;
         std::int32_t side = 0;
         const std::filesystem::path* first = nullptr;
-        for (std::size_t i = 0; i < faces.files.size(); ++i)
+        if (!faces.grid.empty())
+        {
+            images = GridFaces(faces, textureName, side);
+            first = &faces.grid;
+        }
+        for (std::size_t i = 0; i < faces.files.size() && faces.grid.empty(); ++i)
         {
             if (faces.files[i].empty())
             {

@@ -7,6 +7,7 @@
 #include <Importer/MjcfToUsd/Common/MjcfFileRead.h>
 #include <Importer/MjcfToUsd/Read/MjcfLeftOut.h>
 #include <Importer/MjcfToUsd/Read/MjcfReader.h>
+#include <Importer/MjcfToUsd/Model/MjcfImageBytes.h>
 #include <Importer/MjcfToUsd/Model/MjcfModel.h>
 #include <Importer/MjcfToUsd/Common/MjcfUtils.h>
 
@@ -20,6 +21,7 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <iostream>
 #include <limits>
@@ -293,6 +295,73 @@ namespace mujoco
             texture.faces = std::move(faces);
         }
 
+        //! A cube or skybox of one file whose gridsize has more than one cell
+        //! holds its faces in the grid's cells, each where gridlayout names it
+        //! (the last cell of a face wins); MuJoCo's rules on both are kept.
+        void ReadCubeTextureGrid(const tinyxml2::XMLElement* element, MJCFTexture& texture)
+        {
+            if ((texture.type != "cube" && texture.type != "skybox") || texture.gridsize.empty())
+            {
+                return;
+            }
+            // Two whole numbers between white space, and nothing else.
+            constexpr std::string_view Space = " \t\n\r";
+            const std::string_view text(texture.gridsize);
+            std::int32_t size[2] = { 0, 0 };
+            std::size_t read = 0;
+            bool wellFormed = true;
+            for (std::size_t at = text.find_first_not_of(Space); at != std::string_view::npos && wellFormed; at = text.find_first_not_of(Space, at))
+            {
+                const std::size_t stop = std::min(text.find_first_of(Space, at), text.size());
+                std::int32_t value = 0;
+                const auto [next, error] = std::from_chars(text.data() + at, text.data() + stop, value);
+                wellFormed = error == std::errc() && next == text.data() + stop && read < 2;
+                if (wellFormed)
+                {
+                    size[read++] = value;
+                }
+                at = stop;
+            }
+            if (!wellFormed || read != 2 || size[0] < 1 || size[1] < 1)
+            {
+                throw MJCFError(element, "texture '" + texture.name + "': gridsize '" + texture.gridsize + "' is not two whole numbers of 1 or more");
+            }
+            // Each side is bounded first, so that the product cannot overflow.
+            if (size[0] > 12 || size[1] > 12 || size[0] * size[1] > 12)
+            {
+                throw MJCFError(element, "texture '" + texture.name + "': a gridsize of " + std::to_string(size[0]) + " x " + std::to_string(size[1]) +
+                                             " cells; MuJoCo takes at most 12");
+            }
+            if (size[0] * size[1] == 1)
+            {
+                return;
+            }
+            CubeTextureFaces faces;
+            faces.grid = texture.file;
+            faces.gridRows = size[0];
+            faces.gridColumns = size[1];
+            if (!texture.gridlayout.empty() && texture.gridlayout.size() != static_cast<std::size_t>(size[0] * size[1]))
+            {
+                throw MJCFError(element, "texture '" + texture.name + "': a gridlayout of " + std::to_string(texture.gridlayout.size()) +
+                                             " symbols for a gridsize of " + std::to_string(size[0]) + " x " + std::to_string(size[1]));
+            }
+            for (std::size_t cell = 0; cell < texture.gridlayout.size(); ++cell)
+            {
+                const char symbol = texture.gridlayout[cell];
+                const std::size_t face = CubeTextureFaces::Symbols.find(symbol);
+                if (symbol != '.' && face == std::string_view::npos)
+                {
+                    throw MJCFError(element, "texture '" + texture.name + "': gridlayout symbol '" + std::string(1, symbol) + "' is not one of .RLUDFB");
+                }
+                if (face != std::string_view::npos)
+                {
+                    faces.gridCells[face] = static_cast<std::int32_t>(cell);
+                }
+            }
+            readNumbersAttribute(element, "rgb1", std::span<float>(faces.rgb1), NumberPolicy::Refuse);
+            texture.faces = std::move(faces);
+        }
+
         void ReadTextureElement(const tinyxml2::XMLElement* element, const std::string& baseDir, const MJCFCompiler& compiler, TextureMap& textures,
                                 const ImportConfig& config, LeftOutContent& leftOut)
         {
@@ -326,6 +395,7 @@ namespace mujoco
                 // Copied beside the stage later: what stands there must be a file, not a FIFO to wait on.
                 RequireRegularFileIfPresent(path);
                 texture.file = path.string();
+                ReadCubeTextureGrid(element, texture);
             }
             else if (!texture.builtin)
             {
@@ -377,24 +447,23 @@ namespace mujoco
     {
         RequireRegularFileIfPresent(path);
         // Paths are UTF-8 text, as the model file gives them.
-        QImage image(QString::fromStdString(path));
+        const QImage image(QString::fromStdString(path));
         if (image.isNull())
         {
             VQ_Error("Mujoco Import", false, "Failed to load hfield image file %s", path.c_str());
             return;
         }
-        if (image.format() != QImage::Format_Grayscale8)
+        // MuJoCo reads the image as one grey byte a pixel: a colour image gives
+        // its red channel (not a weighted grey), 16 bits their high byte.
+        const QImage bytes = rgbBytesAsMujocoReads(image);
+        hfield.nrow = bytes.height();
+        hfield.ncol = bytes.width();
+        for (int row = 0; row < bytes.height(); ++row)
         {
-            image = image.convertToFormat(QImage::Format_Grayscale8);
-        }
-        hfield.nrow = image.height();
-        hfield.ncol = image.width();
-        for (int row = 0; row < image.height(); ++row)
-        {
-            const uchar* line = image.constScanLine(row);
-            for (int column = 0; column < image.width(); ++column)
+            const uchar* line = bytes.constScanLine(row);
+            for (int column = 0; column < bytes.width(); ++column)
             {
-                hfield.elevation.push_back(static_cast<float>(line[column]));
+                hfield.elevation.push_back(static_cast<float>(line[3 * column]));
             }
         }
     }
