@@ -379,7 +379,7 @@ namespace
         ASSERT_TRUE(colour.save(QString::fromStdString((model.folder.Path() / "colour.png").string())));
         ASSERT_TRUE(wide.save(QString::fromStdString((model.folder.Path() / "wide.png").string())));
         model.Parse(WithAssets(R"(<hfield name="colour" file="colour.png" size="1 1 1 0.1"/><hfield name="wide" file="wide.png" size="1 1 1 0.1"/>)"));
-        ASSERT_TRUE(model.importer.parsed);
+        ASSERT_TRUE(model.importer.parsed());
         const std::vector<std::string> lines = MujocoTest::StageCheckerLines({ "hfields", (model.folder.Path() / "model.xml").string() });
         ASSERT_EQ(2u, lines.size());
         for (const std::string& line : lines)
@@ -390,7 +390,7 @@ namespace
             int columns = 0;
             fields >> name >> rows >> columns;
             SCOPED_TRACE(name);
-            const std::vector<float>& ours = model.importer.model.hfields.at(name).elevation;
+            const std::vector<float>& ours = model.importer.model().hfields.at(name).elevation;
             ASSERT_EQ(4u, ours.size());
             const auto [low, high] = std::minmax_element(ours.begin(), ours.end());
             for (const float value : ours)
