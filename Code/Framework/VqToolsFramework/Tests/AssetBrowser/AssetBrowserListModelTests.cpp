@@ -137,6 +137,35 @@ namespace
         EXPECT_EQ(reset.count(), 1);
     }
 
+    // A second source replaces the first: its rows are gone at once, and the first one's changes no longer rebuild.
+    TEST_F(AssetBrowserListModelTest, ANewSourceDropsTheRowsAndTheSignalsOfTheOldOne)
+    {
+        m_list.UpdateListModelMaps();
+        ASSERT_EQ(m_list.rowCount(), 99);
+        AssetBrowserModel emptyModel;
+        AssetBrowserFilterModel emptyFilter;
+        emptyFilter.setSourceModel(&emptyModel);
+        m_list.setSourceModel(&emptyFilter);
+        EXPECT_EQ(m_list.rowCount(), 0) << "rows of the old source would map into a model that no longer answers them";
+        EXPECT_TRUE(Names().empty());
+
+        QSignalSpy reset(&m_list, &QAbstractItemModel::modelReset);
+        m_filterModel.FilterUpdatedSlotImmediate();
+        EXPECT_EQ(reset.count(), 0) << "the old source's filter change";
+
+        m_list.setSourceModel(&m_filterModel);
+        reset.clear();
+        m_filterModel.FilterUpdatedSlotImmediate();
+        const int once = reset.count();
+        ASSERT_GT(once, 0);
+        m_list.setSourceModel(&m_filterModel);
+        reset.clear();
+        m_filterModel.FilterUpdatedSlotImmediate();
+        EXPECT_EQ(reset.count(), once) << "setting the same source twice connects it once";
+        EXPECT_EQ(m_list.rowCount(), 99);
+        m_list.setSourceModel(&emptyFilter); // before the local models go
+    }
+
     TEST(AssetBrowserListModel, OnlyAFilterModelCanBeItsSource)
     {
         VqTest::EditorApplication();

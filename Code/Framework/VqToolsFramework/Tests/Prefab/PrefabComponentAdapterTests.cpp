@@ -4,6 +4,7 @@
 #include <VqToolsFramework/Prefab/DocumentPropertyEditor/PrefabComponentAdapter.h>
 #include <VqToolsFramework/Prefab/DocumentPropertyEditor/PrefabOverrideLabelDefinition.h>
 
+#include <VqToolsFramework/Prefab/Instance/InstanceUpdateExecutor.h>
 #include <VqToolsFramework/Prefab/PrefabFocusInterface.h>
 #include <VqToolsFramework/Prefab/PrefabPublicInterface.h>
 
@@ -14,6 +15,7 @@
 
 #include <Editor/UndoTestHost.h>
 
+#include <functional>
 #include <set>
 
 namespace
@@ -290,6 +292,39 @@ namespace
         ASSERT_TRUE(patch.has_value());
         EXPECT_EQ(VqTest::WriteJson(patch->get()), R"({"op":"replace","path":"/Entities/Entity_[2]/Name","value":"Flat"})");
         EXPECT_EQ(TemplateText("Car.prefab", "/Entities/Entity_[2]/Name"), R"("Wheel")") << "the prefab itself keeps its value";
+    }
+
+    //! Remembers whether the last request paused propagation.
+    class PauseWatch : public InstanceUpdateExecutor
+    {
+    public:
+        void SetShouldPauseInstancePropagation(bool pause) override { m_paused = pause; }
+        bool m_paused = false;
+        VqTest::InterfaceStandIn<InstanceUpdateExecutorInterface> m_registration{ this };
+    };
+
+    // The rows of an inspector are rebuilt while a value is dragged when the selection changes under the drag; the
+    // finished change then never reaches the adapter that paused propagation.
+    TEST_F(PrefabComponentAdapterEditTest, AnEditCutShortByItsAdapterGoingAwayResumesPropagation)
+    {
+        const std::optional<VQ::Dom::Path> row = FindLabelledRow(m_adapter->GetContents(), "Value");
+        ASSERT_TRUE(row.has_value());
+        const VQ::Dom::Path editor = *row / std::size_t(1);
+        PauseWatch watch;
+        watch.m_registration.Install();
+        const std::pair<const char*, std::function<void()>> interruptions[] = {
+            { "another component", [this] { m_adapter->SetComponent(m_reference); } },
+            { "adapter destroyed", [this] { m_adapter.reset(); } },
+        };
+        for (const auto& [name, interrupt] : interruptions)
+        {
+            SCOPED_TRACE(name);
+            m_adapter->UpdateDomContents({ editor, VQ::Dom::Value(7), DPE::Nodes::ValueChangeType::InProgressEdit });
+            ASSERT_TRUE(watch.m_paused);
+            interrupt();
+            EXPECT_FALSE(watch.m_paused) << "instances would never be regenerated again";
+        }
+        watch.m_registration.Uninstall();
     }
 
     TEST(PrefabComponentAdapterWithoutServices, MissingServicesAreAssertedAndLabelsAreNeverOverridden)

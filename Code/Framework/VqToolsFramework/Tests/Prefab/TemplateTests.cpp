@@ -138,3 +138,27 @@ namespace
         EXPECT_TRUE(prefabTemplate.IsValid());
     }
 } // namespace
+
+namespace
+{
+    using VqTest::ParsePrefabDom;
+    using VqTest::WriteJson;
+    using VqToolsFramework::Prefab::Template;
+
+    // A template moved away from is left with an empty document that can be filled again, as a
+    // registry slot reused for another prefab is.
+    TEST(PrefabTemplate, MovedFromTemplateCanBeFilledAgain)
+    {
+        Template source(VQ::IO::Path("a.prefab"), ParsePrefabDom(R"({"Source":"a.prefab"})"));
+        Template moved(std::move(source));
+        EXPECT_FALSE(source.IsValid());
+
+        auto& dom = source.GetPrefabDom();
+        dom.SetObject();
+        dom.AddMember("Source", rapidjson::Value("b.prefab", dom.GetAllocator()), dom.GetAllocator());
+        source.SetFilePath(VQ::IO::PathView("b.prefab"));
+        EXPECT_TRUE(source.IsValid());
+        EXPECT_EQ(WriteJson(source.GetPrefabDom()), R"({"Source":"b.prefab"})");
+        EXPECT_EQ(WriteJson(moved.GetPrefabDom()), R"({"Source":"a.prefab"})");
+    }
+} // namespace

@@ -132,6 +132,7 @@ namespace
         VqTest::RecordingTrace m_trace;
         VqTest::ReflectionApplicationStub m_app;
         VqTest::TempFolder m_project{ "vqprefabui-" };
+        VqTest::TempFolder m_outside{ "vqprefabui-outside-" };
         VQ::IO::LocalFileIO m_fileIO;
         VqSliceTest::LocalUserSettings m_userSettings;
         VqSliceTest::AssetProcessorStandIn m_assets;
@@ -214,6 +215,38 @@ namespace
         EXPECT_EQ(m_boxes, std::vector<std::string>{ "Prefab Creation Error | Disk full." });
         ASSERT_EQ(m_prefabs.m_created.size(), 1u);
         EXPECT_EQ(m_prefabs.m_created[0].first, std::vector<VQ::u64>{ 40 });
+    }
+
+    // The window that was active when the command started may close while the save dialog is up; the box about an
+    // invalid location must then not be parented to it.
+    TEST_F(PrefabCreateFromSelectionTest, TheActiveWindowClosingDuringTheSaveDialogLeavesTheLocationBoxWithoutIt)
+    {
+        Add(60, 0);
+        auto* window = new QWidget();
+        window->show();
+        QApplication::setActiveWindow(window);
+        ASSERT_EQ(QApplication::activeWindow(), window);
+        std::vector<QWidget*> boxParents;
+        VqTest::AnswerNextModal(
+            [&](QWidget* dialogWindow)
+            {
+                auto* dialog = qobject_cast<QFileDialog*>(dialogWindow);
+                ASSERT_NE(dialog, nullptr);
+                delete window;
+                dialog->setOption(QFileDialog::DontConfirmOverwrite);
+                dialog->selectFile(QString::fromStdString((m_outside.Path() / "Lamp.prefab").string()));
+                VqTest::AnswerNextModal(
+                    [&](QWidget* box)
+                    {
+                        boxParents.push_back(box->parentWidget());
+                        RecordAndClose(box, QMessageBox::Cancel);
+                    });
+                static_cast<QDialog*>(dialog)->accept();
+            });
+        m_manager->ContextMenu_CreatePrefab({ VQ::EntityId(60) });
+        ASSERT_EQ(boxParents.size(), 1u);
+        EXPECT_EQ(boxParents[0], nullptr);
+        EXPECT_TRUE(m_prefabs.m_created.empty());
     }
 
     TEST_F(PrefabCreateFromSelectionTest, SelectingOnlyTheFocusedPrefabsContainerDoesNothing)

@@ -1338,6 +1338,37 @@ namespace
         EXPECT_TRUE(batteryEditorEnabled());
     }
 
+    // The focus check a focus change schedules must not lift the lock of a component mode that is still on, nor
+    // be lost: a pinned panel whose entity left the focus meanwhile stays locked when the mode ends.
+    TEST_F(EntityPropertyEditorActionsTest, AFocusChangeInComponentModeKeepsThePanelLockedUntilTheModeEnds)
+    {
+        EntityPropertyEditor& panel = ShowThree();
+        EntityPropertyEditor& pinned = MakePanel();
+        pinned.SetOverrideEntityIds({ VQ::EntityId(1) });
+        ASSERT_TRUE(Settled(pinned));
+        QLineEdit* name = panel.GetForm()->m_entityNameEditor;
+        QLineEdit* pinnedName = pinned.GetForm()->m_entityNameEditor;
+        ASSERT_TRUE(name->isEnabled());
+        ASSERT_TRUE(pinnedName->isEnabled());
+
+        ViewportEditorModes modes;
+        ViewportEditorModeNotificationsBus::Broadcast(&ViewportEditorModeNotifications::OnEditorModeActivated, modes, ViewportEditorMode::Component);
+        ASSERT_FALSE(name->isEnabled());
+        m_services.m_underClosedContainer = { 1 };
+        FocusModeNotificationBus::Event(GetEntityContextId(), &FocusModeNotifications::OnEditorFocusChanged, VQ::EntityId(), VQ::EntityId());
+        QTest::qWait(50);
+        EXPECT_FALSE(name->isEnabled()) << "the component mode still holds the header";
+        QAction* deleteAction = Action(panel, "Delete component");
+        ASSERT_NE(deleteAction, nullptr);
+        EXPECT_FALSE(panel.actions().contains(deleteAction)) << "nor may its shortcuts work again";
+        EXPECT_FALSE(pinnedName->isEnabled());
+
+        ViewportEditorModeNotificationsBus::Broadcast(&ViewportEditorModeNotifications::OnEditorModeDeactivated, modes, ViewportEditorMode::Component);
+        QTest::qWait(50);
+        EXPECT_TRUE(name->isEnabled());
+        EXPECT_FALSE(pinnedName->isEnabled()) << "its entity is under a closed container";
+    }
+
     TEST_F(EntityPropertyEditorActionsTest, ASpanWithOneNonRemovableComponentDeletesNothing)
     {
         auto* lamp = new LampComponent();

@@ -386,7 +386,8 @@ namespace
             });
         QTest::mouseClick(loaded.findChild<QPushButton*>("loadButton"), Qt::LeftButton);
         ASSERT_EQ(emissions.size(), 1u);
-        EXPECT_EQ(emissions[0].m_criteria, (QStringList{ "A", "B", "name: C & <D>" }));
+        // The file lists the last chip first; loading puts the chips back in the order they were saved from.
+        EXPECT_EQ(emissions[0].m_criteria, (QStringList{ "name: C & <D>", "B", "A" }));
         EXPECT_EQ(emissions[0].m_operator, FilterOperatorType::And);
         EXPECT_EQ(loaded.findChild<QComboBox*>("operatorComboBox")->currentIndex(), 0);
         EXPECT_TRUE(loaded.findChild<QPushButton*>("clearButton")->isVisible());
@@ -400,7 +401,7 @@ namespace
             const char* m_text; //!< null: no file at all
             QStringList m_acceptedTags;
             int m_emissions;
-            QStringList m_criteria; //!< the chips afterwards, newest first
+            QStringList m_criteria; //!< the chips afterwards, newest first, which is the order of the file
             FilterOperatorType m_operator;
             const char* m_warning;
         };
@@ -415,7 +416,7 @@ namespace
             { "foreign root", "<Filter><Criteria>x</Criteria></Filter>", {}, 0, before, FilterOperatorType::Or,
               "Invalid Search Filter File: The filter you have tried to load is invalid.\nIt does not start with a <SearchFilter> tag." },
             { "unaccepted tags", "<SearchFilter><Criteria>name: a</Criteria><Criteria>Name: b</Criteria><Criteria>c</Criteria><Criteria>type: d</Criteria></SearchFilter>",
-              { "name", "type" }, 1, { "type: d", "name: a" }, FilterOperatorType::Or,
+              { "name", "type" }, 1, { "name: a", "type: d" }, FilterOperatorType::Or,
               "Incompatible Search Criteria: The filter you have loaded contains tags\nthat are not supported by this window.\nThey have been ignored." },
             { "malformed", "<SearchFilter><Criteria>x</SearchFilter>", {}, 0, before, FilterOperatorType::Or, "" },
             { "empty", "", {}, 0, before, FilterOperatorType::Or, "" },

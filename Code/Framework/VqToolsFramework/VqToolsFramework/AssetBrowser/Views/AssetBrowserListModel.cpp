@@ -28,6 +28,23 @@ namespace VqToolsFramework::AssetBrowser
 
     void AssetBrowserListModel::setSourceModel(QAbstractItemModel* sourceModel)
     {
+        // The rows listed so far point into the old source, and its changes are no longer this list's to follow.
+        if (m_filterModel)
+        {
+            // Only this list's own connections: the proxy's are the base's to manage.
+            disconnect(m_filterModel, &QAbstractItemModel::rowsInserted, this, &AssetBrowserListModel::StartUpdateModelMapTimer);
+            disconnect(m_filterModel, &QAbstractItemModel::rowsRemoved, this, &AssetBrowserListModel::StartUpdateModelMapTimer);
+            disconnect(m_filterModel, &QAbstractItemModel::layoutChanged, this, &AssetBrowserListModel::StartUpdateModelMapTimer);
+            disconnect(m_filterModel, &AssetBrowserFilterModel::filterChanged, this, &AssetBrowserListModel::UpdateListModelMaps);
+            disconnect(m_filterModel, &QAbstractItemModel::dataChanged, this, &AssetBrowserListModel::SourceDataChanged);
+        }
+        if (m_timerId > 0)
+        {
+            killTimer(m_timerId);
+            m_timerId = 0;
+        }
+        m_indexMap.clear();
+        m_sourceIndexMap.clear();
         m_filterModel = qobject_cast<AssetBrowserFilterModel*>(sourceModel);
         VQ_Assert(m_filterModel,
             "Error in AssetBrowserListModel initialization, class expects source model to be an AssetBrowserFilterModel.");

@@ -76,7 +76,23 @@ namespace VqToolsFramework::Prefab
 
     PrefabComponentAdapter::~PrefabComponentAdapter()
     {
+        ResumePropagation();
         EndOwnUndoBatch();
+    }
+
+    void PrefabComponentAdapter::ResumePropagation()
+    {
+        // An edit whose finished change never comes (the rows rebuilt or the adapter gone under a drag) would
+        // otherwise leave every instance of the level without its template changes for good.
+        if (!m_pausedPropagation)
+        {
+            return;
+        }
+        m_pausedPropagation = false;
+        if (auto* executor = VQ::Interface<InstanceUpdateExecutorInterface>::Get())
+        {
+            executor->SetShouldPauseInstancePropagation(false);
+        }
     }
 
     void PrefabComponentAdapter::EndOwnUndoBatch()
@@ -109,6 +125,7 @@ namespace VqToolsFramework::Prefab
                     "PrefabComponentAdapter::SetComponent - Component alias should not be empty.");
             }
         }
+        ResumePropagation();
         EndOwnUndoBatch();
         ComponentAdapter::SetComponent(componentInstance);
         m_currentUndoBatch = nullptr;
@@ -201,6 +218,7 @@ namespace VqToolsFramework::Prefab
             if (executor)
             {
                 executor->SetShouldPauseInstancePropagation(true);
+                m_pausedPropagation = true;
             }
         }
         else if (propertyChangeInfo.m_changeType == DPE::Nodes::ValueChangeType::FinishedEdit)
@@ -209,6 +227,7 @@ namespace VqToolsFramework::Prefab
             {
                 executor->SetShouldPauseInstancePropagation(false);
             }
+            m_pausedPropagation = false;
             EndOwnUndoBatch();
             m_currentUndoBatch = nullptr;
         }

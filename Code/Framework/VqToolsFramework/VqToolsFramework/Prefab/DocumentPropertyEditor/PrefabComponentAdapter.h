@@ -42,6 +42,7 @@ namespace VqToolsFramework::Prefab
     private:
         //! Ends the batch this adapter had to begin itself, if it is still the current one.
         void EndOwnUndoBatch();
+        void ResumePropagation();
 
         VQStd::string m_entityAlias;
         VQStd::string m_componentAlias;
@@ -49,5 +50,7 @@ namespace VqToolsFramework::Prefab
         PrefabPublicInterface* m_prefabPublicInterface = nullptr;
         //! The batch begun here because the tools application had none; null otherwise.
         VqToolsFramework::UndoSystem::URSequencePoint* m_ownUndoBatch = nullptr;
+        //! This adapter's in-progress edit paused instance propagation and has not resumed it yet.
+        bool m_pausedPropagation = false;
     };
 } // namespace VqToolsFramework::Prefab

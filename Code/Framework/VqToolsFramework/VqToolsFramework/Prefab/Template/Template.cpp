@@ -72,10 +72,12 @@ namespace VqToolsFramework::Prefab
 
     Template::Template(Template&& other) noexcept
         : m_links(std::move(other.m_links))
-        , m_prefabDom(std::move(other.m_prefabDom))
         , m_filePath(std::move(other.m_filePath))
         , m_isLoadedWithErrors(other.m_isLoadedWithErrors)
     {
+        // A moved document keeps no allocator, and the source could not be filled again: the source
+        // gets this fresh empty one in exchange.
+        m_prefabDom.Swap(other.m_prefabDom);
     }
 
     Template& Template::operator=(Template&& other) noexcept

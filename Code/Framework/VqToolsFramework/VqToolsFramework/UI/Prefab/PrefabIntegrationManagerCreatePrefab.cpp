@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include <algorithm>
@@ -125,7 +126,8 @@ namespace VqToolsFramework::Prefab
 
     void PrefabIntegrationManager::ContextMenu_CreatePrefab(EntityIdList selection)
     {
-        QWidget* activeWindow = QApplication::activeWindow();
+        // The dialogs below run event loops of their own, in which this window may close.
+        const QPointer<QWidget> activeWindow = QApplication::activeWindow();
         if (!s_prefabFocusPublicInterface || !s_prefabPublicInterface)
         {
             return;

@@ -32,6 +32,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 
 #include <algorithm>
 #include <cstdio>
@@ -257,6 +258,9 @@ namespace VqToolsFramework::Prefab
     bool PrefabSaveHandler::QueryUserForPrefabSaveLocation(const VQStd::string& suggestedName, const char* initialTargetDirectory,
         VQ::u32 settingsId, QWidget* activeWindow, VQStd::string& outPrefabName, VQStd::string& outPrefabFilePath)
     {
+        // The save dialog runs an event loop of its own, in which the window may close: the location box then
+        // goes without a parent rather than under a window that is gone.
+        const QPointer<QWidget> parent(activeWindow);
         VQStd::string directory = initialTargetDirectory ? initialTargetDirectory : "";
         GetPrefabSaveLocation(directory, settingsId);
 
@@ -287,7 +291,7 @@ namespace VqToolsFramework::Prefab
                 return false;
             }
 
-            const PrefabSaveResult verdict = IsPrefabPathValidForAssets(activeWindow, chosenFile, suggestedFullPath);
+            const PrefabSaveResult verdict = IsPrefabPathValidForAssets(parent.data(), chosenFile, suggestedFullPath);
             if (verdict == PrefabSaveResult::Abort)
             {
                 return false;

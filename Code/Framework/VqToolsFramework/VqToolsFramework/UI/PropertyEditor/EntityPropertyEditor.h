@@ -420,6 +420,8 @@ namespace VqToolsFramework
         void SetEditorUiEnabled(bool enabled) override;
         void OnReadOnlyEntityStatusChanged(const VQ::EntityId& entityId, bool readOnly) override;
         void OnEditorFocusChanged(VQ::EntityId previousFocusEntityId, VQ::EntityId newFocusEntityId) override;
+        //! Locks a pinned panel whose entities are out of the focus or under a closed container, unlocks it otherwise.
+        void ApplyFocusCheck();
         void OnTick(float deltaTime, VQ::ScriptTimePoint time) override;
         //! The moved row's index path: its new index, then each ancestor's index in its own parent.
         void SetMovedRowIndexPath(PropertyRowWidget* rowWidget, int firstIndex);
@@ -473,6 +475,9 @@ namespace VqToolsFramework
         void SetHeaderWidgetsInteractEnabled(bool enabled);
 
         bool m_disabled = false;
+        //! Component mode holds the panel locked; a focus check that comes meanwhile waits for the mode to end.
+        bool m_inComponentMode = false;
+        bool m_focusCheckPending = false;
         VQStd::vector<QAction*> m_entityComponentActions;
         QAction* m_addComponentAction = nullptr;
         QAction* m_deleteComponentsAction = nullptr;

@@ -99,6 +99,7 @@ namespace VqToolsFramework
         }
         SetHeaderWidgetsInteractEnabled(false);
         m_disabled = true;
+        m_inComponentMode = true;
 
         const VQStd::vector<VQ::Uuid> types = ActiveComponentModeTypes();
         if (!types.empty())
@@ -131,11 +132,16 @@ namespace VqToolsFramework
         SetHeaderWidgetsInteractEnabled(true);
         const VQStd::vector<VQ::Uuid> types = ActiveComponentModeTypes();
         m_disabled = false;
+        m_inComponentMode = false;
         for (ComponentEditor* editor : m_componentEditors)
         {
             editor->LeftComponentMode(types);
         }
         SaveComponentEditorState();
+        if (m_focusCheckPending)
+        {
+            ApplyFocusCheck();
+        }
     }
 
     void EntityPropertyEditor::ActiveComponentModeChanged(const VQ::Uuid& componentType)
@@ -153,17 +159,26 @@ namespace VqToolsFramework
     void EntityPropertyEditor::OnEditorFocusChanged(VQ::EntityId /*previousFocusEntityId*/, VQ::EntityId /*newFocusEntityId*/)
     {
         // The focus and container states settle after every listener has heard of the change.
-        QTimer::singleShot(1, this,
-                           [this]()
-                           {
-                               const bool enabled = std::all_of(m_overrideSelectedEntityIds.begin(), m_overrideSelectedEntityIds.end(),
-                                                                [this](const VQ::EntityId& id)
-                                                                {
-                                                                    return m_focusModeInterface && m_focusModeInterface->IsInFocusSubTree(id) &&
-                                                                        !(m_containerEntityInterface && m_containerEntityInterface->IsUnderClosedContainerEntity(id));
-                                                                });
-                               SetEditorUiEnabled(enabled);
-                           });
+        QTimer::singleShot(1, this, [this]() { ApplyFocusCheck(); });
+    }
+
+    void EntityPropertyEditor::ApplyFocusCheck()
+    {
+        // Unlocking now would hand the header, the component actions and the dimmed editors back in the middle
+        // of component mode; the check is made when the mode ends.
+        if (m_inComponentMode)
+        {
+            m_focusCheckPending = true;
+            return;
+        }
+        m_focusCheckPending = false;
+        const bool enabled = std::all_of(m_overrideSelectedEntityIds.begin(), m_overrideSelectedEntityIds.end(),
+                                         [this](const VQ::EntityId& id)
+                                         {
+                                             return m_focusModeInterface && m_focusModeInterface->IsInFocusSubTree(id) &&
+                                                 !(m_containerEntityInterface && m_containerEntityInterface->IsUnderClosedContainerEntity(id));
+                                         });
+        SetEditorUiEnabled(enabled);
     }
 
     void EntityPropertyEditor::OnReadOnlyEntityStatusChanged(const VQ::EntityId& entityId, bool /*readOnly*/)

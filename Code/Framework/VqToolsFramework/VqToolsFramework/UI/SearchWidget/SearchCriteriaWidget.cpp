@@ -457,8 +457,11 @@ namespace VqToolsFramework
             SetOperatorQuietly(*filter.m_operator);
         }
         bool rejected = false;
-        for (const VQStd::string& criterion : filter.m_criteria)
+        // A saved filter lists the last chip first: appending from the end of the file puts the chips back where
+        // they were, so that saving and loading again does not reverse them each time.
+        for (auto it = filter.m_criteria.rbegin(); it != filter.m_criteria.rend(); ++it)
         {
+            const VQStd::string& criterion = *it;
             QString tag;
             QString criteriaText;
             SearchCriteriaButton::SplitTagAndText(QString::fromUtf8(criterion.data(), static_cast<int>(criterion.size())), tag, criteriaText);
