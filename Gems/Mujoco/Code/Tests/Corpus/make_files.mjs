@@ -67,6 +67,9 @@ if (!folder) {
     console.error('usage: node make_files.mjs <corpus folder>');
     process.exit(2);
 }
+// The textures folder holds only what this writes, and git keeps no empty folder.
+fs.mkdirSync(path.join(folder, 'textures'), { recursive: true });
+fs.mkdirSync(path.join(folder, 'objects'), { recursive: true });
 const faces = { right: [200, 40, 40], left: [40, 200, 40], up: [40, 40, 200], down: [200, 200, 40], front: [40, 200, 200], back: [200, 40, 200] };
 for (const [face, rgb] of Object.entries(faces)) {
     fs.writeFileSync(path.join(folder, 'textures', `sky_${face}.png`), png(4, 4, (x, y) => (x + y) % 2 ? rgb : rgb.map((c) => c / 2)));
