@@ -424,6 +424,25 @@ namespace
         return file.string();
     }
 
+    //! Every texture MuJoCo compiles from the model (count of them) is bound on the stage as the model's own
+    //! stacked image, of MuJoCo's size and pixels.
+    void ExpectTexturesAsMujocoCompiles(const MujocoTest::TempFolder& folder, const ImportConfig& config, std::size_t count)
+    {
+        const std::map<std::string, Compiled> compiled = CompiledTextures(config.mjcf_path);
+        ASSERT_EQ(count, compiled.size());
+        const std::string stage = FileText(folder.Path() / "out" / (config.model_name + ".usda"));
+        for (const auto& [name, texture] : compiled)
+        {
+            SCOPED_TRACE(name);
+            EXPECT_NE(std::string::npos, stage.find("@" + config.model_name + "/materials/" + name + ".png@"));
+            const std::filesystem::path png = folder.Path() / "out" / config.model_name / "materials" / (name + ".png");
+            const QImage image(QString::fromStdString(png.string()));
+            EXPECT_EQ(texture.width, image.width());
+            EXPECT_EQ(texture.height, image.height());
+            EXPECT_EQ(texture.pixels, PngPixels(png));
+        }
+    }
+
     // A cube or skybox of six files is one image in MuJoCo, the faces stacked
     // in its order; a face without a file takes rgb1. The stage binds that image.
     TEST(MjcfBuiltinTexture, CubeFacesFromSixFilesAreStackedAsMujocoCompilesThem)
@@ -447,19 +466,7 @@ namespace
         ASSERT_TRUE(mujoco::createAssetFromMJCF(config, error)) << error.toStdString();
         EXPECT_EQ(0u, config.left_out_elements);
 
-        const std::map<std::string, Compiled> compiled = CompiledTextures(config.mjcf_path);
-        ASSERT_EQ(2u, compiled.size());
-        const std::string stage = FileText(folder.Path() / "out" / "cube.usda");
-        for (const auto& [name, texture] : compiled)
-        {
-            SCOPED_TRACE(name);
-            EXPECT_NE(std::string::npos, stage.find("@cube/materials/" + name + ".png@"));
-            const std::filesystem::path png = folder.Path() / "out" / "cube" / "materials" / (name + ".png");
-            const QImage image(QString::fromStdString(png.string()));
-            EXPECT_EQ(texture.width, image.width());
-            EXPECT_EQ(texture.height, image.height());
-            EXPECT_EQ(texture.pixels, PngPixels(png));
-        }
+        ExpectTexturesAsMujocoCompiles(folder, config, 2u);
     }
 
     //! A grid image of rows x columns cells of side pixels, each pixel's colour
@@ -503,19 +510,7 @@ namespace
         QString error;
         ASSERT_TRUE(mujoco::createAssetFromMJCF(config, error)) << error.toStdString();
 
-        const std::map<std::string, Compiled> compiled = CompiledTextures(config.mjcf_path);
-        ASSERT_EQ(4u, compiled.size());
-        const std::string stage = FileText(folder.Path() / "out" / "grid.usda");
-        for (const auto& [name, texture] : compiled)
-        {
-            SCOPED_TRACE(name);
-            EXPECT_NE(std::string::npos, stage.find("@grid/materials/" + name + ".png@"));
-            const std::filesystem::path png = folder.Path() / "out" / "grid" / "materials" / (name + ".png");
-            const QImage image(QString::fromStdString(png.string()));
-            EXPECT_EQ(texture.width, image.width());
-            EXPECT_EQ(texture.height, image.height());
-            EXPECT_EQ(texture.pixels, PngPixels(png));
-        }
+        ExpectTexturesAsMujocoCompiles(folder, config, 4u);
         EXPECT_FALSE(std::filesystem::exists(folder.Path() / "out" / "grid" / "materials" / "cross_1.png")) << "the grid image itself is not copied";
     }
 
