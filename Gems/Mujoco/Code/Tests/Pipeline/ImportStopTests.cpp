@@ -108,6 +108,15 @@ namespace
         }
     };
 
+    // An importer built with a sanitizer takes about half a gigabyte: the sixteen stops of a test at once, with
+    // several such tests side by side, outgrew the machine's memory, and the swapping importers ran past the
+    // tests' time limit.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr std::size_t RunsAtOnce = 4;
+#else
+    constexpr std::size_t RunsAtOnce = 16;
+#endif
+
     class ImportStop : public testing::Test
     {
     protected:
@@ -134,7 +143,7 @@ namespace
             const LeftoversComeHere leftovers;
             const int Steps = static_cast<int>(steps.size());
             std::vector<std::unique_ptr<Sandbox>> sandboxes;
-            std::vector<ToolRun> runs;
+            std::vector<RunSetup> setups;
             std::vector<pid_t> waitedFor;
             for (const bool over : { true, false })
             {
@@ -151,10 +160,22 @@ namespace
                         setup.fullFolder = sandbox.Tmp();
                         setup.fullFolderBytes = 64 << 20;
                     }
-                    runs.push_back(sandbox.Start(sandbox.Config(sandbox.folder.Path() / "models" / "v2" / "robot.xml"), setup));
-                    waitedFor.push_back(runs.back().pid);
+                    setups.push_back(setup);
                 }
             }
+            // Started as they are waited for, at most RunsAtOnce ahead: each run is independent of the others.
+            std::vector<ToolRun> runs(sandboxes.size());
+            std::size_t started = 0;
+            const auto startUpTo = [&](std::size_t end)
+            {
+                for (; started < std::min(end, sandboxes.size()); ++started)
+                {
+                    const Sandbox& sandbox = *sandboxes[started];
+                    runs[started] = sandbox.Start(sandbox.Config(sandbox.folder.Path() / "models" / "v2" / "robot.xml"), setups[started]);
+                    waitedFor.push_back(runs[started].pid);
+                }
+            };
+            startUpTo(RunsAtOnce);
             // The checker's operands: each output that holds a stage, with the model it must be the import of.
             std::vector<std::string> checked = { "check", "--split" };
             for (const bool over : { true, false })
@@ -166,6 +187,7 @@ namespace
                     SCOPED_TRACE("stopped at step " + std::to_string(steps[at]));
                     const std::size_t index = (over ? 0 : Steps) + at;
                     const Sandbox& sandbox = *sandboxes[index];
+                    startUpTo(index + RunsAtOnce);
                     const int exitCode = Sandbox::Wait(runs[index]);
                     std::erase(waitedFor, runs[index].pid);
                     if (exitCode == 120)
