@@ -61,6 +61,27 @@ namespace
         m_configuration.Deactivate();
     }
 
+    // A deactivation before any activation removes nothing, and the component activates afterwards as it would
+    // have; activated again after a deactivation, it makes its main scene again.
+    TEST_F(VqFrameworkConfigurationSystemComponentTest, DeactivatingFirstAndActivatingAgainAfterADeactivationEachWorkAsOnce)
+    {
+        m_game.Activate();
+        m_configuration.Deactivate();
+        EXPECT_EQ(m_scenes.GetScene(Scene::MainSceneName), nullptr);
+        for (int round = 0; round < 2; ++round)
+        {
+            SCOPED_TRACE(round);
+            m_configuration.Activate();
+            VQStd::shared_ptr<Scene> main = m_scenes.GetScene(Scene::MainSceneName);
+            ASSERT_NE(main, nullptr);
+            EXPECT_EQ(main->FindSubsystem<VqFramework::EntityContext*>(), static_cast<VqFramework::EntityContext*>(&m_game));
+            main.reset();
+            m_configuration.Deactivate();
+            EXPECT_EQ(m_scenes.GetScene(Scene::MainSceneName), nullptr);
+        }
+        m_game.Deactivate();
+    }
+
     TEST_F(VqFrameworkConfigurationSystemComponentTest, DeactivatingLeavesAMainSceneItDidNotCreate)
     {
         m_game.Activate();
