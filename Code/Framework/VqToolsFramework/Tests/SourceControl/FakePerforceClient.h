@@ -90,6 +90,8 @@ exit 0
                 m_folder.Write(name + ".err", error);
             }
         }
+        //! Where the usual answer of a command key is kept (a test may put a pipe there to hold a call).
+        std::string AnswerFile(const std::string& key) const { return m_folder.Path("answers/" + key + ".out"); }
         //! The command reads one line of its standard input before it answers.
         void ReadsInput(const std::string& key) { m_folder.Write("answers/" + key + ".stdin", ""); }
 

@@ -20,6 +20,9 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace PerforceComponentTests
@@ -302,6 +305,39 @@ namespace PerforceComponentTests
                 EXPECT_NE(std::find(warnings.begin(), warnings.end(), "Source Control: " + c.warning), warnings.end());
             }
         }
+    }
+
+    TEST_F(PerforceComponentTest, ASwitchOnWhileTheWorkerTestsTheServerIsCheckedAgainWhole)
+    {
+        // The first switch-on's trust test waits in "info" (its answer is a pipe) while the server address goes
+        // away and the source control is switched on again: the second switch must find the address missing.
+        ConnectedServer();
+        const std::string info = m_client.AnswerFile("info");
+        fs::remove(info);
+        ASSERT_EQ(mkfifo(info.c_str(), 0600), 0);
+        SourceControlConnectionRequestBus::Broadcast(&SourceControlConnectionRequests::EnableSourceControl, true);
+        int held = -1;
+        ASSERT_TRUE(VqFrameworkTest::WaitFor(
+            [&]()
+            {
+                held = open(info.c_str(), O_WRONLY | O_NONBLOCK);
+                return held >= 0;
+            },
+            std::chrono::seconds(20)))
+            << "the trust test never asked for info";
+        m_client.Answer("info", InfoAnswer);
+        m_client.Answer("set", "P4USER=ann (set)\n");
+        m_trace.Clear();
+        SourceControlConnectionRequestBus::Broadcast(&SourceControlConnectionRequests::EnableSourceControl, true);
+        ASSERT_EQ(write(held, InfoAnswer, std::strlen(InfoAnswer)), static_cast<ssize_t>(std::strlen(InfoAnswer)));
+        close(held);
+
+        ASSERT_TRUE(TickUntil([&]() { return m_component.GetSourceControlState() == SourceControlState::ConfigurationInvalid; }))
+            << "the second switch-on was served as the first";
+        const Strings warnings = m_trace.Warnings();
+        EXPECT_NE(std::find(warnings.begin(), warnings.end(),
+                      "Source Control: Perforce - p4 executable found, but P4PORT (server address) is not set, Perforce not available!\n"),
+            warnings.end());
     }
 
     TEST_F(PerforceComponentTest, AMissingClientIsReported)

@@ -120,6 +120,13 @@ namespace VqToolsFramework
         m_wakeWorker.acquire();
         while (!m_stopWorker)
         {
+            VQ::u32 cancels = 0;
+            {
+                std::lock_guard lock(m_retestLock);
+                cancels = m_retestCancels;
+                m_wakeRetestConnection = m_retestConnection.exchange(false);
+                m_wakeRetestTrust = m_retestTrust.exchange(false);
+            }
             VerifyP4PortIsSet();
             if (UpdateTrust())
             {
@@ -143,6 +150,16 @@ namespace VqToolsFramework
                     {
                         ProcessJob(*request);
                     }
+                }
+            }
+            // What this wake-up took and did not get to (the connection test waits for a trust answer) stays
+            // asked for, unless a switch off came meanwhile.
+            {
+                std::lock_guard lock(m_retestLock);
+                if (cancels == m_retestCancels)
+                {
+                    m_retestTrust = m_retestTrust || m_wakeRetestTrust;
+                    m_retestConnection = m_retestConnection || m_wakeRetestConnection;
                 }
             }
             m_wakeWorker.acquire();
@@ -557,6 +574,7 @@ namespace VqToolsFramework
         }
         if (s_connection->CommandHasFailed())
         {
+            std::lock_guard lock(m_retestLock);
             m_retestTrust = true;
             m_retestConnection = true;
             return false;

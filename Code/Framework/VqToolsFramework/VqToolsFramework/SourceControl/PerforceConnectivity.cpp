@@ -80,7 +80,7 @@ namespace VqToolsFramework
         {
             s_connection = std::make_unique<PerforceConnection>();
         }
-        if (!m_retestConnection)
+        if (!m_wakeRetestConnection)
         {
             return;
         }
@@ -96,15 +96,15 @@ namespace VqToolsFramework
         {
             VQ_PERFORCE_WARNING("Perforce - p4 executable not found on path, will not use Perforce source control!\n");
         }
-        m_retestTrust = false;
-        m_retestConnection = false;
+        m_wakeRetestTrust = false;
+        m_wakeRetestConnection = false;
         m_connectionValid = false;
     }
 
     bool PerforceComponent::UpdateTrust()
     {
         CheckWorkerThread();
-        if (m_retestTrust)
+        if (m_wakeRetestTrust)
         {
             TestConnectionTrust(m_promptForTrust);
         }
@@ -139,7 +139,7 @@ namespace VqToolsFramework
                 m_awaitingTrustAnswer = false;
             }
         }
-        m_retestTrust = false;
+        m_wakeRetestTrust = false;
     }
 
     void PerforceComponent::EnableTrust(bool enable, VQStd::string fingerprint)
@@ -158,8 +158,12 @@ namespace VqToolsFramework
 
     void PerforceComponent::EnableSourceControl(bool enable)
     {
-        m_retestTrust = enable;
-        m_retestConnection = enable;
+        {
+            std::lock_guard lock(m_retestLock);
+            m_retestCancels += enable ? 0 : 1;
+            m_retestTrust = enable;
+            m_retestConnection = enable;
+        }
         m_promptForTrust = enable;
         m_workOffline = !enable;
         m_wakeWorker.release();
@@ -173,7 +177,7 @@ namespace VqToolsFramework
             s_connection = std::make_unique<PerforceConnection>();
         }
         m_connectionValid = IsConnectionValid();
-        m_retestConnection = false;
+        m_wakeRetestConnection = false;
     }
 
     bool PerforceComponent::IsConnectionValid() const
@@ -255,7 +259,7 @@ namespace VqToolsFramework
     {
         CheckWorkerThread();
         const SourceControlState previous = m_state;
-        if (m_retestConnection)
+        if (m_wakeRetestConnection)
         {
             TestConnectionValid();
         }
