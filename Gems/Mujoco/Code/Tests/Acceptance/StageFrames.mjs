@@ -15,8 +15,9 @@
 // - A camera is an Xform child of the typeless "cameras" prim of its body,
 //   named by its display name where it has one, else by its prim name;
 //   it looks along its -z axis with y up, as MuJoCo's camera does. A
-//   targetbody or targetbodycom camera is turned towards its target as MuJoCo
-//   turns it at the model's initial pose.
+//   targetbody or targetbodycom camera is turned towards its target, and a
+//   trackcom camera with a target placed, as MuJoCo does at the model's
+//   initial pose.
 // - Sizes: the radius and height of spheres, capsules and cylinders, the
 //   extent of boxes, the corners of planes of finite size.
 // - Colours: the "rgba" attribute holds the geom's compiled rgba; the bound

@@ -9,6 +9,8 @@
 #   corpus.sh <path of the MujocoImporter binary>
 # - every model MuJoCo 3 compiles imports, and the first one it refuses ends
 #   the batch with MuJoCo's message and no stage;
+# - the batch validated on one MuJoCo worker ends, prints and writes byte for
+#   byte what it does on every core;
 # - every stage matches the model MuJoCo compiles (check_stage.mjs);
 # - standard error holds no warning but the counted lines of what the
 #   importer leaves out (lights, skins, flexcomp chains of dim 1), counting
@@ -86,6 +88,26 @@ if [ ${#refused[@]} -gt 0 ]; then
   [ ! -e "$batch/$(stem "$first").usda" ] || { echo "     a stage for $first"; ok=1; }
 fi
 expect "the batch imports the ${#compiled[@]} models MuJoCo compiles and stops at the first it refuses" $ok
+
+# The same batch validated on one MuJoCo worker writes, prints and ends as the
+# batch on every core: what a refused model prints does not depend on when
+# MuJoCo's answer came, nor does where any other line stands.
+every_out="$out"
+every_err="$err"
+every_rc=$rc
+project_one="$(make_project batch_one)"
+run_tool --project-path="$project_one" --regset=/ZENO/Mujoco/Validation/MaxWorkers=1 ../configs/batch.xml
+ok=0
+[ $rc -eq $every_rc ] || { echo "     exit code $rc on one worker, $every_rc on every core"; ok=1; }
+[ "${out//"$project_one"/"$project"}" = "$every_out" ] ||
+  { echo "     standard output differs:"; diff <(echo "$every_out") <(echo "${out//"$project_one"/"$project"}") | head -6 | sed 's/^/     | /'; ok=1; }
+[ "${err//"$project_one"/"$project"}" = "$every_err" ] ||
+  { echo "     standard error differs:"; diff <(echo "$every_err") <(echo "${err//"$project_one"/"$project"}") | head -6 | sed 's/^/     | /'; ok=1; }
+diff -r "$batch" "$project_one/Assets/Importer" >/dev/null || { echo "     the files written differ"; ok=1; }
+expect "the batch on one worker writes and prints what it does on every core" $ok
+out="$every_out"
+err="$every_err"
+rc=$every_rc
 
 # What the importer leaves out, one counted line of a kind per file, and a
 # flexcomp chain a line of its own.

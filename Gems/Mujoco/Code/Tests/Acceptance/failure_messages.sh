@@ -10,10 +10,12 @@
 #   "import failed";
 # - a model the importer's own reader refuses ends the run the same way, with
 #   "<model>:<line>: <element> '<name>': <reason>" as the first line;
-# - the notes the reading made on the way (geoms without geometry, faces the
-#   mesh library left out) come after the failure, one line per kind, and no
-#   line of them names a source file or a C++ function; after an import that
-#   succeeded a repeated note is one line, counted;
+# - the notes the reading made on the way to a refusal of the importer's own
+#   (elements left out before it) come after the failure, one line per kind,
+#   and no line of them names a source file or a C++ function; a model MuJoCo
+#   refuses shows none (how far its reading got before the refusal came is a
+#   matter of timing), the same on every run; after an import that succeeded
+#   a repeated note is one line, counted;
 # - a NaN that MuJoCo compiles (a body's or geom's pos, a replicate's offset)
 #   is refused naming the model file, line, attribute and value;
 # - without a usable temporary directory the run fails with a message, not a
@@ -207,8 +209,12 @@ done
 
 # A binary STL of a tetrahedron with two more faces on one of its edges, which
 # the mesh library will not add (MuJoCo reads it), and geoms of a mesh whose
-# file is missing (MuJoCo refuses the model): the notes of both come after
-# MuJoCo's reason, one line per kind, and no line names a source file.
+# file is missing (MuJoCo refuses the model): a model MuJoCo refuses prints
+# MuJoCo's reason and none of the notes its reading and conversion made before
+# the refusal arrived, the same on every run. A model the importer refuses
+# itself (a NaN that MuJoCo compiles, after two chains the reading leaves out)
+# prints the notes made before its refusal after the failure, one line per
+# kind, and no line names a source file.
 mkdir -p "$work/models/notes"
 node -e '
 const [A, B, C, D] = [[0, 0, 0], [1, 0, 0], [0, 1, 0], [0, 0, 1]];
@@ -227,6 +233,20 @@ require("fs").writeFileSync(process.argv[1], bytes);' "$work/models/notes/fins.s
   echo '</mujoco>'
 } >"$work/models/notes/refused.xml"
 sed -e '/absent\.obj/s/<mesh name="gone" file="absent.obj"\/>//' -e '/mesh="gone"/d' "$work/models/notes/refused.xml" >"$work/models/notes/fins.xml"
+cat >"$work/models/notes/own.xml" <<'EOF'
+<mujoco model="own">
+  <worldbody>
+    <flexcomp name="chain1" type="grid" count="4 1 1" spacing="0.1 0.1 0.1" dim="1"/>
+    <flexcomp name="chain2" type="grid" count="3 1 1" spacing="0.1 0.1 0.1" dim="1"/>
+    <body name="b" pos="nan 0 0"><geom size="0.1"/></body>
+  </worldbody>
+</mujoco>
+EOF
+
+# The lines of standard error that are notes of the reading or the conversion.
+note_lines() {
+  grep -E 'has no geometry|face left out|complex (edge|vertex)| left out' <<<"$err"
+}
 
 model=../models/notes/refused.xml
 message="$(mujoco_message "$model")"
@@ -234,18 +254,29 @@ if [ -z "$message" ]; then
   fail "MuJoCo 3 refuses $model"
 else
   import notes "$model"
-  check_failure "notes on a refused model: the model file and MuJoCo's reason first" "$model" "$message"
+  check_failure "notes on a model MuJoCo refuses: the model file and MuJoCo's reason first" "$model" "$message"
+  first_err="$err"
   ok=0
-  reason_at="$(grep -n -F -m1 "$model: " <<<"$err" | cut -d: -f1)"
-  first_note="$(grep -n -m1 -E 'has no geometry|face left out' <<<"$err" | cut -d: -f1)"
+  [ -z "$(note_lines)" ] || { echo "     notes of a model MuJoCo refuses:"; note_lines | head -3 | sed 's/^/     | /'; ok=1; }
+  import notes "$model"
+  [ "$err" = "$first_err" ] || { echo "     a second run printed other lines:"; diff <(echo "$first_err") <(echo "$err") | head -5 | sed 's/^/     | /'; ok=1; }
+  expect "a model MuJoCo refuses prints none of the notes its reading made, the same on every run" $ok
+fi
+
+model=../models/notes/own.xml
+if [ -n "$(mujoco_message "$model")" ]; then
+  fail "MuJoCo 3 compiles $model: $(mujoco_message "$model" | head -1)"
+else
+  check_reader_refusal "notes on a model the importer refuses: the failure first" "$model" "$model:5: body 'b': pos value 'nan' is not a finite number"
+  ok=0
+  reason_at="$(grep -n -F -m1 "$model:5: " <<<"$err" | cut -d: -f1)"
+  first_note="$(grep -n -m1 -E ' left out' <<<"$err" | cut -d: -f1)"
   [ -n "$first_note" ] && [ "${reason_at:-0}" -lt "$first_note" ] || { echo "     a note comes before the failure (lines ${reason_at:-none}, ${first_note:-none})"; ok=1; }
-  [ "$(grep -c 'has no geometry' <<<"$err")" -eq 1 ] && grep -qxF "Error: Mujoco Importer: geom g1 uses mesh gone, which has no geometry (and 4 more like it)" <<<"$err" ||
-    { echo "     the geoms' notes:"; grep 'has no geometry' <<<"$err" | head -3 | sed 's/^/     | /'; ok=1; }
-  grep -qxF "Warning: Mesh: mesh file ../models/notes/fins.stl: a face left out (complex vertex) (and 1 more like it)" <<<"$err" ||
-    { echo "     the mesh library's notes:"; grep -i 'face\|complex' <<<"$err" | head -3 | sed 's/^/     | /'; ok=1; }
-  leaked="$(grep -E 'has no geometry|face left out|complex (edge|vertex)' <<<"$err" | grep -E '\.cpp:|PolyMeshT|\(void |\(int ')"
+  [ "$(note_lines)" = "Warning: MjcfParser: $model:3: flexcomp \"chain1\" left out; it held dim \"1\", type \"grid\", count \"4 1 1\" (a chain of bodies and slide joints in MuJoCo, no surface) (and 1 more like it)" ] ||
+    { echo "     the reading's notes:"; note_lines | head -3 | sed 's/^/     | /'; ok=1; }
+  leaked="$(note_lines | grep -E '\.cpp:|PolyMeshT|\(void |\(int ')"
   [ -z "$leaked" ] || { echo "     a note with a source line or C++ signature: $(head -1 <<<"$leaked")"; ok=1; }
-  expect "notes on a refused model come after its failure, one line per kind, without source lines" $ok
+  expect "notes on a model the importer refuses come after its failure, one line per kind, without source lines" $ok
 fi
 
 model=../models/notes/fins.xml

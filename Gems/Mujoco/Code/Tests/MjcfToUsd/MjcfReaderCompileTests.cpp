@@ -486,6 +486,29 @@ namespace
   </worldbody>
   <custom><tuple name="t"><element objtype="geom" objname="tupled" prm="1"/></tuple><numeric name="visual" data="1"/></custom>
 </mujoco>)" },
+        // MuJoCo keeps such a camera's offset from its target's centre of mass
+        // and adds it to its own body's: at the initial pose it lies moved by
+        // the difference of the two centres (the world's being the model's).
+        // A massless body's centre is not its origin: MuJoCo puts it at the
+        // body's offset from its parent once more along its axes.
+        { "cameras that follow a centre of mass and name a target",
+          {},
+          R"(<mujoco><worldbody>
+  <camera name="fromWorld" pos="0 -1 0.5" mode="trackcom" target="cup"/>
+  <body name="cup" pos="0.3 0 0.05" euler="0 30 60"><freejoint/><geom size="0.1" pos="0.1 0 0"/>
+    <camera name="follow" pos="0 -1 0.5" mode="trackcom" target="target"/>
+    <camera name="turned" pos="0 -1 0.5" euler="10 0 0" mode="trackcom" target="handle"/>
+    <camera name="atWorld" pos="0 -1 0.5" mode="trackcom" target="world"/>
+    <camera name="atMassless" pos="0 -1 0.5" mode="trackcom" target="marker"/>
+    <camera name="own" pos="0 -1 0.5" mode="trackcom" target="cup"/>
+    <camera name="lookAtWorld" pos="0 -1 0.5" mode="targetbody" target="world"/>
+    <camera name="lookAtAll" pos="0 -1 0.5" mode="targetbodycom" target="world"/>
+    <camera name="lookAtMassless" pos="0 -1 0.5" mode="targetbodycom" target="marker"/>
+    <body name="handle" pos="0 0 0.3"><geom size="0.05" pos="0 0.2 0" density="3000"/></body>
+  </body>
+  <body name="target" mocap="true" pos="1 2 3"><geom size="0.1" pos="0 0 0.2" contype="0" conaffinity="0"/></body>
+  <body name="marker" pos="-1 -2 -3" euler="0 0 90"/>
+</worldbody></mujoco>)" },
         // The site keeps the name, written before the child bodies; the body is numbered.
         { "a site and a child body of one name",
           {},

@@ -1,6 +1,9 @@
 #include "../MjcfToUsd/MjcfStageChecker.h"
 
+#include <Importer/Batch/ImportNotes.h>
 #include <Importer/MjcfToUsd/Mjcf.h>
+
+#include <VqCore/Debug/ITrace.h>
 
 #include <Common/TempFolder.h>
 
@@ -23,6 +26,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <chrono>
@@ -244,6 +248,91 @@ namespace
         // stage's creation and a few geoms, far from the whole import.
         EXPECT_LT(stopped * 4, whole) << "stopped after " << std::chrono::duration<double>(stopped).count() << " s, whole import "
                                       << std::chrono::duration<double>(whole).count() << " s";
+    }
+
+    //! What a failed import prints of its notes, as the batch tool prints them,
+    //! with MuJoCo's verdict given at once or only once the import has saved
+    //! its stage into the temporary folder (or, when the import fails before
+    //! that, after waitAtMost).
+    struct NotesOfAFailure
+    {
+        QString error;
+        bool refusedByMujoco = false;
+        std::string notes;
+    };
+
+    NotesOfAFailure ImportWithVerdict(ImportConfig& config, const std::filesystem::path& tmp, bool compiled, bool late,
+                                      std::chrono::milliseconds waitAtMost)
+    {
+        VQ::Debug::ITrace trace;
+        const std::string stageName = config.model_name + ".usda";
+        NotesOfAFailure failure;
+        Mujoco::ImportNotes notes;
+        const bool imported = mujoco::createAssetFromMJCF(config, failure.error, [&, compiled, late]() {
+            const auto deadline = std::chrono::steady_clock::now() + waitAtMost;
+            for (bool saved = false; late && !saved && std::chrono::steady_clock::now() < deadline;)
+            {
+                for (const auto& entry : std::filesystem::directory_iterator(tmp))
+                {
+                    saved = saved || std::filesystem::exists(entry.path() / "output" / stageName);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            mujoco::MjcfValidation verdict;
+            verdict.compiled = compiled;
+            verdict.message = compiled ? QString() : QString("MuJoCo refuses it");
+            return verdict;
+        });
+        notes.Stop();
+        EXPECT_FALSE(imported);
+        failure.refusedByMujoco = config.refused_by_mujoco;
+        std::ostringstream printed;
+        notes.PrintAfterFailure(printed, failure.error.toUtf8().constData(), config.refused_by_mujoco);
+        failure.notes = printed.str();
+        return failure;
+    }
+
+    // The reading and the conversion stop when MuJoCo's refusal arrives, so
+    // how far they got, and which notes they made, depends on how fast MuJoCo
+    // answers. A model MuJoCo refuses prints none of them however late the
+    // refusal comes; a model the importer refuses itself (MuJoCo compiles it)
+    // is read up to its refusal whatever the timing, and prints the notes made
+    // before it.
+    TEST_F(PipelineFixture, ARefusedModelPrintsTheSameNotesWhetherMujocoAnswersBeforeOrAfterTheReading)
+    {
+        // Bodies first, so that a refusal given at once may stop the reading
+        // before the notes: a chain left out and a light while reading, geoms
+        // of a mesh without a file while converting.
+        std::string bodies;
+        for (int i = 0; i < 200; ++i)
+        {
+            bodies += "<body pos=\"" + std::to_string(i) + " 0 0\"><geom size=\"0.1\"/></body>";
+        }
+        const std::string notes = R"(<light pos="0 0 3"/><flexcomp name="chain" type="grid" count="4 1 1" spacing="0.1 0.1 0.1" dim="1"/>)"
+                                  R"(<body name="b"><geom name="g1" type="mesh" mesh="gone"/><geom name="g2" type="mesh" mesh="gone"/></body>)";
+        const std::string head = R"(<mujoco><asset><mesh name="gone" file="absent.obj"/></asset><worldbody>)";
+        const std::filesystem::path tmp = folder.Path() / "tmp";
+        const std::chrono::milliseconds waitAtMost(1000);
+
+        Use("refused", head + bodies + notes + "</worldbody></mujoco>");
+        const NotesOfAFailure early = ImportWithVerdict(config, tmp, false, false, waitAtMost);
+        const NotesOfAFailure late = ImportWithVerdict(config, tmp, false, true, waitAtMost);
+        EXPECT_EQ(QString("MuJoCo refuses it"), early.error);
+        EXPECT_EQ(early.error, late.error);
+        EXPECT_TRUE(early.refusedByMujoco);
+        EXPECT_TRUE(late.refusedByMujoco);
+        EXPECT_EQ("", early.notes);
+        EXPECT_EQ(early.notes, late.notes);
+
+        // A NaN MuJoCo compiles, which the reader refuses after the chain's note.
+        Use("nan", head + bodies + notes + R"(<body pos="nan 0 0"><geom size="0.1"/></body></worldbody></mujoco>)");
+        const NotesOfAFailure own = ImportWithVerdict(config, tmp, true, false, waitAtMost);
+        const NotesOfAFailure ownLate = ImportWithVerdict(config, tmp, true, true, waitAtMost);
+        EXPECT_NE(std::string::npos, own.error.toStdString().find("pos value 'nan' is not a finite number")) << own.error.toStdString();
+        EXPECT_FALSE(own.refusedByMujoco);
+        EXPECT_NE(std::string::npos, own.notes.find("flexcomp \"chain\" left out")) << own.notes;
+        EXPECT_EQ(own.notes, ownLate.notes);
+        EXPECT_EQ(own.error, ownLate.error);
     }
 
     TEST_F(PipelineFixture, TheOutputIsSavedBeforeMujocosVerdictAndPlacedOnlyOnIt)

@@ -264,11 +264,12 @@ namespace Mujoco
             if (!done)
             {
                 // The reason comes first, the trace's report of the failure after
-                // it, then what the import noted on the way; the remaining files
-                // are not imported.
+                // it, then what the import noted on the way unless MuJoCo refused
+                // the model (those notes would depend on when its answer came);
+                // the remaining files are not imported.
                 std::cerr << failureReport(file, error) << std::endl;
                 VQ_Error("Mujoco", false, "import failed");
-                notes.PrintByKind(std::cerr, error.toUtf8().constData());
+                notes.PrintAfterFailure(std::cerr, error.toUtf8().constData(), importConfig.refused_by_mujoco);
                 return 1;
             }
             notes.PrintEach(std::cerr);

@@ -117,4 +117,14 @@ namespace Mujoco
             out << std::endl;
         }
     }
+
+    void ImportNotes::PrintAfterFailure(std::ostream& out, const std::string& failure, bool refusedByMujoco) const
+    {
+        // How far the reading got before MuJoCo's refusal arrived is a matter
+        // of timing: its notes are not printed (see the header).
+        if (!refusedByMujoco)
+        {
+            PrintByKind(out, failure);
+        }
+    }
 } // namespace Mujoco

@@ -16,6 +16,16 @@
 // line with its first message ("... (and 942 more like it)"), and a note that
 // only repeats the failure is left out.
 //
+// A model that MuJoCo refuses shows none of its notes. Its reading and
+// conversion run while MuJoCo compiles and stop when the refusal arrives (so
+// that a large refused model costs no minutes): which notes they made by then
+// depends on how fast MuJoCo answered, which changes with the machine's load
+// and the number of workers, and the same batch would print other lines on
+// every run. MuJoCo's message is the reason to act on; the notes are of a
+// stage that is not written. A model that the importer itself refuses (MuJoCo
+// compiles it) was read up to the point of its refusal whatever the timing,
+// so its notes, all made before that point, are printed.
+//
 // Only errors and warnings reported on the thread that constructs the object
 // are collected, from construction to Stop(); the framework's own reports on
 // other threads are printed as they come.
@@ -48,6 +58,9 @@ namespace Mujoco
         //! The notes of an import that failed with the text failure, one line
         //! per kind.
         void PrintByKind(std::ostream& out, const std::string& failure) const;
+        //! What a failed import prints of its notes: nothing when MuJoCo
+        //! refused the model, else PrintByKind.
+        void PrintAfterFailure(std::ostream& out, const std::string& failure, bool refusedByMujoco) const;
 
         bool OnPreError(const char* window, const char* fileName, int line, const char* func, const char* message) override;
         bool OnPreWarning(const char* window, const char* fileName, int line, const char* func, const char* message) override;

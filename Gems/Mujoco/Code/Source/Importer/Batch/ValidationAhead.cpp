@@ -77,6 +77,11 @@ namespace Mujoco
             std::string reason;
             m_ownWorkers = mujoco::MujocoValidationWorker::LaunchLanes(workers - 1, reason, mujoco::MujocoValidationWorker::Options{});
         }
+        // The plug-ins are looked for on this thread before any validation
+        // starts, whatever the number of workers: the line that names those
+        // missing then stands before the first model's lines on every run,
+        // not wherever the first validation of a one-worker batch reaches it.
+        mujoco::MujocoUsdAssetProvider::LoadPlugins();
         // The plug-ins are shared here, before any validation holds the
         // shared worker: a worker's thread asking for them would wait for the
         // whole of the shared worker's first validation, idle all that time.

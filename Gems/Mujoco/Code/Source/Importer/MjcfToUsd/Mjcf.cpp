@@ -170,6 +170,7 @@ namespace mujoco
 
     bool createAssetFromMJCF(ImportConfig& config, QString& error, std::function<MjcfValidation()> validation)
     {
+        config.refused_by_mujoco = false;
         std::error_code code;
         // Private and fresh for every call: imports of models of the same name
         // may run at once, and the folder's name must not be predictable.
@@ -187,7 +188,7 @@ namespace mujoco
             validation = [path = config.mjcf_path]() { return validateMJCF(path); };
         }
         BackgroundValidation verdict(std::move(validation));
-        const auto refused = [&]() { return verdict.Refused(error); };
+        const auto refused = [&]() { return config.refused_by_mujoco = verdict.Refused(error); };
         // The reading takes MuJoCo's pixels of the textures only its compile
         // makes; the hook must not outlive the verdict it reads.
         struct TextureHook

@@ -63,5 +63,6 @@ namespace mujoco
     //! MuJoCo's verdict is awaited on a thread of its own while the model is
     //! read and converted: from validation when given (a batch validates the
     //! next models while this one converts), else from validateMJCF of the file.
+    //! config.refused_by_mujoco says whether the failure was MuJoCo's refusal.
     bool createAssetFromMJCF(ImportConfig& config, QString& error, std::function<MjcfValidation()> validation = {});
 } // namespace mujoco

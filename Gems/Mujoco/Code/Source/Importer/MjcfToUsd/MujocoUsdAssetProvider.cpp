@@ -93,6 +93,12 @@ namespace mujoco
         return Verdict(worker, path, message, textures);
     }
 
+    void MujocoUsdAssetProvider::LoadPlugins()
+    {
+        std::lock_guard<std::mutex> lock(ValidationMutex());
+        Mujoco::EnsureMujocoPluginsLoaded();
+    }
+
     void MujocoUsdAssetProvider::ShareRegisteredPlugins(MujocoValidationWorker& worker)
     {
         std::lock_guard<std::mutex> lock(ValidationMutex());

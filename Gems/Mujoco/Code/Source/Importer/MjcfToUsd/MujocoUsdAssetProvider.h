@@ -35,6 +35,9 @@ namespace mujoco
         //! and has made it know the plug-ins first (ShareRegisteredPlugins).
         static bool CheckXML(MujocoValidationWorker& worker, const std::string& path, std::string& message,
                              std::vector<CompiledTexture>& textures, const std::string& next = {});
+        //! Loads MuJoCo's plug-ins unless they are loaded, under the lock of
+        //! the shared validations (the first check of a model does it too).
+        static void LoadPlugins();
         //! Loads MuJoCo's plug-ins unless they are loaded (under the lock of
         //! the shared validations) and makes the worker know the ones the
         //! shared worker knows, so that it answers for a model as that one does.

@@ -33,6 +33,9 @@ struct ImportConfig
     //! Set by the import: the elements of the model the reader left out, each
     //! of them reported through the trace.
     std::size_t left_out_elements = 0;
+    //! Set by the import: it failed because MuJoCo refused the model, and its
+    //! error is MuJoCo's message.
+    bool refused_by_mujoco = false;
     //! Where the reader writes the files it makes from the model (point-cloud
     //! meshes). The pipeline sets a private folder of its own; when empty such
     //! files cannot be written. The model's own folder is never written.

@@ -1,7 +1,9 @@
 // What MuJoCo's compiler changes in the elements the reader has read, done to
 // the records before they are written, so that the stage holds what MuJoCo
 // compiles: primitive geoms fitted to their meshes, free bodies moved onto
-// their inertial frames, and targeting cameras turned towards their targets.
+// their inertial frames, targeting cameras turned towards their targets, and
+// cameras that follow a centre of mass from a target's placed where MuJoCo
+// puts them at the initial pose.
 
 #include <Importer/MjcfToUsd/Read/MjcfParser.h>
 
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace mujoco
 {
@@ -168,13 +171,12 @@ namespace mujoco
             }
         };
 
-        //! The centre of mass of the body and all below it; the body's origin
-        //! when they have no mass.
-        Vec3d SubtreeCentre(const MJCFBody& target, const BodyFrames& frames, MeshFrames& meshes)
+        //! The centre of mass of the bodies; the fallback point when they have no mass.
+        Vec3d MassCentre(const std::vector<const MJCFBody*>& bodies, const Vec3d& fallback, const BodyFrames& frames, MeshFrames& meshes)
         {
             double mass = 0;
             Vec3d weighted{};
-            for (const MJCFBody* body : frames.subtree.at(&target))
+            for (const MJCFBody* body : bodies)
             {
                 if (const std::optional<BodyInertia> inertia = bodyInertia(*body, meshes); inertia && inertia->mass > 0)
                 {
@@ -188,34 +190,88 @@ namespace mujoco
             }
             if (!(mass > 0))
             {
-                return frames.world.at(&target).pos;
+                return fallback;
             }
             return Vec3d{ weighted[0] / mass, weighted[1] / mass, weighted[2] / mass };
         }
 
+        //! The centre of mass of the body and all below it. When they have no
+        //! mass, MuJoCo takes the body's inertial frame, which for a body
+        //! without an inertial element it places at the body's own offset from
+        //! its parent, taken once more along the body's axes.
+        Vec3d SubtreeCentre(const MJCFBody& target, const BodyFrames& frames, MeshFrames& meshes)
+        {
+            const Pose& frame = frames.world.at(&target);
+            const std::optional<BodyInertia> inertia = bodyInertia(target, meshes);
+            const Vec3d massless = inertia ? frame.Then(inertia->pos, QuatD{}).pos : frame.Then(target.pos, Quat{}).pos;
+            return MassCentre(frames.subtree.at(&target), massless, frames, meshes);
+        }
+
+        //! The world's subtree is the whole model; with no mass, its origin.
+        Vec3d ModelCentre(const MJCFModel& model, const BodyFrames& frames, MeshFrames& meshes)
+        {
+            std::vector<const MJCFBody*> all;
+            for (const auto& top : model.bodies)
+            {
+                const std::vector<const MJCFBody*>& below = frames.subtree.at(top.get());
+                all.insert(all.end(), below.begin(), below.end());
+            }
+            return MassCentre(all, Vec3d{}, frames, meshes);
+        }
+
+        bool IsAiming(const MJCFCamera& camera)
+        {
+            return camera.mode == CameraTargetBody || camera.mode == CameraTargetBodyCom;
+        }
+
+        //! A camera that follows its body's centre of mass but names a target
+        //! keeps, in MuJoCo, its offset from the target's centre at the initial
+        //! pose and applies it to its own body's centre: at the initial pose it
+        //! sits moved by the difference of the two centres.
+        bool IsOffsetByItsTarget(const MJCFCamera& camera)
+        {
+            return camera.mode == CameraTrackCom && !camera.target.empty();
+        }
+
         //! A targeting camera looks from its place at its target, its x axis
-        //! level with the world's ground, as MuJoCo turns it at the initial pose.
-        void AimCameras(MJCFBody& holder, const Pose& parent, const BodyFrames& frames, MeshFrames& meshes)
+        //! level with the world's ground, as MuJoCo turns it at the initial
+        //! pose; a centre-following camera with a target moves as MuJoCo puts it.
+        //! holderCentre is asked only for such a camera: most bodies hold none.
+        //! A target named "world" is the world body, whose subtree is the whole
+        //! model and whose origin is the world's.
+        void PlaceCameras(const MJCFModel& model, MJCFBody& holder, const Pose& parent, const std::function<Vec3d()>& holderCentre,
+                          const BodyFrames& frames, MeshFrames& meshes)
         {
             for (const auto& camera : holder.cameras)
             {
-                if (camera->mode != CameraTargetBody && camera->mode != CameraTargetBodyCom)
+                if (!IsAiming(*camera) && !IsOffsetByItsTarget(*camera))
                 {
                     continue;
                 }
+                const bool atWorld = camera->target == "world";
                 const auto target = frames.byName.find(camera->target);
-                if (target == frames.byName.end())
+                if (!atWorld && target == frames.byName.end())
                 {
                     continue;
                 }
-                const Vec3d aim = camera->mode == CameraTargetBody ? frames.world.at(target->second).pos
-                                                                   : SubtreeCentre(*target->second, frames, meshes);
+                const auto targetCentre = [&] {
+                    return atWorld ? ModelCentre(model, frames, meshes) : SubtreeCentre(*target->second, frames, meshes);
+                };
+                const QuatD back{ -parent.quat.x, -parent.quat.y, -parent.quat.z, parent.quat.w };
+                if (IsOffsetByItsTarget(*camera))
+                {
+                    const Vec3d to = targetCentre();
+                    const Vec3d from = holderCentre();
+                    const Vec3d local = Pose{ Vec3d{}, back }.Then(Vec3d{ from[0] - to[0], from[1] - to[1], from[2] - to[2] }, QuatD{}).pos;
+                    camera->pos = ToFloat(Vec3d{ camera->pos[0] + local[0], camera->pos[1] + local[1], camera->pos[2] + local[2] });
+                    continue;
+                }
+                const Vec3d aim = camera->mode == CameraTargetBodyCom ? targetCentre() : atWorld ? Vec3d{} : frames.world.at(target->second).pos;
                 const Vec3d from = parent.Then(camera->pos, Quat{}).pos;
                 const Vec3d z = Normalized(Vec3d{ from[0] - aim[0], from[1] - aim[1], from[2] - aim[2] });
                 const Vec3d x = Normalized(Cross(Vec3d{ 0, 0, 1 }, z));
                 const Vec3d y = Cross(z, x);
                 const QuatD world = QuatNormalized(quatFromFrame(x, y, z));
-                const QuatD back{ -parent.quat.x, -parent.quat.y, -parent.quat.z, parent.quat.w };
                 camera->quat = ToFloat(QuatNormalized(QuatMultiply(back, world)));
             }
         }
@@ -233,18 +289,18 @@ namespace mujoco
             });
         }
 
-        bool aiming = false;
-        const auto findAiming = [&](MJCFBody& body) {
-            aiming = aiming || std::any_of(body.cameras.begin(), body.cameras.end(), [](const auto& camera) {
-                         return camera->mode == CameraTargetBody || camera->mode == CameraTargetBodyCom;
-                     });
+        bool placing = false;
+        const auto findPlaced = [&](MJCFBody& body) {
+            placing = placing || std::any_of(body.cameras.begin(), body.cameras.end(), [](const auto& camera) {
+                          return IsAiming(*camera) || IsOffsetByItsTarget(*camera);
+                      });
         };
-        findAiming(model.worldBody);
+        findPlaced(model.worldBody);
         for (const auto& top : model.bodies)
         {
-            ForEachBody(*top, findAiming);
+            ForEachBody(*top, findPlaced);
         }
-        if (!aiming)
+        if (!placing)
         {
             return;
         }
@@ -253,10 +309,12 @@ namespace mujoco
         {
             frames.Add(*top, Pose{});
         }
-        AimCameras(model.worldBody, Pose{}, frames, meshes);
+        PlaceCameras(model, model.worldBody, Pose{}, [&] { return ModelCentre(model, frames, meshes); }, frames, meshes);
         for (const auto& top : model.bodies)
         {
-            ForEachBody(*top, [&](MJCFBody& body) { AimCameras(body, frames.world.at(&body), frames, meshes); });
+            ForEachBody(*top, [&](MJCFBody& body) {
+                PlaceCameras(model, body, frames.world.at(&body), [&] { return SubtreeCentre(body, frames, meshes); }, frames, meshes);
+            });
         }
     }
 } // namespace mujoco
