@@ -17,7 +17,10 @@
 #include <string>
 #include <thread>
 
+#include <atomic>
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -197,6 +200,68 @@ namespace
         ASSERT_TRUE(LaunchDazazIredizire({ "/bin/sh", "-c", "sleep 60" }, &third));
         EndLaunchedDazazIredizire(0.0f);
         EXPECT_FALSE(Exists(third));
+    }
+
+    // A signal that ends the process may be handled on any thread, and that
+    // handler first holds the other threads still with a signal of its own
+    // (the importer's signal cleanup). A launching thread stopped between the
+    // start of its child and the record would leave the child unknown to the
+    // handler's kill-and-reap: launches are sprayed with a signal whose handler
+    // kills and reaps what is recorded, as the cleanup does, and then looks for
+    // a child of the launching thread that is left.
+    std::atomic<pid_t> g_launcherThread{ 0 };
+    std::atomic<int> g_childrenLeftInHandler{ 0 };
+    std::atomic<int> g_handled{ 0 };
+
+    void KillRecordedThenLookForChildren(int)
+    {
+        const int savedErrno = errno;
+        KillLaunchedDazazIredizire();
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/self/task/%d/children", static_cast<int>(g_launcherThread.load()));
+        const int file = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (file >= 0)
+        {
+            char text[64];
+            if (::read(file, text, sizeof text) > 0)
+            {
+                ++g_childrenLeftInHandler;
+            }
+            ::close(file);
+        }
+        ++g_handled;
+        errno = savedErrno;
+    }
+
+    TEST(LaunchedProcessor, AHandlerOnAnyThreadFindsEveryStartedChildRecorded)
+    {
+        struct sigaction handler = {};
+        handler.sa_handler = KillRecordedThenLookForChildren;
+        struct sigaction previous = {};
+        ASSERT_EQ(0, sigaction(SIGUSR2, &handler, &previous));
+        g_launcherThread = static_cast<pid_t>(::syscall(SYS_gettid));
+        std::atomic<bool> launching{ true };
+        const pthread_t launcher = pthread_self();
+        std::thread spray(
+            [&]()
+            {
+                while (launching)
+                {
+                    pthread_kill(launcher, SIGUSR2);
+                    std::this_thread::sleep_for(std::chrono::microseconds(20));
+                }
+            });
+        for (int launch = 0; launch < 300 && g_childrenLeftInHandler == 0; ++launch)
+        {
+            int pid = -1;
+            EXPECT_TRUE(LaunchDazazIredizire({ "/bin/sh", "-c", "sleep 5" }, &pid));
+            KillLaunchedDazazIredizire();
+        }
+        launching = false;
+        spray.join();
+        sigaction(SIGUSR2, &previous, nullptr);
+        EXPECT_GT(g_handled.load(), 0);
+        EXPECT_EQ(0, g_childrenLeftInHandler.load()) << "a handler ran between a child's start and its record";
     }
 
     // The launch holds the signals that end the process while it records the

@@ -60,25 +60,26 @@ namespace VqFramework::AssetSystem
         constexpr int MaxLaunched = 4;
         std::atomic<int> g_launched[MaxLaunched];
 
-        //! The signals that end a process, held back on this thread while a
-        //! child is started and recorded or taken and reaped: a handler that
-        //! reaps the recorded children must see each child in its slot.
-        class EndingSignalsHeld
+        //! Every signal, held back on this thread while a child is started and
+        //! recorded or taken and reaped: a handler that reaps the recorded
+        //! children must see each child in its slot. Holding only the signals
+        //! that end a process is not enough: one sent to the process is then
+        //! handled on another thread, whose handler first holds this thread
+        //! still with a signal of its own, which would stop it between the
+        //! start and the record. Held back, that signal waits for the record,
+        //! and the handler waits for this thread to stand still.
+        class EverySignalHeld
         {
         public:
-            EndingSignalsHeld()
+            EverySignalHeld()
             {
-                sigset_t ending;
-                sigemptyset(&ending);
-                for (const int signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGQUIT })
-                {
-                    sigaddset(&ending, signalNumber);
-                }
-                pthread_sigmask(SIG_BLOCK, &ending, &m_previous);
+                sigset_t every;
+                sigfillset(&every);
+                pthread_sigmask(SIG_BLOCK, &every, &m_previous);
             }
-            ~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
-            EndingSignalsHeld(const EndingSignalsHeld&) = delete;
-            EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+            ~EverySignalHeld() { pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
+            EverySignalHeld(const EverySignalHeld&) = delete;
+            EverySignalHeld& operator=(const EverySignalHeld&) = delete;
 
         private:
             sigset_t m_previous;
@@ -360,7 +361,7 @@ namespace VqFramework::AssetSystem
         int pid = -1;
         bool launched = false;
         {
-            const EndingSignalsHeld held;
+            const EverySignalHeld held;
             launched = !commandLine.empty() && StartDazazIredizireProcess(commandLine, tethered, &pid);
             if (launched && tethered)
             {
@@ -390,7 +391,7 @@ namespace VqFramework::AssetSystem
                 continue;
             }
             const ChildState state = WaitForEnd(pid, deadline);
-            const EndingSignalsHeld held;
+            const EverySignalHeld held;
             if (slot.compare_exchange_strong(pid, 0) && state != ChildState::Gone)
             {
                 if (state == ChildState::Running)
