@@ -13,6 +13,7 @@
 
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
+#include <Tests/Support/LifecycleMatrix.h>
 #include <Tests/Support/MessageContext.h>
 
 #include <QSignalSpy>
@@ -252,6 +253,49 @@ namespace
         EXPECT_NE(Find("a.txt", Type::Source), nullptr);
         m_component.Deactivate();
         EXPECT_EQ(m_socket.HandlerCount(), 0u);
+    }
+
+    TEST_F(AssetBrowserComponentTest, ActivateAndDeactivateInEveryOrderLeaveOneBrowserOrNone)
+    {
+        VqTest::LifecycleCalls<AssetBrowserComponent> calls;
+        calls.make = [] { return std::make_unique<AssetBrowserComponent>(); };
+        calls.start = [](AssetBrowserComponent& component)
+        {
+            component.Activate();
+            return component.GetAssetBrowserModel() != nullptr;
+        };
+        calls.stop = [](AssetBrowserComponent& component) { component.Deactivate(); };
+        calls.state = [this](AssetBrowserComponent& component)
+        {
+            return std::string(component.GetAssetBrowserModel() ? "model" : "no model") + ", socket handlers " +
+                std::to_string(m_socket.HandlerCount()) + ", request handlers " +
+                std::to_string(AssetBrowserComponentRequestBus::GetTotalNumOfEventHandlers()) +
+                (EntryCache::GetInstance() ? ", entry cache" : ", no entry cache");
+        };
+        // The rebuild wakes the worker, which is in its gathering pause when the component goes.
+        calls.launchWork = [](AssetBrowserComponent& component)
+        {
+            component.OnSystemTick();
+            AssetDatabaseLocationNotificationBus::Broadcast(&AssetDatabaseLocationNotifications::OnDatabaseInitialized);
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_EQ(m_socket.HandlerCount(), 0u) << "a destroyed browser left its message handler on the socket";
+        EXPECT_EQ(EntryCache::GetInstance(), nullptr);
+    }
+
+    //! The editor may tear the browser down without deactivating it: nothing of it stays reachable.
+    TEST_F(AssetBrowserComponentTest, DestroyedWhileActiveItLeavesNoHandlerBehind)
+    {
+        {
+            AssetBrowserComponent component;
+            component.Activate();
+            component.OnSystemTick();
+            ASSERT_EQ(m_socket.HandlerCount(), 1u);
+        }
+        EXPECT_EQ(m_socket.HandlerCount(), 0u);
+        EXPECT_EQ(EntryCache::GetInstance(), nullptr);
+        EXPECT_EQ(AssetBrowserFavoritesManager::GetInstance(), nullptr);
+        EXPECT_FALSE(AssetBrowserComponentRequestBus::HasHandlers());
     }
 
     TEST_F(AssetBrowserComponentTest, SourceFilesGetTheirIconByExtension)
