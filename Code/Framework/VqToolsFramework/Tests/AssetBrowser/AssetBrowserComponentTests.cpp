@@ -16,6 +16,7 @@
 #include <Tests/Support/LifecycleMatrix.h>
 #include <Tests/Support/MessageContext.h>
 
+#include <QPointer>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -171,6 +172,29 @@ namespace
                 EXPECT_TRUE(selection.GetResults().empty()) << "taking the picker down must not pick again";
             }
         }
+        m_component.Deactivate();
+    }
+
+    TEST_F(AssetBrowserComponentTest, TheWindowAskingMayCloseWhileThePickerIsOpen)
+    {
+        m_component.Activate();
+        m_component.OnSystemTick();
+        auto window = std::make_unique<QWidget>();
+        window->show();
+        QPointer<QWidget> watched = window.get();
+        AssetSelectionModel selection = AssetSelectionModel::EverythingSelection();
+        bool answered = false;
+        // The picker is the asking window's child; the window closing (an inspector row rebuilt) takes it along.
+        VqTest::AnswerNextModal(
+            [&](QWidget*)
+            {
+                answered = true;
+                window.reset();
+            });
+        AssetBrowserComponentRequestBus::Broadcast(&AssetBrowserComponentRequests::PickAssets, selection, watched.data());
+        EXPECT_TRUE(answered);
+        EXPECT_TRUE(watched.isNull());
+        EXPECT_TRUE(selection.GetResults().empty());
         m_component.Deactivate();
     }
 

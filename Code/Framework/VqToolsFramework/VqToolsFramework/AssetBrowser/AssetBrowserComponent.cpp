@@ -23,6 +23,8 @@
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/StringFunc/StringFuncPath.h>
 
+#include <QPointer>
+
 #include <chrono>
 #include <thread>
 
@@ -178,8 +180,11 @@ namespace VqToolsFramework::AssetBrowser
 
     void AssetBrowserComponent::PickAssets(AssetSelectionModel& selection, QWidget* parent)
     {
-        AssetPickerDialog dialog(selection, parent);
-        dialog.exec();
+        // The picker is the asking window's child: should that window close while the picker runs its event loop (an
+        // inspector row rebuilt), the picker goes with it and is not deleted again here.
+        const QPointer<AssetPickerDialog> dialog = new AssetPickerDialog(selection, parent);
+        dialog->exec();
+        delete dialog.data();
     }
 
     void AssetBrowserComponent::Deactivate()
