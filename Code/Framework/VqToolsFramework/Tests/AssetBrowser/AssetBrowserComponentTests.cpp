@@ -13,8 +13,10 @@
 
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
+#include <Tests/Support/LifecycleMatrix.h>
 #include <Tests/Support/MessageContext.h>
 
+#include <QPointer>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -173,6 +175,29 @@ namespace
         m_component.Deactivate();
     }
 
+    TEST_F(AssetBrowserComponentTest, TheWindowAskingMayCloseWhileThePickerIsOpen)
+    {
+        m_component.Activate();
+        m_component.OnSystemTick();
+        auto window = std::make_unique<QWidget>();
+        window->show();
+        QPointer<QWidget> watched = window.get();
+        AssetSelectionModel selection = AssetSelectionModel::EverythingSelection();
+        bool answered = false;
+        // The picker is the asking window's child; the window closing (an inspector row rebuilt) takes it along.
+        VqTest::AnswerNextModal(
+            [&](QWidget*)
+            {
+                answered = true;
+                window.reset();
+            });
+        AssetBrowserComponentRequestBus::Broadcast(&AssetBrowserComponentRequests::PickAssets, selection, watched.data());
+        EXPECT_TRUE(answered);
+        EXPECT_TRUE(watched.isNull());
+        EXPECT_TRUE(selection.GetResults().empty());
+        m_component.Deactivate();
+    }
+
     TEST_F(AssetBrowserComponentTest, FileInfoMessagesAddRemoveAndRebuildAndBadOnesWarnOnce)
     {
         m_component.Activate();
@@ -252,6 +277,49 @@ namespace
         EXPECT_NE(Find("a.txt", Type::Source), nullptr);
         m_component.Deactivate();
         EXPECT_EQ(m_socket.HandlerCount(), 0u);
+    }
+
+    TEST_F(AssetBrowserComponentTest, ActivateAndDeactivateInEveryOrderLeaveOneBrowserOrNone)
+    {
+        VqTest::LifecycleCalls<AssetBrowserComponent> calls;
+        calls.make = [] { return std::make_unique<AssetBrowserComponent>(); };
+        calls.start = [](AssetBrowserComponent& component)
+        {
+            component.Activate();
+            return component.GetAssetBrowserModel() != nullptr;
+        };
+        calls.stop = [](AssetBrowserComponent& component) { component.Deactivate(); };
+        calls.state = [this](AssetBrowserComponent& component)
+        {
+            return std::string(component.GetAssetBrowserModel() ? "model" : "no model") + ", socket handlers " +
+                std::to_string(m_socket.HandlerCount()) + ", request handlers " +
+                std::to_string(AssetBrowserComponentRequestBus::GetTotalNumOfEventHandlers()) +
+                (EntryCache::GetInstance() ? ", entry cache" : ", no entry cache");
+        };
+        // The rebuild wakes the worker, which is in its gathering pause when the component goes.
+        calls.launchWork = [](AssetBrowserComponent& component)
+        {
+            component.OnSystemTick();
+            AssetDatabaseLocationNotificationBus::Broadcast(&AssetDatabaseLocationNotifications::OnDatabaseInitialized);
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_EQ(m_socket.HandlerCount(), 0u) << "a destroyed browser left its message handler on the socket";
+        EXPECT_EQ(EntryCache::GetInstance(), nullptr);
+    }
+
+    //! The editor may tear the browser down without deactivating it: nothing of it stays reachable.
+    TEST_F(AssetBrowserComponentTest, DestroyedWhileActiveItLeavesNoHandlerBehind)
+    {
+        {
+            AssetBrowserComponent component;
+            component.Activate();
+            component.OnSystemTick();
+            ASSERT_EQ(m_socket.HandlerCount(), 1u);
+        }
+        EXPECT_EQ(m_socket.HandlerCount(), 0u);
+        EXPECT_EQ(EntryCache::GetInstance(), nullptr);
+        EXPECT_EQ(AssetBrowserFavoritesManager::GetInstance(), nullptr);
+        EXPECT_FALSE(AssetBrowserComponentRequestBus::HasHandlers());
     }
 
     TEST_F(AssetBrowserComponentTest, SourceFilesGetTheirIconByExtension)

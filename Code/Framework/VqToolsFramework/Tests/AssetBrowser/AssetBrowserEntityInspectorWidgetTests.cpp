@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -421,6 +422,31 @@ namespace
             });
         emit tree->customContextMenuRequested(tree->visualItemRect(tree->topLevelItem(1)->child(0)).center());
         EXPECT_EQ(shown.m_paths, std::vector<std::string>{ Named("third.txt")->GetFullPath().c_str() });
+    }
+
+    TEST_F(InspectorTest, ThePanelMayCloseWhileADependencyRowsMenuIsOpen)
+    {
+        auto panel = std::make_unique<AssetBrowserEntityInspectorWidget>();
+        panel->resize(400, 800);
+        panel->show();
+        panel->PreviewAsset(Source(Model));
+        auto* tree = panel->findChild<DependentAssetTreeWidget*>();
+        tree->expandAll();
+        QTreeWidgetItem* row = tree->topLevelItem(1)->child(0);
+        tree->setCurrentItem(row);
+        const QPoint at = tree->visualItemRect(row).center();
+        QPointer<DependentAssetTreeWidget> watched = tree;
+        bool answered = false;
+        // As the browser closing from inside the menu's event loop: the menu is the tree's child.
+        VqTest::AnswerNextPopup(
+            [&](QWidget*)
+            {
+                answered = true;
+                panel.reset();
+            });
+        emit tree->customContextMenuRequested(at);
+        EXPECT_TRUE(answered);
+        EXPECT_TRUE(watched.isNull());
     }
 
     TEST_F(InspectorTest, TheLocationButtonOpensTheFolder)

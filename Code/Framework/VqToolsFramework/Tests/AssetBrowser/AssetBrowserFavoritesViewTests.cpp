@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -100,6 +101,23 @@ namespace
         } adder(&asked);
         m_view->OnContextMenu({});
         EXPECT_TRUE(asked);
+    }
+
+    TEST_F(FavoritesViewTest, TheViewMayCloseWhileItsContextMenuIsOpen)
+    {
+        m_view->selectionModel()->select(Row(1), QItemSelectionModel::ClearAndSelect);
+        QPointer<AssetBrowserFavoritesView> view = m_view.get();
+        bool answered = false;
+        // As an owner closing the browser from inside the menu's event loop: the menu is the view's child.
+        VqTest::AnswerNextPopup(
+            [&](QWidget*)
+            {
+                answered = true;
+                m_view.reset();
+            });
+        view->OnContextMenu({});
+        EXPECT_TRUE(answered);
+        EXPECT_TRUE(view.isNull());
     }
 
     TEST_F(FavoritesViewTest, RenamingASavedSearchStoresTheNewName)

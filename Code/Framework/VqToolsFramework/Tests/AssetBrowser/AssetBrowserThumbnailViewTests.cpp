@@ -33,6 +33,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QMenu>
 #include <QMimeData>
 #include <QSettings>
@@ -306,6 +307,28 @@ namespace
         QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, Qt::NoModifier, empty);
         EXPECT_TRUE(m_view->GetSelectedAssets().empty());
         EXPECT_EQ(preview.m_clears, 1) << "clicking beside the items empties the preview";
+    }
+
+    TEST_F(ThumbnailViewTest, TheViewMayCloseWhileItsContextMenuIsOpen)
+    {
+        VqTest::ContextMenuListener handlers;
+        SelectInTree("sub", Type::Folder);
+        QPointer<AssetBrowserThumbnailView> view = m_view;
+        VqQtComponents::AssetFolderThumbnailView* grid = Grid();
+        bool answered = false;
+        // As an owner closing the browser from inside the menu's event loop: the menu is the view's child.
+        VqTest::AnswerNextPopup(
+            [&](QWidget*)
+            {
+                answered = true;
+                delete m_view;
+                m_view = nullptr;
+            });
+        const QPoint at(5, 5);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid->viewport(), &event);
+        EXPECT_TRUE(answered);
+        EXPECT_TRUE(view.isNull());
     }
 
     TEST_F(ThumbnailViewTest, TheContextMenuFallsBackToTheTreesFolderAndIsShownOnlyWithActions)

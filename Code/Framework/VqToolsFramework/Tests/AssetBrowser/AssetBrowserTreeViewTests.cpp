@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QPointer>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLineEdit>
@@ -167,6 +168,26 @@ namespace
             });
         rightClick();
         EXPECT_EQ(texts, QStringList{ "Open" });
+    }
+
+    TEST_F(AssetBrowserTreeViewTest, TheViewMayCloseWhileItsContextMenuIsOpen)
+    {
+        Click(Row("a.txt", Type::Source));
+        const QPoint at = m_view->visualRect(Row("a.txt", Type::Source)).center();
+        ContextMenuFiller addsOpen("Open");
+        QPointer<AssetBrowserTreeView> view = m_view.get();
+        bool answered = false;
+        // As an owner closing the browser from inside the menu's event loop: the menu is the view's child.
+        VqTest::AnswerNextPopup(
+            [&](QWidget*)
+            {
+                answered = true;
+                m_view.reset();
+            });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, m_view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(m_view->viewport(), &event);
+        EXPECT_TRUE(answered);
+        EXPECT_TRUE(view.isNull());
     }
 
     TEST_F(AssetBrowserTreeViewTest, RemovingTheOneSelectedRowSelectsNoNeighbourInItsPlace)

@@ -22,6 +22,7 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,27 @@ namespace
         Click("Cancel");
         AssetBrowserViewUtils::DeleteEntries({ FileEntry(10) }, nullptr);
         EXPECT_EQ(m_requests.size(), 1u) << "only the check";
+    }
+
+    TEST_F(ViewUtilsTest, TheBrowserMayCloseWhileADeletionReportIsOpenAndNothingMoreIsAsked)
+    {
+        auto window = std::make_unique<QWidget>();
+        window->show();
+        QPointer<QWidget> watched = window.get();
+        Answer(true, { "a.png is used by lamp.prefab" });
+        Answer(true, { "b.png is used by lamp.prefab" });
+        bool answered = false;
+        // The report is the browser's child; the browser closing takes it along before it is answered.
+        VqTest::AnswerNextModal(
+            [&](QWidget*)
+            {
+                answered = true;
+                window.reset();
+            });
+        AssetBrowserViewUtils::DeleteEntries({ FileEntry(10), FileEntry(12) }, watched.data());
+        EXPECT_TRUE(answered);
+        EXPECT_TRUE(watched.isNull());
+        EXPECT_EQ(m_requests.size(), 1u) << "the second file is not checked under a browser that is gone";
     }
 
     TEST_F(ViewUtilsTest, ReportedChecksContinueOnlyThroughTheConfirmButtonAndResultsAreShown)

@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QMetaMethod>
 #include <QTest>
 #include <QTimer>
@@ -444,6 +445,25 @@ namespace
         EXPECT_FALSE(closedBeforeRelease);
         EXPECT_TRUE(closed);
         EXPECT_TRUE(std::filesystem::exists(m_sourceFile));
+    }
+
+    TEST_F(AssetEditorTabTest, ATabClosedUnderItsSaveQuestionSavesNothingAndClosesNothingMore)
+    {
+        AssetEditorTab* tab = OpenBoundNote("gone");
+        tab->DirtyAsset();
+        QPointer<AssetEditorTab> watched = tab;
+        bool closed = false;
+        // The window takes the tab down while the question is up; the user then answers it.
+        VqTest::AnswerNextModal(
+            [&](QWidget* modal)
+            {
+                delete tab;
+                qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Yes)->click();
+            });
+        EXPECT_FALSE(tab->TrySaveAsset([&closed]() { closed = true; }));
+        EXPECT_TRUE(watched.isNull());
+        EXPECT_FALSE(closed);
+        EXPECT_FALSE(std::filesystem::exists(m_sourceFile));
     }
 
     TEST_F(AssetEditorTabTest, AFailedCheckoutLeavesTheFileUnwrittenAndTheTabDirtyWithTheReason)

@@ -2,6 +2,7 @@
 #include <VqToolsFramework/Manipulators/Manipulators.h>
 
 #include <Common/RecordingTrace.h>
+#include <Support/LifecycleMatrix.h>
 
 #include <gtest/gtest.h>
 
@@ -237,6 +238,43 @@ namespace ManipulatorManagerTests
         EXPECT_EQ(editor.m_log, (std::vector<std::string>{ "begin Manipulator Left Mouse Down", "dirty", "refresh 1", "refresh 1", "refresh 1",
                                                            "changed 7", "end" }));
         EXPECT_TRUE(m_trace.Warnings().empty());
+    }
+
+    //! A manipulator as its owner holds it.
+    struct HeldManipulator
+    {
+        VQStd::shared_ptr<SphereManipulator> m_manipulator = VQStd::make_shared<SphereManipulator>(VQ::Vector3(0, 0, 0), true, false);
+    };
+
+    TEST_F(ManipulatorManagerTest, RegisterAndUnregisterInEveryOrderLeaveTheManipulatorRegisteredOnceOrNot)
+    {
+        VqTest::LifecycleCalls<HeldManipulator> calls;
+        calls.make = [] { return std::make_unique<HeldManipulator>(); };
+        calls.start = [](HeldManipulator& held)
+        {
+            held.m_manipulator->Register(TestManagerId);
+            return held.m_manipulator->Registered();
+        };
+        calls.stop = [](HeldManipulator& held) { held.m_manipulator->Unregister(); };
+        calls.state = [this](HeldManipulator& held)
+        {
+            // What a user sees: whether a press on it is taken, and by how many registrations.
+            held.m_manipulator->m_calls.clear();
+            Draw();
+            const bool taken = m_manager.ConsumeViewportMousePress(Ray(VQ::Vector3(0, 0, 10), Left));
+            m_manager.ConsumeViewportMouseRelease(Ray(VQ::Vector3(0, 0, 10), Left));
+            return std::string(held.m_manipulator->Registered() ? "registered" : "unregistered") + (taken ? ", takes a press: " : ", no press") +
+                std::to_string(held.m_manipulator->m_calls.size()) + " calls";
+        };
+        // A drag under way when its owner lets the manipulator go.
+        calls.launchWork = [this](HeldManipulator&)
+        {
+            Draw();
+            m_manager.ConsumeViewportMousePress(Ray(VQ::Vector3(0, 0, 10), Left));
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        m_manager.ConsumeViewportMouseRelease(Ray(VQ::Vector3(0, 0, 10), Left));
+        EXPECT_FALSE(m_manager.IsInteracting());
     }
 
     TEST_F(ManipulatorManagerTest, TriesTheLeftButtonFirstAndSkipsManipulatorsThatDecline)

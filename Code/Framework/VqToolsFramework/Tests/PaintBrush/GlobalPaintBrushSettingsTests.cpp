@@ -10,6 +10,7 @@
 
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
+#include <Support/LifecycleMatrix.h>
 #include <Editor/EditorTestHost.h>
 
 #include <VqCore/Serialization/Json/JsonSerialization.h>
@@ -128,6 +129,24 @@ namespace
         VqTest::ReflectionApplicationStub m_app;
         GlobalPaintBrushSettingsSystemComponent m_component;
     };
+
+    TEST(PaintBrushSettingsComponentLifecycle, ActivateAndDeactivateInEveryOrderLeaveOneAnsweringComponentOrNone)
+    {
+        VqTest::LifecycleCalls<GlobalPaintBrushSettingsSystemComponent> calls;
+        calls.make = [] { return std::make_unique<GlobalPaintBrushSettingsSystemComponent>(); };
+        calls.start = [](GlobalPaintBrushSettingsSystemComponent& component)
+        {
+            component.Activate();
+            return GlobalPaintBrushSettingsRequestBus::HasHandlers();
+        };
+        calls.stop = [](GlobalPaintBrushSettingsSystemComponent& component) { component.Deactivate(); };
+        calls.state = [](GlobalPaintBrushSettingsSystemComponent&)
+        {
+            return "settings handlers " + std::to_string(GlobalPaintBrushSettingsRequestBus::GetTotalNumOfEventHandlers());
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_FALSE(GlobalPaintBrushSettingsRequestBus::HasHandlers()) << "a destroyed component still answers";
+    }
 
     TEST_F(PaintBrushSettingsComponentTest, TheComponentAnswersTheRequestsWithItsLiveSettingsAndSavesThem)
     {

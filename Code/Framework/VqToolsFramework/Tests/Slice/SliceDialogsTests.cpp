@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -289,4 +290,24 @@ namespace
             "InvalidSliceReferencesPopup: Invalid slice references warning popup dismissed with result 42. This result will be treated as "
             "cancel, try again if you did not wish to cancel.");
     }
+    TEST_F(SliceDialogsTest, TheWindowMayCloseWhileTheInvalidReferencesWarningIsOpen)
+    {
+        VqTest::RecordingTrace trace;
+        auto window = std::make_unique<QWidget>();
+        window->show();
+        QPointer<QWidget> watched = window.get();
+        bool answered = false;
+        // The box is the window's child; the window closing takes it along before it is answered.
+        VqTest::AnswerNextModal(
+            [&](QWidget*)
+            {
+                answered = true;
+                window.reset();
+            });
+        EXPECT_EQ(DisplayInvalidSliceReferencesWarning(watched.data(), 2, 7, true), InvalidSliceReferencesWarningResult::Cancel);
+        EXPECT_TRUE(answered);
+        EXPECT_TRUE(watched.isNull());
+        EXPECT_TRUE(trace.Warnings().empty()) << "a box gone with its window is a cancel, not an unexpected result";
+    }
+
 } // namespace

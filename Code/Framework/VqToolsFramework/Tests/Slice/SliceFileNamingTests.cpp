@@ -18,6 +18,7 @@
 #include <QAbstractButton>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 
 #include <fstream>
 #include <string>
@@ -192,6 +193,27 @@ namespace
         ASSERT_EQ(m_dialogStarts.size(), 1u);
         EXPECT_EQ(m_dialogStarts[0], m_temp.Path("Project/lamp.slice"));
         EXPECT_EQ(m_trace.Errors().size(), 1u);
+    }
+
+    TEST_F(SliceFileNamingTest, TheWindowMayCloseWhileTheInvalidLocationBoxIsOpen)
+    {
+        std::filesystem::create_directories(m_temp.Path("Elsewhere"));
+        auto window = std::make_unique<QWidget>();
+        window->show();
+        QPointer<QWidget> watched = window.get();
+        bool answered = false;
+        // The box is the window's child; the window closing takes it along before it is answered.
+        VqTest::AnswerNextModal(
+            [&](QWidget*)
+            {
+                answered = true;
+                window.reset();
+            });
+        VQStd::string retry = "unchanged";
+        EXPECT_EQ(Internal::IsSlicePathValidForAssets(watched.data(), QString::fromStdString(m_temp.Path("Elsewhere/a.slice")), retry),
+            SliceSaveResult::Cancel);
+        EXPECT_TRUE(answered);
+        EXPECT_TRUE(watched.isNull());
     }
 
     TEST_F(SliceFileNamingTest, UnsafeFolderCancelledEndsTheQuery)

@@ -7,6 +7,8 @@
 #include <VqToolsFramework/ToolsComponents/EditorInspectorComponent.h>
 #include <VqToolsFramework/ToolsComponents/EditorPendingCompositionComponent.h>
 
+#include <Support/LifecycleMatrix.h>
+
 #include <string>
 #include <vector>
 
@@ -196,4 +198,32 @@ namespace
         m_context.Deactivate();
         EXPECT_FALSE(VqToolsFramework::SliceMetadataEntityContextRequestBus::HasHandlers());
     }
+    TEST_F(SliceMetadataEntityContextTest, ActivateAndDeactivateInEveryOrderLeaveOneContextOrNone)
+    {
+        VqTest::LifecycleCalls<SliceMetadataEntityContextComponent> calls;
+        calls.make = [] { return std::make_unique<SliceMetadataEntityContextComponent>(); };
+        calls.start = [](SliceMetadataEntityContextComponent& context)
+        {
+            context.Activate();
+            return VqToolsFramework::SliceMetadataEntityContextRequestBus::HasHandlers();
+        };
+        calls.stop = [](SliceMetadataEntityContextComponent& context) { context.Deactivate(); };
+        VQ::u64 nextId = 900;
+        calls.state = [this, &nextId](SliceMetadataEntityContextComponent& context)
+        {
+            std::string state = "request handlers " +
+                std::to_string(VqToolsFramework::SliceMetadataEntityContextRequestBus::GetTotalNumOfEventHandlers()) + ", instance handlers " +
+                std::to_string(VQ::SliceInstanceNotificationBus::GetTotalNumOfEventHandlers());
+            // A metadata entity the slice runtime announces is registered by an active context only.
+            VQ::Entity& metadata = MakeMetadata(nextId++);
+            m_info.Describe(metadata.GetId(), {});
+            VQ::SliceInstanceNotificationBus::Broadcast(&VQ::SliceInstanceEvents::OnMetadataEntityCreated, m_address, metadata);
+            state += context.IsSliceMetadataEntity(metadata.GetId()) ? ", registers" : ", registers nothing";
+            VQ::SliceInstanceNotificationBus::Broadcast(&VQ::SliceInstanceEvents::OnMetadataEntityDestroyed, metadata.GetId());
+            return state;
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_FALSE(VqToolsFramework::SliceMetadataEntityContextRequestBus::HasHandlers());
+    }
+
 } // namespace

@@ -5,6 +5,7 @@
 #include <Common/RecordingTrace.h>
 #include <Support/StressDuration.h>
 #include <Support/WaitFor.h>
+#include <Support/LifecycleMatrix.h>
 
 #include <VqCore/Component/TickBus.h>
 #include <VqCore/Jobs/JobContext.h>
@@ -852,5 +853,57 @@ namespace PerforceComponentTests
         EXPECT_EQ(answers, 1) << "no answer is delivered by a provider that is gone";
         VQ::TickBus::ExecuteQueuedEvents();
         VQ::TickBus::ClearQueuedEvents();
+    }
+} // namespace PerforceComponentTests
+
+namespace PerforceComponentTests
+{
+    //! What a caller sees of the provider: whether it answers on the bus, in what state, and whether an offline
+    //! request sent to it comes back once.
+    std::string ProviderState(PerforceComponent& component)
+    {
+        std::string state = "handlers " + std::to_string(SourceControlCommandBus::GetTotalNumOfEventHandlers()) + "/" +
+            std::to_string(SourceControlConnectionRequestBus::GetTotalNumOfEventHandlers());
+        state += PerforceComponent::GetConnection() ? ", connection" : ", no connection";
+        state += component.IsActive() ? ", active" : ", inactive";
+        if (SourceControlCommandBus::HasHandlers())
+        {
+            int answers = 0;
+            SourceControlCommandBus::Broadcast(
+                &SourceControlCommands::GetFileInfo, "/nowhere/a", [&answers](bool, SourceControlFileInfo) { ++answers; });
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (answers == 0 && std::chrono::steady_clock::now() < giveUp)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                VQ::TickBus::ExecuteQueuedEvents();
+            }
+            state += ", answers " + std::to_string(answers);
+        }
+        return state;
+    }
+
+    TEST(PerforceComponentLifetime, ActivateAndDeactivateInEveryOrderLeaveOneWorkerOrNone)
+    {
+        VqTest::FakePerforceClient client;
+        VqTest::RecordingTrace trace;
+        VQ::JobManager manager{ TwoWorkers() };
+        VQ::JobContext context{ manager };
+        VQ::JobContext::SetGlobalContext(&context);
+        VQ::TickBus::AllowFunctionQueuing(true);
+        VqTest::LifecycleCalls<PerforceComponent> calls;
+        calls.make = [] { return std::make_unique<PerforceComponent>(); };
+        calls.start = [](PerforceComponent& c)
+        {
+            c.Activate();
+            return SourceControlCommandBus::HasHandlers();
+        };
+        calls.stop = [](PerforceComponent& c) { c.Deactivate(); };
+        calls.state = ProviderState;
+        // A request the worker is still serving when the provider goes.
+        calls.launchWork = [](PerforceComponent& c) { c.GetFileInfo("/nowhere/b", [](bool, SourceControlFileInfo) {}); };
+        VqTest::RunLifecycleMatrix(calls);
+        VQ::TickBus::ExecuteQueuedEvents();
+        VQ::TickBus::ClearQueuedEvents();
+        VQ::JobContext::SetGlobalContext(nullptr);
     }
 } // namespace PerforceComponentTests

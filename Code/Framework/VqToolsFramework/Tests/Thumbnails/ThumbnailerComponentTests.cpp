@@ -3,6 +3,8 @@
 
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
+#include <Support/CallbackMatrix.h>
+#include <Support/LifecycleMatrix.h>
 
 #include <VqCore/Jobs/JobContext.h>
 #include <VqCore/Jobs/JobManager.h>
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -249,6 +252,90 @@ namespace
         m_component.Deactivate();
         m_component.Activate();
         EXPECT_TRUE(Ask(std::make_shared<ThumbnailKey>())) << "an active thumbnailer never answers null";
+    }
+
+    //! A provider that pictures nothing and runs a callback each time it is asked.
+    class CallingProvider : public ThumbnailProvider
+    {
+    public:
+        CallingProvider(std::string name, std::function<void()> asked) : m_name(std::move(name)), m_asked(std::move(asked)) {}
+        bool GetThumbnail(SharedThumbnailKey, SharedThumbnail&) override
+        {
+            // The callback may unregister this provider; what it needs is taken first.
+            const std::function<void()> asked = m_asked;
+            asked();
+            return false;
+        }
+        int GetPriority() const override { return 0; }
+        const char* GetProviderName() const override { return m_name.c_str(); }
+
+    private:
+        std::string m_name;
+        std::function<void()> m_asked;
+    };
+
+    TEST(ThumbnailerMatrix, WhatAProviderDoesWhileItIsAskedLeavesTheThumbnailerWorking)
+    {
+        VqTest::EditorApplication();
+        VqTest::RecordingTrace trace;
+        int serial = 0;
+        VqTest::CallbackCalls<ThumbnailerComponent> calls;
+        calls.make = []
+        {
+            auto component = std::make_unique<ThumbnailerComponent>();
+            component->Activate();
+            return component;
+        };
+        calls.subscribe = [&serial](ThumbnailerComponent& component, std::function<void()> callback)
+        {
+            const std::string name = "calling" + std::to_string(serial++);
+            component.RegisterThumbnailProvider(std::make_shared<CallingProvider>(name, std::move(callback)));
+            // Through the bus, so that dropping the token after the thumbnailer is gone is safe.
+            return std::shared_ptr<void>(nullptr,
+                [name](void*) { ThumbnailerRequestBus::Broadcast(&ThumbnailerRequests::UnregisterThumbnailProvider, name.c_str()); });
+        };
+        calls.trigger = [](ThumbnailerComponent& component) { component.GetThumbnail(std::make_shared<ThumbnailKey>()); };
+        calls.ask = [](ThumbnailerComponent& component) { component.GetProviderCount(); };
+        calls.clear = [](ThumbnailerComponent& component)
+        {
+            component.Deactivate();
+            component.Activate();
+        };
+        calls.destroyableFromInside = false; // as the thumbnailer's header says
+        VqTest::RunCallbackMatrix(calls);
+    }
+
+    TEST(ThumbnailerMatrix, ActivateAndDeactivateInEveryOrderLeaveOneAnsweringThumbnailerOrNone)
+    {
+        VqTest::EditorApplication();
+        VqTest::RecordingTrace trace;
+        VQ::JobManager manager{ OneWorker() };
+        VQ::JobContext context{ manager };
+        VQ::JobContext::SetGlobalContext(&context);
+        VqTest::LifecycleCalls<ThumbnailerComponent> calls;
+        calls.make = [] { return std::make_unique<ThumbnailerComponent>(); };
+        calls.start = [](ThumbnailerComponent& component)
+        {
+            component.Activate();
+            return ThumbnailerRequestBus::HasHandlers();
+        };
+        calls.stop = [](ThumbnailerComponent& component) { component.Deactivate(); };
+        calls.state = [](ThumbnailerComponent& component)
+        {
+            SharedThumbnail answer;
+            ThumbnailerRequestBus::BroadcastResult(answer, &ThumbnailerRequests::GetThumbnail, std::make_shared<ThumbnailKey>());
+            return "handlers " + std::to_string(ThumbnailerRequestBus::GetTotalNumOfEventHandlers()) + ", providers " +
+                std::to_string(component.GetProviderCount()) + (answer ? ", answers" : ", no answer");
+        };
+        // A load on the job worker that completes after the thumbnailer is gone.
+        calls.launchWork = [](ThumbnailerComponent& component)
+        {
+            component.RegisterThumbnailProvider(std::make_shared<RedCache>("red", 1));
+            component.GetThumbnail(std::make_shared<ThumbnailKey>());
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        QCoreApplication::processEvents();
+        VQ::JobContext::SetGlobalContext(nullptr);
     }
 
     TEST(ThumbnailerNullComponent, AnswersNullAndIgnoresProviders)

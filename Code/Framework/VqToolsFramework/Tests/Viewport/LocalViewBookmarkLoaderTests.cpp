@@ -9,6 +9,7 @@
 
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
+#include <Support/LifecycleMatrix.h>
 
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Serialization/SerializeContext.h>
@@ -143,6 +144,28 @@ namespace LocalViewBookmarkLoaderTests
         ViewBookmarkSystemComponent m_system;
         std::map<std::string, std::string> m_files;
     };
+
+    TEST(ViewBookmarkSystemComponentTest, ActivateAndDeactivateInEveryOrderLeaveTheBookmarksRegisteredOnceOrNot)
+    {
+        VqTest::RecordingTrace trace;
+        VqTest::LifecycleCalls<ViewBookmarkSystemComponent> calls;
+        calls.make = [] { return std::make_unique<ViewBookmarkSystemComponent>(); };
+        calls.start = [](ViewBookmarkSystemComponent& component)
+        {
+            component.Activate();
+            return VQ::Interface<ViewBookmarkInterface>::Get() != nullptr;
+        };
+        calls.stop = [](ViewBookmarkSystemComponent& component) { component.Deactivate(); };
+        calls.state = [](ViewBookmarkSystemComponent&)
+        {
+            return std::string(VQ::Interface<ViewBookmarkInterface>::Get() ? "bookmarks" : "no bookmarks") +
+                (VQ::Interface<ViewBookmarkPersistInterface>::Get() ? ", persistence" : ", no persistence");
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        // The row that destroys a started component leaves nothing registered that points into it.
+        EXPECT_EQ(VQ::Interface<ViewBookmarkInterface>::Get(), nullptr);
+        EXPECT_EQ(VQ::Interface<ViewBookmarkPersistInterface>::Get(), nullptr);
+    }
 
     TEST_F(LocalViewBookmarkLoaderTest, WithoutALevelEveryOperationFails)
     {

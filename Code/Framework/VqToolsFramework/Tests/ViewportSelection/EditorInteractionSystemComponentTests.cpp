@@ -157,6 +157,47 @@ namespace
         component.Deactivate();
     }
 
+    //! Ends its own mode from inside a click, as picking an entity ends the pick mode, and then finishes its work.
+    class SelfReplacingHandler : public ProbeHandler
+    {
+    public:
+        SelfReplacingHandler(std::vector<std::string>& log, const EditorVisibleEntityDataCacheInterface* cache, ViewportSelectionRequestsBuilderFn next)
+            : ProbeHandler("A", log, cache)
+            , m_cache(cache)
+            , m_next(std::move(next))
+        {
+        }
+        bool InternalHandleMouseViewportInteraction(const MouseInteractionEvent&) override
+        {
+            m_log.push_back(m_name + " viewport mouse");
+            EditorInteractionSystemViewportSelectionRequestBus::Event(ContextId, &EditorInteractionSystemViewportSelection::SetHandler, m_next);
+            m_log.push_back(m_name + " finished, " + std::to_string(m_cache->VisibleEntityDataCount()) + " entities in its cache");
+            return true;
+        }
+
+    private:
+        const EditorVisibleEntityDataCacheInterface* m_cache;
+        ViewportSelectionRequestsBuilderFn m_next;
+    };
+
+    TEST_F(InteractionSystemComponentTest, AHandlerReplacedFromInsideItsOwnCallFinishesItBeforeItGoes)
+    {
+        EditorInteractionSystemComponent component;
+        component.Activate();
+        EditorInteractionSystemViewportSelectionRequestBus::Event(ContextId, &EditorInteractionSystemViewportSelection::SetHandler,
+            [this](const EditorVisibleEntityDataCacheInterface* cache, ViewportEditorModeTrackerInterface*)
+            { return std::make_unique<SelfReplacingHandler>(m_log, cache, Probe("B")); });
+        EXPECT_TRUE(Mouse(false));
+        // A goes once its call has returned; B serves the bus by then.
+        EXPECT_EQ(m_log,
+            (std::vector<std::string>{ "build A on empty cache", "A viewport mouse", "build B on empty cache",
+                "A finished, 0 entities in its cache", "destroy A (bus reachable)" }));
+        m_log.clear();
+        EXPECT_TRUE(Mouse(false));
+        EXPECT_EQ(m_log, std::vector<std::string>{ "B viewport mouse" }) << "the new handler has the next click";
+        component.Deactivate();
+    }
+
     TEST_F(InteractionSystemComponentTest, DrawingStartsWithTheFirstHandlerAndRefreshesTheCacheIn3dOnly)
     {
         EditorInteractionSystemComponent component;

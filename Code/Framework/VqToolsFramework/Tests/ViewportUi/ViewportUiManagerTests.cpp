@@ -13,7 +13,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -126,6 +128,39 @@ namespace
         EXPECT_EQ(Display().GetViewportUiElement(ViewportUiElementId(1)), nullptr);
         bus->PressButton(cluster, button);
         EXPECT_EQ(pressed.size(), 1u);
+    }
+
+    // A button that ends a mode takes the mode's cluster or switcher down from inside its own click.
+    TEST_F(ViewportUiManagerTest, AButtonWhoseHandlerRemovesItsOwnElementFinishesItsClick)
+    {
+        for (const bool isSwitcher : { false, true })
+        {
+            SCOPED_TRACE(isSwitcher ? "switcher" : "cluster");
+            const ClusterId cluster = isSwitcher ? ClusterId() : m_manager.CreateCluster(Alignment::TopRight);
+            const SwitcherId switcher = isSwitcher ? m_manager.CreateSwitcher(Alignment::Bottom) : SwitcherId();
+            const ButtonId done =
+                isSwitcher ? m_manager.CreateSwitcherButton(switcher, m_icon, "Done") : m_manager.CreateClusterButton(cluster, m_icon);
+            ASSERT_NE(done, InvalidButtonId);
+            int presses = 0;
+            VQ::EventHandler<ButtonId> handler(
+                [&](ButtonId)
+                {
+                    ++presses;
+                    isSwitcher ? m_manager.RemoveSwitcher(switcher) : m_manager.RemoveCluster(cluster);
+                });
+            isSwitcher ? m_manager.RegisterSwitcherEventHandler(switcher, handler) : m_manager.RegisterClusterEventHandler(cluster, handler);
+            m_manager.Update();
+            // Element ids count the elements made so far: the cluster is 1, the switcher 2.
+            QPointer<QToolBar> bar = WidgetOf<QToolBar>(ViewportUiElementId(isSwitcher ? 2 : 1));
+            ASSERT_NE(bar, nullptr);
+            QWidget* button = bar->widgetForAction(bar->actions().back());
+            ASSERT_NE(button, nullptr);
+            QTest::mouseClick(button, Qt::LeftButton);
+            QApplication::processEvents();
+            EXPECT_EQ(presses, 1);
+            EXPECT_EQ(Display().GetViewportUiElement(ViewportUiElementId(isSwitcher ? 2 : 1)), nullptr);
+            EXPECT_FALSE(bar && bar->isVisible()) << "the element went with its click";
+        }
     }
 
     TEST_F(ViewportUiManagerTest, ASwitcherShowsADisabledChoiceTheModelRefused)

@@ -23,6 +23,8 @@
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/StringFunc/StringFuncPath.h>
 
+#include <QPointer>
+
 #include <chrono>
 #include <thread>
 
@@ -103,13 +105,9 @@ namespace VqToolsFramework::AssetBrowser
 
     AssetBrowserComponent::~AssetBrowserComponent()
     {
-        // A component destroyed while active still ends its worker before the members go.
-        if (m_workerThread.joinable())
-        {
-            m_stopRequested.exchange(true);
-            WakeWorker();
-            m_workerThread.join();
-        }
+        // A component destroyed while active is deactivated first: its worker ends before the members go, and
+        // neither the socket nor the entry caches keep pointing into it.
+        Deactivate();
     }
 
     void AssetBrowserComponent::Reflect(VQ::ReflectContext* context)
@@ -138,6 +136,11 @@ namespace VqToolsFramework::AssetBrowser
 
     void AssetBrowserComponent::Activate()
     {
+        // An active browser is not activated again: a second worker and a second socket handler would serve one tree.
+        if (m_workerThread.joinable())
+        {
+            return;
+        }
         // Deactivation lets the model and the entry caches go; an activation after it makes them again, over the
         // same entry tree.
         if (!m_model)
@@ -177,12 +180,21 @@ namespace VqToolsFramework::AssetBrowser
 
     void AssetBrowserComponent::PickAssets(AssetSelectionModel& selection, QWidget* parent)
     {
-        AssetPickerDialog dialog(selection, parent);
-        dialog.exec();
+        // The picker is the asking window's child: should that window close while the picker runs its event loop (an
+        // inspector row rebuilt), the picker goes with it and is not deleted again here.
+        const QPointer<AssetPickerDialog> dialog = new AssetPickerDialog(selection, parent);
+        dialog->exec();
+        delete dialog.data();
     }
 
     void AssetBrowserComponent::Deactivate()
     {
+        // Only an activation is undone: a browser never activated leaves the entry caches and favourites, which
+        // may be another browser's, where they are.
+        if (!m_workerThread.joinable())
+        {
+            return;
+        }
         VqFramework::SocketConnection* socket = VqFramework::SocketConnection::GetInstance();
         if (m_fileInfoHandlerId != 0 && socket)
         {

@@ -471,7 +471,14 @@ namespace VqToolsFramework::AssetEditor
             grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0, 1,
                 grid->columnCount());
         }
-        switch (box.exec())
+        // The window may take the tab down while the question runs its event loop: a tab gone by then saves nothing.
+        const QPointer<AssetEditorTab> self(this);
+        const int answer = box.exec();
+        if (!self)
+        {
+            return false;
+        }
+        switch (answer)
         {
         case QMessageBox::Yes:
             SaveAssetImpl(closeCallback);

@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QObject>
 
 #include <cstdio>
@@ -104,14 +105,18 @@ namespace VqToolsFramework::SliceUtilities
             const char* message =
                 "You can save slices only to your game project folder or the Gems folder. Update the location and try again.\n\n";
             VQ_Error("Slice", false, "%s", message);
-            QMessageBox box(activeWindow);
-            box.setIcon(QMessageBox::Warning);
-            box.setTextFormat(Qt::RichText);
-            box.setWindowTitle(QObject::tr("Invalid save location"));
-            box.setText(QString("%1").arg(QObject::tr(message)));
-            box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
-            box.setDefaultButton(QMessageBox::Retry);
-            if (box.exec() != QMessageBox::Retry)
+            // The box is the window's child: should the window close while the box runs its event loop, the box goes
+            // with it and is not deleted again here.
+            const QPointer<QMessageBox> box = new QMessageBox(activeWindow);
+            box->setIcon(QMessageBox::Warning);
+            box->setTextFormat(Qt::RichText);
+            box->setWindowTitle(QObject::tr("Invalid save location"));
+            box->setText(QString("%1").arg(QObject::tr(message)));
+            box->setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
+            box->setDefaultButton(QMessageBox::Retry);
+            const int answer = box->exec();
+            delete box.data();
+            if (answer != QMessageBox::Retry)
             {
                 return SliceSaveResult::Cancel;
             }

@@ -63,6 +63,11 @@ namespace VqToolsFramework
 
     void PerforceComponent::Activate()
     {
+        // An active provider is not activated again: a second worker would be started over the running one.
+        if (m_workerThread.joinable())
+        {
+            return;
+        }
         VQ_Assert(!s_connection, "You may only have one Perforce component.\n");
         // Made before the worker starts, so that setting queries on other threads never race the worker creating it.
         if (!s_connection)

@@ -14,6 +14,9 @@
 
 #include <QPointer>
 
+#include <algorithm>
+#include <vector>
+
 namespace VqToolsFramework::Thumbnailer
 {
     ThumbnailerComponent::ThumbnailerComponent()
@@ -113,8 +116,18 @@ namespace VqToolsFramework::Thumbnailer
 
     SharedThumbnail ThumbnailerComponent::FindThumbnail(const SharedThumbnailKey& key)
     {
-        for (const SharedThumbnailProvider& provider : m_providers)
+        // A provider may register or unregister providers, itself included, while it is asked (or deactivate the
+        // thumbnailer, which drops them all): the walk goes over the providers registered when it began, and one
+        // taken out meanwhile is not asked.
+        const std::vector<SharedThumbnailProvider> providers(m_providers.begin(), m_providers.end());
+        for (const SharedThumbnailProvider& provider : providers)
         {
+            const bool stillRegistered =
+                std::any_of(m_providers.begin(), m_providers.end(), [&provider](const SharedThumbnailProvider& p) { return p == provider; });
+            if (!stillRegistered)
+            {
+                continue;
+            }
             SharedThumbnail thumbnail;
             if (provider->GetThumbnail(key, thumbnail) && thumbnail)
             {

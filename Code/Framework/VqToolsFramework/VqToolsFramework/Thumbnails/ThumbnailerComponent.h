@@ -5,6 +5,9 @@
 // a key nothing pictures gets the missing placeholder. The load's completion
 // comes back to the UI thread as the thumbnail's ThumbnailUpdated, which wires
 // the thumbnail to its key and makes the key ready.
+//
+// A provider asked for a thumbnail may register and unregister providers,
+// itself included, and deactivate the thumbnailer; it may not destroy it.
 
 #include <VqToolsFramework/Thumbnails/ThumbnailerBus.h>
 

@@ -272,8 +272,18 @@ namespace VqToolsFramework
         vector->SetElement(component, static_cast<float>(value));
     }
 
+    LocalViewBookmarkLoader::~LocalViewBookmarkLoader()
+    {
+        UnregisterViewBookmarkInterface();
+    }
+
     void LocalViewBookmarkLoader::RegisterViewBookmarkInterface()
     {
+        // A second activation keeps the file functions a caller installed since the first.
+        if (VQ::Interface<ViewBookmarkInterface>::Get() == this)
+        {
+            return;
+        }
         VQ::Interface<ViewBookmarkInterface>::Register(this);
         VQ::Interface<ViewBookmarkPersistInterface>::Register(this);
         OverrideStreamWriteFn(&DefaultWrite);
@@ -283,8 +293,14 @@ namespace VqToolsFramework
 
     void LocalViewBookmarkLoader::UnregisterViewBookmarkInterface()
     {
-        VQ::Interface<ViewBookmarkPersistInterface>::Unregister(this);
-        VQ::Interface<ViewBookmarkInterface>::Unregister(this);
+        if (VQ::Interface<ViewBookmarkPersistInterface>::Get() == this)
+        {
+            VQ::Interface<ViewBookmarkPersistInterface>::Unregister(this);
+        }
+        if (VQ::Interface<ViewBookmarkInterface>::Get() == this)
+        {
+            VQ::Interface<ViewBookmarkInterface>::Unregister(this);
+        }
     }
 
     void LocalViewBookmarkLoader::OverrideStreamWriteFn(StreamWriteFn streamWriteFn)

@@ -50,6 +50,10 @@ namespace VqToolsFramework
     public:
         VQ_RTTI(LocalViewBookmarkLoader, "{A64F2300-0958-4430-9EEA-1D457997E618}", ViewBookmarkInterface);
 
+        LocalViewBookmarkLoader() = default;
+        //! A loader still registered is unregistered, so that the interfaces never point at a loader that is gone.
+        ~LocalViewBookmarkLoader() override;
+
         bool SaveBookmarkAtIndex(const ViewBookmark& bookmark, int index) override;
         bool SaveLastKnownLocation(const ViewBookmark& bookmark) override;
         VQStd::optional<ViewBookmark> LoadBookmarkAtIndex(int index) override;
@@ -60,8 +64,10 @@ namespace VqToolsFramework
         void OverrideStreamReadFn(StreamReadFn streamReadFn) override;
         void OverrideFileExistsFn(FileExistsFn fileExistsFn) override;
 
-        //! Registers both interfaces, then installs the default file functions (files under the project user path).
+        //! Registers both interfaces, then installs the default file functions (files under the project user path);
+        //! a loader already registered stays as it is.
         void RegisterViewBookmarkInterface();
+        //! Unregisters both interfaces when they are this loader's.
         void UnregisterViewBookmarkInterface();
 
         //! The level's bookmark component, added to the root container entity and named (undoably) when missing, with

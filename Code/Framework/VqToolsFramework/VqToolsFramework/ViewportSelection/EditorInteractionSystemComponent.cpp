@@ -72,6 +72,11 @@ namespace VqToolsFramework
         }
         EditorInteractionSystemViewportSelectionRequestBus::Handler::BusDisconnect();
 
+        if (m_callsUnderWay > 0)
+        {
+            m_replacedHandlers.push_back(std::move(m_interactionHandler));
+            m_replacedCaches.push_back(std::move(m_entityDataCache));
+        }
         m_entityDataCache = std::make_unique<EditorVisibleEntityDataCache>();
         m_interactionHandler.reset();
         if (interactionRequestsBuilder)
@@ -95,15 +100,41 @@ namespace VqToolsFramework
         return m_entityDataCache ? m_interactionHandler.get() : nullptr;
     }
 
+    class EditorInteractionSystemComponent::CallUnderWay
+    {
+    public:
+        explicit CallUnderWay(EditorInteractionSystemComponent& component)
+            : m_component(component)
+        {
+            ++m_component.m_callsUnderWay;
+        }
+        ~CallUnderWay()
+        {
+            if (--m_component.m_callsUnderWay == 0)
+            {
+                // Handlers first: one may still reach the cache it was built on while it goes.
+                m_component.m_replacedHandlers.clear();
+                m_component.m_replacedCaches.clear();
+            }
+        }
+        CallUnderWay(const CallUnderWay&) = delete;
+        CallUnderWay& operator=(const CallUnderWay&) = delete;
+
+    private:
+        EditorInteractionSystemComponent& m_component;
+    };
+
     bool EditorInteractionSystemComponent::InternalHandleMouseViewportInteraction(const ViewportInteraction::MouseInteractionEvent& mouseInteraction)
     {
         auto* handler = LiveHandler();
+        const CallUnderWay call(*this);
         return handler && handler->InternalHandleMouseViewportInteraction(mouseInteraction);
     }
 
     bool EditorInteractionSystemComponent::InternalHandleMouseManipulatorInteraction(const ViewportInteraction::MouseInteractionEvent& mouseInteraction)
     {
         auto* handler = LiveHandler();
+        const CallUnderWay call(*this);
         return handler && handler->InternalHandleMouseManipulatorInteraction(mouseInteraction);
     }
 
@@ -121,6 +152,7 @@ namespace VqToolsFramework
         VQ_PROFILE_SCOPE(VqToolsFramework, "DisplayViewport::DisplayViewportSelection");
         if (auto* handler = LiveHandler())
         {
+            const CallUnderWay call(*this);
             handler->DisplayViewportSelection(viewportInfo, debugDisplay);
         }
     }
@@ -129,6 +161,7 @@ namespace VqToolsFramework
     {
         if (auto* handler = LiveHandler())
         {
+            const CallUnderWay call(*this);
             handler->DisplayViewportSelection2d(viewportInfo, debugDisplay);
         }
     }

@@ -16,6 +16,7 @@
 #include <VqCore/Component/Component.h>
 
 #include <memory>
+#include <vector>
 
 namespace VqToolsFramework
 {
@@ -54,8 +55,16 @@ namespace VqToolsFramework
         //! The handler when it may be given traffic: one built on the live cache.
         ViewportInteraction::InternalViewportSelectionRequests* LiveHandler() const;
 
+        //! Marks a call on the handler as under way for its scope.
+        class CallUnderWay;
+
         std::unique_ptr<EditorVisibleEntityDataCache> m_entityDataCache;
         std::unique_ptr<ViewportInteraction::InternalViewportSelectionRequests> m_interactionHandler;
         std::unique_ptr<ViewportEditorModeTracker> m_viewportEditorModeTracker;
+        //! A handler replaced from inside one of its own calls (a click that ends pick mode) finishes that call first:
+        //! it and the cache it was built on wait here until no call is under way.
+        int m_callsUnderWay = 0;
+        std::vector<std::unique_ptr<ViewportInteraction::InternalViewportSelectionRequests>> m_replacedHandlers;
+        std::vector<std::unique_ptr<EditorVisibleEntityDataCache>> m_replacedCaches;
     };
 } // namespace VqToolsFramework

@@ -12,6 +12,7 @@
 
 #include <QIcon>
 #include <QRegion>
+#include <QTimer>
 
 namespace VqToolsFramework::ViewportUi::Internal
 {
@@ -143,6 +144,10 @@ namespace VqToolsFramework::ViewportUi::Internal
         {
             found->second.m_widget->hide();
             found->second.m_widget->setParent(nullptr);
+            // An element may be removed from inside its own button's click (a button that ends its mode), and Qt
+            // still finishes that click on the button: the widget goes once control is back in the event loop.
+            m_removedElements.push_back(std::move(found->second.m_widget));
+            QTimer::singleShot(0, &m_uiOverlay, [this] { m_removedElements.clear(); });
         }
         m_viewportUiElements.erase(found);
     }

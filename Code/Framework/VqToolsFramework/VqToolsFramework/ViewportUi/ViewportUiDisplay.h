@@ -144,5 +144,7 @@ namespace VqToolsFramework::ViewportUi::Internal
         int m_viewportId = 0;
         bool m_imGuiActive = false;
         VQStd::unordered_map<ViewportUiElementId, ViewportUiElementInfo> m_viewportUiElements;
+        //! Widgets of removed elements, kept until control is back in the event loop (or the display goes).
+        VQStd::vector<std::shared_ptr<QWidget>> m_removedElements;
     };
 } // namespace VqToolsFramework::ViewportUi::Internal

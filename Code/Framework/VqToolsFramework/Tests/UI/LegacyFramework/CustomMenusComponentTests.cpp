@@ -8,6 +8,7 @@
 #include "Common/RecordingTrace.h"
 #include <Editor/EditorTestHost.h>
 #include <Editor/ShowWidget.h>
+#include <Support/LifecycleMatrix.h>
 
 #include <QAction>
 #include <QMainWindow>
@@ -175,4 +176,37 @@ namespace
         Add(ToolsMenu, ExportAction, "Export");
         EXPECT_TRUE(tools.actions().isEmpty());
     }
+    //! The component with a window's menu and a contributor, as a tool starts them.
+    struct MenusWithAWindow
+    {
+        LateContributor m_contributor;
+        LegacyFramework::CustomMenusComponent m_component;
+        QMenu m_menu;
+        bool m_menuRegistered = false;
+    };
+
+    TEST_F(CustomMenusComponentTest, ActivateAndDeactivateInEveryOrderLeaveEachEntryOnceInItsMenu)
+    {
+        VqTest::LifecycleCalls<MenusWithAWindow> calls;
+        calls.make = [] { return std::make_unique<MenusWithAWindow>(); };
+        calls.start = [](MenusWithAWindow& rig)
+        {
+            rig.m_component.Activate();
+            if (!rig.m_menuRegistered)
+            {
+                // The window registers its menu once, when it is made.
+                Register(FileMenu, &rig.m_menu);
+                rig.m_menuRegistered = true;
+            }
+            return CustomMenusMessagesBus::HasHandlers();
+        };
+        calls.stop = [](MenusWithAWindow& rig) { rig.m_component.Deactivate(); };
+        calls.state = [](MenusWithAWindow& rig)
+        {
+            return Texts(rig.m_menu).join(QStringLiteral(", ")).toStdString() +
+                (CustomMenusMessagesBus::HasHandlers() ? "; listening" : "; not listening");
+        };
+        VqTest::RunLifecycleMatrix(calls);
+    }
+
 } // namespace

@@ -7,6 +7,7 @@
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include "Common/RecordingTrace.h"
+#include <Support/CallbackMatrix.h>
 
 #include <gtest/gtest.h>
 
@@ -265,6 +266,48 @@ namespace
         }
         EXPECT_EQ(appName(), nullptr);
         EXPECT_FALSE(isPrimary());
+    }
+
+    //! Its memory is scribbled over when it is freed, so that a use after a handler destroyed it shows.
+    struct ScribbledIPCComponent : IPCComponent
+    {
+        static void* operator new(std::size_t size) { return std::malloc(size); }
+        static void operator delete(void* memory)
+        {
+            std::memset(memory, 0xA5, sizeof(ScribbledIPCComponent));
+            std::free(memory);
+        }
+    };
+
+    TEST(IPCComponentTest, WhatAHandlerDoesWhileCommandsRunLeavesTheComponentWorking)
+    {
+        VQ::SystemTickBus::AllowFunctionQueuing(true); // as above
+        VqTest::RecordingTrace trace;
+        VqTest::CallbackCalls<IPCComponent> calls;
+        calls.make = []
+        {
+            // GCC pairs the inlined allocation with the class's own deallocation and calls them mismatched.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+            std::unique_ptr<IPCComponent> component(new ScribbledIPCComponent());
+#pragma GCC diagnostic pop
+            component->Init();
+            return component;
+        };
+        calls.subscribe = [](IPCComponent& component, std::function<void()> callback)
+        {
+            const VQ::u32 id = component.RegisterIPCHandler("open", [callback](const VQStd::string&) { callback(); return true; });
+            // Through the bus, so that dropping the token after the component is gone is safe.
+            return std::shared_ptr<void>(nullptr, [id](void*) { IPCCommandBus::Broadcast(&IPCCommandAPI::UnregisterIPCHandler, id); });
+        };
+        calls.trigger = [](IPCComponent& component)
+        {
+            component.QueuePendingCommand("open", "a.txt");
+            component.ExecuteIPCHandlers();
+        };
+        calls.ask = [](IPCComponent& component) { component.IsBufferOpen(); };
+        VqTest::RunCallbackMatrix(calls);
+        VQ::SystemTickBus::ExecuteQueuedEvents();
     }
 
     TEST(IPCComponentTest, TheClassIsKnownByItsNamespacedNameAndReflectsNoFields)

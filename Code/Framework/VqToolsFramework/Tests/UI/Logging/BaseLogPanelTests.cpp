@@ -5,6 +5,8 @@
 
 #include "Common/RecordingTrace.h"
 #include <Editor/AnswerModal.h>
+
+#include <QPointer>
 #include <Editor/EditorTestHost.h>
 #include <Editor/HostileNames.h>
 
@@ -186,6 +188,23 @@ namespace
             QTest::mouseClick(dialog.GetForm().buttonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
         });
         EXPECT_EQ(Titles(), QStringList{ "Quiet" });
+    }
+
+    TEST_F(BaseLogPanelTest, ThePanelMayCloseWhileItsNewTabDialogIsOpen)
+    {
+        QPointer<LP::BaseLogPanel> panel = m_panel;
+        bool answered = false;
+        // As the host closing the panel while the dialog runs its event loop: the dialog is the panel's child.
+        VqTest::AnswerNextModal(
+            [&](QWidget*)
+            {
+                answered = true;
+                delete m_panel;
+                m_panel = nullptr;
+            });
+        QTest::mouseClick(ButtonNamed(*m_panel, "添加..."), Qt::LeftButton);
+        EXPECT_TRUE(answered);
+        EXPECT_TRUE(panel.isNull());
     }
 
     TEST_F(BaseLogPanelTest, ATabShowsTheNameTheUserTypedAsItIs)

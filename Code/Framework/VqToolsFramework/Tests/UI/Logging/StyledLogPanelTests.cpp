@@ -5,6 +5,8 @@
 
 #include "Common/RecordingTrace.h"
 #include <Editor/AnswerModal.h>
+
+#include <QPointer>
 #include <Editor/EditorTestHost.h>
 #include <Editor/ShowWidget.h>
 #include <Editor/HostileNames.h>
@@ -93,6 +95,30 @@ namespace
 
         m_panel.closeTab(0);
         EXPECT_EQ(m_panel.count(), 0);
+    }
+
+    TEST_F(StyledLogPanelTest, ThePanelMayCloseWhileItsNewTabDialogIsOpen)
+    {
+        auto closing = std::make_unique<LP::StyledTracePrintFLogPanel>();
+        closing->show();
+        QPointer<LP::StyledTracePrintFLogPanel> panel = closing.get();
+        QAction* add = nullptr;
+        for (QAction* action : closing->actions())
+        {
+            add = action->text() == QStringLiteral("Add...") ? action : add;
+        }
+        ASSERT_NE(add, nullptr);
+        bool answered = false;
+        // As the host closing the panel while the dialog runs its event loop: the dialog is the panel's child.
+        VqTest::AnswerNextModal(
+            [&](QWidget*)
+            {
+                answered = true;
+                closing.reset();
+            });
+        add->trigger();
+        EXPECT_TRUE(answered);
+        EXPECT_TRUE(panel.isNull());
     }
 
     TEST_F(StyledLogPanelTest, ATabShowsItsNameAsItIs)

@@ -6,6 +6,7 @@
 #include <VqCore/Math/Crc.h>
 
 #include <QFileDialog>
+#include <QPointer>
 
 #include <filesystem>
 #include <fstream>
@@ -251,6 +252,27 @@ namespace
         EXPECT_EQ(PrefabSaveHandler::IsPrefabPathValidForAssets(nullptr, QString::fromStdString(elsewhere), retry),
             PrefabSaveHandler::PrefabSaveResult::Abort);
         EXPECT_EQ(std::string(retry.c_str()), "unchanged");
+    }
+
+    TEST_F(PrefabSaveHandlerTest, TheWindowMayCloseWhileTheInvalidLocationBoxIsOpen)
+    {
+        const std::string elsewhere = (m_project.Path().parent_path() / "elsewhere-lamp.prefab").string();
+        auto window = std::make_unique<QWidget>();
+        window->show();
+        QPointer<QWidget> watched = window.get();
+        bool answered = false;
+        // The box is the window's child; the window closing takes it along before it is answered.
+        VqTest::AnswerNextModal(
+            [&](QWidget*)
+            {
+                answered = true;
+                window.reset();
+            });
+        VQStd::string retry = "unchanged";
+        EXPECT_EQ(PrefabSaveHandler::IsPrefabPathValidForAssets(watched.data(), QString::fromStdString(elsewhere), retry),
+            PrefabSaveHandler::PrefabSaveResult::Abort);
+        EXPECT_TRUE(answered);
+        EXPECT_TRUE(watched.isNull());
     }
 
     TEST_F(PrefabSaveHandlerTest, UnansweredSafeFoldersLetThePathThroughWithAWarning)

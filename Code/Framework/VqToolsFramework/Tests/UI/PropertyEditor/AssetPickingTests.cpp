@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QUrl>
 #include <QTest>
@@ -187,6 +188,47 @@ namespace
         ChooseFromMenu("Paste asset reference");
         other.ShowContextMenu(QPoint(5, 5));
         EXPECT_EQ(other.GetSelectedAssetID(), Barrel);
+    }
+
+    TEST_F(AssetPickingTest, TheControlMayGoWhileItsContextMenuIsOpen)
+    {
+        m_control->SetSelectedAssetID(Barrel);
+        QPointer<PropertyAssetCtrl> control = m_control.get();
+        bool answered = false;
+        // The inspector rebuilds its rows while the menu is up; then the user still picks an entry.
+        VqTest::AnswerNextPopup(
+            [&](QWidget* window)
+            {
+                answered = true;
+                m_control.reset();
+                auto* menu = qobject_cast<QMenu*>(window);
+                ASSERT_NE(menu, nullptr);
+                menu->setActiveAction(menu->actions().front());
+                QTest::keyClick(menu, Qt::Key_Return);
+            });
+        control->ShowContextMenu(QPoint(5, 5));
+        EXPECT_TRUE(answered);
+        EXPECT_TRUE(control.isNull());
+    }
+
+    TEST_F(AssetPickingTest, TheControlMayGoWhileItsPickerIsOpen)
+    {
+        //! A picker during which the inspector rebuilds its rows; the user still picks the rock.
+        struct RebuildingPicker : VqTest::AssetControlBrowserWorld
+        {
+            void PickAssets(VqToolsFramework::AssetBrowser::AssetSelectionModel& selection, QWidget*) override
+            {
+                m_during();
+                selection.GetResults().push_back(m_world.Cache().m_fileIdMap[13]);
+            }
+            std::function<void()> m_during;
+        } picker;
+        auto control = std::make_unique<PropertyAssetCtrl>();
+        control->SetCurrentAssetType(VqTest::AssetControlBrowserWorld::MeshType);
+        QPointer<PropertyAssetCtrl> watched = control.get();
+        picker.m_during = [&control] { control.reset(); };
+        watched->PopupAssetPicker();
+        EXPECT_TRUE(watched.isNull());
     }
 
     TEST_F(AssetPickingTest, CopyTakesTheDefaultWithoutASelectionAndPasteRefusesOtherTypes)

@@ -1931,6 +1931,29 @@ namespace
         EXPECT_EQ(playlist->m_tracks, (VQStd::vector<int>{ 1, 3, 2 }));
     }
 
+    TEST_F(EntityPropertyEditorDragDropTest, ThePanelMayCloseWhileARowsContextMenuIsOpen)
+    {
+        MakeEntity(1, { new PlaylistComponent() });
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        QCoreApplication::processEvents();
+        const std::vector<PropertyRowWidget*> elements = ReorderableRows(panel);
+        ASSERT_EQ(elements.size(), 3u);
+        QPointer<EntityPropertyEditor> watched(&panel);
+        bool answered = false;
+        // As the host closing the inspector while the row's menu is up; the menu then closes with nothing picked.
+        VqTest::AnswerNextPopup(
+            [&](QWidget* popup)
+            {
+                answered = true;
+                m_panels.clear();
+                popup->close();
+            });
+        panel.RequestPropertyContextMenu(elements[1]->GetNode(), QPoint(10, 10));
+        EXPECT_TRUE(answered);
+        EXPECT_TRUE(watched.isNull());
+    }
+
     TEST_F(EntityPropertyEditorDragDropTest, HoveringTheMoveEntriesPreviewsWhereTheRowWouldGo)
     {
         MakeEntity(1, { new PlaylistComponent() });

@@ -10,6 +10,7 @@
 #include <VqQtComponents/Components/Widgets/BrowseEdit.h>
 
 #include <QFileDialog>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -116,6 +117,22 @@ namespace
         m_control->SelectExe();
         EXPECT_EQ(m_control->GetValue(), file);
         EXPECT_EQ(changes.count(), 2) << "the text change, then the browse itself";
+    }
+
+    TEST_F(ExeSelectPropertyTest, TheControlMayCloseWhileItsFileDialogIsOpen)
+    {
+        QPointer<ExeSelectPropertyCtrl> control = m_control.get();
+        bool answered = false;
+        // As the inspector rebuilding its rows while the dialog runs its event loop: the dialog is the control's child.
+        VqTest::AnswerNextModal(
+            [&](QWidget*)
+            {
+                answered = true;
+                m_control.reset();
+            });
+        control->SelectExe();
+        EXPECT_TRUE(answered);
+        EXPECT_TRUE(control.isNull());
     }
 
     TEST_F(ExeSelectPropertyTest, RegisteringHandsOneHandlerToThePropertyManager)

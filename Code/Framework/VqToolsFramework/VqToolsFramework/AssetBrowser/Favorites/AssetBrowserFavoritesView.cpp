@@ -10,6 +10,7 @@
 #include <QDragMoveEvent>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPointer>
 #include <QMimeData>
 #include <QPainter>
 
@@ -87,27 +88,30 @@ namespace VqToolsFramework::AssetBrowser
             return;
         }
         auto* favorite = const_cast<AssetBrowserFavoriteItem*>(ItemOf(index));
-        QMenu menu(this);
+        // The menu is the view's child: should the view go while the menu runs its event loop, the menu goes with it and
+        // must not be deleted again here.
+        const QPointer<QMenu> menu = new QMenu(this);
         if (favorite->GetFavoriteType() != AssetBrowserFavoriteItem::FavoriteType::Entry)
         {
             auto* search = static_cast<SearchAssetBrowserFavoriteItem*>(favorite);
             if (!m_model->GetIsSearchDisabled())
             {
-                menu.addAction(QObject::tr("Apply to Asset Browser"), [this, favorite] { m_model->Select(favorite); });
-                menu.addAction(QObject::tr("Update Saved Search"), [this, search] { m_model->UpdateSearchItem(search); });
+                menu->addAction(QObject::tr("Apply to Asset Browser"), [this, favorite] { m_model->Select(favorite); });
+                menu->addAction(QObject::tr("Update Saved Search"), [this, search] { m_model->UpdateSearchItem(search); });
             }
-            menu.addAction(QObject::tr("Remove from Favorites"), [favorite] {
+            menu->addAction(QObject::tr("Remove from Favorites"), [favorite] {
                 AssetBrowserFavoriteRequestBus::Broadcast(&AssetBrowserFavoriteRequests::RemoveFromFavorites, favorite);
             });
-            menu.addAction(QObject::tr("Rename"), [this, index] { edit(index); });
+            menu->addAction(QObject::tr("Rename"), [this, index] { edit(index); });
         }
         else
         {
             const VQStd::vector<const AssetBrowserEntry*> entries{ static_cast<EntryAssetBrowserFavoriteItem*>(favorite)->GetEntry() };
             AssetBrowserInteractionNotificationBus::Broadcast(
-                &AssetBrowserInteractionNotifications::AddEntryContextMenuActions, this, &menu, entries);
+                &AssetBrowserInteractionNotifications::AddEntryContextMenuActions, this, menu.data(), entries);
         }
-        menu.exec(QCursor::pos());
+        menu->exec(QCursor::pos());
+        delete menu.data();
     }
 
     void AssetBrowserFavoritesView::AfterRename(const QString& newVal)

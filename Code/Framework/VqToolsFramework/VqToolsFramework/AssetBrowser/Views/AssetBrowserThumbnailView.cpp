@@ -17,6 +17,7 @@
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -339,19 +340,22 @@ namespace VqToolsFramework::AssetBrowser
             }
         }
 
-        QMenu menu(this);
+        // The menu is the view's child: should the view go while the menu runs its event loop, the menu goes with it and
+        // must not be deleted again here.
+        const QPointer<QMenu> menu = new QMenu(this);
         if (entries.size() == 1 && m_thumbnailViewWidget->InSearchResultsMode())
         {
             const AssetBrowserEntry* entry = entries.front();
-            QAction* showInFolder = menu.addAction(tr("Show In Folder"));
+            QAction* showInFolder = menu->addAction(tr("Show In Folder"));
             connect(showInFolder, &QAction::triggered, this, [this, entry] { emit showInFolderTriggered(entry); });
-            menu.addSeparator();
+            menu->addSeparator();
         }
-        AssetBrowserInteractionNotificationBus::Broadcast(&AssetBrowserInteractionNotifications::AddEntryContextMenuActions, this, &menu, entries);
-        if (!menu.isEmpty())
+        AssetBrowserInteractionNotificationBus::Broadcast(&AssetBrowserInteractionNotifications::AddEntryContextMenuActions, this, menu.data(), entries);
+        if (!menu->isEmpty())
         {
-            menu.exec(QCursor::pos());
+            menu->exec(QCursor::pos());
         }
+        delete menu.data();
     }
 
     void AssetBrowserThumbnailView::dragEnterEvent(QDragEnterEvent* event)

@@ -23,6 +23,7 @@
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPointer>
 #include <QMimeData>
 #include <QPainter>
 #include <QTimer>
@@ -344,13 +345,16 @@ namespace VqToolsFramework::AssetBrowser
     void AssetBrowserTreeView::OnContextMenu([[maybe_unused]] const QPoint& point)
     {
         const VQStd::vector<const AssetBrowserEntry*> entries = GetSelectedAssets(true);
-        QMenu menu(this);
+        // The menu is the view's child: should the view go while the menu runs its event loop, the menu goes with it and
+        // must not be deleted again here.
+        const QPointer<QMenu> menu = new QMenu(this);
         AssetBrowserInteractionNotificationBus::Broadcast(
-            &AssetBrowserInteractionNotifications::AddEntryContextMenuActions, this, &menu, entries);
-        if (!menu.isEmpty())
+            &AssetBrowserInteractionNotifications::AddEntryContextMenuActions, this, menu.data(), entries);
+        if (!menu->isEmpty())
         {
-            menu.exec(QCursor::pos());
+            menu->exec(QCursor::pos());
         }
+        delete menu.data();
     }
 
     void AssetBrowserTreeView::AddSourceFileCreators(

@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace VqToolsFramework::AssetBrowser
@@ -98,14 +99,17 @@ namespace VqToolsFramework::AssetBrowser
             QMessageBox::Icon icon, QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton,
             const char* confirm = nullptr, bool* confirmed = nullptr)
         {
-            VqQtComponents::FixedWidthMessageBox box(600, QObject::tr(title), QObject::tr(text), informative, details, icon, buttons,
-                defaultButton, parent);
-            QPushButton* confirmButton = confirm ? box.addButton(QObject::tr(confirm), QMessageBox::YesRole) : nullptr;
-            const int result = box.exec();
+            // The box is the browser's child: should the browser close while the box runs its event loop, the box goes
+            // with it (and counts as cancelled) and is not deleted again here.
+            const QPointer<VqQtComponents::FixedWidthMessageBox> box = new VqQtComponents::FixedWidthMessageBox(
+                600, QObject::tr(title), QObject::tr(text), informative, details, icon, buttons, defaultButton, parent);
+            QPushButton* confirmButton = confirm ? box->addButton(QObject::tr(confirm), QMessageBox::YesRole) : nullptr;
+            const int result = box->exec();
             if (confirmed)
             {
-                *confirmed = confirmButton && box.clickedButton() == confirmButton;
+                *confirmed = box && confirmButton && box->clickedButton() == confirmButton;
             }
+            delete box.data();
             return result;
         }
 
@@ -222,8 +226,14 @@ namespace VqToolsFramework::AssetBrowser
             return;
         }
         const bool folder = entries.front()->GetEntryType() == Kind::Folder;
+        // A browser closed under one of the boxes ends the deletion: nothing more is asked under a window that is gone.
+        const QPointer<QWidget> owner = parent;
         for (const AssetBrowserEntry* entry : entries)
         {
+            if (parent && !owner)
+            {
+                return;
+            }
             VQStd::string path = entry->GetFullPath().c_str();
             const VQStd::string fromPath = folder ? path + "/*" : path;
             const Check check = RunCheck(s_delete, folder, Request(fromPath, "", Request::ChangeType::CheckDelete, folder), parent);
@@ -249,6 +259,7 @@ namespace VqToolsFramework::AssetBrowser
         {
             return;
         }
+        const QPointer<QWidget> owner = parent;
         auto folders = QSharedPointer<EntryTypeFilter>::create();
         folders->SetEntryType(Kind::Folder);
         AssetSelectionModel selection = AssetSelectionModel::EverythingSelection(false);
@@ -256,8 +267,12 @@ namespace VqToolsFramework::AssetBrowser
         selection.SetMultiselect(false);
         selection.SetDisplayFilter(folders);
         {
-            AssetBrowserTreeViewDialog dialog(selection, parent);
-            if (dialog.exec() != QDialog::Accepted)
+            // The picker is the browser's child: should the browser close while it runs, it goes with the browser and the
+            // move ends.
+            const QPointer<AssetBrowserTreeViewDialog> dialog = new AssetBrowserTreeViewDialog(selection, parent);
+            const int answer = dialog->exec();
+            delete dialog.data();
+            if (answer != QDialog::Accepted || (parent && !owner))
             {
                 return;
             }
@@ -270,6 +285,10 @@ namespace VqToolsFramework::AssetBrowser
         const bool folder = entries.front()->GetEntryType() == Kind::Folder;
         for (const AssetBrowserEntry* entry : entries)
         {
+            if (parent && !owner)
+            {
+                return;
+            }
             const VQStd::string fullPath = entry->GetFullPath().c_str();
             const VQStd::string name(VQ::IO::PathView(fullPath, '/').Filename().Native());
             if (!folder)

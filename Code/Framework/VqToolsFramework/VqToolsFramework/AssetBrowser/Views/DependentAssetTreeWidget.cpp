@@ -6,6 +6,7 @@
 
 #include <QHeaderView>
 #include <QMenu>
+#include <QPointer>
 #include <QTreeWidgetItemIterator>
 
 namespace VqToolsFramework::AssetBrowser
@@ -56,11 +57,14 @@ namespace VqToolsFramework::AssetBrowser
         {
             return;
         }
-        QMenu menu(this);
-        QAction* browse = menu.addAction(tr("Browse to asset"));
+        // The menu is the tree's child: should the tree go while the menu runs its event loop, the menu goes with it and
+        // must not be deleted again here.
+        const QPointer<QMenu> menu = new QMenu(this);
+        QAction* browse = menu->addAction(tr("Browse to asset"));
         browse->setShortcut(QKeySequence());
         connect(browse, &QAction::triggered, this, &DependentAssetTreeWidget::BrowseToSelectedEntry);
-        menu.exec(mapToGlobal(position));
+        menu->exec(mapToGlobal(position));
+        delete menu.data();
     }
 
     void DependentAssetTreeWidget::BrowseToSelectedEntry()

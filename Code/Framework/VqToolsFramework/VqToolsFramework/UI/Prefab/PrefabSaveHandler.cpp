@@ -237,14 +237,18 @@ namespace VqToolsFramework::Prefab
             "Gem's Registry/dazaziredizire_settings.setreg file.";
         VQ_Error("Prefab", false, "%s", message);
 
-        QMessageBox box(activeWindow);
-        box.setIcon(QMessageBox::Warning);
-        box.setTextFormat(Qt::RichText);
-        box.setWindowTitle(QObject::tr("Invalid save location"));
-        box.setText(QObject::tr(message));
-        box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
-        box.setDefaultButton(QMessageBox::Retry);
-        if (box.exec() != QMessageBox::Retry)
+        // The box is the window's child: should the window close while the box runs its event loop, the box goes
+        // with it and is not deleted again here.
+        const QPointer<QMessageBox> box = new QMessageBox(activeWindow);
+        box->setIcon(QMessageBox::Warning);
+        box->setTextFormat(Qt::RichText);
+        box->setWindowTitle(QObject::tr("Invalid save location"));
+        box->setText(QObject::tr(message));
+        box->setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
+        box->setDefaultButton(QMessageBox::Retry);
+        const int answer = box->exec();
+        delete box.data();
+        if (answer != QMessageBox::Retry)
         {
             return PrefabSaveResult::Abort;
         }

@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPointer>
 
 namespace VqToolsFramework
 {
@@ -76,7 +77,13 @@ namespace VqToolsFramework
         if (!menu.actions().isEmpty())
         {
             m_reorderState = ReorderState::HighlightingDropTarget;
+            // The host may close the panel while the menu runs its own event loop.
+            const QPointer<EntityPropertyEditor> self(this);
             menu.exec(globalPosition);
+            if (!self)
+            {
+                return;
+            }
             if (m_reorderState != ReorderState::FadingMoveIndicator)
             {
                 m_reorderState = ReorderState::Inactive;

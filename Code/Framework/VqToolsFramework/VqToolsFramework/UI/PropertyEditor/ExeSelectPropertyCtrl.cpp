@@ -4,6 +4,7 @@
 
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QSignalBlocker>
 
 // The browse icon lives in this static library; Q_INIT_RESOURCE must stand outside any namespace.
@@ -57,12 +58,21 @@ namespace VqToolsFramework
 
     void ExeSelectPropertyCtrl::SelectExe()
     {
-        QFileDialog dialog(this, QString(), QString(), QString());
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        // The dialog is the control's child: should the inspector drop the control while the dialog runs its event
+        // loop, the dialog goes with it and nothing of either is touched again.
+        const QPointer<QFileDialog> dialog = new QFileDialog(this, QString(), QString(), QString());
+        const int answer = dialog->exec();
+        if (!dialog)
         {
             return;
         }
-        SetValue(dialog.selectedFiles().front());
+        const QStringList chosen = dialog->selectedFiles();
+        delete dialog.data();
+        if (answer != QDialog::Accepted || chosen.isEmpty())
+        {
+            return;
+        }
+        SetValue(chosen.front());
         emit ValueChangedByUser();
     }
 

@@ -39,6 +39,7 @@
 #include <QDragEnterEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QUrl>
 #include <QDialog>
 #include <QMessageBox>
@@ -286,8 +287,10 @@ namespace VqToolsFramework
             display->AddFilter(notProducts);
             selection.SetDisplayFilter(display);
         }
+        // Likewise while the picker runs.
+        const QPointer<PropertyAssetCtrl> self(this);
         PickAssetSelectionFromDialog(selection, parentWidget());
-        if (!selection.IsValid())
+        if (!self || !selection.IsValid())
         {
             return;
         }
@@ -365,7 +368,13 @@ namespace VqToolsFramework
         const QMimeData* clipped = clipboard->mimeData(QClipboard::Clipboard);
         paste->setEnabled(clipped && clipped->hasFormat(EditorAssetMimeDataContainer::GetMimeType()) && IsCorrectMimeData(clipped, &pasted)
             && pasted.IsValid());
+        // The inspector may rebuild its rows while the menu runs its event loop: a control gone by then does nothing.
+        const QPointer<PropertyAssetCtrl> self(this);
         QAction* chosen = menu.exec(mapToGlobal(pos));
+        if (!self)
+        {
+            return;
+        }
         if (chosen == copy)
         {
             auto* data = new QMimeData();

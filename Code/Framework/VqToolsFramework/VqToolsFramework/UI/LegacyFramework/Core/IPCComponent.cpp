@@ -170,6 +170,8 @@ namespace LegacyFramework
             std::lock_guard<std::recursive_mutex> guard(m_pendingMutex);
             pending.swap(m_pendingCommands);
         }
+        // A handler may destroy the component (a command that closes the tool): nothing of it is touched after.
+        const std::weak_ptr<int> alive = m_aliveToken;
         for (const auto& [command, parameters] : pending)
         {
             // A handler may register or unregister handlers, itself included, while it runs: the
@@ -194,6 +196,10 @@ namespace LegacyFramework
                 }
                 const IPCHandler handler = found->second.m_handler;
                 handler(parameters);
+                if (alive.expired())
+                {
+                    return;
+                }
                 handled = true;
             }
             if (!handled)

@@ -10,6 +10,12 @@
 
 namespace LegacyFramework
 {
+    namespace
+    {
+        //! Marks the actions this component made with the id they were added under.
+        constexpr const char* ActionIdProperty = "customMenuActionId";
+    } // namespace
+
     CustomMenusComponent::~CustomMenusComponent()
     {
         CustomMenusMessagesBus::Handler::BusDisconnect();
@@ -25,8 +31,14 @@ namespace LegacyFramework
 
     void CustomMenusComponent::Activate()
     {
+        if (CustomMenusMessagesBus::Handler::BusIsConnected())
+        {
+            return;
+        }
         CustomMenusMessagesBus::Handler::BusConnect();
+        m_collectingEntries = true;
         CustomMenusRegistrationBus::Broadcast(&CustomMenusRegistration::RegisterCustomMenuItems);
+        m_collectingEntries = false;
     }
 
     void CustomMenusComponent::Deactivate()
@@ -37,6 +49,7 @@ namespace LegacyFramework
     void CustomMenusComponent::CreateAction(QMenu* menu, VQ::Crc32 actionId, const MenuAction& record)
     {
         auto* action = new QAction(record.m_text, menu);
+        action->setProperty(ActionIdProperty, static_cast<VQ::u32>(actionId));
         menu->addAction(action);
         CustomMenuCallback callback = record.m_callback;
         QObject::connect(action, &QAction::triggered, action, [callback, actionId]() {
@@ -49,6 +62,18 @@ namespace LegacyFramework
         {
             VqToolsFramework::FrameworkMessagesBus::Broadcast(
                 &VqToolsFramework::FrameworkMessages::RegisterActionToHotkey, static_cast<VQ::u32>(record.m_hotkeyId), action);
+        }
+    }
+
+    void CustomMenusComponent::RemoveActions(QMenu* menu, VQ::Crc32 actionId)
+    {
+        for (QAction* action : menu->actions())
+        {
+            const QVariant id = action->property(ActionIdProperty);
+            if (id.isValid() && id.toUInt() == static_cast<VQ::u32>(actionId))
+            {
+                delete action;
+            }
         }
     }
 
@@ -78,6 +103,11 @@ namespace LegacyFramework
         const auto menu = m_menus.find(menuId);
         if (menu != m_menus.end() && menu->second)
         {
+            // Asked again by a later activation, a contributor names the entries it already has in the menu.
+            if (m_collectingEntries)
+            {
+                RemoveActions(menu->second, actionId);
+            }
             CreateAction(menu->second, actionId, record);
         }
         m_menuActions[menuId][actionId] = std::move(record);

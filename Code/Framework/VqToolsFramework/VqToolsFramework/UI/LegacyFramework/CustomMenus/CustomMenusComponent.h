@@ -5,6 +5,10 @@
 // menu takes its actions with it, the records stay. Sits on the application
 // entity of a tool on the older framework (it is created from the entity file,
 // without a descriptor). Main thread only.
+//
+// An activation asks every contributor for its entries again; an entry already
+// in a menu from an earlier activation is then replaced, not doubled, and an
+// activation of an active component asks nobody.
 
 #include <VqToolsFramework/UI/LegacyFramework/CustomMenus/CustomMenusAPI.h>
 
@@ -45,6 +49,11 @@ namespace LegacyFramework
 
     private:
         static void CreateAction(QMenu* menu, VQ::Crc32 actionId, const MenuAction& record);
+        //! Deletes the actions this component made in the menu for the id.
+        static void RemoveActions(QMenu* menu, VQ::Crc32 actionId);
+
+        //! True while the activation's request for entries runs.
+        bool m_collectingEntries = false;
 
         // A guarded pointer: a menu destroyed before a later AddMenuAction for its id must not be written to.
         std::unordered_map<VQ::Crc32, QPointer<QMenu>> m_menus;
