@@ -3,6 +3,7 @@
 
 #include <Common/RecordingTrace.h>
 #include <Settings/SettingsTempFolder.h>
+#include <Tests/Support/ChildProcesses.h>
 #include <Tests/Support/Deadline.h>
 
 #include <gtest/gtest.h>
@@ -154,9 +155,25 @@ namespace ProcessWatcherTests
         EXPECT_FALSE(watcher->WaitForProcessToExit(1));
         EXPECT_TRUE(watcher->IsProcessRunning());
         watcher->TerminateProcess(0);
+        watcher->TerminateProcess(0); // a second time: the same end
         VQ::u32 exitCode = 0;
         EXPECT_TRUE(watcher->WaitForProcessToExit(30, &exitCode));
         EXPECT_EQ(exitCode, 9u) << "killed by SIGKILL";
+        EXPECT_TRUE(watcher->WaitForProcessToExit(0)) << "an ended child stays ended";
+        watcher->TerminateProcess(0); // after the end: nothing left to end
+        EXPECT_FALSE(watcher->IsProcessRunning());
+    }
+
+    TEST(ProcessWatcher, DestroyingAWatcherEndsAndCollectsAChildThatStillRuns)
+    {
+        const std::vector<pid_t> before = VqTest::ChildrenOf();
+        {
+            std::unique_ptr<ProcessWatcher> watcher(
+                ProcessWatcher::LaunchProcess(Launch({ "/bin/sh", "-c", "exec sleep 60" }), VqFramework::COMMUNICATOR_TYPE_STDINOUT));
+            ASSERT_TRUE(watcher);
+            ASSERT_EQ(VqTest::ChildrenOf().size(), before.size() + 1);
+        }
+        EXPECT_EQ(VqTest::ChildrenOf(), before) << "no child left running, and no zombie";
     }
 
     TEST(ProcessWatcher, AWaitOfOneSecondLastsOneSecondWhereverInTheClocksSecondItBegins)
