@@ -4,6 +4,7 @@
 #include <VqFramework/Network/EngineConnectionEvents.h>
 
 #include <Tests/Common/RecordingTrace.h>
+#include <Tests/Support/Deadline.h>
 #include <Tests/Support/FreePort.h>
 #include <Tests/Support/LoopbackPeer.h>
 #include <Tests/Support/MessageContext.h>
@@ -12,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
+#include <memory>
+#include <chrono>
 #include <atomic>
 #include <functional>
 #include <string>
@@ -319,6 +323,27 @@ namespace
             connection.Disconnect(true);
             EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
         }
+    }
+
+    TEST_F(ConnectionTest, AConnectionDestroyedWhileItConnectsOrRetriesEndsItsThreads)
+    {
+        const struct
+        {
+            const char* m_row;
+            std::chrono::milliseconds m_before;
+        } rows[] = { { "at once", std::chrono::milliseconds(0) }, { "while it retries", std::chrono::milliseconds(50) } };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.m_row);
+            VqTest::Deadline deadline(std::string("destroying a connection ") + row.m_row, std::chrono::seconds(20));
+            auto connection = std::make_unique<DazazIredizireConnection>();
+            Configure(*connection);
+            connection->Connect("127.0.0.1", VqFrameworkTest::FreeLoopbackPort());
+            connection->Connect("127.0.0.1", VqFrameworkTest::FreeLoopbackPort()); // a second start over the first
+            std::this_thread::sleep_for(row.m_before);
+            connection.reset();
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
     }
 
     TEST_F(ConnectionTest, PeerLeavingReleasesAWaitingRequest)
