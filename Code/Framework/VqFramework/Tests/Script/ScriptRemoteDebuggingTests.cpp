@@ -440,6 +440,25 @@ TEST_F(ScriptRemoteDebuggingTest, SteppingInEntersTheCallAndSteppingOutLeavesIt)
     EXPECT_EQ(NextAck(*peer), Ack(Code::Detach, AckCode::Ack));
 }
 
+TEST_F(ScriptRemoteDebuggingTest, ActivatingTheAgentAgainKeepsTheAttachedDebugger)
+{
+    ASSERT_TRUE(m_listening);
+    auto debugger = Connect();
+    debugger->Request(Code::Attach, "default");
+    ASSERT_EQ(NextAck(*debugger), Ack(Code::Attach, AckCode::Ack));
+    ASSERT_EQ(m_agent.GetExecutionState(), ScriptDebugAgent::Running);
+
+    m_agent.Activate(); // a second time: the session goes on
+    EXPECT_EQ(m_agent.GetExecutionState(), ScriptDebugAgent::Running);
+    for (int i = 0; i < 5; ++i)
+    {
+        Tick();
+    }
+    debugger->Request(Code::GetValue, "x");
+    EXPECT_NE(NextAck(*debugger), Ack(Code::GetValue, AckCode::AccessDenied)) << "the attached debugger still drives the context";
+    EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+}
+
 TEST_F(ScriptRemoteDebuggingTest, RegisteringAContextTwiceKeepsTheFirstName)
 {
     ScriptDebugAgentBus::Broadcast(&ScriptDebugAgentEvents::RegisterContext, &m_context, "Other");
