@@ -4,10 +4,14 @@
 
 #include "Common/RecordingTrace.h"
 #include "Component/ComponentTestTypes.h"
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <memory>
+#include <functional>
 
 namespace
 {
@@ -117,6 +121,85 @@ namespace
             { State::Activating, State::Active }, { State::Active, State::Deactivating }, { State::Deactivating, State::Init },
             { State::Init, State::Destroying }, { State::Destroying, State::Destroyed } };
         EXPECT_EQ(states.m_changes, expected);
+    }
+
+    //! What an entity shows after a sequence of calls: its state, and its components' activations less their
+    //! deactivations, called and announced, since the entity was made.
+    struct EntityShown
+    {
+        std::unique_ptr<VQ::Entity> MakeInitialised(bool init = true)
+        {
+            auto entity = std::make_unique<VQ::Entity>("cycled");
+            entity->AddComponent(new ProvidesA());
+            if (init)
+            {
+                entity->Init();
+            }
+            ComponentLog().clear();
+            m_events.m_log.clear();
+            return entity;
+        }
+        std::string operator()(const VQ::Entity& entity) const
+        {
+            const auto count = [](const std::vector<std::string>& log, const std::string& what)
+            { return static_cast<int>(std::count(log.begin(), log.end(), what)); };
+            return "state " + std::to_string(static_cast<int>(entity.GetState())) + ", " +
+                std::to_string(count(ComponentLog(), "activate ProvidesA") - count(ComponentLog(), "deactivate ProvidesA")) +
+                " net activations, " + std::to_string(count(m_events.m_log, "activated") - count(m_events.m_log, "deactivated")) +
+                " net announced";
+        }
+        SystemEvents m_events;
+    };
+
+    TEST_F(EntityTest, ActivateAndDeactivateInEveryOrderActivateEachComponentOnceOrNotAtAll)
+    {
+        EntityShown shown;
+        VqTest::LifecycleCalls<VQ::Entity> calls;
+        calls.make = [&shown] { return shown.MakeInitialised(); };
+        calls.start = [](VQ::Entity& entity)
+        {
+            entity.Activate();
+            return entity.GetState() == State::Active;
+        };
+        calls.stop = [](VQ::Entity& entity) { entity.Deactivate(); };
+        calls.state = [&shown](VQ::Entity& entity) { return shown(entity); };
+        VqTest::RunLifecycleMatrix(calls);
+    }
+
+    TEST_F(EntityTest, ACallInTheWrongStateIsReportedAndChangesNothing)
+    {
+        EntityShown shown;
+        const struct
+        {
+            const char* m_row;
+            bool m_init;
+            std::function<void(VQ::Entity&)> m_before;
+            std::function<void(VQ::Entity&)> m_call;
+            const char* m_report;
+        } rows[] = {
+            { "Init twice", true, [](VQ::Entity&) {}, [](VQ::Entity& entity) { entity.Init(); },
+                "Component should be in Constructed state to be Initialized!" },
+            { "Init while active", true, [](VQ::Entity& entity) { entity.Activate(); }, [](VQ::Entity& entity) { entity.Init(); },
+                "Component should be in Constructed state to be Initialized!" },
+            { "Activate before Init", false, [](VQ::Entity&) {}, [](VQ::Entity& entity) { entity.Activate(); },
+                "Entity should be in Init state to be Activated!" },
+            { "Deactivate before Init", false, [](VQ::Entity&) {}, [](VQ::Entity& entity) { entity.Deactivate(); },
+                "Component should be in Active state to be Deactivated!" },
+        };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.m_row);
+            std::unique_ptr<VQ::Entity> entity = shown.MakeInitialised(row.m_init);
+            row.m_before(*entity);
+            const std::string before = shown(*entity);
+            const std::vector<std::string> logBefore = ComponentLog();
+            const size_t asserts = m_trace.Asserts().size();
+            row.m_call(*entity);
+            EXPECT_EQ(shown(*entity), before);
+            EXPECT_EQ(ComponentLog(), logBefore) << "no component was called";
+            ASSERT_EQ(m_trace.Asserts().size(), asserts + 1);
+            EXPECT_EQ(m_trace.Asserts().back(), row.m_report);
+        }
     }
 
     TEST_F(EntityTest, AFailedSortLeavesTheEntityInInitAndTriesAgainNextTime)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
     using namespace VqTest;
@@ -299,5 +301,57 @@ namespace
         EXPECT_TRUE(m_trace.Saw("Adding module entity twice!"));
         ASSERT_EQ(results[0].GetValue()->GetModuleEntity(), own);
         EXPECT_EQ(own->GetName(), "own") << "the record's entity was not deleted";
+    }
+
+    TEST_F(ModuleManagerTest, AModuleWalkMayLoadOrUnloadModules)
+    {
+        // The walk visits the modules held when it began that are still held when their turn comes.
+        const auto loadLonely = [](VQ::ModuleManager& manager)
+        {
+            manager.LoadStaticModules(
+                [](VQStd::vector<VQ::Module*>& modules) { modules.push_back(new LonelyModule()); }, VQ::ModuleInitializationSteps::ModuleCreated);
+        };
+        const struct
+        {
+            const char* m_row;
+            std::function<void(VQ::ModuleManager&)> m_inside;
+            int m_visits;
+            int m_heldAfter;
+        } rows[] = {
+            { "loading more modules",
+                [&loadLonely](VQ::ModuleManager& manager)
+                {
+                    for (int i = 0; i < 16; ++i)
+                    {
+                        loadLonely(manager);
+                    }
+                },
+                3, 19 },
+            { "unloading every module", [](VQ::ModuleManager& manager) { manager.UnloadModules(); }, 1, 0 },
+        };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.m_row);
+            VQ::ModuleManager manager;
+            for (int i = 0; i < 3; ++i)
+            {
+                loadLonely(manager);
+            }
+            int visits = 0;
+            manager.EnumerateModules(
+                [&](const VQ::ModuleData& module)
+                {
+                    EXPECT_NE(module.GetModuleObject(), nullptr);
+                    if (visits++ == 0)
+                    {
+                        row.m_inside(manager);
+                    }
+                    return true;
+                });
+            EXPECT_EQ(visits, row.m_visits);
+            int held = 0;
+            manager.EnumerateModules([&held](const VQ::ModuleData&) { return ++held > 0; });
+            EXPECT_EQ(held, row.m_heldAfter);
+        }
     }
 } // namespace

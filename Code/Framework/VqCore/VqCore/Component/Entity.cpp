@@ -175,7 +175,13 @@ namespace VQ
 
     void Entity::Init()
     {
-        VQ_Assert(m_state == State::Constructed, "Component should be in Constructed state to be Initialized!");
+        // A call in the wrong state is refused after its report: going on would initialise the components again
+        // (or, on an active entity, put it back to Init with its components still active).
+        if (m_state != State::Constructed)
+        {
+            VQ_Assert(false, "Component should be in Constructed state to be Initialized!");
+            return;
+        }
         SetState(State::Initializing);
 
         if (ComponentApplicationRequests* application = GetApplication())
@@ -207,7 +213,12 @@ namespace VQ
 
     void Entity::Activate()
     {
-        VQ_Assert(m_state == State::Init, "Entity should be in Init state to be Activated!");
+        if (m_state != State::Init)
+        {
+            // Going on would activate every component a second time, or ones never initialised.
+            VQ_Assert(false, "Entity should be in Init state to be Activated!");
+            return;
+        }
 
         if (!m_isDependencyReady)
         {
@@ -243,6 +254,13 @@ namespace VQ
 
     void Entity::Deactivate()
     {
+        if (m_state != State::Active)
+        {
+            // Refused before anything is announced: listeners hear of a deactivation only when there is one, and
+            // components are deactivated once for each activation.
+            VQ_Assert(false, "Component should be in Active state to be Deactivated!");
+            return;
+        }
         if (ComponentApplicationRequests* application = GetApplication())
         {
             application->SignalEntityDeactivated(this);
@@ -250,7 +268,6 @@ namespace VQ
         EntityBus::Event(m_id, &EntityEvents::OnEntityDeactivated, m_id);
         EntitySystemBus::Broadcast(&EntitySystemEvents::OnEntityDeactivated, m_id);
 
-        VQ_Assert(m_state == State::Active, "Component should be in Active state to be Deactivated!");
         SetState(State::Deactivating);
         for (std::size_t i = m_components.size(); i-- > 0;)
         {

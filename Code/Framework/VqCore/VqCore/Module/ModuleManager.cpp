@@ -155,8 +155,15 @@ namespace VQ
 
     void ModuleManager::EnumerateModules(const EnumerateModulesCallback& perModuleCallback)
     {
-        for (const std::shared_ptr<ModuleDataImpl>& module : m_ownedModules)
+        // Over the modules held when the walk began: a callback may load or unload modules, which changes the
+        // list under the walk. One it unloaded is skipped when its turn comes.
+        const VQStd::vector<std::shared_ptr<ModuleDataImpl>> modules = m_ownedModules;
+        for (const std::shared_ptr<ModuleDataImpl>& module : modules)
         {
+            if (std::find(m_ownedModules.begin(), m_ownedModules.end(), module) == m_ownedModules.end())
+            {
+                continue;
+            }
             if (!perModuleCallback(*module))
             {
                 break;

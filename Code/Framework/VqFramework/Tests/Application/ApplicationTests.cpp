@@ -20,6 +20,7 @@
 #include <Common/RecordingTrace.h>
 #include <Settings/SettingsTempFolder.h>
 #include <Tests/Support/FreePort.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <VqCore/Asset/AssetManagerComponent.h>
 #include <VqCore/Asset/AssetCatalogBus.h>
@@ -184,6 +185,32 @@ namespace
         EXPECT_EQ(VQ::IO::FileIOBase::GetInstance(), nullptr);
         EXPECT_EQ(VQ::IO::FileIOBase::GetDirectInstance(), nullptr);
         EXPECT_EQ(VQ::Interface<VQ::IO::IArchive>::Get(), nullptr);
+    }
+
+    TEST_F(ApplicationTests, StartAndStopInEveryOrderLeaveOneStartedApplicationOrNone)
+    {
+        Arguments arguments({ "tool", "--project-path=" + m_project.Path() });
+        VqTest::LifecycleCalls<Application> calls;
+        calls.make = [&arguments] { return std::make_unique<Application>(arguments.Argc(), arguments.Argv()); };
+        calls.start = [](Application& application)
+        {
+            application.Start(Application::Descriptor(), Application::StartupParameters());
+            return application.IsStarted();
+        };
+        calls.stop = [](Application& application) { application.Stop(); };
+        calls.state = [](Application& application)
+        {
+            const VQ::Entity* system = application.GetSystemEntity();
+            return std::string(application.IsStarted() ? "started" : "not started") + ", system entity " +
+                (system ? std::to_string(static_cast<int>(system->GetState())) + " with " + std::to_string(system->GetComponents().size()) +
+                            " components"
+                        : std::string("none")) +
+                ", file IO " + (VQ::IO::FileIOBase::GetInstance() ? "installed" : "absent") + ", asset manager " +
+                (VQ::Data::AssetManager::IsReady() ? "ready" : "absent");
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_EQ(VQ::IO::FileIOBase::GetInstance(), nullptr);
+        EXPECT_FALSE(VQ::Data::AssetManager::IsReady());
     }
 
     //! Hears what the application asks of every catalog.

@@ -50,6 +50,26 @@ namespace
         counting.BusDisconnect();
     }
 
+    TEST_F(AssetCatalogComponentTest, ActivatingAgainKeepsTheCatalogAndWhatItHolds)
+    {
+        ExposedComponent component;
+        component.Activate();
+        VqFramework::AssetCatalog* catalog = component.GetCatalog();
+        ASSERT_NE(catalog, nullptr);
+        const VQ::Data::AssetId id(VQ::Uuid::CreateString("{0C0C0C0C-0000-4000-8000-000000000001}"), 0);
+        VQ::Data::AssetInfo info;
+        info.m_assetId = id;
+        info.m_relativePath = "robots/arm.usda";
+        catalog->RegisterAsset(id, info);
+
+        component.Activate(); // a second time: the catalog loaded at start-up stays
+        EXPECT_EQ(component.GetCatalog(), catalog);
+        EXPECT_EQ(component.GetCatalog()->GetAssetInfoById(id).m_relativePath, "robots/arm.usda");
+        component.Deactivate();
+        component.Deactivate();
+        EXPECT_EQ(component.GetCatalog(), nullptr);
+    }
+
     TEST_F(AssetCatalogComponentTest, ASeedListKeepsIdsFlagsAndPathsButNotWhereItWasRead)
     {
         VqFramework::SeedInfo::Reflect(&m_context.Get());

@@ -5,6 +5,7 @@
 
 #include <Tests/Common/RecordingTrace.h>
 #include <Tests/Support/FreePort.h>
+#include <Tests/Support/LifecycleMatrix.h>
 #include <Tests/Support/LoopbackPeer.h>
 #include <Tests/Support/MessageContext.h>
 #include <Tests/Support/ScopedSettingsRegistry.h>
@@ -16,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -147,6 +149,58 @@ namespace
         EXPECT_EQ(SocketConnection::GetInstance(), nullptr);
         m_component.Activate();
         EXPECT_EQ(SocketConnection::GetInstance(), published); // the same owned connection again
+    }
+
+    TEST(AssetSystemComponentLifecycle, ActivateAndDeactivateInEveryOrderLeaveOnePublishedConnectionAndOneHandlerOrNone)
+    {
+        VqFrameworkTest::MessageContext context;
+        VqTest::RecordingTrace trace;
+        VqFrameworkTest::ScopedSettingsRegistry registry;
+        struct InfoCount : AssetSystemInfoBus::Handler
+        {
+            void OnInfoText3(const VQStd::string&) override { ++m_count; }
+            std::atomic<int> m_count{ 0 };
+        } info;
+        info.BusConnect();
+        // The component's own connection, as it publishes it: what it still has installed there shows even while
+        // it is not published.
+        std::map<const AssetSystemComponent*, DazazIredizireConnection*> connections;
+        VqTest::LifecycleCalls<AssetSystemComponent> calls;
+        calls.make = [&connections]
+        {
+            auto component = std::make_unique<AssetSystemComponent>();
+            component->Init();
+            connections[component.get()] = nullptr;
+            return component;
+        };
+        calls.start = [&connections](AssetSystemComponent& component)
+        {
+            component.Activate();
+            if (SocketConnection* published = SocketConnection::GetInstance())
+            {
+                connections[&component] = VQ::RttiCast<DazazIredizireConnection>(published);
+            }
+            return SocketConnection::GetInstance() != nullptr;
+        };
+        calls.stop = [](AssetSystemComponent& component) { component.Deactivate(); };
+        calls.state = [&info, &connections](AssetSystemComponent& component)
+        {
+            // A notification the connection receives is handled as many times as handlers are installed.
+            DazazIredizireConnection* connection = connections[&component];
+            info.m_count = 0;
+            if (connection)
+            {
+                AssetNotificationMessage message("hello", AssetNotificationMessage::NotificationType::InfoText3, VQ::Uuid(), "pc");
+                VQStd::vector<VQ::u8> bytes;
+                EXPECT_TRUE(PackMessage(message, bytes));
+                connection->InvokeMessageHandler(AssetNotificationMessage::MessageType, 0, bytes.data(), static_cast<VQ::u32>(bytes.size()));
+            }
+            return std::string(connection && SocketConnection::GetInstance() == connection ? "published" : "not published") + ", " +
+                std::to_string(info.m_count.load()) + " deliveries, requests " + (AssetSystemRequestBus::HasHandlers() ? "answered" : "unanswered");
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        info.BusDisconnect();
+        EXPECT_EQ(SocketConnection::GetInstance(), nullptr);
     }
 
     TEST_F(AssetSystemComponentTest, SystemTickRunsTheQueuedLegacyFileEvents)

@@ -2,6 +2,7 @@
 #include <VqFramework/Device/DeviceAttributesSystemComponent.h>
 
 #include <Common/RecordingTrace.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <VqCore/Interface/Interface.h>
 
@@ -85,6 +86,29 @@ namespace
         component.Deactivate();
         EXPECT_EQ(Registry::Get(), nullptr);
         EXPECT_EQ(component.FindDeviceAttribute("DeviceModel"), nullptr) << "deactivation releases the attributes";
+    }
+
+    TEST(DeviceAttributesSystemComponent, ActivateAndDeactivateInEveryOrderLeaveOnePublishedRegistrarOrNone)
+    {
+        VqTest::RecordingTrace trace;
+        VqTest::LifecycleCalls<DeviceAttributesSystemComponent> calls;
+        calls.make = [] { return std::make_unique<DeviceAttributesSystemComponent>(); };
+        calls.start = [](DeviceAttributesSystemComponent& component)
+        {
+            component.Activate();
+            return Registry::Get() == &component;
+        };
+        calls.stop = [](DeviceAttributesSystemComponent& component) { component.Deactivate(); };
+        calls.state = [](DeviceAttributesSystemComponent& component)
+        {
+            int attributes = 0;
+            component.VisitDeviceAttributes([&attributes](DeviceAttribute&) { ++attributes; return true; });
+            return std::string(Registry::Get() == &component ? "published" : Registry::Get() ? "another published" : "none published") +
+                ", " + std::to_string(attributes) + " attributes";
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_EQ(Registry::Get(), nullptr) << "a component destroyed while active leaves the registry";
+        EXPECT_TRUE(trace.Asserts().empty());
     }
 
     TEST(DeviceAttributesSystemComponent, AVisitStopsWhenTheVisitorSaysSo)

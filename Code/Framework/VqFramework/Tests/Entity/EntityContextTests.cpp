@@ -250,6 +250,28 @@ namespace
         EXPECT_FALSE(m_context->IsOwnedByThisContext(id));
     }
 
+    TEST_F(EntityContextTest, InitialisingAgainKeepsTheEntitiesAndDestroyingTwiceIsOneDestruction)
+    {
+        VQ::Entity* kept = Create("kept");
+        const EntityId keptId = kept->GetId();
+        m_context->InitContext(); // a second time: the root slice and what it holds stay
+        EXPECT_TRUE(m_context->IsOwnedByThisContext(keptId));
+        EXPECT_TRUE(m_context->DestroyEntityById(keptId)) << "the entity is still the context's to destroy";
+        m_application.m_entities.erase(keptId);
+
+        VQ::Entity* gone = Create("gone");
+        const EntityId goneId = gone->GetId();
+        m_context->DestroyContext();
+        m_application.m_entities.erase(goneId);
+        m_context->DestroyContext();
+        EXPECT_FALSE(m_context->IsOwnedByThisContext(goneId));
+        m_context->InitContext();
+        m_context->GetEntityOwnershipService()->InstantiateAllPrefabs();
+        VQ::Entity* fresh = Create("fresh");
+        ASSERT_NE(fresh, nullptr) << "a context destroyed twice initialises again";
+        EXPECT_TRUE(m_context->IsOwnedByThisContext(fresh->GetId()));
+    }
+
     TEST_F(EntityContextTest, TheContainingSceneIsTheOneThatHoldsTheContextItself)
     {
         {

@@ -340,6 +340,25 @@ namespace
         EXPECT_EQ(viaBus, &m_context);
     }
 
+    TEST_F(GameEntityContextComponentTest, ActivatingAgainKeepsTheServiceAndItsEntitiesAndDeactivatingTwiceIsOne)
+    {
+        const auto* service = m_context.GetEntityOwnershipService();
+        VQ::Entity* added = AddWithTransform(30, "kept");
+        m_context.Activate(); // a second time
+        EXPECT_EQ(m_context.GetEntityOwnershipService(), service) << "the service holding the entities stays";
+        EXPECT_TRUE(m_context.IsOwnedByThisContext(added->GetId()));
+        EXPECT_EQ(Exists(EntityId(30)), added);
+        EXPECT_EQ(added->GetState(), VQ::Entity::State::Active);
+
+        m_context.Deactivate();
+        EXPECT_EQ(Exists(EntityId(30)), nullptr) << "deactivation destroys the context's entities";
+        m_context.Deactivate(); // a second time: nothing left to do
+        EXPECT_FALSE(GameEntityContextRequestBus::HasHandlers());
+        m_context.Activate();
+        EXPECT_TRUE(GameEntityContextRequestBus::HasHandlers());
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+    }
+
     TEST_F(GameEntityContextComponentTest, ResetAndStreamLoadsAreAnnounced)
     {
         GameEvents events;

@@ -215,6 +215,33 @@ namespace
         using ExcludeFileComponent::Deactivate;
     };
 
+    struct ExposedTagComponent : VqFramework::FileTag::FileTagComponent
+    {
+        using FileTagComponent::Activate;
+        using FileTagComponent::Deactivate;
+    };
+
+    TEST_F(FileTagTest, ActivatingTheTagComponentAgainKeepsTheTagsItHolds)
+    {
+        ExposedTagComponent component;
+        component.Activate();
+        const auto add = []
+        {
+            TagOutcome outcome = TagOutcome::Failure(VQStd::string("no handler"));
+            FileTagsEventBus::BroadcastResult(
+                outcome, &FileTagsEvent::AddFileTags, VQStd::string("textures/stone.dds"), FileTagType::Exclude, VQStd::vector<VQStd::string>{ "foo" });
+            return outcome;
+        };
+        ASSERT_TRUE(add().IsSuccess());
+        component.Activate(); // a second time
+        const TagOutcome again = add();
+        ASSERT_TRUE(again.IsSuccess());
+        EXPECT_NE(again.GetValue().find("already present"), VQStd::string::npos) << "the tags added before stay";
+        component.Deactivate();
+        component.Deactivate();
+        EXPECT_FALSE(FileTagsEventBus::HasHandlers());
+    }
+
     TEST_F(FileTagTest, TheExcludeComponentReportsAMissingDefaultFileAndStillTakesEngineDependencies)
     {
         m_temp.Write("_dependencies.xml", R"(<EngineDependencies><Dependency path="a.dll" optional="true"/></EngineDependencies>)");
@@ -242,6 +269,11 @@ namespace
         };
         EXPECT_TRUE(tagged("a.dll"));
         EXPECT_FALSE(tagged("b.dll")) << "a capital D is another name";
+        {
+            VqTest::RecordingTrace trace;
+            component.Activate(); // a second time: what was loaded stays
+        }
+        EXPECT_TRUE(tagged("a.dll"));
         component.Deactivate();
         EXPECT_FALSE(QueryFileTagsEventBus::HasHandlers(static_cast<int>(FileTagType::Exclude)));
     }

@@ -3,6 +3,7 @@
 #include <VqFramework/Input/System/InputSystemComponent.h>
 
 #include <Tests/Common/ReflectionApplicationStub.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <VqCore/Settings/SettingsRegistryImpl.h>
 
@@ -78,6 +79,29 @@ namespace
         VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.016f, VQ::ScriptTimePoint());
         m_system.Deactivate();
         EXPECT_EQ(InputDeviceRequests::FindInputDevice(InputDeviceKeyboard::Id), nullptr);
+    }
+
+    TEST_F(InputSystem, ActivateAndDeactivateInEveryOrderLeaveOneSetOfDevicesOrNone)
+    {
+        VqTest::LifecycleCalls<TestableInputSystem> calls;
+        calls.make = [] { return std::make_unique<TestableInputSystem>(); };
+        calls.start = [](TestableInputSystem& system)
+        {
+            system.Activate();
+            return system.GetKeyboard() != nullptr;
+        };
+        calls.stop = [](TestableInputSystem& system) { system.Deactivate(); };
+        calls.state = [](TestableInputSystem& system)
+        {
+            // A second set of devices alive shows in the count of the bus's handlers.
+            int live = 0;
+            VqFramework::InputDeviceRequestBus::EnumerateHandlers([&live](VqFramework::InputDeviceRequests*) { ++live; return true; });
+            return std::to_string(live) + " devices on the bus, keyboard " +
+                (InputDeviceRequests::FindInputDevice(InputDeviceKeyboard::Id) == system.GetKeyboard() && system.GetKeyboard() ? "its own"
+                                                                                                                              : "none") +
+                ", requests " + (VqFramework::InputSystemRequestBus::HasHandlers() ? "answered" : "unanswered");
+        };
+        VqTest::RunLifecycleMatrix(calls);
     }
 
     TEST_F(InputSystem, GamepadCountIsLimitedByThePlatform)

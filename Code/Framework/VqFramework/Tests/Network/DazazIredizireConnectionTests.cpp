@@ -4,6 +4,7 @@
 #include <VqFramework/Network/EngineConnectionEvents.h>
 
 #include <Tests/Common/RecordingTrace.h>
+#include <Tests/Support/Deadline.h>
 #include <Tests/Support/FreePort.h>
 #include <Tests/Support/LoopbackPeer.h>
 #include <Tests/Support/MessageContext.h>
@@ -12,7 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
+#include <memory>
+#include <chrono>
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -262,6 +267,83 @@ namespace
         EXPECT_TRUE(SendRequestToConnection(RequestAssetStatus("good.usda", false), after, &connection)) << "the connection still receives";
         EXPECT_EQ(after.m_assetStatus, 4);
         connection.Disconnect(true);
+    }
+
+    TEST_F(ConnectionTest, AHandlerThatDisconnectsOrReconnectsLeavesAConnectionThatConnectsAgain)
+    {
+        // Handlers run on the receive thread: what they end or start there must leave one thread of each kind,
+        // each joined before the next one starts. A stand-in processor takes one peer, so each connection
+        // gets its own.
+        constexpr VQ::u32 type = 0xd6191df5u;
+        const auto notifying = [](LoopbackPeer& self, const LoopbackPeer::Header& header, const std::vector<VQ::u8>& payload)
+        {
+            CompilingPeer(self, header, payload);
+            if (header.m_type == NegotiationMessage::MessageType)
+            {
+                const VQ::u8 note[] = { 1 };
+                self.Send(type, 0, note, 1);
+            }
+        };
+        const struct
+        {
+            const char* m_row;
+            std::function<void(DazazIredizireConnection&, VQ::u16)> m_inside;
+        } rows[] = {
+            { "a disconnect", [](DazazIredizireConnection& connection, VQ::u16) { connection.Disconnect(false); } },
+            { "a complete disconnect", [](DazazIredizireConnection& connection, VQ::u16) { connection.Disconnect(true); } },
+            { "a connect elsewhere", [](DazazIredizireConnection& connection, VQ::u16 port) { connection.Connect("127.0.0.1", port); } },
+        };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.m_row);
+            LoopbackPeer first(notifying);
+            LoopbackPeer elsewhere(&CompilingPeer);
+            LoopbackPeer last(&CompilingPeer);
+            DazazIredizireConnection connection;
+            Configure(connection);
+            std::atomic<bool> acted{ false };
+            const VQ::u16 elsewherePort = elsewhere.Port();
+            connection.AddMessageHandler(type,
+                [&](VQ::u32, VQ::u32, const void*, VQ::u32)
+                {
+                    if (!acted.exchange(true))
+                    {
+                        row.m_inside(connection, elsewherePort);
+                    }
+                });
+            connection.Connect("127.0.0.1", first.Port());
+            ASSERT_TRUE(WaitFor([&]() { return acted.load(); }));
+            connection.Disconnect(true);
+            EXPECT_TRUE(connection.IsDisconnected());
+            connection.Connect("127.0.0.1", last.Port());
+            ASSERT_TRUE(WaitFor([&]() { return connection.IsConnected(); }));
+            ResponseAssetStatus response;
+            EXPECT_TRUE(SendRequestToConnection(RequestAssetStatus("good.usda", false), response, &connection));
+            EXPECT_EQ(response.m_assetStatus, 4);
+            connection.Disconnect(true);
+            EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+        }
+    }
+
+    TEST_F(ConnectionTest, AConnectionDestroyedWhileItConnectsOrRetriesEndsItsThreads)
+    {
+        const struct
+        {
+            const char* m_row;
+            std::chrono::milliseconds m_before;
+        } rows[] = { { "at once", std::chrono::milliseconds(0) }, { "while it retries", std::chrono::milliseconds(50) } };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.m_row);
+            VqTest::Deadline deadline(std::string("destroying a connection ") + row.m_row, std::chrono::seconds(20));
+            auto connection = std::make_unique<DazazIredizireConnection>();
+            Configure(*connection);
+            connection->Connect("127.0.0.1", VqFrameworkTest::FreeLoopbackPort());
+            connection->Connect("127.0.0.1", VqFrameworkTest::FreeLoopbackPort()); // a second start over the first
+            std::this_thread::sleep_for(row.m_before);
+            connection.reset();
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
     }
 
     TEST_F(ConnectionTest, PeerLeavingReleasesAWaitingRequest)

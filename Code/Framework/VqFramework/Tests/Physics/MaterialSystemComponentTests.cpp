@@ -4,6 +4,8 @@
 
 #include "Asset/AssetTypesFixture.h"
 
+#include <Tests/Support/LifecycleMatrix.h>
+
 #include <VqCore/Asset/AssetManager.h>
 #include <VqCore/Asset/AssetTypeInfoBus.h>
 #include <VqCore/RTTI/BehaviorClass.h>
@@ -156,5 +158,26 @@ namespace
         VQ::Data::AssetManager::Destroy();
         component.Deactivate();
         EXPECT_FALSE(VQ::AssetTypeInfoBus::HasHandlers(MaterialAsset::RTTI_Type()));
+    }
+
+    TEST_F(MaterialSystemComponentActivationTest, ActivateAndDeactivateInEveryOrderLeaveOneHandlerOrNone)
+    {
+        VqTest::LifecycleCalls<ActivatableComponent> calls;
+        calls.make = [] { return std::make_unique<ActivatableComponent>(); };
+        calls.start = [](ActivatableComponent& component)
+        {
+            component.Activate();
+            return VQ::Data::AssetManager::Instance().GetHandler(MaterialAsset::RTTI_Type()) != nullptr;
+        };
+        calls.stop = [](ActivatableComponent& component) { component.Deactivate(); };
+        calls.state = [](ActivatableComponent&)
+        {
+            VQ::Data::AssetHandler* handler = VQ::Data::AssetManager::Instance().GetHandler(MaterialAsset::RTTI_Type());
+            return std::string(handler ? "a handler" : "no handler") + ", type info " +
+                (VQ::AssetTypeInfoBus::HasHandlers(MaterialAsset::RTTI_Type()) ? "answered" : "silent");
+        };
+        // A second activation is refused by the asset manager, with its error, and leaves the first handler.
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
     }
 } // namespace

@@ -3,11 +3,14 @@
 
 #include <Common/RecordingTrace.h>
 #include <Settings/SettingsTempFolder.h>
+#include <Tests/Support/ChildProcesses.h>
+#include <Tests/Support/Deadline.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -152,9 +155,25 @@ namespace ProcessWatcherTests
         EXPECT_FALSE(watcher->WaitForProcessToExit(1));
         EXPECT_TRUE(watcher->IsProcessRunning());
         watcher->TerminateProcess(0);
+        watcher->TerminateProcess(0); // a second time: the same end
         VQ::u32 exitCode = 0;
         EXPECT_TRUE(watcher->WaitForProcessToExit(30, &exitCode));
         EXPECT_EQ(exitCode, 9u) << "killed by SIGKILL";
+        EXPECT_TRUE(watcher->WaitForProcessToExit(0)) << "an ended child stays ended";
+        watcher->TerminateProcess(0); // after the end: nothing left to end
+        EXPECT_FALSE(watcher->IsProcessRunning());
+    }
+
+    TEST(ProcessWatcher, DestroyingAWatcherEndsAndCollectsAChildThatStillRuns)
+    {
+        const std::vector<pid_t> before = VqTest::ChildrenOf();
+        {
+            std::unique_ptr<ProcessWatcher> watcher(
+                ProcessWatcher::LaunchProcess(Launch({ "/bin/sh", "-c", "exec sleep 60" }), VqFramework::COMMUNICATOR_TYPE_STDINOUT));
+            ASSERT_TRUE(watcher);
+            ASSERT_EQ(VqTest::ChildrenOf().size(), before.size() + 1);
+        }
+        EXPECT_EQ(VqTest::ChildrenOf(), before) << "no child left running, and no zombie";
     }
 
     TEST(ProcessWatcher, AWaitOfOneSecondLastsOneSecondWhereverInTheClocksSecondItBegins)
@@ -235,6 +254,57 @@ namespace ProcessWatcherTests
             ASSERT_TRUE(watcher->WaitForProcessToExit(30));
         }
         EXPECT_EQ(trace.Printfs(), (std::vector<std::string>{ "Pumped: first\n", "Pumped: second\n" }));
+    }
+
+    TEST(ProcessCommunicatorTracePrinter, APumpThreadEndsWhileTheChildIsSilentAndWaitsForInput)
+    {
+        // The owner flushes or drops its printer before it writes what the child waits for: the pump thread may
+        // not wait for output that only comes after.
+        using Printer = VqFramework::ProcessCommunicatorTracePrinter;
+        const struct
+        {
+            const char* m_row;
+            std::function<void(std::unique_ptr<Printer>&)> m_end;
+        } rows[] = {
+            { "Flush", [](std::unique_ptr<Printer>& printer) { printer->Flush(); } },
+            { "Flush twice", [](std::unique_ptr<Printer>& printer) { printer->Flush(); printer->Flush(); } },
+            { "the destructor", [](std::unique_ptr<Printer>& printer) { printer.reset(); } },
+        };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.m_row);
+            VqTest::RecordingTrace trace;
+            const ProcessLaunchInfo info = Launch({ "/bin/sh", "-c", "read line; echo \"got $line\"" });
+            std::unique_ptr<ProcessWatcher> watcher(ProcessWatcher::LaunchProcess(info, VqFramework::COMMUNICATOR_TYPE_STDINOUT));
+            ASSERT_TRUE(watcher);
+            auto printer = std::make_unique<Printer>(watcher->GetCommunicator(), "Waiting", Printer::TRACE_PROCESSING_THREAD);
+            {
+                VqTest::Deadline deadline(std::string("ending the pump thread by ") + row.m_row, std::chrono::seconds(10));
+                row.m_end(printer);
+            }
+            const char input[] = "hello\n";
+            EXPECT_EQ(watcher->GetCommunicator()->WriteInput(input, sizeof(input) - 1), sizeof(input) - 1);
+            watcher->GetCommunicator()->CloseInput();
+            ASSERT_TRUE(watcher->WaitForProcessToExit(30));
+            if (!printer)
+            {
+                printer = std::make_unique<Printer>(watcher->GetCommunicator(), "Waiting"); // the answer is still read
+            }
+            printer.reset();
+            EXPECT_EQ(trace.Printfs(), (std::vector<std::string>{ "Waiting: got hello\n" }));
+        }
+    }
+
+    TEST(ProcessCommunicatorTracePrinter, APumpThreadWithoutACommunicatorEndsAtOnce)
+    {
+        VqTest::RecordingTrace trace;
+        {
+            VqFramework::ProcessCommunicatorTracePrinter printer(
+                nullptr, "None", VqFramework::ProcessCommunicatorTracePrinter::TRACE_PROCESSING_THREAD);
+            printer.Flush();
+        }
+        EXPECT_TRUE(trace.Printfs().empty());
+        EXPECT_TRUE(trace.Errors().empty());
     }
 
     TEST(ProcessUtils, ProcessCountIsNotCountedHere)

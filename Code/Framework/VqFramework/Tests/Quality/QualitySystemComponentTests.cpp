@@ -3,6 +3,7 @@
 #include <VqFramework/Quality/QualitySystemComponent.h>
 
 #include <Tests/Console/ConsoleFixture.h>
+#include <Tests/Support/LifecycleMatrix.h>
 #include <Tests/Support/ScopedSettingsRegistry.h>
 
 #include <VqCore/Console/ConsoleDataWrapper.h>
@@ -115,6 +116,28 @@ namespace
         m_component.Deactivate();
         EXPECT_FALSE(m_console->HasCommand("q_main"));
         EXPECT_FALSE(VqFramework::QualitySystemEventBus::HasHandlers());
+    }
+
+    TEST_F(QualitySystem, ActivateAndDeactivateInEveryOrderLeaveOneGroupPerEntryOrNone)
+    {
+        Merge(R"({ "ZENO": { "Quality": { "DefaultGroup": "q_main", "Groups": {
+            "q_main": { "Default": 0, "Levels": ["Low", "High"], "Settings": { "qsys_flag": [false, true] } } } } } })");
+        VqTest::LifecycleCalls<QualitySystemComponent> calls;
+        calls.make = [] { return std::make_unique<QualitySystemComponent>(); };
+        calls.start = [](QualitySystemComponent& component)
+        {
+            component.Activate();
+            return VqFramework::QualitySystemEventBus::HasHandlers();
+        };
+        calls.stop = [](QualitySystemComponent& component) { component.Deactivate(); };
+        calls.state = [this](QualitySystemComponent& component)
+        {
+            return std::to_string(component.GetSettingsGroups().size()) + " groups, command " +
+                (m_console->HasCommand("q_main") ? "known" : "unknown") + ", events " +
+                (VqFramework::QualitySystemEventBus::HasHandlers() ? "handled" : "unhandled");
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_FALSE(m_console->HasCommand("q_main")) << "a component destroyed while active takes its groups along";
     }
 
     TEST_F(QualitySystem, WithoutADefaultGroupTheDeviceRulesStillApply)

@@ -50,4 +50,22 @@ namespace
         m_intersector.Deactivate();
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
+
+    TEST_F(GameIntersectorComponentTest, ActivatingAgainKeepsTheIntersectorAndTheEntitiesItKnows)
+    {
+        m_intersector.Activate();
+        const Intersector* intersector = m_intersector.GetIntersector();
+        ASSERT_NE(intersector, nullptr);
+        VqFramework::RenderGeometry::IntersectionNotificationBus::Event(
+            VQ::Uuid::CreateNull(), &VqFramework::RenderGeometry::IntersectionNotifications::OnEntityConnected, VQ::EntityId(77));
+        ASSERT_EQ(intersector->GetRegisteredEntities().GetEntities().size(), 1u);
+
+        m_intersector.Activate(); // a second time: the entities connected so far stay known
+        EXPECT_EQ(m_intersector.GetIntersector(), intersector);
+        EXPECT_EQ(m_intersector.GetIntersector()->GetRegisteredEntities().GetEntities().size(), 1u);
+        m_intersector.Deactivate();
+        m_intersector.Deactivate();
+        EXPECT_EQ(m_intersector.GetIntersector(), nullptr);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
 } // namespace

@@ -1,4 +1,5 @@
 #include <Common/RecordingTrace.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <VqFramework/Input/Devices/Mouse/InputDeviceMouse.h>
 #include <VqFramework/Network/SocketRemoteTools.h>
@@ -439,6 +440,25 @@ TEST_F(ScriptRemoteDebuggingTest, SteppingInEntersTheCallAndSteppingOutLeavesIt)
     EXPECT_EQ(NextAck(*peer), Ack(Code::Detach, AckCode::Ack));
 }
 
+TEST_F(ScriptRemoteDebuggingTest, ActivatingTheAgentAgainKeepsTheAttachedDebugger)
+{
+    ASSERT_TRUE(m_listening);
+    auto debugger = Connect();
+    debugger->Request(Code::Attach, "default");
+    ASSERT_EQ(NextAck(*debugger), Ack(Code::Attach, AckCode::Ack));
+    ASSERT_EQ(m_agent.GetExecutionState(), ScriptDebugAgent::Running);
+
+    m_agent.Activate(); // a second time: the session goes on
+    EXPECT_EQ(m_agent.GetExecutionState(), ScriptDebugAgent::Running);
+    for (int i = 0; i < 5; ++i)
+    {
+        Tick();
+    }
+    debugger->Request(Code::GetValue, "x");
+    EXPECT_NE(NextAck(*debugger), Ack(Code::GetValue, AckCode::AccessDenied)) << "the attached debugger still drives the context";
+    EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+}
+
 TEST_F(ScriptRemoteDebuggingTest, RegisteringAContextTwiceKeepsTheFirstName)
 {
     ScriptDebugAgentBus::Broadcast(&ScriptDebugAgentEvents::RegisterContext, &m_context, "Other");
@@ -793,4 +813,33 @@ TEST(SocketRemoteToolsTest, OnlyLoopbackAndTheConfiguredPeerMayConnect)
     {
         EXPECT_EQ(SocketRemoteTools::IsPeerAllowed(c.m_ip, c.m_allowed), c.m_expected) << c.m_ip << " / " << c.m_allowed;
     }
+}
+
+TEST(SocketRemoteToolsTest, ListenAndStopInEveryOrderLeaveOneListenerOrNone)
+{
+    VqTest::RecordingTrace trace;
+    VQ::SerializeContext serialize;
+    SocketRemoteTools client(&serialize);
+    constexpr VQ::u32 key = 0x5EED;
+    VqTest::LifecycleCalls<SocketRemoteTools> calls;
+    calls.make = [&serialize] { return std::make_unique<SocketRemoteTools>(&serialize); };
+    calls.start = [](SocketRemoteTools& tools) { return tools.Listen(key); };
+    calls.failingStart = [](SocketRemoteTools& tools) { return tools.Listen(key, "not an address"); };
+    calls.stop = [](SocketRemoteTools& tools) { tools.Stop(); };
+    calls.state = [&client](SocketRemoteTools& tools)
+    {
+        // The port it names is the one a peer reaches it on, or none.
+        const VQ::u16 port = tools.GetListenPort();
+        const bool reached = port != 0 && client.Connect(key, "127.0.0.1", port) != 0;
+        return std::string(port != 0 ? "names a port" : "names no port") + (reached ? ", reached there" : "");
+    };
+    calls.launchWork = [&client](SocketRemoteTools& tools) { client.Connect(key, "127.0.0.1", tools.GetListenPort()); };
+    VqTest::RunLifecycleMatrix(calls);
+    {
+        SocketRemoteTools stopped(&serialize);
+        ASSERT_TRUE(stopped.Listen(key));
+        stopped.Stop();
+        EXPECT_EQ(calls.state(stopped), "names no port") << "a stopped listener names the port it left";
+    }
+    client.Stop();
 }

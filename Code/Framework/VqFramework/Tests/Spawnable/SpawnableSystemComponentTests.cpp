@@ -137,6 +137,22 @@ namespace
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
     }
 
+    TEST_F(SpawnableSystemComponentTest, ActivatingOrDeactivatingTwiceIsOneActivationOrDeactivation)
+    {
+        m_component->Activate(); // a second time: the asset manager refuses the second registration
+        EXPECT_NE(VQ::Data::AssetManager::Instance().GetHandler(VQ::VqTypeInfo<Spawnable>::Uuid()), nullptr);
+        m_component->Deactivate();
+        m_component->Deactivate();
+        m_active = false;
+        EXPECT_EQ(VQ::Data::AssetManager::Instance().GetHandler(VQ::VqTypeInfo<Spawnable>::Uuid()), nullptr);
+        EXPECT_FALSE(m_component->VQ::TickBus::Handler::BusIsConnected());
+        m_component->Activate();
+        m_active = true;
+        EXPECT_NE(VQ::Data::AssetManager::Instance().GetHandler(VQ::VqTypeInfo<Spawnable>::Uuid()), nullptr);
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+        EXPECT_EQ(m_trace.Errors().size(), 1u) << "the refusal, and nothing from the second deactivation";
+    }
+
     TEST_F(SpawnableSystemComponentTest, EachAssignmentIsANewGenerationSpawnedOnTheNextTick)
     {
         const VQ::Data::Asset<Spawnable> level = Root("level", { "ground", "sky" });

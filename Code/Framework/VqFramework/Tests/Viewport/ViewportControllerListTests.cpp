@@ -2,10 +2,13 @@
 #include <VqFramework/Viewport/ViewportControllerList.h>
 
 #include <Tests/Common/RecordingTrace.h>
+#include <Tests/Support/CallbackMatrix.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -238,5 +241,59 @@ namespace
         EXPECT_EQ(single.GetViewportId(), 4);
         single.UnregisterViewportContext(12345);
         EXPECT_EQ(single.GetViewportId(), VqFramework::InvalidViewportId);
+    }
+
+    //! A list with a token of its life, so that a subscription dropped after the list is gone does not touch it.
+    //! Its memory is spoiled when it is freed, so that a walk going on in the freed list fails at once.
+    struct OwnedList
+    {
+        ViewportControllerList m_list;
+        std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+
+        static void operator delete(void* memory, std::size_t size)
+        {
+            std::memset(memory, 0xA5, size);
+            ::operator delete(memory);
+        }
+    };
+
+    //! Calls its function from each update it is given.
+    struct CallingController : VqFramework::ViewportControllerInterface
+    {
+        explicit CallingController(std::function<void()> call)
+            : m_call(std::move(call))
+        {
+        }
+        bool HandleInputChannelEvent(const ViewportControllerInputEvent&) override { return false; }
+        void ResetInputChannels() override {}
+        void UpdateViewport(const ViewportControllerUpdateEvent&) override { m_call(); }
+        void RegisterViewportContext(ViewportId) override {}
+        void UnregisterViewportContext(ViewportId) override {}
+        Priority GetPriority() const override { return Priority::Normal; }
+        std::function<void()> m_call;
+    };
+
+    TEST(ControllerListMatrix, WhatAControllerDoesFromInsideAnUpdateLeavesTheListWorking)
+    {
+        VqTest::CallbackCalls<OwnedList> calls;
+        calls.make = [] { return std::make_unique<OwnedList>(); };
+        calls.subscribe = [](OwnedList& owned, std::function<void()> call) -> VqTest::CallbackCalls<OwnedList>::Token
+        {
+            auto controller = std::make_shared<CallingController>(std::move(call));
+            owned.m_list.Add(controller);
+            std::weak_ptr<int> alive = owned.m_alive;
+            ViewportControllerList* list = &owned.m_list;
+            return std::shared_ptr<void>(nullptr,
+                [alive, list, controller](void*)
+                {
+                    if (alive.lock())
+                    {
+                        list->Remove(controller);
+                    }
+                });
+        };
+        calls.trigger = [](OwnedList& owned) { owned.m_list.UpdateViewport({ ViewportId(1), 0.1f, Priority::AllPriorities }); };
+        calls.ask = [](OwnedList& owned) { EXPECT_TRUE(owned.m_list.IsEnabled()); };
+        VqTest::RunCallbackMatrix(calls);
     }
 } // namespace

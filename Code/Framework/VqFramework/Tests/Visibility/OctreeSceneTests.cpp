@@ -3,13 +3,18 @@
 #include <Tests/Common/NameDictionaryScope.h>
 #include <Tests/Common/RecordingTrace.h>
 #include <Tests/Common/SmallStack.h>
+#include <Tests/Support/Deadline.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
+#include <functional>
 #include <set>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -192,6 +197,74 @@ namespace
         EXPECT_EQ(mover.m_node, &m_scene->GetRoot());
         EXPECT_EQ(m_scene->GetEntryCount(), 33u);
         ExpectConsistent();
+    }
+
+    TEST_F(OctreeSceneTest, ACallbackMayChangeTheSceneItIsEnumerating)
+    {
+        // The reader lock is this thread's own: a write from inside its callback would wait for it for good.
+        // The walk goes on over the nodes as they are after the change.
+        struct Row
+        {
+            const char* m_name;
+            std::function<void(OctreeSceneTest&, std::vector<VisibilityEntry*>&)> m_inside;
+            std::size_t m_entriesAfter;
+        };
+        const Row rows[] = {
+            { "removing every entry, so that the children merge",
+                [](OctreeSceneTest& test, std::vector<VisibilityEntry*>& upper)
+                {
+                    for (VisibilityEntry* entry : upper)
+                    {
+                        test.m_scene->RemoveEntry(*entry);
+                    }
+                    upper.clear();
+                },
+                0 },
+            { "inserting entries until a leaf splits",
+                [](OctreeSceneTest& test, std::vector<VisibilityEntry*>&)
+                {
+                    for (int i = 0; i < 70; ++i)
+                    {
+                        test.Add(UpperBox(float(i) + 0.5f));
+                    }
+                },
+                65 + 70 },
+            { "moving an entry to another child",
+                [](OctreeSceneTest& test, std::vector<VisibilityEntry*>& upper)
+                {
+                    upper.front()->m_boundingBox = Box(-300, -300, -300, -299, -299, -299);
+                    test.m_scene->InsertOrUpdateEntry(*upper.front());
+                },
+                65 },
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.m_name);
+            m_scene = std::make_unique<OctreeScene>(VQ::Name("test"));
+            m_entries.clear();
+            std::vector<VisibilityEntry*> upper;
+            for (int i = 0; i < 65; ++i)
+            {
+                upper.push_back(&Add(UpperBox(float(i))));
+            }
+            ASSERT_FALSE(m_scene->GetRoot().IsLeaf());
+            bool acted = false;
+            {
+                VqTest::Deadline deadline(std::string("an enumeration whose callback is ") + row.m_name, std::chrono::seconds(10));
+                m_scene->EnumerateNoCull(
+                    [&](const IVisibilityScene::NodeData&)
+                    {
+                        if (!std::exchange(acted, true))
+                        {
+                            row.m_inside(*this, upper);
+                        }
+                    });
+            }
+            EXPECT_TRUE(acted);
+            EXPECT_EQ(m_scene->GetEntryCount(), row.m_entriesAfter);
+            ExpectConsistent();
+            EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+        }
     }
 
     TEST_F(OctreeSceneTest, EntriesOutsideTheWorldStayInTheRoot)

@@ -34,8 +34,11 @@ namespace VqFramework
 
     void AssetCatalogComponent::Activate()
     {
-        m_catalog.reset();
-        m_catalog = VQStd::make_unique<AssetCatalog>();
+        // Once: a second activation would drop the catalog loaded at start-up and every asset registered since.
+        if (!m_catalog)
+        {
+            m_catalog = VQStd::make_unique<AssetCatalog>();
+        }
     }
 
     void AssetCatalogComponent::Deactivate()

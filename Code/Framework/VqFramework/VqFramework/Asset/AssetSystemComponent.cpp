@@ -101,15 +101,25 @@ namespace VqFramework::AssetSystem
             VQ_Assert(false, "EBus handlers must be disconnected prior to destruction on multi-threaded buses with virtual functions");
             AssetSystemRequestBus::Handler::BusDisconnect();
         }
+        // Destroyed while active: the process-wide connection must not go on naming the one that goes with it.
+        DisableSocketConnection();
     }
 
     void AssetSystemComponent::Init()
     {
-        m_socketConnection = VQStd::make_unique<DazazIredizireConnection>();
+        // Once: a replaced connection would be destroyed while it may be published and connected.
+        if (!m_socketConnection)
+        {
+            m_socketConnection = VQStd::make_unique<DazazIredizireConnection>();
+        }
     }
 
     void AssetSystemComponent::Activate()
     {
+        if (AssetSystemRequestBus::Handler::BusIsConnected())
+        {
+            return; // already active: a second set of message handlers would deliver every notification twice
+        }
         VQ::ComponentApplicationBus::BroadcastResult(m_serializeContext, &VQ::ComponentApplicationRequests::GetSerializeContext);
         EnableSocketConnection();
         if (VQ::SettingsRegistryInterface* registry = VQ::Interface<VQ::SettingsRegistryInterface>::Get())
@@ -142,7 +152,10 @@ namespace VqFramework::AssetSystem
 
     void AssetSystemComponent::Deactivate()
     {
-        AssetSystemStatusBus::Broadcast(&AssetSystemStatus::OnAssetSystemDeactivating);
+        if (AssetSystemRequestBus::Handler::BusIsConnected())
+        {
+            AssetSystemStatusBus::Broadcast(&AssetSystemStatus::OnAssetSystemDeactivating); // only when there is a deactivation
+        }
         VQ::SystemTickBus::Handler::BusDisconnect();
         AssetSystemRequestBus::Handler::BusDisconnect();
         if (m_socketConnection)
@@ -157,7 +170,7 @@ namespace VqFramework::AssetSystem
     void AssetSystemComponent::EnableSocketConnection()
     {
         VQ_Assert(m_socketConnection != nullptr, s_noConnection);
-        if (SocketConnection::GetInstance() != nullptr)
+        if (SocketConnection::GetInstance() != nullptr && SocketConnection::GetInstance() != m_socketConnection.get())
         {
             VQ_Assert(false, "You can only have one VQ::SocketConnection");
             return;

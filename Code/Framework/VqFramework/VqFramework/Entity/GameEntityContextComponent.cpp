@@ -18,6 +18,8 @@
 #include <VqCore/Serialization/EditContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include <utility>
+
 namespace VqFramework
 {
     namespace
@@ -96,6 +98,10 @@ namespace VqFramework
 
     void GameEntityContextComponent::Activate()
     {
+        if (std::exchange(m_active, true))
+        {
+            return; // a new service would drop the entities the current one holds, unannounced
+        }
         SetEntityOwnershipService(std::make_unique<SliceGameEntityOwnershipService>(GetContextId(), GetSerializeContext()));
         InitContext();
         GameEntityContextRequestBus::Handler::BusConnect();
@@ -104,6 +110,10 @@ namespace VqFramework
 
     void GameEntityContextComponent::Deactivate()
     {
+        if (!std::exchange(m_active, false))
+        {
+            return;
+        }
         m_entityVisibilityBoundsUnionSystem.Disconnect();
         GameEntityContextRequestBus::Handler::BusDisconnect();
         DestroyContext();

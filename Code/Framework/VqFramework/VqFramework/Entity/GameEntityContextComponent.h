@@ -78,6 +78,8 @@ namespace VqFramework
 
         //! Connected from Activate to Deactivate.
         EntityVisibilityBoundsUnionSystem m_entityVisibilityBoundsUnionSystem;
+        //! Between Activate and Deactivate: a second activation would replace the service holding the entities.
+        bool m_active = false;
 
         //! Read by the destructions queued on the tick bus: a component destroyed before the tick is not touched.
         std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -64,7 +64,13 @@ namespace VqFramework
 
     void SliceEntityOwnershipService::Initialize()
     {
-        if (!m_rootAsset.GetData() && VQ::Data::AssetManager::IsReady())
+        if (IsInitialized())
+        {
+            // A second root slice would delete the first with every entity in it, unannounced: the context
+            // would keep answering for entities that are gone. Reset is the way to empty the service.
+            return;
+        }
+        if (VQ::Data::AssetManager::IsReady())
         {
             const VQ::Data::AssetId rootId(VQ::Uuid::CreateRandom(), 0);
             if (rootId != m_rootAsset.GetId())

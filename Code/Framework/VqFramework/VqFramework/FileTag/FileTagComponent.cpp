@@ -13,10 +13,13 @@ namespace VqFramework::FileTag
         }
     }
 
+    // Each component activates once: a second activation would drop the tags added or loaded meanwhile.
     void FileTagComponent::Activate()
     {
-        m_fileTagManager.reset();
-        m_fileTagManager = VQStd::make_unique<FileTagManager>();
+        if (!m_fileTagManager)
+        {
+            m_fileTagManager = VQStd::make_unique<FileTagManager>();
+        }
     }
 
     void FileTagComponent::Deactivate()
@@ -34,10 +37,14 @@ namespace VqFramework::FileTag
 
     void FileTagQueryComponent::Activate()
     {
-        m_excludeFileQueryManager.reset();
-        m_excludeFileQueryManager = VQStd::make_unique<FileTagQueryManager>(FileTagType::Exclude);
-        m_includeFileQueryManager.reset();
-        m_includeFileQueryManager = VQStd::make_unique<FileTagQueryManager>(FileTagType::Include);
+        if (!m_excludeFileQueryManager)
+        {
+            m_excludeFileQueryManager = VQStd::make_unique<FileTagQueryManager>(FileTagType::Exclude);
+        }
+        if (!m_includeFileQueryManager)
+        {
+            m_includeFileQueryManager = VQStd::make_unique<FileTagQueryManager>(FileTagType::Include);
+        }
     }
 
     void FileTagQueryComponent::Deactivate()
@@ -56,7 +63,10 @@ namespace VqFramework::FileTag
 
     void ExcludeFileComponent::Activate()
     {
-        m_excludeFileQueryManager.reset();
+        if (m_excludeFileQueryManager)
+        {
+            return;
+        }
         m_excludeFileQueryManager = VQStd::make_unique<FileTagQueryManager>(FileTagType::Exclude);
         if (!m_excludeFileQueryManager->Load(VQStd::string()))
         {

@@ -236,6 +236,7 @@ namespace VqFramework
     {
         m_stopping = true;
         const int listenSocket = m_listenSocket.exchange(-1);
+        m_listenPort = 0; // nothing listens there any more: a caller must not hand that port to a peer
         if (listenSocket != -1)
         {
             VQ::VqSock::Shutdown(listenSocket, 2);

@@ -41,6 +41,7 @@ namespace VqFramework
 
         //! Listens for the tool of the key on the address (an IPv4 text) and port; port 0 takes a free one (see GetListenPort).
         bool Listen(VQ::u32 key, const char* address = "127.0.0.1", VQ::u16 port = 0);
+        //! The port it listens on; 0 when it does not listen (before Listen, after a failed one, after Stop).
         VQ::u16 GetListenPort() const { return m_listenPort.load(); }
         //! A peer address that may connect besides loopback ones; empty allows loopback only.
         void SetAllowedPeer(const char* address);

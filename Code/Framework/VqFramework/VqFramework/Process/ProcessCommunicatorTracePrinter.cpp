@@ -34,8 +34,14 @@ namespace VqFramework
             {
                 while (m_runThread.load())
                 {
+                    if (!m_communicator || !m_communicator->IsValid())
+                    {
+                        return; // nothing to pump, as Pump itself would find
+                    }
+                    // A bounded wait: a child that is silent until the owner writes to it must not keep the
+                    // owner's Flush or destructor waiting for output that only comes after them.
                     ProcessCommunicator::OutputStatus status;
-                    m_communicator->WaitForReadyOutputs(status);
+                    m_communicator->WaitForReadyOutputsFor(status, PumpWaitMilliseconds);
                     if (!status.outputDeviceReady && !status.errorDeviceReady)
                     {
                         WritePendingLines();

@@ -23,6 +23,8 @@ namespace VqFramework
         };
 
         static constexpr VQ::u32 ReadBufferSize = 128;
+        //! How long the pump thread waits for output before it looks whether it should end.
+        static constexpr int PumpWaitMilliseconds = 50;
 
         //! The communicator is not owned and must outlive the printer.
         ProcessCommunicatorTracePrinter(ProcessCommunicator* communicator, const char* window, TraceProcessing processing = TRACE_PROCESSING_MANUAL);

@@ -273,6 +273,10 @@ namespace VqFramework
 
     void QualitySystemComponent::Activate()
     {
+        if (QualitySystemEventBus::Handler::BusIsConnected())
+        {
+            return; // active: a second set of groups would register every group's command again
+        }
         Registry* registry = VQ::Interface<Registry>::Get();
         VQ::IConsole* console = VQ::Interface<VQ::IConsole>::Get();
         VQ_Assert(registry, "QualitySystemComponent requires a SettingsRegistry but no instance has been created.");

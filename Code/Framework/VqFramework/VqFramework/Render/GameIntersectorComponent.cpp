@@ -27,9 +27,12 @@ namespace VqFramework::RenderGeometry
 
     void GameIntersectorComponent::Activate()
     {
+        if (m_intersector)
+        {
+            return; // active: a new intersector would know none of the entities connected so far
+        }
         EntityContextId contextId = EntityContextId::CreateNull();
         GameEntityContextRequestBus::BroadcastResult(contextId, &GameEntityContextRequests::GetGameContextId);
-        m_intersector.reset();
         m_intersector = std::make_unique<Intersector>(contextId);
     }
 

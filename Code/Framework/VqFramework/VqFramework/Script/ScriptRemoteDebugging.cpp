@@ -164,6 +164,11 @@ namespace VqFramework
 
     void ScriptDebugAgent::Activate()
     {
+        if (ScriptDebugAgentBus::Handler::BusIsConnected())
+        {
+            // Active: starting over would drop an attached debugger's session while its context stays hooked.
+            return;
+        }
         m_executionState = Detached;
         m_curContext = nullptr;
         const std::pair<VQ::ScriptContextId, const char*> contexts[] = { { VQ::DefaultScriptContextId, "Default" },

@@ -70,6 +70,7 @@ namespace VqFramework
 
     bool ViewportControllerList::DispatchInputChannelEvent(const ViewportControllerInputEvent& event)
     {
+        const std::weak_ptr<int> life = m_life;
         for (ViewportControllerPriority group : { event.m_priority, ViewportControllerPriority::AllPriorities })
         {
             for (const ViewportControllerPtr& controller : ControllersOf(group))
@@ -78,20 +79,30 @@ namespace VqFramework
                 {
                     return true;
                 }
+                if (life.expired())
+                {
+                    return true; // the list is gone: nothing is left to hand the event to
+                }
             }
         }
         return false;
     }
 
-    void ViewportControllerList::DispatchUpdateViewport(const ViewportControllerUpdateEvent& event)
+    bool ViewportControllerList::DispatchUpdateViewport(const ViewportControllerUpdateEvent& event)
     {
+        const std::weak_ptr<int> life = m_life;
         for (ViewportControllerPriority group : { event.m_priority, ViewportControllerPriority::AllPriorities })
         {
             for (const ViewportControllerPtr& controller : ControllersOf(group))
             {
                 controller->UpdateViewport(event);
+                if (life.expired())
+                {
+                    return false;
+                }
             }
         }
+        return true;
     }
 
     bool ViewportControllerList::HandleInputChannelEvent(const ViewportControllerInputEvent& event)
@@ -108,7 +119,7 @@ namespace VqFramework
         for (ViewportControllerPriority priority : HighestToLowest)
         {
             step.m_priority = priority;
-            if (DispatchInputChannelEvent(step))
+            if (DispatchInputChannelEvent(step)) // consumed, or the list went with a controller
             {
                 return true;
             }
@@ -131,7 +142,10 @@ namespace VqFramework
         for (auto it = std::rbegin(HighestToLowest); it != std::rend(HighestToLowest); ++it)
         {
             step.m_priority = *it;
-            DispatchUpdateViewport(step);
+            if (!DispatchUpdateViewport(step))
+            {
+                return; // the list went with a controller
+            }
         }
     }
 
@@ -141,27 +155,42 @@ namespace VqFramework
         {
             return;
         }
+        const std::weak_ptr<int> life = m_life;
         for (const ViewportControllerPtr& controller : AllControllers())
         {
             controller->ResetInputChannels();
+            if (life.expired())
+            {
+                return;
+            }
         }
     }
 
     void ViewportControllerList::RegisterViewportContext(ViewportId viewport)
     {
         m_viewports.insert(viewport);
+        const std::weak_ptr<int> life = m_life;
         for (const ViewportControllerPtr& controller : AllControllers())
         {
             controller->RegisterViewportContext(viewport);
+            if (life.expired())
+            {
+                return;
+            }
         }
     }
 
     void ViewportControllerList::UnregisterViewportContext(ViewportId viewport)
     {
         m_viewports.erase(viewport);
+        const std::weak_ptr<int> life = m_life;
         for (const ViewportControllerPtr& controller : AllControllers())
         {
             controller->UnregisterViewportContext(viewport);
+            if (life.expired())
+            {
+                return;
+            }
         }
     }
 } // namespace VqFramework

@@ -7,6 +7,7 @@
 
 #include <VqFramework/Viewport/ViewportControllerInterface.h>
 
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -31,8 +32,10 @@ namespace VqFramework
         ViewportControllerPriority GetPriority() const override { return ViewportControllerPriority::AllPriorities; }
 
     private:
+        //! True when the event was consumed or a controller destroyed the list.
         bool DispatchInputChannelEvent(const ViewportControllerInputEvent& event);
-        void DispatchUpdateViewport(const ViewportControllerUpdateEvent& event);
+        //! False when a controller destroyed the list.
+        bool DispatchUpdateViewport(const ViewportControllerUpdateEvent& event);
         //! Copies: a controller may add or remove controllers, itself included, while it is
         //! called; the walk goes on with those held when it began, each kept alive by the copy.
         std::vector<ViewportControllerPtr> ControllersOf(ViewportControllerPriority priority) const;
@@ -41,5 +44,8 @@ namespace VqFramework
         std::unordered_map<ViewportControllerPriority, std::vector<ViewportControllerPtr>> m_controllers;
         std::unordered_set<ViewportId> m_viewports;
         bool m_enabled = true;
+        //! Expires with the list: a controller may destroy the list that calls it (closing its viewport), and
+        //! the walk then ends instead of going on in freed memory.
+        std::shared_ptr<int> m_life = std::make_shared<int>(0);
     };
 } // namespace VqFramework

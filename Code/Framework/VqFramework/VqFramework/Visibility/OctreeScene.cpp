@@ -121,11 +121,54 @@ namespace VqFramework
 
     // Locks ------------------------------------------------------------------
 
+    namespace
+    {
+        //! The read locks this thread holds, per scene. A callback of an enumeration runs under its thread's read
+        //! lock: a write it makes to the same scene waits only for other threads' readers, not for its own thread,
+        //! which would never let go.
+        struct HeldReads
+        {
+            const void* m_scene;
+            VQ::u32 m_count;
+        };
+        thread_local std::vector<HeldReads> t_heldReads;
+
+        VQ::u32 HeldReadsOf(const void* scene)
+        {
+            for (const HeldReads& held : t_heldReads)
+            {
+                if (held.m_scene == scene)
+                {
+                    return held.m_count;
+                }
+            }
+            return 0;
+        }
+
+        void ChangeHeldReads(const void* scene, int change)
+        {
+            for (auto it = t_heldReads.begin(); it != t_heldReads.end(); ++it)
+            {
+                if (it->m_scene == scene)
+                {
+                    it->m_count = static_cast<VQ::u32>(static_cast<int>(it->m_count) + change);
+                    if (it->m_count == 0)
+                    {
+                        t_heldReads.erase(it);
+                    }
+                    return;
+                }
+            }
+            t_heldReads.push_back({ scene, static_cast<VQ::u32>(change) });
+        }
+    } // namespace
+
     class OctreeScene::ReadLock
     {
     public:
-        explicit ReadLock(std::atomic<VQ::u32>& lock)
+        ReadLock(std::atomic<VQ::u32>& lock, const OctreeScene* scene)
             : m_lock(lock)
+            , m_scene(scene)
         {
             if (m_lock.fetch_add(1) & WriterBit)
             {
@@ -135,24 +178,33 @@ namespace VqFramework
                     backoff.Wait();
                 }
             }
+            ChangeHeldReads(m_scene, 1);
         }
-        ~ReadLock() { m_lock.fetch_sub(1); }
+        ~ReadLock()
+        {
+            ChangeHeldReads(m_scene, -1);
+            m_lock.fetch_sub(1);
+        }
 
     private:
         std::atomic<VQ::u32>& m_lock;
+        const OctreeScene* m_scene;
     };
 
     class OctreeScene::WriteLock
     {
     public:
-        explicit WriteLock(std::atomic<VQ::u32>& lock)
+        //! Taken when no other thread reads or writes: the reads of this thread itself, if it writes from inside its
+        //! own enumeration, stay counted in the word and are given back by their own release.
+        WriteLock(std::atomic<VQ::u32>& lock, const OctreeScene* scene)
             : m_lock(lock)
         {
+            const VQ::u32 own = HeldReadsOf(scene);
             Backoff backoff;
-            VQ::u32 expected = 0;
-            while (!m_lock.compare_exchange_weak(expected, WriterBit))
+            VQ::u32 expected = own;
+            while (!m_lock.compare_exchange_weak(expected, own | WriterBit))
             {
-                expected = 0;
+                expected = own;
                 backoff.Wait();
             }
         }
@@ -416,13 +468,15 @@ namespace VqFramework
         {
             callback(IVisibilityScene::NodeData{ m_bounds, m_entries });
         }
-        if (m_children)
+        // The block of children as it was before the callback: a callback may merge it away (the block stays in
+        // its page, emptied) or split this leaf; the walk goes on with what it began with.
+        if (const OctreeNode* children = m_children)
         {
             for (VQ::u32 i = 0; i < childCount; ++i)
             {
-                if (Overlaps(m_children[i].m_bounds, shape))
+                if (Overlaps(children[i].m_bounds, shape))
                 {
-                    m_children[i].EnumerateHelper(shape, callback, childCount);
+                    children[i].EnumerateHelper(shape, callback, childCount);
                 }
             }
         }
@@ -454,11 +508,11 @@ namespace VqFramework
         {
             callback(IVisibilityScene::NodeData{ m_bounds, m_entries });
         }
-        if (m_children)
+        if (const OctreeNode* children = m_children) // as it was before the callback, as in EnumerateHelper
         {
             for (VQ::u32 i = 0; i < childCount; ++i)
             {
-                m_children[i].Enumerate(includeFrustum, excludeFrustum, callback, childCount);
+                children[i].Enumerate(includeFrustum, excludeFrustum, callback, childCount);
             }
         }
     }
@@ -469,11 +523,11 @@ namespace VqFramework
         {
             callback(IVisibilityScene::NodeData{ m_bounds, m_entries });
         }
-        if (m_children)
+        if (const OctreeNode* children = m_children) // as it was before the callback, as in EnumerateHelper
         {
             for (VQ::u32 i = 0; i < childCount; ++i)
             {
-                m_children[i].EnumerateNoCull(callback, childCount);
+                children[i].EnumerateNoCull(callback, childCount);
             }
         }
     }
@@ -505,7 +559,7 @@ namespace VqFramework
 
     void OctreeScene::InsertOrUpdateEntry(VisibilityEntry& entry)
     {
-        WriteLock lock(m_lock);
+        WriteLock lock(m_lock, this);
         if (entry.m_node)
         {
             if (IsBoundHere(entry))
@@ -522,7 +576,7 @@ namespace VqFramework
 
     void OctreeScene::RemoveEntry(VisibilityEntry& entry)
     {
-        WriteLock lock(m_lock);
+        WriteLock lock(m_lock, this);
         if (entry.m_node && IsBoundHere(entry))
         {
             entry.m_node->Remove(*this, &entry);
@@ -533,7 +587,7 @@ namespace VqFramework
 #define VQ_OCTREE_SCENE_ENUMERATE(Shape)                                                                \
     void OctreeScene::Enumerate(const Shape& shape, const EnumerateCallback& callback) const           \
     {                                                                                                  \
-        ReadLock lock(m_lock);                                                                         \
+        ReadLock lock(m_lock, this);                                                                         \
         m_root.Enumerate(shape, callback, m_childCount);                                               \
     }
     VQ_OCTREE_SCENE_ENUMERATE(VQ::Aabb)
@@ -545,13 +599,13 @@ namespace VqFramework
 
     void OctreeScene::Enumerate(const VQ::Frustum& includeFrustum, const VQ::Frustum& excludeFrustum, const EnumerateCallback& callback) const
     {
-        ReadLock lock(m_lock);
+        ReadLock lock(m_lock, this);
         m_root.Enumerate(includeFrustum, excludeFrustum, callback, m_childCount);
     }
 
     void OctreeScene::EnumerateNoCull(const EnumerateCallback& callback) const
     {
-        ReadLock lock(m_lock);
+        ReadLock lock(m_lock, this);
         m_root.EnumerateNoCull(callback, m_childCount);
     }
 

@@ -270,6 +270,21 @@ namespace TcpNetworkInterfaceTests
         EXPECT_TRUE(m_server->StopListening());
     }
 
+    TEST_F(TcpNetworkInterfaceTest, AListenRefusedWhileListeningKeepsThePortItListensOn)
+    {
+        m_port = VqFrameworkTest::FreeLoopbackPort();
+        ASSERT_TRUE(m_server->Listen(m_port));
+        const VQ::u16 other = VqFrameworkTest::FreeLoopbackPort();
+        EXPECT_FALSE(m_server->Listen(other)) << "an interface listens once";
+        EXPECT_EQ(m_server->GetPort(), m_port) << "the port it still listens on";
+        EXPECT_TRUE(m_server->StopListening());
+        EXPECT_TRUE(m_server->StopListening()) << "stopping twice is one stop";
+        EXPECT_EQ(m_server->GetPort(), 0);
+        ASSERT_TRUE(m_server->Listen(other)) << "listening again after the stop";
+        EXPECT_EQ(m_server->GetPort(), other);
+        EXPECT_TRUE(m_server->StopListening());
+    }
+
     TEST_F(TcpNetworkInterfaceTest, FramesLeaveAsFlagsTypeSizeAndPayload)
     {
         m_port = VqFrameworkTest::FreeLoopbackPort();

@@ -354,6 +354,34 @@ namespace UdpNetworkInterfaceTests
         EXPECT_TRUE(otherListener.m_connected.empty());
     }
 
+    TEST_F(UdpNetworkInterfaceTest, AFailedListenLeavesTheInterfaceAsItWasAndAcceptingNobody)
+    {
+        ASSERT_TRUE(m_server->Listen(0));
+        m_port = BoundPort(m_server->GetSocket().GetSocketFd());
+        ASSERT_FALSE(m_client->Listen(m_port)) << "the port is taken";
+        EXPECT_EQ(m_client->GetPort(), 0) << "no port it listens on";
+
+        // Connected out to the server, the client must not take in a peer that asks it for a connection.
+        const ConnectionId outgoing = m_client->Connect(Loopback(m_port), 0);
+        ASSERT_NE(outgoing, InvalidConnectionId);
+        const VQ::u16 clientPort = BoundPort(m_client->GetSocket().GetSocketFd());
+        UdpReaderThread otherReader;
+        UdpHeartbeatThread otherHeartbeat;
+        RecordingListener otherListener;
+        UdpNetworkInterface stranger(VQ::Name::FromStringLiteral("stranger", nullptr), otherListener, TrustZone::ExternalClientToServer, otherReader, otherHeartbeat);
+        ASSERT_NE(stranger.Connect(Loopback(clientPort), 0), InvalidConnectionId);
+        for (int i = 0; i < 100; ++i)
+        {
+            otherReader.FlipBuffers();
+            stranger.Update();
+            m_reader.FlipBuffers();
+            m_client->Update();
+            m_server->Update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_EQ(m_client->GetConnectionSet().GetConnectionCount(), 1u) << "only its own connection";
+    }
+
     TEST_F(UdpNetworkInterfaceTest, EveryReliablePacketArrivesOnceWhenTheSenderWaitsForRoom)
     {
         const ConnectionId id = Connect();

@@ -8,6 +8,8 @@
 
 #include "Console/ConsoleFixture.h"
 
+#include <Tests/Support/LifecycleMatrix.h>
+
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -78,6 +80,37 @@ namespace
             EXPECT_EQ(thread.m_stops.load(), round);
         }
         EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(TimedThreadTest, StartAndStopInEveryOrderLeaveOneWorkerOrNone)
+    {
+        // The stop is the plain Stop with no Join after it: a caller that starts again before joining must still
+        // end up with one worker whose handle the object holds.
+        VqTest::LifecycleCalls<CountingThread> calls;
+        calls.make = [] { return std::make_unique<CountingThread>(); };
+        calls.start = [](CountingThread& thread)
+        {
+            thread.Start();
+            return thread.IsRunning();
+        };
+        calls.stop = [](CountingThread& thread) { thread.Stop(); };
+        calls.state = [](CountingThread& thread)
+        {
+            if (thread.IsRunning())
+            {
+                // Long enough for a second worker, if there were one, to have started and counted.
+                const int before = thread.m_updates.load();
+                EXPECT_TRUE(WaitFor([&] { return thread.m_updates.load() >= before + 4; }));
+            }
+            else
+            {
+                EXPECT_TRUE(WaitFor([&] { return thread.m_starts.load() == thread.m_stops.load(); }));
+            }
+            return std::string(thread.IsRunning() ? "running" : "stopped") + ", " +
+                std::to_string(thread.m_starts.load() - thread.m_stops.load()) + " workers";
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
     }
 
     TEST_F(TimedThreadTest, AnUpdateLongerThanTheIntervalIsReportedUnderItsTag)

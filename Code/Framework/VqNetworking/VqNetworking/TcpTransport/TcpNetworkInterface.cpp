@@ -9,6 +9,8 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
 
+#include <utility>
+
 namespace VqNetworking
 {
     namespace
@@ -50,8 +52,14 @@ namespace VqNetworking
 
     bool TcpNetworkInterface::Listen(VQ::u16 port)
     {
-        m_port = port;
-        return m_listenThread.Listen(*this);
+        // The listen thread reads the port from the interface; a refused listen keeps the port it listens on.
+        const VQ::u16 previous = std::exchange(m_port, port);
+        if (!m_listenThread.Listen(*this))
+        {
+            m_port = previous;
+            return false;
+        }
+        return true;
     }
 
     bool TcpNetworkInterface::StopListening()

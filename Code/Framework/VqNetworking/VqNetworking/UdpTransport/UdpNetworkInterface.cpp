@@ -88,12 +88,13 @@ namespace VqNetworking
             VQ_Assert(false, "Listen cannot be invoked on an already opened network interface");
             return false;
         }
-        m_port = port;
-        m_allowIncomingConnections = true;
         if (!m_socket->Open(port, UdpSocket::CanAcceptConnections::True, m_trustZone))
         {
+            // Left as it was: a socket opened later for a connect must not take in peers it never listened for.
             return false;
         }
+        m_port = port;
+        m_allowIncomingConnections = true;
         m_readerThread.RegisterSocket(*m_socket);
         return true;
     }

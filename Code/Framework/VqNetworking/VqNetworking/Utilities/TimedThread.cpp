@@ -33,6 +33,20 @@ namespace VqNetworking
 
     void TimedThread::Start()
     {
+        // One worker per object, and the object always holds its handle: a worker stopped from its own update
+        // and started again keeps its loop, a start while running changes nothing, and a worker stopped but not
+        // yet joined is joined before the new one starts (otherwise two would run over this object and the
+        // first could never be joined).
+        if (m_joinable.load() && m_thread.get_id() == VQStd::this_thread::get_id())
+        {
+            m_running.exchange(true);
+            return;
+        }
+        if (m_running.load())
+        {
+            return;
+        }
+        Join();
         m_running.exchange(true);
         m_joinable.exchange(true);
         m_thread = VQStd::thread(m_threadDesc, [this] { ThreadFunction(); });

@@ -22,7 +22,8 @@ namespace VqNetworking
         TimedThread(const TimedThread&) = delete;
         TimedThread& operator=(const TimedThread&) = delete;
 
-        //! Sets running, then joinable, and starts the worker.
+        //! Sets running, then joinable, and starts the worker. Does nothing while running; after a Stop that
+        //! was not joined it joins the old worker first. From the worker's own update it keeps that worker going.
         void Start();
         //! The worker leaves its loop after the current update.
         void Stop();
