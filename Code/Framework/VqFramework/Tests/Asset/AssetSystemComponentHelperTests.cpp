@@ -212,22 +212,58 @@ namespace
     std::atomic<pid_t> g_launcherThread{ 0 };
     std::atomic<int> g_childrenLeftInHandler{ 0 };
     std::atomic<int> g_handled{ 0 };
+    // The launching thread's children from before the test (earlier tests' may still be there).
+    constexpr int MaxEarlierChildren = 64;
+    pid_t g_earlierChildren[MaxEarlierChildren] = {};
+    int g_earlierCount = 0;
+
+    //! Reads the thread's children into the list, with only calls a signal handler may make.
+    int ChildrenOfThread(pid_t thread, pid_t* children, int capacity)
+    {
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/self/task/%d/children", static_cast<int>(thread));
+        const int file = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (file < 0)
+        {
+            return 0;
+        }
+        char text[1024];
+        const ssize_t length = ::read(file, text, sizeof text);
+        ::close(file);
+        int count = 0;
+        pid_t pid = 0;
+        for (ssize_t at = 0; at < length && count < capacity; ++at)
+        {
+            if (text[at] >= '0' && text[at] <= '9')
+            {
+                pid = pid * 10 + (text[at] - '0');
+            }
+            else if (pid > 0)
+            {
+                children[count++] = pid;
+                pid = 0;
+            }
+        }
+        return count;
+    }
 
     void KillRecordedThenLookForChildren(int)
     {
         const int savedErrno = errno;
         KillLaunchedDazazIredizire();
-        char path[64];
-        std::snprintf(path, sizeof path, "/proc/self/task/%d/children", static_cast<int>(g_launcherThread.load()));
-        const int file = ::open(path, O_RDONLY | O_CLOEXEC);
-        if (file >= 0)
+        pid_t children[MaxEarlierChildren];
+        const int count = ChildrenOfThread(g_launcherThread.load(), children, MaxEarlierChildren);
+        for (int child = 0; child < count; ++child)
         {
-            char text[64];
-            if (::read(file, text, sizeof text) > 0)
+            bool earlier = false;
+            for (int before = 0; before < g_earlierCount; ++before)
+            {
+                earlier = earlier || g_earlierChildren[before] == children[child];
+            }
+            if (!earlier)
             {
                 ++g_childrenLeftInHandler;
             }
-            ::close(file);
         }
         ++g_handled;
         errno = savedErrno;
@@ -240,6 +276,7 @@ namespace
         struct sigaction previous = {};
         ASSERT_EQ(0, sigaction(SIGUSR2, &handler, &previous));
         g_launcherThread = static_cast<pid_t>(::syscall(SYS_gettid));
+        g_earlierCount = ChildrenOfThread(g_launcherThread, g_earlierChildren, MaxEarlierChildren);
         std::atomic<bool> launching{ true };
         const pthread_t launcher = pthread_self();
         std::thread spray(
