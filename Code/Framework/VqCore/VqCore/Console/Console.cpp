@@ -59,6 +59,10 @@ namespace VQ
 
     Console::~Console()
     {
+        if (m_destroyedWhileVisiting)
+        {
+            *m_destroyedWhileVisiting = true;
+        }
         ConsoleFunctorBase::s_deferredHeadInvoked = true;
         MoveFunctorsToDeferredHead(ConsoleFunctorBase::s_deferredHead);
         m_deferredCommands.clear();
@@ -352,13 +356,38 @@ namespace VQ
 
     void Console::VisitRegisteredFunctors(const FunctorVisitor& visitor)
     {
-        for (const auto& [key, functors] : m_commands)
+        // A visitor may register or unregister functors (a module loaded or a system torn down
+        // by what it visits), visit again or destroy the console. The walk goes over the names
+        // registered when it began, each looked up again: a name gone since is skipped, a name
+        // added since waits for the next walk.
+        VQStd::vector<CVarFixedString> keys;
+        keys.reserve(m_commands.size());
+        for (const auto& entry : m_commands)
         {
-            if (!functors.empty())
+            keys.push_back(entry.first);
+        }
+        bool destroyed = false;
+        bool* const outer = m_destroyedWhileVisiting;
+        m_destroyedWhileVisiting = &destroyed;
+        for (const CVarFixedString& key : keys)
+        {
+            const auto entry = m_commands.find(key);
+            if (entry == m_commands.end() || entry->second.empty())
             {
-                visitor(functors.front());
+                continue;
+            }
+            visitor(entry->second.front());
+            if (destroyed)
+            {
+                // The console is gone: so is every visit of it, down to the outermost.
+                if (outer)
+                {
+                    *outer = true;
+                }
+                return;
             }
         }
+        m_destroyedWhileVisiting = outer;
     }
 
     void Console::RegisterFunctor(ConsoleFunctorBase* functor)

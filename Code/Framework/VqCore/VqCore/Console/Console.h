@@ -84,6 +84,8 @@ namespace VQ
         SettingsRegistryInterface::NotifyEventHandler m_commandInvokerHandler;
         ConsoleFunctorBase* m_head = nullptr;
         CommandMap m_commands;
+        //! Set by the destructor when a visitor destroys the console: the innermost visit's flag.
+        bool* m_destroyedWhileVisiting = nullptr;
         std::deque<DeferredCommand> m_deferredCommands;
     };
 } // namespace VQ
