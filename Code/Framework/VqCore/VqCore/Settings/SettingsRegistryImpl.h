@@ -31,7 +31,8 @@ namespace VQ
         SettingsRegistryImpl(const SettingsRegistryImpl&) = delete;
         SettingsRegistryImpl& operator=(const SettingsRegistryImpl&) = delete;
 
-        //! Reports a mutation during a visit, then locks anyway.
+        //! Locks, then reports a write from inside a visit of this thread; writes to the document
+        //! are then refused, since they would move the values under the walk.
         ScopedLock LockForWriting() const;
         ScopedLock LockForReading() const;
 
