@@ -485,3 +485,40 @@ namespace
         EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
     }
 } // namespace
+
+namespace
+{
+    // The same for the merge events: a pre- or post-merge handler may merge again, read,
+    // unregister itself or another, or drop every merge handler.
+    TEST(SettingsRegistryMergeEventMatrix, WhatAMergeHandlerDoesFromInsideAMergeLeavesTheRegistryWorking)
+    {
+        for (const bool post : { false, true })
+        {
+            SCOPED_TRACE(post ? "post-merge" : "pre-merge");
+            VqTest::RecordingTrace trace;
+            VqTest::CallbackCalls<SettingsRegistryImpl> calls;
+            calls.make = [] { return std::make_unique<SettingsRegistryImpl>(); };
+            calls.subscribe = [post](SettingsRegistryImpl& registry, std::function<void()> callback) -> std::shared_ptr<void>
+            {
+                auto handler = [callback = std::move(callback)](const Registry::MergeEventArgs&) { callback(); };
+                if (post)
+                {
+                    return std::make_shared<Registry::PostMergeEventHandler>(registry.RegisterPostMergeEvent(std::move(handler)));
+                }
+                return std::make_shared<Registry::PreMergeEventHandler>(registry.RegisterPreMergeEvent(std::move(handler)));
+            };
+            calls.trigger = [](SettingsRegistryImpl& registry)
+            { EXPECT_TRUE(registry.MergeSettings(R"({"Matrix": {"Value": 1}})", Registry::Format::JsonMergePatch)); };
+            calls.ask = [](SettingsRegistryImpl& registry)
+            {
+                VQ::s64 value = 0;
+                registry.Get(value, "/Matrix/Value");
+            };
+            calls.clear = [](SettingsRegistryImpl& registry) { registry.ClearMergeEvents(); };
+            // The merge goes on in the registry after its events: it may not be destroyed from inside them.
+            calls.destroyableFromInside = false;
+            VqTest::RunCallbackMatrix(calls);
+            EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
+        }
+    }
+} // namespace

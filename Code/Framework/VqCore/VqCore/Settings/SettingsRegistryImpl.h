@@ -45,6 +45,8 @@ namespace VQ
         [[nodiscard]] NotifyEventHandler RegisterNotifier(NotifyCallback callback) override;
         void RegisterNotifier(NotifyEventHandler& handler) override;
         void ClearNotifiers();
+        //! Merge handlers may merge again and (un)register handlers; the merge goes on in the registry
+        //! after them, so they may not destroy it.
         [[nodiscard]] PreMergeEventHandler RegisterPreMergeEvent(MergeEventCallback callback) override;
         void RegisterPreMergeEvent(PreMergeEventHandler& handler) override;
         [[nodiscard]] PostMergeEventHandler RegisterPostMergeEvent(MergeEventCallback callback) override;
