@@ -423,6 +423,34 @@ namespace
         EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
     }
 
+    // What a command does from inside its own dispatch, with another functor of its name after
+    // it: perform the command again, ask the console, take itself or the other away, or destroy
+    // the console (a "quit" command). The dispatch touches nothing that is gone.
+    TEST(ConsoleDispatch, WhatACommandDoesFromInsideItsDispatchLeavesTheConsoleWorking)
+    {
+        VqTest::RecordingTrace trace;
+        VqTest::CallbackCalls<VQ::Console> calls;
+        calls.make = [] { return std::make_unique<VQ::Console>(); };
+        calls.subscribe = [](VQ::Console& console, std::function<void()> callback) -> std::shared_ptr<void>
+        { return std::make_shared<VisitedCommand>(console, "ct_dispatched", std::move(callback)); };
+        calls.trigger = [](VQ::Console& console) { console.PerformCommand("ct_dispatched", VQ::ConsoleSilentMode::Silent); };
+        calls.ask = [](VQ::Console& console) { EXPECT_TRUE(console.HasCommand("ct_dispatched")); };
+        VqTest::RunCallbackMatrix(calls);
+
+        // The same from the deferred queue: the commands queued after the one that destroys the
+        // console go with it.
+        auto console = std::make_unique<VQ::Console>();
+        console->PerformCommand("ct_quit", VQ::ConsoleSilentMode::Silent);
+        console->PerformCommand("ct_after", VQ::ConsoleSilentMode::Silent);
+        int after = 0;
+        VisitedCommand quit(*console, "ct_quit", [&console] { console.reset(); });
+        VisitedCommand later(*console, "ct_after", [&after] { ++after; });
+        EXPECT_TRUE(console->ExecuteDeferredConsoleCommands());
+        EXPECT_EQ(console, nullptr);
+        EXPECT_EQ(after, 0);
+        EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
+    }
+
     // Functors that outlive a console register again with the next one,
     // including those constructed while no console existed.
     TEST(ConsoleLifecycle, FunctorsMoveBetweenConsoles)

@@ -59,9 +59,9 @@ namespace VQ
 
     Console::~Console()
     {
-        if (m_destroyedWhileVisiting)
+        if (m_destroyedInsideACall)
         {
-            *m_destroyedWhileVisiting = true;
+            *m_destroyedInsideACall = true;
         }
         ConsoleFunctorBase::s_deferredHeadInvoked = true;
         MoveFunctorsToDeferredHead(ConsoleFunctorBase::s_deferredHead);
@@ -137,6 +137,19 @@ namespace VQ
     {
         // Numbers in commands and their output use a decimal point whatever the user's locale.
         const Locale::ScopedSerializationLocale serializationLocale;
+        // A functor may destroy the console (a "quit" command): then nothing of it is touched again,
+        // here or in the calls around this one, and the command counts as run.
+        bool destroyed = false;
+        bool* const outer = m_destroyedInsideACall;
+        m_destroyedInsideACall = &destroyed;
+        const auto gone = [&destroyed, outer]
+        {
+            if (destroyed && outer)
+            {
+                *outer = true;
+            }
+            return destroyed;
+        };
         bool anyRan = false;
         ConsoleFunctorFlags firstFlags = ConsoleFunctorFlags::Null;
 
@@ -198,6 +211,10 @@ namespace VQ
                 }
 
                 functor->Invoke(arguments);
+                if (gone())
+                {
+                    return true;
+                }
 
                 if (anyRan)
                 {
@@ -232,6 +249,7 @@ namespace VQ
             }
         }
 
+        m_destroyedInsideACall = outer;
         if (anyRan)
         {
             m_consoleCommandInvokedEvent.Signal(command, arguments, firstFlags, invokedFrom);
@@ -250,6 +268,9 @@ namespace VQ
         std::deque<DeferredCommand> pending;
         pending.swap(m_deferredCommands);
         std::deque<DeferredCommand> remaining;
+        bool destroyed = false;
+        bool* const outer = m_destroyedInsideACall;
+        m_destroyedInsideACall = &destroyed;
         for (DeferredCommand& deferred : pending)
         {
             const ConsoleCommandContainer arguments(deferred.m_arguments.begin(), deferred.m_arguments.end());
@@ -257,12 +278,22 @@ namespace VQ
                     deferred.m_requiredClear))
             {
                 anyRan = true;
+                if (destroyed)
+                {
+                    // A command destroyed the console: the rest of the queue goes with it.
+                    if (outer)
+                    {
+                        *outer = true;
+                    }
+                    return true;
+                }
             }
             else
             {
                 remaining.push_back(std::move(deferred));
             }
         }
+        m_destroyedInsideACall = outer;
         // Kept commands stay ahead of any deferred while running.
         for (auto it = remaining.rbegin(); it != remaining.rend(); ++it)
         {
@@ -367,8 +398,8 @@ namespace VQ
             keys.push_back(entry.first);
         }
         bool destroyed = false;
-        bool* const outer = m_destroyedWhileVisiting;
-        m_destroyedWhileVisiting = &destroyed;
+        bool* const outer = m_destroyedInsideACall;
+        m_destroyedInsideACall = &destroyed;
         for (const CVarFixedString& key : keys)
         {
             const auto entry = m_commands.find(key);
@@ -387,7 +418,7 @@ namespace VQ
                 return;
             }
         }
-        m_destroyedWhileVisiting = outer;
+        m_destroyedInsideACall = outer;
     }
 
     void Console::RegisterFunctor(ConsoleFunctorBase* functor)
