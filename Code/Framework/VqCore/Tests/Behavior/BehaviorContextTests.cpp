@@ -1,11 +1,14 @@
 #include "BehaviorTestTypes.h"
 
 #include "Common/RecordingTrace.h"
+#include <Tests/Support/CallbackMatrix.h>
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
 #include <VqCore/RTTI/BehaviorContextBus.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -324,4 +327,92 @@ TEST_F(BehaviorContextTest, GlobalBuildersAnnounceTheirRecords)
         VQ::BehaviorContext::GlobalPropertyBuilder empty(&m_context, nullptr);
     }
     EXPECT_EQ(listener.m_events, (std::vector<std::string>{ "add method Zero", "add property Value" }));
+}
+
+namespace
+{
+    //! Runs its callback when a class is removed from the context.
+    struct RemovalListener : VQ::BehaviorContextBus::Handler
+    {
+        RemovalListener(VQ::BehaviorContext& context, std::function<void()> callback)
+            : m_callback(std::move(callback))
+        {
+            BusConnect(&context);
+        }
+        ~RemovalListener() override { BusDisconnect(); }
+        void OnRemoveClass(const char*, VQ::BehaviorClass*) override { m_callback(); }
+        std::function<void()> m_callback;
+    };
+
+    //! Registers "Holder" and removes it again.
+    void AddAndRemoveHolder(VQ::BehaviorContext& context)
+    {
+        context.ClassImpl("Holder", Holder::RTTI_Type(), nullptr, 8, 8);
+        context.EnableRemoveReflection();
+        context.ClassImpl("Holder", Holder::RTTI_Type(), nullptr, 8, 8);
+        context.DisableRemoveReflection();
+    }
+} // namespace
+
+// A listener told that a class goes may remove it again itself (an unreflection that runs
+// the same reflection a second time), ask the context, or disconnect: the class is destroyed
+// once. The context may not be destroyed from inside its own notifications.
+TEST(BehaviorContextNotifications, WhatAListenerDoesFromInsideARemovalLeavesTheContextWorking)
+{
+    VqTest::RecordingTrace trace;
+    VqTest::CallbackCalls<VQ::BehaviorContext> calls;
+    calls.make = [] { return std::make_unique<VQ::BehaviorContext>(); };
+    calls.subscribe = [](VQ::BehaviorContext& context, std::function<void()> callback) -> std::shared_ptr<void>
+    { return std::make_shared<RemovalListener>(context, std::move(callback)); };
+    calls.trigger = &AddAndRemoveHolder;
+    calls.ask = [](VQ::BehaviorContext& context) { EXPECT_NE(context.FindClassByTypeId(Holder::RTTI_Type()), nullptr); };
+    calls.destroyableFromInside = false;
+    VqTest::RunCallbackMatrix(calls);
+    EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
+    EXPECT_TRUE(trace.Errors().empty()) << ::testing::PrintToString(trace.Errors());
+}
+
+// The same for the other records a context announces removing: a listener that removes the
+// bus or the global property again from inside its notification leaves it destroyed once.
+TEST(BehaviorContextNotifications, AListenerRemovingABusOrPropertyAgainDestroysItOnce)
+{
+    VqTest::RecordingTrace trace;
+    struct Again : VQ::BehaviorContextBus::Handler
+    {
+        explicit Again(VQ::BehaviorContext& context)
+            : m_context(context)
+        {
+            BusConnect(&context);
+        }
+        ~Again() override { BusDisconnect(); }
+        // Only the outer notification removes again; the inner one is just counted.
+        void OnRemoveEBus(const char* name, VQ::BehaviorEBus*) override
+        {
+            if (++m_calls % 2 == 1)
+            {
+                m_context.BuildBehaviorEBus(name, nullptr, nullptr);
+            }
+        }
+        void OnRemoveGlobalProperty(const char* name, VQ::BehaviorProperty*) override
+        {
+            if (++m_calls % 2 == 1)
+            {
+                VQ::Internal::RemoveGlobalProperty(&m_context, name);
+            }
+        }
+        VQ::BehaviorContext& m_context;
+        int m_calls = 0;
+    };
+    VQ::BehaviorContext context;
+    context.m_eBusesByName["Bus"] = context.BuildBehaviorEBus("Bus", nullptr, nullptr);
+    context.m_globalProperties["Value"] = new VQ::BehaviorProperty(&context);
+    Again listener(context);
+    context.EnableRemoveReflection();
+    EXPECT_EQ(context.BuildBehaviorEBus("Bus", nullptr, nullptr), nullptr);
+    VQ::Internal::RemoveGlobalProperty(&context, "Value");
+    context.DisableRemoveReflection();
+    EXPECT_EQ(listener.m_calls, 4) << "each removal, the outer and the inner, is announced once";
+    EXPECT_EQ(context.FindEBusByReflectedName("Bus"), nullptr);
+    EXPECT_TRUE(context.m_globalProperties.empty());
+    EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
 }

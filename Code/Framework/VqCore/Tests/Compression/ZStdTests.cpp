@@ -1,4 +1,5 @@
 #include "Common/RecordingTrace.h"
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <VqCore/Compression/ZStd.h>
 #include <VqCore/Memory/IAllocator.h>
@@ -9,6 +10,7 @@
 #include <zstd.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -166,6 +168,48 @@ namespace ZStdTests
         zstd.StartCompressor(3);
         EXPECT_TRUE(trace.Saw("Compressor already started!"));
         EXPECT_EQ(zstd.GetMinCompressedBufferSize(0), ZSTD_compressBound(0));
+    }
+
+    // Starting and stopping each half in every order: one stream or none, every block of the
+    // wrapper's memory given back once the object is gone, started or not.
+    TEST(ZStd, StartAndStopInEveryOrderLeaveOneStreamOrNone)
+    {
+        VqTest::RecordingTrace trace;
+        CountingAllocator allocator;
+        const std::string input = Sample(4000);
+        const std::vector<char> frame = Frame(input);
+        for (const bool compressor : { false, true })
+        {
+            SCOPED_TRACE(compressor ? "compressor" : "decompressor");
+            VqTest::LifecycleCalls<ZStd> calls;
+            calls.make = [&allocator] { return std::make_unique<ZStd>(&allocator); };
+            calls.start = [compressor](ZStd& zstd)
+            {
+                compressor ? zstd.StartCompressor(3) : zstd.StartDecompressor();
+                return compressor ? zstd.IsCompressorStarted() : zstd.IsDecompressorStarted();
+            };
+            calls.stop = [compressor](ZStd& zstd) { compressor ? zstd.StopCompressor() : zstd.StopDecompressor(); };
+            calls.state = [&, compressor](ZStd& zstd)
+            {
+                if (!(compressor ? zstd.IsCompressorStarted() : zstd.IsDecompressorStarted()))
+                {
+                    return std::string("stopped");
+                }
+                if (compressor)
+                {
+                    return std::string("started");
+                }
+                std::vector<char> output(input.size());
+                u64 nextBlockSize = 0;
+                const unsigned int written = zstd.Decompress(frame.data(), static_cast<unsigned int>(frame.size()), output.data(),
+                    static_cast<unsigned int>(output.size()), &nextBlockSize);
+                zstd.StopDecompressor();
+                zstd.StartDecompressor();
+                return "started, decodes " + std::to_string(written) + " bytes";
+            };
+            VqTest::RunLifecycleMatrix(calls);
+            EXPECT_EQ(allocator.m_live, 0) << "a stream's memory outlived its object";
+        }
     }
 
     TEST(ZStd, ResetCompressorStartsAFreshFrame)

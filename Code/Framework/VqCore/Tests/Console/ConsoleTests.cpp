@@ -2,6 +2,8 @@
 
 #include "Console/ConsoleFixture.h"
 
+#include <Tests/Support/CallbackMatrix.h>
+
 #include <locale.h>
 
 #include <functional>
@@ -363,6 +365,90 @@ namespace
             }
         }
         EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    //! A functor under a name of its own whose command runs the given callback.
+    struct VisitedCommand
+    {
+        VisitedCommand(VQ::IConsole& console, std::string name, std::function<void()> callback)
+            : m_name(std::move(name))
+            , m_callback(std::move(callback))
+            , m_functor(console, m_name.c_str(), "runs its callback", Flags::Null, VQ::Uuid(), *this, &VisitedCommand::Run)
+        {
+        }
+        void Run(const VQ::ConsoleCommandContainer&) { m_callback(); }
+        std::string m_name;
+        std::function<void()> m_callback;
+        VQ::ConsoleFunctor<VisitedCommand, false> m_functor;
+    };
+
+    // A visitor of the registered functors (the console-variable editor walks them) may run
+    // what it visits, and that may take functors away, register others, visit again or
+    // destroy the console: the walk goes on over what is still registered.
+    TEST(ConsoleVisit, WhatAVisitedFunctorDoesFromInsideTheVisitLeavesTheConsoleWorking)
+    {
+        VqTest::RecordingTrace trace;
+        int serial = 0;
+        VqTest::CallbackCalls<VQ::Console> calls;
+        calls.make = [] { return std::make_unique<VQ::Console>(); };
+        calls.subscribe = [&serial](VQ::Console& console, std::function<void()> callback) -> std::shared_ptr<void>
+        { return std::make_shared<VisitedCommand>(console, "ct_visited_" + std::to_string(++serial), std::move(callback)); };
+        calls.trigger = [](VQ::Console& console)
+        { console.VisitRegisteredFunctors([](VQ::ConsoleFunctorBase* functor) { functor->Invoke({}); }); };
+        calls.ask = [&serial](VQ::Console& console) { EXPECT_NE(console.FindCommand("ct_visited_" + std::to_string(serial)), nullptr); };
+        VqTest::RunCallbackMatrix(calls);
+
+        // A functor registered from inside the visit (a module loaded by a command) joins the
+        // registry without breaking the walk; it is visited from the next walk on.
+        VQ::Console console;
+        std::vector<std::unique_ptr<VisitedCommand>> added;
+        std::vector<std::unique_ptr<VisitedCommand>> visited;
+        int calledBack = 0;
+        for (int index = 0; index < 8; ++index)
+        {
+            visited.push_back(std::make_unique<VisitedCommand>(console, "ct_walked_" + std::to_string(index),
+                [&]
+                {
+                    ++calledBack;
+                    for (int more = 0; more < 64; ++more)
+                    {
+                        added.push_back(std::make_unique<VisitedCommand>(
+                            console, "ct_added_" + std::to_string(added.size()), [] {}));
+                    }
+                }));
+        }
+        console.VisitRegisteredFunctors([](VQ::ConsoleFunctorBase* functor) { functor->Invoke({}); });
+        EXPECT_EQ(calledBack, 8);
+        EXPECT_NE(console.FindCommand("ct_added_511"), nullptr);
+        EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
+    }
+
+    // What a command does from inside its own dispatch, with another functor of its name after
+    // it: perform the command again, ask the console, take itself or the other away, or destroy
+    // the console (a "quit" command). The dispatch touches nothing that is gone.
+    TEST(ConsoleDispatch, WhatACommandDoesFromInsideItsDispatchLeavesTheConsoleWorking)
+    {
+        VqTest::RecordingTrace trace;
+        VqTest::CallbackCalls<VQ::Console> calls;
+        calls.make = [] { return std::make_unique<VQ::Console>(); };
+        calls.subscribe = [](VQ::Console& console, std::function<void()> callback) -> std::shared_ptr<void>
+        { return std::make_shared<VisitedCommand>(console, "ct_dispatched", std::move(callback)); };
+        calls.trigger = [](VQ::Console& console) { console.PerformCommand("ct_dispatched", VQ::ConsoleSilentMode::Silent); };
+        calls.ask = [](VQ::Console& console) { EXPECT_TRUE(console.HasCommand("ct_dispatched")); };
+        VqTest::RunCallbackMatrix(calls);
+
+        // The same from the deferred queue: the commands queued after the one that destroys the
+        // console go with it.
+        auto console = std::make_unique<VQ::Console>();
+        console->PerformCommand("ct_quit", VQ::ConsoleSilentMode::Silent);
+        console->PerformCommand("ct_after", VQ::ConsoleSilentMode::Silent);
+        int after = 0;
+        VisitedCommand quit(*console, "ct_quit", [&console] { console.reset(); });
+        VisitedCommand later(*console, "ct_after", [&after] { ++after; });
+        EXPECT_TRUE(console->ExecuteDeferredConsoleCommands());
+        EXPECT_EQ(console, nullptr);
+        EXPECT_EQ(after, 0);
+        EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
     }
 
     // Functors that outlive a console register again with the next one,

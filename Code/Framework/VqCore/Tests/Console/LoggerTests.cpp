@@ -1,5 +1,7 @@
 #include "Console/ConsoleFixture.h"
 
+#include <Tests/Support/CallbackMatrix.h>
+
 #include <VqCore/Utils/TypeHash.h>
 
 #include <algorithm>
@@ -7,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -218,5 +221,26 @@ namespace
             total += count;
         }
         EXPECT_EQ(m_trace.Printfs().size(), static_cast<std::size_t>(total));
+    }
+
+    // What a bound log handler does from inside a message: log again, ask the logger, unbind
+    // itself or another, or destroy the logger. The logger goes on working.
+    TEST(LoggerMatrix, WhatAHandlerDoesFromInsideAMessageLeavesTheLoggerWorking)
+    {
+        VqTest::RecordingTrace trace;
+        VqTest::CallbackCalls<VQ::LoggerSystemComponent> calls;
+        calls.make = [] { return std::make_unique<VQ::LoggerSystemComponent>(); };
+        calls.subscribe = [](VQ::LoggerSystemComponent& logger, std::function<void()> callback) -> std::shared_ptr<void>
+        {
+            auto handler = std::make_shared<VQ::LogEvent::Handler>(
+                [callback = std::move(callback)](VQ::LogLevel, const char*, const char*, const char*, int32_t) { callback(); });
+            logger.BindLogHandler(*handler);
+            return handler;
+        };
+        calls.trigger = [](VQ::LoggerSystemComponent& logger)
+        { logger.LogFormatted(VQ::LogLevel::Warn, "%s", __FILE__, __func__, __LINE__, "matrix"); };
+        calls.ask = [](VQ::LoggerSystemComponent& logger) { EXPECT_EQ(VQ::ILogger::Find(), &logger); };
+        VqTest::RunCallbackMatrix(calls);
+        EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
     }
 } // namespace

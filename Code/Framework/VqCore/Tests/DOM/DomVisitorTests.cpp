@@ -3,6 +3,8 @@
 #include <VqCore/DOM/DomValueWriter.h>
 #include <VqCore/DOM/DomVisitor.h>
 
+#include <functional>
+
 namespace
 {
     using VQ::Dom::Lifetime;
@@ -86,6 +88,67 @@ namespace
         failing.m_failOn = "Key(a)";
         EXPECT_EQ(ErrorText(object.Accept(failing, false)), "refused");
         EXPECT_EQ(failing.m_calls.size(), 2u);
+    }
+
+    //! Forwards to a recorder and, at the first key, runs an action on the visited value.
+    class ChangingVisitor : public CallRecorder
+    {
+    public:
+        std::function<void()> m_atFirstKey;
+        Result Key(VQ::Name key) override
+        {
+            if (m_atFirstKey)
+            {
+                auto action = std::move(m_atFirstKey);
+                m_atFirstKey = nullptr;
+                action();
+            }
+            return CallRecorder::Key(key);
+        }
+    };
+
+    // A visitor may write into the value it walks (a value written into itself through its own
+    // write handler, or one cleared, replaced or grown by what the visit reports): the walk goes
+    // over the value as it was when the walk began.
+    TEST_F(DomVisitor, AVisitorWritingIntoTheWalkedValueWalksItAsItWas)
+    {
+        const auto make = []
+        {
+            Value object(Type::Object);
+            object.AddMember("a", Value(1));
+            object.AddMember("b", Value(Type::Array));
+            object["b"].ArrayPushBack(Value("s", false));
+            object["b"].ArrayPushBack(Value(Type::Object));
+            object["b"][1].AddMember("c", Value(2));
+            return object;
+        };
+        {
+            Value object = make();
+            const Value before = make();
+            EXPECT_TRUE(object.Accept(*object.GetWriteHandler(), true).IsSuccess());
+            EXPECT_TRUE(VQ::Dom::Utils::DeepCompareIsEqual(object, before)) << "a value written into itself changed";
+        }
+        const std::vector<std::string> expected = { "StartObject", "Key(a)", "Int64(1)", "Key(b)", "StartArray", "String(s)", "StartObject",
+            "Key(c)", "Int64(2)", "EndObject(1)", "EndArray(2)", "EndObject(2)" };
+        struct Case
+        {
+            const char* name;
+            void (*change)(Value&);
+        };
+        const Case cases[] = {
+            { "cleared", [](Value& value) { value.SetNull(); } },
+            { "replaced", [](Value& value) { value = Value(Type::Array); } },
+            { "grown", [](Value& value) { for (int index = 0; index < 64; ++index) { value["b"].ArrayPushBack(Value(index)); value.AddMember(VQ::Name(("m" + std::to_string(index)).c_str()), Value(index)); } } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            Value object = make();
+            ChangingVisitor visitor;
+            visitor.m_atFirstKey = [&object, &c] { c.change(object); };
+            EXPECT_TRUE(object.Accept(visitor, false).IsSuccess());
+            EXPECT_EQ(visitor.m_calls, expected);
+        }
     }
 
     TEST_F(DomVisitor, WriterBuildsNestedValuesInCallOrder)

@@ -250,6 +250,82 @@ namespace
         EXPECT_EQ(document.Size(), 2u);
     }
 
+    // What the owner does when told that the last batch is done: read the file, start another
+    // capture, ask for the state, or let go of the collector. The file is whole by then, and the
+    // collector touches nothing of itself once the callback has run.
+    TEST_F(PerformanceCollectorTest, TheLastBatchCallbackMayReadTheFileCaptureAgainOrDestroyTheCollector)
+    {
+        enum class Action { ReadTheFile, CaptureAgain, Ask, Destroy };
+        for (const Action action : { Action::ReadTheFile, Action::CaptureAgain, Action::Ask, Action::Destroy })
+        {
+            SCOPED_TRACE(static_cast<int>(action));
+            std::unique_ptr<PerformanceCollector> collector;
+            std::string firstFile;
+            size_t eventsSeenInside = 0;
+            bool parsedInside = false;
+            int calls = 0;
+            collector = std::make_unique<PerformanceCollector>("Test", VQStd::span<const VQStd::string_view>(Metrics),
+                [&](VQ::u32 remaining)
+                {
+                    ++calls;
+                    if (remaining != 0 || calls > 1)
+                    {
+                        return;
+                    }
+                    switch (action)
+                    {
+                    case Action::ReadTheFile:
+                    {
+                        rapidjson::Document document;
+                        document.Parse(ReadOutput(*collector).c_str());
+                        parsedInside = !document.HasParseError() && document.IsArray();
+                        eventsSeenInside = parsedInside ? document.Size() : 0;
+                        break;
+                    }
+                    case Action::CaptureAgain: collector->UpdateNumberOfCaptureBatches(1); break;
+                    case Action::Ask: EXPECT_TRUE(collector->IsWaitingBeforeCapture()); break;
+                    case Action::Destroy: collector.reset(); break;
+                    }
+                });
+            collector->UpdateWaitTimeBeforeEachBatch(0);
+            collector->UpdateFrameCountPerCaptureBatch(1);
+            collector->UpdateNumberOfCaptureBatches(1);
+            firstFile = collector->GetOutputFilePath().c_str();
+            collector->FrameTick();
+            collector->FrameTick();
+            ASSERT_EQ(calls, 1);
+            if (action == Action::ReadTheFile)
+            {
+                EXPECT_TRUE(parsedInside) << "the callback found the output file unfinished";
+                EXPECT_EQ(eventsSeenInside, 3u);
+            }
+            if (action == Action::CaptureAgain)
+            {
+                ASSERT_NE(collector, nullptr);
+                EXPECT_EQ(collector->GetNumberOfCaptureBatches(), 1u) << "the capture started from the callback was stopped";
+                EXPECT_NE(std::string(collector->GetOutputFilePath().c_str()), firstFile);
+                collector->FrameTick();
+                collector->FrameTick();
+                EXPECT_EQ(calls, 2);
+                EXPECT_EQ(collector->GetNumberOfCaptureBatches(), 0u);
+                rapidjson::Document second;
+                second.Parse(ReadOutput(*collector).c_str());
+                EXPECT_FALSE(second.HasParseError());
+            }
+            if (action == Action::Destroy)
+            {
+                EXPECT_EQ(collector, nullptr);
+            }
+            collector.reset();
+            std::ifstream file(firstFile, std::ios::binary);
+            std::stringstream text;
+            text << file.rdbuf();
+            rapidjson::Document document;
+            document.Parse(text.str().c_str());
+            EXPECT_FALSE(document.HasParseError()) << "the first capture's file is not whole";
+        }
+    }
+
     TEST(PerformanceCollectorWithoutSettings, KeepsTheOutputInMemory)
     {
         VqTest::RecordingTrace trace;

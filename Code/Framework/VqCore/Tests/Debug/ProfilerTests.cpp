@@ -1,5 +1,6 @@
 #include "Console/ConsoleFixture.h"
 #include "TestProfiler.h"
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <VqCore/Debug/BudgetTracker.h>
 #include <VqCore/Debug/Profiler.h>
@@ -171,6 +172,46 @@ namespace
             BudgetTracker::ForgetBudgetFromEnvironment(*handedBack);
             EXPECT_EQ(*handedBack, nullptr);
         }
+    }
+
+    // Init and Reset in every order, an Init refused while another tracker is registered among
+    // them: one registered tracker or none, and the budgets it hands out are its own.
+    TEST(BudgetTracker, InitAndResetInEveryOrderLeaveOneRegisteredTrackerOrNone)
+    {
+        VqTest::LifecycleCalls<BudgetTracker> calls;
+        calls.make = [] { return std::make_unique<BudgetTracker>(); };
+        calls.start = [](BudgetTracker& tracker) { return tracker.Init(); };
+        calls.failingStart = [](BudgetTracker& tracker)
+        {
+            BudgetTracker other;
+            if (!other.Init())
+            {
+                return true; // the object under test holds the registration: nothing to refuse
+            }
+            const bool started = tracker.Init();
+            other.Reset();
+            return started;
+        };
+        calls.stop = [](BudgetTracker& tracker) { tracker.Reset(); };
+        calls.state = [](BudgetTracker& tracker)
+        {
+            Budget* fromEnvironment = nullptr;
+            BudgetTracker::GetBudgetFromEnvironment(fromEnvironment, "Matrix", 5);
+            if (fromEnvironment == nullptr)
+            {
+                return std::string("none registered");
+            }
+            Budget* own = nullptr;
+            tracker.GetBudget(own, "Matrix", 5);
+            const bool same = own == fromEnvironment;
+            BudgetTracker::ForgetBudgetFromEnvironment(fromEnvironment);
+            tracker.ForgetBudget(own);
+            return std::string(same ? "registered, its own budgets" : "another's budgets");
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        Budget* left = nullptr;
+        BudgetTracker::GetBudgetFromEnvironment(left, "Matrix", 5);
+        EXPECT_EQ(left, nullptr) << "a tracker stayed registered after every object was gone";
     }
 
     TEST(Budget, IdsFoldCaseAndJoinTheStatisticalProfilers)

@@ -2,10 +2,14 @@
 #include <VqCore/EBus/EBusEnvironment.h>
 
 #include "Common/RecordingTrace.h"
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -61,6 +65,50 @@ namespace
         EXPECT_EQ(getCurrent(), nullptr);
         VQ::EBusEnvironment::Destroy(e2);
         VQ::EBusEnvironment::Destroy(e1);
+    }
+
+    // Activate and Deactivate in every order on one thread: the environment is current once or
+    // not at all, the one that was current before comes back, and an environment destroyed
+    // while current leaves the thread with the one before it rather than with freed contexts.
+    TEST(EBusEnvironment, ActivateAndDeactivateInEveryOrderLeaveTheThreadWithOneEnvironment)
+    {
+        VqTest::RecordingTrace trace;
+        auto getCurrent = VQ::Internal::GetEBusEnvironmentTLSAccessors()->m_getter;
+        VQ::EBusEnvironment* outer = VQ::EBusEnvironment::Create();
+        outer->ActivateOnCurrentThread();
+        VqTest::LifecycleCalls<VQ::EBusEnvironment> calls;
+        calls.make = [] { return std::make_unique<VQ::EBusEnvironment>(); };
+        calls.start = [&](VQ::EBusEnvironment& environment)
+        {
+            environment.ActivateOnCurrentThread();
+            return getCurrent() == &environment;
+        };
+        calls.stop = [](VQ::EBusEnvironment& environment) { environment.DeactivateOnCurrentThread(); };
+        calls.state = [&](VQ::EBusEnvironment& environment)
+        {
+            VQ::EBusEnvironment* current = getCurrent();
+            return std::string(current == &environment ? "current" : current == outer ? "the one before is current" : "another is current");
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_EQ(getCurrent(), outer);
+
+        // Deactivated out of turn, an environment that is not the current one changes nothing.
+        VQ::EBusEnvironment* inner = VQ::EBusEnvironment::Create();
+        inner->ActivateOnCurrentThread();
+        outer->DeactivateOnCurrentThread();
+        EXPECT_EQ(getCurrent(), inner);
+        inner->DeactivateOnCurrentThread();
+        outer->DeactivateOnCurrentThread();
+        EXPECT_EQ(getCurrent(), nullptr);
+        VQ::EBusEnvironment::Destroy(inner);
+        VQ::EBusEnvironment::Destroy(outer);
+        const std::vector<std::string> expected = {
+            "The bus environment is already active on this thread",         // the start twice
+            "The bus environment is not the one active on this thread",     // the stop twice
+            "The bus environment is not the one active on this thread",     // the stop without the start
+            "The bus environment is not the one active on this thread",     // the out-of-turn deactivation
+        };
+        EXPECT_EQ(trace.Asserts(), expected);
     }
 
     TEST(EBusEnvironment, AccessorsLiveUnderTheLowerCaseCrcOfTheirName)

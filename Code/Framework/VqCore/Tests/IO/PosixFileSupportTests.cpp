@@ -6,6 +6,7 @@
 #include <VqCore/IO/SystemFile.h>
 
 #include "Common/RecordingTrace.h"
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <gtest/gtest.h>
 
@@ -341,6 +342,46 @@ namespace
         VQ::IO::FileDescriptorRedirector none(-1);
         none.RedirectTo(target);
         EXPECT_FALSE(none.IsRedirected());
+    }
+
+    // RedirectTo and Reset in every order: one redirection or none, and the descriptor always
+    // reaches the file it reached before once the redirection ends.
+    TEST_F(CapturerTest, RedirectAndResetInEveryOrderLeaveOneRedirectionOrNone)
+    {
+        using VQ::IO::FileDescriptorRedirector;
+        const std::string target = m_root + "/redirected.txt";
+        const auto size = [](const std::string& path)
+        {
+            std::error_code error;
+            const auto bytes = std::filesystem::file_size(path, error);
+            return error ? std::uintmax_t{ 0 } : bytes;
+        };
+        VqTest::LifecycleCalls<FileDescriptorRedirector> calls;
+        calls.make = [this] { return std::make_unique<FileDescriptorRedirector>(m_descriptor); };
+        calls.start = [&](FileDescriptorRedirector& redirector)
+        {
+            redirector.RedirectTo(target, FileDescriptorRedirector::Mode::Append);
+            return redirector.IsRedirected();
+        };
+        calls.failingStart = [this](FileDescriptorRedirector& redirector)
+        {
+            redirector.RedirectTo(m_root + "/missing/out.txt", FileDescriptorRedirector::Mode::Create);
+            return redirector.IsRedirected();
+        };
+        calls.stop = [](FileDescriptorRedirector& redirector) { redirector.Reset(); };
+        calls.state = [&](FileDescriptorRedirector& redirector)
+        {
+            const auto before = size(target);
+            WriteAll("x");
+            const bool reachedTarget = size(target) == before + 1;
+            return std::string(redirector.IsRedirected() ? "redirected" : "not redirected") + ", writes reach " +
+                (reachedTarget ? "the redirection" : "the descriptor's own file");
+        };
+        std::ofstream(target, std::ios::binary).flush();
+        VqTest::RunLifecycleMatrix(calls);
+        const std::size_t ownBefore = FileText().size();
+        WriteAll("y");
+        EXPECT_EQ(FileText().size(), ownBefore + 1) << "the descriptor was left redirected";
     }
 
     TEST_F(CapturerTest, AStartThatRunsOutOfDescriptorsLeavesTheCapturerIdleForTheNextStart)

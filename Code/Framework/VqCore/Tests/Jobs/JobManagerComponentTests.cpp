@@ -9,14 +9,19 @@
 #include <VqCore/Task/TaskGraphSystemComponent.h>
 #include <VqCore/std/parallel/thread.h>
 
+#include <Tests/Support/LifecycleMatrix.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <string>
 #include <cmath>
 #include <pthread.h>
 #include <thread>
+#include <vector>
 
 VQ_CVAR_EXTERNED(float, cl_jobThreadsConcurrencyRatio);
 VQ_CVAR_EXTERNED(VQ::u32, cl_jobThreadsNumReserved);
@@ -203,5 +208,73 @@ namespace
         job.Start();
         EXPECT_TRUE(ranHere);
         component.Deactivate();
+    }
+
+    // Activate and Deactivate in every order: a second activation must not start a second
+    // manager over the first (whose workers would then run for good), and a deactivation of a
+    // component that is not active must not take back a context it never published.
+    TEST(JobManagerComponent, ActivateAndDeactivateInEveryOrderLeaveOneManagerOrNone)
+    {
+        Deadline deadline(std::chrono::seconds(60));
+        VqTest::RecordingTrace trace;
+        std::atomic<int> launched{ 0 };
+        std::atomic<int> ran{ 0 };
+        VqTest::LifecycleCalls<VQ::JobManagerComponent> calls;
+        calls.make = []
+        {
+            auto component = std::make_unique<VQ::JobManagerComponent>();
+            component->SetNumberOfWorkerThreads(2);
+            return component;
+        };
+        calls.start = [](VQ::JobManagerComponent& component)
+        {
+            component.Activate();
+            return BusGlobalContext() != nullptr;
+        };
+        calls.stop = [](VQ::JobManagerComponent& component) { component.Deactivate(); };
+        calls.state = [](VQ::JobManagerComponent&)
+        {
+            VQ::JobContext* context = BusGlobalContext();
+            if (context == nullptr)
+            {
+                return std::string("inactive, global context ") + (VQ::JobContext::IsGlobalContextSet() ? "set" : "clear");
+            }
+            std::atomic<bool> done{ false };
+            VQ::JobFunction job([&done]() { done = true; }, false, context);
+            job.StartAndWaitForCompletion();
+            const bool published = VQ::JobContext::IsGlobalContextSet() && VQ::JobContext::GetGlobalContext() == context;
+            return std::string("active, ") + (published ? "published" : "not published") + ", runs " + (done ? "yes" : "no") + ", " +
+                (ThreadCountSettlesAt(DefaultWorkerPrefix, 2) ? "2 workers" : "not 2 workers");
+        };
+        calls.launchWork = [&launched, &ran](VQ::JobManagerComponent&)
+        {
+            for (int index = 0; index < 4; ++index)
+            {
+                ++launched;
+                auto* job = new VQ::JobFunction(
+                    [&ran]()
+                    {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                        ++ran;
+                    },
+                    true, BusGlobalContext());
+                job->Start();
+            }
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_TRUE(ThreadCountSettlesAt(DefaultWorkerPrefix, 0)) << "a manager's workers outlived every component";
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Job manager should not exists at this time!" });
+        EXPECT_TRUE(trace.Errors().empty()) << ::testing::PrintToString(trace.Errors());
+
+        // Deactivating a component that never activated leaves the context another owner published.
+        VQ::JobManager manager(VqJobsTest::MakeDesc(1));
+        VQ::JobContext context(manager);
+        VQ::JobContext::SetGlobalContext(&context);
+        {
+            VQ::JobManagerComponent idle;
+            idle.Deactivate();
+        }
+        EXPECT_TRUE(VQ::JobContext::IsGlobalContextSet());
+        VQ::JobContext::SetGlobalContext(nullptr);
     }
 } // namespace

@@ -10,9 +10,16 @@
 #include <VqCore/Task/TaskGraphEvent.h>
 #include <VqCore/Task/TaskGraphSystemComponent.h>
 
+#include <Tests/Support/LifecycleMatrix.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 VQ_CVAR_EXTERNED(bool, cl_activateTaskGraph);
 VQ_CVAR_EXTERNED(VQ::u32, cl_taskGraphThreadsMaxNumber);
@@ -124,6 +131,61 @@ namespace
         }
         cl_taskGraphThreadsMaxNumber = savedMaximum;
         EXPECT_TRUE(trace.Asserts().empty());
+    }
+
+    // Activate and Deactivate in every order; the component deactivated (or destroyed) while
+    // a graph it runs is in flight finishes the graph before its workers stop.
+    TEST(TaskGraphSystemComponent, ActivateAndDeactivateInEveryOrderLeaveOneExecutorOrNone)
+    {
+        Deadline deadline(std::chrono::seconds(60));
+        VqTest::RecordingTrace trace;
+        const VQ::u32 savedMaximum = cl_taskGraphThreadsMaxNumber;
+        std::atomic<int> launched{ 0 };
+        std::atomic<int> ran{ 0 };
+        VqTest::LifecycleCalls<VQ::TaskGraphSystemComponent> calls;
+        calls.make = [] { return std::make_unique<VQ::TaskGraphSystemComponent>(); };
+        calls.start = [](VQ::TaskGraphSystemComponent& component)
+        {
+            component.Activate();
+            return VQ::Interface<VQ::TaskGraphActiveInterface>::Get() == &component;
+        };
+        calls.stop = [](VQ::TaskGraphSystemComponent& component) { component.Deactivate(); };
+        calls.state = [](VQ::TaskGraphSystemComponent& component)
+        {
+            if (VQ::Interface<VQ::TaskGraphActiveInterface>::Get() != &component)
+            {
+                return std::string("inactive");
+            }
+            std::atomic<int> runs{ 0 };
+            VQ::TaskGraph graph("Probe");
+            graph.AddTask({ "Probe", "Tests" }, [&runs]() { runs++; });
+            VQ::TaskGraphEvent done("Probe done");
+            graph.Submit(&done);
+            done.Wait();
+            return "active, runs " + std::to_string(runs.load());
+        };
+        calls.launchWork = [&launched, &ran](VQ::TaskGraphSystemComponent&)
+        {
+            VQ::TaskGraph graph("In flight");
+            graph.SetRetained(false);
+            VQ::TaskToken first = graph.AddTask({ "First", "Tests" }, [&ran]() {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                ran++;
+            });
+            for (int index = 0; index < 4; ++index)
+            {
+                VQ::TaskToken next = graph.AddTask({ "Next", "Tests" }, [&ran]() { ran++; });
+                first.Precedes(next);
+            }
+            launched += 5;
+            graph.Submit();
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_EQ(ran.load(), launched.load()) << "tasks in flight at the destruction were dropped";
+        EXPECT_TRUE(ThreadCountSettlesAt("TaskWorker ", 0));
+        cl_taskGraphThreadsMaxNumber = savedMaximum;
+        // Only the second activation of "the start twice" is reported.
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Error multiple activation of the TaskGraphSystemComponent" });
     }
 
     TEST(TaskGraphSystemComponent, TwoCannotShareAnEntity)

@@ -417,6 +417,34 @@ namespace
         EXPECT_EQ(order, (std::vector<int>{ 0, 0, 1, 2, 3, 3, 3 }));
     }
 
+    // The owner (the task-graph component's deactivation) destroys the executor while a graph
+    // runs: the first task readies its successors on workers the destructor has already
+    // stopped. Every task of the graph still runs, the event fires, and the graph is freed.
+    TEST(TaskExecutor, DestroyedWhileAGraphRunsItFinishesTheGraphFirst)
+    {
+        Deadline deadline;
+        constexpr int Successors = 6;
+        auto executor = std::make_unique<VQ::TaskExecutor>(3);
+        std::atomic<int> finished{ 0 };
+        auto alive = std::make_shared<int>(0);
+        const std::weak_ptr<int> watch = alive;
+        VQ::TaskGraph graph("Outlives its executor");
+        graph.SetRetained(false);
+        VQ::TaskToken first = graph.AddTask(Descriptor, [alive]() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
+        for (int index = 0; index < Successors; ++index)
+        {
+            VQ::TaskToken successor = graph.AddTask(Descriptor, [&finished, alive]() { finished.fetch_add(1); });
+            first.Precedes(successor);
+        }
+        alive.reset();
+        VQ::TaskGraphEvent done("Outlives its executor done");
+        graph.SubmitOnExecutor(*executor, &done);
+        executor.reset();
+        ASSERT_EQ(finished.load(), Successors) << "tasks ready at the destruction were dropped";
+        done.Wait();
+        EXPECT_TRUE(watch.expired()) << "the compiled graph was never freed";
+    }
+
     // More ready successors than a ring holds (65,535): one worker fills its own ring; two
     // workers with a root each fill both rings while neither takes a task.
     TEST(TaskExecutor, AWorkerReadyingMoreTasksThanARingHoldsNeverWaitsForItself)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,50 @@ TEST(PolygonPrism, DefaultsAndCallbacks)
     EXPECT_EQ(counts.m_element, 1);
     prism.m_vertexContainer.Clear();
     EXPECT_EQ(counts.m_container, 5);
+}
+
+// A height or scale callback that rewires the prism's callbacks or destroys the prism runs to
+// its end with its own captures.
+TEST(PolygonPrism, ACallbackThatRewiresOrDestroysThePrismFinishesWithItsCaptures)
+{
+    static std::weak_ptr<std::string> s_watch;
+    static bool s_alive = false;
+    for (const bool scale : { false, true })
+    {
+        for (const bool destroy : { false, true })
+        {
+            SCOPED_TRACE(std::string(scale ? "scale" : "height") + (destroy ? ", destroying" : ", rewiring"));
+            auto prism = std::make_unique<VQ::PolygonPrism>();
+            std::unique_ptr<VQ::PolygonPrism>* owner = &prism;
+            auto token = std::make_shared<std::string>("captured");
+            s_watch = token;
+            s_alive = false;
+            const VQ::PolygonPrism::VoidFunction react = [token, owner, destroy]
+            {
+                if (destroy)
+                {
+                    owner->reset();
+                }
+                else
+                {
+                    (*owner)->SetCallbacks({}, {}, {}, {});
+                }
+                s_alive = !s_watch.expired() && *token == "captured";
+            };
+            prism->SetCallbacks({}, {}, scale ? VQ::PolygonPrism::VoidFunction() : react, scale ? react : VQ::PolygonPrism::VoidFunction());
+            token.reset();
+            if (scale)
+            {
+                prism->SetNonUniformScale(VQ::Vector3(2.0f, 2.0f, 2.0f));
+            }
+            else
+            {
+                prism->SetHeight(5.0f);
+            }
+            EXPECT_TRUE(s_alive) << "the callback's captures were freed while it ran";
+            EXPECT_EQ(prism == nullptr, destroy);
+        }
+    }
 }
 
 TEST(PolygonPrism, ReflectsItsFieldsAndScriptProperties)

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,41 @@ namespace
         EXPECT_EQ(events, (std::vector<std::string>{ "closed", "closed", "changed" }));
         spline.SetClosed(false);
         EXPECT_EQ(events.back(), "open");
+    }
+
+    // An open-close callback that rewires the spline's callbacks (its owner switching handlers)
+    // or destroys the spline runs to its end with its own captures.
+    TEST(Spline, AnOpenCloseCallbackThatRewiresOrDestroysTheSplineFinishesWithItsCaptures)
+    {
+        static std::weak_ptr<std::string> s_watch;
+        static bool s_alive = false;
+        for (const bool destroy : { false, true })
+        {
+            SCOPED_TRACE(destroy ? "destroying" : "rewiring");
+            auto spline = std::make_unique<VQ::LinearSpline>();
+            std::unique_ptr<VQ::LinearSpline>* owner = &spline;
+            auto token = std::make_shared<std::string>("captured");
+            s_watch = token;
+            s_alive = false;
+            spline->SetCallbacks({}, {},
+                [token, owner, destroy](bool)
+                {
+                    if (destroy)
+                    {
+                        owner->reset();
+                    }
+                    else
+                    {
+                        (*owner)->SetCallbacks({}, {}, {});
+                    }
+                    s_alive = !s_watch.expired() && *token == "captured";
+                });
+            token.reset();
+            spline->SetClosed(true);
+            EXPECT_TRUE(s_alive) << "the callback's captures were freed while it ran";
+            EXPECT_EQ(spline == nullptr, destroy);
+            EXPECT_TRUE(s_watch.expired());
+        }
     }
 
     TEST(Spline, CopiesAndAssignmentsBindTheContainerToTheirOwnSpline)

@@ -448,6 +448,38 @@ namespace
         EXPECT_FALSE(local.NotifyOutOfMemory(nullptr, 7, 8));
     }
 
+    // A listener told that memory ran out may take itself away (a one-shot handler) or put
+    // another in its place: it runs to its end with its own captures.
+    TEST(AllocatorManager, AnOutOfMemoryListenerThatRemovesOrReplacesItselfFinishesWithItsCaptures)
+    {
+        for (const bool replace : { false, true })
+        {
+            SCOPED_TRACE(replace ? "replacing" : "removing");
+            VQ::AllocatorManager local;
+            static std::weak_ptr<std::string> s_watch;
+            auto token = std::make_shared<std::string>("captured");
+            s_watch = token;
+            bool alive = false;
+            int replacementCalls = 0;
+            ASSERT_TRUE(local.AddOutOfMemoryListener(
+                [token, &local, &alive, &replacementCalls, replace](VQ::IAllocator*, std::size_t, std::size_t)
+                {
+                    local.RemoveOutOfMemoryListener();
+                    if (replace)
+                    {
+                        local.AddOutOfMemoryListener([&replacementCalls](VQ::IAllocator*, std::size_t, std::size_t) { ++replacementCalls; });
+                    }
+                    alive = !s_watch.expired() && *token == "captured";
+                }));
+            token.reset();
+            EXPECT_TRUE(local.NotifyOutOfMemory(nullptr, 1, 1));
+            EXPECT_TRUE(alive) << "the listener's captures were freed while it ran";
+            EXPECT_TRUE(s_watch.expired());
+            EXPECT_EQ(local.NotifyOutOfMemory(nullptr, 1, 1), replace);
+            EXPECT_EQ(replacementCalls, replace ? 1 : 0);
+        }
+    }
+
     TEST(AllocatorManager, OSAllocatorTellsTheListenerWhenMemoryRunsOut)
     {
         VqTest::RecordingTrace trace;

@@ -232,6 +232,34 @@ namespace
         EXPECT_EQ(trace.Messages("assert").size(), 2u);
     }
 
+    // A thread that joins its own object (a worker told to stop itself) is refused by the
+    // platform: the object keeps the handle, so that its owner can still join it.
+    TEST(Thread, AThreadJoiningItselfIsRefusedAndStaysJoinable)
+    {
+        VqTest::RecordingTrace trace;
+        VQStd::semaphore started(0, 32767);
+        VQStd::thread* self = nullptr;
+        std::atomic<bool> stillJoinable{false};
+        VQStd::thread worker([&]() {
+            started.acquire();
+            self->join();
+            stillJoinable = self->joinable();
+        });
+        self = &worker;
+        started.release(1);
+        const std::size_t threadsBefore = ProcessThreadCount();
+        while (trace.Messages("assert").empty())
+        {
+            std::this_thread::yield();
+        }
+        ASSERT_TRUE(worker.joinable()) << "the handle was dropped: nobody can join the thread any more";
+        worker.join();
+        EXPECT_TRUE(stillJoinable.load());
+        EXPECT_FALSE(worker.joinable());
+        EXPECT_LE(ProcessThreadCount(), threadsBefore);
+        EXPECT_EQ(trace.Messages("assert"), std::vector<std::string>{"Thread must be joinable!"});
+    }
+
     TEST(Thread, DroppingOrOverwritingARunningThreadAssertsAndLeavesItRunning)
     {
         VqTest::RecordingTrace trace;

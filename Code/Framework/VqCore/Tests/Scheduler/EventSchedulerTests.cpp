@@ -200,6 +200,43 @@ namespace
         }
     }
 
+    // A callback whose owner lets go of its event from inside it (a one-shot event of an object
+    // destroyed by what the event does), with or without requeueing, runs to its end with its
+    // own captures; the scheduler goes on with the others.
+    TEST_F(EventSchedulerFixture, ACallbackThatDestroysItsOwnEventFinishesWithItsCaptures)
+    {
+        for (const bool autoRequeue : { false, true })
+        {
+            SCOPED_TRACE(autoRequeue);
+            m_runs.clear();
+            SetNowMs(0);
+            static std::weak_ptr<std::string> s_watch;
+            static bool s_alive = false;
+            s_alive = false;
+            auto token = std::make_shared<std::string>("captured");
+            s_watch = token;
+            std::unique_ptr<ScheduledEvent> event;
+            std::unique_ptr<ScheduledEvent>* owner = &event;
+            event = std::make_unique<ScheduledEvent>(
+                [token, owner]
+                {
+                    owner->reset();
+                    s_alive = !s_watch.expired() && *token == "captured";
+                },
+                VQ::Name("self"));
+            token.reset();
+            auto other = MakeEvent("other");
+            event->Enqueue(TimeMs{ 10 }, autoRequeue);
+            other->Enqueue(TimeMs{ 10 });
+            TickAt(10);
+            EXPECT_TRUE(s_alive) << "the callback's captures were freed while it ran";
+            EXPECT_EQ(event, nullptr);
+            EXPECT_EQ(m_runs, std::vector<std::string>{ "other" });
+            TickAt(20);
+            EXPECT_EQ(m_scheduler->GetQueueSize(), 0u);
+        }
+    }
+
     TEST_F(EventSchedulerFixture, ScheduledAgainWhileWaitingOrRunningRunsOncePerSchedule)
     {
         // Rescheduling a waiting event moves it; the old entry is recycled, not run.

@@ -86,6 +86,57 @@ namespace
         EXPECT_FALSE(tracker.FindLastOrigin(found, "/a/b"));
     }
 
+    // A visitor may change what it walks: write the key it is told of (which the tracker records),
+    // add origins, or remove the visited key's history and its children. The walk goes over the
+    // origins as they were when it began.
+    TEST_F(OriginTrackerTest, AVisitorThatChangesTheOriginsWalksThemAsTheyWere)
+    {
+        enum class Action { WriteTheKey, AddOrigins, RemoveTheKeys };
+        for (const Action action : { Action::WriteTheKey, Action::AddOrigins, Action::RemoveTheKeys })
+        {
+            SCOPED_TRACE(static_cast<int>(action));
+            VQ::SettingsRegistryImpl registry;
+            ASSERT_TRUE(registry.Set("/a/b", VQ::s64(5)));
+            ASSERT_TRUE(registry.Set("/a/c", VQ::s64(6)));
+            Tracker tracker(registry);
+            tracker.AddOrigin("/a/b", "F1");
+            tracker.AddOrigin("/a/c", "F1");
+            tracker.AddOrigin("/a/b", "F2");
+            std::vector<std::string> seen;
+            bool acted = false;
+            tracker.VisitOrigins("/a",
+                [&](const Tracker::SettingsRegistryOrigin& origin)
+                {
+                    seen.push_back(std::string(origin.m_settingsKey) + "@" + std::string(origin.m_originPath.Native()));
+                    if (!acted && origin.m_settingsKey == "/a/b")
+                    {
+                        acted = true;
+                        switch (action)
+                        {
+                        case Action::WriteTheKey:
+                            for (int index = 0; index < 64; ++index)
+                            {
+                                registry.Set("/a/b", VQ::s64(index));
+                                registry.Set("/a/d" + std::to_string(index), VQ::s64(index));
+                            }
+                            break;
+                        case Action::AddOrigins:
+                            for (int index = 0; index < 64; ++index)
+                            {
+                                tracker.AddOrigin("/a/b", ("G" + std::to_string(index)).c_str());
+                                tracker.AddOrigin("/a/e" + std::to_string(index), "G");
+                            }
+                            break;
+                        case Action::RemoveTheKeys: tracker.RemoveOrigin("/a", "F1", true); tracker.RemoveOrigin("/a/b", "F2", true); break;
+                        }
+                    }
+                    return true;
+                });
+            EXPECT_EQ(seen, (std::vector<std::string>{ "/a@F1", "/a/b@F2", "/a/b@F1", "/a/c@F1" }));
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
     TEST(SettingsRegistryOrigin, ValuesCompareIgnoringWhitespace)
     {
         Tracker::SettingsRegistryOrigin left{ VQ::IO::Path("dir/file.setreg"), "/k", VQStd::string("{\"x\": 1}") };

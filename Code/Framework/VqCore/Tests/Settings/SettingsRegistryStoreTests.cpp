@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -302,6 +303,54 @@ namespace
                   "Attempt to mutate the Settings Registry while visiting, this may invalidate visitor iterators and cause crashes.  Visit depth is 1");
     }
 
+    // A visitor that writes to what it walks (removes the value it is at, adds a sibling, merges
+    // over the walked object) would move the members under the walk: values were skipped or seen
+    // twice. Such writes are refused and reported; the walk sees every value once. A write from
+    // another thread meanwhile is no such write: it waits for the walk and lands, unreported.
+    TEST_F(SettingsRegistryStore, AVisitorsOwnWritesAreRefusedAndOtherThreadsWaitForTheWalk)
+    {
+        VqTest::RecordingTrace trace;
+        for (const char* key : {"/a/x", "/a/y", "/a/z"})
+        {
+            ASSERT_TRUE(m_registry.Set(key, VQ::s64{1}));
+        }
+        std::vector<std::string> seen;
+        std::thread other;
+        std::atomic<bool> otherStarted{false};
+        m_registry.Visit([&](const Registry::VisitArgs& args, VisitAction action)
+        {
+            if (action != VisitAction::Value)
+            {
+                return VisitResponse::Continue;
+            }
+            seen.emplace_back(args.m_jsonKeyPath);
+            if (args.m_jsonKeyPath == "/a/x")
+            {
+                EXPECT_FALSE(m_registry.Remove("/a/x"));
+                EXPECT_FALSE(m_registry.Set("/a/w", VQ::s64{2}));
+                EXPECT_FALSE(m_registry.MergeSettings(R"({"a": {"v": 3}})", Registry::Format::JsonMergePatch));
+                other = std::thread([&] { otherStarted = true; EXPECT_TRUE(m_registry.Set("/b", VQ::s64{4})); });
+                while (!otherStarted)
+                {
+                    std::this_thread::yield();
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            return VisitResponse::Continue;
+        }, "/a");
+        other.join();
+        EXPECT_EQ(seen, (std::vector<std::string>{"/a/x", "/a/y", "/a/z"}));
+        VQ::s64 value = 0;
+        EXPECT_TRUE(m_registry.Get(value, "/a/x"));
+        EXPECT_EQ(m_registry.GetType("/a/w").m_type, Type::NoType);
+        EXPECT_EQ(m_registry.GetType("/a/v").m_type, Type::NoType);
+        EXPECT_TRUE(m_registry.Get(value, "/b"));
+        EXPECT_EQ(value, 4);
+        const std::string refused =
+            "Attempt to mutate the Settings Registry while visiting, this may invalidate visitor iterators and cause crashes.  Visit depth is 2";
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{refused, refused, refused}));
+    }
+
     TEST_F(SettingsRegistryStore, NotificationsFromHandlersArriveAfterTheHandlerReturns)
     {
         std::vector<std::string> order;
@@ -434,5 +483,42 @@ namespace
         calls.clear = [](SettingsRegistryImpl& registry) { registry.ClearNotifiers(); };
         VqTest::RunCallbackMatrix(calls);
         EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
+    }
+} // namespace
+
+namespace
+{
+    // The same for the merge events: a pre- or post-merge handler may merge again, read,
+    // unregister itself or another, or drop every merge handler.
+    TEST(SettingsRegistryMergeEventMatrix, WhatAMergeHandlerDoesFromInsideAMergeLeavesTheRegistryWorking)
+    {
+        for (const bool post : { false, true })
+        {
+            SCOPED_TRACE(post ? "post-merge" : "pre-merge");
+            VqTest::RecordingTrace trace;
+            VqTest::CallbackCalls<SettingsRegistryImpl> calls;
+            calls.make = [] { return std::make_unique<SettingsRegistryImpl>(); };
+            calls.subscribe = [post](SettingsRegistryImpl& registry, std::function<void()> callback) -> std::shared_ptr<void>
+            {
+                auto handler = [callback = std::move(callback)](const Registry::MergeEventArgs&) { callback(); };
+                if (post)
+                {
+                    return std::make_shared<Registry::PostMergeEventHandler>(registry.RegisterPostMergeEvent(std::move(handler)));
+                }
+                return std::make_shared<Registry::PreMergeEventHandler>(registry.RegisterPreMergeEvent(std::move(handler)));
+            };
+            calls.trigger = [](SettingsRegistryImpl& registry)
+            { EXPECT_TRUE(registry.MergeSettings(R"({"Matrix": {"Value": 1}})", Registry::Format::JsonMergePatch)); };
+            calls.ask = [](SettingsRegistryImpl& registry)
+            {
+                VQ::s64 value = 0;
+                registry.Get(value, "/Matrix/Value");
+            };
+            calls.clear = [](SettingsRegistryImpl& registry) { registry.ClearMergeEvents(); };
+            // The merge goes on in the registry after its events: it may not be destroyed from inside them.
+            calls.destroyableFromInside = false;
+            VqTest::RunCallbackMatrix(calls);
+            EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
+        }
     }
 } // namespace

@@ -1,5 +1,6 @@
 #include "Common/RecordingTrace.h"
 #include "Settings/SettingsTempFolder.h"
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <VqCore/Component/ComponentApplication.h>
 #include <VqCore/Serialization/SerializeContext.h>
@@ -10,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -109,6 +111,33 @@ namespace
         EXPECT_EQ(static_cast<PanelSettings*>(found.get())->m_width, 640);
         EXPECT_EQ(VQ::UserSettingsInternal::FindSettings(7, UserSettings::CT_LOCAL).get(), nullptr);
         EXPECT_EQ(VQ::UserSettingsInternal::FindSettings(99, UserSettings::CT_GLOBAL).get(), nullptr);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+        EXPECT_TRUE(m_trace.Errors().empty());
+    }
+
+    // Load (with Activate) and Deactivate in every order, a load of a missing file among them:
+    // the provider holds the file's settings once or nothing, and answers on its bus only while active.
+    TEST_F(UserSettingsTest, LoadAndDeactivateInEveryOrderLeaveTheFilesSettingsOnceOrNone)
+    {
+        const std::string path = SaveSample();
+        const std::string missing = m_folder.Path("absent.xml");
+        VqTest::LifecycleCalls<TestProvider> calls;
+        calls.make = [] { return std::make_unique<TestProvider>(); };
+        calls.start = [&](TestProvider& provider)
+        {
+            const bool loaded = provider.Load(path.c_str(), &m_context);
+            provider.Activate(UserSettings::CT_GLOBAL);
+            return loaded;
+        };
+        calls.failingStart = [&](TestProvider& provider) { return provider.Load(missing.c_str(), &m_context); };
+        calls.stop = [](TestProvider& provider) { provider.Deactivate(); };
+        calls.state = [](TestProvider& provider)
+        {
+            auto found = VQ::UserSettingsInternal::FindSettings(7, UserSettings::CT_GLOBAL);
+            const std::string answer = found ? std::to_string(static_cast<PanelSettings*>(found.get())->m_width) : "nothing";
+            return std::to_string(provider.Count()) + " settings, the bus answers " + answer;
+        };
+        VqTest::RunLifecycleMatrix(calls);
         EXPECT_TRUE(m_trace.Asserts().empty());
         EXPECT_TRUE(m_trace.Errors().empty());
     }

@@ -89,9 +89,11 @@ namespace VQ
 
     void ScheduledEvent::Notify()
     {
-        if (m_callback)
+        // A copy runs: the callback's owner may destroy this event (and the callback with it)
+        // from inside it.
+        if (const VQStd::function<void()> callback = m_callback)
         {
-            m_callback();
+            callback();
         }
     }
 

@@ -59,6 +59,10 @@ namespace VQ
 
     Console::~Console()
     {
+        if (m_destroyedInsideACall)
+        {
+            *m_destroyedInsideACall = true;
+        }
         ConsoleFunctorBase::s_deferredHeadInvoked = true;
         MoveFunctorsToDeferredHead(ConsoleFunctorBase::s_deferredHead);
         m_deferredCommands.clear();
@@ -133,6 +137,19 @@ namespace VQ
     {
         // Numbers in commands and their output use a decimal point whatever the user's locale.
         const Locale::ScopedSerializationLocale serializationLocale;
+        // A functor may destroy the console (a "quit" command): then nothing of it is touched again,
+        // here or in the calls around this one, and the command counts as run.
+        bool destroyed = false;
+        bool* const outer = m_destroyedInsideACall;
+        m_destroyedInsideACall = &destroyed;
+        const auto gone = [&destroyed, outer]
+        {
+            if (destroyed && outer)
+            {
+                *outer = true;
+            }
+            return destroyed;
+        };
         bool anyRan = false;
         ConsoleFunctorFlags firstFlags = ConsoleFunctorFlags::Null;
 
@@ -194,6 +211,10 @@ namespace VQ
                 }
 
                 functor->Invoke(arguments);
+                if (gone())
+                {
+                    return true;
+                }
 
                 if (anyRan)
                 {
@@ -228,6 +249,7 @@ namespace VQ
             }
         }
 
+        m_destroyedInsideACall = outer;
         if (anyRan)
         {
             m_consoleCommandInvokedEvent.Signal(command, arguments, firstFlags, invokedFrom);
@@ -246,6 +268,9 @@ namespace VQ
         std::deque<DeferredCommand> pending;
         pending.swap(m_deferredCommands);
         std::deque<DeferredCommand> remaining;
+        bool destroyed = false;
+        bool* const outer = m_destroyedInsideACall;
+        m_destroyedInsideACall = &destroyed;
         for (DeferredCommand& deferred : pending)
         {
             const ConsoleCommandContainer arguments(deferred.m_arguments.begin(), deferred.m_arguments.end());
@@ -253,12 +278,22 @@ namespace VQ
                     deferred.m_requiredClear))
             {
                 anyRan = true;
+                if (destroyed)
+                {
+                    // A command destroyed the console: the rest of the queue goes with it.
+                    if (outer)
+                    {
+                        *outer = true;
+                    }
+                    return true;
+                }
             }
             else
             {
                 remaining.push_back(std::move(deferred));
             }
         }
+        m_destroyedInsideACall = outer;
         // Kept commands stay ahead of any deferred while running.
         for (auto it = remaining.rbegin(); it != remaining.rend(); ++it)
         {
@@ -352,13 +387,38 @@ namespace VQ
 
     void Console::VisitRegisteredFunctors(const FunctorVisitor& visitor)
     {
-        for (const auto& [key, functors] : m_commands)
+        // A visitor may register or unregister functors (a module loaded or a system torn down
+        // by what it visits), visit again or destroy the console. The walk goes over the names
+        // registered when it began, each looked up again: a name gone since is skipped, a name
+        // added since waits for the next walk.
+        VQStd::vector<CVarFixedString> keys;
+        keys.reserve(m_commands.size());
+        for (const auto& entry : m_commands)
         {
-            if (!functors.empty())
+            keys.push_back(entry.first);
+        }
+        bool destroyed = false;
+        bool* const outer = m_destroyedInsideACall;
+        m_destroyedInsideACall = &destroyed;
+        for (const CVarFixedString& key : keys)
+        {
+            const auto entry = m_commands.find(key);
+            if (entry == m_commands.end() || entry->second.empty())
             {
-                visitor(functors.front());
+                continue;
+            }
+            visitor(entry->second.front());
+            if (destroyed)
+            {
+                // The console is gone: so is every visit of it, down to the outermost.
+                if (outer)
+                {
+                    *outer = true;
+                }
+                return;
             }
         }
+        m_destroyedInsideACall = outer;
     }
 
     void Console::RegisterFunctor(ConsoleFunctorBase* functor)

@@ -84,6 +84,9 @@ namespace VQ
         SettingsRegistryInterface::NotifyEventHandler m_commandInvokerHandler;
         ConsoleFunctorBase* m_head = nullptr;
         CommandMap m_commands;
+        //! Set by the destructor when a functor, visitor or handler destroys the console: the flag of
+        //! the innermost call that runs outside code. Each such call passes it on to the one around it.
+        bool* m_destroyedInsideACall = nullptr;
         std::deque<DeferredCommand> m_deferredCommands;
     };
 } // namespace VQ

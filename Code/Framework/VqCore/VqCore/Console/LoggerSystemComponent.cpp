@@ -41,6 +41,10 @@ namespace VQ
 
     LoggerSystemComponent::~LoggerSystemComponent()
     {
+        if (m_destroyedWhileSignalling)
+        {
+            *m_destroyedWhileSignalling = true;
+        }
         BusDisconnect();
         const auto unregistered = VQ::Interface<ILogger>::Unregister(this);
         VQ_Assert(unregistered.IsSuccess(), "%s", unregistered.IsSuccess() ? "" : unregistered.GetError().c_str());
@@ -76,8 +80,25 @@ namespace VQ
 
         {
             // Any thread may log, but the event and its handlers serve one thread at a time.
-            std::scoped_lock lock(m_signalMutex);
+            std::unique_lock<std::recursive_mutex> lock(m_signalMutex);
+            bool destroyed = false;
+            bool* const outer = m_destroyedWhileSignalling;
+            m_destroyedWhileSignalling = &destroyed;
             m_logEvent.Signal(level, message, file, function, line);
+            if (destroyed)
+            {
+                // A handler destroyed the logger, its mutex with it: there is nothing left to
+                // unlock, and every delivery of this thread around this one ends too.
+                if (outer)
+                {
+                    *outer = true;
+                }
+                lock.release();
+            }
+            else
+            {
+                m_destroyedWhileSignalling = outer;
+            }
         }
 
         message[length] = '\n';

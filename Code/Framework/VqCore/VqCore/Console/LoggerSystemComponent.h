@@ -77,6 +77,8 @@ namespace VQ
         //! Recursive: a handler may itself log.
         std::recursive_mutex m_signalMutex;
         LogEvent m_logEvent;
+        //! Set by the destructor when a handler destroys the logger: the innermost delivery's flag.
+        bool* m_destroyedWhileSignalling = nullptr;
         std::atomic<u32> m_tagFilter[FilterWordCount] = {};
         std::mutex m_tagMutex;
         VQStd::vector<HashValue32> m_enabledTags;

@@ -418,13 +418,17 @@ namespace VQ::Dom
         case TagObject:
         case TagNode:
             {
-                const bool isNode = IsNode();
-                Visitor::Result result = isNode ? visitor.StartNode(GetNodeInternal().GetName()) : visitor.StartObject();
+                // The visitor may write into this very value (a value written into itself through
+                // its own write handler): the walk goes over a copy that shares the containers, so
+                // that such a write detaches from them instead of freeing them under the walk.
+                const Value walked(*this);
+                const bool isNode = walked.IsNode();
+                Visitor::Result result = isNode ? visitor.StartNode(walked.GetNodeInternal().GetName()) : visitor.StartObject();
                 if (!result.IsSuccess())
                 {
                     return result;
                 }
-                const ObjectContainer& members = *GetObjectContainer();
+                const ObjectContainer& members = *walked.GetObjectContainer();
                 for (const auto& [name, value] : members)
                 {
                     result = visitor.Key(name);
@@ -442,7 +446,7 @@ namespace VQ::Dom
                 {
                     return visitor.EndObject(members.size());
                 }
-                const ArrayContainer& children = GetNodeInternal().GetChildren();
+                const ArrayContainer& children = walked.GetNodeInternal().GetChildren();
                 for (const Value& child : children)
                 {
                     result = child.Accept(visitor, copyStrings);
@@ -455,12 +459,13 @@ namespace VQ::Dom
             }
         case TagArray:
             {
+                const Value walked(*this); // as above: a write into this value detaches from the walked array
                 Visitor::Result result = visitor.StartArray();
                 if (!result.IsSuccess())
                 {
                     return result;
                 }
-                const ArrayContainer& elements = GetArrayInternal().GetValues();
+                const ArrayContainer& elements = walked.GetArrayInternal().GetValues();
                 for (const Value& element : elements)
                 {
                     result = element.Accept(visitor, copyStrings);

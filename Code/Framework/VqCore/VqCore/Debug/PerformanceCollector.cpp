@@ -112,7 +112,9 @@ namespace VQ::Debug
             m_statisticsManager.ResetAllStatistics();
         }
         RestartPeriodicEventStamps();
-        m_onBatchCompleteCallback(m_numberOfCaptureBatches);
+        // The file is finished before the owner hears of the last batch: the callback may read
+        // it, start another capture or destroy the collector, so nothing of the collector is
+        // touched after it.
         if (m_numberOfCaptureBatches == 0)
         {
             m_eventLogger.ResetStream(nullptr);
@@ -121,6 +123,9 @@ namespace VQ::Debug
                 VQ_Printf(LogName, "Performance data output file <%s> is ready\n", m_outputFilePath.c_str());
             }
         }
+        // A copy runs, so that a callback that destroys the collector keeps its own captures.
+        const BatchCompleteCallback onBatchComplete = m_onBatchCompleteCallback;
+        onBatchComplete(m_numberOfCaptureBatches);
     }
 
     void PerformanceCollector::RecordSample(VQStd::string_view metricName, s64 durationUs)

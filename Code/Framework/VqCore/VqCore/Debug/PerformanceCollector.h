@@ -37,7 +37,9 @@ namespace VQ::Debug
             LogAllSamples = 1, //!< one event per sample
         };
 
-        //! The callback gets the number of batches still to capture after each batch.
+        //! The callback gets the number of batches still to capture after each batch; after the
+        //! last one the output file is already complete and closed. It may start another capture
+        //! or destroy the collector.
         using BatchCompleteCallback = VQStd::function<void(u32 pendingBatches)>;
 
         //! A duplicated metric name is asserted once and kept once.

@@ -90,6 +90,12 @@ namespace VQ
 
     EBusEnvironment::~EBusEnvironment()
     {
+        // Destroyed while current on this thread: the thread goes back to the environment
+        // before it, instead of working on the contexts freed below.
+        if (m_accessors.IsConstructed() && m_accessors->m_getter() == this)
+        {
+            m_accessors->m_setter(m_previous);
+        }
         for (auto& [context, owned] : m_contexts)
         {
             if (owned)
@@ -104,7 +110,14 @@ namespace VQ
     {
         if (m_accessors.IsConstructed())
         {
-            m_previous = m_accessors->m_getter();
+            EBusEnvironment* const current = m_accessors->m_getter();
+            if (current == this)
+            {
+                // Remembering itself as the one before would leave it current for good.
+                VQ_Assert(false, "The bus environment is already active on this thread");
+                return;
+            }
+            m_previous = current;
             m_accessors->m_setter(this);
         }
     }
@@ -113,6 +126,13 @@ namespace VQ
     {
         if (m_accessors.IsConstructed())
         {
+            if (m_accessors->m_getter() != this)
+            {
+                // Not active here, or deactivated out of turn: restoring what it remembers would
+                // drop the environment that is current, or bring back one that is gone.
+                VQ_Assert(false, "The bus environment is not the one active on this thread");
+                return;
+            }
             m_accessors->m_setter(m_previous);
         }
     }

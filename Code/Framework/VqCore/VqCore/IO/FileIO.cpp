@@ -316,7 +316,10 @@ namespace VQ::IO
         {
             return;
         }
-        if (FileIOBase* fileIO = StreamFileIO())
+        // A handle the stream was lent stays its lender's: closing it would leave the lender
+        // with a handle that fails, or that names another file once the number is reused.
+        FileIOBase* fileIO = StreamFileIO();
+        if (m_ownsHandle && fileIO)
         {
             fileIO->Close(m_handle);
         }

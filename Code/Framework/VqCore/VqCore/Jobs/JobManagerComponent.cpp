@@ -45,7 +45,12 @@ namespace VQ
 
     void JobManagerComponent::Activate()
     {
-        VQ_Assert(m_jobManager == nullptr, "Job manager should not exists at this time!");
+        if (m_jobManager != nullptr)
+        {
+            // A second manager over the first would leave the first one's workers running for good.
+            VQ_Assert(false, "Job manager should not exists at this time!");
+            return;
+        }
         BusConnect();
 
         JobManagerDesc desc;
@@ -76,6 +81,11 @@ namespace VQ
 
     void JobManagerComponent::Deactivate()
     {
+        if (m_jobManager == nullptr)
+        {
+            // Never activated (or already deactivated): the global context, if any, is another owner's.
+            return;
+        }
         BusDisconnect();
         JobContext::SetGlobalContext(nullptr);
         // The workers may still be running jobs made in the global context, and

@@ -12,7 +12,9 @@ namespace VQ
 {
     namespace
     {
-        void Call(const PolygonPrism::VoidFunction& function)
+        //! Runs a copy: a callback that rewires the prism's callbacks or destroys the prism
+        //! would otherwise destroy the function it runs in.
+        void Call(const PolygonPrism::VoidFunction function)
         {
             if (function)
             {

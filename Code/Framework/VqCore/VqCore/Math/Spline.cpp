@@ -121,17 +121,19 @@ namespace VQ
             return;
         }
         m_closed = closed;
-        if (m_onOpenCloseCallback)
+        // A copy runs: the callback may rewire the spline's callbacks or destroy the spline.
+        if (const BoolFunction onOpenClose = m_onOpenCloseCallback)
         {
-            m_onOpenCloseCallback(m_closed);
+            onOpenClose(closed);
         }
     }
 
     void Spline::OnOpenCloseChanged()
     {
-        if (m_onOpenCloseCallback)
+        // A copy runs, so that a callback rewiring the spline's callbacks keeps its captures.
+        if (const BoolFunction onOpenClose = m_onOpenCloseCallback)
         {
-            m_onOpenCloseCallback(m_closed);
+            onOpenClose(m_closed);
         }
         OnSplineChanged();
     }

@@ -334,7 +334,7 @@ namespace VQ
             VQ_Warning("Memory", false, "Out of memory listener was already installed!");
             return false;
         }
-        m_outOfMemoryListener = listener;
+        m_outOfMemoryListener = listener ? std::make_shared<const OutOfMemoryCBType>(listener) : nullptr;
         return true;
     }
 
@@ -349,7 +349,9 @@ namespace VQ
         {
             return false;
         }
-        m_outOfMemoryListener(allocator, byteSize, alignment);
+        // The listener may remove itself (a one-shot handler) or install another while it runs.
+        const std::shared_ptr<const OutOfMemoryCBType> listener = m_outOfMemoryListener;
+        (*listener)(allocator, byteSize, alignment);
         return true;
     }
 

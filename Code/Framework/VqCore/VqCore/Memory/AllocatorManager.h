@@ -135,7 +135,9 @@ namespace VQ
 
         std::array<IAllocator*, MaxNumAllocators> m_allocators{};
         s32 m_numAllocators = 0;
-        OutOfMemoryCBType m_outOfMemoryListener;
+        //! Shared, so that a notification holds the listener it runs without copying it (which
+        //! could allocate while memory is short) while the listener removes or replaces itself.
+        std::shared_ptr<const OutOfMemoryCBType> m_outOfMemoryListener;
         bool m_defaultProfilingState = false;
         std::array<MemoryBreak, MaxNumMemoryBreaks> m_memoryBreak{};
         u8 m_activeBreaks = 0;

@@ -220,7 +220,14 @@ namespace VQ
                 }
                 Record* record = it->second;
                 BehaviorContextBus::Event(context, notification, name, record);
-                records.erase(it);
+                // A listener may have removed the record itself (it is then gone already) or
+                // changed the table: the entry is looked up again.
+                const auto again = records.find(VQStd::string(name));
+                if (again == records.end() || again->second != record)
+                {
+                    return false;
+                }
+                records.erase(again);
                 delete record;
                 return true;
             }

@@ -177,6 +177,12 @@ namespace VQ
                 m_classesByName.erase(VQStd::string(name));
             }
             BehaviorContextBus::Event(this, &BehaviorContextEvents::OnRemoveClass, name, behaviorClass);
+            const auto again = m_classesByTypeId.find(typeId);
+            if (again == m_classesByTypeId.end() || again->second != behaviorClass)
+            {
+                // A listener removed the class itself: it is destroyed already.
+                return nullptr;
+            }
             // Bookkeeping that names the class's methods must not outlive them:
             // a later method at a reused address would inherit a stale entry.
             std::erase_if(m_safetyChecks, [behaviorClass](const auto& entry) { return entry.second.second == behaviorClass; });
@@ -269,6 +275,12 @@ namespace VQ
             }
             BehaviorEBus* bus = existing->second;
             BehaviorContextBus::Event(this, &BehaviorContextEvents::OnRemoveEBus, name, bus);
+            const auto again = m_eBusesByName.find(VQStd::string(name));
+            if (again == m_eBusesByName.end() || again->second != bus)
+            {
+                // A listener removed the bus itself: it is destroyed already.
+                return nullptr;
+            }
             if (!bus->m_deprecatedName.empty())
             {
                 auto deprecatedEntry = m_eBusesByName.find(bus->m_deprecatedName);

@@ -50,11 +50,16 @@ namespace VQ
 
     auto SettingsRegistryImpl::LockForWriting() const -> ScopedLock
     {
+        // A walk holds the lock throughout: once it is held here, a visit depth above 0 is a
+        // visitor of this very thread writing, never another thread that only has to wait.
+        ScopedLock lock(m_settingsMutex);
         VQ_Assert(m_visitDepth == 0,
             "Attempt to mutate the Settings Registry while visiting, this may invalidate visitor iterators and cause crashes.  Visit depth is %i",
             m_visitDepth.load());
-        return ScopedLock(m_settingsMutex);
+        return lock;
     }
+
+
 
     auto SettingsRegistryImpl::LockForReading() const -> ScopedLock
     {
@@ -216,6 +221,11 @@ namespace VQ
         }
         {
             ScopedLock lock = LockForWriting();
+            // Held here, a visit depth above 0 is this thread's own visitor writing.
+            if (m_visitDepth != 0)
+            {
+                return false;
+            }
             rapidjson::Value& target = pointer.Create(m_settings, m_settings.GetAllocator());
             if constexpr (std::is_same_v<T, VQStd::string_view>)
             {
@@ -282,6 +292,11 @@ namespace VQ
         SettingsType storedType;
         {
             ScopedLock lock = LockForWriting();
+            // Held here, a visit depth above 0 is this thread's own visitor writing.
+            if (m_visitDepth != 0)
+            {
+                return false;
+            }
             JsonSerializerSettings settings;
             settings.m_serializeContext = m_deserializerSettings.m_serializeContext;
             settings.m_registrationContext = m_deserializerSettings.m_registrationContext;
@@ -314,6 +329,11 @@ namespace VQ
         bool erased = false;
         {
             ScopedLock lock = LockForWriting();
+            // Held here, a visit depth above 0 is this thread's own visitor writing.
+            if (m_visitDepth != 0)
+            {
+                return false;
+            }
             // Erasing the root is not a thing a pointer can do: it has no parent.
             erased = pointer.GetTokenCount() > 0 && pointer.Erase(m_settings);
         }

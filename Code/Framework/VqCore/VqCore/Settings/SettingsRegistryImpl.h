@@ -31,7 +31,8 @@ namespace VQ
         SettingsRegistryImpl(const SettingsRegistryImpl&) = delete;
         SettingsRegistryImpl& operator=(const SettingsRegistryImpl&) = delete;
 
-        //! Reports a mutation during a visit, then locks anyway.
+        //! Locks, then reports a write from inside a visit of this thread; writes to the document
+        //! are then refused, since they would move the values under the walk.
         ScopedLock LockForWriting() const;
         ScopedLock LockForReading() const;
 
@@ -44,6 +45,8 @@ namespace VQ
         [[nodiscard]] NotifyEventHandler RegisterNotifier(NotifyCallback callback) override;
         void RegisterNotifier(NotifyEventHandler& handler) override;
         void ClearNotifiers();
+        //! Merge handlers may merge again and (un)register handlers; the merge goes on in the registry
+        //! after them, so they may not destroy it.
         [[nodiscard]] PreMergeEventHandler RegisterPreMergeEvent(MergeEventCallback callback) override;
         void RegisterPreMergeEvent(PreMergeEventHandler& handler) override;
         [[nodiscard]] PostMergeEventHandler RegisterPostMergeEvent(MergeEventCallback callback) override;

@@ -521,6 +521,14 @@ namespace VQ
             return code;
         };
 
+        {
+            ScopedLock lock = LockForWriting();
+            // Held here, a visit depth above 0 is this thread's own visitor writing.
+            if (m_visitDepth != 0)
+            {
+                return Failure("The settings registry is being visited by this thread: no merging to be done");
+            }
+        }
         const ScopedMergeEvent mergeEvent(*this, MergeEventArgs{filePath.Native(), anchorKey});
         SettingsType anchorType;
         bool merged = false;

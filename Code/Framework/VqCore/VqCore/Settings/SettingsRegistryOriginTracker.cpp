@@ -237,23 +237,31 @@ namespace VQ
         {
             return;
         }
-        std::function<void(const OriginNode&)> visit = [&](const OriginNode& node)
+        // The visitor may change the tree it is shown: write a key (which the notifier records
+        // here), add origins or remove them. It is shown a copy of the histories as they were,
+        // in the tree's order, parents first.
+        VQStd::vector<OriginHistory> histories;
+        std::function<void(const OriginNode&)> collect = [&](const OriginNode& node)
         {
             if (node.m_history)
             {
-                for (const SettingsRegistryOrigin& origin : *node.m_history)
-                {
-                    if (!visitor(origin))
-                    {
-                        break;
-                    }
-                }
+                histories.push_back(*node.m_history);
             }
             for (const auto& [segment, child] : node.m_children)
             {
-                visit(child);
+                collect(child);
             }
         };
-        visit(*start);
+        collect(*start);
+        for (const OriginHistory& history : histories)
+        {
+            for (const SettingsRegistryOrigin& origin : history)
+            {
+                if (!visitor(origin))
+                {
+                    break;
+                }
+            }
+        }
     }
 } // namespace VQ

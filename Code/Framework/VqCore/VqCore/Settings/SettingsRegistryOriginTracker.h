@@ -54,7 +54,8 @@ namespace VQ
         //! The newest origin's file of the key or of its nearest ancestor with a history; false when the result is empty.
         bool FindLastOrigin(IO::Path& originPath, VQStd::string_view key) const;
         //! Origins of the key and of every key below it, parents first, each history newest first;
-        //! a visitor returning false skips the rest of that key's history.
+        //! a visitor returning false skips the rest of that key's history. The visitor sees the origins as
+        //! they were when the walk began, whatever it changes meanwhile.
         void VisitOrigins(VQStd::string_view key, const OriginVisitor& visitor) const;
 
     private:

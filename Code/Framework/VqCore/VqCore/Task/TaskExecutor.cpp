@@ -96,6 +96,18 @@ namespace VQ
 
     TaskExecutor::~TaskExecutor()
     {
+        // Stopping the workers now would drop what is queued: a successor readied on a worker
+        // already stopped never runs, its graph's event never fires and a graph that is not
+        // retained is never freed. A task of this executor cannot wait for itself.
+        if (GetTaskWorker() == nullptr)
+        {
+            std::unique_lock<std::mutex> lock(m_idleMutex);
+            m_idle.wait(lock, [this]() { return m_tasksInFlight.load(std::memory_order_acquire) == 0; });
+        }
+        else
+        {
+            VQ_Assert(false, "A task executor cannot be destroyed from one of its own tasks");
+        }
         for (u32 index = 0; index < m_threadCount; ++index)
         {
             m_workers[index].Join();
@@ -121,7 +133,18 @@ namespace VQ
 
     void TaskExecutor::Submit(Internal::Task& task)
     {
+        m_tasksInFlight.fetch_add(1, std::memory_order_acq_rel);
         PickWorker().Enqueue(&task);
+    }
+
+    void TaskExecutor::TaskFinished()
+    {
+        if (m_tasksInFlight.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        {
+            // Under the lock, so that the destructor cannot miss the wake between its check and its wait.
+            std::lock_guard<std::mutex> lock(m_idleMutex);
+            m_idle.notify_all();
+        }
     }
 
     void TaskExecutor::Submit(Internal::CompiledTaskGraph& graph, TaskGraphEvent* waitEvent)

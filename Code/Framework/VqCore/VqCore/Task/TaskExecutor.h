@@ -2,13 +2,17 @@
 // Runs the tasks of submitted task graphs on its own worker threads,
 // "TaskWorker %u". Ready tasks are spread round-robin over the workers. The
 // process's default executor, created by the task-graph component, lives in
-// the environment variable "GlobalTaskExecutor".
+// the environment variable "GlobalTaskExecutor". Destroyed while graphs run,
+// it first lets every queued task and every task those ready run (their
+// events fire, their graphs are freed), then stops its workers.
 
 #include <VqCore/Memory/ClassAllocator.h>
 #include <VqCore/Memory/SystemAllocator.h>
 #include <VqCore/base.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 namespace VQ
 {
@@ -47,6 +51,8 @@ namespace VQ
         Internal::TaskWorker* GetTaskWorker();
         //! One graph fewer in flight.
         void ReleaseGraph();
+        //! A task queued through Submit has run and readied its successors.
+        void TaskFinished();
         //! Lets submissions choose the calling thread's worker again.
         void ReactivateTaskWorker();
 
@@ -57,5 +63,9 @@ namespace VQ
         u32 m_threadCount = 0;
         std::atomic<u32> m_lastQueueIndex{ 0 };
         std::atomic<s64> m_graphsRemaining{ 0 };
+        //! Tasks queued and not yet finished; the destructor waits for none.
+        std::atomic<s64> m_tasksInFlight{ 0 };
+        std::mutex m_idleMutex;
+        std::condition_variable m_idle;
     };
 } // namespace VQ

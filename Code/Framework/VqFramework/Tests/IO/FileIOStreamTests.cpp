@@ -57,9 +57,20 @@ namespace
         }
         VQ::u64 size = 0;
         EXPECT_TRUE(m_fileIO.Size(handle, size)) << "the handle stays open";
+        // Closed, reopened or opened on another file, the stream lets go of a lent handle without closing it.
         FileIOStream stream(handle, OpenMode::Read, false);
         stream.Close();
-        EXPECT_FALSE(m_fileIO.Size(handle, size)) << "an explicit Close closes it";
+        EXPECT_FALSE(stream.IsOpen());
+        EXPECT_TRUE(m_fileIO.Size(handle, size)) << "an explicit Close closed the lender's handle";
+        FileIOStream reopened(handle, OpenMode::Read, false);
+        EXPECT_TRUE(reopened.ReOpen());
+        EXPECT_TRUE(reopened.IsOpen());
+        FileIOStream moved(handle, OpenMode::Read, false);
+        m_temp.Write("other.txt", "other");
+        EXPECT_TRUE(moved.Open(m_temp.Path("other.txt").c_str(), OpenMode::Read));
+        EXPECT_TRUE(m_fileIO.Size(handle, size)) << "reopening closed the lender's handle";
+        EXPECT_EQ(size, 4u);
+        EXPECT_TRUE(m_fileIO.Close(handle));
     }
 
     TEST_F(FileIOStreamTests, ClosedStreamsReportAndRetryOpens)

@@ -1,6 +1,7 @@
 #include "Common/RecordingTrace.h"
 #include "Console/ConsoleFixture.h"
 #include "IO/Streamer/StreamStackTestHelpers.h"
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <VqCore/IO/Streamer/BlockCache.h>
 #include <VqCore/IO/Streamer/ReadSplitter.h>
@@ -16,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -295,6 +298,58 @@ namespace
         }
         EXPECT_EQ(VQ::Interface<VQ::IO::IStreamer>::Get(), nullptr) << "a component destroyed while active withdraws its streamer";
         EXPECT_TRUE(trace.Asserts().empty());
+    }
+
+    // Activate and Deactivate in every order: one registered streamer or none. A second
+    // activation must not replace the registered streamer by a new one (the interface would
+    // keep the freed first one); a read in flight at the destruction completes or is cancelled.
+    TEST_F(StreamerProfileTest, ActivateAndDeactivateInEveryOrderLeaveOneRegisteredStreamerOrNone)
+    {
+        SetProfiles(R"({ "Generic": { "Stack": [ { "$type": "VQ::IO::StorageDriveConfig" } ] } })");
+        VqTest::RecordingTrace trace;
+        const std::string path = MakeFile("matrix.bin", 3000, 1);
+        std::atomic<int> launched{ 0 };
+        std::atomic<int> finished{ 0 };
+        VqTest::LifecycleCalls<VQ::StreamerComponent> calls;
+        calls.make = [] { return std::make_unique<VQ::StreamerComponent>(); };
+        calls.start = [](VQ::StreamerComponent& component)
+        {
+            component.Activate();
+            return component.GetStreamer() != nullptr && VQ::Interface<VQ::IO::IStreamer>::Get() == component.GetStreamer();
+        };
+        calls.stop = [](VQ::StreamerComponent& component) { component.Deactivate(); };
+        calls.state = [&](VQ::StreamerComponent& component)
+        {
+            VQ::IO::IStreamer* registered = VQ::Interface<VQ::IO::IStreamer>::Get();
+            if (registered == nullptr || registered != component.GetStreamer())
+            {
+                return std::string(registered == nullptr ? "no streamer" : "another's streamer") +
+                    (component.GetStreamer() ? ", one held" : ", none held");
+            }
+            unsigned char buffer[100];
+            VQ::IO::FileRequestPtr read = registered->Read(path, buffer, 100, 100, VQ::IO::IStreamerTypes::s_noDeadline, 0, 17);
+            std::atomic<bool> done{ false };
+            registered->SetRequestCompleteCallback(read, [&done](VQ::IO::FileRequestHandle) { done = true; });
+            registered->QueueRequest(read);
+            const bool read17 = VqStreamerTest::WaitFor([&] { return done.load(); }) && HoldsFileBytes(buffer, 17, 100, 1);
+            return std::string("registered and held, ") + (read17 ? "reads" : "does not read");
+        };
+        calls.launchWork = [&](VQ::StreamerComponent& component)
+        {
+            VQ::IO::IStreamer* streamer = component.GetStreamer();
+            static unsigned char buffer[1000];
+            VQ::IO::FileRequestPtr read = streamer->Read(path, buffer, 1000, 1000, VQ::IO::IStreamerTypes::s_noDeadline, 0, 0);
+            streamer->SetRequestCompleteCallback(read, [&finished](VQ::IO::FileRequestHandle) { ++finished; });
+            ++launched;
+            streamer->QueueRequest(read);
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_EQ(VQ::Interface<VQ::IO::IStreamer>::Get(), nullptr);
+        EXPECT_EQ(finished.load(), launched.load()) << "a read in flight at the destruction never completed";
+        // The second activation, the second stop and the stop without a start are reported.
+        const std::string noStreamer = "StreamerComponent didn't find an active Streamer during deactivation.";
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "Streamer has already been activated.", noStreamer, noStreamer }))
+            << ::testing::PrintToString(trace.Asserts());
     }
 
     TEST_F(StreamerProfileTest, TheConsoleVariablesChooseTheProfileBeforeTheHardware)

@@ -49,7 +49,13 @@ namespace VQ
 
     void StreamerComponent::Activate()
     {
-        VQ_Assert(::VQ::Interface<IO::IStreamer>::Get() == nullptr, "Streamer has already been activated.");
+        if (::VQ::Interface<IO::IStreamer>::Get() != nullptr)
+        {
+            // A second streamer could not be registered, and replacing this component's own would
+            // leave the interface pointing at the streamer destroyed: the registered one stays.
+            VQ_Assert(false, "Streamer has already been activated.");
+            return;
+        }
 
         VQStd::thread_desc threadDesc;
         if (m_streamerThreadCpuId != -1)
@@ -75,7 +81,7 @@ namespace VQ
     void StreamerComponent::Deactivate()
     {
         VQ_Assert(::VQ::Interface<IO::IStreamer>::Get() != nullptr, "StreamerComponent didn't find an active Streamer during deactivation.");
-        if (m_streamer)
+        if (m_streamer && ::VQ::Interface<IO::IStreamer>::Get() == m_streamer.get())
         {
             const auto unregistered = ::VQ::Interface<IO::IStreamer>::Unregister(m_streamer.get());
             VQ_Assert(unregistered.IsSuccess(), "%s", unregistered.IsSuccess() ? "" : unregistered.GetError().c_str());

@@ -152,6 +152,7 @@ namespace VQ::Internal
         {
             m_executor->ReleaseGraph();
         }
+        m_executor->TaskFinished();
     }
 
     void TaskWorker::Run()

@@ -37,7 +37,7 @@ namespace VQ
 
             //! Starts the thread; it releases the semaphore once it has registered itself.
             void Spawn(TaskExecutor& executor, u32 id, VQStd::semaphore& initSemaphore, bool affinitize);
-            //! Stops, wakes and joins the thread; queued tasks are dropped.
+            //! Stops, wakes and joins the thread; its executor joins it only once no task is queued.
             void Join();
 
             //! Queues on the ring of the task's priority level. While that ring is full, a

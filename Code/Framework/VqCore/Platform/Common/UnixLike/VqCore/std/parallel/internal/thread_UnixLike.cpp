@@ -124,7 +124,9 @@ namespace VQStd
     void thread::join()
     {
         VQ_Assert(m_thread != 0 && !pthread_equal(m_thread, pthread_self()), "Thread must be joinable!");
-        if (m_thread == 0)
+        // A thread cannot wait for itself: the platform refuses, and dropping the handle then
+        // would leave the thread joined by nobody. Its owner can still join it.
+        if (m_thread == 0 || pthread_equal(m_thread, pthread_self()))
         {
             return;
         }
