@@ -1,4 +1,7 @@
 #include <Tests/RPI/ShaderProductTestFixture.h>
+#include <Tests/Support/Deadline.h>
+#include <Tests/Support/LifecycleMatrix.h>
+#include <Tests/Support/ThreadCount.h>
 
 #include <Lumora/RPI.Public/Shader/ShaderResourceGroup.h>
 #include <Lumora/RPI.Public/Shader/ShaderSystem.h>
@@ -13,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -107,6 +113,36 @@ namespace
         first.Init();
         EXPECT_EQ(ShaderSystemInterface::Get(), &first);
         first.Shutdown();
+    }
+
+    TEST_F(ShaderSystemTest, LifecycleMatrixLeavesOneRegistrationOneLoaderAndItsOwnDatabases)
+    {
+        VqTest::Deadline deadline("the shader system's lifecycle matrix", std::chrono::seconds(60));
+        VqTest::LifecycleCalls<ShaderSystem> calls;
+        calls.make = [] { return std::make_unique<ShaderSystem>(); };
+        calls.start = [](ShaderSystem& system)
+        {
+            system.Init();
+            return ShaderSystemInterface::Get() == &system;
+        };
+        calls.stop = [](ShaderSystem& system) { system.Shutdown(); };
+        calls.state = [](ShaderSystem& system)
+        {
+            // A joined loader thread may linger a moment under its name, both ends of it in 15 characters.
+            std::size_t threads = VqTest::CountThreadsNamed("ShaderV.cLoader");
+            for (int attempt = 0; attempt < 40 && threads != 0; ++attempt)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                threads = VqTest::CountThreadsNamed("ShaderV.cLoader");
+            }
+            return std::string(ShaderSystemInterface::Get() == &system ? "registered" : "not registered") + ", databases " +
+                (VQ::Data::InstanceDatabase<ShaderResourceGroup>::IsReady() ? "ready" : "gone") + "/" +
+                (VQ::Data::InstanceDatabase<ShaderResourceGroupPool>::IsReady() ? "ready" : "gone") + ", " + std::to_string(threads) +
+                " loader threads";
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_EQ(ShaderSystemInterface::Get(), nullptr) << "a destroyed system stayed registered";
+        EXPECT_FALSE(VQ::Data::InstanceDatabase<ShaderResourceGroup>::IsReady());
     }
 
     TEST_F(ShaderSystemTest, TheLoaderIsTheFinderAndTakesRequestsOnlyBetweenInitAndShutdown)
