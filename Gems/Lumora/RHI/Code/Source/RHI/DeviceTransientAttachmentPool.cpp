@@ -2,7 +2,6 @@
 #include <Lumora/RHI/Factory.h>
 #include <Lumora/RHI/Scope.h>
 
-#include <Lumora/RHI.Reflect/Validation.h>
 
 #include <VqCore/Debug/Report.h>
 

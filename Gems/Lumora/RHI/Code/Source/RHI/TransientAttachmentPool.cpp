@@ -3,7 +3,6 @@
 #include <Lumora/RHI/Scope.h>
 #include <Lumora/RHI/TransientAttachmentPool.h>
 
-#include <Lumora/RHI.Reflect/Validation.h>
 
 namespace VQ::RHI
 {
