@@ -25,6 +25,19 @@ namespace VqTest
         return count;
     }
 
+    //! The threads of the prefix that are still running: threads already joined may linger in the task list for a
+    //! moment, so the count is given up to 200 ms to fall to 0.
+    inline std::size_t SettledThreadCount(const std::string& prefix)
+    {
+        std::size_t count = CountThreadsNamed(prefix);
+        for (int attempt = 0; attempt < 40 && count != 0; ++attempt)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            count = CountThreadsNamed(prefix);
+        }
+        return count;
+    }
+
     //! Joined threads may linger in the task list for a moment after their join returned.
     inline bool ThreadCountSettlesAt(const std::string& prefix, std::size_t expected)
     {

@@ -19,7 +19,6 @@
 #include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -128,13 +127,8 @@ namespace
         calls.stop = [](ShaderSystem& system) { system.Shutdown(); };
         calls.state = [](ShaderSystem& system)
         {
-            // A joined loader thread may linger a moment under its name, both ends of it in 15 characters.
-            std::size_t threads = VqTest::CountThreadsNamed("ShaderV.cLoader");
-            for (int attempt = 0; attempt < 40 && threads != 0; ++attempt)
-            {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                threads = VqTest::CountThreadsNamed("ShaderV.cLoader");
-            }
+            // The loader thread's name as the system keeps it: both ends of it in 15 characters.
+            const std::size_t threads = VqTest::SettledThreadCount("ShaderV.cLoader");
             return std::string(ShaderSystemInterface::Get() == &system ? "registered" : "not registered") + ", databases " +
                 (VQ::Data::InstanceDatabase<ShaderResourceGroup>::IsReady() ? "ready" : "gone") + "/" +
                 (VQ::Data::InstanceDatabase<ShaderResourceGroupPool>::IsReady() ? "ready" : "gone") + ", " + std::to_string(threads) +

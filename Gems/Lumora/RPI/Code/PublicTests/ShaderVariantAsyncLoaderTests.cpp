@@ -422,13 +422,8 @@ namespace
         calls.stop = [](ShaderVariantAsyncLoader& loader) { loader.Shutdown(); };
         calls.state = [this](ShaderVariantAsyncLoader& loader)
         {
-            // The name as the system keeps it, both ends of it in 15 characters; a joined thread may linger a moment.
-            std::size_t threads = VqTest::CountThreadsNamed("ShaderV.cLoader");
-            for (int attempt = 0; attempt < 40 && threads != 0; ++attempt)
-            {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                threads = VqTest::CountThreadsNamed("ShaderV.cLoader");
-            }
+            // The loader thread's name as the system keeps it: both ends of it in 15 characters.
+            const std::size_t threads = VqTest::SettledThreadCount("ShaderV.cLoader");
             return std::to_string(threads) + " loader threads, tree " + (loader.GetShaderVariantTreeAsset(m_shaderId) ? "held" : "not held");
         };
         calls.launchWork = [this](ShaderVariantAsyncLoader& loader) { EXPECT_TRUE(loader.QueueLoadShaderVariantTreeAsset(m_shaderId)); };
