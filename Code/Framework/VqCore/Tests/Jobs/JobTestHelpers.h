@@ -6,13 +6,12 @@
 #include <VqCore/Jobs/JobManager.h>
 
 #include <Tests/Support/Deadline.h>
+#include <Tests/Support/ThreadCount.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -50,31 +49,6 @@ namespace VqJobsTest
         VQ::JobContext m_context;
     };
 
-    //! Threads of this process whose name starts with the prefix.
-    inline std::size_t CountThreadsNamed(const std::string& prefix)
-    {
-        std::size_t count = 0;
-        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
-        {
-            std::ifstream comm(entry.path() / "comm");
-            std::string name;
-            std::getline(comm, name);
-            count += name.rfind(prefix, 0) == 0 ? 1 : 0;
-        }
-        return count;
-    }
-
-    //! Joined threads may linger in the task list for a moment after their join returned.
-    inline bool ThreadCountSettlesAt(const std::string& prefix, std::size_t expected)
-    {
-        for (int attempt = 0; attempt < 200; ++attempt)
-        {
-            if (CountThreadsNamed(prefix) == expected)
-            {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
+    using VqTest::CountThreadsNamed;
+    using VqTest::ThreadCountSettlesAt;
 } // namespace VqJobsTest

@@ -53,6 +53,28 @@ namespace
         }
     }
 
+    TEST(DeviceTransientAttachmentPool, ASecondInitIsRefusedWithValidationOnOrOffAndKeepsTheHeaps)
+    {
+        TestRhiEnvironment rhi;
+        for (bool validation : { true, false })
+        {
+            SCOPED_TRACE(validation ? "validation on" : "validation off");
+            VqTest::Rhi::ValidationScope scope(validation);
+            rhi.Log().Clear();
+            Ptr<DeviceTransientAttachmentPool> pool = DeviceTransientAttachmentPool::CreateRHITransientAttachmentPool();
+            TransientAttachmentPoolDescriptor descriptor;
+            descriptor.m_imageBudgetInBytes = 99;
+            ASSERT_EQ(pool->Init(rhi.Device(0), descriptor), ResultCode::Success);
+            descriptor.m_imageBudgetInBytes = 7;
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(pool->Init(rhi.Device(0), descriptor), ResultCode::InvalidOperation);
+            EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "DeviceTransientAttachmentPool: DeviceTransientAttachmentPool is already initialized!" });
+            EXPECT_EQ(pool->GetDescriptor().m_imageBudgetInBytes, 99u);
+            EXPECT_EQ(rhi.Log().Count("TransientPool0.InitInternal"), 1) << "the back end made its heaps again";
+            pool->Shutdown();
+        }
+    }
+
     TEST(DeviceTransientAttachmentPool, KeepsTheFramesScopesAndReservedMemory)
     {
         TestRhiEnvironment rhi;

@@ -158,6 +158,25 @@ namespace
         EXPECT_EQ(writer->Init(memory, 32, 2, deviceSignature), ResultCode::Success) << "a writer that was shut down starts again";
     }
 
+    TEST_F(IndirectBufferWriterTest, ASecondInitWithValidationOffIsRefusedAndLeavesNoMappingBehind)
+    {
+        ValidationScope off(false);
+        Buffer& buffer = MakeBuffer(256);
+        Ptr<IndirectBufferSignature> signature = Signature({ DrawCommand });
+        const DeviceIndirectBufferSignature& deviceSignature = *signature->GetDeviceIndirectBufferSignature(0);
+        Ptr<DeviceIndirectBufferWriter> writer = NewDeviceWriter();
+        ASSERT_EQ(writer->Init(*buffer.GetDeviceBuffer(0), 0, 32, 4, deviceSignature), ResultCode::Success);
+        uint8_t* const mapped = writer->GetTargetMemory();
+        uint8_t memory[128] = {};
+        RecordingTrace trace;
+        EXPECT_EQ(writer->Init(memory, 32, 2, deviceSignature), ResultCode::InvalidOperation);
+        EXPECT_EQ(writer->Init(*buffer.GetDeviceBuffer(0), 32, 32, 2, deviceSignature), ResultCode::InvalidOperation);
+        EXPECT_EQ(writer->GetTargetMemory(), mapped) << "the writer left the range it mapped";
+        writer->Shutdown();
+        EXPECT_EQ(Calls("BufferPool0.MapBufferInternal"), 1);
+        EXPECT_EQ(Calls("BufferPool0.UnmapBufferInternal"), 1) << "a mapping outlived the writer";
+    }
+
     TEST_F(IndirectBufferWriterTest, CommandsLandAtTheirOffsetInTheCurrentSequenceOfTheMappedRange)
     {
         Ptr<IndirectBufferSignature> signature = Signature({ VertexViewCommand(1), IndexViewCommand, DrawIndexedCommand });

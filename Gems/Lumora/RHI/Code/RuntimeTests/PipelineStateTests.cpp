@@ -5,9 +5,11 @@
 #include <RHI/TestPipelineState.h>
 #include <RHI/TestRhiEnvironment.h>
 #include <RHI/ValidationScope.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -203,6 +205,71 @@ namespace
         VqTest::RecordingTrace trace;
         EXPECT_FALSE(failing->GetDevicePipelineLibrary(0));
         EXPECT_EQ(m_rhi.Log().Count("PipelineLibrary0.ShutdownInternal"), 1);
+    }
+
+    TEST_F(PipelineStateTest, LibraryLifecycleMatrixWithValidationOnOrOff)
+    {
+        //! The library and the device library its first start made, which a second start must not replace.
+        struct OwnedLibrary
+        {
+            Ptr<PipelineLibrary> m_library = new PipelineLibrary();
+            const DevicePipelineLibrary* m_first = nullptr;
+        };
+        for (bool validation : { true, false })
+        {
+            SCOPED_TRACE(validation ? "validation on" : "validation off");
+            ValidationScope scope(validation);
+            VqTest::LifecycleCalls<OwnedLibrary> calls;
+            calls.make = [] { return std::make_unique<OwnedLibrary>(); };
+            calls.start = [](OwnedLibrary& owned)
+            {
+                const bool started = owned.m_library->Init(0b11, LibraryPaths({ 0, 1 })) == ResultCode::Success;
+                if (started && owned.m_first == nullptr)
+                {
+                    owned.m_first = owned.m_library->GetDevicePipelineLibrary(1).get();
+                }
+                return started;
+            };
+            calls.stop = [](OwnedLibrary& owned)
+            {
+                owned.m_library->Shutdown();
+                owned.m_first = nullptr;
+            };
+            calls.state = [](OwnedLibrary& owned)
+            {
+                if (!owned.m_library->IsInitialized())
+                {
+                    return std::string("uninitialized");
+                }
+                const bool kept = owned.m_library->GetDevicePipelineLibrary(1).get() == owned.m_first;
+                return "mask " + std::to_string(owned.m_library->GetDeviceMask()) + ", device library 1 " + (kept ? "kept" : "replaced");
+            };
+            calls.failingStart = [this](OwnedLibrary& owned)
+            {
+                m_rhi.Log().FailOn("PipelineLibrary1.InitInternal", ResultCode::Fail);
+                const ResultCode result = owned.m_library->Init(0b11, LibraryPaths({ 0, 1 }));
+                m_rhi.Log().StopFailing("PipelineLibrary1.InitInternal");
+                return result == ResultCode::Success;
+            };
+            VqTest::RunLifecycleMatrix(calls);
+        }
+    }
+
+    TEST_F(PipelineStateTest, ADeviceLibraryRefusesASecondInitWithValidationOnOrOff)
+    {
+        for (bool validation : { true, false })
+        {
+            SCOPED_TRACE(validation ? "validation on" : "validation off");
+            ValidationScope scope(validation);
+            m_rhi.Log().Clear();
+            Ptr<DevicePipelineLibrary> library = Factory::Get().CreatePipelineLibrary();
+            ASSERT_EQ(library->Init(m_rhi.Device(0), LibraryPaths({ 0 }).GetDevicePipelineLibraryDescriptor(0)), ResultCode::Success);
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(library->Init(m_rhi.Device(0), LibraryPaths({ 0 }).GetDevicePipelineLibraryDescriptor(0)), ResultCode::InvalidOperation);
+            EXPECT_EQ(trace.Errors().size(), 1u);
+            EXPECT_EQ(m_rhi.Log().Count("PipelineLibrary0.InitInternal"), 1) << "the back end made its library again";
+            library->Shutdown();
+        }
     }
 
     TEST_F(PipelineStateTest, LibrariesMergeDeviceByDeviceAndSaveEveryDevice)

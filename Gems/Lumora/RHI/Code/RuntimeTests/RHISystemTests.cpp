@@ -7,9 +7,11 @@
 #include <Common/NameDictionaryScope.h>
 #include <Common/RecordingTrace.h>
 #include <RHI/TestPipelineState.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -244,6 +246,51 @@ namespace
         EXPECT_EQ(system.GetXRSystem(), nullptr);
         system.UnregisterXRSystem();
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "XR System is already null" });
+    }
+
+    TEST_F(RHISystemTest, LifecycleMatrixKeepsOneSetOfDevicesAndOneRegistration)
+    {
+        m_factory.m_adapters = { { "A" } };
+        VqTest::LifecycleCalls<RHISystem> calls;
+        calls.make = [] { return std::make_unique<RHISystem>(); };
+        calls.start = [](RHISystem& system) { return system.InitDevices(1) == ResultCode::Success; };
+        calls.stop = [](RHISystem& system) { system.Shutdown(); };
+        calls.state = [this](RHISystem& system)
+        {
+            std::string devices;
+            for (const std::string& description : Descriptions(system))
+            {
+                devices += " " + description;
+            }
+            return std::string(RHISystemInterface::Get() == &system ? "registered" : "not registered") + ", devices" + devices;
+        };
+        // Without adapters: the start fails, and the system stays registered until its stop.
+        calls.failingStart = [this](RHISystem& system)
+        {
+            m_factory.m_adapters.clear();
+            const ResultCode result = system.InitDevices(1);
+            m_factory.m_adapters = { { "A" } };
+            if (result == ResultCode::Fail)
+            {
+                system.Shutdown();
+            }
+            return result == ResultCode::Success;
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_EQ(RHISystemInterface::Get(), nullptr);
+        EXPECT_EQ(RHIMemoryStatisticsInterface::Get(), nullptr);
+    }
+
+    TEST_F(RHISystemTest, ADeviceInitAfterAFailedOneKeepsTheRegistrationForTheStop)
+    {
+        RHISystem system;
+        EXPECT_EQ(system.InitDevices(1), ResultCode::Fail);
+        m_factory.m_adapters = { { "A" } };
+        EXPECT_EQ(system.InitDevices(1), ResultCode::Success);
+        EXPECT_EQ(Descriptions(system), std::vector<std::string>{ "A" });
+        system.Shutdown();
+        EXPECT_EQ(RHISystemInterface::Get(), nullptr) << "the stop left the registry pointing at the system";
+        EXPECT_EQ(RHIMemoryStatisticsInterface::Get(), nullptr);
     }
 
     TEST_F(RHISystemTest, AReferencedDeviceAtShutdownIsReportedAndReleased)

@@ -2,12 +2,14 @@
 #include <RHI/TestResources.h>
 #include <RHI/TestRhiEnvironment.h>
 #include <RHI/ValidationScope.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <Lumora/RHI/DeviceImagePoolBase.h>
 #include <Lumora/RHI/ResourcePoolDatabase.h>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -316,5 +318,68 @@ namespace
         EXPECT_EQ(first->GetDevicePool(0)->GetResourceCount(), 0u);
         first->Shutdown();
         second->Shutdown();
+    }
+
+    //! A multi-device pool over two devices as its callers see it: its mask, the device pools each device lists and
+    //! its resources.
+    std::string PoolState(TestRhiEnvironment& rhi, TestResourcePool& pool)
+    {
+        return "mask " + std::to_string(pool.GetDeviceMask()) + ", device pools " + std::to_string(PoolsOf(rhi.Device(0)).size()) +
+            "+" + std::to_string(PoolsOf(rhi.Device(1)).size()) + ", resources " + std::to_string(pool.GetResourceCount());
+    }
+
+    struct OwnedPool
+    {
+        Ptr<TestResourcePool> m_pool;
+    };
+
+    TEST(RhiResourcePool, LifecycleMatrixWithValidationOnOrOff)
+    {
+        TestRhiEnvironment rhi(2);
+        for (bool validation : { true, false })
+        {
+            SCOPED_TRACE(validation ? "validation on" : "validation off");
+            ValidationScope scope(validation);
+            VqTest::LifecycleCalls<OwnedPool> calls;
+            calls.make = [&rhi] { return std::make_unique<OwnedPool>(OwnedPool{ new TestResourcePool(rhi.Log()) }); };
+            calls.start = [](OwnedPool& owned) { return owned.m_pool->Init(MultiDevice::AllDevices) == ResultCode::Success; };
+            calls.stop = [](OwnedPool& owned) { owned.m_pool->Shutdown(); };
+            calls.state = [&rhi](OwnedPool& owned) { return PoolState(rhi, *owned.m_pool); };
+            calls.failingStart = [&rhi](OwnedPool& owned)
+            {
+                rhi.Log().FailOn("Pool1.InitInternal", ResultCode::OutOfMemory);
+                const ResultCode result = owned.m_pool->Init(MultiDevice::AllDevices);
+                rhi.Log().StopFailing("Pool1.InitInternal");
+                return result == ResultCode::Success;
+            };
+            VqTest::RunLifecycleMatrix(calls);
+            EXPECT_TRUE(PoolsOf(rhi.Device(0)).empty());
+            EXPECT_TRUE(PoolsOf(rhi.Device(1)).empty());
+        }
+    }
+
+    TEST(RhiResourcePool, ASecondInitOnALivePoolIsRefusedAndItsResourcesStayOnTheirDevicePools)
+    {
+        TestRhiEnvironment rhi(2);
+        for (bool validation : { true, false })
+        {
+            SCOPED_TRACE(validation ? "validation on" : "validation off");
+            ValidationScope scope(validation);
+            Ptr<TestResourcePool> pool(new TestResourcePool(rhi.Log()));
+            pool->SetName(VQ::Name("Live"));
+            ASSERT_EQ(pool->Init(MultiDevice::AllDevices), ResultCode::Success);
+            const Ptr<TestDeviceResourcePool> devicePool = pool->GetDevicePool(1);
+            Ptr<TestResource> resource(new TestResource);
+            ASSERT_EQ(pool->InitResource(*resource), ResultCode::Success);
+
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(pool->Init(MultiDevice::AllDevices), ResultCode::InvalidOperation);
+            EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "ResourcePool: ResourcePool 'Live' is already initialized." });
+            EXPECT_EQ(pool->GetDevicePool(1), devicePool);
+            EXPECT_TRUE(resource->GetDeviceTestResource(1)->IsInitialized()) << "the live resource was shut down under its owner";
+            EXPECT_EQ(resource->GetDeviceTestResource(1)->GetPool(), devicePool.get());
+            EXPECT_EQ(PoolState(rhi, *pool), "mask 4294967295, device pools 1+1, resources 1");
+            pool->Shutdown();
+        }
     }
 } // namespace

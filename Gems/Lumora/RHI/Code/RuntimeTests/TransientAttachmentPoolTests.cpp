@@ -4,9 +4,12 @@
 #include <Common/RecordingTrace.h>
 #include <RHI/TestRhiEnvironment.h>
 #include <RHI/TestTransientAttachmentPool.h>
+#include <RHI/ValidationScope.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -91,6 +94,54 @@ namespace
         EXPECT_FALSE(m_pool->IsInitialized());
         VqTest::RecordingTrace trace;
         EXPECT_FALSE(m_pool->GetDeviceObject<DeviceTransientAttachmentPool>(0));
+    }
+
+    TEST_F(TransientAttachmentPoolTest, LifecycleMatrixWithValidationOnOrOff)
+    {
+        //! The pool and the device pool its first start made, which a second start must not replace.
+        struct OwnedPool
+        {
+            Ptr<TransientAttachmentPool> m_pool = new TransientAttachmentPool();
+            const DeviceTransientAttachmentPool* m_first = nullptr;
+        };
+        for (bool validation : { true, false })
+        {
+            SCOPED_TRACE(validation ? "validation on" : "validation off");
+            VqTest::Rhi::ValidationScope scope(validation);
+            VqTest::LifecycleCalls<OwnedPool> calls;
+            calls.make = [] { return std::make_unique<OwnedPool>(); };
+            calls.start = [this](OwnedPool& owned)
+            {
+                const bool started = owned.m_pool->Init(0b011, m_descriptors) == ResultCode::Success;
+                if (started && owned.m_first == nullptr)
+                {
+                    owned.m_first = owned.m_pool->GetDeviceObject<DeviceTransientAttachmentPool>(1).get();
+                }
+                return started;
+            };
+            calls.stop = [](OwnedPool& owned)
+            {
+                owned.m_pool->Shutdown();
+                owned.m_first = nullptr;
+            };
+            calls.state = [](OwnedPool& owned)
+            {
+                if (!owned.m_pool->IsInitialized())
+                {
+                    return std::string("uninitialized");
+                }
+                const bool kept = owned.m_pool->GetDeviceObject<DeviceTransientAttachmentPool>(1).get() == owned.m_first;
+                return "mask " + std::to_string(owned.m_pool->GetDeviceMask()) + ", device pool 1 " + (kept ? "kept" : "replaced");
+            };
+            calls.failingStart = [this](OwnedPool& owned)
+            {
+                m_rhi.Log().FailOn("TransientPool1.InitInternal", ResultCode::OutOfMemory);
+                const ResultCode result = owned.m_pool->Init(0b011, m_descriptors);
+                m_rhi.Log().StopFailing("TransientPool1.InitInternal");
+                return result == ResultCode::Success;
+            };
+            VqTest::RunLifecycleMatrix(calls);
+        }
     }
 
     TEST_F(TransientAttachmentPoolTest, RoutesScopesToTheirDeviceAndKeepsTheAttachmentAcrossFrames)

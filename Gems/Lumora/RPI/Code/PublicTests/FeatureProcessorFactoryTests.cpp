@@ -5,9 +5,11 @@
 
 #include <Tests/Common/NameDictionaryScope.h>
 #include <Tests/Common/RecordingTrace.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,24 @@ namespace RpiTest
         EXPECT_TRUE(m_trace.Reports().empty());
         m_factory.Shutdown();
         EXPECT_EQ(FeatureProcessorFactory::Get(), nullptr);
+    }
+
+    TEST_F(FeatureProcessorFactoryTest, LifecycleMatrixLeavesNoRegistrationBehind)
+    {
+        m_factory.Shutdown();
+        VqTest::LifecycleCalls<FeatureProcessorFactory> calls;
+        calls.make = [] { return std::make_unique<FeatureProcessorFactory>(); };
+        calls.start = [](FeatureProcessorFactory& factory)
+        {
+            factory.Init();
+            return FeatureProcessorFactory::Get() == &factory;
+        };
+        calls.stop = [](FeatureProcessorFactory& factory) { factory.Shutdown(); };
+        calls.state = [](FeatureProcessorFactory& factory)
+        { return std::string(FeatureProcessorFactory::Get() == &factory ? "registered" : "not registered"); };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_EQ(FeatureProcessorFactory::Get(), nullptr) << "a stopped or destroyed factory stayed registered";
+        m_factory.Init();
     }
 
     TEST_F(FeatureProcessorFactoryTest, LookupsTakeTheFirstEntryOfAnIdentifierAndEnableAllMakesEveryEntry)

@@ -29,6 +29,7 @@
 #include <Tests/Common/NameDictionaryScope.h>
 #include <Tests/Common/RecordingTrace.h>
 #include <Tests/RHI/TestFactory.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <VqCore/Math/Matrix3x4.h>
 #include <VqCore/Serialization/SerializeContext.h>
@@ -354,6 +355,28 @@ namespace RpiTest
         mesh->m_onCall = nullptr;
         system.UnregisterScene(second);
         system.Shutdown();
+    }
+
+    TEST_F(RPISystemTest, LifecycleMatrixKeepsOneRegistrationAndOneSetOfDevices)
+    {
+        VqTest::LifecycleCalls<RPISystem> calls;
+        calls.make = [] { return std::make_unique<RPISystem>(); };
+        calls.start = [](RPISystem& system)
+        {
+            system.Initialize({});
+            return RPISystemInterface::Get() == &system;
+        };
+        calls.stop = [](RPISystem& system) { system.Shutdown(); };
+        calls.state = [](RPISystem& system)
+        {
+            return std::string(RPISystemInterface::Get() == &system ? "registered" : "not registered") + ", " +
+                std::to_string(system.GetRHISystem().GetDeviceCount()) + " devices, pass system " +
+                (VQ::RPI::PassSystemInterface::Get() ? "up" : "down") + ", shader system " +
+                (VQ::RPI::ShaderSystemInterface::Get() ? "up" : "down");
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_EQ(RPISystemInterface::Get(), nullptr) << "a stopped or destroyed system stayed registered";
+        EXPECT_EQ(VQ::RPI::PassSystemInterface::Get(), nullptr);
     }
 
     TEST_F(RPISystemTest, TheDeviceCountIsTheLastDeviceCountSwitchAndOneWithoutIt)

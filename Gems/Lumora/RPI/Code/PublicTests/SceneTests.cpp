@@ -8,12 +8,14 @@
 
 #include <Tests/Common/RecordingTrace.h>
 #include <Tests/RHI/TestRhiEnvironment.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <VqFramework/Entity/EntityContext.h>
 #include <VqFramework/Scene/SceneSystemComponent.h>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -156,13 +158,55 @@ namespace RpiTest
         EXPECT_EQ(SceneLog().Take(), (std::vector<std::string>{ "MeshProcessor.Deactivate" }));
         scene->Activate();
         EXPECT_TRUE(m_trace.HasAssert("Already activated"));
-        SceneLog().Take();
+        EXPECT_EQ(SceneLog().Take(), std::vector<std::string>{}) << "a second activation activated the processors again";
         int visited = 0;
         scene->VisitFeatureProcessor([&visited](VQ::RPI::FeatureProcessor&) { return ++visited < 1; });
         EXPECT_EQ(visited, 1);
         scene->Deactivate();
         scene->Deactivate();
         EXPECT_EQ(SceneLog().Take(), (std::vector<std::string>{ "SkyProcessor.Deactivate" })) << "a second deactivation does nothing";
+    }
+
+    TEST_F(SceneTest, ActivationLifecycleMatrixKeepsEachProcessorActivatedOnce)
+    {
+        //! The scene and how many of its processors' activations are not matched by a deactivation.
+        struct CountedScene
+        {
+            ScenePtr m_scene;
+            int m_active = 0;
+            void Count()
+            {
+                for (const std::string& call : SceneLog().Take())
+                {
+                    m_active += call.ends_with(".Activate") ? 1 : call.ends_with(".Deactivate") ? -1 : 0;
+                }
+            }
+        };
+        VqTest::LifecycleCalls<CountedScene> calls;
+        calls.make = [this]
+        {
+            // What an earlier scene's destructor logged is not this one's.
+            SceneLog().Take();
+            return std::make_unique<CountedScene>(CountedScene{ MakeScene({ "MeshProcessor", "SkyProcessor" }) });
+        };
+        calls.start = [](CountedScene& counted)
+        {
+            counted.m_scene->Activate();
+            counted.Count();
+            return counted.m_scene->IsActivated();
+        };
+        calls.stop = [](CountedScene& counted)
+        {
+            counted.m_scene->Deactivate();
+            counted.Count();
+        };
+        calls.state = [](CountedScene& counted)
+        {
+            return std::string(counted.m_scene->IsActivated() ? "activated" : "not activated") + ", " + std::to_string(counted.m_active) +
+                " processor activations open";
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        SceneLog().Take();
     }
 
     TEST_F(SceneTest, AProcessorThatEnablesOrDisablesAnotherFromItsCallsLeavesEachCalledOnceAndTheListWhole)

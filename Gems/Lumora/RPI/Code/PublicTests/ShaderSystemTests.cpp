@@ -1,4 +1,7 @@
 #include <Tests/RPI/ShaderProductTestFixture.h>
+#include <Tests/Support/Deadline.h>
+#include <Tests/Support/LifecycleMatrix.h>
+#include <Tests/Support/ThreadCount.h>
 
 #include <Lumora/RPI.Public/Shader/ShaderResourceGroup.h>
 #include <Lumora/RPI.Public/Shader/ShaderSystem.h>
@@ -13,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -107,6 +112,31 @@ namespace
         first.Init();
         EXPECT_EQ(ShaderSystemInterface::Get(), &first);
         first.Shutdown();
+    }
+
+    TEST_F(ShaderSystemTest, LifecycleMatrixLeavesOneRegistrationOneLoaderAndItsOwnDatabases)
+    {
+        VqTest::Deadline deadline("the shader system's lifecycle matrix", std::chrono::seconds(60));
+        VqTest::LifecycleCalls<ShaderSystem> calls;
+        calls.make = [] { return std::make_unique<ShaderSystem>(); };
+        calls.start = [](ShaderSystem& system)
+        {
+            system.Init();
+            return ShaderSystemInterface::Get() == &system;
+        };
+        calls.stop = [](ShaderSystem& system) { system.Shutdown(); };
+        calls.state = [](ShaderSystem& system)
+        {
+            // The loader thread's name as the system keeps it: both ends of it in 15 characters.
+            const std::size_t threads = VqTest::SettledThreadCount("ShaderV.cLoader");
+            return std::string(ShaderSystemInterface::Get() == &system ? "registered" : "not registered") + ", databases " +
+                (VQ::Data::InstanceDatabase<ShaderResourceGroup>::IsReady() ? "ready" : "gone") + "/" +
+                (VQ::Data::InstanceDatabase<ShaderResourceGroupPool>::IsReady() ? "ready" : "gone") + ", " + std::to_string(threads) +
+                " loader threads";
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_EQ(ShaderSystemInterface::Get(), nullptr) << "a destroyed system stayed registered";
+        EXPECT_FALSE(VQ::Data::InstanceDatabase<ShaderResourceGroup>::IsReady());
     }
 
     TEST_F(ShaderSystemTest, TheLoaderIsTheFinderAndTakesRequestsOnlyBetweenInitAndShutdown)

@@ -1,4 +1,7 @@
 #include <Tests/RPI/ShaderAssetTestFixture.h>
+#include <Tests/Support/Deadline.h>
+#include <Tests/Support/LifecycleMatrix.h>
+#include <Tests/Support/ThreadCount.h>
 
 #include <Lumora/RPI.Public/Shader/ShaderVariantAsyncLoader.h>
 
@@ -6,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -401,6 +405,29 @@ namespace
         ASSERT_TRUE(RunUntil([&] { return loader.GetShaderVariantAsset(treeId, ShaderVariantStableId(7), DefaultSupervariantIndex); }));
         EXPECT_EQ(loader.GetShaderVariantAsset(treeId, ShaderVariantStableId(7), DefaultSupervariantIndex).GetId(), variantId);
         m_catalog->SetAssetInfoHook({});
+        EXPECT_EQ(m_trace.Asserts(), Calls{});
+    }
+
+    TEST_F(ShaderVariantAsyncLoaderTest, LifecycleMatrixKeepsOneLoaderThreadAtMost)
+    {
+        VqTest::Deadline deadline("the loader's lifecycle matrix", std::chrono::seconds(60));
+        AddTree();
+        VqTest::LifecycleCalls<ShaderVariantAsyncLoader> calls;
+        calls.make = [] { return std::make_unique<ShaderVariantAsyncLoader>(); };
+        calls.start = [](ShaderVariantAsyncLoader& loader)
+        {
+            loader.Init();
+            return true;
+        };
+        calls.stop = [](ShaderVariantAsyncLoader& loader) { loader.Shutdown(); };
+        calls.state = [this](ShaderVariantAsyncLoader& loader)
+        {
+            // The loader thread's name as the system keeps it: both ends of it in 15 characters.
+            const std::size_t threads = VqTest::SettledThreadCount("ShaderV.cLoader");
+            return std::to_string(threads) + " loader threads, tree " + (loader.GetShaderVariantTreeAsset(m_shaderId) ? "held" : "not held");
+        };
+        calls.launchWork = [this](ShaderVariantAsyncLoader& loader) { EXPECT_TRUE(loader.QueueLoadShaderVariantTreeAsset(m_shaderId)); };
+        VqTest::RunLifecycleMatrix(calls);
         EXPECT_EQ(m_trace.Asserts(), Calls{});
     }
 } // namespace

@@ -50,9 +50,10 @@ namespace VQ::RHI
     ResultCode DeviceIndirectBufferWriter::Init(DeviceBuffer& buffer, uint64_t byteOffset, uint32_t byteStride, uint32_t maxCommandSequences,
         const DeviceIndirectBufferSignature& signature)
     {
-        if (Validation::s_isEnabled && IsInitialized())
+        // With validation on or off: a writer started again would leave the range it mapped mapped for good.
+        if (IsInitialized())
         {
-            VQ_Assert(false, "DeviceIndirectBufferWriter cannot be initialized when calling this method.");
+            VQ_Assert(!Validation::s_isEnabled, "DeviceIndirectBufferWriter cannot be initialized when calling this method.");
             return ResultCode::InvalidOperation;
         }
         if (!ValidateArguments(byteStride, maxCommandSequences, signature))
@@ -76,9 +77,10 @@ namespace VQ::RHI
     ResultCode DeviceIndirectBufferWriter::Init(
         void* memoryPtr, uint32_t byteStride, uint32_t maxCommandSequences, const DeviceIndirectBufferSignature& signature)
     {
-        if (Validation::s_isEnabled && IsInitialized())
+        // With validation on or off: a writer started again would leave the range it mapped mapped for good.
+        if (IsInitialized())
         {
-            VQ_Assert(false, "DeviceIndirectBufferWriter cannot be initialized when calling this method.");
+            VQ_Assert(!Validation::s_isEnabled, "DeviceIndirectBufferWriter cannot be initialized when calling this method.");
             return ResultCode::InvalidOperation;
         }
         if (!ValidateArguments(byteStride, maxCommandSequences, signature))

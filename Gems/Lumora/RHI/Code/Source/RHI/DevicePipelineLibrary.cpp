@@ -30,7 +30,8 @@ namespace VQ::RHI
 
     ResultCode DevicePipelineLibrary::Init(Device& device, const DevicePipelineLibraryDescriptor& descriptor)
     {
-        if (Validation::s_isEnabled && IsInitialized())
+        // With validation on or off: the back end would make its library again over the pipelines it holds.
+        if (IsInitialized())
         {
             VQ_Error("DevicePipelineLibrary", false,
                 "DevicePipelineLibrary is initialized. This operation is only permitted on an uninitialized library.");

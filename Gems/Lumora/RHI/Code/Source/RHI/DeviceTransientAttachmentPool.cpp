@@ -2,7 +2,6 @@
 #include <Lumora/RHI/Factory.h>
 #include <Lumora/RHI/Scope.h>
 
-#include <Lumora/RHI.Reflect/Validation.h>
 
 #include <VqCore/Debug/Report.h>
 
@@ -32,7 +31,8 @@ namespace VQ::RHI
 
     ResultCode DeviceTransientAttachmentPool::Init(Device& device, const TransientAttachmentPoolDescriptor& descriptor)
     {
-        if (Validation::s_isEnabled && IsInitialized())
+        // With validation on or off: the back end would make its heaps again under the attachments it placed.
+        if (IsInitialized())
         {
             VQ_Error("DeviceTransientAttachmentPool", false, "DeviceTransientAttachmentPool is already initialized!");
             return ResultCode::InvalidOperation;

@@ -19,7 +19,9 @@ namespace VQ::RHI
 
     ResultCode PipelineLibrary::Init(MultiDevice::DeviceMask deviceMask, const PipelineLibraryDescriptor& descriptor)
     {
-        if (Validation::s_isEnabled && IsInitialized())
+        // With validation on or off: new device libraries would take the place of the live ones and drop the
+        // pipelines they hold.
+        if (IsInitialized())
         {
             VQ_Error("PipelineLibrary", false, "PipelineLibrary is initialized. This operation is only permitted on an uninitialized library.");
             return ResultCode::InvalidOperation;

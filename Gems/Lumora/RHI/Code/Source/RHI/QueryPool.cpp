@@ -47,11 +47,6 @@ namespace VQ::RHI
                     });
                 return deviceResult;
             });
-        if (result != ResultCode::Success)
-        {
-            m_deviceObjects.clear();
-            MultiDeviceObject::Init(0);
-        }
         return result;
     }
 

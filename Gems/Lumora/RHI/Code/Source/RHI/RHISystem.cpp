@@ -76,11 +76,22 @@ namespace VQ::RHI
 
     ResultCode RHISystem::InitDevices(int deviceCount)
     {
-        const auto systemRegistered = VQ::Interface<RHISystemInterface>::Register(this);
-        VQ_Error(Window, systemRegistered.IsSuccess(), "%s", systemRegistered.IsSuccess() ? "" : systemRegistered.GetError().c_str());
-        const auto statisticsRegistered = VQ::Interface<RHIMemoryStatisticsInterface>::Register(this);
-        VQ_Error(Window, statisticsRegistered.IsSuccess(), "%s", statisticsRegistered.IsSuccess() ? "" : statisticsRegistered.GetError().c_str());
-        m_registered = systemRegistered.IsSuccess() || statisticsRegistered.IsSuccess();
+        // A second round would add the adapters again as further devices.
+        if (!m_devices.empty())
+        {
+            VQ_Error(Window, false, "InitDevices called on a system that has its devices; nothing changes.");
+            return ResultCode::InvalidOperation;
+        }
+        // A system that stayed registered after a failed attempt keeps that registration: registering again would
+        // be refused and forgotten, and the stop would leave the registry pointing at the system.
+        if (!m_registered)
+        {
+            const auto systemRegistered = VQ::Interface<RHISystemInterface>::Register(this);
+            VQ_Error(Window, systemRegistered.IsSuccess(), "%s", systemRegistered.IsSuccess() ? "" : systemRegistered.GetError().c_str());
+            const auto statisticsRegistered = VQ::Interface<RHIMemoryStatisticsInterface>::Register(this);
+            VQ_Error(Window, statisticsRegistered.IsSuccess(), "%s", statisticsRegistered.IsSuccess() ? "" : statisticsRegistered.GetError().c_str());
+            m_registered = systemRegistered.IsSuccess() || statisticsRegistered.IsSuccess();
+        }
         return InitInternalDevices(deviceCount);
     }
 

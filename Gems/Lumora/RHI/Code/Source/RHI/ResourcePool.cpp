@@ -18,13 +18,22 @@ namespace VQ::RHI
 
     ResultCode ResourcePool::Init(MultiDevice::DeviceMask deviceMask, const PlatformMethod& platformInitMethod)
     {
-        if (Validation::s_isEnabled && IsInitialized())
+        // With validation on or off: a second round of device pools would replace the live ones and shut the
+        // device resources of every registered resource down under their owners.
+        if (IsInitialized())
         {
             VQ_Error("ResourcePool", false, "ResourcePool '%s' is already initialized.", GetName().GetCStr());
             return ResultCode::InvalidOperation;
         }
         MultiDeviceObject::Init(deviceMask);
         const ResultCode result = platformInitMethod();
+        if (result != ResultCode::Success)
+        {
+            // The device pools made before the failing one are let go (their last release shuts them down and takes
+            // them off their devices) and the pool is uninitialised again, so that it can be initialised later.
+            MultiDeviceObject::Shutdown();
+            return result;
+        }
         if (const Name name = GetName(); !name.IsEmpty())
         {
             SetName(name);

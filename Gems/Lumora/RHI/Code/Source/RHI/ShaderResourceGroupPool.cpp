@@ -33,7 +33,6 @@ namespace VQ::RHI
             });
         if (result != ResultCode::Success)
         {
-            MultiDeviceObject::Shutdown();
             return result;
         }
         m_descriptor = descriptor;

@@ -56,11 +56,6 @@ namespace VQ::RHI
                         result = devicePool->Init(*device, descriptor);
                         return result == ResultCode::Success;
                     });
-                if (result != ResultCode::Success)
-                {
-                    m_deviceObjects.clear();
-                    MultiDeviceObject::Init(0);
-                }
                 return result;
             });
     }

@@ -62,7 +62,6 @@ namespace VQ::RHI
             });
         if (result != ResultCode::Success)
         {
-            MultiDeviceObject::Shutdown();
             return result;
         }
 

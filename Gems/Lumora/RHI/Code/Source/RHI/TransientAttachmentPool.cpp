@@ -3,14 +3,15 @@
 #include <Lumora/RHI/Scope.h>
 #include <Lumora/RHI/TransientAttachmentPool.h>
 
-#include <Lumora/RHI.Reflect/Validation.h>
 
 namespace VQ::RHI
 {
     ResultCode TransientAttachmentPool::Init(
         MultiDevice::DeviceMask deviceMask, const VQStd::unordered_map<int, TransientAttachmentPoolDescriptor>& descriptors)
     {
-        if (Validation::s_isEnabled && IsInitialized())
+        // With validation on or off: new device pools would take the place of the live ones under the frame's
+        // attachments and the cache of this pool.
+        if (IsInitialized())
         {
             VQ_Error("TransientAttachmentPool", false, "TransientAttachmentPool is already initialized!");
             return ResultCode::InvalidOperation;

@@ -1,8 +1,12 @@
 #include <Tests/RPI/BufferTestFixture.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <LumoraCore/Instance/InstanceDatabase.h>
 
 #include <VqCore/Interface/Interface.h>
+
+#include <memory>
+#include <string>
 
 namespace RpiTest
 {
@@ -152,6 +156,55 @@ namespace RpiTest
         EXPECT_EQ(VQ::Interface<BufferSystemInterface>::Get(), nullptr);
         EXPECT_FALSE(VQ::Data::InstanceDatabase<Buffer>::IsReady());
         m_system = std::make_unique<BufferSystem>();
+        m_system->Init();
+    }
+
+    TEST_F(BufferTest, ASecondSystemIsRefusedWholeAndItsShutdownLeavesTheRunningOnesDatabases)
+    {
+        {
+            BufferSystem second;
+            second.Init();
+            EXPECT_EQ(m_trace.Errors().size(), 1u) << "the refusal is reported";
+            EXPECT_FALSE(second.CreateBufferFromCommonPool(Common("Second", CommonBufferPoolType::Constant, 16)));
+            second.Shutdown();
+        }
+        EXPECT_EQ(VQ::Interface<BufferSystemInterface>::Get(), m_system.get());
+        EXPECT_TRUE(VQ::Data::InstanceDatabase<Buffer>::IsReady()) << "the second system destroyed the running one's databases";
+        EXPECT_TRUE(VQ::Data::InstanceDatabase<BufferPool>::IsReady());
+        EXPECT_TRUE(m_system->CreateBufferFromCommonPool(Common("First", CommonBufferPoolType::Constant, 16)));
+    }
+
+    TEST_F(BufferTest, LifecycleMatrixOfTheSystem)
+    {
+        m_system->Shutdown();
+        VqTest::LifecycleCalls<BufferSystem> calls;
+        calls.make = [] { return std::make_unique<BufferSystem>(); };
+        calls.start = [](BufferSystem& system)
+        {
+            system.Init();
+            return VQ::Interface<BufferSystemInterface>::Get() == &system;
+        };
+        calls.stop = [](BufferSystem& system) { system.Shutdown(); };
+        calls.state = [](BufferSystem& system)
+        {
+            return std::string(VQ::Interface<BufferSystemInterface>::Get() == &system ? "registered" : "not registered") + ", databases " +
+                (VQ::Data::InstanceDatabase<Buffer>::IsReady() ? "ready" : "gone") + "/" +
+                (VQ::Data::InstanceDatabase<BufferPool>::IsReady() ? "ready" : "gone") + ", constant pool " +
+                (system.GetCommonBufferPool(CommonBufferPoolType::Constant) ? "made" : "none");
+        };
+        // Started while another system runs: refused, and the other one's databases stay.
+        calls.failingStart = [](BufferSystem& system)
+        {
+            BufferSystem running;
+            running.Init();
+            system.Init();
+            const bool registered = VQ::Interface<BufferSystemInterface>::Get() == &system;
+            system.Shutdown();
+            const bool databasesKept = VQ::Data::InstanceDatabase<Buffer>::IsReady();
+            running.Shutdown();
+            return registered || !databasesKept;
+        };
+        VqTest::RunLifecycleMatrix(calls);
         m_system->Init();
     }
 } // namespace RpiTest

@@ -6,6 +6,8 @@
 
 #include <Lumora/RHI/DrawPacket.h>
 
+#include <VqCore/Interface/Interface.h>
+
 #include <Tests/RPI/RunningBufferSystem.h>
 
 #include <gtest/gtest.h>
@@ -301,5 +303,25 @@ namespace
         m_system.SubmitDrawData(m_scene.get(), { view });
         view->FinalizeDrawLists();
         EXPECT_TRUE(view->GetDrawList(m_shader->GetDrawListTag()).empty());
+    }
+
+    TEST_F(DynamicDrawRecordingTest, ASecondInitKeepsTheAllocatorItsBuffersCameFrom)
+    {
+        const VQ::RHI::Ptr<DynamicBuffer> first = m_system.GetDynamicBuffer(3000, 4);
+        ASSERT_TRUE(first);
+        DynamicDrawSystemDescriptor descriptor;
+        descriptor.m_dynamicBufferPoolSize = 4096;
+        m_system.Init(descriptor);
+        EXPECT_EQ(VQ::Interface<DynamicDrawInterface>::Get(), &m_system);
+        // Still the frame's one allocator: 3000 more bytes do not fit beside the first 3000.
+        EXPECT_FALSE(m_system.GetDynamicBuffer(3000, 4)) << "a second allocator replaced the one the frame's buffers came from";
+        const VQ::RHI::IndexBufferView view = first->GetIndexBufferView(VQ::RHI::IndexFormat::Uint16);
+        EXPECT_EQ(view.GetByteCount(), 3000u);
+        m_system.Shutdown();
+        m_system.Shutdown();
+        EXPECT_EQ(VQ::Interface<DynamicDrawInterface>::Get(), nullptr);
+        EXPECT_FALSE(m_system.GetDynamicBuffer(16, 4));
+        m_system.Init(descriptor);
+        EXPECT_TRUE(m_system.GetDynamicBuffer(3000, 4)) << "a start after the stop has its own allocator";
     }
 } // namespace

@@ -13,9 +13,11 @@
 #include <RHI/TestDevice.h>
 #include <RHI/TestQuery.h>
 #include <RHI/TestRhiEnvironment.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -377,5 +379,49 @@ namespace
         bare.Init(descriptor);
         EXPECT_FALSE(bare.IsQueryTypeSupported(QueryType::Timestamp));
         EXPECT_EQ(bare.CreateQuery(QueryType::Timestamp, QueryPoolScopeAttachmentType::Local, ScopeAttachmentAccess::Write), nullptr);
+    }
+
+    TEST_F(GpuQueryTest, LifecycleMatrixOfTheSystemKeepsItsPoolsAndTheirQueries)
+    {
+        VQ::RHI::DeviceFeatures features;
+        features.m_queryTypesMask[static_cast<uint32_t>(VQ::RHI::HardwareQueueClass::Graphics)] = VQ::RHI::QueryTypeFlags::Timestamp;
+        static_cast<VqTest::Rhi::TestDevice&>(m_rhi.Device(0)).SetFeatures(features);
+        GpuQuerySystemDescriptor descriptor;
+        descriptor.m_timestampQueryCount = 3;
+
+        // The object as its callers see it: the pool a query came from stays the pool, so the query keeps working.
+        struct SystemWithQuery
+        {
+            GpuQuerySystem m_system;
+            QueryPool* m_pool = nullptr;
+            QueryPtr<Query> m_query;
+        };
+        VqTest::LifecycleCalls<SystemWithQuery> calls;
+        calls.make = [] { return std::make_unique<SystemWithQuery>(); };
+        calls.start = [&descriptor](SystemWithQuery& owned)
+        {
+            owned.m_system.Init(descriptor);
+            if (!owned.m_query)
+            {
+                owned.m_pool = owned.m_system.GetQueryPoolByType(QueryType::Timestamp);
+                owned.m_query = owned.m_system.CreateQuery(QueryType::Timestamp, QueryPoolScopeAttachmentType::Local, ScopeAttachmentAccess::Write);
+            }
+            return GpuQuerySystemInterface::Get() == &owned.m_system && owned.m_query;
+        };
+        calls.stop = [](SystemWithQuery& owned)
+        {
+            owned.m_query = nullptr;
+            owned.m_pool = nullptr;
+            owned.m_system.Shutdown();
+        };
+        calls.state = [](SystemWithQuery& owned)
+        {
+            QueryPool* const pool = owned.m_system.GetQueryPoolByType(QueryType::Timestamp);
+            return std::string(GpuQuerySystemInterface::Get() == &owned.m_system ? "registered" : "not registered") + ", pool " +
+                (pool == nullptr ? "none" : pool == owned.m_pool ? "the query's" : "another") + ", query " + (owned.m_query ? "held" : "none");
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_EQ(GpuQuerySystemInterface::Get(), nullptr);
+        EXPECT_TRUE(m_trace.Asserts().empty());
     }
 } // namespace

@@ -2,6 +2,8 @@
 #include <Lumora/RPI.Public/Image/ImageSystem.h>
 #include <Lumora/RPI.Public/Image/StreamingImage.h>
 
+#include <LumoraCore/Instance/InstanceDatabase.h>
+
 #include <Lumora/RHI.Reflect/PoolDescriptors.h>
 
 #include <VqCore/Asset/AssetTypeInfoBus.h>
@@ -13,6 +15,7 @@
 #include <Tests/Common/RecordingTrace.h>
 #include <Tests/RHI/TestDevice.h>
 #include <Tests/RHI/TestRhiEnvironment.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <gtest/gtest.h>
 
@@ -128,6 +131,57 @@ namespace
         const auto* grey = VQ::RttiCast<const StreamingImage>(system.GetSystemImage(SystemImage::Grey).get());
         ASSERT_NE(grey, nullptr);
         EXPECT_NE(grey->GetStreamingImageAsset().GetId(), greyId);
+    }
+
+    TEST_F(ImageSystemTest, ASecondSystemIsRefusedWholeAndItsShutdownLeavesTheRunningOnesDatabases)
+    {
+        ImageSystem& running = Started();
+        const VQ::Data::Instance<Image> grey = running.GetSystemImage(SystemImage::Grey);
+        {
+            ImageSystem second;
+            second.Init({});
+            EXPECT_EQ(ImageSystemInterface::Get(), &running);
+            EXPECT_FALSE(second.GetSystemStreamingPool()) << "a refused system took the running one's pool as its own";
+            second.Shutdown();
+        }
+        EXPECT_EQ(ImageSystemInterface::Get(), &running);
+        EXPECT_TRUE(VQ::Data::InstanceDatabase<StreamingImage>::IsReady()) << "the second system destroyed the running one's databases";
+        EXPECT_TRUE(VQ::Data::InstanceDatabase<AttachmentImagePool>::IsReady());
+        EXPECT_EQ(running.GetSystemImage(SystemImage::Grey), grey);
+        EXPECT_EQ(running.GetActiveStreamingPoolCount(), 1u);
+    }
+
+    TEST_F(ImageSystemTest, LifecycleMatrixOfTheSystem)
+    {
+        VqTest::LifecycleCalls<ImageSystem> calls;
+        calls.make = [] { return std::make_unique<ImageSystem>(); };
+        calls.start = [](ImageSystem& system)
+        {
+            system.Init({});
+            return ImageSystemInterface::Get() == &system;
+        };
+        calls.stop = [](ImageSystem& system) { system.Shutdown(); };
+        calls.state = [](ImageSystem& system)
+        {
+            return std::string(ImageSystemInterface::Get() == &system ? "registered" : "not registered") + ", databases " +
+                (VQ::Data::InstanceDatabase<StreamingImage>::IsReady() ? "ready" : "gone") + ", " +
+                std::to_string(system.GetActiveStreamingPoolCount()) + " streaming pools, system pool " +
+                (system.GetSystemStreamingPool() ? "made" : "none");
+        };
+        // Started while another system runs: refused, and the other one's databases stay.
+        calls.failingStart = [](ImageSystem& system)
+        {
+            ImageSystem running;
+            running.Init({});
+            system.Init({});
+            const bool registered = ImageSystemInterface::Get() == &system;
+            system.Shutdown();
+            const bool databasesKept = VQ::Data::InstanceDatabase<StreamingImage>::IsReady();
+            running.Shutdown();
+            return registered || !databasesKept;
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_EQ(ImageSystemInterface::Get(), nullptr);
     }
 
     TEST_F(ImageSystemTest, TheSystemAttachmentPoolTakesShadingRateImagesOnlyWhenTheFirstDeviceHasThem)

@@ -2,6 +2,7 @@
 
 #include <Tests/Common/NameDictionaryScope.h>
 #include <Tests/Common/ReflectionApplicationStub.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <Lumora/RPI.Public/Image/AttachmentImagePool.h>
 #include <Lumora/RPI.Reflect/Asset/AssetHandler.h>
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -263,6 +265,57 @@ namespace
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "ImageSystem needs to be initialized before the MaterialSystem." });
         EXPECT_FALSE(m_materialSystem->GetNullTexture());
         EXPECT_EQ(VQ::Interface<IMaterialInstanceHandler>::Get(), m_materialSystem.get());
+    }
+
+    TEST_F(MaterialSystemTest, ASecondInitOrASecondSystemLeavesOneRegistrationAndTheRunningOnesDatabase)
+    {
+        m_materialSystem->Init();
+        EXPECT_EQ(VQ::Interface<IMaterialInstanceHandler>::Get(), m_materialSystem.get());
+        {
+            MaterialSystem second;
+            second.Init();
+            second.Shutdown();
+        }
+        EXPECT_EQ(VQ::Interface<IMaterialInstanceHandler>::Get(), m_materialSystem.get());
+        EXPECT_TRUE(VQ::Data::InstanceDatabase<Material>::IsReady()) << "the second system destroyed the running one's database";
+        EXPECT_TRUE(Material::Create(MaterialOf(OwnSrgType())));
+        m_materialSystem->Shutdown();
+        EXPECT_EQ(VQ::Interface<IMaterialInstanceHandler>::Get(), nullptr) << "a system started twice stayed registered after its stop";
+        m_materialSystem->Init();
+    }
+
+    TEST_F(MaterialSystemTest, LifecycleMatrixOfTheSystem)
+    {
+        m_materialSystem->Shutdown();
+        VqTest::LifecycleCalls<MaterialSystem> calls;
+        calls.make = [] { return std::make_unique<MaterialSystem>(); };
+        calls.start = [](MaterialSystem& system)
+        {
+            system.Init();
+            return VQ::Interface<IMaterialInstanceHandler>::Get() == &system;
+        };
+        calls.stop = [](MaterialSystem& system) { system.Shutdown(); };
+        calls.state = [](MaterialSystem& system)
+        {
+            return std::string(VQ::Interface<IMaterialInstanceHandler>::Get() == &system ? "registered" : "not registered") + ", database " +
+                (VQ::Data::InstanceDatabase<Material>::IsReady() ? "ready" : "gone") + ", null texture " +
+                (system.GetNullTexture() ? "made" : "none");
+        };
+        // Started while another system runs: refused, and the other one's database stays.
+        calls.failingStart = [](MaterialSystem& system)
+        {
+            MaterialSystem running;
+            running.Init();
+            system.Init();
+            const bool registered = VQ::Interface<IMaterialInstanceHandler>::Get() == &system;
+            system.Shutdown();
+            const bool databaseKept = VQ::Data::InstanceDatabase<Material>::IsReady();
+            running.Shutdown();
+            return registered || !databaseKept;
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_EQ(VQ::Interface<IMaterialInstanceHandler>::Get(), nullptr);
+        m_materialSystem->Init();
     }
 
     TEST_F(MaterialSystemTest, AGrowingParameterBufferUploadsEveryInstanceAgain)

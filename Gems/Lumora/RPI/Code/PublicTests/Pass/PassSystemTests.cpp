@@ -1,5 +1,6 @@
 #include "PassSystemTestFixture.h"
 #include <Common/SmallStack.h>
+#include <Tests/Support/LifecycleMatrix.h>
 #include <RHI/TestFrameGraphBuilders.h>
 
 #include <Lumora/RPI.Public/Pass/PassFilter.h>
@@ -9,6 +10,9 @@
 
 #include <Lumora/RHI/FrameGraphAttachmentDatabase.h>
 #include <Lumora/RHI/FrameGraphBuilder.h>
+
+#include <memory>
+#include <string>
 
 namespace RpiTest
 {
@@ -303,6 +307,62 @@ namespace RpiTest
         EXPECT_EQ(PassSystemInterface::Get(), nullptr);
         EXPECT_EQ(passSystem.GetRootPass(), nullptr);
         held = nullptr;
+    }
+
+    TEST(PassSystemLifeTest, LifecycleMatrixKeepsTheTreeItsPipelinesHangFromAndNoRegistrationOfADestroyedSystem)
+    {
+        VqTest::Rhi::TestRhiEnvironment rhi;
+        VqTest::RecordingTrace trace;
+        //! A pass system with a pipeline under its root, which goes before the system does.
+        struct SystemWithPipeline
+        {
+            ~SystemWithPipeline()
+            {
+                if (m_pipeline)
+                {
+                    m_system.RemoveRenderPipeline(m_pipeline.get());
+                }
+            }
+            PassSystem m_system;
+            RenderPipelinePtr m_pipeline;
+        };
+        VqTest::LifecycleCalls<SystemWithPipeline> calls;
+        calls.make = [] { return std::make_unique<SystemWithPipeline>(); };
+        calls.start = [](SystemWithPipeline& owned)
+        {
+            owned.m_system.Init();
+            if (!owned.m_pipeline)
+            {
+                owned.m_pipeline = MakePipeline("Kept");
+                owned.m_system.AddRenderPipeline(owned.m_pipeline.get());
+            }
+            return PassSystemInterface::Get() == &owned.m_system;
+        };
+        calls.stop = [](SystemWithPipeline& owned)
+        {
+            if (owned.m_pipeline)
+            {
+                owned.m_system.RemoveRenderPipeline(owned.m_pipeline.get());
+                owned.m_pipeline = nullptr;
+            }
+            owned.m_system.Shutdown();
+        };
+        calls.state = [](SystemWithPipeline& owned)
+        {
+            const Ptr<ParentPass>& root = owned.m_system.GetRootPass();
+            std::string children;
+            if (root)
+            {
+                for (const std::string& name : ChildNames(*root))
+                {
+                    children += " " + name;
+                }
+            }
+            return std::string(PassSystemInterface::Get() == &owned.m_system ? "registered" : "not registered") + ", root" +
+                (root ? children : std::string(" none"));
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_EQ(PassSystemInterface::Get(), nullptr) << "a destroyed pass system stayed registered";
     }
 } // namespace RpiTest
 

@@ -1,4 +1,5 @@
 #include "PassSystemTestFixture.h"
+#include "RecordingReadback.h"
 #include <RHI/TestFrameGraphBuilders.h>
 #include "../TestPipelineSystem.h"
 #include "../TestWindow.h"
@@ -210,5 +211,27 @@ namespace RpiTest
         EXPECT_EQ(pipeline->GetViewport().m_maxX, 800.0f);
         EXPECT_EQ(pipeline->GetScissor().m_maxY, 600);
         m_passSystem.RemoveRenderPipeline(pipeline.get());
+    }
+
+    TEST_F(SwapChainPassTest, ASwapChainReadbackJoinsTheFramesOtherReadbacksAndARefusedOneIsNotKept)
+    {
+        Ptr<SwapChainPass> pass = MakeSwapChainPass();
+        auto slot = std::make_shared<RecordingReadback>();
+        auto swapChain = std::make_shared<RecordingReadback>();
+        auto refused = std::make_shared<RecordingReadback>(false);
+        ASSERT_TRUE(pass->ReadbackAttachment(slot, 0, VQ::Name("PipelineOutput")));
+        pass->ReadbackSwapChain(swapChain);
+        pass->ReadbackSwapChain(refused);
+        EXPECT_EQ(swapChain->m_name, std::string(m_context->GetSwapChainAttachmentId().GetCStr()) + "_Window");
+        EXPECT_FALSE(swapChain->m_hadMips);
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            DatabaseBuilder builder;
+            pass->FrameBegin(Pass::FramePrepareParams(&builder));
+            pass->FrameEnd();
+        }
+        EXPECT_EQ(slot->m_frameBegins, 1) << "an earlier request of the frame was dropped";
+        EXPECT_EQ(swapChain->m_frameBegins, 1) << "a later refused request replaced it";
+        EXPECT_EQ(refused->m_frameBegins, 0) << "a refused readback was started";
     }
 } // namespace RpiTest

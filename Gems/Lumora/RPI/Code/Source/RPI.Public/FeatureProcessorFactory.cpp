@@ -31,8 +31,20 @@ namespace VQ::RPI
         return VQ::Interface<FeatureProcessorFactory>::Get();
     }
 
+    FeatureProcessorFactory::~FeatureProcessorFactory()
+    {
+        // A factory destroyed while registered must not leave the registry pointing at it.
+        Shutdown();
+    }
+
     void FeatureProcessorFactory::Init()
     {
+        // Registering again would be refused and forget the registration this factory holds, so its Shutdown
+        // would leave the registry pointing at it.
+        if (m_registered)
+        {
+            return;
+        }
         m_registered = VQ::Interface<FeatureProcessorFactory>::Register(this).IsSuccess();
     }
 

@@ -87,8 +87,23 @@ namespace VQ::RPI
         PerformaceCollectionNotification::Reflect(context);
     }
 
+    RPISystem::~RPISystem()
+    {
+        if (m_registered)
+        {
+            Shutdown();
+        }
+    }
+
     void RPISystem::Initialize(const RPISystemDescriptor& descriptor)
     {
+        // A second start would make every system and handler again and, its own registration refused, forget it:
+        // its Shutdown would then leave the registry pointing at it.
+        if (m_registered)
+        {
+            VQ_Warning("RPISystem", false, "Initialize called on a running system; nothing changes");
+            return;
+        }
         m_rhiSystem.InitDevices(DeviceCountFromCommandLine());
 
         ImageSystem::GetAssetHandlers(m_systemAssetHandlers);

@@ -131,7 +131,12 @@ namespace VQ::RPI
 
     void Scene::Activate()
     {
-        VQ_Assert(!m_activated, "Already activated");
+        // Going on would activate every feature processor a second time with no deactivation between.
+        if (m_activated)
+        {
+            VQ_Assert(false, "Already activated");
+            return;
+        }
         m_activated = true;
         m_cullingScene->Activate(this);
         // Passes queued while the scene was inactive are built before its feature processors start using them.

@@ -11,6 +11,7 @@
 #include <optional>
 #include <random>
 #include <sstream>
+#include <string>
 
 namespace RpiTest
 {
@@ -250,28 +251,40 @@ namespace RpiTest
         }
     }
 
-    TEST_F(ModelKdTreeTest, RaysFindTheSameNearestHitAsTheBruteForceTest)
+    TEST_F(ModelKdTreeTest, RaysFindTheSameNearestHitAsTheBruteForceTestWithIndicesOfEitherWidth)
     {
-        // Three layers of strips at different heights, front faces up, so each ray has one nearest answer.
-        const ModelKdTree& tree = Build({ Strip(120, 0.0f), Strip(120, 1.0f), Strip(60, 2.0f) });
-        ASSERT_FALSE(tree.GetRoot()->IsLeaf());
-        EXPECT_GT(Leaves(tree.GetRoot()), 4u);
-        for (float x = 0.05f; x < 121.0f; x += 0.7f)
+        for (const uint32_t indexSize : { 4u, 2u })
         {
-            SCOPED_TRACE(x);
-            const VQ::Vector3 start(x, 0.1f, 3.0f);
-            const VQ::Vector3 direction(0, 0, -4.0f);
-            float treeDistance = -1;
-            float bruteDistance = -1;
-            VQ::Vector3 treeNormal;
-            VQ::Vector3 bruteNormal;
-            const bool treeHit = tree.RayIntersection(start, direction, treeDistance, treeNormal);
-            ASSERT_EQ(treeHit, m_model->BruteForceRayIntersect(start, direction, bruteDistance, bruteNormal));
-            EXPECT_FLOAT_EQ(treeDistance, bruteDistance);
-            if (treeHit)
+            SCOPED_TRACE(std::to_string(indexSize * 8) + "-bit indices");
+            // Three layers of strips at different heights, front faces up, so each ray has one nearest answer.
+            std::vector<MeshSource> meshes{ Strip(120, 0.0f), Strip(120, 1.0f), Strip(60, 2.0f) };
+            for (MeshSource& mesh : meshes)
             {
-                EXPECT_TRUE(treeNormal.IsClose(bruteNormal));
+                mesh.m_indexElementSize = indexSize;
             }
+            const ModelKdTree& tree = Build(meshes);
+            ASSERT_FALSE(tree.GetRoot()->IsLeaf());
+            EXPECT_GT(Leaves(tree.GetRoot()), 4u);
+            int hits = 0;
+            for (float x = 0.05f; x < 121.0f; x += 0.7f)
+            {
+                SCOPED_TRACE(x);
+                const VQ::Vector3 start(x, 0.1f, 3.0f);
+                const VQ::Vector3 direction(0, 0, -4.0f);
+                float treeDistance = -1;
+                float bruteDistance = -1;
+                VQ::Vector3 treeNormal;
+                VQ::Vector3 bruteNormal;
+                const bool treeHit = tree.RayIntersection(start, direction, treeDistance, treeNormal);
+                ASSERT_EQ(treeHit, m_model->BruteForceRayIntersect(start, direction, bruteDistance, bruteNormal));
+                EXPECT_FLOAT_EQ(treeDistance, bruteDistance);
+                if (treeHit)
+                {
+                    ++hits;
+                    EXPECT_TRUE(treeNormal.IsClose(bruteNormal));
+                }
+            }
+            EXPECT_GT(hits, 100) << "the rays cross the strips";
         }
     }
 

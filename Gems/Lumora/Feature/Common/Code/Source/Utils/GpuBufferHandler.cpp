@@ -76,12 +76,26 @@ namespace VQ::Render
             VQ_Error("GpuBufferHandler", false, "%u elements of %u bytes do not fit a buffer upload.", elementCount, m_elementSize);
             return std::nullopt;
         }
-        m_elementCount = elementCount;
         if (m_buffer->GetBufferSize() < byteCount)
         {
             m_buffer->Resize(GetPoolSize(byteCount));
+            // A refused size leaves the buffer as it was, with no room for these elements.
+            if (m_buffer->GetBufferSize() < byteCount)
+            {
+                return std::nullopt;
+            }
         }
         return static_cast<uint32_t>(byteCount);
+    }
+
+    bool GpuBufferHandler::Uploaded(uint32_t elementCount, bool uploaded)
+    {
+        // The shaders are told only of elements that reached the buffer.
+        if (uploaded)
+        {
+            m_elementCount = elementCount;
+        }
+        return uploaded;
     }
 
     bool GpuBufferHandler::UpdateBuffer(uint32_t elementCount, const void* data)
@@ -91,7 +105,7 @@ namespace VQ::Render
             return false;
         }
         const std::optional<uint32_t> byteCount = PrepareUpload(elementCount);
-        return byteCount && (*byteCount == 0 || m_buffer->UpdateData(data, *byteCount, 0));
+        return Uploaded(elementCount, byteCount && (*byteCount == 0 || m_buffer->UpdateData(data, *byteCount, 0)));
     }
 
     bool GpuBufferHandler::UpdateBuffer(const VQStd::unordered_map<int, const void*>& dataPerDevice, uint32_t elementCount)
@@ -101,7 +115,7 @@ namespace VQ::Render
             return false;
         }
         const std::optional<uint32_t> byteCount = PrepareUpload(elementCount);
-        return byteCount && (*byteCount == 0 || m_buffer->UpdateData(dataPerDevice, *byteCount, 0));
+        return Uploaded(elementCount, byteCount && (*byteCount == 0 || m_buffer->UpdateData(dataPerDevice, *byteCount, 0)));
     }
 
     void GpuBufferHandler::UpdateSrg(VQ::RPI::ShaderResourceGroup* srg) const

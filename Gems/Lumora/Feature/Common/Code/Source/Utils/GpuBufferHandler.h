@@ -67,8 +67,10 @@ namespace VQ::Render
         uint32_t GetElementSize() const { return m_elementSize; }
 
     private:
-        //! Stores the count and grows the buffer for it; the byte count to upload, none when it does not fit 32 bits.
+        //! Grows the buffer for the count; the byte count to upload, none when it does not fit 32 bits or the buffer cannot grow.
         std::optional<uint32_t> PrepareUpload(uint32_t elementCount);
+        //! Keeps the element count of an upload that reached the buffer; returns whether it did.
+        bool Uploaded(uint32_t elementCount, bool uploaded);
 
         VQ::Data::Instance<VQ::RPI::Buffer> m_buffer;
         VQ::RHI::ShaderInputBufferIndex m_bufferIndex;

@@ -166,4 +166,20 @@ namespace
         handler.UpdateSrg(m_group.get());
         EXPECT_EQ(CountConstant(), 4u) << "the group never promises more elements than were uploaded";
     }
+
+    TEST_F(GpuBufferHandlerTest, AnUploadTheBufferCannotGrowForKeepsTheCountOfTheLastOne)
+    {
+        GpuBufferHandler handler(Descriptor());
+        std::vector<uint8_t> records(5000 * 16, 5);
+        ASSERT_TRUE(handler.UpdateBuffer(4, records.data()));
+        // The larger hardware buffer is refused, so the buffer keeps its 64 KiB.
+        m_rhi->Log().FailOn("BufferPool0.InitBufferInternal", VQ::RHI::ResultCode::OutOfMemory);
+        EXPECT_FALSE(handler.UpdateBuffer(5000, records.data()));
+        EXPECT_FALSE(handler.UpdateBuffer(VQStd::unordered_map<int, const void*>{ { 0, records.data() } }, 5000));
+        m_rhi->Log().StopFailing("BufferPool0.InitBufferInternal");
+        EXPECT_EQ(handler.GetBuffer()->GetBufferSize(), 65536u);
+        EXPECT_EQ(handler.GetElementCount(), 4u);
+        handler.UpdateSrg(m_group.get());
+        EXPECT_EQ(CountConstant(), 4u) << "the group promises elements the buffer has no room for";
+    }
 } // namespace

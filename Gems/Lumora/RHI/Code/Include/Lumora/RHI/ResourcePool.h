@@ -25,8 +25,9 @@ namespace VQ::RHI
         virtual const ResourcePoolDescriptor& GetDescriptor() const = 0;
 
         //! Stores the mask, runs the back-end step (which creates the device pools)
-        //! and names the new device pools. On failure the mask stays set: the
-        //! caller clears its device objects.
+        //! and names the new device pools. A pool already initialised is refused
+        //! with InvalidOperation; on failure the device pools are dropped and the
+        //! mask is 0 again.
         ResultCode Init(MultiDevice::DeviceMask deviceMask, const PlatformMethod& platformInitMethod);
 
         //! Gives the resource the pool's mask and runs the back-end step; registers

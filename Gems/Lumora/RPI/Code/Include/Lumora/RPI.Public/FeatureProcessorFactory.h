@@ -45,7 +45,7 @@ namespace VQ::RPI
         //! The registered factory, or null.
         static FeatureProcessorFactory* Get();
 
-        virtual ~FeatureProcessorFactory() = default;
+        virtual ~FeatureProcessorFactory();
 
         void Init();
         void Shutdown();

@@ -51,7 +51,8 @@ namespace VQ::RPI
     {
     public:
         RPISystem() = default;
-        ~RPISystem() override = default;
+        //! Shuts a system down that is still registered, so that the registry does not keep pointing at it.
+        ~RPISystem() override;
         RPISystem(const RPISystem&) = delete;
         RPISystem& operator=(const RPISystem&) = delete;
 

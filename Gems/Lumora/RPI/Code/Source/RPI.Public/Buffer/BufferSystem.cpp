@@ -84,13 +84,20 @@ namespace VQ::RPI
 
     void BufferSystem::Init()
     {
-        CreateDatabase<Buffer, BufferAsset>(&Buffer::CreateInternal, [](Buffer* buffer) { delete buffer; });
-        CreateDatabase<BufferPool, ResourcePoolAsset>(&BufferPool::CreateInternal, [](BufferPool* pool) { delete pool; });
+        if (m_initialized)
+        {
+            return;
+        }
+        // Registered first: a system refused because another one runs must not take the running one's databases
+        // as its own, or its Shutdown would destroy them under it.
         const auto registered = VQ::Interface<BufferSystemInterface>::Register(this);
         if (!registered.IsSuccess())
         {
             VQ_Error(SystemWindow, false, "%s", registered.GetError().c_str());
+            return;
         }
+        CreateDatabase<Buffer, BufferAsset>(&Buffer::CreateInternal, [](Buffer* buffer) { delete buffer; });
+        CreateDatabase<BufferPool, ResourcePoolAsset>(&BufferPool::CreateInternal, [](BufferPool* pool) { delete pool; });
         m_initialized = true;
     }
 

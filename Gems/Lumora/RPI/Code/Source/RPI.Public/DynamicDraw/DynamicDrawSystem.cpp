@@ -15,6 +15,12 @@ namespace VQ::RPI
 
     void DynamicDrawSystem::Init(const DynamicDrawSystemDescriptor& descriptor)
     {
+        // The buffers handed out this frame point at their allocator: a second one would free it under them.
+        if (m_bufferAlloc)
+        {
+            VQ_Warning("RPI", false, "DynamicDrawSystem::Init called while initialized; it keeps its allocator");
+            return;
+        }
         m_bufferAlloc = std::make_unique<DynamicBufferAllocator>();
         m_bufferAlloc->Init(descriptor.m_dynamicBufferPoolSize);
         const auto registered = VQ::Interface<DynamicDrawInterface>::Register(this);

@@ -7,6 +7,8 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
 
+#include <algorithm>
+
 namespace VQ::RPI
 {
     GpuQuerySystemInterface* GpuQuerySystemInterface::Get() { return VQ::Interface<GpuQuerySystemInterface>::Get(); }
@@ -29,6 +31,13 @@ namespace VQ::RPI
 
     void GpuQuerySystem::Init(const GpuQuerySystemDescriptor& descriptor)
     {
+        // New pools would detach every query the old ones handed out.
+        const bool hasPools = std::any_of(m_queryPoolArray.begin(), m_queryPoolArray.end(), [](const auto& pool) { return pool != nullptr; });
+        if (m_registered || hasPools)
+        {
+            VQ_Warning("GpuQuerySystem", false, "Init called while initialized; it keeps its pools");
+            return;
+        }
         CacheFeatureSupport();
         if (VQ::RHI::CheckBitsAny(m_supportedQueryTypes, VQ::RHI::QueryTypeFlags::Timestamp))
         {

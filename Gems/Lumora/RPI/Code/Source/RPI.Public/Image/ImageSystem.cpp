@@ -198,6 +198,17 @@ namespace VQ::RPI
 
     void ImageSystem::Init(const ImageSystemDescriptor& descriptor)
     {
+        if (m_initialized)
+        {
+            return;
+        }
+        // A system refused because another one runs must not take the running one's databases and pools as its
+        // own, or its Shutdown would destroy them under it.
+        if (ImageSystemInterface::Get() != nullptr)
+        {
+            VQ_Error("ImageSystem", false, "Another image system is already running; this one stays uninitialized");
+            return;
+        }
         Data::InstanceHandler<AttachmentImage> attachmentImages;
         attachmentImages.m_createFunction = [](Data::AssetData* asset)
         { return AttachmentImage::CreateInternal(*static_cast<AttachmentImageAsset*>(asset)); };

@@ -103,9 +103,20 @@ namespace VQ::RPI
 
     void MaterialSystem::Init()
     {
+        // A second start would find its own registration taken and forget it, and a system refused because another
+        // one runs would take the running one's database as its own: either Shutdown would then leave the registry
+        // pointing at a stopped system or destroy the database under the running one.
+        if (m_initialized)
+        {
+            return;
+        }
         const auto registered = VQ::Interface<IMaterialInstanceHandler>::Register(this);
         VQ_Assert(registered.IsSuccess(), "%s", registered.IsSuccess() ? "" : registered.GetError().c_str());
         m_registered = registered.IsSuccess();
+        if (!m_registered)
+        {
+            return;
+        }
 
         Data::InstanceHandler<Material> handler;
         handler.m_createFunction = [](Data::AssetData* asset) { return Material::CreateInternal(*static_cast<MaterialAsset*>(asset)); };

@@ -51,8 +51,22 @@ namespace VQ::RPI
             written.IsSuccess() ? "" : written.GetError().c_str());
     }
 
+    PassSystem::~PassSystem()
+    {
+        if (m_rootPass)
+        {
+            Shutdown();
+        }
+    }
+
     void PassSystem::Init()
     {
+        // A second root would take the place of the one every pipeline's passes hang from.
+        if (m_rootPass)
+        {
+            VQ_Warning("PassSystem", false, "PassSystem::Init called while initialized; it keeps its pass tree");
+            return;
+        }
         m_state = PassSystemState::Initializing;
         const auto registered = VQ::Interface<PassSystemInterface>::Register(this);
         VQ_Assert(registered.IsSuccess(), "%s", registered.IsSuccess() ? "" : registered.GetError().c_str());

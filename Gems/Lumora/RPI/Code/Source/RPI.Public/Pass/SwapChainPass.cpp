@@ -245,9 +245,8 @@ namespace VQ::RPI
         {
             return;
         }
-        m_attachmentReadbacks.assign(1, PendingReadback{ readback, PassAttachmentReadbackOption::Output });
-        const std::string name =
-            std::string(m_swapChainAttachment->GetAttachmentId().GetCStr()) + "_" + GetName().GetCStr();
-        readback->ReadPassAttachment(m_swapChainAttachment.get(), VQ::Name(name), nullptr);
+        // Joins the frame's other readbacks rather than replacing them, and only once the readback has taken the
+        // request: a replaced request would never run, a refused one would run without a request.
+        ReadbackOwnAttachment(std::move(readback), *m_swapChainAttachment);
     }
 } // namespace VQ::RPI

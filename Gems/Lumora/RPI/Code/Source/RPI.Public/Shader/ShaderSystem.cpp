@@ -85,6 +85,13 @@ namespace VQ::RPI
 
     void ShaderSystem::Init()
     {
+        // A second start would find its own registration and databases taken and let go of both, so its stop
+        // would leave the registry pointing at it and the databases behind.
+        if (m_initialized)
+        {
+            VQ_Warning(SystemWindow, false, "Init called on a running shader system; nothing changes");
+            return;
+        }
         m_variantLoader.Init();
         const auto registered = VQ::Interface<ShaderSystemInterface>::Register(this);
         m_registered = registered.IsSuccess();

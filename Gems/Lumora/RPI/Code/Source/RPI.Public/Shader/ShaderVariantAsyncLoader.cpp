@@ -69,6 +69,13 @@ namespace VQ::RPI
 
     void ShaderVariantAsyncLoader::Init()
     {
+        // A second worker would take requests beside the first, and the first would never be joined: a stop wakes
+        // one of them and joins the other.
+        if (m_loaderThread.joinable())
+        {
+            VQ_Warning(LogName, false, "Init called on a running loader; it keeps its thread");
+            return;
+        }
         m_shutdownRequested.store(false);
         VQStd::thread_desc desc;
         desc.m_name = "ShaderVariantAsyncLoader";

@@ -43,9 +43,22 @@ namespace VQ::RPI
         return {};
     }
 
-    std::span<const ModelKdTree::TriangleIndices> ModelKdTree::GetIndexBuffer(const ModelLodAsset::Mesh& mesh)
+    VQStd::vector<ModelKdTree::TriangleIndices> ModelKdTree::GetIndexBuffer(const ModelLodAsset::Mesh& mesh)
     {
-        return mesh.GetBufferTyped<TriangleIndices>(mesh.GetIndexBufferAssetView());
+        const BufferAssetView& view = mesh.GetIndexBufferAssetView();
+        if (view.GetBufferViewDescriptor().m_elementSize != sizeof(uint16_t))
+        {
+            const std::span<const TriangleIndices> triangles = mesh.GetBufferTyped<TriangleIndices>(view);
+            return VQStd::vector<TriangleIndices>(triangles.begin(), triangles.end());
+        }
+        // Models are drawn with 16-bit indices too; read as 32-bit ones they would name other vertices.
+        const std::span<const uint16_t> shorts = mesh.GetBufferTyped<uint16_t>(view);
+        VQStd::vector<TriangleIndices> triangles(shorts.size() / 3);
+        for (std::size_t i = 0; i < triangles.size(); ++i)
+        {
+            triangles[i] = TriangleIndices{ { shorts[3 * i], shorts[3 * i + 1], shorts[3 * i + 2] } };
+        }
+        return triangles;
     }
 
     void ModelKdTree::ConstructMeshList(const ModelAsset* model, [[maybe_unused]] const VQ::Transform& matParent)

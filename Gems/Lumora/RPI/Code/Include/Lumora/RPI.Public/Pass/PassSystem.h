@@ -45,7 +45,8 @@ namespace VQ::RPI
         VQ_CLASS_ALLOCATOR(PassSystem, VQ::SystemAllocator)
 
         PassSystem() = default;
-        ~PassSystem() override = default;
+        //! Shuts a system down that is still initialised, so that the registry does not keep pointing at it.
+        ~PassSystem() override;
 
         //! Registers the pass description records, in the order their references need.
         static void Reflect(VQ::ReflectContext* context);

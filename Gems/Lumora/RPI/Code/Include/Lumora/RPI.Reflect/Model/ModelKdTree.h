@@ -81,7 +81,8 @@ namespace VQ::RPI
         void ConstructMeshList(const ModelAsset* model, const VQ::Transform& matParent);
 
         static std::span<const float> GetPositionsBuffer(const ModelLodAsset::Mesh& mesh);
-        static std::span<const TriangleIndices> GetIndexBuffer(const ModelLodAsset::Mesh& mesh);
+        //! The mesh's triangles, 16-bit indices widened as the index view's element size says.
+        static VQStd::vector<TriangleIndices> GetIndexBuffer(const ModelLodAsset::Mesh& mesh);
         static std::pair<ESplitAxis, float> SearchForBestSplitAxis(const VQ::Aabb& aabb);
 
         const ModelKdTreeNode* GetRoot() const { return m_pRootNode.get(); }
