@@ -101,7 +101,7 @@ namespace VQ::RPI
 
     ParentPass::~ParentPass()
     {
-        RemoveChildren(true);
+        ReleaseChildrenOfDestroyedPass();
     }
 
     void ParentPass::ApplyFlagsFromPassData(bool warnWhenIgnored)
@@ -266,6 +266,30 @@ namespace VQ::RPI
         for (const Ptr<Pass>& child : m_children)
         {
             child->OnOrphan();
+        }
+        m_children.clear();
+        if (RenderPipeline* pipeline = GetRenderPipeline())
+        {
+            pipeline->MarkPipelinePassChanges(PassesRemoved);
+        }
+    }
+
+    void ParentPass::ReleaseChildrenOfDestroyedPass()
+    {
+        // A tree taken down goes from its top: each pass held by its parent alone goes with it, and orphaning it would
+        // tell its whole subtree of a hierarchy that goes too, each of them telling every ancestor again.
+        for (Ptr<Pass>& child : m_children)
+        {
+            child->m_parent = nullptr;
+            if (child->use_count() == 1)
+            {
+                child->LeavePipelineGlobalConnections();
+            }
+            else
+            {
+                child->OnOrphan();
+            }
+            child = nullptr;
         }
         m_children.clear();
         if (RenderPipeline* pipeline = GetRenderPipeline())
@@ -739,19 +763,24 @@ namespace VQ::RPI
     void ParentPass::OnHierarchyChange()
     {
         Pass::OnHierarchyChange();
-        for (const Ptr<Pass>& child : m_children)
-        {
-            child->OnHierarchyChange();
-        }
+        PassHierarchyChangeOnToChildren();
     }
 
     void ParentPass::OnOrphan()
     {
         Pass::OnOrphan();
+        PassHierarchyChangeOnToChildren();
+    }
+
+    void ParentPass::PassHierarchyChangeOnToChildren()
+    {
+        const bool wasPassingOn = m_passingHierarchyChangeOn;
+        m_passingHierarchyChangeOn = true;
         for (const Ptr<Pass>& child : m_children)
         {
             child->OnHierarchyChange();
         }
+        m_passingHierarchyChangeOn = wasPassingOn;
     }
 
     void ParentPass::OnDescendantChange(PassDescendantChangeFlags flags)

@@ -385,12 +385,17 @@ namespace VQ::RPI
         OnDescendantChange(PassDescendantChangeFlags::HierarchyChanged);
     }
 
-    void Pass::OnOrphan()
+    void Pass::LeavePipelineGlobalConnections()
     {
         if (m_flags.m_hasGlobalConnections && m_renderPipeline)
         {
             m_renderPipeline->RemovePipelineGlobalConnectionsFromPass(this);
         }
+    }
+
+    void Pass::OnOrphan()
+    {
+        LeavePipelineGlobalConnections();
         OnDescendantChange(PassDescendantChangeFlags::HierarchyChanged);
 
         m_parent = nullptr;
@@ -403,7 +408,9 @@ namespace VQ::RPI
 
     void Pass::OnDescendantChange(PassDescendantChangeFlags flags)
     {
-        if (m_parent)
+        // A parent that passes a change in the hierarchy on to its children heard of it already, and so did its ancestors.
+        const bool parentHeardOfIt = m_parent && m_parent->m_passingHierarchyChangeOn && flags == PassDescendantChangeFlags::HierarchyChanged;
+        if (m_parent && !parentHeardOfIt)
         {
             static_cast<Pass*>(m_parent)->OnDescendantChange(flags);
         }

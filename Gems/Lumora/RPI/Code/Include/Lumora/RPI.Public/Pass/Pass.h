@@ -346,6 +346,9 @@ namespace VQ::RPI
         virtual void OnOrphan();
         virtual void OnDescendantChange(PassDescendantChangeFlags flags);
 
+        //! The pipeline forgets the pipeline-global connections this pass registered.
+        void LeavePipelineGlobalConnections();
+
         //! The fallback applies only outside a build and while the pass is disabled.
         bool UseFallback() const;
         void SetPassState(PassState state) { m_state = state; }
