@@ -370,7 +370,9 @@ namespace VQ::RPI
         m_treeDepth = parent.m_treeDepth + 1;
         // A pass is told of every change above it (a sibling or an ancestor that goes, a switch), most of
         // which leave its path as it is: it is joined again only when the parent's path or its name changed.
-        if (!IsJoinedPath(m_path, parent.m_path, m_name))
+        // A parent passing on a change that kept its own path kept its children's, which were joined of it.
+        const bool parentPathKept = m_parent->m_passingHierarchyChangeOn && m_parent->m_pathKeptWhilePassingOn;
+        if (!parentPathKept && !IsJoinedPath(m_path, parent.m_path, m_name))
         {
             m_path = ConcatPassName(parent.m_path, m_name);
         }
