@@ -106,7 +106,8 @@ namespace RpiTest
         EXPECT_EQ(m_log, (Log{ "Top hierarchy", "Top descendant", "Outer descendant", "Middle hierarchy", "Middle descendant", "A hierarchy",
                               "A descendant", "B hierarchy", "B descendant", "Kept hierarchy", "Kept descendant", "KeptLeaf hierarchy",
                               "KeptLeaf descendant" }));
-        EXPECT_FALSE(m_kept->GetFlags() & (1u << 2)) << "the switch above still reaches the bottom";
+        constexpr uint32_t AncestorsEnabled = 1u << 2;
+        EXPECT_FALSE(m_kept->GetFlags() & AncestorsEnabled) << "the switch above still reaches the bottom";
 
         m_log.clear();
         RemoveTop();
@@ -154,7 +155,7 @@ namespace RpiTest
         EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
     }
 
-    TEST_F(PassTakeDownTest, APassQueuedWhenItsTreeGoesIsOrphanedAndNeverBuilt)
+    TEST_F(PassTakeDownTest, APassQueuedWhenItsTreeGoesIsOrphanedAndThenDroppedByTheQueue)
     {
         RemoveTop();
         m_kept->QueueForBuildAndInitialization();
