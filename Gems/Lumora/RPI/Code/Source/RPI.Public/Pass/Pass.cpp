@@ -33,7 +33,19 @@ namespace VQ::RPI
             return text.size() == parent.size() + 1 + own.size() && text[parent.size()] == '.' && text.substr(0, parent.size()) == parent &&
                 text.substr(parent.size() + 1) == own;
         }
+
+        // Literals wait on the global list until a name dictionary is made, which interns them, and are unloaded again
+        // when it goes; the dictionary writes them, so they are not const themselves.
+        VQ::Name s_keywordThis = VQ::Name::FromStringLiteral("This", nullptr);
+        VQ::Name s_keywordParent = VQ::Name::FromStringLiteral("Parent", nullptr);
+        VQ::Name s_keywordPipeline = VQ::Name::FromStringLiteral("Pipeline", nullptr);
+        VQ::Name s_keywordPipelineGlobal = VQ::Name::FromStringLiteral("PipelineGlobal", nullptr);
     } // namespace
+
+    const VQ::Name& Pass::m_keywordThis = s_keywordThis;
+    const VQ::Name& Pass::m_keywordParent = s_keywordParent;
+    const VQ::Name& Pass::m_keywordPipeline = s_keywordPipeline;
+    const VQ::Name& Pass::m_keywordPipelineGlobal = s_keywordPipelineGlobal;
 
     const char* ToString(PassState state)
     {
