@@ -91,6 +91,53 @@ namespace
         EXPECT_TRUE(dictionary.MakeName("").IsEmpty());
     }
 
+    TEST(NameDictionary, ARecordLeftInAReleaseBatchIsFreedWhenTheOutermostBatchEndsUnlessTakenUpAgain)
+    {
+        NameDictionary dictionary;
+        const VQ::SystemAllocator& system = VQ::AllocatorInstance<VQ::SystemAllocator>::Get();
+        Name kept = dictionary.MakeName("a name long enough to be kept apart from its record: taken up again");
+        Name left = dictionary.MakeName("a name long enough to be kept apart from its record: left for good");
+        const Name::Hash keptHash = kept.GetHash();
+        const Name::Hash leftHash = left.GetHash();
+        const VQ::u64 heldByBoth = system.NumAllocatedBytes();
+        VQ::u64 heldByKept = 0;
+        {
+            NameDictionary::ScopedReleaseBatch outer;
+            {
+                NameDictionary::ScopedReleaseBatch inner;
+                kept = Name();
+                left = Name();
+                EXPECT_TRUE(dictionary.FindName(leftHash).IsEmpty()) << "a record without names is found by no one";
+            }
+            EXPECT_EQ(system.NumAllocatedBytes(), heldByBoth) << "an inner batch leaves the records to the outer one";
+            kept = dictionary.MakeName("a name long enough to be kept apart from its record: taken up again");
+            EXPECT_EQ(kept.GetHash(), keptHash);
+            heldByKept = system.NumAllocatedBytes();
+        }
+        EXPECT_LT(system.NumAllocatedBytes(), heldByKept) << "the record left for good is freed";
+        EXPECT_EQ(dictionary.FindName(keptHash).GetStringView(), kept.GetStringView()) << "the record taken up again stays";
+        EXPECT_TRUE(dictionary.FindName(leftHash).IsEmpty());
+
+        // Without a batch, the last name frees its record at once.
+        const VQ::u64 beforeDrop = system.NumAllocatedBytes();
+        kept = Name();
+        EXPECT_LT(system.NumAllocatedBytes(), beforeDrop);
+        EXPECT_TRUE(dictionary.FindName(keptHash).IsEmpty());
+    }
+
+    TEST(NameDictionary, ADictionaryDestroyedWithinAReleaseBatchTakesItsWaitingRecordsAlong)
+    {
+        VqTest::RecordingTrace trace;
+        NameDictionary::ScopedReleaseBatch batch;
+        {
+            NameDictionary dictionary;
+            Name name = dictionary.MakeName("waiting when its dictionary goes");
+        }
+        NameDictionary other;
+        Name name = other.MakeName("released later");
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
     TEST(NameDictionary, DestroyingWithLiveNamesReportsEachLeakOnce)
     {
         VqTest::RecordingTrace trace;

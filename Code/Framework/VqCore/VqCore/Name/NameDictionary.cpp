@@ -31,6 +31,19 @@ namespace VQ
             static EnvironmentVariable<DictionaryOwner> s_handle;
             return s_handle;
         }
+
+        //! The release batches open on a thread and the records their names left, in the order they were left.
+        struct ReleaseBatch
+        {
+            struct Pending
+            {
+                NameDictionary* m_dictionary;
+                Name::Hash m_hash;
+            };
+            int m_depth = 0;
+            std::vector<Pending> m_pending;
+        };
+        thread_local ReleaseBatch t_releaseBatch;
     } // namespace
 
     NameDictionary::ScopedNameDataWrapper::ScopedNameDataWrapper(NameDictionary& nameDictionary, Internal::NameData* data)
@@ -143,6 +156,8 @@ namespace VQ
 
     NameDictionary::~NameDictionary()
     {
+        // Records this thread's batch still holds go with the dictionary below.
+        std::erase_if(t_releaseBatch.m_pending, [this](const ReleaseBatch::Pending& pending) { return pending.m_dictionary == this; });
         UnloadDeferredNames();
 
         bool leaked = false;
@@ -237,7 +252,17 @@ namespace VQ
 
     void NameDictionary::TryReleaseName(Name::Hash hash)
     {
+        if (t_releaseBatch.m_depth > 0)
+        {
+            t_releaseBatch.m_pending.push_back({ this, hash });
+            return;
+        }
         std::lock_guard<VQStd::shared_spin_mutex> lock(m_sharedMutex);
+        ReleaseLocked(hash);
+    }
+
+    void NameDictionary::ReleaseLocked(Name::Hash hash)
+    {
         auto it = m_dictionary.find(hash);
         if (it == m_dictionary.end())
         {
@@ -254,6 +279,32 @@ namespace VQ
             m_dictionary.erase(it);
             delete data;
         }
+    }
+
+    NameDictionary::ScopedReleaseBatch::ScopedReleaseBatch()
+    {
+        ++t_releaseBatch.m_depth;
+    }
+
+    NameDictionary::ScopedReleaseBatch::~ScopedReleaseBatch()
+    {
+        ReleaseBatch& batch = t_releaseBatch;
+        if (--batch.m_depth > 0)
+        {
+            return;
+        }
+        // By hash, under the lock, as TryReleaseName does: a record taken up again meanwhile has a count again, and one
+        // left twice is found once. Freeing a record frees only its text, so no name is left while the list is walked.
+        for (std::size_t begin = 0; begin < batch.m_pending.size();)
+        {
+            NameDictionary* dictionary = batch.m_pending[begin].m_dictionary;
+            std::lock_guard<VQStd::shared_spin_mutex> lock(dictionary->m_sharedMutex);
+            for (; begin < batch.m_pending.size() && batch.m_pending[begin].m_dictionary == dictionary; ++begin)
+            {
+                dictionary->ReleaseLocked(batch.m_pending[begin].m_hash);
+            }
+        }
+        batch.m_pending.clear();
     }
 
     void NameDictionary::LoadLiteral(Name& name)

@@ -45,8 +45,21 @@ namespace VQ
         //! The name stored under the hash, or the empty name.
         Name FindName(Name::Hash hash) const;
         Name::Hash CalcHash(std::string_view name) const;
-        //! Frees the record under the hash if nobody took a reference meanwhile.
+        //! Frees the record under the hash if nobody took a reference meanwhile; within a release batch on this
+        //! thread, once the outermost batch ends.
         void TryReleaseName(Name::Hash hash);
+
+        //! While one lives, the records whose last name this thread drops wait, and the outermost one on the thread
+        //! releases them as it ends, under one lock per dictionary: a tree of objects that each hold a name of their
+        //! own goes without taking the lock once for each. A record taken up again meanwhile is kept.
+        class ScopedReleaseBatch
+        {
+        public:
+            ScopedReleaseBatch();
+            ~ScopedReleaseBatch();
+            ScopedReleaseBatch(const ScopedReleaseBatch&) = delete;
+            ScopedReleaseBatch& operator=(const ScopedReleaseBatch&) = delete;
+        };
 
         void LoadLiteral(Name& name);
         void LoadDeferredName(Name& name);
@@ -56,6 +69,9 @@ namespace VQ
 
     private:
         friend class Name;
+
+        //! TryReleaseName's work, with the lock held.
+        void ReleaseLocked(Name::Hash hash);
 
         class ScopedNameDataWrapper
         {

@@ -9,6 +9,7 @@
 #include <Lumora/RHI/RHISystemInterface.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Name/NameDictionary.h>
 
 #include <algorithm>
 
@@ -101,7 +102,7 @@ namespace VQ::RPI
 
     ParentPass::~ParentPass()
     {
-        RemoveChildren(true);
+        ReleaseChildrenOfDestroyedPass();
     }
 
     void ParentPass::ApplyFlagsFromPassData(bool warnWhenIgnored)
@@ -266,6 +267,32 @@ namespace VQ::RPI
         for (const Ptr<Pass>& child : m_children)
         {
             child->OnOrphan();
+        }
+        m_children.clear();
+        if (RenderPipeline* pipeline = GetRenderPipeline())
+        {
+            pipeline->MarkPipelinePassChanges(PassesRemoved);
+        }
+    }
+
+    void ParentPass::ReleaseChildrenOfDestroyedPass()
+    {
+        // A tree taken down goes from its top: each pass held by its parent alone goes with it, and orphaning it would
+        // tell its whole subtree of a hierarchy that goes too, each of them telling every ancestor again. Each pass's
+        // path is a name of its own: the passes below release theirs together.
+        const VQ::NameDictionary::ScopedReleaseBatch namesGoTogether;
+        for (Ptr<Pass>& child : m_children)
+        {
+            child->m_parent = nullptr;
+            if (child->use_count() == 1)
+            {
+                child->LeavePipelineGlobalConnections();
+            }
+            else
+            {
+                child->OnOrphan();
+            }
+            child = nullptr;
         }
         m_children.clear();
         if (RenderPipeline* pipeline = GetRenderPipeline())
@@ -738,20 +765,30 @@ namespace VQ::RPI
 
     void ParentPass::OnHierarchyChange()
     {
+        // A path joined again is interned while the old one is still held, so a changed path has another hash.
+        const VQ::Name::Hash pathBefore = GetPathName().GetHash();
         Pass::OnHierarchyChange();
-        for (const Ptr<Pass>& child : m_children)
-        {
-            child->OnHierarchyChange();
-        }
+        PassHierarchyChangeOnToChildren(GetPathName().GetHash() == pathBefore);
     }
 
     void ParentPass::OnOrphan()
     {
         Pass::OnOrphan();
+        PassHierarchyChangeOnToChildren(true); // an orphan keeps its last path
+    }
+
+    void ParentPass::PassHierarchyChangeOnToChildren(bool pathKept)
+    {
+        const bool wasPassingOn = m_passingHierarchyChangeOn;
+        const bool wasPathKept = m_pathKeptWhilePassingOn;
+        m_passingHierarchyChangeOn = true;
+        m_pathKeptWhilePassingOn = pathKept;
         for (const Ptr<Pass>& child : m_children)
         {
             child->OnHierarchyChange();
         }
+        m_passingHierarchyChangeOn = wasPassingOn;
+        m_pathKeptWhilePassingOn = wasPathKept;
     }
 
     void ParentPass::OnDescendantChange(PassDescendantChangeFlags flags)

@@ -33,7 +33,19 @@ namespace VQ::RPI
             return text.size() == parent.size() + 1 + own.size() && text[parent.size()] == '.' && text.substr(0, parent.size()) == parent &&
                 text.substr(parent.size() + 1) == own;
         }
+
+        // Literals wait on the global list until a name dictionary is made, which interns them, and are unloaded again
+        // when it goes; the dictionary writes them, so they are not const themselves.
+        VQ::Name s_keywordThis = VQ::Name::FromStringLiteral("This", nullptr);
+        VQ::Name s_keywordParent = VQ::Name::FromStringLiteral("Parent", nullptr);
+        VQ::Name s_keywordPipeline = VQ::Name::FromStringLiteral("Pipeline", nullptr);
+        VQ::Name s_keywordPipelineGlobal = VQ::Name::FromStringLiteral("PipelineGlobal", nullptr);
     } // namespace
+
+    const VQ::Name& Pass::m_keywordThis = s_keywordThis;
+    const VQ::Name& Pass::m_keywordParent = s_keywordParent;
+    const VQ::Name& Pass::m_keywordPipeline = s_keywordPipeline;
+    const VQ::Name& Pass::m_keywordPipelineGlobal = s_keywordPipelineGlobal;
 
     const char* ToString(PassState state)
     {
@@ -370,7 +382,9 @@ namespace VQ::RPI
         m_treeDepth = parent.m_treeDepth + 1;
         // A pass is told of every change above it (a sibling or an ancestor that goes, a switch), most of
         // which leave its path as it is: it is joined again only when the parent's path or its name changed.
-        if (!IsJoinedPath(m_path, parent.m_path, m_name))
+        // A parent passing on a change that kept its own path kept its children's, which were joined of it.
+        const bool parentPathKept = m_parent->m_passingHierarchyChangeOn && m_parent->m_pathKeptWhilePassingOn;
+        if (!parentPathKept && !IsJoinedPath(m_path, parent.m_path, m_name))
         {
             m_path = ConcatPassName(parent.m_path, m_name);
         }
@@ -385,12 +399,17 @@ namespace VQ::RPI
         OnDescendantChange(PassDescendantChangeFlags::HierarchyChanged);
     }
 
-    void Pass::OnOrphan()
+    void Pass::LeavePipelineGlobalConnections()
     {
         if (m_flags.m_hasGlobalConnections && m_renderPipeline)
         {
             m_renderPipeline->RemovePipelineGlobalConnectionsFromPass(this);
         }
+    }
+
+    void Pass::OnOrphan()
+    {
+        LeavePipelineGlobalConnections();
         OnDescendantChange(PassDescendantChangeFlags::HierarchyChanged);
 
         m_parent = nullptr;
@@ -403,7 +422,9 @@ namespace VQ::RPI
 
     void Pass::OnDescendantChange(PassDescendantChangeFlags flags)
     {
-        if (m_parent)
+        // A parent that passes a change in the hierarchy on to its children heard of it already, and so did its ancestors.
+        const bool parentHeardOfIt = m_parent && m_parent->m_passingHierarchyChangeOn && flags == PassDescendantChangeFlags::HierarchyChanged;
+        if (m_parent && !parentHeardOfIt)
         {
             static_cast<Pass*>(m_parent)->OnDescendantChange(flags);
         }

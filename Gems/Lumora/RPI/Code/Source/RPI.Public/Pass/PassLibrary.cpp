@@ -246,9 +246,8 @@ namespace VQ::RPI
         const bool mayClose = m_walks.empty();
         if (const auto& passTemplate = pass->GetPassTemplate())
         {
-            // The list the pass went into, under the name its template had then.
-            const VQ::Name listName = pass->m_templateListName.IsEmpty() ? passTemplate->m_name : pass->m_templateListName;
-            pass->m_templateListName = VQ::Name();
+            // The list the pass went into, under the name its template had then; taken from the pass, which leaves it.
+            const VQ::Name listName = pass->m_templateListName.IsEmpty() ? passTemplate->m_name : std::move(pass->m_templateListName);
             if (TemplateEntry* entry = FindEntry(listName))
             {
                 const bool removed = m_templatePassIndexes[listName].Remove(entry->m_passes, pass, mayClose);

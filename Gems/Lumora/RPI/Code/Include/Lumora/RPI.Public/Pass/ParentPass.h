@@ -33,6 +33,8 @@ namespace VQ::RPI
 
     class ParentPass : public Pass
     {
+        friend class Pass;
+
     public:
         VQ_RTTI(ParentPass, "{0801AD74-85A8-4895-A5E5-C500AEE535A6}", Pass)
         VQ_CLASS_ALLOCATOR(ParentPass, VQ::SystemAllocator)
@@ -124,7 +126,18 @@ namespace VQ::RPI
         bool IsRootOfHierarchy() const;
         //! Whether the pass tree that owns this pass is removing passes now.
         bool IsInRemovalPhase() const;
+        //! Every child's OnHierarchyChange, after this pass was told of the change itself; pathKept tells whether the
+        //! change left this pass's own path as it was.
+        void PassHierarchyChangeOnToChildren(bool pathKept);
+        //! The destructor's release of the children: this pass is told nothing more, a child held by this pass alone
+        //! goes with it told nothing, and a child held elsewhere is orphaned without telling this pass.
+        void ReleaseChildrenOfDestroyedPass();
 
         VQStd::vector<Ptr<Pass>> m_children;
+        //! Set while the children are told of a change in the hierarchy that this pass and its ancestors already heard
+        //! of: their own notifications stop here instead of reaching the ancestors once for every descendant.
+        bool m_passingHierarchyChangeOn = false;
+        //! Set with it when the change left this pass's path as it was, and so the paths of the children.
+        bool m_pathKeptWhilePassingOn = false;
     };
 } // namespace VQ::RPI

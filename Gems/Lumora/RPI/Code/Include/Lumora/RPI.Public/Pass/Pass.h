@@ -346,15 +346,20 @@ namespace VQ::RPI
         virtual void OnOrphan();
         virtual void OnDescendantChange(PassDescendantChangeFlags flags);
 
+        //! The pipeline forgets the pipeline-global connections this pass registered.
+        void LeavePipelineGlobalConnections();
+
         //! The fallback applies only outside a build and while the pass is disabled.
         bool UseFallback() const;
         void SetPassState(PassState state) { m_state = state; }
         void SetQueueState(PassQueueState state) { m_queueState = state; }
 
-        const VQ::Name m_keywordThis{ "This" };
-        const VQ::Name m_keywordParent{ "Parent" };
-        const VQ::Name m_keywordPipeline{ "Pipeline" };
-        const VQ::Name m_keywordPipelineGlobal{ "PipelineGlobal" };
+        // The keywords of connections, shared by every pass: literal names, interned by each name dictionary made, so
+        // a pass neither interns nor counts names of its own for them.
+        static const VQ::Name& m_keywordThis;
+        static const VQ::Name& m_keywordParent;
+        static const VQ::Name& m_keywordPipeline;
+        static const VQ::Name& m_keywordPipelineGlobal;
 
         PassAttachmentBindingList m_bindings;
         PassAttachmentList m_ownedAttachments;
