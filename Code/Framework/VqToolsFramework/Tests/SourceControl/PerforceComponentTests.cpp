@@ -303,7 +303,8 @@ namespace PerforceComponentTests
             }
             else
             {
-                EXPECT_NE(std::find(warnings.begin(), warnings.end(), "Source Control: " + c.warning), warnings.end());
+                EXPECT_NE(std::find(warnings.begin(), warnings.end(), "Source Control: " + c.warning), warnings.end())
+                    << ::testing::PrintToString(warnings);
             }
         }
     }
@@ -506,7 +507,8 @@ namespace PerforceComponentTests
             if (!c.warning.empty())
             {
                 const Strings warnings = m_trace.Warnings();
-                EXPECT_NE(std::find(warnings.begin(), warnings.end(), "Source Control: " + c.warning), warnings.end());
+                EXPECT_NE(std::find(warnings.begin(), warnings.end(), "Source Control: " + c.warning), warnings.end())
+                    << ::testing::PrintToString(warnings);
                 EXPECT_TRUE(CallsOf("changes").empty()) << "refused before the changelist is looked up";
             }
             else

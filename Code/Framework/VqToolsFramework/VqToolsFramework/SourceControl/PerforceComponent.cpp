@@ -131,6 +131,7 @@ namespace VqToolsFramework
                 cancels = m_retestCancels;
                 m_wakeRetestConnection = m_retestConnection.exchange(false);
                 m_wakeRetestTrust = m_retestTrust.exchange(false);
+                m_wakeWorkOffline = m_workOffline;
             }
             VerifyP4PortIsSet();
             if (UpdateTrust())
@@ -147,7 +148,7 @@ namespace VqToolsFramework
                 }
                 if (request)
                 {
-                    if (m_workOffline)
+                    if (m_wakeWorkOffline)
                     {
                         ProcessJobOffline(*request);
                     }
@@ -350,7 +351,7 @@ namespace VqToolsFramework
     void PerforceComponent::ProcessJobOffline(const PerforceJobRequest& request)
     {
         CheckWorkerThread();
-        VQ_Assert(m_workOffline, "Processing Source Control Jobs in offline mode when we are connected to Source Control");
+        VQ_Assert(m_wakeWorkOffline, "Processing Source Control Jobs in offline mode when we are connected to Source Control");
         LocalFileSCComponent& local = m_localFileSCComponent;
         const char* path = request.m_requestPath.c_str();
         const char* target = request.m_targetPath.c_str();

@@ -209,7 +209,7 @@ namespace VqToolsFramework
         std::atomic_bool m_serverTrusted{ false };
         std::atomic_bool m_retestTrust{ false };
         std::atomic_bool m_retestConnection{ false };
-        //! Guards the two requests above and the count below, between the switches and a wake-up taking them.
+        //! Guards the switch and the two requests above and the count below, between a switch and a wake-up taking them.
         std::mutex m_retestLock;
         //! Counts the switches off: a wake-up gives back what it took and did not serve only when none came meanwhile.
         VQ::u32 m_retestCancels = 0;
@@ -218,6 +218,8 @@ namespace VqToolsFramework
         // instead of having its server address check skipped or its request cleared unseen.
         bool m_wakeRetestTrust = false;
         bool m_wakeRetestConnection = false;
+        //! Whether the switch this wake-up took was off: its state and its request are served by it.
+        bool m_wakeWorkOffline = true;
         mutable std::atomic_bool m_connectionValid{ false };
         std::atomic<SourceControlState> m_state{ SourceControlState::Disabled };
         //! Queued drains hold this; deactivation and destruction reset it so no drain reaches a dead component.

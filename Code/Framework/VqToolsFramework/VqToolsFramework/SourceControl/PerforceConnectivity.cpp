@@ -163,9 +163,9 @@ namespace VqToolsFramework
             m_retestCancels += enable ? 0 : 1;
             m_retestTrust = enable;
             m_retestConnection = enable;
+            m_workOffline = !enable;
         }
         m_promptForTrust = enable;
-        m_workOffline = !enable;
         m_wakeWorker.release();
     }
 
@@ -264,7 +264,7 @@ namespace VqToolsFramework
             TestConnectionValid();
         }
         SourceControlState state = SourceControlState::Disabled;
-        if (!m_workOffline)
+        if (!m_wakeWorkOffline)
         {
             state = m_serverTrusted && m_connectionValid ? SourceControlState::Active : SourceControlState::ConfigurationInvalid;
         }
