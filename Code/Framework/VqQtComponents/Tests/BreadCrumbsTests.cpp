@@ -6,9 +6,12 @@
 #include <Tests/Support/CallbackMatrix.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -265,5 +268,26 @@ namespace
             SCOPED_TRACE("a link chosen from the menu");
             VqTest::RunCallbackMatrix(linkChosen);
         }
+    }
+
+    TEST_F(BreadCrumbsTest, TheCrumbsMayCloseWhileThePathBoxsContextMenuIsOpen)
+    {
+        QPointer<BreadCrumbs> crumbs = new BreadCrumbs;
+        crumbs->setEditable(true);
+        crumbs->pushPath("a/b");
+        crumbs->show();
+        crumbs->startEditing();
+        auto* edit = crumbs->findChild<QLineEdit*>();
+        bool opened = false;
+        VqTest::AnswerNextPopup(
+            [&](QWidget*)
+            {
+                opened = true;
+                delete crumbs;
+            });
+        QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(5, 5), edit->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(edit, &request);
+        EXPECT_TRUE(opened);
+        EXPECT_TRUE(crumbs.isNull());
     }
 } // namespace

@@ -525,12 +525,19 @@ namespace VqQtComponents
                 break;
             case QEvent::ContextMenu:
             {
-                m_contextMenu = m_lineEdit->createStandardContextMenu();
-                if (m_contextMenu)
+                // The menu is the path box's child: when the crumbs close while it is open, both go, and
+                // neither the menu nor the crumbs may be touched after it.
+                const QPointer<QMenu> menu = m_lineEdit->createStandardContextMenu();
+                if (menu)
                 {
-                    m_contextMenu->exec(QCursor::pos());
-                    delete m_contextMenu.data();
-                    m_contextMenu.clear();
+                    const QPointer<BreadCrumbs> alive(this);
+                    m_contextMenu = menu;
+                    menu->exec(QCursor::pos());
+                    delete menu.data();
+                    if (alive)
+                    {
+                        m_contextMenu.clear();
+                    }
                     return true;
                 }
                 break;
