@@ -2,6 +2,8 @@
 
 #include "AssetDatabase/AssetDatabaseFixture.h"
 
+#include <Tests/Support/LifecycleMatrix.h>
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -240,6 +242,34 @@ namespace
         sqlite3_finalize(mode);
         sqlite3_close(other);
         EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(SQLiteConnectionTest, OpenAndCloseInEveryOrder)
+    {
+        m_connection.Close();
+        const std::string path = m_file.Path();
+        VqTest::LifecycleCalls<Connection> calls;
+        calls.make = [] { return std::make_unique<Connection>(); };
+        calls.start = [path](Connection& c) { return c.Open(path.c_str(), false); };
+        calls.stop = [](Connection& c) { c.Close(); };
+        calls.state = [](Connection& c)
+        {
+            if (!c.IsOpen())
+            {
+                return std::string("closed");
+            }
+            return std::string("open") + (c.DoesTableExist("t") ? ", t" : "");
+        };
+        calls.failingStart = [path](Connection& c) { return c.Open((path + ".missing").c_str(), true); };
+        calls.launchWork = [](Connection& c)
+        {
+            // A statement lent out and stepped, not given back before the connection goes.
+            c.AddStatement("all", "SELECT name FROM t ORDER BY id;");
+            Statement* statement = c.GetStatement("all");
+            ASSERT_NE(statement, nullptr);
+            EXPECT_EQ(statement->Step(), Statement::SqlRow);
+        };
+        VqTest::RunLifecycleMatrix(calls);
     }
 
     TEST_F(SQLiteConnectionTest, TellsTablesFromViewsAndIndexes)
