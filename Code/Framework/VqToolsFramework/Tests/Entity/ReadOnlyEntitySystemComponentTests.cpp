@@ -4,6 +4,8 @@
 
 #include <VqCore/Interface/Interface.h>
 
+#include <Tests/Support/LifecycleMatrix.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -178,6 +180,33 @@ namespace
         m_decider.m_readOnly.clear();
         EXPECT_TRUE(m_component.IsReadOnly(VQ::EntityId(1))) << "an inactive component hears no reset";
         m_component.Activate();
+    }
+
+    TEST_F(ReadOnlyEntitySystemComponentTest, ActivateAndDeactivateInEveryOrder)
+    {
+        m_component.Deactivate();
+        using Component = ReadOnlyEntitySystemComponent;
+        VqTest::LifecycleCalls<Component> calls;
+        calls.make = [] { return std::make_unique<Component>(); };
+        calls.start = [](Component& c)
+        {
+            c.Activate();
+            return VQ::Interface<ReadOnlyEntityPublicInterface>::Get() == &c;
+        };
+        calls.stop = [](Component& c) { c.Deactivate(); };
+        calls.state = [](Component& c)
+        {
+            const bool published = VQ::Interface<ReadOnlyEntityPublicInterface>::Get() == &c &&
+                VQ::Interface<ReadOnlyEntityQueryInterface>::Get() == &c;
+            const bool unpublished = VQ::Interface<ReadOnlyEntityPublicInterface>::Get() != &c &&
+                VQ::Interface<ReadOnlyEntityQueryInterface>::Get() != &c;
+            return std::string(published ? "published" : unpublished ? "not published" : "half published");
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_EQ(VQ::Interface<ReadOnlyEntityPublicInterface>::Get(), nullptr) << "a component destroyed while active left itself published";
+        EXPECT_EQ(VQ::Interface<ReadOnlyEntityQueryInterface>::Get(), nullptr);
+        m_component.Activate();
+        EXPECT_EQ(VQ::Interface<ReadOnlyEntityQueryInterface>::Get(), &m_component);
     }
 
     TEST(ReadOnlyEntitySystemComponentDescriptorTest, ProvidesTheReadOnlyEntityService)
