@@ -8,6 +8,7 @@
 #include "PrefabTestSettings.h"
 
 #include <Common/RecordingTrace.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <VqCore/Interface/Interface.h>
 
@@ -164,6 +165,32 @@ namespace
         EXPECT_EQ(VQ::Interface<PrefabSystemComponentInterface>::Get(), &m_system);
         m_system.Deactivate();
         EXPECT_EQ(VQ::Interface<PrefabSystemComponentInterface>::Get(), nullptr);
+    }
+
+    TEST_F(PrefabSystemComponentTest, ActivateAndDeactivateInEveryOrder)
+    {
+        VqTest::ScopedSettingsRegistry settings{ "/project" };
+        VqTest::LifecycleCalls<PrefabSystemComponent> calls;
+        calls.make = [] { return std::make_unique<PrefabSystemComponent>(); };
+        calls.start = [](PrefabSystemComponent& c)
+        {
+            c.Activate();
+            return VQ::Interface<PrefabSystemComponentInterface>::Get() == &c;
+        };
+        calls.stop = [](PrefabSystemComponent& c) { c.Deactivate(); };
+        calls.state = [](PrefabSystemComponent& c)
+        {
+            return std::string(VQ::Interface<PrefabSystemComponentInterface>::Get() == &c ? "published" : "not published") +
+                (VQ::Interface<PrefabPublicInterface>::Get() ? ", public handler" : "") +
+                (VQ::Interface<PrefabFocusInterface>::Get() ? ", focus" : "");
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_EQ(VQ::Interface<PrefabSystemComponentInterface>::Get(), nullptr) << "a component destroyed while active left itself published";
+        EXPECT_EQ(VQ::Interface<PrefabPublicInterface>::Get(), nullptr);
+        EXPECT_EQ(VQ::Interface<PrefabFocusInterface>::Get(), nullptr);
+        m_system.Activate();
+        EXPECT_EQ(VQ::Interface<PrefabSystemComponentInterface>::Get(), &m_system);
+        m_system.Deactivate();
     }
 
     TEST_F(PrefabSystemComponentTest, ActivationPublishesThePublicHandlerAndServesScriptRequestsThroughIt)
