@@ -4,7 +4,10 @@
 #include <VqToolsFramework/Prefab/Procedural/ProceduralPrefabSystemComponent.h>
 
 #include <VqCore/Asset/AssetCatalogBus.h>
+#include <VqCore/Interface/Interface.h>
 #include <VqCore/Serialization/Json/JsonSerialization.h>
+
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <rapidjson/pointer.h>
 
@@ -79,6 +82,29 @@ namespace
         CatalogStub m_catalog;
         ProceduralPrefabSystemComponent m_procedural;
     };
+
+    TEST_F(ProceduralPrefabTest, ActivateAndDeactivateInEveryOrder)
+    {
+        m_procedural.Deactivate();
+        using Component = ProceduralPrefabSystemComponent;
+        VqTest::LifecycleCalls<Component> calls;
+        calls.make = [] { return std::make_unique<Component>(); };
+        calls.start = [](Component& c)
+        {
+            c.Activate();
+            return VQ::Interface<ProceduralPrefabSystemComponentInterface>::Get() == &c;
+        };
+        calls.stop = [](Component& c) { c.Deactivate(); };
+        calls.state = [](Component& c)
+        {
+            return std::string(VQ::Interface<ProceduralPrefabSystemComponentInterface>::Get() == &c ? "published" : "not published");
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_EQ(VQ::Interface<ProceduralPrefabSystemComponentInterface>::Get(), nullptr)
+            << "a component destroyed while active left itself published";
+        m_procedural.Activate();
+        EXPECT_EQ(VQ::Interface<ProceduralPrefabSystemComponentInterface>::Get(), &m_procedural);
+    }
 
     TEST_F(ProceduralPrefabTest, AChangedProductReloadsTheTemplateLoadedFromIt)
     {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -261,15 +262,23 @@ namespace
             return std::string("open") + (c.DoesTableExist("t") ? ", t" : "");
         };
         calls.failingStart = [path](Connection& c) { return c.Open((path + ".missing").c_str(), true); };
-        calls.launchWork = [](Connection& c)
+        std::vector<Statement*> lent;
+        calls.launchWork = [&lent](Connection& c)
         {
             // A statement lent out and stepped, not given back before the connection goes.
             c.AddStatement("all", "SELECT name FROM t ORDER BY id;");
             Statement* statement = c.GetStatement("all");
             ASSERT_NE(statement, nullptr);
             EXPECT_EQ(statement->Step(), Statement::SqlRow);
+            lent.push_back(statement);
         };
         VqTest::RunLifecycleMatrix(calls);
+        // The borrower still reads and then gives the statement back, as after a Close.
+        for (Statement* statement : lent)
+        {
+            EXPECT_EQ(statement->Step(), Statement::SqlRow);
+            statement->Finalize();
+        }
     }
 
     TEST_F(SQLiteConnectionTest, TellsTablesFromViewsAndIndexes)
