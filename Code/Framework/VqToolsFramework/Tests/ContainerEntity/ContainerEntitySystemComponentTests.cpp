@@ -7,7 +7,7 @@
 #include <VqToolsFramework/Entity/EditorEntityContextBus.h>
 
 #include <Console/ConsoleFixture.h>
-#include <Tests/Support/LifecycleMatrix.h>
+#include <Component/PublishedComponentLifecycle.h>
 
 #include <VqCore/Console/ConsoleDataWrapper.h>
 #include <VqCore/Interface/Interface.h>
@@ -287,14 +287,7 @@ namespace
     TEST_F(ContainerEntitySystemComponentTest, ActivateAndDeactivateInEveryOrder)
     {
         m_component.Deactivate();
-        VqTest::LifecycleCalls<ContainerEntitySystemComponent> calls;
-        calls.make = [] { return std::make_unique<ContainerEntitySystemComponent>(); };
-        calls.start = [](ContainerEntitySystemComponent& c)
-        {
-            c.Activate();
-            return VQ::Interface<ContainerEntityInterface>::Get() == &c;
-        };
-        calls.stop = [](ContainerEntitySystemComponent& c) { c.Deactivate(); };
+        auto calls = VqTest::PublishedComponentCalls<ContainerEntitySystemComponent, ContainerEntityInterface>();
         calls.state = [](ContainerEntitySystemComponent& c)
         {
             // Published or not, and whether a loaded level still reaches it (it closes every container then).
@@ -307,7 +300,7 @@ namespace
             return std::string(published ? "published" : "not published") + (closedByTheLoad ? ", listening" : "");
         };
         VqTest::RunLifecycleMatrix(calls);
-        EXPECT_EQ(VQ::Interface<ContainerEntityInterface>::Get(), nullptr) << "a component destroyed while active left itself published";
+        EXPECT_TRUE(VqTest::NothingLeftPublished<ContainerEntityInterface>()) << "a component destroyed while active left itself published";
         m_component.Activate();
         EXPECT_EQ(VQ::Interface<ContainerEntityInterface>::Get(), &m_component);
     }

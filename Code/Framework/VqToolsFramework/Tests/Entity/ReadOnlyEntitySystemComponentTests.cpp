@@ -4,7 +4,7 @@
 
 #include <VqCore/Interface/Interface.h>
 
-#include <Tests/Support/LifecycleMatrix.h>
+#include <Component/PublishedComponentLifecycle.h>
 
 #include <gtest/gtest.h>
 
@@ -185,26 +185,10 @@ namespace
     TEST_F(ReadOnlyEntitySystemComponentTest, ActivateAndDeactivateInEveryOrder)
     {
         m_component.Deactivate();
-        using Component = ReadOnlyEntitySystemComponent;
-        VqTest::LifecycleCalls<Component> calls;
-        calls.make = [] { return std::make_unique<Component>(); };
-        calls.start = [](Component& c)
-        {
-            c.Activate();
-            return VQ::Interface<ReadOnlyEntityPublicInterface>::Get() == &c;
-        };
-        calls.stop = [](Component& c) { c.Deactivate(); };
-        calls.state = [](Component& c)
-        {
-            const bool published = VQ::Interface<ReadOnlyEntityPublicInterface>::Get() == &c &&
-                VQ::Interface<ReadOnlyEntityQueryInterface>::Get() == &c;
-            const bool unpublished = VQ::Interface<ReadOnlyEntityPublicInterface>::Get() != &c &&
-                VQ::Interface<ReadOnlyEntityQueryInterface>::Get() != &c;
-            return std::string(published ? "published" : unpublished ? "not published" : "half published");
-        };
-        VqTest::RunLifecycleMatrix(calls);
-        EXPECT_EQ(VQ::Interface<ReadOnlyEntityPublicInterface>::Get(), nullptr) << "a component destroyed while active left itself published";
-        EXPECT_EQ(VQ::Interface<ReadOnlyEntityQueryInterface>::Get(), nullptr);
+        VqTest::RunLifecycleMatrix(
+            VqTest::PublishedComponentCalls<ReadOnlyEntitySystemComponent, ReadOnlyEntityPublicInterface, ReadOnlyEntityQueryInterface>());
+        EXPECT_TRUE((VqTest::NothingLeftPublished<ReadOnlyEntityPublicInterface, ReadOnlyEntityQueryInterface>()))
+            << "a component destroyed while active left itself published";
         m_component.Activate();
         EXPECT_EQ(VQ::Interface<ReadOnlyEntityQueryInterface>::Get(), &m_component);
     }

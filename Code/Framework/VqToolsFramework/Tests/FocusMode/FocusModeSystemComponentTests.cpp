@@ -13,7 +13,7 @@
 #include <VqCore/Interface/Interface.h>
 
 #include <Component/TransformStandIn.h>
-#include <Tests/Support/LifecycleMatrix.h>
+#include <Component/PublishedComponentLifecycle.h>
 
 namespace VqTest
 {
@@ -189,22 +189,8 @@ namespace VqTest
     TEST_F(FocusModeTest, ActivateAndDeactivateInEveryOrder)
     {
         m_focus.Deactivate();
-        using Component = VqToolsFramework::FocusModeSystemComponent;
-        LifecycleCalls<Component> calls;
-        calls.make = [] { return std::make_unique<Component>(); };
-        calls.start = [](Component& c)
-        {
-            c.Activate();
-            return VQ::Interface<VqToolsFramework::FocusModeInterface>::Get() == &c;
-        };
-        calls.stop = [](Component& c) { c.Deactivate(); };
-        calls.state = [](Component& c)
-        {
-            return std::string(VQ::Interface<VqToolsFramework::FocusModeInterface>::Get() == &c ? "published" : "not published");
-        };
-        RunLifecycleMatrix(calls);
-        EXPECT_EQ(VQ::Interface<VqToolsFramework::FocusModeInterface>::Get(), nullptr)
-            << "a component destroyed while active left itself published";
+        RunLifecycleMatrix(PublishedComponentCalls<VqToolsFramework::FocusModeSystemComponent, VqToolsFramework::FocusModeInterface>());
+        EXPECT_TRUE(NothingLeftPublished<VqToolsFramework::FocusModeInterface>()) << "a component destroyed while active left itself published";
         m_focus.Activate();
         EXPECT_EQ(VQ::Interface<VqToolsFramework::FocusModeInterface>::Get(), &m_focus);
     }

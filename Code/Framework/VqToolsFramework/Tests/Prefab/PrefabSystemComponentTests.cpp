@@ -8,7 +8,7 @@
 #include "PrefabTestSettings.h"
 
 #include <Common/RecordingTrace.h>
-#include <Tests/Support/LifecycleMatrix.h>
+#include <Component/PublishedComponentLifecycle.h>
 
 #include <VqCore/Interface/Interface.h>
 
@@ -170,14 +170,7 @@ namespace
     TEST_F(PrefabSystemComponentTest, ActivateAndDeactivateInEveryOrder)
     {
         VqTest::ScopedSettingsRegistry settings{ "/project" };
-        VqTest::LifecycleCalls<PrefabSystemComponent> calls;
-        calls.make = [] { return std::make_unique<PrefabSystemComponent>(); };
-        calls.start = [](PrefabSystemComponent& c)
-        {
-            c.Activate();
-            return VQ::Interface<PrefabSystemComponentInterface>::Get() == &c;
-        };
-        calls.stop = [](PrefabSystemComponent& c) { c.Deactivate(); };
+        auto calls = VqTest::PublishedComponentCalls<PrefabSystemComponent, PrefabSystemComponentInterface>();
         calls.state = [](PrefabSystemComponent& c)
         {
             return std::string(VQ::Interface<PrefabSystemComponentInterface>::Get() == &c ? "published" : "not published") +
@@ -185,9 +178,8 @@ namespace
                 (VQ::Interface<PrefabFocusInterface>::Get() ? ", focus" : "");
         };
         VqTest::RunLifecycleMatrix(calls);
-        EXPECT_EQ(VQ::Interface<PrefabSystemComponentInterface>::Get(), nullptr) << "a component destroyed while active left itself published";
-        EXPECT_EQ(VQ::Interface<PrefabPublicInterface>::Get(), nullptr);
-        EXPECT_EQ(VQ::Interface<PrefabFocusInterface>::Get(), nullptr);
+        EXPECT_TRUE((VqTest::NothingLeftPublished<PrefabSystemComponentInterface, PrefabPublicInterface, PrefabFocusInterface>()))
+            << "a component destroyed while active left its services published";
         m_system.Activate();
         EXPECT_EQ(VQ::Interface<PrefabSystemComponentInterface>::Get(), &m_system);
         m_system.Deactivate();

@@ -7,7 +7,7 @@
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Serialization/Json/JsonSerialization.h>
 
-#include <Tests/Support/LifecycleMatrix.h>
+#include <Component/PublishedComponentLifecycle.h>
 
 #include <rapidjson/pointer.h>
 
@@ -86,22 +86,8 @@ namespace
     TEST_F(ProceduralPrefabTest, ActivateAndDeactivateInEveryOrder)
     {
         m_procedural.Deactivate();
-        using Component = ProceduralPrefabSystemComponent;
-        VqTest::LifecycleCalls<Component> calls;
-        calls.make = [] { return std::make_unique<Component>(); };
-        calls.start = [](Component& c)
-        {
-            c.Activate();
-            return VQ::Interface<ProceduralPrefabSystemComponentInterface>::Get() == &c;
-        };
-        calls.stop = [](Component& c) { c.Deactivate(); };
-        calls.state = [](Component& c)
-        {
-            return std::string(VQ::Interface<ProceduralPrefabSystemComponentInterface>::Get() == &c ? "published" : "not published");
-        };
-        VqTest::RunLifecycleMatrix(calls);
-        EXPECT_EQ(VQ::Interface<ProceduralPrefabSystemComponentInterface>::Get(), nullptr)
-            << "a component destroyed while active left itself published";
+        VqTest::RunLifecycleMatrix(VqTest::PublishedComponentCalls<ProceduralPrefabSystemComponent, ProceduralPrefabSystemComponentInterface>());
+        EXPECT_TRUE(VqTest::NothingLeftPublished<ProceduralPrefabSystemComponentInterface>()) << "a component destroyed while active left itself published";
         m_procedural.Activate();
         EXPECT_EQ(VQ::Interface<ProceduralPrefabSystemComponentInterface>::Get(), &m_procedural);
     }
