@@ -3,17 +3,23 @@
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 #include <Editor/HostileNames.h>
+#include <Tests/Support/CallbackMatrix.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace
 {
@@ -209,5 +215,79 @@ namespace
         ASSERT_TRUE(BreadCrumbs::polish(nullptr, &crumbs, red));
         EXPECT_TRUE(crumbs.findChild<QLabel*>()->text().contains("color: red"));
         EXPECT_TRUE(crumbs.findChild<QLabel*>()->text().contains(":/other.svg"));
+    }
+
+    TEST_F(BreadCrumbsTest, HandlersOfAPathChangeOrAChosenLinkMayNavigateAskOrDeleteTheCrumbs)
+    {
+        // A path change comes from code (pushPath, back, forward), a chosen link from the menu of hidden
+        // segments; a handler may navigate again, ask, clear the history or close the panel the crumbs are in.
+        using Calls = VqTest::CallbackCalls<BreadCrumbs>;
+        const auto connectTo = [](auto signal)
+        {
+            return [signal](BreadCrumbs& crumbs, std::function<void()> callback) -> Calls::Token
+            {
+                auto* context = new QObject;
+                QObject::connect(&crumbs, signal, context, [callback] { callback(); });
+                return std::shared_ptr<QObject>(context);
+            };
+        };
+        auto pushes = std::make_shared<int>(0);
+        Calls pathChanged;
+        pathChanged.make = [] { return std::make_unique<BreadCrumbs>(); };
+        pathChanged.subscribe = connectTo(&BreadCrumbs::pathChanged);
+        pathChanged.trigger = [pushes](BreadCrumbs& crumbs) { crumbs.pushPath(QStringLiteral("root/%1").arg(++*pushes)); };
+        pathChanged.ask = [](BreadCrumbs& crumbs) { (void)crumbs.truncatedPaths(); };
+        pathChanged.clear = [](BreadCrumbs& crumbs) { while (crumbs.back()) {} };
+        {
+            SCOPED_TRACE("a path change");
+            VqTest::RunCallbackMatrix(pathChanged);
+        }
+
+        Calls linkChosen = pathChanged;
+        linkChosen.make = []
+        {
+            auto crumbs = std::make_unique<BreadCrumbs>();
+            crumbs->setPushPathOnLinkActivation(true);
+            crumbs->resize(40, 30);
+            crumbs->show();
+            return crumbs;
+        };
+        linkChosen.subscribe = connectTo(&BreadCrumbs::linkClicked);
+        linkChosen.trigger = [pushes](BreadCrumbs& crumbs)
+        {
+            crumbs.pushPath(QStringLiteral("hidden%1/last").arg(++*pushes));
+            VqTest::AnswerNextPopup(
+                [](QWidget* popup)
+                {
+                    QTest::keyClick(popup, Qt::Key_Down);
+                    QTest::keyClick(popup, Qt::Key_Return);
+                });
+            QTest::mouseClick(crumbs.findChild<QToolButton*>("MenuButton"), Qt::LeftButton);
+        };
+        {
+            SCOPED_TRACE("a link chosen from the menu");
+            VqTest::RunCallbackMatrix(linkChosen);
+        }
+    }
+
+    TEST_F(BreadCrumbsTest, TheCrumbsMayCloseWhileThePathBoxsContextMenuIsOpen)
+    {
+        QPointer<BreadCrumbs> crumbs = new BreadCrumbs;
+        crumbs->setEditable(true);
+        crumbs->pushPath("a/b");
+        crumbs->show();
+        crumbs->startEditing();
+        auto* edit = crumbs->findChild<QLineEdit*>();
+        bool opened = false;
+        VqTest::AnswerNextPopup(
+            [&](QWidget*)
+            {
+                opened = true;
+                delete crumbs;
+            });
+        QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(5, 5), edit->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(edit, &request);
+        EXPECT_TRUE(opened);
+        EXPECT_TRUE(crumbs.isNull());
     }
 } // namespace

@@ -26,6 +26,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -236,6 +237,30 @@ namespace
                 EXPECT_FALSE(window->isVisible()) << window->metaObject()->className();
             }
         }
+    }
+
+    TEST_F(ColorPickerTest, GetColorsWindowMayCloseWhileThePickerIsOpen)
+    {
+        // The picker is made under the caller's window, which may be destroyed while it waits: the picker
+        // goes with it and the colour given comes back.
+        const VQ::Color given(0.2f, 0.4f, 0.6f, 1.0f);
+        QPointer<QWidget> window = new QWidget;
+        window->show();
+        bool opened = false;
+        VqTest::AnswerNextModal(
+            [&](QWidget* modal)
+            {
+                opened = true;
+                if (auto* picker = modal->findChild<ColorPicker*>())
+                {
+                    picker->setCurrentColor(VQ::Color(0.8f, 0.1f, 0.1f, 0.5f));
+                }
+                delete window.data();
+            });
+        const VQ::Color result = ColorPicker::getColor(ColorPicker::ConfigurationRGBA, given, "Pick", QString(), {}, window);
+        EXPECT_TRUE(opened);
+        EXPECT_TRUE(window.isNull());
+        EXPECT_TRUE(near(result, given));
     }
 
     TEST_F(ColorPickerTest, ColourChangesAreUndoableStepByStep)

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyleFactory>
@@ -178,5 +179,41 @@ namespace
         EXPECT_EQ(FileDialog::GetSaveFileName_(nullptr, "Save", folder, "Images (*.png *.jpg)", &selected, QFileDialog::DontUseNativeDialog),
                   folder + "/fresh.png");
         EXPECT_EQ(selected, "Images (*.png *.jpg)");
+    }
+
+    TEST_F(FileDialogTest, TheWindowMayCloseWhileTheDialogOrItsQuestionIsOpen)
+    {
+        // The dialogs are made under the caller's window, which may be destroyed while one waits: nothing is
+        // chosen then, and no further question is asked under the window that is gone.
+        const QString folder = QString::fromStdString(m_folder.Path().string());
+        QFile existing(folder + "/taken.png");
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+        existing.close();
+        for (const bool inTheQuestion : { false, true })
+        {
+            SCOPED_TRACE(inTheQuestion ? "in the overwrite question" : "in the file dialog");
+            QPointer<QWidget> window = new QWidget;
+            window->show();
+            int shown = 0;
+            answerNextModal([&, folder](QWidget* modal) {
+                ++shown;
+                if (!inTheQuestion)
+                {
+                    delete window.data();
+                    return;
+                }
+                chooseFile(modal, folder + "/taken");
+                answerNextModal([&](QWidget*) {
+                    ++shown;
+                    delete window.data();
+                });
+            });
+            QString selected;
+            EXPECT_TRUE(FileDialog::GetSaveFileName(window, "Save", folder, "Images (*.png *.jpg)", &selected,
+                                                    QFileDialog::DontUseNativeDialog).isEmpty());
+            EXPECT_TRUE(window.isNull());
+            EXPECT_EQ(shown, inTheQuestion ? 2 : 1);
+            EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        }
     }
 } // namespace

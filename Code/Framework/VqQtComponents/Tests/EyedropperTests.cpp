@@ -4,9 +4,11 @@
 #include <Common/TempFolder.h>
 #include <Editor/EditorTestHost.h>
 #include <Editor/ShowWidget.h>
+#include <Tests/Support/CallbackMatrix.h>
 
 #include <QApplication>
 #include <QCursor>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSettings>
@@ -176,5 +178,93 @@ namespace
         ASSERT_EQ(corner.size(), QSize(5, 5));
         EXPECT_EQ(corner.pixelColor(2, 2), QColor(40, 160, 90));
         EXPECT_EQ(corner.pixelColor(4, 4).alpha(), 0);
+    }
+
+    TEST_F(EyedropperTest, HiddenOtherwiseThanByAPickItGivesTheApplicationItsInputBack)
+    {
+        // Code hiding or closing the magnifier ends the pick as Escape does: the application-wide filter
+        // must not go on taking every key and mouse move, nor pick a colour unseen.
+        QLineEdit field;
+        field.setGeometry(300, 300, 120, 24);
+        ASSERT_TRUE(VqTest::ShowActive(field));
+        QWidget window;
+        window.setGeometry(100, 400, 80, 80);
+        ASSERT_TRUE(VqTest::ShowExposed(window));
+        struct Case
+        {
+            const char* name;
+            std::function<void(Eyedropper&)> end;
+        };
+        const Case cases[] = {
+            { "hidden", [](Eyedropper& e) { e.hide(); } },
+            { "closed", [](Eyedropper& e) { e.close(); } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ASSERT_TRUE(VqTest::ShowExposed(window));
+            Eyedropper eyedropper(&window, nullptr);
+            eyedropper.setContextAndZoom(2, 10);
+            QSignalSpy selected(&eyedropper, &Eyedropper::colorSelected);
+            eyedropper.show();
+            c.end(eyedropper);
+            EXPECT_FALSE(eyedropper.isVisible());
+            field.clear();
+            QTest::keyClicks(&field, "ab");
+            QTest::keyClick(&field, Qt::Key_Return);
+            EXPECT_EQ(field.text(), QStringLiteral("ab"));
+            EXPECT_EQ(selected.count(), 0);
+
+            // Shown again, it picks as before.
+            eyedropper.show();
+            QTest::keyClick(&field, Qt::Key_Return);
+            EXPECT_EQ(selected.count(), 1);
+            EXPECT_FALSE(eyedropper.isVisible());
+        }
+    }
+
+    TEST_F(EyedropperTest, ASelectionHandlerMayPickAgainReleaseOrDeleteTheEyedropper)
+    {
+        for (const bool byMouse : { false, true })
+        {
+            SCOPED_TRACE(byMouse ? "a release of the button" : "Return");
+            VqTest::CallbackCalls<Eyedropper> calls;
+            calls.make = []
+            {
+                auto eyedropper = std::make_unique<Eyedropper>(nullptr, nullptr);
+                eyedropper->setContextAndZoom(2, 10);
+                return eyedropper;
+            };
+            calls.subscribe = [](Eyedropper& eyedropper, std::function<void()> callback) -> VqTest::CallbackCalls<Eyedropper>::Token
+            {
+                auto* context = new QObject;
+                QObject::connect(&eyedropper, &Eyedropper::colorSelected, context, [callback] { callback(); });
+                return std::shared_ptr<QObject>(context);
+            };
+            calls.trigger = [this, byMouse](Eyedropper& eyedropper)
+            {
+                eyedropper.show();
+                if (!byMouse)
+                {
+                    QTest::keyClick(&m_target, Qt::Key_Return);
+                    return;
+                }
+                QMouseEvent release(QEvent::MouseButtonRelease, QPointF(60, 60), QPointF(160, 160), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(&m_target, &release);
+            };
+            calls.ask = [](Eyedropper& eyedropper) { (void)eyedropper.isVisible(); };
+            calls.clear = [](Eyedropper& eyedropper) { eyedropper.release(false); };
+            VqTest::RunCallbackMatrix(calls);
+        }
+
+        // A hover handler may delete it too: the move that reported the colour touches it no more.
+        auto eyedropper = std::make_unique<Eyedropper>(nullptr, nullptr);
+        eyedropper->setContextAndZoom(2, 10);
+        eyedropper->show();
+        QObject::connect(eyedropper.get(), &Eyedropper::colorHovered, eyedropper.get(), [&eyedropper] { eyedropper.reset(); });
+        QMouseEvent move(QEvent::MouseMove, QPointF(50, 50), QPointF(150, 150), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&m_target, &move);
+        EXPECT_EQ(eyedropper, nullptr);
+        QTest::keyClick(&m_target, Qt::Key_Escape);
     }
 } // namespace

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
     using VqQtComponents::OverlayWidget;
@@ -117,6 +119,55 @@ namespace
         EXPECT_TRUE(m_overlay->IsAtRoot());
     }
 
+    TEST_F(OverlayWidgetTest, AButtonsCallbackMayPopPushOrDeleteWhatHoldsIt)
+    {
+        // A callback closes its own layer, opens the next one, empties the overlay or closes the panel the
+        // overlay is in; what the click does after the callback must not act on what it removed.
+        struct Case
+        {
+            const char* name;
+            std::function<void(QPointer<OverlayWidget>&)> act;
+            int layersLeft; //!< -1: the overlay is gone
+        };
+        const Case cases[] = {
+            { "pops its layer", [](QPointer<OverlayWidget>& o) { o->PopLayer(); }, 0 },
+            { "pushes another layer", [](QPointer<OverlayWidget>& o) { o->PushLayer(nullptr, nullptr, "next", {}); }, 1 },
+            { "pops every layer", [](QPointer<OverlayWidget>& o) { o->PopAllLayers(); }, 0 },
+            { "deletes its layer", [](QPointer<OverlayWidget>& o) { delete o->findChild<OverlayWidgetLayer*>(); }, 0 },
+            { "deletes the overlay", [](QPointer<OverlayWidget>& o) { delete o.data(); }, -1 },
+        };
+        for (const Case& c : cases)
+        {
+            for (const bool closes : { false, true })
+            {
+                SCOPED_TRACE(std::string(c.name) + (closes ? ", on a closing button" : ", on a plain button"));
+                QPointer<OverlayWidget> overlay = new OverlayWidget(&m_window);
+                overlay->resize(300, 200);
+                overlay->show();
+                OverlayWidgetButton button{ "Act", [&] { c.act(overlay); }, {}, closes, false };
+                auto* centre = new QLabel("Centre");
+                overlay->PushLayer(centre, nullptr, "Edit", { &button });
+                QApplication::processEvents();
+                QPushButton* push = buttonNamed(overlay, "Act");
+                ASSERT_NE(push, nullptr);
+                QTest::mouseClick(push, Qt::LeftButton);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                if (c.layersLeft < 0)
+                {
+                    EXPECT_TRUE(overlay.isNull());
+                    continue;
+                }
+                ASSERT_FALSE(overlay.isNull());
+                // A closing button closes its own layer, not the one its callback opened.
+                EXPECT_EQ(overlay->IsAtRoot(), c.layersLeft == 0);
+                EXPECT_EQ(overlay->PopAllLayers(), true);
+                EXPECT_GE(overlay->PushLayer(nullptr, nullptr, "later", {}), 0);
+                EXPECT_FALSE(overlay->IsAtRoot());
+                delete overlay.data();
+            }
+        }
+    }
+
     TEST_F(OverlayWidgetTest, BreakoutWindowStaysOpenWhileItsCloseButtonIsDisabled)
     {
         bool closeAllowed = false;
@@ -163,6 +214,21 @@ namespace
         EXPECT_TRUE(wrapper->close());
         EXPECT_EQ(closeCalls, 1);
         EXPECT_TRUE(m_overlay->IsAtRoot());
+    }
+
+    TEST_F(OverlayWidgetTest, TheBreakoutWindowsCloseActionMayDeleteTheOverlay)
+    {
+        QPointer<OverlayWidget> overlay = m_overlay;
+        OverlayWidgetButton done{ "Done", [&] { delete overlay.data(); }, {}, true, true };
+        auto* breakout = new QLabel("Broken out");
+        m_overlay->PushLayer(nullptr, breakout, "Title", { &done });
+        QPointer<QWidget> wrapper = breakout->window();
+        ASSERT_TRUE(wrapper->isVisible());
+        m_overlay = nullptr;
+        wrapper->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(overlay.isNull());
+        EXPECT_TRUE(wrapper.isNull() || !wrapper->isVisible());
     }
 
     TEST_F(OverlayWidgetTest, PushingFindsTheContainingOverlay)

@@ -340,4 +340,31 @@ namespace
         EXPECT_TRUE(menuShown);
         EXPECT_EQ(elsewhere.count(), 1);
     }
+
+    TEST_F(PaletteViewEditingTest, TheWindowMayCloseWhileAContextMenuOfTheViewIsOpen)
+    {
+        // Over a swatch the view's own menu opens; elsewhere its owner opens one (the colour picker's
+        // palette menu). The picker may close while either is up.
+        for (const bool overASwatch : { true, false })
+        {
+            SCOPED_TRACE(overASwatch ? "over a swatch" : "over empty space");
+            makeView(3);
+            QMenu ownersMenu;
+            ownersMenu.addAction(QStringLiteral("Add"));
+            QObject::connect(view, &PaletteView::unselectedContextMenuRequested, &ownersMenu, [&ownersMenu](const QPoint& at) { ownersMenu.exec(at); });
+            bool opened = false;
+            VqTest::AnswerNextPopup(
+                [&](QWidget* popup)
+                {
+                    opened = true;
+                    popup->close();
+                    window.reset();
+                });
+            const QPoint at = overASwatch ? centreOf(1) : QPoint(90, 10);
+            QContextMenuEvent request(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(view->viewport(), &request);
+            EXPECT_TRUE(opened);
+            EXPECT_EQ(window, nullptr);
+        }
+    }
 } // namespace

@@ -110,6 +110,29 @@ namespace
         plain.setStyle(nullptr);
     }
 
+    TEST_F(ScrollBarTest, AnAreaLeavingTheStyleGetsItsScrollBarsBackAndMayComeBack)
+    {
+        // Hidden until hovered while the style watches; once the area leaves the style (another style, a
+        // style change) nothing would ever show them again.
+        const auto area = makeArea(true);
+        QScrollBar* vertical = area->verticalScrollBar();
+        ASSERT_FALSE(vertical->isVisible());
+        QStyle* plainStyle = QStyleFactory::create(QStringLiteral("Fusion"));
+        area->setStyle(plainStyle);
+        EXPECT_TRUE(vertical->isVisible()) << "the scroll bars stayed hidden after the style let go";
+        hover(area.get(), false);
+        EXPECT_TRUE(vertical->isVisible()) << "the style no longer watches the area";
+
+        // Back under the style, the area is watched again as a new one.
+        area->setStyle(&style);
+        area->ensurePolished();
+        EXPECT_FALSE(vertical->isVisible());
+        hover(area.get(), true);
+        EXPECT_TRUE(vertical->isVisible());
+        area->setStyle(nullptr);
+        delete plainStyle;
+    }
+
     TEST_F(ScrollBarTest, TheDefaultModeComesFromTheConfiguration)
     {
         struct Case

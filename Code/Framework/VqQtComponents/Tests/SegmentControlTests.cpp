@@ -2,6 +2,7 @@
 #include <VqQtComponents/Components/Widgets/SegmentControl.h>
 
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -84,6 +85,40 @@ namespace
         EXPECT_EQ(changed.count(), before + 1);
         EXPECT_EQ(changed.last().at(0).toInt(), -1);
         EXPECT_EQ(bar.count(), 0);
+    }
+
+    TEST_F(SegmentControlTest, ARemovedTabNoLongerShowsEvenWhenItsOwnClickRemovedIt)
+    {
+        const auto shownButtons = [](SegmentBar& bar)
+        {
+            QStringList shown;
+            for (QAbstractButton* button : bar.findChildren<QAbstractButton*>())
+            {
+                if (button->isVisible())
+                {
+                    shown << button->text();
+                }
+            }
+            shown.sort();
+            return shown;
+        };
+        SegmentBar bar;
+        for (const char* text : { "a", "b", "c" })
+        {
+            bar.addTab(text);
+        }
+        ASSERT_TRUE(VqTest::ShowExposed(bar));
+        bar.removeTab(1);
+        EXPECT_EQ(shownButtons(bar), QStringList({ "a", "c" }));
+
+        // A click handler that removes the tab it was called for.
+        QObject::connect(&bar, &SegmentBar::tabBarClicked, &bar, [&bar](int index) { bar.removeTab(index); });
+        QTest::mouseClick(bar.button(0), Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(bar.count(), 1);
+        EXPECT_EQ(bar.tabText(0), "c");
+        EXPECT_EQ(shownButtons(bar), QStringList({ "c" }));
+        EXPECT_EQ(bar.currentIndex(), 0);
     }
 
     TEST_F(SegmentControlTest, ButtonsCarryTheirPlaceAndShareTheWidestWidth)

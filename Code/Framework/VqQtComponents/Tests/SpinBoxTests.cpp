@@ -264,6 +264,43 @@ namespace
         EXPECT_EQ(ended.count(), 1);
     }
 
+    TEST_F(SpinBoxTest, ADragCutShortByItsBoxHidingOrTurningOffEndsThereAndOtherBoxesStillDrag)
+    {
+        // The release then goes nowhere near the box: a panel switched, a mode that disables its fields.
+        // The gesture ends as a release would, and the next drag elsewhere is a gesture of its own.
+        struct Case
+        {
+            const char* name;
+            std::function<void(SpinBox*)> cut;
+            std::function<void(SpinBox*)> undo;
+        };
+        const Case cases[] = {
+            { "hidden", [](SpinBox* b) { b->hide(); }, [](SpinBox* b) { b->show(); } },
+            { "disabled", [](SpinBox* b) { b->setEnabled(false); }, [](SpinBox* b) { b->setEnabled(true); } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            box->setValue(100);
+            QSignalSpy ended(box, &SpinBox::valueChangeEnded);
+            QTest::mousePress(box, Qt::LeftButton, {}, QPoint(20, 10));
+            move(box, 40);
+            c.cut(box);
+            EXPECT_EQ(ended.count(), 1) << "the cut drag never ended";
+            EXPECT_TRUE(gestureFlags(box).isEmpty()) << gestureFlags(box).join(' ').toStdString();
+            EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+
+            QSignalSpy realBegan(real, &DoubleSpinBox::valueChangeBegan);
+            QSignalSpy realEnded(real, &DoubleSpinBox::valueChangeEnded);
+            QTest::mousePress(real, Qt::LeftButton, {}, QPoint(20, 10));
+            QTest::mouseRelease(real, Qt::LeftButton, {}, QPoint(20, 10));
+            EXPECT_EQ(realBegan.count(), 1);
+            EXPECT_EQ(realEnded.count(), 1);
+            c.undo(box);
+            EXPECT_EQ(ended.count(), 1);
+        }
+    }
+
     TEST_F(SpinBoxTest, TheWheelTurnsOnlyAFocusedFieldAndARunIsOneGesture)
     {
         box->setValue(10);

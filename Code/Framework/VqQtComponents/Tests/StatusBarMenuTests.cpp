@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QSettings>
 #include <QStatusBar>
 #include <QStyleFactory>
@@ -206,6 +207,54 @@ namespace
             EXPECT_EQ(shown.toStdString(), text.toStdString());
             EXPECT_EQ(title, QStringLiteral("Title"));
         }
+    }
+
+    TEST_F(StatusBarMenuTest, AMessageBoxsWindowMayCloseWhileItIsOpen)
+    {
+        // The box is made under the caller's window; that window may be destroyed while the box waits
+        // (a panel closed by a timer or by the host): the box goes with it and counts as unanswered.
+        const QString key = QStringLiteral("StatusBarMenuTest/WindowGone");
+        QSettings().remove(key);
+        struct Case
+        {
+            const char* name;
+            std::function<int(QWidget*)> ask;
+        };
+        const Case cases[] = {
+            { "a plain message",
+                [](QWidget* parent)
+                {
+                    return int(VqQtComponents::ShowPlainMessage(QMessageBox::Warning, parent, QStringLiteral("Title"),
+                        QStringLiteral("Text"), QMessageBox::Yes | QMessageBox::No));
+                } },
+            { "a box that can remember its answer",
+                [&key](QWidget* parent)
+                {
+                    return VqMessageBox::questionIfNecessary(parent, key, QStringLiteral("Title"), QStringLiteral("Text"),
+                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QString());
+                } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            QPointer<QWidget> window = new QWidget;
+            window->show();
+            bool answered = false;
+            VqTest::AnswerNextModal(
+                [&](QWidget* box)
+                {
+                    if (auto* messageBox = qobject_cast<QMessageBox*>(box); messageBox && messageBox->checkBox())
+                    {
+                        messageBox->checkBox()->setChecked(true);
+                    }
+                    answered = true;
+                    delete window;
+                });
+            EXPECT_EQ(c.ask(window), int(QMessageBox::NoButton));
+            EXPECT_TRUE(answered);
+            EXPECT_TRUE(window.isNull());
+        }
+        EXPECT_FALSE(QSettings().contains(key)) << "an unanswered box remembers nothing";
     }
 
     TEST_F(StatusBarMenuTest, AFixedWidthMessageBoxIsAtLeastThatWide)

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QIntValidator>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -142,6 +143,21 @@ namespace
             EXPECT_EQ(result, c.expected);
             EXPECT_EQ(sawValidator, c.validatorExpected);
         }
+    }
+
+    TEST_F(ToolWidgetsTest, TheInputDialogsWindowMayCloseWhileItIsOpen)
+    {
+        // Destroyed with its window while it waits, the dialog counts as cancelled.
+        QPointer<QWidget> window = new QWidget;
+        window->show();
+        VqTest::AnswerNextModal(
+            [&](QWidget* dialog)
+            {
+                QTest::keyClicks(dialog->findChild<QLineEdit*>(), "typed");
+                delete window;
+            });
+        EXPECT_EQ(InputDialog::getText(window, "Title", "Name", QLineEdit::Normal, "start", QString()), QString());
+        EXPECT_TRUE(window.isNull());
     }
 
     TEST_F(ToolWidgetsTest, ButtonStripeKeepsOneCurrentAndReportsPositions)

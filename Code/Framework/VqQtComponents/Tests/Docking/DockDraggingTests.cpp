@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
     using namespace VqQtComponents;
@@ -47,7 +49,7 @@ namespace
         }
         void TearDown() override
         {
-            if (QApplication::mouseButtons() & Qt::LeftButton)
+            if (mainWindow && (QApplication::mouseButtons() & Qt::LeftButton))
             {
                 QTest::mouseRelease(mainWindow->windowHandle(), Qt::LeftButton, {}, QPoint(1, 1));
             }
@@ -321,6 +323,59 @@ namespace
     // A host may destroy a dock widget while it is dragged (a panel closing itself): the
     // drag once stayed on for good, and the placeholder the dock widget held went with it,
     // so the next drag used a destroyed widget.
+    TEST_F(DockDraggingTest, ADragLeavesACursorThatAnotherPartOfTheEditorSetAsItWas)
+    {
+        // A long task shows its busy cursor application-wide; dragging a dock meanwhile must not take it away.
+        struct Case
+        {
+            const char* name;
+            std::function<void(const QPoint&)> end;
+        };
+        const Case cases[] = {
+            { "a press without a drag", [this](const QPoint& start) { release(start); } },
+            { "a drag that floats the dock", [this](const QPoint& start)
+                {
+                    moveTo(start + QPoint(300, 200));
+                    release(start + QPoint(300, 200));
+                } },
+            { "a drag ended by Escape", [this](const QPoint& start)
+                {
+                    moveTo(start + QPoint(40, 40));
+                    QTest::keyClick(mainWindow, Qt::Key_Escape);
+                    release(start + QPoint(40, 40));
+                } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            const QPoint start = titleOf(first);
+            press(start);
+            c.end(start);
+            EXPECT_FALSE(docking->isDragging());
+            ASSERT_NE(QApplication::overrideCursor(), nullptr) << "the busy cursor was taken away";
+            EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+            QApplication::restoreOverrideCursor();
+            EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the drag left a cursor of its own behind";
+            while (QApplication::overrideCursor())
+            {
+                QApplication::restoreOverrideCursor();
+            }
+        }
+    }
+
+    TEST_F(DockDraggingTest, TheMainWindowClosingDuringADragGivesTheCursorBack)
+    {
+        const QPoint start = titleOf(second);
+        press(start);
+        moveTo(start + QPoint(40, 40));
+        ASSERT_TRUE(docking->isDragging());
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        delete mainWindow;
+        mainWindow = nullptr;
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+
     TEST_F(DockDraggingTest, ADockDestroyedDuringItsDragEndsTheDragAndTheNextDragRuns)
     {
         const QPoint start = titleOf(second);

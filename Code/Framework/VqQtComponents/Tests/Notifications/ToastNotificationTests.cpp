@@ -162,4 +162,49 @@ namespace
             EXPECT_EQ(hidden.count(), 0);
         }
     }
+
+    TEST_F(ToastNotificationTest, AFadeOutAskedForAtAnyTimeClosesTheToastOnceAndItMayShowAgain)
+    {
+        // The queue closes a toast whenever a replacement comes, also in the middle of its fade-in; a toast
+        // kept until dismissed (display time 0) must still go.
+        struct Case
+        {
+            const char* name;
+            int fadeOuts;
+            bool waitForTheFadeIn;
+        };
+        const Case cases[] = {
+            { "during the fade-in", 1, false },
+            { "twice during the fade-in", 2, false },
+            { "after the fade-in", 1, true },
+            { "twice after the fade-in", 2, true },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            ToastNotification toast(nullptr, config(milliseconds(0), milliseconds(80)));
+            QSignalSpy hidden(&toast, &ToastNotification::ToastNotificationHidden);
+            for (int round = 0; round < 2; ++round)
+            {
+                SCOPED_TRACE(round == 0 ? "first showing" : "shown again");
+                toast.show();
+                if (c.waitForTheFadeIn)
+                {
+                    EXPECT_TRUE(QTest::qWaitFor([&toast] { return !toast.isFading(); }, 5000));
+                }
+                else
+                {
+                    QTest::qWait(30); // into the fade-in
+                }
+                for (int i = 0; i < c.fadeOuts; ++i)
+                {
+                    toast.FadeOut();
+                }
+                EXPECT_TRUE(QTest::qWaitFor([&toast] { return !toast.isVisible(); }, 5000)) << "the toast never closed";
+                QTest::qWait(150); // a second animation left running would close it a second time
+                EXPECT_EQ(hidden.count(), round + 1);
+                EXPECT_FALSE(toast.isFading());
+            }
+        }
+    }
 } // namespace

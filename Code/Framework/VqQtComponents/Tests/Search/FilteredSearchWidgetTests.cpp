@@ -8,14 +8,17 @@
 #include <VqQtComponents/Components/Style.h>
 
 #include <Common/TempFolder.h>
+#include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 #include <Editor/ShowWidget.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -390,5 +393,27 @@ namespace
         EXPECT_FALSE(filter.eventFilter(content, &again)) << "the watched object gets its own event";
         QWheelEvent moving(QPointF(0, 0), over, QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::ScrollUpdate, false);
         EXPECT_FALSE(filter.eventFilter(&elsewhere, &moving));
+    }
+
+    TEST(FilteredSearchWidgetMenuTest, TheWidgetMayCloseWhileTheSearchBoxsContextMenuIsOpen)
+    {
+        // The panel holding the search may close (its host, a timer) while the user looks at the
+        // box's cut-and-paste menu: the menu goes with it.
+        VqTest::EditorApplication();
+        QPointer<FilteredSearchWidget> search = new FilteredSearchWidget;
+        ASSERT_TRUE(VqTest::ShowExposed(*search));
+        QLineEdit* box = search->findChild<QLineEdit*>();
+        ASSERT_NE(box, nullptr);
+        bool opened = false;
+        VqTest::AnswerNextPopup(
+            [&](QWidget*)
+            {
+                opened = true;
+                delete search;
+            });
+        QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(5, 5), box->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(box, &request);
+        EXPECT_TRUE(opened);
+        EXPECT_TRUE(search.isNull());
     }
 } // namespace

@@ -7,6 +7,7 @@
 #include <VqToolsFramework/Entity/EditorEntityContextBus.h>
 
 #include <Console/ConsoleFixture.h>
+#include <Component/PublishedComponentLifecycle.h>
 
 #include <VqCore/Console/ConsoleDataWrapper.h>
 #include <VqCore/Interface/Interface.h>
@@ -281,6 +282,27 @@ namespace
         EXPECT_TRUE(m_component.SetContainerOpen(VQ::EntityId(top), false).IsSuccess());
         EXPECT_TRUE(m_component.IsUnderClosedContainerEntity(VQ::EntityId(below)));
         EXPECT_FALSE(m_component.IsUnderClosedContainerEntity(VQ::EntityId(top)));
+    }
+
+    TEST_F(ContainerEntitySystemComponentTest, ActivateAndDeactivateInEveryOrder)
+    {
+        m_component.Deactivate();
+        auto calls = VqTest::PublishedComponentCalls<ContainerEntitySystemComponent, ContainerEntityInterface>();
+        calls.state = [](ContainerEntitySystemComponent& c)
+        {
+            // Published or not, and whether a loaded level still reaches it (it closes every container then).
+            const bool published = VQ::Interface<ContainerEntityInterface>::Get() == &c;
+            c.RegisterEntityAsContainer(VQ::EntityId(3));
+            c.SetContainerOpen(VQ::EntityId(3), true);
+            EditorEntityContextNotificationBus::Broadcast(&EditorEntityContextNotification::OnEntityStreamLoadSuccess);
+            const bool closedByTheLoad = !c.IsContainerOpen(VQ::EntityId(3));
+            c.UnregisterEntityAsContainer(VQ::EntityId(3));
+            return std::string(published ? "published" : "not published") + (closedByTheLoad ? ", listening" : "");
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_TRUE(VqTest::NothingLeftPublished<ContainerEntityInterface>()) << "a component destroyed while active left itself published";
+        m_component.Activate();
+        EXPECT_EQ(VQ::Interface<ContainerEntityInterface>::Get(), &m_component);
     }
 
     TEST_F(ContainerEntitySystemComponentTest, ItIsPublishedWhileActiveAndProvidesItsService)

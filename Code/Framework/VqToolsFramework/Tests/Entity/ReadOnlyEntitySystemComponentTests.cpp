@@ -4,6 +4,8 @@
 
 #include <VqCore/Interface/Interface.h>
 
+#include <Component/PublishedComponentLifecycle.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -178,6 +180,17 @@ namespace
         m_decider.m_readOnly.clear();
         EXPECT_TRUE(m_component.IsReadOnly(VQ::EntityId(1))) << "an inactive component hears no reset";
         m_component.Activate();
+    }
+
+    TEST_F(ReadOnlyEntitySystemComponentTest, ActivateAndDeactivateInEveryOrder)
+    {
+        m_component.Deactivate();
+        VqTest::RunLifecycleMatrix(
+            VqTest::PublishedComponentCalls<ReadOnlyEntitySystemComponent, ReadOnlyEntityPublicInterface, ReadOnlyEntityQueryInterface>());
+        EXPECT_TRUE((VqTest::NothingLeftPublished<ReadOnlyEntityPublicInterface, ReadOnlyEntityQueryInterface>()))
+            << "a component destroyed while active left itself published";
+        m_component.Activate();
+        EXPECT_EQ(VQ::Interface<ReadOnlyEntityQueryInterface>::Get(), &m_component);
     }
 
     TEST(ReadOnlyEntitySystemComponentDescriptorTest, ProvidesTheReadOnlyEntityService)

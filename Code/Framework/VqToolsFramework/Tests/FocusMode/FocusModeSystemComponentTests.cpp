@@ -13,6 +13,7 @@
 #include <VqCore/Interface/Interface.h>
 
 #include <Component/TransformStandIn.h>
+#include <Component/PublishedComponentLifecycle.h>
 
 namespace VqTest
 {
@@ -183,5 +184,14 @@ namespace VqTest
         EXPECT_EQ(VQ::Interface<FocusModeInterface>::Get(), nullptr);
         m_focus.Activate();
         EXPECT_EQ(VQ::Interface<FocusModeInterface>::Get(), &m_focus);
+    }
+
+    TEST_F(FocusModeTest, ActivateAndDeactivateInEveryOrder)
+    {
+        m_focus.Deactivate();
+        RunLifecycleMatrix(PublishedComponentCalls<VqToolsFramework::FocusModeSystemComponent, VqToolsFramework::FocusModeInterface>());
+        EXPECT_TRUE(NothingLeftPublished<VqToolsFramework::FocusModeInterface>()) << "a component destroyed while active left itself published";
+        m_focus.Activate();
+        EXPECT_EQ(VQ::Interface<VqToolsFramework::FocusModeInterface>::Get(), &m_focus);
     }
 } // namespace VqTest

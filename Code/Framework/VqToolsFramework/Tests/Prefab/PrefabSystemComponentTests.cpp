@@ -8,6 +8,7 @@
 #include "PrefabTestSettings.h"
 
 #include <Common/RecordingTrace.h>
+#include <Component/PublishedComponentLifecycle.h>
 
 #include <VqCore/Interface/Interface.h>
 
@@ -164,6 +165,24 @@ namespace
         EXPECT_EQ(VQ::Interface<PrefabSystemComponentInterface>::Get(), &m_system);
         m_system.Deactivate();
         EXPECT_EQ(VQ::Interface<PrefabSystemComponentInterface>::Get(), nullptr);
+    }
+
+    TEST_F(PrefabSystemComponentTest, ActivateAndDeactivateInEveryOrder)
+    {
+        VqTest::ScopedSettingsRegistry settings{ "/project" };
+        auto calls = VqTest::PublishedComponentCalls<PrefabSystemComponent, PrefabSystemComponentInterface>();
+        calls.state = [](PrefabSystemComponent& c)
+        {
+            return std::string(VQ::Interface<PrefabSystemComponentInterface>::Get() == &c ? "published" : "not published") +
+                (VQ::Interface<PrefabPublicInterface>::Get() ? ", public handler" : "") +
+                (VQ::Interface<PrefabFocusInterface>::Get() ? ", focus" : "");
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_TRUE((VqTest::NothingLeftPublished<PrefabSystemComponentInterface, PrefabPublicInterface, PrefabFocusInterface>()))
+            << "a component destroyed while active left its services published";
+        m_system.Activate();
+        EXPECT_EQ(VQ::Interface<PrefabSystemComponentInterface>::Get(), &m_system);
+        m_system.Deactivate();
     }
 
     TEST_F(PrefabSystemComponentTest, ActivationPublishesThePublicHandlerAndServesScriptRequestsThroughIt)

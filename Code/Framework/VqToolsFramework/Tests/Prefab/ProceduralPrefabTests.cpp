@@ -4,7 +4,10 @@
 #include <VqToolsFramework/Prefab/Procedural/ProceduralPrefabSystemComponent.h>
 
 #include <VqCore/Asset/AssetCatalogBus.h>
+#include <VqCore/Interface/Interface.h>
 #include <VqCore/Serialization/Json/JsonSerialization.h>
+
+#include <Component/PublishedComponentLifecycle.h>
 
 #include <rapidjson/pointer.h>
 
@@ -79,6 +82,15 @@ namespace
         CatalogStub m_catalog;
         ProceduralPrefabSystemComponent m_procedural;
     };
+
+    TEST_F(ProceduralPrefabTest, ActivateAndDeactivateInEveryOrder)
+    {
+        m_procedural.Deactivate();
+        VqTest::RunLifecycleMatrix(VqTest::PublishedComponentCalls<ProceduralPrefabSystemComponent, ProceduralPrefabSystemComponentInterface>());
+        EXPECT_TRUE(VqTest::NothingLeftPublished<ProceduralPrefabSystemComponentInterface>()) << "a component destroyed while active left itself published";
+        m_procedural.Activate();
+        EXPECT_EQ(VQ::Interface<ProceduralPrefabSystemComponentInterface>::Get(), &m_procedural);
+    }
 
     TEST_F(ProceduralPrefabTest, AChangedProductReloadsTheTemplateLoadedFromIt)
     {

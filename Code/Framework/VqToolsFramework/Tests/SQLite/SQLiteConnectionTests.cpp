@@ -2,12 +2,15 @@
 
 #include "AssetDatabase/AssetDatabaseFixture.h"
 
+#include <Tests/Support/LifecycleMatrix.h>
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -240,6 +243,42 @@ namespace
         sqlite3_finalize(mode);
         sqlite3_close(other);
         EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(SQLiteConnectionTest, OpenAndCloseInEveryOrder)
+    {
+        m_connection.Close();
+        const std::string path = m_file.Path();
+        VqTest::LifecycleCalls<Connection> calls;
+        calls.make = [] { return std::make_unique<Connection>(); };
+        calls.start = [path](Connection& c) { return c.Open(path.c_str(), false); };
+        calls.stop = [](Connection& c) { c.Close(); };
+        calls.state = [](Connection& c)
+        {
+            if (!c.IsOpen())
+            {
+                return std::string("closed");
+            }
+            return std::string("open") + (c.DoesTableExist("t") ? ", t" : "");
+        };
+        calls.failingStart = [path](Connection& c) { return c.Open((path + ".missing").c_str(), true); };
+        std::vector<Statement*> lent;
+        calls.launchWork = [&lent](Connection& c)
+        {
+            // A statement lent out and stepped, not given back before the connection goes.
+            c.AddStatement("all", "SELECT name FROM t ORDER BY id;");
+            Statement* statement = c.GetStatement("all");
+            ASSERT_NE(statement, nullptr);
+            EXPECT_EQ(statement->Step(), Statement::SqlRow);
+            lent.push_back(statement);
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        // The borrower still reads and then gives the statement back, as after a Close.
+        for (Statement* statement : lent)
+        {
+            EXPECT_EQ(statement->Step(), Statement::SqlRow);
+            statement->Finalize();
+        }
     }
 
     TEST_F(SQLiteConnectionTest, TellsTablesFromViewsAndIndexes)

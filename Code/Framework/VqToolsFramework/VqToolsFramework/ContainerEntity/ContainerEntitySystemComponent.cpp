@@ -56,6 +56,11 @@ namespace VqToolsFramework
 
     ContainerEntitySystemComponent::~ContainerEntitySystemComponent()
     {
+        // Destroyed while active: the published pointer would outlive the component.
+        if (VQ::Interface<ContainerEntityInterface>::Get() == this)
+        {
+            VQ::Interface<ContainerEntityInterface>::Unregister(this);
+        }
         EditorEntityContextNotificationBus::Handler::BusDisconnect();
     }
 

@@ -32,6 +32,11 @@ namespace VqToolsFramework
 
     FocusModeSystemComponent::~FocusModeSystemComponent()
     {
+        // Destroyed while active: the published pointer would outlive the component.
+        if (VQ::Interface<FocusModeInterface>::Get() == this)
+        {
+            VQ::Interface<FocusModeInterface>::Unregister(this);
+        }
         Prefab::PrefabPublicNotificationBus::Handler::BusDisconnect();
         EditorEntityInfoNotificationBus::Handler::BusDisconnect();
     }

@@ -57,6 +57,14 @@ namespace VqToolsFramework::Prefab
         services.push_back(VQ::Crc32(0x9981D672u));
     }
 
+    PrefabSystemComponent::~PrefabSystemComponent()
+    {
+        if (VQ::Interface<PrefabSystemComponentInterface>::Get() == this)
+        {
+            Deactivate();
+        }
+    }
+
     void PrefabSystemComponent::Activate()
     {
         // The prefab services register themselves and do not inspect the result.

@@ -40,6 +40,10 @@ namespace VqToolsFramework::Prefab
     public:
         VQ_COMPONENT(PrefabSystemComponent, "{27203AE6-A398-4614-881B-4EEB5E9B34E9}", VQ::Component, PrefabSystemComponentInterface);
 
+        PrefabSystemComponent() = default;
+        //! Destroyed while active, it deactivates first: its services would stay published otherwise.
+        ~PrefabSystemComponent() override;
+
         static void Reflect(VQ::ReflectContext* context);
         static void GetProvidedServices(VQ::ComponentDescriptor::DependencyArrayType& services);
 

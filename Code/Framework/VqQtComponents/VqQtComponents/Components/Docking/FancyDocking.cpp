@@ -104,6 +104,11 @@ namespace VqQtComponents
 
     FancyDocking::~FancyDocking()
     {
+        // Gone with its main window in the middle of a drag: the drag's cursor must not stay for good.
+        if (m_dragCursorPushed)
+        {
+            QApplication::restoreOverrideCursor();
+        }
         qDeleteAll(m_dropZoneWidgets);
         delete m_ghostWidget;
     }

@@ -244,6 +244,8 @@ namespace VqQtComponents
         QString m_floatingWindowIdentifierPrefix;
         QString m_tabContainerIdentifierPrefix;
         QCursor m_dragCursor;
+        //! Whether the override cursor on top is the one this drag put there.
+        bool m_dragCursorPushed = false;
     };
 
     QDataStream& operator<<(QDataStream& out, const FancyDocking::TabContainerType& container);

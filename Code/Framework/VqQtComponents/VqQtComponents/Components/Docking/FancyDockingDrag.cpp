@@ -266,9 +266,10 @@ namespace VqQtComponents
         {
             return;
         }
-        if (!QApplication::overrideCursor())
+        if (!QApplication::overrideCursor() && !m_dragCursorPushed)
         {
             QApplication::setOverrideCursor(m_dragCursor);
+            m_dragCursorPushed = true;
         }
         QPoint position = pressPos;
         if (dockWidget->isWindow())
@@ -577,9 +578,11 @@ namespace VqQtComponents
 
     void FancyDocking::clearDraggingState()
     {
-        if (QApplication::overrideCursor())
+        // Only the cursor the drag put on: one that another part of the editor set (a busy cursor) stays.
+        if (m_dragCursorPushed)
         {
             QApplication::restoreOverrideCursor();
+            m_dragCursorPushed = false;
         }
         m_ghostWidget->hide();
         m_mainWindow->releaseMouse();

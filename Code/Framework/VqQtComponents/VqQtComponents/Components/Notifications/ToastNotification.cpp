@@ -159,7 +159,14 @@ namespace VqQtComponents
 
     void ToastNotification::startFade(qreal from, qreal to)
     {
-        m_fadeAnimation = new QPropertyAnimation(this, "windowOpacity");
+        // A fade asked for while another runs (a fade-out in the middle of the fade-in, a second fade-out)
+        // replaces it; the one replaced would otherwise be left behind, stopped and owned by nobody.
+        if (m_fadeAnimation)
+        {
+            m_fadeAnimation->stop();
+            m_fadeAnimation->deleteLater();
+        }
+        m_fadeAnimation = new QPropertyAnimation(this, "windowOpacity", this);
         m_fadeAnimation->setDuration(timerMilliseconds(m_fadeDuration));
         m_fadeAnimation->setStartValue(from);
         m_fadeAnimation->setEndValue(to);

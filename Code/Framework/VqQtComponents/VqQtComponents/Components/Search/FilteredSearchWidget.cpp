@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QSpacerItem>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -546,10 +547,12 @@ namespace VqQtComponents
 
     void FilteredSearchWidget::OnSearchContextMenu(const QPoint& pos)
     {
-        QMenu* menu = m_textSearch->createStandardContextMenu();
+        // The menu is the search box's child: when the widget closes while the menu is open, the menu goes
+        // with it and must not be deleted again here.
+        const QPointer<QMenu> menu = m_textSearch->createStandardContextMenu();
         menu->setStyleSheet(QStringLiteral("background-color: #333333"));
         menu->exec(m_textSearch->mapToGlobal(pos));
-        delete menu;
+        delete menu.data();
     }
 
     void FilteredSearchWidget::OnClearFilterContextMenu(const QPoint& pos)

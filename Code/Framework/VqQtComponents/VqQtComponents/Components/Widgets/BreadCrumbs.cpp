@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QSettings>
 #include <QStackedWidget>
@@ -122,15 +123,17 @@ namespace VqQtComponents
         fillLabel();
     }
 
-    void BreadCrumbs::changePath(const QString& newPath)
+    bool BreadCrumbs::changePath(const QString& newPath)
     {
         if (newPath == m_currentPath)
         {
-            return;
+            return true;
         }
         setCurrentPath(newPath);
         updateGeometry();
+        const QPointer<BreadCrumbs> alive(this);
         Q_EMIT pathChanged(m_currentPath);
+        return !alive.isNull();
     }
 
     void BreadCrumbs::getButtonStates(bool states[2]) const
@@ -143,11 +146,12 @@ namespace VqQtComponents
     {
         bool states[2];
         getButtonStates(states);
+        const QPointer<BreadCrumbs> alive(this);
         if (states[0] != previousStates[0])
         {
             Q_EMIT backAvailabilityChanged(states[0]);
         }
-        if (states[1] != previousStates[1])
+        if (alive && states[1] != previousStates[1])
         {
             Q_EMIT forwardAvailabilityChanged(states[1]);
         }
@@ -169,8 +173,12 @@ namespace VqQtComponents
         m_forwardPaths.clear();
         setCurrentPath(path);
         updateGeometry();
+        const QPointer<BreadCrumbs> alive(this);
         Q_EMIT pathChanged(m_currentPath);
-        emitButtonSignals(states);
+        if (alive)
+        {
+            emitButtonSignals(states);
+        }
     }
 
     void BreadCrumbs::pushFullPath(const QString& newFullPath, const QString& newPath)
@@ -192,8 +200,10 @@ namespace VqQtComponents
         bool states[2];
         getButtonStates(states);
         m_forwardPaths.push(m_currentPath);
-        changePath(m_backPaths.pop());
-        emitButtonSignals(states);
+        if (changePath(m_backPaths.pop()))
+        {
+            emitButtonSignals(states);
+        }
         return true;
     }
 
@@ -206,8 +216,10 @@ namespace VqQtComponents
         bool states[2];
         getButtonStates(states);
         m_backPaths.push(m_currentPath);
-        changePath(m_forwardPaths.pop());
-        emitButtonSignals(states);
+        if (changePath(m_forwardPaths.pop()))
+        {
+            emitButtonSignals(states);
+        }
         return true;
     }
 
@@ -279,7 +291,12 @@ namespace VqQtComponents
         m_lineEdit->setText(m_currentPath);
         if (requested != m_currentPath)
         {
+            const QPointer<BreadCrumbs> alive(this);
             Q_EMIT pathEdited(requested);
+            if (!alive)
+            {
+                return;
+            }
         }
         m_stack->setCurrentWidget(m_label);
     }
@@ -292,8 +309,9 @@ namespace VqQtComponents
 
     void BreadCrumbs::onLinkActivated(const QString& link)
     {
+        const QPointer<BreadCrumbs> alive(this);
         Q_EMIT linkClicked(link, link.count(QLatin1Char('/')));
-        if (m_pushPathOnLinkActivation)
+        if (alive && m_pushPathOnLinkActivation)
         {
             pushPath(link);
         }
@@ -446,14 +464,7 @@ namespace VqQtComponents
         {
             QAction* action = menu.addAction(EscapeMnemonics(m_truncatedPaths[k]));
             action->setShortcut(QKeySequence());
-            connect(action, &QAction::triggered, this, [this, k]() {
-                const QString path = buildPathFromList(m_truncatedPaths, k + 1);
-                Q_EMIT linkClicked(path, path.count(QLatin1Char('/')));
-                if (m_pushPathOnLinkActivation)
-                {
-                    pushPath(path);
-                }
-            });
+            connect(action, &QAction::triggered, this, [this, k]() { onLinkActivated(buildPathFromList(m_truncatedPaths, k + 1)); });
         }
         menu.exec(m_menuButton->mapToGlobal(m_menuButton->rect().bottomLeft()));
     }
@@ -514,12 +525,19 @@ namespace VqQtComponents
                 break;
             case QEvent::ContextMenu:
             {
-                m_contextMenu = m_lineEdit->createStandardContextMenu();
-                if (m_contextMenu)
+                // The menu is the path box's child: when the crumbs close while it is open, both go, and
+                // neither the menu nor the crumbs may be touched after it.
+                const QPointer<QMenu> menu = m_lineEdit->createStandardContextMenu();
+                if (menu)
                 {
-                    m_contextMenu->exec(QCursor::pos());
-                    delete m_contextMenu.data();
-                    m_contextMenu.clear();
+                    const QPointer<BreadCrumbs> alive(this);
+                    m_contextMenu = menu;
+                    menu->exec(QCursor::pos());
+                    delete menu.data();
+                    if (alive)
+                    {
+                        m_contextMenu.clear();
+                    }
                     return true;
                 }
                 break;

@@ -3,7 +3,9 @@
 // back and forward history of visited paths, editing of the path as text when
 // allowed, and the leading segments that do not fit hidden behind a menu
 // button. The segments are HTML links in a rich-text label; the last segment is
-// plain text. Colours come from "BreadCrumbsConfig.ini" through polish.
+// plain text. Colours come from "BreadCrumbsConfig.ini" through polish. A
+// handler of its signals may navigate again or delete the crumbs (a panel
+// closing on the chosen folder); what follows the signal then stops.
 // GUI thread only.
 
 #include <QFrame>
@@ -99,7 +101,8 @@ namespace VqQtComponents
 
     private:
         void setCurrentPath(const QString& newPath);
-        void changePath(const QString& newPath);
+        //! False when a pathChanged handler deleted the crumbs.
+        bool changePath(const QString& newPath);
         void fillLabel();
         QString generateIconHtml(int index) const;
         void showTruncatedPathsMenu();

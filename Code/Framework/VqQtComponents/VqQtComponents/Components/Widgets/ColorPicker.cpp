@@ -41,6 +41,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -500,15 +501,24 @@ namespace VqQtComponents
         Configuration configuration, const VQ::Color& color, const QString& title, const QString& name, const QStringList& paletteFolders,
         QWidget* parent)
     {
-        ColorPicker dialog(configuration, name, parent);
-        dialog.setWindowTitle(title);
-        dialog.setCurrentColor(color);
-        dialog.setSelectedColor(color);
+        // On the heap: the caller's window may be destroyed while the picker waits, and takes the picker
+        // with it; one on the stack would be deleted a second time. The colour given then comes back.
+        const QPointer<ColorPicker> dialog = new ColorPicker(configuration, name, parent);
+        dialog->setWindowTitle(title);
+        dialog->setCurrentColor(color);
+        dialog->setSelectedColor(color);
         for (const QString& folder : paletteFolders)
         {
-            dialog.importPalettesFromFolder(folder);
+            dialog->importPalettesFromFolder(folder);
         }
-        return dialog.exec() == QDialog::Accepted ? dialog.currentColor() : color;
+        const bool accepted = dialog->exec() == QDialog::Accepted;
+        if (!dialog)
+        {
+            return color;
+        }
+        const VQ::Color chosen = accepted ? dialog->currentColor() : color;
+        delete dialog.data();
+        return chosen;
     }
 
     VQ::Color ColorPicker::currentColor() const

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QSettings>
 #include <QToolButton>
 
@@ -91,18 +92,42 @@ namespace VqQtComponents
         handleMouseMove();
     }
 
-    void Eyedropper::handleMouseMove()
+    void Eyedropper::hideEvent(QHideEvent* event)
+    {
+        // Hidden by anything but a pick (code, its window closing), the pick ends as Escape ends it;
+        // otherwise the filter would go on taking every key and move of the application, unseen.
+        stopFiltering();
+        QWidget::hideEvent(event);
+    }
+
+    bool Eyedropper::handleMouseMove()
     {
         if (!m_screenGrabber)
         {
-            return;
+            return true;
         }
         const QPoint position = MappedCursorPosition();
         m_image = m_screenGrabber->grab(position);
         m_color = m_image.isNull() ? QColor() : m_image.pixelColor(m_image.rect().center());
+        const QPointer<Eyedropper> alive(this);
         Q_EMIT colorHovered(m_color);
+        if (!alive)
+        {
+            return false;
+        }
         move(position - QPoint(int(std::lround(width() * 0.5)), int(std::lround(height() * 0.5))));
         update();
+        return true;
+    }
+
+    void Eyedropper::select()
+    {
+        const QPointer<Eyedropper> alive(this);
+        Q_EMIT colorSelected(m_color);
+        if (alive)
+        {
+            release(false);
+        }
     }
 
     bool Eyedropper::eventFilter(QObject* watched, QEvent* event)
@@ -113,11 +138,9 @@ namespace VqQtComponents
             handleMouseMove();
             return true;
         case QEvent::MouseButtonRelease:
-            if (!(static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton))
+            if (!(static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton) && handleMouseMove())
             {
-                handleMouseMove();
-                Q_EMIT colorSelected(m_color);
-                release(false);
+                select();
             }
             return true;
         case QEvent::KeyPress:
@@ -136,8 +159,7 @@ namespace VqQtComponents
         }
         else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         {
-            Q_EMIT colorSelected(m_color);
-            release(false);
+            select();
         }
         event->accept();
     }
@@ -146,9 +168,19 @@ namespace VqQtComponents
     {
         if (emitSelected)
         {
+            const QPointer<Eyedropper> alive(this);
             Q_EMIT colorSelected(m_color);
+            if (!alive)
+            {
+                return;
+            }
         }
         hide();
+        stopFiltering();
+    }
+
+    void Eyedropper::stopFiltering()
+    {
         qApp->removeEventFilter(this);
         delete m_screenGrabber;
         m_screenGrabber = nullptr;

@@ -5,9 +5,10 @@
 // colour is reported as the mouse moves, the chosen one on a left-button
 // release or on Return; Escape leaves without a choice.
 //
-// While shown it filters every event of the application. An empty screen
-// sample gives an invalid colour, which the signals carry as it is.
-// GUI thread only.
+// While shown it filters every event of the application; hidden in any way (a
+// pick, Escape, hide(), its window closing) it stops. An empty screen sample
+// gives an invalid colour, which the signals carry as it is. A handler of either
+// signal may delete the eyedropper. GUI thread only.
 
 #include <QColor>
 #include <QImage>
@@ -54,11 +55,16 @@ namespace VqQtComponents
     protected:
         bool eventFilter(QObject* watched, QEvent* event) override;
         void showEvent(QShowEvent* event) override;
+        void hideEvent(QHideEvent* event) override;
         void paintEvent(QPaintEvent* event) override;
 
     private:
-        void handleMouseMove();
+        //! False when a colorHovered handler deleted the eyedropper.
+        bool handleMouseMove();
         void handleKeyPress(QKeyEvent* event);
+        //! Emits colorSelected and leaves the shown state, unless a handler deleted the eyedropper.
+        void select();
+        void stopFiltering();
 
         QToolButton* m_button;
         int m_contextSize = 0;

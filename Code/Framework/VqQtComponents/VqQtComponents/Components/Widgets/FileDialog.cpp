@@ -1,8 +1,11 @@
 #include <VqQtComponents/Components/Widgets/FileDialog.h>
 
+#include <VqQtComponents/Components/Widgets/MessageBoxes.h>
+
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QObject>
+#include <QPointer>
 #include <QRegularExpression>
 
 namespace VqQtComponents
@@ -43,15 +46,57 @@ namespace VqQtComponents
         return true;
     }
 
+    namespace
+    {
+        //! Qt's own getSaveFileName with the dialog on the heap: on the stack under the parent it would be
+        //! deleted a second time when the parent is destroyed while it waits. Empty when cancelled or gone.
+        QString AskForSaveFileName(QWidget* parent, const QString& caption, const QString& start, const QString& filter,
+            QString& chosenFilter, QFileDialog::Options options)
+        {
+            const QPointer<QFileDialog> dialog = new QFileDialog(parent, caption, QString(), filter);
+            dialog->setAcceptMode(QFileDialog::AcceptSave);
+            dialog->setFileMode(QFileDialog::AnyFile);
+            dialog->setOptions(options);
+            const QFileInfo startInfo(start);
+            if (!start.isEmpty() && !startInfo.isDir())
+            {
+                dialog->setDirectory(startInfo.absolutePath());
+                dialog->selectFile(startInfo.fileName());
+            }
+            else
+            {
+                dialog->setDirectory(start);
+            }
+            const bool accepted = dialog->exec() == QDialog::Accepted;
+            if (!dialog)
+            {
+                return QString();
+            }
+            chosenFilter = dialog->selectedNameFilter();
+            const QString chosen = accepted ? dialog->selectedFiles().value(0) : QString();
+            delete dialog.data();
+            return chosen;
+        }
+    } // namespace
+
     QString FileDialog::GetSaveFileName(
         QWidget* parent, const QString& caption, const QString& dir, const QString& filter, QString* selectedFilter,
         QFileDialog::Options options)
     {
+        // Every question is asked under the caller's window, which may be destroyed while one waits; then
+        // nothing is chosen and nothing more is asked.
+        const QPointer<QWidget> window(parent);
+        const bool hasWindow = parent != nullptr;
+        const auto windowGone = [&window, hasWindow] { return hasWindow && !window; };
         QString result;
         while (true)
         {
             QString chosenFilter;
-            result = QFileDialog::getSaveFileName(parent, caption, result.isEmpty() ? dir : result, filter, &chosenFilter, options);
+            result = AskForSaveFileName(window, caption, result.isEmpty() ? dir : result, filter, chosenFilter, options);
+            if (windowGone())
+            {
+                return QString();
+            }
             if (selectedFilter)
             {
                 *selectedFilter = chosenFilter;
@@ -63,18 +108,24 @@ namespace VqQtComponents
             const QString name = QFileInfo(result).fileName();
             if (!IsValidFileName(name))
             {
-                QMessageBox::warning(
-                    parent, QObject::tr("Invalid filename"),
+                ShowPlainMessage(QMessageBox::Warning, window, QObject::tr("Invalid filename"),
                     QObject::tr("Morva assets are restricted to alphanumeric characters, hyphens (-), underscores (_), and dots (.)\n\n%1").arg(name),
                     QMessageBox::Ok);
+                if (windowGone())
+                {
+                    return QString();
+                }
                 continue;
             }
             if (ApplyMissingExtension(chosenFilter, result) && QFileInfo::exists(result))
             {
-                const QMessageBox::StandardButton answer = QMessageBox::question(
-                    parent, QObject::tr("File exists"),
+                const QMessageBox::StandardButton answer = ShowPlainMessage(QMessageBox::Question, window, QObject::tr("File exists"),
                     QObject::tr("%1 exists. Do you want to overwrite the existing file?").arg(QFileInfo(result).fileName()),
                     QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
+                if (windowGone())
+                {
+                    return QString();
+                }
                 if (answer == QMessageBox::No)
                 {
                     continue;

@@ -1,5 +1,6 @@
 #include <VqQtComponents/Components/Widgets/InputDialog.h>
 
+#include <QPointer>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 
@@ -59,15 +60,24 @@ namespace VqQtComponents
     QString InputDialog::getText(QWidget* parent, const QString& title, const QString& label, QLineEdit::EchoMode mode,
                                  const QString& text, const QString& validationPattern)
     {
-        InputDialog dialog(parent);
-        dialog.setWindowTitle(title);
-        dialog.setLabelText(label);
-        dialog.setTextValue(text);
-        dialog.setTextEchoMode(mode);
+        // On the heap: on the stack the dialog would be deleted a second time when its parent is destroyed
+        // while it waits. A dialog gone with its parent counts as cancelled.
+        const QPointer<InputDialog> dialog = new InputDialog(parent);
+        dialog->setWindowTitle(title);
+        dialog->setLabelText(label);
+        dialog->setTextValue(text);
+        dialog->setTextEchoMode(mode);
         if (!validationPattern.isEmpty())
         {
-            dialog.SetRegularExpressionValidator(validationPattern);
+            dialog->SetRegularExpressionValidator(validationPattern);
         }
-        return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
+        const bool accepted = dialog->exec() == QDialog::Accepted;
+        if (!dialog)
+        {
+            return QString();
+        }
+        const QString value = accepted ? dialog->textValue() : QString();
+        delete dialog;
+        return value;
     }
 } // namespace VqQtComponents

@@ -28,7 +28,8 @@ namespace VqQtComponents
         void show();
         int exec() override;
 
-        //! The entered text, or an empty text when the dialog is cancelled. An empty pattern validates nothing.
+        //! The entered text, or an empty text when the dialog is cancelled or destroyed with its parent. An empty
+        //! pattern validates nothing.
         static QString getText(QWidget* parent, const QString& title, const QString& label, QLineEdit::EchoMode mode,
                                const QString& text, const QString& validationPattern);
 

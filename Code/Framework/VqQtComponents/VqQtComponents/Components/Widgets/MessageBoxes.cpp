@@ -13,10 +13,18 @@ namespace VqQtComponents
     QMessageBox::StandardButton ShowPlainMessage(QMessageBox::Icon icon, QWidget* parent, const QString& title, const QString& text,
         QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
     {
-        QMessageBox box(icon, title, text, buttons, parent);
-        box.setTextFormat(Qt::PlainText);
-        box.setDefaultButton(defaultButton);
-        return static_cast<QMessageBox::StandardButton>(box.exec());
+        // On the heap: a box on the stack would be deleted a second time when its parent is destroyed while
+        // it waits. A box gone with its parent answers no button.
+        const QPointer<QMessageBox> box = new QMessageBox(icon, title, text, buttons, parent);
+        box->setTextFormat(Qt::PlainText);
+        box->setDefaultButton(defaultButton);
+        const int result = box->exec();
+        if (!box)
+        {
+            return QMessageBox::NoButton;
+        }
+        delete box;
+        return static_cast<QMessageBox::StandardButton>(result);
     }
 
     int VqMessageBox::execIfNecessary(QMessageBox::Icon icon, QWidget* parent, const QString& settingsKey,
@@ -34,15 +42,21 @@ namespace VqQtComponents
         {
             return rememberedButton;
         }
-        QMessageBox box(icon, title, text, buttons, parent);
-        box.setDefaultButton(defaultButton);
+        // On the heap, as in ShowPlainMessage: a box gone with its parent answers no button and remembers nothing.
+        const QPointer<QMessageBox> box = new QMessageBox(icon, title, text, buttons, parent);
+        box->setDefaultButton(defaultButton);
         auto* checkBox = new QCheckBox(checkBoxText.isEmpty() ? QMessageBox::tr("Do not show this message again") : checkBoxText);
-        box.setCheckBox(checkBox);
-        const int result = box.exec();
+        box->setCheckBox(checkBox);
+        const int result = box->exec();
+        if (!box)
+        {
+            return QMessageBox::NoButton;
+        }
         if (checkBox->isChecked())
         {
             settings.setValue(settingsKey, result);
         }
+        delete box;
         return result;
     }
 

@@ -12,7 +12,7 @@ namespace VqQtComponents
     //! A modal message box showing the text as plain text: Qt's own boxes read a text whose
     //! first line looks like mark-up as rich text, so a message that carries a name, a path or
     //! an error text ("a<b>c.slice", "a&lt;b") must not go through them. Answers the button
-    //! pressed (the escape button's when the box is closed).
+    //! pressed (the escape button's when the box is closed; none when it was destroyed with its parent).
     QMessageBox::StandardButton ShowPlainMessage(QMessageBox::Icon icon, QWidget* parent, const QString& title, const QString& text,
         QMessageBox::StandardButtons buttons = QMessageBox::Ok, QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
@@ -21,7 +21,8 @@ namespace VqQtComponents
     public:
         //! The remembered answer for the key when it is one of the offered buttons (anything else asks again);
         //! otherwise the dialog with a "do not show again" check box, whose ticked answer is
-        //! remembered. An empty check-box text gives "Do not show this message again".
+        //! remembered. An empty check-box text gives "Do not show this message again". A box destroyed with its
+        //! parent answers QMessageBox::NoButton and remembers nothing.
         static int execIfNecessary(QMessageBox::Icon icon, QWidget* parent, const QString& settingsKey,
                                    const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
                                    QMessageBox::StandardButton defaultButton, const QString& checkBoxText);

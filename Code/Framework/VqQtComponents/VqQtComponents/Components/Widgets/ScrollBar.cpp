@@ -173,6 +173,16 @@ namespace VqQtComponents
         const Entry entry = m_watched.take(area);
         area->removeEventFilter(this);
         area->setAttribute(Qt::WA_Hover, entry.hoverAttribute);
+        // Scroll bars hidden until hovered would stay hidden for good: nothing shows them once the area is
+        // no longer watched. They come back, and leave the watcher too.
+        for (const QPointer<QScrollBar>& scrollBar : entry.scrollBars)
+        {
+            if (scrollBar)
+            {
+                scrollBar->removeEventFilter(this);
+                scrollBar->show();
+            }
+        }
         return true;
     }
 

@@ -19,7 +19,7 @@ namespace VqQtComponents
 
         //! Starts watching a scroll area with scroll bars; false for anything else, or when watched already.
         bool install(QWidget* widget);
-        //! Stops watching and restores the area's hover attribute; false when it was not watched.
+        //! Stops watching, restores the area's hover attribute and shows its scroll bars again; false when it was not watched.
         bool uninstall(QWidget* widget);
         void onScrollAreaDestroyed(QObject* object);
 

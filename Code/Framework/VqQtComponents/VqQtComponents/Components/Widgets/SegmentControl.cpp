@@ -156,6 +156,10 @@ namespace VqQtComponents
         const int current = currentIndex();
         m_buttonsLayout->removeWidget(removed);
         m_buttons->removeButton(removed);
+        // Out of the layout the button would stay where it was, drawn over the row and still clickable: a
+        // removed tab goes. Later, since its own click may be what removes it.
+        removed->hide();
+        removed->deleteLater();
         updateTabs();
         int next = 0;
         if (index == current)

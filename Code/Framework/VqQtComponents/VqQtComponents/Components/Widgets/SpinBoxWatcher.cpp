@@ -257,6 +257,14 @@ namespace VqQtComponents
 
     bool SpinBoxWatcher::spinBoxEvent(QAbstractSpinBox* box, QEvent* event)
     {
+        // A box hidden or disabled in the middle of a pointer gesture never sees its release: the gesture
+        // ends here as the release would end it, or the box would keep the mouse grabbed and every other
+        // box's gesture would wait for it.
+        const bool cut = event->type() == QEvent::Hide || (event->type() == QEvent::EnabledChange && !box->isEnabled());
+        if (cut && m_mouseState != Idle && (s_gestureBox == box || QWidget::mouseGrabber() == box))
+        {
+            return onMouseRelease(box);
+        }
         if (!box->isEnabled())
         {
             return false;

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -346,6 +347,37 @@ namespace
         QTest::keyClick(Text(), Qt::Key_Return);
         ASSERT_FALSE(m_emissions.empty());
         EXPECT_EQ(m_emissions.back().m_criteria, QStringList{ "type: door" });
+    }
+
+    TEST_F(SearchCriteriaWidgetTest, TheWidgetMayCloseWhileItsSaveOrLoadDialogIsOpen)
+    {
+        // The panel holding the filter closes while the user is in the file dialog (the host closes it);
+        // a file then chosen is neither written nor read.
+        const std::string path = m_temp.Path("gone.sff");
+        for (const char* button : { "saveButton", "loadButton" })
+        {
+            SCOPED_TRACE(button);
+            QPointer<SearchCriteriaWidget> widget = new SearchCriteriaWidget;
+            widget->show();
+            QTest::keyClicks(widget->findChild<QLineEdit*>("filterText"), "A");
+            QTest::keyClick(widget->findChild<QLineEdit*>("filterText"), Qt::Key_Return);
+            bool opened = false;
+            VqTest::AnswerNextModal(
+                [&](QWidget* modal)
+                {
+                    opened = true;
+                    QPointer<QFileDialog> dialog = qobject_cast<QFileDialog*>(modal);
+                    delete widget.data();
+                    if (dialog)
+                    {
+                        ChooseFile(dialog, path);
+                    }
+                });
+            QTest::mouseClick(widget->findChild<QPushButton*>(button), Qt::LeftButton);
+            EXPECT_TRUE(opened);
+            EXPECT_TRUE(widget.isNull());
+            EXPECT_FALSE(std::filesystem::exists(path));
+        }
     }
 
     TEST_F(SearchCriteriaWidgetTest, SavingAndLoadingThroughTheDialogsKeepsOperatorAndCriteria)

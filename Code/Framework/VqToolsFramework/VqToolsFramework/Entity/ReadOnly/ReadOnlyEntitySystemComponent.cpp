@@ -10,6 +10,15 @@ namespace VqToolsFramework
 {
     ReadOnlyEntitySystemComponent::~ReadOnlyEntitySystemComponent()
     {
+        // Destroyed while active: the published pointers would outlive the component.
+        if (VQ::Interface<ReadOnlyEntityPublicInterface>::Get() == this)
+        {
+            VQ::Interface<ReadOnlyEntityPublicInterface>::Unregister(this);
+        }
+        if (VQ::Interface<ReadOnlyEntityQueryInterface>::Get() == this)
+        {
+            VQ::Interface<ReadOnlyEntityQueryInterface>::Unregister(this);
+        }
         EditorEntityContextNotificationBus::Handler::BusDisconnect();
     }
 

@@ -21,6 +21,14 @@ namespace VqToolsFramework::Prefab
         VQ::Prefab::ProceduralPrefabAsset::Reflect(context);
     }
 
+    ProceduralPrefabSystemComponent::~ProceduralPrefabSystemComponent()
+    {
+        if (VQ::Interface<ProceduralPrefabSystemComponentInterface>::Get() == this)
+        {
+            Deactivate();
+        }
+    }
+
     void ProceduralPrefabSystemComponent::Activate()
     {
         VQ::Interface<ProceduralPrefabSystemComponentInterface>::Register(this);

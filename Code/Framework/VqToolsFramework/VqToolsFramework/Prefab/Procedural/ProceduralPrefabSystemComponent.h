@@ -26,6 +26,10 @@ namespace VqToolsFramework::Prefab
     public:
         VQ_COMPONENT(ProceduralPrefabSystemComponent, "{81211818-088A-49E6-894B-7A11764106B1}", VQ::Component, ProceduralPrefabSystemComponentInterface);
 
+        ProceduralPrefabSystemComponent() = default;
+        //! Destroyed while active, it deactivates first: it would stay published otherwise.
+        ~ProceduralPrefabSystemComponent() override;
+
         static void Reflect(VQ::ReflectContext* context);
 
         void Init() override {}

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFileDialog>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -379,11 +380,41 @@ namespace VqToolsFramework
         return QString::fromUtf8(resolved);
     }
 
+    QString SearchCriteriaWidget::ChooseFilterFile(bool save)
+    {
+        // The widget may close while the dialog waits (its panel closed by the host): the load dialog, its
+        // child, goes with it (on the stack it would be deleted twice), and a file chosen in the save dialog,
+        // which has no parent, is not written for a widget that is gone.
+        const QPointer<SearchCriteriaWidget> alive(this);
+        const QPointer<QFileDialog> dialog = new QFileDialog(save ? nullptr : this);
+        if (save)
+        {
+            dialog->setWindowTitle(tr("Save Filter"));
+            dialog->setWindowFilePath(FilterFolder());
+        }
+        else
+        {
+            dialog->setWindowTitle(QStringLiteral("Load Filter"));
+            dialog->setDirectory(FilterFolder());
+        }
+        dialog->setNameFilter(tr("Search Filter Files (*.sff)"));
+        dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        if (save)
+        {
+            dialog->setViewMode(QFileDialog::Detail);
+            dialog->setDefaultSuffix(QStringLiteral("sff"));
+        }
+        const bool accepted = dialog->exec() == QDialog::Accepted;
+        const QStringList chosen = dialog ? dialog->selectedFiles() : QStringList();
+        delete dialog.data();
+        return alive && accepted && !chosen.isEmpty() ? chosen.front() : QString();
+    }
+
     void SearchCriteriaWidget::OnLoadFilterClicked()
     {
-        const QString folder = FilterFolder();
-        const QString path = QFileDialog::getOpenFileName(
-            this, QStringLiteral("Load Filter"), folder, tr("Search Filter Files (*.sff)"), nullptr, QFileDialog::DontUseNativeDialog);
+        const QString path = ChooseFilterFile(false);
         if (!path.isEmpty())
         {
             LoadFilter(path.toUtf8().constData());
@@ -392,19 +423,10 @@ namespace VqToolsFramework
 
     void SearchCriteriaWidget::OnSaveFilterClicked()
     {
-        const QString folder = FilterFolder();
-        QFileDialog dialog;
-        dialog.setWindowTitle(tr("Save Filter"));
-        dialog.setWindowFilePath(folder);
-        dialog.setNameFilter(tr("Search Filter Files (*.sff)"));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setViewMode(QFileDialog::Detail);
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setDefaultSuffix(QStringLiteral("sff"));
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        const QString path = ChooseFilterFile(true);
+        if (!path.isEmpty())
         {
-            SaveFilter(dialog.selectedFiles().front().toUtf8().constData());
+            SaveFilter(path.toUtf8().constData());
         }
     }
 

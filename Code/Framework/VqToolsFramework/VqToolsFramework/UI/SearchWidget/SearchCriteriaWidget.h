@@ -87,6 +87,8 @@ namespace VqToolsFramework
         void SetOperatorQuietly(FilterOperatorType filterOperator);
         //! The user's filter folder, created when missing; empty when it cannot be resolved.
         QString FilterFolder() const;
+        //! The file chosen in a save or load dialog; empty when cancelled or when the widget closed meanwhile.
+        QString ChooseFilterFile(bool save);
 
         QVBoxLayout* m_mainLayout = nullptr;
         QHBoxLayout* m_topRowLayout = nullptr;

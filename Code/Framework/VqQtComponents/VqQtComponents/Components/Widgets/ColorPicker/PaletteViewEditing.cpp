@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QStyleOption>
 #include <QTimer>
 #include <QUndoStack>
@@ -209,6 +210,8 @@ namespace VqQtComponents
 
     void PaletteView::contextMenuEvent(QContextMenuEvent* event)
     {
+        // Either menu runs its own event loop, inside which the picker holding the view may close.
+        const QPointer<PaletteView> alive(this);
         if (indexAt(event->pos()).isValid())
         {
             m_menu->exec(event->globalPos());
@@ -217,7 +220,10 @@ namespace VqQtComponents
         {
             Q_EMIT unselectedContextMenuRequested(event->globalPos());
         }
-        m_rightButtonDown = false;
+        if (alive)
+        {
+            m_rightButtonDown = false;
+        }
     }
 
     int PaletteView::getRootRow(const QPoint& point, const QModelIndex& index) const

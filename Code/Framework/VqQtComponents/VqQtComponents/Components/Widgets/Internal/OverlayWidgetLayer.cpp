@@ -178,11 +178,14 @@ namespace VqQtComponents
             {
                 return;
             }
+            // The callback may delete the layer or the whole overlay (a panel closing): then there is
+            // nothing left to pop.
+            const QPointer<OverlayWidgetLayer> alive(this);
             if (entry.callback)
             {
                 entry.callback();
             }
-            if (entry.triggersPop)
+            if (alive && entry.triggersPop)
             {
                 PopFromOverlay();
             }
@@ -252,11 +255,16 @@ namespace VqQtComponents
             }
             if (CanClose())
             {
+                const QPointer<OverlayWidgetLayer> alive(this);
                 if (m_closeButtonIndex != -1 && m_buttons[m_closeButtonIndex].callback)
                 {
-                    m_buttons[m_closeButtonIndex].callback();
+                    const VQStd::function<void()> callback = m_buttons[m_closeButtonIndex].callback; // the layer may go inside it
+                    callback();
                 }
-                PopFromOverlay();
+                if (alive)
+                {
+                    PopFromOverlay();
+                }
             }
             else
             {
