@@ -622,6 +622,26 @@ namespace PropertyRowWidgetTests
         EXPECT_GT(pixels.pixelColor(150, 12).alpha(), 0);
     }
 
+    //! A value widget that asks its row for a new layout whenever it is resized, as a wrapping text does.
+    class Restless : public QWidget
+    {
+    public:
+        Restless(int least, QWidget* parent)
+            : QWidget(parent)
+        {
+            setMinimumSize(least, 20);
+        }
+        int m_resizes = 0;
+
+    protected:
+        void resizeEvent(QResizeEvent* event) override
+        {
+            QWidget::resizeEvent(event);
+            ++m_resizes;
+            updateGeometry();
+        }
+    };
+
     TEST_F(PropertyRowWidgetTest, AValueTooWideToShareTheRowGoesUnderItsNameAndComesBackWhenThereIsRoom)
     {
         Registry registry;
@@ -685,11 +705,41 @@ namespace PropertyRowWidgetTests
             { "hidden and shown again", [&] { row.hide(); row.show(); }, "under" },
             { "its name emptied", [&] { row.SetNameLabel(""); }, "alone" },
             { "given a name again", [&] { row.SetNameLabel("Text"); }, "under" },
+            { "a value that asks for a new layout at every resize", [&] {
+                 row.Clear();
+                 row.Initialize(nullptr, Child(&m_hierarchy, "Text"), 0, 100);
+                 row.ConsumeChildWidget(new Restless(220, &row));
+                 row.show();
+             }, "under" },
         };
         for (const Step& step : steps)
         {
             step.act();
             EXPECT_EQ(placement(), step.expected) << step.what;
         }
+        // Settled, the row places the value no more.
+        auto* restless = static_cast<Restless*>(row.GetChildWidget());
+        const int resizes = restless->m_resizes;
+        QTest::qWait(100);
+        EXPECT_EQ(restless->m_resizes, resizes) << "the row keeps rearranging itself";
+    }
+
+    TEST_F(PropertyRowWidgetTest, ARowBackFromThePoolIsNotMarkedAsOverridden)
+    {
+        Registry registry;
+        Owner owner;
+        Build({ &owner });
+        PropertyRowWidget row(nullptr);
+        row.Initialize(nullptr, Child(&m_hierarchy, "Text"), 0, 100);
+        row.SetOverridden(true);
+        ASSERT_TRUE(row.property("IsOverridden").toBool());
+        row.Clear();
+        row.Initialize(nullptr, Child(&m_hierarchy, "Plain"), 0, 100);
+        // Initializing asks whether the new property differs from its slice.
+        EXPECT_FALSE(row.property("IsOverridden").toBool()) << "the new property carries the old one's mark";
+        // Clearing twice, and marking the same twice, change nothing more.
+        row.Clear();
+        row.Clear();
+        EXPECT_FALSE(row.property("IsOverridden").toBool());
     }
 } // namespace PropertyRowWidgetTests
