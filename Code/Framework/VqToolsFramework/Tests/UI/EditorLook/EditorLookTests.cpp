@@ -712,6 +712,19 @@ namespace
                 EXPECT_GE(ink.second - ink.first + 1, whole - 1) << name << ": the number is cut in a field " << field->width() << " px wide";
             }
             EXPECT_EQ(numbers, 3) << "the pivot's three numbers at " << width << " px";
+            // Nor does any other widget of a row end where the view no longer shows it.
+            for (const VqToolsFramework::DPERowWidget* row : m_window->Properties().findChildren<VqToolsFramework::DPERowWidget*>())
+            {
+                for (const QWidget* child : row->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                {
+                    const QRect where = In(child, &window, child->rect());
+                    if (child->isVisible() && where.top() >= visible.top() && where.bottom() <= visible.bottom())
+                    {
+                        EXPECT_LE(where.right(), visible.right()) << child->metaObject()->className() << " at " << width << " px ends "
+                                                                  << where.right() - visible.right() << " px past the view";
+                    }
+                }
+            }
         }
     }
 
