@@ -623,22 +623,21 @@ namespace PropertyRowWidgetTests
     }
 
     //! A value widget that asks its row for a new layout whenever it is resized, as a wrapping text does.
-    class Restless : public QWidget
+    //! Makes a value widget ask its row for a new layout whenever it is resized, as a wrapping text does.
+    class Restless : public QObject
     {
     public:
-        Restless(int least, QWidget* parent)
-            : QWidget(parent)
-        {
-            setMinimumSize(least, 20);
-        }
         int m_resizes = 0;
 
     protected:
-        void resizeEvent(QResizeEvent* event) override
+        bool eventFilter(QObject* watched, QEvent* event) override
         {
-            QWidget::resizeEvent(event);
-            ++m_resizes;
-            updateGeometry();
+            if (event->type() == QEvent::Resize)
+            {
+                ++m_resizes;
+                static_cast<QWidget*>(watched)->updateGeometry();
+            }
+            return false;
         }
     };
 
@@ -647,12 +646,17 @@ namespace PropertyRowWidgetTests
         Registry registry;
         Owner owner;
         Build({ &owner });
+        Restless restless;
         PropertyRowWidget row(nullptr);
-        // A value as a handler makes it, as wide as its fields need at least.
-        const auto give = [&row, this](int least) {
+        // The handler's value widget, as wide as its fields need at least.
+        const auto give = [&row, &registry, this](int least, QObject* filter = nullptr) {
             row.Initialize(nullptr, Child(&m_hierarchy, "Text"), 0, 100);
-            auto* value = new QWidget(&row);
+            QWidget* value = registry.m_strings.CreateGUI(&row);
             value->setMinimumSize(least, 20);
+            if (filter)
+            {
+                value->installEventFilter(filter);
+            }
             row.ConsumeChildWidget(value);
         };
         const auto fitTo = [&row](int width) {
@@ -705,12 +709,7 @@ namespace PropertyRowWidgetTests
             { "hidden and shown again", [&] { row.hide(); row.show(); }, "under" },
             { "its name emptied", [&] { row.SetNameLabel(""); }, "alone" },
             { "given a name again", [&] { row.SetNameLabel("Text"); }, "under" },
-            { "a value that asks for a new layout at every resize", [&] {
-                 row.Clear();
-                 row.Initialize(nullptr, Child(&m_hierarchy, "Text"), 0, 100);
-                 row.ConsumeChildWidget(new Restless(220, &row));
-                 row.show();
-             }, "under" },
+            { "a value that asks for a new layout at every resize", [&] { row.Clear(); give(220, &restless); row.show(); }, "under" },
         };
         for (const Step& step : steps)
         {
@@ -718,10 +717,10 @@ namespace PropertyRowWidgetTests
             EXPECT_EQ(placement(), step.expected) << step.what;
         }
         // Settled, the row places the value no more.
-        auto* restless = static_cast<Restless*>(row.GetChildWidget());
-        const int resizes = restless->m_resizes;
+        const int resizes = restless.m_resizes;
         QTest::qWait(100);
-        EXPECT_EQ(restless->m_resizes, resizes) << "the row keeps rearranging itself";
+        EXPECT_GT(resizes, 0) << "the value was never placed";
+        EXPECT_EQ(restless.m_resizes, resizes) << "the row keeps rearranging itself";
     }
 
     TEST_F(PropertyRowWidgetTest, ARowBackFromThePoolIsNotMarkedAsOverridden)
