@@ -725,7 +725,6 @@ namespace PropertyRowWidgetTests
 
     TEST_F(PropertyRowWidgetTest, ARowBackFromThePoolIsNotMarkedAsOverridden)
     {
-        Registry registry;
         Owner owner;
         Build({ &owner });
         PropertyRowWidget row(nullptr);
