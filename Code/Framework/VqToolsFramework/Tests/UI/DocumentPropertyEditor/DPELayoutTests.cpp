@@ -35,13 +35,14 @@ namespace
             std::vector<std::pair<int, int>> columns; // left and right of each child widget
         };
         const Case cases[] = {
-            // Each later column starts 8 pixels after the one before ends (DPELayout::ColumnGap).
+            // Each later column starts 8 pixels after the one before ends (DPELayout::ColumnGap), and the last
+            // ends with the row.
             { "two columns: the later takes three fifths", Document({ Row({ Label("a"), Editor(Str("b")) }) }), 0, 499,
-                { { 16, 200 }, { 209, 501 } } },
+                { { 16, 200 }, { 209, 499 } } },
             { "three equal columns", Document({ Row({ Label("a"), Label("b"), Label("c") }) }), 0, 599,
-                { { 16, 200 }, { 209, 401 }, { 410, 602 } } },
+                { { 16, 200 }, { 209, 401 }, { 410, 599 } } },
             { "depth 2 narrows only the first column", Document({ Row({ Label("r"), Row({ Label("s"), Row({ Label("a"), Editor(Str("b")) }) }) }) }),
-                2, 499, { { 46, 200 }, { 209, 501 } } },
+                2, 499, { { 46, 200 }, { 209, 499 } } },
         };
         for (const Case& testCase : cases)
         {
@@ -84,7 +85,7 @@ namespace
         DPERowWidget* row = ListedRow(*editor, 0);
         row->GetColumnLayout()->setGeometry(QRect(0, 0, 500, 24));
         const QRect pushed = row->GetDomOrderedChildren()[1]->geometry();
-        EXPECT_EQ(pushed.right(), 501);
+        EXPECT_EQ(pushed.right(), 499);
         EXPECT_GT(pushed.left(), 300) << "a leading spacer takes the room";
 
         // A second widget in the same column that stretches: no spacers, and together they fill it.
@@ -93,7 +94,7 @@ namespace
         DPERowWidget* mixed = ListedRow(*second, 0);
         mixed->GetColumnLayout()->setGeometry(QRect(0, 0, 500, 24));
         EXPECT_EQ(mixed->GetDomOrderedChildren()[1]->geometry().left(), 209);
-        EXPECT_EQ(mixed->GetDomOrderedChildren()[2]->geometry().right(), 501);
+        EXPECT_EQ(mixed->GetDomOrderedChildren()[2]->geometry().right(), 499);
     }
 
     TEST_F(DPELayoutTest, EachAlignmentAnAdapterWritesPlacesAMinimumWidthEditorThere)
@@ -114,9 +115,9 @@ namespace
             DPERowWidget* row = ListedRow(*editor, 0);
             row->GetColumnLayout()->setGeometry(QRect(0, 0, 500, 24));
             const QRect placed = row->GetDomOrderedChildren()[1]->geometry();
-            // The column runs from 209 to 501.
+            // The column runs from 209 to 499.
             const int before = placed.left() - 209;
-            const int after = 501 - placed.right();
+            const int after = 499 - placed.right();
             ASSERT_GT(before + after, 100) << "the button is narrower than its column";
             if (testCase.alignment == Align::AlignLeft)
             {
@@ -181,5 +182,47 @@ namespace
         ASSERT_NE(layout->GetExpander(), nullptr);
         EXPECT_FALSE(layout->GetExpander()->isChecked()) << "the new box follows the collapsed state";
         EXPECT_EQ(changes.count(), 0);
+    }
+    TEST_F(DPELayoutTest, AValueThatNeedsMoreThanThreeFifthsTakesItFromTheLabelAndEndsWithTheRow)
+    {
+        struct Case
+        {
+            const char* name;
+            int least; // the value widget's least width
+            int depth;
+            std::pair<int, int> label;
+            std::pair<int, int> value;
+        };
+        // A row from x = 0 to 499: three fifths leave the value 209 to 499; a value needing more pushes the
+        // label's right edge left, never past the label's own left edge.
+        const Case cases[] = {
+            { "a value that fits its three fifths", 100, 0, { 16, 200 }, { 209, 499 } },
+            { "a value as wide as its three fifths", 291, 0, { 16, 200 }, { 209, 499 } },
+            { "a value needing 350 px", 350, 0, { 16, 141 }, { 150, 499 } },
+            // Wider than the row, the value keeps its least width rather than being cut (a row that narrow
+            // makes the editor scroll).
+            { "a value wider than the row", 600, 0, { 16, 16 }, { 25, 624 } },
+            { "at depth 2 the label keeps its indentation", 600, 2, { 46, 46 }, { 55, 654 } },
+        };
+        for (const Case& testCase : cases)
+        {
+            SCOPED_TRACE(testCase.name);
+            Value row = Row({ Label("a"), Editor(Str("b")) });
+            for (int level = 0; level < testCase.depth; ++level)
+            {
+                row = Row({ Label("r"), row });
+            }
+            auto editor = Show(Document({ row }));
+            DPERowWidget* laidOut = ListedRow(*editor, testCase.depth);
+            ASSERT_NE(laidOut, nullptr);
+            QWidget* value = laidOut->GetDomOrderedChildren()[1];
+            value->setMinimumWidth(testCase.least);
+            laidOut->GetColumnLayout()->invalidate();
+            laidOut->GetColumnLayout()->setGeometry(QRect(0, 0, 500, 24));
+            const QRect label = laidOut->GetDomOrderedChildren()[0]->geometry();
+            EXPECT_EQ(std::make_pair(label.left(), label.right()), testCase.label);
+            EXPECT_EQ(std::make_pair(value->geometry().left(), value->geometry().right()), testCase.value);
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
     }
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "EditorWindow.h"
 
+#include <VqToolsFramework/Prefab/DocumentPropertyEditor/PrefabOverrideLabelHandler.h>
 #include <VqToolsFramework/UI/DocumentPropertyEditor/DPERowWidget.h>
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerListModel.h>
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerSearchWidget.h>
@@ -66,6 +67,18 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// The prefab interface's images, taken away and given back as a host that links the override label and
+// nothing else of the prefab tools would have them; Q_INIT_RESOURCE must stand outside any namespace.
+static void ForgetPrefabImages()
+{
+    Q_CLEANUP_RESOURCE(PrefabUiImages);
+}
+
+static void RegisterPrefabImagesAgain()
+{
+    Q_INIT_RESOURCE(PrefabUiImages);
+}
 
 namespace
 {
@@ -500,6 +513,22 @@ namespace
         return InkLines(sideways, turnedRect);
     }
 
+    //! The columns, in the picture's own pixels, that a text's ink spans when drawn whole in the font at the ratio.
+    int WholeTextInkWidth(const QString& text, const QFont& font, qreal ratio)
+    {
+        const QSize size(QFontMetrics(font).horizontalAdvance(text) + 20, QFontMetrics(font).height() + 10);
+        QImage picture(size * ratio, QImage::Format_ARGB32);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::white);
+        QPainter painter(&picture);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, text);
+        painter.end();
+        const auto ink = InkColumns(picture, QRect(QPoint(0, 0), size));
+        return ink.first < 0 ? 0 : ink.second - ink.first + 1;
+    }
+
     TEST_F(EditorLookTest, AVectorsAxisLabelsSitOnTheLineOfTheirValues)
     {
         ASSERT_TRUE(m_window->Show());
@@ -525,7 +554,7 @@ namespace
             EXPECT_LE(std::abs(offset), 1.0) << element->label().toStdString() << " sits " << -offset << " px above its value "
                                              << value->text().toStdString();
         }
-        EXPECT_EQ(elements, 6) << "position and scale, three axes each";
+        EXPECT_EQ(elements, 9) << "position, direction and scale, three axes each";
     }
 
     //! How many pixels of each of the rectangle's lines (in the picture's own pixels) stand out from its
@@ -586,7 +615,7 @@ namespace
             EXPECT_GE(Measure(picture, upper).Ratio(), 3.0) << name << ": the up arrow does not stand out";
             EXPECT_GE(Measure(picture, lower).Ratio(), 3.0) << name << ": the down arrow does not stand out";
         }
-        EXPECT_EQ(boxes, 7) << "three for the position, three for the scale and the mass";
+        EXPECT_EQ(boxes, 10) << "three each for the position, the direction and the scale, and the mass";
     }
 
     TEST_F(EditorLookTest, TheDocumentPropertyEditorKeepsAGapBetweenEachLabelAndItsValue)
@@ -649,6 +678,162 @@ namespace
             }
             EXPECT_GE(rows, 3) << "LOD Distances, Cast Shadows and Material at " << width << " px";
         }
+    }
+
+    TEST_F(EditorLookTest, TheDocumentPropertyEditorShowsEveryNumberOfAVectorWholeAndInItsView)
+    {
+        ASSERT_TRUE(m_window->Show());
+        QWidget& window = m_window->Window();
+        QScrollArea* scroll = &m_window->Properties();
+        for (const int width : { 300, 240 })
+        {
+            ASSERT_TRUE(m_window->SetPropertiesWidth(width)) << width << " px";
+            const QImage shown = window.grab().toImage();
+            // What a person sees of the editor: its view, less what the dock's own frame covers.
+            const QRect visible = QRect(scroll->viewport()->mapTo(&window, QPoint(0, 0)), scroll->viewport()->size())
+                                      .intersected(QRect(m_window->PropertiesDock().mapTo(&window, QPoint(0, 0)), m_window->PropertiesDock().size()));
+            int numbers = 0;
+            for (const VqQtComponents::VectorElement* element : m_window->Properties().findChildren<VqQtComponents::VectorElement*>())
+            {
+                if (!element->isVisible())
+                {
+                    continue;
+                }
+                ++numbers;
+                QLineEdit* field = element->getSpinBox()->findChild<QLineEdit*>();
+                ASSERT_NE(field, nullptr);
+                const std::string name = element->label().toStdString() + " " + field->text().toStdString() + " at " + std::to_string(width) + " px";
+                const QRect box = In(element->getSpinBox(), &window, element->getSpinBox()->rect());
+                EXPECT_TRUE(visible.contains(box)) << name << ": the box ends past the editor's visible edge";
+                const QRect where = In(field, &window, field->rect()).intersected(visible);
+                const auto ink = InkColumns(shown, where);
+                ASSERT_GE(ink.first, 0) << name << ": no number drawn";
+                const int whole = WholeTextInkWidth(field->text(), field->font(), shown.devicePixelRatio());
+                EXPECT_GE(ink.second - ink.first + 1, whole - 1) << name << ": the number is cut in a field " << field->width() << " px wide";
+            }
+            EXPECT_EQ(numbers, 3) << "the pivot's three numbers at " << width << " px";
+            // Nor does any other widget of a row end where the view no longer shows it.
+            for (const VqToolsFramework::DPERowWidget* row : m_window->Properties().findChildren<VqToolsFramework::DPERowWidget*>())
+            {
+                for (const QWidget* child : row->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                {
+                    const QRect where = In(child, &window, child->rect());
+                    if (child->isVisible() && where.top() >= visible.top() && where.bottom() <= visible.bottom())
+                    {
+                        EXPECT_LE(where.right(), visible.right()) << child->metaObject()->className() << " at " << width << " px ends "
+                                                                  << where.right() - visible.right() << " px past the view";
+                    }
+                }
+            }
+        }
+    }
+
+    TEST_F(EditorLookTest, TheInspectorsVectorLabelsStayApartAt240Pixels)
+    {
+        ASSERT_TRUE(m_window->Show());
+        ASSERT_TRUE(m_window->SetInspectorWidth(240));
+        QWidget& window = m_window->Window();
+        const QImage shown = window.grab().toImage();
+        struct Shown
+        {
+            QString name;
+            QImage ink;
+        };
+        std::vector<Shown> labels;
+        for (const VqToolsFramework::PropertyRowWidget* row : m_window->Inspector().GetWidgetsInDisplayOrder())
+        {
+            if (!QStringList({ "Position", "Direction", "Scale" }).contains(row->label()))
+            {
+                continue;
+            }
+            const QLabel* label = row->GetNameLabel();
+            const QRect where = In(label, &window, label->contentsRect());
+            const auto columns = InkColumns(shown, where);
+            const auto lines = InkLines(shown, where);
+            ASSERT_GE(columns.first, 0) << row->label().toStdString() << ": no label drawn";
+            // A label that says which vector it is shows its first letter at least, not an ellipsis alone.
+            const int least = WholeTextInkWidth(row->label().left(1) + QStringLiteral("\u2026"), label->font(), shown.devicePixelRatio());
+            EXPECT_GE(columns.second - columns.first + 1, least - 1) << row->label().toStdString() << " shows as "
+                                                                     << label->width() << " px of an ellipsis";
+            labels.push_back({ row->label(), shown.copy(QRect(QPoint(columns.first, lines.first), QPoint(columns.second, lines.second))) });
+        }
+        ASSERT_EQ(labels.size(), 3u) << "Position, Direction and Scale";
+        for (std::size_t a = 0; a < labels.size(); ++a)
+        {
+            for (std::size_t b = a + 1; b < labels.size(); ++b)
+            {
+                EXPECT_TRUE(labels[a].ink != labels[b].ink) << labels[a].name.toStdString() << " and " << labels[b].name.toStdString() << " look alike";
+            }
+        }
+    }
+
+    TEST_F(EditorLookTest, TheRowASliceOverridesIsMarkedAndTheOthersAreNot)
+    {
+        ASSERT_TRUE(m_window->Show());
+        QWidget& window = m_window->Window();
+        auto& inspector = m_window->Inspector();
+        VqToolsFramework::PropertyRowWidget* mass = nullptr;
+        for (VqToolsFramework::PropertyRowWidget* row : inspector.GetWidgetsInDisplayOrder())
+        {
+            if (row->label() == QStringLiteral("Mass"))
+            {
+                mass = row;
+            }
+            else if (row->GetParentRow())
+            {
+                EXPECT_FALSE(row->property("IsOverridden").toBool()) << row->label().toStdString() << " is as the slice holds it";
+            }
+        }
+        ASSERT_NE(mass, nullptr);
+        EXPECT_TRUE(mass->property("IsOverridden").toBool()) << "the part's mass differs from the slice's";
+        const QLabel* label = mass->GetNameLabel();
+        const auto ink = [&window, label]() {
+            const QImage shown = window.grab().toImage();
+            return Measure(shown, In(label, &window, label->contentsRect()));
+        };
+        const DrawnText marked = ink();
+
+        // The part takes the slice's mass again, as an undo of the edit would: the same row, unmarked.
+        m_window->Part().m_mass = m_window->SlicePart().m_mass;
+        inspector.InvalidateValues();
+        QApplication::processEvents();
+        ASSERT_FALSE(mass->property("IsOverridden").toBool());
+        const DrawnText plain = ink();
+        ASSERT_GT(plain.ink, 8) << "no name drawn";
+        // The name is drawn with heavier strokes while the row overrides the slice.
+        EXPECT_GE(marked.ink, plain.ink * 1.15) << "Mass draws " << marked.ink << " pixels overridden and " << plain.ink << " as the slice holds it";
+        EXPECT_GE(marked.Ratio(), 4.5) << "the marked name does not stand out";
+    }
+
+    TEST_F(EditorLookTest, AnOverriddenPropertyShowsItsDotWhereNoOtherPrefabToolRegisteredTheImages)
+    {
+        // The editor shows the document property editor before any other prefab tool has made its widgets.
+        m_window.reset();
+        ForgetPrefabImages();
+        struct GiveBack
+        {
+            ~GiveBack() { RegisterPrefabImagesAgain(); }
+        } giveBack;
+        m_window = std::make_unique<EditorWindow>();
+        ASSERT_TRUE(m_window->Show());
+        ASSERT_TRUE(m_window->SetPropertiesWidth(300));
+        QWidget& window = m_window->Window();
+        VqToolsFramework::Prefab::PrefabOverrideLabelHandler* material = nullptr;
+        // The handler has no meta-object of its own, so it is told apart by its C++ type.
+        for (QWidget* widget : m_window->Properties().findChildren<QWidget*>())
+        {
+            auto* label = dynamic_cast<VqToolsFramework::Prefab::PrefabOverrideLabelHandler*>(widget);
+            material = label && label->isVisible() && label->GetTextLabel()->text() == QStringLiteral("Material") ? label : material;
+        }
+        ASSERT_NE(material, nullptr) << "the material's row shows no override label";
+        const QImage shown = window.grab().toImage();
+        const QToolButton* dot = material->GetIconButton();
+        const DrawnText drawn = Measure(shown, In(dot, &window, dot->rect()));
+        const qreal ratio = shown.devicePixelRatio();
+        // The mark is a diamond 6 px across: half of its square, less the anti-aliased edge.
+        EXPECT_GE(drawn.ink, int(10 * ratio * ratio)) << "no dot beside the overridden material";
+        EXPECT_GE(drawn.Ratio(), 3.0) << "the dot does not stand out: " << drawn.text.name().toStdString() << " on "
+                                      << drawn.background.name().toStdString();
     }
 
     TEST_F(EditorLookTest, ACheckedActionWithAnIconShowsItsCheckBesideTheIconNotOverIt)
@@ -797,7 +982,7 @@ namespace
 
         ASSERT_TRUE(m_window->SetInspectorWidth(240));
         const std::vector<Field> fields = ValueFields(inspector, scroll->viewport());
-        EXPECT_EQ(fields.size(), 9u) << "name, three position, three scale, mass and finish";
+        EXPECT_EQ(fields.size(), 12u) << "name, three position, three direction, three scale, mass and finish";
         const QRect visible = scroll->viewport()->rect();
         for (const Field& field : fields)
         {
@@ -831,22 +1016,6 @@ namespace
             EXPECT_GE(shown, std::min(width, screen)) << "asked for " << width << " px on a screen " << screen << " px wide";
             box.hide();
         }
-    }
-
-    //! The columns, in the picture's own pixels, that a text's ink spans when drawn whole in the font at the ratio.
-    int WholeTextInkWidth(const QString& text, const QFont& font, qreal ratio)
-    {
-        const QSize size(QFontMetrics(font).horizontalAdvance(text) + 20, QFontMetrics(font).height() + 10);
-        QImage picture(size * ratio, QImage::Format_ARGB32);
-        picture.setDevicePixelRatio(ratio);
-        picture.fill(Qt::white);
-        QPainter painter(&picture);
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        painter.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, text);
-        painter.end();
-        const auto ink = InkColumns(picture, QRect(QPoint(0, 0), size));
-        return ink.first < 0 ? 0 : ink.second - ink.first + 1;
     }
 
     TEST_F(EditorLookTest, TheColourPickersRedGreenAndBlueBoxesShowThreeDigitsWhole)

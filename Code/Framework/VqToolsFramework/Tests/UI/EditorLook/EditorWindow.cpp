@@ -3,6 +3,10 @@
 #include <VqToolsFramework/UI/Logging/LogLine.h>
 #include <VqToolsFramework/UI/Logging/LogTableModel.h>
 #include <VqToolsFramework/UI/PropertyEditor/ReflectedPropertyEditorState.h>
+#include <VqToolsFramework/Prefab/DocumentPropertyEditor/PrefabOverrideLabelDefinition.h>
+#include <VqToolsFramework/Prefab/DocumentPropertyEditor/PrefabOverrideLabelHandler.h>
+
+#include <VqFramework/DocumentPropertyEditor/AdapterBuilder.h>
 
 #include <VqQtComponents/Components/Widgets/ElidingLabel.h>
 
@@ -43,6 +47,27 @@ namespace VqTest
             void SealUndoStack() override {}
         };
         NoNotify s_noNotify;
+
+        //! The mesh settings as a prefab instance shows them: the instance overrides the material.
+        class OverriddenMaterialAdapter : public VQ::DocumentPropertyEditor::ReflectionAdapter
+        {
+        public:
+            using ReflectionAdapter::ReflectionAdapter;
+
+            void CreateLabel(VQ::DocumentPropertyEditor::AdapterBuilder* builder, VQStd::string_view labelText, VQStd::string_view serializedPath) override
+            {
+                using VqToolsFramework::Prefab::PrefabOverrideLabel;
+                if (labelText != "Material")
+                {
+                    ReflectionAdapter::CreateLabel(builder, labelText, serializedPath);
+                    return;
+                }
+                builder->BeginPropertyEditor(PrefabOverrideLabel::Name, VQ::Dom::Value());
+                builder->Attribute(PrefabOverrideLabel::Value, labelText);
+                builder->Attribute(PrefabOverrideLabel::IsOverridden, true);
+                builder->EndPropertyEditor();
+            }
+        };
     } // namespace
 
     namespace
@@ -59,6 +84,11 @@ namespace VqTest
         (void)VQ::Interface<VQ::DocumentPropertyEditor::PropertyEditorSystemInterface>::Register(&m_editorSystem);
         m_handlers = std::make_unique<Components::PropertyManagerComponent>();
         m_handlers->Activate();
+        if (auto* tools = VQ::Interface<PropertyEditorToolsSystemInterface>::Get())
+        {
+            m_overrideLabels = tools->RegisterHandler(PropertyEditorToolsSystemInterface::HandlerData{ Prefab::PrefabOverrideLabel::Name,
+                []() { return PropertyHandlerInstance(new Prefab::PrefabOverrideLabelHandler()); }, [](const VQ::Uuid&) { return true; }, false });
+        }
         Reflect();
 
         m_window = std::make_unique<VqQtComponents::DockMainWindow>();
@@ -107,7 +137,8 @@ namespace VqTest
         m_inspectorDock->setObjectName(QStringLiteral("Inspector"));
         m_inspector = new ReflectedPropertyEditor(m_inspectorDock);
         m_inspector->Setup(&m_scene.m_app.Serialize(), &s_noNotify, true, 160);
-        m_inspector->AddInstance(&m_part, VQ::VqTypeInfo<RobotPart>::Uuid());
+        m_slicePart.m_mass = 10.0f;
+        m_inspector->AddInstance(&m_part, VQ::VqTypeInfo<RobotPart>::Uuid(), nullptr, &m_slicePart);
         m_inspector->InvalidateAll();
         m_inspector->ExpandAll();
         m_inspectorDock->setWidget(m_inspector);
@@ -116,7 +147,7 @@ namespace VqTest
         m_propertiesDock = new VqQtComponents::StyledDockWidget(QStringLiteral("Properties"), m_window.get());
         m_propertiesDock->setObjectName(QStringLiteral("Properties"));
         m_properties = new DocumentPropertyEditor(m_propertiesDock);
-        m_meshAdapter = VQStd::make_shared<VQ::DocumentPropertyEditor::ReflectionAdapter>(&m_mesh, VQ::VqTypeInfo<MeshSettings>::Uuid());
+        m_meshAdapter = VQStd::make_shared<OverriddenMaterialAdapter>(&m_mesh, VQ::VqTypeInfo<MeshSettings>::Uuid());
         m_properties->SetAdapter(m_meshAdapter);
         m_propertiesDock->setWidget(m_properties);
         m_window->addDockWidget(Qt::RightDockWidgetArea, m_propertiesDock);
@@ -194,6 +225,10 @@ namespace VqTest
         m_toast.reset();
         m_window.reset();
         m_meshAdapter.reset();
+        if (auto* tools = VQ::Interface<VqToolsFramework::PropertyEditorToolsSystemInterface>::Get(); tools && m_overrideLabels)
+        {
+            tools->UnregisterHandler(m_overrideLabels);
+        }
         m_handlers->Deactivate();
         m_handlers.reset();
         (void)VQ::Interface<VQ::DocumentPropertyEditor::PropertyEditorSystemInterface>::Unregister(&m_editorSystem);
@@ -208,6 +243,7 @@ namespace VqTest
         serialize.Enum<Finish>()->Value("Matte", Finish::Matte)->Value("Gloss", Finish::Gloss)->Value("Brushed", Finish::Brushed);
         serialize.Class<RobotPart>()
             ->Field("position", &RobotPart::m_position)
+            ->Field("direction", &RobotPart::m_direction)
             ->Field("scale", &RobotPart::m_scale)
             ->Field("mass", &RobotPart::m_mass)
             ->Field("fixed", &RobotPart::m_fixed)
@@ -217,6 +253,7 @@ namespace VqTest
             ->Class<RobotPart>("Robot part", "")
             ->DataElement(0, &RobotPart::m_name, "Name", "")
             ->DataElement(0, &RobotPart::m_position, "Position", "")
+            ->DataElement(0, &RobotPart::m_direction, "Direction", "")
             ->DataElement(0, &RobotPart::m_scale, "Scale", "")
             ->DataElement(0, &RobotPart::m_mass, "Mass", "")
             ->DataElement(0, &RobotPart::m_fixed, "Fixed", "")
@@ -227,11 +264,13 @@ namespace VqTest
 
         serialize.Class<MeshSettings>()
             ->Field("lodDistances", &MeshSettings::m_lodDistances)
+            ->Field("pivot", &MeshSettings::m_pivot)
             ->Field("castShadows", &MeshSettings::m_castShadows)
             ->Field("material", &MeshSettings::m_material);
         serialize.CreateEditContext()
             ->Class<MeshSettings>("Mesh settings", "")
             ->DataElement(0, &MeshSettings::m_lodDistances, "LOD Distances", "")
+            ->DataElement(0, &MeshSettings::m_pivot, "Pivot", "")
             ->DataElement(0, &MeshSettings::m_castShadows, "Cast Shadows", "")
             ->DataElement(0, &MeshSettings::m_material, "Material", "");
     }
@@ -249,7 +288,21 @@ namespace VqTest
             return false;
         }
         m_assetTree->expandAll();
-        return WaitForLabels();
+        return WaitForLabels() && WaitForStillPicture();
+    }
+
+    bool EditorWindow::WaitForStillPicture()
+    {
+        // Rows that change their arrangement with the width settle over a few layout passes: the window is
+        // looked at once two pictures in a row are the same, as a person sees it after the moment it takes.
+        QImage before = m_window->grab().toImage();
+        return QTest::qWaitFor([this, &before]() {
+            QApplication::processEvents();
+            QImage now = m_window->grab().toImage();
+            const bool still = now == before;
+            before = std::move(now);
+            return still;
+        });
     }
 
     bool EditorWindow::WaitForLabels()
@@ -292,7 +345,28 @@ namespace VqTest
                 }
             }
             return true;
+        }) && WaitForStillPicture();
+    }
+
+    bool EditorWindow::SetPropertiesWidth(int width)
+    {
+        m_rightTabs->setCurrentIndex(1);
+        QDockWidget* group = VqQtComponents::FancyDocking::getTabWidgetContainer(m_rightTabs);
+        if (!group || !QTest::qWaitFor([this] { return m_properties->isVisible(); }))
+        {
+            return false;
+        }
+        const bool sized = QTest::qWaitFor([this, group, width]() {
+            if (m_propertiesDock->width() != width)
+            {
+                m_window->resizeDocks({ group }, { group->width() + width - m_propertiesDock->width() }, Qt::Horizontal);
+            }
+            QApplication::processEvents();
+            return m_propertiesDock->width() == width;
         });
+        // The rows lay out their columns for the new width, and the labels elide again.
+        QApplication::processEvents();
+        return sized && WaitForLabels() && WaitForStillPicture();
     }
 
     VqQtComponents::ToastNotification& EditorWindow::ShowToast()

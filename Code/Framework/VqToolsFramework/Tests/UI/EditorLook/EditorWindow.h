@@ -2,8 +2,10 @@
 // An editor window as a person meets it, made of the project's own widgets:
 // on the left the entity outliner over a few entities (one hidden, one locked)
 // and the asset browser's search and tree over a small project; on the right a
-// dock tab group of the inspector over a reflected robot part and the document
-// property editor over its mesh settings; below, the console holding one line
+// dock tab group of the inspector over a reflected robot part, compared with
+// the slice it comes from (which the part overrides in one field), and the
+// document property editor over its mesh settings, in a prefab instance that
+// overrides the material; below, the console holding one line
 // of each level; a tabbed centre with breadcrumbs, a button and a primary
 // button, a menu bar and a status bar, plus a menu and a rounded toast shown
 // on request. The tests build it with the style manager installed, the way an
@@ -22,6 +24,8 @@
 
 #include <Editor/OutlinerTestWorld.h>
 #include "AssetBrowser/EntryTreeTestWorld.h"
+
+#include <VqToolsFramework/UI/DocumentPropertyEditor/PropertyEditorToolsSystemInterface.h>
 
 #include <VqToolsFramework/AssetBrowser/AssetBrowserFilterModel.h>
 #include <VqToolsFramework/AssetBrowser/AssetBrowserModel.h>
@@ -64,6 +68,7 @@ namespace VqTest
     {
         VQ_TYPE_INFO(RobotPart, "{5C1E0F3A-7B2D-4E69-9A48-3D2C1B0A9F01}")
         VQ::Vector3 m_position = VQ::Vector3(0.25f, 1.5f, -3.0f);
+        VQ::Vector3 m_direction = VQ::Vector3(0.0f, 0.75f, -0.5f);
         VQ::Vector3 m_scale = VQ::Vector3(1.0f, 1.0f, 1.0f);
         float m_mass = 12.5f;
         bool m_fixed = false;
@@ -76,6 +81,7 @@ namespace VqTest
     {
         VQ_TYPE_INFO(MeshSettings, "{5C1E0F3A-7B2D-4E69-9A48-3D2C1B0A9F03}")
         VQStd::vector<float> m_lodDistances = { 5.0f, 20.0f, 80.0f };
+        VQ::Vector3 m_pivot = VQ::Vector3(0.25f, -1.5f, 12.75f);
         bool m_castShadows = true;
         VQStd::string m_material = "brushed steel";
     };
@@ -110,17 +116,22 @@ namespace VqTest
         //! The menu's checkable action with an icon, checked.
         QAction& CheckedAction() { return *m_checkedAction; }
         RobotPart& Part() { return m_part; }
+        //! The part as the slice it comes from holds it: the shown part overrides its mass.
+        const RobotPart& SlicePart() const { return m_slicePart; }
 
         //! Shows the window at its size and waits until it is on screen.
         bool Show();
         //! Makes the inspector dock exactly this wide, the other docks giving way.
         bool SetInspectorWidth(int width);
+        //! Chooses the document property editor's tab and makes its dock exactly this wide.
+        bool SetPropertiesWidth(int width);
         //! A rounded toast over the window, shown and waiting to be looked at.
         VqQtComponents::ToastNotification& ShowToast();
 
     private:
         void Reflect();
         bool WaitForLabels();
+        bool WaitForStillPicture();
         QWidget* MakeAssetBrowser();
 
         //! Holds the reflection application the inspectors read, so it comes first.
@@ -131,10 +142,12 @@ namespace VqTest
         VQ::DocumentPropertyEditor::PropertyEditorSystem m_editorSystem;
         std::unique_ptr<VqToolsFramework::Components::PropertyManagerComponent> m_handlers;
         RobotPart m_part;
+        RobotPart m_slicePart;
         MeshSettings m_mesh;
         VqTest::EntryTreeWorld m_assets;
         VqToolsFramework::AssetBrowser::AssetBrowserModel m_assetModel;
         VqToolsFramework::AssetBrowser::AssetBrowserFilterModel m_assetFilter;
+        VqToolsFramework::PropertyHandlerId m_overrideLabels = nullptr;
         VQStd::shared_ptr<VQ::DocumentPropertyEditor::ReflectionAdapter> m_meshAdapter;
 
         std::unique_ptr<VqQtComponents::DockMainWindow> m_window;

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -619,5 +620,124 @@ namespace PropertyRowWidgetTests
         const QImage pixels = image.toImage();
         EXPECT_EQ(pixels.pixelColor(0, 0).rgb(), QColor("#EAECAA").rgb());
         EXPECT_GT(pixels.pixelColor(150, 12).alpha(), 0);
+    }
+
+    //! A value widget that asks its row for a new layout whenever it is resized, as a wrapping text does.
+    //! Makes a value widget ask its row for a new layout whenever it is resized, as a wrapping text does.
+    class Restless : public QObject
+    {
+    public:
+        int m_resizes = 0;
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Resize)
+            {
+                ++m_resizes;
+                static_cast<QWidget*>(watched)->updateGeometry();
+            }
+            return false;
+        }
+    };
+
+    TEST_F(PropertyRowWidgetTest, AValueTooWideToShareTheRowGoesUnderItsNameAndComesBackWhenThereIsRoom)
+    {
+        Registry registry;
+        Owner owner;
+        Build({ &owner });
+        Restless restless;
+        PropertyRowWidget row(nullptr);
+        // The handler's value widget, as wide as its fields need at least.
+        const auto give = [&row, &registry, this](int least, QObject* filter = nullptr) {
+            row.Initialize(nullptr, Child(&m_hierarchy, "Text"), 0, 100);
+            QWidget* value = registry.m_strings.CreateGUI(&row);
+            value->setMinimumSize(least, 20);
+            if (filter)
+            {
+                value->installEventFilter(filter);
+            }
+            row.ConsumeChildWidget(value);
+        };
+        const auto fitTo = [&row](int width) {
+            row.resize(width, row.height());
+            QApplication::processEvents();
+        };
+        give(220);
+        row.resize(240, 30);
+        ASSERT_TRUE(VqTest::ShowActive(row));
+        // Where a person sees the two: the value on the name's line, or on a line of its own beneath it.
+        const auto placement = [&row]() -> std::string {
+            const QWidget* name = row.GetNameLabel();
+            const QWidget* value = row.GetChildWidget();
+            // A value widget given to a shown row shows a moment later.
+            if (!QTest::qWaitFor([value] { return value->isVisible(); }))
+            {
+                return "never shown";
+            }
+            QApplication::processEvents();
+            const QRect nameRect(name->mapTo(&row, QPoint(0, 0)), name->size());
+            const QRect valueRect(value->mapTo(&row, QPoint(0, 0)), value->size());
+            if (!row.rect().contains(valueRect))
+            {
+                return "past the row's edge";
+            }
+            if (name->isHidden())
+            {
+                return "alone";
+            }
+            if (valueRect.top() > nameRect.bottom())
+            {
+                return name->width() >= name->sizeHint().width() ? "under" : "under a cut name";
+            }
+            return valueRect.left() > nameRect.right() ? "beside" : "over the name";
+        };
+        struct Step
+        {
+            const char* what;
+            std::function<void()> act;
+            const char* expected;
+        };
+        const Step steps[] = {
+            { "a value too wide to share 240 px", [] {}, "under" },
+            { "widened to 400 px", [&] { fitTo(400); }, "beside" },
+            { "narrowed to 240 px again", [&] { fitTo(240); }, "under" },
+            { "resized to the same width twice", [&] { fitTo(240); fitTo(240); }, "under" },
+            // Back from the editor's pool (cleared, which hides it) for another property, at the same width.
+            { "the pooled row given a narrow value", [&] { row.Clear(); give(40); row.show(); }, "beside" },
+            { "given the wide value again", [&] { row.Clear(); give(220); row.show(); }, "under" },
+            { "hidden and shown again", [&] { row.hide(); row.show(); }, "under" },
+            { "its name emptied", [&] { row.SetNameLabel(""); }, "alone" },
+            { "given a name again", [&] { row.SetNameLabel("Text"); }, "under" },
+            { "a value that asks for a new layout at every resize", [&] { row.Clear(); give(220, &restless); row.show(); }, "under" },
+        };
+        for (const Step& step : steps)
+        {
+            step.act();
+            EXPECT_EQ(placement(), step.expected) << step.what;
+        }
+        // Settled, the row places the value no more.
+        const int resizes = restless.m_resizes;
+        QTest::qWait(100);
+        EXPECT_GT(resizes, 0) << "the value was never placed";
+        EXPECT_EQ(restless.m_resizes, resizes) << "the row keeps rearranging itself";
+    }
+
+    TEST_F(PropertyRowWidgetTest, ARowBackFromThePoolIsNotMarkedAsOverridden)
+    {
+        Owner owner;
+        Build({ &owner });
+        PropertyRowWidget row(nullptr);
+        row.Initialize(nullptr, Child(&m_hierarchy, "Text"), 0, 100);
+        row.SetOverridden(true);
+        ASSERT_TRUE(row.property("IsOverridden").toBool());
+        row.Clear();
+        row.Initialize(nullptr, Child(&m_hierarchy, "Plain"), 0, 100);
+        // Initializing asks whether the new property differs from its slice.
+        EXPECT_FALSE(row.property("IsOverridden").toBool()) << "the new property carries the old one's mark";
+        // Clearing twice, and marking the same twice, change nothing more.
+        row.Clear();
+        row.Clear();
+        EXPECT_FALSE(row.property("IsOverridden").toBool());
     }
 } // namespace PropertyRowWidgetTests

@@ -1,6 +1,7 @@
 #include <VqToolsFramework/Prefab/DocumentPropertyEditor/PrefabOverrideLabelHandler.h>
 
 #include <VqToolsFramework/Prefab/DocumentPropertyEditor/PrefabOverrideLabelDefinition.h>
+#include <VqToolsFramework/UI/Prefab/PrefabUiResources.h>
 
 #include <VqQtComponents/Components/Widgets/ElidingLabel.h>
 
@@ -24,6 +25,9 @@ namespace VqToolsFramework::Prefab
             std::shared_ptr<QIcon> icon = shared.lock();
             if (!icon)
             {
+                // The override mark is one of the prefab interface's images. A document property editor may show
+                // labels before any other prefab widget exists, so the label does not count on one having registered them.
+                InitPrefabUiResources();
                 icon = std::make_shared<QIcon>(resource.isEmpty() ? QIcon() : QIcon(resource));
                 shared = icon;
             }

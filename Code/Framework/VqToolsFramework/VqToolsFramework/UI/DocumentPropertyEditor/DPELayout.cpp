@@ -187,6 +187,30 @@ namespace VqToolsFramework
         m_cachedMinLayoutSize = QSize(-1, -1);
     }
 
+    int DPELayout::LaterColumnsMinimumWidth() const
+    {
+        const auto* row = qobject_cast<const DPERowWidget*>(GetRow());
+        int column = -1;
+        int width = 0;
+        for (int itemIndex = 0; itemIndex < count(); ++itemIndex)
+        {
+            QLayoutItem* item = itemAt(itemIndex);
+            if (const QWidget* widget = item->widget())
+            {
+                const int domIndex = DomIndexInRow(row, widget);
+                if (column < 0 || (domIndex >= 0 && m_columnStarts.count(static_cast<std::size_t>(domIndex)) != 0))
+                {
+                    ++column;
+                }
+            }
+            if (column >= 1)
+            {
+                width += std::max(0, item->minimumSize().width());
+            }
+        }
+        return width;
+    }
+
     void DPELayout::CloseColumn(QHBoxLayout* columnBox, QRect& workingRect, int& columnIndex, int columnWidth, bool allMinimumWidth,
         bool spacerBefore, bool spacerAfter)
     {
@@ -206,7 +230,9 @@ namespace VqToolsFramework
             // The later column keeps its right edge and gives up the gap at its left.
             const int previousRight = workingRect.right();
             workingRect.setLeft(previousRight + 1 + ColumnGap);
-            workingRect.setRight(previousRight + 1 + columnWidth);
+            // Each column's width rounds up, so the last would end a pixel or two past the row, under the
+            // view's edge, where its widget's end is never seen.
+            workingRect.setRight(std::min(previousRight + 1 + columnWidth, m_passRight));
         }
         columnBox->setGeometry(workingRect);
         ++columnIndex;
@@ -223,14 +249,23 @@ namespace VqToolsFramework
 
         const int left = rect.left();
         const int right = rect.right();
+        m_passRight = right;
         const int width = right - left + 1;
         int columnWidth = 0;
         int firstRight = 0;
         if (columnCount == 2)
         {
-            // The later column of a two-column row takes three fifths.
+            // The later column of a two-column row takes three fifths, and more where its widgets need more
+            // side by side (a vector's numbers): squeezed, they would be cut or run past the row's edge. The
+            // room comes from the label, which elides; the indentation and the expander's place stay.
             columnWidth = (3 * (right - left) + 3) / 5;
             firstRight = width - columnWidth;
+            const int laterLeast = right - ColumnGap - LaterColumnsMinimumWidth();
+            if (laterLeast < firstRight)
+            {
+                firstRight = std::max(laterLeast, left + IndentationPerLevel * m_depth + ExpanderWidth);
+                columnWidth = right - firstRight;
+            }
         }
         else
         {

@@ -73,7 +73,12 @@ namespace VqToolsFramework
             bool spacerBefore, bool spacerAfter);
 
     private:
+        //! The least width the widgets after the first column need side by side.
+        int LaterColumnsMinimumWidth() const;
+
         int m_depth = -1;
+        //! The right edge of the rectangle being laid out: no column ends past it.
+        int m_passRight = 0;
         bool m_showExpander = false;
         bool m_enforceMinWidth = true;
         bool m_expanded = true;

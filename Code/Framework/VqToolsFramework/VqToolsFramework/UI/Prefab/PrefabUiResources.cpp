@@ -13,8 +13,7 @@ namespace VqToolsFramework
 {
     void InitPrefabUiResources()
     {
-InitToolsFrameworkResources();
-        static const bool initialised = (InitPrefabUiImages(), true);
-        (void)initialised;
+        InitToolsFrameworkResources();
+        InitPrefabUiImages();
     }
 } // namespace VqToolsFramework

@@ -5,6 +5,7 @@
 
 namespace VqToolsFramework
 {
-    //! Registers the images once; later calls do nothing.
+    //! Registers the images. Qt keeps one registration however often this is called, so each widget that
+    //! shows them calls it, and images a host let go of are there again for the next one.
     void InitPrefabUiResources();
 } // namespace VqToolsFramework

@@ -23,10 +23,12 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QEvent>
 #include <QSpacerItem>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 // The row's icons live in this static library; Q_INIT_RESOURCE must stand outside any namespace.
@@ -113,6 +115,10 @@ namespace VqToolsFramework
 
         m_nameLabel = new VqQtComponents::ElidingLabel(QString(), this);
         m_nameLabel->setObjectName(QStringLiteral("Name"));
+        // A value that differs from the slice the object comes from is named in bold, as an overridden
+        // property is in the document property editor; the rule reads the row's own mark, so it holds
+        // under whatever sheet the application installs.
+        m_nameLabel->setStyleSheet(QStringLiteral("VqToolsFramework--PropertyRowWidget[IsOverridden=\"true\"] #Name { font-weight: bold }"));
 
         m_defaultLabel = new QLabel(this);
         m_defaultLabel->setObjectName(QStringLiteral("DefaultLabel"));
@@ -962,6 +968,40 @@ namespace VqToolsFramework
         style()->polish(this);
         update();
         VqQtComponents::StyleManager::repolishStyleSheet(m_nameLabel);
+    }
+
+    bool PropertyRowWidget::event(QEvent* event)
+    {
+        const bool handled = QFrame::event(event);
+        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)
+        {
+            UpdateValuePlacement();
+        }
+        return handled;
+    }
+
+    void PropertyRowWidget::UpdateValuePlacement()
+    {
+        // A name cut to its ellipsis says nothing: three vectors side by side in a narrow dock would all read "…".
+        // The name keeps room for its first letters, or for all of it when it is shorter; where the value's
+        // fields leave less, the value goes on a line of its own under the name, which then has the whole width.
+        const QString name = m_nameLabel->text();
+        const QFontMetrics metrics = m_nameLabel->fontMetrics();
+        const int nameRoom = name.isEmpty() || m_nameLabel->isHidden()
+            ? 0
+            : std::min(metrics.horizontalAdvance(name), metrics.horizontalAdvance(name.left(3) + QChar(0x2026)));
+        const QMargins margins = m_mainLayout->contentsMargins();
+        const int beside = margins.left() + m_leftAreaContainer->minimumSizeHint().width() + nameRoom
+            + m_middleAreaContainer->minimumSizeHint().width() + margins.right();
+        const QBoxLayout::Direction direction =
+            nameRoom > 0 && m_middleAreaContainer->isVisibleTo(this) && beside > width() ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+        if (m_mainLayout->direction() != direction)
+        {
+            // Placed at once, within this resize: a row drawn between the two placements shows neither.
+            m_mainLayout->setDirection(direction);
+            m_mainLayout->activate();
+            updateGeometry();
+        }
     }
 
     void PropertyRowWidget::paintEvent(QPaintEvent* event)

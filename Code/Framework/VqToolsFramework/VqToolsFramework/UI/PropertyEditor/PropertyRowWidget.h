@@ -221,8 +221,12 @@ namespace VqToolsFramework
         void mouseDoubleClickEvent(QMouseEvent* event) override;
         void paintEvent(QPaintEvent* event) override;
         void contextMenuEvent(QContextMenuEvent* event) override;
+        //! A resize, or a change of what the row holds (a pooled row given another property), places the value again.
+        bool event(QEvent* event) override;
 
     private:
+        //! Puts the value under the name where beside it the name would shrink to a few letters or none.
+        void UpdateValuePlacement();
         void CreateGroupToggleSwitch();
         void createContainerButtons();
         void ApplyReadOnly(bool byAttribute, bool byQuery);
