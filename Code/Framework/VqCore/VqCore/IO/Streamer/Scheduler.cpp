@@ -210,6 +210,20 @@ namespace VQ::IO
         m_threadData_Stack->CollectStatistics(statistics);
     }
 
+    namespace
+    {
+        //! A read whose buffer the streamer is to obtain holds its allocator from the time the scheduler
+        //! takes it until the request is reset or its buffer claimed.
+        void LockAllocatorOfRead(ExternalFileRequest& request)
+        {
+            auto* read = std::get_if<Requests::ReadRequestData>(&request.m_request.GetCommand());
+            if (read != nullptr && read->m_output == nullptr && read->m_allocator != nullptr)
+            {
+                read->m_allocator->LockAllocator();
+            }
+        }
+    } // namespace
+
     void Scheduler::Thread_MainLoop()
     {
         m_threadData_Stack->SetContext(m_context);
@@ -247,8 +261,23 @@ namespace VQ::IO
                 }
             }
         }
-        Thread_ProcessTillIdle();
+        // A request queued while the loop was stopping was never prepared: it is answered as canceled, so its
+        // caller's completion still comes instead of waiting for good.
+        {
+            std::lock_guard<std::mutex> lock(m_pendingRequestsLock);
+            outstandingRequests.swap(m_pendingRequests);
+        }
+        for (FileRequestPtr& request : outstandingRequests)
+        {
+            // Locked as a prepared read's is, since a completed request gives its lock back.
+            LockAllocatorOfRead(*request);
+            FileRequest* client = &request->m_request;
+            m_context.GetNewInternalRequest()->CreateRequestLink(std::move(request));
+            client->SetStatus(IStreamerTypes::RequestStatus::Canceled);
+            m_context.MarkRequestAsCompleted(client);
+        }
         outstandingRequests.clear();
+        Thread_ProcessTillIdle();
     }
 
     bool Scheduler::Thread_PrepareRequests(VQStd::vector<FileRequestPtr>& outstandingRequests)
@@ -263,11 +292,7 @@ namespace VQ::IO
         }
         for (FileRequestPtr& request : outstandingRequests)
         {
-            auto* read = std::get_if<Requests::ReadRequestData>(&request->m_request.GetCommand());
-            if (read != nullptr && read->m_output == nullptr && read->m_allocator != nullptr)
-            {
-                read->m_allocator->LockAllocator();
-            }
+            LockAllocatorOfRead(*request);
         }
         for (FileRequestPtr& request : outstandingRequests)
         {
