@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 namespace VqToolsFramework::LogPanel
@@ -123,5 +124,24 @@ namespace VqToolsFramework::LogPanel
         }
         f.tabNameEdit->setFocus();
         QApplication::beep();
+    }
+
+    std::optional<TabSettings> AskForNewTab(QWidget* panel)
+    {
+        const QPointer<NewLogTabDialog> dialog = new NewLogTabDialog(panel);
+        const int answer = dialog->exec();
+        if (!dialog)
+        {
+            return std::nullopt;
+        }
+        const TabSettings settings(dialog->m_tabName.toUtf8().constData(), dialog->m_windowName.toUtf8().constData(),
+            dialog->m_textFilter.toUtf8().constData(), dialog->m_checkNormal, dialog->m_checkWarning, dialog->m_checkError,
+            dialog->m_checkDebug);
+        delete dialog.data();
+        if (answer != QDialog::Accepted)
+        {
+            return std::nullopt;
+        }
+        return settings;
     }
 } // namespace VqToolsFramework::LogPanel

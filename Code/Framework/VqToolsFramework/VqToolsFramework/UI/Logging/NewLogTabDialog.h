@@ -3,9 +3,12 @@
 // window box lists "All" and the windows the log component knows (the row is
 // hidden when it knows none); OK stays disabled while the name is empty.
 
+#include <VqToolsFramework/UI/Logging/LogTabSettings.h>
+
 #include <QDialog>
 
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -56,4 +59,9 @@ namespace VqToolsFramework::LogPanel
     private:
         std::unique_ptr<Form> m_form;
     };
+
+    //! Asks for a new tab with the dialog as the panel's child: the settings once the user accepts, nothing when
+    //! the dialog is cancelled or the panel goes while it is open (the dialog goes with it, and neither is
+    //! touched again).
+    std::optional<TabSettings> AskForNewTab(QWidget* panel);
 } // namespace VqToolsFramework::LogPanel

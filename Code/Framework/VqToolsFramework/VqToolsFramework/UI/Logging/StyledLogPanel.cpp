@@ -14,7 +14,6 @@
 #include <QHeaderView>
 #include <QLocale>
 #include <QMenu>
-#include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -167,23 +166,10 @@ namespace VqToolsFramework::LogPanel
 
     void StyledLogPanel::onAddTriggered(bool /*checked*/)
     {
-        // The dialog is the panel's child: should the panel go while the dialog runs its event loop, the dialog goes
-        // with it and nothing of either is touched again.
-        const QPointer<NewLogTabDialog> dialog = new NewLogTabDialog(this);
-        const int answer = dialog->exec();
-        if (!dialog)
+        if (const std::optional<TabSettings> settings = AskForNewTab(this))
         {
-            return;
+            AddLogTab(*settings);
         }
-        const TabSettings settings(dialog->m_tabName.toUtf8().constData(), dialog->m_windowName.toUtf8().constData(),
-            dialog->m_textFilter.toUtf8().constData(), dialog->m_checkNormal, dialog->m_checkWarning, dialog->m_checkError,
-            dialog->m_checkDebug);
-        delete dialog.data();
-        if (answer != QDialog::Accepted)
-        {
-            return;
-        }
-        AddLogTab(settings);
     }
 
     void StyledLogPanel::onCopyAllTriggered()
