@@ -92,6 +92,11 @@ namespace VqToolsFramework::AssetBrowser
         }
     } // namespace
 
+    bool AssetBrowserComponent::EntryCachesExist()
+    {
+        return EntryCache::GetInstance() != nullptr;
+    }
+
     AssetBrowserComponent::AssetBrowserComponent()
         : m_assetDatabase(std::make_shared<AssetDatabase::AssetDatabaseConnection>())
         , m_entryTreeRoot(std::make_shared<RootAssetBrowserEntry>())
@@ -106,8 +111,15 @@ namespace VqToolsFramework::AssetBrowser
     AssetBrowserComponent::~AssetBrowserComponent()
     {
         // A component destroyed while active is deactivated first: its worker ends before the members go, and
-        // neither the socket nor the entry caches keep pointing into it.
+        // neither the socket nor the entry caches keep pointing into it. A browser never activated, or not since
+        // its construction, still holds the caches its entry tree made: they go with it.
         Deactivate();
+        if (m_model && m_ownsEntryCaches)
+        {
+            m_model.reset();
+            EntryCache::DestroyInstance();
+            AssetBrowserFavoritesManager::DestroyInstance();
+        }
     }
 
     void AssetBrowserComponent::Reflect(VQ::ReflectContext* context)
@@ -145,6 +157,7 @@ namespace VqToolsFramework::AssetBrowser
         // same entry tree.
         if (!m_model)
         {
+            m_ownsEntryCaches = !EntryCachesExist();
             EntryCache::CreateInstance();
             AssetBrowserFavoritesManager::CreateInstance();
             m_model = std::make_unique<AssetBrowserModel>();

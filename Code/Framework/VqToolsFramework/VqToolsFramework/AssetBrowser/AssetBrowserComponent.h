@@ -93,12 +93,16 @@ namespace VqToolsFramework::AssetBrowser
         void HandleFileInfoNotification(const void* buffer, VQ::u32 bufferSize);
 
     private:
+        static bool EntryCachesExist();
         void UpdateAssets();
         void NotifyUpdateThread();
         void WakeWorker();
         void PopulateAssets();
 
         std::shared_ptr<AssetDatabase::AssetDatabaseConnection> m_assetDatabase;
+        //! Whether the entry caches the entry tree's root makes are this browser's: they are, unless another
+        //! browser's were there first. Set before the root is made.
+        bool m_ownsEntryCaches = !EntryCachesExist();
         std::shared_ptr<RootAssetBrowserEntry> m_entryTreeRoot;
 
         struct BinarySemaphore
