@@ -8,6 +8,7 @@
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <pthread.h>
+#include <utility>
 
 namespace VqToolsFramework
 {
@@ -129,8 +130,8 @@ namespace VqToolsFramework
             {
                 std::lock_guard lock(m_retestLock);
                 cancels = m_retestCancels;
-                m_wakeRetestConnection = m_retestConnection.exchange(false);
-                m_wakeRetestTrust = m_retestTrust.exchange(false);
+                m_wakeRetestConnection = std::exchange(m_retestConnection, false);
+                m_wakeRetestTrust = std::exchange(m_retestTrust, false);
                 m_wakeWorkOffline = m_workOffline;
             }
             VerifyP4PortIsSet();

@@ -204,13 +204,14 @@ namespace VqToolsFramework
         std::atomic_bool m_awaitingTrustAnswer{ false };
         std::atomic<std::thread::id> m_workerThreadId{};
         LocalFileSCComponent m_localFileSCComponent;
-        std::atomic_bool m_workOffline{ true };
         std::atomic_bool m_promptForTrust{ true };
         std::atomic_bool m_serverTrusted{ false };
-        std::atomic_bool m_retestTrust{ false };
-        std::atomic_bool m_retestConnection{ false };
-        //! Guards the switch and the two requests above and the count below, between a switch and a wake-up taking them.
+        //! Guards the switch, the two requests to test again and the count below, between a switch and a wake-up
+        //! taking them.
         std::mutex m_retestLock;
+        bool m_workOffline = true;
+        bool m_retestTrust = false;
+        bool m_retestConnection = false;
         //! Counts the switches off: a wake-up gives back what it took and did not serve only when none came meanwhile.
         VQ::u32 m_retestCancels = 0;
         // The requests to test again that the current wake-up took, on the worker thread only. A wake-up takes
