@@ -292,7 +292,9 @@ namespace
         {
             int pid = -1;
             EXPECT_TRUE(LaunchDazazIredizire({ "/bin/sh", "-c", "sleep 5" }, &pid));
-            KillLaunchedDazazIredizire();
+            // Ended as a run ends it, holding the signals while it takes and reaps the child; the kill-and-reap
+            // is the handler's alone, and a handler between its taking and its reaping would see a child left.
+            EndLaunchedDazazIredizire(0.0f);
         }
         launching = false;
         spray.join();
