@@ -268,15 +268,30 @@ namespace VqFramework::AssetSystem
         }
     }
 
+    // Handlers run without the handler mutex: a handler may disconnect, and the
+    // disconnect takes the connection's thread locks before it flushes the
+    // response table under the handler mutex, so holding it here would order
+    // the two locks one way on this thread and the other way on the caller's.
+    // While the dispatching flag is set every change to either table is
+    // deferred, so what a handler registers or removes still waits for the
+    // end of the dispatch.
     void DazazIredizireConnection::InvokeMessageHandler(VQ::u32 typeId, VQ::u32 serial, const void* data, VQ::u32 dataLength)
     {
-        std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
-        m_dispatching = true;
-        const auto range = m_messageHandlers.equal_range(typeId);
-        for (auto it = range.first; it != range.second; ++it)
+        VQStd::vector<MessageHandler> handlers;
         {
-            it->second.m_callback(typeId, serial, data, dataLength);
+            std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
+            const auto range = m_messageHandlers.equal_range(typeId);
+            for (auto it = range.first; it != range.second; ++it)
+            {
+                handlers.push_back(it->second);
+            }
+            m_dispatching = true;
         }
+        for (const MessageHandler& handler : handlers)
+        {
+            handler.m_callback(typeId, serial, data, dataLength);
+        }
+        std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
         m_dispatching = false;
         for (const auto& [type, handle] : m_pendingMessageHandlerRemovals)
         {
@@ -292,33 +307,45 @@ namespace VqFramework::AssetSystem
 
     void DazazIredizireConnection::InvokeResponseHandler(VQ::u32 typeId, VQ::u32 serial, const void* data, VQ::u32 dataLength)
     {
-        std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
-        m_dispatching = true;
-        const auto found = m_responseHandlers.find(ResponseKey(typeId, serial));
-        if (found != m_responseHandlers.end())
+        TMessageCallback handler;
         {
-            found->second(typeId, 0, data, dataLength);
-            m_responseHandlers.erase(found);
+            std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
+            // Taken out before it runs: a flush from another thread meanwhile
+            // must neither call it a second time nor move the table under it.
+            const auto found = m_responseHandlers.find(ResponseKey(typeId, serial));
+            if (found != m_responseHandlers.end())
+            {
+                handler = std::move(found->second);
+                m_responseHandlers.erase(found);
+            }
+            m_dispatching = true;
         }
+        if (handler)
+        {
+            handler(typeId, 0, data, dataLength);
+        }
+        std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
         m_dispatching = false;
         for (const ResponseKey& key : m_pendingResponseHandlerRemovals)
         {
             m_responseHandlers.erase(key);
         }
         m_pendingResponseHandlerRemovals.clear();
-        for (auto& [key, handler] : m_pendingResponseHandlerAdditions)
+        for (auto& [key, pending] : m_pendingResponseHandlerAdditions)
         {
-            m_responseHandlers.emplace(key, std::move(handler));
+            m_responseHandlers.emplace(key, std::move(pending));
         }
         m_pendingResponseHandlerAdditions.clear();
     }
 
     void DazazIredizireConnection::FlushResponseHandlers()
     {
-        std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
         // Taken out first: a released caller may register a new request at once.
         std::map<ResponseKey, TMessageCallback> handlers;
-        handlers.swap(m_responseHandlers);
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
+            handlers.swap(m_responseHandlers);
+        }
         for (auto& [key, handler] : handlers)
         {
             handler(0, 0, nullptr, 0);

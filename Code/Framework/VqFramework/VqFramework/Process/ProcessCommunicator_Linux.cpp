@@ -93,13 +93,16 @@ namespace VqFramework
 
     bool CommunicatorHandleImpl::IsValid() const
     {
-        return m_fileDescriptor != -1 && fcntl(m_fileDescriptor, F_GETFD) != -1;
+        const int fileDescriptor = m_fileDescriptor.load();
+        return fileDescriptor != -1 && fcntl(fileDescriptor, F_GETFD) != -1;
     }
 
     void CommunicatorHandleImpl::Close()
     {
-        Internal::CloseFileDescriptor(m_fileDescriptor);
-        Internal::CloseFileDescriptor(m_epollDescriptor);
+        int fileDescriptor = m_fileDescriptor.exchange(-1);
+        int epollDescriptor = m_epollDescriptor.exchange(-1);
+        Internal::CloseFileDescriptor(fileDescriptor);
+        Internal::CloseFileDescriptor(epollDescriptor);
     }
 
     VQ::u32 StdInOutCommunication::PeekHandle(StdProcessCommunicatorHandle& handle)

@@ -7,6 +7,8 @@
 
 #include <VqCore/std/containers.h>
 
+#include <atomic>
+
 namespace VqFramework
 {
     class CommunicatorHandleImpl
@@ -29,9 +31,11 @@ namespace VqFramework
         int GetEpollHandle() const { return m_epollDescriptor; }
 
     private:
-        int m_fileDescriptor = -1;
-        int m_epollDescriptor = -1;
-        bool m_broken = false;
+        // Atomic: a pump thread asks whether the handle is still usable while
+        // its owner closes it, as closing a child's input does.
+        std::atomic<int> m_fileDescriptor{ -1 };
+        std::atomic<int> m_epollDescriptor{ -1 };
+        std::atomic<bool> m_broken{ false };
     };
 
     using StdProcessCommunicatorHandle = VQStd::unique_ptr<CommunicatorHandleImpl>;
