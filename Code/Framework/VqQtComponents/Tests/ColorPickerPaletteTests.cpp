@@ -314,4 +314,50 @@ namespace
         ASSERT_NE(picker, nullptr);
         EXPECT_EQ(titles(*picker), QStringList({ "warm" }));
     }
+    // The window holding the picker may close while one of the picker's questions or file dialogs waits
+    // (the editor closing, a panel torn down): the box goes with the picker, and the picker's call
+    // returns without touching it.
+    TEST_F(ColorPickerPaletteTest, ThePickersWindowMayCloseWhileAQuestionOrFileDialogIsOpen)
+    {
+        struct Case
+        {
+            const char* what;
+            std::function<void(ColorPicker&)> ask;
+        };
+        const VQ::Color colour = red;
+        const std::vector<Case> cases = {
+            { "closing a palette with changes", [colour](ColorPicker& picker) {
+                 QSharedPointer<PaletteCard> card = picker.paletteCardCollection()->paletteCard(0);
+                 ASSERT_TRUE(card->tryAdd(colour));
+                 picker.removePaletteCardRequested(card);
+             } },
+            { "closing the picker with unsaved palettes", [colour](ColorPicker& picker) {
+                 ASSERT_TRUE(picker.paletteCardCollection()->paletteCard(0)->tryAdd(colour));
+                 picker.done(QDialog::Accepted);
+             } },
+            { "importing a palette", [](ColorPicker& picker) { picker.importPalette(); } },
+            { "saving an unsaved palette", [colour](ColorPicker& picker) {
+                 QSharedPointer<PaletteCard> card = picker.paletteCardCollection()->paletteCard(0);
+                 ASSERT_TRUE(card->tryAdd(colour));
+                 Q_EMIT card->saveClicked();
+             } },
+        };
+        for (const Case& each : cases)
+        {
+            SCOPED_TRACE(each.what);
+            auto* window = new QWidget;
+            const QPointer<ColorPicker> picker = new ColorPicker(ColorPicker::ConfigurationRGBA, "PaletteTests", window);
+            menuAction(*picker, "New color palette")->trigger();
+            bool asked = false;
+            answerNextModal([&asked, window](QWidget*) {
+                asked = true;
+                delete window;
+            });
+            each.ask(*picker);
+            QApplication::processEvents();
+            EXPECT_TRUE(asked);
+            EXPECT_TRUE(picker.isNull());
+            EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        }
+    }
 } // namespace

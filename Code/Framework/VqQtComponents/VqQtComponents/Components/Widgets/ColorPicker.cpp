@@ -962,8 +962,12 @@ namespace VqQtComponents
 
     void ColorPicker::importPalette()
     {
-        const QString fileName = QFileDialog::getOpenFileName(
-            this, tr("Import Color Palette"), m_paletteFileDialogPath, tr("Color Palettes (*.pal)"));
+        const QPointer<ColorPicker> self(this);
+        const QString fileName = askForPaletteFile(tr("Import Color Palette"), m_paletteFileDialogPath, false);
+        if (!self)
+        {
+            return;
+        }
         if (!fileName.isEmpty())
         {
             if (!importPaletteFromFile(fileName, Internal::ColorLibrarySettings{ true }))
@@ -985,10 +989,12 @@ namespace VqQtComponents
     {
         if (card->modified())
         {
-            const QMessageBox::StandardButton answer = QMessageBox::question(
+            // The window holding the picker may close while the question waits; the box goes with it.
+            const QPointer<ColorPicker> self(this);
+            const QMessageBox::StandardButton answer = ShowPlainMessage(QMessageBox::Question,
                 this, tr("Color Picker"), tr("There are unsaved changes to your palette. Are you sure you want to close?"),
                 QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
-            if (answer != QMessageBox::Yes)
+            if (!self || answer != QMessageBox::Yes)
             {
                 return;
             }
@@ -1016,8 +1022,10 @@ namespace VqQtComponents
         if (saveAs || library.fileName.isEmpty())
         {
             const QString start = saveAs && !library.fileName.isEmpty() ? library.fileName : m_paletteFileDialogPath;
-            const QString fileName = QFileDialog::getSaveFileName(this, tr("Save Palette As"), start, tr("Color Palettes (*.pal)"));
-            if (fileName.isEmpty())
+            const QPointer<ColorPicker> self(this);
+            const QString fileName = askForPaletteFile(tr("Save Palette As"), start, true);
+            // Gone with its window: library was one of its own entries.
+            if (!self || fileName.isEmpty())
             {
                 return false;
             }
@@ -1042,6 +1050,23 @@ namespace VqQtComponents
             }
         }
         return true;
+    }
+
+    QString ColorPicker::askForPaletteFile(const QString& caption, const QString& start, bool save)
+    {
+        // On the heap, as the message boxes are: a dialog on the stack would be deleted a second
+        // time when the picker's window closes while it waits. Gone, it chose nothing.
+        const QPointer<QFileDialog> dialog = new QFileDialog(this, caption, start, tr("Color Palettes (*.pal)"));
+        dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        const bool accepted = dialog->exec() == QDialog::Accepted;
+        if (!dialog)
+        {
+            return QString();
+        }
+        const QStringList chosen = dialog->selectedFiles();
+        delete dialog.data();
+        return accepted && !chosen.isEmpty() ? chosen.first() : QString();
     }
 
     void ColorPicker::refreshCardMargins()
@@ -1251,10 +1276,11 @@ namespace VqQtComponents
         }
         if (anyModified)
         {
-            const QMessageBox::StandardButton answer = QMessageBox::question(
+            const QPointer<ColorPicker> self(this);
+            const QMessageBox::StandardButton answer = ShowPlainMessage(QMessageBox::Question,
                 this, tr("Color Picker"), tr("There are palettes with unsaved changes. Would you like to save them now?"),
                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-            if (answer == QMessageBox::Cancel)
+            if (!self || answer == QMessageBox::Cancel)
             {
                 return;
             }

@@ -167,6 +167,8 @@ namespace VqQtComponents
         void removePaletteCard(QSharedPointer<PaletteCard> card);
         void savePalette(QSharedPointer<PaletteCard> card, bool saveAs);
         bool saveColorLibrary(ColorLibrary& library, bool saveAs);
+        //! The file chosen in a palette file dialog; empty when cancelled or when the picker went meanwhile.
+        QString askForPaletteFile(const QString& caption, const QString& start, bool save);
         bool saveChangedPalettes();
         void refreshCardMargins();
         int colorLibraryIndex(const Palette* palette) const;

@@ -23,6 +23,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace
@@ -377,6 +378,49 @@ namespace
             EXPECT_TRUE(opened);
             EXPECT_TRUE(widget.isNull());
             EXPECT_FALSE(std::filesystem::exists(path));
+        }
+    }
+
+    TEST_F(SearchCriteriaWidgetTest, TheWidgetMayCloseWhileAWarningIsOpen)
+    {
+        // Each warning waits in a box of its own under the widget; the host closing the widget meanwhile
+        // takes the box along, and the call that showed it touches nothing of the widget afterwards.
+        const std::string foreign = m_temp.Path("foreign.sff");
+        std::ofstream(foreign, std::ios::binary) << "<Filter><Criteria>x</Criteria></Filter>";
+        const std::string unaccepted = m_temp.Path("unaccepted.sff");
+        std::ofstream(unaccepted, std::ios::binary) << "<SearchFilter><Criteria>kind: a</Criteria></SearchFilter>";
+        struct Case
+        {
+            const char* m_name;
+            std::function<void(SearchCriteriaWidget&)> m_warn;
+        };
+        const Case cases[] = {
+            { "an unaccepted typed tag", [](SearchCriteriaWidget& widget) {
+                 QTest::keyClicks(widget.findChild<QLineEdit*>("filterText"), "kind: x");
+                 QTest::keyClick(widget.findChild<QLineEdit*>("filterText"), Qt::Key_Return);
+             } },
+            { "a file that is no filter", [&foreign](SearchCriteriaWidget& widget) { widget.LoadFilter(foreign.c_str()); } },
+            { "a filter with unaccepted tags", [&unaccepted](SearchCriteriaWidget& widget) { widget.LoadFilter(unaccepted.c_str()); } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            QPointer<SearchCriteriaWidget> widget = new SearchCriteriaWidget;
+            QStringList tags{ "name", "type" };
+            widget->SetAcceptedTags(tags, "name");
+            widget->show();
+            bool warned = false;
+            VqTest::AnswerNextModal(
+                [&](QWidget* modal)
+                {
+                    warned = qobject_cast<QMessageBox*>(modal) != nullptr;
+                    delete widget.data();
+                });
+            c.m_warn(*widget);
+            QApplication::processEvents();
+            EXPECT_TRUE(warned);
+            EXPECT_TRUE(widget.isNull());
+            EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         }
     }
 

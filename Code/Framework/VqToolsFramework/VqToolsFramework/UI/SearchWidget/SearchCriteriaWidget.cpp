@@ -6,6 +6,7 @@
 #include <VqCore/IO/SystemFile.h>
 
 #include <VqQtComponents/Components/Widgets/FlowLayout.h>
+#include <VqQtComponents/Components/Widgets/MessageBoxes.h>
 
 #include <QAction>
 #include <QComboBox>
@@ -202,8 +203,13 @@ namespace VqToolsFramework
                         message += tr(" (default)");
                     }
                 }
-                QMessageBox::warning(this, tr("Invalid Search Filter Type"), message, QMessageBox::Ok);
-                SelectTextEntryBox();
+                // The host may close the widget while the box waits; the box goes with it.
+                const QPointer<SearchCriteriaWidget> alive(this);
+                VqQtComponents::ShowPlainMessage(QMessageBox::Warning, this, tr("Invalid Search Filter Type"), message, QMessageBox::Ok);
+                if (alive)
+                {
+                    SelectTextEntryBox();
+                }
                 return;
             }
             tag = *accepted;
@@ -465,7 +471,7 @@ namespace VqToolsFramework
         case SearchFilterReadResult::Unreadable:
             return;
         case SearchFilterReadResult::NotASearchFilter:
-            QMessageBox::warning(this, tr("Invalid Search Filter File"),
+            VqQtComponents::ShowPlainMessage(QMessageBox::Warning, this, tr("Invalid Search Filter File"),
                 tr("The filter you have tried to load is invalid.\nIt does not start with a <SearchFilter> tag."));
             return;
         case SearchFilterReadResult::Read:
@@ -498,8 +504,13 @@ namespace VqToolsFramework
         }
         if (rejected)
         {
-            QMessageBox::warning(this, tr("Incompatible Search Criteria"),
+            const QPointer<SearchCriteriaWidget> alive(this);
+            VqQtComponents::ShowPlainMessage(QMessageBox::Warning, this, tr("Incompatible Search Criteria"),
                 tr("The filter you have loaded contains tags\nthat are not supported by this window.\nThey have been ignored."));
+            if (!alive)
+            {
+                return;
+            }
         }
         UpdateControls();
         CollectAndEmitCriteria();
