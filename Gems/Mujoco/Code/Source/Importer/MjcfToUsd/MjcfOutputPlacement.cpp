@@ -125,24 +125,25 @@ namespace mujoco
             int m_errno = 0;
         };
 
-        //! Flushes every file and folder below `folder`, and the folder itself.
-        bool flushTree(const std::filesystem::path& folder, std::string& error)
+        //! Flushes every folder below `folder` and, with `files`, every file, and the folder itself.
+        bool flushTree(const std::filesystem::path& folder, bool files, std::string& error)
         {
+            std::vector<std::filesystem::path> paths;
             std::error_code code;
             for (std::filesystem::recursive_directory_iterator entry(folder, code), end; !code && entry != end; entry.increment(code))
             {
                 const std::filesystem::file_status status = entry->symlink_status(code);
-                if (!code && (std::filesystem::is_regular_file(status) || std::filesystem::is_directory(status)) &&
-                    !flushToDisk(entry->path(), error))
+                if (!code && ((files && std::filesystem::is_regular_file(status)) || std::filesystem::is_directory(status)))
                 {
-                    return false;
+                    paths.push_back(entry->path());
                 }
             }
             if (code)
             {
                 return fail(error, "cannot read the folder", folder, code.value());
             }
-            return flushToDisk(folder, error);
+            paths.push_back(folder);
+            return flushAllToDisk(paths, error);
         }
 
         //! Brings the entries of `from` into the staging folder: renamed when both lie on one file system,
@@ -189,7 +190,7 @@ namespace mujoco
             {
                 return fail(error, "cannot read the folder", from, code.value());
             }
-            return flushTree(staging, error);
+            return flushTree(staging, true, error);
         }
 
         enum class Kept
@@ -428,15 +429,14 @@ namespace mujoco
             break;
         }
         // The copy is as large as the whole output folder, every model's files
-        // in it: it is flushed at once, the file system synced, where a flush
-        // of each of its folders cost the disk a cache flush each (about 4 ms
-        // a folder here, most of what a large output adds to a re-import).
+        // in it: its folders are new, its files the output's own, already on
+        // the disk. The folders are flushed all at once (one after the other
+        // each waited for a cache flush of the disk, about 4 ms a folder here;
+        // a sync of the whole file system waits for whatever other programs
+        // are writing, seconds on a busy machine).
+        if (!flushTree(staging.path(), false, error))
         {
-            const Descriptor stagingFolder(::open(staging.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            if (stagingFolder.fd < 0 || ::syncfs(stagingFolder.fd) != 0)
-            {
-                return fail(error, "cannot flush", staging.path(), errno);
-            }
+            return false;
         }
         if (::chmod(staging.path().c_str(), outputStatus.st_mode & 07777) != 0 ||
             (::geteuid() == 0 && ::chown(staging.path().c_str(), outputStatus.st_uid, outputStatus.st_gid) != 0))

@@ -2,8 +2,12 @@
 
 #include <VqCore/IO/DescriptorWrite.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -118,5 +122,49 @@ namespace mujoco
             return Failed(error, "cannot flush " + path.string(), errno);
         }
         return true;
+    }
+
+    bool flushAllToDisk(const std::vector<std::filesystem::path>& paths, std::string& error)
+    {
+        // Enough flushes in flight to fill a commit; more threads would only cost their start.
+        constexpr std::size_t MostAtOnce = 16;
+        const std::size_t threads = std::min(paths.size(), MostAtOnce);
+        if (threads <= 1)
+        {
+            return paths.empty() || flushToDisk(paths.front(), error);
+        }
+        std::vector<std::string> errors(paths.size());
+        std::atomic<std::size_t> next{ 0 };
+        const auto flushSome = [&]() {
+            for (std::size_t index = next++; index < paths.size(); index = next++)
+            {
+                flushToDisk(paths[index], errors[index]);
+            }
+        };
+        std::vector<std::thread> helpers;
+        helpers.reserve(threads - 1);
+        for (std::size_t i = 1; i < threads; ++i)
+        {
+            try
+            {
+                helpers.emplace_back(flushSome);
+            }
+            catch (const std::system_error&)
+            {
+                break; // fewer at once; this thread flushes what is left
+            }
+        }
+        flushSome();
+        for (std::thread& helper : helpers)
+        {
+            helper.join();
+        }
+        const auto failed = std::find_if(errors.begin(), errors.end(), [](const std::string& each) { return !each.empty(); });
+        if (failed == errors.end())
+        {
+            return true;
+        }
+        error = *failed;
+        return false;
     }
 } // namespace mujoco

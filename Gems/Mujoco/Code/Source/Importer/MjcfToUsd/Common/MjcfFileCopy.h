@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace mujoco
 {
@@ -20,4 +21,9 @@ namespace mujoco
 
     //! Flushes the file or folder at `path` to the disk; error "cannot flush <path>: <reason>".
     bool flushToDisk(const std::filesystem::path& path, std::string& error);
+
+    //! Flushes every file or folder of `paths` to the disk, several at once: flushes that wait together
+    //! on one file system share its journal's commits, where one after the other each waits for a commit
+    //! of its own. On failure: false, with the error of the first path in the list that failed.
+    bool flushAllToDisk(const std::vector<std::filesystem::path>& paths, std::string& error);
 } // namespace mujoco
