@@ -256,12 +256,18 @@ namespace
         DriverProject setup;
         const std::string unique = setup.folder.Path().filename().string();
         std::vector<std::string> good;
+        setup.folder.Write("models/tet.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\n");
         for (int i = 0; i < 6; ++i)
         {
-            // Each with a note: the lights are left out.
+            // Each with a note: the lights are left out. Every other one has a
+            // mesh, whose reading and conversion write lines straight to
+            // standard output on the thread that converts it.
+            const bool mesh = i % 2 == 1;
             good.push_back(setup.folder.Write("models/good" + std::to_string(i) + unique + ".xml",
-                                              "<mujoco><worldbody><light pos=\"0 0 3\"/><body pos=\"" + std::to_string(i) +
-                                                  " 0 1\"><freejoint/><geom size=\"0.5\"/></body></worldbody></mujoco>"));
+                                              std::string("<mujoco>") + (mesh ? "<asset><mesh name=\"tet\" file=\"tet.obj\"/></asset>" : "") +
+                                                  "<worldbody><light pos=\"0 0 3\"/><body pos=\"" + std::to_string(i) +
+                                                  " 0 1\"><freejoint/><geom size=\"0.5\"/>" + (mesh ? "<geom type=\"mesh\" mesh=\"tet\"/>" : "") +
+                                                  "</body></worldbody></mujoco>"));
         }
         const std::string refused = setup.folder.Write("models/refused" + unique + ".xml", "<mujoco><worldbody>\n<geom size=\"1\" bogus=\"1\"/></worldbody></mujoco>");
         const auto config = [&](const std::vector<std::string>& files) {
@@ -295,6 +301,10 @@ namespace
             EXPECT_EQ(one.exitCode, c.exitCode) << one.errors;
             EXPECT_EQ(several.exitCode, one.exitCode);
             EXPECT_EQ(several.output, one.output);
+            if (c.exitCode == 0)
+            {
+                EXPECT_NE(one.output.find("[MeshScale Debug]"), std::string::npos) << "the meshes' lines are printed";
+            }
             EXPECT_EQ(several.errors, one.errors);
             EXPECT_TRUE(several.files == one.files) << several.files.size() << " files against " << one.files.size();
             // Only the models before the refused one are written and printed.

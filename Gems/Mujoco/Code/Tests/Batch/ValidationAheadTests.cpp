@@ -270,6 +270,39 @@ namespace
         }
     }
 
+    // Conversions running side by side take their models' outcomes from threads
+    // of their own, out of order; a batch that ends releases a take still
+    // waiting for MuJoCo, which would otherwise wait for a model nobody imports.
+    TEST(ValidationAheadTest, SeveralThreadsTakeOutOfOrderAndAbandoningReleasesATakeStillWaiting)
+    {
+        MujocoTest::TempFolder folder;
+        const std::string good = folder.Write("good.xml", "<mujoco><worldbody><geom size=\"1\"/></worldbody></mujoco>");
+        const std::string broken = folder.Write("broken.xml", "<mujoco><worldbody><gem/></worldbody></mujoco>");
+        const std::string slow = folder.Write(
+            "slow.xml", "<mujoco><worldbody><flexcomp name=\"f\" type=\"grid\" count=\"60 60 1\" spacing=\".01 .01 .01\" dim=\"2\"/></worldbody></mujoco>");
+        Mujoco::ValidationAhead validations({ good, broken, good, slow, good }, 3);
+        mujoco::MjcfValidation second;
+        mujoco::MjcfValidation third;
+        std::thread takesThird([&] { third = validations.Take(2); });
+        std::thread takesSecond([&] { second = validations.Take(1); });
+        EXPECT_TRUE(validations.Take(0).compiled);
+        takesSecond.join();
+        takesThird.join();
+        EXPECT_FALSE(second.compiled);
+        EXPECT_NE(second.message.toStdString().find("'gem'"), std::string::npos) << second.message.toStdString();
+        EXPECT_TRUE(third.compiled) << third.message.toStdString();
+
+        mujoco::MjcfValidation slowOne;
+        std::thread takesSlow([&] { slowOne = validations.Take(3); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // MuJoCo is busy with it
+        const auto abandoned = std::chrono::steady_clock::now();
+        validations.Abandon();
+        takesSlow.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - abandoned, std::chrono::seconds(10));
+        EXPECT_FALSE(slowOne.compiled);
+        EXPECT_FALSE(slowOne.message.isEmpty());
+    }
+
     TEST(ValidationAheadTest, ABatchThatStopsEarlyEndsTheValidations)
     {
         MujocoTest::TempFolder folder;

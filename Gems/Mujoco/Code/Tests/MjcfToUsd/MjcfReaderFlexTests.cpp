@@ -15,7 +15,7 @@ namespace
     using mujoco::MJCFOrientation;
     using MujocoTest::ParsedModel;
 
-    const std::string Triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    const std::string FlexTriangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
 
     //! A model whose file path the configuration knows, as the pipeline sets it.
     struct FlexModel : ParsedModel
@@ -112,7 +112,7 @@ namespace
     TEST(MjcfReaderFlex, MeshFilesAreLoadedOnce)
     {
         FlexModel model;
-        model.folder.Write("meshes/parts/skin.obj", Triangle);
+        model.folder.Write("meshes/parts/skin.obj", FlexTriangle);
         model.Parse(R"(<mujoco><compiler meshdir="meshes"/><worldbody><flexcomp type="mesh" file="parts/skin.obj" scale="2 2 2"/>
             <body><flexcomp type="mesh" file="parts/skin.obj" name="second"/></body></worldbody></mujoco>)");
         ASSERT_TRUE(model.importer.parsed());
@@ -133,7 +133,7 @@ namespace
     {
         // Without the model's own path the file cannot be resolved to an absolute one.
         ParsedModel relative;
-        relative.folder.Write("meshes/skin.obj", Triangle);
+        relative.folder.Write("meshes/skin.obj", FlexTriangle);
         try
         {
             relative.Parse(WithFlexMesh("skin.obj"));
@@ -152,7 +152,7 @@ namespace
         {
             FlexModel model;
             MujocoTest::TempFolder other;
-            other.Write("outside.obj", Triangle);
+            other.Write("outside.obj", FlexTriangle);
             const std::string file = "../../" + other.Path().filename().string() + "/outside.obj";
             model.Parse(WithFlexMesh(file));
             ASSERT_TRUE(model.importer.parsed());
@@ -169,7 +169,7 @@ namespace
         }
         // A file that loads no mesh leaves no entry, only the component's path.
         FlexModel model;
-        model.folder.Write("meshes/skin.xyz", Triangle);
+        model.folder.Write("meshes/skin.xyz", FlexTriangle);
         model.Parse(WithFlexMesh("skin.xyz"));
         ASSERT_TRUE(model.importer.parsed());
         EXPECT_TRUE(model.importer.model().meshes.empty());

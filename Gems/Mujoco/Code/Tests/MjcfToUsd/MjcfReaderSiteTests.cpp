@@ -17,7 +17,7 @@ namespace
         return *model.importer.model().bodies.at(0)->sites.at(0);
     }
 
-    std::string InBody(const std::string& sites, const std::string& compiler = "")
+    std::string SitesInBody(const std::string& sites, const std::string& compiler = "")
     {
         return "<mujoco>" + compiler + "<worldbody><body>" + sites + "</body></worldbody></mujoco>";
     }
@@ -41,7 +41,7 @@ namespace
 
     TEST(MjcfReaderSite, Attributes)
     {
-        ParsedModel model(InBody(R"(<site size="0.02" group="2" material="m" rgba="1 0 0" pos="1 2 3" type="box" fromto="0 0 0 0 0 1"/>)"));
+        ParsedModel model(SitesInBody(R"(<site size="0.02" group="2" material="m" rgba="1 0 0" pos="1 2 3" type="box" fromto="0 0 0 0 0 1"/>)"));
         const MJCFSite& site = FirstBodySite(model);
         EXPECT_EQ((mujoco::Vec3{ 0.02f, 0.005f, 0.005f }), site.size);
         EXPECT_EQ(2, site.group);
@@ -71,7 +71,7 @@ namespace
         };
         for (const Case& c : cases)
         {
-            ParsedModel model(InBody(std::string("<site ") + c.attributes + "/>", c.compiler));
+            ParsedModel model(SitesInBody(std::string("<site ") + c.attributes + "/>", c.compiler));
             const Quat& q = FirstBodySite(model).quat;
             SCOPED_TRACE(c.attributes);
             EXPECT_NEAR(c.expected.x, q.x, 2e-6f);

@@ -2,6 +2,7 @@
 
 #include <Importer/Batch/AssetProcessingWait.h>
 #include <Importer/Batch/BatchConfig.h>
+#include <Importer/Batch/ConversionAhead.h>
 #include <Importer/Batch/ImportNotes.h>
 #include <Importer/Batch/MachineId.h>
 #include <Importer/Batch/ValidationAhead.h>
@@ -20,8 +21,10 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -232,10 +235,39 @@ namespace Mujoco
                         printableFileName(clash->stage) + "; give the model files distinct names");
         }
 
-        QString error;
+        std::vector<ImportConfig> configs(batch.files.size());
+        std::vector<std::size_t> order;
+        for (std::size_t index = 0; index < batch.files.size(); ++index)
+        {
+            const std::string& file = batch.files[index];
+            if (file.empty())
+            {
+                continue;
+            }
+            ImportConfig& importConfig = configs[index];
+            importConfig.mjcf_path = file;
+            importConfig.output_dir = outputDir.string();
+            importConfig.model_name = std::filesystem::path(file).stem().string();
+            importConfig.root_prim_path = "/rootPrim";
+            importConfig.split_usd = batch.split_usd;
+            importConfig.smooth_mesh = batch.smooth_mesh;
+            importConfig.smooth_ratio = batch.smooth_ratio;
+            importConfig.generate_global_config = batch.generate_global_config;
+            importConfig.generate_lod = batch.generate_lod;
+            order.push_back(index);
+        }
+
         std::string lastStageName;
         std::size_t imported = 0;
+        // Made before the conversions and ended after them: they write through it.
+        ConversionOutput conversionOutput;
         ValidationAhead validations(batch.files);
+        // Declared after the validations: ending it abandons them first.
+        std::optional<ConversionAhead> conversions;
+        if (order.size() > 1 && validations.Workers() > 1)
+        {
+            conversions.emplace(configs, order, validations, validations.Workers());
+        }
         for (std::size_t index = 0; index < batch.files.size(); ++index)
         {
             const std::string& file = batch.files[index];
@@ -244,24 +276,31 @@ namespace Mujoco
                 std::cerr << "Empty mjcf file path found" << std::endl;
                 continue;
             }
-            const std::string modelName = std::filesystem::path(file).stem().string();
-            lastStageName = mujoco::stageFileName(modelName);
+            ImportConfig& importConfig = configs[index];
+            lastStageName = mujoco::stageFileName(importConfig.model_name);
 
-            ImportConfig importConfig;
-            importConfig.mjcf_path = file;
-            importConfig.output_dir = outputDir.string();
-            importConfig.model_name = modelName;
-            importConfig.root_prim_path = "/rootPrim";
-            importConfig.split_usd = batch.split_usd;
-            importConfig.smooth_mesh = batch.smooth_mesh;
-            importConfig.smooth_ratio = batch.smooth_ratio;
-            importConfig.generate_global_config = batch.generate_global_config;
-            importConfig.generate_lod = batch.generate_lod;
-
-            ImportNotes notes;
-            const bool done = mujoco::createAssetFromMJCF(importConfig, error, [&validations, index]() { return validations.Take(index); });
-            notes.Stop();
-            if (!done)
+            ConversionAhead::Outcome outcome;
+            if (conversions)
+            {
+                outcome = conversions->Finish(index);
+            }
+            else
+            {
+                outcome.output = std::make_unique<ConversionOutput::Capture>();
+                outcome.notes = std::make_unique<ImportNotes>();
+                outcome.done = mujoco::createAssetFromMJCF(importConfig, outcome.error, [&validations, index]() { return validations.Take(index); });
+                outcome.notes->Stop();
+                outcome.output->Stop();
+            }
+            // What the reading of a model MuJoCo refused wrote depends, as its
+            // notes do, on how far it got before the answer came: left out.
+            if (outcome.done || !importConfig.refused_by_mujoco)
+            {
+                outcome.output->Replay();
+            }
+            const ImportNotes& notes = *outcome.notes;
+            const QString& error = outcome.error;
+            if (!outcome.done)
             {
                 // The reason comes first, the trace's report of the failure after
                 // it, then what the import noted on the way unless MuJoCo refused

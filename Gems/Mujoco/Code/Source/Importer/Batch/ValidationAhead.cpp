@@ -64,6 +64,7 @@ namespace Mujoco
     ValidationAhead::ValidationAhead(std::vector<std::string> files, std::size_t maxWorkers)
         : m_files(std::move(files))
         , m_results(m_files.size())
+        , m_wasTaken(m_files.size(), false)
     {
         const std::size_t models = static_cast<std::size_t>(std::count_if(m_files.begin(), m_files.end(), [](const std::string& file) { return !file.empty(); }));
         const std::size_t workers = std::max<std::size_t>(1, std::min({ maxWorkers, models, MostWorkers }));
@@ -96,7 +97,7 @@ namespace Mujoco
         }
     }
 
-    ValidationAhead::~ValidationAhead()
+    void ValidationAhead::Abandon()
     {
         {
             std::lock_guard lock(m_mutex);
@@ -106,12 +107,17 @@ namespace Mujoco
         // A batch that stops early (its first failure) waits for no MuJoCo
         // process: the validations under way, of models after the failed one
         // that nobody will take, end at once.
-        mujoco::MujocoValidationWorker& shared = mujoco::MujocoValidationWorker::Shared();
-        shared.Cancel();
+        mujoco::MujocoValidationWorker::Shared().Cancel();
         for (const std::unique_ptr<mujoco::MujocoValidationWorker>& worker : m_ownWorkers)
         {
             worker->Cancel();
         }
+    }
+
+    ValidationAhead::~ValidationAhead()
+    {
+        Abandon();
+        mujoco::MujocoValidationWorker& shared = mujoco::MujocoValidationWorker::Shared();
         for (std::thread& thread : m_threads)
         {
             thread.join();
@@ -206,12 +212,24 @@ namespace Mujoco
     mujoco::MjcfValidation ValidationAhead::Take(std::size_t index)
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_results[index].has_value(); });
+        m_changed.wait(lock, [&] { return m_stop || m_results[index].has_value(); });
+        if (!m_results[index].has_value())
+        {
+            mujoco::MjcfValidation abandoned;
+            abandoned.message = "the batch ended before MuJoCo validated this model";
+            return abandoned;
+        }
         mujoco::MjcfValidation result = std::move(*m_results[index]);
         m_results[index].reset();
         --m_waiting;
         m_waitingPixelBytes -= PixelBytes(result);
-        m_taken = index + 1;
+        // Conversions running side by side take out of order: the first model
+        // not yet taken is the one whose validation always goes on.
+        m_wasTaken[index] = true;
+        while (m_taken < m_files.size() && (m_wasTaken[m_taken] || m_files[m_taken].empty()))
+        {
+            ++m_taken;
+        }
         lock.unlock();
         m_changed.notify_all();
         return result;

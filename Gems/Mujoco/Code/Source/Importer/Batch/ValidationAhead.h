@@ -64,8 +64,14 @@ namespace Mujoco
         ValidationAhead& operator=(const ValidationAhead&) = delete;
 
         //! What MuJoCo said of files[index]; waits until it is known. Each
-        //! index is taken once, in increasing order.
+        //! index is taken once; several threads may take at once, each its own.
+        //! After Abandon, a model not validated yet comes back refused.
         mujoco::MjcfValidation Take(std::size_t index);
+
+        //! What the destructor does first: the validations under way end at
+        //! once and none follows, so that nobody waits on a model that the
+        //! batch no longer imports.
+        void Abandon();
 
         //! The workers this batch validates on.
         std::size_t Workers() const { return m_threads.size(); }
@@ -89,7 +95,8 @@ namespace Mujoco
         std::condition_variable m_changed;
         std::vector<std::optional<mujoco::MjcfValidation>> m_results;
         std::size_t m_claimed = 0; // models before this one have a thread
-        std::size_t m_taken = 0; // models before this one were taken
+        std::size_t m_taken = 0; // models before this one were all taken
+        std::vector<bool> m_wasTaken;
         std::size_t m_waiting = 0; // outcomes validated and not yet taken
         std::size_t m_waitingPixelBytes = 0; // their texture pixels
         bool m_stop = false;

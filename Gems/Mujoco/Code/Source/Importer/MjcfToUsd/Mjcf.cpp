@@ -125,6 +125,16 @@ namespace mujoco
                 return true;
             }
 
+            //! Drops the pixels of the verdict; whether the model compiled stays known.
+            void ReleaseTextures()
+            {
+                if (m_result.valid())
+                {
+                    m_verdict = m_result.get();
+                }
+                std::vector<CompiledTexture>().swap(m_verdict.textures);
+            }
+
         private:
             std::future<MjcfValidation> m_result;
             MjcfValidation m_verdict;
@@ -168,7 +178,7 @@ namespace mujoco
         return validation;
     }
 
-    bool createAssetFromMJCF(ImportConfig& config, QString& error, std::function<MjcfValidation()> validation)
+    bool createAssetFromMJCF(ImportConfig& config, QString& error, std::function<MjcfValidation()> validation, const ImportTurn* turn)
     {
         config.refused_by_mujoco = false;
         std::error_code code;
@@ -236,7 +246,7 @@ namespace mujoco
                 // A model MuJoCo refused fails with MuJoCo's message whatever the
                 // reading makes of it: reading and converting on would only cost
                 // time and memory, for a large model minutes and gigabytes.
-                importer->setStopRequest([&verdict]() { return verdict.RefusedAlready(); });
+                importer->setStopRequest([&verdict, turn]() { return verdict.RefusedAlready() || (turn != nullptr && turn->cancelled()); });
                 importer->parse(config.mjcf_path);
                 config.left_out_elements = importer->leftOut().count();
                 if (!importer->parsed())
@@ -297,6 +307,14 @@ namespace mujoco
             step = QString("cannot copy folder %1 into %2").arg(pathText(tempFolder.output()), QString::fromStdString(config.output_dir));
             if (refused())
             {
+                return false;
+            }
+            // MuJoCo's pixels were for the reading, done now: an import waiting
+            // for its turn holds no more than its files in the temporary folder.
+            verdict.ReleaseTextures();
+            if (turn != nullptr && !turn->wait())
+            {
+                error = "the batch ended before this model's turn";
                 return false;
             }
             const std::filesystem::path outputDir(config.output_dir);

@@ -64,5 +64,18 @@ namespace mujoco
     //! read and converted: from validation when given (a batch validates the
     //! next models while this one converts), else from validateMJCF of the file.
     //! config.refused_by_mujoco says whether the failure was MuJoCo's refusal.
-    bool createAssetFromMJCF(ImportConfig& config, QString& error, std::function<MjcfValidation()> validation = {});
+    //! With turn given, the import may run beside other imports of its batch
+    //! and still put its files in place in the batch's order: once its stage
+    //! is saved and MuJoCo compiled the model, it waits in turn.wait until the
+    //! models before it are in place. turn.wait answering false (the batch
+    //! ended) fails it without placing anything, and turn.cancelled answering
+    //! true stops its reading early; the reason of such a failure is of no
+    //! use to anyone.
+    struct ImportTurn
+    {
+        std::function<bool()> wait;
+        std::function<bool()> cancelled;
+    };
+    bool createAssetFromMJCF(ImportConfig& config, QString& error, std::function<MjcfValidation()> validation = {},
+                             const ImportTurn* turn = nullptr);
 } // namespace mujoco
