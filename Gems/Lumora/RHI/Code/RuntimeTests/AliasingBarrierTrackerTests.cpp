@@ -119,6 +119,20 @@ namespace
         EXPECT_EQ(tracker.m_ends, 1);
     }
 
+    // Four resources 64 bytes apart in one heap region whose pairs c->d and e->f fold to the same 64-bit
+    // key: each pair still gets its barrier.
+    TEST(AliasingBarrierTracker, PairsWhoseKeysCollideEachGetABarrier)
+    {
+        VqTest::NameDictionaryScope names;
+        RecordingTracker tracker;
+        tracker.Reset();
+        tracker.AddResource(Range("c", 0, 99, 0x15555555801));
+        tracker.AddResource(Range("d", 0, 99, 0x15555555802));
+        tracker.AddResource(Range("e", 100, 199, 0x15555555805));
+        tracker.AddResource(Range("f", 100, 199, 0x155555556fd));
+        EXPECT_EQ(tracker.m_barriers, (std::vector<std::string>{ "c->d", "e->f" }));
+    }
+
     TEST(AliasingBarrierTracker, GetOverlapTellsHowTheSecondCoversTheFirst)
     {
         VqTest::NameDictionaryScope names;

@@ -88,18 +88,18 @@ namespace VQ::RHI
 
     void AliasingBarrierTracker::TryAppendBarrier(const AliasedResource& before, const AliasedResource& after)
     {
-        if (m_barrierKeys.insert(PairKey(before, after)).second)
+        if (m_barrierKeys.insert(ResourcePair(before.m_resource, after.m_resource)).second)
         {
             AppendBarrierInternal(before, after);
         }
     }
 
-    uint64_t AliasingBarrierTracker::PairKey(const AliasedResource& before, const AliasedResource& after)
+    size_t AliasingBarrierTracker::PairHash::operator()(const ResourcePair& pair) const
     {
         uint64_t seed = 0;
-        HashCombine64(seed, reinterpret_cast<uintptr_t>(before.m_resource));
-        HashCombine64(seed, reinterpret_cast<uintptr_t>(after.m_resource));
-        return seed;
+        HashCombine64(seed, reinterpret_cast<uintptr_t>(pair.first));
+        HashCombine64(seed, reinterpret_cast<uintptr_t>(pair.second));
+        return static_cast<size_t>(seed);
     }
 
     void AliasingBarrierTracker::AddResourceInternal(const AliasedResource&)
