@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -117,6 +118,71 @@ namespace
         EXPECT_EQ(tracker.m_barriers.size(), 3u);
         EXPECT_EQ(tracker.m_resets, 2);
         EXPECT_EQ(tracker.m_ends, 1);
+    }
+
+    // Four resources 64 bytes apart in one heap region whose pairs c->d and e->f fold to the same 64-bit
+    // key: each pair still gets its barrier.
+    TEST(AliasingBarrierTracker, PairsWhoseKeysCollideEachGetABarrier)
+    {
+        VqTest::NameDictionaryScope names;
+        RecordingTracker tracker;
+        tracker.Reset();
+        tracker.AddResource(Range("c", 0, 99, 0x15555555801));
+        tracker.AddResource(Range("d", 0, 99, 0x15555555802));
+        tracker.AddResource(Range("e", 100, 199, 0x15555555805));
+        tracker.AddResource(Range("f", 100, 199, 0x155555556fd));
+        EXPECT_EQ(tracker.m_barriers, (std::vector<std::string>{ "c->d", "e->f" }));
+    }
+
+    TEST(AliasingBarrierTracker, ABackEndThatResetsOrAddsFromItsBarrierHookLeavesTheWalkSound)
+    {
+        // The hook gets the earlier resource while the tracker walks its list; what the hook does to the tracker
+        // must not leave the walk on entries that are gone, nor the hook on a moved one.
+        class ReenteringTracker final : public AliasingBarrierTracker
+        {
+        public:
+            std::function<void(ReenteringTracker&)> m_fromHook;
+            std::vector<std::string> m_seen;
+
+        protected:
+            void AppendBarrierInternal(const AliasedResource& before, const AliasedResource& after) override
+            {
+                if (m_fromHook)
+                {
+                    auto fromHook = std::move(m_fromHook);
+                    fromHook(*this);
+                }
+                m_seen.push_back(std::string(before.m_attachmentId.GetStringView()) + "->" + std::string(after.m_attachmentId.GetStringView()));
+            }
+        };
+        VqTest::NameDictionaryScope names;
+        const struct
+        {
+            const char* m_what;
+            std::function<void(ReenteringTracker&)> m_fromHook;
+            std::vector<std::pair<std::string, Span>> m_active;
+        } cases[] = {
+            { "reset", [](ReenteringTracker& tracker) { tracker.Reset(); }, { { "r", Span(0, 99) } } },
+            { "add", [](ReenteringTracker& tracker) { for (uintptr_t n = 10; n < 30; ++n) tracker.AddResource(Range("x", 1000 + n, 1000 + n, n)); },
+                {} },
+        };
+        for (const auto& c : cases)
+        {
+            ReenteringTracker tracker;
+            tracker.Reset();
+            tracker.AddResource(Range("a", 0, 99, 1));
+            tracker.m_fromHook = c.m_fromHook;
+            tracker.AddResource(Range("r", 0, 99, 2));
+            EXPECT_EQ(tracker.m_seen, std::vector<std::string>{ "a->r" }) << c.m_what;
+            if (!c.m_active.empty())
+            {
+                EXPECT_EQ(Active(tracker), c.m_active) << c.m_what;
+            }
+            else
+            {
+                EXPECT_EQ(Active(tracker).size(), 21u) << c.m_what;
+            }
+        }
     }
 
     TEST(AliasingBarrierTracker, GetOverlapTellsHowTheSecondCoversTheFirst)

@@ -271,3 +271,55 @@ namespace
         image->Shutdown();
     }
 } // namespace
+
+namespace
+{
+    using namespace VQ::RHI;
+
+    //! A view that says when it is destroyed: the data's entry is its only holder in the test below.
+    class WatchedImageView final : public DeviceImageView
+    {
+    public:
+        explicit WatchedImageView(bool& destroyed)
+            : m_destroyed(destroyed)
+        {
+        }
+        ~WatchedImageView() override { m_destroyed = true; }
+
+    private:
+        ResultCode InitInternal(Device&, const DeviceResource&) override { return ResultCode::Success; }
+        void ShutdownInternal() override {}
+        ResultCode InvalidateInternal() override { return ResultCode::Success; }
+
+        bool& m_destroyed;
+    };
+
+    TEST_F(BindlessTest, RecordingTheEntrysOwnViewsAgainKeepsThemAlive)
+    {
+        // The views are taken by plain pointer: a caller that records again what an entry holds (to change the
+        // access, say) hands over views whose last reference is that entry's.
+        DeviceShaderResourceGroupData data(m_layout.get());
+        const DeviceBufferView* indirect = DeviceIndirectBuffer(*m_devicePools[0]);
+        bool destroyed = false;
+        {
+            Ptr<WatchedImageView> view(new WatchedImageView(destroyed));
+            const std::vector<const DeviceImageView*> views = { view.get() };
+            const bool readOnly[] = { true };
+            data.SetBindlessViews(m_indices, indirect, views, nullptr, readOnly, 0);
+        }
+        const auto& entry = data.GetBindlessResourceViews().at(BindlessViewKey(m_indices, 0));
+        ASSERT_EQ(entry.m_resources.size(), 1u);
+        const DeviceImageView* held = static_cast<const DeviceImageView*>(entry.m_resources[0].get());
+
+        const std::vector<const DeviceImageView*> again = { held };
+        const bool readWrite[] = { false };
+        data.SetBindlessViews(m_indices, indirect, again, nullptr, readWrite, 0);
+        EXPECT_FALSE(destroyed);
+        ASSERT_EQ(entry.m_resources.size(), 1u);
+        EXPECT_EQ(entry.m_resources[0].get(), held);
+        EXPECT_EQ(entry.m_bindlessResourceType, BindlessResourceType::ReadWriteTexture);
+
+        data.SetBindlessViews(m_indices, indirect, std::span<const DeviceImageView* const>(), nullptr, {}, 0);
+        EXPECT_TRUE(destroyed) << "the entry's reference is released once the view is no longer recorded";
+    }
+} // namespace

@@ -41,6 +41,9 @@ namespace
             { "true", Value(true) },
             { "-12", Value(int32_t(-12)) },
             { "3", Value(int32_t(3)) },
+            // Past the signed 32-bit range an integer can only have been an unsigned value.
+            { "2147483648", Value(uint32_t(2147483648u)) },
+            { "4294967295", Value(uint32_t(4294967295u)) },
             { "0.5", Value(0.5f) },
             { "1e2", Value(100.0f) },
             { "[1, 2]", Value(VQ::Vector2(1, 2)) },
@@ -108,6 +111,20 @@ namespace
         const Loaded huge = Load("18446744073709551615");
         EXPECT_TRUE(huge.m_value.Is<uint32_t>());
         EXPECT_EQ(huge.m_messages.back(), "Partially loaded property value.");
+
+        // Integers that fit neither 32-bit alternative are refused by the one nearer in sign.
+        const struct
+        {
+            const char* m_json;
+            bool m_unsigned;
+        } outOfRange[] = { { "4294967296", true }, { "-2147483649", false } };
+        for (const auto& c : outOfRange)
+        {
+            const Loaded loaded = Load(c.m_json);
+            EXPECT_EQ(loaded.m_value.Is<uint32_t>(), c.m_unsigned) << c.m_json;
+            EXPECT_EQ(loaded.m_value.Is<int32_t>(), !c.m_unsigned) << c.m_json;
+            EXPECT_EQ(loaded.m_messages.back(), "Partially loaded property value.") << c.m_json;
+        }
     }
 
     TEST_F(MaterialPropertyValueSerializerTest, StoredValuesReadBackAsTheirJsonKind)
@@ -137,9 +154,11 @@ namespace
             EXPECT_EQ(Load(json.c_str()).m_value, c.m_readBack) << json;
         }
 
-        // Larger unsigned values are written as they are, and the signed reader refuses them on the way back.
+        // Larger unsigned values are written as they are and read back as the same unsigned value.
         EXPECT_EQ(Store(Value(uint32_t(4294967295u))), "4294967295");
-        EXPECT_NE(Load("4294967295").m_result.GetProcessing(), JSR::Processing::Completed);
+        const Loaded largest = Load("4294967295");
+        EXPECT_EQ(largest.m_value, Value(uint32_t(4294967295u)));
+        EXPECT_EQ(largest.m_result.GetProcessing(), JSR::Processing::Completed);
     }
 
     TEST_F(MaterialPropertyValueSerializerTest, AlternativesWithoutJsonFormAreNotStored)

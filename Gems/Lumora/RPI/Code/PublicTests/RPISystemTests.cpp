@@ -357,6 +357,29 @@ namespace RpiTest
         system.Shutdown();
     }
 
+    TEST_F(RPISystemTest, AShutDownSystemTicksNothingAndStartsItsAssetServicesAgainAfterARestart)
+    {
+        RPISystem& system = Start();
+        system.InitializeSystemAssetsForTests();
+        system.RenderTick();
+        ASSERT_EQ(system.GetCurrentTick(), 1u);
+        system.Shutdown();
+        EXPECT_FALSE(system.IsInitialized()) << "its asset services are shut down";
+        system.SimulationTick();
+        system.RenderTick();
+        EXPECT_EQ(system.GetCurrentTick(), 1u) << "a shut-down system must not drive the services it shut down";
+
+        system.Initialize({});
+        EXPECT_FALSE(system.IsInitialized());
+        m_trace.Clear();
+        system.InitializeSystemAssetsForTests();
+        EXPECT_TRUE(m_trace.Warnings().empty()) << "the restarted system starts its asset services again";
+        EXPECT_TRUE(system.IsInitialized());
+        system.RenderTick();
+        EXPECT_EQ(system.GetCurrentTick(), 2u);
+        system.Shutdown();
+    }
+
     TEST_F(RPISystemTest, LifecycleMatrixKeepsOneRegistrationAndOneSetOfDevices)
     {
         VqTest::LifecycleCalls<RPISystem> calls;

@@ -17,7 +17,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace RpiTest
@@ -280,6 +283,49 @@ namespace RpiTest
         std::vector<std::string> calls = SceneLog().Take();
         EXPECT_EQ(std::count(calls.begin(), calls.end(), "MeshProcessor.Simulate"), 2) << "both simulations ran before the scene went";
         EXPECT_EQ(std::count(calls.begin(), calls.end(), "SkyProcessor.Simulate"), 2);
+    }
+
+    TEST_F(SceneFrameTest, ProcessorsAreDeactivatedOrRemovedOnlyAfterTheSimulationInFlight)
+    {
+        // The simulation a tick starts runs on until the next phase: a processor taken out of the scene meanwhile
+        // must not be deactivated, or deleted, under its own Simulate.
+        struct Operation
+        {
+            const char* m_name;
+            std::function<void(Scene&)> m_run;
+        };
+        const Operation operations[] = {
+            { "DisableFeatureProcessor", [](Scene& scene) { scene.DisableFeatureProcessor(VQ::Name("MeshProcessor")); } },
+            { "DisableAllFeatureProcessors", [](Scene& scene) { scene.DisableAllFeatureProcessors(); } },
+            { "Deactivate", [](Scene& scene) { scene.Deactivate(); } },
+        };
+        for (const Workers kind : { Workers::Jobs, Workers::TaskGraph })
+        {
+            for (const Operation& operation : operations)
+            {
+                FrameWorkers workers(kind);
+                if (!m_scene->GetFeatureProcessor(VQ::Name("MeshProcessor")))
+                {
+                    m_scene->EnableFeatureProcessor(VQ::Name("MeshProcessor"));
+                }
+                m_mesh = static_cast<MeshProcessor*>(m_scene->GetFeatureProcessor(VQ::Name("MeshProcessor")));
+                m_scene->Activate();
+                m_mesh->m_onSimulate = [](const VQ::RPI::FeatureProcessor::SimulatePacket&)
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    SceneLog().Add("simulated");
+                };
+                SceneLog().Take();
+                m_scene->Simulate(JobPolicy::Parallel, 1.0f);
+                operation.m_run(*m_scene);
+                const std::vector<std::string> calls = SceneLog().Take();
+                const auto simulated = std::find(calls.begin(), calls.end(), "simulated");
+                const auto deactivated = std::find(calls.begin(), calls.end(), "MeshProcessor.Deactivate");
+                ASSERT_NE(deactivated, calls.end()) << operation.m_name << ", " << ToString(kind);
+                EXPECT_LT(simulated, deactivated) << operation.m_name << ", " << ToString(kind);
+                m_scene->Deactivate();
+            }
+        }
     }
 
     TEST_F(SceneFrameTest, ATaskGraphReportedActiveWithoutAnExecutorFallsBackInsteadOfWaitingForEver)

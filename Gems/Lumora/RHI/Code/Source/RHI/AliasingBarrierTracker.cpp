@@ -1,6 +1,8 @@
 #include <Lumora/RHI/AliasingBarrierTracker.h>
 #include <Lumora/RHI/HashCombine.h>
 
+#include <algorithm>
+
 namespace VQ::RHI
 {
     namespace
@@ -27,7 +29,23 @@ namespace VQ::RHI
                 ++i;
                 continue;
             }
-            TryAppendBarrier(m_activeResources[i], resource);
+            // The back end's hook gets a copy: it may add to or reset the tracker, which moves or empties the list.
+            const AliasedResource earlier = m_activeResources[i];
+            TryAppendBarrier(earlier, resource);
+            if (i >= m_activeResources.size() || m_activeResources[i].m_resource != earlier.m_resource)
+            {
+                // The hook changed the list under the walk: find the entry again, or stop if it is gone.
+                const auto found = std::find_if(m_activeResources.begin(), m_activeResources.end(),
+                    [&earlier](const AliasedResource& held)
+                    {
+                        return held.m_resource == earlier.m_resource && held.m_byteOffsetFront == earlier.m_byteOffsetFront;
+                    });
+                if (found == m_activeResources.end())
+                {
+                    break;
+                }
+                i = static_cast<size_t>(found - m_activeResources.begin());
+            }
 
             AliasedResource& entry = m_activeResources[i];
             if (GetOverlap(entry, resource) == OverlapType::Full)
@@ -88,18 +106,18 @@ namespace VQ::RHI
 
     void AliasingBarrierTracker::TryAppendBarrier(const AliasedResource& before, const AliasedResource& after)
     {
-        if (m_barrierKeys.insert(PairKey(before, after)).second)
+        if (m_barrierKeys.insert(ResourcePair(before.m_resource, after.m_resource)).second)
         {
             AppendBarrierInternal(before, after);
         }
     }
 
-    uint64_t AliasingBarrierTracker::PairKey(const AliasedResource& before, const AliasedResource& after)
+    size_t AliasingBarrierTracker::PairHash::operator()(const ResourcePair& pair) const
     {
         uint64_t seed = 0;
-        HashCombine64(seed, reinterpret_cast<uintptr_t>(before.m_resource));
-        HashCombine64(seed, reinterpret_cast<uintptr_t>(after.m_resource));
-        return seed;
+        HashCombine64(seed, reinterpret_cast<uintptr_t>(pair.first));
+        HashCombine64(seed, reinterpret_cast<uintptr_t>(pair.second));
+        return static_cast<size_t>(seed);
     }
 
     void AliasingBarrierTracker::AddResourceInternal(const AliasedResource&)

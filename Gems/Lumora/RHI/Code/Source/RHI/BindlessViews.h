@@ -35,7 +35,10 @@ namespace VQ::RHI::BindlessViews
     void Record(EntryT& entry, std::span<const ViewT* const> views, uint32_t* outIndices, std::span<const bool> isViewReadOnly,
         BindlessResourceType readType, BindlessResourceType readWriteType)
     {
-        entry.m_resources.clear();
+        // The new views are referenced before the old ones are let go: a view recorded again may have no
+        // holder but this entry.
+        decltype(entry.m_resources) previous;
+        previous.swap(entry.m_resources);
         VQ_Assert(views.size() == isViewReadOnly.size(), "Mismatch sizes. For each view we need to know if it is read only or readwrite");
         const size_t count = std::min(views.size(), isViewReadOnly.size());
         for (size_t i = 0; i < count; ++i)

@@ -333,7 +333,7 @@ namespace
         EXPECT_FALSE(m_collection.Init(m_layout.get(), more));
     }
 
-    TEST_F(MaterialPropertyCollectionTest, ReInitCarriesOverriddenValuesOverByIndex)
+    TEST_F(MaterialPropertyCollectionTest, ReInitCarriesOverriddenValuesWhoseTypeStillHolds)
     {
         InitDefaults();
         EXPECT_TRUE(m_collection.SetPropertyValue(At(3), 7.0f));
@@ -360,6 +360,26 @@ namespace
         EXPECT_TRUE(m_collection.Init(changed.get(), sevenDefault));
         EXPECT_TRUE(m_collection.Init(changed.get(), changedDefaults));
         EXPECT_EQ(m_collection.GetPropertyValue<float>(At(3)), 1.0f);
+    }
+
+    TEST_F(MaterialPropertyCollectionTest, ReInitCarriesAnOverrideToThePropertyOfItsName)
+    {
+        // A reloaded material type may insert a property: the override of "f" belongs to "f", wherever it now stands,
+        // and never to the property that took its place.
+        InitDefaults();
+        EXPECT_TRUE(m_collection.SetPropertyValue(At(3), 7.0f));
+        auto inserted = MaterialPropertiesLayoutTester::Make({ MakeDescriptor("b", DataType::Bool), MakeDescriptor("i", DataType::Int),
+            MakeDescriptor("u", DataType::UInt), MakeDescriptor("g", DataType::Float), MakeDescriptor("f", DataType::Float) });
+        const VQStd::vector<Value> insertedDefaults = { Value(false), Value(int32_t(0)), Value(uint32_t(0)), Value(0.25f), Value(1.0f) };
+        EXPECT_TRUE(m_collection.Init(inserted.get(), insertedDefaults));
+        EXPECT_EQ(m_collection.GetPropertyValue<float>(At(4)), 7.0f) << "f keeps its override";
+        EXPECT_EQ(m_collection.GetPropertyValue<float>(At(3)), 0.25f) << "g was never overridden";
+
+        // A property the new layout no longer has takes its override with it.
+        auto removed = MaterialPropertiesLayoutTester::Make({ MakeDescriptor("b", DataType::Bool), MakeDescriptor("i", DataType::Int),
+            MakeDescriptor("u", DataType::UInt), MakeDescriptor("g", DataType::Float) });
+        EXPECT_TRUE(m_collection.Init(removed.get(), { Value(false), Value(int32_t(0)), Value(uint32_t(0)), Value(0.25f) }));
+        EXPECT_EQ(m_collection.GetPropertyValue<float>(At(3)), 0.25f);
     }
 
     TEST_F(MaterialPropertyCollectionTest, DirtyFlagsCoverAll512BitsAndAnEmptyLayoutInitsEmpty)

@@ -152,6 +152,9 @@ namespace VQ::RPI
         m_imageSystem.Shutdown();
         m_gpuQuerySystem.Shutdown();
         m_rhiSystem.Shutdown();
+        // The services the system assets started are down: the ticks must not drive them, and a restart
+        // must start them again.
+        m_systemAssetsInitialized = false;
 
         const bool assetManagerReady = VQ::Data::AssetManager::IsReady();
         if (assetManagerReady)

@@ -154,6 +154,8 @@ namespace VQ::RPI
         {
             return;
         }
+        // The tick's simulation may still be running the processors.
+        WaitForSimulation();
         ForEachFeatureProcessor(m_featureProcessors, [](FeatureProcessor& processor) { return processor.Deactivate(), true; });
         m_cullingScene->Deactivate();
         m_activated = false;
@@ -232,6 +234,8 @@ namespace VQ::RPI
             VQ_Warning("Scene", false, "FeatureProcessor '%s' is already disabled for this scene. Will not re-disable.", featureProcessorId.GetCStr());
             return;
         }
+        // Not deactivated or deleted under the Simulate of the tick's simulation still in flight.
+        WaitForSimulation();
         if (m_activated)
         {
             FeatureProcessor* processor = found->get();
@@ -250,6 +254,7 @@ namespace VQ::RPI
 
     void Scene::DisableAllFeatureProcessors()
     {
+        WaitForSimulation();
         ForEachFeatureProcessor(m_featureProcessors, [](FeatureProcessor& processor) { return processor.Deactivate(), true; });
         m_featureProcessors.clear();
     }

@@ -20,6 +20,8 @@
 #include <VqCore/Task/TaskExecutor.h>
 #include <VqCore/Task/TaskGraphEvent.h>
 
+#include <utility>
+
 namespace VQ::RPI
 {
     namespace
@@ -61,6 +63,17 @@ namespace VQ::RPI
         constexpr VQ::TaskDescriptor CollectDrawPacketsTask{ "RPI_Scene_PrepareRender_CollectDrawPackets", "Graphics", 2 };
         constexpr VQ::TaskDescriptor ProcessCullablesTask{ "VQ::RPI::Scene::ProcessCullables", "Graphics", 2 };
         constexpr VQ::TaskDescriptor FinalizeDrawListsTask{ "RPI_Scene_PrepareRender_FinalizeDrawLists", "Graphics", 2 };
+
+        //! The scene whose simulation the calling thread is running: waiting for that simulation from inside
+        //! it would never return.
+        thread_local const Scene* t_simulatingScene = nullptr;
+
+        void SimulateOnThisThread(const Scene& scene, FeatureProcessor& processor, const FeatureProcessor::SimulatePacket& packet)
+        {
+            const Scene* outer = std::exchange(t_simulatingScene, &scene);
+            processor.Simulate(packet);
+            t_simulatingScene = outer;
+        }
     } // namespace
 
     void Scene::WaitAndCleanCompletionJob(VQ::JobCompletion*& completionJob)
@@ -87,6 +100,10 @@ namespace VQ::RPI
 
     void Scene::WaitForSimulation()
     {
+        if (t_simulatingScene == this)
+        {
+            return;
+        }
         if (m_taskGraphActive)
         {
             WaitAndCleanTGEvent();
@@ -133,7 +150,7 @@ namespace VQ::RPI
         for (const auto& featureProcessor : m_featureProcessors)
         {
             FeatureProcessor* processor = featureProcessor.get();
-            graph.AddTask(SimulateTask, [this, processor]() { processor->Simulate(m_simulatePacket); });
+            graph.AddTask(SimulateTask, [this, processor]() { SimulateOnThisThread(*this, *processor, m_simulatePacket); });
         }
         m_simulationFinishedTGEvent = std::make_unique<VQ::TaskGraphEvent>("RPI::Scene::Simulate Wait");
         graph.SetRetained(false);
@@ -147,11 +164,11 @@ namespace VQ::RPI
         {
             FeatureProcessor* processor = featureProcessor.get();
             VQ::Job* job = MakeParentJob(
-                [processor](VQ::Job* self)
+                [this, processor](VQ::Job* self)
                 {
                     FeatureProcessor::SimulatePacket packet;
                     packet.m_parentJob = self;
-                    processor->Simulate(packet);
+                    SimulateOnThisThread(*this, *processor, packet);
                 });
             job->SetDependent(m_simulationCompletion);
             job->Start();

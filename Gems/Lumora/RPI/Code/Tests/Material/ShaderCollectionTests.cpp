@@ -127,6 +127,37 @@ namespace
         EXPECT_EQ(loaded.GetShaderOptionGroup()->GetShaderOptionLayout(), nullptr);
     }
 
+    TEST_F(ShaderCollectionTest, AnItemWrittenBeforeItsShaderIsReadyKeepsItsStoredVariant)
+    {
+        // Written again while its shader is still loading (a copy, a re-save), the item has no option group to
+        // take the variant from: the stored variant must stay, or its options are lost for good.
+        ShaderOptionGroup start(m_layout);
+        ASSERT_TRUE(start.SetValue(VQ::Name("o_b"), ShaderOptionValue(2)));
+        const VQ::Data::AssetId shaderId = m_shader.GetId();
+        std::string bytes = Save(Item(m_shader, VQ::Name("forward"), Item::DrawItemType::Raster, start.GetShaderVariantId()));
+        m_shader.Reset();
+
+        const auto load = [this](const std::string& stored, Item& into)
+        {
+            VQ::IO::ByteContainerStream::Container data(stored.begin(), stored.end());
+            VQ::IO::ByteContainerStream in(&data);
+            return VQ::Utils::LoadObjectFromStreamInPlace(in, &Context(), VQ::VqTypeInfo<Item>::Uuid(), &into);
+        };
+        {
+            Item unready;
+            ASSERT_TRUE(load(bytes, unready));
+            ASSERT_FALSE(unready.GetShaderAsset().IsReady());
+            bytes = Save(unready);
+        }
+
+        m_shader = Shader(m_layout, { "" }, false, { RpiTest::OtherApiType, RpiTest::TestApiType }, shaderId);
+        Item ready;
+        ASSERT_TRUE(load(bytes, ready));
+        ASSERT_NE(ready.GetShaderOptionGroup()->GetShaderOptionLayout(), nullptr);
+        EXPECT_EQ(ready.GetShaderVariantId(), start.GetShaderVariantId());
+        EXPECT_EQ(ready.GetShaderOptionGroup()->GetValue(VQ::Name("o_b")), ShaderOptionValue(2));
+    }
+
     TEST_F(ShaderCollectionTest, OwnedOptionsAnswerFalseForOptionsTheMaterialDoesNotOwn)
     {
         const Item item(m_shader, VQ::Name("forward"), Item::DrawItemType::Raster);

@@ -49,6 +49,14 @@ namespace VQ::Render
         {
             return *missing;
         }
+        // The file holds 8-bit colour channels: the pixels of any other format would be read as bytes they are not,
+        // and a picture of noise reported as the capture.
+        const VQ::RHI::Format format = readbackResult.m_imageDescriptor.m_format;
+        if (format != VQ::RHI::Format::R8G8B8A8_UNORM && format != VQ::RHI::Format::B8G8R8A8_UNORM)
+        {
+            return FrameCaptureOutputResult{ FrameCaptureOutputResult::InternalError,
+                VQStd::string("A PPM capture takes R8G8B8A8_UNORM or B8G8R8A8_UNORM images only") };
+        }
         const std::span<const uint8_t> pixels(readbackResult.m_dataBuffer->data(), readbackResult.m_dataBuffer->size());
         const VQStd::vector<uint8_t> bytes = VQ::Utils::PpmFile::CreatePpmFromImageBuffer(
             pixels, readbackResult.m_imageDescriptor.m_size, readbackResult.m_imageDescriptor.m_format);

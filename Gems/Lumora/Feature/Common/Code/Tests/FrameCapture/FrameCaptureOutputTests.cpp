@@ -96,6 +96,23 @@ namespace
         EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 11, bytes.end()), (std::vector<uint8_t>{ 9, 8, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0 }));
     }
 
+    TEST_F(FrameCaptureOutputTest, APpmCaptureOfAnImageWithoutEightBitChannelsIsRefusedAndWritesNoFile)
+    {
+        // Read as four bytes a pixel, such an image would be written as noise and reported as a capture.
+        const VQ::RHI::Format formats[] = { VQ::RHI::Format::R16G16B16A16_FLOAT, VQ::RHI::Format::R32_FLOAT, VQ::RHI::Format::Unknown };
+        for (const VQ::RHI::Format format : formats)
+        {
+            VqTest::RecordingTrace trace;
+            const std::filesystem::path ppm = m_folder.Path() / "wide.ppm";
+            const FrameCaptureOutputResult result =
+                VQ::Render::PpmFrameCaptureOutput(ppm.string().c_str(), Readback(1, 1, format, std::vector<uint8_t>(8, 0x3c)));
+            EXPECT_EQ(result.m_result, FrameCaptureOutputResult::InternalError) << static_cast<int>(format);
+            ASSERT_TRUE(result.m_errorMessage.has_value());
+            EXPECT_NE(result.m_errorMessage->find("R8G8B8A8_UNORM"), VQStd::string::npos) << result.m_errorMessage->c_str();
+            EXPECT_FALSE(std::filesystem::exists(ppm)) << static_cast<int>(format);
+        }
+    }
+
     TEST_F(FrameCaptureOutputTest, ADdsCaptureCarriesItsFormatAndPixels)
     {
         const std::filesystem::path path = m_folder.Path() / "deep" / "frame.dds";

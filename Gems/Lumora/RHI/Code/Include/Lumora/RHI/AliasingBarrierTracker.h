@@ -14,6 +14,7 @@
 #include <VqCore/std/containers.h>
 
 #include <cstdint>
+#include <utility>
 
 namespace VQ::RHI
 {
@@ -70,9 +71,15 @@ namespace VQ::RHI
         virtual void AppendBarrierInternal(const AliasedResource& before, const AliasedResource& after) = 0;
 
     private:
-        static uint64_t PairKey(const AliasedResource& before, const AliasedResource& after);
+        //! The resources of one requested barrier, earlier first. The set keeps the pair itself: two pairs
+        //! whose addresses fold to one 64-bit key are still two barriers.
+        using ResourcePair = std::pair<const DeviceResource*, const DeviceResource*>;
+        struct PairHash
+        {
+            size_t operator()(const ResourcePair& pair) const;
+        };
 
         VQStd::vector<AliasedResource> m_activeResources;
-        VQStd::unordered_set<uint64_t> m_barrierKeys;
+        VQStd::unordered_set<ResourcePair, PairHash> m_barrierKeys;
     };
 } // namespace VQ::RHI

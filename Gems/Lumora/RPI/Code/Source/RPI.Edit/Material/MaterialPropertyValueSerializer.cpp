@@ -58,13 +58,19 @@ namespace VQ::RPI
         {
             result.Combine(LoadVariant<bool>(property, false, inputValue, context));
         }
-        else if (inputValue.IsInt() || inputValue.IsInt64())
+        // An integer past the signed 32-bit range can only be an unsigned value (stored from a uint32_t, which
+        // writes its number as it is): read as a signed one it would be refused and lost on the way back.
+        else if (inputValue.IsInt())
         {
             result.Combine(LoadVariant<int32_t>(property, 0, inputValue, context));
         }
-        else if (inputValue.IsUint() || inputValue.IsUint64())
+        else if (inputValue.IsUint64())
         {
             result.Combine(LoadVariant<uint32_t>(property, 0u, inputValue, context));
+        }
+        else if (inputValue.IsInt64())
+        {
+            result.Combine(LoadVariant<int32_t>(property, 0, inputValue, context));
         }
         else if (inputValue.IsDouble())
         {

@@ -297,6 +297,8 @@ namespace VQ::RPI
 
     bool MaterialPropertyCollection::Init(LayoutPtr layout, const VQStd::vector<MaterialPropertyValue>& values)
     {
+        // Names the overridden values below, when it had them.
+        const LayoutPtr previousLayout = m_layout;
         m_layout = std::move(layout);
         if (!m_layout)
         {
@@ -324,10 +326,23 @@ namespace VQ::RPI
         const std::size_t carried = std::min<std::size_t>(previousValues.size(), MaterialPropertyFlagCount);
         for (std::size_t i = 0; i < carried; ++i)
         {
-            if (previousOverrides.test(i))
+            if (!previousOverrides.test(i))
             {
-                SetPropertyValue(MaterialPropertyIndex(static_cast<uint32_t>(i)), previousValues[i]);
+                continue;
             }
+            // An override belongs to its property: a new layout that inserts, removes or reorders properties
+            // must not hand it to whichever property now stands at its old index.
+            MaterialPropertyIndex target(static_cast<uint32_t>(i));
+            const MaterialPropertyDescriptor* previous = previousLayout ? previousLayout->GetPropertyDescriptor(target) : nullptr;
+            if (previous)
+            {
+                target = m_layout->FindPropertyIndex(previous->GetName());
+                if (target.IsNull())
+                {
+                    continue;
+                }
+            }
+            SetPropertyValue(target, previousValues[i]);
         }
         return true;
     }

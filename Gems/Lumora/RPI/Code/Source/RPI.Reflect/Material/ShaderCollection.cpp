@@ -26,7 +26,12 @@ namespace VQ::RPI
     void ShaderVariantReferenceSerializationEvents::OnReadBegin(void* classPtr)
     {
         auto* item = static_cast<ShaderCollection::Item*>(classPtr);
-        item->m_shaderVariantId = item->m_shaderOptionGroup.GetShaderVariantId();
+        // An item whose shader was not ready when it was read has no options yet: its stored variant is the one
+        // to keep, not the empty one of its empty group.
+        if (item->m_shaderOptionGroup.GetShaderOptionLayout())
+        {
+            item->m_shaderVariantId = item->m_shaderOptionGroup.GetShaderVariantId();
+        }
     }
 
     void ShaderVariantReferenceSerializationEvents::OnLoaded(void* classPtr)
