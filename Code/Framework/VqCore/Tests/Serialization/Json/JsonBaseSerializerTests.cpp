@@ -68,6 +68,41 @@ namespace BaseSerializerTests
         EXPECT_TRUE(Reported(": fine"));
     }
 
+    // What an issue callback may do to the reporter stack from inside a report: pop itself, push
+    // others, ask for the one on top. The report ends with the callback's captures and its answer.
+    TEST_F(JsonBaseSerializerTest, AReporterChangingTheReporterStackFromInsideFinishesWithItsCaptures)
+    {
+        using Action = void (*)(VQ::JsonBaseContext&);
+        const std::pair<const char*, Action> cases[] = {
+            { "pops itself", [](VQ::JsonBaseContext& context) { context.PopReporter(); } },
+            { "pushes others", [](VQ::JsonBaseContext& context)
+                {
+                    for (int index = 0; index < 64; ++index)
+                    {
+                        context.PushReporter([](VQStd::string_view, ResultCode result, VQStd::string_view) { return result; });
+                    }
+                } },
+            { "asks for the one on top", [](VQ::JsonBaseContext& context) { static_cast<void>(context.GetReporter()); } },
+        };
+        for (const auto& [name, action] : cases)
+        {
+            SCOPED_TRACE(name);
+            VQ::JsonDeserializerContext loading(m_load);
+            auto token = std::make_shared<std::string>("captured");
+            const std::weak_ptr<std::string> watch = token;
+            bool alive = false;
+            loading.PushReporter([token, &alive, &watch, &loading, action = action](VQStd::string_view, ResultCode, VQStd::string_view)
+                {
+                    action(loading);
+                    alive = !watch.expired() && *token == "captured";
+                    return ResultCode(Tasks::ReadField, Outcomes::Catastrophic);
+                });
+            token.reset();
+            EXPECT_EQ(Outcomes::Catastrophic, ResultCode(loading.Report(Tasks::ReadField, Outcomes::Success, "fine")).GetOutcome());
+            EXPECT_TRUE(alive) << "the callback's captures were freed while it ran";
+        }
+    }
+
     TEST_F(JsonBaseSerializerTest, TheBaseLoadAndStoreGoThroughTheClassData)
     {
         ThroughClassData serializer;
