@@ -79,6 +79,16 @@ namespace DataPatchTests
         VQ_CLASS_ALLOCATOR(Other, VQ::SystemAllocator)
         int m_only = 0;
     };
+    //! Reflected, but the context cannot make one of its own to copy into.
+    struct WithoutDefault
+    {
+        VQ_TYPE_INFO(WithoutDefault, "{6A0E2C51-93B4-4D1F-8E27-1C5B9A3D7F16}")
+        explicit WithoutDefault(int only)
+            : m_only(only)
+        {
+        }
+        int m_only;
+    };
 
     VQ::u64 ItemId(const void* item)
     {
@@ -328,6 +338,18 @@ namespace DataPatchTests
         std::unique_ptr<Other> result(static_cast<Other*>(patch.Apply(&m_source, VQ::VqTypeInfo<Outer>::Uuid(), &m_context)));
         ASSERT_TRUE(result);
         EXPECT_EQ(42, result->m_only);
+    }
+
+    // A target of another type is stored whole; one the context cannot copy is not stored at all,
+    // and a patch that would hold nothing in its place is refused rather than reported made.
+    TEST_F(DataPatchTest, ATargetOfAnotherTypeThatCannotBeStoredIsRefused)
+    {
+        m_context.Class<WithoutDefault>()->Field("only", &WithoutDefault::m_only);
+        const WithoutDefault target(42);
+        DataPatch patch;
+        EXPECT_FALSE(patch.Create(&m_source, VQ::VqTypeInfo<Outer>::Uuid(), &target, VQ::VqTypeInfo<WithoutDefault>::Uuid(), {}, {}, &m_context));
+        EXPECT_TRUE(patch.IsEmpty()) << "the patch keeps an empty value in place of the target";
+        EXPECT_EQ(m_trace.Asserts().size(), 1u);
     }
 
     TEST_F(DataPatchTest, FlagsForceAndLockValues)

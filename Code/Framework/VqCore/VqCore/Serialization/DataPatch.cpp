@@ -529,6 +529,9 @@ namespace VQ
             {
                 VQ_Assert(false, "Unable to store class %s, CreateDataPatchAny Failed. Verify that TypeId %s is properly reflected and is not a generic TypeId",
                     OrEmpty(targetClass->m_name), targetTypeId.ToFixedString().c_str());
+                // The whole target is all such a patch holds: an empty value in its place would apply as nothing.
+                m_patch.clear();
+                return false;
             }
             return true;
         }
