@@ -1,6 +1,7 @@
 #include <VqCore/Serialization/EditContext.h>
 
 #include <Tests/Common/RecordingTrace.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <gtest/gtest.h>
 
@@ -194,6 +195,46 @@ namespace EditContextTests
         EXPECT_EQ(m_serialize.GetEditContext(), nullptr);
         EXPECT_EQ(classData->m_editData, nullptr);
         EXPECT_EQ(classData->m_elements[1].m_editData, nullptr);
+    }
+
+    // The serialize context's edit context made and destroyed in every order: one edit context or
+    // none, and the class's edit pointers set only while one holds them.
+    TEST(EditContextLifecycle, CreateAndDestroyInEveryOrderLeaveOneEditContextOrNone)
+    {
+        VqTest::RecordingTrace trace;
+        VqTest::LifecycleCalls<VQ::SerializeContext> calls;
+        calls.make = []
+        {
+            auto context = std::make_unique<VQ::SerializeContext>();
+            context->Class<Lamp>()->Field("brightness", &Lamp::m_brightness)->Field("hue", &Lamp::m_hue);
+            return context;
+        };
+        calls.start = [](VQ::SerializeContext& context)
+        {
+            const bool made = context.GetEditContext() == nullptr;
+            VQ::EditContext* edit = context.CreateEditContext();
+            if (made)
+            {
+                edit->Class<Lamp>("Lamp", "")->DataElement(1, &Lamp::m_hue, "Hue", "");
+            }
+            return edit != nullptr;
+        };
+        calls.stop = [](VQ::SerializeContext& context) { context.DestroyEditContext(); };
+        calls.state = [](VQ::SerializeContext& context)
+        {
+            const VQ::Serialize::ClassData* lamp = context.FindClassData(VQ::VqTypeInfo<Lamp>::Uuid());
+            int records = 0;
+            if (VQ::EditContext* edit = context.GetEditContext())
+            {
+                VQ::Edit::TypeVisitor visitor;
+                visitor.m_classVisitor = [&](const VQ::Edit::ClassData&) { return ++records > 0; };
+                edit->EnumerateAll(visitor);
+            }
+            return std::string(context.GetEditContext() ? "edit context" : "none") + ", records " + std::to_string(records) +
+                (lamp->m_editData ? ", class edited" : "") + (lamp->m_elements[1].m_editData ? ", hue edited" : "");
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_TRUE(trace.Asserts().empty());
     }
 } // namespace EditContextTests
 
