@@ -300,6 +300,49 @@ namespace EditContextTests
         EXPECT_EQ(visits[11], "width=1");
         EXPECT_EQ(visits[13], "end");
     }
+
+    // A callback of the edit context's walk that removes the class being walked would free the
+    // edit elements the walk goes on with: the removal is refused and reported until the walk ends.
+    TEST(EditContextWalk, ACallbackRemovingTheWalkedClassIsRefusedUntilTheWalkEnds)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::SerializeContext serialize;
+        serialize.Class<Room>()->Field("width", &Room::m_width)->Field("doors", &Room::m_doors)->Field("height", &Room::m_height);
+        VQ::EditContext* edit = serialize.CreateEditContext();
+        edit->Class<Room>("Room", "")
+            ->DataElement(1, &Room::m_height, "Height", "")
+            ->DataElement(1, &Room::m_width, "Width", "");
+        const auto removeRoom = [&serialize]
+        {
+            serialize.EnableRemoveReflection();
+            serialize.Class<Room>();
+            serialize.DisableRemoveReflection();
+        };
+        Room room;
+        const auto walk = [&](bool remove)
+        {
+            std::vector<std::string> visits;
+            VQ::EditContext::EnumerateInstanceCallContext callContext(
+                [&](void*, const VQ::Serialize::ClassData*, const VQ::Serialize::ClassElement* element) {
+                    visits.push_back(element ? element->m_name : "root");
+                    if (remove && element)
+                    {
+                        removeRoom();
+                    }
+                    return true;
+                },
+                [] { return true; }, edit, VQ::SerializeContext::ENUM_ACCESS_FOR_READ, nullptr);
+            edit->EnumerateInstance(&callContext, &room, VQ::VqTypeInfo<Room>::Uuid(), nullptr, nullptr);
+            return visits;
+        };
+        const std::vector<std::string> plain = walk(false);
+        EXPECT_EQ(walk(true), plain);
+        EXPECT_EQ(trace.Asserts().size(), 2u) << "each refused removal is reported";
+        ASSERT_NE(serialize.FindClassData(VQ::VqTypeInfo<Room>::Uuid()), nullptr);
+        EXPECT_NE(serialize.FindClassData(VQ::VqTypeInfo<Room>::Uuid())->m_editData, nullptr);
+        removeRoom();
+        EXPECT_EQ(serialize.FindClassData(VQ::VqTypeInfo<Room>::Uuid()), nullptr) << "outside a walk the class is removed";
+    }
 } // namespace EditContextTests
 
 #include <Tests/Console/ConsoleFixture.h>
