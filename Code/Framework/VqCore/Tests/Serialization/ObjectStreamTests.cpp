@@ -355,6 +355,45 @@ namespace
         }
     }
 
+    //! Removes the class it handles from its context when an object of it begins to load.
+    class RemovingHandler : public VQ::Serialize::IEventHandler
+    {
+    public:
+        void OnWriteBegin(void*) override
+        {
+            m_context->EnableRemoveReflection();
+            m_context->Class<Inner>();
+            m_context->DisableRemoveReflection();
+        }
+        SerializeContext* m_context = nullptr;
+    };
+
+    // A class's event handler that removes the class as its object begins to load would free the
+    // class data the reader goes on with: the removal is refused and reported until the object is loaded.
+    TEST_P(ObjectStreamEncodingTest, AnEventHandlerRemovingItsClassWhileItsObjectLoadsIsRefused)
+    {
+        Outer outer;
+        outer.m_inner.m_count = 4;
+        outer.m_inner.m_ratio = 0.25f;
+        outer.m_value = 6;
+        const Bytes bytes = Save(m_context, GetParam(), { { &outer, VQ::VqTypeInfo<Outer>::Uuid() } });
+
+        SerializeContext context{ true, false };
+        ReflectShapes(context);
+        RemovingHandler handler;
+        handler.m_context = &context;
+        const_cast<VQ::Serialize::ClassData*>(context.FindClassData(VQ::VqTypeInfo<Inner>::Uuid()))->m_eventHandler = &handler;
+        const Loaded loaded = Load(context, bytes);
+        ASSERT_EQ(loaded.m_roots.size(), 1u);
+        std::unique_ptr<Outer> result(static_cast<Outer*>(loaded.m_roots[0].first));
+        EXPECT_TRUE(loaded.m_result);
+        EXPECT_EQ(result->m_inner.m_count, 4);
+        EXPECT_EQ(result->m_inner.m_ratio, 0.25f);
+        EXPECT_EQ(result->m_value, 6);
+        EXPECT_EQ(m_trace.Asserts().size(), 1u) << "the refusal is reported";
+        EXPECT_NE(context.FindClassData(VQ::VqTypeInfo<Inner>::Uuid()), nullptr);
+    }
+
     INSTANTIATE_TEST_SUITE_P(Encodings, ObjectStreamEncodingTest,
         ::testing::Values(DataStream::StreamBinary, DataStream::StreamXml, DataStream::StreamJson));
 
