@@ -37,7 +37,7 @@ namespace VQ::Serialize
     {
         for (const WalkEntry& entry : t_walkedObjects)
         {
-            if (entry.m_serializeContext == serializeContext && entry.m_typeId == typeId)
+            if (entry.m_serializeContext == serializeContext && (entry.m_typeId == typeId || entry.m_typeId.IsNull()))
             {
                 return true;
             }

@@ -18,7 +18,8 @@ namespace VQ::Serialize
     //! Whether the walk of callContext on this thread is inside that object of that type.
     bool IsBeingWalked(const void* callContext, const void* object, const Uuid& typeId);
 
-    //! Whether a walk of this thread over the classes of serializeContext is inside an object of that type.
+    //! Whether a walk of this thread over the classes of serializeContext is inside an object of that type, or
+    //! holds every class of the context (an object marked with the null type id).
     bool IsClassBeingWalked(const void* serializeContext, const Uuid& typeId);
 
     //! Reports, through the walk's error handler, that element's pointer back into a walked object is not followed.
