@@ -192,6 +192,9 @@ namespace
         const std::pair<const char*, Place> cases[] = {
             { "assigned to a member's member", [](Value& whole) { whole["a"]["b"] = whole; } },
             { "assigned to an element's element", [](Value& whole) { whole["list"][0] = whole; } },
+            { "move-assigned to a member's member", [](Value& whole) { whole["a"]["b"] = std::move(whole); } },
+            { "move-assigned to an element's element", [](Value& whole) { whole["list"][0] = std::move(whole); } },
+            { "move-assigned to a node's child", [](Value& whole) { whole["node"].ArrayPushBack(Value(1)); whole["node"][0] = std::move(whole); } },
             { "added to a member", [](Value& whole) { whole["a"].AddMember("c", whole); } },
             { "moved into a member", [](Value& whole) { whole["a"].AddMember("c", std::move(whole)); } },
             { "replacing a member's member", [](Value& whole) { whole["a"].AddMember("b", whole); } },

@@ -445,6 +445,69 @@ namespace
         EXPECT_TRUE(watch.expired()) << "the compiled graph was never freed";
     }
 
+    // The last owner may let go of the executor from inside one of its tasks (a task holding
+    // the only reference). That task still returns into its worker and its successors still
+    // have to run: the graph completes, and the workers stop once it has.
+    TEST(TaskExecutor, DestroyedFromOneOfItsOwnTasksItFinishesTheGraphAndStopsItsWorkers)
+    {
+        Deadline deadline;
+        VqTest::RecordingTrace trace;
+        constexpr int Successors = 6;
+        VQ::TaskExecutor* executor = new VQ::TaskExecutor(3);
+        std::atomic<int> finished{ 0 };
+        VQ::TaskGraph graph("Destroys its executor");
+        graph.SetRetained(false);
+        VQ::TaskToken first = graph.AddTask(Descriptor, [executor]() { delete executor; });
+        for (int index = 0; index < Successors; ++index)
+        {
+            VQ::TaskToken successor = graph.AddTask(Descriptor, [&finished]() {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                finished.fetch_add(1);
+            });
+            first.Precedes(successor);
+        }
+        VQ::TaskGraphEvent done("Destroys its executor done");
+        graph.SubmitOnExecutor(*executor, &done);
+        EXPECT_TRUE(done.Wait());
+        EXPECT_EQ(finished.load(), Successors);
+        EXPECT_TRUE(ThreadCountSettlesAt("TaskWorker ", 0));
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
+    // A submission that cannot run (no executor published, or the retained graph still in
+    // flight) is refused, and its event is released with the failure instead of waiting for good.
+    TEST(TaskGraph, ARefusedSubmissionReleasesItsWaiterWithTheFailure)
+    {
+        Deadline deadline;
+        VqTest::RecordingTrace trace;
+        VQ::TaskExecutor::SetInstance(nullptr);
+        VQ::TaskGraph orphan("No executor");
+        std::atomic<int> runs{ 0 };
+        orphan.AddTask(Descriptor, [&runs]() { runs++; });
+        VQ::TaskGraphEvent orphanDone("No executor done");
+        EXPECT_FALSE(orphan.Submit(&orphanDone));
+        EXPECT_FALSE(orphanDone.Wait());
+        EXPECT_EQ(runs.load(), 0);
+
+        VQ::TaskExecutor executor(1);
+        std::atomic<bool> release{ false };
+        VQ::TaskGraph busy("In flight");
+        busy.AddTask(Descriptor, [&release]() {
+            while (!release.load())
+            {
+                std::this_thread::yield();
+            }
+        });
+        VQ::TaskGraphEvent first("In flight first");
+        EXPECT_TRUE(busy.SubmitOnExecutor(executor, &first));
+        VQ::TaskGraphEvent second("In flight second");
+        EXPECT_FALSE(busy.SubmitOnExecutor(executor, &second));
+        EXPECT_FALSE(second.Wait());
+        release.store(true);
+        EXPECT_TRUE(first.Wait());
+        EXPECT_EQ(trace.Asserts().size(), 2u);
+    }
+
     // More ready successors than a ring holds (65,535): one worker fills its own ring; two
     // workers with a root each fill both rings while neither takes a task.
     TEST(TaskExecutor, AWorkerReadyingMoreTasksThanARingHoldsNeverWaitsForItself)

@@ -221,6 +221,30 @@ namespace
         }
     }
 
+    // The editor's change notification runs the callback before the spline's own change
+    // handling; a callback that destroys the spline ends the notification there.
+    TEST(Spline, AnOpenCloseNotificationWhoseCallbackDestroysTheSplineEndsThere)
+    {
+        for (const bool destroy : { false, true })
+        {
+            SCOPED_TRACE(destroy ? "destroying" : "keeping");
+            std::vector<std::string> events;
+            auto spline = std::make_unique<RecordingSpline>();
+            spline->m_events = &events;
+            spline->SetCallbacks(nullptr, nullptr, [&events, &spline, destroy](bool) {
+                events.push_back("callback");
+                if (destroy)
+                {
+                    spline.reset();
+                }
+            });
+            spline->OnOpenCloseChanged();
+            EXPECT_EQ(spline == nullptr, destroy);
+            const std::vector<std::string> expected = destroy ? std::vector<std::string>{ "callback" } : std::vector<std::string>{ "callback", "changed" };
+            EXPECT_EQ(events, expected);
+        }
+    }
+
     TEST(Spline, CopiesAndAssignmentsBindTheContainerToTheirOwnSpline)
     {
         int openCloseCalls = 0;

@@ -260,7 +260,22 @@ namespace
         EXPECT_EQ(trace.Messages("assert"), std::vector<std::string>{"Thread must be joinable!"});
     }
 
-    TEST(Thread, DroppingOrOverwritingARunningThreadAssertsAndLeavesItRunning)
+    //! Whether the running thread is detached: the system then releases it when it ends.
+    bool IsDetached(pthread_t handle)
+    {
+        pthread_attr_t attributes;
+        int state = PTHREAD_CREATE_JOINABLE;
+        if (pthread_getattr_np(handle, &attributes) == 0)
+        {
+            pthread_attr_getdetachstate(&attributes, &state);
+            pthread_attr_destroy(&attributes);
+        }
+        return state == PTHREAD_CREATE_DETACHED;
+    }
+
+    // A running thread whose handle is dropped or overwritten is reported, and is neither stopped
+    // nor lost: it is detached, so that it still finishes and its stack goes when it does.
+    TEST(Thread, DroppingOrOverwritingARunningThreadAssertsAndDetachesIt)
     {
         VqTest::RecordingTrace trace;
         VQStd::semaphore gate(0, 32767);
@@ -283,12 +298,17 @@ namespace
         EXPECT_EQ(trace.Messages("assert"),
             (std::vector<std::string>{"You must call detach or join before you delete a thread!",
                 "You must call detach or join before you delete/move over the current thread!"}));
+        EXPECT_TRUE(IsDetached(dropped)) << "the dropped thread is joined by nobody and keeps its stack for good";
+        EXPECT_TRUE(IsDetached(overwritten)) << "the overwritten thread is joined by nobody and keeps its stack for good";
 
         // Neither thread was stopped: both still finish once let go.
         gate.release(2);
-        EXPECT_EQ(pthread_join(dropped, nullptr), 0);
-        EXPECT_EQ(pthread_join(overwritten, nullptr), 0);
         kept.join();
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (finished.load() < 3 && std::chrono::steady_clock::now() < limit)
+        {
+            std::this_thread::sleep_for(1ms);
+        }
         EXPECT_EQ(finished.load(), 3);
     }
 

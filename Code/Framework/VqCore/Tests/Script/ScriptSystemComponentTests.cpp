@@ -121,6 +121,40 @@ TEST_F(ScriptSystemComponentTest, ContextsAreKeptByIdAndOnlyIdOneStaysUnbound)
     m_system.Activate();
 }
 
+// Destroyed while active, the component lets go as its deactivation does: the contexts it
+// made are closed, and the asset manager no longer hands script assets to it.
+TEST_F(ScriptSystemComponentTest, DestroyedWhileActiveItClosesItsContextsAndLeavesTheAssetManager)
+{
+    m_system.Deactivate();
+    static int s_closed = 0;
+    s_closed = 0;
+    const VQ::Uuid scriptType = VQ::VqTypeInfo<VQ::ScriptAsset>::Uuid();
+    {
+        auto system = std::make_unique<VQ::ScriptSystemComponent>();
+        system->Activate();
+        VQ::ScriptContext* made = system->AddContextWithId(7);
+        ASSERT_NE(made, nullptr);
+        for (VQ::ScriptContext* context : { system->GetContext(VQ::DefaultScriptContextId), made })
+        {
+            // A value whose finaliser runs when its context is closed.
+            lua_State* lua = context->NativeContext();
+            lua_newuserdatauv(lua, 1, 0);
+            lua_newtable(lua);
+            lua_pushcfunction(lua, [](lua_State*) -> int {
+                ++s_closed;
+                return 0;
+            });
+            lua_setfield(lua, -2, "__gc");
+            lua_setmetatable(lua, -2);
+            lua_setglobal(lua, "closeWatch");
+        }
+        EXPECT_EQ(VQ::Data::AssetManager::Instance().GetHandler(scriptType), system.get());
+    }
+    EXPECT_EQ(s_closed, 2) << "the contexts the component made were never closed";
+    EXPECT_EQ(VQ::Data::AssetManager::Instance().GetHandler(scriptType), nullptr) << "the asset manager still holds the destroyed component";
+    m_system.Activate();
+}
+
 // Binding every reflected class to Lua is most of a tool's start-up: the
 // default context is bound when something first uses it, not on activation,
 // and what was reflected in between is bound with the rest.

@@ -79,6 +79,16 @@ namespace DataPatchTests
         VQ_CLASS_ALLOCATOR(Other, VQ::SystemAllocator)
         int m_only = 0;
     };
+    //! Reflected, but the context cannot make one of its own to copy into.
+    struct WithoutDefault
+    {
+        VQ_TYPE_INFO(WithoutDefault, "{6A0E2C51-93B4-4D1F-8E27-1C5B9A3D7F16}")
+        explicit WithoutDefault(int only)
+            : m_only(only)
+        {
+        }
+        int m_only;
+    };
 
     VQ::u64 ItemId(const void* item)
     {
@@ -328,6 +338,54 @@ namespace DataPatchTests
         std::unique_ptr<Other> result(static_cast<Other*>(patch.Apply(&m_source, VQ::VqTypeInfo<Outer>::Uuid(), &m_context)));
         ASSERT_TRUE(result);
         EXPECT_EQ(42, result->m_only);
+    }
+
+    //! Removes a class from its context when a patch begins on an object it handles.
+    class RemovingPatchHandler : public VQ::Serialize::IEventHandler
+    {
+    public:
+        void OnPatchBegin(void*, const VQ::DataPatchNodeInfo&) override
+        {
+            m_context->EnableRemoveReflection();
+            m_context->Class<Inner>();
+            m_context->DisableRemoveReflection();
+        }
+        VQ::SerializeContext* m_context = nullptr;
+    };
+
+    // The applied patch walks a tree of the source that points into the class data of every class in
+    // it; an event handler removing one of them (here a member's class) mid-apply would leave the walk
+    // on freed data. Removals are refused and reported while a patch is applied.
+    TEST_F(DataPatchTest, AnEventHandlerRemovingAClassWhileThePatchAppliesIsRefused)
+    {
+        Outer target;
+        target.m_inner = { 4, 0.25f, "target" };
+        target.m_numbers = m_source.m_numbers;
+        target.m_items = m_source.m_items;
+        DataPatch patch;
+        ASSERT_TRUE(patch.Create(&m_source, &target, {}, {}, &m_context));
+        RemovingPatchHandler handler;
+        handler.m_context = &m_context;
+        const_cast<VQ::Serialize::ClassData*>(m_context.FindClassData(VQ::VqTypeInfo<Outer>::Uuid()))->m_eventHandler = &handler;
+        auto result = ApplyTo(patch, m_source);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->m_inner.m_count, 4);
+        EXPECT_EQ(result->m_inner.m_label, "target");
+        EXPECT_FALSE(m_trace.Asserts().empty()) << "the removal went unreported";
+        EXPECT_NE(m_context.FindClassData(VQ::VqTypeInfo<Inner>::Uuid()), nullptr);
+        const_cast<VQ::Serialize::ClassData*>(m_context.FindClassData(VQ::VqTypeInfo<Outer>::Uuid()))->m_eventHandler = nullptr;
+    }
+
+    // A target of another type is stored whole; one the context cannot copy is not stored at all,
+    // and a patch that would hold nothing in its place is refused rather than reported made.
+    TEST_F(DataPatchTest, ATargetOfAnotherTypeThatCannotBeStoredIsRefused)
+    {
+        m_context.Class<WithoutDefault>()->Field("only", &WithoutDefault::m_only);
+        const WithoutDefault target(42);
+        DataPatch patch;
+        EXPECT_FALSE(patch.Create(&m_source, VQ::VqTypeInfo<Outer>::Uuid(), &target, VQ::VqTypeInfo<WithoutDefault>::Uuid(), {}, {}, &m_context));
+        EXPECT_TRUE(patch.IsEmpty()) << "the patch keeps an empty value in place of the target";
+        EXPECT_EQ(m_trace.Asserts().size(), 1u);
     }
 
     TEST_F(DataPatchTest, FlagsForceAndLockValues)

@@ -1,6 +1,7 @@
 #include <VqCore/Serialization/EditContext.h>
 
 #include <Tests/Common/RecordingTrace.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <gtest/gtest.h>
 
@@ -195,6 +196,46 @@ namespace EditContextTests
         EXPECT_EQ(classData->m_editData, nullptr);
         EXPECT_EQ(classData->m_elements[1].m_editData, nullptr);
     }
+
+    // The serialize context's edit context made and destroyed in every order: one edit context or
+    // none, and the class's edit pointers set only while one holds them.
+    TEST(EditContextLifecycle, CreateAndDestroyInEveryOrderLeaveOneEditContextOrNone)
+    {
+        VqTest::RecordingTrace trace;
+        VqTest::LifecycleCalls<VQ::SerializeContext> calls;
+        calls.make = []
+        {
+            auto context = std::make_unique<VQ::SerializeContext>();
+            context->Class<Lamp>()->Field("brightness", &Lamp::m_brightness)->Field("hue", &Lamp::m_hue);
+            return context;
+        };
+        calls.start = [](VQ::SerializeContext& context)
+        {
+            const bool made = context.GetEditContext() == nullptr;
+            VQ::EditContext* edit = context.CreateEditContext();
+            if (made)
+            {
+                edit->Class<Lamp>("Lamp", "")->DataElement(1, &Lamp::m_hue, "Hue", "");
+            }
+            return edit != nullptr;
+        };
+        calls.stop = [](VQ::SerializeContext& context) { context.DestroyEditContext(); };
+        calls.state = [](VQ::SerializeContext& context)
+        {
+            const VQ::Serialize::ClassData* lamp = context.FindClassData(VQ::VqTypeInfo<Lamp>::Uuid());
+            int records = 0;
+            if (VQ::EditContext* edit = context.GetEditContext())
+            {
+                VQ::Edit::TypeVisitor visitor;
+                visitor.m_classVisitor = [&](const VQ::Edit::ClassData&) { return ++records > 0; };
+                edit->EnumerateAll(visitor);
+            }
+            return std::string(context.GetEditContext() ? "edit context" : "none") + ", records " + std::to_string(records) +
+                (lamp->m_editData ? ", class edited" : "") + (lamp->m_elements[1].m_editData ? ", hue edited" : "");
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
 } // namespace EditContextTests
 
 namespace EditContextTests
@@ -258,6 +299,49 @@ namespace EditContextTests
         EXPECT_EQ(visits[8], "element=6");
         EXPECT_EQ(visits[11], "width=1");
         EXPECT_EQ(visits[13], "end");
+    }
+
+    // A callback of the edit context's walk that removes the class being walked would free the
+    // edit elements the walk goes on with: the removal is refused and reported until the walk ends.
+    TEST(EditContextWalk, ACallbackRemovingTheWalkedClassIsRefusedUntilTheWalkEnds)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::SerializeContext serialize;
+        serialize.Class<Room>()->Field("width", &Room::m_width)->Field("doors", &Room::m_doors)->Field("height", &Room::m_height);
+        VQ::EditContext* edit = serialize.CreateEditContext();
+        edit->Class<Room>("Room", "")
+            ->DataElement(1, &Room::m_height, "Height", "")
+            ->DataElement(1, &Room::m_width, "Width", "");
+        const auto removeRoom = [&serialize]
+        {
+            serialize.EnableRemoveReflection();
+            serialize.Class<Room>();
+            serialize.DisableRemoveReflection();
+        };
+        Room room;
+        const auto walk = [&](bool remove)
+        {
+            std::vector<std::string> visits;
+            VQ::EditContext::EnumerateInstanceCallContext callContext(
+                [&](void*, const VQ::Serialize::ClassData*, const VQ::Serialize::ClassElement* element) {
+                    visits.push_back(element ? element->m_name : "root");
+                    if (remove && element)
+                    {
+                        removeRoom();
+                    }
+                    return true;
+                },
+                [] { return true; }, edit, VQ::SerializeContext::ENUM_ACCESS_FOR_READ, nullptr);
+            edit->EnumerateInstance(&callContext, &room, VQ::VqTypeInfo<Room>::Uuid(), nullptr, nullptr);
+            return visits;
+        };
+        const std::vector<std::string> plain = walk(false);
+        EXPECT_EQ(walk(true), plain);
+        EXPECT_EQ(trace.Asserts().size(), 2u) << "each refused removal is reported";
+        ASSERT_NE(serialize.FindClassData(VQ::VqTypeInfo<Room>::Uuid()), nullptr);
+        EXPECT_NE(serialize.FindClassData(VQ::VqTypeInfo<Room>::Uuid())->m_editData, nullptr);
+        removeRoom();
+        EXPECT_EQ(serialize.FindClassData(VQ::VqTypeInfo<Room>::Uuid()), nullptr) << "outside a walk the class is removed";
     }
 } // namespace EditContextTests
 

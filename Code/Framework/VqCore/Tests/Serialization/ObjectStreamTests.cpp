@@ -284,6 +284,116 @@ namespace
         m_context.FindClassData(VQ::VqTypeInfo<Entry>::Uuid())->m_factory->Destroy(back);
     }
 
+    // What the ready callback may do from inside a load: load another stream, or remove from the
+    // context the class of the root it was handed or of the root that comes next. The load goes on
+    // with what is still reflected, and an unknown root is reported, not guessed.
+    TEST_P(ObjectStreamEncodingTest, TheReadyCallbackMayLoadAgainOrRemoveClassesFromInside)
+    {
+        Inner first;
+        first.m_count = 3;
+        Outer second;
+        second.m_value = 17;
+        const Bytes bytes = Save(m_context, GetParam(), { { &first, VQ::VqTypeInfo<Inner>::Uuid() }, { &second, VQ::VqTypeInfo<Outer>::Uuid() } });
+        enum class Inside
+        {
+            LoadAgain,
+            RemoveItsOwnClass,
+            RemoveTheNextRootsClass
+        };
+        for (const Inside inside : { Inside::LoadAgain, Inside::RemoveItsOwnClass, Inside::RemoveTheNextRootsClass })
+        {
+            SCOPED_TRACE(static_cast<int>(inside));
+            SerializeContext context{ true, false };
+            ReflectShapes(context);
+            std::vector<Uuid> roots;
+            std::size_t nestedRoots = 0;
+            Bytes copy = bytes;
+            VQ::IO::ByteContainerStream stream(&copy);
+            const bool result = ObjectStream::LoadBlocking(&stream, context,
+                [&](void* object, const Uuid& typeId, SerializeContext*)
+                {
+                    roots.push_back(typeId);
+                    if (typeId == VQ::VqTypeInfo<Inner>::Uuid())
+                    {
+                        EXPECT_EQ(static_cast<Inner*>(object)->m_count, 3);
+                        delete static_cast<Inner*>(object);
+                        if (inside == Inside::LoadAgain)
+                        {
+                            const Loaded nested = Load(context, bytes);
+                            nestedRoots = nested.m_roots.size();
+                            delete static_cast<Inner*>(nested.m_roots.at(0).first);
+                            delete static_cast<Outer*>(nested.m_roots.at(1).first);
+                        }
+                        else
+                        {
+                            context.EnableRemoveReflection();
+                            inside == Inside::RemoveItsOwnClass ? static_cast<void>(context.Class<Inner>()) : static_cast<void>(context.Class<Outer>());
+                            context.DisableRemoveReflection();
+                        }
+                    }
+                    else
+                    {
+                        EXPECT_EQ(static_cast<Outer*>(object)->m_value, 17);
+                        delete static_cast<Outer*>(object);
+                    }
+                });
+            if (inside == Inside::RemoveTheNextRootsClass)
+            {
+                EXPECT_EQ(roots, std::vector<Uuid>{ VQ::VqTypeInfo<Inner>::Uuid() }) << "a root of a removed class was made";
+                EXPECT_FALSE(m_trace.Errors().empty()) << "the unknown root went unreported";
+            }
+            else
+            {
+                if (inside == Inside::LoadAgain)
+                {
+                    EXPECT_TRUE(result);
+                }
+                EXPECT_EQ(roots, (std::vector<Uuid>{ VQ::VqTypeInfo<Inner>::Uuid(), VQ::VqTypeInfo<Outer>::Uuid() }));
+            }
+            EXPECT_EQ(nestedRoots, inside == Inside::LoadAgain ? 2u : 0u);
+            m_trace.Clear();
+        }
+    }
+
+    //! Removes the class it handles from its context when an object of it begins to load.
+    class RemovingHandler : public VQ::Serialize::IEventHandler
+    {
+    public:
+        void OnWriteBegin(void*) override
+        {
+            m_context->EnableRemoveReflection();
+            m_context->Class<Inner>();
+            m_context->DisableRemoveReflection();
+        }
+        SerializeContext* m_context = nullptr;
+    };
+
+    // A class's event handler that removes the class as its object begins to load would free the
+    // class data the reader goes on with: the removal is refused and reported until the object is loaded.
+    TEST_P(ObjectStreamEncodingTest, AnEventHandlerRemovingItsClassWhileItsObjectLoadsIsRefused)
+    {
+        Outer outer;
+        outer.m_inner.m_count = 4;
+        outer.m_inner.m_ratio = 0.25f;
+        outer.m_value = 6;
+        const Bytes bytes = Save(m_context, GetParam(), { { &outer, VQ::VqTypeInfo<Outer>::Uuid() } });
+
+        SerializeContext context{ true, false };
+        ReflectShapes(context);
+        RemovingHandler handler;
+        handler.m_context = &context;
+        const_cast<VQ::Serialize::ClassData*>(context.FindClassData(VQ::VqTypeInfo<Inner>::Uuid()))->m_eventHandler = &handler;
+        const Loaded loaded = Load(context, bytes);
+        ASSERT_EQ(loaded.m_roots.size(), 1u);
+        std::unique_ptr<Outer> result(static_cast<Outer*>(loaded.m_roots[0].first));
+        EXPECT_TRUE(loaded.m_result);
+        EXPECT_EQ(result->m_inner.m_count, 4);
+        EXPECT_EQ(result->m_inner.m_ratio, 0.25f);
+        EXPECT_EQ(result->m_value, 6);
+        EXPECT_EQ(m_trace.Asserts().size(), 1u) << "the refusal is reported";
+        EXPECT_NE(context.FindClassData(VQ::VqTypeInfo<Inner>::Uuid()), nullptr);
+    }
+
     INSTANTIATE_TEST_SUITE_P(Encodings, ObjectStreamEncodingTest,
         ::testing::Values(DataStream::StreamBinary, DataStream::StreamXml, DataStream::StreamJson));
 

@@ -287,6 +287,43 @@ namespace SerializeEnumerateTests
         }
     }
 
+    // A walk's callback removing a class the walk is inside (the one just entered, or one it
+    // came through) would free the elements the walk goes on reading: the removal is refused
+    // and reported, the walk ends as it would have, and the class can be removed afterwards.
+    TEST_F(SerializeEnumerateTest, ACallbackRemovingAClassTheWalkIsInsideIsRefusedUntilTheWalkEnds)
+    {
+        Holder holder;
+        const std::vector<std::string> plain = Visit(&holder, VQ::VqTypeInfo<Holder>::Uuid());
+        const auto removeLeaf = [this] { m_context.EnableRemoveReflection(); m_context.Class<Leaf>(); m_context.DisableRemoveReflection(); };
+        const auto removeHolder = [this] { m_context.EnableRemoveReflection(); m_context.Class<Holder>(); m_context.DisableRemoveReflection(); };
+        const auto unregisterLeaf = [this] { m_context.UnregisterType(VQ::VqTypeInfo<Leaf>::Uuid()); };
+        const std::pair<const char*, std::function<void()>> cases[] = {
+            { "the class just entered", removeLeaf },
+            { "the class the walk came through", removeHolder },
+            { "unregistered by id", unregisterLeaf },
+        };
+        for (const auto& [name, remove] : cases)
+        {
+            SCOPED_TRACE(name);
+            m_trace.Clear();
+            const std::vector<std::string> visited = Visit(&holder, VQ::VqTypeInfo<Holder>::Uuid(), 0,
+                [&remove](const ClassElement* element)
+                {
+                    if (element && std::string(element->m_name) == "leaf")
+                    {
+                        remove();
+                    }
+                    return true;
+                });
+            EXPECT_EQ(visited, plain);
+            EXPECT_EQ(m_trace.Asserts().size(), 1u) << "the refusal is reported";
+            EXPECT_NE(m_context.FindClassData(VQ::VqTypeInfo<Leaf>::Uuid()), nullptr);
+            EXPECT_NE(m_context.FindClassData(VQ::VqTypeInfo<Holder>::Uuid()), nullptr);
+        }
+        removeLeaf();
+        EXPECT_EQ(m_context.FindClassData(VQ::VqTypeInfo<Leaf>::Uuid()), nullptr) << "outside a walk the class is removed";
+    }
+
     // A chain of classes, each deriving from the one below, with ids of their own.
     template<int N>
     struct BaseLink : BaseLink<N - 1>

@@ -81,10 +81,11 @@ namespace VQ::Dom
         Value() = default;
         Value(const Value&) = default;
         Value(Value&&) noexcept = default;
-        //! A value assigned into a member or element of the very container it holds takes its own copy of
-        //! that container, so that the container never holds itself.
+        //! A value assigned, or moved, into a member or element of the very container it holds takes its own
+        //! copy of that container, so that the container never holds itself; moved so, the source keeps
+        //! what it held.
         Value& operator=(const Value& other);
-        Value& operator=(Value&&) noexcept = default;
+        Value& operator=(Value&& other) noexcept;
         ~Value() = default;
 
         Value(signed char value) : m_value(int64_t(value)) {}

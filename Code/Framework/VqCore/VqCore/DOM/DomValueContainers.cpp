@@ -202,6 +202,24 @@ namespace VQ::Dom
         return *this;
     }
 
+    Value& Value::operator=(Value&& other) noexcept
+    {
+        if (this == &other)
+        {
+            return *this;
+        }
+        // The source may hold the container this value lies in (obj["a"]["b"] = std::move(obj)): moved
+        // there, the container would hold itself, and nothing else would hold it.
+        Value copy(other);
+        if (CutCycle(copy, [this](const auto& storage) { return LiesIn(storage, this); }))
+        {
+            m_value = std::move(copy.m_value);
+            return *this;
+        }
+        m_value = std::move(other.m_value);
+        return *this;
+    }
+
     const Object& Value::GetObjectInternal() const { return *std::get<std::shared_ptr<Object>>(m_value); }
     Object& Value::GetObjectInternal() { return *Detach(std::get<std::shared_ptr<Object>>(m_value)); }
     const Array& Value::GetArrayInternal() const { return *std::get<std::shared_ptr<Array>>(m_value); }

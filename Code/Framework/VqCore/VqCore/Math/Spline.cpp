@@ -128,12 +128,43 @@ namespace VQ
         }
     }
 
+    namespace
+    {
+        //! An open/close notification in progress on this thread; the spline's destructor marks it.
+        struct Notification
+        {
+            const Spline* m_spline;
+            bool m_destroyed;
+            Notification* m_outer;
+        };
+        thread_local Notification* t_notifications = nullptr;
+    } // namespace
+
+    Spline::~Spline()
+    {
+        for (Notification* notification = t_notifications; notification != nullptr; notification = notification->m_outer)
+        {
+            if (notification->m_spline == this)
+            {
+                notification->m_destroyed = true;
+            }
+        }
+    }
+
     void Spline::OnOpenCloseChanged()
     {
-        // A copy runs, so that a callback rewiring the spline's callbacks keeps its captures.
+        // A copy runs, so that a callback rewiring the spline's callbacks keeps its captures. The
+        // callback runs before the spline's own change handling, which it may have destroyed.
         if (const BoolFunction onOpenClose = m_onOpenCloseCallback)
         {
+            Notification notification{ this, false, t_notifications };
+            t_notifications = &notification;
             onOpenClose(m_closed);
+            t_notifications = notification.m_outer;
+            if (notification.m_destroyed)
+            {
+                return;
+            }
         }
         OnSplineChanged();
     }

@@ -87,7 +87,8 @@ namespace VQ
         //! Copies the vertices and the closed flag, not the open/close callback;
         //! the container's callbacks are bound to the new spline.
         Spline(const Spline& spline);
-        virtual ~Spline() = default;
+        //! Ends an open/close notification running on it, which its callback may destroy it from.
+        virtual ~Spline();
 
         //! Registers the abstract base ("Vertices", "Closed") with the serialize context and its editor entries.
         static void Reflect(SerializeContext& context);

@@ -85,7 +85,12 @@ namespace VQ
 
     ScriptSystemComponent::ScriptSystemComponent() = default;
 
-    ScriptSystemComponent::~ScriptSystemComponent() = default;
+    ScriptSystemComponent::~ScriptSystemComponent()
+    {
+        // Destroyed while active (or holding contexts added without an activation): the contexts it made
+        // would never be closed, and the asset manager would keep it as a handler.
+        ScriptSystemComponent::Deactivate();
+    }
 
     void ScriptSystemComponent::GetProvidedServices(ComponentDescriptor::DependencyArrayType& provided)
     {

@@ -9,6 +9,7 @@
 #include <VqCore/Serialization/DataElementNode.h>
 #include <VqCore/Serialization/DataNodeTree.h>
 #include <VqCore/Serialization/DataPatchUpgradeManager.h>
+#include <VqCore/Serialization/Internal/WalkedObjects.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <algorithm>
@@ -529,6 +530,9 @@ namespace VQ
             {
                 VQ_Assert(false, "Unable to store class %s, CreateDataPatchAny Failed. Verify that TypeId %s is properly reflected and is not a generic TypeId",
                     OrEmpty(targetClass->m_name), targetTypeId.ToFixedString().c_str());
+                // The whole target is all such a patch holds: an empty value in its place would apply as nothing.
+                m_patch.clear();
+                return false;
             }
             return true;
         }
@@ -558,6 +562,9 @@ namespace VQ
             return nullptr;
         }
 
+        // The source's tree points into the class data of every class in it, and event handlers run while it is
+        // walked: no class of the context is removed until the patch is applied.
+        const Serialize::WalkedObject applying(this, context, nullptr, Uuid::CreateNull());
         if (m_patch.size() == 1 && m_patch.begin()->first.empty() && m_patch.begin()->first.IsValid())
         {
             // Read only: the held object is cloned, never changed, and a copy of the any would copy it once more.

@@ -343,7 +343,7 @@ namespace VQ
             Serialize::ReportPointerCycle(*callContext->m_errorHandler, *classElement, classData);
             return true;
         }
-        const Serialize::WalkedObject walked(callContext, instance, typeId);
+        const Serialize::WalkedObject walked(callContext, &m_serializeContext, instance, typeId);
 
         const bool forWrite = (callContext->m_accessFlags & SerializeContext::ENUM_ACCESS_FOR_WRITE) != 0;
         if (classData->m_eventHandler)

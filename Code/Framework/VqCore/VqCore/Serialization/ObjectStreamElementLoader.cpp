@@ -5,6 +5,9 @@
 #include <VqCore/Serialization/Internal/ObjectStreamImpl.h>
 
 #include <VqCore/Asset/AssetSerializer.h>
+#include <VqCore/Serialization/Internal/WalkedObjects.h>
+
+#include <optional>
 
 namespace VQ
 {
@@ -394,6 +397,8 @@ namespace VQ
             entry.m_elementName = item.m_element->m_name;
             entry.m_classElement = item.m_classElement;
             m_errorHandler.Push(entry);
+            // The event handler runs inside the object's load: its class keeps its data until the load has ended.
+            std::optional<Serialize::WalkedObject> walked(std::in_place, this, m_sc, address, classData.m_typeId);
             if (classData.m_eventHandler)
             {
                 classData.m_eventHandler->OnWriteBegin(address);
@@ -433,6 +438,7 @@ namespace VQ
                 classData.m_eventHandler->OnWriteEnd(address);
                 classData.m_eventHandler->OnLoaded(address);
             }
+            walked.reset();
             // Last: the ready callback takes the root over and may destroy it at once.
             if (!level.m_parentPtr && !level.m_parentClassData && request.m_createdRoot && m_readyCB)
             {

@@ -7,6 +7,7 @@
 #include <VqCore/Serialization/DataOverlay.h>
 #include <VqCore/Serialization/DynamicSerializableField.h>
 #include <VqCore/Serialization/GlobalGenericClassInfo.h>
+#include <VqCore/Serialization/Internal/WalkedObjects.h>
 #include <VqCore/Serialization/PrimitiveSerializers.h>
 
 #include <algorithm>
@@ -83,6 +84,21 @@ namespace VQ
         }
     }
 
+    namespace
+    {
+        //! A class that a walk of this thread is inside keeps its data: the walk goes on reading its elements
+        //! (and the edit context's) after the callback that asked for the removal returns.
+        bool RefusedWhileWalked(const SerializeContext* context, const Uuid& typeId, const char* name)
+        {
+            if (!Serialize::IsClassBeingWalked(context, typeId))
+            {
+                return false;
+            }
+            VQ_Assert(false, "Class %s cannot be removed while an instance walk is inside it; it stays reflected.", name ? name : "");
+            return true;
+        }
+    } // namespace
+
     void SerializeContext::RemoveClassData(ClassData* classData)
     {
         if (m_editContext)
@@ -132,7 +148,7 @@ namespace VQ
         const char* name, const Uuid& typeId, const DeprecatedNameVisitor& deprecatedNameVisitor)
     {
         auto entry = m_uuidMap.find(typeId);
-        if (entry != m_uuidMap.end())
+        if (entry != m_uuidMap.end() && !RefusedWhileWalked(this, typeId, entry->second.m_name))
         {
             RemoveClassData(&entry->second);
             deprecatedNameVisitor([this, &typeId](std::string_view formerName)
@@ -178,7 +194,7 @@ namespace VQ
     bool SerializeContext::UnregisterType(const Uuid& typeId)
     {
         auto entry = m_uuidMap.find(typeId);
-        if (entry == m_uuidMap.end())
+        if (entry == m_uuidMap.end() || RefusedWhileWalked(this, typeId, entry->second.m_name))
         {
             return false;
         }
@@ -195,7 +211,10 @@ namespace VQ
         TablesChanged();
         if (IsRemovingReflection())
         {
-            m_uuidMap.erase(typeId);
+            if (!RefusedWhileWalked(this, typeId, name))
+            {
+                m_uuidMap.erase(typeId);
+            }
             return;
         }
         auto [entry, inserted] = m_uuidMap.try_emplace(typeId);
@@ -493,7 +512,7 @@ namespace VQ
     SerializeContext::EnumBuilder SerializeContext::UnreflectEnumInternal(const char* name, const Uuid& typeId)
     {
         auto entry = m_uuidMap.find(typeId);
-        if (entry != m_uuidMap.end())
+        if (entry != m_uuidMap.end() && !RefusedWhileWalked(this, typeId, entry->second.m_name))
         {
             RemoveClassData(&entry->second);
             EraseNameIndexEntry(m_classNameToUuid, Serialize::NameCrc(name), typeId);

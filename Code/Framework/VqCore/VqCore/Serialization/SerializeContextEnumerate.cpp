@@ -121,7 +121,7 @@ namespace VQ
             return true;
         }
 
-        const Serialize::WalkedObject walked(callContext, instance, typeId);
+        const Serialize::WalkedObject walked(callContext, this, instance, typeId);
         DbgStackEntry entry;
         entry.m_dataPtr = instance;
         entry.m_uuid = typeId;

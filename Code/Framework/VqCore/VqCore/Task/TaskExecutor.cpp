@@ -94,19 +94,34 @@ namespace VQ
         }
     }
 
+    TaskExecutor::TaskExecutor(TaskExecutor& dying)
+        : m_workers(dying.m_workers)
+        , m_threadCount(dying.m_threadCount)
+        , m_lastQueueIndex(dying.m_lastQueueIndex.load(std::memory_order_acquire))
+        , m_graphsRemaining(dying.m_graphsRemaining.load(std::memory_order_acquire))
+        , m_tasksInFlight(dying.m_tasksInFlight.load(std::memory_order_acquire))
+    {
+        dying.m_workers = nullptr;
+        dying.m_threadCount = 0;
+        for (u32 index = 0; index < m_threadCount; ++index)
+        {
+            m_workers[index].SetExecutor(*this);
+        }
+    }
+
     TaskExecutor::~TaskExecutor()
     {
         // Stopping the workers now would drop what is queued: a successor readied on a worker
         // already stopped never runs, its graph's event never fires and a graph that is not
-        // retained is never freed. A task of this executor cannot wait for itself.
-        if (GetTaskWorker() == nullptr)
+        // retained is never freed.
+        if (GetTaskWorker() != nullptr)
+        {
+            HandOverFromOwnTask();
+            return;
+        }
         {
             std::unique_lock<std::mutex> lock(m_idleMutex);
             m_idle.wait(lock, [this]() { return m_tasksInFlight.load(std::memory_order_acquire) == 0; });
-        }
-        else
-        {
-            VQ_Assert(false, "A task executor cannot be destroyed from one of its own tasks");
         }
         for (u32 index = 0; index < m_threadCount; ++index)
         {
@@ -117,6 +132,24 @@ namespace VQ
             m_workers[index].~TaskWorker();
         }
         AllocatorInstance<SystemAllocator>::Get().deallocate(m_workers, sizeof(Internal::TaskWorker) * m_threadCount, alignof(Internal::TaskWorker));
+    }
+
+    void TaskExecutor::HandOverFromOwnTask()
+    {
+        // The calling task still returns into its worker, readies its successors through its
+        // executor and counts itself finished, all after this object is gone; and a worker cannot
+        // join itself. Once every other task has run, no worker reads this object: the workers
+        // then belong to an heir, and a thread outside them destroys the heir, which waits for
+        // the calling task and all it readies before it stops them.
+        {
+            std::unique_lock<std::mutex> lock(m_idleMutex);
+            m_idle.wait(lock, [this]() { return m_tasksInFlight.load(std::memory_order_acquire) <= 1; });
+        }
+        TaskExecutor* heir = new TaskExecutor(*this);
+        VQStd::thread_desc desc;
+        desc.m_name = "TaskExecutor shutdown";
+        VQStd::thread reaper(desc, [heir]() { delete heir; });
+        reaper.detach();
     }
 
     Internal::TaskWorker& TaskExecutor::PickWorker()
@@ -139,7 +172,8 @@ namespace VQ
 
     void TaskExecutor::TaskFinished()
     {
-        if (m_tasksInFlight.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        // Down to one: a destructor running inside the last task waits for that.
+        if (m_tasksInFlight.fetch_sub(1, std::memory_order_acq_rel) <= 2)
         {
             // Under the lock, so that the destructor cannot miss the wake between its check and its wait.
             std::lock_guard<std::mutex> lock(m_idleMutex);

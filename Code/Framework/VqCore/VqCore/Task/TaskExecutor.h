@@ -4,7 +4,9 @@
 // process's default executor, created by the task-graph component, lives in
 // the environment variable "GlobalTaskExecutor". Destroyed while graphs run,
 // it first lets every queued task and every task those ready run (their
-// events fire, their graphs are freed), then stops its workers.
+// events fire, their graphs are freed), then stops its workers. Destroyed from
+// one of its own tasks, it hands its workers to a thread of its own, which
+// stops them once that task and every task after it have run.
 
 #include <VqCore/Memory/ClassAllocator.h>
 #include <VqCore/Memory/SystemAllocator.h>
@@ -57,13 +59,17 @@ namespace VQ
         void ReactivateTaskWorker();
 
     private:
+        //! Takes over the workers, and what they count, of an executor destroyed from one of its tasks.
+        explicit TaskExecutor(TaskExecutor& dying);
+        //! The destructor's way when it runs inside one of this executor's tasks.
+        void HandOverFromOwnTask();
         Internal::TaskWorker& PickWorker();
 
         Internal::TaskWorker* m_workers = nullptr;
         u32 m_threadCount = 0;
         std::atomic<u32> m_lastQueueIndex{ 0 };
         std::atomic<s64> m_graphsRemaining{ 0 };
-        //! Tasks queued and not yet finished; the destructor waits for none.
+        //! Tasks queued and not yet finished; the destructor waits for none (from a task: for its own only).
         std::atomic<s64> m_tasksInFlight{ 0 };
         std::mutex m_idleMutex;
         std::condition_variable m_idle;

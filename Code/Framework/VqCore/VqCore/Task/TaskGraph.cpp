@@ -72,7 +72,21 @@ namespace VQ
         m_compiledTaskGraph = nullptr;
     }
 
-    void TaskGraph::Submit(TaskGraphEvent* waitEvent)
+    namespace
+    {
+        //! A submission that never runs: its waiter would otherwise wait for good.
+        bool Refuse(TaskGraphEvent* waitEvent)
+        {
+            if (waitEvent != nullptr)
+            {
+                waitEvent->IncWaitCount();
+                waitEvent->Fail();
+            }
+            return false;
+        }
+    } // namespace
+
+    bool TaskGraph::Submit(TaskGraphEvent* waitEvent)
     {
         if (m_tasks.empty() && m_compiledTaskGraph == nullptr)
         {
@@ -81,28 +95,28 @@ namespace VQ
                 waitEvent->IncWaitCount();
                 waitEvent->Signal();
             }
-            return;
+            return true;
         }
         TaskExecutor* executor = TaskExecutor::Instance();
-        if (executor != nullptr)
+        if (executor == nullptr)
         {
-            SubmitOnExecutor(*executor, waitEvent);
+            return Refuse(waitEvent);
         }
+        return SubmitOnExecutor(*executor, waitEvent);
     }
 
-    void TaskGraph::SubmitOnExecutor(TaskExecutor& executor, TaskGraphEvent* waitEvent)
+    bool TaskGraph::SubmitOnExecutor(TaskExecutor& executor, TaskGraphEvent* waitEvent)
     {
         if (m_submitted.load(std::memory_order_acquire))
         {
             // Restarting the counters now would corrupt the submission that runs.
             VQ_Assert(false, "Cannot submit TaskGraph %s while it is in flight", m_name.c_str());
-            return;
+            return Refuse(waitEvent);
         }
         if (m_tasks.empty() && m_compiledTaskGraph == nullptr)
         {
             // Nothing would ever run to complete it.
-            Submit(waitEvent);
-            return;
+            return Submit(waitEvent);
         }
         if (m_compiledTaskGraph == nullptr)
         {
@@ -128,6 +142,7 @@ namespace VQ
             m_compiledTaskGraph = nullptr;
             Reset();
         }
+        return true;
     }
 
     void TaskGraph::Reset()

@@ -85,9 +85,11 @@ namespace VQ
 
         //! Cleared before submitting a graph that will not be submitted again.
         void SetRetained(bool retained) { m_retained = retained; }
-        //! Submits on the global executor; an empty graph completes at once.
-        void Submit(TaskGraphEvent* waitEvent = nullptr);
-        void SubmitOnExecutor(TaskExecutor& executor, TaskGraphEvent* waitEvent = nullptr);
+        //! Submits on the global executor; an empty graph completes at once. False, reported, when
+        //! there is no executor or the graph is still in flight: nothing runs, and the event counts
+        //! the submission as failed, so that its waiter is released and told.
+        bool Submit(TaskGraphEvent* waitEvent = nullptr);
+        bool SubmitOnExecutor(TaskExecutor& executor, TaskGraphEvent* waitEvent = nullptr);
         //! Forgets all tasks, links and the compiled form.
         void Reset();
         //! No task added since construction or the last Reset.

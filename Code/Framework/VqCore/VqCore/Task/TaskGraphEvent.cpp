@@ -57,12 +57,20 @@ namespace VQ
         }
     }
 
-    void TaskGraphEvent::Wait()
+    void TaskGraphEvent::Fail()
+    {
+        // Before the signal, which may be the last and wake the waiter.
+        m_failed.store(true, std::memory_order_release);
+        Signal();
+    }
+
+    bool TaskGraphEvent::Wait()
     {
         TaskExecutor* executor = m_executor.load(std::memory_order_acquire);
         VQ_Assert(executor == nullptr || executor->GetTaskWorker() == nullptr, "Event %s waiting in a task is unsupported", m_label.c_str());
         std::unique_lock<std::mutex> lock(m_mutex);
         m_condition.wait(lock, [this]() { return m_signalled; });
         m_signalled = false;
+        return !m_failed.load(std::memory_order_acquire);
     }
 } // namespace VQ

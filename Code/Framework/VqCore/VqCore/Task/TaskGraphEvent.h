@@ -26,8 +26,10 @@ namespace VQ
         void IncWaitCount();
         //! Counts one submission as complete; the last one wakes the waiter.
         void Signal();
-        //! Blocks until signalled.
-        void Wait();
+        //! Counts one submission as refused: it ends like a completion, and Wait reports it.
+        void Fail();
+        //! Blocks until signalled. False when a submission counted by the event was refused.
+        bool Wait();
 
         void SetExecutor(TaskExecutor* executor) { m_executor.store(executor, std::memory_order_release); }
 
@@ -35,6 +37,7 @@ namespace VQ
         std::mutex m_mutex;
         std::condition_variable m_condition;
         bool m_signalled = false;
+        std::atomic<bool> m_failed{ false };
         //! 0 unused, n > 0 submissions outstanding, -1 signalled.
         std::atomic<s32> m_waitCount{ 0 };
         std::atomic<TaskExecutor*> m_executor{ nullptr };

@@ -68,6 +68,82 @@ namespace BaseSerializerTests
         EXPECT_TRUE(Reported(": fine"));
     }
 
+    // What an issue callback may do to the reporter stack from inside a report: pop itself, push
+    // others, ask for the one on top. The report ends with the callback's captures and its answer.
+    TEST_F(JsonBaseSerializerTest, AReporterChangingTheReporterStackFromInsideFinishesWithItsCaptures)
+    {
+        using Action = void (*)(VQ::JsonBaseContext&);
+        const std::pair<const char*, Action> cases[] = {
+            { "pops itself", [](VQ::JsonBaseContext& context) { context.PopReporter(); } },
+            { "pushes others", [](VQ::JsonBaseContext& context)
+                {
+                    for (int index = 0; index < 64; ++index)
+                    {
+                        context.PushReporter([](VQStd::string_view, ResultCode result, VQStd::string_view) { return result; });
+                    }
+                } },
+            { "asks for the one on top", [](VQ::JsonBaseContext& context) { static_cast<void>(context.GetReporter()); } },
+        };
+        for (const auto& [name, action] : cases)
+        {
+            SCOPED_TRACE(name);
+            VQ::JsonDeserializerContext loading(m_load);
+            auto token = std::make_shared<std::string>("captured");
+            const std::weak_ptr<std::string> watch = token;
+            bool alive = false;
+            loading.PushReporter([token, &alive, &watch, &loading, action = action](VQStd::string_view, ResultCode, VQStd::string_view)
+                {
+                    action(loading);
+                    alive = !watch.expired() && *token == "captured";
+                    return ResultCode(Tasks::ReadField, Outcomes::Catastrophic);
+                });
+            token.reset();
+            EXPECT_EQ(Outcomes::Catastrophic, ResultCode(loading.Report(Tasks::ReadField, Outcomes::Success, "fine")).GetOutcome());
+            EXPECT_TRUE(alive) << "the callback's captures were freed while it ran";
+        }
+    }
+
+    // An issue callback that removes the class whose fields are being loaded or stored would free
+    // the fields the walk goes on with: the removal is refused and reported until the walk ends.
+    TEST_F(JsonBaseSerializerTest, AReporterRemovingTheClassBeingWalkedIsRefusedUntilTheWalkEnds)
+    {
+        const auto removeTriple = [this]
+        {
+            m_context.EnableRemoveReflection();
+            m_context.Class<Triple>();
+            m_context.DisableRemoveReflection();
+        };
+        const JsonIssueCallback reporting = m_load.m_issueCallback;
+        bool removeFromInside = true;
+        m_load.m_issueCallback = [&](VQStd::string_view message, ResultCode code, VQStd::string_view path)
+        {
+            if (removeFromInside)
+            {
+                removeTriple();
+            }
+            return reporting(message, code, path);
+        };
+        m_store.m_issueCallback = m_load.m_issueCallback;
+
+        Triple loaded;
+        Load(loaded, R"({"a":5,"unknown":0,"c":7})");
+        EXPECT_EQ(loaded.m_a, 5);
+        EXPECT_EQ(loaded.m_c, 7);
+        const std::size_t refusedInLoad = m_trace.Asserts().size();
+        EXPECT_GT(refusedInLoad, 0u) << "the removal from inside the load was not refused";
+
+        Triple stored;
+        stored.m_a = 9;
+        stored.m_c = 8;
+        EXPECT_EQ(Store(stored), R"({"a":9,"c":8})");
+        EXPECT_GT(m_trace.Asserts().size(), refusedInLoad) << "the removal from inside the store was not refused";
+
+        ASSERT_NE(m_context.FindClassData(VQ::VqTypeInfo<Triple>::Uuid()), nullptr);
+        removeFromInside = false;
+        removeTriple();
+        EXPECT_EQ(m_context.FindClassData(VQ::VqTypeInfo<Triple>::Uuid()), nullptr) << "outside a walk the class is removed";
+    }
+
     TEST_F(JsonBaseSerializerTest, TheBaseLoadAndStoreGoThroughTheClassData)
     {
         ThroughClassData serializer;

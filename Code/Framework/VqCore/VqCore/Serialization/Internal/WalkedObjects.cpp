@@ -13,6 +13,7 @@ namespace VQ::Serialize
         struct WalkEntry
         {
             const void* m_callContext;
+            const void* m_serializeContext;
             const void* m_object;
             Uuid m_typeId;
         };
@@ -32,6 +33,18 @@ namespace VQ::Serialize
         return false;
     }
 
+    bool IsClassBeingWalked(const void* serializeContext, const Uuid& typeId)
+    {
+        for (const WalkEntry& entry : t_walkedObjects)
+        {
+            if (entry.m_serializeContext == serializeContext && (entry.m_typeId == typeId || entry.m_typeId.IsNull()))
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
     void ReportPointerCycle(ErrorHandler& errorHandler, const ClassElement& element, const ClassData* classData)
     {
         char message[512];
@@ -41,9 +54,9 @@ namespace VQ::Serialize
         errorHandler.ReportError(message);
     }
 
-    WalkedObject::WalkedObject(const void* callContext, const void* object, const Uuid& typeId)
+    WalkedObject::WalkedObject(const void* callContext, const void* serializeContext, const void* object, const Uuid& typeId)
     {
-        t_walkedObjects.push_back({ callContext, object, typeId });
+        t_walkedObjects.push_back({ callContext, serializeContext, object, typeId });
     }
 
     WalkedObject::~WalkedObject()

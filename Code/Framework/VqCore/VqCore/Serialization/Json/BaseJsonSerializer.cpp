@@ -29,7 +29,9 @@ namespace VQ
     {
         VQ_Assert(!m_reporters.empty(), "A JsonBaseContext should always have at least one callback function.");
         static const JsonIssueCallback none;
-        return Result(m_reporters.empty() ? none : m_reporters.back(), message, result, m_path.Get());
+        // A copy runs: the callback may pop itself, or push others, while it decides.
+        const JsonIssueCallback reporter = m_reporters.empty() ? none : m_reporters.back();
+        return Result(reporter, message, result, m_path.Get());
     }
 
     void JsonBaseContext::PushReporter(JsonIssueCallback callback)

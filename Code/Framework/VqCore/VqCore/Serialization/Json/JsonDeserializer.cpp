@@ -5,6 +5,7 @@
 #include <VqCore/Math/Crc.h>
 #include <VqCore/Serialization/Json/JsonEnumUnderlyingType.h>
 #include <VqCore/Serialization/Json/RegistrationContext.h>
+#include <VqCore/Serialization/Internal/WalkedObjects.h>
 
 #include <cctype>
 #include <cstdio>
@@ -174,6 +175,8 @@ namespace VQ
         {
             return ResultCode(Tasks::ReadField, Outcomes::Catastrophic);
         }
+        // The issue callback and the event handler run inside the walk over the fields: the class keeps them until it ends.
+        const Serialize::WalkedObject walked(&context, serializeContext, object, classData.m_typeId);
         if (classData.m_eventHandler)
         {
             classData.m_eventHandler->OnWriteBegin(object);

@@ -9,6 +9,7 @@
 #include <VqCore/Serialization/Json/JsonEnumUnderlyingType.h>
 #include <VqCore/Serialization/Json/JsonMerger.h>
 #include <VqCore/Serialization/Json/RegistrationContext.h>
+#include <VqCore/Serialization/Internal/WalkedObjects.h>
 #include <VqCore/Serialization/SerializeContextEnum.h>
 
 #include <cstdio>
@@ -288,6 +289,8 @@ namespace VQ
             return context.Report(Tasks::WriteValue, context.ShouldKeepDefaults() ? Outcomes::Success : Outcomes::DefaultsUsed,
                                   "Class didn't contain any elements to store.");
         }
+        // The issue callback runs inside the walk over the fields: the class keeps them until it ends.
+        const Serialize::WalkedObject walked(&context, context.GetSerializeContext(), object, classData.m_typeId);
         ResultCode result(Tasks::WriteValue);
         for (const ClassElement& element : classData.m_elements)
         {

@@ -47,6 +47,9 @@ namespace VQ
             bool IsEnabled() const { return m_enabled.load(std::memory_order_acquire); }
             void Enable() { m_enabled.exchange(true, std::memory_order_acq_rel); }
             TaskExecutor* GetExecutor() const { return m_executor; }
+            //! Hands the worker to the executor that takes over from its own; only while it runs no task
+            //! but the calling one.
+            void SetExecutor(TaskExecutor& executor) { m_executor = &executor; }
 
             //! The worker the calling thread is, or null.
             static TaskWorker* Current();

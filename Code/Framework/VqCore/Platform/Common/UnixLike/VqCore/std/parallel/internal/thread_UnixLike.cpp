@@ -106,16 +106,36 @@ namespace VQStd
         }
     } // namespace Internal
 
+    namespace
+    {
+        //! A running thread whose handle is dropped is joined by nobody: detached, it still finishes, and
+        //! the system frees its stack when it does. The calling thread's own handle is left to its owner,
+        //! which may have detached it already.
+        void LetGo(native_thread_handle_type handle)
+        {
+            if (handle != 0 && !pthread_equal(handle, pthread_self()))
+            {
+                pthread_detach(handle);
+            }
+        }
+    } // namespace
+
     thread::~thread()
     {
         VQ_Assert(m_thread == 0 || pthread_equal(m_thread, pthread_self()),
             "You must call detach or join before you delete a thread!");
+        LetGo(m_thread);
     }
 
     thread& thread::operator=(thread&& rhs)
     {
+        if (this == &rhs)
+        {
+            return *this;
+        }
         VQ_Assert(m_thread == 0 || pthread_equal(m_thread, pthread_self()),
             "You must call detach or join before you delete/move over the current thread!");
+        LetGo(m_thread);
         m_thread = rhs.m_thread;
         rhs.m_thread = 0;
         return *this;
