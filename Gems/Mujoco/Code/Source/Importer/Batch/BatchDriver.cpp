@@ -277,7 +277,9 @@ namespace Mujoco
                 continue;
             }
             ImportConfig& importConfig = configs[index];
-            lastStageName = mujoco::stageFileName(importConfig.model_name);
+            // From the file, not the configuration: an import running ahead on
+            // another thread changes the name it holds for the time of the call.
+            lastStageName = mujoco::stageFileName(std::filesystem::path(file).stem().string());
 
             ConversionAhead::Outcome outcome;
             if (conversions)
