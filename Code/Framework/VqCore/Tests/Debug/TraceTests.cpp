@@ -324,7 +324,7 @@ namespace
         mutable std::vector<std::string> m_texts;
     };
 
-    TEST_F(TraceTest, IgnoreAllSilencesTheThreadAndDropsToLevelOne)
+    TEST_F(TraceTest, IgnoreAllSilencesTheThreadsAssertsAndDropsToLevelOne)
     {
         Listener listener;
         AssertDialog dialog(VQ::NativeUI::AssertDialogResult::IgnoreAll);
@@ -333,13 +333,17 @@ namespace
             {
                 m_trace.Assert("f.cpp", 1, "M", "first");
                 m_trace.Assert("f.cpp", 2, "M", "same thread");
+                // Ignoring asserts never hides the thread's errors.
                 m_trace.Error("f.cpp", 3, "M", "W", "same thread error");
+                m_trace.Error("f.cpp", 5, "M", "W", "and the next");
             })
             .join();
         ASSERT_EQ(dialog.m_texts.size(), 1u);
         EXPECT_EQ(dialog.m_texts[0], "Assert \n\n f.cpp(1) \n M \n\n first\n");
         EXPECT_EQ(Trace::GetAssertVerbosityLevel(), 1);
-        EXPECT_EQ(listener.m_events, (std::vector<std::string>{ "preassert:first", "assert:first\n" }));
+        EXPECT_EQ(listener.m_events, (std::vector<std::string>{ "preassert:first", "assert:first\n", "preerror:W:same thread error",
+                                         "error:W:same thread error\n", "preerror:W:and the next", "error:W:and the next\n" }));
+        listener.m_events.clear();
 
         // Other threads go on at level 1: reported once, then ignored.
         std::thread([this]
@@ -348,7 +352,7 @@ namespace
                 m_trace.Assert("f.cpp", 4, "M", "other thread");
             })
             .join();
-        EXPECT_EQ(listener.m_events.size(), 4u);
+        EXPECT_EQ(listener.m_events.size(), 2u);
         EXPECT_NE(listener.m_output.find("====Assert added to ignore list"), std::string::npos);
         EXPECT_EQ(dialog.m_texts.size(), 1u);
     }

@@ -61,6 +61,9 @@ namespace VQ::Debug
         EnvironmentVariable<FILE*> s_rawStream;
 
         thread_local bool t_reportGuard = false;
+        //! Set by "Ignore All" in the assert dialog: this thread reports no further assert.
+        //! Its errors are still reported, so a failure after that choice is never hidden.
+        thread_local bool t_assertsIgnored = false;
 
         const char* OrEmpty(const char* text) { return text ? text : ""; }
 
@@ -248,7 +251,7 @@ namespace VQ::Debug
         {
             return;
         }
-        if (t_reportGuard)
+        if (t_reportGuard || t_assertsIgnored)
         {
             return;
         }
@@ -332,9 +335,9 @@ namespace VQ::Debug
                 }
                 break;
             case NativeUI::AssertDialogResult::IgnoreAll:
-                // The guard stays set: this thread reports no further assert or error.
                 SetAssertVerbosityLevel(1);
-                return;
+                t_assertsIgnored = true;
+                break;
             case NativeUI::AssertDialogResult::Break:
                 ITrace::Instance().Break();
                 break;
