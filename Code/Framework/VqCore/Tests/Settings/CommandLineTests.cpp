@@ -35,9 +35,11 @@ namespace
             {{"--x=1", "--x=2"}, {{"x", "1"}, {"x", "2"}}},
             {{"--x", "=", "1"}, {{"x", "="}, {"", "1"}}},
             {{"--", "--x"}, {{"", "--x"}}},
-            {{"--x", "--", "y"}, {{"", "y"}}},
+            // A switch still waiting for its value when the terminator or the end comes keeps an empty value.
+            {{"--x", "--", "y"}, {{"x", ""}, {"", "y"}}},
             {{"--", "--"}, {{"", "--"}}},
-            {{"--x", ""}, {}},
+            {{"--x", ""}, {{"x", ""}}},
+            {{"a", "--local", "", " "}, {{"", "a"}, {"local", ""}}},
             {{"--x", "", "y"}, {{"x", "y"}}},
             {{"---x", "v"}, {{"-x", "v"}}},
             {{"a", "-", "b"}, {{"", "a"}, {"", "b"}}},
@@ -138,6 +140,8 @@ namespace
             {Action::NoValue, {"--a", "v"}, {{"a", ""}, {"", "v"}}},
             {static_cast<Action>(7), {"--a", "v"}, {{"a", ""}, {"", "v"}}},
             {Action::ValueFromNextToken, {"--a", "--b"}, {{"a", "b"}}},
+            {Action::ValueFromNextToken, {"v", "--a", ""}, {{"", "v"}, {"a", ""}}},
+            {Action::ValueFromNextToken, {"--a", "--", "v"}, {{"a", ""}, {"", "v"}}},
         };
         for (const Case& c : cases)
         {
