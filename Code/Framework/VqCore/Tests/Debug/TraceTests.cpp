@@ -66,6 +66,10 @@ namespace
         bool OnPrintf(const char* window, const char* message) override
         {
             m_events.push_back(std::string("printf:") + window + ":" + message);
+            if (m_onPrintf)
+            {
+                m_onPrintf();
+            }
             return false;
         }
         bool OnOutput(const char*, const char* text) override
@@ -81,6 +85,7 @@ namespace
         std::function<bool()> m_onPreAssert;
         std::function<bool()> m_onPreError;
         std::function<bool()> m_onPreWarning;
+        std::function<void()> m_onPrintf;
     };
 
     //! A router that ends every dispatch before the handlers.
@@ -231,6 +236,54 @@ namespace
         m_trace.Warning("b.cpp", 4, "G", "Win", "outer warning");
         EXPECT_EQ(listener.m_events, (std::vector<std::string>{ "prewarning:Win:outer warning", "prewarning::inner warning",
                                          "warning::inner warning\n", "warning:Win:outer warning\n" }));
+    }
+
+    // A handler that reports on every report it sees (a log that cannot write and
+    // says so) must not recurse until the stack runs out.
+    TEST_F(TraceTest, HandlersThatReportOnEveryReportNestOnlySoDeep)
+    {
+        constexpr int Cap = 300; // far beyond any sound nesting, within the stack
+        const auto count = [](const std::vector<std::string>& events, const std::string& prefix)
+        {
+            int n = 0;
+            for (const std::string& event : events)
+            {
+                n += event.rfind(prefix, 0) == 0 ? 1 : 0;
+            }
+            return n;
+        };
+        {
+            Listener listener;
+            int calls = 0;
+            listener.m_onPreWarning = [&]
+            {
+                if (++calls < Cap)
+                {
+                    m_trace.Warning("c.cpp", 1, "H", "Win", "again");
+                }
+                return false;
+            };
+            m_trace.Warning("c.cpp", 2, "H", "Win", "first");
+            EXPECT_GE(count(listener.m_events, "prewarning:"), 2);
+            EXPECT_LE(count(listener.m_events, "prewarning:"), 16);
+            EXPECT_EQ(listener.m_events.back(), "warning:Win:first\n");
+        }
+        {
+            Listener listener;
+            int calls = 0;
+            listener.m_onPrintf = [&]
+            {
+                if (++calls < Cap)
+                {
+                    m_trace.Printf("Win", "again");
+                }
+            };
+            m_trace.Printf("Win", "first");
+            EXPECT_GE(count(listener.m_events, "printf:"), 2);
+            EXPECT_LE(count(listener.m_events, "printf:"), 16);
+            EXPECT_EQ(listener.m_events.front(), "printf:Win:first");
+            EXPECT_TRUE(listener.m_output.ends_with("first")) << listener.m_output;
+        }
     }
 
     TEST_F(TraceTest, LogLevelGatesErrorsAndWarningsOnly)

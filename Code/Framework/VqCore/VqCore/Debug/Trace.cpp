@@ -65,6 +65,29 @@ namespace VQ::Debug
         //! Its errors are still reported, so a failure after that choice is never hidden.
         thread_local bool t_assertsIgnored = false;
 
+        //! Warnings, printfs and outputs take no report guard, so a handler may report in turn;
+        //! a handler that reports on every report it sees would recurse until the stack ran out.
+        //! Past this many nested reports on one thread the innermost are dropped.
+        constexpr int MaxNestedReports = 16;
+        thread_local int t_nestedReports = 0;
+
+        class NestedReport
+        {
+        public:
+            NestedReport()
+                : m_entered(t_nestedReports < MaxNestedReports)
+            {
+                t_nestedReports += m_entered ? 1 : 0;
+            }
+            ~NestedReport() { t_nestedReports -= m_entered ? 1 : 0; }
+            NestedReport(const NestedReport&) = delete;
+            NestedReport& operator=(const NestedReport&) = delete;
+            explicit operator bool() const { return m_entered; }
+
+        private:
+            bool m_entered;
+        };
+
         const char* OrEmpty(const char* text) { return text ? text : ""; }
 
         //! Formats into `buffer`, cutting the text to `maxLength` characters.
@@ -385,6 +408,11 @@ namespace VQ::Debug
         {
             return;
         }
+        const NestedReport nested;
+        if (!nested)
+        {
+            return;
+        }
         window = OrEmpty(window);
 
         char message[MaxMessageLength];
@@ -409,6 +437,11 @@ namespace VQ::Debug
 
     void Trace::Printf(const char* window, const char* format, ...)
     {
+        const NestedReport nested;
+        if (!nested)
+        {
+            return;
+        }
         window = OrEmpty(window);
         char message[MaxMessageLength];
         va_list args;
@@ -424,6 +457,11 @@ namespace VQ::Debug
 
     void Trace::Output(const char* window, const char* text)
     {
+        const NestedReport nested;
+        if (!nested)
+        {
+            return;
+        }
         window = OrEmpty(window);
         if (!Dispatch([&](TraceMessageEvents& listener) { return listener.OnOutput(window, text); }))
         {
