@@ -131,6 +131,27 @@ namespace
         EXPECT_EQ(trace.Errors()[0], "CommandLine: Cannot dump command line switches from a command line with an empty option prefix");
     }
 
+    TEST(CommandLine, DumpedEntriesParseBackAsTheyWere)
+    {
+        // A switch without a value must not take the positional value dumped after it.
+        const Tokens cases[] = {
+            {"--x=", "y"},
+            {"--local", "--", "cfg.xml"},
+            {"a", "--b=", "c", "--d", "e", "--f"},
+            {"--x=", "--y", "--", "-"},
+        };
+        for (const Tokens& tokens : cases)
+        {
+            VQ::CommandLine original;
+            original.Parse(tokens);
+            VQ::CommandLine::ParamContainer dump;
+            original.Dump(dump);
+            VQ::CommandLine readBack;
+            readBack.Parse(dump);
+            EXPECT_EQ(EntriesOf(readBack), EntriesOf(original)) << "first token: " << tokens.front();
+        }
+    }
+
     TEST(CommandLineParser, OptionActionsDecideWhatTheNextTokenIs)
     {
         using Action = VQ::Settings::CommandLineParserSettings::OptionAction;
