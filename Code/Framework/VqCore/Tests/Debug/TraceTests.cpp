@@ -479,4 +479,33 @@ namespace
         }
         std::remove(path.c_str());
     }
+
+    TEST(TraceTerminate, WhatWentToTheRawStreamIsWrittenBeforeTheProcessEnds)
+    {
+        const std::string path = ::testing::TempDir() + "vq_trace_terminate_raw.txt";
+        std::remove(path.c_str());
+        EXPECT_EXIT(
+            {
+                Trace trace;
+                trace.Init();
+                trace.SetTraceLogLevel(3);
+                // A file stream is fully buffered: nothing reaches the file before a flush.
+                *VQ::Environment::FindVariable<FILE*>("raw_c_stream") = std::fopen(path.c_str(), "w");
+                trace.Printf("Log", "before the end\n");
+                trace.Terminate(7);
+            },
+            ::testing::ExitedWithCode(7), "");
+        FILE* file = std::fopen(path.c_str(), "r");
+        ASSERT_NE(file, nullptr);
+        std::string text;
+        char buffer[4096];
+        size_t read = 0;
+        while ((read = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+        {
+            text.append(buffer, read);
+        }
+        std::fclose(file);
+        std::remove(path.c_str());
+        EXPECT_EQ(text.rfind("Log: before the end\nExit: Called Terminate() with exit code: 0x7", 0), 0u) << text;
+    }
 } // namespace

@@ -263,6 +263,9 @@ namespace VQ::Debug
             Printf("Exit", "Called Terminate() with exit code: 0x%x", exitCode);
         }
         PrintCallstack("Exit", 0, nullptr);
+        // The process ends without exit handlers, so buffered streams are never written
+        // otherwise: the notice, the stack and every report before them would be lost.
+        std::fflush(nullptr);
         Platform::Terminate(exitCode);
     }
 
