@@ -121,6 +121,25 @@ namespace
         }
     }
 
+    TEST(PathLexical, NormalFormKeepsADevicePrefixAndIsStable)
+    {
+        // A three-character prefix such as '\??' is a root name only when a root directory
+        // follows it, so joining the parts one by one lost it.
+        struct Case { const char* text; const char* expected; };
+        const Case cases[] = {
+            {"\\??\\a", "\\??\\a"},
+            {"\\??\\", "\\??\\"},
+            {"\\??\\x\\..\\y", "\\??\\y"},
+            {"/?" "?//a", "\\??\\a"},
+        };
+        for (const Case& c : cases)
+        {
+            const Path once = Path(c.text, Backslash).NormalizedCopy();
+            EXPECT_EQ(once.Native(), c.expected) << c.text;
+            EXPECT_EQ(once.NormalizedCopy().Native(), once.Native()) << c.text;
+        }
+    }
+
     TEST(PathLexical, RelativeFormEdgeCases)
     {
         struct Case { const char* path; const char* base; char separator; const char* expected; };

@@ -122,7 +122,21 @@ namespace VQ::IO
                 }
                 for (const PathView::PathIterable::PartKindPair& part : parts)
                 {
-                    JoinPath(text, separator, part.m_part);
+                    // The root comes first and is written as it is: a prefix such as '\??' is a
+                    // root name only with its root directory after it, so the append rule, which
+                    // looks at the text so far, would not know it and cut it off.
+                    if (part.m_kind == parser::PathPartKind::RootName)
+                    {
+                        AssignChecked(text, part.m_part);
+                    }
+                    else if (part.m_kind == parser::PathPartKind::RootDirectory)
+                    {
+                        PushChecked(text, separator);
+                    }
+                    else
+                    {
+                        JoinPath(text, separator, part.m_part);
+                    }
                 }
             }
 
