@@ -139,6 +139,8 @@ namespace
             {"--local", "--", "cfg.xml"},
             {"a", "--b=", "c", "--d", "e", "--f"},
             {"--x=", "--y", "--", "-"},
+            {"a", "--b", "c", "-"},
+            {"\"\"", "--x", "\"\""},
         };
         for (const Tokens& tokens : cases)
         {

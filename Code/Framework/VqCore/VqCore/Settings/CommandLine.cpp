@@ -136,7 +136,8 @@ namespace VQ
                 }
                 commandLineDumpOutput.push_back(std::move(option));
             }
-            if (!entry.m_value.empty())
+            // An empty positional value is written too, quoted, so that it is not lost.
+            if (!entry.m_value.empty() || entry.m_option.empty())
             {
                 commandLineDumpOutput.push_back("\"" + entry.m_value + "\"");
             }
