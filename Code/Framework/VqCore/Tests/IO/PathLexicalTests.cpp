@@ -151,6 +151,13 @@ namespace
             {"a/b", "a/b/..", Slash, ""},
             {"C:\\a", "C:a", Backslash, ""},
             {"\\\\srv\\a", "\\\\SRV\\b", Backslash, "..\\a"},
+            // A base that climbs above what the two share names a folder the text does not
+            // know: there is no relative form, whatever follows the climb.
+            {"a/a/a", "../a", Slash, ""},
+            {"./a", "../b", Slash, ""},
+            {"x/a", "x/../y", Slash, ""},
+            {"/s/a", "/s/../a", Slash, ""},
+            {"a/b", "a/x/..", Slash, "b"},
         };
         for (const Case& c : cases)
         {

@@ -415,12 +415,13 @@ namespace VQ::IO
             }
             else if (kind == PathPartKind::DotDot)
             {
-                --remaining;
+                // A ".." that climbs above the shared parts names a folder that the text does
+                // not know, even when later parts bring the count back: no relative form.
+                if (--remaining < 0)
+                {
+                    return;
+                }
             }
-        }
-        if (remaining < 0)
-        {
-            return;
         }
         for (int i = 0; i < remaining; ++i)
         {
