@@ -66,6 +66,10 @@ namespace
         bool OnPrintf(const char* window, const char* message) override
         {
             m_events.push_back(std::string("printf:") + window + ":" + message);
+            if (m_onPrintf)
+            {
+                m_onPrintf();
+            }
             return false;
         }
         bool OnOutput(const char*, const char* text) override
@@ -81,6 +85,7 @@ namespace
         std::function<bool()> m_onPreAssert;
         std::function<bool()> m_onPreError;
         std::function<bool()> m_onPreWarning;
+        std::function<void()> m_onPrintf;
     };
 
     //! A router that ends every dispatch before the handlers.
@@ -233,6 +238,54 @@ namespace
                                          "warning::inner warning\n", "warning:Win:outer warning\n" }));
     }
 
+    // A handler that reports on every report it sees (a log that cannot write and
+    // says so) must not recurse until the stack runs out.
+    TEST_F(TraceTest, HandlersThatReportOnEveryReportNestOnlySoDeep)
+    {
+        constexpr int Cap = 300; // far beyond any sound nesting, within the stack
+        const auto count = [](const std::vector<std::string>& events, const std::string& prefix)
+        {
+            int n = 0;
+            for (const std::string& event : events)
+            {
+                n += event.rfind(prefix, 0) == 0 ? 1 : 0;
+            }
+            return n;
+        };
+        {
+            Listener listener;
+            int calls = 0;
+            listener.m_onPreWarning = [&]
+            {
+                if (++calls < Cap)
+                {
+                    m_trace.Warning("c.cpp", 1, "H", "Win", "again");
+                }
+                return false;
+            };
+            m_trace.Warning("c.cpp", 2, "H", "Win", "first");
+            EXPECT_GE(count(listener.m_events, "prewarning:"), 2);
+            EXPECT_LE(count(listener.m_events, "prewarning:"), 16);
+            EXPECT_EQ(listener.m_events.back(), "warning:Win:first\n");
+        }
+        {
+            Listener listener;
+            int calls = 0;
+            listener.m_onPrintf = [&]
+            {
+                if (++calls < Cap)
+                {
+                    m_trace.Printf("Win", "again");
+                }
+            };
+            m_trace.Printf("Win", "first");
+            EXPECT_GE(count(listener.m_events, "printf:"), 2);
+            EXPECT_LE(count(listener.m_events, "printf:"), 16);
+            EXPECT_EQ(listener.m_events.front(), "printf:Win:first");
+            EXPECT_TRUE(listener.m_output.ends_with("first")) << listener.m_output;
+        }
+    }
+
     TEST_F(TraceTest, LogLevelGatesErrorsAndWarningsOnly)
     {
         struct Case
@@ -324,7 +377,7 @@ namespace
         mutable std::vector<std::string> m_texts;
     };
 
-    TEST_F(TraceTest, IgnoreAllSilencesTheThreadAndDropsToLevelOne)
+    TEST_F(TraceTest, IgnoreAllSilencesTheThreadsAssertsAndDropsToLevelOne)
     {
         Listener listener;
         AssertDialog dialog(VQ::NativeUI::AssertDialogResult::IgnoreAll);
@@ -333,13 +386,17 @@ namespace
             {
                 m_trace.Assert("f.cpp", 1, "M", "first");
                 m_trace.Assert("f.cpp", 2, "M", "same thread");
+                // Ignoring asserts never hides the thread's errors.
                 m_trace.Error("f.cpp", 3, "M", "W", "same thread error");
+                m_trace.Error("f.cpp", 5, "M", "W", "and the next");
             })
             .join();
         ASSERT_EQ(dialog.m_texts.size(), 1u);
         EXPECT_EQ(dialog.m_texts[0], "Assert \n\n f.cpp(1) \n M \n\n first\n");
         EXPECT_EQ(Trace::GetAssertVerbosityLevel(), 1);
-        EXPECT_EQ(listener.m_events, (std::vector<std::string>{ "preassert:first", "assert:first\n" }));
+        EXPECT_EQ(listener.m_events, (std::vector<std::string>{ "preassert:first", "assert:first\n", "preerror:W:same thread error",
+                                         "error:W:same thread error\n", "preerror:W:and the next", "error:W:and the next\n" }));
+        listener.m_events.clear();
 
         // Other threads go on at level 1: reported once, then ignored.
         std::thread([this]
@@ -348,7 +405,7 @@ namespace
                 m_trace.Assert("f.cpp", 4, "M", "other thread");
             })
             .join();
-        EXPECT_EQ(listener.m_events.size(), 4u);
+        EXPECT_EQ(listener.m_events.size(), 2u);
         EXPECT_NE(listener.m_output.find("====Assert added to ignore list"), std::string::npos);
         EXPECT_EQ(dialog.m_texts.size(), 1u);
     }
@@ -421,5 +478,34 @@ namespace
             }
         }
         std::remove(path.c_str());
+    }
+
+    TEST(TraceTerminate, WhatWentToTheRawStreamIsWrittenBeforeTheProcessEnds)
+    {
+        const std::string path = ::testing::TempDir() + "vq_trace_terminate_raw.txt";
+        std::remove(path.c_str());
+        EXPECT_EXIT(
+            {
+                Trace trace;
+                trace.Init();
+                trace.SetTraceLogLevel(3);
+                // A file stream is fully buffered: nothing reaches the file before a flush.
+                *VQ::Environment::FindVariable<FILE*>("raw_c_stream") = std::fopen(path.c_str(), "w");
+                trace.Printf("Log", "before the end\n");
+                trace.Terminate(7);
+            },
+            ::testing::ExitedWithCode(7), "");
+        FILE* file = std::fopen(path.c_str(), "r");
+        ASSERT_NE(file, nullptr);
+        std::string text;
+        char buffer[4096];
+        size_t read = 0;
+        while ((read = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+        {
+            text.append(buffer, read);
+        }
+        std::fclose(file);
+        std::remove(path.c_str());
+        EXPECT_EQ(text.rfind("Log: before the end\nExit: Called Terminate() with exit code: 0x7", 0), 0u) << text;
     }
 } // namespace

@@ -121,6 +121,25 @@ namespace
         }
     }
 
+    TEST(PathLexical, NormalFormKeepsADevicePrefixAndIsStable)
+    {
+        // A three-character prefix such as '\??' is a root name only when a root directory
+        // follows it, so joining the parts one by one lost it.
+        struct Case { const char* text; const char* expected; };
+        const Case cases[] = {
+            {"\\??\\a", "\\??\\a"},
+            {"\\??\\", "\\??\\"},
+            {"\\??\\x\\..\\y", "\\??\\y"},
+            {"/?" "?//a", "\\??\\a"},
+        };
+        for (const Case& c : cases)
+        {
+            const Path once = Path(c.text, Backslash).NormalizedCopy();
+            EXPECT_EQ(once.Native(), c.expected) << c.text;
+            EXPECT_EQ(once.NormalizedCopy().Native(), once.Native()) << c.text;
+        }
+    }
+
     TEST(PathLexical, RelativeFormEdgeCases)
     {
         struct Case { const char* path; const char* base; char separator; const char* expected; };
@@ -132,6 +151,13 @@ namespace
             {"a/b", "a/b/..", Slash, ""},
             {"C:\\a", "C:a", Backslash, ""},
             {"\\\\srv\\a", "\\\\SRV\\b", Backslash, "..\\a"},
+            // A base that climbs above what the two share names a folder the text does not
+            // know: there is no relative form, whatever follows the climb.
+            {"a/a/a", "../a", Slash, ""},
+            {"./a", "../b", Slash, ""},
+            {"x/a", "x/../y", Slash, ""},
+            {"/s/a", "/s/../a", Slash, ""},
+            {"a/b", "a/x/..", Slash, "b"},
         };
         for (const Case& c : cases)
         {

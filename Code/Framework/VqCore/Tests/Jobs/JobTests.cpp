@@ -471,4 +471,21 @@ namespace
         EXPECT_EQ(VQ::JobContext::GetParentContext(), nullptr);
         EXPECT_TRUE(trace.HasAssert("Unable to get a parent context unless a global context has been assigned with JobContext::SetGlobalContext"));
     }
+
+    TEST(JobContext, AJobWithNowhereToRunIsRefusedWhenStarted)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::JobContext::SetGlobalContext(nullptr);
+        bool ran = false;
+        VQ::JobFunction started([&ran]() { ran = true; }, false, nullptr);
+        ASSERT_EQ(started.GetContext(), nullptr);
+        started.Start();
+        VQ::JobFunction assisted([&ran]() { ran = true; }, false, nullptr);
+        assisted.StartAndAssistUntilComplete();
+        VQ::JobFunction waited([&ran]() { ran = true; }, false, nullptr);
+        waited.StartAndWaitForCompletion();
+        EXPECT_FALSE(ran);
+        const std::vector<std::string> asserts = trace.Asserts();
+        EXPECT_EQ(std::count(asserts.begin(), asserts.end(), std::string("A job without a job context cannot run")), 3);
+    }
 } // namespace

@@ -127,6 +127,34 @@ namespace
         EXPECT_TRUE(byMatrix.GetMax().IsClose(expected.GetMax(), 1e-5f));
     }
 
+    TEST(Aabb, AnEmptyBoxStaysEmptyWhenTransformed)
+    {
+        // The tight-box rule applied to an inverted box would swap its corners
+        // and give a valid box that holds everything.
+        const Aabb empties[] = { Aabb::CreateNull(), Aabb::CreateFromMinMaxValues(0.0f, 2.0f, 0.0f, 1.0f, 1.0f, 1.0f) };
+        const Transform transforms[] = { Transform::CreateIdentity(),
+            Transform(Vector3(1.0f, 2.0f, 3.0f), Quaternion::CreateRotationZ(0.7f), 2.0f) };
+        for (const Aabb& empty : empties)
+        {
+            for (const Transform& transform : transforms)
+            {
+                const Aabb moved = empty.GetTransformedAabb(transform);
+                EXPECT_FALSE(moved.IsValid());
+                EXPECT_FALSE(moved.Contains(transform.GetTranslation()));
+                EXPECT_FALSE(moved.Overlaps(UnitCube));
+
+                Aabb byMatrix = empty;
+                byMatrix.ApplyMatrix3x4(Matrix3x4::CreateFromQuaternionAndTranslation(transform.GetRotation(), transform.GetTranslation()) *
+                                        Matrix3x4::CreateScale(Vector3(transform.GetUniformScale())));
+                EXPECT_FALSE(byMatrix.IsValid());
+                EXPECT_FALSE(byMatrix.Overlaps(UnitCube));
+            }
+        }
+        Aabb grown = Aabb::CreateNull().GetTransformedAabb(transforms[1]);
+        grown.AddPoint(Vector3(4.0f));
+        EXPECT_EQ(grown, Aabb::CreateFromPoint(Vector3(4.0f)));
+    }
+
     TEST(Aabb, ObbConversions)
     {
         const Aabb box = Aabb::CreateFromMinMaxValues(-1.0f, -2.0f, -3.0f, 1.0f, 2.0f, 3.0f);

@@ -245,6 +245,22 @@ namespace
         EXPECT_EQ(VQ::Utils::Internal::FindMappedModulePath("", "host"), "");
     }
 
+    TEST(ExecutablePath, ALauncherPathWithBlanksIsFoundWhole)
+    {
+        // The path is the rest of the line: it may hold blanks of its own.
+        struct Case { const char* line; const char* expected; };
+        const Case cases[] = {
+            {"7f03-7f04 r-xp 00000000 08:01 789    /opt/My Tools/bin/libVoRereZevaZorarera.so\n", "/opt/My Tools/bin/libVoRereZevaZorarera.so"},
+            {"7f03-7f04 r-xp 00000000 08:01 789    /opt/a  b/libVoRereZevaZorarera.so", "/opt/a  b/libVoRereZevaZorarera.so"},
+            {"7f03-7f04 r-xp 00000000 08:01 789    /opt/tool/libVoRereZevaZorarera.so (deleted)\n", "/opt/tool/libVoRereZevaZorarera.so"},
+            {"7f03-7f04 r-xp 00000000 08:01 789    /opt/My Tools/libVoRereZevaZorarera.so.1\n", ""},
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(VQ::Utils::Internal::FindMappedModulePath(c.line, "libVoRereZevaZorarera.so"), c.expected) << c.line;
+        }
+    }
+
     TEST(HomeDirectory, PasswordDatabaseComesBeforeHomeVariable)
     {
         const char* savedHome = getenv("HOME");

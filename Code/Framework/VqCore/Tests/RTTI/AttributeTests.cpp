@@ -38,6 +38,20 @@ namespace
         EXPECT_EQ(g_deleterCalls, 2);
     }
 
+    TEST(AttributeTest, SettingTheHeldContextDataAgainKeepsItAlive)
+    {
+        g_deleterCalls = 0;
+        VQ::Attribute* attribute = VQ::Internal::CreateAttribute(3);
+        int* data = new int(4);
+        attribute->SetContextData(data, &CountingDeleter);
+        attribute->SetContextData(data, &CountingDeleter);
+        EXPECT_EQ(g_deleterCalls, 0);
+        EXPECT_EQ(attribute->GetContextData(), data);
+        EXPECT_EQ(*static_cast<int*>(attribute->GetContextData()), 4);
+        delete attribute;
+        EXPECT_EQ(g_deleterCalls, 1);
+    }
+
     TEST(AttributeTest, CreateAttributePicksTheKindByValue)
     {
         VQ::AttributeUniquePtr data(VQ::Internal::CreateAttribute(5));

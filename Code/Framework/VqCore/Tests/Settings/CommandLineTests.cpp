@@ -35,9 +35,11 @@ namespace
             {{"--x=1", "--x=2"}, {{"x", "1"}, {"x", "2"}}},
             {{"--x", "=", "1"}, {{"x", "="}, {"", "1"}}},
             {{"--", "--x"}, {{"", "--x"}}},
-            {{"--x", "--", "y"}, {{"", "y"}}},
+            // A switch still waiting for its value when the terminator or the end comes keeps an empty value.
+            {{"--x", "--", "y"}, {{"x", ""}, {"", "y"}}},
             {{"--", "--"}, {{"", "--"}}},
-            {{"--x", ""}, {}},
+            {{"--x", ""}, {{"x", ""}}},
+            {{"a", "--local", "", " "}, {{"", "a"}, {"local", ""}}},
             {{"--x", "", "y"}, {{"x", "y"}}},
             {{"---x", "v"}, {{"-x", "v"}}},
             {{"a", "-", "b"}, {{"", "a"}, {"", "b"}}},
@@ -129,6 +131,29 @@ namespace
         EXPECT_EQ(trace.Errors()[0], "CommandLine: Cannot dump command line switches from a command line with an empty option prefix");
     }
 
+    TEST(CommandLine, DumpedEntriesParseBackAsTheyWere)
+    {
+        // A switch without a value must not take the positional value dumped after it.
+        const Tokens cases[] = {
+            {"--x=", "y"},
+            {"--local", "--", "cfg.xml"},
+            {"a", "--b=", "c", "--d", "e", "--f"},
+            {"--x=", "--y", "--", "-"},
+            {"a", "--b", "c", "-"},
+            {"\"\"", "--x", "\"\""},
+        };
+        for (const Tokens& tokens : cases)
+        {
+            VQ::CommandLine original;
+            original.Parse(tokens);
+            VQ::CommandLine::ParamContainer dump;
+            original.Dump(dump);
+            VQ::CommandLine readBack;
+            readBack.Parse(dump);
+            EXPECT_EQ(EntriesOf(readBack), EntriesOf(original)) << "first token: " << tokens.front();
+        }
+    }
+
     TEST(CommandLineParser, OptionActionsDecideWhatTheNextTokenIs)
     {
         using Action = VQ::Settings::CommandLineParserSettings::OptionAction;
@@ -138,6 +163,8 @@ namespace
             {Action::NoValue, {"--a", "v"}, {{"a", ""}, {"", "v"}}},
             {static_cast<Action>(7), {"--a", "v"}, {{"a", ""}, {"", "v"}}},
             {Action::ValueFromNextToken, {"--a", "--b"}, {{"a", "b"}}},
+            {Action::ValueFromNextToken, {"v", "--a", ""}, {{"", "v"}, {"a", ""}}},
+            {Action::ValueFromNextToken, {"--a", "--", "v"}, {{"a", ""}, {"", "v"}}},
         };
         for (const Case& c : cases)
         {

@@ -73,6 +73,27 @@ namespace SettingsRegistryCommandLineTests
         EXPECT_EQ(Entries(readBack), (std::vector<std::string>{"local=", "x=y"}));
     }
 
+    TEST(SettingsRegistryCommandLine, EveryStoredEntryReadsBackAsItWas)
+    {
+        // A switch without a value must not take the positional value after it on the way back.
+        const std::vector<VQStd::vector<VQStd::string>> commandLines = {
+            {"--x=", "y"},
+            {"--local", "--", "cfg.xml"},
+            {"pos", "--a=1", "--b=", "--c"},
+            {"--regset=/a/b=1", "--name=\"a,b\"", "-"},
+            {"--", "--x", "--y=", "z"},
+        };
+        for (const VQStd::vector<VQStd::string>& tokens : commandLines)
+        {
+            const VQ::CommandLine original = Parse(tokens);
+            VQ::SettingsRegistryImpl registry;
+            MergeUtils::StoreCommandLineToRegistry(registry, original);
+            VQ::CommandLine readBack;
+            ASSERT_TRUE(MergeUtils::GetCommandLineFromRegistry(registry, readBack));
+            EXPECT_EQ(Entries(readBack), Entries(original)) << "first token: " << tokens.front();
+        }
+    }
+
     TEST(SettingsRegistryCommandLine, SetAndRemoveApplyInOrder)
     {
         VqTest::RecordingTrace trace;

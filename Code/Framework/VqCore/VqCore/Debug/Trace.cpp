@@ -61,6 +61,32 @@ namespace VQ::Debug
         EnvironmentVariable<FILE*> s_rawStream;
 
         thread_local bool t_reportGuard = false;
+        //! Set by "Ignore All" in the assert dialog: this thread reports no further assert.
+        //! Its errors are still reported, so a failure after that choice is never hidden.
+        thread_local bool t_assertsIgnored = false;
+
+        //! Warnings, printfs and outputs take no report guard, so a handler may report in turn;
+        //! a handler that reports on every report it sees would recurse until the stack ran out.
+        //! Past this many nested reports on one thread the innermost are dropped.
+        constexpr int MaxNestedReports = 16;
+        thread_local int t_nestedReports = 0;
+
+        class NestedReport
+        {
+        public:
+            NestedReport()
+                : m_entered(t_nestedReports < MaxNestedReports)
+            {
+                t_nestedReports += m_entered ? 1 : 0;
+            }
+            ~NestedReport() { t_nestedReports -= m_entered ? 1 : 0; }
+            NestedReport(const NestedReport&) = delete;
+            NestedReport& operator=(const NestedReport&) = delete;
+            explicit operator bool() const { return m_entered; }
+
+        private:
+            bool m_entered;
+        };
 
         const char* OrEmpty(const char* text) { return text ? text : ""; }
 
@@ -237,6 +263,9 @@ namespace VQ::Debug
             Printf("Exit", "Called Terminate() with exit code: 0x%x", exitCode);
         }
         PrintCallstack("Exit", 0, nullptr);
+        // The process ends without exit handlers, so buffered streams are never written
+        // otherwise: the notice, the stack and every report before them would be lost.
+        std::fflush(nullptr);
         Platform::Terminate(exitCode);
     }
 
@@ -248,7 +277,7 @@ namespace VQ::Debug
         {
             return;
         }
-        if (t_reportGuard)
+        if (t_reportGuard || t_assertsIgnored)
         {
             return;
         }
@@ -332,9 +361,9 @@ namespace VQ::Debug
                 }
                 break;
             case NativeUI::AssertDialogResult::IgnoreAll:
-                // The guard stays set: this thread reports no further assert or error.
                 SetAssertVerbosityLevel(1);
-                return;
+                t_assertsIgnored = true;
+                break;
             case NativeUI::AssertDialogResult::Break:
                 ITrace::Instance().Break();
                 break;
@@ -382,6 +411,11 @@ namespace VQ::Debug
         {
             return;
         }
+        const NestedReport nested;
+        if (!nested)
+        {
+            return;
+        }
         window = OrEmpty(window);
 
         char message[MaxMessageLength];
@@ -406,6 +440,11 @@ namespace VQ::Debug
 
     void Trace::Printf(const char* window, const char* format, ...)
     {
+        const NestedReport nested;
+        if (!nested)
+        {
+            return;
+        }
         window = OrEmpty(window);
         char message[MaxMessageLength];
         va_list args;
@@ -421,6 +460,11 @@ namespace VQ::Debug
 
     void Trace::Output(const char* window, const char* text)
     {
+        const NestedReport nested;
+        if (!nested)
+        {
+            return;
+        }
         window = OrEmpty(window);
         if (!Dispatch([&](TraceMessageEvents& listener) { return listener.OnOutput(window, text); }))
         {

@@ -6,6 +6,16 @@
 
 namespace VQ
 {
+    namespace
+    {
+        //! A job made while no global context existed has no manager to be handed to.
+        bool HasContextToRunIn(const JobContext* context)
+        {
+            VQ_Assert(context != nullptr, "A job without a job context cannot run");
+            return context != nullptr;
+        }
+    } // namespace
+
     Job::Job(bool isAutoDelete, JobContext* context, bool isCompletion, s8 priority)
         : m_context(context ? context : JobContext::GetParentContext())
         , m_dependent(nullptr)
@@ -60,7 +70,7 @@ namespace VQ
         } while (!m_dependentCountAndFlags.compare_exchange_weak(word, word - 1, std::memory_order_acq_rel, std::memory_order_acquire));
 
         // A job waiting for children resumes by itself when its count reaches zero.
-        if ((word & (ChildFlag | DependentCountMask)) == 1)
+        if ((word & (ChildFlag | DependentCountMask)) == 1 && HasContextToRunIn(m_context))
         {
             m_context->GetJobManager().AddPendingJob(this);
         }
@@ -111,7 +121,7 @@ namespace VQ
 
     void Job::WaitForChildren()
     {
-        if (GetDependentCount() != 0)
+        if (GetDependentCount() != 0 && HasContextToRunIn(m_context))
         {
             m_context->GetJobManager().SuspendJobUntilReady(this);
         }
@@ -120,7 +130,7 @@ namespace VQ
 
     void Job::StartAndWaitForCompletion()
     {
-        if (Job* current = m_context->GetJobManager().GetCurrentJob())
+        if (Job* current = m_context ? m_context->GetJobManager().GetCurrentJob() : nullptr)
         {
             current->StartAsChild(this);
             current->WaitForChildren();
@@ -133,7 +143,10 @@ namespace VQ
 
     void Job::StartAndAssistUntilComplete()
     {
-        m_context->GetJobManager().StartJobAndAssistUntilComplete(this);
+        if (HasContextToRunIn(m_context))
+        {
+            m_context->GetJobManager().StartJobAndAssistUntilComplete(this);
+        }
     }
 
     void Job::Reset(bool isClearDependent)

@@ -184,6 +184,13 @@ namespace VQ
 
     void Aabb::ApplyTransform(const Transform& transform)
     {
+        // An empty box moves to an empty box; its swapped corners would otherwise
+        // come out as a valid box that holds everything.
+        if (!IsValid())
+        {
+            SetNull();
+            return;
+        }
         const Matrix3x3 m = Matrix3x3::CreateFromQuaternion(transform.GetRotation()) * transform.GetUniformScale();
         const Vector3 rows[3] = { m.GetRow(0), m.GetRow(1), m.GetRow(2) };
         TransformCorners(rows, transform.GetTranslation(), m_min, m_max);
@@ -198,6 +205,11 @@ namespace VQ
 
     void Aabb::ApplyMatrix3x4(const Matrix3x4& matrix)
     {
+        if (!IsValid())
+        {
+            SetNull();
+            return;
+        }
         const Vector3 rows[3] = { matrix.GetRowAsVector3(0), matrix.GetRowAsVector3(1), matrix.GetRowAsVector3(2) };
         TransformCorners(rows, matrix.GetTranslation(), m_min, m_max);
     }

@@ -150,7 +150,9 @@ namespace VQ
 
     void Attribute::SetContextData(void* contextData, ContextDataDeleter deleter)
     {
-        if (m_contextData)
+        // The data held now is only released when other data replaces it: released and
+        // kept, it would be used and released once more after it was gone.
+        if (m_contextData && m_contextData != contextData)
         {
             m_contextDataDeleter(m_contextData);
         }

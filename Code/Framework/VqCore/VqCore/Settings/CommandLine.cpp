@@ -121,13 +121,23 @@ namespace VQ
             VQ_Error("CommandLine", false, "Cannot dump command line switches from a command line with an empty option prefix");
             return;
         }
-        for (const ArgumentEntry& entry : m_allValues)
+        for (std::size_t index = 0; index < m_allValues.size(); ++index)
         {
+            const ArgumentEntry& entry = m_allValues[index];
             if (!entry.m_option.empty())
             {
-                commandLineDumpOutput.push_back(VQStd::string(m_optionPrefixes.front()) + entry.m_option);
+                VQStd::string option = VQStd::string(m_optionPrefixes.front()) + entry.m_option;
+                // Followed by a positional value, a switch without a value would take it as its
+                // own when the dump is parsed again: its empty value is written inline.
+                const bool positionalNext = index + 1 < m_allValues.size() && m_allValues[index + 1].m_option.empty();
+                if (entry.m_value.empty() && positionalNext)
+                {
+                    option += '=';
+                }
+                commandLineDumpOutput.push_back(std::move(option));
             }
-            if (!entry.m_value.empty())
+            // An empty positional value is written too, quoted, so that it is not lost.
+            if (!entry.m_value.empty() || entry.m_option.empty())
             {
                 commandLineDumpOutput.push_back("\"" + entry.m_value + "\"");
             }

@@ -29,6 +29,8 @@ namespace VQ::Settings
             }
 
             CommandLineParseOutcome Step(VQStd::string_view token, bool isLastToken);
+            //! Reports a switch that is still waiting for a value that never came.
+            CommandLineParseOutcome ReportWaiting();
 
         private:
             CommandLineParseOutcome Report(VQStd::string_view option, VQStd::string_view value) const;
@@ -106,8 +108,7 @@ namespace VQ::Settings
             if (token == m_settings.m_optionTerminator)
             {
                 m_terminatorSeen = true;
-                ForgetWaiting();
-                return CommandLineParseOutcome::Success();
+                return ReportWaiting();
             }
 
             bool isSwitch = false;
@@ -167,6 +168,18 @@ namespace VQ::Settings
             return waitingResult;
         }
 
+        CommandLineParseOutcome TokenParser::ReportWaiting()
+        {
+            // A switch given without its value keeps an empty one: dropping it would lose the switch.
+            if (m_waitingName.empty())
+            {
+                return CommandLineParseOutcome::Success();
+            }
+            const VQStd::string_view waitingName = m_waitingName;
+            ForgetWaiting();
+            return Report(waitingName, {});
+        }
+
         template<class TokenAt>
         CommandLineParseOutcome ParseTokens(std::size_t count, TokenAt tokenAt, const CommandLineParserSettings& settings)
         {
@@ -186,6 +199,12 @@ namespace VQ::Settings
                     failed = true;
                     AppendBounded(errors, step.GetError());
                 }
+            }
+            // Empty last tokens leave a switch waiting past the end.
+            if (const CommandLineParseOutcome last = parser.ReportWaiting(); !last)
+            {
+                failed = true;
+                AppendBounded(errors, last.GetError());
             }
             return failed ? CommandLineParseOutcome::Failure(std::move(errors)) : CommandLineParseOutcome::Success();
         }

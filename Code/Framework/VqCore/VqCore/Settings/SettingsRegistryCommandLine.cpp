@@ -80,31 +80,50 @@ namespace VQ::SettingsRegistryMergeUtils
 
     bool GetCommandLineFromRegistry(SettingsRegistryInterface& registry, CommandLine& commandLine)
     {
+        // Each entry becomes one token: a switch carries its value inline ("--name=" and the
+        // quoted value, empty included), so a switch stored without a value never takes the
+        // positional value stored after it.
         class TokenVisitor : public Registry::Visitor
         {
         public:
             using Registry::Visitor::Visit;
             void Visit(const Registry::VisitArgs& args, VQStd::string_view value) override
             {
-                if (value.empty())
-                {
-                    return;
-                }
                 if (args.m_fieldName == "Option")
                 {
-                    m_tokens.push_back("--" + VQStd::string(value));
+                    Flush();
+                    m_option = value;
+                    m_hasOption = true;
                 }
                 else if (args.m_fieldName == "Value")
                 {
-                    m_tokens.push_back("\"" + VQStd::string(value) + "\"");
+                    const VQStd::string quoted = "\"" + VQStd::string(value) + "\"";
+                    m_tokens.push_back(m_option.empty() ? quoted : "--" + m_option + "=" + quoted);
+                    m_option.clear();
+                    m_hasOption = false;
                 }
             }
+            //! An option stored without a value field.
+            void Flush()
+            {
+                if (m_hasOption && !m_option.empty())
+                {
+                    m_tokens.push_back("--" + m_option + "=");
+                }
+                m_option.clear();
+                m_hasOption = false;
+            }
             VQStd::vector<VQStd::string> m_tokens;
+
+        private:
+            VQStd::string m_option;
+            bool m_hasOption = false;
         } visitor;
         if (!registry.Visit(visitor, CommandLineKey))
         {
             return false;
         }
+        visitor.Flush();
         commandLine.Parse(visitor.m_tokens);
         return true;
     }

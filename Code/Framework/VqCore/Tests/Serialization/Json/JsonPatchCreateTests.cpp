@@ -140,6 +140,27 @@ namespace
         }
     }
 
+    TEST(JsonPatchCreate, IntoTheSourceOrTheTargetItself)
+    {
+        struct Case { JsonMergeApproach approach; bool intoSource; const char* patch; };
+        const Case cases[] = {
+            {JsonMergeApproach::JsonPatch, true, R"([{"op":"add","path":"/b","value":2}])"},
+            {JsonMergeApproach::JsonPatch, false, R"([{"op":"add","path":"/b","value":2}])"},
+            {JsonMergeApproach::JsonMergePatch, true, R"({"b":2})"},
+            {JsonMergeApproach::JsonMergePatch, false, R"({"b":2})"},
+        };
+        for (const Case& c : cases)
+        {
+            rapidjson::Document source = ParseCreate("{\"a\":1}");
+            rapidjson::Document target = ParseCreate("{\"a\":1,\"b\":2}");
+            rapidjson::Document& patch = c.intoSource ? source : target;
+            Collected collected;
+            JsonSerialization::CreatePatch(patch, patch.GetAllocator(), source, target, c.approach,
+                                           VQ::JsonCreatePatchSettings{collected.Callback()});
+            EXPECT_EQ(c.patch, TextOf(patch)) << (c.intoSource ? "into the source" : "into the target");
+        }
+    }
+
     TEST(JsonPatchCreate, MergePatchCannotWriteNull)
     {
         struct Case { const char* source; const char* target; };

@@ -310,6 +310,28 @@ namespace JsonPatchTests
         }
     }
 
+    TEST(JsonPatch, OutOfPlaceIntoTheSourceOrThePatchItself)
+    {
+        struct Case { JsonMergeApproach approach; const char* patch; bool intoSource; };
+        const Case cases[] = {
+            {JsonMergeApproach::JsonPatch, R"([{"op":"add","path":"/b","value":2}])", true},
+            {JsonMergeApproach::JsonPatch, R"([{"op":"add","path":"/b","value":2}])", false},
+            {JsonMergeApproach::JsonMergePatch, R"({"b":2})", true},
+            {JsonMergeApproach::JsonMergePatch, R"({"b":2})", false},
+        };
+        for (const Case& c : cases)
+        {
+            rapidjson::Document source = Parse("{\"a\":1}");
+            rapidjson::Document patch = Parse(c.patch);
+            rapidjson::Document& output = c.intoSource ? source : patch;
+            Recorder recorder;
+            const ResultCode code = JsonSerialization::ApplyPatch(output, output.GetAllocator(), source, patch, c.approach,
+                                                                  VQ::JsonApplyPatchSettings{recorder.Callback()});
+            EXPECT_EQ(Processing::Completed, code.GetProcessing()) << c.patch << (c.intoSource ? " into the source" : " into the patch");
+            EXPECT_EQ("{\"a\":1,\"b\":2}", Text(output)) << c.patch << (c.intoSource ? " into the source" : " into the patch");
+        }
+    }
+
     // Built by a loop: parsing or copying such a value would itself recurse.
     void MakeNested(rapidjson::Value& value, rapidjson::Document::AllocatorType& allocator, size_t depth)
     {

@@ -122,7 +122,21 @@ namespace VQ::IO
                 }
                 for (const PathView::PathIterable::PartKindPair& part : parts)
                 {
-                    JoinPath(text, separator, part.m_part);
+                    // The root comes first and is written as it is: a prefix such as '\??' is a
+                    // root name only with its root directory after it, so the append rule, which
+                    // looks at the text so far, would not know it and cut it off.
+                    if (part.m_kind == parser::PathPartKind::RootName)
+                    {
+                        AssignChecked(text, part.m_part);
+                    }
+                    else if (part.m_kind == parser::PathPartKind::RootDirectory)
+                    {
+                        PushChecked(text, separator);
+                    }
+                    else
+                    {
+                        JoinPath(text, separator, part.m_part);
+                    }
                 }
             }
 
@@ -401,12 +415,13 @@ namespace VQ::IO
             }
             else if (kind == PathPartKind::DotDot)
             {
-                --remaining;
+                // A ".." that climbs above the shared parts names a folder that the text does
+                // not know, even when later parts bring the count back: no relative form.
+                if (--remaining < 0)
+                {
+                    return;
+                }
             }
-        }
-        if (remaining < 0)
-        {
-            return;
         }
         for (int i = 0; i < remaining; ++i)
         {

@@ -396,13 +396,17 @@ namespace VQ
             output.SetObject();
             return Result(local.m_issueCallback, "The JSON value is nested too deeply to be patched.", Tasks::Merge, Outcomes::Invalid, "");
         }
-        JsonDeepCopy(output, source, allocator);
-        const ResultCode result = ApplyPatch(output, allocator, patch, approach, local);
+        // The patched copy is built aside and replaces the output last: an output that is the
+        // source or the patch itself would otherwise be cleared before it was read.
+        rapidjson::Value patched;
+        JsonDeepCopy(patched, source, allocator);
+        const ResultCode result = ApplyPatch(patched, allocator, patch, approach, local);
         if (result.GetProcessing() == Processing::Halted)
         {
             // A failed patch must never leave half-patched data behind.
-            output.SetObject();
+            patched.SetObject();
         }
+        output = std::move(patched);
         return result;
     }
 
@@ -421,7 +425,14 @@ namespace VQ
         switch (approach)
         {
         case JsonMergeApproach::JsonPatch:
-            return JsonMerger::CreatePatch(patch, allocator, source, target, local);
+        {
+            // Built aside and moved in last: the patch starts as an empty array, so a patch output
+            // that is the source or the target itself would be cleared before it was compared.
+            rapidjson::Value created;
+            const ResultCode result = JsonMerger::CreatePatch(created, allocator, source, target, local);
+            patch = std::move(created);
+            return result;
+        }
         case JsonMergeApproach::JsonMergePatch:
             return JsonMerger::CreateMergePatch(patch, allocator, source, target, local);
         default:

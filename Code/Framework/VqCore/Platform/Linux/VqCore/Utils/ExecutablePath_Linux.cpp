@@ -55,23 +55,27 @@ namespace VQ::Utils
                 const VQStd::string_view line = mapsText.substr(0, lineEnd);
                 mapsText = lineEnd == VQStd::string_view::npos ? VQStd::string_view() : mapsText.substr(lineEnd + 1);
 
-                // Fields: address range, permissions, offset, device, inode, path.
+                // Fields: address range, permissions, offset, device, inode, path. The path is
+                // the rest of the line, since a folder name may hold blanks; a file that was
+                // replaced while mapped carries " (deleted)" after it.
                 VQStd::string_view field;
                 std::size_t pos = 0;
-                for (int index = 0; index < 6; ++index)
+                for (int index = 0; index < 5 && pos != VQStd::string_view::npos; ++index)
                 {
                     const std::size_t start = line.find_first_not_of(' ', pos);
-                    if (start == VQStd::string_view::npos)
+                    pos = start == VQStd::string_view::npos ? start : line.find(' ', start);
+                }
+                if (pos != VQStd::string_view::npos)
+                {
+                    const std::size_t start = line.find_first_not_of(' ', pos);
+                    if (start != VQStd::string_view::npos)
                     {
-                        field = VQStd::string_view();
-                        break;
-                    }
-                    pos = line.find(' ', start);
-                    field = line.substr(start, pos == VQStd::string_view::npos ? VQStd::string_view::npos : pos - start);
-                    if (pos == VQStd::string_view::npos && index < 5)
-                    {
-                        field = VQStd::string_view();
-                        break;
+                        field = line.substr(start);
+                        constexpr VQStd::string_view Deleted = " (deleted)";
+                        if (field.size() > Deleted.size() && field.substr(field.size() - Deleted.size()) == Deleted)
+                        {
+                            field.remove_suffix(Deleted.size());
+                        }
                     }
                 }
                 const std::size_t slash = field.rfind('/');
