@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace FileOperationsTests
 {
@@ -77,6 +78,36 @@ namespace FileOperationsTests
         EXPECT_STREQ(buffer, "last");
         EXPECT_EQ(VQ::IO::FGetS(buffer, sizeof(buffer), handle), nullptr);
         m_fileIO.Close(handle);
+    }
+
+    // A "\r\n" whose "\r" is the last byte a read takes is still one line end: the next line is the
+    // text behind it, not an empty line made of the "\n".
+    TEST_F(FileOperations, FGetSTakesACrLfSplitByTheBufferAsOneLineEnd)
+    {
+        struct Case
+        {
+            std::string m_text;
+            std::vector<std::string> m_lines;
+        };
+        const Case cases[] = {
+            { "ab\r\ncd", { "ab", "cd" } },
+            { "ab\r\r\ncd", { "ab", "", "cd" } },
+            { "ab\rcd", { "ab", "cd" } },
+            { "ab\r", { "ab" } },
+        };
+        for (const Case& c : cases)
+        {
+            m_temp.Write("split.txt", c.m_text);
+            HandleType handle = OpenFile("split.txt", OpenMode::Read);
+            char buffer[4]; // three bytes a read: the first "\r" is the last of them
+            std::vector<std::string> lines;
+            while (VQ::IO::FGetS(buffer, sizeof(buffer), handle))
+            {
+                lines.emplace_back(buffer);
+            }
+            m_fileIO.Close(handle);
+            EXPECT_EQ(lines, c.m_lines) << testing::PrintToString(c.m_text);
+        }
     }
 
     TEST_F(FileOperations, FGetSContinuesALongLine)

@@ -216,6 +216,16 @@ namespace VQ::IO
         if (lineEnd < bytesRead)
         {
             consumed += (buffer[lineEnd] == '\r' && lineEnd + 1 < bytesRead && buffer[lineEnd + 1] == '\n') ? 2 : 1;
+            if (buffer[lineEnd] == '\r' && lineEnd + 1 == bytesRead)
+            {
+                // The read ended on the "\r" of a "\r\n": its "\n" belongs to this line end, not to an empty next line.
+                char next = 0;
+                u64 nextRead = 0;
+                if (fileIO->Read(file, &next, 1, false, &nextRead) && nextRead == 1 && next != '\n')
+                {
+                    fileIO->Seek(file, -1, SeekType::SeekFromCurrent);
+                }
+            }
             buffer[lineEnd] = '\0';
         }
         if (consumed < bytesRead)
