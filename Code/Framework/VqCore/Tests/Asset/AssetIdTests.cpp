@@ -280,4 +280,47 @@ namespace
         EXPECT_EQ(AssetManager::Instance().GetHandler(otherB), nullptr);
         EXPECT_EQ(trace.Errors().size(), errorsBefore);
     }
+
+    // Unregistering waits for the loads in flight and dispatches the queued events meanwhile: an event
+    // handler there may unregister (or register) handlers itself. Each type still leaves the table once.
+    TEST_F(AssetReference, AHandlerUnregisteredAgainFromAQueuedEventLeavesEveryTypeOnce)
+    {
+        struct Case
+        {
+            const char* m_name;
+            bool m_registerMore;
+        };
+        for (const Case& c : { Case{ "unregistered again", false }, Case{ "others registered meanwhile", true } })
+        {
+            SCOPED_TRACE(c.m_name);
+            auto* handler = new VqAssetTest::TextAssetHandler();
+            VqAssetTest::TextAssetHandler more;
+            const VQ::Uuid typeA = VQ::Uuid::CreateName("reentered A");
+            const VQ::Uuid typeB = VQ::Uuid::CreateName("reentered B");
+            AssetManager::Instance().RegisterHandler(handler, typeA);
+            AssetManager::Instance().RegisterHandler(handler, typeB);
+            AssetBus::QueueFunction(
+                [handler, &more, &c]
+                {
+                    if (c.m_registerMore)
+                    {
+                        for (int i = 0; i < 200; ++i)
+                        {
+                            AssetManager::Instance().RegisterHandler(&more, VQ::Uuid::CreateName(("more " + std::to_string(i)).c_str()));
+                        }
+                    }
+                    else
+                    {
+                        AssetManager::Instance().UnregisterHandler(handler);
+                    }
+                });
+            AssetManager::Instance().UnregisterHandler(handler);
+            EXPECT_EQ(AssetManager::Instance().GetHandler(typeA), nullptr);
+            EXPECT_EQ(AssetManager::Instance().GetHandler(typeB), nullptr);
+            EXPECT_EQ(handler->GetHandledTypeCount(), 0);
+            delete handler;
+            AssetManager::Instance().UnregisterHandler(&more);
+            EXPECT_EQ(more.GetHandledTypeCount(), 0);
+        }
+    }
 } // namespace

@@ -170,6 +170,48 @@ namespace
         ASSERT_EQ(storeTracker->GetTrackedAssets().size(), 1u);
         EXPECT_EQ(storeTracker->GetTrackedAssets()[0].GetId(), known);
     }
+    // A fix-up may hand over to another or drop itself while it runs: what it captured stays alive
+    // until it returns, and the next reference gets whatever it left set. Nothing captured is read
+    // after the hand-over, so only the sentinel's own flag tells when the capture went.
+    bool s_fixUpCaptureGone = false;
+
+    TEST(SerializedAssetTrackerFixUp, AFixUpThatReplacesItselfRunsToItsEndAndTheNextReferenceGetsTheNewOne)
+    {
+        struct Sentinel
+        {
+            ~Sentinel() { s_fixUpCaptureGone = true; }
+        };
+        struct Case
+        {
+            const char* m_name;
+            bool m_replace;
+            const char* m_nextHint;
+        };
+        const Case cases[] = { { "handed over", true, "second" }, { "dropped", false, "" } };
+        for (const Case& c : cases)
+        {
+            SerializedAssetTracker tracker;
+            s_fixUpCaptureGone = false;
+            bool goneWhileRunning = true;
+            bool* const seen = &goneWhileRunning;
+            tracker.SetAssetFixUp([&tracker, replace = c.m_replace, seen, sentinel = std::make_shared<Sentinel>()](Asset<AssetData>& asset) {
+                bool* const report = seen;
+                tracker.SetAssetFixUp(replace ? SerializedAssetTracker::AssetFixUp([](Asset<AssetData>& next) { next.SetHint("second"); })
+                                              : SerializedAssetTracker::AssetFixUp());
+                *report = s_fixUpCaptureGone;
+                asset.SetHint("first");
+            });
+            Asset<AssetData> one;
+            tracker.FixUpAsset(one);
+            EXPECT_FALSE(goneWhileRunning) << c.m_name;
+            EXPECT_EQ(one.GetHint(), "first") << c.m_name;
+            EXPECT_TRUE(s_fixUpCaptureGone) << c.m_name << ": the replaced fix-up is let go once it returned";
+            Asset<AssetData> two;
+            tracker.FixUpAsset(two);
+            EXPECT_EQ(two.GetHint(), c.m_nextHint) << c.m_name;
+        }
+    }
+
     TEST_F(AssetJson, TheEntryPointsHandTrackedAssetsBackInTheCallersMetadata)
     {
         const Asset<AssetData> asset(AssetId(VQ::Uuid::CreateName("tracked"), 4), TextAsset::RTTI_Type(), "tracked.txt");

@@ -198,6 +198,42 @@ namespace
         EXPECT_NE(asset.GetStatus(), AssetStatus::Queued);
     }
 
+    // A read the streamer cancels (here: it stops with the read still queued) must not strand the asset:
+    // it goes back to not loaded, so a wait on it ends and a later request reads it again.
+    TEST_F(AssetLoad, ACanceledReadLeavesTheAssetLoadableAgain)
+    {
+        const AssetId id = AddTextAsset("canceled.txt", "second time");
+        AssetEventRecorder recorder(id);
+        m_streamer->SuspendProcessing();
+        Asset<AssetData> asset = AssetManager::Instance().GetAssetInternal(id, TextAsset::RTTI_Type(), AssetLoadBehavior::Default,
+            AssetLoadParameters(), AssetInfo(), false);
+        ASSERT_TRUE(asset);
+        ASSERT_EQ(asset.GetStatus(), AssetStatus::Queued);
+
+        // Stopped while still registered, so that the read's completion finds it and hears "canceled".
+        VQ::IO::Streamer* stopped = m_streamer;
+        delete stopped;
+        VQ::Interface<VQ::IO::IStreamer>::Unregister(stopped);
+        auto drive = VQStd::make_shared<VQ::IO::StorageDrive>(4);
+        m_streamer = new VQ::IO::Streamer(VQStd::thread_desc{}, VQStd::make_unique<VQ::IO::Scheduler>(drive, 8, 16, 1024 * 1024));
+        VQ::Interface<VQ::IO::IStreamer>::Register(m_streamer);
+
+        ASSERT_TRUE(DispatchUntil([&] { return recorder.Count("canceled") == 1; }));
+        ASSERT_TRUE(DispatchUntil([&] { return !AssetManager::Instance().HasActiveJobsOrStreamerRequests(); }));
+        ASSERT_EQ(asset.GetStatus(), AssetStatus::NotLoaded);
+        {
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(AssetManager::Instance().BlockUntilLoadComplete(asset), AssetStatus::NotLoaded) << "a wait on a canceled read ends at once";
+        }
+
+        Asset<AssetData> again = AssetManager::Instance().GetAssetInternal(id, TextAsset::RTTI_Type(), AssetLoadBehavior::Default,
+            AssetLoadParameters(), AssetInfo(), false);
+        ASSERT_EQ(again.GetData(), asset.GetData());
+        ASSERT_TRUE(DispatchUntil([&] { return recorder.Count("ready") == 1; }));
+        EXPECT_EQ(static_cast<TextAsset*>(asset.GetData())->m_text, "second time");
+        EXPECT_EQ(m_handler->m_loads.load(), 1);
+    }
+
     // Threads keep taking, waiting on and letting go of a small set of assets
     // for the stress duration while this thread dispatches, as the main
     // thread's tick would: every wait ends ready with the asset's own text, and

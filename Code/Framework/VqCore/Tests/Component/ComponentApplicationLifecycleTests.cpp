@@ -65,4 +65,39 @@ namespace
         Lifecycle::SignalEvent(m_registry, "GemsLoaded", "{}");
         EXPECT_EQ(fresh, 1) << "the first signal creates the key and still notifies once";
     }
+    // A handler's callback may register the same handler for another event (re-arm for the next stage):
+    // the callback that runs stays alive until it returns, and afterwards only the new event calls it.
+    bool s_lifecycleCaptureGone = false;
+
+    TEST_F(LifecycleTest, ACallbackThatRegistersItsOwnHandlerAgainRunsToItsEnd)
+    {
+        struct Sentinel
+        {
+            ~Sentinel() { s_lifecycleCaptureGone = true; }
+        };
+        s_lifecycleCaptureGone = false;
+        VQ::SettingsRegistryInterface::NotifyEventHandler handler;
+        bool goneWhileRunning = true;
+        int firstCalls = 0;
+        int nextCalls = 0;
+        bool* const seen = &goneWhileRunning;
+        ASSERT_TRUE(Lifecycle::RegisterHandler(m_registry, handler,
+            [this, &handler, &firstCalls, &nextCalls, seen, sentinel = std::make_shared<Sentinel>()](const auto&)
+            {
+                bool* const report = seen;
+                ++firstCalls;
+                Lifecycle::RegisterHandler(m_registry, handler, [&nextCalls](const auto&) { ++nextCalls; }, "SystemComponentsActivated", true);
+                *report = s_lifecycleCaptureGone;
+            },
+            "GemsLoaded", true));
+        ASSERT_TRUE(Lifecycle::SignalEvent(m_registry, "GemsLoaded", "{}"));
+        EXPECT_EQ(firstCalls, 1);
+        EXPECT_FALSE(goneWhileRunning) << "the running callback was destroyed under it";
+        EXPECT_TRUE(s_lifecycleCaptureGone) << "the replaced callback is let go once it returned";
+
+        ASSERT_TRUE(Lifecycle::SignalEvent(m_registry, "GemsLoaded", "{}"));
+        ASSERT_TRUE(Lifecycle::SignalEvent(m_registry, "SystemComponentsActivated", "{}"));
+        EXPECT_EQ(firstCalls, 1);
+        EXPECT_EQ(nextCalls, 1);
+    }
 } // namespace

@@ -119,6 +119,30 @@ namespace
         EXPECT_EQ(VQ::RttiCast<SliceAsset>(again.GetData())->GetComponent()->GetNewEntities().front()->GetName(), "own");
     }
 
+    // The XML form reaches the stream only when the object stream is finalized: a stream that takes
+    // no bytes there is a failed save, not a saved slice.
+    TEST_F(SliceAssetHandlerTest, ASaveThatCannotWriteItsBytesFails)
+    {
+        struct RefusingStream : VQ::IO::GenericStream
+        {
+            bool IsOpen() const override { return true; }
+            bool CanSeek() const override { return false; }
+            bool CanRead() const override { return false; }
+            bool CanWrite() const override { return true; }
+            void Seek(VQ::IO::OffsetType, SeekMode) override {}
+            VQ::IO::SizeType Read(VQ::IO::SizeType, void*) override { return 0; }
+            VQ::IO::SizeType Write(VQ::IO::SizeType, const void*) override { return 0; }
+            VQ::IO::SizeType GetCurPos() const override { return 0; }
+            VQ::IO::SizeType GetLength() const override { return 0; }
+        } refusing;
+        VQ::Data::Asset<VQ::Data::AssetData> asset = NewAsset();
+        ASSERT_EQ(m_handler.LoadAssetData(asset, StreamOf(SliceBytes(VQ::DataStream::StreamBinary)), {}), AssetHandler::LoadResult::LoadComplete);
+        VqSliceTest::Bytes saved;
+        VQ::IO::ByteContainerStream taking(&saved);
+        ASSERT_TRUE(m_handler.SaveAssetData(asset, &taking)) << "the same slice saves where the bytes are taken";
+        EXPECT_FALSE(m_handler.SaveAssetData(asset, &refusing));
+    }
+
     TEST_F(SliceAssetHandlerTest, BadInputIsReportedAndLoadsNothing)
     {
         VQ::Entity plainRoot("no slice here");

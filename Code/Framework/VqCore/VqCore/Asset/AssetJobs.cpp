@@ -62,6 +62,10 @@ namespace VQ::Data
         }
         if (m_owner->ShouldCancelAllActiveJobs() || !asset || m_requestState == IO::IStreamerTypes::RequestStatus::Canceled)
         {
+            if (asset)
+            {
+                m_owner->AbandonCanceledLoad(asset);
+            }
             BlockingAssetLoadBus::Event(m_asset.GetId(), &BlockingAssetLoadEvents::OnBlockingLoadCanceled);
             AssetManagerBus::Broadcast(&AssetManagerEvents::OnAssetCanceled, m_asset.GetId());
             return;

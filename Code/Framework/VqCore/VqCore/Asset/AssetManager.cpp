@@ -6,6 +6,7 @@
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Module/Environment.h>
 
+#include <algorithm>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -179,13 +180,16 @@ namespace VQ::Data
             VQ_Error("AssetDatabase", false, "Attempting to unregister a null asset handler!");
             return;
         }
-        for (auto it = m_handlers.begin(); it != m_handlers.end();)
+        // Waiting dispatches the queued events, whose handlers may register or unregister handlers
+        // themselves: no position in the table outlives a wait, so it is looked up afresh each time.
+        for (;;)
         {
-            if (it->second != handler)
+            const auto entry = std::find_if(m_handlers.begin(), m_handlers.end(), [handler](const auto& e) { return e.second == handler; });
+            if (entry == m_handlers.end())
             {
-                ++it;
-                continue;
+                return;
             }
+            const AssetType assetType = entry->first;
             WaitForActiveJobsAndStreamerRequestsToFinish();
             {
                 std::lock_guard<std::recursive_mutex> lock(m_assetMutex);
@@ -194,13 +198,17 @@ namespace VQ::Data
                     if (data->GetRegisteredHandler() == handler)
                     {
                         VQ_Error("AssetManager", false, "Asset handler for %s is being removed, when assetid %s is still loaded!\n",
-                            it->first.ToFixedString().c_str(), assetId.ToString().c_str());
+                            assetType.ToFixedString().c_str(), assetId.ToString().c_str());
                         data->UnregisterWithHandler();
                     }
                 }
             }
-            it = m_handlers.erase(it);
-            handler->m_nHandledTypes.fetch_sub(1);
+            const auto stillOurs = m_handlers.find(assetType);
+            if (stillOurs != m_handlers.end() && stillOurs->second == handler)
+            {
+                m_handlers.erase(stillOurs);
+                handler->m_nHandledTypes.fetch_sub(1);
+            }
         }
     }
 

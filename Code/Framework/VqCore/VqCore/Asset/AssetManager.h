@@ -120,6 +120,8 @@ namespace VQ::Data
         void ValidateAndPostLoad(Asset<AssetData>& asset, bool loadSucceeded, bool isReload, AssetHandler* assetHandler);
         bool ValidateAndRegisterAssetLoading(const Asset<AssetData>& asset);
         void RegisterAssetLoading(const Asset<AssetData>& asset);
+        //! A load whose read or job was canceled: data its read left StreamComplete goes back to NotLoaded.
+        void AbandonCanceledLoad(const Asset<AssetData>& asset);
         void UnregisterAssetLoading(const Asset<AssetData>& asset);
         void RescheduleStreamerRequest(const AssetId& assetId, IO::IStreamerTypes::Deadline newDeadline, IO::IStreamerTypes::Priority newPriority);
 

@@ -198,6 +198,19 @@ namespace VQ::Data
         }
     }
 
+    void AssetManager::AbandonCanceledLoad(const Asset<AssetData>& asset)
+    {
+        // Only the load job moves data on from StreamComplete: left there, later requests would start
+        // nothing and every wait on the asset would never end. One exchange, without the asset lock: a
+        // shut-down holds that lock while it waits for the canceled jobs to end.
+        AssetData* data = asset.GetData();
+        s32 expected = static_cast<s32>(AssetStatus::StreamComplete);
+        if (data && data->m_status.compare_exchange_strong(expected, static_cast<s32>(AssetStatus::NotLoaded)))
+        {
+            UpdateDebugStatus(asset);
+        }
+    }
+
     void AssetManager::UnregisterAssetLoading(const Asset<AssetData>&)
     {
     }

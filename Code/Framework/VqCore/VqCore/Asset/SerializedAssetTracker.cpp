@@ -8,7 +8,9 @@ namespace VQ::Data
     {
         if (m_assetFixUpCallback)
         {
-            m_assetFixUpCallback(asset);
+            // Run from a copy: the fix-up may replace or drop itself while it runs.
+            const AssetFixUp running = m_assetFixUpCallback;
+            running(asset);
         }
     }
 

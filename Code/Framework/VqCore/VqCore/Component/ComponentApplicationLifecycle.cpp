@@ -2,6 +2,7 @@
 #include <VqCore/Debug/Report.h>
 
 #include <cstdio>
+#include <memory>
 
 namespace VQ::ComponentApplicationLifecycle
 {
@@ -83,12 +84,16 @@ namespace VQ::ComponentApplicationLifecycle
                 ApplicationLifecycleEventRegistrationKey.data());
             return false;
         }
+        // The callback is shared with each call of it: a callback that registers its own handler again (for the
+        // next event) replaces this notifier while it runs, and must not lose its captures under it.
+        auto shared = std::make_shared<SettingsRegistryInterface::NotifyCallback>(std::move(callback));
         handler = SettingsRegistryInterface::NotifyEventHandler(
-            [callback = std::move(callback), signalKey](const SettingsRegistryInterface::NotifyEventArgs& args)
+            [shared = std::move(shared), signalKey](const SettingsRegistryInterface::NotifyEventArgs& args)
             {
                 if (args.m_jsonKeyPath == View(signalKey))
                 {
-                    callback(args);
+                    const std::shared_ptr<SettingsRegistryInterface::NotifyCallback> running = shared;
+                    (*running)(args);
                 }
             });
         settingsRegistry.RegisterNotifier(handler);

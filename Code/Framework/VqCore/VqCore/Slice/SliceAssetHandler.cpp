@@ -102,9 +102,14 @@ namespace VQ
             return false;
         }
         ObjectStream* objectStream = ObjectStream::Create(stream, *m_serializeContext, ObjectStream::StreamXml);
+        if (!objectStream)
+        {
+            return false;
+        }
+        // The XML form reaches the stream only when it is finalized: a failure there is a failed save.
         const bool written = objectStream->WriteClass(slice->GetEntity());
-        objectStream->Finalize();
-        return written;
+        const bool finalized = objectStream->Finalize();
+        return written && finalized;
     }
 
     void SliceAssetHandler::DestroyAsset(Data::AssetData* ptr)

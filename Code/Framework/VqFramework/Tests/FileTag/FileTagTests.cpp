@@ -203,7 +203,10 @@ namespace
     }
 } // namespace
 
+#include <VqFramework/Asset/AssetCatalogBus.h>
 #include <VqFramework/FileTag/FileTagComponent.h>
+
+#include <VqCore/Asset/AssetCatalogBus.h>
 
 #include <Tests/Support/ScopedSettingsRegistry.h>
 
@@ -276,5 +279,52 @@ namespace
         EXPECT_TRUE(tagged("a.dll"));
         component.Deactivate();
         EXPECT_FALSE(QueryFileTagsEventBus::HasHandlers(static_cast<int>(FileTagType::Exclude)));
+    }
+
+    // The active component hears the catalog: once it has loaded, every engine-dependency file it lists is
+    // taken, and so is one added or changed later; an inactive one hears nothing.
+    TEST_F(FileTagTest, TheExcludeComponentTakesTheEngineDependencyFilesTheCatalogNames)
+    {
+        const std::string listed = m_temp.Path("first_dependencies.xml");
+        const std::string added = m_temp.Path("later_dependencies.xml");
+        m_temp.Write("first_dependencies.xml", R"(<EngineDependencies><Dependency path="first.dll" optional="true"/></EngineDependencies>)");
+        m_temp.Write("later_dependencies.xml", R"(<EngineDependencies><Dependency path="later.dll" optional="true"/></EngineDependencies>)");
+        const VQ::Data::AssetId addedId(VQ::Uuid::CreateName("later"), 0);
+        struct Catalog : VQ::Data::AssetCatalogRequestBus::Handler
+        {
+            VQStd::vector<VQStd::string> m_paths;
+            VQ::Data::AssetId m_addedId;
+            VQStd::string m_addedPath;
+            VQStd::vector<VQStd::string> GetRegisteredAssetPaths() override { return m_paths; }
+            VQStd::string GetAssetPathById(const VQ::Data::AssetId& id) override { return id == m_addedId ? m_addedPath : VQStd::string(); }
+        } catalog;
+        catalog.m_paths = { "textures/stone.dds", listed.c_str() };
+        catalog.m_addedId = addedId;
+        catalog.m_addedPath = added.c_str();
+        catalog.BusConnect();
+
+        VqFrameworkTest::ScopedSettingsRegistry registry;
+        ASSERT_TRUE(registry->Set("/ZENO/Runtime/FilePaths/EngineRootFolder", VQStd::string_view(m_temp.Path())));
+        const auto tagged = [](const char* path)
+        {
+            bool matched = false;
+            QueryFileTagsEventBus::EventResult(matched, static_cast<int>(FileTagType::Exclude), &QueryFileTagsEvent::Match, VQStd::string(path),
+                VQStd::vector<VQStd::string>{ "ignore", "productdependency" });
+            return matched;
+        };
+        ExposedExcludeComponent component;
+        {
+            VqTest::RecordingTrace trace; // no default exclude file here
+            component.Activate();
+        }
+        VqFramework::AssetCatalogEventBus::Broadcast(&VqFramework::AssetCatalogEvents::OnCatalogLoaded, "catalog");
+        EXPECT_TRUE(tagged("first.dll"));
+        EXPECT_FALSE(tagged("later.dll"));
+        VqFramework::AssetCatalogEventBus::Broadcast(&VqFramework::AssetCatalogEvents::OnCatalogAssetAdded, addedId);
+        EXPECT_TRUE(tagged("later.dll"));
+
+        component.Deactivate();
+        EXPECT_FALSE(VqFramework::AssetCatalogEventBus::HasHandlers()) << "a component that is not active hears no catalog";
+        catalog.BusDisconnect();
     }
 } // namespace

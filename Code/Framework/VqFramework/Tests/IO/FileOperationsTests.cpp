@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace FileOperationsTests
 {
@@ -79,6 +80,36 @@ namespace FileOperationsTests
         m_fileIO.Close(handle);
     }
 
+    // A "\r\n" whose "\r" is the last byte a read takes is still one line end: the next line is the
+    // text behind it, not an empty line made of the "\n".
+    TEST_F(FileOperations, FGetSTakesACrLfSplitByTheBufferAsOneLineEnd)
+    {
+        struct Case
+        {
+            std::string m_text;
+            std::vector<std::string> m_lines;
+        };
+        const Case cases[] = {
+            { "ab\r\ncd", { "ab", "cd" } },
+            { "ab\r\r\ncd", { "ab", "", "cd" } },
+            { "ab\rcd", { "ab", "cd" } },
+            { "ab\r", { "ab" } },
+        };
+        for (const Case& c : cases)
+        {
+            m_temp.Write("split.txt", c.m_text);
+            HandleType handle = OpenFile("split.txt", OpenMode::Read);
+            char buffer[4]; // three bytes a read: the first "\r" is the last of them
+            std::vector<std::string> lines;
+            while (VQ::IO::FGetS(buffer, sizeof(buffer), handle))
+            {
+                lines.emplace_back(buffer);
+            }
+            m_fileIO.Close(handle);
+            EXPECT_EQ(lines, c.m_lines) << testing::PrintToString(c.m_text);
+        }
+    }
+
     TEST_F(FileOperations, FGetSContinuesALongLine)
     {
         m_temp.Write("long.txt", "abcdefgh");
@@ -95,12 +126,59 @@ namespace FileOperationsTests
     {
         m_temp.Write("bytes", std::string("\xff" "b", 2));
         HandleType handle = OpenFile("bytes", OpenMode::Read | OpenMode::Update);
-        EXPECT_EQ(VQ::IO::GetC(handle), -1) << "0xFF reads as -1";
+        EXPECT_EQ(VQ::IO::GetC(handle), 0xFF) << "a byte 0xFF is data, not the end";
         EXPECT_EQ(VQ::IO::UnGetC('z', handle), 'z');
         EXPECT_EQ(VQ::IO::GetC(handle), 'z');
         EXPECT_EQ(VQ::IO::UnGetC(-1, handle), -1);
         m_fileIO.Close(handle);
         EXPECT_EQ(ReadFile("bytes"), "zb");
+    }
+
+    // Every byte value reads as itself; only the end of the data (or a failed read) gives -1,
+    // so a loop reading until -1 sees all of a binary file.
+    TEST_F(FileOperations, GetCReadsEveryByteValueAsItselfAndOnlyTheEndAsMinusOne)
+    {
+        const std::string bytes("\x00\x41\x7f\x80\xfe\xff", 6);
+        m_temp.Write("all", bytes);
+        HandleType handle = OpenFile("all", OpenMode::Read);
+        std::string read;
+        for (int c = VQ::IO::GetC(handle); c != -1; c = VQ::IO::GetC(handle))
+        {
+            ASSERT_GE(c, 0);
+            ASSERT_LE(c, 0xFF);
+            read.push_back(static_cast<char>(c));
+        }
+        m_fileIO.Close(handle);
+        EXPECT_EQ(read, bytes);
+    }
+
+    // The source is in place when only the old destination's temporary copy cannot go: the move is
+    // done and says so, and the leftover is reported.
+    TEST_F(FileOperations, SmartMoveThatCannotRemoveTheOldDestinationsCopyStillSucceeds)
+    {
+        struct KeepsTemporaries : VQ::IO::LocalFileIO
+        {
+            VQ::IO::Result Remove(const char* filePath) override
+            {
+                if (std::string(filePath).find("$tmp") != std::string::npos)
+                {
+                    return ResultCode::Error;
+                }
+                return LocalFileIO::Remove(filePath);
+            }
+        } keepsTemporaries;
+        VQ::IO::FileIOBase::SetInstance(nullptr);
+        VQ::IO::FileIOBase::SetInstance(&keepsTemporaries);
+        m_temp.Write("source", "new");
+        m_temp.Write("destination", "old");
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(VQ::IO::SmartMove(m_temp.Path("source").c_str(), m_temp.Path("destination").c_str()), ResultCode::Success);
+        VQ::IO::FileIOBase::SetInstance(nullptr);
+        VQ::IO::FileIOBase::SetInstance(&m_fileIO);
+        EXPECT_EQ(ReadFile("destination"), "new");
+        EXPECT_FALSE(std::filesystem::exists(m_temp.Path("source")));
+        ASSERT_EQ(trace.Warnings().size(), 1u);
+        EXPECT_NE(trace.Warnings()[0].find("Unable to move/delete the destination file"), std::string::npos) << trace.Warnings()[0];
     }
 
     TEST_F(FileOperations, SmartMoveReplacesAnExistingDestination)

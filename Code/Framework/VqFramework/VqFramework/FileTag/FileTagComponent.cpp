@@ -1,5 +1,6 @@
 #include <VqFramework/FileTag/FileTagComponent.h>
 
+#include <VqCore/Asset/AssetCatalogBus.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
@@ -73,11 +74,33 @@ namespace VqFramework::FileTag
             VQ_Error("FileTagQueryComponent", false, "Not able to load default exclude file (%s). Please make sure that it exists on disk.\n",
                 FileTagQueryManager::GetDefaultFileTagFilePath(FileTagType::Exclude).c_str());
         }
+        AssetCatalogEventBus::Handler::BusConnect();
     }
 
     void ExcludeFileComponent::Deactivate()
     {
+        // No catalog event may reach a manager that is gone.
+        AssetCatalogEventBus::Handler::BusDisconnect();
         m_excludeFileQueryManager.reset();
+    }
+
+    void ExcludeFileComponent::OnCatalogLoaded(const char*)
+    {
+        VQStd::vector<VQStd::string> paths;
+        VQ::Data::AssetCatalogRequestBus::BroadcastResult(paths, &VQ::Data::AssetCatalogRequests::GetRegisteredAssetPaths);
+        LoadEngineDependencyFiles(paths);
+    }
+
+    void ExcludeFileComponent::OnCatalogAssetChanged(const VQ::Data::AssetId& assetId)
+    {
+        VQStd::string path;
+        VQ::Data::AssetCatalogRequestBus::BroadcastResult(path, &VQ::Data::AssetCatalogRequests::GetAssetPathById, assetId);
+        LoadEngineDependencyFiles({ path });
+    }
+
+    void ExcludeFileComponent::OnCatalogAssetAdded(const VQ::Data::AssetId& assetId)
+    {
+        OnCatalogAssetChanged(assetId);
     }
 
     void ExcludeFileComponent::LoadEngineDependencyFiles(const VQStd::vector<VQStd::string>& assetPaths)

@@ -4,6 +4,7 @@
 // component is the one the tool runs: it fills the exclude tags from the
 // default exclude tag file and from the catalog's engine-dependency files.
 
+#include <VqFramework/Asset/AssetCatalogBus.h>
 #include <VqFramework/FileTag/FileTag.h>
 
 #include <VqCore/Component/Component.h>
@@ -41,7 +42,9 @@ namespace VqFramework::FileTag
         VQStd::unique_ptr<FileTagQueryManager> m_includeFileQueryManager;
     };
 
-    class ExcludeFileComponent : public VQ::Component
+    class ExcludeFileComponent
+        : public VQ::Component
+        , private VqFramework::AssetCatalogEventBus::Handler
     {
     public:
         VQ_COMPONENT(ExcludeFileComponent, "{40CF5F1D-BE1F-46AA-9D35-11FC173DCDBC}", VQ::Component);
@@ -56,6 +59,11 @@ namespace VqFramework::FileTag
         void Deactivate() override;
 
     private:
+        // The catalog names engine-dependency files as it loads and as assets come and change.
+        void OnCatalogLoaded(const char* catalogFile) override;
+        void OnCatalogAssetChanged(const VQ::Data::AssetId& assetId) override;
+        void OnCatalogAssetAdded(const VQ::Data::AssetId& assetId) override;
+
         VQStd::unique_ptr<FileTagQueryManager> m_excludeFileQueryManager;
     };
 } // namespace VqFramework::FileTag

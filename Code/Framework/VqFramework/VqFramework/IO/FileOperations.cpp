@@ -116,10 +116,11 @@ namespace VQ::IO
             VQ_Warning("VQ::IO::SmartMove", fileIO->Remove(sourceFilePath), "Unable to delete the source file (%s)", sourceFilePath);
         }
 
+        // The source is in place by now: a copy of the old destination left behind is reported, and the move
+        // still answers as done, so that no caller takes its file for unsaved.
         if (holdsOldDestination && !fileIO->Remove(tempFile.c_str()))
         {
             VQ_Warning("VQ::IO::SmartMove", false, "Unable to move/delete the destination file (%s)", destinationFilePath);
-            return ResultCode::Error;
         }
         return ResultCode::Success;
     }
@@ -163,7 +164,8 @@ namespace VQ::IO
         {
             return -1;
         }
-        return static_cast<int>(static_cast<signed char>(character));
+        // As the C library's: every byte value is data, and -1 is left to mean the end or a failure.
+        return static_cast<int>(static_cast<unsigned char>(character));
     }
 
     int UnGetC(int character, HandleType file)
@@ -214,6 +216,16 @@ namespace VQ::IO
         if (lineEnd < bytesRead)
         {
             consumed += (buffer[lineEnd] == '\r' && lineEnd + 1 < bytesRead && buffer[lineEnd + 1] == '\n') ? 2 : 1;
+            if (buffer[lineEnd] == '\r' && lineEnd + 1 == bytesRead)
+            {
+                // The read ended on the "\r" of a "\r\n": its "\n" belongs to this line end, not to an empty next line.
+                char next = 0;
+                u64 nextRead = 0;
+                if (fileIO->Read(file, &next, 1, false, &nextRead) && nextRead == 1 && next != '\n')
+                {
+                    fileIO->Seek(file, -1, SeekType::SeekFromCurrent);
+                }
+            }
             buffer[lineEnd] = '\0';
         }
         if (consumed < bytesRead)

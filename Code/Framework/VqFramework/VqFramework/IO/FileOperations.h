@@ -20,7 +20,7 @@ namespace VQ::IO
     Result SmartMove(const char* sourceFilePath, const char* destinationFilePath);
     //! A free "$tmp<n>_<name>" beside the file; only chosen, never created.
     bool CreateTempFileName(const char* file, VQStd::string& tempFile);
-    //! The byte as a signed char widened to int, or -1.
+    //! The byte as 0 to 255, or -1 at the end or on a failed read.
     int GetC(HandleType file);
     //! Steps back one byte and overwrites it with the character, which the next read returns.
     int UnGetC(int character, HandleType file);

@@ -73,6 +73,31 @@ namespace
         EXPECT_TRUE(LoggedMessages().empty()) << "untagged runs log nothing";
     }
 
+    // A long run of losses raised the estimate without bound: past float range it is infinite, a packet's
+    // timeout is then the end of time (nothing is ever resent) and no acknowledgement brings it back. The
+    // estimate stops at the tracking limit, past which no round trip is measured anyway.
+    TEST_F(ConnectionMetricsTest, ARunOfLossesKeepsTheEstimateWithinTheTrackingLimitAndAcksBringItBack)
+    {
+        for (const int losses : { 20, 600 })
+        {
+            SCOPED_TRACE(losses);
+            RoundTripEstimator estimator;
+            for (int loss = 0; loss < losses; ++loss)
+            {
+                estimator.NotePacketSent(8, At(0));
+                estimator.NotePacketTimedOut(8);
+            }
+            EXPECT_LE(estimator.GetLatency(), 2.0f) << "net_maxPacketTrackTimeMs is 2000";
+            EXPECT_GT(estimator.GetLatency(), 1.0f) << "losses still raise it";
+            for (VQ::s64 ack = 0; ack < 40; ++ack)
+            {
+                estimator.NotePacketSent(16, At(ack * 1000));
+                estimator.LogPacketAcked(16, At(ack * 1000 + 100));
+            }
+            EXPECT_LT(estimator.GetLatency(), 0.2f);
+        }
+    }
+
     TEST_F(ConnectionMetricsTest, TheSamplerSwitchesSamplesWhenTheWindowIsFull)
     {
         DataRateSampler sampler;

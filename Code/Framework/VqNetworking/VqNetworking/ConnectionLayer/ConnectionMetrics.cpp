@@ -2,6 +2,8 @@
 #include <VqNetworking/Utilities/NetworkLog.h>
 #include <VqNetworking/Utilities/NetworkingCvars.h>
 
+#include <algorithm>
+
 namespace VqNetworking
 {
     namespace
@@ -72,7 +74,11 @@ namespace VqNetworking
             if (slot.m_packetId == packetId)
             {
                 slot.m_packetId = FreeSlot;
-                m_latency *= net_rttIncreaseOnPacketLoss.Get();
+                // Unbounded, a run of losses takes the estimate to infinity, where no acknowledgement brings it
+                // back and no packet times out again. No round trip beyond the tracking limit is measured, so
+                // the estimate stays within it.
+                const float limit = static_cast<float>(Ms(net_maxPacketTrackTimeMs.Get())) * 0.001f;
+                m_latency = std::min(m_latency * net_rttIncreaseOnPacketLoss.Get(), std::max(limit, m_latency));
                 return;
             }
         }

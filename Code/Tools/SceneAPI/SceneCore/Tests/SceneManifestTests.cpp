@@ -277,7 +277,7 @@ namespace
             result.Set(*import->GetResult());
             result.m_value = &answer;
             ASSERT_TRUE(import->Call(arguments, 2, &result));
-            EXPECT_TRUE(answer);
+            EXPECT_EQ(answer, json == text) << "a script learns whether its text was taken: " << json.c_str();
             if (json == text)
             {
                 ExpectFilled(target);

@@ -320,7 +320,8 @@ namespace VQ::SceneAPI::Containers
                     {
                         const LoadOutcome outcome = manifest.LoadFromString(VQStd::string(jsonText));
                         VQ_Warning(Window, outcome.IsSuccess(), "LoadFromString outcome failure (%s)", outcome.IsSuccess() ? "" : outcome.GetError().c_str());
-                        return true;
+                        // A script must learn that its text was refused and the manifest left empty.
+                        return outcome.IsSuccess();
                     })
                 ->Method("ExportToJson",
                     +[](SceneManifest& manifest) -> VQStd::string
