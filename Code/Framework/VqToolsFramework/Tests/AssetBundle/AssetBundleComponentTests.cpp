@@ -184,6 +184,20 @@ namespace
         EXPECT_EQ(m_trace.Warnings()[0], "AssetBundle: File (huge) size (1100000) is bigger than the max bundle size (1048576).\n");
     }
 
+    TEST_F(AssetBundleComponentTest, AWorkingBundleLeftByAFailedBuildIsNotPackedIntoTheNextOne)
+    {
+        // The third product opens a companion, so the first bundle's working file holds a and b when the missing
+        // product ends the build.
+        AssetFileInfoList failing = Products({ { "a", LargeFile }, { "b", LargeFile }, { "c", LargeFile }, { "gone", 10 } });
+        std::filesystem::remove(File("Cache/pc/gone"));
+        ASSERT_FALSE(m_component.CreateAssetBundleFromList(Settings(), failing));
+        ASSERT_TRUE(std::filesystem::exists(File("engine/out/game.pak_temp")));
+
+        ASSERT_TRUE(m_component.CreateAssetBundleFromList(Settings(), Products({ { "x", 10 } })));
+        EXPECT_EQ(Entries(File("engine/out/game.pak")), (std::vector<std::string>{ "DeltaCatalog.xml", "manifest.xml", "x" }));
+        EXPECT_TRUE(Dependents(File("engine/out/game.pak")).empty());
+    }
+
     TEST_F(AssetBundleComponentTest, OnlyKnownPlatformNamesBuild)
     {
         const AssetFileInfoList list = Products({ { "a", 10 } });

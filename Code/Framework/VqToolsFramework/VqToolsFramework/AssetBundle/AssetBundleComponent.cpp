@@ -201,6 +201,13 @@ namespace VqToolsFramework
         {
             return false;
         }
+        // The first bundle's working file has one name only, unlike a companion's: one left by a build that failed
+        // would take this build's products beside its own and become the bundle under the final name.
+        if (fileIO->Exists(workingPath.c_str()) && !fileIO->Remove(workingPath.c_str()))
+        {
+            VQ_Error(Window, false, "Failed to delete bundle file (%s)", workingPath.c_str());
+            return false;
+        }
 
         for (const AssetFileInfo& entry : assetFileInfoList.m_fileInfoList)
         {
