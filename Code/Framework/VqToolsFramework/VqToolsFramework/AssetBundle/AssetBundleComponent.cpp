@@ -74,14 +74,28 @@ namespace VqToolsFramework
             return path;
         }
 
-        //! Removes a folder this operation made, whatever the outcome.
+        //! A folder this operation makes, and removes with its content whatever the outcome.
         class ScratchFolder
         {
         public:
             explicit ScratchFolder(const VQStd::string& bundlePath)
                 : m_path(ScratchFolderOf(bundlePath))
-                , m_made(MakePath(m_path))
             {
+                // A folder of that name that is there already is not this operation's: its files must neither be
+                // overwritten nor removed with it, so the first free name beside it serves instead.
+                constexpr int MostAlternatives = 99;
+                const VQStd::string first = m_path;
+                VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetInstance();
+                for (int alternative = 1; fileIO && fileIO->Exists(m_path.c_str()); ++alternative)
+                {
+                    if (alternative > MostAlternatives)
+                    {
+                        VQ_Error(Window, false, "Path creation failed. Input path: %s \n", first.c_str());
+                        return;
+                    }
+                    m_path = VQStd::string::format("%s_%d", first.c_str(), alternative);
+                }
+                m_made = MakePath(m_path);
             }
             ~ScratchFolder()
             {
@@ -98,7 +112,7 @@ namespace VqToolsFramework
 
         private:
             VQStd::string m_path;
-            bool m_made;
+            bool m_made = false;
         };
     } // namespace
 
