@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -501,5 +502,33 @@ namespace
         first->LaunchLuaEditor(script.GetId(), VQ::Uuid());
         first->LaunchLuaEditor(VQ::Data::AssetId(), VQ::Uuid());
         EXPECT_EQ(host.m_opened, (std::vector<std::string>{"Scripts/mover.lua", ""}));
+    }
+} // namespace
+
+namespace
+{
+    TEST_F(ScriptEditorComponentTest, AnOrderThatIsNotANumberCountsAsNoOrder)
+    {
+        // p01 .. p39 with the orders 39 .. 1, every third one 0/0 instead: sorting by a value that compares false
+        // both ways leaves no order at all (and lets the sort run past its range).
+        std::string script = "return { Properties = {\n";
+        std::vector<std::string> ordered;
+        std::vector<std::string> unordered;
+        for (int i = 0; i < 40; ++i)
+        {
+            char name[8];
+            std::snprintf(name, sizeof name, "p%02d", i);
+            const bool notANumber = i % 3 == 0;
+            script += std::string("  ") + name + " = { default = 1, order = " + (notANumber ? "0/0" : std::to_string(40 - i)) + " },\n";
+            (notANumber ? unordered : ordered).push_back(name);
+        }
+        script += "} }";
+        std::reverse(ordered.begin(), ordered.end());
+        std::vector<std::string> expected = ordered;
+        expected.insert(expected.end(), unordered.begin(), unordered.end());
+
+        ScriptEditorComponent* component = Add(Script(script));
+        Ready(component->GetScript());
+        EXPECT_EQ(Names(component->GetRuntimeComponent().GetProperties()), expected);
     }
 } // namespace

@@ -35,8 +35,10 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <strings.h>
 
 namespace VqToolsFramework::Components
@@ -389,10 +391,14 @@ namespace VqToolsFramework::Components
                     }
                     else if (std::strcmp(key, "order") == 0)
                     {
+                        // The order sorts the properties: a value that is not a number compares false both ways and
+                        // would leave the sort without an order, so it counts as none; one beyond a float's range is
+                        // kept at its end rather than converted past it.
                         double order = 0.0;
-                        if (ReadAs(entry, attributeIndex, order))
+                        if (ReadAs(entry, attributeIndex, order) && !std::isnan(order))
                         {
-                            info.m_order = static_cast<float>(order);
+                            constexpr double largest = std::numeric_limits<float>::max();
+                            info.m_order = static_cast<float>(std::clamp(order, -largest, largest));
                         }
                     }
                     else
