@@ -343,10 +343,13 @@ namespace
                 mode = { default = "walk", enumValues = { "walk", { "run", "Runs fast" }, 7 } },
                 flag = { default = false, enumValues = { "a" } },
                 broken = { default = 1, [1] = "x" },
-            } })"), {new VQ::ScriptPropertyNumber("kept", 3.0)});
+            } })"), {new VQ::ScriptPropertyNumber("kept", 3.0), new VQ::ScriptPropertyNumber("broken", 5.0)});
         Ready(component->GetScript());
         VqFramework::ScriptPropertyGroup& root = component->GetRuntimeComponent().GetProperties();
-        EXPECT_EQ(Names(root), (std::vector<std::string>{"flag", "kept", "mesh", "mode", "target"})) << "the malformed entry is dropped";
+        // A malformed attribute entry is reported; the property stays, with the value the entity saved for it.
+        EXPECT_EQ(Names(root), (std::vector<std::string>{"broken", "flag", "kept", "mesh", "mode", "target"}));
+        ASSERT_NE(VQ::RttiCast<VQ::ScriptPropertyNumber>(root.GetProperty("broken")), nullptr);
+        EXPECT_EQ(VQ::RttiCast<VQ::ScriptPropertyNumber>(root.GetProperty("broken"))->m_value, 5.0);
         EXPECT_NE(VQ::RttiCast<VQ::ScriptPropertyAsset>(root.GetProperty("mesh")), nullptr);
         ASSERT_NE(VQ::RttiCast<VQ::ScriptPropertyNumber>(root.GetProperty("kept")), nullptr) << "an older property of the name stays";
         EXPECT_EQ(VQ::RttiCast<VQ::ScriptPropertyNumber>(root.GetProperty("kept"))->m_value, 3.0);

@@ -352,7 +352,6 @@ namespace VqToolsFramework::Components
                 // Walk the entry again, now for its attributes.
                 entry.Reset();
                 table.InspectTable(valueIndex, entry);
-                bool malformed = false;
                 int attributeIndex = 0;
                 const char* key = nullptr;
                 int keyPosition = 0;
@@ -361,7 +360,6 @@ namespace VqToolsFramework::Components
                     if (!key)
                     {
                         VQ_Warning("Script", false, "LUA Script Error - Malformed Entry in Property Table: %s", name);
-                        malformed = true;
                         break;
                     }
                     if (std::strcmp(key, "default") == 0)
@@ -411,11 +409,8 @@ namespace VqToolsFramework::Components
                     }
                 }
                 entry.Reset();
-                if (malformed)
-                {
-                    info.m_elementData.ClearAttributes();
-                    continue;
-                }
+                // A malformed entry ends the attributes (it is reported above), not the property: left unregistered,
+                // the property would be removed below, and with it the value every entity saved for it.
                 RegisterProperty(group, name, info);
                 continue;
             }
