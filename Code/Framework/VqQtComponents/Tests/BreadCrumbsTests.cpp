@@ -153,6 +153,35 @@ namespace
         }
     }
 
+    TEST_F(BreadCrumbsTest, AMenuItemLeadsToTheFolderItNamesWhenThePathChangedWhileTheMenuWasOpen)
+    {
+        BreadCrumbs crumbs;
+        crumbs.pushPath("alpha/beta/last");
+        crumbs.resize(40, 30);
+        crumbs.show();
+        ASSERT_EQ(crumbs.truncatedPaths(), QStringList({ "alpha", "beta" }));
+        QSignalSpy clicked(&crumbs, &BreadCrumbs::linkClicked);
+        QStringList items;
+        VqTest::AnswerNextPopup(
+            [&crumbs, &items](QWidget* popup)
+            {
+                for (QAction* action : popup->actions())
+                {
+                    items.push_back(action->iconText());
+                }
+                // The browser moved on meanwhile (a scan finished, another panel navigated).
+                crumbs.pushPath("other/place/elsewhere/last");
+                QTest::keyClick(popup, Qt::Key_Down);
+                QTest::keyClick(popup, Qt::Key_Down);
+                QTest::keyClick(popup, Qt::Key_Return);
+            });
+        QTest::mouseClick(crumbs.findChild<QToolButton*>("MenuButton"), Qt::LeftButton);
+        ASSERT_EQ(items, QStringList({ "alpha", "beta" }));
+        ASSERT_EQ(clicked.count(), 1);
+        EXPECT_EQ(clicked.at(0).at(0).toString().toStdString(), "alpha/beta");
+        EXPECT_EQ(clicked.at(0).at(1).toInt(), 1);
+    }
+
     TEST_F(BreadCrumbsTest, NarrowWidgetsHideLeadingSegmentsBehindTheMenu)
     {
         BreadCrumbs crumbs;

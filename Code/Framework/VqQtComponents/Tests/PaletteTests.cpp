@@ -204,6 +204,44 @@ namespace
         EXPECT_FALSE(duplicates.isValid());
     }
 
+    TEST(PaletteTest, DeeplyNestedDocumentsAreRefusedWithoutExhaustingTheStack)
+    {
+        // A palette file or clipboard can come from any program: nesting is no reason to crash the editor.
+        const auto nested = [](int depth) {
+            QByteArray text;
+            for (int i = 0; i < depth; ++i)
+            {
+                text += "<g>";
+            }
+            text += "<color r=\"1\"/>";
+            for (int i = 0; i < depth; ++i)
+            {
+                text += "</g>";
+            }
+            return text;
+        };
+        struct Case
+        {
+            int depth;
+            bool loaded;
+            int colors;
+        };
+        for (const Case& c : { Case{ 100, true, 1 }, Case{ 200000, false, 1 } })
+        {
+            bool loaded = false;
+            const QVector<VQ::Color> colors = loadText(nested(c.depth), &loaded);
+            EXPECT_EQ(loaded, c.loaded) << c.depth;
+            ASSERT_EQ(colors.size(), c.colors) << c.depth;
+            EXPECT_TRUE(same(colors[0], c.loaded ? VQ::Color(1, 0, 0, 0) : VQ::Color(0.25f, 0.25f, 0.25f, 1))) << c.depth;
+        }
+
+        QMimeData mime;
+        mime.setData(VqQtComponents::PaletteMimeType, nested(200000));
+        Palette pasted(QVector<VQ::Color>{ VQ::Color(0, 1, 0, 1) });
+        EXPECT_FALSE(pasted.load(&mime));
+        EXPECT_EQ(pasted.colors().size(), 1);
+    }
+
     TEST(PaletteTest, DevicesThatCannotBeUsedAreRefused)
     {
         Palette palette(QVector<VQ::Color>{ VQ::Color(1, 0, 0, 1) });

@@ -211,3 +211,48 @@ namespace
         delete second;
     }
 } // namespace
+
+namespace
+{
+    int RedPixels(QWidget& widget)
+    {
+        const QImage image = widget.grab().toImage();
+        int red = 0;
+        for (int y = 0; y < image.height(); ++y)
+        {
+            for (int x = 0; x < image.width(); ++x)
+            {
+                const QColor c = image.pixelColor(x, y);
+                red += c.red() > 150 && c.green() < 90 && c.blue() < 90 ? 1 : 0;
+            }
+        }
+        return red;
+    }
+
+    TEST_F(SegmentControlTest, ATabsTextColourShowsCheckedOrNotAndInAnInactiveWindow)
+    {
+        SegmentBar bar;
+        bar.addTab("WWWW");
+        bar.addTab("WWWW");
+        bar.setTabTextColor(0, Qt::red);
+        EXPECT_EQ(bar.tabTextColor(0), QColor(Qt::red));
+        ASSERT_TRUE(VqTest::ShowActive(bar));
+        struct Case
+        {
+            const char* state;
+            int current;
+            bool otherWindowActive;
+        };
+        QWidget other;
+        for (const Case& c : { Case{ "checked", 0, false }, Case{ "not checked", 1, false }, Case{ "inactive window", 0, true } })
+        {
+            bar.setCurrentIndex(c.current);
+            if (c.otherWindowActive)
+            {
+                ASSERT_TRUE(VqTest::ShowActive(other));
+            }
+            EXPECT_GT(RedPixels(*bar.button(0)), 20) << c.state;
+            EXPECT_EQ(RedPixels(*bar.button(1)), 0) << c.state;
+        }
+    }
+} // namespace

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -414,6 +415,61 @@ namespace AggregateAdapterTests
         EXPECT_TRUE(m_aggregate->GetContents().IsArrayEmpty());
         m_aggregate->AddAdapter(Source(VqTest::Dpe::AdapterNode({ Row("2", "b", Value(1)) })));
         EXPECT_EQ(Outline(m_aggregate->GetContents()), "b");
+    }
+
+    //! A source that replaces its whole document at once, as a reflected object pointed at another instance does:
+    //! it announces the change by a reset instead of a patch.
+    struct ReplacedSource : DocumentAdapter
+    {
+        explicit ReplacedSource(Value document)
+            : m_document(std::move(document))
+        {
+        }
+        void Replace(Value document)
+        {
+            m_document = std::move(document);
+            NotifyResetDocument(DocumentResetType::HardReset);
+        }
+        Value GenerateContents() override { return m_document; }
+        Value m_document;
+    };
+
+    TEST_F(AggregateTest, ASourceThatResetsIsShownWithItsNewRows)
+    {
+        // With a view, the aggregate's own listeners are sent the difference; without, its contents are made afresh.
+        for (const bool viewed : { true, false })
+        {
+            SCOPED_TRACE(::testing::Message() << "viewed " << viewed);
+            auto aggregate = std::make_shared<LabeledRowAggregateAdapter>();
+            aggregate->m_generateValuesDifferRows = false;
+            auto first = std::make_shared<ReplacedSource>(VqTest::Dpe::AdapterNode({ Row("1", "a", Value(1)), Row("1", "b", Value(1)) }));
+            auto second = std::make_shared<ReplacedSource>(VqTest::Dpe::AdapterNode({ Row("2", "a", Value(1)), Row("2", "b", Value(1)) }));
+            aggregate->AddAdapter(first);
+            aggregate->AddAdapter(second);
+            std::optional<View> view;
+            if (viewed)
+            {
+                view.emplace(*aggregate);
+                ASSERT_EQ(view->Outline(), "a,b");
+            }
+            second->Replace(VqTest::Dpe::AdapterNode({ Row("2", "b", Value(1), { Row("2", "c", Value(1)) }) }));
+            first->Replace(VqTest::Dpe::AdapterNode({ Row("1", "b", Value(1), { Row("1", "c", Value(1)) }), Row("1", "d", Value(1)) }));
+            EXPECT_EQ(Outline(aggregate->GetContents()), "b(c)");
+            if (view)
+            {
+                EXPECT_EQ(view->Outline(), "b(c)");
+            }
+
+            // Changes after the reset are addressed by the rows the source now holds: its row "b" renamed no longer pairs.
+            const Patch rename{ PatchOperation::ReplaceOperation(Path(std::string_view("/0/0/Value")), Value(std::string_view("z"), true)) };
+            ASSERT_TRUE(rename.ApplyInPlace(second->m_document, &VQ::Dom::PatchApplicationStrategy::HaltOnFailure).IsSuccess());
+            second->NotifyContentsChanged(rename);
+            EXPECT_EQ(Outline(aggregate->GetContents()), "");
+            if (view)
+            {
+                EXPECT_EQ(view->Outline(), "");
+            }
+        }
     }
 
     //! The outline with the rows of every level in label order: the merged document lists rows in the

@@ -445,8 +445,21 @@ namespace VQ::DocumentPropertyEditor
         return contents;
     }
 
-    void RowAggregateAdapter::HandleAdapterReset(DocumentAdapterPtr)
+    void RowAggregateAdapter::HandleAdapterReset(DocumentAdapterPtr adapter)
     {
+        // A reset replaces the source's document as a whole and no patch says which rows went where: kept as it
+        // was, the tree would show the old rows and address the source's later changes by them. The rows are paired
+        // again from every source's current document, and the listeners get the difference.
+        if (GetIndexForAdapter(adapter) == AggregateNode::InvalidEntry)
+        {
+            return;
+        }
+        m_rootNode = std::make_unique<AggregateNode>();
+        for (std::size_t index = 0; index < m_adapters.size(); ++index)
+        {
+            PopulateNodesForAdapter(index);
+        }
+        NotifyResetDocument(DocumentResetType::SoftReset);
     }
 
     void RowAggregateAdapter::HandleDomMessage(DocumentAdapterPtr, const AdapterMessage&, Dom::Value&)

@@ -94,14 +94,16 @@ namespace
         EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "AssetSeedManager: Unable to add asset ( robots/arm.usdc ) to the seed list, no platforms were defined.\n" });
     }
 
-    TEST_F(AssetSeedManagerTest, RemovingByIdErasesOnExactFlagsAndOtherwiseClearsBits)
+    TEST_F(AssetSeedManagerTest, RemovingByIdErasesASeedLeftWithoutPlatformsAndOtherwiseClearsBits)
     {
         struct Case
         {
             VQ::u32 m_remove;
             std::vector<VQ::u32> m_left;
         };
-        const Case cases[] = { { 3, {} }, { 7, { 0 } }, { 4, { 3 } }, { 1, { 2 } } };
+        // Removed from all its platforms and more, a seed goes as it does when removed by its key: a seed wanted
+        // nowhere would stay listed and be saved.
+        const Case cases[] = { { 3, {} }, { 7, {} }, { 4, { 3 } }, { 1, { 2 } } };
         for (const Case& c : cases)
         {
             AssetSeedManager manager;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <limits>
 #include <random>
 
@@ -182,6 +183,35 @@ namespace
         EXPECT_EQ(Dependents(File("engine/out/game.pak")), (std::vector<std::string>{ "game__2.pak", "game__3.pak", "game__4.pak" }));
         ASSERT_FALSE(m_trace.Warnings().empty());
         EXPECT_EQ(m_trace.Warnings()[0], "AssetBundle: File (huge) size (1100000) is bigger than the max bundle size (1048576).\n");
+    }
+
+    TEST_F(AssetBundleComponentTest, AWorkingBundleLeftByAFailedBuildIsNotPackedIntoTheNextOne)
+    {
+        // The third product opens a companion, so the first bundle's working file holds a and b when the missing
+        // product ends the build.
+        AssetFileInfoList failing = Products({ { "a", LargeFile }, { "b", LargeFile }, { "c", LargeFile }, { "gone", 10 } });
+        std::filesystem::remove(File("Cache/pc/gone"));
+        ASSERT_FALSE(m_component.CreateAssetBundleFromList(Settings(), failing));
+        ASSERT_TRUE(std::filesystem::exists(File("engine/out/game.pak_temp")));
+
+        ASSERT_TRUE(m_component.CreateAssetBundleFromList(Settings(), Products({ { "x", 10 } })));
+        EXPECT_EQ(Entries(File("engine/out/game.pak")), (std::vector<std::string>{ "DeltaCatalog.xml", "manifest.xml", "x" }));
+        EXPECT_TRUE(Dependents(File("engine/out/game.pak")).empty());
+    }
+
+    TEST_F(AssetBundleComponentTest, AFolderThatHasTheScratchFoldersNameKeepsItsContent)
+    {
+        // "game_temp" is where the build of game.pak writes its catalog, list and manifest for a moment.
+        WriteFile("engine/out/game_temp/notes.txt", "not the build's");
+        WriteFile("engine/out/game_temp/manifest.xml", "not the build's either");
+        ASSERT_TRUE(m_component.CreateAssetBundleFromList(Settings(), Products({ { "a", 100 } })));
+        EXPECT_EQ(Entries(File("engine/out/game.pak")), (std::vector<std::string>{ "DeltaCatalog.xml", "a", "manifest.xml" }));
+        EXPECT_TRUE(Dependents(File("engine/out/game.pak")).empty());
+        EXPECT_EQ(FilesIn("engine/out"), (std::vector<std::string>{ "game.pak", "game_temp" }));
+        ASSERT_TRUE(std::filesystem::exists(File("engine/out/game_temp")));
+        EXPECT_EQ(FilesIn("engine/out/game_temp"), (std::vector<std::string>{ "manifest.xml", "notes.txt" }));
+        std::ifstream manifest(File("engine/out/game_temp/manifest.xml"));
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(manifest), {}), "not the build's either");
     }
 
     TEST_F(AssetBundleComponentTest, OnlyKnownPlatformNamesBuild)

@@ -148,6 +148,28 @@ namespace VqTest
         EXPECT_EQ(Find(id), nullptr);
     }
 
+    TEST_F(EditorEntityContextComponentTest, ActivatingAgainKeepsTheOpenLevelAndStoppingTwiceIsHarmless)
+    {
+        const VQ::EntityId id = m_context->CreateNewEditorEntity("lamp");
+        ASSERT_TRUE(id.IsValid());
+        VqFramework::EntityOwnershipService* service = m_context->GetEntityOwnershipService();
+        m_trace.Clear();
+        m_context->Activate();
+        EXPECT_EQ(m_context->GetEntityOwnershipService(), service);
+        EXPECT_NE(Find(id), nullptr);
+        EXPECT_TRUE(m_context->IsEditorEntity(id));
+        EXPECT_NE(VQ::Interface<VqToolsFramework::PrefabEditorEntityOwnershipInterface>::Get(), nullptr);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+
+        // Stopped twice, then started again: one context, as after the first start.
+        m_context->Deactivate();
+        m_context->Deactivate();
+        EXPECT_EQ(VQ::Interface<VqToolsFramework::PrefabEditorEntityOwnershipInterface>::Get(), nullptr);
+        m_context->Activate();
+        EXPECT_NE(VQ::Interface<VqToolsFramework::PrefabEditorEntityOwnershipInterface>::Get(), nullptr);
+        EXPECT_TRUE(m_context->CreateNewEditorEntity("chair").IsValid());
+    }
+
     TEST_F(EditorEntityContextComponentTest, CreatingWithAnInvalidOrTakenIdMakesNothing)
     {
         const VQ::EntityId taken = m_context->CreateNewEditorEntityWithId("first", VQ::EntityId(777));

@@ -136,3 +136,22 @@ namespace
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 } // namespace
+
+namespace
+{
+    TEST_F(EditorEntityFixupTest, DestroyedWhileActiveItStopsListeningWithoutAReport)
+    {
+        auto fixup = std::make_unique<EditorEntityFixupComponent>();
+        fixup->Activate();
+        fixup.reset();
+        EXPECT_TRUE(m_trace.Asserts().empty()) << (m_trace.Asserts().empty() ? "" : m_trace.Asserts().front());
+
+        // Nothing listens any more: a slice read afterwards reaches no freed component.
+        VQ::Entity entity(VQ::EntityId(14));
+        auto* transform = new TransformComponent();
+        transform->SetParent(entity.GetId());
+        entity.AddComponent(transform);
+        Loaded({ &entity });
+        EXPECT_EQ(transform->GetParentId(), entity.GetId());
+    }
+} // namespace

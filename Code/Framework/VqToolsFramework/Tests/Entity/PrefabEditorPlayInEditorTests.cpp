@@ -328,11 +328,12 @@ namespace VqTest
         m_trace.Clear();
         m_service->StartPlayInEditor();
         EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "Prefab: Failed to create a prefab processing stack from key 'PlayInEditor'." });
-        EXPECT_EQ(m_recorder.m_log, (std::vector<std::string>{ "pre-game", "Started" }));
+        // The game mode it announced is ended at once: its listeners (prefab propagation) would wait for it for good.
+        EXPECT_EQ(m_recorder.m_log, (std::vector<std::string>{ "pre-game", "Started", "Stopped" }));
         EXPECT_TRUE(m_service->GetPlayInEditorAssetData().empty());
         // Never started, so a stop says nothing.
         m_service->StopPlayInEditor();
-        EXPECT_EQ(m_recorder.m_log.size(), 2u);
+        EXPECT_EQ(m_recorder.m_log.size(), 3u);
     }
 
     TEST_F(PlayInEditorTest, ALevelThatCannotBeConvertedIsReportedAndNothingPlays)
@@ -355,10 +356,10 @@ namespace VqTest
                                      "confirm that the 'PlayInEditor' prefab processor stack is capable of producing a usable product asset.'";
         const auto errors = m_trace.Errors();
         EXPECT_NE(std::find(errors.begin(), errors.end(), expected), errors.end());
-        EXPECT_EQ(m_recorder.m_log, (std::vector<std::string>{ "pre-game", "Started" }));
+        EXPECT_EQ(m_recorder.m_log, (std::vector<std::string>{ "pre-game", "Started", "Stopped" }));
         EXPECT_TRUE(m_service->GetPlayInEditorAssetData().empty());
         m_service->StopPlayInEditor();
-        EXPECT_EQ(m_recorder.m_log.size(), 2u) << "never started, so the stop says nothing";
+        EXPECT_EQ(m_recorder.m_log.size(), 3u) << "never started, so the stop says nothing";
     }
 
     TEST_F(PlayInEditorTest, AStopThatNoRootSpawnableDefinitionDrivesFinishesWhenTheServiceGoesAndNotAgainLater)

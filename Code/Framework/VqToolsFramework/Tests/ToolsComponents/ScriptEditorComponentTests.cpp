@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -342,10 +343,13 @@ namespace
                 mode = { default = "walk", enumValues = { "walk", { "run", "Runs fast" }, 7 } },
                 flag = { default = false, enumValues = { "a" } },
                 broken = { default = 1, [1] = "x" },
-            } })"), {new VQ::ScriptPropertyNumber("kept", 3.0)});
+            } })"), {new VQ::ScriptPropertyNumber("kept", 3.0), new VQ::ScriptPropertyNumber("broken", 5.0)});
         Ready(component->GetScript());
         VqFramework::ScriptPropertyGroup& root = component->GetRuntimeComponent().GetProperties();
-        EXPECT_EQ(Names(root), (std::vector<std::string>{"flag", "kept", "mesh", "mode", "target"})) << "the malformed entry is dropped";
+        // A malformed attribute entry is reported; the property stays, with the value the entity saved for it.
+        EXPECT_EQ(Names(root), (std::vector<std::string>{"broken", "flag", "kept", "mesh", "mode", "target"}));
+        ASSERT_NE(VQ::RttiCast<VQ::ScriptPropertyNumber>(root.GetProperty("broken")), nullptr);
+        EXPECT_EQ(VQ::RttiCast<VQ::ScriptPropertyNumber>(root.GetProperty("broken"))->m_value, 5.0);
         EXPECT_NE(VQ::RttiCast<VQ::ScriptPropertyAsset>(root.GetProperty("mesh")), nullptr);
         ASSERT_NE(VQ::RttiCast<VQ::ScriptPropertyNumber>(root.GetProperty("kept")), nullptr) << "an older property of the name stays";
         EXPECT_EQ(VQ::RttiCast<VQ::ScriptPropertyNumber>(root.GetProperty("kept"))->m_value, 3.0);
@@ -501,5 +505,33 @@ namespace
         first->LaunchLuaEditor(script.GetId(), VQ::Uuid());
         first->LaunchLuaEditor(VQ::Data::AssetId(), VQ::Uuid());
         EXPECT_EQ(host.m_opened, (std::vector<std::string>{"Scripts/mover.lua", ""}));
+    }
+} // namespace
+
+namespace
+{
+    TEST_F(ScriptEditorComponentTest, AnOrderThatIsNotANumberCountsAsNoOrder)
+    {
+        // p01 .. p39 with the orders 39 .. 1, every third one 0/0 instead: sorting by a value that compares false
+        // both ways leaves no order at all (and lets the sort run past its range).
+        std::string script = "return { Properties = {\n";
+        std::vector<std::string> ordered;
+        std::vector<std::string> unordered;
+        for (int i = 0; i < 40; ++i)
+        {
+            char name[8];
+            std::snprintf(name, sizeof name, "p%02d", i);
+            const bool notANumber = i % 3 == 0;
+            script += std::string("  ") + name + " = { default = 1, order = " + (notANumber ? "0/0" : std::to_string(40 - i)) + " },\n";
+            (notANumber ? unordered : ordered).push_back(name);
+        }
+        script += "} }";
+        std::reverse(ordered.begin(), ordered.end());
+        std::vector<std::string> expected = ordered;
+        expected.insert(expected.end(), unordered.begin(), unordered.end());
+
+        ScriptEditorComponent* component = Add(Script(script));
+        Ready(component->GetScript());
+        EXPECT_EQ(Names(component->GetRuntimeComponent().GetProperties()), expected);
     }
 } // namespace

@@ -186,13 +186,12 @@ namespace VqToolsFramework
             }
             return;
         }
-        if (seed->m_platformFlags == Bits(platformFlags))
+        // A seed left without platforms is wanted nowhere: it goes, as it does when removed by its key, rather
+        // than stay listed and be saved.
+        seed->m_platformFlags &= ~Bits(platformFlags);
+        if (seed->m_platformFlags == 0)
         {
             m_assetSeedList.erase(m_assetSeedList.begin() + static_cast<std::ptrdiff_t>(index));
-        }
-        else
-        {
-            seed->m_platformFlags &= ~Bits(platformFlags);
         }
     }
 

@@ -74,14 +74,28 @@ namespace VqToolsFramework
             return path;
         }
 
-        //! Removes a folder this operation made, whatever the outcome.
+        //! A folder this operation makes, and removes with its content whatever the outcome.
         class ScratchFolder
         {
         public:
             explicit ScratchFolder(const VQStd::string& bundlePath)
                 : m_path(ScratchFolderOf(bundlePath))
-                , m_made(MakePath(m_path))
             {
+                // A folder of that name that is there already is not this operation's: its files must neither be
+                // overwritten nor removed with it, so the first free name beside it serves instead.
+                constexpr int MostAlternatives = 99;
+                const VQStd::string first = m_path;
+                VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetInstance();
+                for (int alternative = 1; fileIO && fileIO->Exists(m_path.c_str()); ++alternative)
+                {
+                    if (alternative > MostAlternatives)
+                    {
+                        VQ_Error(Window, false, "Path creation failed. Input path: %s \n", first.c_str());
+                        return;
+                    }
+                    m_path = VQStd::string::format("%s_%d", first.c_str(), alternative);
+                }
+                m_made = MakePath(m_path);
             }
             ~ScratchFolder()
             {
@@ -98,7 +112,7 @@ namespace VqToolsFramework
 
         private:
             VQStd::string m_path;
-            bool m_made;
+            bool m_made = false;
         };
     } // namespace
 
@@ -199,6 +213,13 @@ namespace VqToolsFramework
         const VQStd::string assetRoot = PlatformAddressedAssetCatalog::GetAssetRootForPlatform(platformId);
         if (fileIO->Exists(bundleFilePath.c_str()) && !DeleteBundleFiles(bundleFilePath))
         {
+            return false;
+        }
+        // The first bundle's working file has one name only, unlike a companion's: one left by a build that failed
+        // would take this build's products beside its own and become the bundle under the final name.
+        if (fileIO->Exists(workingPath.c_str()) && !fileIO->Remove(workingPath.c_str()))
+        {
+            VQ_Error(Window, false, "Failed to delete bundle file (%s)", workingPath.c_str());
             return false;
         }
 

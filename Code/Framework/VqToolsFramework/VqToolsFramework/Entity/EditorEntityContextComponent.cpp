@@ -109,6 +109,11 @@ namespace VqToolsFramework
 
     void EditorEntityContextComponent::Activate()
     {
+        // Activating again would replace the ownership service, and with it every entity of the open level.
+        if (EditorEntityContextRequestBus::Handler::BusIsConnected())
+        {
+            return;
+        }
         VQ::SerializeContext* serializeContext = GetSerializeContext();
         SetEntityOwnershipService(std::make_unique<PrefabEditorEntityOwnershipService>(GetContextId(), serializeContext));
         InitContext();

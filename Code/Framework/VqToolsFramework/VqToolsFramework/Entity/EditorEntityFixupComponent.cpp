@@ -36,6 +36,13 @@ namespace VqToolsFramework
         }
     }
 
+    EditorEntityFixupComponent::~EditorEntityFixupComponent()
+    {
+        // Disconnected while the whole component still exists: the bus's lock waits for a notification another
+        // thread is delivering to it, which the handler base would otherwise only report after this part is gone.
+        VQ::SliceAssetSerializationNotificationBus::Handler::BusDisconnect();
+    }
+
     void EditorEntityFixupComponent::Activate()
     {
         VQ::SliceAssetSerializationNotificationBus::Handler::BusConnect();

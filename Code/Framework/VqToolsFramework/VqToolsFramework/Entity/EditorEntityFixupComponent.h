@@ -23,6 +23,8 @@ namespace VqToolsFramework
 
         static void Reflect(VQ::ReflectContext* context);
 
+        ~EditorEntityFixupComponent() override;
+
         void Init() override {}
         void Activate() override;
         void Deactivate() override;

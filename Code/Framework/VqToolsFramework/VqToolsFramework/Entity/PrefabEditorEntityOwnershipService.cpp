@@ -605,8 +605,15 @@ namespace VqToolsFramework
     {
         VqFramework::GameEntityContextEventBus::Broadcast(&VqFramework::GameEntityContextEvents::OnPreGameEntitiesStarted);
         m_gameModeEvent.Signal(GameModeState::Started);
-        if (!m_rootInstance || m_playInEditorData.m_isEnabled)
+        if (m_playInEditorData.m_isEnabled)
         {
+            return;
+        }
+        // A start that plays nothing ends the game mode it announced: no stop follows it, and its listeners (prefab
+        // propagation pauses for the game) would otherwise wait for the end for good.
+        if (!m_rootInstance)
+        {
+            m_gameModeEvent.Signal(GameModeState::Stopped);
             return;
         }
 
@@ -615,6 +622,7 @@ namespace VqToolsFramework
         {
             VQ_Error("Prefab", false, "Failed to create a prefab processing stack from key '%.*s'.", static_cast<int>(PlayInEditorStack.size()),
                 PlayInEditorStack.data());
+            m_gameModeEvent.Signal(GameModeState::Stopped);
             return;
         }
 
@@ -623,6 +631,7 @@ namespace VqToolsFramework
         {
             VQ_Error("Prefab", false, "Failed to create the root spawnable due to the error: '%.*s'", static_cast<int>(created.GetError().size()),
                 created.GetError().data());
+            m_gameModeEvent.Signal(GameModeState::Stopped);
             return;
         }
         VQ::Data::Asset<VqFramework::Spawnable> rootSpawnable = created.GetValue().get();

@@ -35,8 +35,10 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <strings.h>
 
 namespace VqToolsFramework::Components
@@ -350,7 +352,6 @@ namespace VqToolsFramework::Components
                 // Walk the entry again, now for its attributes.
                 entry.Reset();
                 table.InspectTable(valueIndex, entry);
-                bool malformed = false;
                 int attributeIndex = 0;
                 const char* key = nullptr;
                 int keyPosition = 0;
@@ -359,7 +360,6 @@ namespace VqToolsFramework::Components
                     if (!key)
                     {
                         VQ_Warning("Script", false, "LUA Script Error - Malformed Entry in Property Table: %s", name);
-                        malformed = true;
                         break;
                     }
                     if (std::strcmp(key, "default") == 0)
@@ -389,10 +389,14 @@ namespace VqToolsFramework::Components
                     }
                     else if (std::strcmp(key, "order") == 0)
                     {
+                        // The order sorts the properties: a value that is not a number compares false both ways and
+                        // would leave the sort without an order, so it counts as none; one beyond a float's range is
+                        // kept at its end rather than converted past it.
                         double order = 0.0;
-                        if (ReadAs(entry, attributeIndex, order))
+                        if (ReadAs(entry, attributeIndex, order) && !std::isnan(order))
                         {
-                            info.m_order = static_cast<float>(order);
+                            constexpr double largest = std::numeric_limits<float>::max();
+                            info.m_order = static_cast<float>(std::clamp(order, -largest, largest));
                         }
                     }
                     else
@@ -405,11 +409,8 @@ namespace VqToolsFramework::Components
                     }
                 }
                 entry.Reset();
-                if (malformed)
-                {
-                    info.m_elementData.ClearAttributes();
-                    continue;
-                }
+                // A malformed entry ends the attributes (it is reported above), not the property: left unregistered,
+                // the property would be removed below, and with it the value every entity saved for it.
                 RegisterProperty(group, name, info);
                 continue;
             }

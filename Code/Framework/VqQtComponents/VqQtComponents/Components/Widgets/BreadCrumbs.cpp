@@ -464,7 +464,10 @@ namespace VqQtComponents
         {
             QAction* action = menu.addAction(EscapeMnemonics(m_truncatedPaths[k]));
             action->setShortcut(QKeySequence());
-            connect(action, &QAction::triggered, this, [this, k]() { onLinkActivated(buildPathFromList(m_truncatedPaths, k + 1)); });
+            // The path is taken now, with the item's text: the crumbs may move on while the menu is open, and the
+            // item still leads to the folder it names.
+            connect(action, &QAction::triggered, this,
+                    [this, path = buildPathFromList(m_truncatedPaths, k + 1)]() { onLinkActivated(path); });
         }
         menu.exec(m_menuButton->mapToGlobal(m_menuButton->rect().bottomLeft()));
     }

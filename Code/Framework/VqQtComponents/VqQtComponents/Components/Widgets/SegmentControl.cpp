@@ -275,8 +275,14 @@ namespace VqQtComponents
     {
         if (QAbstractButton* b = button(index))
         {
+            // A push button draws its text in the button-text role, and in the inactive group while another
+            // window is active: the text role of the active group alone would never show. Disabled text stays grey.
             QPalette palette = b->palette();
-            palette.setBrush(QPalette::Active, QPalette::Text, QBrush(color));
+            for (const QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive })
+            {
+                palette.setBrush(group, QPalette::Text, QBrush(color));
+                palette.setBrush(group, QPalette::ButtonText, QBrush(color));
+            }
             b->setPalette(palette);
         }
     }

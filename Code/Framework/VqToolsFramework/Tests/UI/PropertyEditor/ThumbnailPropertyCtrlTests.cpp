@@ -9,6 +9,8 @@
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -101,6 +103,24 @@ namespace
         Hover();
         EXPECT_TRUE(m_control->GetEnlargedCustomThumbnail()->isVisible());
         EXPECT_FALSE(m_control->GetEnlargedThumbnail()->isVisible());
+        Leave();
+    }
+
+    TEST_F(ThumbnailPropertyCtrlTest, APreviewAtTheScreensEdgeShowsWholeAndBesideTheControl)
+    {
+        // A property grid docked at the screen's left or top edge: the preview's usual place, left of the control
+        // and centred on it, lies partly off the screen.
+        m_window->layout()->setContentsMargins(0, 0, 0, 0);
+        m_window->move(QGuiApplication::primaryScreen()->availableGeometry().topLeft());
+        ASSERT_TRUE(VqTest::ShowExposed(*m_window));
+        m_control->SetThumbnailKey(std::make_shared<RedKey>());
+        Hover();
+        QWidget* preview = m_control->GetEnlargedThumbnail();
+        ASSERT_TRUE(preview->isVisible());
+        const QRect shown(preview->pos(), preview->size());
+        const QRect control(m_control->mapToGlobal(QPoint(0, 0)), m_control->size());
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(shown));
+        EXPECT_FALSE(shown.intersects(control)) << "a preview under the pointer would take the hover from the control";
         Leave();
     }
 

@@ -7,6 +7,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
+
+#include <algorithm>
 
 // The pictures live in this static library; Q_INIT_RESOURCE must stand outside any namespace.
 static void InitThumbnailImages()
@@ -128,8 +131,19 @@ namespace VqToolsFramework
     {
         m_dropDownArrow->setPixmap(QPixmap(QStringLiteral(":/stylesheet/img/triangle0_highlighted.png")));
         // Beside the control's own top-left corner on screen (its position in the parent is already part of that).
-        const QPoint point = mapToGlobal(QPoint(0, 0))
+        QPoint point = mapToGlobal(QPoint(0, 0))
             + QPoint(-m_thumbnailEnlarged->width() - 5, m_thumbnail->height() / 2 - m_thumbnailEnlarged->height() / 2);
+        // Whole on the screen: a grid at the screen's left edge gets the preview on the control's right instead,
+        // never over the control, where it would take the hover away and hide itself again.
+        if (const QScreen* shownOn = screen())
+        {
+            const QRect area = shownOn->availableGeometry();
+            if (point.x() < area.left())
+            {
+                point.setX(mapToGlobal(QPoint(width() + 5, 0)).x());
+            }
+            point.setY(std::clamp(point.y(), area.top(), std::max(area.top(), area.bottom() + 1 - m_thumbnailEnlarged->height())));
+        }
         m_thumbnailEnlarged->move(point);
         m_thumbnailEnlarged->raise();
         m_thumbnailEnlarged->setVisible(!m_customThumbnailEnabled && m_key);

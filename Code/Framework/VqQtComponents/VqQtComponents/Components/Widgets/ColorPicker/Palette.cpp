@@ -6,6 +6,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QMimeData>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cmath>
@@ -74,6 +75,32 @@ namespace VqQtComponents
             {
                 element.setAttribute(key, QString::number(static_cast<double>(value), 'g', 9));
             }
+        }
+
+        // The document parser descends one call per element level: a few ten thousand levels (a file or a
+        // clipboard from any program) exhaust the stack. A palette is three levels deep; the reader's
+        // leniency about where colours sit needs a few more at most. A document that is not well-formed
+        // is left to the parser to refuse.
+        constexpr int DeepestNesting = 256;
+
+        bool nestedWithinLimit(const QByteArray& bytes)
+        {
+            QXmlStreamReader reader(bytes);
+            reader.setNamespaceProcessing(false);
+            int depth = 0;
+            while (!reader.atEnd())
+            {
+                const QXmlStreamReader::TokenType token = reader.readNext();
+                if (token == QXmlStreamReader::StartElement && ++depth > DeepestNesting)
+                {
+                    return false;
+                }
+                if (token == QXmlStreamReader::EndElement)
+                {
+                    --depth;
+                }
+            }
+            return true;
         }
 
         QByteArray toXml(const QVector<VQ::Color>& colors)
@@ -256,8 +283,9 @@ namespace VqQtComponents
             qWarning() << device << "is not readable";
             return false;
         }
+        const QByteArray bytes = device->readAll();
         QDomDocument document;
-        if (!document.setContent(device->readAll(), false))
+        if (!nestedWithinLimit(bytes) || !document.setContent(bytes, false))
         {
             return false;
         }
