@@ -19,6 +19,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QMessageBox>
 #include <QTabWidget>
 #include <QTest>
@@ -163,26 +164,79 @@ namespace
         EXPECT_EQ(listener.m_shown, VQ::Uuid::CreateString("{7B1C1D38-1E3B-4C58-9C35-2E6A9F2B7A01}"));
     }
 
+    //! A running ticker whose ticks are counted on the main thread; stopped, drained and freed at the end.
+    struct CountedTicker
+    {
+        CountedTicker()
+            : m_ticker(QTickBusTicker::SpinUp())
+        {
+            QObject::connect(m_ticker, &QTickBusTicker::doTick, QCoreApplication::instance(), [this] { ++m_ticks; }, Qt::QueuedConnection);
+        }
+        ~CountedTicker()
+        {
+            Stop();
+            delete m_ticker;
+        }
+        CountedTicker(const CountedTicker&) = delete;
+        CountedTicker& operator=(const CountedTicker&) = delete;
+
+        //! Cancels the ticker; the ticks still queued reach the counter while it exists.
+        void Stop()
+        {
+            if (!m_stopped)
+            {
+                m_ticker->cancel();
+                QCoreApplication::processEvents();
+                m_stopped = true;
+            }
+        }
+        //! Runs the main thread's events until the count is reached or five seconds pass.
+        void WaitFor(int count) const
+        {
+            QElapsedTimer clock;
+            clock.start();
+            while (m_ticks < count && clock.elapsed() < 5000)
+            {
+                QTest::qWait(5);
+            }
+        }
+
+        QTickBusTicker* m_ticker;
+        int m_ticks = 0;
+        bool m_stopped = false;
+    };
+
     TEST(QTickBusTickerTest, TicksAboutEveryTenMillisecondsUntilCancelled)
     {
         VqTest::EditorApplication();
-        QTickBusTicker* ticker = QTickBusTicker::SpinUp();
-        int ticks = 0;
-        QObject::connect(ticker, &QTickBusTicker::doTick, QCoreApplication::instance(), [&ticks] { ++ticks; }, Qt::QueuedConnection);
+        CountedTicker counted;
         QElapsedTimer clock;
         clock.start();
-        while (ticks < 5 && clock.elapsed() < 5000)
-        {
-            QTest::qWait(5);
-        }
-        EXPECT_GE(ticks, 5);
+        counted.WaitFor(5);
+        EXPECT_GE(counted.m_ticks, 5);
         EXPECT_GE(clock.elapsed(), 40);
-        ticker->cancel();
-        QCoreApplication::processEvents();
-        const int afterCancel = ticks;
+        counted.Stop();
+        const int afterCancel = counted.m_ticks;
         QTest::qWait(50);
-        EXPECT_EQ(ticks, afterCancel);
-        delete ticker;
+        EXPECT_EQ(counted.m_ticks, afterCancel);
+    }
+
+    TEST(QTickBusTickerTest, AReceiverBusyForAWhileGetsOneTickNotTheBacklog)
+    {
+        VqTest::EditorApplication();
+        CountedTicker counted;
+        counted.WaitFor(1);
+        ASSERT_GE(counted.m_ticks, 1);
+
+        QThread::msleep(300); // the main thread is busy: some thirty ticks' worth
+        const int before = counted.m_ticks;
+        QCoreApplication::processEvents();
+        EXPECT_LE(counted.m_ticks - before, 2);
+
+        // Ticking goes on at its pace afterwards.
+        const int after = counted.m_ticks;
+        counted.WaitFor(after + 3);
+        EXPECT_GE(counted.m_ticks, after + 3);
     }
 
     TEST(VQQtApplicationTest, QtMessagesReachTheTraceByTheirKind)
