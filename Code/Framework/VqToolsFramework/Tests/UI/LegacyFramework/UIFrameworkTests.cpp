@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -125,6 +126,40 @@ namespace
         // Ready: the framework no longer listens to the tick.
         VQ::SystemTickBus::Broadcast(&VQ::SystemTickEvents::OnSystemTick);
         EXPECT_EQ(listener.m_events.size(), 6u);
+    }
+
+    TEST_F(UIFrameworkTest, AQuitAskedForAgainEndsTheToolOnce)
+    {
+        // The quit phases tear the tool down: a second request must not run them again, nor ask the
+        // torn-down handlers anything.
+        m_framework.Deactivate();
+        struct Case { const char* what; int readyAfter; };
+        for (const Case& c : { Case{ "twice in one turn", 0 }, Case{ "again while waiting for readiness", 1 } })
+        {
+            Framework framework;
+            framework.Init();
+            framework.Activate();
+            QuitListener listener;
+            listener.m_readyAfter = c.readyAfter;
+            FrameworkMessagesBus::Broadcast(&FrameworkMessages::UserWantsToQuit);
+            if (c.readyAfter == 0)
+            {
+                FrameworkMessagesBus::Broadcast(&FrameworkMessages::UserWantsToQuit);
+            }
+            TurnEventLoop();
+            if (c.readyAfter > 0)
+            {
+                FrameworkMessagesBus::Broadcast(&FrameworkMessages::UserWantsToQuit);
+                TurnEventLoop();
+            }
+            VQ::SystemTickBus::Broadcast(&VQ::SystemTickEvents::OnSystemTick);
+            FrameworkMessagesBus::Broadcast(&FrameworkMessages::UserWantsToQuit);
+            TurnEventLoop();
+            EXPECT_EQ(std::count(listener.m_events.begin(), listener.m_events.end(), "OnQuitPhaseOne"), 1) << c.what;
+            ASSERT_FALSE(listener.m_events.empty()) << c.what;
+            EXPECT_EQ(listener.m_events.back(), "OnQuitPhaseOne") << c.what << ": nothing is asked once the quit is certain";
+            framework.Deactivate();
+        }
     }
 
     TEST_F(UIFrameworkTest, ClosingOneOfTwoWindowsKeepsTheToolClosingTheLastQuits)
