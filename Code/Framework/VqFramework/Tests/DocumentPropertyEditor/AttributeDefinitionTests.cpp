@@ -132,6 +132,24 @@ namespace
         EXPECT_EQ(crc.ValueToDom({ VQ::Crc32(5u), "five" })["value"].GetUint64(), 5u);
     }
 
+    TEST(AttributeDefinition, AGenericValueWhoseDescriptionIsNoTextIsNoPair)
+    {
+        // A description of another kind is a value of the wrong shape: no pair, and nothing reported.
+        VqTest::RecordingTrace trace;
+        const GenericValueAttributeDefinition<int> one("GenericValue");
+        const GenericValueListAttributeDefinition<int> list("GenericValueList");
+        Value array(VQ::Dom::Type::Array);
+        for (Value description : { Value(5), Value(true), Value(VQ::Dom::Type::Object), Value(VQ::Dom::Type::Array), Value() })
+        {
+            EXPECT_FALSE(one.DomToValue(Pair(Value(1), description)).has_value()) << int(description.GetType());
+            array.ArrayPushBack(Pair(Value(1), std::move(description)));
+        }
+        EXPECT_FALSE(list.DomToValue(array).has_value());
+        array.ArrayPushBack(Pair(Value(2), Text("two")));
+        EXPECT_EQ(list.DomToValue(array), (VQStd::vector<GenericValuePair<int>>{ { 2, "two" } }));
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
     TEST(AttributeDefinition, TextAndSwitchChoicesKeepTheirOwnKindOfValue)
     {
         const VQStd::vector<GenericValuePair<VQStd::string>> sizes{ { "s", "Small" }, { "l", "Large" } };

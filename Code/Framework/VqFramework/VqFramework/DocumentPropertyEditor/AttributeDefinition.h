@@ -134,11 +134,12 @@ namespace VQ::DocumentPropertyEditor
             }
         }
 
-        //! "value" and "description" members of a generic value; empty unless both are there and "value" is of T's kind.
+        //! "value" and "description" members of a generic value; empty unless both are there, "value" is of T's
+        //! kind and "description" is text.
         template<class T>
         std::optional<std::pair<T, VQStd::string>> GenericPairFromDom(const Dom::Value& value)
         {
-            if (!value.IsObject() || !value.HasMember("value") || !value.HasMember("description"))
+            if (!value.IsObject() || !value.HasMember("value") || !value.HasMember("description") || !value["description"].IsString())
             {
                 return std::nullopt;
             }

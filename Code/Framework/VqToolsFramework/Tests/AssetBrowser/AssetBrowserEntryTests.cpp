@@ -87,6 +87,46 @@ namespace
         EXPECT_TRUE(recorder.m_log.empty());
     }
 
+    TEST_F(AssetBrowserEntryTest, AnEntryAlreadyInTheTreeIsNotAddedAgain)
+    {
+        // An entry owned twice would be freed twice; one that holds itself or its ancestor would never be freed.
+        auto* root = m_world.m_root.get();
+        FolderAssetBrowserEntry* top = root->CreateFolder("top", root, false);
+        FolderAssetBrowserEntry* child = root->CreateFolder("child", top, false);
+        FolderAssetBrowserEntry* other = root->CreateFolder("other", root, false);
+        struct Case { const char* what; AssetBrowserEntry* parent; AssetBrowserEntry* added; };
+        for (const Case& c : { Case{ "the same parent again", top, child }, Case{ "another parent", other, child },
+                               Case{ "itself", child, child }, Case{ "its own ancestor", child, top }, Case{ "nothing", top, nullptr } })
+        {
+            VqTest::ModelRecorder recorder;
+            c.parent->AddChild(c.added);
+            EXPECT_TRUE(recorder.m_log.empty()) << c.what;
+            EXPECT_EQ(top->GetChildCount(), 1) << c.what;
+            EXPECT_EQ(top->GetChild(0), child) << c.what;
+            EXPECT_EQ(child->GetParent(), top) << c.what;
+            EXPECT_EQ(child->GetChildCount(), 0) << c.what;
+            EXPECT_EQ(other->GetChildCount(), 0) << c.what;
+            EXPECT_EQ(top->GetParent(), root) << c.what;
+        }
+        root->RemoveChild(top);
+        EXPECT_EQ(root->GetChildCount(), 1);
+    }
+
+    TEST_F(AssetBrowserEntryTest, ARemovalAskedAgainWhileItIsAnnouncedHappensOnce)
+    {
+        auto* root = m_world.m_root.get();
+        FolderAssetBrowserEntry* top = root->CreateFolder("top", root, false);
+        FolderAssetBrowserEntry* doomed = root->CreateFolder("doomed", top, false);
+        FolderAssetBrowserEntry* after = root->CreateFolder("after", top, false);
+        VqTest::ModelRecorder recorder;
+        recorder.m_onBeginRemove = [top](AssetBrowserEntry* entry) { top->RemoveChild(entry); };
+        top->RemoveChild(doomed);
+        EXPECT_EQ(recorder.m_log, (std::vector<std::string>{ "BeginRemove doomed 0", "EndRemove", "Removed doomed 0" }));
+        ASSERT_EQ(top->GetChildCount(), 1);
+        EXPECT_EQ(top->GetChild(0), after);
+        EXPECT_EQ(after->row(), 0);
+    }
+
     TEST_F(AssetBrowserEntryTest, AddingAnnouncesBeforeTheChildJoinsAndAfter)
     {
         VqTest::ModelRecorder recorder;

@@ -8,6 +8,7 @@
 #include <VqToolsFramework/AssetBrowser/Entries/EntryCache.h>
 #include <VqToolsFramework/AssetBrowser/Favorites/AssetBrowserFavoritesManager.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,12 +34,21 @@ namespace VqTest
         }
         void BeginAddEntry(Entry* parent) override { Log("BeginAdd", parent, parent->GetChildCount()); }
         void EndAddEntry(Entry* parent) override { Log("EndAdd", parent, parent->GetChildCount()); }
-        void BeginRemoveEntry(Entry* entry) override { Log("BeginRemove", entry, entry->row()); }
+        void BeginRemoveEntry(Entry* entry) override
+        {
+            Log("BeginRemove", entry, entry->row());
+            if (m_onBeginRemove)
+            {
+                m_onBeginRemove(entry);
+            }
+        }
         void EndRemoveEntry() override { m_log.push_back("EndRemove"); }
         void EntryAdded(const Entry* entry) override { Log("Added", entry, entry->row()); }
         void EntryRemoved(const Entry* entry) override { Log("Removed", entry, entry->row()); }
 
         std::vector<std::string> m_log;
+        //! Runs inside each removal announcement, while the entry is still attached.
+        std::function<void(Entry*)> m_onBeginRemove;
 
     private:
         using AssetBrowserModelRequestBus = VqToolsFramework::AssetBrowser::AssetBrowserModelRequestBus;

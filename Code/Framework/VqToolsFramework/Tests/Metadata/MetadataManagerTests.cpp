@@ -250,11 +250,22 @@ namespace
 
     TEST_F(UuidUtilTest, ExistingSideFilesWithoutOrWithANullIdentifier)
     {
+        // A side file that other tools keep their values in has no identifier yet: it gets one beside them.
         const std::string other = File("other.fbx");
         ASSERT_TRUE(m_manager.SetValue(other.c_str(), "/Count", 1).IsSuccess());
         auto noMember = m_uuids.CreateSourceUuid(other.c_str());
-        ASSERT_FALSE(noMember.IsSuccess());
-        EXPECT_EQ(std::string(noMember.GetError().c_str()), "Metadata file `" + other + "`: JSONPath key /UUID does not exist");
+        ASSERT_TRUE(noMember.IsSuccess()) << noMember.GetError().c_str();
+        {
+            const rapidjson::Document stored = Stored(other);
+            EXPECT_EQ(stored["Count"].GetInt(), 1);
+            EXPECT_EQ(std::string(stored["UUID"]["uuid"].GetString()), std::string(noMember.GetValue().ToString<VQStd::string>().c_str()));
+        }
+        EXPECT_FALSE(m_uuids.CreateSourceUuid(other.c_str()).IsSuccess()) << "and keeps it";
+        // A side file of another shape is still refused and left as it is.
+        const std::string shaped = File("shaped.fbx");
+        std::ofstream(shaped + ".meta", std::ios::trunc) << "[1, 2]";
+        EXPECT_FALSE(m_uuids.CreateSourceUuid(shaped.c_str()).IsSuccess());
+        EXPECT_EQ(ReadText(shaped + ".meta"), "[1, 2]");
 
         const std::string old = File("old.fbx");
         MetaUuidEntry legacy;

@@ -8,6 +8,9 @@
 
 #include <VqCore/Serialization/EditContext.h>
 
+#include <set>
+#include <vector>
+
 namespace SliceCompilationTests
 {
     using namespace VqSliceTest;
@@ -203,6 +206,47 @@ namespace SliceCompilationTests
         EXPECT_NE(VQ::RttiCast<Gauge>(panel->FindComponent(7)), nullptr);
         EXPECT_EQ(panel->FindComponent<TwinGaugeEditor>(), nullptr);
         EXPECT_EQ(SourceEntity(PanelId)->FindComponent<TwinGaugeEditor>(), editor) << "the source is left as it was";
+    }
+
+    TEST_F(SliceCompilationTest, TheGameFormsOfTwoEditorComponentsNeverShareAnId)
+    {
+        // Each editor component below builds two gauges: the second takes the next id that is free on the
+        // source entity and on the game entity both, or two components of one entity would share an id.
+        struct Case { VQ::EntityId entity; std::vector<VQ::ComponentId> editors; std::vector<VQ::ComponentId> gauges; };
+        const Case cases[] = { { FrameId, { 1, 2 }, {} }, { PanelId, { 1, 2 }, { 3 } } };
+        for (const Case& c : cases)
+        {
+            for (const VQ::ComponentId id : c.editors)
+            {
+                auto* editor = new TwinGaugeEditor();
+                editor->SetId(id);
+                SourceEntity(c.entity)->AddComponent(editor);
+            }
+            for (const VQ::ComponentId id : c.gauges)
+            {
+                auto* gauge = new Gauge();
+                gauge->SetId(id);
+                SourceEntity(c.entity)->AddComponent(gauge);
+            }
+        }
+        VQ::SliceComponent* compiled = Compile();
+        ASSERT_NE(compiled, nullptr);
+        for (const Case& c : cases)
+        {
+            const VQ::Entity* entity = compiled->FindEntity(c.entity);
+            ASSERT_NE(entity, nullptr);
+            std::set<VQ::ComponentId> ids;
+            for (const VQ::Component* component : entity->GetComponents())
+            {
+                ids.insert(component->GetId());
+            }
+            EXPECT_EQ(entity->GetComponents().size(), 2 * c.editors.size() + c.gauges.size()) << c.entity.ToString().c_str();
+            EXPECT_EQ(ids.size(), entity->GetComponents().size()) << c.entity.ToString().c_str() << ": no id is given twice";
+            for (const VQ::ComponentId id : c.gauges)
+            {
+                EXPECT_NE(VQ::RttiCast<Gauge>(entity->FindComponent(id)), nullptr) << id;
+            }
+        }
     }
 
     TEST_F(SliceCompilationTest, EditorOnlyEntitiesGoOnlyWhenAHandlerClaimsTheSlice)

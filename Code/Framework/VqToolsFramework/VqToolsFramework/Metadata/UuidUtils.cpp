@@ -8,6 +8,7 @@ namespace VqToolsFramework
     namespace
     {
         constexpr const char* UuidKey = "/UUID";
+        constexpr const char* UuidMember = "UUID"; // the root member that UuidKey points at
     } // namespace
 
     void MetaUuidEntry::Reflect(VQ::ReflectContext* context)
@@ -44,10 +45,18 @@ namespace VqToolsFramework
         }
 
         MetaUuidEntry entry;
-        auto loaded = metadata->GetValue(file, UuidKey, &entry, VQ::VqTypeInfo<MetaUuidEntry>::Uuid());
-        if (!loaded.IsSuccess())
+        // A side file that holds other tools' values but no entry yet has no identifier: it gets one beside them.
+        // Any other shape is left to the reads below, which refuse it.
+        rapidjson::Document root;
+        auto whole = metadata->GetJson(file, "", root);
+        const bool noEntryYet = whole.IsSuccess() && whole.GetValue() && root.IsObject() && !root.HasMember(UuidMember);
+        if (!noEntryYet)
         {
-            return Result::Failure(loaded.GetError());
+            auto loaded = metadata->GetValue(file, UuidKey, &entry, VQ::VqTypeInfo<MetaUuidEntry>::Uuid());
+            if (!loaded.IsSuccess())
+            {
+                return Result::Failure(loaded.GetError());
+            }
         }
         if (!entry.m_uuid.IsNull())
         {

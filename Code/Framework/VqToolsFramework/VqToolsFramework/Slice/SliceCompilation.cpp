@@ -12,6 +12,7 @@
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Slice/SliceComponent.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -73,7 +74,15 @@ namespace VqToolsFramework
             return {};
         }
 
-        //! What the editor component builds takes its id and then the ids its entity leaves free.
+        bool HoldsId(const VQ::Entity& entity, VQ::ComponentId id)
+        {
+            const VQ::Entity::ComponentArrayType& components = entity.GetComponents();
+            return std::any_of(components.begin(), components.end(), [id](const VQ::Component* component) { return component->GetId() == id; });
+        }
+
+        //! What the editor component builds takes its id and then the ids that its source entity and the game
+        //! entity both leave free: the ids the source entity leaves free may already be held by what an earlier
+        //! editor component of it built.
         Failure BuildGameComponents(Components::EditorComponentBase& editor, const VQ::Entity& sourceEntity, VQ::Entity& runtimeEntity)
         {
             const std::size_t before = runtimeEntity.GetComponents().size();
@@ -97,7 +106,7 @@ namespace VqToolsFramework
                 do
                 {
                     ++nextId;
-                } while (sourceEntity.FindComponent(nextId) != nullptr);
+                } while (sourceEntity.FindComponent(nextId) != nullptr || HoldsId(runtimeEntity, nextId));
             }
             return {};
         }

@@ -19,12 +19,14 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QMessageBox>
 #include <QTabWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -126,6 +128,40 @@ namespace
         EXPECT_EQ(listener.m_events.size(), 6u);
     }
 
+    TEST_F(UIFrameworkTest, AQuitAskedForAgainEndsTheToolOnce)
+    {
+        // The quit phases tear the tool down: a second request must not run them again, nor ask the
+        // torn-down handlers anything.
+        m_framework.Deactivate();
+        struct Case { const char* what; int readyAfter; };
+        for (const Case& c : { Case{ "twice in one turn", 0 }, Case{ "again while waiting for readiness", 1 } })
+        {
+            Framework framework;
+            framework.Init();
+            framework.Activate();
+            QuitListener listener;
+            listener.m_readyAfter = c.readyAfter;
+            FrameworkMessagesBus::Broadcast(&FrameworkMessages::UserWantsToQuit);
+            if (c.readyAfter == 0)
+            {
+                FrameworkMessagesBus::Broadcast(&FrameworkMessages::UserWantsToQuit);
+            }
+            TurnEventLoop();
+            if (c.readyAfter > 0)
+            {
+                FrameworkMessagesBus::Broadcast(&FrameworkMessages::UserWantsToQuit);
+                TurnEventLoop();
+            }
+            VQ::SystemTickBus::Broadcast(&VQ::SystemTickEvents::OnSystemTick);
+            FrameworkMessagesBus::Broadcast(&FrameworkMessages::UserWantsToQuit);
+            TurnEventLoop();
+            EXPECT_EQ(std::count(listener.m_events.begin(), listener.m_events.end(), "OnQuitPhaseOne"), 1) << c.what;
+            ASSERT_FALSE(listener.m_events.empty()) << c.what;
+            EXPECT_EQ(listener.m_events.back(), "OnQuitPhaseOne") << c.what << ": nothing is asked once the quit is certain";
+            framework.Deactivate();
+        }
+    }
+
     TEST_F(UIFrameworkTest, ClosingOneOfTwoWindowsKeepsTheToolClosingTheLastQuits)
     {
         QuitListener listener;
@@ -163,26 +199,79 @@ namespace
         EXPECT_EQ(listener.m_shown, VQ::Uuid::CreateString("{7B1C1D38-1E3B-4C58-9C35-2E6A9F2B7A01}"));
     }
 
+    //! A running ticker whose ticks are counted on the main thread; stopped, drained and freed at the end.
+    struct CountedTicker
+    {
+        CountedTicker()
+            : m_ticker(QTickBusTicker::SpinUp())
+        {
+            QObject::connect(m_ticker, &QTickBusTicker::doTick, QCoreApplication::instance(), [this] { ++m_ticks; }, Qt::QueuedConnection);
+        }
+        ~CountedTicker()
+        {
+            Stop();
+            delete m_ticker;
+        }
+        CountedTicker(const CountedTicker&) = delete;
+        CountedTicker& operator=(const CountedTicker&) = delete;
+
+        //! Cancels the ticker; the ticks still queued reach the counter while it exists.
+        void Stop()
+        {
+            if (!m_stopped)
+            {
+                m_ticker->cancel();
+                QCoreApplication::processEvents();
+                m_stopped = true;
+            }
+        }
+        //! Runs the main thread's events until the count is reached or five seconds pass.
+        void WaitFor(int count) const
+        {
+            QElapsedTimer clock;
+            clock.start();
+            while (m_ticks < count && clock.elapsed() < 5000)
+            {
+                QTest::qWait(5);
+            }
+        }
+
+        QTickBusTicker* m_ticker;
+        int m_ticks = 0;
+        bool m_stopped = false;
+    };
+
     TEST(QTickBusTickerTest, TicksAboutEveryTenMillisecondsUntilCancelled)
     {
         VqTest::EditorApplication();
-        QTickBusTicker* ticker = QTickBusTicker::SpinUp();
-        int ticks = 0;
-        QObject::connect(ticker, &QTickBusTicker::doTick, QCoreApplication::instance(), [&ticks] { ++ticks; }, Qt::QueuedConnection);
+        CountedTicker counted;
         QElapsedTimer clock;
         clock.start();
-        while (ticks < 5 && clock.elapsed() < 5000)
-        {
-            QTest::qWait(5);
-        }
-        EXPECT_GE(ticks, 5);
+        counted.WaitFor(5);
+        EXPECT_GE(counted.m_ticks, 5);
         EXPECT_GE(clock.elapsed(), 40);
-        ticker->cancel();
-        QCoreApplication::processEvents();
-        const int afterCancel = ticks;
+        counted.Stop();
+        const int afterCancel = counted.m_ticks;
         QTest::qWait(50);
-        EXPECT_EQ(ticks, afterCancel);
-        delete ticker;
+        EXPECT_EQ(counted.m_ticks, afterCancel);
+    }
+
+    TEST(QTickBusTickerTest, AReceiverBusyForAWhileGetsOneTickNotTheBacklog)
+    {
+        VqTest::EditorApplication();
+        CountedTicker counted;
+        counted.WaitFor(1);
+        ASSERT_GE(counted.m_ticks, 1);
+
+        QThread::msleep(300); // the main thread is busy: some thirty ticks' worth
+        const int before = counted.m_ticks;
+        QCoreApplication::processEvents();
+        EXPECT_LE(counted.m_ticks - before, 2);
+
+        // Ticking goes on at its pace afterwards.
+        const int after = counted.m_ticks;
+        counted.WaitFor(after + 3);
+        EXPECT_GE(counted.m_ticks, after + 3);
     }
 
     TEST(VQQtApplicationTest, QtMessagesReachTheTraceByTheirKind)

@@ -94,6 +94,23 @@ namespace
         EXPECT_EQ(keyValue.first, QStringLiteral("Asset Id"));
     }
 
+    TEST(LogLineTest, ContextKeysAndValuesReadAsTheMessageIsShown)
+    {
+        // The message column reads the text as UTF-8; the details read from the same text must match it.
+        struct Case { const char* message; const char* key; const char* value; };
+        for (const Case& c : { Case{ "C: [Asset] = a.png", "Asset", "a.png" },
+                               Case{ "C: [Quelle] = M\xc3\xbcll/Gr\xc3\xbcn.png", "Quelle", "M\xc3\xbcll/Gr\xc3\xbcn.png" },
+                               Case{ "C: [\xe8\xb5\x84\xe4\xba\xa7] = \xe7\xba\xb9\xe7\x90\x86.png", "\xe8\xb5\x84\xe4\xba\xa7", "\xe7\xba\xb9\xe7\x90\x86.png" } })
+        {
+            const LogLine line(c.message, "", LogLine::LogType::Context, 0);
+            QPair<QString, QString> keyValue;
+            ASSERT_TRUE(LogLine::ParseContextLogLine(line, keyValue)) << c.message;
+            EXPECT_EQ(keyValue.first, QString::fromUtf8(c.key)) << c.message;
+            EXPECT_EQ(keyValue.second, QString::fromUtf8(c.value)) << c.message;
+            EXPECT_TRUE(line.data(3, Qt::DisplayRole).toString().contains(keyValue.second)) << c.message;
+        }
+    }
+
     TEST(LogLineTest, DataAnswersColoursRolesAndItsOwnPointer)
     {
         const LogLine warning("W: careful", "Disk", LogLine::LogType::Info, 0);

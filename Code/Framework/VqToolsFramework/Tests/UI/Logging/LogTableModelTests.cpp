@@ -48,6 +48,26 @@ namespace
         EXPECT_EQ(m_model.index(2, 0).data(LogTableModel::DetailsRole).value<Details>(), (Details{ { "late", "x" } }));
     }
 
+    TEST_F(LogTableModelTest, ClearingForgetsTheDetailsThatWaitForALine)
+    {
+        // With and without stored lines: what was cleared must not come back on the next line.
+        for (const bool withLine : { false, true })
+        {
+            if (withLine)
+            {
+                m_model.AppendLine(Message("before"));
+            }
+            m_model.AppendLine(Context("C: [stale] = 1"));
+            m_model.Clear();
+            m_model.AppendLine(Message("after"));
+            ASSERT_EQ(m_model.rowCount(), 1) << withLine;
+            EXPECT_FALSE(m_model.index(0, 0).data(LogTableModel::DetailsRole).isValid()) << withLine;
+            EXPECT_EQ(m_model.index(0, 0).data(LogTableModel::CompleteLogLineTextRole), m_model.index(0, 0).data(LogTableModel::LogLineTextRole))
+                << withLine;
+            m_model.Clear();
+        }
+    }
+
     TEST_F(LogTableModelTest, StoredLinesStayInvisibleUntilCommitted)
     {
         QSignalSpy inserted(&m_model, &QAbstractItemModel::rowsInserted);

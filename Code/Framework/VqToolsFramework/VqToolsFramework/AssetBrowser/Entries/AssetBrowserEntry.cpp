@@ -15,6 +15,47 @@ namespace VqToolsFramework::AssetBrowser
 {
     namespace
     {
+        //! The entries whose removal is being announced to the model (main thread only, like the tree).
+        class EntriesBeingAnnounced
+        {
+        public:
+            class Guard
+            {
+            public:
+                explicit Guard(const AssetBrowserEntry* entry)
+                    : m_entry(entry)
+                {
+                    Entries().push_back(entry);
+                }
+                ~Guard()
+                {
+                    auto& entries = Entries();
+                    entries.erase(std::find(entries.begin(), entries.end(), m_entry));
+                }
+                Guard(const Guard&) = delete;
+                Guard& operator=(const Guard&) = delete;
+
+            private:
+                const AssetBrowserEntry* m_entry;
+            };
+
+            static bool Contains(const AssetBrowserEntry* entry)
+            {
+                const auto& entries = Entries();
+                return std::find(entries.begin(), entries.end(), entry) != entries.end();
+            }
+
+        private:
+            static VQStd::vector<const AssetBrowserEntry*>& Entries()
+            {
+                static VQStd::vector<const AssetBrowserEntry*> entries;
+                return entries;
+            }
+        };
+    } // namespace
+
+    namespace
+    {
         // Only paths with '/' separators are split into parts the way their normal text shows; a child
         // with another separator is filed under this key (no normal '/' path reads so), looked at always.
         const VQStd::string OtherSeparatorKey(1, '\0');
@@ -129,6 +170,19 @@ namespace VqToolsFramework::AssetBrowser
 
     void AssetBrowserEntry::AddChild(AssetBrowserEntry* child)
     {
+        // An entry has one owner: one already in a tree would be freed twice, and an entry holding
+        // itself or its own ancestor would never be freed.
+        if (!child || child->m_parentAssetEntry)
+        {
+            return;
+        }
+        for (const AssetBrowserEntry* up = this; up; up = up->m_parentAssetEntry)
+        {
+            if (up == child)
+            {
+                return;
+            }
+        }
         child->m_parentAssetEntry = this;
         UpdateChildPaths(child);
         // The model reads the new row from the child count, so the child is appended in between.
@@ -142,11 +196,16 @@ namespace VqToolsFramework::AssetBrowser
 
     void AssetBrowserEntry::RemoveChild(AssetBrowserEntry* child)
     {
-        if (!child || child->m_row < 0 || child->m_row >= GetChildCount() || m_children[child->m_row] != child)
+        if (!child || child->m_row < 0 || child->m_row >= GetChildCount() || m_children[child->m_row] != child ||
+            EntriesBeingAnnounced::Contains(child))
         {
             return;
         }
-        AssetBrowserModelRequestBus::Broadcast(&AssetBrowserModelRequests::BeginRemoveEntry, child);
+        {
+            // A handler of the announcement may ask for the same removal again; it is already under way.
+            const EntriesBeingAnnounced::Guard announced(child);
+            AssetBrowserModelRequestBus::Broadcast(&AssetBrowserModelRequests::BeginRemoveEntry, child);
+        }
         UnfileChild(child);
         m_children.erase(m_children.begin() + child->m_row);
         for (size_t i = child->m_row; i < m_children.size(); ++i)

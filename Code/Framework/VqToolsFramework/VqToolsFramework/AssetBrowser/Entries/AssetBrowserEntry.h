@@ -108,9 +108,11 @@ namespace VqToolsFramework::AssetBrowser
         const AssetBrowserEntry* GetChild(int index) const;
         int row() const { return m_row; }
 
-        //! Attaches the child (this entry then owns it) and announces it to the model.
+        //! Attaches the child (this entry then owns it) and announces it to the model. Ignored for null, for an
+        //! entry that already has a parent, and for this entry or one of its ancestors.
         virtual void AddChild(AssetBrowserEntry* child);
-        //! Detaches and destroys the child with its own children; ignored unless it is this entry's child at its row.
+        //! Detaches and destroys the child with its own children; ignored unless it is this entry's child at its row,
+        //! and while the child's removal is being announced.
         void RemoveChild(AssetBrowserEntry* child);
         void RemoveChildren();
         //! Appends, in row order, the children whose full paths lead to the path (their parts are its

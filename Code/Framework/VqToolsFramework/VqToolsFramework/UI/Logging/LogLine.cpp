@@ -401,7 +401,8 @@ namespace VqToolsFramework::Logging
     bool LogLine::ParseContextLogLine(const LogLine& line, QPair<QString, QString>& keyValue)
     {
         static const QRegularExpression contextLine(QStringLiteral("C:\\s*\\[([^\\n\\r\\[\\]]+)\\]\\s*=\\s*(.*)"));
-        const QString message = QString::fromLatin1(line.GetLogMessage().data(), static_cast<int>(line.GetLogMessage().size()));
+        // As the message column shows it: log text is UTF-8.
+        const QString message = QString::fromUtf8(line.GetLogMessage().data(), static_cast<int>(line.GetLogMessage().size()));
         const QRegularExpressionMatch match = contextLine.match(message);
         if (!match.hasMatch())
         {

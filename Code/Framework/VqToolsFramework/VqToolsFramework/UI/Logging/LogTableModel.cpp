@@ -64,6 +64,8 @@ namespace VqToolsFramework::Logging
 
     void LogTableModel::Clear()
     {
+        // Details still waiting for their line are cleared too, or they would come back on the next one.
+        m_pendingDetails.clear();
         if (m_lines.isEmpty())
         {
             return;

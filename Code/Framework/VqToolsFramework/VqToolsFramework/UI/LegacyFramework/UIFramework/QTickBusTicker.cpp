@@ -7,6 +7,9 @@ namespace VqToolsFramework
     QTickBusTicker* QTickBusTicker::SpinUp()
     {
         auto* ticker = new QTickBusTicker();
+        // Connected before any receiver, so the tick counts as taken before a receiver starts working on it.
+        ticker->m_receiverSide = std::make_unique<QObject>();
+        connect(ticker, &QTickBusTicker::doTick, ticker->m_receiverSide.get(), [ticker] { ticker->m_tickPending = false; }, Qt::QueuedConnection);
         auto* thread = new QThread();
         ticker->m_thread = thread;
         ticker->moveToThread(thread);
@@ -23,7 +26,10 @@ namespace VqToolsFramework
         while (!m_cancelled)
         {
             QThread::msleep(10);
-            Q_EMIT doTick();
+            if (!m_receiverSide || !m_tickPending.exchange(true))
+            {
+                Q_EMIT doTick();
+            }
         }
         m_processing = false;
         Q_EMIT finished();

@@ -258,6 +258,10 @@ namespace VqToolsFramework
 
     void Framework::UserWantsToQuitProcess()
     {
+        if (m_quitting)
+        {
+            return;
+        }
         if (!AllAgree(&LegacyFramework::CoreMessages::CheckOkayToQuit))
         {
             return;
@@ -268,11 +272,18 @@ namespace VqToolsFramework
 
     void Framework::CheckForReadyToQuit()
     {
+        // A second request, or the tick of a wait that a second request already ended, finds the phases run.
+        if (m_quitting)
+        {
+            return;
+        }
         if (!AllAgree(&LegacyFramework::CoreMessages::IsReadyToQuit))
         {
             VQ::SystemTickBus::Handler::BusConnect();
             return;
         }
+        m_quitting = true;
+        VQ::SystemTickBus::Handler::BusDisconnect();
         LegacyFramework::CoreMessagesBus::Broadcast(&LegacyFramework::CoreMessages::OnQuitPhaseOne);
         LegacyFramework::CoreMessagesBus::Broadcast(&LegacyFramework::CoreMessages::OnQuitPhaseTwo);
         if (VQ::ComponentApplication* application = RunningApplication())

@@ -122,5 +122,7 @@ namespace VqToolsFramework
         bool m_inBusTick = false;
         //! Set while Run's event loop runs.
         bool m_running = false;
+        //! Set once the quit phases have begun: the tool is going, and a later request asks nobody again.
+        bool m_quitting = false;
     };
 } // namespace VqToolsFramework
