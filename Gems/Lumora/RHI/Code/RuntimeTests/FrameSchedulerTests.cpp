@@ -4,11 +4,13 @@
 #include <RHI/TestImagesAndBuffers.h>
 #include <RHI/TestRhiEnvironment.h>
 #include <RHI/ValidationScope.h>
+#include <Tests/Support/Deadline.h>
 #include <Tests/Support/StressDuration.h>
 
 #include <RHI/TestFrameGraph.h>
 #include <RHI/TestShaderResourceGroup.h>
 
+#include <Lumora/RHI/FrameEventBus.h>
 #include <Lumora/RHI/ShaderResourceGroupPool.h>
 
 #include <VqCore/Jobs/JobContext.h>
@@ -23,6 +25,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -532,5 +535,95 @@ namespace
         VQ::JobContext::SetGlobalContext(nullptr);
         groups.clear();
         pool->Shutdown();
+    }
+    //! Calls the hook from one of the scheduler's callbacks into a producer, by the callback's name.
+    class HookedProducer final : public ScopeProducer
+    {
+    public:
+        HookedProducer(const char* id, std::function<void(const std::string&)> hook)
+            : ScopeProducer(VQ::Name(id), 0)
+            , m_hook(std::move(hook))
+        {
+        }
+        void SetupFrameGraphDependencies(FrameGraphInterface) override { m_hook("SetupFrameGraphDependencies"); }
+        void CompileResources(const FrameGraphCompileContext&) override { m_hook("CompileResources"); }
+        void BuildCommandList(const FrameGraphExecuteContext&) override { m_hook("BuildCommandList"); }
+
+    private:
+        std::function<void(const std::string&)> m_hook;
+    };
+
+    //! The same hook from the frame events of one device.
+    class HookedFrameEvents final : public FrameEventBus::Handler
+    {
+    public:
+        HookedFrameEvents(const Device& device, std::function<void(const std::string&)> hook)
+            : m_hook(std::move(hook))
+        {
+            BusConnect(&device);
+        }
+        ~HookedFrameEvents() override { BusDisconnect(); }
+        void OnFrameBegin() override { m_hook("OnFrameBegin"); }
+        void OnFrameCompile() override { m_hook("OnFrameCompile"); }
+        void OnFrameCompileEnd(FrameGraph&) override { m_hook("OnFrameCompileEnd"); }
+        void OnFrameEnd() override { m_hook("OnFrameEnd"); }
+
+    private:
+        std::function<void(const std::string&)> m_hook;
+    };
+
+    // The callbacks a frame runs, and the scheduler shut down from inside each of them (its owner stopping the
+    // renderer from a pass or a frame listener), or between the frame's calls: the frame ends with no crash, and a
+    // scheduler started again runs a whole frame on devices that are out of the frame they were in.
+    TEST(FrameScheduler, ShutDownFromInsideAFramesCallbacksOrMidFrameItStartsAgainAndRunsWholeFrames)
+    {
+        for (const char* where : { "OnFrameBegin", "SetupFrameGraphDependencies", "OnFrameCompile", "OnFrameCompileEnd", "CompileResources",
+                 "BuildCommandList", "OnFrameEnd", "between Compile and Execute" })
+        {
+            SCOPED_TRACE(where);
+            VqTest::Deadline deadline(std::string("a shutdown from ") + where, std::chrono::seconds(30));
+            TestRhiEnvironment rhi(2);
+            ValidationScope validation;
+            VqTest::RecordingTrace trace;
+            FrameScheduler scheduler;
+            ASSERT_EQ(scheduler.Init(0b11, {}), ResultCode::Success);
+            int shutdowns = 0;
+            const auto hook = [&scheduler, &shutdowns, where](const std::string& callback)
+            {
+                if (callback == where && shutdowns++ == 0)
+                {
+                    scheduler.Shutdown();
+                    EXPECT_FALSE(scheduler.IsInitialized()) << "asked from inside, still answered at once";
+                }
+            };
+            HookedFrameEvents events(rhi.Device(0), hook);
+            HookedProducer producer("Stopper", hook);
+
+            // The frame, as its driver makes it, whatever its own callbacks did to the scheduler meanwhile.
+            if (scheduler.BeginFrame() == ResultCode::Success)
+            {
+                scheduler.ImportScopeProducer(producer);
+                scheduler.Compile(FrameSchedulerCompileRequest());
+                hook("between Compile and Execute");
+                scheduler.Execute(JobPolicy::Serial);
+            }
+            scheduler.EndFrame();
+            EXPECT_EQ(shutdowns, 1) << "the callback ran";
+            EXPECT_FALSE(scheduler.IsInitialized());
+
+            rhi.Log().Clear();
+            ASSERT_EQ(scheduler.Init(0b11, {}), ResultCode::Success);
+            std::vector<std::string> calls;
+            Reader reader("Fresh", 0, calls);
+            ASSERT_EQ(scheduler.BeginFrame(), ResultCode::Success);
+            ASSERT_EQ(scheduler.ImportScopeProducer(reader), ResultCode::Success);
+            ASSERT_TRUE(scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess());
+            scheduler.Execute(JobPolicy::Serial);
+            ASSERT_EQ(scheduler.EndFrame(), ResultCode::Success);
+            EXPECT_EQ(calls, (std::vector<std::string>{ "Setup Fresh", "Compile Fresh without view", "Build Fresh on device 0" }));
+            EXPECT_EQ(rhi.Log().Count("Device0.BeginFrameInternal"), 1);
+            EXPECT_EQ(rhi.Log().Count("Device1.EndFrameInternal"), 1);
+            scheduler.Shutdown();
+        }
     }
 } // namespace
