@@ -626,4 +626,21 @@ namespace
             scheduler.Shutdown();
         }
     }
+    TEST_F(FrameSchedulerTest, AProducerImportedTwiceWithValidationOffRunsOnce)
+    {
+        ValidationScope off(false);
+        std::vector<std::string> calls;
+        Reader producer("Twice", 0, calls);
+        Ptr<VqTest::Rhi::TestImage> image = new VqTest::Rhi::TestImage();
+        image->InitOnDevices(0b11, ImageDescriptor());
+        ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
+        ASSERT_EQ(m_scheduler.GetAttachmentDatabase().ImportImage(VQ::Name("Image"), Ptr<Image>(image.get())), ResultCode::Success);
+        m_scheduler.ImportScopeProducer(producer);
+        m_scheduler.ImportScopeProducer(producer);
+        ASSERT_TRUE(m_scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess());
+        m_scheduler.Execute(JobPolicy::Serial);
+        ASSERT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+        EXPECT_EQ(calls, (std::vector<std::string>{ "Setup Twice", "Compile Twice with view", "Build Twice on device 0" }));
+        EXPECT_EQ(m_rhi.Log().Count("Scope.ActivateInternal Twice"), 1);
+    }
 } // namespace

@@ -284,9 +284,13 @@ namespace VQ::RHI
             return ResultCode::InvalidArgument;
         }
         const bool inserted = m_scopeProducerLookup.emplace(scopeProducer.GetScopeId(), &scopeProducer).second;
-        if (!inserted && Validation::s_isEnabled)
+        if (!inserted)
         {
-            VQ_Error("FrameScheduler", false, "Scope %s already exists. You must specify a unique name.", scopeProducer.GetScopeId().GetCStr());
+            // Refused with validation off too: listed twice, the scope would be set up, compiled and recorded twice
+            // in one frame (its commands submitted twice), and a second producer of the id would record under the
+            // first one's scope.
+            VQ_Error("FrameScheduler", !Validation::s_isEnabled, "Scope %s already exists. You must specify a unique name.",
+                scopeProducer.GetScopeId().GetCStr());
             return ResultCode::InvalidArgument;
         }
         m_scopeProducers.push_back(&scopeProducer);
