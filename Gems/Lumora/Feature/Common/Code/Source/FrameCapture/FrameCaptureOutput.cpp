@@ -49,6 +49,14 @@ namespace VQ::Render
         {
             return *missing;
         }
+        const VQ::RHI::Format format = readbackResult.m_imageDescriptor.m_format;
+        if (format != VQ::RHI::Format::R8G8B8A8_UNORM && format != VQ::RHI::Format::B8G8R8A8_UNORM)
+        {
+            // The converter reads every pixel as four bytes: any other format would be written as a wrong image
+            // reported as a capture.
+            return FrameCaptureOutputResult{ FrameCaptureOutputResult::InternalError,
+                VQStd::string("A PPM capture takes an 8-bit RGBA or BGRA image; use DDS for other formats") };
+        }
         const std::span<const uint8_t> pixels(readbackResult.m_dataBuffer->data(), readbackResult.m_dataBuffer->size());
         const VQStd::vector<uint8_t> bytes = VQ::Utils::PpmFile::CreatePpmFromImageBuffer(
             pixels, readbackResult.m_imageDescriptor.m_size, readbackResult.m_imageDescriptor.m_format);

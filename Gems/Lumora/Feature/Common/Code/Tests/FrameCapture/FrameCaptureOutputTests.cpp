@@ -85,6 +85,21 @@ namespace
         EXPECT_FALSE(std::filesystem::exists(dds));
     }
 
+    TEST_F(FrameCaptureOutputTest, APpmCaptureOfAnotherFormatIsRefusedAndWritesNoFile)
+    {
+        for (const VQ::RHI::Format format : { VQ::RHI::Format::R16G16B16A16_FLOAT, VQ::RHI::Format::R32_FLOAT, VQ::RHI::Format::R10G10B10A2_UNORM })
+        {
+            SCOPED_TRACE(static_cast<int>(format));
+            VqTest::RecordingTrace trace;
+            const std::filesystem::path ppm = m_folder.Path() / "hdr.ppm";
+            const FrameCaptureOutputResult result =
+                VQ::Render::PpmFrameCaptureOutput(ppm.string().c_str(), Readback(1, 1, format, std::vector<uint8_t>(8, 0x3C)));
+            EXPECT_EQ(result.m_result, FrameCaptureOutputResult::InternalError);
+            EXPECT_EQ(result.m_errorMessage, VQStd::string("A PPM capture takes an 8-bit RGBA or BGRA image; use DDS for other formats"));
+            EXPECT_FALSE(std::filesystem::exists(ppm));
+        }
+    }
+
     TEST_F(FrameCaptureOutputTest, AShortReadbackFillsThePixelsItHoldsAndLeavesTheRestBlack)
     {
         VqTest::RecordingTrace trace;
