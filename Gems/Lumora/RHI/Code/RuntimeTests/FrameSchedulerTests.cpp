@@ -4,6 +4,7 @@
 #include <RHI/TestImagesAndBuffers.h>
 #include <RHI/TestRhiEnvironment.h>
 #include <RHI/ValidationScope.h>
+#include <Tests/Support/CallbackMatrix.h>
 #include <Tests/Support/Deadline.h>
 #include <Tests/Support/StressDuration.h>
 
@@ -642,5 +643,75 @@ namespace
         ASSERT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
         EXPECT_EQ(calls, (std::vector<std::string>{ "Setup Twice", "Compile Twice with view", "Build Twice on device 0" }));
         EXPECT_EQ(m_rhi.Log().Count("Scope.ActivateInternal Twice"), 1);
+    }
+    // Frame-event listeners driven through the callback matrix, with validation on and off: from inside a frame's
+    // begin they begin the frame again, ask the scheduler, disconnect themselves or another, end the frame, or shut
+    // the scheduler down; each frame after that runs whole.
+    struct ListenedScheduler
+    {
+        TestRhiEnvironment m_rhi{ 1 };
+        FrameScheduler m_scheduler;
+        ListenedScheduler() { EXPECT_EQ(m_scheduler.Init(0b1, {}), ResultCode::Success); }
+        ~ListenedScheduler() { m_scheduler.Shutdown(); }
+    };
+
+    TEST(FrameScheduler, CallbackMatrixOverTheFrameBeginListenersWithValidationOnOrOff)
+    {
+        for (const bool validation : { true, false })
+        {
+            SCOPED_TRACE(validation ? "validation on" : "validation off");
+            ValidationScope scope(validation);
+            VqTest::RecordingTrace trace;
+            VqTest::CallbackCalls<ListenedScheduler> calls;
+            calls.make = [] { return std::make_unique<ListenedScheduler>(); };
+            calls.subscribe = [](ListenedScheduler& listened, std::function<void()> callback) -> VqTest::CallbackCalls<ListenedScheduler>::Token
+            {
+                auto handler = std::make_shared<HookedFrameEvents>(listened.m_rhi.Device(0),
+                    [callback = std::move(callback)](const std::string& event)
+                    {
+                        if (event == "OnFrameBegin")
+                        {
+                            callback();
+                        }
+                    });
+                return std::shared_ptr<void>(handler, handler.get());
+            };
+            calls.trigger = [](ListenedScheduler& listened)
+            {
+                // From inside a frame's begin only the begin runs again: the rest of the frame is its driver's.
+                FrameScheduler& scheduler = listened.m_scheduler;
+                if (scheduler.BeginFrame() == ResultCode::Success && scheduler.IsInitialized())
+                {
+                    std::vector<std::string> log;
+                    Reader reader("Reader", 0, log);
+                    scheduler.ImportScopeProducer(reader);
+                    if (scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess())
+                    {
+                        scheduler.Execute(JobPolicy::Serial);
+                    }
+                    scheduler.EndFrame();
+                }
+            };
+            calls.ask = [](ListenedScheduler& listened)
+            {
+                EXPECT_NE(listened.m_scheduler.FindScopeProducer(VQ::Name("Root0")), nullptr) << "the root is imported before the event";
+            };
+            calls.clear = [](ListenedScheduler& listened) { listened.m_scheduler.EndFrame(); };
+            calls.destroyableFromInside = false; // the owner holds the scheduler; shutting it down from inside is tested above
+            calls.sameOperationRefusedFromInside = true;
+            VqTest::RunCallbackMatrix(calls);
+
+            // Whatever the listeners did, the device is out of its frame and a scheduler on it runs a whole one.
+            ListenedScheduler after;
+            std::vector<std::string> log;
+            Reader reader("After", 0, log);
+            ASSERT_EQ(after.m_scheduler.BeginFrame(), ResultCode::Success);
+            ASSERT_EQ(after.m_scheduler.ImportScopeProducer(reader), ResultCode::Success);
+            ASSERT_TRUE(after.m_scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess());
+            after.m_scheduler.Execute(JobPolicy::Serial);
+            EXPECT_EQ(after.m_scheduler.EndFrame(), ResultCode::Success);
+            EXPECT_EQ(log, (std::vector<std::string>{ "Setup After", "Compile After without view", "Build After on device 0" }));
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+        }
     }
 } // namespace

@@ -242,9 +242,11 @@ namespace VQ::RHI
         {
             return ResultCode::InvalidOperation;
         }
-        if (Validation::s_isEnabled && m_isProcessing)
+        if (m_isProcessing)
         {
-            VQ_Error("FrameScheduler", false, "BeginFrame called while already processing a frame (EndFrame was not called).");
+            // Refused with validation off too: begun again (a frame listener beginning the frame from inside its
+            // begin), the frame graph would begin over the open one and the roots would be imported twice.
+            VQ_Error("FrameScheduler", !Validation::s_isEnabled, "BeginFrame called while already processing a frame (EndFrame was not called).");
             return ResultCode::InvalidOperation;
         }
         if (!m_frameGraph || !m_frameGraphCompiler || !m_frameGraphExecuter)
