@@ -40,6 +40,9 @@ namespace VqTest
         std::function<void(T&)> clear;
         //! False where the class documents that it may not be destroyed from inside its own callbacks.
         bool destroyableFromInside = true;
+        //! True where the class refuses the operation from inside its own callbacks (a frame cannot begin inside
+        //! its own begin): that row then checks that the refused inner call ran no subscriber a second time.
+        bool sameOperationRefusedFromInside = false;
     };
 
     enum class Reentry
@@ -124,8 +127,9 @@ namespace VqTest
             EXPECT_TRUE(state.acted) << "the operation did not run its subscriber";
             if (row == Reentry::SameOperationAgain)
             {
-                EXPECT_EQ(state.actorCalls, 2) << "the inner operation runs every subscriber once";
-                EXPECT_EQ(state.otherCalls, 2);
+                const int expected = calls.sameOperationRefusedFromInside ? 1 : 2;
+                EXPECT_EQ(state.actorCalls, expected) << "the inner operation runs every subscriber once, or none when refused";
+                EXPECT_EQ(state.otherCalls, expected);
             }
             else if (row == Reentry::UnsubscribeItself || row == Reentry::AskTheObject)
             {

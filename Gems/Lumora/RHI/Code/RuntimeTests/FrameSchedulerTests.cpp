@@ -4,11 +4,14 @@
 #include <RHI/TestImagesAndBuffers.h>
 #include <RHI/TestRhiEnvironment.h>
 #include <RHI/ValidationScope.h>
+#include <Tests/Support/CallbackMatrix.h>
+#include <Tests/Support/Deadline.h>
 #include <Tests/Support/StressDuration.h>
 
 #include <RHI/TestFrameGraph.h>
 #include <RHI/TestShaderResourceGroup.h>
 
+#include <Lumora/RHI/FrameEventBus.h>
 #include <Lumora/RHI/ShaderResourceGroupPool.h>
 
 #include <VqCore/Jobs/JobContext.h>
@@ -23,6 +26,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -532,5 +536,182 @@ namespace
         VQ::JobContext::SetGlobalContext(nullptr);
         groups.clear();
         pool->Shutdown();
+    }
+    //! Calls the hook from one of the scheduler's callbacks into a producer, by the callback's name.
+    class HookedProducer final : public ScopeProducer
+    {
+    public:
+        HookedProducer(const char* id, std::function<void(const std::string&)> hook)
+            : ScopeProducer(VQ::Name(id), 0)
+            , m_hook(std::move(hook))
+        {
+        }
+        void SetupFrameGraphDependencies(FrameGraphInterface) override { m_hook("SetupFrameGraphDependencies"); }
+        void CompileResources(const FrameGraphCompileContext&) override { m_hook("CompileResources"); }
+        void BuildCommandList(const FrameGraphExecuteContext&) override { m_hook("BuildCommandList"); }
+
+    private:
+        std::function<void(const std::string&)> m_hook;
+    };
+
+    //! The same hook from the frame events of one device.
+    class HookedFrameEvents final : public FrameEventBus::Handler
+    {
+    public:
+        HookedFrameEvents(const Device& device, std::function<void(const std::string&)> hook)
+            : m_hook(std::move(hook))
+        {
+            BusConnect(&device);
+        }
+        ~HookedFrameEvents() override { BusDisconnect(); }
+        void OnFrameBegin() override { m_hook("OnFrameBegin"); }
+        void OnFrameCompile() override { m_hook("OnFrameCompile"); }
+        void OnFrameCompileEnd(FrameGraph&) override { m_hook("OnFrameCompileEnd"); }
+        void OnFrameEnd() override { m_hook("OnFrameEnd"); }
+
+    private:
+        std::function<void(const std::string&)> m_hook;
+    };
+
+    // The callbacks a frame runs, and the scheduler shut down from inside each of them (its owner stopping the
+    // renderer from a pass or a frame listener), or between the frame's calls: the frame ends with no crash, and a
+    // scheduler started again runs a whole frame on devices that are out of the frame they were in.
+    TEST(FrameScheduler, ShutDownFromInsideAFramesCallbacksOrMidFrameItStartsAgainAndRunsWholeFrames)
+    {
+        for (const char* where : { "OnFrameBegin", "SetupFrameGraphDependencies", "OnFrameCompile", "OnFrameCompileEnd", "CompileResources",
+                 "BuildCommandList", "OnFrameEnd", "between Compile and Execute" })
+        {
+            SCOPED_TRACE(where);
+            VqTest::Deadline deadline(std::string("a shutdown from ") + where, std::chrono::seconds(30));
+            TestRhiEnvironment rhi(2);
+            ValidationScope validation;
+            VqTest::RecordingTrace trace;
+            FrameScheduler scheduler;
+            ASSERT_EQ(scheduler.Init(0b11, {}), ResultCode::Success);
+            int shutdowns = 0;
+            const auto hook = [&scheduler, &shutdowns, where](const std::string& callback)
+            {
+                if (callback == where && shutdowns++ == 0)
+                {
+                    scheduler.Shutdown();
+                    EXPECT_FALSE(scheduler.IsInitialized()) << "asked from inside, still answered at once";
+                }
+            };
+            HookedFrameEvents events(rhi.Device(0), hook);
+            HookedProducer producer("Stopper", hook);
+
+            // The frame, as its driver makes it, whatever its own callbacks did to the scheduler meanwhile.
+            if (scheduler.BeginFrame() == ResultCode::Success)
+            {
+                scheduler.ImportScopeProducer(producer);
+                scheduler.Compile(FrameSchedulerCompileRequest());
+                hook("between Compile and Execute");
+                scheduler.Execute(JobPolicy::Serial);
+            }
+            scheduler.EndFrame();
+            EXPECT_EQ(shutdowns, 1) << "the callback ran";
+            EXPECT_FALSE(scheduler.IsInitialized());
+
+            rhi.Log().Clear();
+            ASSERT_EQ(scheduler.Init(0b11, {}), ResultCode::Success);
+            std::vector<std::string> calls;
+            Reader reader("Fresh", 0, calls);
+            ASSERT_EQ(scheduler.BeginFrame(), ResultCode::Success);
+            ASSERT_EQ(scheduler.ImportScopeProducer(reader), ResultCode::Success);
+            ASSERT_TRUE(scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess());
+            scheduler.Execute(JobPolicy::Serial);
+            ASSERT_EQ(scheduler.EndFrame(), ResultCode::Success);
+            EXPECT_EQ(calls, (std::vector<std::string>{ "Setup Fresh", "Compile Fresh without view", "Build Fresh on device 0" }));
+            EXPECT_EQ(rhi.Log().Count("Device0.BeginFrameInternal"), 1);
+            EXPECT_EQ(rhi.Log().Count("Device1.EndFrameInternal"), 1);
+            scheduler.Shutdown();
+        }
+    }
+    TEST_F(FrameSchedulerTest, AProducerImportedTwiceWithValidationOffRunsOnce)
+    {
+        ValidationScope off(false);
+        std::vector<std::string> calls;
+        Reader producer("Twice", 0, calls);
+        Ptr<VqTest::Rhi::TestImage> image = new VqTest::Rhi::TestImage();
+        image->InitOnDevices(0b11, ImageDescriptor());
+        ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
+        ASSERT_EQ(m_scheduler.GetAttachmentDatabase().ImportImage(VQ::Name("Image"), Ptr<Image>(image.get())), ResultCode::Success);
+        m_scheduler.ImportScopeProducer(producer);
+        m_scheduler.ImportScopeProducer(producer);
+        ASSERT_TRUE(m_scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess());
+        m_scheduler.Execute(JobPolicy::Serial);
+        ASSERT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+        EXPECT_EQ(calls, (std::vector<std::string>{ "Setup Twice", "Compile Twice with view", "Build Twice on device 0" }));
+        EXPECT_EQ(m_rhi.Log().Count("Scope.ActivateInternal Twice"), 1);
+    }
+    // Frame-event listeners driven through the callback matrix, with validation on and off: from inside a frame's
+    // begin they begin the frame again, ask the scheduler, disconnect themselves or another, end the frame, or shut
+    // the scheduler down; each frame after that runs whole.
+    struct ListenedScheduler
+    {
+        TestRhiEnvironment m_rhi{ 1 };
+        FrameScheduler m_scheduler;
+        ListenedScheduler() { EXPECT_EQ(m_scheduler.Init(0b1, {}), ResultCode::Success); }
+        ~ListenedScheduler() { m_scheduler.Shutdown(); }
+    };
+
+    TEST(FrameScheduler, CallbackMatrixOverTheFrameBeginListenersWithValidationOnOrOff)
+    {
+        for (const bool validation : { true, false })
+        {
+            SCOPED_TRACE(validation ? "validation on" : "validation off");
+            ValidationScope scope(validation);
+            VqTest::RecordingTrace trace;
+            VqTest::CallbackCalls<ListenedScheduler> calls;
+            calls.make = [] { return std::make_unique<ListenedScheduler>(); };
+            calls.subscribe = [](ListenedScheduler& listened, std::function<void()> callback) -> VqTest::CallbackCalls<ListenedScheduler>::Token
+            {
+                auto handler = std::make_shared<HookedFrameEvents>(listened.m_rhi.Device(0),
+                    [callback = std::move(callback)](const std::string& event)
+                    {
+                        if (event == "OnFrameBegin")
+                        {
+                            callback();
+                        }
+                    });
+                return std::shared_ptr<void>(handler, handler.get());
+            };
+            calls.trigger = [](ListenedScheduler& listened)
+            {
+                // From inside a frame's begin only the begin runs again: the rest of the frame is its driver's.
+                FrameScheduler& scheduler = listened.m_scheduler;
+                if (scheduler.BeginFrame() == ResultCode::Success && scheduler.IsInitialized())
+                {
+                    std::vector<std::string> log;
+                    Reader reader("Reader", 0, log);
+                    scheduler.ImportScopeProducer(reader);
+                    if (scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess())
+                    {
+                        scheduler.Execute(JobPolicy::Serial);
+                    }
+                    scheduler.EndFrame();
+                }
+            };
+            calls.ask = [](ListenedScheduler& listened)
+            {
+                EXPECT_NE(listened.m_scheduler.FindScopeProducer(VQ::Name("Root0")), nullptr) << "the root is imported before the event";
+            };
+            calls.clear = [](ListenedScheduler& listened) { listened.m_scheduler.EndFrame(); };
+            calls.destroyableFromInside = false; // the owner holds the scheduler; shutting it down from inside is tested above
+            calls.sameOperationRefusedFromInside = true;
+            VqTest::RunCallbackMatrix(calls);
+
+            // Whatever the listeners did, the device is out of its frame and a scheduler on it runs a whole one.
+            ListenedScheduler after;
+            std::vector<std::string> log;
+            Reader reader("After", 0, log);
+            ASSERT_EQ(after.m_scheduler.BeginFrame(), ResultCode::Success);
+            ASSERT_EQ(after.m_scheduler.ImportScopeProducer(reader), ResultCode::Success);
+            ASSERT_TRUE(after.m_scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess());
+            after.m_scheduler.Execute(JobPolicy::Serial);
+            EXPECT_EQ(after.m_scheduler.EndFrame(), ResultCode::Success);
+            EXPECT_EQ(log, (std::vector<std::string>{ "Setup After", "Compile After without view", "Build After on device 0" }));
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+        }
     }
 } // namespace

@@ -279,4 +279,86 @@ namespace
         EXPECT_FALSE(pool->SetMemoryBudget(0));
         pool->Shutdown();
     }
+    TEST_F(StreamingImagePoolTest, AnExpansionOfAnImageOnNoDeviceOfThePoolIsRefusedNotLeftWaiting)
+    {
+        for (const bool moved : { false, true })
+        {
+            SCOPED_TRACE(moved ? "moved off the pool's devices" : "made for a device the pool lacks");
+            ASSERT_EQ(InitPool(0b011), ResultCode::Success);
+            const ResultCode made = InitImage(3, Streamable(10), moved ? 0b001 : 0b100);
+            if (moved && made == ResultCode::Success)
+            {
+                StreamingImageDeviceMaskRequest request;
+                request.m_image = m_image.get();
+                request.m_tailMipSlices = m_tail;
+                request.m_deviceMask = 0b100;
+                EXPECT_EQ(m_pool->UpdateImageDeviceMask(request), ResultCode::Success);
+            }
+            if (made == ResultCode::Success)
+            {
+                ASSERT_EQ(m_image->GetDeviceMask(), 0u);
+                int done = 0;
+                VqTest::RecordingTrace trace;
+                const ResultCode expanded = Expand(1, [&done] { ++done; });
+                for (int deviceIndex = 0; deviceIndex < 2; ++deviceIndex)
+                {
+                    DevicePool(deviceIndex).CompleteExpansions();
+                }
+                // No device to upload to: a success would leave its caller waiting for a completion that never comes.
+                EXPECT_EQ(expanded, ResultCode::InvalidArgument);
+                EXPECT_EQ(done, 0);
+                EXPECT_EQ(trace.Errors(),
+                    std::vector<std::string>{ "StreamingImagePool: Attempted to expand an image that lives on none of the pool's devices." });
+            }
+            m_image->Shutdown();
+            m_pool->Shutdown();
+        }
+    }
+
+    // What the caller's completion may do to the pool and the image from inside it.
+    TEST_F(StreamingImagePoolTest, TheCompletionMayExpandTrimAskOrShutTheImageAndThePoolDown)
+    {
+        enum class Inside { ExpandAgain, Trim, Ask, ShutTheImageDown, ShutThePoolDown };
+        for (const Inside inside : { Inside::ExpandAgain, Inside::Trim, Inside::Ask, Inside::ShutTheImageDown, Inside::ShutThePoolDown })
+        {
+            SCOPED_TRACE(static_cast<int>(inside));
+            ASSERT_EQ(InitPool(0b011), ResultCode::Success);
+            ASSERT_EQ(InitImage(3), ResultCode::Success);
+            int done = 0;
+            uint32_t asked = 0;
+            ASSERT_EQ(Expand(2,
+                          [this, inside, &done, &asked]
+                          {
+                              ++done;
+                              switch (inside)
+                              {
+                              case Inside::ExpandAgain: EXPECT_EQ(Expand(1), ResultCode::Success); break;
+                              case Inside::Trim: EXPECT_EQ(m_pool->TrimImage(*m_image, 6), ResultCode::Success); break;
+                              case Inside::Ask: asked = Resident(0) + Resident(1); break;
+                              case Inside::ShutTheImageDown: m_image->Shutdown(); break;
+                              case Inside::ShutThePoolDown: m_image->Shutdown(); m_pool->Shutdown(); break;
+                              }
+                          }),
+                ResultCode::Success);
+            DevicePool(0).CompleteExpansions();
+            DevicePool(1).CompleteExpansions();
+            EXPECT_EQ(done, 1);
+            switch (inside)
+            {
+            case Inside::ExpandAgain: EXPECT_EQ(Resident(0) + Resident(1), 8u); break;
+            case Inside::Trim: EXPECT_EQ(Resident(0) + Resident(1), 12u); break;
+            case Inside::Ask: EXPECT_EQ(asked, 10u); break;
+            case Inside::ShutTheImageDown: EXPECT_FALSE(m_image->IsInitialized()); break;
+            case Inside::ShutThePoolDown: EXPECT_FALSE(m_pool->IsInitialized()); break;
+            }
+            // Whatever the completion did, the pool serves a fresh image.
+            m_image->Shutdown();
+            m_pool->Shutdown();
+            ASSERT_EQ(InitPool(0b011), ResultCode::Success);
+            ASSERT_EQ(InitImage(3), ResultCode::Success);
+            EXPECT_EQ(Resident(0), 7u);
+            m_image->Shutdown();
+            m_pool->Shutdown();
+        }
+    }
 } // namespace

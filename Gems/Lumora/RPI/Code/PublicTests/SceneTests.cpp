@@ -8,6 +8,7 @@
 
 #include <Tests/Common/RecordingTrace.h>
 #include <Tests/RHI/TestRhiEnvironment.h>
+#include <Tests/Support/CallbackMatrix.h>
 #include <Tests/Support/LifecycleMatrix.h>
 
 #include <VqFramework/Entity/EntityContext.h>
@@ -491,6 +492,64 @@ namespace RpiTest
             << "the replay tells of the pipelines still in the scene, and no change twice";
         EXPECT_EQ(scene->GetRenderPipelines().size(), 2u);
         handler.BusDisconnect();
+    }
+
+    // A scene and the listeners of its notifications; each trigger adds a pipeline and removes it again.
+    struct ListenedScene
+    {
+        ScenePtr m_scene;
+        std::function<RenderPipelinePtr(const char*)> m_makePipeline;
+        int m_next = 0;
+    };
+
+    TEST_F(SceneTest, CallbackMatrixOverThePipelineRemovedNotification)
+    {
+        VqTest::CallbackCalls<ListenedScene> calls;
+        calls.make = [this]
+        {
+            auto listened = std::make_unique<ListenedScene>();
+            listened->m_scene = MakeScene();
+            listened->m_makePipeline = [this](const char* name) { return MakePipeline(name); };
+            listened->m_scene->AddRenderPipeline(MakePipeline("Stays"));
+            return listened;
+        };
+        calls.subscribe = [](ListenedScene& listened, std::function<void()> callback) -> VqTest::CallbackCalls<ListenedScene>::Token
+        {
+            auto handler = std::make_shared<NotificationRecorder>();
+            handler->m_onEvent = [callback = std::move(callback)](const std::string& event)
+            {
+                if (event.rfind("Removed P", 0) == 0)
+                {
+                    callback();
+                }
+            };
+            handler->BusConnect(listened.m_scene->GetId());
+            handler->m_events.clear();
+            return std::shared_ptr<void>(handler, handler.get());
+        };
+        calls.trigger = [](ListenedScene& listened)
+        {
+            const std::string name = "P" + std::to_string(listened.m_next++);
+            ScenePtr scene = listened.m_scene;
+            scene->AddRenderPipeline(listened.m_makePipeline(name.c_str()));
+            scene->RemoveRenderPipeline(VQ::Name(name.c_str()));
+        };
+        calls.ask = [](ListenedScene& listened)
+        {
+            EXPECT_EQ(listened.m_scene->GetRenderPipelines().size(), 1u) << "the removed pipeline is gone when its listeners hear of it";
+            EXPECT_NE(listened.m_scene->GetDefaultRenderPipeline(), nullptr);
+        };
+        calls.clear = [](ListenedScene& listened)
+        {
+            while (!listened.m_scene->GetRenderPipelines().empty())
+            {
+                listened.m_scene->RemoveRenderPipeline(listened.m_scene->GetRenderPipelines().front()->GetId());
+            }
+        };
+        // The scene is held by its owner (the pipeline system), never by its listeners.
+        calls.destroyableFromInside = false;
+        VqTest::RunCallbackMatrix(calls);
+        EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
     }
 
     TEST_F(SceneTest, RegistriesAndTheAbsentSceneGroup)

@@ -6,8 +6,17 @@
 #include <VqCore/Math/Crc.h>
 #include <VqCore/Statistics/StatisticalProfilerProxy.h>
 
+#include <pthread.h>
+
 namespace VQ::RHI
 {
+    namespace
+    {
+        // The queue whose worker runs on this thread; cleared when a command shuts that queue down, so that the
+        // worker leaves without touching a queue that the command may go on to destroy or restart.
+        thread_local const CommandQueue* t_workerOf = nullptr;
+    } // namespace
+
     CommandQueue::~CommandQueue() = default;
 
     ResultCode CommandQueue::Init(Device& device, const CommandQueueDescriptor& descriptor)
@@ -39,8 +48,12 @@ namespace VQ::RHI
         }
         DeviceObject::Init(device);
         m_descriptor = descriptor;
-        m_isStopping = false;
-        m_isIdle = true;
+        {
+            std::lock_guard lock(m_commandMutex);
+            m_isAccepting = true;
+            m_isStopping = false;
+            m_isIdle = true;
+        }
 
         VQStd::thread_desc threadDescriptor;
         threadDescriptor.m_name = GetName().GetCStr();
@@ -50,13 +63,20 @@ namespace VQ::RHI
 
     void CommandQueue::QueueCommand(Command command)
     {
-        if (m_workerThread.get_id() == VQStd::this_thread::get_id())
+        if (t_workerOf == this)
         {
             // A command queueing another: waiting for the worker would wait for itself.
             command(GetQueueHandle());
             return;
         }
-        std::lock_guard lock(m_commandMutex);
+        std::unique_lock lock(m_commandMutex);
+        if (!m_isAccepting)
+        {
+            // No worker to run it: kept, it would run on a later start long after its caller gave up on it,
+            // and a flush before that start would wait for it for ever.
+            lock.unlock();
+            return;
+        }
         m_commands.push_back(std::move(command));
         m_commandSignal.notify_all();
         m_isIdle = false;
@@ -64,6 +84,7 @@ namespace VQ::RHI
 
     void CommandQueue::ProcessQueue()
     {
+        t_workerOf = this;
         for (;;)
         {
             std::unique_lock lock(m_commandMutex);
@@ -91,13 +112,18 @@ namespace VQ::RHI
                 continue;
             }
             command(GetQueueHandle());
+            if (t_workerOf != this)
+            {
+                // The command shut the queue down: it may be gone, or run by a new worker.
+                return;
+            }
         }
     }
 
     void CommandQueue::FlushCommands()
     {
         VQ_PROFILE_SCOPE(RHI, "CommandQueue: FlushCommands");
-        if (m_workerThread.get_id() == VQStd::this_thread::get_id())
+        if (t_workerOf == this)
         {
             // A command flushing its own queue would wait for itself to finish; whatever it
             // queued has already run, since commands queued by the worker run at once.
@@ -113,18 +139,31 @@ namespace VQ::RHI
         {
             return;
         }
-        m_isStopping = true;
+        // The commands left are dropped, and destroyed outside the lock: a command's captures may queue or flush.
+        std::deque<Command> dropped;
         // Taking each mutex before waking its waiters keeps a waiter that has just tested
         // the flag from missing the wake-up and sleeping for ever.
         {
             std::lock_guard lock(m_commandMutex);
+            m_isStopping = true;
+            m_isAccepting = false;
+            dropped.swap(m_commands);
             m_commandSignal.notify_all();
         }
         {
             std::lock_guard lock(m_idleMutex);
             m_idleSignal.notify_all();
         }
-        if (m_workerThread.joinable() && m_workerThread.get_id() != VQStd::this_thread::get_id())
+        if (t_workerOf == this)
+        {
+            // Called by one of its commands: the worker cannot join itself, and the thread class detaches only
+            // other threads. The worker detaches itself and leaves as soon as the command returns, so that the
+            // command may go on to destroy the queue or start it again.
+            pthread_detach(m_workerThread.native_handle());
+            m_workerThread = VQStd::thread();
+            t_workerOf = nullptr;
+        }
+        else if (m_workerThread.joinable())
         {
             m_workerThread.join();
         }
@@ -132,6 +171,7 @@ namespace VQ::RHI
         {
             VQ_Error("CommandQueue", false, "CommandQueue was shut down but thread was not joinable!");
         }
+        dropped.clear();
         ShutdownInternal();
         DeviceObject::Shutdown();
     }

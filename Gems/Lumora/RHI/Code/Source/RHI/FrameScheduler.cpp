@@ -65,6 +65,33 @@ namespace VQ::RHI
         }
     } // namespace
 
+    class FrameScheduler::CallOut
+    {
+    public:
+        explicit CallOut(FrameScheduler& scheduler)
+            : m_scheduler(scheduler)
+        {
+            ++m_scheduler.m_callDepth;
+        }
+        ~CallOut()
+        {
+            if (--m_scheduler.m_callDepth == 0 && m_scheduler.m_shutdownPending)
+            {
+                m_scheduler.Shutdown();
+            }
+        }
+        CallOut(const CallOut&) = delete;
+        CallOut& operator=(const CallOut&) = delete;
+
+    private:
+        FrameScheduler& m_scheduler;
+    };
+
+    FrameScheduler::~FrameScheduler()
+    {
+        Shutdown();
+    }
+
     template<class Callback>
     void FrameScheduler::ForEachDevice(Callback&& callback) const
     {
@@ -101,6 +128,12 @@ namespace VQ::RHI
 
     ResultCode FrameScheduler::Init(MultiDevice::DeviceMask deviceMask, const FrameSchedulerDescriptor& descriptor)
     {
+        if (m_callDepth > 0)
+        {
+            // The frame call that runs this callback still walks the parts a new start would replace.
+            VQ_Error("FrameScheduler", false, "The frame scheduler cannot be started from inside its own frame.");
+            return ResultCode::InvalidOperation;
+        }
         m_frameGraph = std::make_unique<FrameGraph>();
         m_attachmentDatabase = &m_frameGraph->GetAttachmentDatabase();
 
@@ -161,6 +194,23 @@ namespace VQ::RHI
 
     void FrameScheduler::Shutdown()
     {
+        if (m_callDepth > 0)
+        {
+            // A callback of the frame under way: the frame call that ran it still walks the graph, the producers
+            // and the executer's groups, so they are let go when it returns.
+            m_shutdownPending = true;
+            return;
+        }
+        m_shutdownPending = false;
+        if (m_isProcessing)
+        {
+            // Left open, the frame would keep its devices inside it, and they would refuse the next one.
+            EndFrame();
+        }
+        m_isProcessing = false;
+        m_scopeProducers.clear();
+        m_scopeProducerLookup.clear();
+        m_rayTracingShaderTablesToBuild.clear();
         m_deviceMask = 0;
         m_taskGraphActive = nullptr;
         m_rootScopeProducers.clear();
@@ -187,13 +237,16 @@ namespace VQ::RHI
     ResultCode FrameScheduler::BeginFrame()
     {
         VQ_PROFILE_SCOPE(RHI, "FrameScheduler: BeginFrame");
+        const CallOut callOut(*this);
         if (!ValidateIsInitialized())
         {
             return ResultCode::InvalidOperation;
         }
-        if (Validation::s_isEnabled && m_isProcessing)
+        if (m_isProcessing)
         {
-            VQ_Error("FrameScheduler", false, "BeginFrame called while already processing a frame (EndFrame was not called).");
+            // Refused with validation off too: begun again (a frame listener beginning the frame from inside its
+            // begin), the frame graph would begin over the open one and the roots would be imported twice.
+            VQ_Error("FrameScheduler", !Validation::s_isEnabled, "BeginFrame called while already processing a frame (EndFrame was not called).");
             return ResultCode::InvalidOperation;
         }
         if (!m_frameGraph || !m_frameGraphCompiler || !m_frameGraphExecuter)
@@ -233,9 +286,13 @@ namespace VQ::RHI
             return ResultCode::InvalidArgument;
         }
         const bool inserted = m_scopeProducerLookup.emplace(scopeProducer.GetScopeId(), &scopeProducer).second;
-        if (!inserted && Validation::s_isEnabled)
+        if (!inserted)
         {
-            VQ_Error("FrameScheduler", false, "Scope %s already exists. You must specify a unique name.", scopeProducer.GetScopeId().GetCStr());
+            // Refused with validation off too: listed twice, the scope would be set up, compiled and recorded twice
+            // in one frame (its commands submitted twice), and a second producer of the id would record under the
+            // first one's scope.
+            VQ_Error("FrameScheduler", !Validation::s_isEnabled, "Scope %s already exists. You must specify a unique name.",
+                scopeProducer.GetScopeId().GetCStr());
             return ResultCode::InvalidArgument;
         }
         m_scopeProducers.push_back(&scopeProducer);
@@ -268,7 +325,8 @@ namespace VQ::RHI
     FrameScheduler::CompileOutcome FrameScheduler::Compile(const FrameSchedulerCompileRequest& request)
     {
         VQ_PROFILE_SCOPE(RHI, "FrameScheduler: Compile");
-        if (!m_frameGraph || !m_frameGraphCompiler || !m_frameGraphExecuter)
+        const CallOut callOut(*this);
+        if (!IsInitialized() || !m_frameGraph || !m_frameGraphCompiler || !m_frameGraphExecuter)
         {
             return CompileOutcome::Failure("Frame scheduler is not initialized.");
         }
@@ -443,7 +501,8 @@ namespace VQ::RHI
     void FrameScheduler::Execute(JobPolicy jobPolicy)
     {
         VQ_PROFILE_SCOPE(RHI, "FrameScheduler: Execute");
-        if (!m_frameGraphExecuter)
+        const CallOut callOut(*this);
+        if (!IsInitialized() || !m_frameGraphExecuter)
         {
             return;
         }
@@ -516,6 +575,7 @@ namespace VQ::RHI
     ResultCode FrameScheduler::EndFrame()
     {
         VQ_PROFILE_SCOPE(RHI, "FrameScheduler: EndFrame");
+        const CallOut callOut(*this);
         if (Validation::s_isEnabled && !m_isProcessing)
         {
             VQ_Error("FrameScheduler", false, "EndFrame called without matching BeginFrame.");

@@ -168,6 +168,13 @@ namespace VQ::RHI
         {
             deviceCount += HasDevice(imageMask, deviceIndex) ? 1 : 0;
         }
+        if (deviceCount == 0)
+        {
+            // Nothing would upload, so no device would ever complete: a success would leave the caller waiting for
+            // its callback for ever.
+            VQ_Error(Window, false, "Attempted to expand an image that lives on none of the pool's devices.");
+            return ResultCode::InvalidArgument;
+        }
         auto completion = std::make_shared<ExpandCompletion>();
         completion->m_remaining = deviceCount;
         completion->m_image = request.m_image;

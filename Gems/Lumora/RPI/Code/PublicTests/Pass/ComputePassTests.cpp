@@ -14,6 +14,8 @@
 #include <RHI/TestImagesAndBuffers.h>
 #include <RHI/TestQuery.h>
 
+#include <memory>
+
 namespace RpiTest
 {
     namespace
@@ -27,6 +29,8 @@ namespace RpiTest
 
             static Ptr<OpenComputePass> Create(const PassDescriptor& descriptor) { return new OpenComputePass(descriptor); }
             void Record(const VQ::RHI::FrameGraphExecuteContext& context) { BuildCommandListInternal(context); }
+            //! What a loaded shader tells the pass's owner.
+            void TellOfReload() { OnShaderReloadedInternal(); }
 
         private:
             explicit OpenComputePass(const PassDescriptor& descriptor)
@@ -276,5 +280,55 @@ namespace RpiTest
         buffer->InitOnDevices(1, descriptor);
         CompileOverBuffer(*pass, pass->FindAttachmentBinding(VQ::Name("Args"))->m_attachment->GetAttachmentId(), buffer);
         EXPECT_EQ(pass->GetDispatchItem().GetArguments().m_type, VQ::RHI::DispatchType::Indirect);
+    }
+    // What the owner's reload callback may do from inside: tell the pass again (it loads the shader again), replace
+    // or clear itself, ask the pass. The callback is watched from outside: it must live until it returns, and be
+    // called once per reload, however it re-enters.
+    TEST_F(ComputePassTest, TheReloadCallbackMayReloadReplaceOrClearItselfFromInside)
+    {
+        enum class Inside { ReloadAgain, ClearItself, ReplaceItself, Ask };
+        for (const Inside inside : { Inside::ReloadAgain, Inside::ClearItself, Inside::ReplaceItself, Inside::Ask })
+        {
+            SCOPED_TRACE(static_cast<int>(inside));
+            Ptr<OpenComputePass> pass = MakePass(Data(false), VQ::RHI::ImageDescriptor::Create2D(VQ::RHI::ImageBindFlags::None, 8, 8, VQ::RHI::Format::R8G8B8A8_UNORM));
+            // Outside the closure: a closure that clears itself may not read its own captures afterwards.
+            static int s_calls;
+            static int s_replacementCalls;
+            static bool s_outlivedItsCall;
+            static std::weak_ptr<int> s_capture;
+            s_calls = 0;
+            s_replacementCalls = 0;
+            s_outlivedItsCall = false;
+            auto capture = std::make_shared<int>(0);
+            s_capture = capture;
+            pass->SetComputeShaderReloadedCallback([capture = std::move(capture), inside](ComputePass* reloaded)
+                {
+                    auto* open = static_cast<OpenComputePass*>(reloaded);
+                    if (++s_calls > 50)
+                    {
+                        return; // bounds the recursion of the unmended pass
+                    }
+                    switch (inside)
+                    {
+                    case Inside::ReloadAgain: open->TellOfReload(); break;
+                    case Inside::ClearItself: open->SetComputeShaderReloadedCallback(nullptr); break;
+                    case Inside::ReplaceItself: open->SetComputeShaderReloadedCallback([](ComputePass*) { ++s_replacementCalls; }); break;
+                    case Inside::Ask: EXPECT_FALSE(open->GetShader()); break;
+                    }
+                    s_outlivedItsCall = !s_capture.expired();
+                });
+            pass->TellOfReload();
+            EXPECT_EQ(s_calls, 1) << "one reload, one call";
+            EXPECT_TRUE(s_outlivedItsCall) << "the callback was destroyed while it ran";
+            pass->TellOfReload();
+            switch (inside)
+            {
+            case Inside::ClearItself: EXPECT_EQ(s_calls, 1); break;
+            case Inside::ReplaceItself: EXPECT_EQ(s_calls, 1); EXPECT_EQ(s_replacementCalls, 1); break;
+            default: EXPECT_EQ(s_calls, 2); break;
+            }
+            pass->SetComputeShaderReloadedCallback(nullptr);
+            EXPECT_TRUE(s_capture.expired()) << "a cleared callback is let go";
+        }
     }
 } // namespace RpiTest

@@ -1,5 +1,6 @@
 #include "PassSystemTestFixture.h"
 #include <Common/SmallStack.h>
+#include <Tests/Support/CallbackMatrix.h>
 #include <Tests/Support/LifecycleMatrix.h>
 #include <RHI/TestFrameGraphBuilders.h>
 
@@ -363,6 +364,34 @@ namespace RpiTest
         };
         VqTest::RunLifecycleMatrix(calls);
         EXPECT_EQ(PassSystemInterface::Get(), nullptr) << "a destroyed pass system stayed registered";
+    }
+
+    TEST(PassSystemLifeTest, CallbackMatrixOverTheTemplateLoadHandlers)
+    {
+        VqTest::Rhi::TestRhiEnvironment rhi;
+        VqTest::RecordingTrace trace;
+        struct InitialisedSystem
+        {
+            InitialisedSystem() { m_system.Init(); }
+            ~InitialisedSystem() { m_system.Shutdown(); }
+            PassSystem m_system;
+        };
+        VqTest::CallbackCalls<InitialisedSystem> calls;
+        calls.make = [] { return std::make_unique<InitialisedSystem>(); };
+        calls.subscribe = [](InitialisedSystem& owned, std::function<void()> callback) -> VqTest::CallbackCalls<InitialisedSystem>::Token
+        {
+            auto handler = std::make_shared<VQ::EventHandler<>>([callback = std::move(callback)]() { callback(); });
+            owned.m_system.ConnectEvent(*handler);
+            return std::shared_ptr<void>(handler, handler.get());
+        };
+        calls.trigger = [](InitialisedSystem& owned) { owned.m_system.InitPassTemplates(); };
+        calls.ask = [](InitialisedSystem& owned)
+        {
+            EXPECT_NE(owned.m_system.GetRootPass(), nullptr);
+            EXPECT_EQ(PassSystemInterface::Get(), &owned.m_system);
+        };
+        VqTest::RunCallbackMatrix(calls);
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
     }
 } // namespace RpiTest
 

@@ -189,6 +189,22 @@ namespace
         }
     }
 
+    TEST_F(MaterialAssetTest, ACreatorWhoseBuildFailedAtBeginBuildsTheNextMaterialWhole)
+    {
+        MaterialAssetCreator creator;
+        creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0), Asset<MaterialTypeAsset>());
+        Asset<MaterialAsset> failed;
+        EXPECT_FALSE(creator.End(failed));
+        EXPECT_EQ(failed.Get(), nullptr);
+
+        m_trace.Clear();
+        creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0), m_type);
+        Asset<MaterialAsset> material;
+        EXPECT_TRUE(creator.End(material)) << ::testing::PrintToString(m_trace.Errors());
+        EXPECT_EQ(m_trace.Asserts(), Calls{}) << "the failed build was over";
+        EXPECT_NE(material.Get(), nullptr);
+    }
+
     TEST_F(MaterialAssetTest, TheCreatorKeepsOneEntryPerNameInTheOrderOfTheirLastSetting)
     {
         OpenCreator creator;

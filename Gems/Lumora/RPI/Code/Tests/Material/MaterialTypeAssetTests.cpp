@@ -227,6 +227,76 @@ namespace
         }
     }
 
+    // The creator's own lifecycle: whatever ended the last build (a failed End, an End without Begin, a second
+    // End), the next Begin and End build a whole type of their own, with nothing left over and nothing asserted.
+    TEST_F(MaterialTypeAssetTest, ACreatorBuildsTheNextTypeWholeAfterAFailedEndOrAnEndOutOfTurn)
+    {
+        const auto newId = [] { return VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0); };
+        using Step = std::function<void(MaterialTypeAssetCreator&)>;
+        const std::vector<std::pair<const char*, Step>> cases = {
+            { "a property left open",
+                [&](MaterialTypeAssetCreator& c)
+                {
+                    c.Begin(newId());
+                    c.BeginMaterialProperty(VQ::Name("left"), MaterialPropertyDataType::Float);
+                    Asset<MaterialTypeAsset> asset;
+                    EXPECT_FALSE(c.End(asset));
+                } },
+            { "a failed step",
+                [&](MaterialTypeAssetCreator& c)
+                {
+                    c.Begin(newId());
+                    c.AddShader(Asset<ShaderAsset>());
+                    Asset<MaterialTypeAsset> asset;
+                    EXPECT_FALSE(c.End(asset));
+                } },
+            { "an update above the type's version",
+                [&](MaterialTypeAssetCreator& c)
+                {
+                    c.Begin(newId());
+                    c.SetVersion(3);
+                    c.AddVersionUpdate(MaterialVersionUpdate(4));
+                    Asset<MaterialTypeAsset> asset;
+                    EXPECT_FALSE(c.End(asset));
+                } },
+            { "an End after a whole build",
+                [&](MaterialTypeAssetCreator& c)
+                {
+                    c.Begin(newId());
+                    Asset<MaterialTypeAsset> first;
+                    EXPECT_TRUE(c.End(first));
+                    Asset<MaterialTypeAsset> second;
+                    EXPECT_FALSE(c.End(second));
+                    EXPECT_EQ(second.Get(), nullptr);
+                    EXPECT_NE(first.Get(), nullptr) << "the built type stays with its caller";
+                } },
+        };
+        for (const auto& [name, step] : cases)
+        {
+            SCOPED_TRACE(name);
+            MaterialTypeAssetCreator creator;
+            step(creator);
+            m_trace.Clear();
+            creator.Begin(newId());
+            creator.BeginMaterialProperty(VQ::Name("fresh"), MaterialPropertyDataType::Float);
+            creator.EndMaterialProperty();
+            Asset<MaterialTypeAsset> asset;
+            const bool built = creator.End(asset);
+            EXPECT_TRUE(built) << ::testing::PrintToString(m_trace.Errors());
+            EXPECT_EQ(m_trace.Asserts(), Calls{});
+            EXPECT_EQ(creator.GetErrorCount(), 0);
+            const MaterialPropertiesLayout* layout = built ? asset->GetMaterialPropertiesLayout() : nullptr;
+            if (!layout)
+            {
+                ADD_FAILURE() << "no layout";
+                continue;
+            }
+            EXPECT_EQ(layout->GetPropertyCount(), 1u);
+            EXPECT_TRUE(layout->FindPropertyIndex(VQ::Name("fresh")).IsValid());
+            EXPECT_EQ(asset->GetVersion(), 1u) << "nothing of the last build is left";
+        }
+    }
+
     TEST_F(MaterialTypeAssetTest, SrgLayoutsComeFromTheFirstShaderThatDeclaresThem)
     {
         const Asset<ShaderAsset> plain = MaterialShader("plain.shader", {});

@@ -55,7 +55,7 @@ namespace VQ::Render
         if (format != VQ::RHI::Format::R8G8B8A8_UNORM && format != VQ::RHI::Format::B8G8R8A8_UNORM)
         {
             return FrameCaptureOutputResult{ FrameCaptureOutputResult::InternalError,
-                VQStd::string("A PPM capture takes R8G8B8A8_UNORM or B8G8R8A8_UNORM images only") };
+                VQStd::string("A PPM capture takes R8G8B8A8_UNORM or B8G8R8A8_UNORM images only; use DDS for other formats") };
         }
         const std::span<const uint8_t> pixels(readbackResult.m_dataBuffer->data(), readbackResult.m_dataBuffer->size());
         const VQStd::vector<uint8_t> bytes = VQ::Utils::PpmFile::CreatePpmFromImageBuffer(

@@ -56,6 +56,14 @@ namespace VQ::Render
     void ImGuiSystemComponent::Deactivate()
     {
         ImGuiSystemRequestBus::Handler::BusDisconnect();
+        // Stopped, the component hears no pass's removal: a pass it still listed could be destroyed meanwhile and
+        // be handed out after a restart. It forgets them, and listeners learn that no context is active.
+        m_defaultImguiPassStack.clear();
+        if (!m_activeContextStack.empty())
+        {
+            m_activeContextStack.clear();
+            ImGuiSystemNotificationBus::Broadcast(&ImGuiSystemNotifications::OnActiveContextChanged, nullptr);
+        }
     }
 
     void ImGuiSystemComponent::ForAllImGuiPasses(const VQStd::function<void(ImGuiPass*)>& function)

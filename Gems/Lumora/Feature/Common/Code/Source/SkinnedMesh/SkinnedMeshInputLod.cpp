@@ -25,6 +25,12 @@ namespace VQ::Render
     void SkinnedMeshInputLod::CreateFromModelLod(
         const VQ::Data::Asset<VQ::RPI::ModelAsset>& modelAsset, const VQ::Data::Instance<VQ::RPI::Model>& model, uint32_t lodIndex)
     {
+        // Filled again (a reloaded or another model), the LOD starts from nothing: the lists below are appended to,
+        // and the morph targets belong to the model they were added for.
+        m_meshes.clear();
+        m_staticBufferAssets.clear();
+        m_morphTargetComputeMetaDatas.clear();
+        m_morphTargetInputBuffers.clear();
         m_modelLodAsset = modelAsset->GetLodAssets()[lodIndex];
         m_outputVertexCountsByStream = {};
         std::array<uint32_t, SkinnedMeshOutputStreamCount> lodOffsetsInBytes = {};

@@ -99,7 +99,8 @@ namespace
     TEST_F(FrameCaptureOutputTest, APpmCaptureOfAnImageWithoutEightBitChannelsIsRefusedAndWritesNoFile)
     {
         // Read as four bytes a pixel, such an image would be written as noise and reported as a capture.
-        const VQ::RHI::Format formats[] = { VQ::RHI::Format::R16G16B16A16_FLOAT, VQ::RHI::Format::R32_FLOAT, VQ::RHI::Format::Unknown };
+        const VQ::RHI::Format formats[] = { VQ::RHI::Format::R16G16B16A16_FLOAT, VQ::RHI::Format::R32_FLOAT, VQ::RHI::Format::R10G10B10A2_UNORM,
+                                            VQ::RHI::Format::Unknown };
         for (const VQ::RHI::Format format : formats)
         {
             VqTest::RecordingTrace trace;
@@ -107,8 +108,7 @@ namespace
             const FrameCaptureOutputResult result =
                 VQ::Render::PpmFrameCaptureOutput(ppm.string().c_str(), Readback(1, 1, format, std::vector<uint8_t>(8, 0x3c)));
             EXPECT_EQ(result.m_result, FrameCaptureOutputResult::InternalError) << static_cast<int>(format);
-            ASSERT_TRUE(result.m_errorMessage.has_value());
-            EXPECT_NE(result.m_errorMessage->find("R8G8B8A8_UNORM"), VQStd::string::npos) << result.m_errorMessage->c_str();
+            EXPECT_EQ(result.m_errorMessage, VQStd::string("A PPM capture takes R8G8B8A8_UNORM or B8G8R8A8_UNORM images only; use DDS for other formats"));
             EXPECT_FALSE(std::filesystem::exists(ppm)) << static_cast<int>(format);
         }
     }

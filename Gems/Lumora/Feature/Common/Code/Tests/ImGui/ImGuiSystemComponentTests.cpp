@@ -88,6 +88,29 @@ namespace ImGuiTest
         EXPECT_EQ(recorder.m_contexts.back(), nullptr);
     }
 
+    // The component stopped and started again: a pass destroyed meanwhile could not tell it (nobody served its
+    // removal), so it must not be handed out, nor its context, once the component serves again.
+    TEST_F(ImGuiPassTest, APassDestroyedWhileTheComponentWasStoppedIsNotHandedOutAfterItsRestart)
+    {
+        VQ::RPI::Ptr<VQ::Render::ImGuiPass> a = MakePass("A", true);
+        ASSERT_TRUE(m_system.PushActiveContextFromDefaultPass());
+        ContextRecorder recorder;
+        m_system.Deactivate();
+        m_system.Deactivate();
+        EXPECT_EQ(recorder.m_contexts, std::vector<ImGuiContext*>{ nullptr }) << "listeners learn that no context is active";
+        m_passes.clear();
+        a = nullptr;
+        m_system.Activate();
+        EXPECT_EQ(m_system.GetDefaultImGuiPass(), nullptr);
+        EXPECT_EQ(m_system.GetActiveContext(), nullptr);
+        EXPECT_FALSE(m_system.PushActiveContextFromDefaultPass());
+
+        VQ::RPI::Ptr<VQ::Render::ImGuiPass> b = MakePass("B", true);
+        EXPECT_EQ(m_system.GetDefaultImGuiPass(), b.get()) << "a pass made after the restart is served";
+        ASSERT_TRUE(m_system.PushActiveContextFromDefaultPass());
+        EXPECT_EQ(m_system.GetActiveContext(), b->GetContext());
+    }
+
     TEST_F(ImGuiPassTest, MismatchedRequestsAreReportedAndChangeNothing)
     {
         VQ::RPI::Ptr<VQ::Render::ImGuiPass> a = MakePass("A", true);

@@ -117,6 +117,54 @@ namespace SkinnedMeshTest
         }
     }
 
+    // Filled again (the same model after a reload, or another one), the inputs hold what a fresh fill gives: no
+    // static stream listed twice, no morph target of the last fill.
+    TEST_F(SkinnedMeshInputBuffersTest, AFillAfterAFillHoldsWhatAFreshFillHolds)
+    {
+        const Asset<BufferAsset> uv = BufferOf(8, 100);
+        const BufferAssetView deltas = ModelMakers::View(BufferOf(16, 64), 2, 64, 16, VQ::RHI::Format::Unknown);
+        const auto describe = [](const SkinnedMeshInputBuffers& inputs)
+        {
+            std::string text;
+            for (uint32_t lodIndex = 0; lodIndex < inputs.GetLodCount(); ++lodIndex)
+            {
+                const SkinnedMeshInputLod& lod = inputs.GetLod(lodIndex);
+                text += "lod " + std::to_string(lodIndex) + ": static buffers " + std::to_string(lod.GetStaticBufferAssets().size()) +
+                    ", morph targets " + std::to_string(lod.GetMorphTargetComputeMetaDatas().size()) + "/" +
+                    std::to_string(lod.GetMorphTargetInputBuffers().size()) + ", vertices " + std::to_string(lod.GetVertexCount());
+                for (uint32_t meshIndex = 0; meshIndex < lod.GetMeshes().size(); ++meshIndex)
+                {
+                    const SkinnedSubMeshProperties& mesh = lod.GetMeshes()[meshIndex];
+                    text += "; mesh static streams " + std::to_string(mesh.m_staticBufferInfo.size()) + ", views " +
+                        std::to_string(mesh.m_inputBufferViews.size()) + ", morphs " + (lod.HasMorphTargetsForMesh(meshIndex) ? "yes" : "no");
+                }
+                text += "\n";
+            }
+            return text;
+        };
+        const std::vector<std::vector<MeshSpec>> first = { { { 100, 4, 0, uv }, { 50, 0, 0, uv } } };
+        const std::vector<std::vector<MeshSpec>> second = { { { 60, 4, 0, uv } }, { { 30, 4 } } };
+        for (const auto* refill : { &first, &second })
+        {
+            SCOPED_TRACE(refill == &first ? "the same model" : "another model");
+            VQStd::intrusive_ptr<SkinnedMeshInputBuffers> inputs = Inputs(first);
+            inputs->AddMorphTarget(0, Target(0, 5, 10, -0.5f, 0.25f), &deltas, "Smile", 0.0f, 1.0f);
+            inputs->Finalize();
+
+            std::vector<Asset<ModelLodAsset>> lodAssets;
+            for (const auto& lod : *refill)
+            {
+                lodAssets.push_back(ModelMakers::SkinnedLod(lod));
+            }
+            const Asset<ModelAsset> model = ModelMakers::ModelOf(lodAssets);
+            inputs->CreateFromModelAsset(model);
+            VQStd::intrusive_ptr<SkinnedMeshInputBuffers> fresh(new SkinnedMeshInputBuffers());
+            fresh->CreateFromModelAsset(model);
+            EXPECT_EQ(describe(*inputs), describe(*fresh));
+            EXPECT_EQ(inputs->GetModelAsset().GetId(), model.GetId());
+        }
+    }
+
     TEST_F(SkinnedMeshInputBuffersTest, MorphTargetBoundsGiveEachMeshItsIntegerEncoding)
     {
         VQStd::intrusive_ptr<SkinnedMeshInputBuffers> inputs = Inputs({ { { 100, 4 }, { 50, 4 }, { 20, 4 } } });

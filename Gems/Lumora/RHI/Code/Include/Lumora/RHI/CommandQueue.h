@@ -3,7 +3,10 @@
 // the queue, that runs queued commands in submission order, each receiving the
 // back end's native queue object; a flush that waits until everything queued
 // so far has run; and a shutdown that stops the worker and drops what is left.
-// A command may queue further commands: those run at once on the worker.
+// A command may queue further commands: those run at once on the worker. A
+// command may also shut the queue down, then start it again or release it.
+// Commands queued while the queue is not running are dropped, never kept for
+// a later start.
 
 #include <Lumora/RHI/DeviceObject.h>
 
@@ -68,5 +71,7 @@ namespace VQ::RHI
         std::condition_variable m_idleSignal;
         std::atomic<bool> m_isIdle{ true };
         std::atomic<bool> m_isStopping{ false };
+        //! From Init until Shutdown, under m_commandMutex: commands queued outside it are dropped.
+        bool m_isAccepting = false;
     };
 } // namespace VQ::RHI

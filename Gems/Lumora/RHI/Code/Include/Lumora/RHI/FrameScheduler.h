@@ -24,6 +24,7 @@
 #include <VqCore/Outcome/Outcome.h>
 #include <VqCore/std/containers.h>
 
+#include <atomic>
 #include <memory>
 #include <unordered_map>
 
@@ -51,12 +52,16 @@ namespace VQ::RHI
         using CompileOutcome = VQ::Outcome<void, VQStd::string>;
 
         FrameScheduler() = default;
-        ~FrameScheduler() override = default;
+        //! Shuts down: a frame still open is ended first.
+        ~FrameScheduler() override;
 
         //! A failing compiler, executer or pool shuts the scheduler down and returns the failure.
         ResultCode Init(MultiDevice::DeviceMask deviceMask, const FrameSchedulerDescriptor& descriptor);
+        //! Ends a frame still open (its devices end theirs) before letting go of the frame graph and its parts.
+        //! Asked from inside the frame's own callbacks (a producer, a frame event), the scheduler answers as shut
+        //! down at once and lets go when the frame call that ran the callback returns.
         void Shutdown();
-        bool IsInitialized() const { return m_deviceMask != 0; }
+        bool IsInitialized() const { return m_deviceMask != 0 && !m_shutdownPending; }
 
         //! A device that fails its begin leaves the frame open for EndFrame, with Fail.
         ResultCode BeginFrame();
@@ -81,6 +86,10 @@ namespace VQ::RHI
         FrameGraphExecuter* GetFrameGraphExecuter() { return m_frameGraphExecuter.get(); }
 
     private:
+        //! Counts the frame calls under way while their callbacks run; the last one to return carries out a
+        //! shutdown asked meanwhile.
+        class CallOut;
+
         bool ValidateIsInitialized() const;
         bool ValidateIsProcessing() const;
         template<class Callback>
@@ -115,5 +124,7 @@ namespace VQ::RHI
         std::unordered_map<ScopeId, ScopeProducer*, NameHasher> m_scopeProducerLookup;
         VQStd::vector<Ptr<DeviceRayTracingShaderTable>> m_rayTracingShaderTablesToBuild;
         TaskGraphActiveInterface* m_taskGraphActive = nullptr;
+        int m_callDepth = 0;
+        std::atomic<bool> m_shutdownPending{ false };
     };
 } // namespace VQ::RHI

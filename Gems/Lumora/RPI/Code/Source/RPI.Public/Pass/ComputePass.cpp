@@ -326,9 +326,14 @@ namespace VQ::RPI
 
     void ComputePass::OnShaderReloadedInternal()
     {
-        if (m_computeShaderReloadedCallback)
+        if (!m_computeShaderReloadedCallback || m_isTellingOfReload)
         {
-            m_computeShaderReloadedCallback(this);
+            return;
         }
+        // A copy runs: the callback may replace or clear itself, which would destroy it while it runs.
+        const ComputeShaderReloadedCallback callback = m_computeShaderReloadedCallback;
+        m_isTellingOfReload = true;
+        callback(this);
+        m_isTellingOfReload = false;
     }
 } // namespace VQ::RPI

@@ -60,7 +60,8 @@ namespace VQ::RPI
     {
         if (!ValidateIsReady())
         {
-            return false;
+            // A failed build ends here too, so that the next Begin starts from nothing.
+            return m_asset.GetData() != nullptr && EndCommon(result);
         }
         m_asset->Finalize([this](const char* message) { ReportWarning("%s", message); }, [this](const char* message) { ReportError("%s", message); });
         m_asset->m_namedPropertyValues.clear();

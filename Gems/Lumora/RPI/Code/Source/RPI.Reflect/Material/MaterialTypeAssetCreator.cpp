@@ -16,6 +16,9 @@ namespace VQ::RPI
 
     void MaterialTypeAssetCreator::Begin(const VQ::Data::AssetId& assetId)
     {
+        // A property left open by an earlier build is no part of this one.
+        m_wipMaterialProperty = MaterialPropertyDescriptor();
+        m_wipMaterialPropertyPipeline = VQ::Name();
         BeginCommon(assetId);
         if (ValidateIsReady())
         {
@@ -42,13 +45,22 @@ namespace VQ::RPI
 
     bool MaterialTypeAssetCreator::End(VQ::Data::Asset<MaterialTypeAsset>& result)
     {
-        if (!ValidateIsReady() || !ValidateEndMaterialProperty() || !ValidateMaterialVersion())
+        const bool begun = m_asset.GetData() != nullptr;
+        const bool ready = ValidateIsReady() && ValidateEndMaterialProperty() && ValidateMaterialVersion();
+        m_materialPropertiesLayout = nullptr;
+        m_materialShaderResourceGroupLayout = nullptr;
+        m_wipMaterialProperty = MaterialPropertyDescriptor();
+        m_wipMaterialPropertyPipeline = VQ::Name();
+        if (!begun)
         {
             return false;
         }
-        m_asset->SetReady();
-        m_materialPropertiesLayout = nullptr;
-        m_materialShaderResourceGroupLayout = nullptr;
+        if (ready)
+        {
+            m_asset->SetReady();
+        }
+        // A failed build ends here too: left begun, the creator asserted at the next Begin and kept the failed
+        // build's open property, which failed every build after it.
         return EndCommon(result);
     }
 

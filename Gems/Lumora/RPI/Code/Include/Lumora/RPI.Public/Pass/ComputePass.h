@@ -81,5 +81,7 @@ namespace VQ::RPI
         VQ::RHI::IndirectBufferView m_indirectDispatchBufferView;
         PassDescriptor m_passDescriptor;
         ComputeShaderReloadedCallback m_computeShaderReloadedCallback;
+        //! While the callback runs: a reload it causes is not told again, or it would call itself without end.
+        bool m_isTellingOfReload = false;
     };
 } // namespace VQ::RPI
