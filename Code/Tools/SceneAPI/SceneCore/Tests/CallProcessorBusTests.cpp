@@ -164,6 +164,44 @@ namespace CallProcessorBusTests
         VqTest::RunCallbackMatrix(calls);
     }
 
+    // A processor whose first bound call destroys it (its entity went away): its later bindings are gone with it,
+    // and the processing goes on with the next processor.
+    TEST(CallProcessorBus, ABindingThatDestroysItsProcessorEndsThatProcessorsCallsOnly)
+    {
+        class TwoCalls : public CallProcessorBinder
+        {
+        public:
+            explicit TwoCalls(std::unique_ptr<TwoCalls>& self)
+                : m_self(self)
+            {
+                BindToCall(&TwoCalls::First);
+                BindToCall(&TwoCalls::Second);
+                ActivateBindings();
+            }
+            ProcessingResult First(Stage& stage)
+            {
+                stage.m_calls.push_back("first");
+                m_self.reset();
+                return S;
+            }
+            ProcessingResult Second(Stage& stage)
+            {
+                stage.m_calls.push_back("second");
+                return F;
+            }
+
+        private:
+            std::unique_ptr<TwoCalls>& m_self;
+        };
+        std::unique_ptr<TwoCalls> binder;
+        binder = std::make_unique<TwoCalls>(binder);
+        Processor after("after", S, 255);
+        Stage stage;
+        EXPECT_EQ(Process(stage), S);
+        EXPECT_EQ(stage.m_calls, (std::vector<std::string>{ "first", "after" }));
+        EXPECT_EQ(binder, nullptr);
+    }
+
     TEST(CallProcessorBus, ComparingWithNothingIsReported)
     {
         VqTest::RecordingTrace trace;
