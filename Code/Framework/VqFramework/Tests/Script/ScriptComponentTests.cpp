@@ -293,6 +293,24 @@ TEST_F(ScriptComponentTest, AReloadedScriptRebuildsTheTableOnTheNextTickOnce)
     EXPECT_NE(component->GetEntityTableReference(), -2);
 }
 
+TEST_F(ScriptComponentTest, AnActivationWhileAReloadWaitsForTheTickLeavesTheRebuildToTheTick)
+{
+    auto script = Script(Counter);
+    auto* component = Run(script);
+    component->OnAssetReloaded(script);
+    component->Activate();
+    VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.1f, VQ::ScriptTimePoint());
+    int activations = 0;
+    int deactivations = 0;
+    ASSERT_TRUE(Global("activations", activations));
+    ASSERT_TRUE(Global("deactivations", deactivations));
+    EXPECT_EQ(activations - deactivations, 1) << "two tables live at once, one of them unreachable";
+    m_entities.back()->Deactivate();
+    ASSERT_TRUE(Global("activations", activations));
+    ASSERT_TRUE(Global("deactivations", deactivations));
+    EXPECT_EQ(activations - deactivations, 0);
+}
+
 TEST_F(ScriptComponentTest, WithHotReloadOnTheComponentHearsItsScriptReloaded)
 {
     auto script = Script(Counter);

@@ -280,8 +280,8 @@ namespace VqFramework
     void ScriptComponent::Activate()
     {
         // Active already: a second table would take the place of the first, whose reference would be lost and
-        // whose OnDeactivate would never run.
-        if (m_table != -2)
+        // whose OnDeactivate would never run. A reloaded script waiting for the tick is rebuilt there.
+        if (m_table != -2 || VQ::TickBus::Handler::BusIsConnected())
         {
             return;
         }
