@@ -377,4 +377,37 @@ namespace
         calls.clear = [](ReloadedFromData& assets) { assets.m_current = Asset<TextAsset>(); };
         VqTest::RunCallbackMatrix(calls);
     }
+
+    //! Calls its function when the manager starts delivering its queued events.
+    class DispatchListener : public AssetManagerNotificationBus::Handler
+    {
+    public:
+        explicit DispatchListener(std::function<void()> callback)
+            : m_callback(std::move(callback))
+        {
+            BusConnect();
+        }
+        ~DispatchListener() override { BusDisconnect(); }
+        void OnEventsDispatchStarting() override { m_callback(); }
+
+    private:
+        std::function<void()> m_callback;
+    };
+
+    // What a listener of the event delivery may do from inside it: deliver again, ask the manager, stop listening
+    // itself or another, drop the queued events, or destroy the manager.
+    TEST_F(AssetReload, WhatAListenerDoesFromInsideTheEventDeliveryLeavesTheManagerWorking)
+    {
+        AssetManager::Instance().UnregisterCatalog(m_catalog);
+        AssetManager::Destroy();
+        const AssetId id = AddTextAsset("delivered.txt", "text");
+        VqTest::CallbackCalls<ReloadedFromData> calls;
+        calls.make = [this, id] { return std::make_unique<ReloadedFromData>(m_catalog, id); };
+        calls.subscribe = [](ReloadedFromData&, std::function<void()> callback) { return std::make_shared<DispatchListener>(std::move(callback)); };
+        calls.trigger = [](ReloadedFromData&) { AssetManager::DispatchEvents(); };
+        calls.ask = [](ReloadedFromData& assets)
+        { EXPECT_TRUE(AssetManager::Instance().FindAsset(assets.m_id, AssetLoadBehavior::Default)); };
+        calls.clear = [](ReloadedFromData&) { AssetBus::ClearQueuedEvents(); };
+        VqTest::RunCallbackMatrix(calls);
+    }
 } // namespace
