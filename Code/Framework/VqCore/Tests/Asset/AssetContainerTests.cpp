@@ -148,4 +148,30 @@ namespace
         EXPECT_EQ(hash(AssetContainerKey{ root, AssetLoadParameters() }), hash(AssetContainerKey{ root, AssetLoadParameters() }));
         EXPECT_FALSE((AssetContainerKey{ root, filtered } == AssetContainerKey{ root, filtered }));
     }
+
+    // A container let go while its root and a pre-load are still being read: each asset still ends ready or in
+    // error, none stays loading for good, and the root can be asked for again.
+    TEST_F(AssetContainerTest, AContainerDestroyedWhileItsAssetsLoadLeavesNoneLoadingForGood)
+    {
+        VqTest::RecordingTrace trace;
+        const AssetId root = AddTextAsset("dropped.txt", "ref:droppedpre.txt");
+        const AssetId pre = AddTextAsset("droppedpre.txt", "preloaded");
+        m_catalog->AddDependency(root, pre, AssetLoadBehavior::PreLoad);
+        Asset<AssetData> rootRef = AssetManager::Instance().FindOrCreateAsset(root, TextAsset::RTTI_Type(), AssetLoadBehavior::Default);
+        m_streamer->SuspendProcessing();
+        std::shared_ptr<AssetContainer> container = AssetManager::Instance().GetAssetContainer(rootRef, AssetLoadParameters(), false);
+        ASSERT_TRUE(container);
+        Asset<AssetData> preRef = container->GetAssetData(pre);
+        container.reset();
+        m_streamer->ResumeProcessing();
+
+        const auto finished = [](const Asset<AssetData>& asset)
+        { return asset.GetStatus() == AssetStatus::Ready || asset.GetStatus() == AssetStatus::Error; };
+        EXPECT_TRUE(DispatchUntil([&] { return finished(rootRef) && (!preRef || finished(preRef)); }))
+            << "root status " << static_cast<int>(rootRef.GetStatus()) << ", pre-load status "
+            << (preRef ? static_cast<int>(preRef.GetStatus()) : -1);
+        ASSERT_TRUE(DispatchUntil([&] { return !AssetManager::Instance().HasActiveJobsOrStreamerRequests(); }));
+        Asset<AssetData> again = AssetManager::Instance().GetAsset(root, TextAsset::RTTI_Type(), AssetLoadBehavior::Default);
+        EXPECT_TRUE(DispatchUntil([&] { return finished(again); })) << static_cast<int>(again.GetStatus());
+    }
 } // namespace

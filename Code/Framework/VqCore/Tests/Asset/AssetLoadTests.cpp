@@ -1,4 +1,5 @@
 #include "Asset/AssetTestFixture.h"
+#include "Support/LifecycleMatrix.h"
 #include "Support/StressDuration.h"
 
 #include <VqCore/Console/ConsoleDataWrapper.h>
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -294,6 +296,38 @@ namespace
                     m_handler->m_destroyed.load() == m_handler->m_created.load();
             }))
             << m_handler->m_created.load() << " made, " << m_handler->m_destroyed.load() << " destroyed";
+    }
+
+    // RegisterHandler and UnregisterHandler in every order: the type has this handler once or no handler, and the
+    // handler counts the type once or not at all; the same handler again for its type is no conflict to report.
+    TEST_F(AssetLoad, RegisterAndUnregisterAHandlerInEveryOrderLeaveOneRegistrationOrNone)
+    {
+        VqTest::RecordingTrace trace;
+        const AssetType type = VQ::Uuid::CreateName("AssetLoad.MatrixType");
+        VqTest::LifecycleCalls<VqAssetTest::TextAssetHandler> calls;
+        calls.make = [] { return std::make_unique<VqAssetTest::TextAssetHandler>(); };
+        calls.start = [type](VqAssetTest::TextAssetHandler& handler)
+        {
+            AssetManager::Instance().RegisterHandler(&handler, type);
+            return AssetManager::Instance().GetHandler(type) == &handler;
+        };
+        calls.stop = [](VqAssetTest::TextAssetHandler& handler) { AssetManager::Instance().UnregisterHandler(&handler); };
+        calls.state = [type](VqAssetTest::TextAssetHandler& handler)
+        {
+            const AssetHandler* registered = AssetManager::Instance().GetHandler(type);
+            return std::string(registered == nullptr ? "no handler" : registered == &handler ? "this handler" : "another") + ", counts " +
+                std::to_string(handler.GetHandledTypeCount()) + " types";
+        };
+        calls.failingStart = [type](VqAssetTest::TextAssetHandler&)
+        {
+            AssetManager::Instance().RegisterHandler(nullptr, type);
+            return AssetManager::Instance().GetHandler(type) != nullptr;
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_EQ(AssetManager::Instance().GetHandler(type), nullptr);
+        EXPECT_EQ(trace.Errors(), (std::vector<std::string>{ "AssetDatabase: Attempting to register a null asset handler!",
+                                      "AssetDatabase: Attempting to register a null asset handler!" }))
+            << "only the null handlers are refused";
     }
 } // namespace
 

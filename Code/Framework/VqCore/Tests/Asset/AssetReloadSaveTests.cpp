@@ -7,12 +7,15 @@
 
 #include <VqCore/Jobs/JobContext.h>
 
+#include <Support/CallbackMatrix.h>
 #include <Support/StressDuration.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -301,5 +304,110 @@ namespace
         VQ::AssetManagerComponent::GetProvidedServices(provided);
         ASSERT_EQ(provided.size(), 1u);
         EXPECT_EQ(static_cast<VQ::u32>(provided[0]), 0x3ABF5601u);
+    }
+
+    //! A manager of its own holding one text asset whose data a reload from memory replaces.
+    struct ReloadedFromData
+    {
+        ReloadedFromData(VqAssetTest::TestCatalog* catalog, const AssetId& id)
+            : m_catalog(catalog)
+            , m_id(id)
+        {
+            AssetManager::Create(AssetManager::Descriptor());
+            AssetManager::Instance().RegisterHandler(new VqAssetTest::TextAssetHandler(), TextAsset::RTTI_Type());
+            AssetManager::Instance().RegisterCatalog(m_catalog, TextAsset::RTTI_Type());
+            m_current = Asset<TextAsset>(new TextAsset(m_id), AssetLoadBehavior::Default);
+            AssetManager::Instance().AssignAssetData(m_current);
+        }
+        ~ReloadedFromData()
+        {
+            m_current = Asset<TextAsset>();
+            AssetManager::Instance().UnregisterCatalog(m_catalog);
+            AssetManager::Destroy();
+        }
+        //! Replaces the data; the listeners hear of it before the call returns.
+        void Reload()
+        {
+            const std::weak_ptr<bool> alive = m_alive;
+            const AssetId id = m_id;
+            Asset<TextAsset> replacement(new TextAsset(id), AssetLoadBehavior::Default);
+            AssetManager::Instance().ReloadAssetFromData(replacement);
+            // A listener may have destroyed this object, or reloaded again: hold the newest data, if anything.
+            if (!alive.expired())
+            {
+                m_current = AssetManager::Instance().FindAsset(id, AssetLoadBehavior::Default);
+            }
+        }
+        std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+        VqAssetTest::TestCatalog* m_catalog;
+        AssetId m_id;
+        Asset<TextAsset> m_current;
+    };
+
+    //! Calls its function when the asset it listens to is reloaded.
+    class ReloadListener : public AssetBus::Handler
+    {
+    public:
+        ReloadListener(const AssetId& id, std::function<void()> callback)
+            : m_callback(std::move(callback))
+        {
+            BusConnect(id);
+        }
+        ~ReloadListener() override { BusDisconnect(); }
+        void OnAssetReloaded(Asset<AssetData>) override { m_callback(); }
+
+    private:
+        std::function<void()> m_callback;
+    };
+
+    // What a listener of a reload may do from inside its notification: reload again, ask the manager, stop
+    // listening itself or stop another, let the asset go, or destroy the manager.
+    TEST_F(AssetReload, WhatAListenerDoesFromInsideAReloadLeavesTheManagerWorking)
+    {
+        AssetManager::Instance().UnregisterCatalog(m_catalog);
+        AssetManager::Destroy();
+        const AssetId id = AddTextAsset("listened.txt", "text");
+        VqTest::CallbackCalls<ReloadedFromData> calls;
+        calls.make = [this, id] { return std::make_unique<ReloadedFromData>(m_catalog, id); };
+        calls.subscribe = [](ReloadedFromData& assets, std::function<void()> callback)
+        { return std::make_shared<ReloadListener>(assets.m_id, std::move(callback)); };
+        calls.trigger = [](ReloadedFromData& assets) { assets.Reload(); };
+        calls.ask = [](ReloadedFromData& assets)
+        { EXPECT_TRUE(AssetManager::Instance().FindAsset(assets.m_id, AssetLoadBehavior::Default)); };
+        calls.clear = [](ReloadedFromData& assets) { assets.m_current = Asset<TextAsset>(); };
+        VqTest::RunCallbackMatrix(calls);
+    }
+
+    //! Calls its function when the manager starts delivering its queued events.
+    class DispatchListener : public AssetManagerNotificationBus::Handler
+    {
+    public:
+        explicit DispatchListener(std::function<void()> callback)
+            : m_callback(std::move(callback))
+        {
+            BusConnect();
+        }
+        ~DispatchListener() override { BusDisconnect(); }
+        void OnEventsDispatchStarting() override { m_callback(); }
+
+    private:
+        std::function<void()> m_callback;
+    };
+
+    // What a listener of the event delivery may do from inside it: deliver again, ask the manager, stop listening
+    // itself or another, drop the queued events, or destroy the manager.
+    TEST_F(AssetReload, WhatAListenerDoesFromInsideTheEventDeliveryLeavesTheManagerWorking)
+    {
+        AssetManager::Instance().UnregisterCatalog(m_catalog);
+        AssetManager::Destroy();
+        const AssetId id = AddTextAsset("delivered.txt", "text");
+        VqTest::CallbackCalls<ReloadedFromData> calls;
+        calls.make = [this, id] { return std::make_unique<ReloadedFromData>(m_catalog, id); };
+        calls.subscribe = [](ReloadedFromData&, std::function<void()> callback) { return std::make_shared<DispatchListener>(std::move(callback)); };
+        calls.trigger = [](ReloadedFromData&) { AssetManager::DispatchEvents(); };
+        calls.ask = [](ReloadedFromData& assets)
+        { EXPECT_TRUE(AssetManager::Instance().FindAsset(assets.m_id, AssetLoadBehavior::Default)); };
+        calls.clear = [](ReloadedFromData&) { AssetBus::ClearQueuedEvents(); };
+        VqTest::RunCallbackMatrix(calls);
     }
 } // namespace

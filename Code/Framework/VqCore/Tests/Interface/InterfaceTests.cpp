@@ -1,9 +1,12 @@
 #include <VqCore/Interface/Interface.h>
 
+#include <Tests/Support/LifecycleMatrix.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -70,6 +73,38 @@ namespace
         ASSERT_TRUE(Registry::Register(&second).IsSuccess());
         EXPECT_EQ(Registry::Get(), &second);
         EXPECT_TRUE(Registry::Unregister(&second).IsSuccess());
+    }
+
+    //! A service published for the life of the object at most.
+    struct PublishedProbe
+    {
+        ~PublishedProbe()
+        {
+            if (VQ::Interface<IProbeService>::Get() == &m_service)
+            {
+                VQ::Interface<IProbeService>::Unregister(&m_service);
+            }
+        }
+        ProbeService m_service;
+    };
+
+    // Register and Unregister in every order: one registration or none, a refused call changes nothing, and a
+    // registration after an Unregister or after a refused null is as good as the first.
+    TEST(Interface, RegisterAndUnregisterInEveryOrderLeaveOneInstanceOrNone)
+    {
+        using Registry = VQ::Interface<IProbeService>;
+        VqTest::LifecycleCalls<PublishedProbe> calls;
+        calls.make = [] { return std::make_unique<PublishedProbe>(); };
+        calls.start = [](PublishedProbe& published) { return Registry::Register(&published.m_service).IsSuccess(); };
+        calls.stop = [](PublishedProbe& published) { Registry::Unregister(&published.m_service); };
+        calls.state = [](PublishedProbe& published)
+        {
+            const IProbeService* found = Registry::Get();
+            return std::string(found == nullptr ? "none" : found == &published.m_service ? "this instance" : "another") + " registered";
+        };
+        calls.failingStart = [](PublishedProbe&) { return Registry::Register(nullptr).IsSuccess(); };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_EQ(Registry::Get(), nullptr);
     }
 
     TEST(Interface, UnregisterWithoutAHandleInThisModuleFails)

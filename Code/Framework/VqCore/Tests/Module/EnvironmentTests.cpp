@@ -3,10 +3,14 @@
 
 #include "Common/RecordingTrace.h"
 
+#include <Tests/Support/LifecycleMatrix.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -198,6 +202,73 @@ namespace
         process->DetachEnvironment();
         EXPECT_EQ(parent.m_modules, 0);
         EXPECT_EQ(process->GetAttachedEnvironment(), nullptr);
+    }
+
+    //! A host environment this process's environment attaches to, let go again when it goes.
+    struct AttachedParent
+    {
+        ~AttachedParent()
+        {
+            if (Environment::GetInstance()->GetAttachedEnvironment() == &m_parent)
+            {
+                Environment::GetInstance()->DetachEnvironment();
+            }
+        }
+        ParentEnvironment m_parent;
+    };
+
+    // Attach and Detach in every order: the parent counts this module once while attached and not at all after,
+    // however often either was called; attaching nothing changes nothing.
+    TEST_F(EnvironmentTest, AttachAndDetachInEveryOrderCountTheModuleOnceOrNotAtAll)
+    {
+        VqTest::LifecycleCalls<AttachedParent> calls;
+        calls.make = [] { return std::make_unique<AttachedParent>(); };
+        calls.start = [](AttachedParent& attached)
+        {
+            Environment::GetInstance()->AttachEnvironment(&attached.m_parent);
+            return Environment::GetInstance()->GetAttachedEnvironment() == &attached.m_parent;
+        };
+        calls.stop = [](AttachedParent&) { Environment::GetInstance()->DetachEnvironment(); };
+        calls.state = [](AttachedParent& attached)
+        {
+            const VQ::Internal::EnvironmentInterface* parent = Environment::GetInstance()->GetAttachedEnvironment();
+            return std::to_string(attached.m_parent.m_modules) + " modules counted, attached to " +
+                (parent == nullptr ? "none" : parent == &attached.m_parent ? "this parent" : "another");
+        };
+        calls.failingStart = [](AttachedParent&)
+        {
+            Environment::GetInstance()->AttachEnvironment(nullptr);
+            return Environment::GetInstance()->GetAttachedEnvironment() != nullptr;
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_EQ(Environment::GetInstance()->GetAttachedEnvironment(), nullptr);
+    }
+
+    // A module has one parent: attaching another lets the first go, and attaching the environment to itself would
+    // make every look-up of a missing variable ask itself for good.
+    TEST_F(EnvironmentTest, AnotherParentReplacesTheFirstAndTheEnvironmentNeverBecomesItsOwnParent)
+    {
+        VQ::Internal::EnvironmentInterface* process = Environment::GetInstance();
+        const u32 missing = VQ::Internal::EnvironmentVariableNameToId("EnvironmentTest.Missing");
+        ParentEnvironment first;
+        ParentEnvironment second;
+        process->AttachEnvironment(&first);
+        process->AttachEnvironment(&second);
+        EXPECT_EQ(first.m_modules, 0) << "the first parent still counts a module that left it";
+        EXPECT_EQ(second.m_modules, 1);
+        EXPECT_EQ(process->GetAttachedEnvironment(), &second);
+
+        process->AttachEnvironment(process);
+        EXPECT_EQ(process->GetAttachedEnvironment(), &second) << "attaching itself is refused and keeps the parent";
+        EXPECT_EQ(process->GetVariable(missing).m_result, EnvironmentVariableResult::NotFound);
+        process->DetachEnvironment();
+        EXPECT_EQ(second.m_modules, 0);
+
+        process->AttachEnvironment(process);
+        EXPECT_EQ(process->GetAttachedEnvironment(), nullptr);
+        EXPECT_EQ(process->GetVariable(missing).m_result, EnvironmentVariableResult::NotFound);
+        EXPECT_FALSE(Environment::FindVariable<Probe>(missing).IsValid());
+        process->DetachEnvironment();
     }
 } // namespace
 

@@ -5,10 +5,13 @@
 
 #include "Common/RecordingTrace.h"
 
+#include <Tests/Support/LifecycleMatrix.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -268,6 +271,41 @@ namespace
         NameDictionary::Destroy();
         EXPECT_EQ(s_staticLiteral.GetHash(), 0u);
         EXPECT_EQ(trace.Asserts().size(), 2u);
+    }
+
+    //! The global dictionary for the life of the object at most, as an application holds it.
+    struct GlobalDictionary
+    {
+        ~GlobalDictionary() { NameDictionary::Destroy(); }
+    };
+
+    // Create and Destroy of the global dictionary in every order: one dictionary or none, literals loaded exactly
+    // while one exists, and names made in it resolving by their hash.
+    TEST(Name, CreateAndDestroyInEveryOrderLeaveOneGlobalDictionaryOrNone)
+    {
+        VqTest::RecordingTrace trace;
+        ASSERT_FALSE(NameDictionary::IsReady());
+        VqTest::LifecycleCalls<GlobalDictionary> calls;
+        calls.make = [] { return std::make_unique<GlobalDictionary>(); };
+        calls.start = [](GlobalDictionary&)
+        {
+            NameDictionary::Create();
+            return NameDictionary::IsReady();
+        };
+        calls.stop = [](GlobalDictionary&) { NameDictionary::Destroy(); };
+        calls.state = [](GlobalDictionary&)
+        {
+            if (!NameDictionary::IsReady())
+            {
+                return std::string("no dictionary, literal ") + (s_staticLiteral.GetHash() == 0 ? "waiting" : "loaded");
+            }
+            const Name made("NameTests.Matrix");
+            return std::string("a dictionary, literal ") + (s_staticLiteral.GetHash() != 0 ? "loaded" : "waiting") + ", names " +
+                (Name(made.GetHash()).GetStringView() == "NameTests.Matrix" ? "resolve" : "lost");
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_FALSE(NameDictionary::IsReady());
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
     }
 
     TEST(Name, UnloadedLiteralCopiesStayLiteralsAndLoadLater)

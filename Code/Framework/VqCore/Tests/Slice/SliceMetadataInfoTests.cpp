@@ -3,6 +3,9 @@
 #include <VqCore/Serialization/EditContext.h>
 #include <VqCore/Slice/SliceMetadataInfoComponent.h>
 
+#include <Tests/Support/CallbackMatrix.h>
+
+#include <functional>
 #include <memory>
 
 namespace
@@ -91,6 +94,63 @@ namespace
         associated.reset();
         EXPECT_EQ(info->GetAssociationCount(), 0u);
         EXPECT_EQ(recorder.m_count, 1);
+    }
+
+    //! An active metadata entity whose last dependency is added and removed on demand.
+    struct WatchedMetadata
+    {
+        WatchedMetadata()
+        {
+            m_info = new SliceMetadataInfoComponent(false);
+            m_entity.AddComponent(m_info);
+            m_entity.Init();
+            m_entity.Activate();
+        }
+        VQ::Entity m_entity{ "metadata" };
+        SliceMetadataInfoComponent* m_info = nullptr;
+    };
+
+    //! Calls its function when the metadata entity it listens to has lost its last dependency.
+    struct DependencyListener : VQ::SliceMetadataInfoNotificationBus::Handler
+    {
+        DependencyListener(EntityId id, std::function<void()> callback)
+            : m_callback(std::move(callback))
+        {
+            BusConnect(id);
+        }
+        ~DependencyListener() override { BusDisconnect(); }
+        void OnMetadataDependenciesRemoved() override { m_callback(); }
+        std::function<void()> m_callback;
+    };
+
+    // What a listener may do when told a metadata entity lost its last dependency: the same again, ask the record,
+    // stop listening itself or another, deactivate and activate the entity (its notification address goes and comes
+    // back), or destroy the metadata entity, as an owner that removes unused metadata does.
+    TEST_F(SliceMetadataInfoTest, WhatAListenerDoesWhenTheLastDependencyGoesLeavesTheRecordWorking)
+    {
+        VqTest::CallbackCalls<WatchedMetadata> calls;
+        calls.make = [] { return std::make_unique<WatchedMetadata>(); };
+        calls.subscribe = [](WatchedMetadata& metadata, std::function<void()> callback)
+        { return std::make_shared<DependencyListener>(metadata.m_entity.GetId(), std::move(callback)); };
+        calls.trigger = [](WatchedMetadata& metadata)
+        {
+            const EntityId id = metadata.m_entity.GetId();
+            VQ::SliceMetadataInfoManipulationBus::Event(id, &VQ::SliceMetadataInfoManipulationRequests::AddAssociatedEntity, EntityId(5));
+            VQ::SliceMetadataInfoManipulationBus::Event(id, &VQ::SliceMetadataInfoManipulationRequests::RemoveAssociatedEntity, EntityId(5));
+        };
+        calls.ask = [](WatchedMetadata& metadata)
+        {
+            VQ::u64 count = 99;
+            VQ::SliceMetadataInfoRequestBus::EventResult(count, metadata.m_entity.GetId(), &VQ::SliceMetadataInfoRequests::GetAssociationCount);
+            EXPECT_EQ(count, 0u);
+        };
+        calls.clear = [](WatchedMetadata& metadata)
+        {
+            metadata.m_entity.Deactivate();
+            metadata.m_entity.Activate();
+        };
+        VqTest::RunCallbackMatrix(calls);
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
     }
 
     TEST_F(SliceMetadataInfoTest, TheRecordAnswersThroughItsRequestBusWhileActive)

@@ -6,8 +6,11 @@
 
 #include "Common/RecordingTrace.h"
 
+#include <Tests/Support/LifecycleMatrix.h>
+
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,6 +67,48 @@ namespace
         EXPECT_EQ(catalog.m_calls, ExpectedCatalogCalls());
         component.Deactivate();
         EXPECT_TRUE(trace.Asserts().empty());
+    }
+
+    // Activate and Deactivate in every order: one registration for both slice types or none, and nothing to report;
+    // a second Activate registered the handler again, which the manager refused with an error for each type.
+    TEST(SliceSystemComponent, ActivateAndDeactivateInEveryOrderLeaveOneRegistrationOrNone)
+    {
+        VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor());
+        {
+            CatalogRecorder catalog;
+            VqTest::RecordingTrace trace;
+            VqTest::LifecycleCalls<VQ::SliceSystemComponent> calls;
+            calls.make = [] { return std::make_unique<VQ::SliceSystemComponent>(); };
+            calls.start = [](VQ::SliceSystemComponent& component)
+            {
+                component.Activate();
+                return VQ::Data::AssetManager::Instance().GetHandler(VQ::SliceAsset::RTTI_Type()) == &component.GetAssetHandler();
+            };
+            calls.stop = [](VQ::SliceSystemComponent& component) { component.Deactivate(); };
+            calls.state = [](VQ::SliceSystemComponent& component)
+            {
+                VQ::Data::AssetManager& manager = VQ::Data::AssetManager::Instance();
+                const bool both = manager.GetHandler(VQ::SliceAsset::RTTI_Type()) == &component.GetAssetHandler() &&
+                    manager.GetHandler(VQ::DynamicSliceAsset::RTTI_Type()) == &component.GetAssetHandler();
+                const bool none = manager.GetHandler(VQ::SliceAsset::RTTI_Type()) == nullptr &&
+                    manager.GetHandler(VQ::DynamicSliceAsset::RTTI_Type()) == nullptr;
+                return std::string(both ? "both types" : none ? "no type" : "one type") + ", handles " +
+                    std::to_string(component.GetAssetHandler().GetHandledTypeCount());
+            };
+            VqTest::RunLifecycleMatrix(calls);
+            // Each handler made without a serialize context says so; what the manager says is the point here.
+            std::vector<std::string> managerErrors;
+            for (const std::string& error : trace.Errors())
+            {
+                if (error.rfind("AssetDatabase: ", 0) == 0)
+                {
+                    managerErrors.push_back(error);
+                }
+            }
+            EXPECT_EQ(managerErrors, std::vector<std::string>{});
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+        }
+        VQ::Data::AssetManager::Destroy();
     }
 
     TEST(SliceSystemComponent, TwoCannotShareAnEntity)

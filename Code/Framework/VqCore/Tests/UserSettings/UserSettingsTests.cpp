@@ -320,6 +320,45 @@ namespace
         EXPECT_EQ(g_liveSettings, 0);
     }
 
+    // A second Activate of the active component loads nothing again: the file's settings, read at the first,
+    // would replace every setting made since, which then would never be saved.
+    TEST(UserSettingsComponent, ActivatingAgainKeepsTheSettingsMadeSinceTheFirstActivation)
+    {
+        VqTest::RecordingTrace trace;
+        VqTest::SettingsTempFolder folder;
+        FileLocator locator(folder.Path("UserSettings.xml"));
+        RunApplication(
+            [](VQ::Entity&)
+            {
+                auto* panel = new PanelSettings();
+                panel->m_width = 100;
+                VQ::UserSettingsInternal::AddSettings(panel, 21, UserSettings::CT_GLOBAL);
+            });
+        RunApplication(
+            [&locator](VQ::Entity& systemEntity)
+            {
+                auto* component = systemEntity.FindComponent<VQ::UserSettingsComponent>();
+                ASSERT_NE(component, nullptr);
+                auto loaded = VQ::UserSettingsInternal::FindSettings(21, UserSettings::CT_GLOBAL);
+                ASSERT_NE(loaded.get(), nullptr);
+                static_cast<PanelSettings*>(loaded.get())->m_width = 640;
+                auto* added = new PanelSettings();
+                added->m_width = 50;
+                VQ::UserSettingsInternal::AddSettings(added, 22, UserSettings::CT_GLOBAL);
+                const std::size_t asked = locator.m_askedFor.size();
+
+                component->Activate();
+                EXPECT_EQ(locator.m_askedFor.size(), asked) << "the file was looked for again";
+                auto changed = VQ::UserSettingsInternal::FindSettings(21, UserSettings::CT_GLOBAL);
+                ASSERT_NE(changed.get(), nullptr);
+                EXPECT_EQ(static_cast<PanelSettings*>(changed.get())->m_width, 640) << "a change made while active was replaced by the file";
+                EXPECT_NE(VQ::UserSettingsInternal::FindSettings(22, UserSettings::CT_GLOBAL).get(), nullptr) << "a setting made while active was lost";
+            });
+        const std::string saved = ReadText(locator.m_path);
+        EXPECT_NE(saved.find("640"), std::string::npos);
+        EXPECT_TRUE(trace.Errors().empty());
+    }
+
     TEST(UserSettingsComponent, WarnsWithoutASerializeContextAndProvidesItsService)
     {
         VqTest::RecordingTrace trace;

@@ -27,13 +27,34 @@ namespace VQ::Data
 
     AssetContainer::~AssetContainer()
     {
-        if (AssetManager::IsReady() && !AssetManager::Instance().ShouldCancelAllActiveJobs() && m_waitingCount.load() != 0)
-        {
-            VQ_Assert(false,
-                "Container destroyed while dependent assets are still loading.  The dependent assets may end up in a perpetual loading state if "
-                "there is no top-level container signalling the completion of the full load.");
-        }
         AssetLoadBus::MultiHandler::BusDisconnect();
+        // Assets whose data is in but which wait for their pre-loads are finished only by this container: without
+        // it they would stay loading for good. They are finished now, ahead of their pre-loads; a load still
+        // under way finishes itself once it finds no container listening.
+        if (AssetManager::IsReady() && !AssetManager::Instance().ShouldCancelAllActiveJobs())
+        {
+            VQStd::vector<AssetId> loadedWaiters;
+            {
+                std::lock_guard<std::recursive_mutex> lock(m_preloadMutex);
+                for (const auto& [waiter, preloads] : m_preloadList)
+                {
+                    if (!preloads.empty() && preloads.find(waiter) == preloads.end())
+                    {
+                        loadedWaiters.push_back(waiter);
+                    }
+                }
+                m_preloadList.clear();
+                m_preloadWaitList.clear();
+            }
+            for (const AssetId& waiterId : loadedWaiters)
+            {
+                Asset<AssetData> waiter = GetAssetData(waiterId);
+                if (waiter)
+                {
+                    AssetManager::Instance().ValidateAndPostLoad(waiter, true, waiterId == m_containerAssetId && m_isReload, nullptr);
+                }
+            }
+        }
         m_dependencies.clear();
         ReleaseRoot();
     }

@@ -80,13 +80,21 @@ namespace VQ::Data
         }
 
         const bool success = LoadData(asset);
-        if (!m_signalLoaded || !success)
+        bool delivered = false;
+        if (m_signalLoaded && success)
+        {
+            // The container that holds this asset back for its pre-loads finishes it. With the container gone
+            // (let go while the read was queued) nobody would: the asset would stay loading for good.
+            AssetLoadBus::Event(asset.GetId(),
+                [&asset, &delivered](AssetLoadEvents* handler)
+                {
+                    handler->OnAssetDataLoaded(asset);
+                    delivered = true;
+                });
+        }
+        if (!delivered)
         {
             m_owner->PostLoad(asset, success, m_isReload, m_assetHandler);
-        }
-        else
-        {
-            AssetLoadBus::Event(asset.GetId(), &AssetLoadEvents::OnAssetDataLoaded, asset);
         }
     }
 

@@ -164,10 +164,15 @@ namespace VQ::Data
             VQ_Error("AssetDatabase", false, "Attempting to register a null asset handler!");
             return;
         }
-        if (!m_handlers.emplace(assetType, handler).second)
+        const auto [entry, added] = m_handlers.emplace(assetType, handler);
+        if (!added)
         {
-            VQ_Error("AssetDatabase", false, "Asset type %s already has a handler registered! New registration ignored!",
-                assetType.ToFixedString().c_str());
+            // The same handler again for its type (a component activated twice) is no conflict: it stays counted once.
+            if (entry->second != handler)
+            {
+                VQ_Error("AssetDatabase", false, "Asset type %s already has a handler registered! New registration ignored!",
+                    assetType.ToFixedString().c_str());
+            }
             return;
         }
         handler->m_nHandledTypes.fetch_add(1);

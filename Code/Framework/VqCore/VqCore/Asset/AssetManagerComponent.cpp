@@ -7,6 +7,7 @@
 #include <VqCore/Asset/AssetManager.h>
 #include <VqCore/Asset/AssetSerializer.h>
 #include <VqCore/Component/ComponentReflection.h>
+#include <VqCore/Debug/Report.h>
 #include <VqCore/Math/Crc.h>
 #include <VqCore/RTTI/BehaviorContextUtilities.h>
 #include <VqCore/RTTI/BehaviorEBusBuilder.h>
@@ -54,23 +55,40 @@ namespace VQ
         }
     } // namespace
 
+    AssetManagerComponent::~AssetManagerComponent()
+    {
+        // A component destroyed while active would leave its manager to nobody.
+        Deactivate();
+    }
+
     void AssetManagerComponent::Activate()
     {
-        Data::AssetManager::Create(Data::AssetManager::Descriptor());
-        if (!SystemTickBus::Handler::BusIsConnected())
+        // The tick connection marks the manager this component created: a second Activate keeps it as it is.
+        if (SystemTickBus::Handler::BusIsConnected())
         {
-            SystemTickBus::Handler::BusConnect();
+            return;
         }
+        if (Data::AssetManager::IsReady())
+        {
+            // Taking over another owner's manager would destroy it under that owner on Deactivate.
+            VQ_Error("AssetManagerComponent", false,
+                "The asset manager was created by another owner; this component does not take it over.");
+            return;
+        }
+        Data::AssetManager::Create(Data::AssetManager::Descriptor());
+        SystemTickBus::Handler::BusConnect();
     }
 
     void AssetManagerComponent::Deactivate()
     {
+        // Only the manager this component created is its to destroy.
+        if (!SystemTickBus::Handler::BusIsConnected())
+        {
+            return;
+        }
         // Events still queued reach their listeners before the manager goes.
         Data::AssetManager::DispatchEvents();
-        if (SystemTickBus::Handler::BusIsConnected())
-        {
-            SystemTickBus::Handler::BusDisconnect();
-        }
+        SystemTickBus::Handler::BusDisconnect();
         Data::AssetManager::Destroy();
     }
 

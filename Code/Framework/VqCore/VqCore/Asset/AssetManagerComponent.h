@@ -1,8 +1,9 @@
 #pragma once
 // The system component that owns the asset manager's life: it creates the
 // manager on activation, delivers the manager's queued asset events on every
-// system tick and once more on deactivation, then destroys the manager. Its
-// Reflect registers the reflection of the asset system.
+// system tick and once more on deactivation, then destroys the manager. It
+// never takes over a manager another owner created. Its Reflect registers the
+// reflection of the asset system.
 
 #include <VqCore/Component/Component.h>
 #include <VqCore/Component/ComponentDescriptor.h>
@@ -23,6 +24,7 @@ namespace VQ
         static void GetRequiredServices(ComponentDescriptor::DependencyArrayType& required);
 
         AssetManagerComponent() = default;
+        ~AssetManagerComponent() override;
 
         void Activate() override;
         void Deactivate() override;

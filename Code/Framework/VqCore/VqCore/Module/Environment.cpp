@@ -111,10 +111,14 @@ namespace VQ
 
             void AttachEnvironment(EnvironmentInterface* environment) override
             {
-                if (environment == nullptr)
+                // Attaching the same parent again would count this module twice and one Detach would leave it
+                // counted for good; its own parent would make every missed look-up ask itself without end.
+                if (environment == nullptr || environment == m_parent || environment == this)
                 {
                     return;
                 }
+                // A module has one parent: the one it leaves no longer counts it.
+                DetachEnvironment();
                 m_parent = environment;
                 m_parent->AttachModule();
             }

@@ -43,6 +43,12 @@ namespace VQ
 
     void SliceSystemComponent::Activate()
     {
+        // Active already: the manager would refuse the second registration of each type, and the catalog
+        // knows the slice types.
+        if (m_assetHandler.GetHandledTypeCount() > 0)
+        {
+            return;
+        }
         if (Data::AssetManager::IsReady())
         {
             Data::AssetManager::Instance().RegisterHandler(&m_assetHandler, VqTypeInfo<SliceAsset>::Uuid());

@@ -14,6 +14,11 @@ namespace VQ
 
     void UserSettingsComponent::Activate()
     {
+        // Active already: loading again would put the file's settings in place of every one made since.
+        if (UserSettingsComponentRequestBus::Handler::BusIsConnected())
+        {
+            return;
+        }
         // Loading first lets settings added after activation join the loaded ones.
         Load();
         m_provider.Activate(m_providerId);

@@ -9,6 +9,7 @@
 #include <VqCore/Component/Entity.h>
 
 #include <Tests/Common/RecordingTrace.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <gtest/gtest.h>
 
@@ -416,6 +417,47 @@ namespace
         EXPECT_EQ(trace.Errors(), (std::vector<std::string>{ "InputContextComponent: Cannot create input context with empty name.",
                                       "InputContextComponent: Cannot create input context 'keyboard' with non-unique name.",
                                       "InputContextComponent: Cannot create input context 'test_empty' with no input mappings." }));
+    }
+
+    // A second Activate keeps the context it built (its own device is not "another with that name"), a context
+    // that could not be built is tried again, and a Deactivate without an Activate changes nothing.
+    TEST(InputContextComponents, ActivateAndDeactivateInEveryOrderLeaveOneContextOrNone)
+    {
+        VqTest::RecordingTrace trace;
+        VqTest::LifecycleCalls<OnEntity> calls;
+        calls.make = []
+        {
+            auto onEntity = std::make_unique<OnEntity>();
+            onEntity->m_component->m_uniqueName = "test_matrix";
+            onEntity->m_component->AddOr("jump", "keyboard_key_edit_space");
+            onEntity->m_component->Init();
+            return onEntity;
+        };
+        calls.start = [](OnEntity& onEntity)
+        {
+            onEntity.m_component->Activate();
+            return onEntity.m_component->GetInputContext() != nullptr;
+        };
+        calls.stop = [](OnEntity& onEntity) { onEntity.m_component->Deactivate(); };
+        calls.state = [](OnEntity& onEntity)
+        {
+            const VqFramework::InputContext* context = onEntity.m_component->GetInputContext();
+            const VqFramework::InputDevice* device = VqFramework::InputDeviceRequests::FindInputDevice(InputDeviceId("test_matrix"));
+            return std::string(context ? "a context of " + std::to_string(context->GetInputChannelsById().size()) + " channels" : "no context") +
+                ", device " + (device == nullptr ? "none" : device == context ? "the context" : "another");
+        };
+        calls.failingStart = [](OnEntity& onEntity)
+        {
+            const VQStd::string name = onEntity.m_component->m_uniqueName;
+            onEntity.m_component->m_uniqueName.clear();
+            onEntity.m_component->Activate();
+            onEntity.m_component->m_uniqueName = name;
+            return onEntity.m_component->GetInputContext() != nullptr;
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "InputContextComponent: Cannot create input context with empty name." })
+            << "only the start that was meant to fail reports, once: a started component refuses the second quietly";
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
     }
 
     TEST(InputContextComponents, BuildMappingsAndFilterByLocalUser)

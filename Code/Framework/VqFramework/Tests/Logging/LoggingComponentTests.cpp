@@ -3,6 +3,7 @@
 
 #include <Common/RecordingTrace.h>
 #include <Settings/SettingsTempFolder.h>
+#include <Support/LifecycleMatrix.h>
 #include <Support/StressDuration.h>
 
 #include <VqCore/Debug/Report.h>
@@ -56,6 +57,63 @@ namespace
         EXPECT_NE(text.find("~~Importer~~broken\n"), std::string::npos);
         EXPECT_NE(text.find("~~*ASSERT*~~asserted\n"), std::string::npos);
         EXPECT_EQ(text.find("after the end"), std::string::npos);
+    }
+
+    // Activate and Deactivate in every order: every run begins with one header in the log, so a second Activate that
+    // opened the file again would announce a run that never began; an Activate that found no log alias opens
+    // nothing, and the next one opens the file.
+    TEST_F(LoggingComponentTests, ActivateAndDeactivateInEveryOrderBeginOneRunOrNone)
+    {
+        //! Each object logs into a file of its own and counts the runs its caller ended.
+        struct Counted
+        {
+            LogComponent m_component;
+            std::string m_name;
+            int m_ended = 0;
+        };
+        int made = 0;
+        VqTest::LifecycleCalls<Counted> calls;
+        calls.make = [&made]
+        {
+            auto component = std::make_unique<Counted>();
+            component->m_name = "Matrix" + std::to_string(++made);
+            component->m_component.SetLogFileBaseName(component->m_name.c_str());
+            return component;
+        };
+        calls.start = [this](Counted& component)
+        {
+            component.m_component.Activate();
+            return !Log((component.m_name + ".log").c_str()).empty();
+        };
+        calls.stop = [](Counted& component)
+        {
+            component.m_ended += component.m_component.VQ::Debug::TraceMessageBus::Handler::BusIsConnected() ? 1 : 0;
+            component.m_component.Deactivate();
+        };
+        calls.state = [this](Counted& component)
+        {
+            const std::string text = Log((component.m_name + ".log").c_str());
+            int headers = 0;
+            for (size_t at = text.find("File Logging New Run"); at != std::string::npos; at = text.find("File Logging New Run", at + 1))
+            {
+                ++headers;
+            }
+            // What the component still writes into: a report while the state is taken lands in the open file only.
+            static int s_probes = 0;
+            const std::string probe = "probe " + std::to_string(++s_probes) + " of " + component.m_name;
+            VQ_Printf("DebugMatrix", "%s\n", probe.c_str());
+            const bool writing = Log((component.m_name + ".log").c_str()).find(probe) != std::string::npos;
+            return std::to_string(headers - component.m_ended) + " runs begun and not ended, " + (writing ? "writing" : "not writing");
+        };
+        calls.failingStart = [this](Counted& component)
+        {
+            const std::string folder = m_temp.Path("log");
+            m_fileIO.ClearAlias("@log@");
+            component.m_component.Activate();
+            m_fileIO.SetAlias("@log@", folder.c_str());
+            return !Log((component.m_name + ".log").c_str()).empty();
+        };
+        VqTest::RunLifecycleMatrix(calls);
     }
 
     TEST_F(LoggingComponentTests, DebugWindowsLogAtDebugLevelAndKeepTheTraceQuiet)

@@ -176,8 +176,9 @@ namespace
             return std::string(handler ? "a handler" : "no handler") + ", type info " +
                 (VQ::AssetTypeInfoBus::HasHandlers(MaterialAsset::RTTI_Type()) ? "answered" : "silent");
         };
-        // A second activation is refused by the asset manager, with its error, and leaves the first handler.
+        // A second activation keeps the first handler and has nothing to report.
         VqTest::RunLifecycleMatrix(calls);
         EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{});
     }
 } // namespace

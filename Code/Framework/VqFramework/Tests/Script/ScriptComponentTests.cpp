@@ -23,6 +23,8 @@
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Settings/SettingsRegistry.h>
 
+#include <Tests/Support/LifecycleMatrix.h>
+
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
@@ -291,6 +293,24 @@ TEST_F(ScriptComponentTest, AReloadedScriptRebuildsTheTableOnTheNextTickOnce)
     EXPECT_NE(component->GetEntityTableReference(), -2);
 }
 
+TEST_F(ScriptComponentTest, AnActivationWhileAReloadWaitsForTheTickLeavesTheRebuildToTheTick)
+{
+    auto script = Script(Counter);
+    auto* component = Run(script);
+    component->OnAssetReloaded(script);
+    component->Activate();
+    VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.1f, VQ::ScriptTimePoint());
+    int activations = 0;
+    int deactivations = 0;
+    ASSERT_TRUE(Global("activations", activations));
+    ASSERT_TRUE(Global("deactivations", deactivations));
+    EXPECT_EQ(activations - deactivations, 1) << "two tables live at once, one of them unreachable";
+    m_entities.back()->Deactivate();
+    ASSERT_TRUE(Global("activations", activations));
+    ASSERT_TRUE(Global("deactivations", deactivations));
+    EXPECT_EQ(activations - deactivations, 0);
+}
+
 TEST_F(ScriptComponentTest, WithHotReloadOnTheComponentHearsItsScriptReloaded)
 {
     auto script = Script(Counter);
@@ -400,4 +420,53 @@ TEST_F(ScriptComponentTest, AScriptReachesNoEngineBusOutsideWhatScriptsAreGiven)
     const char* consoleType = nullptr;
     ASSERT_TRUE(Global("consoleType", consoleType));
     EXPECT_STREQ(consoleType, "table");
+}
+
+// Activate and Deactivate called on the component in every order: a second Activate must not build a second entity
+// table over the first (whose registry reference would be lost and whose OnDeactivate would never run), a failed
+// load leaves nothing behind, and the script sees as many deactivations as activations.
+TEST_F(ScriptComponentTest, ActivateAndDeactivateInEveryOrderLeaveOneEntityTableOrNone)
+{
+    struct Scripted
+    {
+        VQ::Entity m_entity{ "scripted" };
+        VqFramework::ScriptComponent* m_component = nullptr;
+    };
+    const auto counter = Script(Counter);
+    const auto noTable = Script("return 5");
+    VqTest::LifecycleCalls<Scripted> calls;
+    calls.make = [&counter]
+    {
+        auto scripted = std::make_unique<Scripted>();
+        scripted->m_component = new VqFramework::ScriptComponent();
+        scripted->m_component->SetScript(counter);
+        EXPECT_TRUE(scripted->m_entity.AddComponent(scripted->m_component));
+        scripted->m_component->Init();
+        return scripted;
+    };
+    calls.start = [](Scripted& scripted)
+    {
+        scripted.m_component->Activate();
+        return scripted.m_component->GetEntityTableReference() != -2;
+    };
+    calls.stop = [](Scripted& scripted) { scripted.m_component->Deactivate(); };
+    calls.state = [this](Scripted& scripted)
+    {
+        int activations = 0;
+        int deactivations = 0;
+        Global("activations", activations);
+        Global("deactivations", deactivations);
+        // Every row ends its object's run, so what is live is the difference.
+        const int live = activations - deactivations;
+        return std::string(scripted.m_component->GetEntityTableReference() != -2 ? "a table" : "no table") + ", " + std::to_string(live) +
+            " live in the script, stack " + std::to_string(lua_gettop(Default().NativeContext()));
+    };
+    calls.failingStart = [&noTable, &counter](Scripted& scripted)
+    {
+        scripted.m_component->SetScript(noTable);
+        scripted.m_component->Activate();
+        scripted.m_component->SetScript(counter);
+        return scripted.m_component->GetEntityTableReference() != -2;
+    };
+    VqTest::RunLifecycleMatrix(calls);
 }

@@ -2,6 +2,7 @@
 
 #include <Spawnable/SpawnableManagerFixture.h>
 
+#include <Tests/Support/LifecycleMatrix.h>
 #include <Tests/Support/ScopedSettingsRegistry.h>
 
 #include <VqCore/Asset/AssetCatalogBus.h>
@@ -139,8 +140,9 @@ namespace
 
     TEST_F(SpawnableSystemComponentTest, ActivatingOrDeactivatingTwiceIsOneActivationOrDeactivation)
     {
-        m_component->Activate(); // a second time: the asset manager refuses the second registration
+        m_component->Activate(); // a second time: the active component keeps what it registered
         EXPECT_NE(VQ::Data::AssetManager::Instance().GetHandler(VQ::VqTypeInfo<Spawnable>::Uuid()), nullptr);
+        EXPECT_EQ(m_catalog.m_log, (std::vector<std::string>{ "enable spawnable", "extension spawnable" })) << "the catalog was told twice";
         m_component->Deactivate();
         m_component->Deactivate();
         m_active = false;
@@ -150,7 +152,33 @@ namespace
         m_active = true;
         EXPECT_NE(VQ::Data::AssetManager::Instance().GetHandler(VQ::VqTypeInfo<Spawnable>::Uuid()), nullptr);
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
-        EXPECT_EQ(m_trace.Errors().size(), 1u) << "the refusal, and nothing from the second deactivation";
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{}) << "nothing from the second activation or deactivation";
+    }
+
+    TEST_F(SpawnableSystemComponentTest, ActivateAndDeactivateInEveryOrderLeaveOneRegistrationOrNone)
+    {
+        m_component->Deactivate();
+        m_component.reset();
+        m_active = false;
+
+        VqTest::LifecycleCalls<SpawnableSystemComponent> calls;
+        calls.make = [] { return std::make_unique<SpawnableSystemComponent>(); };
+        calls.start = [](SpawnableSystemComponent& component)
+        {
+            component.Activate();
+            return VQ::Data::AssetManager::Instance().GetHandler(VQ::VqTypeInfo<Spawnable>::Uuid()) != nullptr;
+        };
+        calls.stop = [](SpawnableSystemComponent& component) { component.Deactivate(); };
+        calls.state = [](SpawnableSystemComponent& component)
+        {
+            const bool handler = VQ::Data::AssetManager::Instance().GetHandler(VQ::VqTypeInfo<Spawnable>::Uuid()) != nullptr;
+            return std::string(handler ? "a handler" : "no handler") + ", tick " +
+                (component.VQ::TickBus::Handler::BusIsConnected() ? "joined" : "not joined") + ", root interface " +
+                (VqFramework::RootSpawnableInterface::Get() == &component ? "this" : "other");
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{});
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
     }
 
     TEST_F(SpawnableSystemComponentTest, EachAssignmentIsANewGenerationSpawnedOnTheNextTick)

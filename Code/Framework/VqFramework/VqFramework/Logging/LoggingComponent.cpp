@@ -48,6 +48,11 @@ namespace VqFramework
 
     void LogComponent::Activate()
     {
+        // Active already: opening the file again would begin a second run in the log that never began.
+        if (m_logFile)
+        {
+            return;
+        }
         ActivateLogFile();
         VQ::Debug::TraceMessageBus::Handler::BusConnect();
     }

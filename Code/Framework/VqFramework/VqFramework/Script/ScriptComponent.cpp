@@ -216,6 +216,17 @@ namespace VqFramework
 
     ScriptComponent::~ScriptComponent()
     {
+        // Destroyed while active without its entity's deactivation: the script still hears OnDeactivate and its
+        // table leaves the registry, as long as the context is still the one the script system holds.
+        if (m_table != -2 && m_context)
+        {
+            VQ::ScriptContext* context = nullptr;
+            VQ::ScriptSystemRequestBus::BroadcastResult(context, &VQ::ScriptSystemRequests::GetContext, m_contextId);
+            if (context == m_context)
+            {
+                DestroyEntityTable();
+            }
+        }
         m_properties.Clear();
         VQ::TickBus::Handler::BusDisconnect();
         VQ::Data::AssetBus::Handler::BusDisconnect();
@@ -268,6 +279,12 @@ namespace VqFramework
 
     void ScriptComponent::Activate()
     {
+        // Active already: a second table would take the place of the first, whose reference would be lost and
+        // whose OnDeactivate would never run. A reloaded script waiting for the tick is rebuilt there.
+        if (m_table != -2 || VQ::TickBus::Handler::BusIsConnected())
+        {
+            return;
+        }
         if (m_script.GetAutoLoadBehavior() != VQ::Data::AssetLoadBehavior::PreLoad)
         {
             VQ_Error("LuaComponent", false, "Runtime LuaComponent script asset not set to Preload");

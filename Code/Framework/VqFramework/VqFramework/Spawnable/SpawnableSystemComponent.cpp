@@ -31,6 +31,11 @@ namespace VqFramework
 
     SpawnableSystemComponent::~SpawnableSystemComponent()
     {
+        // Destroyed while active: leave the buses, the handler and the root as a deactivation does.
+        if (VQ::TickBus::Handler::BusIsConnected())
+        {
+            Deactivate();
+        }
         // The members go in reverse order; the buses are left by the bases.
         m_criticalAssetsHandler = {};
         m_registryChangeHandler = {};
@@ -69,6 +74,12 @@ namespace VqFramework
 
     void SpawnableSystemComponent::Activate()
     {
+        // The tick connection marks an active component: registering the handler, the catalog's type and
+        // the notifiers again would only be refused or repeated.
+        if (VQ::TickBus::Handler::BusIsConnected())
+        {
+            return;
+        }
         const bool assetManagerReady = VQ::Data::AssetManager::IsReady();
         VQ_Assert(assetManagerReady, "Spawnables can't be registered because the Asset Manager is not ready yet.");
         if (assetManagerReady)

@@ -266,6 +266,35 @@ namespace AssetImportRequestTests
         EXPECT_TRUE(AssetPostImportRequestBus::IsQueueEmpty());
     }
 
+    // A call run after the loading that queues another one (a follow-up step of its own): the follow-up belongs to
+    // the same loading and runs at its end too, not at the end of whichever loading comes next.
+    TEST_F(SceneLoadingTest, ACallQueuedFromInsideAnAfterImportCallRunsAtTheEndOfTheSameLoading)
+    {
+        ScriptedLoader loader(m_log, "l");
+        loader.m_load = LoadingResult::AssetLoaded;
+        int loadings = 0;
+        loader.m_onLoad = [&](VQ::SceneAPI::Containers::Scene&)
+        {
+            if (loadings++ > 0)
+            {
+                return;
+            }
+            VQStd::function<void()> outer = [this]
+            {
+                m_log.push_back("outer ran");
+                VQStd::function<void()> inner = [this] { m_log.push_back("inner ran"); };
+                AssetPostImportRequestBus::QueueBroadcast(&AssetPostImportRequest::RunAfterImport, inner);
+                AssetPostImportRequestBus::QueueFunction([this] { m_log.push_back("inner function ran"); });
+            };
+            AssetPostImportRequestBus::QueueBroadcast(&AssetPostImportRequest::RunAfterImport, outer);
+        };
+        ASSERT_TRUE(Load());
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "l prepare", "l load models/My Robot-Arm.final.fbx", "l finalize", "l create new with 0",
+                             "outer ran", "inner ran", "inner function ran" }));
+        EXPECT_TRUE(AssetPostImportRequestBus::IsQueueEmpty()) << "a call is left for the next loading";
+        AssetPostImportRequestBus::ClearQueuedEvents();
+    }
+
     TEST_F(SceneLoadingTest, ACallQueuedDuringALoadingRunsOnceWhileAnotherThreadLoadsToo)
     {
         std::promise<void> entered;

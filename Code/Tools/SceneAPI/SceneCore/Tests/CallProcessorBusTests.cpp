@@ -1,9 +1,13 @@
 #include <Common/RecordingTrace.h>
 
+#include <SceneCore/Events/CallProcessorBinder.h>
 #include <SceneCore/Events/CallProcessorBus.h>
+
+#include <Tests/Support/CallbackMatrix.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -110,6 +114,92 @@ namespace CallProcessorBusTests
         EXPECT_EQ(Process(stage), F);
         EXPECT_EQ(outer.m_innerResult, F);
         EXPECT_EQ(outer.m_innerCalls, (std::vector<std::string>{ "outer", "failing" }));
+    }
+
+    //! A processor whose one bound call runs the given function.
+    class BoundSubscriber : public CallProcessorBinder
+    {
+    public:
+        explicit BoundSubscriber(std::function<void()> callback)
+            : m_callback(std::move(callback))
+        {
+            BindToCall(&BoundSubscriber::Run);
+            ActivateBindings();
+        }
+        ProcessingResult Run(Stage&)
+        {
+            m_callback();
+            return S;
+        }
+
+    private:
+        std::function<void()> m_callback;
+    };
+
+    //! What the processors run for: a stage sent to the bus, and what a run may clear.
+    struct StageRuns
+    {
+        std::vector<std::shared_ptr<BoundSubscriber>> m_extra;
+    };
+
+    // What a bound call may do from inside the processing: run the stage again, ask the bus, destroy its own
+    // processor or another one, or drop the processors the stage is running through.
+    TEST(CallProcessorBus, WhatABoundCallDoesFromInsideTheProcessingLeavesTheBusWorking)
+    {
+        VqTest::CallbackCalls<StageRuns> calls;
+        calls.make = [] { return std::make_unique<StageRuns>(); };
+        calls.subscribe = [](StageRuns&, std::function<void()> callback) { return std::make_shared<BoundSubscriber>(std::move(callback)); };
+        calls.trigger = [](StageRuns&)
+        {
+            Stage stage;
+            Process(stage);
+        };
+        calls.ask = [](StageRuns&) { EXPECT_GE(CallProcessorBus::GetTotalNumOfEventHandlers(), 1u); };
+        calls.clear = [](StageRuns& runs)
+        {
+            // Processors connected meanwhile and dropped again from inside the same run.
+            runs.m_extra.push_back(std::make_shared<BoundSubscriber>([] {}));
+            runs.m_extra.clear();
+        };
+        VqTest::RunCallbackMatrix(calls);
+    }
+
+    // A processor whose first bound call destroys it (its entity went away): its later bindings are gone with it,
+    // and the processing goes on with the next processor.
+    TEST(CallProcessorBus, ABindingThatDestroysItsProcessorEndsThatProcessorsCallsOnly)
+    {
+        class TwoCalls : public CallProcessorBinder
+        {
+        public:
+            explicit TwoCalls(std::unique_ptr<TwoCalls>& self)
+                : m_self(self)
+            {
+                BindToCall(&TwoCalls::First);
+                BindToCall(&TwoCalls::Second);
+                ActivateBindings();
+            }
+            ProcessingResult First(Stage& stage)
+            {
+                stage.m_calls.push_back("first");
+                m_self.reset();
+                return S;
+            }
+            ProcessingResult Second(Stage& stage)
+            {
+                stage.m_calls.push_back("second");
+                return F;
+            }
+
+        private:
+            std::unique_ptr<TwoCalls>& m_self;
+        };
+        std::unique_ptr<TwoCalls> binder;
+        binder = std::make_unique<TwoCalls>(binder);
+        Processor after("after", S, 255);
+        Stage stage;
+        EXPECT_EQ(Process(stage), S);
+        EXPECT_EQ(stage.m_calls, (std::vector<std::string>{ "first", "after" }));
+        EXPECT_EQ(binder, nullptr);
     }
 
     TEST(CallProcessorBus, ComparingWithNothingIsReported)

@@ -3,6 +3,7 @@
 
 #include <Common/RecordingTraceContext.h>
 #include <Common/TempFolder.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 #include <VqCore/Serialization/Json/JsonUtils.h>
@@ -11,6 +12,7 @@
 #include <rapidjson/writer.h>
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace
@@ -198,6 +200,29 @@ namespace
         const auto outcome = loaded.LoadFromString(text);
         ASSERT_TRUE(outcome.IsSuccess()) << outcome.GetError().c_str();
         ExpectFilled(loaded);
+    }
+
+    // LoadFromString and Clear in every order: a load replaces what the manifest held (twice is once), a failed one
+    // leaves it empty, and the next load fills it again.
+    TEST_F(SceneManifestTest, LoadAndClearInEveryOrderHoldOneCopyOfTheEntriesOrNone)
+    {
+        const std::string manifest = R"({"values":[{"$type":"NamedGroup","name":"arm"},{"$type":"NamedGroup","name":"leg"}]})";
+        VqTest::LifecycleCalls<SceneManifest> calls;
+        calls.make = [] { return std::make_unique<SceneManifest>(); };
+        calls.start = [&manifest](SceneManifest& loaded) { return loaded.LoadFromString(manifest.c_str()).IsSuccess(); };
+        calls.stop = [](SceneManifest& loaded) { loaded.Clear(); };
+        calls.state = [](SceneManifest& loaded)
+        {
+            std::string names;
+            for (std::size_t index = 0; index < loaded.GetEntryCount(); ++index)
+            {
+                const auto* group = VQ::RttiCast<const NamedGroup>(loaded.GetValue(index).get());
+                names += group ? std::string(group->m_name.c_str()) + " " : "? ";
+            }
+            return std::to_string(loaded.GetEntryCount()) + " entries: " + names;
+        };
+        calls.failingStart = [](SceneManifest& loaded) { return loaded.LoadFromString(R"({"values":[{"$type":"NamedGroup",)").IsSuccess(); };
+        VqTest::RunLifecycleMatrix(calls);
     }
 
     TEST_F(SceneManifestTest, AVersionZeroStreamMovesItsNamedPairsIntoTheList)

@@ -82,6 +82,12 @@ namespace VqFramework
 
     void InputContextComponent::Activate()
     {
+        // Active already: creating the context again would find its own device and call the name taken.
+        // A context that could not be created is tried again.
+        if (m_inputContext)
+        {
+            return;
+        }
         InputContextComponentRequestBus::Handler::BusConnect(GetEntityId());
         CreateInputContext();
     }

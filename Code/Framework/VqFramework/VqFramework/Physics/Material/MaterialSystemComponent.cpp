@@ -49,6 +49,11 @@ namespace Physics
 
     void MaterialSystemComponent::Activate()
     {
+        // A second handler would only be refused by the asset manager: the one registered stays.
+        if (!m_assetHandlers.empty())
+        {
+            return;
+        }
         auto handler = VQStd::make_unique<MaterialAssetHandler>(
             "Physics Material", "Physics Material", MaterialAsset::FileExtension, VQ::Uuid(), nullptr, VQ::DataStream::StreamXml);
         handler->Register();

@@ -6,6 +6,10 @@ namespace VQ::SceneAPI::Events
 {
     CallProcessorBinder::~CallProcessorBinder()
     {
+        if (m_destroyedWhileProcessing)
+        {
+            *m_destroyedWhileProcessing = true;
+        }
         DeactivateBindings();
         ClearBindings();
     }
@@ -21,13 +25,27 @@ namespace VQ::SceneAPI::Events
     ProcessingResult CallProcessorBinder::Process(ICallContext* context)
     {
         ProcessingResultCombiner result;
+        // A binding may destroy this binder (its entity goes): the walk then ends without touching it,
+        // and a Process it runs inside hears of it too.
+        bool destroyed = false;
+        bool* const outer = m_destroyedWhileProcessing;
+        m_destroyedWhileProcessing = &destroyed;
         // By position, not by iterator: a binding may add bindings or clear the list while it
         // runs. Bindings added meanwhile wait for the next context.
         const std::size_t count = m_bindings.size();
         for (std::size_t index = 0; index < count && index < m_bindings.size(); ++index)
         {
             result += m_bindings[index]->Process(this, context);
+            if (destroyed)
+            {
+                if (outer)
+                {
+                    *outer = true;
+                }
+                return result.GetResult();
+            }
         }
+        m_destroyedWhileProcessing = outer;
         return result.GetResult();
     }
 

@@ -93,5 +93,7 @@ namespace VQ::SceneAPI::Events
         };
 
         VQStd::vector<std::unique_ptr<Binding>> m_bindings;
+        //! Set by the innermost Process running, so that a binding destroying this binder ends the walk.
+        bool* m_destroyedWhileProcessing = nullptr;
     };
 } // namespace VQ::SceneAPI::Events

@@ -26,8 +26,12 @@ namespace VQ::SceneAPI::Events
         {
             return;
         }
-        // Still connected, so a queued RunAfterImport broadcast reaches this scope.
-        AssetPostImportRequestBus::ExecuteQueuedEvents();
+        // Still connected, so a queued RunAfterImport broadcast reaches this scope. A queued call may queue a
+        // follow-up of its own: that belongs to this loading too, not to whichever loading ends next.
+        while (!AssetPostImportRequestBus::IsQueueEmpty())
+        {
+            AssetPostImportRequestBus::ExecuteQueuedEvents();
+        }
         BusDisconnect();
         t_outermost = nullptr;
     }
