@@ -142,6 +142,39 @@ namespace
         EXPECT_EQ(trace.Warnings().size(), 1u);
     }
 
+    TEST(RhiFactory, ARefusedRegisterOrUnregisterLeavesTheLiveFactoryAlone)
+    {
+        VqTest::NameDictionaryScope names;
+        TickListener listener;
+        VQ::SystemTickBus::AllowFunctionQueuing(true);
+        TestFactory first({ "Radiant 9000" }, "Vulkan");
+        TestFactory second({ "Radiant 9000" }, "Metal");
+        VqTest::RecordingTrace trace;
+        Factory::Register(&first);
+        VQ::SystemTickBus::ExecuteQueuedEvents();
+        const size_t firstBanner = trace.Printfs().size();
+
+        int ran = 0;
+        ResourceEventBus::QueueFunction([&ran] { ++ran; });
+        Factory::Register(&second);
+        Factory::Register(nullptr);
+        Factory::Unregister(&second);
+        Factory::Unregister(nullptr);
+        VQ::SystemTickBus::ExecuteQueuedEvents();
+
+        // The first factory is still the back end: what was queued for it runs, and it can go on queuing.
+        ResourceEventBus::ExecuteQueuedEvents();
+        EXPECT_EQ(ran, 1);
+        ResourceEventBus::QueueFunction([&ran] { ++ran; });
+        ResourceEventBus::ExecuteQueuedEvents();
+        EXPECT_EQ(ran, 2);
+        EXPECT_TRUE(trace.Warnings().empty());
+        // No banner claims that a refused back end was registered.
+        EXPECT_EQ(trace.Printfs().size(), firstBanner);
+        Factory::Unregister(&first);
+        EXPECT_FALSE(Factory::IsReady());
+    }
+
     TEST(RhiFactory, ServiceIdsAreTheCrcsOfTheirNames)
     {
         EXPECT_EQ(static_cast<uint32_t>(Factory::GetComponentService()), static_cast<uint32_t>(VQ::Crc32("RHIService")));

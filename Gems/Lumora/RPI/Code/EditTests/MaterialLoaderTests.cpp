@@ -119,6 +119,24 @@ namespace
         }
     }
 
+    TEST_F(MaterialLoaderTest, ADocumentThatIsNotAnObjectFails)
+    {
+        // Nothing of such a document can be read: an empty source built from it would pass for the file's content.
+        int index = 0;
+        for (const char* text : { "[1, 2]", "42", "\"oak\"", "null", "true" })
+        {
+            const std::string stem = "root" + std::to_string(index++);
+            const std::string material = Write(stem + ".material", text);
+            const std::string materialType = Write(stem + ".materialtype", text);
+            const std::string pipeline = Write(stem + ".materialpipeline", text);
+            m_trace.Clear();
+            EXPECT_FALSE(MaterialUtils::LoadMaterialSourceData(material)) << text;
+            EXPECT_FALSE(MaterialUtils::LoadMaterialTypeSourceData(materialType)) << text;
+            EXPECT_FALSE(MaterialUtils::LoadMaterialPipelineSourceData(pipeline)) << text;
+            EXPECT_EQ(m_trace.Errors().size(), 3u) << text;
+        }
+    }
+
     TEST_F(MaterialLoaderTest, ImportsResolveAndReplaceTheImportedFiles)
     {
         Write("shared.json", R"({"name": "factor", "type": "Float", "defaultValue": 0.25})");

@@ -21,6 +21,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace RpiTest
@@ -325,6 +326,48 @@ namespace RpiTest
                 EXPECT_LT(simulated, deactivated) << operation.m_name << ", " << ToString(kind);
                 m_scene->Deactivate();
             }
+        }
+    }
+
+    TEST_F(SceneFrameTest, ASerialSimulateSurvivesAProcessorThatEnablesOrDisablesOthers)
+    {
+        // On the serial policy the processors simulate on the scene's own thread, where they may change the scene.
+        struct Case
+        {
+            const char* m_what;
+            std::function<void(Scene&)> m_change;
+            std::vector<std::string> m_simulated;
+        };
+        const Case cases[] = {
+            { "the next one disabled", [](Scene& scene) { scene.DisableFeatureProcessor(VQ::Name("SkyProcessor")); }, { "MeshProcessor.Simulate" } },
+            { "one enabled", [](Scene& scene) { scene.EnableFeatureProcessor(VQ::Name("OtherSkyProcessor")); },
+                { "MeshProcessor.Simulate", "SkyProcessor.Simulate" } },
+        };
+        for (const Case& c : cases)
+        {
+            ScenePtr scene = Scene::CreateScene([] {
+                VQ::RPI::SceneDescriptor descriptor;
+                descriptor.m_nameId = VQ::Name("Changing");
+                descriptor.m_featureProcessorNames = { "MeshProcessor", "SkyProcessor" };
+                return descriptor;
+            }());
+            scene->Activate();
+            auto* mesh = static_cast<MeshProcessor*>(scene->GetFeatureProcessor(VQ::Name("MeshProcessor")));
+            bool changed = false;
+            mesh->m_onSimulate = [&](const VQ::RPI::FeatureProcessor::SimulatePacket&)
+            {
+                if (!std::exchange(changed, true))
+                {
+                    c.m_change(*scene);
+                }
+            };
+            SceneLog().Take();
+            scene->Simulate(JobPolicy::Serial, 1.0f);
+            std::vector<std::string> calls = SceneLog().Take();
+            std::erase_if(calls, [](const std::string& call) { return call.find(".Simulate") == std::string::npos; });
+            EXPECT_EQ(calls, c.m_simulated) << c.m_what;
+            scene.reset();
+            SceneLog().Take();
         }
     }
 

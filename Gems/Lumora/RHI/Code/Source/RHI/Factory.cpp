@@ -55,7 +55,12 @@ namespace VQ::RHI
 
     void Factory::Register(Factory* factory)
     {
-        Interface<Factory>::Register(factory);
+        // A refused factory is not the back end: announcing it would name the wrong API, and a
+        // back end that is already running keeps its bus state.
+        if (!Interface<Factory>::Register(factory).IsSuccess())
+        {
+            return;
+        }
         ResourceEventBus::AllowFunctionQueuing(true);
 
         VQStd::string apiName(factory != nullptr ? factory->GetName().GetStringView() : std::string_view());
@@ -67,6 +72,13 @@ namespace VQ::RHI
 
     void Factory::Unregister(Factory* factory)
     {
+        // Only the registered factory closes the resource-event queue: a refused or stray factory
+        // unregistering itself would otherwise drop the live back end's queued events and leave its
+        // queue shut for good.
+        if (factory == nullptr || Interface<Factory>::Get() != factory)
+        {
+            return;
+        }
         ResourceEventBus::AllowFunctionQueuing(false);
         if (ResourceEventBus::GetContext(false) != nullptr)
         {

@@ -2,6 +2,8 @@
 
 #include <Lumora/RPI.Public/RenderPipeline.h>
 
+#include <functional>
+
 namespace RpiTest
 {
     namespace
@@ -41,10 +43,10 @@ namespace RpiTest
                 m_consumerRequest.m_connections = { MakeConnection("In", "Producer", "Out") };
             }
 
-            void BuildTree()
+            void BuildTree(const char* parentName = "Parent")
             {
                 m_root = TestRootPass::Create("Root");
-                m_parent = TestParentPass::Create(MakeDescriptor("Parent", m_parentTemplate));
+                m_parent = TestParentPass::Create(MakeDescriptor(parentName, m_parentTemplate));
                 m_producer = TestPass::Create(MakeDescriptor("Producer", m_producerTemplate));
                 m_consumer = TestPass::Create(MakeDescriptor("Consumer", m_consumerTemplate, &m_consumerRequest));
                 m_root->AddChild(Ptr<Pass>(m_parent.get()));
@@ -226,6 +228,62 @@ namespace RpiTest
         m_consumer->ChangeConnection(VQ::Name("In"), VQ::Name("Nobody"), VQ::Name("Out"), nullptr);
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "Pass Nobody not found." });
         EXPECT_EQ(AttachmentOf(*m_consumer, "In"), AttachmentOf(*m_parent, "ParentAux"));
+    }
+
+    TEST_F(PassConnectionTest, AChangedConnectionToTheParentOrAPipelineGlobalSurvivesARebuild)
+    {
+        // The targets are named through keywords; the passes behind them have names of their own.
+        m_parentTemplate->m_slots.push_back(MakeSlot("ParentAux", PassSlotType::Input));
+        m_parentTemplate->m_imageAttachments.push_back(MakeImage("Aux", 4, 4));
+        m_parentTemplate->m_connections.push_back(MakeConnection("ParentAux", "This", "Aux"));
+        auto publishData = std::make_shared<PassData>();
+        PipelineGlobalConnection global;
+        global.m_globalName = VQ::Name("SharedImage");
+        global.m_slot = VQ::Name("Out");
+        publishData->m_pipelineGlobalConnections = { global };
+        m_producerTemplate->m_passData = publishData;
+
+        RenderPipelineDescriptor descriptor;
+        descriptor.m_name = "Pipeline";
+        RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(descriptor);
+        const auto root = pipeline->GetRootPass();
+        m_parent = TestParentPass::Create(MakeDescriptor("Lighting", m_parentTemplate));
+        m_producer = TestPass::Create(MakeDescriptor("Producer", m_producerTemplate));
+        m_consumer = TestPass::Create(MakeDescriptor("Consumer", m_consumerTemplate, &m_consumerRequest));
+        BuildAndInitialize(*root);
+        root->AddChild(Ptr<Pass>(m_parent.get()), true);
+        m_parent->AddChild(Ptr<Pass>(m_producer.get()), true);
+        m_parent->AddChild(Ptr<Pass>(m_consumer.get()), true);
+        root->Reset();
+        BuildAndInitialize(*root);
+        ASSERT_EQ(AttachmentOf(*m_consumer, "In"), AttachmentOf(*m_producer, "Out"));
+        m_trace.Clear();
+
+        struct Case
+        {
+            const char* m_pass;
+            const char* m_attachment;
+            std::function<PassAttachment*()> m_expected;
+        };
+        const Case cases[] = {
+            { "Parent", "ParentAux", [this] { return AttachmentOf(*m_parent, "ParentAux"); } },
+            { "PipelineGlobal", "SharedImage", [this] { return AttachmentOf(*m_producer, "Out"); } },
+        };
+        for (const Case& c : cases)
+        {
+            m_consumer->ChangeConnection(VQ::Name("In"), VQ::Name(c.m_pass), VQ::Name(c.m_attachment), pipeline.get());
+            if (m_consumer->GetQueueState() != PassQueueState::NoQueue)
+            {
+                BuildAndInitialize(*root);
+            }
+            ASSERT_NE(c.m_expected(), nullptr) << c.m_pass;
+            EXPECT_EQ(AttachmentOf(*m_consumer, "In"), c.m_expected()) << c.m_pass;
+            root->Reset();
+            BuildAndInitialize(*root);
+            EXPECT_EQ(AttachmentOf(*m_consumer, "In"), c.m_expected()) << c.m_pass << ", after a rebuild";
+            EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{}) << c.m_pass;
+            EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{}) << c.m_pass;
+        }
     }
 
     TEST_F(PassConnectionTest, ChangeConnectionWithinThePassOrToAMissingSlotQueuesARebuild)

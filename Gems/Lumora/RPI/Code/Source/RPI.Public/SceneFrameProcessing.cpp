@@ -137,11 +137,9 @@ namespace VQ::RPI
             }
             return;
         }
-        // Serial, or parallel without a job manager to run the jobs.
-        for (const auto& featureProcessor : m_featureProcessors)
-        {
-            featureProcessor->Simulate(m_simulatePacket);
-        }
+        // Serial, or parallel without a job manager to run the jobs: on this thread, where a processor may enable or
+        // disable processors from its Simulate.
+        ForEachFeatureProcessor(m_featureProcessors, [this](FeatureProcessor& processor) { return processor.Simulate(m_simulatePacket), true; });
     }
 
     void Scene::SimulateTaskGraph()

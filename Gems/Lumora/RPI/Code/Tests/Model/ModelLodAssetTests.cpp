@@ -216,6 +216,59 @@ namespace RpiTest
         EXPECT_TRUE(m_trace.HasAssert("Mesh index out of range"));
     }
 
+    TEST_F(ModelLodAssetTest, AnUpdateOfAStreamThatSharesItsBufferKeepsTheOtherMeshesData)
+    {
+        // Two meshes read their positions from one buffer: the first from elements 0 to 2, the second from 3 to 5.
+        const std::vector<float> original = { 0, 0, 0, 1, 0, 0, 0, 1, 0, 5, 5, 5, 6, 5, 5, 5, 6, 5 };
+        const Asset<BufferAsset> positions = Buffer(original, 3);
+        const Asset<BufferAsset> indices = Buffer({ 0, 0, 0 }, 1);
+        ModelLodAssetCreator creator;
+        creator.Begin(AssetId(m_guid, 1));
+        creator.SetLodIndexBuffer(indices);
+        creator.AddLodStreamBuffer(positions);
+        for (uint32_t offset : { 0u, 3u })
+        {
+            VQ::RHI::BufferViewDescriptor part = positions->GetBufferViewDescriptor();
+            part.m_elementOffset = offset;
+            part.m_elementCount = 3;
+            creator.BeginMesh();
+            creator.SetMeshAabb(VQ::Aabb::CreateFromMinMaxValues(0, 0, 0, 6, 6, 5));
+            creator.SetMeshIndexBuffer(WholeView(indices));
+            creator.AddMeshStreamBuffer(VQ::RHI::ShaderSemantic("POSITION"), VQ::Name(), BufferAssetView(positions, part));
+            creator.EndMesh();
+        }
+        Asset<ModelLodAsset> lod;
+        ASSERT_TRUE(creator.End(lod));
+        const auto& first = lod->GetMeshes()[0];
+        const auto& second = lod->GetMeshes()[1];
+        const auto floatsOf = [](const ModelLodAsset::Mesh& mesh)
+        {
+            const auto span = mesh.GetBufferTyped<float>(*mesh.GetSemanticBufferAssetView(VQ::Name("POSITION")));
+            return std::vector<float>(span.begin(), span.end());
+        };
+
+        struct Case
+        {
+            const char* m_what;
+            std::vector<float> m_values;
+            bool m_accepted;
+            std::vector<float> m_second;
+        };
+        const Case cases[] = {
+            { "as many floats as the view holds are written in place", { 9, 9, 9, 8, 8, 8, 7, 7, 7 }, true, { 9, 9, 9, 8, 8, 8, 7, 7, 7 } },
+            { "another size cannot be fitted into a shared buffer", { 1, 2, 3, 4, 5, 6 }, false, { 9, 9, 9, 8, 8, 8, 7, 7, 7 } },
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(second.UpdateMeshData(VQ::Name("POSITION"), c.m_values.data(), static_cast<int>(c.m_values.size())), c.m_accepted)
+                << c.m_what;
+            EXPECT_EQ(floatsOf(first), std::vector<float>(original.begin(), original.begin() + 9)) << c.m_what;
+            EXPECT_EQ(floatsOf(second), c.m_second) << c.m_what;
+            EXPECT_EQ(positions->GetBuffer().size(), original.size() * sizeof(float)) << c.m_what;
+            EXPECT_EQ(second.GetVertexCount(), 3u) << c.m_what;
+        }
+    }
+
     TEST_F(ModelLodAssetTest, ReleasedBuffersKeepTheirReferencesForTheNextLoad)
     {
         const Asset<BufferAsset> positions = Buffer({ 0, 0, 0, 1, 0, 0, 0, 1, 0 }, 3);

@@ -295,8 +295,16 @@ namespace VQ::RPI::MaterialUtils
             return true;
         }
 
-        bool LoadReported(void* object, const VQ::Uuid& typeId, const rapidjson::Value& document, bool* warningsReported)
+        bool LoadReported(const VQStd::string& filePath, void* object, const VQ::Uuid& typeId, const rapidjson::Value& document,
+            bool* warningsReported)
         {
+            // Each member of a source is read on its own and a bad one only warns; a document that is not an object
+            // has no members at all, and the empty source it would give must not pass for the file's content.
+            if (!document.IsObject())
+            {
+                VQ_Error("MaterialUtils", false, "'%s' does not hold a JSON object.", filePath.c_str());
+                return false;
+            }
             JsonReportingHelper reporting;
             VQ::JsonDeserializerSettings settings;
             reporting.Attach(settings);
@@ -324,7 +332,7 @@ namespace VQ::RPI::MaterialUtils
         }
         MaterialTypeSourceData materialType;
         if (!Internal::ResolveSourceImports(filePath, *document, importedFiles) ||
-            !Internal::LoadReported(&materialType, VQ::VqTypeInfo<MaterialTypeSourceData>::Uuid(), *document))
+            !Internal::LoadReported(filePath, &materialType, VQ::VqTypeInfo<MaterialTypeSourceData>::Uuid(), *document))
         {
             return VQ::Outcome<MaterialTypeSourceData, void>::Failure();
         }
@@ -353,7 +361,7 @@ namespace VQ::RPI::MaterialUtils
         }
         MaterialSourceData material;
         bool warnings = false;
-        const bool loaded = Internal::LoadReported(&material, VQ::VqTypeInfo<MaterialSourceData>::Uuid(), *document, &warnings);
+        const bool loaded = Internal::LoadReported(filePath, &material, VQ::VqTypeInfo<MaterialSourceData>::Uuid(), *document, &warnings);
         material.UpgradeLegacyFormat();
         if (!loaded)
         {

@@ -54,6 +54,26 @@ namespace VQ::RPI
             }
             return bindings[positions[index]];
         }
+
+        //! Records a changed connection of the slot in the request, so that the next build processes it like any other.
+        void RecordConnection(VQStd::vector<PassConnection>& connections, const VQ::Name& localSlot, const VQ::Name& passName,
+            const VQ::Name& attachmentName)
+        {
+            for (PassConnection& connection : connections)
+            {
+                if (connection.m_localSlot == localSlot)
+                {
+                    connection.m_attachmentRef.m_pass = passName;
+                    connection.m_attachmentRef.m_attachment = attachmentName;
+                    return;
+                }
+            }
+            PassConnection connection;
+            connection.m_localSlot = localSlot;
+            connection.m_attachmentRef.m_pass = passName;
+            connection.m_attachmentRef.m_attachment = attachmentName;
+            connections.push_back(connection);
+        }
     } // namespace
 
     // Bindings
@@ -739,8 +759,17 @@ namespace VQ::RPI
         }
         else if (passName == m_keywordPipelineGlobal)
         {
+            // The global name need not be the name of the slot it publishes: the binding comes from the connection,
+            // and the keyword is what is recorded, so that the next build finds the same connection.
             const PipelineGlobalBinding* global = pipeline ? pipeline->GetPipelineGlobalConnection(attachmentName) : nullptr;
-            target = global ? global->m_pass : nullptr;
+            if (!global || !global->m_pass)
+            {
+                VQ_Assert(false, "Pass %s not found.", passName.GetCStr());
+                return;
+            }
+            ChangeConnection(localSlot, global->m_pass, global->m_binding ? global->m_binding->m_name : attachmentName);
+            RecordConnection(m_request.m_connections, localSlot, m_keywordPipelineGlobal, attachmentName);
+            return;
         }
         else if (passName == m_keywordThis)
         {
@@ -764,26 +793,9 @@ namespace VQ::RPI
         {
             return;
         }
-        // Recorded in the request, so that the next rebuild processes it like any other connection.
-        bool recorded = false;
-        for (PassConnection& connection : m_request.m_connections)
-        {
-            if (connection.m_localSlot == localSlot)
-            {
-                connection.m_attachmentRef.m_pass = pass->GetName();
-                connection.m_attachmentRef.m_attachment = attachmentName;
-                recorded = true;
-                break;
-            }
-        }
-        if (!recorded)
-        {
-            PassConnection connection;
-            connection.m_localSlot = localSlot;
-            connection.m_attachmentRef.m_pass = pass->GetName();
-            connection.m_attachmentRef.m_attachment = attachmentName;
-            m_request.m_connections.push_back(connection);
-        }
+        // The parent is not found by its name at the next build (only siblings and children are): it is recorded
+        // under its keyword.
+        RecordConnection(m_request.m_connections, localSlot, pass == m_parent ? m_keywordParent : pass->GetName(), attachmentName);
 
         PassAttachmentBinding* localBinding = FindAttachmentBinding(localSlot);
         if (!localBinding)

@@ -120,6 +120,22 @@ namespace VQ::RPI
         }
         // The mesh does not own the buffer asset it refers to; only the recorded counts change with the data.
         const std::size_t byteCount = static_cast<std::size_t>(count) * 4u;
+        const RHI::BufferViewDescriptor& descriptor = view.GetBufferViewDescriptor();
+        const uint64_t viewStart = static_cast<uint64_t>(descriptor.m_elementSize) * descriptor.m_elementOffset;
+        const uint64_t viewLength = static_cast<uint64_t>(descriptor.m_elementSize) * descriptor.m_elementCount;
+        if (viewStart != 0 || viewLength != buffer->m_buffer.size())
+        {
+            // The buffer also holds the data of other views (the meshes of a LOD share its streams): resizing it
+            // would move their data and overwrite it with this view's. Data of the view's own size goes in place.
+            if (byteCount != viewLength || viewStart + viewLength > buffer->m_buffer.size())
+            {
+                VQ_Error("ModelLodAsset", false, "Cannot resize a view of %u elements at element %u: its buffer holds other views' data too.",
+                    static_cast<unsigned int>(descriptor.m_elementCount), static_cast<unsigned int>(descriptor.m_elementOffset));
+                return false;
+            }
+            std::memcpy(buffer->m_buffer.data() + viewStart, data, byteCount);
+            return true;
+        }
         buffer->m_buffer.resize(byteCount, 0);
         std::memcpy(buffer->m_buffer.data(), data, byteCount);
         buffer->m_bufferDescriptor.m_byteCount = byteCount;

@@ -92,8 +92,10 @@ namespace VQ::RPI::MaterialUtils
         bool ReadSourceDocument(const VQStd::string& filePath, rapidjson::Document& document);
         //! Resolves the "$import" directives in place; false, with an error, when they do not all resolve.
         bool ResolveSourceImports(const VQStd::string& filePath, rapidjson::Document& document, ImportedJsonFiles* importedFiles);
-        //! Loads the object with the reports counted; false when an error was reported.
-        bool LoadReported(void* object, const VQ::Uuid& typeId, const rapidjson::Value& document, bool* warningsReported = nullptr);
+        //! Loads the object with the reports counted; false, with an error, when the document is not an object, and
+        //! false when an error was reported.
+        bool LoadReported(const VQStd::string& filePath, void* object, const VQ::Uuid& typeId, const rapidjson::Value& document,
+            bool* warningsReported = nullptr);
     } // namespace Internal
 
     //! Reads a source of type T with its JSON imports resolved (the document given, else the file); fails
@@ -116,7 +118,7 @@ namespace VQ::RPI::MaterialUtils
             return VQ::Outcome<SourceDataT, void>::Failure();
         }
         SourceDataT sourceData;
-        if (!Internal::LoadReported(&sourceData, VQ::VqTypeInfo<SourceDataT>::Uuid(), *document))
+        if (!Internal::LoadReported(filePath, &sourceData, VQ::VqTypeInfo<SourceDataT>::Uuid(), *document))
         {
             return VQ::Outcome<SourceDataT, void>::Failure();
         }
