@@ -62,6 +62,37 @@ namespace
         EXPECT_EQ(combo.height(), 28);
     }
 
+    TEST_F(ToolWidgetsTest, FollowsOnlyTheToolBarItSitsIn)
+    {
+        // Moved to another tool bar, or out of any, the widget stops following the one it left.
+        QToolBar first;
+        QToolBar second;
+        first.setIconSize(QSize(24, 24));
+        second.setIconSize(QSize(32, 32));
+        QWidget plain;
+        ToolButtonLineEdit widget(&first);
+        ASSERT_EQ(widget.height(), 28);
+        struct Case
+        {
+            QWidget* newParent;
+            int heightAfterMove;
+        };
+        const Case cases[] = { { &second, 36 }, { &plain, 36 }, { &first, 28 } };
+        for (const Case& c : cases)
+        {
+            QWidget* const left = widget.parentWidget();
+            widget.setParent(c.newParent);
+            EXPECT_EQ(widget.height(), c.heightAfterMove);
+            if (auto* oldBar = qobject_cast<QToolBar*>(left))
+            {
+                const QSize before = oldBar->iconSize();
+                oldBar->setIconSize(QSize(40, 40));
+                EXPECT_EQ(widget.height(), c.heightAfterMove);
+                oldBar->setIconSize(before);
+            }
+        }
+    }
+
     TEST_F(ToolWidgetsTest, LineEditPairForwardsTextAndClicks)
     {
         ToolButtonLineEdit widget;

@@ -126,6 +126,55 @@ namespace
         EXPECT_TRUE(widget.GetTypesFilter()->Match(FolderNamed("red")));
     }
 
+    TEST_F(SearchWidgetTest, SettingUpAgainAppliesTheExcludedTypesOfThatMoment)
+    {
+        // A product of an excluded type is hidden while the unusable-products toggle is on; setting the widget up
+        // again after the setting changed must follow the new list, not keep the old one alongside it.
+        VqFrameworkTest::ScopedSettingsRegistry registry;
+        const VQ::Uuid firstType = VQ::Uuid::CreateString("{11111111-2222-3333-4444-555555555555}");
+        const VQ::Uuid secondType = VQ::Uuid::CreateString("{11111111-2222-3333-4444-555555555556}");
+        const VQ::Uuid guid = VQ::Uuid::CreateRandom();
+        m_world.Source(10, 1, guid);
+        ASSERT_TRUE(m_world.Product(guid, 1, "pc/red/apple pie.png.a", firstType));
+        ASSERT_TRUE(m_world.Product(guid, 2, "pc/red/apple pie.png.b", secondType));
+        auto productOf = [this](const VQ::Uuid& type)
+        {
+            const AssetBrowserEntry* found = nullptr;
+            m_world.m_root->VisitDown(
+                [&](const AssetBrowserEntry* e)
+                {
+                    if (const auto* product = VQ::RttiCast<const ProductAssetBrowserEntry>(e); product && product->GetAssetType() == type)
+                    {
+                        found = e;
+                    }
+                    return true;
+                });
+            return found;
+        };
+        ASSERT_NE(productOf(firstType), nullptr);
+        ASSERT_NE(productOf(secondType), nullptr);
+
+        SearchWidget widget;
+        struct Case
+        {
+            const char* excluded;
+            bool firstShown;
+            bool secondShown;
+        };
+        const Case cases[] = {
+            { "{11111111-2222-3333-4444-555555555555}", false, true },
+            { "{11111111-2222-3333-4444-555555555556}", true, false },
+            { "{11111111-2222-3333-4444-555555555555}", false, true },
+        };
+        for (const Case& c : cases)
+        {
+            registry->Set("/ZENO/AssetBrowser/AssetTypeUuidExcludes/a", VQStd::string_view(c.excluded));
+            widget.Setup(true, true);
+            EXPECT_EQ(widget.GetUnusableProductsFilter()->Match(productOf(firstType)), c.firstShown) << c.excluded;
+            EXPECT_EQ(widget.GetUnusableProductsFilter()->Match(productOf(secondType)), c.secondShown) << c.excluded;
+        }
+    }
+
     TEST(SearchWidgetSettings, ExcludedTypesAreReadFromTheRegistryAndMalformedOnesAreNull)
     {
         VqFrameworkTest::ScopedSettingsRegistry registry;

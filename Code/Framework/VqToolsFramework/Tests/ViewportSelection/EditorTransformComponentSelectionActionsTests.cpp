@@ -412,12 +412,13 @@ namespace
             EntityIdList m_selection;
             std::set<VQ::u64> m_readOnly;
             bool m_enabled;
-            //! Reached by identifier, duplicate checks the parents only, and needs the read-only service.
+            //! Reached by identifier, duplicate checks the parents only; without the read-only service nothing is
+            //! read-only, so an enabled duplicate duplicates whatever is selected.
             bool m_duplicates;
         };
         const Case cases[] = {
             { "no read-only service, nothing selected", false, {}, {}, true, false },
-            { "no read-only service", false, Ids({ 3 }), {}, true, false },
+            { "no read-only service", false, Ids({ 3 }), {}, true, true },
             { "nothing selected", true, {}, {}, false, true },
             { "a top-level entity under a read-only world", true, Ids({ 2 }), { 0, 2 }, true, true },
             { "a child of a read-only parent", true, Ids({ 2, 3 }), { 1 }, false, false },

@@ -140,8 +140,10 @@ namespace VqToolsFramework
 
         void Duplicate()
         {
+            // Without the read-only service nothing is read-only: the action shows enabled then, and must act.
             ReadOnlyEntityPublicInterface* readOnly = VQ::Interface<ReadOnlyEntityPublicInterface>::Get();
-            if (!readOnly || AnyParentReadOnly(*readOnly, SelectedEntities()))
+            const EntityIdList selectedEntities = SelectedEntities();
+            if (readOnly ? AnyParentReadOnly(*readOnly, selectedEntities) : selectedEntities.empty())
             {
                 return;
             }

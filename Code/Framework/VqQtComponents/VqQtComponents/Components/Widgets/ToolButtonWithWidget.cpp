@@ -68,9 +68,17 @@ namespace VqQtComponents
         auto* toolBar = qobject_cast<QToolBar*>(parentWidget());
         if (!toolBar)
         {
+            disconnect(m_toolBarConnection);
             return;
         }
-        connect(toolBar, &QToolBar::iconSizeChanged, this, &ToolButtonWithWidget::setIconSize, Qt::UniqueConnection);
+        const QMetaObject::Connection connection =
+            connect(toolBar, &QToolBar::iconSizeChanged, this, &ToolButtonWithWidget::setIconSize, Qt::UniqueConnection);
+        if (connection)
+        {
+            // A new tool bar: the one left behind must not resize this widget any more.
+            disconnect(m_toolBarConnection);
+            m_toolBarConnection = connection;
+        }
         setIconSize(toolBar->iconSize());
     }
 

@@ -6,6 +6,7 @@
 // GUI thread only.
 
 #include <QIcon>
+#include <QMetaObject>
 #include <QSize>
 #include <QWidget>
 
@@ -41,6 +42,8 @@ namespace VqQtComponents
         QSize m_iconSize = QSize(16, 16);
         QToolButton* m_button;
         QWidget* m_widget;
+        // The tool bar whose icon size is followed; dropped when the widget moves elsewhere.
+        QMetaObject::Connection m_toolBarConnection;
     };
 
     class ToolButtonComboBox : public ToolButtonWithWidget

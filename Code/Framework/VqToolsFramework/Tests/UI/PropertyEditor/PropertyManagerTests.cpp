@@ -4,13 +4,16 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI_Internals.h>
 #include <VqToolsFramework/UI/PropertyEditor/GenericComboBoxCtrl.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyManagerComponent.h>
+#include <VqToolsFramework/UI/PropertyEditor/RpePropertyHandlerWrapper.h>
 
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
 
+#include <VqFramework/DocumentPropertyEditor/DocumentSchema.h>
 #include <VqFramework/DocumentPropertyEditor/PropertyEditorSystem.h>
 
+#include <VqCore/DOM/DomUtils.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Serialization/EditContext.h>
 
@@ -332,6 +335,31 @@ namespace PropertyManagerTests
         m_trace.Clear();
         handler.UnregisterDpeHandler();
         EXPECT_TRUE(m_trace.Saw("UnregisterDpeHandler called for a handler that's not registered"));
+    }
+
+    TEST_F(PropertyManagerTest, ARepeatedDocumentRegistrationLeavesNothingBehindOnceUnregistered)
+    {
+        // The document property editor keeps a reference to the handler in every record it holds: a record
+        // left behind by a second registration would outlive the handler.
+        auto* tools = VQ::Interface<PropertyEditorToolsSystemInterface>::Get();
+        ASSERT_NE(tools, nullptr);
+        for (int registrations : { 1, 2, 3 })
+        {
+            // Asked by its own name, so that no handler of the editor answers in the test handler's place.
+            const VQ::Dom::Value value(5);
+            TestHandler handler(Widgetish + registrations, 0, false, false, VQ::Dom::Utils::GetValueTypeId(value));
+            VQ::Dom::Value node = VQ::Dom::Value::CreateNode(VQ::DocumentPropertyEditor::Nodes::PropertyEditor::Name);
+            node[VQ::Name("Type")] = VQ::Dom::Value(RpePropertyHandlerWrapper::GetHandlerName(handler), true);
+            node[VQ::Name("Value")] = value;
+            ASSERT_EQ(tools->GetPropertyHandlerForNode(node), nullptr);
+            for (int i = 0; i < registrations; ++i)
+            {
+                handler.RegisterDpeHandler();
+            }
+            EXPECT_NE(tools->GetPropertyHandlerForNode(node), nullptr) << registrations;
+            handler.UnregisterDpeHandler();
+            EXPECT_EQ(tools->GetPropertyHandlerForNode(node), nullptr) << registrations << " registrations";
+        }
     }
 
     struct Holder

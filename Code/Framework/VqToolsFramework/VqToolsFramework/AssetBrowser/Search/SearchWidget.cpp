@@ -102,6 +102,12 @@ namespace VqToolsFramework::AssetBrowser
             BuildTypeEntries();
         }
 
+        // The toggled composites get this call's rules only: rules of an earlier set-up would keep applying the
+        // engine path and excluded types of that moment beside the current ones.
+        m_engineFilter->RemoveAllFilters();
+        m_unusableProductsFilter->RemoveAllFilters();
+        m_folderFilter->RemoveAllFilters();
+
         // Hides the engine's own assets while the project-assets toggle is on.
         const VQ::IO::Path engineRoot(VQ::Utils::GetEnginePath().c_str(), '/');
         const VQ::IO::Path engineAssets = (VQ::IO::Path(engineRoot) / "Assets" / "Engine").NormalizedCopy();

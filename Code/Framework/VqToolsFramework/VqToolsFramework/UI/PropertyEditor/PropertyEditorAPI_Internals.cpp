@@ -200,6 +200,13 @@ namespace VqToolsFramework
                 }
                 return;
             }
+            if (registration.m_handle)
+            {
+                // The new record replaces the old one: left in place, the old record would still answer for this
+                // handler after its unregistration, and outlive it.
+                tools->UnregisterHandler(registration.m_handle);
+                registration.m_handle = nullptr;
+            }
             // Kept with the registration so that the record's view of the name stays valid.
             registration.m_name = VQ::Name(RpePropertyHandlerWrapper::GetHandlerName(handler));
             PropertyEditorToolsSystemInterface::HandlerData data;
