@@ -358,8 +358,9 @@ namespace VQ
 
         bool LuaAcquireClassOwnership(lua_State* l, int stackIndex)
         {
+            // A copy held in the userdata's own memory goes with the userdata: no owner can take it over.
             LuaUserData* userData = LuaScriptUserData(l, stackIndex);
-            if (!userData)
+            if (!userData || userData->m_storageType == 2)
             {
                 return false;
             }
@@ -370,7 +371,7 @@ namespace VQ
         bool LuaReleaseClassOwnership(lua_State* l, int stackIndex, bool nullPointer)
         {
             LuaUserData* userData = LuaScriptUserData(l, stackIndex);
-            if (!userData)
+            if (!userData || userData->m_storageType == 2)
             {
                 return false;
             }
