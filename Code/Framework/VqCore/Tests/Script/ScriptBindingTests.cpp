@@ -313,6 +313,49 @@ TEST_F(ScriptBindingTest, ValueClassesThatCannotBeCopiedOrAreOverAlignedStayUnbo
     EXPECT_FALSE(m_context.ExistsGlobal("Plain"));
 }
 
+TEST_F(ScriptBindingTest, ACopyHeldInsideItsUserdataKeepsItsOwnershipWhateverTheScriptAsks)
+{
+    // The copy lives in the userdata's own memory: freeing it as Lua-owned, or never destroying it as
+    // runtime-owned, would both be wrong, whichever side asks.
+    struct Case
+    {
+        const char* m_script;
+        bool (*m_native)(lua_State*);
+    };
+    const Case cases[] = {
+        { "copy:ReleaseOwnership(copy)", nullptr },
+        { "copy:AcquireOwnership(copy)", nullptr },
+        { nullptr, [](lua_State* l) { return VQ::Internal::LuaReleaseClassOwnership(l, -1, false); } },
+        { nullptr, [](lua_State* l) { return VQ::Internal::LuaReleaseClassOwnership(l, -1, true); } },
+        { nullptr, [](lua_State* l) { return VQ::Internal::LuaAcquireClassOwnership(l, -1); } },
+    };
+    lua_State* l = m_context.NativeContext();
+    for (const Case& c : cases)
+    {
+        const int live = Counter::s_live;
+        {
+            Counter original(7);
+            VQ::Internal::RegisteredObjectToLua(
+                l, &original, VQ::VqTypeInfo<Counter>::Uuid(), VQ::ObjectToLua::ByValue, VQ::AcquisitionOnPush::NoChange);
+            if (c.m_native)
+            {
+                EXPECT_FALSE(c.m_native(l));
+            }
+            lua_setglobal(l, "copy");
+        }
+        if (c.m_script)
+        {
+            EXPECT_TRUE(m_context.Execute(c.m_script)) << c.m_script;
+        }
+        EXPECT_TRUE(m_context.Execute("value = copy:Get()"));
+        EXPECT_EQ(Global<int>("value"), 7);
+        EXPECT_EQ(Counter::s_live, live + 1);
+        m_context.RemoveGlobal("copy");
+        m_context.GarbageCollect();
+        EXPECT_EQ(Counter::s_live, live) << (c.m_script ? c.m_script : "from native code");
+    }
+}
+
 TEST_F(ScriptBindingTest, ClosingAContextDestroysTheObjectsLuaOwns)
 {
     const int live = Counter::s_live;

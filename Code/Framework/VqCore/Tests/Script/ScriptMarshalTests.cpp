@@ -165,6 +165,34 @@ TEST_F(ScriptMarshalTest, CacheHandsOutSlotsFromThreeAndShrinksFromTheTop)
     lua_settop(m_lua, 0);
 }
 
+TEST_F(ScriptMarshalTest, EverySlotComesBackOnceAllAreReleasedInAnyOrder)
+{
+    // Slots released below the top join the free list at its front, so the list is not in ascending order.
+    const int orders[][3] = { { 3, 4, 5 }, { 3, 5, 4 }, { 4, 3, 5 }, { 4, 5, 3 }, { 5, 3, 4 }, { 5, 4, 3 } };
+    for (const auto& order : orders)
+    {
+        for (int round = 0; round < 3; ++round)
+        {
+            std::vector<int> slots;
+            for (int value = 0; value < 3; ++value)
+            {
+                lua_pushinteger(m_lua, 100 + value);
+                slots.push_back(VQ::Internal::LuaCacheValue(m_lua, -1));
+                lua_pop(m_lua, 1);
+            }
+            EXPECT_EQ(slots, (std::vector<int>{ 3, 4, 5 })) << order[0] << order[1] << order[2] << " round " << round;
+            for (int slot : order)
+            {
+                VQ::Internal::LuaReleaseCached(m_lua, slot);
+            }
+            lua_rawgeti(m_lua, LUA_REGISTRYINDEX, VQ::Internal::LuaRegistryCache);
+            lua_rawgeti(m_lua, -1, 1);
+            EXPECT_EQ(lua_tointeger(m_lua, -1), 2) << order[0] << order[1] << order[2] << " round " << round;
+            lua_settop(m_lua, 0);
+        }
+    }
+}
+
 TEST_F(ScriptMarshalTest, ObjectsOfUnreflectedTypesArePushedAsNilWithAReport)
 {
     std::vector<std::string> errors;

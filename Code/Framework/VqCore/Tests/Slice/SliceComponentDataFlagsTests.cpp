@@ -148,7 +148,33 @@ namespace
         EXPECT_EQ(cache.GetEntityDataFlagsAtAddress(BaseEntity, A), 0) << "base ids do not reach this slice's cache";
 
         m_owner.SetEntityDataFlagsAtAddress(InstanceEntity, AB, VQ::DataPatch::LockSet);
-        EXPECT_EQ(m_owner.GetDataFlagsForInstances().GetEntityDataFlagsAtAddress(InstanceEntity, AB), 0)
-            << "the cache is built once";
+        EXPECT_EQ(m_owner.GetDataFlagsForInstances().GetEntityDataFlagsAtAddress(InstanceEntity, AB), VQ::DataPatch::LockSet)
+            << "a flag set after the merge reaches it";
+    }
+
+    TEST_F(SliceComponentDataFlagsTest, FlagsChangedInTheBaseReachTheSlicesThatInstantiateIt)
+    {
+        SliceComponentTestAccess::MarkInstantiated(m_owner);
+        EXPECT_EQ(m_owner.GetEffectOfEntityDataFlagsAtAddress(InstanceEntity, A), VQ::DataPatch::LockEffect);
+        struct Case
+        {
+            const char* m_change;
+            bool (*m_apply)(SliceComponent&);
+            VQ::DataPatch::Flags m_effect;
+        };
+        const Case cases[] = {
+            { "erase the base's flags", [](SliceComponent& base) { return base.SetEntityDataFlags(BaseEntity, {}); }, 0 },
+            { "lock the field again",
+                [](SliceComponent& base) { return base.SetEntityDataFlagsAtAddress(BaseEntity, A, VQ::DataPatch::LockSet); },
+                VQ::DataPatch::LockEffect },
+            { "replace the lock by a mark",
+                [](SliceComponent& base) { return base.SetEntityDataFlags(BaseEntity, FlagsMap{ { A, VQ::DataPatch::MarkSet } }); },
+                VQ::DataPatch::GetEffectOfSourceFlagsOnThisAddress(VQ::DataPatch::MarkSet) },
+        };
+        for (const Case& c : cases)
+        {
+            ASSERT_TRUE(c.m_apply(*m_base)) << c.m_change;
+            EXPECT_EQ(m_owner.GetEffectOfEntityDataFlagsAtAddress(InstanceEntity, A), c.m_effect) << c.m_change;
+        }
     }
 } // namespace

@@ -142,6 +142,23 @@ namespace
         }
     }
 
+    TEST_F(SliceSubSliceTest, WithoutTheApplicationsSerializeContextNoInstanceIsMade)
+    {
+        // Nothing answers for the application here: the copy cannot be made, so no instance may stand for it.
+        for (bool preserve : { false, true })
+        {
+            SCOPED_TRACE(preserve);
+            m_trace.Clear();
+            IdMap sourceToClone{ { EntityId(1), EntityId(2) } };
+            EXPECT_FALSE(m_a.CloneAndAddSubSliceInstance(m_inA.GetInstance(), {}, m_inB, &sourceToClone, preserve).IsValid());
+            ASSERT_EQ(m_a.GetSlices().size(), 1u) << "no reference is left for the sub-slice's asset";
+            EXPECT_EQ(m_a.GetSlices().front().GetInstances().size(), 1u);
+            EXPECT_EQ(m_a.FindEntity(m_live), m_inA.GetInstance()->GetInstantiated()->m_entities.front()) << "the live entity stays its own";
+            ASSERT_EQ(m_trace.Errors().size(), 1u);
+            EXPECT_NE(m_trace.Errors().front().find("No serialize context provided!"), std::string::npos);
+        }
+    }
+
     TEST_F(SliceSubSliceTest, ASourceInstanceOfAnotherComponentMakesNothing)
     {
         SliceComponent other;

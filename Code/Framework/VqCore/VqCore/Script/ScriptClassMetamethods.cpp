@@ -207,7 +207,9 @@ namespace VQ::Internal
 
         int SetOwnership(lua_State* l, u32 storageType)
         {
-            if (LuaUserData* userData = LuaScriptUserData(l, -1))
+            // A copy held in the userdata's own memory keeps its storage: it is destroyed with the userdata.
+            LuaUserData* userData = LuaScriptUserData(l, -1);
+            if (userData && userData->m_storageType != 2)
             {
                 userData->m_storageType = storageType;
             }

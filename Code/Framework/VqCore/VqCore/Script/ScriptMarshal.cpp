@@ -358,8 +358,9 @@ namespace VQ
 
         bool LuaAcquireClassOwnership(lua_State* l, int stackIndex)
         {
+            // A copy held in the userdata's own memory goes with the userdata: no owner can take it over.
             LuaUserData* userData = LuaScriptUserData(l, stackIndex);
-            if (!userData)
+            if (!userData || userData->m_storageType == 2)
             {
                 return false;
             }
@@ -370,7 +371,7 @@ namespace VQ
         bool LuaReleaseClassOwnership(lua_State* l, int stackIndex, bool nullPointer)
         {
             LuaUserData* userData = LuaScriptUserData(l, stackIndex);
-            if (!userData)
+            if (!userData || userData->m_storageType == 2)
             {
                 return false;
             }
@@ -475,18 +476,15 @@ namespace VQ
             }
             // The top slot goes: drop every free slot above the highest one in use
             // and rebuild the free list in ascending order.
+            // Slots released below the top join the list at its front, so it runs in any order: the walk ends
+            // at its terminus above the top, or at a slot it has seen already should the list be damaged.
             VQStd::vector<bool> isFree(static_cast<std::size_t>(top) + 2, false);
-            for (int slot = 2; slot != top + 1 && slot > 0 && slot <= top + 1;)
+            for (int slot = 2; slot >= 2 && slot <= top && !isFree[slot];)
             {
                 isFree[slot] = true;
                 lua_rawgeti(l, cache, slot);
-                const int next = static_cast<int>(lua_tointeger(l, -1));
+                slot = static_cast<int>(lua_tointeger(l, -1));
                 lua_pop(l, 1);
-                if (next <= slot && slot != 2)
-                {
-                    break;
-                }
-                slot = next;
             }
             isFree[cachedIndex] = true;
             int newTop = top;

@@ -596,8 +596,8 @@ namespace VQ
         //! The flags in effect for one field: the referenced slice's flags count as source flags, this slice's
         //! as target flags, and flags on a parent address reach the fields below it.
         DataPatch::Flags GetEffectOfEntityDataFlagsAtAddress(EntityId entityId, const DataPatch::AddressType& dataAddress) const;
-        //! Merges this slice's flags as a slice that instantiates it sees them, once: later flag changes do not
-        //! reach the cache.
+        //! Merges this slice's flags as a slice that instantiates it sees them; the merge is kept until the flags
+        //! of this slice change through `SetEntityDataFlags` or `SetEntityDataFlagsAtAddress`.
         void BuildDataFlagsForInstances() const;
         //! The merged flags of `BuildDataFlagsForInstances`, built first when needed.
         const DataFlagsPerEntity& GetDataFlagsForInstances() const;
@@ -641,6 +641,9 @@ namespace VQ
         friend class SliceAssetHandler;
         // Tests build components in memory (own entities, instantiated state) without going through slice files.
         friend struct SliceComponentTestAccess;
+
+        //! Drops the merged flags after a change of this slice's flags; always true.
+        bool InvalidateDataFlagsForInstances();
 
         Data::AssetData* m_ownerAsset = nullptr;
         SerializeContext* m_serializeContext = nullptr;

@@ -53,7 +53,7 @@ namespace VQ
     bool SliceComponent::SetEntityDataFlags(EntityId entityId, const DataPatch::FlagsMap& dataFlags)
     {
         DataFlagsPerEntity* bundle = GetCorrectBundleOfDataFlags(entityId);
-        return bundle && bundle->SetEntityDataFlags(entityId, dataFlags);
+        return bundle && bundle->SetEntityDataFlags(entityId, dataFlags) && InvalidateDataFlagsForInstances();
     }
 
     DataPatch::Flags SliceComponent::GetEntityDataFlagsAtAddress(EntityId entityId, const DataPatch::AddressType& dataAddress) const
@@ -65,7 +65,16 @@ namespace VQ
     bool SliceComponent::SetEntityDataFlagsAtAddress(EntityId entityId, const DataPatch::AddressType& dataAddress, DataPatch::Flags flags)
     {
         DataFlagsPerEntity* bundle = GetCorrectBundleOfDataFlags(entityId);
-        return bundle && bundle->SetEntityDataFlagsAtAddress(entityId, dataAddress, flags);
+        return bundle && bundle->SetEntityDataFlagsAtAddress(entityId, dataAddress, flags) && InvalidateDataFlagsForInstances();
+    }
+
+    bool SliceComponent::InvalidateDataFlagsForInstances()
+    {
+        // The merged flags are what the slices instantiating this one read: built from flags that have
+        // changed since, they would go on answering with the old ones.
+        std::lock_guard<std::recursive_mutex> lock(m_instantiateMutex);
+        m_cachedDataFlagsValid = false;
+        return true;
     }
 
     void SliceComponent::BuildDataFlagsForInstances() const

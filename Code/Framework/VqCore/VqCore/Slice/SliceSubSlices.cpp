@@ -96,22 +96,27 @@ namespace VQ
             }
         }
 
-        SliceReference* reference = AddOrGetSliceReference(sourceSubSliceInstanceAddress.GetReference()->GetSliceAsset());
-        SliceInstance* instance = reference->CreateEmptyInstance(Uuid::CreateRandom());
-        if (!instance)
-        {
-            return {};
-        }
-
-        EntityIdToEntityIdMap sourceToClone;
+        // Without the copy there is no instance: one without entities would claim the live entities' ids
+        // (or none at all) and be reported as made.
         SerializeContext* context = EntityUtils::GetApplicationSerializeContext();
         if (!context)
         {
             VQ_Error("Serialization", false,
                 "No serialize context provided! Failed to get component application default serialize context! ComponentApp is not started or "
                 "input serialize context should not be null!");
+            gathered.ClearAndReleaseOwnership();
+            return {};
         }
-        else if (preserveIds)
+        SliceReference* reference = AddOrGetSliceReference(sourceSubSliceInstanceAddress.GetReference()->GetSliceAsset());
+        SliceInstance* instance = reference->CreateEmptyInstance(Uuid::CreateRandom());
+        if (!instance)
+        {
+            gathered.ClearAndReleaseOwnership();
+            return {};
+        }
+
+        EntityIdToEntityIdMap sourceToClone;
+        if (preserveIds)
         {
             instance->m_container = static_cast<InstantiatedContainer*>(context->CloneObject(&gathered, VqTypeInfo<InstantiatedContainer>::Uuid()));
         }
@@ -120,6 +125,11 @@ namespace VQ
             instance->m_container = IdUtils::Remapper<EntityId>::CloneObjectAndGenerateNewIdsAndFixRefs(&gathered, sourceToClone, context);
         }
         gathered.ClearAndReleaseOwnership();
+        if (!instance->m_container)
+        {
+            RemoveSliceInstance(SliceInstanceAddress(reference, instance));
+            return {};
+        }
 
         EntityIdToEntityIdMap baseToNew;
         for (const auto& [baseId, liveId] : baseToLive)

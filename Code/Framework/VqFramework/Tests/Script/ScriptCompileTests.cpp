@@ -1,12 +1,20 @@
 #include <Common/RecordingTrace.h>
+#include <Common/ReflectionApplicationStub.h>
+#include <Common/TempFolder.h>
 
 #include <VqCore/IO/GenericStreams.h>
+#include <VqCore/Script/ScriptAsset.h>
 #include <VqCore/Script/ScriptContext.h>
+#include <VqCore/Serialization/ObjectStreamUtils.h>
 #include <VqFramework/IO/LocalFileIO.h>
 #include <VqFramework/Script/ScriptCompile.h>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 
 namespace
@@ -93,4 +101,80 @@ TEST(ScriptCompile, OutputNamesAndUnwritableDestinations)
     ASSERT_FALSE(outcome.IsSuccess());
     EXPECT_EQ(outcome.GetError(), "Failed to open output file /nonexistent-folder-for-compile/Mover.luac");
     EXPECT_TRUE(request.m_luaScriptDataOut.m_script.empty()); // nothing was compiled
+}
+
+TEST(ScriptCompile, AFailedSaveLeavesTheAssetCompiledBeforeInPlace)
+{
+    // No component application here, so even a source that compiles cannot be saved.
+    struct Case
+    {
+        const char* m_source;
+        const char* m_error;
+    };
+    const Case cases[] = {
+        { "this is not lua", "syntax error" },
+        { "x = 1", "Unable to retrieve serialize context." },
+    };
+    VqTest::RecordingTrace trace;
+    VqTest::TempFolder folder("vqtest-compile-");
+    VQ::IO::LocalFileIO fileIO;
+    VQ::IO::FileIOBase::SetInstance(&fileIO);
+    for (const Case& c : cases)
+    {
+        const std::string previous = "the asset an earlier compile wrote";
+        const std::string path = folder.Write("Mover.luac", previous);
+        const std::string source = c.m_source;
+        VQ::IO::MemoryStream stream(source.data(), source.size());
+        VqFramework::ScriptCompileRequest request = Request(stream);
+        request.m_destPath = path.c_str();
+        auto outcome = VqFramework::CompileScriptAndSaveAsset(request);
+        ASSERT_FALSE(outcome.IsSuccess()) << c.m_source;
+        EXPECT_NE(outcome.GetError().find(c.m_error), VQStd::string::npos) << outcome.GetError().c_str();
+        std::ifstream file(path, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), previous) << c.m_source;
+    }
+    VQ::IO::FileIOBase::SetInstance(nullptr);
+}
+
+TEST(ScriptCompile, ASavedAssetIsReplacedOnlyByACompileThatSucceeds)
+{
+    VqTest::RecordingTrace trace;
+    VqTest::ReflectionApplicationStub application;
+    VQ::LuaScriptData::Reflect(&application.Serialize());
+    VqTest::TempFolder folder("vqtest-compile-");
+    VQ::IO::LocalFileIO fileIO;
+    VQ::IO::FileIOBase::SetInstance(&fileIO);
+    const std::string path = (folder.Path() / "Mover.luac").string();
+    auto compileInto = [&](const std::string& source)
+    {
+        VQ::IO::MemoryStream stream(source.data(), source.size());
+        VqFramework::ScriptCompileRequest request = Request(stream);
+        request.m_destPath = path.c_str();
+        request.m_destFileName = "Mover.luac";
+        return VqFramework::CompileScriptAndSaveAsset(request);
+    };
+    auto savedScript = [&]
+    {
+        VQ::IO::FileIOStream file(path.c_str(), VQ::IO::OpenMode::Read | VQ::IO::OpenMode::Binary);
+        std::unique_ptr<VQ::LuaScriptData> data(VQ::Utils::LoadObjectFromStream<VQ::LuaScriptData>(file, &application.Serialize()));
+        return data ? std::string(data->m_script.begin(), data->m_script.end()) : std::string("<unreadable>");
+    };
+
+    // A destination that did not exist is not left behind, empty, by a failed compile.
+    EXPECT_FALSE(compileInto("this is not lua").IsSuccess());
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    auto saved = compileInto("answer = 1");
+    ASSERT_TRUE(saved.IsSuccess()) << saved.GetError().c_str();
+    EXPECT_EQ(saved.GetValue(), "Mover.luac");
+    EXPECT_EQ(savedScript(), "answer = 1");
+
+    EXPECT_FALSE(compileInto("answer = = 2").IsSuccess());
+    EXPECT_EQ(savedScript(), "answer = 1");
+    ASSERT_TRUE(compileInto("answer = 3").IsSuccess());
+    EXPECT_EQ(savedScript(), "answer = 3");
+    VQ::IO::FileIOBase::SetInstance(nullptr);
+
+    application.Serialize().EnableRemoveReflection();
+    VQ::LuaScriptData::Reflect(&application.Serialize());
 }

@@ -113,27 +113,47 @@ namespace VqFramework
     VQ::Outcome<VQStd::string, VQStd::string> CompileScriptAndSaveAsset(ScriptCompileRequest& request)
     {
         using Result = VQ::Outcome<VQStd::string, VQStd::string>;
-        VQ::IO::FileIOStream output;
-        if (!output.Open(request.m_destPath.c_str(), VQ::IO::OpenMode::Write | VQ::IO::OpenMode::Binary))
+        const char* destination = request.m_destPath.c_str();
+        VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetInstance();
+        const bool existed = fileIO && fileIO->Exists(destination);
         {
-            return Result::Failure(VQStd::string("Failed to open output file ") + request.m_destPath);
+            // Appending proves the destination writable without emptying it: a source that fails to compile
+            // or save must leave the asset an earlier compile wrote in place.
+            VQ::IO::FileIOStream probe;
+            if (!probe.Open(destination, VQ::IO::OpenMode::Append | VQ::IO::OpenMode::Binary))
+            {
+                return Result::Failure(VQStd::string("Failed to open output file ") + request.m_destPath);
+            }
         }
+        auto failure = [&](const VQStd::string& message)
+        {
+            if (!existed && fileIO)
+            {
+                fileIO->Remove(destination); // only the empty file the probe made
+            }
+            return Result::Failure(message);
+        };
         CompileOutcome compiled = CompileScript(request);
         if (!compiled.IsSuccess())
         {
-            return Result::Failure(compiled.GetError());
+            return failure(compiled.GetError());
         }
         VQ::SerializeContext* serializeContext = FindSerializeContext();
         if (!serializeContext)
         {
             VQ_Error(request.m_errorWindow.c_str(), false, "Unable to retrieve serialize context.");
-            return Result::Failure("Unable to retrieve serialize context.");
+            return failure("Unable to retrieve serialize context.");
         }
-        if (!VQ::Utils::SaveObjectToStream(output, VQ::DataStream::StreamBinary, &request.m_luaScriptDataOut,
-                VQ::VqTypeInfo<VQ::LuaScriptData>::Uuid(), serializeContext))
+        VQStd::vector<VQ::u8> bytes;
+        VQ::IO::ByteContainerStream buffer(&bytes);
+        VQ::IO::FileIOStream output;
+        if (!VQ::Utils::SaveObjectToStream(buffer, VQ::DataStream::StreamBinary, &request.m_luaScriptDataOut,
+                VQ::VqTypeInfo<VQ::LuaScriptData>::Uuid(), serializeContext)
+            || !output.Open(destination, VQ::IO::OpenMode::Write | VQ::IO::OpenMode::Binary)
+            || output.Write(bytes.size(), bytes.data()) != bytes.size())
         {
             VQ_Error(request.m_errorWindow.c_str(), false, "Failed to write asset data to stream");
-            return Result::Failure("Failed to write asset data to stream");
+            return failure("Failed to write asset data to stream");
         }
         return Result::Success(request.m_destFileName);
     }

@@ -39,7 +39,8 @@ namespace VqFramework
     CompileOutcome CompileScript(ScriptCompileRequest& request, VQ::ScriptContext& context);
     CompileOutcome CompileScript(ScriptCompileRequest& request);
     CompileOutcome CompileScriptAndAsset(ScriptCompileRequest& request);
-    //! The output file name on success.
+    //! The output file name on success. The file at the destination changes only when the compile and the save
+    //! both succeed: a failure leaves an earlier asset there as it was.
     VQ::Outcome<VQStd::string, VQStd::string> CompileScriptAndSaveAsset(ScriptCompileRequest& request);
     bool SaveLuaAssetData(const VQ::LuaScriptData& data, VQ::IO::GenericStream& stream);
 } // namespace VqFramework

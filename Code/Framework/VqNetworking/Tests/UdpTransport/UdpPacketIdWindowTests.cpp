@@ -106,12 +106,15 @@ namespace
         EXPECT_EQ(m_window.AllocatePacketId(), 0x10000u);
     }
 
-    TEST_F(UdpPacketIdWindowTest, TheFirstDatagramIsALateArrivalAndTheNextAdvancesTheHead)
+    TEST_F(UdpPacketIdWindowTest, TheFirstDatagramStartsTheHeadAndTheNextAdvancesIt)
     {
+        // Nothing came before the first datagram: it is packet 0 of the first round, not a late one of the round before.
         UdpPacketHeader first = Received(0);
         EXPECT_TRUE(m_window.UpdateForReceivedPacket(first));
-        EXPECT_EQ(first.m_sequenceRollover, 0xFFFF);
+        EXPECT_EQ(first.m_sequenceRollover, 0);
+        EXPECT_EQ(first.GetPacketId(), 0u);
         EXPECT_EQ(m_window.GetRemoteSequence(), 0);
+        EXPECT_EQ(m_window.GetAckVector(), 0x1u);
         UdpPacketHeader second = Received(1);
         EXPECT_TRUE(m_window.UpdateForReceivedPacket(second));
         EXPECT_EQ(second.m_sequenceRollover, 0);

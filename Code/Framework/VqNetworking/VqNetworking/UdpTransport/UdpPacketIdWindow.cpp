@@ -28,10 +28,13 @@ namespace VqNetworking
         SequenceTracker& tracker = m_received.m_tracker;
         const SequenceId sequence = header.m_localSequence;
         const SequenceId oldHead = tracker.GetHeadSequence();
-        if (SequenceIsNewer(sequence, oldHead))
+        // Before the first datagram the head is no sequence at all: whatever arrives first starts the window,
+        // in the first round. Taken as a late arrival, sequence 0 would be given the round before the first.
+        const bool first = m_received.m_headPacketId == InvalidPacketId;
+        if (first || SequenceIsNewer(sequence, oldHead))
         {
             tracker.AdvanceTo(sequence, true);
-            if (sequence < oldHead)
+            if (!first && sequence < oldHead)
             {
                 ++m_received.m_rollover;
             }
