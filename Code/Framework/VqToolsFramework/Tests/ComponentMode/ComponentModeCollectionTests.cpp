@@ -10,7 +10,11 @@
 #include <Common/RecordingTrace.h>
 #include <ToolsComponents/RecordingToolsApplication.h>
 
+#include <Tests/Support/LifecycleMatrix.h>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <functional>
 #include <memory>
@@ -215,6 +219,30 @@ namespace ComponentModeCollectionTests
             EXPECT_EQ(after, c.after);
         }
         m_collection.EndComponentMode();
+    }
+
+    TEST_F(ComponentModeCollectionTest, BeginAndEndInEveryOrderLeaveOneModeOrNone)
+    {
+        const VQ::EntityComponentIdPair pair(VQ::EntityId(1), 11);
+        VqTest::LifecycleCalls<ComponentModeCollection> calls;
+        calls.make = [this] { return std::make_unique<ComponentModeCollection>(&m_tracker); };
+        calls.start = [pair](ComponentModeCollection& collection)
+        {
+            collection.AddComponentMode(pair, TypeA, [pair]() -> std::unique_ptr<ComponentMode>
+                { return std::make_unique<TestMode>(pair, TypeA, "a", VQStd::vector<ActionOverride>{}); });
+            collection.BeginComponentMode();
+            return true;
+        };
+        calls.stop = [](ComponentModeCollection& collection) { collection.EndComponentMode(); };
+        calls.state = [this, pair](ComponentModeCollection& collection)
+        {
+            const auto made = std::count_if(ModeLog().begin(), ModeLog().end(), [](const std::string& line) { return line.rfind("make", 0) == 0; });
+            const auto dropped = std::count_if(ModeLog().begin(), ModeLog().end(), [](const std::string& line) { return line.rfind("drop", 0) == 0; });
+            return "types " + std::to_string(collection.GetComponentTypes().size()) + ", live modes " + std::to_string(made - dropped) +
+                (collection.ComponentModeInstantiated(pair) ? ", instantiated" : "") +
+                (m_tracker.GetViewportEditorModes({ ContextId })->IsModeActive(ViewportEditorMode::Component) ? ", mode on" : "");
+        };
+        VqTest::RunLifecycleMatrix(calls);
     }
 
     TEST_F(ComponentModeCollectionTest, ModesAddedTracksOnlyNewPairs)
