@@ -16,6 +16,7 @@
 #include <QEvent>
 #include <QLabel>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -77,6 +78,8 @@ namespace VqTest
         void SetActive(const std::string& identifier, bool active) { m_actions.at(identifier).m_active = active; }
         //! A widget action whose widgets are labels with the given text; null text generates no widget.
         void AddWidgetAction(const std::string& identifier, const char* labelText) { m_widgetActions[identifier] = labelText; }
+        //! Runs inside every widget generation, before the widget is made, as a widget action's own generator would.
+        std::function<void(const std::string&)> m_onGenerateWidget;
 
         //! Tells the surfaces that the action's state changed, as an update does.
         void NotifyStateChanged(const std::string& identifier)
@@ -137,6 +140,10 @@ namespace VqTest
         }
         QWidget* GenerateWidgetFromWidgetAction(const VQStd::string& identifier) override
         {
+            if (m_onGenerateWidget)
+            {
+                m_onGenerateWidget(identifier.c_str());
+            }
             const auto found = m_widgetActions.find(identifier.c_str());
             if (found == m_widgetActions.end() || found->second == nullptr)
             {

@@ -10,8 +10,13 @@
 #include <Common/RecordingTrace.h>
 #include <ToolsComponents/RecordingToolsApplication.h>
 
+#include <Tests/Support/LifecycleMatrix.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -170,6 +175,74 @@ namespace ComponentModeCollectionTests
 
         m_collection.Refresh(VQ::EntityComponentIdPair(VQ::EntityId(1), 12));
         EXPECT_EQ(ModeLog().back(), "refresh a2");
+    }
+
+    // The enumeration's callback may add a mode, end component mode or ask the collection: it is given
+    // exactly the components that were active when the walk began, each once, in order.
+    TEST_F(ComponentModeCollectionTest, AnEnumerationCallbackMayAddEndOrAskWhileItIsCalled)
+    {
+        struct Case
+        {
+            const char* name;
+            std::function<void()> inside;
+            std::vector<VQ::ComponentId> after;
+        };
+        const Case cases[] = {
+            { "add a mode for another entity", [this] { Add(2, 21, TypeB, "b"); }, { 11, 12, 21 } },
+            { "end component mode", [this] { m_collection.EndComponentMode(); }, {} },
+            { "ask for the types", [this] { EXPECT_EQ(m_collection.GetComponentTypes().size(), 1u); },
+              { 11, 12 } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            m_collection.EndComponentMode();
+            Add(1, 11, TypeA, "a1");
+            Add(1, 12, TypeA, "a2");
+            m_collection.BeginComponentMode();
+            std::vector<VQ::ComponentId> visited;
+            bool once = false;
+            m_collection.EnumerateActiveComponents(
+                [&](const VQ::EntityComponentIdPair& pair, const VQ::Uuid&)
+                {
+                    visited.push_back(pair.GetComponentId());
+                    if (!once)
+                    {
+                        once = true;
+                        c.inside();
+                    }
+                });
+            EXPECT_EQ(visited, (std::vector<VQ::ComponentId>{ 11, 12 }));
+            std::vector<VQ::ComponentId> after;
+            m_collection.EnumerateActiveComponents(
+                [&](const VQ::EntityComponentIdPair& pair, const VQ::Uuid&) { after.push_back(pair.GetComponentId()); });
+            EXPECT_EQ(after, c.after);
+        }
+        m_collection.EndComponentMode();
+    }
+
+    TEST_F(ComponentModeCollectionTest, BeginAndEndInEveryOrderLeaveOneModeOrNone)
+    {
+        const VQ::EntityComponentIdPair pair(VQ::EntityId(1), 11);
+        VqTest::LifecycleCalls<ComponentModeCollection> calls;
+        calls.make = [this] { return std::make_unique<ComponentModeCollection>(&m_tracker); };
+        calls.start = [pair](ComponentModeCollection& collection)
+        {
+            collection.AddComponentMode(pair, TypeA, [pair]() -> std::unique_ptr<ComponentMode>
+                { return std::make_unique<TestMode>(pair, TypeA, "a", VQStd::vector<ActionOverride>{}); });
+            collection.BeginComponentMode();
+            return true;
+        };
+        calls.stop = [](ComponentModeCollection& collection) { collection.EndComponentMode(); };
+        calls.state = [this, pair](ComponentModeCollection& collection)
+        {
+            const auto made = std::count_if(ModeLog().begin(), ModeLog().end(), [](const std::string& line) { return line.rfind("make", 0) == 0; });
+            const auto dropped = std::count_if(ModeLog().begin(), ModeLog().end(), [](const std::string& line) { return line.rfind("drop", 0) == 0; });
+            return "types " + std::to_string(collection.GetComponentTypes().size()) + ", live modes " + std::to_string(made - dropped) +
+                (collection.ComponentModeInstantiated(pair) ? ", instantiated" : "") +
+                (m_tracker.GetViewportEditorModes({ ContextId })->IsModeActive(ViewportEditorMode::Component) ? ", mode on" : "");
+        };
+        VqTest::RunLifecycleMatrix(calls);
     }
 
     TEST_F(ComponentModeCollectionTest, ModesAddedTracksOnlyNewPairs)

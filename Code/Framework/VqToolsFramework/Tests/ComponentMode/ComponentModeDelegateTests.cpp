@@ -10,6 +10,8 @@
 #include <VqCore/Serialization/EditContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include <Tests/Support/LifecycleMatrix.h>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -331,6 +333,40 @@ namespace
         EXPECT_FALSE(Offer(1, MouseEvent::DoubleClick));
         EXPECT_TRUE(m_added.empty());
         EXPECT_EQ(notifications.m_log.size(), 4u);
+    }
+
+    TEST_F(ComponentModeDelegateTest, ConnectAndDisconnectInEveryOrderLeaveItConnectedOnceOrNot)
+    {
+        DelegateNotifications notifications;
+        const VQ::EntityId entity = AddEntity(1, "A");
+        const VQ::EntityComponentIdPair pair(entity, 11);
+        VqTest::LifecycleCalls<ComponentModeDelegate> calls;
+        calls.make = [] { return std::make_unique<ComponentModeDelegate>(); };
+        calls.start = [this, pair](ComponentModeDelegate& delegate)
+        {
+            delegate.ConnectInternal(pair, ShapeA::RTTI_Type(), &m_selection);
+            return true;
+        };
+        calls.stop = [](ComponentModeDelegate& delegate) { delegate.Disconnect(); };
+        calls.state = [&notifications, entity](ComponentModeDelegate& delegate)
+        {
+            // What a follower of the announcements believes, and whether the entity's changes still reach it.
+            std::string last = "none";
+            for (const std::string& line : notifications.m_log)
+            {
+                if (line == "connect 1/11" || line == "disconnect 1/11")
+                {
+                    last = line;
+                }
+            }
+            const size_t before = notifications.m_log.size();
+            EditorEntityVisibilityNotificationBus::Event(entity, &EditorEntityVisibilityNotifications::OnEntityVisibilityChanged, true);
+            const bool follows = notifications.m_log.size() != before;
+            notifications.m_log.resize(before);
+            return std::string(delegate.IsConnected() ? "connected" : "not connected") + (follows ? ", follows the entity" : "") +
+                ", last announced: " + last;
+        };
+        VqTest::RunLifecycleMatrix(calls);
     }
 
     TEST_F(ComponentModeDelegateTest, TheInspectorButtonsEnterAndLeaveThroughTheComponentModeSystem)

@@ -12,11 +12,16 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <utility>
 
 namespace
 {
@@ -39,6 +44,7 @@ namespace
         void SetConnectionSetting(const char* key, const char* value, const SourceControlSettingCallback& callback) override
         {
             m_calls.push_back(std::string("Set ") + key + "=" + value);
+            RunBeforeTheAnswer();
             SourceControlSettingInfo info{ SourceControlSettingStatus::UserSetting, value, "" };
             m_settings[key] = info;
             VQ::TickBus::QueueFunction([callback, info]() { callback(info); });
@@ -47,10 +53,20 @@ namespace
         {
             const auto found = m_settings.find(key);
             const SourceControlSettingInfo info = found == m_settings.end() ? SourceControlSettingInfo{ SourceControlSettingStatus::NotSet, "", "" } : found->second;
+            RunBeforeTheAnswer();
             VQ::TickBus::QueueFunction([callback, info]() { callback(info); });
         }
         SourceControlState GetSourceControlState() const override { return m_state; }
+        //! Queues the given work once, ahead of the next answer, as other tick work of the editor may come first.
+        void RunBeforeTheAnswer()
+        {
+            if (m_beforeTheAnswer)
+            {
+                VQ::TickBus::QueueFunction(std::exchange(m_beforeTheAnswer, nullptr));
+            }
+        }
 
+        std::function<void()> m_beforeTheAnswer;
         std::map<std::string, SourceControlSettingInfo> m_settings;
         SourceControlState m_state = SourceControlState::Active;
         Strings m_calls;
@@ -162,6 +178,44 @@ namespace
         EXPECT_FALSE(dialog->ApplySetting("P4CLIENT"));
         Field(*dialog, "userEdit")->clear();
         EXPECT_FALSE(dialog->ApplySetting("P4USER")) << "an empty value is not written";
+    }
+
+    // The dialog waits for the provider's answers while the editor's events and tick work go on; the window
+    // under it may close meanwhile. The dialog then goes with it and nothing is done on its behalf afterwards.
+    TEST_F(PerforceSettingsTest, TheWindowMayCloseWhileTheDialogWaitsForAnAnswer)
+    {
+        struct Case
+        {
+            const char* name;
+            bool whileApplying;
+        };
+        for (const Case& c : { Case{ "while the settings are fetched", false }, Case{ "while a setting is written", true } })
+        {
+            SCOPED_TRACE(c.name);
+            m_provider.m_calls.clear();
+            m_provider.m_settings["P4USER"] = { SourceControlSettingStatus::UserSetting, "ann", "" };
+            auto* window = new QWidget();
+            QPointer<PerforceSettings> dialog = new PerforceSettings(window);
+            if (!c.whileApplying)
+            {
+                m_provider.m_beforeTheAnswer = [window]() { delete window; };
+            }
+            dialog->show();
+            QTest::qWait(20);
+            if (c.whileApplying)
+            {
+                ASSERT_FALSE(dialog.isNull());
+                QLineEdit* user = Field(*dialog, "userEdit");
+                user->selectAll();
+                QTest::keyClicks(user, "bob");
+                m_provider.m_beforeTheAnswer = [window]() { delete window; };
+                dialog->Apply();
+            }
+            EXPECT_TRUE(dialog.isNull());
+            QTest::qWait(20);
+            // Only the first of the writes was asked for: the dialog went while it waited for its answer.
+            EXPECT_EQ(m_provider.m_calls, c.whileApplying ? (Strings{ "EnableSourceControl true", "Set P4USER=bob" }) : Strings{});
+        }
     }
 
     TEST_F(PerforceSettingsTest, OkAcceptsAndEscapeRejects)

@@ -61,7 +61,10 @@ namespace VqToolsFramework::ComponentModeFramework
     void ComponentModeCollection::EnumerateActiveComponents(
         const VQStd::function<void(const VQ::EntityComponentIdPair&, const VQ::Uuid&)>& enumerationCallback) const
     {
-        for (const ActiveComponent& active : m_activeComponents)
+        // The callback may add modes or end component mode, which grows or clears the list; it is walked
+        // as it was when the walk began.
+        const VQStd::vector<ActiveComponent> activeComponents = m_activeComponents;
+        for (const ActiveComponent& active : activeComponents)
         {
             enumerationCallback(active.m_entityComponentIdPair, active.m_componentType);
         }

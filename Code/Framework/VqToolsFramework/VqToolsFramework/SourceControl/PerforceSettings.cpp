@@ -11,6 +11,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSpacerItem>
 #include <QThread>
 #include <QTimer>
@@ -155,17 +156,19 @@ namespace VqToolsFramework
         }
     }
 
-    void PerforceSettings::ShowAndWait(const QString& text, const std::function<bool()>& condition)
+    bool PerforceSettings::ShowAndWait(const QString& text, const std::function<bool()>& condition)
     {
         // The text is what a progress overlay would show; the dialog itself stays disabled meanwhile.
         Q_UNUSED(text);
         if (!SourceControlConnectionRequestBus::HasHandlers())
         {
-            return;
+            return true;
         }
+        // The events and tick work run here may close the window under the dialog, and the dialog with it.
+        const QPointer<PerforceSettings> self(this);
         QElapsedTimer timer;
         timer.start();
-        while (!condition() && timer.elapsed() < AnswerTimeoutMs)
+        while (self && !condition() && timer.elapsed() < AnswerTimeoutMs)
         {
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             VQ::TickBus::ExecuteQueuedEvents();
@@ -174,6 +177,7 @@ namespace VqToolsFramework
                 QThread::msleep(1);
             }
         }
+        return !self.isNull();
     }
 
     void PerforceSettings::RetrieveSettings()
@@ -196,7 +200,10 @@ namespace VqToolsFramework
                     --*pending;
                 });
         }
-        ShowAndWait(tr("Getting settings"), [pending]() { return *pending <= 0; });
+        if (!ShowAndWait(tr("Getting settings"), [pending]() { return *pending <= 0; }))
+        {
+            return;
+        }
         for (const auto& [key, info] : *store)
         {
             m_settingInfoByKey[key] = info;
@@ -210,7 +217,10 @@ namespace VqToolsFramework
             auto answer = std::make_shared<std::optional<SourceControlSettingInfo>>();
             SourceControlConnectionRequestBus::Broadcast(&SourceControlConnectionRequests::GetConnectionSetting, serverKey.c_str(),
                 [answer](const SourceControlSettingInfo& info) { *answer = info; });
-            ShowAndWait(tr("Getting settings"), [answer]() { return answer->has_value(); });
+            if (!ShowAndWait(tr("Getting settings"), [answer]() { return answer->has_value(); }))
+            {
+                return;
+            }
             m_settingInfoByKey[serverKey] = answer->value_or(SourceControlSettingInfo());
             if (HasValue(m_settingInfoByKey[serverKey]))
             {
@@ -251,9 +261,14 @@ namespace VqToolsFramework
             return;
         }
         const VQStd::string charsetKey = m_charsetSettingKey;
+        const QPointer<PerforceSettings> self(this);
         for (const VQStd::string& key : { VQStd::string("P4USER"), VQStd::string("P4PORT"), VQStd::string("P4CLIENT"), charsetKey })
         {
             ApplySetting(key);
+            if (!self)
+            {
+                return;
+            }
         }
     }
 
@@ -283,7 +298,10 @@ namespace VqToolsFramework
         auto received = std::make_shared<std::optional<bool>>();
         SourceControlConnectionRequestBus::Broadcast(&SourceControlConnectionRequests::SetConnectionSetting, writtenKey.c_str(), value.c_str(),
             [received, value](const SourceControlSettingInfo& info) { *received = info.m_value == value; });
-        ShowAndWait(tr("Applying settings"), [received]() { return received->has_value(); });
+        if (!ShowAndWait(tr("Applying settings"), [received]() { return received->has_value(); }))
+        {
+            return false;
+        }
         return received->value_or(false);
     }
 } // namespace VqToolsFramework

@@ -48,8 +48,9 @@ namespace VqToolsFramework
             QDialogButtonBox* m_buttons = nullptr;
         };
         void BuildForm();
-        //! Runs queued events and tick functions until the condition holds, with the dialog disabled.
-        void ShowAndWait(const QString& text, const std::function<bool()>& condition);
+        //! Runs queued events and tick functions until the condition holds, with the dialog disabled. False when
+        //! the dialog was destroyed meanwhile (its window closed): the caller then returns at once.
+        bool ShowAndWait(const QString& text, const std::function<bool()>& condition);
 
         std::unique_ptr<Form> m_form;
         VQStd::unordered_map<VQStd::string, SourceControlSettingInfo> m_settingInfoByKey;

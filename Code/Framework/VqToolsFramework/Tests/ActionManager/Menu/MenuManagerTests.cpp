@@ -8,6 +8,7 @@
 
 #include <VqCore/Serialization/Json/JsonSerialization.h>
 
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -300,6 +302,65 @@ namespace
         ASSERT_NE(qobject_cast<QLabel*>(widgetAction->defaultWidget()), nullptr);
         EXPECT_EQ(qobject_cast<QLabel*>(widgetAction->defaultWidget())->text(), "Zoom");
         EXPECT_EQ(widgetAction->parent(), m_parent.get());
+    }
+
+    // A widget action's generator is outside code and runs while the widget is being added: it may add to
+    // the same menu, ask the manager or reset it. What it added goes in first (an item goes in once its
+    // widget is made); a request whose menu went meanwhile fails and leaves nothing behind.
+    TEST_F(MenuManagerTest, AWidgetGeneratorMayAddAskOrResetWhileItsWidgetIsAdded)
+    {
+        struct Case
+        {
+            const char* name;
+            std::function<void(MenuManager&)> inside;
+            bool succeeds;
+            std::vector<std::string> labels;
+        };
+        const Case cases[] = {
+            { "another widget at the same key", [](MenuManager& m) { m.AddWidgetToMenu("m", "pan", 5); }, true, { "Pan", "Zoom" } },
+            { "the same widget at another key", [](MenuManager& m) { m.AddWidgetToMenu("m", "zoom", 9); }, true, { "Zoom" } },
+            { "an action at the same key", [](MenuManager& m) { m.AddActionToMenu("m", "a", 5); }, true, { "a", "Zoom" } },
+            { "a question", [](MenuManager& m) { EXPECT_FALSE(m.GetSortKeyOfWidgetInMenu("m", "zoom").IsSuccess()); }, true, { "Zoom" } },
+            { "a reset", [](MenuManager& m) { m.Reset(); }, false, {} },
+        };
+        m_actions.AddWidgetAction("zoom", "Zoom");
+        m_actions.AddWidgetAction("pan", "Pan");
+        m_actions.Add("a");
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            m_manager->Reset();
+            Register("m", "Menu");
+            bool once = false;
+            m_actions.m_onGenerateWidget = [&](const std::string& identifier)
+            {
+                if (identifier == "zoom" && !once)
+                {
+                    once = true;
+                    c.inside(*m_manager);
+                }
+            };
+            EXPECT_EQ(m_manager->AddWidgetToMenu("m", "zoom", 5).IsSuccess(), c.succeeds);
+            m_actions.m_onGenerateWidget = nullptr;
+            Tick();
+            std::vector<std::string> labels;
+            if (QMenu* menu = m_manager->GetMenu("m"))
+            {
+                for (QAction* action : menu->actions())
+                {
+                    auto* widgetAction = qobject_cast<QWidgetAction*>(action);
+                    auto* label = widgetAction ? qobject_cast<QLabel*>(widgetAction->defaultWidget()) : nullptr;
+                    labels.push_back(label ? label->text().toStdString() : action->text().toStdString());
+                }
+            }
+            EXPECT_EQ(labels, c.labels);
+            // The manager still works afterwards.
+            m_manager->Reset();
+            Register("m", "Menu");
+            EXPECT_TRUE(m_manager->AddWidgetToMenu("m", "pan", 1).IsSuccess());
+            Tick();
+            EXPECT_EQ(Shown("m").size(), 1u);
+        }
     }
 
     TEST_F(MenuManagerTest, AContextMenuIsRememberedUntilTheTickAfterItCloses)

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,6 +112,128 @@ namespace
         Tick();
         EXPECT_EQ(Listing(first), (std::vector<std::string>{ "a", "---", "---", "widget:zoom" }));
         delete first;
+    }
+
+    // A widget action's generator is outside code and runs while its widget is added: it may add to the same
+    // tool bar, ask the manager or reset it. What it added goes in first; a request whose tool bar went
+    // meanwhile fails and leaves nothing behind.
+    TEST_F(ToolBarManagerTest, AWidgetGeneratorMayAddAskOrResetWhileItsWidgetIsAdded)
+    {
+        struct Case
+        {
+            const char* name;
+            std::function<void(ToolBarManager&)> inside;
+            bool succeeds;
+            std::vector<std::string> listing;
+        };
+        const Case cases[] = {
+            { "another widget at the same key", [](ToolBarManager& m) { m.AddWidgetToToolBar("tb", "pan", 5); }, true,
+              { "widget:pan", "widget:zoom" } },
+            { "the same widget at another key", [](ToolBarManager& m) { m.AddWidgetToToolBar("tb", "zoom", 9); }, true, { "widget:zoom" } },
+            { "an action at the same key", [](ToolBarManager& m) { m.AddActionToToolBar("tb", "a", 5); }, true, { "a", "widget:zoom" } },
+            { "a question", [](ToolBarManager& m) { EXPECT_FALSE(m.GetSortKeyOfWidgetInToolBar("tb", "zoom").IsSuccess()); }, true,
+              { "widget:zoom" } },
+            { "a reset", [](ToolBarManager& m) { m.Reset(); }, false, {} },
+        };
+        m_actions.AddWidgetAction("zoom", "Zoom");
+        m_actions.AddWidgetAction("pan", "Pan");
+        m_actions.Add("a");
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            m_manager->Reset();
+            Register("tb");
+            bool once = false;
+            m_actions.m_onGenerateWidget = [&](const std::string& identifier)
+            {
+                if (identifier == "zoom" && !once)
+                {
+                    once = true;
+                    c.inside(*m_manager);
+                }
+            };
+            EXPECT_EQ(m_manager->AddWidgetToToolBar("tb", "zoom", 5).IsSuccess(), c.succeeds);
+            m_actions.m_onGenerateWidget = nullptr;
+            std::unique_ptr<QToolBar> toolBar(m_manager->GenerateToolBar("tb"));
+            EXPECT_EQ(toolBar ? Listing(toolBar.get()) : std::vector<std::string>(), c.listing);
+            // The manager still works afterwards.
+            m_manager->Reset();
+            Register("tb");
+            EXPECT_TRUE(m_manager->AddWidgetToToolBar("tb", "pan", 1).IsSuccess());
+            std::unique_ptr<QToolBar> after(m_manager->GenerateToolBar("tb"));
+            EXPECT_EQ(Listing(after.get()), (std::vector<std::string>{ "widget:pan" }));
+        }
+    }
+
+    // The handler of EnumerateToolBars may delete the tool bar it is given or one not reached yet, or generate
+    // another: each tool bar alive when it is reached is visited once, a deleted one is not, a new one waits
+    // for the next walk.
+    TEST_F(ToolBarManagerTest, AnEnumerationHandlerMayDeleteOrGenerateToolBars)
+    {
+        enum class Inside { DeleteGiven, DeleteAnother, Generate, Stop };
+        struct Case
+        {
+            const char* name;
+            Inside inside;
+            size_t visits;
+            size_t left;
+        };
+        const Case cases[] = {
+            { "delete the one given", Inside::DeleteGiven, 3, 0 },
+            { "delete one not reached yet", Inside::DeleteAnother, 2, 2 },
+            { "generate another", Inside::Generate, 3, 6 },
+            { "stop at the first", Inside::Stop, 1, 3 },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            VqToolsFramework::EditorToolBar editorToolBar("T");
+            std::vector<QPointer<QToolBar>> toolBars;
+            for (int i = 0; i < 3; ++i)
+            {
+                toolBars.emplace_back(editorToolBar.GenerateToolBar());
+            }
+            size_t visits = 0;
+            QToolBar* doomed = nullptr;
+            editorToolBar.EnumerateToolBars(
+                [&](QToolBar* toolBar)
+                {
+                    ++visits;
+                    switch (c.inside)
+                    {
+                    case Inside::DeleteGiven:
+                        delete toolBar;
+                        break;
+                    case Inside::DeleteAnother:
+                        if (doomed == nullptr)
+                        {
+                            for (const QPointer<QToolBar>& other : toolBars)
+                            {
+                                if (other && other != toolBar)
+                                {
+                                    doomed = other;
+                                }
+                            }
+                            delete doomed;
+                        }
+                        break;
+                    case Inside::Generate:
+                        toolBars.emplace_back(editorToolBar.GenerateToolBar());
+                        break;
+                    case Inside::Stop:
+                        return true;
+                    }
+                    return false;
+                });
+            EXPECT_EQ(visits, c.visits);
+            size_t left = 0;
+            editorToolBar.EnumerateToolBars([&](QToolBar*) { ++left; return false; });
+            EXPECT_EQ(left, c.left);
+            for (const QPointer<QToolBar>& toolBar : toolBars)
+            {
+                delete toolBar.data();
+            }
+        }
     }
 
     TEST_F(ToolBarManagerTest, PlainActionsAreShownAsTheirToolBarVisibilityAsks)

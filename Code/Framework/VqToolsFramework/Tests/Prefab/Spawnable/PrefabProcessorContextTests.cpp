@@ -92,6 +92,31 @@ namespace
         EXPECT_EQ(VQ::Interface<EntityIdPathMapperInterface>::Get(), nullptr);
     }
 
+    // A processor that reads the documents may still hold the context for change and add one from inside the
+    // read-only listing: the listing gives the documents that were there when it began, each once.
+    TEST_F(PrefabProcessorContextTest, AReadOnlyListingCallbackMayAddAPrefab)
+    {
+        PrefabProcessorContext context(m_source);
+        for (const char* name : { "A", "B", "C", "D" })
+        {
+            ASSERT_TRUE(context.AddPrefab(PrefabDocument(name)));
+        }
+        const PrefabProcessorContext& reader = context;
+        std::vector<std::string> listed;
+        int added = 0;
+        reader.ListPrefabs(
+            [&](const PrefabDocument& document)
+            {
+                listed.emplace_back(document.GetName().c_str());
+                const std::string name = "Added" + std::to_string(added++);
+                EXPECT_TRUE(context.AddPrefab(PrefabDocument(name.c_str())));
+            });
+        EXPECT_EQ(listed, (std::vector<std::string>{ "A", "B", "C", "D" }));
+        listed.clear();
+        reader.ListPrefabs([&](const PrefabDocument& document) { listed.emplace_back(document.GetName().c_str()); });
+        EXPECT_EQ(listed, (std::vector<std::string>{ "A", "B", "C", "D", "Added0", "Added1", "Added2", "Added3" }));
+    }
+
     TEST_F(PrefabProcessorContextTest, TheSuccessFlagOnlyFallsAndPostProcessHandlersHearEverySpawnable)
     {
         PrefabProcessorContext context(m_source);

@@ -98,7 +98,22 @@ namespace VqToolsFramework
 
     void EditorMenu::AddWidget(int sortKey, VQStd::string widgetActionIdentifier)
     {
-        AddIndexedItem(m_widgetToSortKeyMap, MenuItemType::Widget, sortKey, std::move(widgetActionIdentifier));
+        if (!ContainsWidget(widgetActionIdentifier))
+        {
+            AddWidgetItem(sortKey, MenuItem(MenuItemType::Widget, std::move(widgetActionIdentifier)));
+        }
+    }
+
+    void EditorMenu::AddWidgetItem(int sortKey, MenuItem item)
+    {
+        // The item is made before anything here is touched: making it runs the widget action's generator,
+        // which may add to this menu itself.
+        if (!m_widgetToSortKeyMap.emplace(item.m_identifier, sortKey).second)
+        {
+            delete item.m_widgetAction;
+            return;
+        }
+        m_menuItems[sortKey].push_back(std::move(item));
     }
 
     void EditorMenu::RemoveIndexedItem(SortKeyMap& index, const VQStd::string& identifier)

@@ -66,6 +66,8 @@ namespace VqToolsFramework
         void AddAction(int sortKey, VQStd::string actionIdentifier);
         void AddSubMenu(int sortKey, VQStd::string menuIdentifier);
         void AddWidget(int sortKey, VQStd::string widgetActionIdentifier);
+        //! Adds a widget item made beforehand; one for a widget the menu already holds is dropped with its widget.
+        void AddWidgetItem(int sortKey, MenuItem item);
         void RemoveAction(const VQStd::string& actionIdentifier);
         void RemoveSubMenu(const VQStd::string& menuIdentifier);
 

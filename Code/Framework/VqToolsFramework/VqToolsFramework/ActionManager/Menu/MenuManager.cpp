@@ -7,6 +7,7 @@
 #include <VqToolsFramework/ActionManager/SurfaceJson.h>
 
 #include <QMenu>
+#include <QWidgetAction>
 
 #include <utility>
 
@@ -351,7 +352,19 @@ namespace VqToolsFramework
             return Fail("Menu Manager - Could not add widget \"%s\" to menu \"%s\" - widget has not been registered.", widgetActionIdentifier,
                         menuIdentifier);
         }
-        menu->second.AddWidget(sortIndex, widgetActionIdentifier);
+        if (!menu->second.ContainsWidget(widgetActionIdentifier))
+        {
+            // Making the item runs the widget action's generator, outside code that may add to this menu
+            // or reset the manager; the menu is looked up again once it has run.
+            EditorMenu::MenuItem item(EditorMenu::MenuItemType::Widget, widgetActionIdentifier);
+            const auto still = m_menus.find(menuIdentifier);
+            if (still == m_menus.end())
+            {
+                delete item.m_widgetAction;
+                return Fail("Menu Manager - Could not add widget to menu \"%s\" - menu has not been registered.", menuIdentifier);
+            }
+            still->second.AddWidgetItem(sortIndex, std::move(item));
+        }
         m_menusToRefresh.insert(menuIdentifier);
         return Result::Success();
     }

@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPointer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidgetAction>
@@ -148,11 +149,22 @@ namespace VqToolsFramework
 
     void EditorToolBar::AddWidget(int sortKey, VQStd::string widgetActionIdentifier)
     {
-        if (!m_widgetToSortKeyMap.emplace(widgetActionIdentifier, sortKey).second)
+        if (!ContainsWidget(widgetActionIdentifier))
         {
+            AddWidgetItem(sortKey, ToolBarItem(ToolBarItemType::Widget, std::move(widgetActionIdentifier), VQStd::string()));
+        }
+    }
+
+    void EditorToolBar::AddWidgetItem(int sortKey, ToolBarItem item)
+    {
+        // The item is made before anything here is touched: making it runs the widget action's generator,
+        // which may add to this tool bar itself.
+        if (!m_widgetToSortKeyMap.emplace(item.m_identifier, sortKey).second)
+        {
+            delete item.m_widgetAction;
             return;
         }
-        m_toolBarItems[sortKey].emplace_back(ToolBarItemType::Widget, std::move(widgetActionIdentifier), VQStd::string());
+        m_toolBarItems[sortKey].push_back(std::move(item));
     }
 
     void EditorToolBar::RemoveAction(VQStd::string actionIdentifier)
@@ -268,9 +280,12 @@ namespace VqToolsFramework
 
     void EditorToolBar::EnumerateToolBars(VQStd::function<bool(QToolBar*)> handler)
     {
-        for (QToolBar* toolBar : m_toolBars)
+        // A tool bar deleted by the handler leaves m_toolBars through its destroyed signal, so the walk goes
+        // over a copy that notices which ones went.
+        VQStd::vector<QPointer<QToolBar>> toolBars(m_toolBars.begin(), m_toolBars.end());
+        for (const QPointer<QToolBar>& toolBar : toolBars)
         {
-            if (handler(toolBar))
+            if (toolBar && handler(toolBar.data()))
             {
                 return;
             }

@@ -75,6 +75,8 @@ namespace VqToolsFramework
         void AddAction(int sortKey, VQStd::string actionIdentifier);
         void AddActionWithSubMenu(int sortKey, VQStd::string actionIdentifier, const VQStd::string& subMenuIdentifier);
         void AddWidget(int sortKey, VQStd::string widgetActionIdentifier);
+        //! Adds a widget item made beforehand; one for a widget the tool bar already holds is dropped with its widget.
+        void AddWidgetItem(int sortKey, ToolBarItem item);
         void RemoveAction(VQStd::string actionIdentifier);
 
         bool ContainsAction(const VQStd::string& actionIdentifier) const;
@@ -84,7 +86,8 @@ namespace VqToolsFramework
 
         QToolBar* GenerateToolBar();
         void RefreshToolBars();
-        //! Stops at the first call that returns true.
+        //! Stops at the first call that returns true. The handler may delete or generate tool bars: it is given
+        //! each tool bar that was there when the walk began and is still there when it is reached.
         void EnumerateToolBars(VQStd::function<bool(QToolBar*)> handler);
 
     private:

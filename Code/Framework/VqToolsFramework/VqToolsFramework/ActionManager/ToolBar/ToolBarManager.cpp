@@ -7,6 +7,8 @@
 #include <VqCore/Interface/Interface.h>
 #include <VqToolsFramework/ActionManager/SurfaceJson.h>
 
+#include <QWidgetAction>
+
 #include <utility>
 
 namespace VqToolsFramework
@@ -219,7 +221,19 @@ namespace VqToolsFramework
             return Fail("ToolBar Manager - Could not add widget \"%s\" to toolbar \"%s\" - widget action was not registered.",
                         widgetActionIdentifier, toolBarIdentifier);
         }
-        toolBar->second.AddWidget(sortIndex, widgetActionIdentifier);
+        if (!toolBar->second.ContainsWidget(widgetActionIdentifier))
+        {
+            // Making the item runs the widget action's generator, outside code that may add to this tool bar
+            // or reset the manager; the tool bar is looked up again once it has run.
+            EditorToolBar::ToolBarItem item(EditorToolBar::ToolBarItemType::Widget, widgetActionIdentifier, VQStd::string());
+            const auto still = m_toolBars.find(toolBarIdentifier);
+            if (still == m_toolBars.end())
+            {
+                delete item.m_widgetAction;
+                return Fail("ToolBar Manager - Could not add widget - toolbar \"%s\" has not been registered.", toolBarIdentifier);
+            }
+            still->second.AddWidgetItem(sortIndex, std::move(item));
+        }
         m_toolBarsToRefresh.insert(toolBarIdentifier);
         return Result::Success();
     }

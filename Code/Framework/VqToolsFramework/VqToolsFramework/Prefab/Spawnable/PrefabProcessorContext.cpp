@@ -79,9 +79,12 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
 
     void PrefabProcessorContext::ListPrefabs(const VQStd::function<void(const PrefabDocument&)>& callback) const
     {
-        for (const PrefabDocument& document : m_prefabs)
+        // A caller that also holds the context for change may add a document from inside; the list may then
+        // move, so it is walked by position, over the documents that were there when the walk began.
+        const std::size_t count = m_prefabs.size();
+        for (std::size_t index = 0; index < count && index < m_prefabs.size(); ++index)
         {
-            callback(document);
+            callback(m_prefabs[index]);
         }
     }
 
