@@ -349,8 +349,12 @@ namespace
         EXPECT_FALSE(m_archive.OpenPacks(m_temp.Path("more/*.none").c_str()));
         fullPaths.clear();
         VqTest::RecordingTrace trace;
-        EXPECT_TRUE(m_archive.OpenPacks(m_temp.Path("more/missing.pak").c_str(), &fullPaths)) << "without wildcards the result is true";
+        // A pack named without wildcards that does not open is a failure, as one found by a pattern is.
+        EXPECT_FALSE(m_archive.OpenPacks(m_temp.Path("more/missing.pak").c_str(), &fullPaths));
         EXPECT_TRUE(fullPaths.empty());
+        EXPECT_FALSE(m_archive.OpenPacks(m_temp.Path("levels").c_str(), m_temp.Path("more/missing.pak").c_str(), &fullPaths));
+        EXPECT_TRUE(m_archive.OpenPacks(m_temp.Path("levels").c_str(), m_temp.Path("more/Level1.PAK").c_str(), &fullPaths));
+        EXPECT_EQ(fullPaths.size(), 1u);
     }
 
     TEST_F(ArchiveTests, AClosedPackIsAnnouncedToHandlersThatUseTheArchive)

@@ -165,12 +165,14 @@ namespace VQ::IO
         const VQStd::string_view pattern = pakWildcard.Native();
         if (pattern.find_first_of("*?") == VQStd::string_view::npos)
         {
+            // A named pack that does not open is a failure, as for a pattern's matches below.
             const VQStd::optional<FixedMaxPath> resolvedPak = Resolve(pakWildcard);
-            if (resolvedPak && OpenPackCommon(bindRoot, *resolvedPak, {}, false) && fullPaths)
+            const bool opened = resolvedPak && OpenPackCommon(bindRoot, *resolvedPak, {}, false);
+            if (opened && fullPaths)
             {
                 fullPaths->emplace_back(pattern);
             }
-            return true;
+            return opened;
         }
         // The matches are opened from the folder they were found in, under their names as the disk
         // spells them: on a case-sensitive disk a lower-cased bare name would name another file, or none.
