@@ -169,6 +169,24 @@ TEST_F(BehaviorRecordTest, DestroyCloneAndMoveCheckTypeAndFunctions)
     ::operator delete(kept.m_address);
 }
 
+TEST_F(BehaviorRecordTest, AMoveThatGetsNoStorageLeavesTheSourceAsItWas)
+{
+    // With nowhere to move to, destroying the source would lose the object.
+    m_class->m_mover = [](void* destination, void* source, void*) { new (destination) Widget(static_cast<Widget*>(source)->m_value); };
+    VQ::BehaviorObject source = m_class->Create();
+    ASSERT_TRUE(source.IsValid());
+    static_cast<Widget*>(source.m_address)->m_value = 7;
+    const auto allocate = m_class->m_allocate;
+    m_class->m_allocate = [](void*) -> void* { return nullptr; };
+    EXPECT_FALSE(m_class->Move(VQ::BehaviorObject(source)).IsValid());
+    EXPECT_EQ(Widget::s_destroyed, 0);
+    EXPECT_EQ(StorageCount::s_released, 0);
+    EXPECT_EQ(static_cast<Widget*>(source.m_address)->m_value, 7);
+    m_class->m_allocate = allocate;
+    m_class->Destroy(source);
+    EXPECT_EQ(StorageCount::s_released, 1);
+}
+
 TEST_F(BehaviorRecordTest, ScopedObjectsRunConstructorsAndDestroyers)
 {
     m_class->m_constructors.push_back(new BehaviorMethodImpl(&ConstructWidget, &m_context, "Widget::Constructor"));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -73,6 +74,36 @@ namespace
         // The end point on the triangle still hits, at t = 1.
         ASSERT_TRUE(SegmentTriangleHitTester(Vector3(0.2f, 0.2f, 2.0f), Vector3(0.2f, 0.2f, 0.0f)).Intersect<true>(v0, v1, v2, normal, t));
         EXPECT_FLOAT_EQ(t, 1.0f);
+    }
+
+    TEST(SegmentTriangleHitTester, PointSegmentsAndNanVerticesMiss)
+    {
+        // With no direction, or a vertex that is not a number, every edge test compares NaN
+        // and so never refuses: without a guard each of these would be a hit at t = NaN.
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const Vector3 v0(0.0f, 0.0f, 0.0f), v1(1.0f, 0.0f, 0.0f), v2(0.0f, 1.0f, 0.0f);
+        struct Case
+        {
+            const char* m_name;
+            Vector3 m_start;
+            Vector3 m_end;
+            Vector3 m_corner;
+        };
+        const Case cases[] = {
+            { "point far from the triangle", Vector3(5.0f, 5.0f, 5.0f), Vector3(5.0f, 5.0f, 5.0f), v2 },
+            { "point on the triangle", Vector3(0.2f, 0.2f, 0.0f), Vector3(0.2f, 0.2f, 0.0f), v2 },
+            { "NaN vertex", Vector3(0.2f, 0.2f, 2.0f), Vector3(0.2f, 0.2f, -2.0f), Vector3(nan, 1.0f, 0.0f) },
+            { "NaN segment end", Vector3(0.2f, 0.2f, 2.0f), Vector3(0.2f, nan, -2.0f), v2 },
+        };
+        for (const Case& c : cases)
+        {
+            const SegmentTriangleHitTester tester(c.m_start, c.m_end);
+            Vector3 normal(9.0f);
+            float t = 9.0f;
+            EXPECT_FALSE(tester.Intersect<true>(v0, v1, c.m_corner, normal, t)) << c.m_name << " t=" << t;
+            EXPECT_FALSE(tester.Intersect<false>(v0, v1, c.m_corner, normal, t)) << c.m_name << " t=" << t;
+            EXPECT_EQ(t, 9.0f) << c.m_name;
+        }
     }
 
     TEST(SegmentTriangleHitTester, SharedEdgesLeaveNoGap)

@@ -174,6 +174,24 @@ namespace MathDataSerializerTests
         }
     }
 
+    // Seven decimals hold too few digits for a value below one: a small scale, tolerance or
+    // quaternion part must come back from the text as the same float, not rounded or as zero.
+    TEST(MathDataSerializer, TextOfSmallValuesReadsBackAsTheSameFloats)
+    {
+        SerializeContext context;
+        for (const VQ::Uuid& typeId : { VQ::VqTypeInfo<Vector3>::Uuid(), VQ::VqTypeInfo<VQ::Matrix4x4>::Uuid() })
+        {
+            VQ::Serialize::IDataSerializer* serializer = SerializerOf(context, typeId);
+            ASSERT_NE(serializer, nullptr);
+            for (const float value : { 1e-8f, -3.5e-9f, 1e-20f, std::numeric_limits<float>::denorm_min(), 0.012345679f, 0.98765432f })
+            {
+                const std::vector<float> values(typeId == VQ::VqTypeInfo<Vector3>::Uuid() ? 3 : 16, value);
+                const std::string text = DataToText(*serializer, values.data(), values.size() * sizeof(float));
+                EXPECT_EQ(TextToFloats(*serializer, text.c_str()), values) << text;
+            }
+        }
+    }
+
     TEST(MathDataSerializer, BigEndianReversesEachFloatAndShortStreamsDoNotLoad)
     {
         SerializeContext context;

@@ -238,4 +238,35 @@ namespace Matrix4x4Tests
         sheared.SetElement(0, 1, 0.5f);
         EXPECT_FALSE(Matrix4x4::CreateInterpolated(sheared, sheared, 0.0f).IsClose(sheared, 1e-3f));
     }
+
+    TEST(Matrix4x4, InterpolationFromACollapsedMatrixStaysFinite)
+    {
+        // A matrix scaled to nothing on some axes carries no rotation for them: growing out of
+        // it must give the scaled rotation of the other end, not NaN.
+        const Quaternion quarter = Quaternion::CreateRotationZ(Constants::HalfPi);
+        Matrix4x4 turned = Matrix4x4::CreateFromQuaternionAndTranslation(quarter, Vector3(3.0f, 0.0f, 0.0f));
+        turned.MultiplyByScale(Vector3(2.0f, 2.0f, 2.0f));
+        struct Case
+        {
+            const char* m_name;
+            Matrix4x4 m_from;
+            Matrix4x4 m_to;
+            Matrix4x4 m_half;
+        };
+        const Case cases[] = {
+            { "all axes collapsed", Matrix4x4::CreateScale(Vector3(0.0f, 0.0f, 0.0f)), turned,
+                Matrix4x4::CreateFromQuaternionAndTranslation(quarter, Vector3(1.5f, 0.0f, 0.0f)) },
+            { "one axis collapsed", Matrix4x4::CreateScale(Vector3(1.0f, 1.0f, 0.0f)), Matrix4x4::CreateIdentity(),
+                Matrix4x4::CreateScale(Vector3(1.0f, 1.0f, 0.5f)) },
+            { "both ends collapsed", Matrix4x4::CreateZero(), Matrix4x4::CreateScale(Vector3(0.0f, 0.0f, 0.0f)),
+                Matrix4x4::CreateScale(Vector3(0.0f, 0.0f, 0.0f)) },
+        };
+        for (const Case& c : cases)
+        {
+            const Matrix4x4 half = Matrix4x4::CreateInterpolated(c.m_from, c.m_to, 0.5f);
+            EXPECT_TRUE(half.IsFinite()) << c.m_name << ": " << Text(half);
+            EXPECT_TRUE(half.IsClose(c.m_half, 1e-4f)) << c.m_name << ": " << Text(half);
+            EXPECT_TRUE(Matrix4x4::CreateInterpolated(c.m_from, c.m_to, 1.0f).IsFinite()) << c.m_name;
+        }
+    }
 } // namespace Matrix4x4Tests

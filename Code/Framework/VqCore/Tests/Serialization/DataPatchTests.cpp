@@ -90,6 +90,15 @@ namespace DataPatchTests
         int m_only;
     };
 
+    //! Points at a type the context cannot copy into a patch value.
+    struct PointsAtWithoutDefault
+    {
+        VQ_TYPE_INFO(PointsAtWithoutDefault, "{6A0E2C51-93B4-4D1F-8E27-1C5B9A3D7F17}")
+        VQ_CLASS_ALLOCATOR(PointsAtWithoutDefault, VQ::SystemAllocator)
+        ~PointsAtWithoutDefault() { delete m_pointer; }
+        WithoutDefault* m_pointer = nullptr;
+    };
+
     VQ::u64 ItemId(const void* item)
     {
         return static_cast<const Item*>(item)->m_id;
@@ -385,6 +394,22 @@ namespace DataPatchTests
         DataPatch patch;
         EXPECT_FALSE(patch.Create(&m_source, VQ::VqTypeInfo<Outer>::Uuid(), &target, VQ::VqTypeInfo<WithoutDefault>::Uuid(), {}, {}, &m_context));
         EXPECT_TRUE(patch.IsEmpty()) << "the patch keeps an empty value in place of the target";
+        EXPECT_EQ(m_trace.Asserts().size(), 1u);
+    }
+
+    // The same deeper down: a value that cannot be stored would stay in the patch as an empty
+    // one, which applies as "removed", and the target's value would be lost.
+    TEST_F(DataPatchTest, AMemberValueThatCannotBeStoredIsRefused)
+    {
+        m_context.Class<WithoutDefault>()->Field("only", &WithoutDefault::m_only);
+        m_context.Class<PointsAtWithoutDefault>()->Field("pointer", &PointsAtWithoutDefault::m_pointer);
+        const PointsAtWithoutDefault source;
+        PointsAtWithoutDefault target;
+        target.m_pointer = new WithoutDefault(42);
+        DataPatch patch;
+        EXPECT_FALSE(patch.Create(&source, VQ::VqTypeInfo<PointsAtWithoutDefault>::Uuid(), &target,
+            VQ::VqTypeInfo<PointsAtWithoutDefault>::Uuid(), {}, {}, &m_context));
+        EXPECT_TRUE(patch.IsEmpty());
         EXPECT_EQ(m_trace.Asserts().size(), 1u);
     }
 

@@ -87,6 +87,28 @@ namespace
         EXPECT_EQ(trace.Warnings(), (std::vector<std::string>{"SettingsRegistryMergeUtils: Unable to visit Settings Registry at key /missing."}));
     }
 
+    TEST_F(SettingsRegistryDump, AStreamThatRefusesBytesIsAFailedDump)
+    {
+        // A settings file saved onto a full disk must not be reported as saved.
+        for (const bool prettify : { false, true })
+        {
+            for (const SizeType limit : { SizeType(0), SizeType(5) })
+            {
+                VqTest::RecordingTrace trace;
+                CollectingStream stream;
+                stream.m_limit = limit;
+                MergeUtils::DumperSettings settings;
+                settings.m_prettify = prettify;
+                EXPECT_FALSE(MergeUtils::DumpSettingsRegistryToStream(m_registry, "/a", stream, settings))
+                    << "prettify " << prettify << ", limit " << limit;
+                EXPECT_EQ(trace.Errors().size(), 1u) << "prettify " << prettify << ", limit " << limit;
+            }
+        }
+        // The same dump onto a stream that takes everything still succeeds.
+        CollectingStream whole;
+        EXPECT_TRUE(MergeUtils::DumpSettingsRegistryToStream(m_registry, "/a", whole, {}));
+    }
+
     TEST(SettingsRegistryStreamWriter, WritesWholeCachesAndReportsShortWrites)
     {
         VqTest::RecordingTrace trace;

@@ -31,6 +31,7 @@ namespace VQ::IO
         const SizeType written = m_stream->Write(m_cache.size(), m_cache.data());
         VQ_Error("Serializer", written == m_cache.size(), "Failed writing %d byte(s) to stream, wrote only %d bytes!",
             static_cast<int>(m_cache.size()), static_cast<int>(written));
+        m_failed = m_failed || written != m_cache.size();
         m_cache.clear();
     }
 } // namespace VQ::IO

@@ -49,9 +49,12 @@ namespace VQ::IO
         }
         //! Bytes the stream refuses are reported and dropped, not retried.
         void Flush() override;
+        //! True once the stream has refused bytes: the text it holds is incomplete.
+        bool HasFailed() const { return m_failed; }
 
     private:
         VQStd::vector<char> m_cache;
         std::size_t m_cacheSize;
+        bool m_failed = false;
     };
 } // namespace VQ::IO

@@ -2,6 +2,7 @@
 
 #include <VqCore/Serialization/Locale.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,16 @@ namespace VQ::FloatArrayTextSerializer
             bits = __builtin_bswap32(bits);
             std::memcpy(&value, &bits, sizeof(bits));
             return value;
+        }
+
+        bool ReadsBackAs(const char* text, float value)
+        {
+            if (std::isnan(value))
+            {
+                return true; // "nan" either way
+            }
+            char* end = nullptr;
+            return static_cast<float>(Locale::ParseDouble(text, &end)) == value;
         }
     } // namespace
 
@@ -40,7 +51,13 @@ namespace VQ::FloatArrayTextSerializer
         {
             const float value = isDataBigEndian ? SwapFloat(values[i]) : values[i];
             const std::size_t room = bufferSize - written;
-            const int length = Locale::Format(buffer + written, room, i == 0 ? "%.7f" : " %.7f", static_cast<double>(value));
+            int length = Locale::Format(buffer + written, room, i == 0 ? "%.7f" : " %.7f", static_cast<double>(value));
+            if (length >= 0 && static_cast<std::size_t>(length) < room && !ReadsBackAs(buffer + written, value))
+            {
+                // Seven decimals are too few for this value (one below 1 with more digits, or one
+                // too small to show): nine significant digits give every float back exactly.
+                length = Locale::Format(buffer + written, room, i == 0 ? "%.9g" : " %.9g", static_cast<double>(value));
+            }
             if (length < 0 || static_cast<std::size_t>(length) >= room)
             {
                 buffer[written] = '\0'; // drop the cut value

@@ -86,8 +86,10 @@ namespace VQ::Intersect
             }
         }
 
+        // A NaN edge function (a segment of no length shears by 1/0, or a vertex is NaN) passes
+        // every sign test above; it reaches the sum, and no triangle is hit through it.
         const float det = u + v + w;
-        if (det == 0.0f)
+        if (det == 0.0f || std::isnan(det))
         {
             return false;
         }
@@ -96,7 +98,7 @@ namespace VQ::Intersect
         float sign = 1.0f;
         if constexpr (OneSided)
         {
-            if (tScaled < 0.0f || tScaled > det)
+            if (!(tScaled >= 0.0f && tScaled <= det))
             {
                 return false;
             }
@@ -104,7 +106,7 @@ namespace VQ::Intersect
         else
         {
             sign = std::signbit(det) ? -1.0f : 1.0f;
-            if (sign * tScaled < 0.0f || sign * tScaled > sign * det)
+            if (!(sign * tScaled >= 0.0f && sign * tScaled <= sign * det))
             {
                 return false;
             }

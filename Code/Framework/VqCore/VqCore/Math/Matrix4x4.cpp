@@ -14,6 +14,7 @@
 #include <VqCore/RTTI/BehaviorContext.h>
 
 #include <cmath>
+#include <limits>
 
 namespace VQ
 {
@@ -48,18 +49,40 @@ namespace VQ
             Vector3 translation;
             Vector3 scale;
             Quaternion rotation;
+            //! False when the block is collapsed on two or more axes and so holds no rotation.
+            bool hasRotation = true;
         };
 
         Decomposed Decompose(const Matrix4x4& m)
         {
-            const Vector3 col0 = m.GetColumnAsVector3(0);
-            const Vector3 col1 = m.GetColumnAsVector3(1);
-            const Vector3 col2 = m.GetColumnAsVector3(2);
+            Vector3 axes[3] = { m.GetColumnAsVector3(0), m.GetColumnAsVector3(1), m.GetColumnAsVector3(2) };
             Decomposed d;
-            d.scale = Vector3(col0.GetLength(), col1.GetLength(), col2.GetLength());
-            d.rotation = Quaternion::CreateFromMatrix3x3(
-                Matrix3x3::CreateFromColumns(col0 / d.scale.GetX(), col1 / d.scale.GetY(), col2 / d.scale.GetZ()));
+            d.scale = Vector3(axes[0].GetLength(), axes[1].GetLength(), axes[2].GetLength());
             d.translation = m.GetTranslation();
+            // A column scaled to nothing has no direction: dividing by its length would fill the
+            // rotation, and so the whole interpolated block, with NaN.
+            int collapsed = -1;
+            for (int i = 0; i < 3; ++i)
+            {
+                const float length = d.scale.GetElement(i);
+                if (!(length > std::numeric_limits<float>::min()) || !std::isfinite(length))
+                {
+                    if (collapsed >= 0)
+                    {
+                        d.hasRotation = false;
+                        return d;
+                    }
+                    collapsed = i;
+                    continue;
+                }
+                axes[i] /= length;
+            }
+            if (collapsed >= 0)
+            {
+                // One collapsed axis: the other two still fix the rotation.
+                axes[collapsed] = axes[(collapsed + 1) % 3].Cross(axes[(collapsed + 2) % 3]).GetNormalized();
+            }
+            d.rotation = Quaternion::CreateFromMatrix3x3(Matrix3x3::CreateFromColumns(axes[0], axes[1], axes[2]));
             return d;
         }
     } // namespace
@@ -167,8 +190,18 @@ namespace VQ
 
     Matrix4x4 Matrix4x4::CreateInterpolated(const Matrix4x4& a, const Matrix4x4& b, float t)
     {
-        const Decomposed from = Decompose(a);
-        const Decomposed to = Decompose(b);
+        Decomposed from = Decompose(a);
+        Decomposed to = Decompose(b);
+        // An end without a rotation takes the other end's, so a matrix grows out of nothing
+        // without turning; with neither, there is nothing to turn.
+        if (!from.hasRotation)
+        {
+            from.rotation = to.hasRotation ? to.rotation : Quaternion::CreateIdentity();
+        }
+        if (!to.hasRotation)
+        {
+            to.rotation = from.rotation;
+        }
         const Vector3 translation = from.translation + (to.translation - from.translation) * t;
         const Vector3 scale = from.scale + (to.scale - from.scale) * t;
         const Quaternion rotation = from.rotation.Slerp(to.rotation, t).GetNormalized();

@@ -173,10 +173,12 @@ namespace VQ
             return BehaviorObject();
         }
         void* address = Allocate();
-        if (address)
+        if (!address)
         {
-            m_mover(address, object.m_address, m_userData);
+            // Nowhere to move to: destroying the source now would lose the object.
+            return BehaviorObject();
         }
+        m_mover(address, object.m_address, m_userData);
         Destroy(object);
         BehaviorObject result(address, m_typeId);
         result.m_rttiHelper = m_rttiHelper;

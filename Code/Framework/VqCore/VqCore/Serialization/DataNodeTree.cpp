@@ -71,6 +71,7 @@ namespace VQ
             const DataPatch::FlagsMap& m_targetFlags;
             SerializeContext& m_context;
             AddressType m_address;
+            bool m_failed = false;
         };
 
         void StoreValue(CompareState& state, const DataNode& node)
@@ -80,6 +81,8 @@ namespace VQ
             {
                 VQ_Assert(false, "Unable to store class %s, CreateDataPatchAny Failed. Verify that TypeId %s is properly reflected and is not a generic TypeId",
                     node.m_classData->m_name ? node.m_classData->m_name : "", node.m_classData->m_typeId.ToFixedString().c_str());
+                // The empty value left in its place would apply as a removal.
+                state.m_failed = true;
             }
         }
 
@@ -243,10 +246,11 @@ namespace VQ
         }
     } // namespace
 
-    void DataNodeTree::CompareElements(const DataNode* sourceNode, const DataNode* targetNode, DataPatch::PatchMap& patch,
+    bool DataNodeTree::CompareElements(const DataNode* sourceNode, const DataNode* targetNode, DataPatch::PatchMap& patch,
         const DataPatch::FlagsMap& sourceFlags, const DataPatch::FlagsMap& targetFlags, SerializeContext& context)
     {
         CompareState state{ patch, sourceFlags, targetFlags, context, AddressType() };
         CompareElementsInternal(state, *sourceNode, *targetNode, 0);
+        return !state.m_failed;
     }
 } // namespace VQ

@@ -31,8 +31,8 @@ namespace VQ
 
         void Build(const void* rootClassPtr, const Uuid& rootClassId);
 
-        //! Adds the differences between the two trees to the patch.
-        static void CompareElements(const DataNode* sourceNode, const DataNode* targetNode, DataPatch::PatchMap& patch,
+        //! Adds the differences between the two trees to the patch; false when a value could not be stored.
+        static bool CompareElements(const DataNode* sourceNode, const DataNode* targetNode, DataPatch::PatchMap& patch,
             const DataPatch::FlagsMap& sourceFlags, const DataPatch::FlagsMap& targetFlags, SerializeContext& context);
 
         DataNode m_root;

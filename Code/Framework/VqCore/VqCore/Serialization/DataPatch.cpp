@@ -541,7 +541,12 @@ namespace VQ
         sourceTree.Build(source, sourceTypeId);
         DataNodeTree targetTree(context);
         targetTree.Build(target, targetTypeId);
-        DataNodeTree::CompareElements(&sourceTree.m_root, &targetTree.m_root, m_patch, sourceFlags, targetFlags, *context);
+        if (!DataNodeTree::CompareElements(&sourceTree.m_root, &targetTree.m_root, m_patch, sourceFlags, targetFlags, *context))
+        {
+            // A patch missing one of the target's values would apply as if it were not there.
+            m_patch.clear();
+            return false;
+        }
         return true;
     }
 

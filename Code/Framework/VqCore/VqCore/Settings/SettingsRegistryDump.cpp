@@ -180,6 +180,9 @@ namespace VQ::SettingsRegistryMergeUtils
             rapidjson::Writer<IO::RapidJSONStreamWriter> writer(streamWriter);
             output->Accept(writer);
         }
-        return true;
+        // The writer flushes at the end of the root value; what the stream refused is lost, so
+        // the dump did not reach it.
+        streamWriter.Flush();
+        return !streamWriter.HasFailed();
     }
 } // namespace VQ::SettingsRegistryMergeUtils

@@ -7,6 +7,7 @@
 #include <Archive/ZipTestImage.h>
 #include <Common/RecordingTrace.h>
 #include <Settings/SettingsTempFolder.h>
+#include <Tests/Support/Deadline.h>
 #include <Tests/Support/MessageContext.h>
 #include <Tests/Support/ScopedSettingsRegistry.h>
 
@@ -19,6 +20,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -141,6 +143,56 @@ namespace
         EXPECT_TRUE(m_notifications.m_opened[0].m_hasCatalog);
         EXPECT_EQ(m_notifications.m_opened[1].m_catalogName, "missing.xml");
         EXPECT_FALSE(m_notifications.m_opened[1].m_hasCatalog);
+    }
+
+    TEST_F(ArchiveBundleTests, HandlersOfAnOpenedBundleMayUseTheArchive)
+    {
+        // The catalog that takes a bundle in may look into the archive, or open the next pack:
+        // announced under the pack lock, either spins on the lock its own thread holds.
+        struct Handler : VQ::IO::ArchiveNotificationBus::Handler
+        {
+            void OnBundleOpened(const char* bundleName, VQStd::shared_ptr<VqFramework::AssetBundleManifest>, const VQ::IO::FixedMaxPath&,
+                VQStd::shared_ptr<VqFramework::AssetRegistry>) override
+            {
+                VQStd::vector<VQ::IO::FixedMaxPath> opened;
+                m_archive->GetOpenedPacks(opened);
+                m_seen.emplace_back(std::string(bundleName) + " with " + std::to_string(opened.size()) + " open");
+                if (!m_then.empty())
+                {
+                    const std::string next = std::exchange(m_then, {});
+                    EXPECT_TRUE(m_archive->OpenPack(next.c_str()));
+                }
+            }
+            VQ::IO::Archive* m_archive = nullptr;
+            std::string m_then;
+            std::vector<std::string> m_seen;
+        } handler;
+        const std::string bundle = BundlePack("b.pak", "assetcatalog.xml");
+        const std::string later = BundlePack("c.pak", "assetcatalog.xml");
+        const std::string plain = PlainPack("a.pak");
+        const std::string plainLater = PlainPack("d.pak");
+        handler.m_archive = &m_archive;
+        handler.m_then = later;
+        handler.BusConnect();
+        {
+            VqTest::Deadline deadline("OpenPack with a handler that uses the archive");
+            ASSERT_TRUE(m_archive.OpenPack(bundle.c_str()));
+        }
+        EXPECT_EQ(handler.m_seen, (std::vector<std::string>{ bundle + " with 1 open", later + " with 2 open" }));
+
+        ASSERT_TRUE(m_archive.OpenPack(plain.c_str()));
+        handler.m_seen.clear();
+        handler.m_then = plainLater;
+        {
+            VqTest::Deadline deadline("the bundle replay with a handler that uses the archive");
+            m_archive.OnSystemEntityActivated();
+        }
+        // The pack opened during the replay waits for the next one; nothing is announced twice.
+        EXPECT_EQ(handler.m_seen, (std::vector<std::string>{ plain + " with 3 open" }));
+        handler.m_seen.clear();
+        m_archive.OnSystemEntityActivated();
+        EXPECT_EQ(handler.m_seen, (std::vector<std::string>{ plainLater + " with 4 open" }));
+        handler.BusDisconnect();
     }
 
     TEST_F(ArchiveBundleTests, TheReplayRunsWhenTheSystemComponentsAreActivated)

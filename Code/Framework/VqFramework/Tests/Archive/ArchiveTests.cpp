@@ -6,6 +6,8 @@
 #include <Archive/ZipTestImage.h>
 #include <Common/RecordingTrace.h>
 #include <Settings/SettingsTempFolder.h>
+#include <Tests/Support/Deadline.h>
+#include <VqFramework/Archive/ArchiveNotifications.h>
 
 #include <VqCore/Console/ConsoleDataWrapper.h>
 #include <VqCore/IO/CompressionBus.h>
@@ -347,8 +349,47 @@ namespace
         EXPECT_FALSE(m_archive.OpenPacks(m_temp.Path("more/*.none").c_str()));
         fullPaths.clear();
         VqTest::RecordingTrace trace;
-        EXPECT_TRUE(m_archive.OpenPacks(m_temp.Path("more/missing.pak").c_str(), &fullPaths)) << "without wildcards the result is true";
+        // A pack named without wildcards that does not open is a failure, as one found by a pattern is.
+        EXPECT_FALSE(m_archive.OpenPacks(m_temp.Path("more/missing.pak").c_str(), &fullPaths));
         EXPECT_TRUE(fullPaths.empty());
+        EXPECT_FALSE(m_archive.OpenPacks(m_temp.Path("levels").c_str(), m_temp.Path("more/missing.pak").c_str(), &fullPaths));
+        EXPECT_TRUE(m_archive.OpenPacks(m_temp.Path("levels").c_str(), m_temp.Path("more/Level1.PAK").c_str(), &fullPaths));
+        EXPECT_EQ(fullPaths.size(), 1u);
+    }
+
+    TEST_F(ArchiveTests, AClosedPackIsAnnouncedToHandlersThatUseTheArchive)
+    {
+        // A handler of the closing notice asks the archive about its packs and closes another
+        // one: with the pack lock still held that is a spin on a lock its own thread holds.
+        struct Handler : VQ::IO::ArchiveNotificationBus::Handler
+        {
+            void OnBundleClosed(const VQ::IO::FixedMaxPath& closed) override
+            {
+                VQStd::vector<VQ::IO::FixedMaxPath> opened;
+                m_archive->GetOpenedPacks(opened);
+                m_seen.emplace_back(std::string(closed.c_str()) + " with " + std::to_string(opened.size()) + " open");
+                if (m_seen.size() == 1)
+                {
+                    EXPECT_TRUE(m_archive->ClosePack(m_other.c_str()));
+                }
+            }
+            VQ::IO::Archive* m_archive = nullptr;
+            std::string m_other;
+            std::vector<std::string> m_seen;
+        } handler;
+        handler.m_archive = &m_archive;
+        handler.m_other = m_temp.Path("packs/b.pak");
+        handler.BusConnect();
+        {
+            VqTest::Deadline deadline("ClosePack with a handler that uses the archive");
+            EXPECT_TRUE(m_archive.ClosePack(m_temp.Path("packs/a.pak").c_str()));
+        }
+        handler.BusDisconnect();
+        EXPECT_EQ(handler.m_seen, (std::vector<std::string>{ m_temp.Path("packs/a.pak") + " with 2 open", m_temp.Path("packs/b.pak") + " with 1 open" }));
+        VQStd::vector<VQ::IO::FixedMaxPath> opened;
+        m_archive.GetOpenedPacks(opened);
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(std::string(opened[0].c_str()), m_temp.Path("packs/c.pak"));
     }
 
     TEST_F(ArchiveTests, TellsTheStreamerWhereAPackEntryLies)

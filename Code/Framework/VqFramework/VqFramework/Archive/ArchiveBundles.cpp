@@ -62,21 +62,36 @@ namespace VQ::IO
 
     void Archive::OnSystemEntityActivated()
     {
-        std::unique_lock<RWSpinLock> lock(m_csZips);
-        for (auto pending = m_pendingBundleOpens.begin(); pending != m_pendingBundleOpens.end();)
+        struct Announcement
         {
-            NestedArchivePtr nestedArchive = OpenArchive(pending->m_strFileName, pending->m_bindRoot, pending->m_flags);
-            if (!nestedArchive)
+            PendingBundleOpen m_pending;
+            VQStd::shared_ptr<VqFramework::AssetBundleManifest> m_manifest;
+            VQStd::shared_ptr<VqFramework::AssetRegistry> m_catalog;
+        };
+        VQStd::vector<Announcement> announcements;
+        {
+            std::unique_lock<RWSpinLock> lock(m_csZips);
+            for (auto pending = m_pendingBundleOpens.begin(); pending != m_pendingBundleOpens.end();)
             {
-                ++pending;
-                continue;
+                NestedArchivePtr nestedArchive = OpenArchive(pending->m_strFileName, pending->m_bindRoot, pending->m_flags);
+                if (!nestedArchive)
+                {
+                    ++pending;
+                    continue;
+                }
+                ZipDir::CachePtr zip = static_cast<NestedArchive*>(nestedArchive.get())->GetCache();
+                VQStd::shared_ptr<VqFramework::AssetBundleManifest> manifest = GetBundleManifest(zip);
+                VQStd::shared_ptr<VqFramework::AssetRegistry> catalog = manifest ? GetBundleCatalog(zip, manifest->m_catalogName) : nullptr;
+                announcements.push_back({ std::move(*pending), std::move(manifest), std::move(catalog) });
+                pending = m_pendingBundleOpens.erase(pending);
             }
-            ZipDir::CachePtr zip = static_cast<NestedArchive*>(nestedArchive.get())->GetCache();
-            VQStd::shared_ptr<VqFramework::AssetBundleManifest> manifest = GetBundleManifest(zip);
-            VQStd::shared_ptr<VqFramework::AssetRegistry> catalog = manifest ? GetBundleCatalog(zip, manifest->m_catalogName) : nullptr;
-            ArchiveNotificationBus::Broadcast(
-                &ArchiveNotifications::OnBundleOpened, pending->m_strFileName.c_str(), manifest, FixedMaxPath(pending->m_nextBundle), catalog);
-            pending = m_pendingBundleOpens.erase(pending);
+        }
+        // Announced with the lock released and the records already taken off the list: a handler
+        // may use the archive, and a pack it opens waits for the next replay.
+        for (const Announcement& announcement : announcements)
+        {
+            ArchiveNotificationBus::Broadcast(&ArchiveNotifications::OnBundleOpened, announcement.m_pending.m_strFileName.c_str(),
+                announcement.m_manifest, FixedMaxPath(announcement.m_pending.m_nextBundle), announcement.m_catalog);
         }
     }
 

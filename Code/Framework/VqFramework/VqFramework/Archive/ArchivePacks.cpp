@@ -126,6 +126,8 @@ namespace VQ::IO
             m_pendingBundleOpens.push_back(PendingBundleOpen{ packPath, VQStd::string(bindRoot.Native()), Path(nextBundle.Native(), '/'), PackOpenFlags });
         }
         m_arrZips.insert(position, PackEntry{ Path(root.Native(), '/'), packPath, nestedArchive, zip });
+        // Announced with the lock released, so that a handler may use the archive (see ClosePack).
+        lock.unlock();
         if (manifest && catalog)
         {
             ArchiveNotificationBus::Broadcast(&ArchiveNotifications::OnBundleOpened, packPath.c_str(), manifest, nextBundle, catalog);
@@ -163,12 +165,14 @@ namespace VQ::IO
         const VQStd::string_view pattern = pakWildcard.Native();
         if (pattern.find_first_of("*?") == VQStd::string_view::npos)
         {
+            // A named pack that does not open is a failure, as for a pattern's matches below.
             const VQStd::optional<FixedMaxPath> resolvedPak = Resolve(pakWildcard);
-            if (resolvedPak && OpenPackCommon(bindRoot, *resolvedPak, {}, false) && fullPaths)
+            const bool opened = resolvedPak && OpenPackCommon(bindRoot, *resolvedPak, {}, false);
+            if (opened && fullPaths)
             {
                 fullPaths->emplace_back(pattern);
             }
-            return true;
+            return opened;
         }
         // The matches are opened from the folder they were found in, under their names as the disk
         // spells them: on a case-sensitive disk a lower-cased bare name would name another file, or none.
@@ -203,18 +207,26 @@ namespace VQ::IO
         {
             return false;
         }
-        std::unique_lock<RWSpinLock> lock(m_csZips);
-        for (auto pack = m_arrZips.begin(); pack != m_arrZips.end();)
+        VQStd::vector<FixedMaxPath> closedPacks;
         {
-            if (pack->m_pZip->GetFilePath() != PathView(*resolvedPak))
+            std::unique_lock<RWSpinLock> lock(m_csZips);
+            for (auto pack = m_arrZips.begin(); pack != m_arrZips.end();)
             {
-                ++pack;
-                continue;
+                if (pack->m_pZip->GetFilePath() != PathView(*resolvedPak))
+                {
+                    ++pack;
+                    continue;
+                }
+                closedPacks.emplace_back(pack->m_pZip->GetFilePath());
+                RemovePakIndex(closedPacks.back());
+                pack = m_arrZips.erase(pack);
             }
-            const FixedMaxPath closed(pack->m_pZip->GetFilePath());
+        }
+        // Announced once the lock is released: a handler that asks the archive anything, or
+        // closes another pack, would otherwise spin on the lock its own thread holds.
+        for (const FixedMaxPath& closed : closedPacks)
+        {
             ArchiveNotificationBus::Broadcast(&ArchiveNotifications::OnBundleClosed, closed);
-            RemovePakIndex(closed);
-            pack = m_arrZips.erase(pack);
         }
         return true;
     }

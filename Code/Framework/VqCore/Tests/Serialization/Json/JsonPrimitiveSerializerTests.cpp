@@ -212,6 +212,31 @@ namespace PrimitiveTests
         EXPECT_EQ(Outcomes::Success, m_stored);
     }
 
+    TEST_F(JsonPrimitiveSerializerTest, SmallValuesAreNotTakenForTheirDefault)
+    {
+        // A value left out as "the default" loads back as the default: a tiny tolerance or scale
+        // beside a default of zero would come back as zero.
+        VQ::JsonDoubleSerializer doubleSerializer;
+        VQ::JsonFloatSerializer floatSerializer;
+        const double zero = 0.0;
+        const float singleZero = 0.0f;
+        for (const double value : { 1e-20, -1e-17, 1e-300, 2e-16 })
+        {
+            EXPECT_NE("(nothing)", Store(doubleSerializer, value, &zero)) << value;
+            EXPECT_EQ(Outcomes::Success, m_stored) << value;
+        }
+        for (const float value : { 1e-8f, -5e-8f, 1e-30f, 1.1e-7f })
+        {
+            EXPECT_NE("(nothing)", Store(floatSerializer, value, &singleZero)) << value;
+            EXPECT_EQ(Outcomes::Success, m_stored) << value;
+        }
+        // Rounding noise around a default is still the default.
+        const float pointThree = 0.3f;
+        EXPECT_EQ("(nothing)", Store(floatSerializer, 0.1f + 0.2f, &pointThree));
+        EXPECT_EQ("(nothing)", Store(doubleSerializer, 0.0, &zero));
+        EXPECT_EQ("(nothing)", Store(floatSerializer, -0.0f, &singleZero));
+    }
+
     TEST_F(JsonPrimitiveSerializerTest, FloatingPointValuesWithoutJsonFormAreRefusedWhenStored)
     {
         // A JSON writer has no form for NaN or the infinities: a store that took them would fail only when written.

@@ -4,6 +4,7 @@
 #include <VqCore/Serialization/Json/JsonNumericConversion.h>
 #include <VqCore/Serialization/Locale.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -86,17 +87,21 @@ namespace VQ
         template<class T>
         Result Store(rapidjson::Value& output, const T& value, const T* defaultValue, JsonSerializerContext& context)
         {
-            if (defaultValue && !context.ShouldKeepDefaults())
-            {
-                const T difference = value > *defaultValue ? T(value - *defaultValue) : T(*defaultValue - value);
-                if (difference <= std::numeric_limits<T>::epsilon())
-                {
-                    return context.Report(Tasks::WriteValue, Outcomes::DefaultsUsed, "Default floating point number used.");
-                }
-            }
             if (!std::isfinite(value))
             {
                 return SerializerInternal::ReportNotFiniteNumber(context);
+            }
+            if (defaultValue && !context.ShouldKeepDefaults())
+            {
+                // Rounding noise is measured against the numbers' size: a fixed tolerance would
+                // take every value closer to zero than it for a default of zero, and the value
+                // left out would load back as that default.
+                const T difference = value > *defaultValue ? T(value - *defaultValue) : T(*defaultValue - value);
+                const T magnitude = std::max(std::fabs(value), std::fabs(*defaultValue));
+                if (difference <= std::numeric_limits<T>::epsilon() * magnitude)
+                {
+                    return context.Report(Tasks::WriteValue, Outcomes::DefaultsUsed, "Default floating point number used.");
+                }
             }
             output.SetDouble(static_cast<double>(value));
             return context.Report(Tasks::WriteValue, Outcomes::Success, "Floating point number successfully stored.");
