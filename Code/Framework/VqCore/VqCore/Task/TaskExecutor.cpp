@@ -12,6 +12,8 @@
 
 #include <mutex>
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace VQ
 {
@@ -29,6 +31,38 @@ namespace VQ
         {
             static EnvironmentVariable<TaskExecutor*> s_handle;
             return s_handle;
+        }
+
+        //! The threads that end executors destroyed from their own tasks. Each is joined before
+        //! the program's statics go (the allocator among them, which the reaper still frees
+        //! into): a detached reaper still running at exit freed into a torn-down allocator.
+        class Reapers
+        {
+        public:
+            ~Reapers()
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                for (VQStd::thread& reaper : m_threads)
+                {
+                    reaper.join();
+                }
+            }
+
+            void Add(VQStd::thread reaper)
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_threads.push_back(std::move(reaper));
+            }
+
+        private:
+            std::mutex m_mutex;
+            std::vector<VQStd::thread> m_threads;
+        };
+
+        Reapers& TheReapers()
+        {
+            static Reapers s_reapers;
+            return s_reapers;
         }
     } // namespace
 
@@ -148,8 +182,7 @@ namespace VQ
         TaskExecutor* heir = new TaskExecutor(*this);
         VQStd::thread_desc desc;
         desc.m_name = "TaskExecutor shutdown";
-        VQStd::thread reaper(desc, [heir]() { delete heir; });
-        reaper.detach();
+        TheReapers().Add(VQStd::thread(desc, [heir]() { delete heir; }));
     }
 
     Internal::TaskWorker& TaskExecutor::PickWorker()
