@@ -322,23 +322,48 @@ namespace
         ~ReloadedFromData()
         {
             m_current = Asset<TextAsset>();
-            AssetManager::Instance().UnregisterCatalog(m_catalog);
+            if (m_reloads->m_depth > 0)
+            {
+                // Destroyed by a listener of its own reload: the reload still holds the replacement, which must go
+                // back to the manager, so the manager goes once the outermost reload has let it go.
+                m_reloads->m_destroyAfter = true;
+                return;
+            }
+            DestroyManager(m_catalog);
+        }
+        static void DestroyManager(VqAssetTest::TestCatalog* catalog)
+        {
+            AssetManager::Instance().UnregisterCatalog(catalog);
             AssetManager::Destroy();
         }
         //! Replaces the data; the listeners hear of it before the call returns.
         void Reload()
         {
-            const std::weak_ptr<bool> alive = m_alive;
+            const std::shared_ptr<Reloads> reloads = m_reloads;
+            VqAssetTest::TestCatalog* const catalog = m_catalog;
             const AssetId id = m_id;
+            ++reloads->m_depth;
             Asset<TextAsset> replacement(new TextAsset(id), AssetLoadBehavior::Default);
             AssetManager::Instance().ReloadAssetFromData(replacement);
-            // A listener may have destroyed this object, or reloaded again: hold the newest data, if anything.
-            if (!alive.expired())
+            --reloads->m_depth;
+            if (!reloads->m_destroyAfter)
             {
+                // A listener may have reloaded again: hold the newest data.
                 m_current = AssetManager::Instance().FindAsset(id, AssetLoadBehavior::Default);
+                return;
+            }
+            replacement = Asset<TextAsset>();
+            if (reloads->m_depth == 0)
+            {
+                DestroyManager(catalog);
             }
         }
-        std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+        struct Reloads
+        {
+            int m_depth = 0;
+            bool m_destroyAfter = false;
+        };
+        std::shared_ptr<Reloads> m_reloads = std::make_shared<Reloads>();
         VqAssetTest::TestCatalog* m_catalog;
         AssetId m_id;
         Asset<TextAsset> m_current;

@@ -11,6 +11,94 @@
 
 namespace VQ::Data
 {
+    namespace
+    {
+        // Free functions, not members: the filter is copied into reads and jobs that may outlive the container.
+        void ReportUnrecordedDependency(const AssetFilterInfo& filterInfo, const AssetId& rootId)
+        {
+            AssetInfo info;
+            AssetCatalogRequestBus::BroadcastResult(info, &AssetCatalogRequests::GetAssetInfoById, filterInfo.m_assetId);
+            VQStd::string typeName = info.m_assetType.ToString<VQStd::string>();
+            SerializeContext* serializeContext = nullptr;
+            ComponentApplicationBus::BroadcastResult(serializeContext, &ComponentApplicationRequests::GetSerializeContext);
+            if (serializeContext)
+            {
+                if (const SerializeContext::ClassData* classData = serializeContext->FindClassData(info.m_assetType))
+                {
+                    typeName = classData->m_name;
+                }
+            }
+
+            auto listsAsDirect = [&filterInfo](const AssetId& parent) {
+                ProductDependencyOutcome direct = ProductDependencyOutcome::Failure("");
+                AssetCatalogRequestBus::BroadcastResult(direct, &AssetCatalogRequests::GetDirectProductDependencies, parent);
+                if (!direct.IsSuccess())
+                {
+                    return false;
+                }
+                for (const ProductDependency& dependency : direct.GetValue())
+                {
+                    if (dependency.m_assetId == filterInfo.m_assetId)
+                    {
+                        return true;
+                    }
+                }
+                return false;
+            };
+            AssetId parent;
+            if (listsAsDirect(rootId))
+            {
+                parent = rootId;
+            }
+            else
+            {
+                ProductDependencyOutcome all = ProductDependencyOutcome::Failure("");
+                AssetCatalogRequestBus::BroadcastResult(all, &AssetCatalogRequests::GetAllProductDependencies, rootId);
+                if (all.IsSuccess())
+                {
+                    for (const ProductDependency& dependency : all.GetValue())
+                    {
+                        if (listsAsDirect(dependency.m_assetId))
+                        {
+                            parent = dependency.m_assetId;
+                            break;
+                        }
+                    }
+                }
+            }
+            VQStd::string parentText;
+            if (parent.IsValid())
+            {
+                AssetCatalogRequestBus::BroadcastResult(parentText, &AssetCatalogRequests::GetAssetPathById, parent);
+            }
+            VQ_Error("AssetContainer", false,
+                "Dependent Asset (ID %s) (Type %s) (Path %s) (ParentAsset %s) is expected to load, but the Asset Catalog has no dependency recorded. "
+                "Examine the asset builder for the asset relying on this to ensure it is generating the correct dependencies.",
+                filterInfo.m_assetId.ToString().c_str(), typeName.c_str(), info.m_relativePath.c_str(), parentText.c_str());
+        }
+
+        bool FilterDependency(const AssetFilterInfo& filterInfo, const AssetId& rootId, const VQStd::vector<AssetId>& allDependencyIds)
+        {
+            if (filterInfo.m_loadBehavior == AssetLoadBehavior::NoLoad)
+            {
+                return false;
+            }
+            if (std::find(allDependencyIds.begin(), allDependencyIds.end(), filterInfo.m_assetId) == allDependencyIds.end())
+            {
+                ReportUnrecordedDependency(filterInfo, rootId);
+            }
+            if (!AssetManager::Instance().FindAsset(filterInfo.m_assetId, AssetLoadBehavior::QueueLoad))
+            {
+                VQ_Error("AssetContainer", false,
+                    "Dependent Asset ID (%s) can't be found in the AssetManager, which means the asset referencing it has probably started loading "
+                    "before the dependent asset has been queued to load.  Verify that the asset dependencies have been created correctly for the "
+                    "parent asset.",
+                    filterInfo.m_assetId.ToString().c_str());
+            }
+            return false;
+        }
+    } // namespace
+
     AssetContainer::AssetContainer(Asset<AssetData> asset, const AssetLoadParameters& loadParams, bool isReload)
         : m_isReload(isReload)
     {
@@ -67,90 +155,6 @@ namespace VQ::Data
         {
             data->Release();
         }
-    }
-
-    bool AssetContainer::FilterDependency(const AssetFilterInfo& filterInfo, const AssetId& rootId, const VQStd::vector<AssetId>& allDependencyIds) const
-    {
-        if (filterInfo.m_loadBehavior == AssetLoadBehavior::NoLoad)
-        {
-            return false;
-        }
-        if (std::find(allDependencyIds.begin(), allDependencyIds.end(), filterInfo.m_assetId) == allDependencyIds.end())
-        {
-            ReportUnrecordedDependency(filterInfo, rootId);
-        }
-        if (!AssetManager::Instance().FindAsset(filterInfo.m_assetId, AssetLoadBehavior::QueueLoad))
-        {
-            VQ_Error("AssetContainer", false,
-                "Dependent Asset ID (%s) can't be found in the AssetManager, which means the asset referencing it has probably started loading "
-                "before the dependent asset has been queued to load.  Verify that the asset dependencies have been created correctly for the "
-                "parent asset.",
-                filterInfo.m_assetId.ToString().c_str());
-        }
-        return false;
-    }
-
-    void AssetContainer::ReportUnrecordedDependency(const AssetFilterInfo& filterInfo, const AssetId& rootId) const
-    {
-        AssetInfo info;
-        AssetCatalogRequestBus::BroadcastResult(info, &AssetCatalogRequests::GetAssetInfoById, filterInfo.m_assetId);
-        VQStd::string typeName = info.m_assetType.ToString<VQStd::string>();
-        SerializeContext* serializeContext = nullptr;
-        ComponentApplicationBus::BroadcastResult(serializeContext, &ComponentApplicationRequests::GetSerializeContext);
-        if (serializeContext)
-        {
-            if (const SerializeContext::ClassData* classData = serializeContext->FindClassData(info.m_assetType))
-            {
-                typeName = classData->m_name;
-            }
-        }
-
-        auto listsAsDirect = [&filterInfo](const AssetId& parent) {
-            ProductDependencyOutcome direct = ProductDependencyOutcome::Failure("");
-            AssetCatalogRequestBus::BroadcastResult(direct, &AssetCatalogRequests::GetDirectProductDependencies, parent);
-            if (!direct.IsSuccess())
-            {
-                return false;
-            }
-            for (const ProductDependency& dependency : direct.GetValue())
-            {
-                if (dependency.m_assetId == filterInfo.m_assetId)
-                {
-                    return true;
-                }
-            }
-            return false;
-        };
-        AssetId parent;
-        if (listsAsDirect(rootId))
-        {
-            parent = rootId;
-        }
-        else
-        {
-            ProductDependencyOutcome all = ProductDependencyOutcome::Failure("");
-            AssetCatalogRequestBus::BroadcastResult(all, &AssetCatalogRequests::GetAllProductDependencies, rootId);
-            if (all.IsSuccess())
-            {
-                for (const ProductDependency& dependency : all.GetValue())
-                {
-                    if (listsAsDirect(dependency.m_assetId))
-                    {
-                        parent = dependency.m_assetId;
-                        break;
-                    }
-                }
-            }
-        }
-        VQStd::string parentText;
-        if (parent.IsValid())
-        {
-            AssetCatalogRequestBus::BroadcastResult(parentText, &AssetCatalogRequests::GetAssetPathById, parent);
-        }
-        VQ_Error("AssetContainer", false,
-            "Dependent Asset (ID %s) (Type %s) (Path %s) (ParentAsset %s) is expected to load, but the Asset Catalog has no dependency recorded. "
-            "Examine the asset builder for the asset relying on this to ensure it is generating the correct dependencies.",
-            filterInfo.m_assetId.ToString().c_str(), typeName.c_str(), info.m_relativePath.c_str(), parentText.c_str());
     }
 
     void AssetContainer::AddDependentAssets(Asset<AssetData> rootAsset, const AssetLoadParameters& loadParams)
@@ -230,8 +234,9 @@ namespace VQ::Data
         SetupPreloadLists(std::move(preloadList), rootId);
 
         AssetLoadParameters noLoadingParams = loadParams;
-        // The filter keeps only the root's id: copies of it live in reads and jobs, which must not hold the root's data.
-        noLoadingParams.m_assetLoadFilterCB = [this, rootId, allDependencyIds](const AssetFilterInfo& filterInfo) {
+        // The filter keeps only the root's id and no container: copies of it live in reads and jobs, which must hold
+        // neither the root's data nor the container, which its owner may destroy before they end.
+        noLoadingParams.m_assetLoadFilterCB = [rootId, allDependencyIds](const AssetFilterInfo& filterInfo) {
             return FilterDependency(filterInfo, rootId, allDependencyIds);
         };
 

@@ -78,8 +78,6 @@ namespace VQ::Data
             AssetLoadBehavior m_loadBehavior = AssetLoadBehavior::Default;
         };
 
-        bool FilterDependency(const AssetFilterInfo& filterInfo, const AssetId& rootId, const VQStd::vector<AssetId>& allDependencyIds) const;
-        void ReportUnrecordedDependency(const AssetFilterInfo& filterInfo, const AssetId& rootId) const;
         void ReleaseRoot();
 
         RootAsset m_rootAsset;

@@ -121,14 +121,14 @@ namespace VQ::Data
     AssetManager::~AssetManager()
     {
         PrepareShutDown();
+        // Not under the asset lock: unregistering delivers the queued events, whose listeners may ask the manager
+        // for assets, which takes that lock inside the notification bus's lock; holding it here would take the
+        // two in the other order. The handler table is the registering thread's, as for RegisterHandler.
+        while (!m_handlers.empty())
         {
-            std::lock_guard<std::recursive_mutex> lock(m_assetMutex);
-            while (!m_handlers.empty())
-            {
-                AssetHandler* handler = m_handlers.begin()->second;
-                UnregisterHandler(handler);
-                delete handler;
-            }
+            AssetHandler* handler = m_handlers.begin()->second;
+            UnregisterHandler(handler);
+            delete handler;
         }
         AssetManagerBus::Handler::BusDisconnect();
     }

@@ -99,9 +99,8 @@ namespace VqTest
             PrefabSerializationFixture::SetUp();
             m_context = std::make_unique<EditorEntityContextComponent>();
             m_context->Activate();
-            auto* ownership = VQ::Interface<VqToolsFramework::PrefabEditorEntityOwnershipInterface>::Get();
-            ASSERT_NE(ownership, nullptr);
-            m_focus.m_focused = ownership->GetRootPrefabInstance();
+            ASSERT_NE(VQ::Interface<VqToolsFramework::PrefabEditorEntityOwnershipInterface>::Get(), nullptr);
+            m_focus.m_focusLevelRoot = true;
             m_app.m_findEntity = [this](const VQ::EntityId& id) { return Find(id); };
             m_events.m_find = m_app.m_findEntity;
         }

@@ -549,7 +549,14 @@ namespace VQ::IO
             m_threadData_Stack->UpdateStatus(m_stackStatus);
             if (m_stackStatus.m_isIdle && m_context.GetOutstandingTaskCount() == 0)
             {
-                break;
+                // Requests completed last (those canceled while stopping, a parent its last child's task completed)
+                // may still wait to be finalized, and finalizing them can start completion tasks: the loop ends
+                // only once nothing is left, so no task runs on this context after the loop has stopped.
+                if (!m_context.FinalizeCompletedRequests())
+                {
+                    break;
+                }
+                continue;
             }
             const bool worked = Thread_ExecuteRequests();
             const bool finalized = m_context.FinalizeCompletedRequests();
@@ -559,6 +566,5 @@ namespace VQ::IO
                 std::this_thread::yield();
             }
         }
-        m_context.FinalizeCompletedRequests();
     }
 } // namespace VQ::IO
