@@ -373,6 +373,19 @@ namespace
         EXPECT_EQ(m_trace.Asserts(), Calls{ "Root Variants Are Found inside ShaderAssets" });
     }
 
+    TEST_F(ShaderVariantAsyncLoaderTest, AStopDoesNotWaitOutTheLoadersDelay)
+    {
+        // With something pending the thread waits the delay between passes; a stop (the shader system's, a
+        // reset's) must not wait it out on the caller's thread.
+        r_ShaderVariantAsyncLoader_ServiceLoopDelayOverride_ms = 3000;
+        ShaderVariantAsyncLoader& loader = Loader();
+        EXPECT_TRUE(loader.QueueLoadShaderVariantTreeAsset(m_shaderId)); // no tree product: stays pending
+        Settle();
+        const auto start = std::chrono::steady_clock::now();
+        loader.Shutdown();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    }
+
     TEST_F(ShaderVariantAsyncLoaderTest, VariantLoadsThatNameNoProductAreDroppedInsteadOfRetriedForEver)
     {
         const AssetId treeId = AddTree();

@@ -301,8 +301,12 @@ namespace VQ::RPI
                 }
             }
 
+            // The delay between passes ends early only for a stop: a stop waited out here would hold its caller
+            // (the shader system's shutdown, a reset) for as long as the delay is set.
             const uint32_t overrideMs = r_ShaderVariantAsyncLoader_ServiceLoopDelayOverride_ms;
-            std::this_thread::sleep_for(std::chrono::milliseconds(overrideMs ? overrideMs : DefaultServiceLoopDelayMs));
+            std::unique_lock<std::mutex> lock(m_requestMutex);
+            m_requestCondition.wait_for(lock, std::chrono::milliseconds(overrideMs ? overrideMs : DefaultServiceLoopDelayMs),
+                [this]() { return m_shutdownRequested.load(); });
         }
     }
 
