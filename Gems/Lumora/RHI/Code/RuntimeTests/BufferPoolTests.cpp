@@ -295,6 +295,18 @@ namespace
             return pool;
         }
 
+        //! A buffer named "Buffer" of that size on every device of the pool.
+        Ptr<TestBuffer> MakeBuffer(BufferPool& pool, uint64_t byteCount)
+        {
+            Ptr<TestBuffer> buffer = new TestBuffer();
+            buffer->SetName(VQ::Name("Buffer"));
+            BufferInitRequest request;
+            request.m_buffer = buffer.get();
+            request.m_descriptor = BufferOf(byteCount);
+            EXPECT_EQ(pool.InitBuffer(request), ResultCode::Success);
+            return buffer;
+        }
+
         TestDeviceBufferPool& DevicePool(BufferPool& pool, int deviceIndex)
         {
             return static_cast<TestDeviceBufferPool&>(*pool.GetDeviceBufferPool(deviceIndex));
@@ -381,12 +393,7 @@ namespace
     TEST_F(BufferPoolTest, AMapThatFailsOnOneDeviceUndoesTheOthers)
     {
         Ptr<BufferPool> pool = MakePool(HeapMemoryLevel::Device);
-        Ptr<TestBuffer> buffer = new TestBuffer();
-        buffer->SetName(VQ::Name("Buffer"));
-        BufferInitRequest request;
-        request.m_buffer = buffer.get();
-        request.m_descriptor = BufferOf(32);
-        ASSERT_EQ(pool->InitBuffer(request), ResultCode::Success);
+        Ptr<TestBuffer> buffer = MakeBuffer(*pool, 32);
 
         m_rhi.Log().FailOn("BufferPool1.MapBufferInternal", ResultCode::Fail);
         BufferMapResponse failed;
@@ -410,12 +417,7 @@ namespace
     TEST_F(BufferPoolTest, MapsEveryDeviceBufferOrphansAndStreams)
     {
         Ptr<BufferPool> pool = MakePool();
-        Ptr<TestBuffer> buffer = new TestBuffer();
-        buffer->SetName(VQ::Name("Buffer"));
-        BufferInitRequest request;
-        request.m_buffer = buffer.get();
-        request.m_descriptor = BufferOf(32);
-        ASSERT_EQ(pool->InitBuffer(request), ResultCode::Success);
+        Ptr<TestBuffer> buffer = MakeBuffer(*pool, 32);
 
         BufferMapResponse response;
         ASSERT_EQ(pool->MapBuffer(BufferMapRequest(*buffer, 8, 8), response), ResultCode::Success);
