@@ -249,6 +249,15 @@ namespace
         trace.Clear();
         list.ValidateTotalSubmits(producer);
         EXPECT_TRUE(trace.Asserts().empty());
-        EXPECT_EQ(list.GetTotalSubmits(), 5u);
+        EXPECT_EQ(list.GetTotalSubmits(), 0u) << "a scope without an estimate leaves no submits to the next one";
+
+        // The next scope recorded into the list is held against its own submits only.
+        list.SetSubmitRange({ 0, 4 });
+        for (int i = 0; i < 3; ++i)
+        {
+            list.CountSubmit();
+        }
+        list.ValidateTotalSubmits(producer);
+        EXPECT_TRUE(trace.Asserts().empty());
     }
 } // namespace
