@@ -173,12 +173,27 @@ namespace
         FrameEventBus::Event(&m_rhi.Device(0), &FrameEventInterface::OnFrameBegin);
         EXPECT_TRUE(trace.Errors().empty());
 
-        // A failed map is reported and counted like a successful one.
+        // A failed map is reported.
         m_rhi.Log().FailOn("BufferPool0.MapBufferInternal", ResultCode::Fail);
         DeviceBufferMapResponse failed;
         EXPECT_EQ(pool->MapBuffer(DeviceBufferMapRequest(*buffer, 0, 16), failed), ResultCode::Fail);
         EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "DeviceBufferPoolBase: Failed to map buffer 'Buffer'." });
-        EXPECT_EQ(buffer->GetMapRefCount(), 1u);
+    }
+
+    TEST_F(DeviceBufferPoolTest, AFailedMapLeavesNothingOpen)
+    {
+        // Callers do not unmap what they failed to map: a map that handed out nothing must not stay counted,
+        // or every frame of a device-heap pool would report it from then on.
+        Ptr<DeviceBufferPool> pool = MakePool(HeapMemoryLevel::Device);
+        Ptr<DeviceBuffer> buffer = MakeBuffer(*pool);
+        m_rhi.Log().FailOn("BufferPool0.MapBufferInternal", ResultCode::Fail);
+        DeviceBufferMapResponse failed;
+        EXPECT_EQ(pool->MapBuffer(DeviceBufferMapRequest(*buffer, 0, 16), failed), ResultCode::Fail);
+        EXPECT_EQ(buffer->GetMapRefCount(), 0u);
+        EXPECT_EQ(pool->GetMapRefCount(), 0u);
+        RecordingTrace trace;
+        FrameEventBus::Event(&m_rhi.Device(0), &FrameEventInterface::OnFrameBegin);
+        EXPECT_TRUE(trace.Errors().empty());
     }
 
     TEST_F(DeviceBufferPoolTest, InitialDataIsUploadedWithoutCountingAMap)
@@ -280,6 +295,18 @@ namespace
             return pool;
         }
 
+        //! A buffer named "Buffer" of that size on every device of the pool.
+        Ptr<TestBuffer> MakeBuffer(BufferPool& pool, uint64_t byteCount)
+        {
+            Ptr<TestBuffer> buffer = new TestBuffer();
+            buffer->SetName(VQ::Name("Buffer"));
+            BufferInitRequest request;
+            request.m_buffer = buffer.get();
+            request.m_descriptor = BufferOf(byteCount);
+            EXPECT_EQ(pool.InitBuffer(request), ResultCode::Success);
+            return buffer;
+        }
+
         TestDeviceBufferPool& DevicePool(BufferPool& pool, int deviceIndex)
         {
             return static_cast<TestDeviceBufferPool&>(*pool.GetDeviceBufferPool(deviceIndex));
@@ -363,15 +390,34 @@ namespace
         buffer->Shutdown();
     }
 
+    TEST_F(BufferPoolTest, AMapThatFailsOnOneDeviceUndoesTheOthers)
+    {
+        Ptr<BufferPool> pool = MakePool(HeapMemoryLevel::Device);
+        Ptr<TestBuffer> buffer = MakeBuffer(*pool, 32);
+
+        m_rhi.Log().FailOn("BufferPool1.MapBufferInternal", ResultCode::Fail);
+        BufferMapResponse failed;
+        EXPECT_EQ(pool->MapBuffer(BufferMapRequest(*buffer, 0, 8), failed), ResultCode::Fail);
+        EXPECT_TRUE(failed.m_mappedData.empty()) << "nothing is handed out that the caller would have to unmap";
+        EXPECT_EQ(m_rhi.Log().Count("BufferPool0.UnmapBufferInternal"), 1);
+        for (int device : { 0, 1 })
+        {
+            EXPECT_EQ(buffer->GetDeviceBuffer(device)->GetMapRefCount(), 0u) << device;
+            EXPECT_EQ(pool->GetDeviceBufferPool(device)->GetMapRefCount(), 0u) << device;
+        }
+        RecordingTrace trace;
+        for (int device : { 0, 1 })
+        {
+            FrameEventBus::Event(&m_rhi.Device(device), &FrameEventInterface::OnFrameBegin);
+        }
+        EXPECT_TRUE(trace.Errors().empty());
+        buffer->Shutdown();
+    }
+
     TEST_F(BufferPoolTest, MapsEveryDeviceBufferOrphansAndStreams)
     {
         Ptr<BufferPool> pool = MakePool();
-        Ptr<TestBuffer> buffer = new TestBuffer();
-        buffer->SetName(VQ::Name("Buffer"));
-        BufferInitRequest request;
-        request.m_buffer = buffer.get();
-        request.m_descriptor = BufferOf(32);
-        ASSERT_EQ(pool->InitBuffer(request), ResultCode::Success);
+        Ptr<TestBuffer> buffer = MakeBuffer(*pool, 32);
 
         BufferMapResponse response;
         ASSERT_EQ(pool->MapBuffer(BufferMapRequest(*buffer, 8, 8), response), ResultCode::Success);
@@ -387,8 +433,7 @@ namespace
         BufferMapResponse failed;
         EXPECT_EQ(pool->MapBuffer(BufferMapRequest(*buffer, 0, 8), failed), ResultCode::Fail);
         EXPECT_EQ(trace.Errors(), (std::vector<std::string>{ "DeviceBufferPoolBase: Failed to map buffer 'Buffer1'.", "BufferPool: Unable to map buffer 'Buffer'." }));
-        EXPECT_EQ(failed.m_mappedData.size(), 1u);
-        pool->UnmapBuffer(*buffer);
+        EXPECT_TRUE(failed.m_mappedData.empty());
         m_rhi.Log().StopFailing("BufferPool1.MapBufferInternal");
 
         DevicePool(*pool, 0).SetStreamingSupported(true);

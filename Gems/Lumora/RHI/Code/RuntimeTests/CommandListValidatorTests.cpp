@@ -144,11 +144,42 @@ namespace
         m_binding.m_resourcesRegisterMap[VQ::Name("m_write")].m_shaderStageMask = ShaderStageMask::None;
         EXPECT_TRUE(m_validator.ValidateShaderResourceGroup(*unbound, m_binding));
 
-        // Beginning again without an end is misuse; the second scope's uses are added.
+        // Beginning again without an end is misuse; the second scope's uses replace the first's.
         RecordingTrace trace;
         m_validator.BeginScope(*m_scopes.at("Lighting"));
         EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "BeginScope called twice." });
         m_validator.EndScope();
+    }
+
+    TEST_F(CommandListValidatorTest, ABeginWithoutAnEndChecksAgainstTheNewScopeOnly)
+    {
+        // A scope that declares nothing: the shadow map bound in it is not declared there.
+        AddScope("Post");
+        Record("Post", [](FrameGraphInterface) {});
+        const std::string undeclared =
+            "CommandListValidator: [Scope 'Post', SRG 'Pass']: Attachment 'Shadow' not declared for usage in this scope. Actual usage: 'ImageRead'";
+        struct Case
+        {
+            const char* m_what;
+            bool m_validationOffAtTheEnd;
+        };
+        const Case cases[] = { { "the end was skipped", false }, { "the end came while validation was off", true } };
+        for (const Case& c : cases)
+        {
+            m_validator.BeginScope(*m_scopes.at("Lighting"));
+            if (c.m_validationOffAtTheEnd)
+            {
+                ValidationScope off(false);
+                m_validator.EndScope();
+            }
+            RecordingTrace trace;
+            m_validator.BeginScope(*m_scopes.at("Post"));
+            Ptr<TestDeviceShaderResourceGroup> group = Group("m_read", ViewOf("Shadow"));
+            EXPECT_FALSE(m_validator.ValidateShaderResourceGroup(*group, m_binding)) << c.m_what;
+            EXPECT_EQ(trace.Warnings(), std::vector<std::string>{ undeclared }) << c.m_what;
+            EXPECT_EQ(trace.Asserts().size(), c.m_validationOffAtTheEnd ? 0u : 1u) << c.m_what;
+            m_validator.EndScope();
+        }
     }
 
     TEST_F(CommandListValidatorTest, OtherResourcesMayOnlyBeReadAndQueuedGroupsAreRefused)
@@ -218,6 +249,15 @@ namespace
         trace.Clear();
         list.ValidateTotalSubmits(producer);
         EXPECT_TRUE(trace.Asserts().empty());
-        EXPECT_EQ(list.GetTotalSubmits(), 5u);
+        EXPECT_EQ(list.GetTotalSubmits(), 0u) << "a scope without an estimate leaves no submits to the next one";
+
+        // The next scope recorded into the list is held against its own submits only.
+        list.SetSubmitRange({ 0, 4 });
+        for (int i = 0; i < 3; ++i)
+        {
+            list.CountSubmit();
+        }
+        list.ValidateTotalSubmits(producer);
+        EXPECT_TRUE(trace.Asserts().empty());
     }
 } // namespace

@@ -93,6 +93,25 @@ namespace
         EXPECT_EQ(destroyed.back(), 200);
     }
 
+    TEST(ObjectCache, ALoweredCapacityIsKeptFromThenOn)
+    {
+        std::vector<int> destroyed;
+        Cache cache;
+        for (int i = 1; i <= 4; ++i)
+        {
+            cache.Insert(i, new Counted(i, destroyed));
+        }
+        ASSERT_NE(cache.Find(1), nullptr); // 2 is now the least recently used, then 3
+        cache.SetCapacity(2);
+        EXPECT_EQ(cache.GetSize(), 2u);
+        EXPECT_EQ(destroyed, (std::vector<int>{ 2, 3 }));
+        cache.Insert(5, new Counted(5, destroyed));
+        EXPECT_EQ(cache.GetSize(), 2u);
+        EXPECT_EQ(destroyed, (std::vector<int>{ 2, 3, 4 }));
+        EXPECT_NE(cache.Find(1), nullptr);
+        EXPECT_NE(cache.Find(5), nullptr);
+    }
+
     TEST(ObjectCache, RefusesAZeroCapacityAndAPresentKey)
     {
         VqTest::RecordingTrace trace;

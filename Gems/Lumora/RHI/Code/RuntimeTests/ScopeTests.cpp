@@ -85,6 +85,25 @@ namespace
         }
     }
 
+    TEST(Scope, LabelsFollowTheIdWhenValidationIsSwitchedOnLater)
+    {
+        // A host may switch validation on once scopes exist: their labels must be those of their current id,
+        // not empty ones, nor those of an id they had before (whose text may be gone).
+        TestRhiEnvironment rhi(1);
+        rhi.System().m_numActiveRenderPipelines = 1;
+        Ptr<Scope> fresh = NewScope("Main.Opaque.Depth");
+        Ptr<Scope> renamed;
+        {
+            ValidationScope validation;
+            renamed = NewScope("Old.Shadow.Cascade");
+            renamed->Shutdown();
+        }
+        renamed->Init(VQ::Name("Main.Forward.Color"), Q::Graphics);
+        ValidationScope validation;
+        EXPECT_EQ(fresh->GetMarkerLabel(), "Depth");
+        EXPECT_EQ(renamed->GetMarkerLabel(), "Color");
+    }
+
     TEST(Scope, DeactivateClearsTheFramesStateButKeepsTheGroup)
     {
         TestRhiEnvironment rhi(1);

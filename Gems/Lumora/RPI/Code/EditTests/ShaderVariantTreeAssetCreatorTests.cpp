@@ -105,6 +105,20 @@ namespace
         EXPECT_EQ(tree->FindVariantStableId(layout.get(), group.GetShaderVariantId()).GetStableId().GetIndex(), 3u);
     }
 
+    TEST_F(ShaderVariantTreeAssetCreatorTest, ASecondListReplacesTheFirst)
+    {
+        // A tree built from a list it was not last given would name variants that are not baked.
+        const auto twoBools = Layout({ Bool("a", 0, 0), Bool("b", 1, 1) });
+        ShaderVariantTreeAssetCreator creator;
+        creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0));
+        creator.SetShaderOptionGroupLayout(*twoBools);
+        creator.SetVariantInfos({ Variant(5, { { "b", "True" } }) });
+        creator.SetVariantInfos({ Variant(6, { { "a", "True" } }) });
+        Asset<ShaderVariantTreeAsset> tree;
+        ASSERT_TRUE(creator.End(tree));
+        EXPECT_EQ(NodesOf(*tree.Get()), (Nodes{ { 0, 1 }, { None, 0 }, { None, 0 }, { 6, 0 } }));
+    }
+
     TEST_F(ShaderVariantTreeAssetCreatorTest, BadOptionsValuesAndWidthsFailTheBuild)
     {
         struct Case

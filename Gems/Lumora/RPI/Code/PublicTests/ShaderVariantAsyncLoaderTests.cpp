@@ -300,15 +300,18 @@ namespace
         Asset<ShaderVariantTreeAsset> newTree(treeId, new ShaderVariantTreeAsset(), VQ::Data::AssetLoadBehavior::PreLoad);
         newTree->SetReady();
         const Asset<VQ::Data::AssetData> reloadedTree(newTree);
-        const Asset<VQ::Data::AssetData> reloadedVariant(variantId, new ShaderVariantAsset(), VQ::Data::AssetLoadBehavior::PreLoad);
+        Asset<ShaderVariantAsset> newVariant(variantId, new ShaderVariantAsset(), VQ::Data::AssetLoadBehavior::PreLoad);
+        newVariant->SetReady();
+        const Asset<VQ::Data::AssetData> reloadedVariant(newVariant);
         VQ::Data::AssetEvents& events = loader;
         events.OnAssetReloaded(reloadedTree);
         events.OnAssetReloaded(reloadedVariant);
         ASSERT_TRUE(RunUntil([&] { return listener.m_events.size() == 2; }));
         EXPECT_EQ(listener.m_events, (Calls{ "tree", "variant 4294967295" }));
         EXPECT_EQ(loader.GetShaderVariantTreeAsset(m_shaderId).Get(), newTree.Get());
-        // The loader keeps the variant it held; the listeners hear of the new one.
-        EXPECT_EQ(loader.GetShaderVariantAsset(treeId, ShaderVariantStableId(7), DefaultSupervariantIndex).Get(), held.Get());
+        // Later lookups get the reloaded variant too, as they get the reloaded tree: what the listeners heard of.
+        EXPECT_NE(reloadedVariant.Get(), held.Get());
+        EXPECT_EQ(loader.GetShaderVariantAsset(treeId, ShaderVariantStableId(7), DefaultSupervariantIndex).Get(), reloadedVariant.Get());
         EXPECT_EQ(m_trace.Asserts(), Calls{});
     }
 
@@ -368,6 +371,19 @@ namespace
         m_trace.Clear();
         (void)loader.GetShaderVariantAsset(AssetId(VQ::Uuid::CreateRandom(), 0), RootShaderVariantStableId, DefaultSupervariantIndex);
         EXPECT_EQ(m_trace.Asserts(), Calls{ "Root Variants Are Found inside ShaderAssets" });
+    }
+
+    TEST_F(ShaderVariantAsyncLoaderTest, AStopDoesNotWaitOutTheLoadersDelay)
+    {
+        // With something pending the thread waits the delay between passes; a stop (the shader system's, a
+        // reset's) must not wait it out on the caller's thread.
+        r_ShaderVariantAsyncLoader_ServiceLoopDelayOverride_ms = 3000;
+        ShaderVariantAsyncLoader& loader = Loader();
+        EXPECT_TRUE(loader.QueueLoadShaderVariantTreeAsset(m_shaderId)); // no tree product: stays pending
+        Settle();
+        const auto start = std::chrono::steady_clock::now();
+        loader.Shutdown();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
     }
 
     TEST_F(ShaderVariantAsyncLoaderTest, VariantLoadsThatNameNoProductAreDroppedInsteadOfRetriedForEver)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -186,10 +187,25 @@ namespace RpiTest
         EXPECT_FALSE(m_manager.GetViewportContextById(main->GetId()));
         EXPECT_FALSE(m_manager.GetViewportContextByName(VQ::Name("Main")));
         EXPECT_FALSE(m_manager.GetCurrentViewGroup(VQ::Name("Main")));
-        const VqFramework::ViewportId id = main->GetId();
+        // A context that outlives the shutdown no longer belongs to the manager: its end asks nothing of it.
         main = nullptr;
-        EXPECT_EQ(m_trace.Asserts(),
-            std::vector<std::string>{ "Attempted to unregister a ViewportContext \"" + std::to_string(id) + "\" when none is registered" });
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(ViewportContextManagerTest, AContextMayOutliveTheManagerThatMadeIt)
+    {
+        // A second manager is not published (the fixture's holds the interface), but it makes contexts all the same.
+        auto other = std::make_unique<ViewportContextManager>();
+        ViewportContextRequestsInterface::CreationParameters params;
+        params.m_device = &m_rhi.Device(0);
+        params.m_windowHandle = &m_windowObjects[7];
+        ViewportContextPtr context = other->CreateViewportContext(VQ::Name("Editor"), params);
+        ASSERT_TRUE(context);
+        other.reset();
+        m_trace.Clear();
+        // Its end must not reach the manager that is gone (a use of freed memory under the address sanitizer).
+        context = nullptr;
+        EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
     TEST_F(ViewportContextManagerTest, TheNamesStackStartsWithARootCameraAndItsTopIsTheContextsCamera)

@@ -72,14 +72,18 @@ namespace
         EXPECT_EQ(ShaderReloadDebugTracker::GetIndent(), 0);
         EXPECT_TRUE(m_trace.Printfs().empty());
 
-        // A section still open when tracing stops keeps its indentation.
+        // A section still open when tracing stops prints no end, but gives its indentation back: kept, every
+        // line of every later trace would come out four blanks deeper.
         m_trace.SetTraceLogLevel(3);
         {
             ShaderReloadDebugTracker::ScopedSection section("left open");
             *m_enabled = false;
         }
-        EXPECT_EQ(*m_indent, 4);
+        EXPECT_EQ(*m_indent, 0);
         EXPECT_EQ(m_trace.Printfs().size(), 1u);
+        *m_enabled = true;
+        ShaderReloadDebugTracker::Printf("after");
+        EXPECT_EQ(m_trace.Printfs().back(), "ShaderReloadDebug:  after \n");
     }
 
     TEST_F(ShaderReloadDebugTrackerTest, LongSectionTextsAreCutAt1024Characters)

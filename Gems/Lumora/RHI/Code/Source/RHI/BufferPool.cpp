@@ -314,6 +314,19 @@ namespace VQ::RHI
             response.m_mappedData[deviceIndex] = deviceResponse.m_mappedData;
         }
         VQ_Error("BufferPool", !Validation::s_isEnabled || !response.m_mappedData.empty(), "Failed to map buffer '%s'.", buffer.GetName().GetCStr());
+        if (result != ResultCode::Success)
+        {
+            // A failed map is not unmapped by its caller: the devices mapped before the failure are undone here.
+            for (const auto& [deviceIndex, mapped] : response.m_mappedData)
+            {
+                const Ptr<DeviceBuffer> deviceBuffer = buffer.GetDeviceBuffer(deviceIndex);
+                if (mapped && deviceBuffer)
+                {
+                    GetDeviceBufferPool(deviceIndex)->UnmapBuffer(*deviceBuffer);
+                }
+            }
+            response.m_mappedData.clear();
+        }
         return result;
     }
 

@@ -10,7 +10,9 @@ namespace VQ::RHI
         const uint32_t expected = m_submitRange.GetCount();
         if (expected == 0)
         {
-            // No estimate was given for the scope: there is nothing to hold the count against.
+            // No estimate was given for the scope: there is nothing to hold the count against. The count still
+            // restarts, or the next scope recorded into this list would be held against this one's submits too.
+            m_totalSubmits = 0;
             return;
         }
         VQ_Assert( m_totalSubmits <= expected,

@@ -44,6 +44,9 @@ namespace VQ::RHI
         }
         VQ_PROFILE_SCOPE(RHI, "void VQ::RHI::CommandListValidator::BeginScope(const Scope &)");
         VQ_Assert(m_scope == nullptr, "BeginScope called twice.");
+        // The uses of a scope that was never ended are not this scope's: checking against them would pass
+        // views this scope never declared.
+        m_attachments.clear();
         m_scope = &scope;
         for (const ScopeAttachment* scopeAttachment : scope.GetAttachments())
         {
@@ -57,7 +60,9 @@ namespace VQ::RHI
 
     void CommandListValidator::EndScope()
     {
-        if (!Validation::s_isEnabled)
+        // What a scope recorded is forgotten even when validation went off meanwhile, so that no later
+        // scope is checked against it.
+        if (m_scope == nullptr && m_attachments.empty())
         {
             return;
         }

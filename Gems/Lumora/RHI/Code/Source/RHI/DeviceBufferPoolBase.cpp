@@ -29,7 +29,13 @@ namespace VQ::RHI
         {
             return;
         }
-        VQ_Error("DeviceBufferPoolBase", isDataValid, "Failed to map buffer '%s'.", buffer.GetName().GetCStr());
+        // A map that handed out nothing is not undone by its caller, so it is not counted: counted, it would
+        // stay open for good and a device-heap pool would report it at every frame from then on.
+        if (!isDataValid)
+        {
+            VQ_Error("DeviceBufferPoolBase", false, "Failed to map buffer '%s'.", buffer.GetName().GetCStr());
+            return;
+        }
         ++buffer.m_mapCount;
         ++m_mapCount;
     }

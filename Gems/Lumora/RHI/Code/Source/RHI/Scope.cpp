@@ -37,7 +37,8 @@ namespace VQ::RHI
 
         SetName(scopeId);
         m_id = scopeId;
-        if (Validation::s_isEnabled)
+        // The labels are views into the id's text and are made whatever the validation switch says: validation
+        // may be switched on later, and labels made for an earlier id would then point at text that may be gone.
         {
             const std::string_view text = m_id.GetStringView();
             const size_t firstDot = text.find('.');

@@ -304,8 +304,13 @@ namespace
         EXPECT_EQ(TimestampResult().GetDurationInTicks(), 0u);
 
         EXPECT_TRUE(m_trace.Asserts().empty());
-        (void)TimestampResult(10, 4, VQ::RHI::HardwareQueueClass::Graphics);
+        // An end before the begin (a read that got only the first tick) has no length; it must not wrap to one
+        // of almost 2^64 ticks on the profiler's screen.
+        const TimestampResult backwards(10, 4, VQ::RHI::HardwareQueueClass::Graphics);
         EXPECT_TRUE(m_trace.Saw("TimestampResult: bad inputs"));
+        EXPECT_EQ(backwards.GetTimestampBeginInTicks(), 10u);
+        EXPECT_EQ(backwards.GetDurationInTicks(), 0u);
+        EXPECT_EQ(backwards.GetDurationInNanoseconds(), 0u);
 
         PipelineStatisticsResult a;
         a.m_vertexCount = 3;

@@ -122,4 +122,37 @@ namespace RpiPublicTest
         EXPECT_TRUE(DispatchUntil([&] { return m_handler->m_loads.load() >= loadsBefore + 2 && firstEvents.Count("reloaded") == 1 && secondEvents.Count("reloaded") == 1; }));
         EXPECT_EQ(m_handler->m_loads.load(), loadsBefore + 2);
     }
+
+    TEST_F(ImageTagSystemComponentTest, AQualitySetFromInsideItsAnnouncementIsTheLastEveryListenerHears)
+    {
+        //! Asks for quality 2 as soon as it hears of quality 1.
+        class Raiser : public QualityListener
+        {
+        public:
+            Raiser(const char* tag, ImageTagSystemComponent& tags)
+                : QualityListener(tag)
+                , m_tags(tags)
+            {
+            }
+            void OnAssetTagQualityUpdated(AssetQuality quality) override
+            {
+                QualityListener::OnAssetTagQualityUpdated(quality);
+                if (quality == 1)
+                {
+                    m_tags.SetQuality(Name("terrain"), 2);
+                }
+            }
+            ImageTagSystemComponent& m_tags;
+        };
+        m_tags.RegisterTag(Name("terrain"));
+        Raiser first("terrain", m_tags);
+        Raiser second("terrain", m_tags);
+        m_tags.SetQuality(Name("terrain"), 1);
+        EXPECT_EQ(m_tags.GetQuality(Name("terrain")), 2u);
+        for (const Raiser* listener : { &first, &second })
+        {
+            ASSERT_FALSE(listener->m_qualities.empty());
+            EXPECT_EQ(listener->m_qualities.back(), 2u) << "a listener left believing the older quality";
+        }
+    }
 } // namespace RpiPublicTest

@@ -102,6 +102,8 @@ namespace RpiTest
             uint16_t mip;
             int32_t maxX, maxY;
         } cases[] = { { 1920, 1080, 0, 1920, 1080 }, { 1920, 1080, 2, 480, 270 }, { 1023, 64, 1, 511, 32 },
+            // A mip's side is never below one pixel: a narrow image's short side stops there while the long one halves on.
+            { 256, 4, 3, 32, 1 }, { 4, 256, 3, 1, 32 },
             // A mip level past the bits of the extent leaves nothing of it (a shift that wide is not defined).
             { 1920, 1080, 32, 0, 0 }, { 1920, 1080, 40, 0, 0 } };
         for (const auto& c : cases)

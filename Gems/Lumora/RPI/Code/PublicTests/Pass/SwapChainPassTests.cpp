@@ -160,6 +160,48 @@ namespace RpiTest
         EXPECT_NE(pass->GetQueueState(), PassQueueState::NoQueue);
     }
 
+    TEST_F(SwapChainPassTest, WhatAMinimisedWindowSkippedIsBuiltOnceItIsRestored)
+    {
+        // Nothing else would rebuild the pass after the restore: it would go on with what it had before the
+        // window was minimised, or with the build it skipped.
+        enum class Skipped { Resize, Resolution, Build };
+        for (const Skipped skipped : { Skipped::Resize, Skipped::Resolution, Skipped::Build })
+        {
+            m_window.SetSize(640, 480);
+            Ptr<SwapChainPass> pass = MakeSwapChainPass();
+            pass->OnWindowMinimized();
+            m_window.SetSize(800, 600);
+            if (skipped == Skipped::Resize)
+            {
+                pass->OnWindowResized(800, 600);
+            }
+            else if (skipped == Skipped::Resolution)
+            {
+                pass->OnResolutionChanged(800, 600);
+            }
+            else
+            {
+                // What the tree's build batch does with a pass queued for building.
+                pass->Reset();
+                BuildAndInitialize(*pass);
+            }
+            pass->OnWindowRestored();
+            EXPECT_EQ(pass->GetQueueState(), PassQueueState::QueuedForBuildAndInitialization) << static_cast<int>(skipped);
+            pass->Reset();
+            BuildAndInitialize(*pass);
+            const PassAttachmentBinding* output = pass->FindAttachmentBinding(VQ::Name("PipelineOutput"));
+            ASSERT_NE(output, nullptr);
+            ASSERT_NE(output->m_attachment, nullptr) << static_cast<int>(skipped);
+            EXPECT_EQ(output->m_attachment->m_descriptor.m_imageDescriptor.m_size.m_width, 800u) << static_cast<int>(skipped);
+            m_passSystem.GetRootPass()->RemoveChild(Ptr<Pass>(pass.get()));
+        }
+        // A restore after nothing was skipped asks for nothing.
+        Ptr<SwapChainPass> pass = MakeSwapChainPass();
+        pass->OnWindowMinimized();
+        pass->OnWindowRestored();
+        EXPECT_EQ(pass->GetQueueState(), PassQueueState::NoQueue);
+    }
+
     TEST_F(SwapChainPassTest, AnXREyesPassTellsTheXRSystemWhichViewEachFrameRendersInto)
     {
         TestXRSystem xr(2);

@@ -27,13 +27,29 @@ namespace VQ::RPI
 
     ViewportContextManager::~ViewportContextManager()
     {
+        DetachContexts();
         VQ::Interface<ViewportContextRequestsInterface>::Unregister(this);
     }
 
     void ViewportContextManager::Shutdown()
     {
+        DetachContexts();
         m_viewportContexts.clear();
         m_viewportViews.clear();
+    }
+
+    void ViewportContextManager::DetachContexts()
+    {
+        // Contexts are shared with their users and may end after the manager forgot them, or after it is gone:
+        // their end must then not come back to it.
+        for (const auto& [id, entry] : m_viewportContexts)
+        {
+            const ViewportContextPtr context = entry.m_context.lock();
+            if (context && context->m_manager == this)
+            {
+                context->m_manager = nullptr;
+            }
+        }
     }
 
     ViewportContextPtr ViewportContextManager::GetDefaultViewportContext() const

@@ -40,7 +40,7 @@ namespace VQ::RHI
         uint32_t GetTotalSubmits() const { return m_totalSubmits; }
 
         //! Asserts when more items were submitted than the range holds, then starts counting again;
-        //! an empty range checks and resets nothing.
+        //! an empty range checks nothing but also starts counting again.
         void ValidateTotalSubmits(const ScopeProducer& scopeProducer);
 
         // Recording. A back end records these natively; the defaults record nothing.

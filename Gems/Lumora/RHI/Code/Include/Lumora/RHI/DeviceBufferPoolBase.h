@@ -29,7 +29,7 @@ namespace VQ::RHI
         //! Gives the buffer the descriptor and registers it through the function.
         ResultCode InitBuffer(DeviceBuffer* buffer, const BufferDescriptor& descriptor, const PlatformMethod& platformInitResourceMethod);
 
-        //! Counts the map, failed ones too; a map that gave no data is reported.
+        //! Counts a map that gave data; one that gave none is reported and not counted, as nobody unmaps it.
         void ValidateBufferMap(DeviceBuffer& buffer, bool isDataValid);
         //! False, reported, when the buffer has no open map: the back end must not unmap it.
         bool ValidateBufferUnmap(DeviceBuffer& buffer);

@@ -35,7 +35,9 @@ namespace VQ::RHI
         ObjectCache& operator=(const ObjectCache&) = delete;
         ~ObjectCache() { Clear(); }
 
-        //! Set on an empty cache; 0 is refused. A cache whose capacity was never set is unbounded.
+        //! 0 is refused. A cache whose capacity was never set is unbounded. Lowered below the items held, the
+        //! least recently used are evicted at once: an insertion evicts only one, so the cache would otherwise
+        //! stay above its bound for good.
         void SetCapacity(uint64_t capacity)
         {
             if (capacity == 0)
@@ -44,6 +46,10 @@ namespace VQ::RHI
                 return;
             }
             m_capacity = capacity;
+            while (m_count > m_capacity)
+            {
+                EvictLeastRecentlyUsed();
+            }
         }
 
         uint64_t GetCapacity() const { return m_capacity; }

@@ -72,7 +72,7 @@ namespace VQ::RHI
         bool IsInitialized() const { return m_isInitialized; }
         bool IsActive() const { return m_isActive; }
 
-        //! Names the scope after its id; with validation on also works out the marker labels.
+        //! Names the scope after its id and works out the marker labels from it.
         void Init(const ScopeId& scopeId, HardwareQueueClass hardwareQueueClass = HardwareQueueClass::Graphics);
         void Activate(const FrameGraph* frameGraph, uint32_t index, const GraphGroupId& groupId, ActivationFlags flags);
         void Compile();

@@ -77,6 +77,9 @@ namespace VQ::RPI
     private:
         using ViewStack = VQStd::vector<ViewGroupPtr>;
 
+        //! Cuts the live contexts' way back to this manager, before it forgets them or ends.
+        void DetachContexts();
+
         struct ViewportContextData
         {
             std::weak_ptr<ViewportContext> m_context;

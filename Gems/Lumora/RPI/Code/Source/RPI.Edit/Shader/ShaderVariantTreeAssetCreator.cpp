@@ -87,7 +87,10 @@ namespace VQ::RPI
         {
             return;
         }
-        m_variantInfos.reserve(m_variantInfos.size() + variantInfos.size() + 1);
+        // A second list replaces the first: appended, the tree would also lead to the variants of the list
+        // given before, which are not baked for it.
+        m_variantInfos.clear();
+        m_variantInfos.reserve(variantInfos.size() + 1);
         m_variantInfos.emplace_back();
         m_variantInfos.insert(m_variantInfos.end(), variantInfos.begin(), variantInfos.end());
     }

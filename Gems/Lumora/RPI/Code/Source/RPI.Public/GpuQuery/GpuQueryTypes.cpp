@@ -28,7 +28,9 @@ namespace VQ::RPI
 
     TimestampResult::TimestampResult(uint64_t beginTicks, uint64_t endTicks, VQ::RHI::HardwareQueueClass queueClass)
         : m_begin(beginTicks)
-        , m_duration(endTicks - beginTicks)
+        // An end before the begin (a read that got only one of the two ticks) has no length: the difference
+        // would wrap to a duration of almost 2^64 ticks.
+        , m_duration(endTicks >= beginTicks ? endTicks - beginTicks : 0)
         , m_hardwareQueueClass(queueClass)
     {
         VQ_Assert(endTicks >= beginTicks, "TimestampResult: bad inputs");

@@ -252,7 +252,12 @@ namespace VQ::RPI
         {
             // Rendering into mip n covers that mip's extent. The level comes from the slot's view and may be
             // as wide as the extent or wider, where a shift is not defined and nothing of the extent is left.
-            const auto mipExtent = [targetMip](uint32_t extent) { return targetMip >= 32 ? 0u : extent >> targetMip; };
+            // A side of a mip is at least one pixel: the short side of a narrow image stops there while the
+            // long side goes on halving, and a side of nothing would leave the mip undrawn.
+            const auto mipExtent = [targetMip](uint32_t extent)
+            {
+                return targetMip >= 32 || extent == 0 ? 0u : std::max(1u, extent >> targetMip);
+            };
             m_viewportState.m_maxX = static_cast<float>(mipExtent(static_cast<uint32_t>(m_viewportState.m_maxX)));
             m_viewportState.m_maxY = static_cast<float>(mipExtent(static_cast<uint32_t>(m_viewportState.m_maxY)));
             m_scissorState.m_maxX = static_cast<int32_t>(mipExtent(static_cast<uint32_t>(m_scissorState.m_maxX)));

@@ -15,6 +15,7 @@
 #include <VqCore/Debug/Report.h>
 
 #include <string>
+#include <utility>
 
 namespace VQ::RPI
 {
@@ -132,6 +133,7 @@ namespace VQ::RPI
 
     void SwapChainPass::BuildInternal()
     {
+        m_skippedWhileMinimized = m_skippedWhileMinimized || m_windowMinimized;
         if (!HasSwapChain() || m_windowMinimized)
         {
             return;
@@ -199,12 +201,17 @@ namespace VQ::RPI
         {
             QueueForBuildAndInitialization();
         }
+        else
+        {
+            m_skippedWhileMinimized = true;
+        }
     }
 
     void SwapChainPass::OnWindowResized([[maybe_unused]] uint32_t width, [[maybe_unused]] uint32_t height)
     {
         if (m_windowMinimized)
         {
+            m_skippedWhileMinimized = true;
             return;
         }
         const VqFramework::WindowSize clientArea =
@@ -237,6 +244,12 @@ namespace VQ::RPI
     void SwapChainPass::OnWindowRestored()
     {
         m_windowMinimized = false;
+        // What was ignored while minimised is caught up now: nothing else would rebuild the pass, which would
+        // go on with the swap chain's old size, or with the build it skipped.
+        if (std::exchange(m_skippedWhileMinimized, false))
+        {
+            QueueForBuildAndInitialization();
+        }
     }
 
     void SwapChainPass::ReadbackSwapChain(std::shared_ptr<AttachmentReadback> readback)

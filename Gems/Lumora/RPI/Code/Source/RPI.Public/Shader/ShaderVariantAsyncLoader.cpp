@@ -301,8 +301,12 @@ namespace VQ::RPI
                 }
             }
 
+            // The delay between passes ends early only for a stop: a stop waited out here would hold its caller
+            // (the shader system's shutdown, a reset) for as long as the delay is set.
             const uint32_t overrideMs = r_ShaderVariantAsyncLoader_ServiceLoopDelayOverride_ms;
-            std::this_thread::sleep_for(std::chrono::milliseconds(overrideMs ? overrideMs : DefaultServiceLoopDelayMs));
+            std::unique_lock<std::mutex> lock(m_requestMutex);
+            m_requestCondition.wait_for(lock, std::chrono::milliseconds(overrideMs ? overrideMs : DefaultServiceLoopDelayMs),
+                [this]() { return m_shutdownRequested.load(); });
         }
     }
 
@@ -535,6 +539,13 @@ namespace VQ::RPI
 
     void ShaderVariantAsyncLoader::OnAssetReloaded(VQ::Data::Asset<VQ::Data::AssetData> asset)
     {
+        // A reloaded variant replaces the one held, as a reloaded tree does: kept, every later lookup would
+        // hand out the data from before the reload while the listeners were told of the new one.
+        if (asset.GetType() == ShaderVariantAsset::RTTI_Type())
+        {
+            OnShaderVariantAssetReady(VQ::Data::Asset<ShaderVariantAsset>(asset), true);
+            return;
+        }
         OnAssetReady(asset);
     }
 
@@ -578,8 +589,9 @@ namespace VQ::RPI
         NotifyTree(owner, treeAsset, false);
     }
 
-    void ShaderVariantAsyncLoader::OnShaderVariantAssetReady(VQ::Data::Asset<ShaderVariantAsset> variantAsset)
+    void ShaderVariantAsyncLoader::OnShaderVariantAssetReady(VQ::Data::Asset<ShaderVariantAsset> variantAsset, bool isReload)
     {
+        VQ::Data::Asset<ShaderVariantAsset> replaced;
         VQ::Data::AssetId owner;
         {
             std::lock_guard<std::mutex> lock(m_requestMutex);
@@ -598,7 +610,12 @@ namespace VQ::RPI
                 return;
             }
             const VariantSubId subId(variantAsset.GetId().m_subId);
-            collection->second.m_variantsBySubId.emplace(subId, variantAsset);
+            const auto [entry, inserted] = collection->second.m_variantsBySubId.emplace(subId, variantAsset);
+            if (!inserted && isReload)
+            {
+                // The old data is released after the lock, like every reference the loader lets go of.
+                replaced = std::exchange(entry->second, variantAsset);
+            }
             owner = collection->second.m_ownerShaderAssetId;
             const VQ::Data::AssetData*& announced = collection->second.m_announcedVariants[subId];
             if (std::exchange(announced, variantAsset.GetData()) == variantAsset.GetData())

@@ -30,7 +30,7 @@ namespace VQ::RPI
 
         void Begin(const VQ::Data::AssetId& assetId);
         void SetShaderOptionGroupLayout(const ShaderOptionGroupLayout& shaderOptionGroupLayout);
-        //! Adds the root variant, then the given ones; a second call adds both again.
+        //! The root variant, then the given ones; a second call replaces the list.
         void SetVariantInfos(const VQStd::vector<VariantInfo>& variantInfos);
         bool End(VQ::Data::Asset<ShaderVariantTreeAsset>& result);
 

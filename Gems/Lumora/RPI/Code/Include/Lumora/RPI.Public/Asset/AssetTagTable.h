@@ -80,8 +80,18 @@ namespace VQ::RPI::AssetTagTable
                 return nullptr;
             }
             data->m_quality = quality;
-            AssetTagNotificationBus<AssetT>::Event(tag, &AssetTagNotification<AssetT>::OnAssetTagQualityUpdated, quality);
-            return &(data->*Assets);
+            // A listener may set the tag's quality again while it hears of this one. That call tells every
+            // listener of the newer quality and updates the assets itself; this one then tells nobody else of
+            // its older quality, which would be the last they heard, and leaves the assets alone.
+            AssetTagNotificationBus<AssetT>::Event(tag,
+                [data, quality](AssetTagNotification<AssetT>* listener)
+                {
+                    if (data->m_quality == quality)
+                    {
+                        listener->OnAssetTagQualityUpdated(quality);
+                    }
+                });
+            return data->m_quality == quality ? &(data->*Assets) : nullptr;
         }
 
     private:

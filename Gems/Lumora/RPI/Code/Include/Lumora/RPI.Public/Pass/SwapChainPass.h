@@ -70,5 +70,7 @@ namespace VQ::RPI
         VQ::RHI::Viewport m_viewportState;
         ViewType m_viewType = ViewType::Default;
         bool m_windowMinimized = false;
+        //! A resize, a change of resolution or a build came while minimised: the restore rebuilds.
+        bool m_skippedWhileMinimized = false;
     };
 } // namespace VQ::RPI

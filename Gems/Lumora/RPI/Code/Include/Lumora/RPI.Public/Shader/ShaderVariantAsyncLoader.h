@@ -132,7 +132,8 @@ namespace VQ::RPI
         void OnAssetError(VQ::Data::Asset<VQ::Data::AssetData> asset) override;
 
         void OnShaderVariantTreeAssetReady(VQ::Data::Asset<ShaderVariantTreeAsset> treeAsset);
-        void OnShaderVariantAssetReady(VQ::Data::Asset<ShaderVariantAsset> variantAsset);
+        //! A reload replaces the entry already held; a second ready event for the same data keeps it.
+        void OnShaderVariantAssetReady(VQ::Data::Asset<ShaderVariantAsset> variantAsset, bool isReload = false);
         void OnShaderVariantTreeAssetError(VQ::Data::Asset<ShaderVariantTreeAsset> treeAsset);
         void OnShaderVariantAssetError(VQ::Data::Asset<ShaderVariantAsset> variantAsset);
 

@@ -63,7 +63,8 @@ namespace VQ::RPI
             }
         }
 
-        //! Opens a section for its lifetime; a section opened while tracing was off prints nothing at its end.
+        //! Opens a section for its lifetime; a section opened while tracing was off prints nothing at its end,
+        //! and one whose tracing stopped meanwhile prints no end but still gives its indentation back.
         class ScopedSection
         {
         public:
@@ -83,9 +84,19 @@ namespace VQ::RPI
             }
             ~ScopedSection()
             {
-                if (m_shouldEndSection)
+                if (!m_shouldEndSection)
+                {
+                    return;
+                }
+                if (IsEnabled())
                 {
                     EndSection("%s", m_text.c_str());
+                }
+                else
+                {
+                    // Tracing stopped while the section was open: no end line, but the depth it added goes,
+                    // or every later trace would come out one level deeper.
+                    RemoveIndent();
                 }
             }
             ScopedSection(const ScopedSection&) = delete;
