@@ -20,7 +20,9 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -566,6 +568,61 @@ namespace ReflectedPropertyEditorEditsTests
             EXPECT_TRUE(asked) << rowName;
             EXPECT_TRUE(first.m_parts.empty() && first.m_table.empty()) << rowName;
             EXPECT_TRUE(second.m_parts.empty() && second.m_table.empty()) << rowName;
+            QApplication::processEvents();
+        }
+    }
+
+    //! The clear button's question runs the event loop too: a rebuild meanwhile frees the node it would clear,
+    //! and the editor may close with its window. Either ends the question with nothing cleared.
+    TEST_F(ReflectedPropertyEditorEditsTest, ARebuildOrTheEditorsEndWhileClearingAsksClearsNothing)
+    {
+        for (const bool closeEditor : { false, true })
+        {
+            SCOPED_TRACE(closeEditor ? "the editor closes" : "the editor is rebuilt");
+            Holder object;
+            QPointer<ReflectedPropertyEditor> editor = new ReflectedPropertyEditor(nullptr);
+            editor->Setup(&m_app.Serialize(), &m_notify, false);
+            editor->AddInstance(&object, VQ::VqTypeInfo<Holder>::Uuid());
+            editor->InvalidateAll();
+            editor->show();
+            PropertyRowWidget* list = Row(*editor, "List");
+            ASSERT_NE(list, nullptr);
+            ASSERT_NE(list->GetClearButton(), nullptr);
+            m_notify.m_calls.clear();
+
+            bool asked = false;
+            AnswerNextDialog(
+                [&editor, &asked, closeEditor](QWidget* widget)
+                {
+                    auto* box = qobject_cast<QMessageBox*>(widget);
+                    if (box == nullptr)
+                    {
+                        return false;
+                    }
+                    asked = true;
+                    const QPointer<QMessageBox> question = box;
+                    if (closeEditor)
+                    {
+                        delete editor.data();
+                    }
+                    else
+                    {
+                        editor->InvalidateAll();
+                    }
+                    if (question && question->isVisible())
+                    {
+                        // The question outlived what it was about: answer it as the user would.
+                        question->button(QMessageBox::Yes)->click();
+                    }
+                    return true;
+                });
+            QTest::mouseClick(list->GetClearButton(), Qt::LeftButton);
+            EXPECT_TRUE(asked);
+            EXPECT_EQ(object.m_list, (VQStd::vector<int>{ 1, 2, 3 }));
+            EXPECT_TRUE(object.m_removed.empty());
+            EXPECT_TRUE(m_notify.m_calls.empty());
+            EXPECT_EQ(editor.isNull(), closeEditor);
+            delete editor.data();
             QApplication::processEvents();
         }
     }
