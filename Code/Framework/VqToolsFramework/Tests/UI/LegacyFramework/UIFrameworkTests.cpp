@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -272,6 +273,61 @@ namespace
         const int after = counted.m_ticks;
         counted.WaitFor(after + 3);
         EXPECT_GE(counted.m_ticks, after + 3);
+    }
+
+    //! Threads of this process, as the system lists them.
+    std::size_t ThreadsOfTheProcess()
+    {
+        std::size_t count = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        {
+            ++count;
+        }
+        return count;
+    }
+
+    //! Whether the process is back at the count within a second (a joined thread may take a moment to leave the list).
+    bool ThreadsReturnTo(std::size_t count)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (ThreadsOfTheProcess() != count && clock.elapsed() < 1000)
+        {
+            QThread::msleep(1);
+        }
+        return ThreadsOfTheProcess() == count;
+    }
+
+    TEST(QTickBusTickerTest, ATickerDeletedWhileTickingOrCancelledTwiceLeavesNoThreadBehind)
+    {
+        VqTest::EditorApplication();
+        QCoreApplication::processEvents();
+        const std::size_t before = ThreadsOfTheProcess();
+        for (const int cancels : { 0, 1, 2 })
+        {
+            SCOPED_TRACE(std::to_string(cancels) + " cancels before the delete");
+            int ticks = 0;
+            QTickBusTicker* ticker = QTickBusTicker::SpinUp();
+            QObject::connect(ticker, &QTickBusTicker::doTick, QCoreApplication::instance(), [&ticks] { ++ticks; }, Qt::QueuedConnection);
+            QElapsedTimer clock;
+            clock.start();
+            while (ticks == 0 && clock.elapsed() < 5000)
+            {
+                QTest::qWait(5);
+            }
+            ASSERT_GT(ticks, 0);
+            EXPECT_EQ(ThreadsOfTheProcess(), before + 1);
+            for (int i = 0; i < cancels; ++i)
+            {
+                ticker->cancel();
+            }
+            delete ticker;
+            EXPECT_TRUE(ThreadsReturnTo(before)) << ThreadsOfTheProcess() << " threads, " << before << " before the ticker";
+            QCoreApplication::processEvents(); // ticks emitted before the delete are still delivered
+            const int afterDelete = ticks;
+            QTest::qWait(30);
+            EXPECT_EQ(ticks, afterDelete) << "a deleted ticker still ticks";
+        }
     }
 
     TEST(VQQtApplicationTest, QtMessagesReachTheTraceByTheirKind)
