@@ -626,4 +626,40 @@ namespace ReflectedPropertyEditorEditsTests
             QApplication::processEvents();
         }
     }
+
+    //! With no class to create for a new pointer element, the add says so and waits: the editor may close meanwhile.
+    TEST_F(ReflectedPropertyEditorEditsTest, TheEditorMayCloseWhileAnAddSaysNoClassFits)
+    {
+        m_app.Serialize().Class<Part>(); // and nothing derived from it
+        m_app.Serialize().Class<Machine>()->Field("parts", &Machine::m_parts)->Field("table", &Machine::m_table);
+        m_app.Serialize().GetEditContext()->Class<Machine>("Machine", "")->DataElement(0, &Machine::m_parts, "Parts", "");
+        Machine machine;
+        QPointer<ReflectedPropertyEditor> editor = new ReflectedPropertyEditor(nullptr);
+        editor->Setup(&m_app.Serialize(), &m_notify, false);
+        editor->AddInstance(&machine, VQ::VqTypeInfo<Machine>::Uuid());
+        editor->InvalidateAll();
+        editor->show();
+        PropertyRowWidget* row = Row(*editor, "Parts");
+        ASSERT_NE(row, nullptr);
+        ASSERT_NE(row->GetAddButton(), nullptr);
+
+        QString said;
+        AnswerNextDialog(
+            [&editor, &said](QWidget* widget)
+            {
+                auto* box = qobject_cast<QMessageBox*>(widget);
+                if (box == nullptr)
+                {
+                    return false;
+                }
+                said = box->text();
+                delete editor.data(); // the window closes under the message
+                return true;
+            });
+        QTest::mouseClick(row->GetAddButton(), Qt::LeftButton);
+        EXPECT_EQ(said.toStdString(), "No classes could be found that derive from \"Part\".");
+        EXPECT_TRUE(editor.isNull());
+        EXPECT_TRUE(machine.m_parts.empty());
+        QApplication::processEvents();
+    }
 } // namespace ReflectedPropertyEditorEditsTests

@@ -10,6 +10,8 @@
 #include <VqCore/RTTI/AttributeReader.h>
 #include <VqCore/Serialization/AnyTypeRegistry.h>
 
+#include <VqQtComponents/Components/Widgets/MessageBoxes.h>
+
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -331,9 +333,9 @@ namespace VqToolsFramework
         }
         if (derived.empty())
         {
-            QMessageBox::information(m_editor, QObject::tr("Select Class"),
-                QObject::tr("No classes could be found that derive from \"%1\".").arg(displayName(context ? context->FindClassData(baseType) : nullptr)),
-                QMessageBox::Ok);
+            // A box on the heap: the editor may close with its window while it waits, and takes the box along.
+            VqQtComponents::ShowPlainMessage(QMessageBox::Information, m_editor, QObject::tr("Select Class"),
+                QObject::tr("No classes could be found that derive from \"%1\".").arg(displayName(context ? context->FindClassData(baseType) : nullptr)));
             return nullptr;
         }
         QStringList names;
