@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <functional>
@@ -478,6 +479,32 @@ namespace
             m_fileIO.m_readOnly.clear();
             m_host.m_allowCheckout = true;
             m_catalog.m_ids = catalog;
+            QApplication::processEvents();
+        }
+    }
+
+    //! The push waits for the checkout of a read-only target while events run: the window may close meanwhile.
+    TEST_F(SlicePushDialogTest, TheDialogMayCloseWhileItWaitsForACheckout)
+    {
+        LivePush()->m_level = 5;
+        for (const bool allow : { false, true })
+        {
+            SCOPED_TRACE(allow ? "the checkout is granted" : "the checkout is refused");
+            m_fileIO.m_readOnly.insert(m_target);
+            m_host.m_allowCheckout = allow;
+            m_host.m_asyncCheckouts.clear();
+            const QPointer<DialogProbe> dialog = &OpenOnDoor();
+            int outcomes = 0;
+            QObject::connect(dialog.data(), &SlicePushWidget::OnCanceled, [&outcomes] { ++outcomes; });
+            QObject::connect(dialog.data(), &SlicePushWidget::OnFinished, [&outcomes] { ++outcomes; });
+            QTimer::singleShot(0, [this] { m_dialog.reset(); }); // the window closes during the wait
+            const bool warned = VqTest::OpensModal([&dialog] { QTest::mouseClick(dialog->m_pushButton, Qt::LeftButton); });
+            EXPECT_EQ(m_host.m_asyncCheckouts, std::vector<std::string>{ m_target });
+            EXPECT_TRUE(dialog.isNull());
+            EXPECT_FALSE(warned) << "a warning came up for a dialog that is gone";
+            EXPECT_EQ(outcomes, 0);
+            EXPECT_FALSE(std::filesystem::exists(m_target));
+            m_fileIO.m_readOnly.clear();
             QApplication::processEvents();
         }
     }

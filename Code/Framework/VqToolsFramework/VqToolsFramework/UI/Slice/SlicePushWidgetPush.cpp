@@ -214,6 +214,8 @@ namespace VqToolsFramework
 
         if (state->m_pending > 0)
         {
+            // The wait runs events, in which the window may close with the dialog: nothing is pushed then.
+            const QPointer<SlicePushWidget> self = this;
             const int total = static_cast<int>(assets.size());
             ProgressShield::LegacyShowAndWait(this, tr("Checking out slices for edit..."),
                 [state, total](int& current, int& maximum)
@@ -223,6 +225,10 @@ namespace VqToolsFramework
                     return state->m_pending == 0;
                 },
                 0);
+            if (!self)
+            {
+                return false;
+            }
         }
         if (!state->m_succeeded)
         {
