@@ -21,13 +21,13 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -275,39 +275,16 @@ namespace
         EXPECT_GE(counted.m_ticks, after + 3);
     }
 
-    //! Threads of this process, as the system lists them.
-    std::size_t ThreadsOfTheProcess()
-    {
-        std::size_t count = 0;
-        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
-        {
-            ++count;
-        }
-        return count;
-    }
-
-    //! Whether the process is back at the count within a second (a joined thread may take a moment to leave the list).
-    bool ThreadsReturnTo(std::size_t count)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (ThreadsOfTheProcess() != count && clock.elapsed() < 1000)
-        {
-            QThread::msleep(1);
-        }
-        return ThreadsOfTheProcess() == count;
-    }
-
     TEST(QTickBusTickerTest, ATickerDeletedWhileTickingOrCancelledTwiceLeavesNoThreadBehind)
     {
         VqTest::EditorApplication();
-        QCoreApplication::processEvents();
-        const std::size_t before = ThreadsOfTheProcess();
         for (const int cancels : { 0, 1, 2 })
         {
             SCOPED_TRACE(std::to_string(cancels) + " cancels before the delete");
             int ticks = 0;
             QTickBusTicker* ticker = QTickBusTicker::SpinUp();
+            const QPointer<QThread> thread = ticker->thread();
+            ASSERT_NE(thread.data(), QThread::currentThread());
             QObject::connect(ticker, &QTickBusTicker::doTick, QCoreApplication::instance(), [&ticks] { ++ticks; }, Qt::QueuedConnection);
             QElapsedTimer clock;
             clock.start();
@@ -316,13 +293,12 @@ namespace
                 QTest::qWait(5);
             }
             ASSERT_GT(ticks, 0);
-            EXPECT_EQ(ThreadsOfTheProcess(), before + 1);
             for (int i = 0; i < cancels; ++i)
             {
                 ticker->cancel();
             }
             delete ticker;
-            EXPECT_TRUE(ThreadsReturnTo(before)) << ThreadsOfTheProcess() << " threads, " << before << " before the ticker";
+            EXPECT_TRUE(thread.isNull()) << "the ticker's thread outlived it" << (thread && thread->isRunning() ? ", still running" : "");
             QCoreApplication::processEvents(); // ticks emitted before the delete are still delivered
             const int afterDelete = ticks;
             QTest::qWait(30);
