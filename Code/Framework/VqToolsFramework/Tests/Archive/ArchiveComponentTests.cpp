@@ -3,6 +3,7 @@
 #include <Archive/ZipTestImage.h>
 #include <Common/RecordingTrace.h>
 #include <Settings/SettingsTempFolder.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <VqFramework/Archive/Archive.h>
 #include <VqFramework/IO/LocalFileIO.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -254,5 +256,50 @@ namespace
         m_component.Activate();
         EXPECT_EQ(Entries(Path("many.pak")), names);
         EXPECT_TRUE(m_trace.Errors().empty());
+    }
+
+    // Components are normally deactivated before they go, but one destroyed while active, with an archive
+    // being written for a caller, must neither stay on the bus nor leave the writing thread on freed memory.
+    TEST_F(ArchiveComponentTest, ActivateAndDeactivateInEveryOrderLeaveOneComponentOnTheBusOrNone)
+    {
+        m_component.Deactivate();
+        Write("tree/a.txt", std::string(20000, 'a'));
+        Write("tree/b.txt", std::string(20000, 'b'));
+        std::vector<std::future<bool>> inFlight;
+
+        VqTest::LifecycleCalls<VqToolsFramework::ArchiveComponent> calls;
+        calls.make = [] { return std::make_unique<VqToolsFramework::ArchiveComponent>(); };
+        calls.start = [](VqToolsFramework::ArchiveComponent& component)
+        {
+            component.Activate();
+            return ArchiveCommandsBus::HasHandlers();
+        };
+        calls.stop = [](VqToolsFramework::ArchiveComponent& component) { component.Deactivate(); };
+        calls.state = [this](VqToolsFramework::ArchiveComponent&)
+        {
+            std::size_t handlers = 0;
+            ArchiveCommandsBus::EnumerateHandlers([&handlers](ArchiveCommands*) { ++handlers; return true; });
+            VQStd::vector<VQStd::string> entries;
+            bool listed = false;
+            ArchiveCommandsBus::BroadcastResult(listed, &ArchiveCommands::ListFilesInArchive, VQStd::string("missing.pak"), entries);
+            return std::to_string(handlers) + " on the bus" + (listed ? ", lists a missing archive" : "") + ", " +
+                std::to_string(m_trace.Asserts().size()) + " asserts";
+        };
+        calls.launchWork = [this, &inFlight](VqToolsFramework::ArchiveComponent&)
+        {
+            std::future<bool> created;
+            ArchiveCommandsBus::BroadcastResult(created, &ArchiveCommands::CreateArchive,
+                VQStd::string(Path("flight" + std::to_string(inFlight.size()) + ".pak").c_str()), VQStd::string(Path("tree").c_str()));
+            ASSERT_TRUE(created.valid());
+            inFlight.push_back(std::move(created));
+        };
+        VqTest::RunLifecycleMatrix(calls);
+
+        EXPECT_FALSE(ArchiveCommandsBus::HasHandlers()) << "a component destroyed while active stayed on the bus";
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+        ASSERT_EQ(inFlight.size(), 1u);
+        EXPECT_TRUE(inFlight.front().get()) << "the archive being written when its component went was written whole";
+        m_component.Activate();
+        EXPECT_EQ(Entries(Path("flight0.pak")), (std::vector<std::string>{ "a.txt", "b.txt" }));
     }
 } // namespace

@@ -8,6 +8,7 @@
 #include "PrefabTestSettings.h"
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Interface/Interface.h>
@@ -16,6 +17,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -182,5 +184,31 @@ namespace
         second.Destroy();
         EXPECT_EQ(m_trace.Asserts().size(), 2u);
         EXPECT_EQ(VQ::Interface<UndoCacheInterface>::Get(), m_cache);
+    }
+
+    TEST(PrefabUndoCacheLifecycle, InitializeAndDestroyInEveryOrderLeaveThisCacheRegisteredOnceOrNotAtAll)
+    {
+        VqTest::RecordingTrace trace; // the prefab services are absent here, and refused registrations assert
+        VqTest::LifecycleCalls<PrefabUndoCache> calls;
+        calls.make = [] { return std::make_unique<PrefabUndoCache>(); };
+        calls.start = [](PrefabUndoCache& cache)
+        {
+            cache.Initialize();
+            return VQ::Interface<UndoCacheInterface>::Get() == &cache;
+        };
+        calls.stop = [](PrefabUndoCache& cache) { cache.Destroy(); };
+        calls.state = [](PrefabUndoCache& cache)
+        {
+            UndoCacheInterface* registered = VQ::Interface<UndoCacheInterface>::Get();
+            return std::string(registered == &cache ? "registered" : registered == nullptr ? "none" : "another");
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        // A cache destroyed while registered takes its registration along: the undo system is never handed it.
+        EXPECT_EQ(VQ::Interface<UndoCacheInterface>::Get(), nullptr);
+
+        PrefabUndoCache survivor;
+        survivor.Initialize();
+        EXPECT_EQ(VQ::Interface<UndoCacheInterface>::Get(), &survivor) << "a later cache registers as the first did";
+        survivor.Destroy();
     }
 } // namespace

@@ -2,10 +2,12 @@
 
 #include <AssetDatabase/AssetDatabaseFixture.h>
 #include <Common/RecordingTrace.h>
+#include <Tests/Support/CallbackMatrix.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -257,6 +259,69 @@ namespace
         held.reset();
         SliceDependencyBrowserRequestBus::Broadcast(&SliceDependencyBrowserRequests::ClearRelationships);
         EXPECT_TRUE(heldPeer.expired());
+    }
+
+    //! A listener of rebuilt graphs that notes the graph it is told about, then runs its callback.
+    struct CallingListener : SliceDependencyBrowserNotificationBus::Handler
+    {
+        CallingListener(std::function<void()> callback, std::vector<std::string>& told)
+            : m_callback(std::move(callback))
+            , m_told(told)
+        {
+            BusConnect();
+        }
+        ~CallingListener() override { BusDisconnect(); }
+        void OnSliceRelationshipModelUpdated(const NodePtr& node) override
+        {
+            m_told.push_back(node ? node->GetSliceRelativePath().c_str() : "<none>");
+            m_callback();
+        }
+        std::function<void()> m_callback;
+        std::vector<std::string>& m_told;
+    };
+
+    //! The notification of a rebuilt graph runs outside code, which may ask for another graph, clear the graph or
+    //! let the browser go; every listener is still told about the graph that was rebuilt.
+    TEST_F(SliceDependencyBrowserTest, WhatAListenerDoesWhenAGraphIsRebuiltLeavesTheBrowserWorking)
+    {
+        Source(1, "house.slice");
+        Source(2, "door.slice");
+        DependsOn("house.slice", "door.slice");
+        m_file.Close();
+        std::vector<std::string> told;
+        const auto addDoor = []
+        {
+            VqFramework::AssetCatalogEventBus::Broadcast(
+                &VqFramework::AssetCatalogEvents::OnCatalogAssetAdded, VQ::Data::AssetId(Guid("door.slice"), 0));
+        };
+
+        VqTest::CallbackCalls<SliceDependencyBrowserComponent> calls;
+        calls.make = []
+        {
+            auto component = std::make_unique<SliceDependencyBrowserComponent>();
+            component->Activate();
+            AssetBrowser::AssetDatabaseLocationNotificationBus::Broadcast(
+                &AssetBrowser::AssetDatabaseLocationNotifications::OnDatabaseInitialized);
+            return component;
+        };
+        calls.subscribe = [&told](SliceDependencyBrowserComponent&, std::function<void()> callback)
+        { return std::static_pointer_cast<void>(std::make_shared<CallingListener>(std::move(callback), told)); };
+        // A slice joining the catalog rebuilds the graph shown; the house's graph is shown first.
+        calls.trigger = [addDoor](SliceDependencyBrowserComponent&)
+        {
+            Ask("house.slice");
+            addDoor();
+        };
+        calls.ask = [](SliceDependencyBrowserComponent&) { Ask("door.slice"); };
+        calls.clear = [](SliceDependencyBrowserComponent&)
+        { SliceDependencyBrowserRequestBus::Broadcast(&SliceDependencyBrowserRequests::ClearRelationships); };
+        VqTest::RunCallbackMatrix(calls);
+
+        // Told about a graph is told about the house's, whatever the listener before it did.
+        for (const std::string& graph : told)
+        {
+            EXPECT_EQ(graph, "house.slice");
+        }
     }
 
     TEST_F(SliceDependencyBrowserTest, TheComponentProvidesItsServiceOnce)

@@ -293,6 +293,29 @@ namespace
         EXPECT_EQ(m_boxes[0].rfind("Slice Creation Failed. | Unicode file name is not supported.", 0), 0u) << m_boxes[0];
     }
 
+    //! The window that asked for a name may close while the save dialog is open: what is said afterwards still comes up.
+    TEST_F(SliceFileNamingTest, TheAskingWindowMayCloseWhileTheSaveDialogIsOpen)
+    {
+        auto window = std::make_unique<QWidget>();
+        window->show();
+        const QPointer<QWidget> watched = window.get();
+        VqTest::AnswerNextModal(
+            [&](QWidget* shown)
+            {
+                auto* dialog = qobject_cast<QFileDialog*>(shown);
+                ASSERT_NE(dialog, nullptr);
+                window.reset();
+                AnswerMessageBox(QMessageBox::Ok);
+                dialog->setOption(QFileDialog::DontConfirmOverwrite);
+                dialog->selectFile(QString::fromStdString(m_temp.Path("Project/")) + QString::fromUtf8("t\xC3\xBCr.slice"));
+                static_cast<QDialog*>(dialog)->accept();
+            });
+        EXPECT_FALSE(QueryUserForSliceFilename("New Slice", m_temp.Path("Project").c_str(), CallerSettingsId, watched.data(), m_name, m_path));
+        EXPECT_TRUE(watched.isNull());
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_EQ(m_boxes[0].rfind("Slice Creation Failed. | Unicode file name is not supported.", 0), 0u) << m_boxes[0];
+    }
+
     TEST(SliceUserSettingsReflection, TheSettingsSurviveASaveAndLoad)
     {
         VQ::SerializeContext context;

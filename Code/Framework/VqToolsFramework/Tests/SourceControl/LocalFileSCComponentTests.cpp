@@ -2,6 +2,7 @@
 
 #include <Common/RecordingTrace.h>
 #include <Settings/SettingsTempFolder.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <VqCore/Component/TickBus.h>
 #include <VqCore/Jobs/JobContext.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <unistd.h>
@@ -272,6 +274,48 @@ namespace LocalFileSCComponentTests
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         VQ::TickBus::ExecuteQueuedEvents();
         EXPECT_FALSE(called);
+        m_component.Activate();
+    }
+
+    // A provider destroyed while active, a file query of its still running, goes off the buses without a report
+    // and the answer still reaches its caller.
+    TEST_F(LocalFileSCTest, ActivateAndDeactivateInEveryOrderLeaveOneProviderOnTheBusesOrNone)
+    {
+        m_component.Deactivate();
+        Write("asked.txt");
+        int answers = 0;
+
+        VqTest::LifecycleCalls<LocalFileSCComponent> calls;
+        calls.make = [] { return std::make_unique<LocalFileSCComponent>(); };
+        calls.start = [](LocalFileSCComponent& component)
+        {
+            component.Activate();
+            return SourceControlCommandBus::HasHandlers();
+        };
+        calls.stop = [](LocalFileSCComponent& component) { component.Deactivate(); };
+        calls.state = [this](LocalFileSCComponent&)
+        {
+            return std::string(SourceControlCommandBus::HasHandlers() ? "commands" : "-") + " " +
+                (SourceControlConnectionRequestBus::HasHandlers() ? "connection" : "-") + ", " + std::to_string(m_trace.Asserts().size()) +
+                " asserts";
+        };
+        calls.launchWork = [this, &answers](LocalFileSCComponent&)
+        {
+            SourceControlCommandBus::Broadcast(&SourceControlCommands::GetFileInfo, Path("asked.txt").c_str(),
+                [&answers](bool success, SourceControlFileInfo) { answers += success ? 1 : 0; });
+        };
+        VqTest::RunLifecycleMatrix(calls);
+
+        EXPECT_FALSE(SourceControlCommandBus::HasHandlers());
+        EXPECT_FALSE(SourceControlConnectionRequestBus::HasHandlers());
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (answers == 0 && std::chrono::steady_clock::now() < giveUp)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            VQ::TickBus::ExecuteQueuedEvents();
+        }
+        EXPECT_EQ(answers, 1);
         m_component.Activate();
     }
 

@@ -261,4 +261,27 @@ namespace
         }
         handler.Shutdown();
     }
+
+    //! The trust question waits under the editor's window, which may close meanwhile (taking the handler along):
+    //! a key nobody said yes to is not trusted.
+    TEST_F(PerforceSettingsTest, TheWindowMayCloseWhileTheTrustQuestionIsOpen)
+    {
+        QPointer<QWidget> window = new QWidget();
+        QPointer<QtSourceControlNotificationHandler> handler = new QtSourceControlNotificationHandler(window);
+        handler->Init();
+        bool asked = false;
+        VqTest::AnswerNextModal([&](QWidget* question)
+            {
+                asked = qobject_cast<QMessageBox*>(question) != nullptr;
+                delete window.data();
+            });
+        SourceControlNotificationBus::Broadcast(&SourceControlNotifications::RequestTrust, "AB:CD");
+        EXPECT_TRUE(asked);
+        EXPECT_TRUE(window.isNull());
+        EXPECT_TRUE(handler.isNull());
+        EXPECT_EQ(m_provider.m_calls, (Strings{ "EnableTrust false AB:CD", "EnableSourceControl false" }));
+        m_provider.m_calls.clear();
+        SourceControlNotificationBus::Broadcast(&SourceControlNotifications::RequestTrust, "AB:CD");
+        EXPECT_TRUE(m_provider.m_calls.empty()) << "the handler went with the window";
+    }
 } // namespace

@@ -82,6 +82,11 @@ namespace VqToolsFramework
         }
     }
 
+    ArchiveComponent::~ArchiveComponent()
+    {
+        Deactivate();
+    }
+
     void ArchiveComponent::Activate()
     {
         m_fileIO = VQ::IO::FileIOBase::GetDirectInstance();

@@ -26,6 +26,9 @@ namespace VqToolsFramework
 
         static void Reflect(VQ::ReflectContext* context);
 
+        //! Destroyed while active, it deactivates first: off the bus, and after the tasks still using it.
+        ~ArchiveComponent() override;
+
         void Activate() override;
         void Deactivate() override;
 

@@ -42,6 +42,15 @@ namespace VqToolsFramework::Prefab
     {
     }
 
+    PrefabUndoCache::~PrefabUndoCache()
+    {
+        // Only this cache's own registration: another one registered in the meantime stays.
+        if (VQ::Interface<UndoSystem::UndoCacheInterface>::Get() == this)
+        {
+            VQ::Interface<UndoSystem::UndoCacheInterface>::Unregister(this);
+        }
+    }
+
     void PrefabUndoCache::Initialize()
     {
         // Not used by the cache itself: asked for so that a host lacking it hears so when prefab editing starts.

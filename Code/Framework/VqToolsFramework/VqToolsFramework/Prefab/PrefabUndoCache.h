@@ -16,6 +16,8 @@ namespace VqToolsFramework::Prefab
     {
     public:
         PrefabUndoCache();
+        //! A cache that goes while registered takes its registration along.
+        ~PrefabUndoCache() override;
 
         //! Takes the services it needs and registers as the editor's undo cache.
         void Initialize();

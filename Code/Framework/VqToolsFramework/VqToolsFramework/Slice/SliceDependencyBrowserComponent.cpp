@@ -109,8 +109,10 @@ namespace VqToolsFramework
             return;
         }
         const VQStd::string currentPath = m_currentNode->GetSliceRelativePath();
-        BuildGraph(currentPath);
-        SliceDependencyBrowserNotificationBus::Broadcast(&SliceDependencyBrowserNotifications::OnSliceRelationshipModelUpdated, m_currentNode);
+        // The listeners get the rebuilt graph itself, not the member: one may ask for another graph, clear it or let
+        // the browser go, and the listeners after it are still told about the graph that was rebuilt.
+        const std::shared_ptr<SliceRelationshipNode> rebuilt = BuildGraph(currentPath);
+        SliceDependencyBrowserNotificationBus::Broadcast(&SliceDependencyBrowserNotifications::OnSliceRelationshipModelUpdated, rebuilt);
     }
 
     std::shared_ptr<SliceRelationshipNode> SliceDependencyBrowserComponent::BuildGraph(const VQStd::string& relativePath)

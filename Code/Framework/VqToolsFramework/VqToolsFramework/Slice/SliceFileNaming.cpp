@@ -140,6 +140,9 @@ namespace VqToolsFramework::SliceUtilities
     bool QueryUserForSliceFilename(const VQStd::string& suggestedName, const char* initialTargetDirectory, VQ::u32 userSettingsId,
         QWidget* activeWindow, VQStd::string& outSliceName, VQStd::string& outSliceFilePath)
     {
+        // The save dialog runs its own event loop, in which the asking window may close: what is said afterwards comes
+        // up without it.
+        const QPointer<QWidget> window(activeWindow);
         VQStd::string saveLocation = initialTargetDirectory ? initialTargetDirectory : "";
         if (auto settings = VQ::UserSettings::Find<SliceUserSettings>(userSettingsId, SliceUserSettingsCategory))
         {
@@ -165,12 +168,12 @@ namespace VqToolsFramework::SliceUtilities
             const VQStd::string chosenUtf8 = chosenPath.toUtf8().constData();
             if (VQ::StringFunc::Utf8::CheckNonAsciiChar(chosenUtf8))
             {
-                ShowOkWarning(activeWindow, QObject::tr("Slice Creation Failed."),
+                ShowOkWarning(window.data(), QObject::tr("Slice Creation Failed."),
                     QObject::tr("Unicode file name is not supported. \r\nPlease use ASCII characters to name your slice."));
                 return false;
             }
 
-            const SliceSaveResult verdict = Internal::IsSlicePathValidForAssets(activeWindow, chosenPath, suggestedPath);
+            const SliceSaveResult verdict = Internal::IsSlicePathValidForAssets(window.data(), chosenPath, suggestedPath);
             if (verdict == SliceSaveResult::Retry)
             {
                 continue;
@@ -186,7 +189,7 @@ namespace VqToolsFramework::SliceUtilities
         VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetInstance();
         if (fileIO && fileIO->Exists(chosenUtf8.c_str()))
         {
-            ShowOkWarning(activeWindow, QObject::tr("Unable to Overwrite Slice"),
+            ShowOkWarning(window.data(), QObject::tr("Unable to Overwrite Slice"),
                 QObject::tr("You are attempting to overwrite an existing slice: \"%1\".\r\n\r\n"
                             "This will damage instances or cascades of this slice. \r\n\r\n"
                             "Instead, either push entities/fields to the slice, or save to a different location.")
@@ -203,7 +206,7 @@ namespace VqToolsFramework::SliceUtilities
             existingId, &VQ::Data::AssetCatalogRequests::GetAssetIdByPath, relativePath.c_str(), VQ::Data::AssetType::CreateNull(), false);
         if (existingId.IsValid())
         {
-            ShowOkWarning(activeWindow, QObject::tr("Unable to Overwrite Slice"),
+            ShowOkWarning(window.data(), QObject::tr("Unable to Overwrite Slice"),
                 QObject::tr("A slice with the relative path \"%1\" already exists in the Asset Database. \r\n\r\n"
                             "Overriding it will damage instances or cascades of this slice. \r\n\r\n"
                             "Instead, either push entities/fields to the slice, or save to a different location.")

@@ -91,6 +91,11 @@ namespace VqToolsFramework
         }
     }
 
+    LocalFileSCComponent::~LocalFileSCComponent()
+    {
+        Deactivate();
+    }
+
     void LocalFileSCComponent::Activate()
     {
         SourceControlConnectionRequestBus::Handler::BusConnect();

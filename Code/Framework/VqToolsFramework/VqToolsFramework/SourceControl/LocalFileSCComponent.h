@@ -23,6 +23,9 @@ namespace VqToolsFramework
 
         static void Reflect(VQ::ReflectContext* context);
 
+        //! Destroyed while active, it leaves both buses first.
+        ~LocalFileSCComponent() override;
+
         void Init() override {}
         void Activate() override;
         void Deactivate() override;

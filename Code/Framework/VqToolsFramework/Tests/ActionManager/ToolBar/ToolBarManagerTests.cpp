@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -543,6 +544,74 @@ namespace
         QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
         EXPECT_TRUE(answered);
         EXPECT_TRUE(toolBar.isNull());
+    }
+
+    TEST_F(ToolBarManagerTest, ToolBarsOutliveTheMenuManagerAndTakeTheSubMenusOfTheOneThatFollows)
+    {
+        // The editor's menus may be torn down and set up again while its tool bars stay.
+        Register("tb");
+        for (const char* action : { "plain", "early", "late", "later" })
+        {
+            m_actions.Add(action)->setIcon(QIcon());
+        }
+        ASSERT_TRUE(m_manager->AddActionToToolBar("tb", "plain", 0).IsSuccess());
+        m_menus.reset();
+        // With no menu manager there is no sub-menu to show: the entry stays out of the bar.
+        ASSERT_TRUE(m_manager->AddActionWithSubMenuToToolBar("tb", "early", "sub", 1).IsSuccess());
+
+        // The next manager lives elsewhere than the last one did, as a rebuilt editor's would.
+        std::optional<VqToolsFramework::MenuManager> menus;
+        menus.emplace(m_parent.get());
+        VqToolsFramework::MenuProperties properties;
+        properties.m_name = "Sub";
+        ASSERT_TRUE(menus->RegisterMenu("sub", properties).IsSuccess());
+        ASSERT_TRUE(m_manager->AddActionWithSubMenuToToolBar("tb", "late", "sub", 2).IsSuccess());
+
+        QMainWindow window;
+        QToolBar* toolBar = m_manager->GenerateToolBar("tb");
+        window.addToolBar(toolBar);
+        window.resize(400, 200);
+        ASSERT_TRUE(VqTest::ShowExposed(window));
+        EXPECT_EQ(Listing(toolBar), (std::vector<std::string>{ "plain", "menu:late" }));
+        auto* lateButton = qobject_cast<QToolButton*>(toolBar->widgetForAction(toolBar->actions()[1]));
+        ASSERT_NE(lateButton, nullptr);
+        EXPECT_EQ(lateButton->menu(), menus->GetMenu("sub"));
+
+        // Narrowed until only the first entry fits, the extension button lists the sub-menu of the live manager.
+        const int firstWidth = toolBar->widgetForAction(toolBar->actions()[0])->sizeHint().width();
+        window.resize(firstWidth + 40, 200);
+        toolBar->setFixedWidth(firstWidth + 30);
+        QTest::qWait(20);
+        auto* button = toolBar->findChild<QToolButton*>("qt_toolbar_ext_button");
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isVisible());
+        std::vector<std::string> listed;
+        VqTest::AnswerNextPopup([&listed](QWidget* popup)
+        {
+            if (auto* menu = qobject_cast<QMenu*>(popup))
+            {
+                listed = Listing(menu);
+                menu->close();
+            }
+        });
+        QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
+        EXPECT_EQ(listed, (std::vector<std::string>{ "[Sub]" }));
+
+        // The menu manager going again leaves the bar and its extension button usable.
+        menus.reset();
+        EXPECT_EQ(lateButton->menu(), nullptr);
+        ASSERT_TRUE(m_manager->AddActionWithSubMenuToToolBar("tb", "later", "sub", 3).IsSuccess());
+        listed.clear();
+        VqTest::AnswerNextPopup([&listed](QWidget* popup)
+        {
+            if (auto* menu = qobject_cast<QMenu*>(popup))
+            {
+                listed = Listing(menu);
+                menu->close();
+            }
+        });
+        QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
+        EXPECT_EQ(std::find(listed.begin(), listed.end(), "[Sub]"), listed.end());
     }
 
     TEST(ToolBarManagerStartTest, MissingInterfacesAreAsserted)

@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTest>
 
@@ -272,6 +273,37 @@ namespace
         const int after = counted.m_ticks;
         counted.WaitFor(after + 3);
         EXPECT_GE(counted.m_ticks, after + 3);
+    }
+
+    TEST(QTickBusTickerTest, ATickerDeletedWhileTickingOrCancelledTwiceLeavesNoThreadBehind)
+    {
+        VqTest::EditorApplication();
+        for (const int cancels : { 0, 1, 2 })
+        {
+            SCOPED_TRACE(std::to_string(cancels) + " cancels before the delete");
+            int ticks = 0;
+            QTickBusTicker* ticker = QTickBusTicker::SpinUp();
+            const QPointer<QThread> thread = ticker->thread();
+            ASSERT_NE(thread.data(), QThread::currentThread());
+            QObject::connect(ticker, &QTickBusTicker::doTick, QCoreApplication::instance(), [&ticks] { ++ticks; }, Qt::QueuedConnection);
+            QElapsedTimer clock;
+            clock.start();
+            while (ticks == 0 && clock.elapsed() < 5000)
+            {
+                QTest::qWait(5);
+            }
+            ASSERT_GT(ticks, 0);
+            for (int i = 0; i < cancels; ++i)
+            {
+                ticker->cancel();
+            }
+            delete ticker;
+            EXPECT_TRUE(thread.isNull()) << "the ticker's thread outlived it" << (thread && thread->isRunning() ? ", still running" : "");
+            QCoreApplication::processEvents(); // ticks emitted before the delete are still delivered
+            const int afterDelete = ticks;
+            QTest::qWait(30);
+            EXPECT_EQ(ticks, afterDelete) << "a deleted ticker still ticks";
+        }
     }
 
     TEST(VQQtApplicationTest, QtMessagesReachTheTraceByTheirKind)

@@ -281,6 +281,29 @@ namespace
         EXPECT_EQ(owner.m_edited.size(), 2u) << "a thumbnail click runs the thumbnail callback";
     }
 
+    //! The explanation waits under the active window, which may close with the control meanwhile.
+    TEST_F(AssetPickingTest, TheWindowMayCloseWhileTheEditButtonExplainsThatNothingCanEdit)
+    {
+        QPointer<QWidget> window = new QWidget();
+        auto* control = new PropertyAssetCtrl(window);
+        control->SetCurrentAssetType(VqTest::AssetControlBrowserWorld::MeshType);
+        control->SetSelectedAssetID(Barrel);
+        control->SetEditButtonVisible(true);
+        window->show();
+        QApplication::setActiveWindow(window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        bool explained = false;
+        VqTest::AnswerNextModal([&](QWidget* box)
+            {
+                explained = qobject_cast<QMessageBox*>(box) != nullptr && box->windowTitle() == "Unable to Edit Asset";
+                delete window.data();
+            });
+        QTest::mouseClick(control->GetEditButton(), Qt::LeftButton);
+        EXPECT_TRUE(explained);
+        EXPECT_TRUE(window.isNull());
+        QApplication::processEvents();
+    }
+
     using World = VqTest::AssetControlBrowserWorld;
     using EntryType = AssetBrowser::AssetBrowserEntry::AssetEntryType;
 

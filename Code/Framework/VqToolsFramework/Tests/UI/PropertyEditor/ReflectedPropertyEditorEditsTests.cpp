@@ -20,7 +20,9 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -568,5 +570,96 @@ namespace ReflectedPropertyEditorEditsTests
             EXPECT_TRUE(second.m_parts.empty() && second.m_table.empty()) << rowName;
             QApplication::processEvents();
         }
+    }
+
+    //! The clear button's question runs the event loop too: a rebuild meanwhile frees the node it would clear,
+    //! and the editor may close with its window. Either ends the question with nothing cleared.
+    TEST_F(ReflectedPropertyEditorEditsTest, ARebuildOrTheEditorsEndWhileClearingAsksClearsNothing)
+    {
+        for (const bool closeEditor : { false, true })
+        {
+            SCOPED_TRACE(closeEditor ? "the editor closes" : "the editor is rebuilt");
+            Holder object;
+            QPointer<ReflectedPropertyEditor> editor = new ReflectedPropertyEditor(nullptr);
+            editor->Setup(&m_app.Serialize(), &m_notify, false);
+            editor->AddInstance(&object, VQ::VqTypeInfo<Holder>::Uuid());
+            editor->InvalidateAll();
+            editor->show();
+            PropertyRowWidget* list = Row(*editor, "List");
+            ASSERT_NE(list, nullptr);
+            ASSERT_NE(list->GetClearButton(), nullptr);
+            m_notify.m_calls.clear();
+
+            bool asked = false;
+            AnswerNextDialog(
+                [&editor, &asked, closeEditor](QWidget* widget)
+                {
+                    auto* box = qobject_cast<QMessageBox*>(widget);
+                    if (box == nullptr)
+                    {
+                        return false;
+                    }
+                    asked = true;
+                    const QPointer<QMessageBox> question = box;
+                    if (closeEditor)
+                    {
+                        delete editor.data();
+                    }
+                    else
+                    {
+                        editor->InvalidateAll();
+                    }
+                    if (question && question->isVisible())
+                    {
+                        // The question outlived what it was about: answer it as the user would.
+                        question->button(QMessageBox::Yes)->click();
+                    }
+                    return true;
+                });
+            QTest::mouseClick(list->GetClearButton(), Qt::LeftButton);
+            EXPECT_TRUE(asked);
+            EXPECT_EQ(object.m_list, (VQStd::vector<int>{ 1, 2, 3 }));
+            EXPECT_TRUE(object.m_removed.empty());
+            EXPECT_TRUE(m_notify.m_calls.empty());
+            EXPECT_EQ(editor.isNull(), closeEditor);
+            delete editor.data();
+            QApplication::processEvents();
+        }
+    }
+
+    //! With no class to create for a new pointer element, the add says so and waits: the editor may close meanwhile.
+    TEST_F(ReflectedPropertyEditorEditsTest, TheEditorMayCloseWhileAnAddSaysNoClassFits)
+    {
+        m_app.Serialize().Class<Part>(); // and nothing derived from it
+        m_app.Serialize().Class<Machine>()->Field("parts", &Machine::m_parts)->Field("table", &Machine::m_table);
+        m_app.Serialize().GetEditContext()->Class<Machine>("Machine", "")->DataElement(0, &Machine::m_parts, "Parts", "");
+        Machine machine;
+        QPointer<ReflectedPropertyEditor> editor = new ReflectedPropertyEditor(nullptr);
+        editor->Setup(&m_app.Serialize(), &m_notify, false);
+        editor->AddInstance(&machine, VQ::VqTypeInfo<Machine>::Uuid());
+        editor->InvalidateAll();
+        editor->show();
+        PropertyRowWidget* row = Row(*editor, "Parts");
+        ASSERT_NE(row, nullptr);
+        ASSERT_NE(row->GetAddButton(), nullptr);
+
+        QString said;
+        AnswerNextDialog(
+            [&editor, &said](QWidget* widget)
+            {
+                auto* box = qobject_cast<QMessageBox*>(widget);
+                if (box == nullptr)
+                {
+                    return false;
+                }
+                said = box->text();
+                delete editor.data(); // the window closes under the message
+                return true;
+            });
+        QTest::mouseClick(row->GetAddButton(), Qt::LeftButton);
+        EXPECT_EQ(said.toStdString(), "No classes could be found that derive from \"Part\".");
+        EXPECT_TRUE(editor.isNull());
+        EXPECT_TRUE(machine.m_parts.empty());
+        QApplication::processEvents();
     }
 } // namespace ReflectedPropertyEditorEditsTests

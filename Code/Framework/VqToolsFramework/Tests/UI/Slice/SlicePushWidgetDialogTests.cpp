@@ -11,18 +11,23 @@
 #include <VqCore/Serialization/EditContext.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -413,6 +418,95 @@ namespace
         EXPECT_EQ(*text, "Push to Slice Aborting | Slice asset changed on disk during push configuration, transaction canceled.\r\n\r\nAsset:\r\n"
                          "slices/door.slice");
         EXPECT_EQ(canceled.count(), 1);
+    }
+
+    //! The window may close while a warning of the dialog waits for its answer: the warning goes with it, and
+    //! the dialog neither cancels, finishes nor writes anything afterwards.
+    TEST_F(SlicePushDialogTest, TheDialogMayCloseWhileAWarningIsOpen)
+    {
+        struct Row
+        {
+            const char* name;
+            std::function<void()> arrange;
+            bool pushes; // by its push button; otherwise the slice is reloaded on disk
+        };
+        const std::vector<Row> rows{
+            { "a slice reloaded on disk", [] {}, false },
+            { "a target without a path", [this] { m_catalog.m_ids.clear(); }, true },
+            { "a refused checkout", [this] { m_fileIO.m_readOnly.insert(m_target); m_host.m_allowCheckout = false; }, true },
+            { "a failed commit", [this] { WriteOldTarget(); m_host.m_allowCheckout = false; }, true },
+        };
+        LivePush()->m_level = 5;
+        const auto catalog = m_catalog.m_ids;
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            row.arrange();
+            const QPointer<DialogProbe> dialog = &OpenOnDoor();
+            int outcomes = 0;
+            QObject::connect(dialog.data(), &SlicePushWidget::OnCanceled, [&outcomes] { ++outcomes; });
+            QObject::connect(dialog.data(), &SlicePushWidget::OnFinished, [&outcomes] { ++outcomes; });
+            auto warned = std::make_shared<bool>(false);
+            auto answer = std::make_shared<std::function<void(QWidget*)>>();
+            *answer = [this, warned, weakAnswer = std::weak_ptr<std::function<void(QWidget*)>>(answer)](QWidget* window)
+            {
+                if (qobject_cast<QMessageBox*>(window) == nullptr)
+                {
+                    // Another wait (the checkout's) came first: the warning is still to come.
+                    if (auto again = weakAnswer.lock())
+                    {
+                        VqTest::AnswerNextModal(*again, 200);
+                    }
+                    return;
+                }
+                *warned = true;
+                m_dialog.reset(); // the window closes under the warning
+            };
+            VqTest::AnswerNextModal(*answer, 200);
+            if (row.pushes)
+            {
+                QTest::mouseClick(dialog->m_pushButton, Qt::LeftButton);
+            }
+            else
+            {
+                dialog->OnAssetReloaded(m_door);
+            }
+            EXPECT_TRUE(*warned);
+            EXPECT_TRUE(dialog.isNull());
+            EXPECT_EQ(outcomes, 0);
+            EXPECT_TRUE(!std::filesystem::exists(m_target) || Contents(m_target) == "old");
+            m_dialog.reset();
+            m_fileIO.m_readOnly.clear();
+            m_host.m_allowCheckout = true;
+            m_catalog.m_ids = catalog;
+            QApplication::processEvents();
+        }
+    }
+
+    //! The push waits for the checkout of a read-only target while events run: the window may close meanwhile.
+    TEST_F(SlicePushDialogTest, TheDialogMayCloseWhileItWaitsForACheckout)
+    {
+        LivePush()->m_level = 5;
+        for (const bool allow : { false, true })
+        {
+            SCOPED_TRACE(allow ? "the checkout is granted" : "the checkout is refused");
+            m_fileIO.m_readOnly.insert(m_target);
+            m_host.m_allowCheckout = allow;
+            m_host.m_asyncCheckouts.clear();
+            const QPointer<DialogProbe> dialog = &OpenOnDoor();
+            int outcomes = 0;
+            QObject::connect(dialog.data(), &SlicePushWidget::OnCanceled, [&outcomes] { ++outcomes; });
+            QObject::connect(dialog.data(), &SlicePushWidget::OnFinished, [&outcomes] { ++outcomes; });
+            QTimer::singleShot(0, [this] { m_dialog.reset(); }); // the window closes during the wait
+            const bool warned = VqTest::OpensModal([&dialog] { QTest::mouseClick(dialog->m_pushButton, Qt::LeftButton); });
+            EXPECT_EQ(m_host.m_asyncCheckouts, std::vector<std::string>{ m_target });
+            EXPECT_TRUE(dialog.isNull());
+            EXPECT_FALSE(warned) << "a warning came up for a dialog that is gone";
+            EXPECT_EQ(outcomes, 0);
+            EXPECT_FALSE(std::filesystem::exists(m_target));
+            m_fileIO.m_readOnly.clear();
+            QApplication::processEvents();
+        }
     }
 
     class SlicePushInvalidReferenceTest : public SlicePushDialogTest

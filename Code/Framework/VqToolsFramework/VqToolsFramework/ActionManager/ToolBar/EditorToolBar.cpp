@@ -33,7 +33,8 @@ namespace VqToolsFramework
         if (m_type == ToolBarItemType::ActionWithSubMenu)
         {
             QAction* action = s_actionManagerInternalInterface ? s_actionManagerInternalInterface->GetAction(m_identifier) : nullptr;
-            QMenu* menu = s_menuManagerInternalInterface ? s_menuManagerInternalInterface->GetMenu(m_subMenuIdentifier) : nullptr;
+            MenuManagerInternalInterface* menuManager = VQ::Interface<MenuManagerInternalInterface>::Get();
+            QMenu* menu = menuManager ? menuManager->GetMenu(m_subMenuIdentifier) : nullptr;
             if (action == nullptr || menu == nullptr)
             {
                 return;
@@ -104,10 +105,8 @@ namespace VqToolsFramework
         VQ_Assert(s_actionManagerInterface, "EditorToolBar - Could not retrieve instance of ActionManagerInterface");
         s_actionManagerInternalInterface = VQ::Interface<ActionManagerInternalInterface>::Get();
         VQ_Assert(s_actionManagerInternalInterface, "EditorToolBar - Could not retrieve instance of ActionManagerInternalInterface");
-        s_menuManagerInterface = VQ::Interface<MenuManagerInterface>::Get();
-        VQ_Assert(s_menuManagerInterface, "EditorToolBar - Could not retrieve instance of MenuManagerInterface");
-        s_menuManagerInternalInterface = VQ::Interface<MenuManagerInternalInterface>::Get();
-        VQ_Assert(s_menuManagerInternalInterface, "EditorToolBar - Could not retrieve instance of MenuManagerInternalInterface");
+        VQ_Assert(VQ::Interface<MenuManagerInterface>::Get(), "EditorToolBar - Could not retrieve instance of MenuManagerInterface");
+        VQ_Assert(VQ::Interface<MenuManagerInternalInterface>::Get(), "EditorToolBar - Could not retrieve instance of MenuManagerInternalInterface");
         s_toolBarManagerInterface = VQ::Interface<ToolBarManagerInterface>::Get();
         VQ_Assert(s_toolBarManagerInterface, "EditorToolBar - Could not retrieve instance of ToolBarManagerInterface");
     }

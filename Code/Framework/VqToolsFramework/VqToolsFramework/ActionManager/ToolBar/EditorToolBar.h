@@ -30,8 +30,6 @@ namespace VqToolsFramework
 {
     class ActionManagerInterface;
     class ActionManagerInternalInterface;
-    class MenuManagerInterface;
-    class MenuManagerInternalInterface;
     class ToolBarManagerInterface;
 
     class EditorToolBar
@@ -103,8 +101,8 @@ namespace VqToolsFramework
         static inline QWidget* s_defaultParentWidget = nullptr;
         static inline ActionManagerInterface* s_actionManagerInterface = nullptr;
         static inline ActionManagerInternalInterface* s_actionManagerInternalInterface = nullptr;
-        static inline MenuManagerInterface* s_menuManagerInterface = nullptr;
-        static inline MenuManagerInternalInterface* s_menuManagerInternalInterface = nullptr;
+        // The menu manager is not kept here: it may go, or be replaced, while tool bars live, so its sub-menus
+        // are asked of whichever manager is registered at the time.
         static inline ToolBarManagerInterface* s_toolBarManagerInterface = nullptr;
     };
 

@@ -26,10 +26,8 @@ namespace VqToolsFramework
         VQ_Assert(s_actionManagerInterface, "EditorToolBar - Could not retrieve instance of ActionManagerInterface");
         s_actionManagerInternalInterface = VQ::Interface<ActionManagerInternalInterface>::Get();
         VQ_Assert(s_actionManagerInternalInterface, "EditorToolBar - Could not retrieve instance of ActionManagerInternalInterface");
-        s_menuManagerInterface = VQ::Interface<MenuManagerInterface>::Get();
-        VQ_Assert(s_menuManagerInterface, "EditorToolBar - Could not retrieve instance of MenuManagerInterface");
-        s_menuManagerInternalInterface = VQ::Interface<MenuManagerInternalInterface>::Get();
-        VQ_Assert(s_menuManagerInternalInterface, "EditorToolBar - Could not retrieve instance of MenuManagerInternalInterface");
+        VQ_Assert(VQ::Interface<MenuManagerInterface>::Get(), "EditorToolBar - Could not retrieve instance of MenuManagerInterface");
+        VQ_Assert(VQ::Interface<MenuManagerInternalInterface>::Get(), "EditorToolBar - Could not retrieve instance of MenuManagerInternalInterface");
     }
 
     bool ToolBarExpanderWatcher::eventFilter(QObject* watched, QEvent* event)
@@ -63,7 +61,8 @@ namespace VqToolsFramework
                     auto* toolButton = qobject_cast<QToolButton*>(widgetAction->defaultWidget());
                     if (toolButton != nullptr && toolButton->menu() != nullptr)
                     {
-                        if (QMenu* subMenu = s_menuManagerInternalInterface ? s_menuManagerInternalInterface->GetMenu(identifier) : nullptr)
+                        MenuManagerInternalInterface* menuManager = VQ::Interface<MenuManagerInternalInterface>::Get();
+                        if (QMenu* subMenu = menuManager ? menuManager->GetMenu(identifier) : nullptr)
                         {
                             menu->addMenu(subMenu);
                         }

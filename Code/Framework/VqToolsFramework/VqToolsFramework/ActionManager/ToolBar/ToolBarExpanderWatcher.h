@@ -10,8 +10,6 @@ namespace VqToolsFramework
 {
     class ActionManagerInterface;
     class ActionManagerInternalInterface;
-    class MenuManagerInterface;
-    class MenuManagerInternalInterface;
 
     class ToolBarExpanderWatcher : public QObject
     {
@@ -25,7 +23,6 @@ namespace VqToolsFramework
     private:
         static inline ActionManagerInterface* s_actionManagerInterface = nullptr;
         static inline ActionManagerInternalInterface* s_actionManagerInternalInterface = nullptr;
-        static inline MenuManagerInterface* s_menuManagerInterface = nullptr;
-        static inline MenuManagerInternalInterface* s_menuManagerInternalInterface = nullptr;
+        // The menu manager may go, or be replaced, while tool bars live: it is looked up at each press.
     };
 } // namespace VqToolsFramework

@@ -418,7 +418,8 @@ namespace VqToolsFramework
             }
             return;
         }
-        QMessageBox::warning(PropertyHandlerDetail::MessageBoxParent(), tr("Unable to Edit Asset"),
+        // A box on the heap: the window under it may close, with this control, while it waits.
+        VqQtComponents::ShowPlainMessage(QMessageBox::Warning, PropertyHandlerDetail::MessageBoxParent(), tr("Unable to Edit Asset"),
             QObject::tr("No callback is provided and no associated editor could be found."), QMessageBox::Ok, QMessageBox::Ok);
     }
 

@@ -10,6 +10,8 @@
 #include <VqCore/RTTI/AttributeReader.h>
 #include <VqCore/Serialization/AnyTypeRegistry.h>
 
+#include <VqQtComponents/Components/Widgets/MessageBoxes.h>
+
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -331,9 +333,9 @@ namespace VqToolsFramework
         }
         if (derived.empty())
         {
-            QMessageBox::information(m_editor, QObject::tr("Select Class"),
-                QObject::tr("No classes could be found that derive from \"%1\".").arg(displayName(context ? context->FindClassData(baseType) : nullptr)),
-                QMessageBox::Ok);
+            // A box on the heap: the editor may close with its window while it waits, and takes the box along.
+            VqQtComponents::ShowPlainMessage(QMessageBox::Information, m_editor, QObject::tr("Select Class"),
+                QObject::tr("No classes could be found that derive from \"%1\".").arg(displayName(context ? context->FindClassData(baseType) : nullptr)));
             return nullptr;
         }
         QStringList names;
@@ -611,8 +613,26 @@ namespace VqToolsFramework
                 return;
             }
         }
-        if (QMessageBox::question(this, QStringLiteral("Clear container?"), QStringLiteral("Are you sure you want to remove all elements from this container?"),
-                QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        // The question runs the event loop: a rebuild meanwhile frees the node, and the editor may close with its
+        // window. Both send releasePrompt first, which ends the question as a No; a box on the heap goes with the
+        // editor instead of being freed twice.
+        bool released = false;
+        const QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Question, QStringLiteral("Clear container?"),
+            QStringLiteral("Are you sure you want to remove all elements from this container?"), QMessageBox::Yes | QMessageBox::No, this);
+        const QMetaObject::Connection release = connect(this, &ReflectedPropertyEditor::releasePrompt, box.data(),
+            [&released, box]()
+            {
+                released = true;
+                box->reject();
+            });
+        const int answer = box->exec();
+        if (!box)
+        {
+            return;
+        }
+        disconnect(release);
+        delete box.data();
+        if (released || answer != QMessageBox::Yes)
         {
             return;
         }

@@ -8,6 +8,7 @@
 #include <VqToolsFramework/UI/Slice/SliceTargetTreeItem.h>
 
 #include <VqQtComponents/Components/Utilities/MarkedText.h>
+#include <VqQtComponents/Components/Widgets/MessageBoxes.h>
 
 #include <VqCore/Asset/AssetCatalogBus.h>
 #include <VqCore/Component/ComponentApplicationBus.h>
@@ -21,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -271,9 +273,14 @@ InitToolsFrameworkResources();
     void SlicePushWidget::OnAssetReloaded(VQ::Data::Asset<VQ::Data::AssetData> asset)
     {
         const QString path = AssetPath(asset.GetId());
-        QMessageBox::warning(this, tr("Push to Slice Aborting"),
-            tr("Slice asset changed on disk during push configuration, transaction canceled.\r\n\r\nAsset:\r\n%1").arg(path), QMessageBox::Ok);
-        emit OnCanceled();
+        // The window may close with the dialog while the warning waits: then there is nobody left to cancel.
+        const QPointer<SlicePushWidget> self = this;
+        VqQtComponents::ShowPlainMessage(QMessageBox::Warning, this, tr("Push to Slice Aborting"),
+            tr("Slice asset changed on disk during push configuration, transaction canceled.\r\n\r\nAsset:\r\n%1").arg(path));
+        if (self)
+        {
+            emit OnCanceled();
+        }
     }
 
     bool SlicePushWidget::eventFilter(QObject* object, QEvent* event)

@@ -24,6 +24,7 @@
 #include <VqQtComponents/Components/Widgets/MessageBoxes.h>
 
 #include <QMessageBox>
+#include <QPointer>
 
 #include <memory>
 #include <set>
@@ -151,7 +152,9 @@ namespace VqToolsFramework
             }
         }
 
-        if (PushSelectedFields())
+        // The push's warnings and checkout wait run the event loop, in which the window may close with the dialog.
+        const QPointer<SlicePushWidget> self = this;
+        if (PushSelectedFields() && self)
         {
             emit OnFinished();
         }
@@ -181,8 +184,8 @@ namespace VqToolsFramework
             const QString path = AssetPath(asset.GetId());
             if (path.isEmpty())
             {
-                QMessageBox::warning(this, tr("Cannot Push to Slice"),
-                    tr("Failed to resolve path for asset \"%1\".").arg(Text(asset.GetId().ToString())), QMessageBox::Ok);
+                VqQtComponents::ShowPlainMessage(QMessageBox::Warning, this, tr("Cannot Push to Slice"),
+                    tr("Failed to resolve path for asset \"%1\".").arg(Text(asset.GetId().ToString())));
                 return false;
             }
             assets.emplace(asset.GetId(), asset);
@@ -211,6 +214,8 @@ namespace VqToolsFramework
 
         if (state->m_pending > 0)
         {
+            // The wait runs events, in which the window may close with the dialog: nothing is pushed then.
+            const QPointer<SlicePushWidget> self = this;
             const int total = static_cast<int>(assets.size());
             ProgressShield::LegacyShowAndWait(this, tr("Checking out slices for edit..."),
                 [state, total](int& current, int& maximum)
@@ -220,10 +225,15 @@ namespace VqToolsFramework
                     return state->m_pending == 0;
                 },
                 0);
+            if (!self)
+            {
+                return false;
+            }
         }
         if (!state->m_succeeded)
         {
-            QMessageBox::warning(this, tr("Cannot Push to Slice"), tr("Failed to check out one or more target slice files."), QMessageBox::Ok);
+            VqQtComponents::ShowPlainMessage(
+                QMessageBox::Warning, this, tr("Cannot Push to Slice"), tr("Failed to check out one or more target slice files."));
             return false;
         }
         return !assets.empty();
@@ -243,8 +253,8 @@ namespace VqToolsFramework
             SliceTransaction::TransactionPtr transaction = SliceTransaction::BeginSlicePush(asset, nullptr, 0);
             if (!transaction)
             {
-                QMessageBox::warning(this, tr("Cannot Push to Slice"), tr("Unable to create transaction for slice asset %1").arg(Text(asset.ToString())),
-                    QMessageBox::Ok);
+                VqQtComponents::ShowPlainMessage(QMessageBox::Warning, this, tr("Cannot Push to Slice"),
+                    tr("Unable to create transaction for slice asset %1").arg(Text(asset.ToString())));
                 return false;
             }
             transactions[id] = transaction;
@@ -326,8 +336,8 @@ namespace VqToolsFramework
         }
         if (!error.isEmpty())
         {
-            QMessageBox::warning(this, tr("Cannot Push to Slice"),
-                tr("Internal during slice push. No assets have been affected.\r\n\r\nDetails:\r\n%1").arg(error), QMessageBox::Ok);
+            VqQtComponents::ShowPlainMessage(QMessageBox::Warning, this, tr("Cannot Push to Slice"),
+                tr("Internal during slice push. No assets have been affected.\r\n\r\nDetails:\r\n%1").arg(error));
             return false;
         }
 
@@ -355,9 +365,10 @@ namespace VqToolsFramework
             {
                 path = Text(id.ToString());
             }
+            const QPointer<SlicePushWidget> self = this;
             VqQtComponents::ShowPlainMessage(QMessageBox::Warning, this, tr("Cannot Push to Slice"),
                 tr("Unable to commit changes for slice asset %1.\r\n\r\nDetails:\r\n%2").arg(path, Text(result.GetError())));
-            if (commits == 0)
+            if (commits == 0 && self)
             {
                 SetupAssetMonitoring();
             }

@@ -20,6 +20,11 @@ namespace VqToolsFramework
 
     QTickBusTicker::QTickBusTicker() = default;
 
+    QTickBusTicker::~QTickBusTicker()
+    {
+        cancel();
+    }
+
     void QTickBusTicker::process()
     {
         m_processing = true;

@@ -24,6 +24,8 @@ namespace VqToolsFramework
         static QTickBusTicker* SpinUp();
 
         QTickBusTicker();
+        //! Deleted while ticking, it cancels first: its thread never runs on in freed memory.
+        ~QTickBusTicker() override;
 
     Q_SIGNALS:
         void finished();
