@@ -132,6 +132,26 @@ namespace FrameGraphExecuterTests
         }
     }
 
+    TEST_F(ExecuterTest, AContextEndedTwiceDoesNotCompleteItsGroupWhileAnotherStillRecords)
+    {
+        for (const JobPolicy policy : { JobPolicy::Parallel, JobPolicy::Serial })
+        {
+            SCOPED_TRACE(policy == JobPolicy::Parallel ? "parallel" : "serial");
+            FrameGraphExecuteGroup& group = AddGroup("Twice", 2, 2, policy);
+            VqTest::RecordingTrace trace;
+            group.BeginContext(0);
+            group.EndContext(0);
+            group.EndContext(0);
+            // Submitting now would send context 1's command list before it was recorded.
+            EXPECT_FALSE(group.IsComplete());
+            group.BeginContext(1);
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Asymmetric calls to FrameSchedulerExecuteContext:: Begin / End." })
+                << "the refused end counts no context as recording or ended";
+            group.EndContext(1);
+            EXPECT_TRUE(group.IsComplete());
+        }
+    }
+
     TEST_F(ExecuterTest, RecordingChecksReportAndCarryOn)
     {
         FrameGraphExecuteGroup& serial = AddGroup("Serial", 2, 2);
@@ -154,9 +174,8 @@ namespace FrameGraphExecuterTests
         m_executer->EndGroup(1);
         EXPECT_TRUE(Submissions().empty()) << "the group before it is not submitted yet";
         m_executer->EndGroup(0);
-        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "Context group cannot be reused.",
-                                       "Ending a context group before all child contexts have ended!" }))
-            << "three ends of two contexts do not make a complete group";
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Context group cannot be reused." })
+            << "the third end was refused: each of the two contexts ended once, so the group is complete";
         EXPECT_EQ(Submissions(), (std::vector<std::string>{ "Serial", "Parallel" }));
 
         AddGroup("Unfinished", 1, 1);
