@@ -343,6 +343,25 @@ namespace
         EXPECT_TRUE(trace.Warnings().empty());
     }
 
+    TEST_F(FrameGraphTest, ABeginAfterAnEndRefusedForAnOpenScopeStartsWithNoScopeRecording)
+    {
+        AddScope("A");
+        AddScope("B");
+        ValidationScope validation;
+        m_graph.Begin();
+        m_graph.BeginScope(*m_scopes["A"]);
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(m_graph.End(), ResultCode::InvalidOperation);
+        // The scope that was left open may be gone by the next frame: nothing may point at it any more.
+        m_graph.Begin();
+        trace.Clear();
+        Record("B", [](FrameGraphInterface) {});
+        EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
+        EXPECT_EQ(m_graph.End(), ResultCode::Success);
+        ASSERT_EQ(m_graph.GetScopes().size(), 1u);
+        EXPECT_EQ(m_graph.GetScopes()[0], m_scopes["B"].get());
+    }
+
     TEST_F(FrameGraphTest, ResolvesAndSwapChainPresentation)
     {
         Ptr<SwapChain> swapChain = new SwapChain();
