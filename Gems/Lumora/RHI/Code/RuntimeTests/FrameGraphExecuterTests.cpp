@@ -132,6 +132,23 @@ namespace FrameGraphExecuterTests
         }
     }
 
+    TEST_F(ExecuterTest, AShutdownInTheMiddleOfAFrameLeavesNoGroupForTheNextStart)
+    {
+        AddGroup("Old", 1, 1);
+        VqTest::RecordingTrace trace;
+        m_executer->Shutdown();
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Pending contexts in queue." });
+        EXPECT_EQ(m_executer->GetGroupCount(), 0u);
+        ASSERT_EQ(m_executer->Init(FrameGraphExecuterDescriptor()), ResultCode::Success);
+        // The old frame's unfinished group would stand first in the queue and hold back every later submission.
+        AddGroup("New", 1, 1);
+        RunGroup(m_executer->GetGroupCount() - 1);
+        EXPECT_EQ(Submissions(), std::vector<std::string>{ "New" });
+        m_executer->Shutdown();
+        m_executer->Shutdown();
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Pending contexts in queue." }) << "a stop after a whole frame, and a second one, are quiet";
+    }
+
     TEST_F(ExecuterTest, AContextEndedTwiceDoesNotCompleteItsGroupWhileAnotherStillRecords)
     {
         for (const JobPolicy policy : { JobPolicy::Parallel, JobPolicy::Serial })
