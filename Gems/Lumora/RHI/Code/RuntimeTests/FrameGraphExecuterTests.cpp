@@ -4,9 +4,11 @@
 #include <Common/RecordingTrace.h>
 #include <RHI/TestFrameGraph.h>
 #include <RHI/TestRhiEnvironment.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -130,6 +132,38 @@ namespace FrameGraphExecuterTests
         {
             RunGroup(index);
         }
+    }
+
+    TEST_F(ExecuterTest, LifecycleMatrixWithAFrameLeftOpenKeepsNoGroupOverAStop)
+    {
+        struct Held
+        {
+            Ptr<FrameGraphExecuter> m_executer = Factory::Get().CreateFrameGraphExecuter();
+        };
+        VqTest::RecordingTrace trace;
+        TestCommandList list;
+        VqTest::LifecycleCalls<Held> calls;
+        calls.make = [] { return std::make_unique<Held>(); };
+        // Started, with a frame whose group was never recorded: the stop must not carry it into the next start.
+        calls.start = [&list](Held& held)
+        {
+            const bool started = held.m_executer->Init(FrameGraphExecuterDescriptor()) == ResultCode::Success;
+            if (held.m_executer->GetGroupCount() != 0)
+            {
+                return started; // one frame at a time, as the scheduler begins them
+            }
+            CommandList* lists[] = { &list };
+            FrameGraphExecuteGroup::InitRequest request;
+            request.m_scopeId = VQ::Name("Open");
+            request.m_submitCount = 1;
+            request.m_commandLists = lists;
+            request.m_commandListCount = 1;
+            static_cast<TestFrameGraphExecuter&>(*held.m_executer).AddSplitGroup(request);
+            return started;
+        };
+        calls.stop = [](Held& held) { held.m_executer->Shutdown(); };
+        calls.state = [](Held& held) { return std::to_string(held.m_executer->GetGroupCount()) + " groups"; };
+        VqTest::RunLifecycleMatrix(calls);
     }
 
     TEST_F(ExecuterTest, AShutdownInTheMiddleOfAFrameLeavesNoGroupForTheNextStart)
