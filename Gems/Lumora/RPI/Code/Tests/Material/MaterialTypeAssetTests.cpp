@@ -169,6 +169,7 @@ namespace
                 creator.AddShader(subject->m_shader, {}, VQ::Name("forward"));
                 creator.AddShader(subject->m_shader, {}, VQ::Name("depth"), DrawItemType::Raster, VQ::Name("lowEnd"));
                 EXPECT_TRUE(creator.End(subject->m_type));
+                EXPECT_TRUE(subject->m_type->VQ::Data::AssetBus::MultiHandler::BusIsConnectedId(subject->m_shader.GetId()));
                 subject->m_arrived = Asset<VQ::Data::AssetData>(subject->m_shader.Get(), VQ::Data::AssetLoadBehavior::Default);
                 return subject;
             };
