@@ -10,6 +10,19 @@ namespace VqTest::Rhi
         {
             return VQ::RHI::ResultCode::Success;
         }
+        std::function<void()> action;
+        {
+            std::lock_guard lock(m_mutex);
+            const auto found = m_actions.find(call);
+            if (found != m_actions.end())
+            {
+                action = found->second;
+            }
+        }
+        if (action)
+        {
+            action();
+        }
         std::lock_guard lock(m_mutex);
         m_calls.push_back(call);
         const auto failure = m_failures.find(call);
@@ -26,6 +39,19 @@ namespace VqTest::Rhi
     {
         std::lock_guard lock(m_mutex);
         m_failures.erase(call);
+    }
+
+    void TestCallLog::RunOn(const std::string& call, std::function<void()> action)
+    {
+        std::lock_guard lock(m_mutex);
+        if (action)
+        {
+            m_actions[call] = std::move(action);
+        }
+        else
+        {
+            m_actions.erase(call);
+        }
     }
 
     std::vector<std::string> TestCallLog::Calls() const

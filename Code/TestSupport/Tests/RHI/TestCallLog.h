@@ -8,6 +8,7 @@
 #include <Lumora/RHI.Reflect/ResultCode.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -28,6 +29,9 @@ namespace VqTest::Rhi
         //! Every later call with exactly this text returns the result.
         void FailOn(const std::string& call, VQ::RHI::ResultCode result);
         void StopFailing(const std::string& call);
+        //! Every later call with exactly this text first runs the action on the calling thread, with no lock
+        //! held, so that a test can hold a call in flight while other threads go on; an empty action stops it.
+        void RunOn(const std::string& call, std::function<void()> action);
 
         std::vector<std::string> Calls() const;
         //! How often the call was recorded.
@@ -39,5 +43,6 @@ namespace VqTest::Rhi
         mutable std::mutex m_mutex;
         std::vector<std::string> m_calls;
         std::map<std::string, VQ::RHI::ResultCode> m_failures;
+        std::map<std::string, std::function<void()>> m_actions;
     };
 } // namespace VqTest::Rhi

@@ -81,8 +81,17 @@ namespace FrameGraphAttachmentDatabaseTests
         FrameGraphAttachmentDatabase database;
         Ptr<Image> first = NewImage(1, 4);
         EXPECT_EQ(database.ImportImage(VQ::Name("Albedo"), first), ResultCode::Success);
-        EXPECT_EQ(database.ImportImage(VQ::Name("Albedo"), NewImage(1, 8)), ResultCode::Success);
+        {
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(database.ImportImage(VQ::Name("Albedo"), first), ResultCode::Success) << "the same image again";
+            EXPECT_TRUE(trace.Errors().empty());
+            // Another resource under a taken id would be replaced by the first without a word.
+            EXPECT_EQ(database.ImportImage(VQ::Name("Albedo"), NewImage(1, 8)), ResultCode::InvalidArgument);
+            EXPECT_EQ(database.ImportBuffer(VQ::Name("Albedo"), NewBuffer(1)), ResultCode::InvalidArgument);
+            EXPECT_EQ(trace.Errors(), std::vector<std::string>(2, "AttachmentDatabase: Attachment with 'id' Albedo is already registered!"));
+        }
         EXPECT_EQ(database.GetImportedImageAttachments().size(), 1u);
+        EXPECT_TRUE(database.GetImportedBufferAttachments().empty());
         EXPECT_EQ(database.FindAttachment(VQ::Name("Albedo"))->GetResource(), first.get());
         EXPECT_EQ(first->GetFrameAttachment(), database.FindAttachment(VQ::Name("Albedo")));
 

@@ -7,8 +7,11 @@
 #include <Common/RecordingTrace.h>
 #include <RHI/ValidationScope.h>
 
+#include <Tests/Support/LifecycleMatrix.h>
+
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -279,6 +282,33 @@ namespace
             EXPECT_EQ(call.rfind("TransientPool", 0), std::string::npos) << call;
         }
         EXPECT_EQ(m_rhi.Log().Count("Scope.CompileInternal A"), 1);
+    }
+
+    TEST_F(FrameGraphCompilerTest, LifecycleMatrixLeavesNoCachedViewOverAStop)
+    {
+        struct Held
+        {
+            Ptr<FrameGraphCompiler> m_compiler = Factory::Get().CreateFrameGraphCompiler();
+        };
+        Ptr<VqTest::Rhi::TestImage> image = new VqTest::Rhi::TestImage();
+        image->InitOnDevices(1, ImageDescriptor());
+        image->SetName(VQ::Name("Cached"));
+        VqTest::LifecycleCalls<Held> calls;
+        calls.make = [] { return std::make_unique<Held>(); };
+        // Started, with a view in its cache: the view holds the image, so a stop must let go of it.
+        calls.start = [&image](Held& held)
+        {
+            const bool started = held.m_compiler->Init() == ResultCode::Success;
+            held.m_compiler->GetImageViewFromLocalCache(image.get(), ImageViewDescriptor());
+            return started;
+        };
+        calls.stop = [](Held& held) { held.m_compiler->Shutdown(); };
+        calls.state = [&image](Held& held)
+        {
+            return std::to_string(held.m_compiler->GetImageViewCacheSize()) + " views, image held " + std::to_string(image->GetUseCount()) + " times";
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_EQ(image->GetUseCount(), 1) << "every compiler let go of its view";
     }
 
     TEST_F(FrameGraphCompilerTest, LocalViewCachesHoldNamedAndTransientResourcesOnly)

@@ -4,9 +4,11 @@
 #include <Common/RecordingTrace.h>
 #include <RHI/TestFrameGraph.h>
 #include <RHI/TestRhiEnvironment.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -132,6 +134,75 @@ namespace FrameGraphExecuterTests
         }
     }
 
+    TEST_F(ExecuterTest, LifecycleMatrixWithAFrameLeftOpenKeepsNoGroupOverAStop)
+    {
+        struct Held
+        {
+            Ptr<FrameGraphExecuter> m_executer = Factory::Get().CreateFrameGraphExecuter();
+        };
+        VqTest::RecordingTrace trace;
+        TestCommandList list;
+        VqTest::LifecycleCalls<Held> calls;
+        calls.make = [] { return std::make_unique<Held>(); };
+        // Started, with a frame whose group was never recorded: the stop must not carry it into the next start.
+        calls.start = [&list](Held& held)
+        {
+            const bool started = held.m_executer->Init(FrameGraphExecuterDescriptor()) == ResultCode::Success;
+            if (held.m_executer->GetGroupCount() != 0)
+            {
+                return started; // one frame at a time, as the scheduler begins them
+            }
+            CommandList* lists[] = { &list };
+            FrameGraphExecuteGroup::InitRequest request;
+            request.m_scopeId = VQ::Name("Open");
+            request.m_submitCount = 1;
+            request.m_commandLists = lists;
+            request.m_commandListCount = 1;
+            static_cast<TestFrameGraphExecuter&>(*held.m_executer).AddSplitGroup(request);
+            return started;
+        };
+        calls.stop = [](Held& held) { held.m_executer->Shutdown(); };
+        calls.state = [](Held& held) { return std::to_string(held.m_executer->GetGroupCount()) + " groups"; };
+        VqTest::RunLifecycleMatrix(calls);
+    }
+
+    TEST_F(ExecuterTest, AShutdownInTheMiddleOfAFrameLeavesNoGroupForTheNextStart)
+    {
+        AddGroup("Old", 1, 1);
+        VqTest::RecordingTrace trace;
+        m_executer->Shutdown();
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Pending contexts in queue." });
+        EXPECT_EQ(m_executer->GetGroupCount(), 0u);
+        ASSERT_EQ(m_executer->Init(FrameGraphExecuterDescriptor()), ResultCode::Success);
+        // The old frame's unfinished group would stand first in the queue and hold back every later submission.
+        AddGroup("New", 1, 1);
+        RunGroup(m_executer->GetGroupCount() - 1);
+        EXPECT_EQ(Submissions(), std::vector<std::string>{ "New" });
+        m_executer->Shutdown();
+        m_executer->Shutdown();
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Pending contexts in queue." }) << "a stop after a whole frame, and a second one, are quiet";
+    }
+
+    TEST_F(ExecuterTest, AContextEndedTwiceDoesNotCompleteItsGroupWhileAnotherStillRecords)
+    {
+        for (const JobPolicy policy : { JobPolicy::Parallel, JobPolicy::Serial })
+        {
+            SCOPED_TRACE(policy == JobPolicy::Parallel ? "parallel" : "serial");
+            FrameGraphExecuteGroup& group = AddGroup("Twice", 2, 2, policy);
+            VqTest::RecordingTrace trace;
+            group.BeginContext(0);
+            group.EndContext(0);
+            group.EndContext(0);
+            // Submitting now would send context 1's command list before it was recorded.
+            EXPECT_FALSE(group.IsComplete());
+            group.BeginContext(1);
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Asymmetric calls to FrameSchedulerExecuteContext:: Begin / End." })
+                << "the refused end counts no context as recording or ended";
+            group.EndContext(1);
+            EXPECT_TRUE(group.IsComplete());
+        }
+    }
+
     TEST_F(ExecuterTest, RecordingChecksReportAndCarryOn)
     {
         FrameGraphExecuteGroup& serial = AddGroup("Serial", 2, 2);
@@ -154,9 +225,8 @@ namespace FrameGraphExecuterTests
         m_executer->EndGroup(1);
         EXPECT_TRUE(Submissions().empty()) << "the group before it is not submitted yet";
         m_executer->EndGroup(0);
-        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "Context group cannot be reused.",
-                                       "Ending a context group before all child contexts have ended!" }))
-            << "three ends of two contexts do not make a complete group";
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Context group cannot be reused." })
+            << "the third end was refused: each of the two contexts ended once, so the group is complete";
         EXPECT_EQ(Submissions(), (std::vector<std::string>{ "Serial", "Parallel" }));
 
         AddGroup("Unfinished", 1, 1);

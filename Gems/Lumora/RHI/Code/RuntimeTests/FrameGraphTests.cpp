@@ -5,10 +5,12 @@
 
 #include <Common/RecordingTrace.h>
 #include <RHI/ValidationScope.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -341,6 +343,51 @@ namespace
         trace.Clear();
         EXPECT_EQ(m_graph.End(), ResultCode::Success);
         EXPECT_TRUE(trace.Warnings().empty());
+    }
+
+    TEST_F(FrameGraphTest, ABeginAfterAnEndRefusedForAnOpenScopeStartsWithNoScopeRecording)
+    {
+        AddScope("A");
+        AddScope("B");
+        ValidationScope validation;
+        m_graph.Begin();
+        m_graph.BeginScope(*m_scopes["A"]);
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(m_graph.End(), ResultCode::InvalidOperation);
+        // The scope that was left open may be gone by the next frame: nothing may point at it any more.
+        m_graph.Begin();
+        trace.Clear();
+        Record("B", [](FrameGraphInterface) {});
+        EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
+        EXPECT_EQ(m_graph.End(), ResultCode::Success);
+        ASSERT_EQ(m_graph.GetScopes().size(), 1u);
+        EXPECT_EQ(m_graph.GetScopes()[0], m_scopes["B"].get());
+    }
+
+    TEST_F(FrameGraphTest, LifecycleMatrixOfTheBuildCycleKeepsWhatTheEndSorted)
+    {
+        AddScope("A");
+        ValidationScope validation;
+        VqTest::RecordingTrace trace;
+        Scope& scope = *m_scopes["A"];
+        VqTest::LifecycleCalls<FrameGraph> calls;
+        calls.make = [] { return std::make_unique<FrameGraph>(); };
+        // A build cycle with one scope recorded in it, and the End that sorts and activates it.
+        calls.start = [&scope](FrameGraph& graph)
+        {
+            graph.Begin();
+            graph.BeginScope(scope);
+            graph.EndScope();
+            return graph.IsBuilding();
+        };
+        calls.stop = [](FrameGraph& graph) { graph.End(); };
+        calls.state = [&scope](FrameGraph& graph)
+        {
+            return std::string(graph.IsBuilding() ? "building" : "idle") + ", " + std::to_string(graph.GetScopes().size()) + " sorted, " +
+                std::to_string(graph.GetGraphNodes().size()) + " nodes, scope " + (scope.IsActive() ? "active" : "inactive");
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_FALSE(scope.IsActive()) << "a destroyed graph deactivates its scopes";
     }
 
     TEST_F(FrameGraphTest, ResolvesAndSwapChainPresentation)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -204,12 +205,55 @@ namespace
         const PipelineLibraryHandle library = NewLibrary();
         m_rhi.Log().FailOn("DevicePipelineState0.InitDispatch", ResultCode::Fail);
         VqTest::RecordingTrace trace;
-        const PipelineState* failed = m_cache->AcquirePipelineState(library, Dispatch(1));
-        ASSERT_NE(failed, nullptr);
-        EXPECT_FALSE(failed->IsInitialized());
+        // Handing out the failed state would have its callers draw with a pipeline that does not exist.
+        EXPECT_EQ(m_cache->AcquirePipelineState(library, Dispatch(1)), nullptr);
         EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "PipelineStateCache: Failed to compile pipeline state. It will remain in an initialized state." });
+
+        // Refused from every tier: this thread's cache, the pending cache another thread finds it in, and the
+        // read-only cache after the frame.
+        EXPECT_EQ(m_cache->AcquirePipelineState(library, Dispatch(1)), nullptr);
+        const PipelineState* fromOtherThread = reinterpret_cast<const PipelineState*>(this);
+        VQStd::thread other([&] { fromOtherThread = m_cache->AcquirePipelineState(library, Dispatch(1)); });
+        other.join();
+        EXPECT_EQ(fromOtherThread, nullptr);
         m_cache->Compact();
-        EXPECT_EQ(m_cache->AcquirePipelineState(library, Dispatch(1)), failed);
+        EXPECT_EQ(m_cache->GetReadOnlyCacheSize(library), 1u) << "kept, so that it is not compiled every frame";
+        EXPECT_EQ(m_cache->AcquirePipelineState(library, Dispatch(1)), nullptr);
+        EXPECT_EQ(Compiles(), 1);
+
+        m_rhi.Log().StopFailing("DevicePipelineState0.InitDispatch");
+        EXPECT_NE(m_cache->AcquirePipelineState(library, Dispatch(2)), nullptr) << "only the failed descriptor is refused";
+        EXPECT_EQ(m_cache->AcquirePipelineState(library, Dispatch(1)), nullptr) << "not retried before the reset";
+        m_cache->ResetLibrary(library);
+        const PipelineState* recompiled = m_cache->AcquirePipelineState(library, Dispatch(1));
+        ASSERT_NE(recompiled, nullptr) << "a reset compiles it again";
+        EXPECT_TRUE(recompiled->IsInitialized());
+        EXPECT_EQ(Compiles(), 3);
+    }
+
+    TEST_F(PipelineStateCacheTest, AStateFoundWhileItCompilesIsRefusedOnceTheCompileFailed)
+    {
+        const PipelineLibraryHandle library = NewLibrary();
+        m_rhi.Log().FailOn("DevicePipelineState0.InitDispatch", ResultCode::Fail);
+        std::promise<void> entered;
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        m_rhi.Log().RunOn("DevicePipelineState0.InitDispatch", [&entered, released] {
+            entered.set_value();
+            released.wait();
+        });
+        const PipelineState* compiled = reinterpret_cast<const PipelineState*>(this);
+        VQStd::thread compiling([&] { compiled = m_cache->AcquirePipelineState(library, Dispatch(1)); });
+        entered.get_future().wait();
+        EXPECT_NE(m_cache->AcquirePipelineState(library, Dispatch(1)), nullptr) << "a state still compiling is handed out at once";
+        release.set_value();
+        compiling.join();
+        m_rhi.Log().RunOn("DevicePipelineState0.InitDispatch", {});
+
+        EXPECT_EQ(compiled, nullptr);
+        EXPECT_EQ(m_cache->AcquirePipelineState(library, Dispatch(1)), nullptr) << "this thread's cache learns of the failure";
+        m_cache->Compact();
+        EXPECT_EQ(m_cache->AcquirePipelineState(library, Dispatch(1)), nullptr);
         EXPECT_EQ(Compiles(), 1);
     }
 

@@ -193,6 +193,66 @@ namespace
         EXPECT_EQ(&shader->GetDefaultVariant(), &shader->GetVariant(shader->GetDefaultShaderOptions().GetShaderVariantId()));
     }
 
+    TEST_F(ShaderTest, AReloadWhoseLastAssetTheShaderFollowsAgainLeavesNothingForTheNextReload)
+    {
+        const VQ::Data::AssetId shaderId(VQ::Uuid::CreateRandom(), 0);
+        const VQ::Data::AssetId rootId(VQ::Uuid::CreateRandom(), 0);
+        const ShaderOptionGroup::LayoutPtr options = Layout({ Bool("o_fog", 0, 0) });
+        // Every build keeps the ids, the shader's and its root variant's, as a rebuild from changed sources does.
+        const auto build = [&](const char* name)
+        {
+            ShaderVariantAssetCreator variantCreator;
+            variantCreator.Begin(rootId, ShaderVariantId(), RootShaderVariantStableId, false);
+            variantCreator.SetShaderFunction(VQ::RHI::ShaderStage::Vertex,
+                VQStd::intrusive_ptr<VQ::RHI::ShaderStageFunction>(new VqTest::Rhi::TestShaderStageFunction(VQ::RHI::ShaderStage::Vertex, 1)));
+            VQ::Data::Asset<ShaderVariantAsset> root;
+            EXPECT_TRUE(variantCreator.End(root));
+            ShaderAssetCreator creator;
+            creator.Begin(shaderId);
+            creator.SetName(VQ::Name(name));
+            creator.SetDrawListName(VQ::Name("forward"));
+            creator.SetShaderOptionGroupLayout(VQStd::intrusive_ptr<ShaderOptionGroupLayout>(const_cast<ShaderOptionGroupLayout*>(options.get())));
+            creator.BeginAPI(VQ::Crc32(RpiTest::TestApiType));
+            creator.BeginSupervariant(VQ::Name(""));
+            creator.SetSrgLayoutList({});
+            creator.SetPipelineLayout(VQ::RHI::PipelineLayoutDescriptor::Create());
+            creator.SetShaderStageAttributeMapList(AttributeMaps());
+            creator.SetRootShaderVariantAsset(root);
+            EXPECT_TRUE(creator.EndSupervariant());
+            EXPECT_TRUE(creator.EndAPI());
+            VQ::Data::Asset<ShaderAsset> built;
+            EXPECT_TRUE(creator.End(built));
+            return std::make_pair(built, root);
+        };
+        // All built before the shader exists, so that building tells it nothing.
+        const auto [first, firstRoot] = build("first");
+        const auto [second, secondRoot] = build("second");
+        const auto [third, thirdRoot] = build("third");
+        auto shader = VQ::RPI::Shader::FindOrCreate(first);
+        ASSERT_TRUE(shader);
+        ReloadListener listener(shaderId);
+        const auto reload = [](const VQ::Data::Asset<VQ::Data::AssetData>& what)
+        { VQ::Data::AssetBus::Event(what.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, what); };
+
+        // Another follower of the shader's product, behind the shader on the bus (a material type does so).
+        VqAssetTest::AssetEventRecorder follower(shaderId);
+
+        reload(secondRoot);
+        reload(second);
+        ASSERT_EQ(listener.m_shaders.size(), 1u);
+        EXPECT_EQ(shader->GetAsset()->GetName(), VQ::Name("second"));
+        EXPECT_EQ(follower.Count("reloaded"), 1);
+
+        // The re-initialisation reconnected the shader to its product's id while that event was being delivered,
+        // behind the follower: the next rebuild has arrived only in part, and the reload waits for the rest.
+        reload(thirdRoot);
+        EXPECT_EQ(listener.m_shaders.size(), 1u) << "completed with a shader product left from the reload before";
+        reload(third);
+        EXPECT_EQ(listener.m_shaders.size(), 2u);
+        EXPECT_EQ(shader->GetAsset()->GetName(), VQ::Name("third"));
+        EXPECT_EQ(shader->GetRootVariant().GetShaderVariantAsset().Get(), thirdRoot.Get());
+    }
+
     TEST_F(ShaderTest, AReloadCompletesOnceTheShaderAndEveryRootVariantHaveArrived)
     {
         VQ::Data::Asset<ShaderAsset> asset = Shader(Layout({ Bool("o_fog", 0, 0) }));

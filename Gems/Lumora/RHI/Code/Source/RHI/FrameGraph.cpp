@@ -94,6 +94,9 @@ namespace VQ::RHI
         m_scopeLookup.clear();
         m_attachmentDatabase.Clear();
         m_isCompiled = false;
+        // A scope left recording by a refused End is no longer part of the graph, and may be destroyed before the
+        // next frame: the next BeginScope must not find it still recording.
+        m_currentScope = nullptr;
     }
 
     void FrameGraph::BeginScope(Scope& scope)

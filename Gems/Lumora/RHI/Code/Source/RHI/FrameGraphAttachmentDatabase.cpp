@@ -41,25 +41,40 @@ namespace VQ::RHI
         return ResultCode::Success;
     }
 
+    ResultCode FrameGraphAttachmentDatabase::ValidateReimport(const AttachmentId& attachmentId, const Resource* resource) const
+    {
+        // Several scopes import the same resource under its id in one frame; another resource under an id already
+        // taken would be silently replaced by the first, and its scopes would work on the wrong memory.
+        const FrameAttachment* registered = FindAttachment(attachmentId);
+        if (registered->GetResource() == resource && registered->GetLifetimeType() == AttachmentLifetimeType::Imported)
+        {
+            return ResultCode::Success;
+        }
+        VQ_Error("AttachmentDatabase", false, "Attachment with 'id' %s is already registered!", attachmentId.GetCStr());
+        return ResultCode::InvalidArgument;
+    }
+
     ResultCode FrameGraphAttachmentDatabase::ImportImage(const AttachmentId& attachmentId, Ptr<Image> image)
     {
-        if (!IsAttachmentValid(attachmentId))
+        if (IsAttachmentValid(attachmentId))
         {
-            auto* attachment = EmplaceFrameAttachment<ImageFrameAttachment>(attachmentId, std::move(image));
-            m_imageAttachments.push_back(attachment);
-            m_importedImageAttachments.push_back(attachment);
+            return ValidateReimport(attachmentId, image.get());
         }
+        auto* attachment = EmplaceFrameAttachment<ImageFrameAttachment>(attachmentId, std::move(image));
+        m_imageAttachments.push_back(attachment);
+        m_importedImageAttachments.push_back(attachment);
         return ResultCode::Success;
     }
 
     ResultCode FrameGraphAttachmentDatabase::ImportBuffer(const AttachmentId& attachmentId, Ptr<Buffer> buffer)
     {
-        if (!IsAttachmentValid(attachmentId))
+        if (IsAttachmentValid(attachmentId))
         {
-            auto* attachment = EmplaceFrameAttachment<BufferFrameAttachment>(attachmentId, std::move(buffer));
-            m_bufferAttachments.push_back(attachment);
-            m_importedBufferAttachments.push_back(attachment);
+            return ValidateReimport(attachmentId, buffer.get());
         }
+        auto* attachment = EmplaceFrameAttachment<BufferFrameAttachment>(attachmentId, std::move(buffer));
+        m_bufferAttachments.push_back(attachment);
+        m_importedBufferAttachments.push_back(attachment);
         return ResultCode::Success;
     }
 

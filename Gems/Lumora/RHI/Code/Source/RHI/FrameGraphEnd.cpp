@@ -67,8 +67,9 @@ namespace VQ::RHI
         }
         if (!m_isBuilding)
         {
+            // Refused without clearing: the graph may hold the frame an earlier End sorted and the compiler still
+            // works on; the next Begin clears whatever is left.
             VQ_Error("FrameGraph", false, "FrameGraph::End called, but Begin was never called");
-            Clear();
             return ResultCode::InvalidOperation;
         }
         if (m_currentScope != nullptr)

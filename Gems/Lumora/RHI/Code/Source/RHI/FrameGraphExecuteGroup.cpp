@@ -24,6 +24,7 @@ namespace VQ::RHI
             descriptor.m_submitRange.m_endIndex = static_cast<uint32_t>(sum / count);
             m_contexts.emplace_back(descriptor);
         }
+        m_contextEnded = std::make_unique<std::atomic<bool>[]>(m_contexts.size());
     }
 
     void FrameGraphExecuteGroup::Init(const InitMergedRequest& request)
@@ -41,6 +42,7 @@ namespace VQ::RHI
             descriptor.m_submitRange = { 0, request.m_scopeEntries[index].m_submitCount };
             m_contexts.emplace_back(descriptor);
         }
+        m_contextEnded = std::make_unique<std::atomic<bool>[]>(m_contexts.size());
     }
 
     FrameGraphExecuteContext* FrameGraphExecuteGroup::BeginContext(uint32_t index)
@@ -55,6 +57,11 @@ namespace VQ::RHI
 
     void FrameGraphExecuteGroup::EndContext(uint32_t index)
     {
+        if (m_contextEnded[index].exchange(true))
+        {
+            VQ_Assert(false, "Asymmetric calls to FrameSchedulerExecuteContext:: Begin / End.");
+            return;
+        }
         EndContextInternal(m_contexts[index], index);
         const int32_t active = m_activeContextCount.fetch_sub(1) - 1;
         VQ_Assert(active >= 0, "Asymmetric calls to FrameSchedulerExecuteContext:: Begin / End.");

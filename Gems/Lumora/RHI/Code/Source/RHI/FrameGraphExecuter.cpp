@@ -17,6 +17,10 @@ namespace VQ::RHI
     void FrameGraphExecuter::Shutdown()
     {
         VQ_Assert(m_pendingGroups.empty(), "Pending contexts in queue.");
+        // A frame stopped half way: its unfinished groups would stand first in the queue after the next Init and
+        // hold back every later submission.
+        m_pendingGroups.clear();
+        m_groups.clear();
         ShutdownInternal();
     }
 

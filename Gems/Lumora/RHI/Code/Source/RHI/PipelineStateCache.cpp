@@ -17,6 +17,12 @@ namespace VQ::RHI
     {
         constexpr const char* Window = "PipelineStateCache";
 
+        //! The state an entry answers with: none for a failed compile, which would otherwise be drawn with.
+        const PipelineState* Usable(const PipelineStateEntry& entry)
+        {
+            return entry.m_compile != PipelineStateEntry::Compile::Failed ? entry.m_pipelineState.get() : nullptr;
+        }
+
         PipelineStateEntry::Descriptor CopyDescriptor(const PipelineStateDescriptor& descriptor)
         {
             switch (descriptor.GetType())
@@ -91,12 +97,19 @@ namespace VQ::RHI
         return FindPipelineState(set, descriptor, descriptor.GetHash());
     }
 
-    const PipelineState* PipelineStateCache::FindPipelineState(
+    const PipelineStateEntry* PipelineStateCache::FindEntry(
         const PipelineStateSet& set, const PipelineStateDescriptor& descriptor, PipelineStateHash hash)
     {
         const PipelineStateEntry probe(hash, nullptr, descriptor);
         const auto found = set.find(probe);
-        return found != set.end() ? found->m_pipelineState.get() : nullptr;
+        return found != set.end() ? &*found : nullptr;
+    }
+
+    const PipelineState* PipelineStateCache::FindPipelineState(
+        const PipelineStateSet& set, const PipelineStateDescriptor& descriptor, PipelineStateHash hash)
+    {
+        const PipelineStateEntry* entry = FindEntry(set, descriptor, hash);
+        return entry != nullptr ? Usable(*entry) : nullptr;
     }
 
     bool PipelineStateCache::InsertPipelineState(PipelineStateSet& set, PipelineStateEntry&& entry)
@@ -233,15 +246,26 @@ namespace VQ::RHI
         }
         GlobalLibraryEntry& globalEntry = m_globalLibrarySet[index];
         const PipelineStateHash hash = descriptor.GetHash();
-        if (const PipelineState* found = FindPipelineState(globalEntry.m_readOnlyCache, descriptor, hash))
+        // Compact runs under the exclusive lock, after every compile: what the read-only cache holds is final.
+        if (const PipelineStateEntry* found = FindEntry(globalEntry.m_readOnlyCache, descriptor, hash))
         {
-            return found;
+            return Usable(*found);
         }
 
         ThreadLibraryEntry& threadEntry = m_threadLibrarySet.GetThreadStorage()[index];
-        if (const PipelineState* found = FindPipelineState(threadEntry.m_threadLocalCache, descriptor, hash))
+        if (const PipelineStateEntry* found = FindEntry(threadEntry.m_threadLocalCache, descriptor, hash))
         {
-            return found;
+            if (found->m_compile == PipelineStateEntry::Compile::InFlight)
+            {
+                // Taken from the pending cache while another thread compiled it: that entry knows by now whether
+                // it failed. It is there until the next Compact or reset, which also empties this cache.
+                std::lock_guard pendingLock(globalEntry.m_pendingCacheMutex);
+                if (const PipelineStateEntry* pending = FindEntry(globalEntry.m_pendingCache, descriptor, hash))
+                {
+                    found->m_compile = pending->m_compile;
+                }
+            }
+            return Usable(*found);
         }
 
         if (!threadEntry.m_library)
@@ -254,28 +278,33 @@ namespace VQ::RHI
             threadEntry.m_library = library;
         }
 
-        const PipelineState* pipelineState = CompilePipelineState(globalEntry, threadEntry, descriptor, hash, name);
-        if (!InsertPipelineState(threadEntry.m_threadLocalCache, PipelineStateEntry(hash, pipelineState, descriptor)))
+        PipelineStateEntry compiled = CompilePipelineState(globalEntry, threadEntry, descriptor, hash, name);
+        const PipelineState* pipelineState = Usable(compiled);
+        if (!InsertPipelineState(threadEntry.m_threadLocalCache, std::move(compiled)))
         {
             VQ_Assert(false, "PipelineStateEntry already exists in the thread cache.");
         }
         return pipelineState;
     }
 
-    const PipelineState* PipelineStateCache::CompilePipelineState(GlobalLibraryEntry& globalEntry, ThreadLibraryEntry& threadEntry,
+    PipelineStateEntry PipelineStateCache::CompilePipelineState(GlobalLibraryEntry& globalEntry, ThreadLibraryEntry& threadEntry,
         const PipelineStateDescriptor& descriptor, PipelineStateHash hash, const VQ::Name& name)
     {
         Ptr<PipelineState> pipelineState;
         {
             std::lock_guard pendingLock(globalEntry.m_pendingCacheMutex);
-            if (const PipelineState* pending = FindPipelineState(globalEntry.m_pendingCache, descriptor, hash))
+            if (const PipelineStateEntry* pending = FindEntry(globalEntry.m_pendingCache, descriptor, hash))
             {
-                return pending;
+                PipelineStateEntry found(hash, pending->m_pipelineState, descriptor);
+                found.m_compile = pending->m_compile;
+                return found;
             }
             pipelineState = new PipelineState();
             // Its device objects exist before another thread can find it.
             pipelineState->PreInitialize(m_deviceMask);
-            if (!InsertPipelineState(globalEntry.m_pendingCache, PipelineStateEntry(hash, pipelineState.get(), descriptor)))
+            PipelineStateEntry claimed(hash, pipelineState.get(), descriptor);
+            claimed.m_compile = PipelineStateEntry::Compile::InFlight;
+            if (!InsertPipelineState(globalEntry.m_pendingCache, std::move(claimed)))
             {
                 VQ_Assert(false, "PipelineStateEntry already exists in the pending cache.");
             }
@@ -293,11 +322,21 @@ namespace VQ::RHI
         {
             globalEntry.m_pendingCompileCount.fetch_sub(1, std::memory_order_acq_rel);
         }
-        if (result != ResultCode::Success)
+        const PipelineStateEntry::Compile outcome = result == ResultCode::Success ? PipelineStateEntry::Compile::Succeeded : PipelineStateEntry::Compile::Failed;
+        {
+            std::lock_guard pendingLock(globalEntry.m_pendingCacheMutex);
+            if (const PipelineStateEntry* pending = FindEntry(globalEntry.m_pendingCache, descriptor, hash))
+            {
+                pending->m_compile = outcome;
+            }
+        }
+        if (outcome == PipelineStateEntry::Compile::Failed)
         {
             VQ_Error(Window, false, "Failed to compile pipeline state. It will remain in an initialized state.");
         }
-        return pipelineState.get();
+        PipelineStateEntry compiled(hash, pipelineState.get(), descriptor);
+        compiled.m_compile = outcome;
+        return compiled;
     }
 
     void PipelineStateCache::Compact()

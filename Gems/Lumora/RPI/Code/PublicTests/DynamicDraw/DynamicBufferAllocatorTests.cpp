@@ -3,6 +3,9 @@
 #include <Lumora/RPI.Public/DynamicDraw/DynamicBufferAllocator.h>
 
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace RpiTest
 {
@@ -111,6 +114,44 @@ namespace RpiTest
         EXPECT_TRUE(m_trace.HasAssert("Can't write data out of range"));
         EXPECT_EQ(Address(allocation)[2], 0xAA) << "nothing was copied";
         EXPECT_EQ(Address(next)[0], 0xAA);
+    }
+
+    TEST_F(DynamicBufferAllocatorTest, BuffersKeptPastTheirAllocatorRefuseToWriteOrDescribeItsMemory)
+    {
+        struct Case
+        {
+            const char* m_name;
+            void (*m_end)(std::unique_ptr<DynamicBufferAllocator>&);
+        };
+        const Case cases[] = {
+            { "Shutdown", [](std::unique_ptr<DynamicBufferAllocator>& allocator) { allocator->Shutdown(); } },
+            { "Shutdown, then destruction",
+                [](std::unique_ptr<DynamicBufferAllocator>& allocator)
+                {
+                    allocator->Shutdown();
+                    allocator.reset();
+                } },
+            { "destruction while initialised", [](std::unique_ptr<DynamicBufferAllocator>& allocator) { allocator.reset(); } },
+        };
+        const uint8_t bytes[8] = { 1, 2, 3, 4, 5, 6, 7, 8 };
+        for (const Case& c : cases)
+        {
+            auto allocator = std::make_unique<DynamicBufferAllocator>();
+            allocator->Init(64);
+            ASSERT_TRUE(allocator->Allocate(8, 4)) << c.m_name;
+            VQ::RHI::Ptr<DynamicBuffer> kept = allocator->Allocate(8, 4);
+            ASSERT_TRUE(kept) << c.m_name;
+            ASSERT_TRUE(kept->Write(bytes, 8)) << c.m_name;
+            m_trace.Clear();
+            c.m_end(allocator);
+            // The memory was unmapped, or went with the allocator: a write or a view would reach it.
+            ASSERT_FALSE(kept->Write(bytes, 8)) << c.m_name;
+            EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "RPI: The dynamic buffer outlived its allocator; nothing was written" }) << c.m_name;
+            EXPECT_TRUE(kept->GetBufferAddress().empty()) << c.m_name;
+            EXPECT_EQ(kept->GetIndexBufferView(VQ::RHI::IndexFormat::Uint16).GetBuffer(), nullptr) << c.m_name;
+            EXPECT_EQ(kept->GetStreamBufferView(4).GetBuffer(), nullptr) << c.m_name;
+            EXPECT_EQ(kept->GetSize(), 8u) << c.m_name;
+        }
     }
 
     // The warnings are given once per run, so this is the one test that enables them.

@@ -12,6 +12,7 @@
 #include <Tests/Common/RecordingTrace.h>
 #include <Tests/RHI/TestImagePool.h>
 #include <Tests/RHI/TestRhiEnvironment.h>
+#include <Tests/Support/CallbackMatrix.h>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include "RuntimeImageFixture.h"
 #include "TestImageSystem.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,11 +82,100 @@ namespace
             return image;
         }
 
+        int ImageInits() const
+        {
+            int inits = 0;
+            for (const std::string& call : m_rhi->Log().Calls())
+            {
+                inits += call.rfind("StreamingPool0.InitImageInternal", 0) == 0 ? 1 : 0;
+            }
+            return inits;
+        }
+
         Asset<StreamingImagePoolAsset> m_poolAsset;
         std::unique_ptr<RpiTest::TestImageSystem> m_imageSystem;
         std::vector<Asset<ImageMipChainAsset>> m_chains;
         std::vector<VQ::Data::Instance<StreamingImage>> m_images;
     };
+
+    //! Tells of one asset id's reloads; connected after the image, so it runs after the image's own handler.
+    class ReloadListener : public VQ::Data::AssetBus::Handler
+    {
+    public:
+        ReloadListener(const AssetId& id, std::function<void()> onReloaded)
+            : m_onReloaded(std::move(onReloaded))
+        {
+            BusConnect(id);
+        }
+        ~ReloadListener() override { BusDisconnect(); }
+        void OnAssetReloaded(Asset<VQ::Data::AssetData>) override { m_onReloaded(); }
+
+    private:
+        std::function<void()> m_onReloaded;
+    };
+
+    //! An image with the product its reload brings; the last reference to the image is held here.
+    struct ReloadedImage
+    {
+        VQ::Data::Instance<StreamingImage> m_image;
+        Asset<StreamingImageAsset> m_reload;
+    };
+
+    TEST_F(StreamingImageTest, AReloadEventReinitialisesTheImageOnceWhateverItsOtherHandlersDo)
+    {
+        m_rhi->Factory().SetImagesStreamable(true);
+        int made = 0;
+        VqTest::CallbackCalls<ReloadedImage> calls;
+        calls.make = [&]
+        {
+            const std::string name = "reloaded " + std::to_string(made++);
+            auto subject = std::make_unique<ReloadedImage>();
+            // The same id, new chains: what a rebuilt product brings. Built first, so that the image starts from
+            // the older product and the reload event brings it data it does not hold.
+            subject->m_reload = RpiTest::BuildStreamingImage(name.c_str(), m_chains, {}, 10);
+            subject->m_image = StreamingImage::FindOrCreate(ImageAsset(name.c_str()));
+            EXPECT_TRUE(subject->m_image);
+            EXPECT_NE(subject->m_image->GetStreamingImageAsset().Get(), subject->m_reload.Get());
+            return subject;
+        };
+        calls.subscribe = [](ReloadedImage& subject, std::function<void()> callback) -> VqTest::CallbackCalls<ReloadedImage>::Token
+        { return std::make_shared<ReloadListener>(subject.m_reload.GetId(), std::move(callback)); };
+        // The subject may be gone when the event returns: the trigger holds nothing of it.
+        calls.trigger = [](ReloadedImage& subject)
+        {
+            const Asset<VQ::Data::AssetData> reload(subject.m_reload);
+            VQ::Data::AssetBus::Event(reload.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, reload);
+        };
+        calls.ask = [](ReloadedImage& subject)
+        {
+            EXPECT_TRUE(subject.m_image->IsInitialized());
+            EXPECT_EQ(subject.m_image->GetStreamingImageAsset().Get(), subject.m_reload.Get());
+            EXPECT_EQ(subject.m_image->GetMipChainCount(), 3);
+        };
+        calls.clear = [](ReloadedImage& subject) { subject.m_image->Shutdown(); };
+        VqTest::RunCallbackMatrix(calls);
+
+        std::unique_ptr<ReloadedImage> subject = calls.make();
+        const Asset<VQ::Data::AssetData> reload(subject->m_reload);
+        bool release = false;
+        ReloadListener releasing(reload.GetId(), [&] {
+            if (release)
+            {
+                subject.reset();
+            }
+        });
+        int before = ImageInits();
+        VQ::Data::AssetBus::Event(reload.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, reload);
+        EXPECT_EQ(ImageInits() - before, 1) << "the handler reconnects during the walk and must not be reached again";
+        calls.ask(*subject);
+        // Reconnected by its reload, the image now comes after the listener: released there, it is not reached.
+        release = true;
+        before = ImageInits();
+        VQ::Data::AssetBus::Event(reload.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, reload);
+        EXPECT_EQ(subject, nullptr);
+        EXPECT_EQ(ImageInits() - before, 0);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
 
     TEST_F(StreamingImageTest, AnImageTheHardwareCannotStreamRequestsEveryChainAndReachesFullDetailByItself)
     {

@@ -8,9 +8,13 @@
 
 #include <LumoraCore/Instance/InstanceDatabase.h>
 
+#include <Tests/Support/CallbackMatrix.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -377,6 +381,79 @@ namespace
         // The material is gone from the bus too: another signal reaches nobody.
         ShaderReloadNotificationBus::Event(m_shader.GetId(), &ShaderReloadNotifications::OnShaderVariantReinitialized, variant);
         EXPECT_EQ(calls, 1);
+    }
+
+    //! Tells of one shader asset's reinitialisations; connected after the material, so it runs after its handler.
+    class ShaderAssetListener : public ShaderReloadNotificationBus::Handler
+    {
+    public:
+        ShaderAssetListener(const VQ::Data::AssetId& id, std::function<void()> onReinitialized)
+            : m_onReinitialized(std::move(onReinitialized))
+        {
+            BusConnect(id);
+        }
+        ~ShaderAssetListener() override { BusDisconnect(); }
+        void OnShaderAssetReinitialized(const Asset<ShaderAsset>&) override { m_onReinitialized(); }
+
+    private:
+        std::function<void()> m_onReinitialized;
+    };
+
+    //! The last reference to a material, and the shader whose reload it follows.
+    struct ReloadedMaterial
+    {
+        VQ::Data::Instance<Material> m_material;
+        Asset<ShaderAsset> m_shader;
+    };
+
+    TEST_F(MaterialTest, AShaderReloadReinitialisesTheMaterialOnceWhateverItsOtherHandlersDo)
+    {
+        VqTest::CallbackCalls<ReloadedMaterial> calls;
+        calls.make = [this]
+        {
+            auto subject = std::make_unique<ReloadedMaterial>();
+            subject->m_material = Material::Create(MaterialOf(StandardType()));
+            EXPECT_TRUE(subject->m_material);
+            subject->m_shader = m_shader;
+            return subject;
+        };
+        calls.subscribe = [](ReloadedMaterial& subject, std::function<void()> callback) -> VqTest::CallbackCalls<ReloadedMaterial>::Token
+        { return std::make_shared<ShaderAssetListener>(subject.m_shader.GetId(), std::move(callback)); };
+        // The subject may be gone when the event returns: the trigger holds nothing of it.
+        calls.trigger = [](ReloadedMaterial& subject)
+        {
+            const Asset<ShaderAsset> shader = subject.m_shader;
+            ShaderReloadNotificationBus::Event(shader.GetId(), &ShaderReloadNotifications::OnShaderAssetReinitialized, shader);
+        };
+        calls.ask = [this](ReloadedMaterial& subject)
+        {
+            EXPECT_FALSE(subject.m_material->NeedsCompile());
+            EXPECT_EQ(subject.m_material->GetPropertyValue<bool>(IndexOf(*subject.m_material, "visible")), true);
+        };
+        VqTest::RunCallbackMatrix(calls);
+
+        std::unique_ptr<ReloadedMaterial> subject = calls.make();
+        const Asset<ShaderAsset> shader = subject->m_shader;
+        const auto reload = [&shader] { ShaderReloadNotificationBus::Event(shader.GetId(), &ShaderReloadNotifications::OnShaderAssetReinitialized, shader); };
+        Material::ChangeId before = subject->m_material->GetCurrentChangeId();
+        reload();
+        const Material::ChangeId alone = subject->m_material->GetCurrentChangeId() - before;
+        EXPECT_GT(alone, 0u);
+        bool release = false;
+        ShaderAssetListener releasing(shader.GetId(), [&] {
+            if (release)
+            {
+                subject.reset();
+            }
+        });
+        before = subject->m_material->GetCurrentChangeId();
+        reload();
+        EXPECT_EQ(subject->m_material->GetCurrentChangeId() - before, alone) << "the handler reconnects during the walk and must not be reached again";
+        // Reconnected by its reload, the material now comes after the listener: released there, it is not reached.
+        release = true;
+        reload();
+        EXPECT_EQ(subject, nullptr);
+        EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
     TEST_F(MaterialTest, InitReportsWhatStopsIt)

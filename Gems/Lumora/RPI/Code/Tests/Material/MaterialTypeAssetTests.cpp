@@ -1,5 +1,6 @@
 #include <Tests/RPI/MaterialProductSetup.h>
 #include <Tests/RPI/ShaderAssetTestFixture.h>
+#include <Tests/Support/CallbackMatrix.h>
 
 #include <Lumora/RPI.Reflect/Asset/AssetInitBus.h>
 #include <Lumora/RPI.Reflect/Material/MaterialFunctor.h>
@@ -11,6 +12,8 @@
 #include <VqCore/Asset/AssetManagerBus.h>
 #include <VqCore/IO/ByteContainerStream.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -124,6 +127,71 @@ namespace
         VQ::Name name("a");
         EXPECT_FALSE(asset.ApplyPropertyRenames(name));
         EXPECT_EQ(name, VQ::Name("a"));
+    }
+
+    //! Tells of one shader's ready and reload events; connected after the type, so it runs after the type's handler.
+    class ShaderEventListener : public VQ::Data::AssetBus::Handler
+    {
+    public:
+        ShaderEventListener(const VQ::Data::AssetId& id, std::function<void()> onEvent)
+            : m_onEvent(std::move(onEvent))
+        {
+            BusConnect(id);
+        }
+        ~ShaderEventListener() override { BusDisconnect(); }
+        void OnAssetReady(Asset<VQ::Data::AssetData>) override { m_onEvent(); }
+        void OnAssetReloaded(Asset<VQ::Data::AssetData>) override { m_onEvent(); }
+
+    private:
+        std::function<void()> m_onEvent;
+    };
+
+    //! The last reference to a material type, its shader, and the shader data a ready or reload event brings.
+    struct TypeWithShader
+    {
+        Asset<MaterialTypeAsset> m_type;
+        Asset<ShaderAsset> m_shader;
+        Asset<VQ::Data::AssetData> m_arrived;
+    };
+
+    TEST_F(MaterialTypeAssetTest, ShaderReadyAndReloadHandlersSurviveWhatTheOtherHandlersDo)
+    {
+        for (const auto event : { &VQ::Data::AssetEvents::OnAssetReady, &VQ::Data::AssetEvents::OnAssetReloaded })
+        {
+            SCOPED_TRACE(event == &VQ::Data::AssetEvents::OnAssetReady ? "ready" : "reloaded");
+            VqTest::CallbackCalls<TypeWithShader> calls;
+            calls.make = [this]
+            {
+                auto subject = std::make_unique<TypeWithShader>();
+                subject->m_shader = MaterialShader("reloaded.shader", {});
+                MaterialTypeAssetCreator creator;
+                creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0));
+                creator.AddShader(subject->m_shader, {}, VQ::Name("forward"));
+                creator.AddShader(subject->m_shader, {}, VQ::Name("depth"), DrawItemType::Raster, VQ::Name("lowEnd"));
+                EXPECT_TRUE(creator.End(subject->m_type));
+                EXPECT_TRUE(subject->m_type->VQ::Data::AssetBus::MultiHandler::BusIsConnectedId(subject->m_shader.GetId()));
+                subject->m_arrived = Asset<VQ::Data::AssetData>(subject->m_shader.Get(), VQ::Data::AssetLoadBehavior::Default);
+                return subject;
+            };
+            calls.subscribe = [](TypeWithShader& subject, std::function<void()> callback) -> VqTest::CallbackCalls<TypeWithShader>::Token
+            { return std::make_shared<ShaderEventListener>(subject.m_arrived.GetId(), std::move(callback)); };
+            // The subject may be gone when the event returns: the trigger holds nothing of it.
+            calls.trigger = [event](TypeWithShader& subject)
+            {
+                const Asset<VQ::Data::AssetData> arrived = subject.m_arrived;
+                VQ::Data::AssetBus::Event(arrived.GetId(), event, arrived);
+            };
+            calls.ask = [](TypeWithShader& subject)
+            {
+                EXPECT_EQ(subject.m_type->GetGeneralShaderCollection()[0].GetShaderAsset().Get(), subject.m_shader.Get());
+                EXPECT_EQ(subject.m_type->GetMaterialPipelinePayloads().at(VQ::Name("lowEnd")).m_shaderCollection[0].GetShaderAsset().Get(),
+                    subject.m_shader.Get());
+            };
+            // The type lets go of the shader it held: the event's own reference is then the last.
+            calls.clear = [](TypeWithShader& subject) { subject.m_shader.Reset(); };
+            VqTest::RunCallbackMatrix(calls);
+        }
+        EXPECT_EQ(m_trace.Asserts(), Calls{});
     }
 
     TEST_F(MaterialTypeAssetTest, ShadersAreVisitedGeneralFirstThenPerPipelineAndTagsAreUniquePerCollection)

@@ -33,7 +33,8 @@ namespace VQ::RHI
 
         //! With validation on, an id registered already is refused with InvalidArgument.
         ResultCode ImportSwapChain(const AttachmentId& attachmentId, Ptr<SwapChain> swapChain);
-        //! An id registered already keeps its first resource; Success either way.
+        //! Importing the resource an id already imports changes nothing and succeeds; another resource, or an id
+        //! taken by a swap chain or a transient, is refused with an error and keeps the first.
         ResultCode ImportImage(const AttachmentId& attachmentId, Ptr<Image> image);
         ResultCode ImportBuffer(const AttachmentId& attachmentId, Ptr<Buffer> buffer);
         //! With validation on, an id registered already is refused with InvalidArgument.
@@ -92,6 +93,8 @@ namespace VQ::RHI
 
     private:
         bool ValidateAttachmentIsUnregistered(const AttachmentId& attachmentId) const;
+        //! Success for an import of the resource the id already imports; an error for anything else under it.
+        ResultCode ValidateReimport(const AttachmentId& attachmentId, const Resource* resource) const;
         template<class T, class... Args>
         T* EmplaceFrameAttachment(Args&&... arguments);
         void LinkScopeAttachment(Scope& scope, FrameAttachment& frameAttachment, ScopeAttachment& scopeAttachment);

@@ -12,6 +12,7 @@
 #include <VqCore/std/containers.h>
 
 #include <atomic>
+#include <memory>
 
 namespace VQ::RHI
 {
@@ -81,6 +82,9 @@ namespace VQ::RHI
     private:
         JobPolicy m_jobPolicy = JobPolicy::Serial;
         VQStd::vector<FrameGraphExecuteContext> m_contexts;
+        //! One flag per context, set by its first end: a second end of the same context is refused rather than
+        //! counted, since counting it would complete the group while another context still records.
+        std::unique_ptr<std::atomic<bool>[]> m_contextEnded;
         std::atomic<int32_t> m_activeContextCount{ 0 };
         std::atomic<int32_t> m_endedContextCount{ 0 };
         std::atomic<bool> m_isSubmittable{ false };

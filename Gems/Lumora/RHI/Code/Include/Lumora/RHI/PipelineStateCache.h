@@ -16,7 +16,9 @@
 // thread-local context's lock or one pending mutex. A state handed out from
 // the pending cache may still be compiling on another thread (no completion
 // signal is given). Pointers returned by AcquirePipelineState stay valid until
-// their handle is reset or released, or the cache is destroyed.
+// their handle is reset or released, or the cache is destroyed. A state whose
+// compile failed stays cached, so that it is not compiled again every frame,
+// but is answered with null: callers would otherwise draw with it.
 
 #include <Lumora/RHI/PipelineLibrary.h>
 #include <Lumora/RHI/PipelineState.h>
@@ -55,9 +57,19 @@ namespace VQ::RHI
         //! Same kind and equal descriptors; the hash is not compared, entries without a descriptor never match.
         bool operator==(const PipelineStateEntry& other) const;
 
+        //! How far the state's compile got. Written only under the lock that guards the set the entry is in
+        //! (the pending mutex, or the exclusive cache lock); not part of the entry's identity.
+        enum class Compile : uint8_t
+        {
+            InFlight,
+            Succeeded,
+            Failed
+        };
+
         PipelineStateHash m_hash = 0;
         ConstPtr<PipelineState> m_pipelineState;
         Descriptor m_descriptor;
+        mutable Compile m_compile = Compile::Succeeded;
     };
 
     struct PipelineStateCacheHash
@@ -85,7 +97,8 @@ namespace VQ::RHI
         void ResetLibrary(PipelineLibraryHandle handle);
         void Reset();
 
-        //! The compiled state of the descriptor, compiled on first use and given the name; null for a null handle.
+        //! The compiled state of the descriptor, compiled on first use and given the name; null for a null handle
+        //! and for a descriptor whose compile failed (not compiled again until the handle is reset).
         const PipelineState* AcquirePipelineState(PipelineLibraryHandle handle, const PipelineStateDescriptor& descriptor, const VQ::Name& name = {});
 
         //! A new library from the saved data and every thread's library of the handle; null when nothing needs merging or it fails.
@@ -125,7 +138,8 @@ namespace VQ::RHI
 
         using ThreadLibrarySet = std::array<ThreadLibraryEntry, LibraryCountMax>;
 
-        const PipelineState* CompilePipelineState(GlobalLibraryEntry& globalEntry, ThreadLibraryEntry& threadEntry,
+        static const PipelineStateEntry* FindEntry(const PipelineStateSet& set, const PipelineStateDescriptor& descriptor, PipelineStateHash hash);
+        PipelineStateEntry CompilePipelineState(GlobalLibraryEntry& globalEntry, ThreadLibraryEntry& threadEntry,
             const PipelineStateDescriptor& descriptor, PipelineStateHash hash, const VQ::Name& name);
         void ResetLibraryImpl(PipelineLibraryHandle handle);
         void ValidateCacheIntegrity() const;

@@ -15,6 +15,11 @@ namespace VQ::RPI
             VQ_Assert(false, "Can't write data out of range");
             return false;
         }
+        if (Allocator() == nullptr)
+        {
+            VQ_Error("RPI", false, "The dynamic buffer outlived its allocator; nothing was written");
+            return false;
+        }
         for (const auto& [deviceIndex, address] : m_address)
         {
             std::memcpy(address, data, byteCount);
@@ -22,14 +27,23 @@ namespace VQ::RPI
         return true;
     }
 
+    const DynamicBuffer::AddressMap& DynamicBuffer::GetBufferAddress() const
+    {
+        static const AddressMap none;
+        return Allocator() != nullptr ? m_address : none;
+    }
+
     VQ::RHI::IndexBufferView DynamicBuffer::GetIndexBufferView(VQ::RHI::IndexFormat format)
     {
-        return m_allocator->GetIndexBufferView(VQ::RHI::Ptr<DynamicBuffer>(this), format);
+        DynamicBufferAllocator* allocator = Allocator();
+        return allocator != nullptr ? allocator->GetIndexBufferView(VQ::RHI::Ptr<DynamicBuffer>(this), format) : VQ::RHI::IndexBufferView();
     }
 
     VQ::RHI::StreamBufferView DynamicBuffer::GetStreamBufferView(uint32_t strideByteCount)
     {
-        return m_allocator->GetStreamBufferView(VQ::RHI::Ptr<DynamicBuffer>(this), strideByteCount);
+        DynamicBufferAllocator* allocator = Allocator();
+        return allocator != nullptr ? allocator->GetStreamBufferView(VQ::RHI::Ptr<DynamicBuffer>(this), strideByteCount)
+                                    : VQ::RHI::StreamBufferView();
     }
 
     void DynamicBuffer::Initialize(const AddressMap& address, uint32_t size)

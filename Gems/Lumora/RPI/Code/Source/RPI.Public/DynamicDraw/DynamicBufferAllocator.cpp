@@ -26,6 +26,12 @@ namespace VQ::RPI
     DynamicBufferAllocator::DynamicBufferAllocator()
         : m_ringBuffer("DynamicBufferAllocator", CommonBufferPoolType::DynamicInputAssembly, 1u)
     {
+        m_source->m_allocator.store(this, std::memory_order_release);
+    }
+
+    DynamicBufferAllocator::~DynamicBufferAllocator()
+    {
+        m_source->m_allocator.store(nullptr, std::memory_order_release);
     }
 
     void DynamicBufferAllocator::Advance()
@@ -56,6 +62,8 @@ namespace VQ::RPI
 
     void DynamicBufferAllocator::Shutdown()
     {
+        // Buffers handed out would otherwise write into the memory unmapped below.
+        m_source->m_allocator.store(nullptr, std::memory_order_release);
         for (uint32_t pass = 0; pass < RingBuffer::BufferCount; ++pass)
         {
             m_ringBuffer.AdvanceCurrentBuffer();
@@ -107,7 +115,7 @@ namespace VQ::RPI
             addresses[deviceIndex] = static_cast<uint8_t*>(start) + m_currentPosition;
         }
         allocation->Initialize(addresses, size);
-        allocation->m_allocator = this;
+        allocation->m_source = m_source;
         m_currentPosition += size;
         return allocation;
     }

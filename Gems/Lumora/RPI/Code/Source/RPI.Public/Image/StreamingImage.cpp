@@ -463,7 +463,9 @@ namespace VQ::RPI
             return;
         }
         auto* reloaded = VQ::RttiCast<StreamingImageAsset>(asset.GetData());
-        if (!reloaded)
+        // The reinitialisation below reconnects this image to the bus, behind the walk that delivered this
+        // event, so the same event reaches it once more: data it already holds changes nothing.
+        if (!reloaded || (IsInitialized() && reloaded == m_imageAsset.Get()))
         {
             return;
         }

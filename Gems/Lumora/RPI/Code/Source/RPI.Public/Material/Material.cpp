@@ -18,6 +18,8 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
 
+#include <algorithm>
+
 namespace VQ::RPI
 {
     namespace
@@ -87,13 +89,35 @@ namespace VQ::RPI
             ~InitializingScope() { m_flag = false; }
         } initializing{ m_isInitializing };
 
+        // Init runs from inside the shader reload handlers too. Disconnecting and connecting again there would put
+        // this material behind the bus's walk, which would then deliver the same reload to it a second time: the
+        // shaders it still follows stay connected, only those it no longer follows are let go at the end.
+        VQStd::vector<Data::AssetId> followed;
+        ForAllShaderItems(
+            [&followed](const VQ::Name&, const ShaderCollection::Item& item)
+            {
+                followed.push_back(item.GetShaderAsset().GetId());
+                return true;
+            });
+        struct FollowScope
+        {
+            Material& m_material;
+            bool m_succeeded = false;
+            ~FollowScope()
+            {
+                if (!m_succeeded)
+                {
+                    m_material.ShaderReloadNotificationBus::MultiHandler::BusDisconnect();
+                }
+            }
+        } following{ *this };
+
         ReleaseRegistration();
         m_rhiShaderResourceGroup = nullptr;
         m_materialProperties = MaterialPropertyCollection();
         m_generalShaderCollection = ShaderCollection();
         m_materialPipelineData.clear();
         m_materialAsset = Data::Asset<MaterialAsset>(&materialAsset, Data::AssetLoadBehavior::PreLoad);
-        ShaderReloadNotificationBus::MultiHandler::BusDisconnect();
 
         if (!m_materialAsset.IsReady())
         {
@@ -138,13 +162,23 @@ namespace VQ::RPI
             state.m_materialProperties.SetAllPropertyDirtyFlags();
         }
 
+        VQStd::vector<Data::AssetId> followedNow;
         ForAllShaderItems(
-            [this](const VQ::Name&, const ShaderCollection::Item& item)
+            [this, &followedNow](const VQ::Name&, const ShaderCollection::Item& item)
             {
                 ShaderReloadDebugTracker::Printf("(Material has ShaderAsset %p)", static_cast<const void*>(item.GetShaderAsset().Get()));
                 ShaderReloadNotificationBus::MultiHandler::BusConnect(item.GetShaderAsset().GetId());
+                followedNow.push_back(item.GetShaderAsset().GetId());
                 return true;
             });
+        for (const Data::AssetId& id : followed)
+        {
+            if (std::find(followedNow.begin(), followedNow.end(), id) == followedNow.end())
+            {
+                ShaderReloadNotificationBus::MultiHandler::BusDisconnect(id);
+            }
+        }
+        following.m_succeeded = true;
 
         ++m_currentChangeId;
         Compile();

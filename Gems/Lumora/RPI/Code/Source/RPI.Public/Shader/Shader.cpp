@@ -18,6 +18,7 @@
 #include <VqCore/IO/FileIO.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -132,7 +133,19 @@ namespace VQ::RPI
 
     VQ::RHI::ResultCode Shader::Init(ShaderAsset& shaderAsset)
     {
-        VQ::Data::AssetBus::MultiHandler::BusDisconnect();
+        // A reload re-initialises from inside the asset bus's walk. Disconnecting from the products this shader
+        // still follows and connecting again would put it behind the walk's later handlers, so that the same
+        // event reached it once more and was counted towards the next reload: those stay connected, and only the
+        // products it no longer follows are let go at the end.
+        VQStd::vector<VQ::Data::AssetId> followed;
+        if (m_asset.Get())
+        {
+            followed.push_back(m_asset.GetId());
+            for (const ShaderAsset::Supervariant& supervariant : m_asset->GetCurrentShaderApiData().m_supervariants)
+            {
+                followed.push_back(supervariant.m_rootShaderVariantAsset.GetId());
+            }
+        }
         ShaderVariantFinderNotificationBus::Handler::BusDisconnect();
 
         VQ::RHI::RHISystemInterface* rhi = VQ::RHI::RHISystemInterface::Get();
@@ -156,6 +169,7 @@ namespace VQ::RPI
             if (!handle.IsValid())
             {
                 VQ_Error(ShaderWindow, false, "Failed to create pipeline library from pipeline state cache.");
+                VQ::Data::AssetBus::MultiHandler::BusDisconnect();
                 return VQ::RHI::ResultCode::Fail;
             }
             m_pipelineLibraryHandle = handle;
@@ -180,10 +194,21 @@ namespace VQ::RPI
         m_reloadedAssets.clear();
         const ShaderAsset::ShaderApiDataContainer& apiData = m_asset->GetCurrentShaderApiData();
         m_expectedReloadCount = apiData.m_supervariants.size() + 1;
-        VQ::Data::AssetBus::MultiHandler::BusConnect(m_asset.GetId());
+        VQStd::vector<VQ::Data::AssetId> followedNow{ m_asset.GetId() };
         for (const ShaderAsset::Supervariant& supervariant : apiData.m_supervariants)
         {
-            VQ::Data::AssetBus::MultiHandler::BusConnect(supervariant.m_rootShaderVariantAsset.GetId());
+            followedNow.push_back(supervariant.m_rootShaderVariantAsset.GetId());
+        }
+        for (const VQ::Data::AssetId& id : followedNow)
+        {
+            VQ::Data::AssetBus::MultiHandler::BusConnect(id);
+        }
+        for (const VQ::Data::AssetId& id : followed)
+        {
+            if (std::find(followedNow.begin(), followedNow.end(), id) == followedNow.end())
+            {
+                VQ::Data::AssetBus::MultiHandler::BusDisconnect(id);
+            }
         }
         return VQ::RHI::ResultCode::Success;
     }
@@ -420,7 +445,9 @@ namespace VQ::RPI
                 m_asset.GetHint().c_str());
             return;
         }
-        m_asset = VQ::Data::Asset<ShaderAsset>(newShader, VQ::Data::AssetLoadBehavior::PreLoad);
+        // m_asset still names the old product here: Init reads from it what this shader followed until now. The
+        // new product is held here meanwhile, since the records that hold it are dropped below.
+        const VQ::Data::Asset<ShaderAsset> reloadedProduct(newShader, VQ::Data::AssetLoadBehavior::PreLoad);
         m_reloadedAssets.erase(reloadedShader);
         for (const auto& [id, reloaded] : m_reloadedAssets)
         {

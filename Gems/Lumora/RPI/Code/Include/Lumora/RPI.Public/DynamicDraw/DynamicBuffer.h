@@ -3,7 +3,9 @@
 // allocator: where it starts in the mapped buffer of every device, and its
 // size. Valid only until the allocator's next FrameEnd; its views describe it
 // against the buffer that is current when they are asked for. Writing
-// copies without a lock: distinct allocations never overlap.
+// copies without a lock: distinct allocations never overlap. One kept past
+// its allocator's Shutdown or destruction refuses to write and describes no
+// memory, since its buffers are unmapped or gone.
 
 #include <Lumora/RHI/IndexBufferView.h>
 #include <Lumora/RHI/Ptr.h>
@@ -15,11 +17,19 @@
 #include <VqCore/std/containers.h>
 #include <VqCore/std/smart_ptr/intrusive_ptr.h>
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 
 namespace VQ::RPI
 {
     class DynamicBufferAllocator;
+
+    //! Shared by an allocator and every buffer it hands out; the allocator empties it when its buffers go.
+    struct DynamicBufferSource
+    {
+        std::atomic<DynamicBufferAllocator*> m_allocator{ nullptr };
+    };
 
     class DynamicBuffer final : public VQStd::intrusive_base
     {
@@ -38,8 +48,9 @@ namespace VQ::RPI
         bool Write(const void* data, uint32_t byteCount);
         //! The requested size in bytes (not rounded).
         uint32_t GetSize() const { return m_size; }
-        //! The CPU address of the allocation on each device, for callers that write directly.
-        const AddressMap& GetBufferAddress() const { return m_address; }
+        //! The CPU address of the allocation on each device, for callers that write directly; empty once the
+        //! allocator is gone.
+        const AddressMap& GetBufferAddress() const;
 
         VQ::RHI::IndexBufferView GetIndexBufferView(VQ::RHI::IndexFormat format);
         VQ::RHI::StreamBufferView GetStreamBufferView(uint32_t strideByteCount);
@@ -49,8 +60,11 @@ namespace VQ::RPI
 
         void Initialize(const AddressMap& address, uint32_t size);
 
+        //! The allocator while it lives; null once it is shut down or destroyed.
+        DynamicBufferAllocator* Allocator() const { return m_source ? m_source->m_allocator.load(std::memory_order_acquire) : nullptr; }
+
         AddressMap m_address;
         uint32_t m_size = 0;
-        DynamicBufferAllocator* m_allocator = nullptr;
+        std::shared_ptr<const DynamicBufferSource> m_source;
     };
 } // namespace VQ::RPI

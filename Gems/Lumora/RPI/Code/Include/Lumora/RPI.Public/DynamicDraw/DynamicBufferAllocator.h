@@ -21,6 +21,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 namespace VQ::RPI
 {
@@ -31,12 +32,13 @@ namespace VQ::RPI
         VQ_CLASS_ALLOCATOR(DynamicBufferAllocator, VQ::SystemAllocator);
 
         DynamicBufferAllocator();
-        virtual ~DynamicBufferAllocator() = default;
+        virtual ~DynamicBufferAllocator();
 
         //! Creates and maps the three buffers of the size; asserts and changes nothing when already initialised
         //! (also after Shutdown, since the ring keeps its buffers).
         void Init(uint32_t poolSizeInBytes);
-        //! Unmaps the three buffers and forgets their addresses; the buffers stay until the allocator goes.
+        //! Unmaps the three buffers and forgets their addresses; the buffers stay until the allocator goes. The
+        //! buffers it handed out are cut off from it here, or at its destruction when it was never shut down.
         void Shutdown();
 
         //! Sub-allocates from the current frame's buffer at the alignment (a non-zero power of two). Null when the
@@ -63,5 +65,6 @@ namespace VQ::RPI
         RingBuffer m_ringBuffer;
         std::array<DynamicBuffer::AddressMap, RingBuffer::BufferCount> m_bufferStartAddresses;
         uint32_t m_currentStartAddressIndex = 0;
+        std::shared_ptr<DynamicBufferSource> m_source = std::make_shared<DynamicBufferSource>();
     };
 } // namespace VQ::RPI
