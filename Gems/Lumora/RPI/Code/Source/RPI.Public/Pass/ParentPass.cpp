@@ -238,16 +238,15 @@ namespace VQ::RPI
             VQ_Error("PassSystem", IsInRemovalPhase(), "Do not remove child passes outside of the removal, reset, or build phases.");
         }
 
-        const auto removed = std::remove(m_children.begin(), m_children.end(), child);
-        const auto removedCount = std::distance(removed, m_children.end());
-        VQ_Assert(removedCount <= 1, "Pass::RemoveChild found more than one Ptr<Pass> in m_children, which is not allowed.");
-        m_children.erase(removed, m_children.end());
-
-        if (removedCount > 0)
+        // A child knows its place among its siblings, so a removal neither searches them nor renumbers those before it;
+        // the removal phase takes children from the last, so it renumbers none at all.
+        const uint32_t position = child->m_childIndex;
+        if (position < m_children.size() && m_children[position] == child)
         {
+            m_children.erase(m_children.begin() + position);
             child->OnOrphan();
+            RenumberChildren(position);
         }
-        RenumberChildren(0);
         if (RenderPipeline* pipeline = GetRenderPipeline())
         {
             pipeline->MarkPipelinePassChanges(PassesRemoved);
