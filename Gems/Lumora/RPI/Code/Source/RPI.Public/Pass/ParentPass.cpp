@@ -277,18 +277,23 @@ namespace VQ::RPI
     void ParentPass::ReleaseChildrenOfDestroyedPass()
     {
         // A tree taken down goes from its top: each pass held by its parent alone goes with it, and orphaning it would
-        // tell its whole subtree of a hierarchy that goes too, each of them telling every ancestor again. Each pass's
-        // path is a name of its own: the passes below release theirs together.
+        // tell its whole subtree of a hierarchy that goes too, each of them telling every ancestor again. The paths the
+        // passes below were asked for are names of their own: they release them together.
         const VQ::NameDictionary::ScopedReleaseBatch namesGoTogether;
         for (Ptr<Pass>& child : m_children)
         {
-            child->m_parent = nullptr;
             if (child->use_count() == 1)
             {
+                // It keeps its link up while it goes, so that a pass below it that stays can still join the path it
+                // had in the tree; nothing tells this parent of it.
                 child->LeavePipelineGlobalConnections();
             }
             else
             {
+                // It stays: the orphan keeps the path it had, joined while the tree still holds it, and is orphaned
+                // without telling this parent.
+                child->GetPathName();
+                child->m_parent = nullptr;
                 child->OnOrphan();
             }
             child = nullptr;
@@ -764,10 +769,9 @@ namespace VQ::RPI
 
     void ParentPass::OnHierarchyChange()
     {
-        // A path joined again is interned while the old one is still held, so a changed path has another hash.
-        const VQ::Name::Hash pathBefore = GetPathName().GetHash();
         Pass::OnHierarchyChange();
-        PassHierarchyChangeOnToChildren(GetPathName().GetHash() == pathBefore);
+        // A path that still holds was kept, and so were the children's; one to be joined again may differ.
+        PassHierarchyChangeOnToChildren(m_pathCurrent.load(std::memory_order_acquire));
     }
 
     void ParentPass::OnOrphan()
