@@ -6,6 +6,12 @@
 #include <Lumora/RPI.Reflect/Pass/RasterPassData.h>
 #include <Lumora/RPI.Reflect/Pass/RenderPassData.h>
 
+#include <VqCore/Name/NameDictionary.h>
+
+#include <string_view>
+#include <thread>
+#include <vector>
+
 namespace RpiTest
 {
     namespace
@@ -236,6 +242,59 @@ namespace RpiTest
         // A new child of the same name as a removed one gets the same path again.
         left->AddChild(Ptr<Pass>(sibling.get()), true);
         EXPECT_EQ(sibling->GetPathName(), VQ::Name("Root.Left.Sibling"));
+    }
+
+    TEST_F(PassLifeCycleTest, APathIsJoinedWhenAskedForFromTheTreeItIsInThen)
+    {
+        const auto interned = [](std::string_view path)
+        {
+            VQ::NameDictionary& dictionary = VQ::NameDictionary::Instance();
+            return dictionary.FindName(dictionary.CalcHash(path)).GetStringView() == path;
+        };
+        Ptr<TestRootPass> root = TestRootPass::Create("Root");
+        Ptr<TestParentPass> left = TestParentPass::Create("Left");
+        Ptr<TestParentPass> right = TestParentPass::Create("Right");
+        Ptr<TestParentPass> moved = TestParentPass::Create("Moved");
+        Ptr<TestPass> leaf = TestPass::Create(PassDescriptor(VQ::Name("Leaf")));
+        moved->AddChild(Ptr<Pass>(leaf.get()), true);
+        left->AddChild(Ptr<Pass>(moved.get()), true);
+        root->AddChild(Ptr<Pass>(left.get()));
+        root->AddChild(Ptr<Pass>(right.get()));
+        EXPECT_FALSE(interned("Root.Left.Moved.Leaf")) << "a path nobody asked for is no name of its own";
+        EXPECT_FALSE(interned("Root.Left.Moved"));
+
+        // Moved twice without being asked, the subtree is named after where it is.
+        left->RemoveChild(Ptr<Pass>(moved.get()));
+        right->AddChild(Ptr<Pass>(moved.get()), true);
+        EXPECT_EQ(leaf->GetPathName().GetStringView(), "Root.Right.Moved.Leaf");
+        EXPECT_TRUE(interned("Root.Right.Moved.Leaf"));
+
+        // An orphan never asked in the tree still keeps the path it had there, and its children are named after it.
+        Ptr<TestParentPass> other = TestParentPass::Create("Other");
+        Ptr<TestPass> deep = TestPass::Create(PassDescriptor(VQ::Name("Deep")));
+        other->AddChild(Ptr<Pass>(deep.get()), true);
+        right->AddChild(Ptr<Pass>(other.get()), true);
+        right->RemoveChild(Ptr<Pass>(other.get()));
+        EXPECT_EQ(deep->GetPathName().GetStringView(), "Root.Right.Other.Deep");
+        EXPECT_EQ(other->GetPathName().GetStringView(), "Root.Right.Other");
+        right->RemoveChild(Ptr<Pass>(moved.get()));
+
+        // Readers on several threads asking at once are given the one path.
+        left->AddChild(Ptr<Pass>(moved.get()), true);
+        std::vector<VQ::Name> seen(4);
+        std::vector<std::thread> readers;
+        for (VQ::Name& path : seen)
+        {
+            readers.emplace_back([&path, &leaf] { path = leaf->GetPathName(); });
+        }
+        for (std::thread& reader : readers)
+        {
+            reader.join();
+        }
+        for (const VQ::Name& path : seen)
+        {
+            EXPECT_EQ(path.GetStringView(), "Root.Left.Moved.Leaf");
+        }
     }
 
     TEST_F(PassLifeCycleTest, ViewTagsAndDrawListsComeFromTheNearestPassThatHasThem)

@@ -238,16 +238,15 @@ namespace VQ::RPI
             VQ_Error("PassSystem", IsInRemovalPhase(), "Do not remove child passes outside of the removal, reset, or build phases.");
         }
 
-        const auto removed = std::remove(m_children.begin(), m_children.end(), child);
-        const auto removedCount = std::distance(removed, m_children.end());
-        VQ_Assert(removedCount <= 1, "Pass::RemoveChild found more than one Ptr<Pass> in m_children, which is not allowed.");
-        m_children.erase(removed, m_children.end());
-
-        if (removedCount > 0)
+        // A child knows its place among its siblings, so a removal neither searches them nor renumbers those before it;
+        // the removal phase takes children from the last, so it renumbers none at all.
+        const uint32_t position = child->m_childIndex;
+        if (position < m_children.size() && m_children[position] == child)
         {
+            m_children.erase(m_children.begin() + position);
             child->OnOrphan();
+            RenumberChildren(position);
         }
-        RenumberChildren(0);
         if (RenderPipeline* pipeline = GetRenderPipeline())
         {
             pipeline->MarkPipelinePassChanges(PassesRemoved);
@@ -278,18 +277,23 @@ namespace VQ::RPI
     void ParentPass::ReleaseChildrenOfDestroyedPass()
     {
         // A tree taken down goes from its top: each pass held by its parent alone goes with it, and orphaning it would
-        // tell its whole subtree of a hierarchy that goes too, each of them telling every ancestor again. Each pass's
-        // path is a name of its own: the passes below release theirs together.
+        // tell its whole subtree of a hierarchy that goes too, each of them telling every ancestor again. The paths the
+        // passes below were asked for are names of their own: they release them together.
         const VQ::NameDictionary::ScopedReleaseBatch namesGoTogether;
         for (Ptr<Pass>& child : m_children)
         {
-            child->m_parent = nullptr;
             if (child->use_count() == 1)
             {
+                // It keeps its link up while it goes, so that a pass below it that stays can still join the path it
+                // had in the tree; nothing tells this parent of it.
                 child->LeavePipelineGlobalConnections();
             }
             else
             {
+                // It stays: the orphan keeps the path it had, joined while the tree still holds it, and is orphaned
+                // without telling this parent.
+                child->GetPathName();
+                child->m_parent = nullptr;
                 child->OnOrphan();
             }
             child = nullptr;
@@ -765,10 +769,9 @@ namespace VQ::RPI
 
     void ParentPass::OnHierarchyChange()
     {
-        // A path joined again is interned while the old one is still held, so a changed path has another hash.
-        const VQ::Name::Hash pathBefore = GetPathName().GetHash();
         Pass::OnHierarchyChange();
-        PassHierarchyChangeOnToChildren(GetPathName().GetHash() == pathBefore);
+        // A path that still holds was kept, and so were the children's; one to be joined again may differ.
+        PassHierarchyChangeOnToChildren(m_pathCurrent.load(std::memory_order_acquire));
     }
 
     void ParentPass::OnOrphan()

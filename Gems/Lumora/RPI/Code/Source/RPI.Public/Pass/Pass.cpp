@@ -12,6 +12,8 @@
 #include <VqCore/Debug/Report.h>
 
 #include <algorithm>
+#include <mutex>
+#include <vector>
 
 namespace VQ::RPI
 {
@@ -325,7 +327,7 @@ namespace VQ::RPI
         VQ_Error("PassSystem", m_state == PassState::Queued || m_state == PassState::Idle,
             "Pass::FrameBegin - Pass [%s] is attempting to render, and should be in the 'Idle' or 'Queued' state, but is in the '%s' "
             "state.",
-            m_path.GetCStr(), ToString(m_state));
+            GetPathName().GetCStr(), ToString(m_state));
 
         m_state = PassState::Rendering;
 
@@ -381,12 +383,13 @@ namespace VQ::RPI
         m_flags.m_ancestorsEnabled = parent.m_flags.m_enabled && (parent.m_flags.m_ancestorsEnabled || !parent.m_parent);
         m_treeDepth = parent.m_treeDepth + 1;
         // A pass is told of every change above it (a sibling or an ancestor that goes, a switch), most of
-        // which leave its path as it is: it is joined again only when the parent's path or its name changed.
-        // A parent passing on a change that kept its own path kept its children's, which were joined of it.
+        // which leave its path as it is: it is joined again only when the parent's path or its name changed,
+        // and only once somebody asks for it. A parent passing on a change that kept its own path kept its
+        // children's, which were joined of it.
         const bool parentPathKept = m_parent->m_passingHierarchyChangeOn && m_parent->m_pathKeptWhilePassingOn;
-        if (!parentPathKept && !IsJoinedPath(m_path, parent.m_path, m_name))
+        if (!parentPathKept && !KeepsJoinedPath())
         {
-            m_path = ConcatPassName(parent.m_path, m_name);
+            m_pathCurrent.store(false, std::memory_order_release);
         }
         m_flags.m_partOfHierarchy = parent.m_flags.m_partOfHierarchy;
         m_inheritedDeviceIndex = parent.GetDeviceIndex();
@@ -399,6 +402,36 @@ namespace VQ::RPI
         OnDescendantChange(PassDescendantChangeFlags::HierarchyChanged);
     }
 
+    bool Pass::KeepsJoinedPath() const
+    {
+        return m_parent && m_pathCurrent.load(std::memory_order_acquire) && m_parent->m_pathCurrent.load(std::memory_order_acquire) &&
+            IsJoinedPath(m_path, m_parent->m_path, m_name);
+    }
+
+    void Pass::JoinPath() const
+    {
+        // Readers on other threads may ask for the path of the same pass at once; the tree itself changes on one thread.
+        static std::mutex s_joining;
+        const std::lock_guard<std::mutex> lock(s_joining);
+        // The ancestors that changed with the pass are joined first, from the top down, since each path is its parent's
+        // and its own name.
+        std::vector<const Pass*> stale;
+        for (const Pass* pass = this; pass && !pass->m_pathCurrent.load(std::memory_order_acquire); pass = pass->m_parent)
+        {
+            stale.push_back(pass);
+        }
+        for (auto pass = stale.rbegin(); pass != stale.rend(); ++pass)
+        {
+            const Pass& joined = **pass;
+            // A pass left without parent and never asked keeps the path it had; an orphan is joined before it leaves.
+            if (joined.m_parent && !IsJoinedPath(joined.m_path, joined.m_parent->m_path, joined.m_name))
+            {
+                joined.m_path = ConcatPassName(joined.m_parent->m_path, joined.m_name);
+            }
+            joined.m_pathCurrent.store(true, std::memory_order_release);
+        }
+    }
+
     void Pass::LeavePipelineGlobalConnections()
     {
         if (m_flags.m_hasGlobalConnections && m_renderPipeline)
@@ -409,6 +442,7 @@ namespace VQ::RPI
 
     void Pass::OnOrphan()
     {
+        GetPathName(); // an orphan keeps the path it had in the tree
         LeavePipelineGlobalConnections();
         OnDescendantChange(PassDescendantChangeFlags::HierarchyChanged);
 

@@ -15,7 +15,7 @@ namespace VQ::RPI
     {
         if (!readback)
         {
-            VQ_Error("Pass", false, "ReadbackAttachment: pass [%s] was given no readback for slot [%s]", m_path.GetCStr(), slotName.GetCStr());
+            VQ_Error("Pass", false, "ReadbackAttachment: pass [%s] was given no readback for slot [%s]", GetPathName().GetCStr(), slotName.GetCStr());
             return false;
         }
         for (size_t position = 0; position < m_bindings.size(); ++position)
@@ -41,7 +41,7 @@ namespace VQ::RPI
             }
             return accepted;
         }
-        VQ_Warning("Pass", false, "ReadbackAttachment: failed to find slot [%s] from pass [%s]", slotName.GetCStr(), m_path.GetCStr());
+        VQ_Warning("Pass", false, "ReadbackAttachment: failed to find slot [%s] from pass [%s]", slotName.GetCStr(), GetPathName().GetCStr());
         return false;
     }
 

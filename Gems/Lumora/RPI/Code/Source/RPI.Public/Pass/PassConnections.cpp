@@ -94,7 +94,7 @@ namespace VQ::RPI
         // Positions are kept in 8 bits.
         if (m_bindings.size() > std::numeric_limits<uint8_t>::max())
         {
-            VQ_Error("Pass System", false, "Pass [%s] cannot take more than 256 bindings; slot [%s] is left out", m_path.GetCStr(),
+            VQ_Error("Pass System", false, "Pass [%s] cannot take more than 256 bindings; slot [%s] is left out", GetPathName().GetCStr(),
                 attachmentBinding.m_name.GetCStr());
             return;
         }
@@ -213,7 +213,7 @@ namespace VQ::RPI
         {
             binding = pass->FindAttachmentBinding(attachmentRef.m_attachment);
         }
-        VQ_Error("Pass", binding, "Pass [%s] could not find %s (Pass [%s], Attachment [%s])", m_path.GetCStr(), attachmentSourceTypeName,
+        VQ_Error("Pass", binding, "Pass [%s] could not find %s (Pass [%s], Attachment [%s])", GetPathName().GetCStr(), attachmentSourceTypeName,
             attachmentRef.m_pass.GetCStr(), attachmentRef.m_attachment.GetCStr());
         return binding;
     }
@@ -393,7 +393,7 @@ namespace VQ::RPI
     {
         if (attachment.m_lifetime == VQ::RHI::AttachmentLifetimeType::Transient)
         {
-            attachment.ComputePathName(m_path);
+            attachment.ComputePathName(GetPathName());
         }
         else
         {
@@ -494,7 +494,7 @@ namespace VQ::RPI
     {
         const VQ::Name& targetPassName = connection.m_attachmentRef.m_pass;
         const VQ::Name& targetName = connection.m_attachmentRef.m_attachment;
-        const VQStd::string prefix = VQStd::string::format("Pass::ProcessConnection %s:%s -> %s:%s", m_path.GetCStr(),
+        const VQStd::string prefix = VQStd::string::format("Pass::ProcessConnection %s:%s -> %s:%s", GetPathName().GetCStr(),
             connection.m_localSlot.GetCStr(), targetPassName.GetCStr(), targetName.GetCStr());
 
         PassAttachmentBinding* localBinding = FindAttachmentBinding(connection.m_localSlot);
@@ -630,7 +630,7 @@ namespace VQ::RPI
 
     void Pass::ProcessFallbackConnection(const PassFallbackConnection& connection)
     {
-        const VQStd::string prefix = VQStd::string::format("Pass::ProcessFallbackConnection: %s, %s -> %s", m_path.GetCStr(),
+        const VQStd::string prefix = VQStd::string::format("Pass::ProcessFallbackConnection: %s, %s -> %s", GetPathName().GetCStr(),
             connection.m_inputSlotName.GetCStr(), connection.m_outputSlotName.GetCStr());
 
         PassAttachmentBinding* inputBinding = FindAttachmentBinding(connection.m_inputSlotName);
@@ -730,7 +730,7 @@ namespace VQ::RPI
         {
             VQ_Error("Pass System", false,
                 "Pass::RegisterPipelineGlobalConnections() - PipelineGlobal connections specified but no pipeline set on pass [%s]",
-                m_path.GetCStr());
+                GetPathName().GetCStr());
         }
         else
         {
@@ -870,7 +870,7 @@ namespace VQ::RPI
         PassAttachmentBinding* binding = FindAttachmentBinding(slotName);
         if (!binding)
         {
-            VQ_Error("Pass System", false, "Pass::AttachImageToSlot - Pass [%s] failed to find slot [%s].", m_path.GetCStr(), slotName.GetCStr());
+            VQ_Error("Pass System", false, "Pass::AttachImageToSlot - Pass [%s] failed to find slot [%s].", GetPathName().GetCStr(), slotName.GetCStr());
             return;
         }
         if (binding->m_attachment)
@@ -881,7 +881,7 @@ namespace VQ::RPI
         }
         if (!image || !image->GetRHIImage())
         {
-            VQ_Error("Pass System", false, "Pass::AttachImageToSlot - Pass [%s] was given no image for slot [%s].", m_path.GetCStr(),
+            VQ_Error("Pass System", false, "Pass::AttachImageToSlot - Pass [%s] was given no image for slot [%s].", GetPathName().GetCStr(),
                 slotName.GetCStr());
             return;
         }
@@ -904,7 +904,7 @@ namespace VQ::RPI
         PassAttachmentBinding* binding = FindAttachmentBinding(slotName);
         if (!binding)
         {
-            VQ_Error("Pass System", false, "Pass::AttachBufferToSlot - Pass [%s] failed to find slot [%s].", m_path.GetCStr(), slotName.GetCStr());
+            VQ_Error("Pass System", false, "Pass::AttachBufferToSlot - Pass [%s] failed to find slot [%s].", GetPathName().GetCStr(), slotName.GetCStr());
             return;
         }
         if (binding->m_attachment)
@@ -1088,7 +1088,7 @@ namespace VQ::RPI
                     // A resolve slot follows the slot of the multisampled image it resolves.
                     if (index == 0)
                     {
-                        VQ_Error("Pass System", false, "Pass [%s]: resolve slot [%s] has no slot before it to resolve", m_path.GetCStr(),
+                        VQ_Error("Pass System", false, "Pass [%s]: resolve slot [%s] has no slot before it to resolve", GetPathName().GetCStr(),
                             binding.m_name.GetCStr());
                         break;
                     }

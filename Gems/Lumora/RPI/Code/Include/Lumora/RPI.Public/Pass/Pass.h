@@ -32,6 +32,7 @@
 #include <VqCore/std/containers.h>
 #include <VqCore/std/smart_ptr/intrusive_ptr.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -137,7 +138,15 @@ namespace VQ::RPI
 
         // Identity and place in the tree.
         const VQ::Name& GetName() const { return m_name; }
-        const VQ::Name& GetPathName() const { return m_path; }
+        //! The names from the tree's top down to this pass, joined by dots.
+        const VQ::Name& GetPathName() const
+        {
+            if (!m_pathCurrent.load(std::memory_order_acquire))
+            {
+                JoinPath();
+            }
+            return m_path;
+        }
         ParentPass* GetParent() const { return m_parent; }
         RenderPipeline* GetRenderPipeline() const { return m_renderPipeline; }
         //! The pass tree of the pass's pipeline, or null without pipeline.
@@ -417,8 +426,16 @@ namespace VQ::RPI
         VQStd::vector<PipelineGlobalConnection> m_pipelineGlobalConnections;
 
     private:
+        //! Joins the path again after a change above the pass, and the paths of the ancestors that changed with it.
+        void JoinPath() const;
+        //! Whether the path still reads as the parent's joined with the name, so that it need not be joined again.
+        bool KeepsJoinedPath() const;
+
         VQ::Name m_name;
-        VQ::Name m_path;
+        //! Joined when asked for, not at each change above the pass: a pass whose path nobody asks for never interns a
+        //! name of its own, and a tree that goes releases none.
+        mutable VQ::Name m_path;
+        mutable std::atomic<bool> m_pathCurrent{ true };
         uint32_t m_treeDepth = 0;
         uint32_t m_childIndex = 0;
         //! Where the pass sits in the pass library's list of its template's passes and of its name's.
