@@ -14,6 +14,10 @@
 # CORES (a taskset list such as 8-11) pins every side to the same cores, so
 # that on a shared machine all of them compete for the same share; the load
 # average before and after the runs is printed with the table.
+# STAGES=1 then runs each import side and MuJoCo alone the validator's way RUNS
+# times more under `perf record` (scheduler and system-call trace points only)
+# and prints the median of each stage of startup_stages.awk: where each
+# millisecond of a start goes, whole process tree, against MuJoCo alone's.
 #   benchmarks/import/run_startup_benchmark.sh [model.xml]
 # Default model: MuJoCo's sample humanoid. BUILD_DIR names the build folder
 # (default build/).
@@ -95,3 +99,40 @@ for side in import compare; do
     fi
   done
 done
+
+if [ -n "${STAGES:-}" ]; then
+  if ! command -v perf >/dev/null 2>&1; then
+    echo "run_startup_benchmark: STAGES needs perf (Debian package linux-perf)." >&2
+    exit 1
+  fi
+  events=sched:sched_process_exec,sched:sched_process_exit,syscalls:sys_enter_rt_sigaction,syscalls:sys_enter_openat
+  stage_sides=("import")
+  [ -n "${COMPARE_WITH:-}" ] && stage_sides+=("compare")
+  stage_sides+=("validator")
+  declare -A stages
+  for run in $(seq "$runs"); do
+    for side in "${stage_sides[@]}"; do
+      declare -n command="commands_$side"
+      (cd "$work/cwd" && perf record -q -o "$work/perf.data" -e "$events" -- "${pin[@]}" "${command[@]}" >/dev/null 2>&1)
+      stages[$side]+="$(perf script -i "$work/perf.data" -F pid,tid,time,event,trace 2>/dev/null | awk -f "$root/benchmarks/import/startup_stages.awk")"$'\n'
+    done
+  done
+  echo
+  echo "stages, ms, median of $runs runs under perf record (startup_stages.awk):"
+  printf '%-44s' "side"
+  for stage in main node_exec node_wasm node_rest after_node total; do printf ' %10s' "$stage"; done
+  echo
+  for side in "${stage_sides[@]}"; do
+    declare -n label="label_$side"
+    printf '%-44s' "$label"
+    for stage in main node_exec node_wasm node_rest after_node total; do
+      values=($(printf '%s' "${stages[$side]}" | tr ' ' '\n' | sed -n "s/^$stage=//p"))
+      if [ "${#values[@]}" -eq 0 ]; then
+        printf ' %10s' "-"
+      else
+        printf ' %10s' "$(median "${values[@]}")"
+      fi
+    done
+    echo
+  done
+fi

@@ -357,6 +357,30 @@ namespace
         EXPECT_TRUE(MujocoUsdAssetProvider::CheckXML(good, message)) << message;
     }
 
+    // A batch asks for the plug-ins after each model while the next one may
+    // be validating under the lock: once they are loaded, it waits for none.
+    TEST_F(MujocoUsdAssetProviderTest, LoadingThePluginsAgainWaitsForNoValidationUnderWay)
+    {
+        const std::string slow = m_folder.Write(
+            "slow.xml", "<mujoco><worldbody><flexcomp name=\"f\" type=\"grid\" count=\"60 60 1\" spacing=\".01 .01 .01\" dim=\"2\"/></worldbody></mujoco>");
+        const std::string good = m_folder.Write("good.xml", "<mujoco><worldbody><geom size=\"1\"/></worldbody></mujoco>");
+        std::string message;
+        ASSERT_TRUE(MujocoUsdAssetProvider::CheckXML(good, message)) << message;
+        VqFrameworkTest::ScopedSettingsRegistry registry;
+        registry->Set(MujocoUsdAssetProvider::TimeLimitSetting, 4.0);
+        std::string slowMessage;
+        std::thread validation([&] { MujocoUsdAssetProvider::CheckXML(slow, slowMessage); });
+        // The slow model's validation holds the lock from now until its limit.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const auto started = std::chrono::steady_clock::now();
+        MujocoUsdAssetProvider::LoadPlugins();
+        const auto took = std::chrono::steady_clock::now() - started;
+        validation.join();
+        EXPECT_LT(took, std::chrono::milliseconds(1500));
+        EXPECT_NE(slowMessage.find("did not finish within 4 s"), std::string::npos) << slowMessage;
+        EXPECT_TRUE(MujocoUsdAssetProvider::CheckXML(good, message)) << message;
+    }
+
     TEST_F(MujocoUsdAssetProviderTest, ModelsAnnouncedAsNextAreAnsweredAsTheirOwn)
     {
         const std::string good = m_folder.Write("good.xml", "<mujoco><worldbody><geom size=\"1\"/></worldbody></mujoco>");

@@ -273,6 +273,7 @@ namespace Mujoco
             const std::string& file = batch.files[index];
             if (file.empty())
             {
+                validations.ReportPlugins();
                 std::cerr << "Empty mjcf file path found" << std::endl;
                 continue;
             }
@@ -294,6 +295,9 @@ namespace Mujoco
                 outcome.notes->Stop();
                 outcome.output->Stop();
             }
+            // The conversion's own lines were held back; the first the batch
+            // prints itself follows the line that names missing plug-ins.
+            validations.ReportPlugins();
             // What the reading of a model MuJoCo refused wrote depends, as its
             // notes do, on how far it got before the answer came: left out.
             if (outcome.done || !importConfig.refused_by_mujoco)

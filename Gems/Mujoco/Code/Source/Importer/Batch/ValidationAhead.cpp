@@ -78,14 +78,17 @@ namespace Mujoco
             std::string reason;
             m_ownWorkers = mujoco::MujocoValidationWorker::LaunchLanes(workers - 1, reason, mujoco::MujocoValidationWorker::Options{});
         }
-        // The plug-ins are looked for on this thread before any validation
-        // starts, whatever the number of workers: the line that names those
-        // missing then stands before the first model's lines on every run,
-        // not wherever the first validation of a one-worker batch reaches it.
-        mujoco::MujocoUsdAssetProvider::LoadPlugins();
-        // The plug-ins are shared here, before any validation holds the
-        // shared worker: a worker's thread asking for them would wait for the
-        // whole of the shared worker's first validation, idle all that time.
+        // The plug-ins are shared with the lanes here, before any validation
+        // holds the shared worker: a lane's thread asking for them would wait
+        // for the whole of the shared worker's first validation, idle all that
+        // time. Looking for them needs the shared worker's node ready (MuJoCo
+        // names the plug-ins it has by itself), so a batch without lanes leaves
+        // that to its validation thread: the first model converts meanwhile,
+        // while node starts, and ReportPlugins keeps the line in its place.
+        if (!m_ownWorkers.empty())
+        {
+            mujoco::MujocoUsdAssetProvider::LoadPlugins();
+        }
         for (const std::unique_ptr<mujoco::MujocoValidationWorker>& worker : m_ownWorkers)
         {
             mujoco::MujocoUsdAssetProvider::ShareRegisteredPlugins(*worker);
@@ -125,6 +128,12 @@ namespace Mujoco
         shared.Resume();
         // Reaped here, whether it was killed under way or had ended.
         mujoco::MujocoUsdAssetProvider::EndValidator();
+    }
+
+    void ValidationAhead::ReportPlugins()
+    {
+        // Loads them unless a validation has; done once for the whole program.
+        mujoco::MujocoUsdAssetProvider::LoadPlugins();
     }
 
     std::size_t ValidationAhead::FileAt(std::size_t index) const

@@ -73,6 +73,14 @@ namespace Mujoco
         //! batch no longer imports.
         void Abandon();
 
+        //! Makes sure the plug-ins have been looked for, and so the line that
+        //! names those missing printed (waiting for the shared worker to be
+        //! ready if no validation has done it yet). Called before the batch
+        //! prints anything of its own after the start, that line stands before
+        //! the first model's lines on every run, however many workers there
+        //! are and however fast MuJoCo starts.
+        void ReportPlugins();
+
         //! The workers this batch validates on.
         std::size_t Workers() const { return m_threads.size(); }
 

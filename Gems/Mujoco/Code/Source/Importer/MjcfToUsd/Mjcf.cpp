@@ -82,6 +82,12 @@ namespace mujoco
             {
             }
 
+            //! Whether MuJoCo has not answered yet; never waits.
+            bool Pending()
+            {
+                return m_result.valid() && m_result.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+            }
+
             //! Whether MuJoCo has answered already and refused the model; never waits.
             bool RefusedAlready()
             {
@@ -298,6 +304,12 @@ namespace mujoco
                         const std::vector<std::string> errors = mark.GetErrors();
                         return fail(error, errors.empty() ? QString("cannot save stage %1").arg(pathText(stagePath)) : QString::fromStdString(errors.front()),
                                     false);
+                    }
+                    // Flushed while MuJoCo still compiles, so that placing the
+                    // files after its verdict waits for the disk only for the renames.
+                    if (verdict.Pending())
+                    {
+                        flushModelOutputAhead(tempFolder.output(), config.output_dir);
                     }
                 }
             }

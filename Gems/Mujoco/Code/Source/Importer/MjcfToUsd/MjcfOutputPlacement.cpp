@@ -322,6 +322,28 @@ namespace mujoco
         }
     } // namespace
 
+    void flushModelOutputAhead(const std::filesystem::path& from, const std::filesystem::path& to)
+    {
+        // The output folder may be made only at the placement: the folder it is made in tells the file system.
+        std::filesystem::path existing = to;
+        struct stat toStatus{};
+        while (::stat(existing.c_str(), &toStatus) != 0)
+        {
+            if (!existing.has_relative_path())
+            {
+                return;
+            }
+            existing = existing.parent_path();
+        }
+        struct stat fromStatus{};
+        if (::stat(from.c_str(), &fromStatus) != 0 || fromStatus.st_dev != toStatus.st_dev)
+        {
+            return;
+        }
+        std::string unreported;
+        flushTree(from, true, unreported);
+    }
+
     bool placeModelOutput(const std::filesystem::path& from, const std::filesystem::path& to, const std::string& stageName,
                           std::string& error)
     {

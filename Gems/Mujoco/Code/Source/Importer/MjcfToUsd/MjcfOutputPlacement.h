@@ -36,4 +36,11 @@ namespace mujoco
     //! system's reason, when they could not be placed; the output then holds the previous import still.
     bool placeModelOutput(const std::filesystem::path& from, const std::filesystem::path& to, const std::string& stageName,
                           std::string& error);
+
+    //! Flushes the files and folders of `from` to the disk ahead of placeModelOutput(from, to, ...), while the
+    //! caller still waits for something else (MuJoCo's verdict): placing them then has only the renames left to
+    //! flush. Does nothing when `from` lies on another file system than `to` (or the folder `to` is to be made
+    //! in), where the placement copies the files and flushes the copies instead. A head start only, which
+    //! changes nothing and reports nothing: placeModelOutput flushes every file again, and reports what fails.
+    void flushModelOutputAhead(const std::filesystem::path& from, const std::filesystem::path& to);
 } // namespace mujoco

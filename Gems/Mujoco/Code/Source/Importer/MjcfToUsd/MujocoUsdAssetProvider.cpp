@@ -7,6 +7,7 @@
 #include <VqCore/Settings/SettingsRegistry.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <mutex>
@@ -19,6 +20,21 @@ namespace mujoco
         {
             static std::mutex mutex;
             return mutex;
+        }
+
+        //! Set, under ValidationMutex, once the plug-ins have been loaded and
+        //! the line naming those missing printed; read without the lock.
+        std::atomic<bool>& PluginsLoaded()
+        {
+            static std::atomic<bool> loaded{ false };
+            return loaded;
+        }
+
+        //! With ValidationMutex held.
+        void LoadPluginsLocked()
+        {
+            Mujoco::EnsureMujocoPluginsLoaded();
+            PluginsLoaded().store(true);
         }
     } // namespace
 
@@ -82,7 +98,7 @@ namespace mujoco
         std::lock_guard<std::mutex> lock(ValidationMutex());
         MujocoValidationWorker& worker = MujocoValidationWorker::Shared();
         SubmitWithNext(worker, path, next);
-        Mujoco::EnsureMujocoPluginsLoaded();
+        LoadPluginsLocked();
         return Verdict(worker, path, message, textures);
     }
 
@@ -95,14 +111,20 @@ namespace mujoco
 
     void MujocoUsdAssetProvider::LoadPlugins()
     {
+        // A batch asks after every model; the lock may be held for the whole
+        // of the next model's validation by then.
+        if (PluginsLoaded().load())
+        {
+            return;
+        }
         std::lock_guard<std::mutex> lock(ValidationMutex());
-        Mujoco::EnsureMujocoPluginsLoaded();
+        LoadPluginsLocked();
     }
 
     void MujocoUsdAssetProvider::ShareRegisteredPlugins(MujocoValidationWorker& worker)
     {
         std::lock_guard<std::mutex> lock(ValidationMutex());
-        Mujoco::EnsureMujocoPluginsLoaded();
+        LoadPluginsLocked();
         for (const std::string& plugin : MujocoValidationWorker::Shared().RegisteredPlugins())
         {
             worker.RegisterPlugin(plugin);

@@ -37,6 +37,8 @@ namespace mujoco
                              std::vector<CompiledTexture>& textures, const std::string& next = {});
         //! Loads MuJoCo's plug-ins unless they are loaded, under the lock of
         //! the shared validations (the first check of a model does it too).
+        //! Once they are, it returns at once, without waiting for a check
+        //! under way that holds the lock.
         static void LoadPlugins();
         //! Loads MuJoCo's plug-ins unless they are loaded (under the lock of
         //! the shared validations) and makes the worker know the ones the
