@@ -260,14 +260,32 @@ namespace VQ
 
     void ScriptSystemComponent::OnSystemTick()
     {
-        for (auto& container : m_contexts)
+        // A debug command may add or remove contexts, its own among them: the tick walks the contexts
+        // there were when it began, by id, and steps only those that are still there.
+        VQStd::vector<ScriptContextId> ids;
+        ids.reserve(m_contexts.size());
+        for (const auto& container : m_contexts)
         {
+            ids.push_back(container->m_context->GetId());
+        }
+        for (const ScriptContextId id : ids)
+        {
+            ContextContainer* container = GetContextContainer(id);
+            if (!container)
+            {
+                continue;
+            }
             if (ScriptContextDebug* debug = container->m_context->GetDebugContext())
             {
                 // A copy: the callback may detach the debugger and clear itself.
                 if (ScriptContextDebug::DebugCommandCallback callback = debug->GetDebugCommandCallback())
                 {
                     callback(debug);
+                    container = GetContextContainer(id);
+                    if (!container)
+                    {
+                        continue;
+                    }
                 }
             }
             // Collecting needs no binding: a context no script has used stays unbound.
