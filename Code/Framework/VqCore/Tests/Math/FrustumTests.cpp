@@ -2,11 +2,17 @@
 
 #include <VqCore/Math/Frustum.h>
 #include <VqCore/Math/Internal/MathEditAttributes.h>
+#include <VqCore/Math/MathReflection.h>
 #include <VqCore/Math/Matrix4x4.h>
+#include <VqCore/Serialization/Json/JsonSerialization.h>
+#include <VqCore/Serialization/Json/JsonSystemComponent.h>
+#include <VqCore/Serialization/Json/RegistrationContext.h>
+#include <VqCore/Serialization/SerializeContext.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -172,6 +178,64 @@ namespace
         EXPECT_TRUE(IsClose(copy.GetPlane(Frustum::Near), Vector4(0.0f, 1.0f, 0.0f, -1.0f)));
         EXPECT_TRUE(IsClose(copy.GetPlane(Frustum::Far), Vector4(0.0f, -1.0f, 0.0f, 10.0f)));
         EXPECT_TRUE(IsClose(copy.GetPlane(Frustum::Bottom), Frustum(SquareCamera).GetPlane(Frustum::Bottom).GetPlaneEquationCoefficients()));
+    }
+
+    // Only the supplied planes are stored: whatever reads a frustum back, or writes its planes field
+    // by field, must leave the working planes that every query uses following them.
+    TEST(Frustum, EveryReaderLeavesTheWorkingPlanesFollowingTheSuppliedOnes)
+    {
+        SerializeContext context;
+        JsonRegistrationContext registration;
+        JsonSystemComponent::Reflect(&registration);
+        MathReflect(&context);
+        MathReflect(&registration);
+        const Frustum original(ViewFrustumAttributes(Transform::CreateTranslation(Vector3(1.0f, 2.0f, 3.0f)), 1.5f, 1.0f, 0.1f, 100.0f));
+
+        const struct
+        {
+            const char* m_row;
+            std::function<bool(Frustum&)> m_read;
+        } rows[] = {
+            { "JSON",
+              [&](Frustum& loaded)
+              {
+                  rapidjson::Document document;
+                  JsonSerializerSettings store;
+                  store.m_serializeContext = &context;
+                  store.m_registrationContext = &registration;
+                  store.m_keepDefaults = true;
+                  JsonSerialization::Store(document, document.GetAllocator(), &original, nullptr, VqTypeInfo<Frustum>::Uuid(), store);
+                  JsonDeserializerSettings load;
+                  load.m_serializeContext = &context;
+                  load.m_registrationContext = &registration;
+                  const JsonSerializationResult::ResultCode result =
+                      JsonSerialization::Load(&loaded, VqTypeInfo<Frustum>::Uuid(), document, load);
+                  return result.GetProcessing() == JsonSerializationResult::Processing::Completed;
+              } },
+            { "a clone in place",
+              [&](Frustum& loaded)
+              {
+                  context.CloneObjectInplace(&loaded, &original, VqTypeInfo<Frustum>::Uuid());
+                  return true;
+              } },
+        };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.m_row);
+            Frustum loaded(SquareCamera);
+            ASSERT_TRUE(row.m_read(loaded));
+            for (int i = 0; i < Frustum::PlaneCount; ++i)
+            {
+                const auto planeId = static_cast<Frustum::PlaneId>(i);
+                EXPECT_TRUE(loaded.GetSuppliedPlane(planeId).GetPlaneEquationCoefficients().IsClose(
+                    original.GetSuppliedPlane(planeId).GetPlaneEquationCoefficients()))
+                    << "supplied plane " << i;
+                EXPECT_TRUE(IsClose(loaded.GetPlane(planeId), original.GetPlane(planeId).GetPlaneEquationCoefficients())) << "working plane " << i;
+            }
+        }
+        registration.EnableRemoveReflection();
+        MathReflect(&registration);
+        JsonSystemComponent::Reflect(&registration);
     }
 
     TEST(Frustum, AttributesDescribeEachFieldToTheEditor)

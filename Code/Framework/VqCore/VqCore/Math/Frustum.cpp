@@ -192,11 +192,17 @@ namespace VQ
 {
     namespace
     {
-        // Only the supplied planes are stored: the working planes follow them once loaded.
+        // Only the supplied planes are stored: the working planes follow them once an object stream
+        // loaded them, a JSON load or a field-by-field write set them, or a clone copied them.
         class FrustumEventHandler : public Serialize::IEventHandler
         {
         public:
-            void OnLoaded(void* classPtr) override
+            void OnLoaded(void* classPtr) override { FollowSuppliedPlanes(classPtr); }
+            void OnWriteEnd(void* classPtr) override { FollowSuppliedPlanes(classPtr); }
+            void OnCloned(void* classPtr) override { FollowSuppliedPlanes(classPtr); }
+
+        private:
+            static void FollowSuppliedPlanes(void* classPtr)
             {
                 Frustum& frustum = *static_cast<Frustum*>(classPtr);
                 for (int i = 0; i < Frustum::PlaneCount; ++i)
