@@ -74,6 +74,42 @@ namespace VQ
 
     namespace
     {
+        //! Whether some tasks can never start because their links lead back to themselves: peeling
+        //! off the tasks whose predecessors have all run leaves exactly the tasks on or behind a cycle.
+        bool HasCycle(const VQStd::vector<Internal::Task>& tasks, const VQStd::unordered_map<u32, VQStd::vector<u32>>& links)
+        {
+            VQStd::vector<u32> waiting(tasks.size());
+            VQStd::vector<u32> ready;
+            for (u32 index = 0; index < tasks.size(); ++index)
+            {
+                waiting[index] = tasks[index].m_inboundLinkCount;
+                if (waiting[index] == 0)
+                {
+                    ready.push_back(index);
+                }
+            }
+            std::size_t started = 0;
+            while (!ready.empty())
+            {
+                const u32 index = ready.back();
+                ready.pop_back();
+                ++started;
+                const auto found = links.find(index);
+                if (found == links.end())
+                {
+                    continue;
+                }
+                for (const u32 successor : found->second)
+                {
+                    if (successor < waiting.size() && waiting[successor] > 0 && --waiting[successor] == 0)
+                    {
+                        ready.push_back(successor);
+                    }
+                }
+            }
+            return started != tasks.size();
+        }
+
         //! A submission that never runs: its waiter would otherwise wait for good.
         bool Refuse(TaskGraphEvent* waitEvent)
         {
@@ -120,6 +156,11 @@ namespace VQ
         }
         if (m_compiledTaskGraph == nullptr)
         {
+            if (HasCycle(m_tasks, m_links))
+            {
+                VQ_Assert(false, "TaskGraph %s has a cycle of links: its tasks would wait for one another for ever", m_name.c_str());
+                return Refuse(waitEvent);
+            }
             CompileGraph();
         }
         Internal::CompiledTaskGraph& compiled = *m_compiledTaskGraph;
