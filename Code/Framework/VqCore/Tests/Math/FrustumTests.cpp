@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace
 {
@@ -164,6 +165,39 @@ namespace
         for (int i = 4; i < 8; ++i)
         {
             EXPECT_EQ(partial[i], Vector3(99.0f)) << i;
+        }
+    }
+
+    // Degenerate input makes planes that are not finite (a zero near distance, a plane without a normal):
+    // such planes meet nowhere, and a corner computed from them is no corner.
+    TEST(Frustum, PlanesThatAreNotFiniteHaveNoCorners)
+    {
+        const Plane unit = Plane::CreateFromCoefficients(0.0f, 1.0f, 0.0f, -1.0f);
+        const struct
+        {
+            const char* m_row;
+            Frustum m_frustum;
+        } rows[] = {
+            { "a zero near distance", Frustum(ViewFrustumAttributes(Transform::CreateIdentity(), 1.0f, Constants::HalfPi, 0.0f, 10.0f)) },
+            { "a near plane without a normal",
+              Frustum(Plane::CreateFromCoefficients(0.0f, 0.0f, 0.0f, 1.0f), Plane::CreateFromCoefficients(0.0f, -1.0f, 0.0f, 5.0f),
+                      Plane::CreateFromCoefficients(1.0f, 0.0f, 0.0f, 2.0f), Plane::CreateFromCoefficients(-1.0f, 0.0f, 0.0f, 2.0f),
+                      Plane::CreateFromCoefficients(0.0f, 0.0f, -1.0f, 3.0f), Plane::CreateFromCoefficients(0.0f, 0.0f, 1.0f, 3.0f)) },
+            { "an infinite distance",
+              Frustum(unit, Plane::CreateFromCoefficients(0.0f, -1.0f, 0.0f, std::numeric_limits<float>::infinity()),
+                      Plane::CreateFromCoefficients(1.0f, 0.0f, 0.0f, 2.0f), Plane::CreateFromCoefficients(-1.0f, 0.0f, 0.0f, 2.0f),
+                      Plane::CreateFromCoefficients(0.0f, 0.0f, -1.0f, 3.0f), Plane::CreateFromCoefficients(0.0f, 0.0f, 1.0f, 3.0f)) },
+        };
+        for (const auto& row : rows)
+        {
+            Frustum::CornerVertexArray corners;
+            corners.fill(Vector3(99.0f));
+            const bool found = row.m_frustum.GetCorners(corners);
+            EXPECT_FALSE(found) << row.m_row;
+            for (const Vector3& corner : corners)
+            {
+                EXPECT_TRUE(std::isfinite(corner.GetX()) && std::isfinite(corner.GetY()) && std::isfinite(corner.GetZ())) << row.m_row;
+            }
         }
     }
 
