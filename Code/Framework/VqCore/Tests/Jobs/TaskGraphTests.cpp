@@ -394,6 +394,40 @@ namespace
         EXPECT_TRUE(trace.Asserts().empty());
     }
 
+    // An event is spent once it signalled: a later submission with it cannot be counted, and its waiter,
+    // who consumed the one signal, would wait for good. The submission is refused and the waiter told so.
+    TEST(TaskGraphEvent, ASubmissionWithASpentEventIsRefusedAndItsWaiterReleased)
+    {
+        for (const bool withTask : { true, false })
+        {
+            SCOPED_TRACE(withTask ? "a graph with a task" : "an empty graph");
+            Deadline deadline;
+            VqTest::RecordingTrace trace;
+            VQ::TaskExecutor executor(2);
+            VQ::TaskGraph graph("Reused");
+            std::atomic<int> runs{ 0 };
+            if (withTask)
+            {
+                graph.AddTask(Descriptor, [&runs]() { ++runs; });
+            }
+            VQ::TaskGraphEvent done("Reused done");
+            ASSERT_TRUE(graph.SubmitOnExecutor(executor, &done));
+            EXPECT_TRUE(done.Wait());
+            EXPECT_FALSE(graph.SubmitOnExecutor(executor, &done));
+            EXPECT_FALSE(done.Wait());
+            EXPECT_FALSE(graph.Submit(&done));
+            EXPECT_FALSE(done.Wait());
+            EXPECT_EQ(runs.load(), withTask ? 1 : 0);
+            EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "Called TaskGraphEvent::IncWaitCount on a signalled event Reused done",
+                                                                   "Called TaskGraphEvent::IncWaitCount on a signalled event Reused done" }));
+            // The graph itself is untouched by the refusals.
+            VQ::TaskGraphEvent again("Reused again");
+            EXPECT_TRUE(graph.SubmitOnExecutor(executor, &again));
+            EXPECT_TRUE(again.Wait());
+            EXPECT_EQ(runs.load(), withTask ? 2 : 0);
+        }
+    }
+
     TEST(TaskGraphEvent, MisuseIsReported)
     {
         VqTest::RecordingTrace trace;

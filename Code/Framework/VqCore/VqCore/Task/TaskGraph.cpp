@@ -110,6 +110,14 @@ namespace VQ
             return started != tasks.size();
         }
 
+        //! A submission with an event that has signalled already: the event cannot count it, so it is not
+        //! run (its waiter could return before it ends); counting it reports the misuse and releases the waiter.
+        bool RefuseSpent(TaskGraphEvent& waitEvent)
+        {
+            waitEvent.IncWaitCount();
+            return false;
+        }
+
         //! A submission that never runs: its waiter would otherwise wait for good.
         bool Refuse(TaskGraphEvent* waitEvent)
         {
@@ -124,6 +132,10 @@ namespace VQ
 
     bool TaskGraph::Submit(TaskGraphEvent* waitEvent)
     {
+        if (waitEvent != nullptr && waitEvent->IsSignalled())
+        {
+            return RefuseSpent(*waitEvent);
+        }
         if (m_tasks.empty() && m_compiledTaskGraph == nullptr)
         {
             if (waitEvent != nullptr)
@@ -143,6 +155,10 @@ namespace VQ
 
     bool TaskGraph::SubmitOnExecutor(TaskExecutor& executor, TaskGraphEvent* waitEvent)
     {
+        if (waitEvent != nullptr && waitEvent->IsSignalled())
+        {
+            return RefuseSpent(*waitEvent);
+        }
         if (m_submitted.load(std::memory_order_acquire))
         {
             // Restarting the counters now would corrupt the submission that runs.
