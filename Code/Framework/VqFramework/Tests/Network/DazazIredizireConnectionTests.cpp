@@ -406,6 +406,49 @@ namespace
         EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
     }
 
+    // A start made from a Connecting listener hands the attempt that raised it to a new disconnect routine
+    // while that attempt goes on: it may still reach the peer and start its send and receive threads
+    // after the routine has joined them. The routine must end those too, or they outlive the socket and
+    // the next attempt starts its threads over them.
+    TEST_F(ConnectionTest, AStartFromAConnectingListenerLeavesNoThreadOfTheOldAttempt)
+    {
+        struct Listener : VqFramework::EngineConnectionEventBus::Handler
+        {
+            void Connecting(SocketConnection*) override
+            {
+                if (m_calls++ == 0)
+                {
+                    m_connection->Connect("127.0.0.1", m_port);
+                    // The routine started above now waits for this attempt, which goes on after the wait.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    m_acted = true;
+                }
+            }
+            DazazIredizireConnection* m_connection = nullptr;
+            VQ::u16 m_port = 0;
+            std::atomic<int> m_calls{ 0 };
+            std::atomic<bool> m_acted{ false };
+        };
+        VqTest::Deadline deadline("a start from a Connecting listener", std::chrono::seconds(30));
+        LoopbackPeer peer(&CompilingPeer);
+        Listener listener;
+        listener.m_port = peer.Port();
+        {
+            DazazIredizireConnection connection;
+            Configure(connection);
+            listener.m_connection = &connection;
+            listener.BusConnect();
+            connection.Connect("127.0.0.1", peer.Port());
+            ASSERT_TRUE(WaitFor([&]() { return listener.m_acted.load(); }));
+            // Long enough for the routine to finish and for its retry to start the next attempt.
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            connection.Disconnect(true);
+            EXPECT_TRUE(connection.IsDisconnected());
+            listener.BusDisconnect();
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+    }
+
     TEST_F(ConnectionTest, PeerLeavingReleasesAWaitingRequest)
     {
         LoopbackPeer peer(

@@ -618,6 +618,15 @@ namespace VqFramework::AssetSystem
         JoinSendRecvThreads();
         JoinThread(m_connectThread);
         JoinThread(m_listenThread);
+        // An attempt already past its stop check may have reached the peer and started the send and
+        // receive threads after the join above: those are ended too, now that no attempt is left to
+        // start more, or they would outlive the socket and the next attempt would start over them.
+        const int reached = m_socket.load();
+        if (reached >= 0 && reached != sock)
+        {
+            VQ::VqSock::Shutdown(reached, 2);
+        }
+        JoinSendRecvThreads();
         // The listen thread may have swapped its listening socket (which it
         // closes itself) for an accepted peer meanwhile: close what is current.
         const int current = m_socket.exchange(-1);
