@@ -123,6 +123,49 @@ TEST_F(ScriptSystemComponentTest, ContextsAreKeptByIdAndOnlyIdOneStaysUnbound)
     m_system.Activate();
 }
 
+// A context handed in outlives the component. A require hook the component gave it calls into the
+// component: once the component has let the context go (deactivated, or destroyed), a require there
+// must no longer reach it.
+TEST_F(ScriptSystemComponentTest, AHandedInContextRequiresNothingOfTheComponentOnceItLetGo)
+{
+    m_system.Deactivate();
+    const struct
+    {
+        const char* m_row;
+        std::function<void(VQ::ScriptSystemComponent&)> m_install;
+        bool m_destroy;
+    } rows[] = {
+        { "the in-memory hook, deactivated", [](VQ::ScriptSystemComponent& system) { system.UseInMemoryRequireHook({}, 9); }, false },
+        { "the in-memory hook, destroyed", [](VQ::ScriptSystemComponent& system) { system.UseInMemoryRequireHook({}, 9); }, true },
+        { "the default hook, deactivated", [](VQ::ScriptSystemComponent& system) { system.RestoreDefaultRequireHook(9); }, false },
+        { "the default hook, destroyed", [](VQ::ScriptSystemComponent& system) { system.RestoreDefaultRequireHook(9); }, true },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.m_row);
+        VQ::ScriptContext handed(9);
+        auto system = std::make_unique<VQ::ScriptSystemComponent>();
+        system->Activate();
+        ASSERT_EQ(system->AddContext(&handed, 0), &handed);
+        row.m_install(*system);
+        system->Deactivate();
+        if (row.m_destroy)
+        {
+            system.reset();
+        }
+        ASSERT_TRUE(handed.Execute("ok, message = pcall(require, 'lib.util')"));
+        VQ::ScriptDataContext dc;
+        const char* message = nullptr;
+        ASSERT_TRUE(handed.FindGlobal("message", dc) && dc.ReadValue(0, message));
+        const std::string text = message ? message : "";
+        dc.Reset();
+        EXPECT_EQ(text.find("failed to load form in memory assets"), std::string::npos) << text;
+        EXPECT_EQ(text.find("has not been registered with the Asset Database"), std::string::npos) << text;
+        EXPECT_NE(text.find("lib.util"), std::string::npos) << text;
+    }
+    m_system.Activate();
+}
+
 // Destroyed while active, the component lets go as its deactivation does: the contexts it
 // made are closed, and the asset manager no longer hands script assets to it.
 TEST_F(ScriptSystemComponentTest, DestroyedWhileActiveItClosesItsContextsAndLeavesTheAssetManager)

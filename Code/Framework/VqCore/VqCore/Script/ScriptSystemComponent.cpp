@@ -130,6 +130,18 @@ namespace VQ
         ScriptSystemRequestBus::Handler::BusDisconnect();
         for (auto& container : m_contexts)
         {
+            if (!container->m_isOwner && container->m_requireHookInstalled)
+            {
+                // A context handed in outlives the component: the hook it was given would call into a
+                // component that no longer serves it, or is gone.
+                container->m_context->SetRequireHook(
+                    [](lua_State* l, ScriptContext*, const char* module)
+                    {
+                        lua_pushfstring(l, "Module \"%s\" cannot be loaded: the script system that loaded this context's modules has let it go.",
+                                        module);
+                        return 1;
+                    });
+            }
             if (container->m_isOwner)
             {
                 {
@@ -423,6 +435,10 @@ namespace VQ
 
     void ScriptSystemComponent::InstallRequireHook(ScriptContext* context, bool inMemory)
     {
+        if (ContextContainer* container = GetContextContainer(context->GetId()))
+        {
+            container->m_requireHookInstalled = true;
+        }
         if (inMemory)
         {
             context->SetRequireHook([this](lua_State* l, ScriptContext* c, const char* module) { return InMemoryRequireHook(l, c, module); });
