@@ -344,6 +344,33 @@ namespace
         EXPECT_FALSE(none.IsRedirected());
     }
 
+    // A descriptor that is not open has no destination to take over or give back. Redirecting it
+    // would open the file under its very number (the lowest free one), and the reset would leave
+    // that number open on the file.
+    TEST_F(CapturerTest, AClosedDescriptorIsNotRedirectedAndStaysClosed)
+    {
+        using VQ::IO::FileDescriptorRedirector;
+        const std::string target = m_root + "/redirected.txt";
+        for (const auto mode : { FileDescriptorRedirector::Mode::Create, FileDescriptorRedirector::Mode::Append })
+        {
+            std::ofstream(target, std::ios::binary).flush();
+            const int closed = open("/dev/null", O_RDONLY);
+            ASSERT_GE(closed, 0);
+            close(closed);
+            {
+                FileDescriptorRedirector redirector(closed);
+                redirector.RedirectTo(target, mode);
+                EXPECT_FALSE(redirector.IsRedirected()) << static_cast<int>(mode);
+                EXPECT_EQ(redirector.WriteBypassingRedirect("x", 1), -1) << "there is no previous destination to reach";
+            }
+            EXPECT_EQ(fcntl(closed, F_GETFD), -1) << "the closed descriptor was left open on the file";
+            if (fcntl(closed, F_GETFD) != -1)
+            {
+                close(closed);
+            }
+        }
+    }
+
     // RedirectTo and Reset in every order: one redirection or none, and the descriptor always
     // reaches the file it reached before once the redirection ends.
     TEST_F(CapturerTest, RedirectAndResetInEveryOrderLeaveOneRedirectionOrNone)

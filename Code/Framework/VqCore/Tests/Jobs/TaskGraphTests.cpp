@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -282,6 +283,70 @@ namespace
 
     INSTANTIATE_TEST_SUITE_P(WithEvent, TaskGraphDestroyedInFlight, ::testing::Bool());
 
+    // Tasks on a cycle of links wait for one another for ever: the submission is refused and its event
+    // fails at once, rather than holding the waiter, and a retained graph's in-flight mark, for good.
+    TEST(TaskGraph, ACycleOfLinksIsRefusedAndItsEventFails)
+    {
+        using Build = std::function<void(VQ::TaskGraph&, std::atomic<int>&)>;
+        const struct
+        {
+            const char* m_row;
+            Build m_build;
+        } rows[] = {
+            { "two tasks before each other",
+              [](VQ::TaskGraph& graph, std::atomic<int>& runs)
+              {
+                  auto a = graph.AddTask(Descriptor, [&runs]() { ++runs; });
+                  auto b = graph.AddTask(Descriptor, [&runs]() { ++runs; });
+                  a.Precedes(b);
+                  b.Precedes(a);
+              } },
+            { "a ring behind a root",
+              [](VQ::TaskGraph& graph, std::atomic<int>& runs)
+              {
+                  auto root = graph.AddTask(Descriptor, [&runs]() { ++runs; });
+                  auto b = graph.AddTask(Descriptor, [&runs]() { ++runs; });
+                  auto c = graph.AddTask(Descriptor, [&runs]() { ++runs; });
+                  root.Precedes(b);
+                  b.Precedes(c);
+                  c.Precedes(b);
+              } },
+            { "a task before itself",
+              [](VQ::TaskGraph& graph, std::atomic<int>& runs)
+              {
+                  auto a = graph.AddTask(Descriptor, [&runs]() { ++runs; });
+                  a.Precedes(a);
+              } },
+        };
+        for (const auto& row : rows)
+        {
+            for (const bool retained : { true, false })
+            {
+                SCOPED_TRACE(std::string(row.m_row) + (retained ? ", retained" : ", not retained"));
+                Deadline deadline;
+                VqTest::RecordingTrace trace;
+                VQ::TaskExecutor executor(2);
+                VQ::TaskGraph graph("Ring");
+                graph.SetRetained(retained);
+                std::atomic<int> runs{ 0 };
+                row.m_build(graph, runs);
+                VQ::TaskGraphEvent refused("Ring refused");
+                EXPECT_FALSE(graph.SubmitOnExecutor(executor, &refused));
+                EXPECT_FALSE(refused.Wait());
+                EXPECT_EQ(runs.load(), 0);
+                EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "TaskGraph Ring has a cycle of links: its tasks would wait for one another for ever" });
+
+                // The refused graph is still building: emptied, it takes and runs new tasks.
+                graph.Reset();
+                graph.AddTask(Descriptor, [&runs]() { ++runs; });
+                VQ::TaskGraphEvent done("Ring done");
+                EXPECT_TRUE(graph.SubmitOnExecutor(executor, &done));
+                EXPECT_TRUE(done.Wait());
+                EXPECT_EQ(runs.load(), 1);
+            }
+        }
+    }
+
     TEST(TaskGraph, TokensOfCompiledTasksAreRefused)
     {
         VqTest::RecordingTrace trace;
@@ -327,6 +392,40 @@ namespace
         EXPECT_EQ(firstRuns, (std::vector<int>{ 1, 2 }));
         EXPECT_EQ(addedRuns, std::vector<int>{ 3 });
         EXPECT_TRUE(trace.Asserts().empty());
+    }
+
+    // An event is spent once it signalled: a later submission with it cannot be counted, and its waiter,
+    // who consumed the one signal, would wait for good. The submission is refused and the waiter told so.
+    TEST(TaskGraphEvent, ASubmissionWithASpentEventIsRefusedAndItsWaiterReleased)
+    {
+        for (const bool withTask : { true, false })
+        {
+            SCOPED_TRACE(withTask ? "a graph with a task" : "an empty graph");
+            Deadline deadline;
+            VqTest::RecordingTrace trace;
+            VQ::TaskExecutor executor(2);
+            VQ::TaskGraph graph("Reused");
+            std::atomic<int> runs{ 0 };
+            if (withTask)
+            {
+                graph.AddTask(Descriptor, [&runs]() { ++runs; });
+            }
+            VQ::TaskGraphEvent done("Reused done");
+            ASSERT_TRUE(graph.SubmitOnExecutor(executor, &done));
+            EXPECT_TRUE(done.Wait());
+            EXPECT_FALSE(graph.SubmitOnExecutor(executor, &done));
+            EXPECT_FALSE(done.Wait());
+            EXPECT_FALSE(graph.Submit(&done));
+            EXPECT_FALSE(done.Wait());
+            EXPECT_EQ(runs.load(), withTask ? 1 : 0);
+            EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "Called TaskGraphEvent::IncWaitCount on a signalled event Reused done",
+                                                                   "Called TaskGraphEvent::IncWaitCount on a signalled event Reused done" }));
+            // The graph itself is untouched by the refusals.
+            VQ::TaskGraphEvent again("Reused again");
+            EXPECT_TRUE(graph.SubmitOnExecutor(executor, &again));
+            EXPECT_TRUE(again.Wait());
+            EXPECT_EQ(runs.load(), withTask ? 2 : 0);
+        }
     }
 
     TEST(TaskGraphEvent, MisuseIsReported)

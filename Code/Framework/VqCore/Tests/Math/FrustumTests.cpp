@@ -2,11 +2,18 @@
 
 #include <VqCore/Math/Frustum.h>
 #include <VqCore/Math/Internal/MathEditAttributes.h>
+#include <VqCore/Math/MathReflection.h>
 #include <VqCore/Math/Matrix4x4.h>
+#include <VqCore/Serialization/Json/JsonSerialization.h>
+#include <VqCore/Serialization/Json/JsonSystemComponent.h>
+#include <VqCore/Serialization/Json/RegistrationContext.h>
+#include <VqCore/Serialization/SerializeContext.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
 
 namespace
 {
@@ -161,6 +168,39 @@ namespace
         }
     }
 
+    // Degenerate input makes planes that are not finite (a zero near distance, a plane without a normal):
+    // such planes meet nowhere, and a corner computed from them is no corner.
+    TEST(Frustum, PlanesThatAreNotFiniteHaveNoCorners)
+    {
+        const Plane unit = Plane::CreateFromCoefficients(0.0f, 1.0f, 0.0f, -1.0f);
+        const struct
+        {
+            const char* m_row;
+            Frustum m_frustum;
+        } rows[] = {
+            { "a zero near distance", Frustum(ViewFrustumAttributes(Transform::CreateIdentity(), 1.0f, Constants::HalfPi, 0.0f, 10.0f)) },
+            { "a near plane without a normal",
+              Frustum(Plane::CreateFromCoefficients(0.0f, 0.0f, 0.0f, 1.0f), Plane::CreateFromCoefficients(0.0f, -1.0f, 0.0f, 5.0f),
+                      Plane::CreateFromCoefficients(1.0f, 0.0f, 0.0f, 2.0f), Plane::CreateFromCoefficients(-1.0f, 0.0f, 0.0f, 2.0f),
+                      Plane::CreateFromCoefficients(0.0f, 0.0f, -1.0f, 3.0f), Plane::CreateFromCoefficients(0.0f, 0.0f, 1.0f, 3.0f)) },
+            { "an infinite distance",
+              Frustum(unit, Plane::CreateFromCoefficients(0.0f, -1.0f, 0.0f, std::numeric_limits<float>::infinity()),
+                      Plane::CreateFromCoefficients(1.0f, 0.0f, 0.0f, 2.0f), Plane::CreateFromCoefficients(-1.0f, 0.0f, 0.0f, 2.0f),
+                      Plane::CreateFromCoefficients(0.0f, 0.0f, -1.0f, 3.0f), Plane::CreateFromCoefficients(0.0f, 0.0f, 1.0f, 3.0f)) },
+        };
+        for (const auto& row : rows)
+        {
+            Frustum::CornerVertexArray corners;
+            corners.fill(Vector3(99.0f));
+            const bool found = row.m_frustum.GetCorners(corners);
+            EXPECT_FALSE(found) << row.m_row;
+            for (const Vector3& corner : corners)
+            {
+                EXPECT_TRUE(std::isfinite(corner.GetX()) && std::isfinite(corner.GetY()) && std::isfinite(corner.GetZ())) << row.m_row;
+            }
+        }
+    }
+
     TEST(Frustum, SetDerivesUnitPlanesFromTheSuppliedOnes)
     {
         const Frustum source(Plane::CreateFromCoefficients(0.0f, 2.0f, 0.0f, -2.0f), Plane::CreateFromCoefficients(0.0f, -3.0f, 0.0f, 30.0f),
@@ -172,6 +212,64 @@ namespace
         EXPECT_TRUE(IsClose(copy.GetPlane(Frustum::Near), Vector4(0.0f, 1.0f, 0.0f, -1.0f)));
         EXPECT_TRUE(IsClose(copy.GetPlane(Frustum::Far), Vector4(0.0f, -1.0f, 0.0f, 10.0f)));
         EXPECT_TRUE(IsClose(copy.GetPlane(Frustum::Bottom), Frustum(SquareCamera).GetPlane(Frustum::Bottom).GetPlaneEquationCoefficients()));
+    }
+
+    // Only the supplied planes are stored: whatever reads a frustum back, or writes its planes field
+    // by field, must leave the working planes that every query uses following them.
+    TEST(Frustum, EveryReaderLeavesTheWorkingPlanesFollowingTheSuppliedOnes)
+    {
+        SerializeContext context;
+        JsonRegistrationContext registration;
+        JsonSystemComponent::Reflect(&registration);
+        MathReflect(&context);
+        MathReflect(&registration);
+        const Frustum original(ViewFrustumAttributes(Transform::CreateTranslation(Vector3(1.0f, 2.0f, 3.0f)), 1.5f, 1.0f, 0.1f, 100.0f));
+
+        const struct
+        {
+            const char* m_row;
+            std::function<bool(Frustum&)> m_read;
+        } rows[] = {
+            { "JSON",
+              [&](Frustum& loaded)
+              {
+                  rapidjson::Document document;
+                  JsonSerializerSettings store;
+                  store.m_serializeContext = &context;
+                  store.m_registrationContext = &registration;
+                  store.m_keepDefaults = true;
+                  JsonSerialization::Store(document, document.GetAllocator(), &original, nullptr, VqTypeInfo<Frustum>::Uuid(), store);
+                  JsonDeserializerSettings load;
+                  load.m_serializeContext = &context;
+                  load.m_registrationContext = &registration;
+                  const JsonSerializationResult::ResultCode result =
+                      JsonSerialization::Load(&loaded, VqTypeInfo<Frustum>::Uuid(), document, load);
+                  return result.GetProcessing() == JsonSerializationResult::Processing::Completed;
+              } },
+            { "a clone in place",
+              [&](Frustum& loaded)
+              {
+                  context.CloneObjectInplace(&loaded, &original, VqTypeInfo<Frustum>::Uuid());
+                  return true;
+              } },
+        };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.m_row);
+            Frustum loaded(SquareCamera);
+            ASSERT_TRUE(row.m_read(loaded));
+            for (int i = 0; i < Frustum::PlaneCount; ++i)
+            {
+                const auto planeId = static_cast<Frustum::PlaneId>(i);
+                EXPECT_TRUE(loaded.GetSuppliedPlane(planeId).GetPlaneEquationCoefficients().IsClose(
+                    original.GetSuppliedPlane(planeId).GetPlaneEquationCoefficients()))
+                    << "supplied plane " << i;
+                EXPECT_TRUE(IsClose(loaded.GetPlane(planeId), original.GetPlane(planeId).GetPlaneEquationCoefficients())) << "working plane " << i;
+            }
+        }
+        registration.EnableRemoveReflection();
+        MathReflect(&registration);
+        JsonSystemComponent::Reflect(&registration);
     }
 
     TEST(Frustum, AttributesDescribeEachFieldToTheEditor)

@@ -20,8 +20,10 @@
 #include <VqCore/Settings/SettingsRegistry.h>
 
 #include <cstring>
+#include <functional>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -118,6 +120,49 @@ TEST_F(ScriptSystemComponentTest, ContextsAreKeptByIdAndOnlyIdOneStaysUnbound)
     m_system.Deactivate();
     EXPECT_TRUE(handed->Execute("alive = true")) << "a context handed in outlives the component";
     EXPECT_EQ(m_system.GetContext(9), nullptr);
+    m_system.Activate();
+}
+
+// A context handed in outlives the component. A require hook the component gave it calls into the
+// component: once the component has let the context go (deactivated, or destroyed), a require there
+// must no longer reach it.
+TEST_F(ScriptSystemComponentTest, AHandedInContextRequiresNothingOfTheComponentOnceItLetGo)
+{
+    m_system.Deactivate();
+    const struct
+    {
+        const char* m_row;
+        std::function<void(VQ::ScriptSystemComponent&)> m_install;
+        bool m_destroy;
+    } rows[] = {
+        { "the in-memory hook, deactivated", [](VQ::ScriptSystemComponent& system) { system.UseInMemoryRequireHook({}, 9); }, false },
+        { "the in-memory hook, destroyed", [](VQ::ScriptSystemComponent& system) { system.UseInMemoryRequireHook({}, 9); }, true },
+        { "the default hook, deactivated", [](VQ::ScriptSystemComponent& system) { system.RestoreDefaultRequireHook(9); }, false },
+        { "the default hook, destroyed", [](VQ::ScriptSystemComponent& system) { system.RestoreDefaultRequireHook(9); }, true },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.m_row);
+        VQ::ScriptContext handed(9);
+        auto system = std::make_unique<VQ::ScriptSystemComponent>();
+        system->Activate();
+        ASSERT_EQ(system->AddContext(&handed, 0), &handed);
+        row.m_install(*system);
+        system->Deactivate();
+        if (row.m_destroy)
+        {
+            system.reset();
+        }
+        ASSERT_TRUE(handed.Execute("ok, message = pcall(require, 'lib.util')"));
+        VQ::ScriptDataContext dc;
+        const char* message = nullptr;
+        ASSERT_TRUE(handed.FindGlobal("message", dc) && dc.ReadValue(0, message));
+        const std::string text = message ? message : "";
+        dc.Reset();
+        EXPECT_EQ(text.find("failed to load form in memory assets"), std::string::npos) << text;
+        EXPECT_EQ(text.find("has not been registered with the Asset Database"), std::string::npos) << text;
+        EXPECT_NE(text.find("lib.util"), std::string::npos) << text;
+    }
     m_system.Activate();
 }
 
@@ -381,6 +426,61 @@ TEST_F(ScriptSystemComponentTest, EachTickRunsTheDebugCommandCallbackOfDebuggedC
     m_system.OnSystemTick();
     EXPECT_EQ(calls, 3);
     EXPECT_EQ(Default().GetDebugContext(), nullptr);
+}
+
+// The debugger's command callback runs from inside the walk over the contexts; what it adds or
+// removes there must neither be collected after it went nor move the walk off its list.
+TEST_F(ScriptSystemComponentTest, ADebugCommandThatAddsOrRemovesContextsLeavesTheTickOnItsList)
+{
+    const struct
+    {
+        const char* m_row;
+        std::function<void(VQ::ScriptSystemComponent&)> m_command;
+        std::vector<VQ::ScriptContextId> m_left;
+    } rows[] = {
+        { "removes itself", [](VQ::ScriptSystemComponent& system) { system.RemoveContextWithId(7); }, { 0, 6, 8 } },
+        { "removes the one before it", [](VQ::ScriptSystemComponent& system) { system.RemoveContextWithId(6); }, { 0, 7, 8 } },
+        { "removes the one after it", [](VQ::ScriptSystemComponent& system) { system.RemoveContextWithId(8); }, { 0, 6, 7 } },
+        { "adds many",
+          [](VQ::ScriptSystemComponent& system)
+          {
+              for (VQ::ScriptContextId id = 100; id < 140; ++id)
+              {
+                  system.AddContextWithId(id);
+              }
+          },
+          { 0, 6, 7, 8 } },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.m_row);
+        for (VQ::ScriptContextId id : { 6u, 7u, 8u })
+        {
+            ASSERT_NE(m_system.AddContextWithId(id), nullptr);
+        }
+        VQ::ScriptContext* debugged = m_system.GetContext(7);
+        debugged->EnableDebug();
+        int calls = 0;
+        debugged->GetDebugContext()->SetDebugCommandCallback(
+            [&](VQ::ScriptContextDebug*)
+            {
+                if (calls++ == 0)
+                {
+                    row.m_command(m_system);
+                }
+            });
+        m_system.OnSystemTick();
+        m_system.OnSystemTick();
+        EXPECT_EQ(calls, m_system.GetContext(7) ? 2 : 1);
+        for (VQ::ScriptContextId id : row.m_left)
+        {
+            EXPECT_NE(m_system.GetContext(id), nullptr) << id;
+        }
+        for (VQ::ScriptContextId id = 6; id < 140; ++id)
+        {
+            m_system.RemoveContextWithId(id);
+        }
+    }
 }
 
 TEST_F(ScriptSystemComponentTest, AScriptAssetRunsConfinedAndSeesOnlyTheEngineNamesScriptsAreGiven)

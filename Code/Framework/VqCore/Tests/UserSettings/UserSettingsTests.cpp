@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -357,6 +358,55 @@ namespace
         const std::string saved = ReadText(locator.m_path);
         EXPECT_NE(saved.find("640"), std::string::npos);
         EXPECT_TRUE(trace.Errors().empty());
+    }
+
+    // Finalize hands the settings over to the file and lets them go; a provider that holds nothing, after
+    // that or before any activation, has nothing to save, and saving it would empty the file.
+    TEST(UserSettingsComponent, ASaveWithNothingLoadedLeavesTheFileAlone)
+    {
+        const struct
+        {
+            const char* m_row;
+            std::function<void()> m_then;
+        } rows[] = {
+            { "a second finalize",
+              [] { VQ::UserSettingsComponentRequestBus::Broadcast(&VQ::UserSettingsComponentRequests::Finalize); } },
+            { "a save after finalizing",
+              [] { VQ::UserSettingsComponentRequestBus::Broadcast(&VQ::UserSettingsComponentRequests::Save); } },
+            { "a component never activated",
+              []
+              {
+                  VQ::UserSettingsComponent idle;
+                  idle.Save();
+                  idle.Finalize();
+              } },
+        };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.m_row);
+            VqTest::RecordingTrace trace;
+            VqTest::SettingsTempFolder folder;
+            FileLocator locator(folder.Path("UserSettings.xml"));
+            RunApplication(
+                [&row](VQ::Entity&)
+                {
+                    auto* panel = new PanelSettings();
+                    panel->m_width = 320;
+                    VQ::UserSettingsInternal::AddSettings(panel, 11, UserSettings::CT_GLOBAL);
+                    VQ::UserSettingsComponentRequestBus::Broadcast(&VQ::UserSettingsComponentRequests::Finalize);
+                    row.m_then();
+                });
+            EXPECT_NE(ReadText(locator.m_path).find("PanelSettings"), std::string::npos) << "the saved settings were emptied";
+            RunApplication(
+                [](VQ::Entity&)
+                {
+                    auto found = VQ::UserSettingsInternal::FindSettings(11, UserSettings::CT_GLOBAL);
+                    ASSERT_NE(found.get(), nullptr);
+                    EXPECT_EQ(static_cast<PanelSettings*>(found.get())->m_width, 320);
+                });
+            EXPECT_TRUE(trace.Errors().empty());
+            EXPECT_EQ(g_liveSettings, 0);
+        }
     }
 
     TEST(UserSettingsComponent, WarnsWithoutASerializeContextAndProvidesItsService)

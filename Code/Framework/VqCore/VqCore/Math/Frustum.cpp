@@ -45,7 +45,9 @@ namespace VQ
                            PlaneOf(r[3] - r[0]), PlaneOf(r[3] - r[1]), PlaneOf(r[3] + r[1]));
         }
 
-        // Point where three planes meet; false when they do not meet in one point.
+        // Point where three planes meet; false when they do not meet in one point. Planes that are not
+        // finite (degenerate input) meet nowhere: a NaN determinant fails the test, and a point that
+        // comes out infinite is no corner either.
         bool IntersectPlanes(const Plane& a, const Plane& b, const Plane& c, Vector3& point)
         {
             const Vector3 na = a.GetNormal();
@@ -53,11 +55,16 @@ namespace VQ
             const Vector3 nc = c.GetNormal();
             const Vector3 naxnb = na.Cross(nb);
             const float det = nc.Dot(naxnb);
-            if (std::fabs(det) <= FLT_MIN)
+            if (!(std::fabs(det) > FLT_MIN))
             {
                 return false;
             }
-            point = (na.Cross(nc) * b.GetDistance() + nc.Cross(nb) * a.GetDistance() - naxnb * c.GetDistance()) / det;
+            const Vector3 meeting = (na.Cross(nc) * b.GetDistance() + nc.Cross(nb) * a.GetDistance() - naxnb * c.GetDistance()) / det;
+            if (!std::isfinite(meeting.GetX()) || !std::isfinite(meeting.GetY()) || !std::isfinite(meeting.GetZ()))
+            {
+                return false;
+            }
+            point = meeting;
             return true;
         }
     } // namespace
@@ -192,11 +199,17 @@ namespace VQ
 {
     namespace
     {
-        // Only the supplied planes are stored: the working planes follow them once loaded.
+        // Only the supplied planes are stored: the working planes follow them once an object stream
+        // loaded them, a JSON load or a field-by-field write set them, or a clone copied them.
         class FrustumEventHandler : public Serialize::IEventHandler
         {
         public:
-            void OnLoaded(void* classPtr) override
+            void OnLoaded(void* classPtr) override { FollowSuppliedPlanes(classPtr); }
+            void OnWriteEnd(void* classPtr) override { FollowSuppliedPlanes(classPtr); }
+            void OnCloned(void* classPtr) override { FollowSuppliedPlanes(classPtr); }
+
+        private:
+            static void FollowSuppliedPlanes(void* classPtr)
             {
                 Frustum& frustum = *static_cast<Frustum*>(classPtr);
                 for (int i = 0; i < Frustum::PlaneCount; ++i)

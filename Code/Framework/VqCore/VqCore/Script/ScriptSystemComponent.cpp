@@ -130,6 +130,18 @@ namespace VQ
         ScriptSystemRequestBus::Handler::BusDisconnect();
         for (auto& container : m_contexts)
         {
+            if (!container->m_isOwner && container->m_requireHookInstalled)
+            {
+                // A context handed in outlives the component: the hook it was given would call into a
+                // component that no longer serves it, or is gone.
+                container->m_context->SetRequireHook(
+                    [](lua_State* l, ScriptContext*, const char* module)
+                    {
+                        lua_pushfstring(l, "Module \"%s\" cannot be loaded: the script system that loaded this context's modules has let it go.",
+                                        module);
+                        return 1;
+                    });
+            }
             if (container->m_isOwner)
             {
                 {
@@ -260,14 +272,32 @@ namespace VQ
 
     void ScriptSystemComponent::OnSystemTick()
     {
-        for (auto& container : m_contexts)
+        // A debug command may add or remove contexts, its own among them: the tick walks the contexts
+        // there were when it began, by id, and steps only those that are still there.
+        VQStd::vector<ScriptContextId> ids;
+        ids.reserve(m_contexts.size());
+        for (const auto& container : m_contexts)
         {
+            ids.push_back(container->m_context->GetId());
+        }
+        for (const ScriptContextId id : ids)
+        {
+            ContextContainer* container = GetContextContainer(id);
+            if (!container)
+            {
+                continue;
+            }
             if (ScriptContextDebug* debug = container->m_context->GetDebugContext())
             {
                 // A copy: the callback may detach the debugger and clear itself.
                 if (ScriptContextDebug::DebugCommandCallback callback = debug->GetDebugCommandCallback())
                 {
                     callback(debug);
+                    container = GetContextContainer(id);
+                    if (!container)
+                    {
+                        continue;
+                    }
                 }
             }
             // Collecting needs no binding: a context no script has used stays unbound.
@@ -405,6 +435,10 @@ namespace VQ
 
     void ScriptSystemComponent::InstallRequireHook(ScriptContext* context, bool inMemory)
     {
+        if (ContextContainer* container = GetContextContainer(context->GetId()))
+        {
+            container->m_requireHookInstalled = true;
+        }
         if (inMemory)
         {
             context->SetRequireHook([this](lua_State* l, ScriptContext* c, const char* module) { return InMemoryRequireHook(l, c, module); });

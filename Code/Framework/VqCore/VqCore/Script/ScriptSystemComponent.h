@@ -48,6 +48,8 @@ namespace VQ
 
             ScriptContext* m_context = nullptr;
             bool m_isOwner = false;
+            //! The component gave the context its require hook, which calls into the component.
+            bool m_requireHookInstalled = false;
             int m_garbageCollectorSteps = 2;
             std::unordered_map<Uuid, LoadedScriptInfo> m_loadedScripts;
             //! Every script asset loaded into the context; loaded into it again when the asset changes.

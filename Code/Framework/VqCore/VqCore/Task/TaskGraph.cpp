@@ -74,6 +74,50 @@ namespace VQ
 
     namespace
     {
+        //! Whether some tasks can never start because their links lead back to themselves: peeling
+        //! off the tasks whose predecessors have all run leaves exactly the tasks on or behind a cycle.
+        bool HasCycle(const VQStd::vector<Internal::Task>& tasks, const VQStd::unordered_map<u32, VQStd::vector<u32>>& links)
+        {
+            VQStd::vector<u32> waiting(tasks.size());
+            VQStd::vector<u32> ready;
+            for (u32 index = 0; index < tasks.size(); ++index)
+            {
+                waiting[index] = tasks[index].m_inboundLinkCount;
+                if (waiting[index] == 0)
+                {
+                    ready.push_back(index);
+                }
+            }
+            std::size_t started = 0;
+            while (!ready.empty())
+            {
+                const u32 index = ready.back();
+                ready.pop_back();
+                ++started;
+                const auto found = links.find(index);
+                if (found == links.end())
+                {
+                    continue;
+                }
+                for (const u32 successor : found->second)
+                {
+                    if (successor < waiting.size() && waiting[successor] > 0 && --waiting[successor] == 0)
+                    {
+                        ready.push_back(successor);
+                    }
+                }
+            }
+            return started != tasks.size();
+        }
+
+        //! A submission with an event that has signalled already: the event cannot count it, so it is not
+        //! run (its waiter could return before it ends); counting it reports the misuse and releases the waiter.
+        bool RefuseSpent(TaskGraphEvent& waitEvent)
+        {
+            waitEvent.IncWaitCount();
+            return false;
+        }
+
         //! A submission that never runs: its waiter would otherwise wait for good.
         bool Refuse(TaskGraphEvent* waitEvent)
         {
@@ -88,6 +132,10 @@ namespace VQ
 
     bool TaskGraph::Submit(TaskGraphEvent* waitEvent)
     {
+        if (waitEvent != nullptr && waitEvent->IsSignalled())
+        {
+            return RefuseSpent(*waitEvent);
+        }
         if (m_tasks.empty() && m_compiledTaskGraph == nullptr)
         {
             if (waitEvent != nullptr)
@@ -107,6 +155,10 @@ namespace VQ
 
     bool TaskGraph::SubmitOnExecutor(TaskExecutor& executor, TaskGraphEvent* waitEvent)
     {
+        if (waitEvent != nullptr && waitEvent->IsSignalled())
+        {
+            return RefuseSpent(*waitEvent);
+        }
         if (m_submitted.load(std::memory_order_acquire))
         {
             // Restarting the counters now would corrupt the submission that runs.
@@ -120,6 +172,11 @@ namespace VQ
         }
         if (m_compiledTaskGraph == nullptr)
         {
+            if (HasCycle(m_tasks, m_links))
+            {
+                VQ_Assert(false, "TaskGraph %s has a cycle of links: its tasks would wait for one another for ever", m_name.c_str());
+                return Refuse(waitEvent);
+            }
             CompileGraph();
         }
         Internal::CompiledTaskGraph& compiled = *m_compiledTaskGraph;

@@ -18,6 +18,12 @@ namespace VQ
             if (count < 0)
             {
                 VQ_Assert(false, "Called TaskGraphEvent::IncWaitCount on a signalled event %s", m_label.c_str());
+                // The one signal may be consumed already: a waiter for this submission would wait for
+                // good. It is released, told that what it waits for was not counted.
+                m_failed.store(true, std::memory_order_release);
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_signalled = true;
+                m_condition.notify_all();
                 return;
             }
         } while (!m_waitCount.compare_exchange_weak(count, count + 1, std::memory_order_acq_rel, std::memory_order_acquire));

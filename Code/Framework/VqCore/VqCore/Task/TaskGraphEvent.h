@@ -31,6 +31,9 @@ namespace VQ
         //! Blocks until signalled. False when a submission counted by the event was refused.
         bool Wait();
 
+        //! Whether the event has signalled: it counts no new submission.
+        bool IsSignalled() const { return m_waitCount.load(std::memory_order_acquire) < 0; }
+
         void SetExecutor(TaskExecutor* executor) { m_executor.store(executor, std::memory_order_release); }
 
     private:

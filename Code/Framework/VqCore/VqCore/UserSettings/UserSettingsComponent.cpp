@@ -54,7 +54,10 @@ namespace VQ
     {
         VQStd::string path;
         SerializeContext* serializeContext = nullptr;
-        if (ResolveFileAndContext(path, serializeContext, "Failed to retrieve the serialization context. User settings cannot be stored."))
+        // Before activation, and once Finalize has let the settings go, the provider holds none of the
+        // file's settings: saving it would replace the file with an empty one.
+        if (ResolveFileAndContext(path, serializeContext, "Failed to retrieve the serialization context. User settings cannot be stored.") &&
+            m_provider.BusIsConnected())
         {
             m_provider.Save(path.c_str(), serializeContext);
         }

@@ -346,6 +346,109 @@ namespace
         EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
     }
 
+    // Disconnecting and Disconnected are raised by the disconnect routine while it still runs; a listener
+    // that ends the connection there (an owner giving up once it drops) must end it, not wait for the
+    // routine it is called from.
+    TEST_F(ConnectionTest, AListenerThatDisconnectsWhileTheConnectionEndsStopsTheRetries)
+    {
+        struct Listener : VqFramework::EngineConnectionEventBus::Handler
+        {
+            void Connecting(SocketConnection*) override { ++m_connecting; }
+            void Disconnecting(SocketConnection*) override { Act(State::Disconnecting); }
+            void Disconnected(SocketConnection*) override { Act(State::Disconnected); }
+            void Act(State state)
+            {
+                if (state == m_on && m_calls++ == 0)
+                {
+                    m_connection->Disconnect(m_complete);
+                    ++m_returned;
+                }
+            }
+            State m_on = State::Disconnecting;
+            bool m_complete = false;
+            DazazIredizireConnection* m_connection = nullptr;
+            std::atomic<int> m_calls{ 0 };
+            std::atomic<int> m_returned{ 0 };
+            std::atomic<int> m_connecting{ 0 };
+        };
+        const struct
+        {
+            const char* m_row;
+            State m_on;
+            bool m_complete;
+        } rows[] = {
+            { "a disconnect while disconnecting", State::Disconnecting, false },
+            { "a complete disconnect while disconnecting", State::Disconnecting, true },
+            { "a disconnect once disconnected", State::Disconnected, false },
+            { "a complete disconnect once disconnected", State::Disconnected, true },
+        };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.m_row);
+            VqTest::Deadline deadline(std::string("a listener's ") + row.m_row, std::chrono::seconds(20));
+            Listener listener;
+            listener.m_on = row.m_on;
+            listener.m_complete = row.m_complete;
+            {
+                DazazIredizireConnection connection;
+                Configure(connection);
+                listener.m_connection = &connection;
+                listener.BusConnect();
+                connection.Connect("127.0.0.1", VqFrameworkTest::FreeLoopbackPort());
+                ASSERT_TRUE(WaitFor([&]() { return listener.m_returned.load() == 1 && connection.IsDisconnected(); }));
+                // Retry was cleared from inside the routine: no attempt follows it.
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                EXPECT_TRUE(connection.IsDisconnected());
+                EXPECT_EQ(listener.m_connecting.load(), 0);
+            }
+            listener.BusDisconnect();
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+    }
+
+    // A start made from a Connecting listener hands the attempt that raised it to a new disconnect routine
+    // while that attempt goes on: it may still reach the peer and start its send and receive threads
+    // after the routine has joined them. The routine must end those too, or they outlive the socket and
+    // the next attempt starts its threads over them.
+    TEST_F(ConnectionTest, AStartFromAConnectingListenerLeavesNoThreadOfTheOldAttempt)
+    {
+        struct Listener : VqFramework::EngineConnectionEventBus::Handler
+        {
+            void Connecting(SocketConnection*) override
+            {
+                if (m_calls++ == 0)
+                {
+                    m_connection->Connect("127.0.0.1", m_port);
+                    // The routine started above now waits for this attempt, which goes on after the wait.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    m_acted = true;
+                }
+            }
+            DazazIredizireConnection* m_connection = nullptr;
+            VQ::u16 m_port = 0;
+            std::atomic<int> m_calls{ 0 };
+            std::atomic<bool> m_acted{ false };
+        };
+        VqTest::Deadline deadline("a start from a Connecting listener", std::chrono::seconds(30));
+        LoopbackPeer peer(&CompilingPeer);
+        Listener listener;
+        listener.m_port = peer.Port();
+        {
+            DazazIredizireConnection connection;
+            Configure(connection);
+            listener.m_connection = &connection;
+            listener.BusConnect();
+            connection.Connect("127.0.0.1", peer.Port());
+            ASSERT_TRUE(WaitFor([&]() { return listener.m_acted.load(); }));
+            // Long enough for the routine to finish and for its retry to start the next attempt.
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            connection.Disconnect(true);
+            EXPECT_TRUE(connection.IsDisconnected());
+            listener.BusDisconnect();
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+    }
+
     TEST_F(ConnectionTest, PeerLeavingReleasesAWaitingRequest)
     {
         LoopbackPeer peer(

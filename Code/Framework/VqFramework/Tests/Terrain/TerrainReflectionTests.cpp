@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 namespace
@@ -44,6 +45,9 @@ namespace
             { "inverted box", Box(5, 0, 0, 1, 4, 4), VQ::Vector2(1, 1), zero, 0, 0 },
             { "zero step", Box(0, 0, 0, 4, 4, 4), VQ::Vector2(0, 1), zero, 0, 0 },
             { "negative step", Box(0, 0, 0, 4, 4, 4), VQ::Vector2(1, -1), zero, 0, 0 },
+            // A count that no 64-bit number holds is no region either: converted, it would be garbage.
+            { "infinite extent", Box(0, 0, 0, std::numeric_limits<float>::infinity(), 4, 4), VQ::Vector2(1, 1), zero, 0, 0 },
+            { "steps too small to count", Box(0, 0, 0, 16384, 4, 4), VQ::Vector2(1e-30f, 1), zero, 0, 0 },
         };
         for (const Case& c : cases)
         {

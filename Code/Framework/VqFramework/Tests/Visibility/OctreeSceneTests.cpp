@@ -370,6 +370,32 @@ namespace
         EXPECT_TRUE(m_trace.Saw("Double-insertion: Insert invoked for an entry already bound to the OctreeScene"));
     }
 
+    // A scene destroyed while it still holds entries (its owner tore it down first) leaves them in no scene:
+    // their node pointers would name freed nodes, and the next scene would walk those and refuse them.
+    TEST_F(OctreeSceneTest, ASceneDestroyedWithEntriesLeavesThemInNoScene)
+    {
+        for (int i = 0; i < 70; ++i)
+        {
+            Add(UpperBox(float(i % 60)));
+        }
+        Add(StraddlingBox());
+        ASSERT_GT(m_scene->GetNodeCount(), 1u);
+        m_scene.reset();
+        for (const VisibilityEntry& entry : m_entries)
+        {
+            EXPECT_EQ(entry.m_node, nullptr);
+            EXPECT_EQ(entry.m_indexInNode, 0u);
+        }
+        m_scene = std::make_unique<OctreeScene>(VQ::Name("next"));
+        for (VisibilityEntry& entry : m_entries)
+        {
+            m_scene->InsertOrUpdateEntry(entry);
+        }
+        EXPECT_EQ(m_scene->GetEntryCount(), 71u);
+        ExpectConsistent();
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+    }
+
     TEST_F(OctreeSceneTest, EntriesOfAnotherSceneAreRefused)
     {
         OctreeScene other{ VQ::Name("other") };

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include <unistd.h>
 
@@ -23,6 +24,8 @@ namespace VqFramework::AssetSystem
         constexpr std::size_t s_receiveChunk = 1024;
         //! The connection whose receive thread the calling thread is, if any.
         thread_local const DazazIredizireConnection* t_receivingFor = nullptr;
+        //! The connection whose disconnect routine the calling thread runs, if any.
+        thread_local const DazazIredizireConnection* t_disconnectingFor = nullptr;
 
         int SendRecvCpu()
         {
@@ -94,7 +97,10 @@ namespace VqFramework::AssetSystem
         bool expected = false;
         if (!m_disconnecting.compare_exchange_strong(expected, true))
         {
-            while (m_disconnecting.load())
+            // A listener of Disconnecting or Disconnected runs on the thread that has to finish the
+            // routine: with retry cleared the routine ends the connection, and waiting here would wait
+            // for this very thread.
+            while (t_disconnectingFor != this && m_disconnecting.load())
             {
                 std::this_thread::yield();
             }
@@ -587,6 +593,12 @@ namespace VqFramework::AssetSystem
 
     void DazazIredizireConnection::DisconnectThread()
     {
+        const DazazIredizireConnection* const outer = std::exchange(t_disconnectingFor, this);
+        struct Leaving
+        {
+            const DazazIredizireConnection* m_outer;
+            ~Leaving() { t_disconnectingFor = m_outer; }
+        } leaving{ outer };
         m_recvThread.m_stop = true;
         m_sendThread.m_stop = true;
         m_listenThread.m_stop = true;
@@ -606,6 +618,15 @@ namespace VqFramework::AssetSystem
         JoinSendRecvThreads();
         JoinThread(m_connectThread);
         JoinThread(m_listenThread);
+        // An attempt already past its stop check may have reached the peer and started the send and
+        // receive threads after the join above: those are ended too, now that no attempt is left to
+        // start more, or they would outlive the socket and the next attempt would start over them.
+        const int reached = m_socket.load();
+        if (reached >= 0 && reached != sock)
+        {
+            VQ::VqSock::Shutdown(reached, 2);
+        }
+        JoinSendRecvThreads();
         // The listen thread may have swapped its listening socket (which it
         // closes itself) for an accepted peer meanwhile: close what is current.
         const int current = m_socket.exchange(-1);

@@ -56,10 +56,19 @@ namespace VqFramework::Terrain
         {
             return region;
         }
+        const float countX = std::ceil((max.GetX() - min.GetX()) / step.GetX());
+        const float countY = std::ceil((max.GetY() - min.GetY()) / step.GetY());
+        // A count that no 64-bit number holds (an infinite extent, a step too small to count) has no
+        // conversion: it would come out as garbage, a region of some 9e18 points.
+        constexpr float countLimit = 18446744073709551616.0f; // 2^64
+        if (!(countX < countLimit) || !(countY < countLimit))
+        {
+            return region;
+        }
         region.m_origin = min;
         region.m_step = step;
-        region.m_countX = static_cast<VQ::u64>(std::ceil((max.GetX() - min.GetX()) / step.GetX()));
-        region.m_countY = static_cast<VQ::u64>(std::ceil((max.GetY() - min.GetY()) / step.GetY()));
+        region.m_countX = static_cast<VQ::u64>(countX);
+        region.m_countY = static_cast<VQ::u64>(countY);
         return region;
     }
 

@@ -542,7 +542,28 @@ namespace VqFramework
         VQ_Assert(!m_name.IsEmpty(), "sceneName must be a valid string");
     }
 
-    OctreeScene::~OctreeScene() = default;
+    OctreeScene::~OctreeScene()
+    {
+        // The entries are the registrants'. One still held when the scene goes would keep naming a freed
+        // node: the next scene it is handed to would walk that node and refuse it. Every node is visited
+        // through the pages, whatever child count its block was made with.
+        const auto unbind = [](OctreeNode& node)
+        {
+            for (VisibilityEntry* entry : node.GetEntries())
+            {
+                entry->m_node = nullptr;
+                entry->m_indexInNode = 0;
+            }
+        };
+        unbind(m_root);
+        for (const std::unique_ptr<std::vector<OctreeNode>>& page : m_pages)
+        {
+            for (OctreeNode& node : *page)
+            {
+                unbind(node);
+            }
+        }
+    }
 
     bool OctreeScene::IsBoundHere(const VisibilityEntry& entry) const
     {

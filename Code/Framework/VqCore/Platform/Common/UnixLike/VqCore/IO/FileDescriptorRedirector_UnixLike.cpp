@@ -25,22 +25,25 @@ namespace VQ::IO
         }
         Reset();
 
+        // The previous destination is saved first: a descriptor that is not open has none, and
+        // opening the file first would hand it the descriptor's own number (the lowest free
+        // one), which the reset would then leave open on the file.
+        m_dupSourceDescriptor = dup(m_sourceDescriptor);
+        if (m_dupSourceDescriptor == -1)
+        {
+            return;
+        }
         // open needs a terminated path; one too long is refused by the fixed string and the open fails.
         const VQStd::fixed_string<1024> path(toFile);
         const int flags = mode == Mode::Create ? (O_WRONLY | O_CREAT | O_TRUNC) : (O_WRONLY | O_APPEND);
         m_redirectionFileDescriptor = open(path.c_str(), flags, 0600);
-        if (m_redirectionFileDescriptor == -1)
+        if (m_redirectionFileDescriptor == -1 || dup2(m_redirectionFileDescriptor, m_sourceDescriptor) == -1)
         {
-            return;
-        }
-        m_dupSourceDescriptor = dup(m_sourceDescriptor);
-        if (m_dupSourceDescriptor == -1 || dup2(m_redirectionFileDescriptor, m_sourceDescriptor) == -1)
-        {
-            close(m_redirectionFileDescriptor);
-            if (m_dupSourceDescriptor != -1)
+            if (m_redirectionFileDescriptor != -1)
             {
-                close(m_dupSourceDescriptor);
+                close(m_redirectionFileDescriptor);
             }
+            close(m_dupSourceDescriptor);
             m_redirectionFileDescriptor = -1;
             m_dupSourceDescriptor = -1;
         }
