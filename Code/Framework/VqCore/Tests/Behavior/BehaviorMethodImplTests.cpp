@@ -36,6 +36,17 @@ namespace
 
     void Nothing() {}
 
+    int Bump(int& value)
+    {
+        return ++value;
+    }
+
+    int Lengthen(VQStd::string& text)
+    {
+        text += "!";
+        return static_cast<int>(text.size());
+    }
+
     struct Counter
     {
         VQ_RTTI(Counter, "{3A8E6C1B-2F4D-4B7A-8C9E-0D1F2A3B4C01}")
@@ -102,6 +113,33 @@ TEST_F(BehaviorMethodImplTest, TrailingDefaultsFillMissingArguments)
     BehaviorMethodImpl middle(&Sum3, &m_context, "Sum3");
     middle.SetDefaultValue(1, new VQ::BehaviorDefaultValue(5));
     EXPECT_EQ(middle.GetMinNumberOfArguments(), 3u);
+}
+
+TEST_F(BehaviorMethodImplTest, ACallCannotChangeTheDefaultValueItWasGiven)
+{
+    // A function that writes through its reference parameter must not rewrite the method's
+    // default: every later call that leaves the argument out would get another value.
+    BehaviorMethodImpl method(&Bump, &m_context, "Bump");
+    method.SetDefaultValue(0, new VQ::BehaviorDefaultValue(5));
+    int result = 0;
+    VQ::BehaviorArgument resultSlot = ValueArgument(result);
+    for (int call = 0; call < 2; ++call)
+    {
+        ASSERT_TRUE(method.Call(VQStd::span<VQ::BehaviorArgument>(), &resultSlot)) << call;
+        EXPECT_EQ(result, 6) << call;
+    }
+    ASSERT_TRUE(method.GetDefaultValue(0));
+    EXPECT_EQ(*static_cast<int*>(method.GetDefaultValue(0)->GetValue().m_value), 5);
+
+    // A value that owns memory: each call's copy is ended with the call, the default keeps its text.
+    BehaviorMethodImpl lengthen(&Lengthen, &m_context, "Lengthen");
+    lengthen.SetDefaultValue(0, new VQ::BehaviorDefaultValue(VQStd::string("a text too long to be stored inline")));
+    for (int call = 0; call < 2; ++call)
+    {
+        ASSERT_TRUE(lengthen.Call(VQStd::span<VQ::BehaviorArgument>(), &resultSlot)) << call;
+        EXPECT_EQ(result, 36) << call;
+    }
+    EXPECT_EQ(*static_cast<VQStd::string*>(lengthen.GetDefaultValue(0)->GetValue().m_value), "a text too long to be stored inline");
 }
 
 TEST_F(BehaviorMethodImplTest, ExtraArgumentsAndShapeMismatches)

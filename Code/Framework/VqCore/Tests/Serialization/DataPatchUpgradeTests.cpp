@@ -107,6 +107,70 @@ namespace
         EXPECT_EQ(VQ::VqTypeInfo<float>::Uuid(), mistyped.m_typeId); // rewritten all the same
     }
 
+    //! Counts its deletions: the handler owns what it files.
+    class CountedRename : public DataPatchNameUpgrade
+    {
+    public:
+        explicit CountedRename(int& deleted)
+            : DataPatchNameUpgrade(1, 2, "a", "b")
+            , m_deleted(deleted)
+        {
+        }
+        ~CountedRename() override { ++m_deleted; }
+
+    private:
+        int& m_deleted;
+    };
+
+    TEST(DataPatchUpgradeManagerTest, FilingAnUpgradeTwiceKeepsOneAndDeletesOnlyTheRefusedCopy)
+    {
+        for (const bool sameObject : { true, false })
+        {
+            SCOPED_TRACE(sameObject ? "the same upgrade filed twice" : "an equal upgrade filed after it");
+            VqTest::RecordingTrace trace;
+            int deleted = 0;
+            {
+                DataPatchUpgradeHandler handler;
+                auto* first = new CountedRename(deleted);
+                handler.AddFieldUpgrade(first);
+                handler.AddFieldUpgrade(sameObject ? first : new CountedRename(deleted));
+                EXPECT_TRUE(trace.HasAssert("Duplicate upgrade to field a from version 1 to version 2"));
+                ASSERT_EQ(deleted, sameObject ? 0 : 1) << "the filed upgrade must stay";
+                const DataPatchUpgradeManager manager(&handler.GetUpgrades(), 1);
+                EXPECT_EQ("name 1->2 b;", Describe(manager.GetApplicableUpgrades(Step("a"))));
+            }
+            EXPECT_EQ(deleted, sameObject ? 1 : 2) << "the handler deletes what it kept, once";
+        }
+    }
+
+    TEST(DataPatchUpgradeManagerTest, AConversionThatFilesAnotherUpgradeLeavesTheWalkWhole)
+    {
+        // The conversion runs inside UpgradeElementAndValue while the manager walks the handler's upgrades.
+        DataPatchUpgradeHandler handler;
+        int calls = 0;
+        handler.AddFieldUpgrade(new DataPatchTypeUpgrade<int, float>("x", 1, 2,
+            [&handler, &calls](const int& v)
+            {
+                if (++calls == 1)
+                {
+                    for (unsigned int version = 10; version < 60; ++version) // enough to regrow the table
+                    {
+                        handler.AddFieldUpgrade(new DataPatchNameUpgrade(version, version + 1, "f" + std::to_string(version), "g"));
+                    }
+                }
+                return float(v) + 0.5f;
+            }));
+        handler.AddFieldUpgrade(new DataPatchTypeUpgrade<float, double>("x", 2, 3, [](const float& v) { return double(v) * 2; }));
+        const DataPatchUpgradeManager manager(&handler.GetUpgrades(), 1);
+        AddressTypeElement step = Step("x", 1);
+        VQStd::any value(3);
+        manager.UpgradeElementAndValue(step, value);
+        EXPECT_EQ(7.0, VQStd::any_cast<double>(value));
+        EXPECT_EQ(VQ::VqTypeInfo<double>::Uuid(), step.m_typeId);
+        EXPECT_EQ(51u, handler.GetUpgrades().size()) << "what the conversion filed is kept";
+        EXPECT_EQ("name 30->31 g;", Describe(DataPatchUpgradeManager(&handler.GetUpgrades(), 30).GetApplicableUpgrades(Step("f30"))));
+    }
+
     TEST(DataPatchUpgradeManagerTest, TheBaseUpgradeChangesNothing)
     {
         const DataPatchUpgrade upgrade("field", 1, 2);

@@ -177,4 +177,61 @@ namespace
             EXPECT_EQ(m_owner.GetEffectOfEntityDataFlagsAtAddress(InstanceEntity, A), c.m_effect) << c.m_change;
         }
     }
+    TEST_F(SliceComponentDataFlagsTest, FlagsChangedTwoLevelsDownReachTheSliceAtTheTop)
+    {
+        // middle instantiates the base (7 becomes 42); top instantiates middle (42 becomes 900).
+        auto* middleAsset = new VQ::SliceAsset(VQ::Data::AssetId(VQ::Uuid::CreateString("{BA5E0000-0000-4000-8000-000000000002}"), 0));
+        auto* middleRoot = new VQ::Entity("middle root");
+        auto* middle = new SliceComponent();
+        middleRoot->AddComponent(middle);
+        middleAsset->SetData(middleRoot, middle);
+        SliceComponent::SliceReference& toBase = middle->GetSlices().emplace_back();
+        toBase.m_owner = middle;
+        toBase.m_asset = m_owner.GetSlices().front().m_asset;
+        SliceComponent::SliceInstance* middleInstance = toBase.CreateEmptyInstance();
+        middleInstance->m_container = new SliceComponent::InstantiatedContainer();
+        middleInstance->m_container->m_entities.push_back(new VQ::Entity(InstanceEntity, "middle copy"));
+        middleInstance->m_baseToNewIdMap = { { BaseEntity, InstanceEntity } };
+        SliceComponentTestAccess::MarkInstantiated(*middle);
+
+        const EntityId TopEntity(900);
+        SliceComponent top;
+        SliceComponent::SliceReference& toMiddle = top.GetSlices().emplace_back();
+        toMiddle.m_owner = &top;
+        toMiddle.m_asset = VQ::Data::Asset<VQ::SliceAsset>(middleAsset, VQ::Data::AssetLoadBehavior::Default);
+        SliceComponent::SliceInstance* topInstance = toMiddle.CreateEmptyInstance();
+        topInstance->m_container = new SliceComponent::InstantiatedContainer();
+        topInstance->m_container->m_entities.push_back(new VQ::Entity(TopEntity, "top copy"));
+        topInstance->m_baseToNewIdMap = { { InstanceEntity, TopEntity } };
+        SliceComponentTestAccess::MarkInstantiated(top);
+
+        const VQ::DataPatch::Flags lockFromBelow = VQ::DataPatch::GetEffectOfSourceFlagsOnThisAddress(VQ::DataPatch::LockEffect);
+        ASSERT_NE(lockFromBelow, 0);
+        ASSERT_EQ(top.GetEffectOfEntityDataFlagsAtAddress(TopEntity, A), lockFromBelow) << "the base's lock, through both merges";
+        struct Case
+        {
+            const char* m_change;
+            bool (*m_apply)(SliceComponent& base, SliceComponent& middle);
+            VQ::DataPatch::Flags m_effect;
+        };
+        const Case cases[] = {
+            { "erase the base's flags", [](SliceComponent& base, SliceComponent&) { return base.SetEntityDataFlags(BaseEntity, {}); }, 0 },
+            { "lock the base's field again",
+                [](SliceComponent& base, SliceComponent&) { return base.SetEntityDataFlagsAtAddress(BaseEntity, A, VQ::DataPatch::LockSet); },
+                lockFromBelow },
+            { "erase them again, then mark the middle's copy",
+                [](SliceComponent& base, SliceComponent& mid)
+                {
+                    return base.SetEntityDataFlags(BaseEntity, {}) &&
+                        mid.SetEntityDataFlagsAtAddress(InstanceEntity, A, VQ::DataPatch::MarkSet);
+                },
+                VQ::DataPatch::GetEffectOfSourceFlagsOnThisAddress(VQ::DataPatch::MarkSet) },
+        };
+        for (const Case& c : cases)
+        {
+            ASSERT_TRUE(c.m_apply(*m_base, *middle)) << c.m_change;
+            EXPECT_EQ(top.GetEffectOfEntityDataFlagsAtAddress(TopEntity, A), c.m_effect) << c.m_change;
+        }
+        top.GetSlices().clear();
+    }
 } // namespace

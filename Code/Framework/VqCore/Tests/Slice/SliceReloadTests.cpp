@@ -5,6 +5,7 @@
 #include <VqCore/Slice/SliceMetadataInfoComponent.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -73,6 +74,11 @@ namespace SliceReloadTests
         {
             ValuesComponent::Reflect(&m_context);
             VQ::SliceMetadataInfoComponent::Reflect(&m_context);
+            CreateSlices();
+        }
+
+        void CreateSlices()
+        {
             VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor());
             VQ::Data::AssetManager::Instance().RegisterHandler(new VqSliceTest::ReleasingSliceHandler(), VQ::SliceAsset::RTTI_Type());
 
@@ -177,6 +183,89 @@ namespace SliceReloadTests
         EXPECT_FALSE(before.BusIsConnected()) << "the old component stops listening";
         EXPECT_EQ(InstanceEntity(before), oldEntity) << "and is left as it was";
         EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+    }
+
+    //! Acts on the owner from inside the base's reload notification, before or after the owner hears of it.
+    struct ReloadActor : VQ::Data::AssetBus::Handler
+    {
+        ReloadActor(const VQ::Data::AssetId& id, std::function<void()> action)
+            : m_action(std::move(action))
+        {
+            BusConnect(id);
+        }
+        ~ReloadActor() override { BusDisconnect(); }
+        void OnAssetReloaded(VQ::Data::Asset<VQ::Data::AssetData>) override
+        {
+            if (m_action)
+            {
+                std::exchange(m_action, nullptr)();
+            }
+        }
+        std::function<void()> m_action;
+    };
+
+    TEST_F(SliceReloadTest, AListenerThatRemovesTheInstanceOrDestroysTheOwnerInsideTheReloadLeavesASoundManager)
+    {
+        enum class Action
+        {
+            RemoveTheInstance,
+            DestroyTheOwner,
+        };
+        for (const Action action : { Action::RemoveTheInstance, Action::DestroyTheOwner })
+        {
+            for (const bool beforeTheOwner : { true, false })
+            {
+                SCOPED_TRACE(testing::Message() << (action == Action::RemoveTheInstance ? "removing the instance" : "destroying the owner")
+                                                << (beforeTheOwner ? ", before the owner hears" : ", after the owner heard"));
+                ReloadKeeper keeper(OwnerId);
+                SliceComponent::SliceInstance* instance = &OnlyInstance(Owner());
+                auto act = [this, action, instance]
+                {
+                    if (action == Action::RemoveTheInstance)
+                    {
+                        EXPECT_TRUE(Owner().RemoveSliceInstance(instance));
+                    }
+                    else
+                    {
+                        m_owner = {}; // the last reference: the asset, its component and its listening go
+                    }
+                };
+                std::unique_ptr<ReloadActor> actor;
+                if (beforeTheOwner)
+                {
+                    actor = std::make_unique<ReloadActor>(BaseId, act);
+                }
+                Owner().ListenForAssetChanges();
+                if (!beforeTheOwner)
+                {
+                    actor = std::make_unique<ReloadActor>(BaseId, act);
+                }
+                SliceData edited = EditedBase(3);
+                VQ::Data::AssetManager::Instance().ReloadAssetFromData(edited);
+                EXPECT_FALSE(actor->m_action) << "the listener ran";
+
+                SliceData now = VQ::Data::AssetManager::Instance().FindAsset(OwnerId, VQ::Data::AssetLoadBehavior::Default);
+                if (action == Action::DestroyTheOwner && beforeTheOwner)
+                {
+                    EXPECT_FALSE(now.Get()) << "a destroyed owner is not rebuilt";
+                }
+                else
+                {
+                    ASSERT_TRUE(now.Get());
+                    SliceComponent* rebuilt = now.Get()->GetComponent();
+                    ASSERT_TRUE(rebuilt);
+                    const std::size_t instances = rebuilt->GetSlices().empty() ? 0 : rebuilt->GetSlices().front().GetInstances().size();
+                    // Removed first, the rebuild has nothing to rebuild; removed afterwards, from the old owner only.
+                    EXPECT_EQ(instances, action == Action::RemoveTheInstance && beforeTheOwner ? 0u : 1u);
+                }
+                actor.reset();
+                keeper.m_reloaded = {};
+                now = {};
+                edited = {};
+                TearDown();
+                CreateSlices();
+            }
+        }
     }
 
     TEST_F(SliceReloadTest, AnInMemorySliceWithUnchangedReferencesIsNotRebuilt)

@@ -110,6 +110,36 @@ namespace VQ::Internal
         BehaviorObjectSignals::Event(object, &BehaviorObjectSignalsInterface::OnMemberMethodCalled, method);
     }
 
+    namespace
+    {
+        //! The defaults of one call, each a copy of its own: ended when the call is over.
+        class DefaultValueCopies
+        {
+        public:
+            DefaultValueCopies() = default;
+            DefaultValueCopies(const DefaultValueCopies&) = delete;
+            DefaultValueCopies& operator=(const DefaultValueCopies&) = delete;
+            ~DefaultValueCopies()
+            {
+                for (const auto& [destructor, value] : m_copies)
+                {
+                    destructor(value);
+                }
+            }
+
+            void Copy(const BehaviorDefaultValue& defaultValue, BehaviorArgument& argument)
+            {
+                if (defaultValue.CopyValueInto(argument) && defaultValue.m_valueDestructor)
+                {
+                    m_copies.emplace_back(defaultValue.m_valueDestructor, argument.m_value);
+                }
+            }
+
+        private:
+            VQStd::fixed_vector<std::pair<BehaviorDefaultValue::ValueDestructor, void*>, BehaviorMethodImpl::MaxParameters> m_copies;
+        };
+    } // namespace
+
     BehaviorMethodImpl::BehaviorMethodImpl(BehaviorContext* context, VQStd::string name, bool isMember, bool hasResult)
         : BehaviorMethod(context)
         , m_firstArgumentIndex(isMember ? 2 : 1)
@@ -212,7 +242,17 @@ namespace VQ::Internal
         }
         std::size_t count = 0;
         BehaviorArgument* callArguments = PrepareArguments(arguments, scratch.data(), count, nullptr);
-        if (!callArguments || !CheckArguments(callArguments, nullptr))
+        if (!callArguments)
+        {
+            return false;
+        }
+        // The arguments left out run with copies of their defaults: the stored ones are shared by every call.
+        DefaultValueCopies defaults;
+        for (std::size_t k = arguments.size(); k < count; ++k)
+        {
+            defaults.Copy(*m_parameterMetadata[k + 1].m_defaultValue, callArguments[k]);
+        }
+        if (!CheckArguments(callArguments, nullptr))
         {
             return false;
         }

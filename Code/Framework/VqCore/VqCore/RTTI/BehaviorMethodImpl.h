@@ -436,6 +436,14 @@ namespace VQ
         {
             m_valueDestructor = [](void* address) { static_cast<Stored*>(address)->~Stored(); };
         }
+        if constexpr (std::is_copy_constructible_v<Stored>)
+        {
+            m_valueCopier = [](const void* source, BehaviorArgument::ConversionBuffer& buffer) -> void*
+            {
+                void* copy = buffer.allocate(sizeof(Stored), alignof(Stored));
+                return copy ? ::new (copy) Stored(*static_cast<const Stored*>(source)) : nullptr;
+            };
+        }
     }
 
     //! A default-values object for the method builders.

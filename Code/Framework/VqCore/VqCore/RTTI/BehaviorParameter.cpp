@@ -182,6 +182,26 @@ namespace VQ
         }
     }
 
+    bool BehaviorDefaultValue::CopyValueInto(BehaviorArgument& target) const
+    {
+        if (!m_valueCopier || !m_argument.m_value)
+        {
+            return false;
+        }
+        // A default fits an empty buffer by construction; a used one might not, and the buffer asserts when it runs out.
+        if (target.m_conversionBuffer.get_allocated_size() != 0)
+        {
+            return false;
+        }
+        void* copy = m_valueCopier(m_argument.m_value, target.m_conversionBuffer);
+        if (!copy)
+        {
+            return false;
+        }
+        target.m_value = copy;
+        return true;
+    }
+
     BehaviorDefaultValue::~BehaviorDefaultValue()
     {
         if (m_valueDestructor && m_argument.m_value)

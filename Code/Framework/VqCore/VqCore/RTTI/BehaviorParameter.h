@@ -117,6 +117,8 @@ namespace VQ
     {
     public:
         using ValueDestructor = void (*)(void* value);
+        //! Copy-constructs the value into the buffer; null when it does not fit.
+        using ValueCopier = void* (*)(const void* value, BehaviorArgument::ConversionBuffer& buffer);
 
         // From the system allocator.
         static void* operator new(std::size_t size);
@@ -130,9 +132,14 @@ namespace VQ
         ~BehaviorDefaultValue();
 
         const BehaviorArgument& GetValue() const { return m_argument; }
+        //! Points target at a copy of the value in target's own buffer, for one call: a function writing through
+        //! a reference parameter then changes the copy, never the default. False, with target untouched, for a
+        //! type that cannot be copied or a buffer without room; the copy is ended with m_valueDestructor.
+        bool CopyValueInto(BehaviorArgument& target) const;
 
         BehaviorArgument m_argument;
         ValueDestructor m_valueDestructor = nullptr;
+        ValueCopier m_valueCopier = nullptr;
 
     protected:
         BehaviorDefaultValue() = default;

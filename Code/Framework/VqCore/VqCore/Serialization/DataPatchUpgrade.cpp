@@ -114,7 +114,12 @@ namespace VQ::Serialize
             {
                 VQ_Assert(false, "Duplicate upgrade to field %s from version %u to version %u", upgrade->GetFieldName().c_str(),
                     upgrade->FromVersion(), upgrade->ToVersion());
-                delete upgrade;
+                // The upgrade filed a second time is the one the table keeps: deleting it would leave the table
+                // pointing at freed memory.
+                if (existing != upgrade)
+                {
+                    delete upgrade;
+                }
                 return;
             }
         }

@@ -658,6 +658,8 @@ namespace VQ
         DataFlagsPerEntity m_dataFlagsForNewEntities;
         mutable DataFlagsPerEntity m_cachedDataFlagsForInstances;
         mutable bool m_cachedDataFlagsValid = false;
+        //! The count of flag changes of all slices when the merged flags were built.
+        mutable u64 m_cachedDataFlagsChange = 0;
         std::atomic<bool> m_slicesInstantiated{ false };
         bool m_allowPartialInstantiation = true;
         bool m_isDynamic = false;

@@ -9,11 +9,18 @@
 #include <VqCore/Debug/Profiler.h>
 #include <VqCore/Debug/Report.h>
 
+#include <atomic>
+
 namespace VQ
 {
     namespace
     {
         const char* const NotInstantiated = "Data flag access is only permitted after slice is instantiated.";
+
+        // Flag changes of every slice, counted. A slice's merged flags take its bases' merged flags, which take
+        // theirs: a change any number of levels down has to reach it, and a base does not know who merged it.
+        // A merge built at an older count is built again.
+        std::atomic<u64> s_dataFlagsChanges{ 0 };
 
         DataPatch::Flags FlagsAt(const SliceComponent::DataFlagsPerEntity& bundle, EntityId entityId, const DataPatch::AddressType& address)
         {
@@ -74,18 +81,21 @@ namespace VQ
         // changed since, they would go on answering with the old ones.
         std::lock_guard<std::recursive_mutex> lock(m_instantiateMutex);
         m_cachedDataFlagsValid = false;
+        ++s_dataFlagsChanges;
         return true;
     }
 
     void SliceComponent::BuildDataFlagsForInstances() const
     {
         VQ_PROFILE_SCOPE(VqCore, "SliceComponent::BuildDataFlagsForInstances");
-        VQ_Assert(IsInstantiated(), "Slice must be instantiated before the ancestry of its data flags can be calculated.");
         std::lock_guard<std::recursive_mutex> lock(m_instantiateMutex);
-        if (m_cachedDataFlagsValid)
+        // Read before the bases are: a change made while this merge is built makes the next query build again.
+        const u64 changes = s_dataFlagsChanges.load();
+        if (m_cachedDataFlagsValid && m_cachedDataFlagsChange == changes)
         {
             return;
         }
+        VQ_Assert(IsInstantiated(), "Slice must be instantiated before the ancestry of its data flags can be calculated.");
         m_cachedDataFlagsForInstances.CopyDataFlagsFrom(m_dataFlagsForNewEntities);
         for (const SliceReference& reference : m_slices)
         {
@@ -102,15 +112,14 @@ namespace VQ
                 m_cachedDataFlagsForInstances.ImportDataFlagsFrom(instance.m_dataFlags);
             }
         }
+        m_cachedDataFlagsChange = changes;
         m_cachedDataFlagsValid = true;
     }
 
     const SliceComponent::DataFlagsPerEntity& SliceComponent::GetDataFlagsForInstances() const
     {
-        if (!m_cachedDataFlagsValid)
-        {
-            BuildDataFlagsForInstances();
-        }
+        // The validity is read under the lock that its writers hold: the build checks it first.
+        BuildDataFlagsForInstances();
         return m_cachedDataFlagsForInstances;
     }
 

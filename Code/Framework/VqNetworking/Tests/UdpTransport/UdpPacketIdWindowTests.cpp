@@ -172,22 +172,56 @@ namespace
         EXPECT_EQ(m_window.GetPacketAckStatus(8), PacketAckState::Nacked);
         EXPECT_EQ(m_window.GetPacketAckStatus(11), PacketAckState::Unknown_TooNew);
 
-        // The same RemoteSequence again is not examined, even with new bits.
+        // The same RemoteSequence again acks only its new bit: packet 8 reached the peer late.
         m_acked.clear();
         UdpPacketHeader same = Received(2, 10, 0b1111);
         m_window.UpdateForRemoteAckStatus(same, Recorder());
-        EXPECT_TRUE(m_acked.empty());
-        EXPECT_EQ(m_window.GetPacketAckStatus(8), PacketAckState::Nacked);
+        EXPECT_EQ(m_acked, (std::vector<std::pair<PacketId, VQ::s64>>{ { 8, 250 } }));
+        EXPECT_EQ(m_window.GetPacketAckStatus(8), PacketAckState::Acked);
 
         // A newer one acks only what was not acked before.
+        m_acked.clear();
         UdpPacketHeader newer = Received(3, 12, 0b11111);
         m_window.UpdateForRemoteAckStatus(newer, Recorder());
-        EXPECT_EQ(m_acked, (std::vector<std::pair<PacketId, VQ::s64>>{ { 12, 250 }, { 11, 250 }, { 8, 250 } }));
+        EXPECT_EQ(m_acked, (std::vector<std::pair<PacketId, VQ::s64>>{ { 12, 250 }, { 11, 250 } }));
 
         UdpPacketHeader far = Received(4, 16364, 1); // 12 lies 16352 behind, 13 just inside
         m_window.UpdateForRemoteAckStatus(far, Recorder());
         EXPECT_EQ(m_window.GetPacketAckStatus(12), PacketAckState::Unknown_TooOld);
         EXPECT_EQ(m_window.GetPacketAckStatus(13), PacketAckState::Nacked);
+    }
+
+    TEST_F(UdpPacketIdWindowTest, EveryAckVectorOfThePeerIsReadAndEachPacketCountedOnce)
+    {
+        struct Row
+        {
+            const char* name;
+            std::vector<std::pair<SequenceId, VQ::u32>> vectors; // RemoteSequence, SequenceWindow
+            std::vector<PacketId> acked;
+        };
+        const Row rows[] = {
+            { "nothing received by the peer yet", { { 0, 0 } }, {} },
+            { "the peer's first ack, of packet 0", { { 0, 0b1 } }, { 0 } },
+            { "a repeated head names a late packet", { { 10, 0b1011 }, { 10, 0b1111 } }, { 10, 9, 7, 8 } },
+            { "the same vector twice", { { 10, 0b11 }, { 10, 0b11 } }, { 10, 9 } },
+            { "an overtaken datagram with an older head", { { 12, 0b111 }, { 10, 0b10101 } }, { 12, 11, 10, 8, 6 } },
+            { "bits before our first packet name nothing", { { 1, 0b1111 } }, { 1, 0 } },
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            UdpPacketIdWindow window;
+            std::vector<PacketId> acked;
+            for (const auto& [remote, vector] : row.vectors)
+            {
+                window.UpdateForRemoteAckStatus(Received(1, remote, vector), [&acked](PacketId id, VQ::TimeMs) { acked.push_back(id); });
+            }
+            EXPECT_EQ(acked, row.acked);
+            for (const PacketId id : row.acked)
+            {
+                EXPECT_EQ(window.GetPacketAckStatus(id), PacketAckState::Acked) << id;
+            }
+        }
     }
 
     TEST_F(UdpPacketIdWindowTest, ProcessingDropsADuplicateBeforeLookingAtItsAcks)

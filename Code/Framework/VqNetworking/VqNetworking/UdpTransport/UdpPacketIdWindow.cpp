@@ -65,29 +65,49 @@ namespace VqNetworking
         const SequenceId remote = header.m_remoteSequence;
         const VQ::u32 vector = header.m_sequenceWindow;
         const SequenceId oldHead = tracker.GetHeadSequence();
-        if (!SequenceIsNewer(remote, oldHead))
+        // Every ack vector the peer sends is read: one that repeats the head, or lags behind it because the
+        // datagram was overtaken, still names packets of ours that reached the peer late. The marks keep each
+        // packet from being counted twice.
+        VQ::u32 behindHead = 0;
+        if (m_acked.m_headPacketId == InvalidPacketId)
         {
-            return;
+            // Until the peer has received something its RemoteSequence names nothing.
+            if (vector == 0)
+            {
+                return;
+            }
+            m_acked.m_headPacketId = remote;
+            tracker.AdvanceTo(remote, false);
         }
-        if (remote < oldHead)
+        else if (SequenceIsNewer(remote, oldHead))
         {
-            ++m_acked.m_rollover;
+            if (remote < oldHead)
+            {
+                ++m_acked.m_rollover;
+            }
+            m_acked.m_headPacketId = (static_cast<PacketId>(m_acked.m_rollover) << 16) | remote;
+            tracker.AdvanceTo(remote, false);
+        }
+        else
+        {
+            behindHead = SequenceDistance(oldHead, remote);
         }
         VQ_NET_LOG_TAGGED("NET_DebugUdp", "Updating ack data, old head sequence %u, new head sequence %u, ack vector %X",
             static_cast<unsigned>(oldHead), static_cast<unsigned>(remote), vector);
         VQ::ITime* time = VQ::Interface<VQ::ITime>::Get();
         const VQ::TimeMs now = time ? time->GetElapsedTimeMs() : VQ::TimeMs{ 0 };
 
-        m_acked.m_headPacketId = (static_cast<PacketId>(m_acked.m_rollover) << 16) | remote;
-        tracker.AdvanceTo(remote, false);
         for (VQ::u32 k = 0; k < 32; ++k)
         {
-            if (((vector >> k) & 1) == 0 || tracker.IsMarked(k))
+            const VQ::u32 distance = behindHead + k;
+            // Past the window, or before our first packet, a bit names nothing that can still be told apart.
+            if (((vector >> k) & 1) == 0 || distance >= RingbufferBitset::WindowSize || distance > m_acked.m_headPacketId ||
+                tracker.IsMarked(distance))
             {
                 continue;
             }
-            tracker.Mark(k);
-            const PacketId packetId = m_acked.m_headPacketId - k;
+            tracker.Mark(distance);
+            const PacketId packetId = m_acked.m_headPacketId - distance;
             VQ_NET_LOG_TAGGED("NET_DebugUdp", "Acking packet ID %u", packetId);
             if (onAcked)
             {

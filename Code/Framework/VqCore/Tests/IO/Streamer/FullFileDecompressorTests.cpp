@@ -18,6 +18,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -53,6 +54,20 @@ namespace
         VQ::IO::ByteContainerStream source(&bytes);
         VQ::IO::CompressorStream reader(&source, false);
         return reader.IsCompressed() && reader.ReadAtOffset(outputSize, output, 0) == outputSize;
+    }
+
+    //! Holds every decompression until the test opens the gate.
+    std::atomic<int> s_gateEntered{ 0 };
+    std::atomic<bool> s_gateOpen{ false };
+
+    bool GatedDecompressStream(const CompressionInfo& info, const void* compressed, u64 compressedSize, void* output, u64 outputSize)
+    {
+        ++s_gateEntered;
+        while (!s_gateOpen)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return DecompressStream(info, compressed, compressedSize, output, outputSize);
     }
 
     class FullFileDecompressorTest : public VqStreamerTest::StreamStackFixture
@@ -265,6 +280,49 @@ namespace
             wrong += output == std::string(64, '\0') || output == m_text.substr(500, 64) ? 0 : 1;
         } while (clock.Running());
         EXPECT_EQ(wrong, 0) << "of " << rounds << " rounds";
+    }
+
+    // The decompressor's one job runs and the other reads wait for its slot, already read from the archive,
+    // when the streamer is destroyed: each read is still answered, none goes with the decompressor's queues.
+    TEST_F(FullFileDecompressorTest, AStreamerDestroyedWithDecompressionsWaitingAnswersEveryRead)
+    {
+        WriteArchive(VQ::IO::CompressorZLib::TypeId());
+        const std::string path = Virtual("packed.txt");
+        CompressionInfo gated = Entry(true, 2);
+        gated.m_decompressor = &GatedDecompressStream;
+        m_archives.m_entries[path] = gated;
+        s_gateEntered = 0;
+        s_gateOpen = false;
+        StartDecompressorStack(4, 1);
+
+        constexpr int Count = 4;
+        std::vector<std::string> outputs(Count, std::string(500, '\0'));
+        std::vector<VQ::IO::FileRequestPtr> reads;
+        std::vector<std::atomic<int>> answers(Count);
+        for (int i = 0; i < Count; ++i)
+        {
+            reads.push_back(m_streamer->Read(path, outputs[i].data(), 500, 500, VQ::IO::IStreamerTypes::s_noDeadline, 0, 500 * i));
+            m_streamer->SetRequestCompleteCallback(reads.back(), [i, &answers](VQ::IO::FileRequestHandle) { ++answers[i]; });
+        }
+        m_streamer->QueueRequestBatch(VQStd::vector<VQ::IO::FileRequestPtr>(reads.begin(), reads.end()));
+        ASSERT_TRUE(VqStreamerTest::WaitFor([] { return s_gateEntered.load() == 1; }));
+        // The others are read from the archive while the first job holds the only slot.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::thread opener(
+            []
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                s_gateOpen = true;
+            });
+        m_streamer.reset();
+        opener.join();
+        m_decompressor.reset();
+        EXPECT_EQ(s_gateEntered.load(), Count);
+        for (int i = 0; i < Count; ++i)
+        {
+            EXPECT_EQ(answers[i].load(), 1) << i;
+            EXPECT_EQ(outputs[i], m_text.substr(500 * i, 500)) << i << ": decompressed whole";
+        }
     }
 
     //! Requests travel through every stage; what none handles ends at the bottom by its kind.

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -63,6 +65,38 @@ namespace
         }
         EXPECT_TRUE(trace.Saw("External request that's already been recycled is being recycled again."));
         EXPECT_EQ(context.GetExternalRecycleBinSize(), 64u);
+    }
+
+    // A caller may keep its requests past the streamer: a request let go of after its context is gone is freed,
+    // not handed back to the destroyed context. The other references of the same request are dropped in both
+    // orders, and a request given back while the context lived goes with the context.
+    TEST_F(StreamerContextTest, RequestsKeptPastTheirContextAreFreedWhenLetGo)
+    {
+        VqTest::RecordingTrace trace;
+        for (const bool contextOnAnotherThread : { false, true })
+        {
+            SCOPED_TRACE(contextOnAnotherThread ? "the context destroyed on another thread" : "on this thread");
+            std::vector<VQ::IO::FileRequestPtr> kept;
+            auto context = std::make_unique<StreamerContext>();
+            for (int i = 0; i < 3; ++i)
+            {
+                kept.push_back(context->GetNewExternalRequest());
+            }
+            kept.push_back(kept.front());
+            context->GetNewExternalRequest(); // let go of at once: recycled while the context lives
+            if (contextOnAnotherThread)
+            {
+                std::thread destroyer([&context] { context.reset(); });
+                kept.clear();
+                destroyer.join();
+            }
+            else
+            {
+                context.reset();
+                kept.clear();
+            }
+        }
+        EXPECT_TRUE(trace.Asserts().empty());
     }
 
     TEST_F(StreamerContextTest, ChildrenCompleteTheirParentInTheSameFinalizePass)

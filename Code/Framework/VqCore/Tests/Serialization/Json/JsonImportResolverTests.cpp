@@ -508,6 +508,66 @@ namespace
         EXPECT_TRUE(Reported("'" + Path("main.json") + "' was already imported in this chain. This indicates a cyclic dependency."));
     }
 
+    //! Resolves the imports inside each file it reads itself, re-entering the resolver that called it.
+    class ReenteringImporter : public BaseJsonImporter
+    {
+    public:
+        ResultCode ResolveImport(rapidjson::Value* importPtr, rapidjson::Value& patch, const rapidjson::Value& importDirective,
+                                 const VQ::IO::FixedMaxPath& importedFilePath, Allocator& allocator, JsonImportSettings& settings) override
+        {
+            ++m_calls;
+            const ResultCode read = BaseJsonImporter::ResolveImport(importPtr, patch, importDirective, importedFilePath, allocator, settings);
+            if (read.GetOutcome() != Outcomes::Success)
+            {
+                return read;
+            }
+            m_chain.push_back(importedFilePath);
+            VQ::StackedString element(VQ::StackedString::Format::JsonPointer);
+            const ResultCode nested = JsonImportResolver::ResolveImports(*importPtr, allocator, m_chain, settings, element);
+            m_chain.pop_back();
+            return nested.GetOutcome() == Outcomes::Catastrophic ? nested : read;
+        }
+
+        JsonImportResolver::ImportPathStack m_chain;
+        int m_calls = 0;
+    };
+
+    TEST_F(JsonImportResolution, AnImporterThatReentersTheResolverEndsItsWalk)
+    {
+        Write("b.json", R"({"x": 1, "inner": {"$import": "c.json"}})");
+        Write("c.json", R"({"c": true})");
+        Write("self.json", R"({"again": {"$import": "self.json"}})");
+        struct Case
+        {
+            const char* document;
+            Outcomes outcome;
+            const char* expected;
+        };
+        const Case cases[] = {
+            { R"({"a": {"$import": "b.json"}, "d": {"$import": "c.json"}})", Outcomes::Success, R"({"a":{"x":1,"inner":{"c":true}},"d":{"c":true}})" },
+            // The re-entry walks what it read with a chain of its own, past the resolver's check of the chain:
+            // the depth limits still end it.
+            { R"({"a": {"$import": "self.json"}})", Outcomes::Catastrophic, nullptr },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.document);
+            ReenteringImporter importer;
+            m_settings.m_jsonImporter = &importer;
+            ASSERT_EXIT(VqTest::ExitAfterRunningOnSmallStack([&] { Resolve(c.document); }), testing::ExitedWithCode(0), "")
+                << "the re-entries recursed until the stack ran out";
+            const ResultCode code = Resolve(c.document);
+            EXPECT_EQ(c.outcome, code.GetOutcome());
+            if (c.expected)
+            {
+                EXPECT_EQ(c.expected, ToText(m_document));
+            }
+            EXPECT_TRUE(importer.m_chain.empty()) << "every re-entry came back";
+            EXPECT_LT(importer.m_calls, 1000);
+            m_settings.m_jsonImporter = &m_importer;
+        }
+    }
+
     TEST(JsonImporter, IdentifiesItselfAndRecordsEachDirectiveOnce)
     {
         BaseJsonImporter importer;

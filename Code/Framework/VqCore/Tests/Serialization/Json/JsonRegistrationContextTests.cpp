@@ -2,9 +2,11 @@
 #include <VqCore/Serialization/Json/UnsupportedTypesSerializer.h>
 
 #include <Tests/Common/RecordingTrace.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -125,6 +127,35 @@ namespace
         context.DisableRemoveReflection();
         EXPECT_EQ(nullptr, context.GetSerializerForType(IntId));
         EXPECT_TRUE(context.GetRegisteredSerializers().empty());
+    }
+
+    // Reflecting is the start, unreflecting the stop: twice, without the other, again after a stop.
+    TEST(JsonRegistrationContext, ReflectAndUnreflectInEveryOrderKeepOneRegistration)
+    {
+        VqTest::RecordingTrace trace; // the refused second registrations and removals assert
+        VqTest::LifecycleCalls<VQ::JsonRegistrationContext> calls;
+        calls.make = [] { return std::make_unique<VQ::JsonRegistrationContext>(); };
+        calls.start = [](VQ::JsonRegistrationContext& context)
+        {
+            Reflect(context);
+            return context.GetRegisteredSerializers().size() == 2;
+        };
+        calls.stop = [](VQ::JsonRegistrationContext& context) { Unreflect(context); };
+        calls.state = [](VQ::JsonRegistrationContext& context)
+        {
+            std::string text = std::to_string(context.GetRegisteredSerializers().size()) + " serializers;";
+            for (const VQ::Uuid& type : { IntId, FloatId, VariantGenericId })
+            {
+                const VQ::BaseJsonSerializer* serializer = context.GetSerializerForType(type);
+                text += std::string(" ") + (serializer ? serializer->RTTI_GetTypeName() : "none");
+                if (serializer && context.GetSerializerForSerializerType(serializer->RTTI_GetType()) != serializer)
+                {
+                    text += " (not the registered instance)";
+                }
+            }
+            return text;
+        };
+        VqTest::RunLifecycleMatrix(calls);
     }
 
     TEST(JsonRegistrationContext, DestroyingWithRegistrationsLeftAsserts)

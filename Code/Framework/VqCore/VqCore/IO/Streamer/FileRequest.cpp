@@ -285,9 +285,9 @@ namespace VQ::IO
         return false;
     }
 
-    ExternalFileRequest::ExternalFileRequest(StreamerContext* owner)
+    ExternalFileRequest::ExternalFileRequest(std::shared_ptr<ExternalRequestOwner> owner)
         : m_request(FileRequest::Usage::External)
-        , m_owner(owner)
+        , m_owner(std::move(owner))
     {
     }
 
@@ -298,16 +298,25 @@ namespace VQ::IO
 
     void ExternalFileRequest::release()
     {
-        if (m_refCount.fetch_sub(1) == 1)
+        if (m_refCount.fetch_sub(1) != 1)
         {
-            if (m_owner != nullptr)
-            {
-                m_owner->RecycleRequest(this);
-            }
-            else
-            {
-                VQ_Assert(false, "No owning context set for the file request.");
-            }
+            return;
+        }
+        if (m_owner == nullptr)
+        {
+            VQ_Assert(false, "No owning context set for the file request.");
+            return;
+        }
+        // Held here: freeing the request below ends its own reference.
+        const std::shared_ptr<ExternalRequestOwner> owner = m_owner;
+        std::lock_guard<std::recursive_mutex> lock(owner->m_lock);
+        if (owner->m_context != nullptr)
+        {
+            owner->m_context->RecycleRequest(this);
+        }
+        else
+        {
+            StreamerContext::DeleteOrphanedRequest(this);
         }
     }
 } // namespace VQ::IO

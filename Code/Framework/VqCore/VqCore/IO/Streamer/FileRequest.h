@@ -16,6 +16,8 @@
 
 #include <any>
 #include <atomic>
+#include <memory>
+#include <mutex>
 
 namespace VQ::IO
 {
@@ -211,19 +213,30 @@ namespace VQ::IO
         bool m_inRecycleBin = false;
     };
 
+    //! The context a client request came from, as its requests see it. A caller's reference to a request may
+    //! outlive the streamer and its context: the context clears itself from here when it goes, under the lock
+    //! that the last release of a request takes. Recursive: recycling a cancel or reschedule request lets go of
+    //! the request it names, which may be the last reference to that one too.
+    struct ExternalRequestOwner
+    {
+        std::recursive_mutex m_lock;
+        StreamerContext* m_context = nullptr;
+    };
+
     class ExternalFileRequest
     {
     public:
-        explicit ExternalFileRequest(StreamerContext* owner);
+        explicit ExternalFileRequest(std::shared_ptr<ExternalRequestOwner> owner);
 
         void add_ref();
+        //! The last release gives the request back to its context, or frees it once the context is gone.
         void release();
 
         FileRequest m_request;
 
     private:
         std::atomic<u64> m_refCount{ 0 };
-        StreamerContext* m_owner;
+        std::shared_ptr<ExternalRequestOwner> m_owner;
     };
 
     //! Names a client request without keeping it alive.

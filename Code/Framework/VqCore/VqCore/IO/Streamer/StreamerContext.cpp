@@ -46,12 +46,19 @@ namespace VQ::IO
     }
 
     StreamerContext::StreamerContext()
-        : m_taskExecutor(TaskExecutor::Instance())
+        : m_externalOwner(std::make_shared<ExternalRequestOwner>())
+        , m_taskExecutor(TaskExecutor::Instance())
     {
+        m_externalOwner->m_context = this;
     }
 
     StreamerContext::~StreamerContext()
     {
+        {
+            // From here on a client request let go of is freed by its last release instead of recycled here.
+            std::lock_guard<std::recursive_mutex> lock(m_externalOwner->m_lock);
+            m_externalOwner->m_context = nullptr;
+        }
         for (FileRequest* request : m_internalRecycleBin)
         {
             DeleteInternalRequest(request);
@@ -77,7 +84,12 @@ namespace VQ::IO
 
     ExternalFileRequest* StreamerContext::NewExternalRequest()
     {
-        return NewAligned<ExternalFileRequest>(this);
+        return NewAligned<ExternalFileRequest>(m_externalOwner);
+    }
+
+    void StreamerContext::DeleteOrphanedRequest(ExternalFileRequest* request)
+    {
+        DeleteExternalRequest(request);
     }
 
     void StreamerContext::DeleteExternalRequest(ExternalFileRequest* request)

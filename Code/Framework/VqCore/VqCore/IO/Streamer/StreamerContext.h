@@ -37,6 +37,8 @@ namespace VQ::IO
         FileRequestPtr GetNewExternalRequest();
         void GetNewExternalRequestBatch(VQStd::vector<FileRequestPtr>& requests, std::size_t count);
         std::mutex& GetExternalRequestLock() { return m_externalRequestsLock; }
+        //! Frees a client request whose last reference went after its context.
+        static void DeleteOrphanedRequest(ExternalFileRequest* request);
 
         void RecycleRequest(FileRequest* request);
         void RecycleRequest(ExternalFileRequest* request);
@@ -87,6 +89,7 @@ namespace VQ::IO
         ExternalFileRequest* NewExternalRequest();
         static void DeleteExternalRequest(ExternalFileRequest* request);
 
+        std::shared_ptr<ExternalRequestOwner> m_externalOwner;
         std::mutex m_externalRequestsLock;
         VQStd::vector<ExternalFileRequest*> m_externalRecycleBin;
         VQStd::vector<FileRequest*> m_internalRecycleBin;
