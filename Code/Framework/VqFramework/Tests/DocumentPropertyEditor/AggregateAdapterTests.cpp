@@ -8,6 +8,7 @@
 #include <Support/RandomRounds.h>
 #include "Common/RecordingTrace.h"
 #include "DocumentPropertyEditor/DocumentTestSupport.h"
+#include "DocumentPropertyEditor/AdapterCallbackMatrix.h"
 
 #include <gtest/gtest.h>
 
@@ -709,5 +710,22 @@ namespace AggregateAdapterTests
                 }
                 return sources;
             });
+    }
+
+    TEST(AggregateAdapterCallbacks, WhatAListenerDoesWhileASourceEditPassesThroughLeavesTheAggregateWorking)
+    {
+        for (const VqTest::Dpe::WhatIsWalked walked : { VqTest::Dpe::WhatIsWalked::TheEditedRow, VqTest::Dpe::WhatIsWalked::TheAdaptersDocument })
+        {
+            VqTest::RunCallbackMatrix(VqTest::Dpe::AdapterStackCalls(
+                [](const std::shared_ptr<BasicAdapter>& source)
+                {
+                    auto aggregate = std::make_shared<LabeledRowAggregateAdapter>();
+                    // Values-differ rows off: every edit of the only source is forwarded as it is.
+                    aggregate->m_generateValuesDifferRows = false;
+                    aggregate->AddAdapter(source);
+                    return aggregate;
+                },
+                walked));
+        }
     }
 } // namespace AggregateAdapterTests

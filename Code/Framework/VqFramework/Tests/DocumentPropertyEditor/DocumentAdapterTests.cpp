@@ -5,6 +5,7 @@
 
 #include "Common/NameDictionaryScope.h"
 #include "Common/RecordingTrace.h"
+#include "DocumentPropertyEditor/AdapterCallbackMatrix.h"
 
 #include <gtest/gtest.h>
 
@@ -267,5 +268,13 @@ namespace DocumentAdapterTests
                         .MatchCallback(Nodes::Container::IndexedChildNameLabelOverride, result,
                             [](std::size_t i) { return VQStd::string("entry ") + std::to_string(i).c_str(); }));
         EXPECT_EQ(result.GetString(), "entry 2");
+    }
+
+    TEST(BasicAdapter, WhatAListenerDoesWhileAnEditIsAnnouncedLeavesTheAdapterWorking)
+    {
+        for (const VqTest::Dpe::WhatIsWalked walked : { VqTest::Dpe::WhatIsWalked::TheEditedRow, VqTest::Dpe::WhatIsWalked::TheAdaptersDocument })
+        {
+            VqTest::RunCallbackMatrix(VqTest::Dpe::AdapterStackCalls([](const std::shared_ptr<BasicAdapter>& source) { return source; }, walked));
+        }
     }
 } // namespace DocumentAdapterTests

@@ -692,11 +692,14 @@ namespace VQ::DocumentPropertyEditor
             }
         }
         PairLoneRowsAgain(out);
+        // A listener told of the change may let go of this aggregate: the nodes that left the tree are freed by this
+        // call, not through the aggregate, and nothing of it is touched after the notification.
+        const std::vector<std::unique_ptr<AggregateNode>> discarded = std::move(m_discarded);
+        m_discarded.clear();
         if (out.Size() != 0)
         {
             NotifyContentsChanged(out);
         }
-        m_discarded.clear();
     }
 
     void RowAggregateAdapter::UpdateAndPatchNode(AggregateNode* node, std::size_t adapterIndex, const Dom::PatchOperation& operation,
