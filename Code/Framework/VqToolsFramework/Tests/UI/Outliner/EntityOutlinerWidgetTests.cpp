@@ -11,6 +11,7 @@
 #include <VqToolsFramework/API/EditorRequestBus.h>
 
 #include <Component/ComponentTestTypes.h>
+#include <Common/RecordingTrace.h>
 #include <Editor/AnswerModal.h>
 #include <VqToolsFramework/ActionManager/Action/ActionManager.h>
 #include <VqToolsFramework/ActionManager/Menu/MenuManager.h>
@@ -430,6 +431,73 @@ namespace
         EXPECT_FALSE(m_widget->IsInPickMode());
         Click(3);
         EXPECT_EQ(m_host.m_selection, Ids({ 3 }));
+    }
+
+    TEST_F(OutlinerWidgetSelectionTest, PickModeInAnyOrderLeavesThePanelAsItWasAndClicksSelectAgainOnlyWhereTheyMay)
+    {
+        enum Step
+        {
+            StartPicking,
+            StopPicking,
+            StartPlaying,
+            StopPlaying,
+        };
+        struct Case
+        {
+            const char* name;
+            std::vector<Step> steps;
+            bool enabledAfter;
+        };
+        const Case cases[] = {
+            { "start, stop", { StartPicking, StopPicking }, true },
+            { "stop without a start", { StopPicking }, true },
+            { "start twice, stop once", { StartPicking, StartPicking, StopPicking }, true },
+            { "stop twice after a start", { StartPicking, StopPicking, StopPicking }, true },
+            { "start, stop, start, stop", { StartPicking, StopPicking, StartPicking, StopPicking }, true },
+            { "start and stop while playing", { StartPlaying, StartPicking, StopPicking }, false },
+            { "start and stop while playing, then stop playing", { StartPlaying, StartPicking, StopPicking, StopPlaying }, true },
+            { "playing starts while picking", { StartPicking, StartPlaying, StopPicking }, false },
+            { "playing starts and stops while picking", { StartPicking, StartPlaying, StopPlaying, StopPicking }, true },
+        };
+        PickingTool tool(m_context.m_contextId);
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.name);
+            VqTest::RecordingTrace trace; // a start while playing is reported: the panel was not disabled by component mode
+            for (const Step step : test.steps)
+            {
+                switch (step)
+                {
+                case StartPicking:
+                    VqToolsFramework::EditorPickModeNotificationBus::Event(
+                        m_context.m_contextId, &VqToolsFramework::EditorPickModeNotifications::OnEntityPickModeStarted);
+                    break;
+                case StopPicking:
+                    VqToolsFramework::EditorPickModeNotificationBus::Event(
+                        m_context.m_contextId, &VqToolsFramework::EditorPickModeNotifications::OnEntityPickModeStopped);
+                    break;
+                case StartPlaying:
+                    VqToolsFramework::EditorEntityContextNotificationBus::Broadcast(
+                        &VqToolsFramework::EditorEntityContextNotification::OnStartPlayInEditor);
+                    break;
+                case StopPlaying:
+                    VqToolsFramework::EditorEntityContextNotificationBus::Broadcast(
+                        &VqToolsFramework::EditorEntityContextNotification::OnStopPlayInEditor);
+                    break;
+                }
+            }
+            EXPECT_FALSE(m_widget->IsInPickMode());
+            EXPECT_EQ(m_widget->isEnabled(), test.enabledAfter);
+            Tree().clearSelection();
+            Turn();
+            m_host.m_selection.clear();
+            Click(3);
+            Turn();
+            EXPECT_EQ(m_host.m_selection, test.enabledAfter ? Ids({ 3 }) : Ids({}));
+            EXPECT_TRUE(tool.m_log.empty()) << "a click after the pick mode ended picked";
+            VqToolsFramework::EditorEntityContextNotificationBus::Broadcast(&VqToolsFramework::EditorEntityContextNotification::OnStopPlayInEditor);
+            tool.m_log.clear();
+        }
     }
 
     TEST_F(OutlinerWidgetSelectionTest, AClickOnAToggleSwitchesIt)
