@@ -25,6 +25,7 @@
 #include <QStyleFactory>
 
 #include <QMenu>
+#include <QPointer>
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -204,6 +205,39 @@ namespace
         EXPECT_FALSE(Tree().updatesEnabled()) << "the second propagation is still running";
         propagation(&Notes::OnPrefabInstancePropagationEnd);
         EXPECT_TRUE(WaitUntil([this] { return Tree().updatesEnabled(); }));
+    }
+
+    TEST_F(OutlinerWidgetTest, ThePanelMayCloseWhileItsDisplayOptionsOrQuickCreateMenuIsOpen)
+    {
+        for (const char* button : { "m_display_options", "quick create" })
+        {
+            SCOPED_TRACE(button);
+            if (!m_widget)
+            {
+                m_widget = std::make_unique<EntityOutlinerWidget>();
+                m_widget->resize(400, 500);
+                m_widget->show();
+                Turn();
+            }
+            QAbstractButton* opener = std::string_view(button) == "quick create"
+                ? static_cast<QAbstractButton*>(m_widget->findChild<VqToolsFramework::EntityOutlinerQuickCreateTools*>())
+                : m_widget->findChild<QToolButton*>(button);
+            ASSERT_NE(opener, nullptr);
+            QPointer<EntityOutlinerWidget> panel = m_widget.get();
+            bool answered = false;
+            // As the editor closing the panel from inside the menu's event loop: the menu is the panel's child.
+            VqTest::AnswerNextPopup(
+                [&](QWidget*)
+                {
+                    answered = true;
+                    m_widget.reset();
+                });
+            // The press opens the menu; the release finds no panel, as a person's would.
+            QTest::mousePress(opener, Qt::LeftButton);
+            Turn();
+            EXPECT_TRUE(answered);
+            EXPECT_TRUE(panel.isNull());
+        }
     }
 
     TEST_F(OutlinerWidgetTest, SortModesOrderChildrenByNameAndManuallyKeepsTheLastOrder)
