@@ -2,6 +2,7 @@
 
 #include <VqToolsFramework/ComponentMode/ViewportEditorModeTrackerNotificationBus.h>
 #include <VqToolsFramework/Prefab/PrefabPublicNotificationBus.h>
+#include <VqToolsFramework/UI/EditorEntityUi/EditorEntityUiHandlerBase.h>
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerListModel.h>
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerQuickCreateTools.h>
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerSearchWidget.h>
@@ -20,6 +21,7 @@
 #include <VqCore/Component/TickBus.h>
 #include <VqCore/Serialization/EditContext.h>
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QStyleFactory>
@@ -37,6 +39,9 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
+#include <memory>
+#include <functional>
 
 namespace
 {
@@ -531,6 +536,72 @@ namespace
             EXPECT_TRUE(tool.m_log.empty()) << "a click after the pick mode ended picked";
             VqToolsFramework::EditorEntityContextNotificationBus::Broadcast(&VqToolsFramework::EditorEntityContextNotification::OnStopPlayInEditor);
             tool.m_log.clear();
+        }
+    }
+
+    //! An entity's UI handler whose click runs what the row asks of it.
+    class ActingHandler : public VqToolsFramework::EditorEntityUiHandlerBase
+    {
+    public:
+        bool OnOutlinerItemClick(const QPoint&, const QStyleOptionViewItem&, const QModelIndex&) const override
+        {
+            ++*m_clicks;
+            // Taken out first: the action may destroy this handler.
+            if (std::function<void()> action = std::exchange(m_action, nullptr))
+            {
+                action();
+            }
+            return true;
+        }
+        mutable std::function<void()> m_action;
+        std::shared_ptr<int> m_clicks = std::make_shared<int>(0);
+    };
+
+    TEST_F(OutlinerWidgetSelectionTest, AHandlersClickMayAskUnregisterDestroyItsHandlerOrCloseThePanel)
+    {
+        struct Case
+        {
+            const char* name;
+            std::function<void(std::unique_ptr<ActingHandler>&)> fromInside;
+            bool panelAfter;
+        };
+        const Case cases[] = {
+            { "ask the registry", [this](auto& handler) { EXPECT_EQ(m_uiRegistry.GetHandler(VQ::EntityId(3)), handler.get()); }, true },
+            { "unregister its entity", [this](auto&) { EXPECT_TRUE(m_uiRegistry.UnregisterEntity(VQ::EntityId(3))); }, true },
+            { "destroy the handler", [](auto& handler) { handler.reset(); }, true },
+            { "close the panel", [this](auto&) { m_widget.release()->deleteLater(); }, false },
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.name);
+            if (!m_widget)
+            {
+                m_widget = std::make_unique<EntityOutlinerWidget>();
+                m_widget->resize(400, 500);
+                m_widget->show();
+                Turn();
+            }
+            auto handler = std::make_unique<ActingHandler>();
+            const std::shared_ptr<int> clicks = handler->m_clicks;
+            (void)m_uiRegistry.UnregisterEntity(VQ::EntityId(3));
+            ASSERT_TRUE(m_uiRegistry.RegisterEntity(VQ::EntityId(3), handler->GetHandlerId()));
+            handler->m_action = [&test, &handler] { test.fromInside(handler); };
+            Click(3);
+            Turn();
+            // A panel closed from inside goes now, while the world it shows is still there.
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(*clicks, 1);
+            EXPECT_EQ(m_widget != nullptr, test.panelAfter);
+            if (m_widget)
+            {
+                // The panel still answers a person: a click on another row selects it.
+                Tree().clearSelection();
+                Turn();
+                m_host.m_selection.clear();
+                Click(4);
+                Turn();
+                EXPECT_EQ(m_host.m_selection, Ids({ 4 }));
+            }
         }
     }
 
