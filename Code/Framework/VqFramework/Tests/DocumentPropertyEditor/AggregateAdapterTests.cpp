@@ -8,6 +8,7 @@
 #include <Support/RandomRounds.h>
 #include "Common/RecordingTrace.h"
 #include "DocumentPropertyEditor/DocumentTestSupport.h"
+#include "DocumentPropertyEditor/AdapterCallbackMatrix.h"
 
 #include <gtest/gtest.h>
 
@@ -370,6 +371,69 @@ namespace AggregateAdapterTests
         EXPECT_EQ(Outline(m_aggregate->GetContents()), "e,c");
     }
 
+    TEST_F(AggregateTest, APatchThatReplacesARowByATwinOfAnotherAndRemovesTheOldTwinKeepsTheSharedRow)
+    {
+        struct Case
+        {
+            const char* name;
+            std::size_t changing;
+            std::vector<PatchOperation> operations;
+            const char* shown;
+        };
+        const Case cases[] = {
+            { "replace, then remove the old twin (first source)", 0,
+                { PatchOperation::ReplaceOperation(Path(std::string_view("/0")), Row("0", "b", Value(1))),
+                    PatchOperation::RemoveOperation(Path(std::string_view("/1"))) },
+                "b,c(x,d)" },
+            { "replace, then remove the old twin (second source)", 1,
+                { PatchOperation::ReplaceOperation(Path(std::string_view("/0")), Row("1", "b", Value(1))),
+                    PatchOperation::RemoveOperation(Path(std::string_view("/1"))) },
+                "b,c(x,d)" },
+            { "remove the old twin, then replace", 0,
+                { PatchOperation::RemoveOperation(Path(std::string_view("/1"))),
+                    PatchOperation::ReplaceOperation(Path(std::string_view("/0")), Row("0", "b", Value(1))) },
+                "b,c(x,d)" },
+            { "a twin inserted before the old one, which goes", 1,
+                { PatchOperation::AddOperation(Path(std::string_view("/0")), Row("1", "b", Value(1))),
+                    PatchOperation::RemoveOperation(Path(std::string_view("/2"))) },
+                "a,b,c(x,d)" },
+            { "a child row replaced by a twin of its sibling, the sibling removed", 0,
+                { PatchOperation::ReplaceOperation(Path(std::string_view("/2/2")), Row("0", "d", Value(1))),
+                    PatchOperation::RemoveOperation(Path(std::string_view("/2/3"))) },
+                "a,b,c(d)" },
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.name);
+            auto aggregate = std::make_shared<LabeledRowAggregateAdapter>();
+            aggregate->m_generateValuesDifferRows = false;
+            std::vector<std::shared_ptr<BasicAdapter>> sources;
+            for (const std::string source : { "0", "1" })
+            {
+                sources.push_back(std::make_shared<BasicAdapter>(VqTest::Dpe::AdapterNode({ Row(source, "a", Value(1)), Row(source, "b", Value(1)),
+                    Row(source, "c", Value(1), { Row(source, "x", Value(1)), Row(source, "d", Value(1)) }) })));
+                aggregate->AddAdapter(sources.back());
+            }
+            View view(*aggregate);
+            EXPECT_EQ(view.Outline(), "a,b,c(x,d)");
+
+            Patch patch;
+            for (const PatchOperation& operation : test.operations)
+            {
+                patch.PushBack(operation);
+            }
+            sources[test.changing]->RequestContentChange(patch);
+            auto fresh = std::make_shared<LabeledRowAggregateAdapter>();
+            for (const auto& source : sources)
+            {
+                fresh->AddAdapter(std::make_shared<BasicAdapter>(source->GetContents()));
+            }
+            EXPECT_EQ(Outline(fresh->GetContents()), test.shown);
+            EXPECT_EQ(view.Outline(), test.shown);
+            EXPECT_TRUE(VQ::Dom::Utils::DeepCompareIsEqual(view.m_document, aggregate->GetContents()));
+        }
+    }
+
     TEST_F(AggregateTest, ARowThatComesBackWithAgreeingValuesNoLongerShowsThatTheyDiffer)
     {
         auto first = Source(VqTest::Dpe::AdapterNode({ Row("1", "b", Value(0), { Row("1", "a", Value(1)) }) }));
@@ -646,5 +710,22 @@ namespace AggregateAdapterTests
                 }
                 return sources;
             });
+    }
+
+    TEST(AggregateAdapterCallbacks, WhatAListenerDoesWhileASourceEditPassesThroughLeavesTheAggregateWorking)
+    {
+        for (const VqTest::Dpe::WhatIsWalked walked : { VqTest::Dpe::WhatIsWalked::TheEditedRow, VqTest::Dpe::WhatIsWalked::TheAdaptersDocument })
+        {
+            VqTest::RunCallbackMatrix(VqTest::Dpe::AdapterStackCalls(
+                [](const std::shared_ptr<BasicAdapter>& source)
+                {
+                    auto aggregate = std::make_shared<LabeledRowAggregateAdapter>();
+                    // Values-differ rows off: every edit of the only source is forwarded as it is.
+                    aggregate->m_generateValuesDifferRows = false;
+                    aggregate->AddAdapter(source);
+                    return aggregate;
+                },
+                walked));
+        }
     }
 } // namespace AggregateAdapterTests

@@ -5,10 +5,13 @@
 
 #include "Common/NameDictionaryScope.h"
 #include "Common/RecordingTrace.h"
+#include "DocumentPropertyEditor/AdapterCallbackMatrix.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace DocumentAdapterTests
@@ -267,5 +270,61 @@ namespace DocumentAdapterTests
                         .MatchCallback(Nodes::Container::IndexedChildNameLabelOverride, result,
                             [](std::size_t i) { return VQStd::string("entry ") + std::to_string(i).c_str(); }));
         EXPECT_EQ(result.GetString(), "entry 2");
+    }
+
+    TEST(BasicAdapter, WhatAListenerDoesWhileAnEditIsAnnouncedLeavesTheAdapterWorking)
+    {
+        for (const VqTest::Dpe::WhatIsWalked walked : { VqTest::Dpe::WhatIsWalked::TheEditedRow, VqTest::Dpe::WhatIsWalked::TheAdaptersDocument })
+        {
+            VqTest::RunCallbackMatrix(VqTest::Dpe::AdapterStackCalls([](const std::shared_ptr<BasicAdapter>& source) { return source; }, walked));
+        }
+    }
+
+    TEST(BasicAdapter, AChangeMadeFromInsideAListenerReachesTheLaterListenersAfterTheOneBeingSent)
+    {
+        const auto row = [](std::string_view label)
+        {
+            Value node = Value::CreateNode(std::string_view("Row"));
+            node.ArrayPushBack(VqTest::Dpe::LabelNode(VqTest::Dpe::Text(label)));
+            return node;
+        };
+        struct Case
+        {
+            const char* name;
+            std::function<void(BasicAdapter&)> fromInside;
+        };
+        const Case cases[] = {
+            { "remove the row being added",
+                [](BasicAdapter& adapter)
+                { (void)adapter.RequestContentChange(VQ::Dom::Patch{ VQ::Dom::PatchOperation::RemoveOperation(VQ::Dom::Path(std::string_view("/1"))) }); } },
+            { "new contents, told as their difference",
+                [&row](BasicAdapter& adapter) { adapter.SetContents(VqTest::Dpe::AdapterNode({ row("z") })); } },
+            { "a hard reset", [](BasicAdapter& adapter) { adapter.NotifyResetDocument(DocumentResetType::HardReset); } },
+            { "a change and then a hard reset",
+                [](BasicAdapter& adapter)
+                {
+                    (void)adapter.RequestContentChange(VQ::Dom::Patch{ VQ::Dom::PatchOperation::RemoveOperation(VQ::Dom::Path(std::string_view("/0"))) });
+                    adapter.NotifyResetDocument(DocumentResetType::HardReset);
+                } },
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.name);
+            BasicAdapter adapter(VqTest::Dpe::AdapterNode({ row("a"), row("b"), row("c") }));
+            bool acted = false;
+            DocumentAdapter::ChangedEvent::Handler first{ [&](const VQ::Dom::Patch&)
+                {
+                    if (!std::exchange(acted, true))
+                    {
+                        test.fromInside(adapter);
+                    }
+                } };
+            adapter.ConnectChangedHandler(first);
+            // The view listens after the acting listener: it is told of the add while the change made inside waits.
+            VqTest::Dpe::DocumentView view(adapter);
+            (void)adapter.RequestContentChange(VQ::Dom::Patch{ VQ::Dom::PatchOperation::AddOperation(VQ::Dom::Path(std::string_view("/1")), row("x")) });
+            EXPECT_TRUE(acted);
+            EXPECT_TRUE(VQ::Dom::Utils::DeepCompareIsEqual(view.m_document, adapter.GetContents()));
+        }
     }
 } // namespace DocumentAdapterTests

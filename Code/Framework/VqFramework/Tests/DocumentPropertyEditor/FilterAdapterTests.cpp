@@ -6,6 +6,7 @@
 #include <Support/RandomRounds.h>
 #include "Common/RecordingTrace.h"
 #include "DocumentPropertyEditor/DocumentTestSupport.h"
+#include "DocumentPropertyEditor/AdapterCallbackMatrix.h"
 #include "DocumentPropertyEditor/LabelFilter.h"
 
 #include <gtest/gtest.h>
@@ -546,5 +547,29 @@ namespace FilterAdapterTests
         EXPECT_TRUE(seen.IsNull());
         std::unique_ptr<ExpanderSettings> settings(meta.CreateExpanderSettings(&meta));
         EXPECT_NE(settings, nullptr);
+    }
+
+    TEST(FilterAdapterCallbacks, WhatAListenerDoesWhileASourceEditPassesThroughLeavesTheFilterWorking)
+    {
+        for (const bool active : { false, true })
+        {
+            SCOPED_TRACE(active ? "filtering" : "not filtering");
+            for (const VqTest::Dpe::WhatIsWalked walked : { VqTest::Dpe::WhatIsWalked::TheEditedRow, VqTest::Dpe::WhatIsWalked::TheAdaptersDocument })
+            {
+                VqTest::RunCallbackMatrix(VqTest::Dpe::AdapterStackCalls(
+                    [active](const std::shared_ptr<BasicAdapter>& source)
+                    {
+                        auto filter = std::make_shared<LabelFilter>();
+                        filter->SetSourceAdapter(source);
+                        if (active)
+                        {
+                            // Every label holds the text: the filter is on and still shows every row.
+                            filter->SetFilter("row");
+                        }
+                        return filter;
+                    },
+                    walked));
+            }
+        }
     }
 } // namespace FilterAdapterTests

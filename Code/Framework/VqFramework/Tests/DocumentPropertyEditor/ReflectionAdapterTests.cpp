@@ -15,6 +15,7 @@
 #include "Console/ConsoleFixture.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 // Read by name by the reflection adapter; the editor host that manages overrides owns the real one.
@@ -377,6 +378,127 @@ namespace ReflectionAdapterTests
         EXPECT_TRUE(Nodes::Adapter::AddContainerKey.InvokeOnDomNode(m_view.m_document, &none, button).has_value());
         EXPECT_TRUE(trace.HasAssert("This BoundContainer has no reserved element to store"));
         EXPECT_EQ(m_sample.m_table.size(), 2u);
+    }
+
+    //! A map value that counts the live copies of itself, so that an element lost between its reservation and its store shows.
+    struct Counted
+    {
+        VQ_TYPE_INFO(Counted, "{51C0E6A2-3B7D-4E10-8C21-0D9A1B2C3D20}")
+        static inline int s_alive = 0;
+        Counted() { ++s_alive; }
+        Counted(const Counted& other)
+            : m_value(other.m_value)
+        {
+            ++s_alive;
+        }
+        Counted& operator=(const Counted&) = default;
+        ~Counted() { --s_alive; }
+        int m_value = 0;
+    };
+
+    struct Ledger
+    {
+        VQ_TYPE_INFO(Ledger, "{51C0E6A2-3B7D-4E10-8C21-0D9A1B2C3D21}")
+        VQStd::map<int, Counted> m_entries;
+    };
+
+    class ReservedElementTest : public ReflectionFixture
+    {
+    protected:
+        ReservedElementTest()
+        {
+            m_application.Serialize().Class<Counted>()->Field("value", &Counted::m_value);
+            m_application.Serialize().Class<Ledger>()->Field("entries", &Ledger::m_entries);
+            m_edit->Class<Ledger>("Ledger", "")->DataElement(0, &Ledger::m_entries, "Entries", "");
+        }
+    };
+
+    TEST_F(ReservedElementTest, AnElementWaitingForItsKeyIsFreedOnceNothingCanAnswerForIt)
+    {
+        struct Case
+        {
+            const char* name;
+            bool viewKeepsKeyAdapter;
+            std::function<void(ReflectionAdapter&, VQ::DocumentPropertyEditor::DocumentAdapterPtr&, const Path& button, Ledger& other)> then;
+            int aliveAfter; // while the adapter lives
+            std::size_t entriesAfter;
+        };
+        const auto press = [](ReflectionAdapter& adapter)
+        {
+            const Value document = adapter.GetContents();
+            Press(document, FindRow(document, "Entries").value_or(Path()), Action::AddElement);
+        };
+        const Case cases[] = {
+            { "another add replaces it", false, [&](ReflectionAdapter& adapter, auto&, const Path&, Ledger&) { press(adapter); }, 1, 0 },
+            { "the page is rebuilt", false, [](ReflectionAdapter& adapter, auto&, const Path&, Ledger&) { adapter.NotifyResetDocument(); }, 0, 0 },
+            { "another object is shown", false,
+                [](ReflectionAdapter& adapter, auto&, const Path&, Ledger& other) { adapter.SetValue(&other, VQ::VqTypeInfo<Ledger>::Uuid()); }, 0,
+                0 },
+            { "the adapter goes", false, [](ReflectionAdapter&, auto&, const Path&, Ledger&) {}, 1, 0 },
+            { "the key is rejected", true,
+                [](ReflectionAdapter& adapter, auto& key, const Path& button, Ledger&)
+                {
+                    EXPECT_TRUE(Nodes::Adapter::RejectContainerKey.InvokeOnDomNode(adapter.GetContents(), button).has_value());
+                    key.reset();
+                },
+                0, 0 },
+            { "the key is given", true,
+                [](ReflectionAdapter& adapter, auto& key, const Path& button, Ledger&)
+                {
+                    *static_cast<int*>(static_cast<ReflectionAdapter*>(key.get())->GetInstance()) = 5;
+                    EXPECT_TRUE(Nodes::Adapter::AddContainerKey.InvokeOnDomNode(adapter.GetContents(), &key, button).has_value());
+                    key.reset();
+                },
+                1, 1 },
+            // A view still editing the key keeps the element it edits alive through a rebuild; it goes with the key adapter.
+            { "the page is rebuilt while the view edits the key", true,
+                [](ReflectionAdapter& adapter, auto& key, const Path&, Ledger&)
+                {
+                    adapter.NotifyResetDocument();
+                    (void)adapter.GetContents();
+                    EXPECT_EQ(Counted::s_alive, 1);
+                    *static_cast<int*>(static_cast<ReflectionAdapter*>(key.get())->GetInstance()) = 5;
+                    key.reset();
+                },
+                0, 0 },
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.name);
+            Counted::s_alive = 0;
+            Ledger ledger;
+            Ledger other;
+            {
+                VqTest::RecordingTrace trace;
+                ReflectionAdapter adapter(&ledger, VQ::VqTypeInfo<Ledger>::Uuid());
+                VqTest::Dpe::DocumentView view(adapter);
+                VQ::DocumentPropertyEditor::DocumentAdapterPtr key;
+                Path button;
+                VQ::DocumentPropertyEditor::DocumentAdapter::MessageEvent::Handler listener{
+                    [&](const VQ::DocumentPropertyEditor::AdapterMessage& message, Value& result)
+                    {
+                        message.MatchCallback(Nodes::Adapter::QueryKey, result,
+                            [&](VQ::DocumentPropertyEditor::DocumentAdapterPtr* asked, const Path& path)
+                            {
+                                if (test.viewKeepsKeyAdapter)
+                                {
+                                    key = *asked;
+                                }
+                                button = path;
+                            });
+                    }
+                };
+                adapter.ConnectMessageHandler(listener);
+
+                press(adapter);
+                EXPECT_EQ(Counted::s_alive, 1);
+                test.then(adapter, key, button, other);
+                EXPECT_EQ(Counted::s_alive, test.aliveAfter);
+                EXPECT_EQ(ledger.m_entries.size(), test.entriesAfter);
+                EXPECT_TRUE(trace.Asserts().empty());
+            }
+            EXPECT_EQ(Counted::s_alive, static_cast<int>(ledger.m_entries.size()));
+        }
     }
 
     TEST_F(ReflectionAdapterTest, PointerElementsAreMadeOfTheClassTheViewChooses)

@@ -7,6 +7,7 @@
 #include "Common/RecordingTrace.h"
 #include <Support/RandomRounds.h>
 #include "DocumentPropertyEditor/DocumentTestSupport.h"
+#include "DocumentPropertyEditor/AdapterCallbackMatrix.h"
 
 #include <gtest/gtest.h>
 
@@ -360,5 +361,25 @@ namespace SortAdapterTests
                 return std::make_pair(VqTest::Dpe::AdapterNode(std::move(rows)), std::move(steps));
             },
             SortMismatch, [](const Value& start) { return "\"" + Order(start) + "\""; });
+    }
+
+    TEST(SortAdapterCallbacks, WhatAListenerDoesWhileASourceEditPassesThroughLeavesTheSortWorking)
+    {
+        for (const bool active : { false, true })
+        {
+            SCOPED_TRACE(active ? "sorting" : "not sorting");
+            for (const VqTest::Dpe::WhatIsWalked walked : { VqTest::Dpe::WhatIsWalked::TheEditedRow, VqTest::Dpe::WhatIsWalked::TheAdaptersDocument })
+            {
+                VqTest::RunCallbackMatrix(VqTest::Dpe::AdapterStackCalls(
+                    [active](const std::shared_ptr<BasicAdapter>& source)
+                    {
+                        auto sort = std::make_shared<ValueStringSort>();
+                        sort->SetSourceAdapter(source);
+                        sort->SetSortActive(active);
+                        return sort;
+                    },
+                    walked));
+            }
+        }
     }
 } // namespace SortAdapterTests

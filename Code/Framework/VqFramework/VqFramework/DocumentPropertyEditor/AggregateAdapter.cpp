@@ -501,6 +501,7 @@ namespace VQ::DocumentPropertyEditor
                 outgoingPatch->PushBack(Dom::PatchOperation::RemoveOperation(path));
             }
         }
+        AggregateNode* parent = node->m_parent;
         if (node->RemoveEntry(adapterIndex))
         {
             // Kept alive until the incoming patch is handled: callers may still hold it.
@@ -512,7 +513,74 @@ namespace VQ::DocumentPropertyEditor
         else
         {
             EvaluateAllEntriesMatch(node);
+            if (parent)
+            {
+                m_parentsThatLostARow.push_back(parent);
+            }
         }
+    }
+
+    void RowAggregateAdapter::PairLoneRowsAgain(Dom::Patch& outgoingPatch)
+    {
+        // Rows pair as they arrive, so a source that brings in a row before the twin it replaces has gone (a patch
+        // replacing one row by another's twin, then removing the old twin) leaves the partners of the old twin and
+        // the new row in two nodes. Once the whole patch is in, the source documents and the tree agree again, and
+        // rows that are the same row with no source in common are joined, later ones into earlier ones.
+        while (!m_parentsThatLostARow.empty())
+        {
+            AggregateNode* parent = m_parentsThatLostARow.back();
+            m_parentsThatLostARow.pop_back();
+            // A parent that left the tree itself (kept in m_discarded until the patch is done) has nothing to show.
+            if (parent != m_rootNode.get() && parent->EntryCount() == 0)
+            {
+                continue;
+            }
+            while (JoinOneLaterPartner(parent, outgoingPatch))
+            {
+            }
+        }
+    }
+
+    bool RowAggregateAdapter::JoinOneLaterPartner(AggregateNode* parent, Dom::Patch& outgoingPatch)
+    {
+        const auto shareASource = [](const AggregateNode* left, const AggregateNode* right)
+        {
+            const std::size_t count = std::min(left->m_pathIndexForAdapter.size(), right->m_pathIndexForAdapter.size());
+            for (std::size_t index = 0; index < count; ++index)
+            {
+                if (left->HasEntryForAdapter(index) && right->HasEntryForAdapter(index))
+                {
+                    return true;
+                }
+            }
+            return false;
+        };
+        auto& children = parent->m_childRows;
+        for (std::size_t earlier = 0; earlier < children.size(); ++earlier)
+        {
+            for (std::size_t later = earlier + 1; later < children.size(); ++later)
+            {
+                AggregateNode* lone = children[later].get();
+                if (shareASource(children[earlier].get(), lone) || !SameRow(GetComparisonRow(lone), GetComparisonRow(children[earlier].get())))
+                {
+                    continue;
+                }
+                const std::size_t source = FirstSource(lone);
+                const Dom::Path rowPath = lone->GetPathForAdapter(source);
+                const Dom::Value contents = m_adapters[source]->m_adapter->GetContents();
+                const Dom::Value* row = rowPath.Size() != 0 && rowPath.Back().IsIndex() ? contents.FindChild(rowPath) : nullptr;
+                if (!row)
+                {
+                    continue;
+                }
+                const Dom::Value rowValue = *row;
+                // The row takes the first partner that lacks its source, which is the earlier node or one before it.
+                ProcessRemoval(lone, source, &outgoingPatch);
+                AddChildRow(source, parent, rowValue, rowPath.Back().GetIndex(), &outgoingPatch);
+                return true;
+            }
+        }
+        return false;
     }
 
     void RowAggregateAdapter::HandleDomChange(DocumentAdapterPtr adapter, const Dom::Patch& patch)
@@ -623,11 +691,15 @@ namespace VQ::DocumentPropertyEditor
                 break;
             }
         }
+        PairLoneRowsAgain(out);
+        // A listener told of the change may let go of this aggregate: the nodes that left the tree are freed by this
+        // call, not through the aggregate, and nothing of it is touched after the notification.
+        const std::vector<std::unique_ptr<AggregateNode>> discarded = std::move(m_discarded);
+        m_discarded.clear();
         if (out.Size() != 0)
         {
             NotifyContentsChanged(out);
         }
-        m_discarded.clear();
     }
 
     void RowAggregateAdapter::UpdateAndPatchNode(AggregateNode* node, std::size_t adapterIndex, const Dom::PatchOperation& operation,

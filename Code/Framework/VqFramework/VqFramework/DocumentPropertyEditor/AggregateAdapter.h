@@ -103,11 +103,17 @@ namespace VQ::DocumentPropertyEditor
         void Forward(AggregateNode* node, std::size_t adapterIndex, const Dom::PatchOperation& operation, const Dom::Path& leftoverPath,
             Dom::Patch& outgoingPatch);
         Dom::Value InvokeForwarded(const Dom::Value& attribute, const Dom::Value& parameters);
+        //! Pairs the rows left alone under the parents that lost a source's row during one incoming patch.
+        void PairLoneRowsAgain(Dom::Patch& outgoingPatch);
+        //! Moves one source's row of a later child into an earlier partner; false when no child has one.
+        bool JoinOneLaterPartner(AggregateNode* parent, Dom::Patch& outgoingPatch);
 
         std::vector<std::unique_ptr<AdapterInfo>> m_adapters;
         std::unique_ptr<AggregateNode> m_rootNode;
         // Nodes that left the tree during one incoming patch; freed once it is handled.
         std::vector<std::unique_ptr<AggregateNode>> m_discarded;
+        // Parents of nodes that lost an entry but stayed during one incoming patch.
+        std::vector<AggregateNode*> m_parentsThatLostARow;
     };
 
     //! Pairs rows by their first label; values agree when the first editor's values are equal and set.

@@ -191,12 +191,65 @@ namespace VQ::DocumentPropertyEditor
         return m_cachedContents;
     }
 
+    DocumentAdapter::~DocumentAdapter()
+    {
+        if (m_destroyedWhileAnnouncing)
+        {
+            *m_destroyedWhileAnnouncing = true;
+        }
+    }
+
+    void DocumentAdapter::Announce(std::optional<Dom::Patch> change)
+    {
+        if (m_announcingChange)
+        {
+            // A reset waiting makes every listener read the whole document again, changes made after it included.
+            if (!m_resetWaiting)
+            {
+                m_resetWaiting = !change.has_value();
+                m_waitingAnnouncements.push_back(std::move(change));
+            }
+            return;
+        }
+        if (!change)
+        {
+            m_resetEvent.Signal();
+            return;
+        }
+        // A listener may destroy the adapter while it is told: then nothing of it is touched again.
+        bool destroyed = false;
+        m_destroyedWhileAnnouncing = &destroyed;
+        m_announcingChange = true;
+        m_changedEvent.Signal(*change);
+        for (std::size_t next = 0; !destroyed && next < m_waitingAnnouncements.size(); ++next)
+        {
+            std::optional<Dom::Patch> waiting = std::move(m_waitingAnnouncements[next]);
+            if (waiting)
+            {
+                m_changedEvent.Signal(*waiting);
+            }
+            else
+            {
+                m_resetWaiting = false;
+                m_resetEvent.Signal();
+            }
+        }
+        if (destroyed)
+        {
+            return;
+        }
+        m_waitingAnnouncements.clear();
+        m_resetWaiting = false;
+        m_announcingChange = false;
+        m_destroyedWhileAnnouncing = nullptr;
+    }
+
     void DocumentAdapter::NotifyResetDocument(DocumentResetType resetType)
     {
         if (resetType == DocumentResetType::HardReset || m_cachedContents.IsNull())
         {
             m_cachedContents.SetNull();
-            m_resetEvent.Signal();
+            Announce(std::nullopt);
             return;
         }
         Dom::Value contents = GenerateContents();
@@ -206,14 +259,14 @@ namespace VQ::DocumentPropertyEditor
         parameters.m_allowArrayReplacement = [](const Dom::Value& before, const Dom::Value&) { return MayReplaceWhole(before); };
         Dom::DeltaPatchResult delta = Dom::GenerateHierarchicalDeltaPatch(m_cachedContents, contents, parameters);
         m_cachedContents = std::move(contents);
-        m_changedEvent.Signal(delta.m_forwardPatch);
+        Announce(std::move(delta.m_forwardPatch));
     }
 
     void DocumentAdapter::NotifyContentsChanged(const Dom::Patch& patch)
     {
         if (m_cachedContents.IsNull())
         {
-            m_changedEvent.Signal(patch);
+            Announce(patch);
             return;
         }
         std::optional<Dom::Patch> denormalized;
@@ -240,7 +293,7 @@ namespace VQ::DocumentPropertyEditor
                 "DocumentAdapter::NotifyContentsChanged: DOM patches applied, but the new model contents don't match the result of "
                 "GenerateContents");
         }
-        m_changedEvent.Signal(denormalized ? *denormalized : patch);
+        Announce(denormalized ? std::move(*denormalized) : patch);
     }
 
     void DocumentAdapter::NotifyFilterChanged(const VQStd::string& filter)

@@ -82,7 +82,7 @@ namespace VQ::DocumentPropertyEditor
         using FilterEvent = Event<const VQStd::string&>;
 
         DocumentAdapter() = default;
-        virtual ~DocumentAdapter() = default;
+        virtual ~DocumentAdapter();
         DocumentAdapter(const DocumentAdapter&) = delete;
         DocumentAdapter& operator=(const DocumentAdapter&) = delete;
 
@@ -117,11 +117,19 @@ namespace VQ::DocumentPropertyEditor
         virtual Dom::Value HandleMessage(const AdapterMessage& message);
 
     private:
+        //! Tells the listeners of a change, or (without a patch) of a reset. One that comes while they are told of a
+        //! change waits until every listener has that change, so that each sees them in the order they were made.
+        void Announce(std::optional<Dom::Patch> change);
+
         ResetEvent m_resetEvent;
         ChangedEvent m_changedEvent;
         MessageEvent m_messageEvent;
         FilterEvent m_filterEvent;
         mutable Dom::Value m_cachedContents;
+        VQStd::vector<std::optional<Dom::Patch>> m_waitingAnnouncements;
+        bool m_announcingChange = false;
+        bool m_resetWaiting = false;
+        bool* m_destroyedWhileAnnouncing = nullptr;
     };
 
     //! Serves a document handed to it.

@@ -31,6 +31,10 @@ namespace VQ::DocumentPropertyEditor
 
     void ReflectionAdapter::SetValue(void* instance, Uuid typeId)
     {
+        // The records point into the object shown so far, which the caller may free once it is replaced; an element
+        // reserved in one of its containers goes now, while the object still lives.
+        m_impl->m_writeBackCallbacks.Clear();
+        m_impl->m_containerRecords.Clear();
         m_instance = instance;
         m_typeId = typeId;
         NotifyResetDocument(DocumentResetType::HardReset);

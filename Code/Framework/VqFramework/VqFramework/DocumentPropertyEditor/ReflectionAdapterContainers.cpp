@@ -15,6 +15,8 @@
 #include <VqCore/Serialization/EditContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include <utility>
+
 namespace VQ::DocumentPropertyEditor
 {
     namespace
@@ -170,12 +172,50 @@ namespace VQ::DocumentPropertyEditor
         ReportContainerChange(impl, node, m_containerInstance);
     }
 
+    Impl::ReservedElement::ReservedElement(Serialize::IDataContainer* container, void* containerInstance, void* element, SerializeContext* context)
+        : m_container(container)
+        , m_containerInstance(containerInstance)
+        , m_element(element)
+        , m_context(context)
+    {
+    }
+
+    Impl::ReservedElement::~ReservedElement()
+    {
+        if (m_element)
+        {
+            m_container->FreeReservedElement(m_containerInstance, m_element, m_context);
+        }
+    }
+
+    void* Impl::ReservedElement::Release()
+    {
+        return std::exchange(m_element, nullptr);
+    }
+
+    void* Impl::BoundContainer::ReserveElement(Impl* impl, const Serialize::ClassElement* elementClass)
+    {
+        // An element still waiting for its key is dropped by a new add; the key adapter a view still edits keeps it
+        // until the view lets go of that adapter.
+        m_reservedElement.reset();
+        void* element = m_container->ReserveElement(m_containerInstance, elementClass);
+        if (element)
+        {
+            m_reservedElement = std::make_shared<ReservedElement>(m_container, m_containerInstance, element, impl->m_serializeContext);
+        }
+        return element;
+    }
+
     void Impl::BoundContainer::StoreReservedElement(Impl* impl, const Dom::Path& path)
     {
         const Dom::Value node = GetContainerNode(impl, path);
-        m_container->StoreElement(m_containerInstance, m_reservedElement);
         // Stored: the slot no longer holds an element of ours to free or store again.
-        m_reservedElement = nullptr;
+        const std::shared_ptr<ReservedElement> reserved = std::move(m_reservedElement);
+        if (void* element = reserved ? reserved->Release() : nullptr)
+        {
+            m_container->StoreElement(m_containerInstance, element);
+        }
+        // The report rebuilds the document, which replaces this bound container: nothing of it is used afterwards.
         ReportContainerChange(impl, node, m_containerInstance);
     }
 
@@ -239,16 +279,22 @@ namespace VQ::DocumentPropertyEditor
             {
                 return;
             }
-            m_reservedElement = m_container->ReserveElement(m_containerInstance, elementClass);
+            void* element = ReserveElement(impl, elementClass);
+            if (!element)
+            {
+                return;
+            }
             auto* field = static_cast<DynamicSerializableField*>(fieldClass->m_factory->Create(fieldClass->m_name));
             if (!field)
             {
                 VQ_Assert(false, "Faliled to create new element for the continer!");
+                // Nothing to put into it: the element goes again rather than stay in the container empty.
+                m_reservedElement.reset();
                 return;
             }
             field->m_data = valueClass->m_factory->Create(valueClass->m_name);
             field->m_typeId = valueType;
-            auto* reserved = static_cast<DynamicSerializableField*>(m_reservedElement);
+            auto* reserved = static_cast<DynamicSerializableField*>(element);
             reserved->m_data = field->m_data;
             reserved->m_typeId = field->m_typeId;
             // The reserved element owns the value now; the carrier made by the factory holds only a copy of the pointer.
@@ -257,7 +303,11 @@ namespace VQ::DocumentPropertyEditor
             StoreReservedElement(impl, path);
             return;
         }
-        m_reservedElement = m_container->ReserveElement(m_containerInstance, elementClass);
+        void* element = ReserveElement(impl, elementClass);
+        if (!element)
+        {
+            return;
+        }
         if (!m_container->GetAssociativeContainerInterface())
         {
             StoreReservedElement(impl, path);
@@ -267,10 +317,28 @@ namespace VQ::DocumentPropertyEditor
         auto* keyType = keyTypeAttribute ? static_cast<AttributeData<Uuid>*>(keyTypeAttribute->RTTI_AddressOf(AttributeData<Uuid>::TYPEINFO_Uuid())) : nullptr;
         if (!keyType)
         {
+            // No key can be asked for, so no answer will come: the element is not kept waiting for one.
+            m_reservedElement.reset();
             return;
         }
-        DocumentAdapterPtr keyAdapter = std::make_shared<ReflectionAdapter>(m_reservedElement, keyType->Get(nullptr));
+        // The key adapter shares the reservation: its object is the key inside the element, which must outlive a
+        // rebuild of the page or a new add while the view still edits it.
+        struct KeyAdapter
+        {
+            KeyAdapter(std::shared_ptr<ReservedElement> reserved, Uuid keyType)
+                : m_reserved(std::move(reserved))
+                , m_adapter(m_reserved->Get(), keyType)
+            {
+            }
+            std::shared_ptr<ReservedElement> m_reserved;
+            ReflectionAdapter m_adapter;
+        };
+        auto holder = std::make_shared<KeyAdapter>(m_reservedElement, keyType->Get(nullptr));
+        DocumentAdapterPtr keyAdapter(holder, &holder->m_adapter);
+        holder.reset();
         const Dom::Value contents = impl->m_adapter->GetContents();
+        // The view may answer inside this call, and the answer rebuilds the document, which replaces this bound
+        // container: nothing of it is used afterwards.
         (void)Nodes::Adapter::QueryKey.InvokeOnDomNode(contents, &keyAdapter, path);
     }
 
@@ -285,11 +353,17 @@ namespace VQ::DocumentPropertyEditor
         {
             return;
         }
-        m_reservedElement = m_container->ReserveElement(m_containerInstance, elementClass);
+        void* element = ReserveElement(impl, elementClass);
+        if (!element)
+        {
+            return;
+        }
         void* object = classData->m_factory->Create(classData->m_name);
         if (!object)
         {
             VQ_Assert(false, "Faliled to create new element for the container!");
+            // A pointer element with nothing to point at would stay in the container as a null element.
+            m_reservedElement.reset();
             return;
         }
         void* cast = impl->m_serializeContext->DownCast(object, classData->m_typeId, elementClass->m_typeId, classData->m_azRtti, elementClass->m_azRtti);
@@ -298,9 +372,10 @@ namespace VQ::DocumentPropertyEditor
             VQ_Assert(false, "Can't cast container element %s to %s, make sure classes are registered in the system and not generics!",
                 classData->m_name, elementClass->m_name);
             classData->m_factory->Destroy(object);
+            m_reservedElement.reset();
             return;
         }
-        *static_cast<void**>(m_reservedElement) = cast;
+        *static_cast<void**>(element) = cast;
         StoreReservedElement(impl, path);
     }
 
@@ -314,7 +389,7 @@ namespace VQ::DocumentPropertyEditor
         auto* adapter = keyAdapter ? dynamic_cast<ReflectionAdapter*>(keyAdapter->get()) : nullptr;
         if (auto* associative = m_container->GetAssociativeContainerInterface(); associative && adapter)
         {
-            associative->SetElementKey(m_reservedElement, adapter->GetInstance());
+            associative->SetElementKey(m_reservedElement->Get(), adapter->GetInstance());
         }
         StoreReservedElement(impl, path);
     }
@@ -326,7 +401,8 @@ namespace VQ::DocumentPropertyEditor
             VQ_Assert(false, "This BoundContainer has no reserved element to free");
             return;
         }
-        m_container->FreeReservedElement(m_containerInstance, m_reservedElement, impl->m_serializeContext);
-        m_reservedElement = nullptr;
+        (void)impl;
+        // Freed here unless the key adapter the view was given is still held somewhere; then it goes with that.
+        m_reservedElement.reset();
     }
 } // namespace VQ::DocumentPropertyEditor

@@ -22,6 +22,7 @@ namespace VQ
     namespace Serialize
     {
         class ClassData;
+        class ClassElement;
         class IDataContainer;
     } // namespace Serialize
 } // namespace VQ
@@ -34,6 +35,28 @@ namespace VQ::DocumentPropertyEditor
     {
     public:
         using WriteBackCallback = VQStd::function<Dom::Value(const Dom::Value&)>;
+
+        //! An element reserved in a container and not yet part of it. It is freed when the last holder lets go
+        //! unless it was handed over to be stored: the bound container holds it, and so does the key adapter of an
+        //! associative add, whose object lives inside the element while the view edits the key.
+        class ReservedElement
+        {
+        public:
+            ReservedElement(Serialize::IDataContainer* container, void* containerInstance, void* element, SerializeContext* context);
+            ~ReservedElement();
+            ReservedElement(const ReservedElement&) = delete;
+            ReservedElement& operator=(const ReservedElement&) = delete;
+
+            void* Get() const { return m_element; }
+            //! Gives the element up to be stored; nothing is freed afterwards.
+            void* Release();
+
+        private:
+            Serialize::IDataContainer* m_container = nullptr;
+            void* m_containerInstance = nullptr;
+            void* m_element = nullptr;
+            SerializeContext* m_context = nullptr;
+        };
 
         //! The live container a container row shows.
         class BoundContainer
@@ -50,6 +73,8 @@ namespace VQ::DocumentPropertyEditor
             void OnAddElementToAssociativeContainer(ReflectionAdapterReflectionImpl* impl, DocumentAdapterPtr* keyAdapter, const Dom::Path& path);
             void RejectAssociativeContainerKey(ReflectionAdapterReflectionImpl* impl);
             void StoreReservedElement(ReflectionAdapterReflectionImpl* impl, const Dom::Path& path);
+            //! Reserves a new element; an earlier one nobody else holds is freed.
+            void* ReserveElement(ReflectionAdapterReflectionImpl* impl, const Serialize::ClassElement* elementClass);
             //! The property editor node of this container's row; null when there is none.
             Dom::Value GetContainerNode(ReflectionAdapterReflectionImpl* impl, const Dom::Path& path) const;
 
@@ -57,7 +82,7 @@ namespace VQ::DocumentPropertyEditor
             void* m_containerInstance = nullptr;
             void* m_parentInstance = nullptr;
             const Serialize::ClassData* m_parentClassData = nullptr;
-            void* m_reservedElement = nullptr;
+            std::shared_ptr<ReservedElement> m_reservedElement;
         };
 
         //! One element of a container, by index.

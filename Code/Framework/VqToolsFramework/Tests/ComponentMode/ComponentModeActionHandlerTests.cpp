@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,8 +58,17 @@ namespace ComponentModeActionHandlerTests
         }
         Result SetActiveActionContextMode(const VQStd::string& context, const VQStd::string& mode) override
         {
-            return Log("active " + std::string(context.c_str()) + " " + mode.c_str());
+            const Result result = Log("active " + std::string(context.c_str()) + " " + mode.c_str());
+            // Run once, as an enabled-state callback of the real manager would run during the switch.
+            if (m_onModeSwitch)
+            {
+                std::function<void(const std::string&)> hook = std::move(m_onModeSwitch);
+                m_onModeSwitch = nullptr;
+                hook(mode.c_str());
+            }
+            return result;
         }
+        std::function<void(const std::string&)> m_onModeSwitch;
         Result Log(const std::string& line)
         {
             m_log.push_back(line);
@@ -195,6 +205,56 @@ namespace ComponentModeActionHandlerTests
         ASSERT_TRUE(m_collection.SelectNextActiveComponentMode());
         EXPECT_EQ(m_actions.m_log, toScale) << "the cycle wraps back to the first type";
         m_collection.EndComponentMode();
+    }
+
+    TEST_F(ComponentModeActionHandlerTest, WhatTheMainWindowsModeSwitchDoesFromInsideLeavesModeAndContextAgreeing)
+    {
+        struct Case
+        {
+            const char* name;
+            bool whileLeaving;
+            std::function<void(ComponentModeCollection&)> fromInside;
+            bool inComponentModeAfter;
+        };
+        const Case cases[] = {
+            { "entering: leave again", false, [](ComponentModeCollection& collection) { collection.EndComponentMode(); }, false },
+            { "entering: ask", false, [](ComponentModeCollection& collection) { EXPECT_TRUE(collection.InComponentMode()); }, true },
+            { "entering: enter again", false, [](ComponentModeCollection& collection) { collection.BeginComponentMode(); }, true },
+            { "leaving: leave again", true, [](ComponentModeCollection& collection) { collection.EndComponentMode(); }, false },
+            { "leaving: ask", true, [](ComponentModeCollection& collection) { EXPECT_FALSE(collection.InComponentMode()); }, false },
+            { "leaving: enter again", true, [](ComponentModeCollection& collection) { collection.BeginComponentMode(); }, false },
+        };
+        VqTest::RecordingTrace trace;
+        RunRegistrationPass();
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.name);
+            AddScaleMode();
+            if (!test.whileLeaving)
+            {
+                m_actions.m_onModeSwitch = [this, &test](const std::string&) { test.fromInside(m_collection); };
+            }
+            m_collection.BeginComponentMode();
+            if (test.whileLeaving)
+            {
+                m_actions.m_onModeSwitch = [this, &test](const std::string&) { test.fromInside(m_collection); };
+                m_collection.EndComponentMode();
+            }
+            m_actions.m_onModeSwitch = nullptr;
+            EXPECT_EQ(m_collection.InComponentMode(), test.inComponentModeAfter);
+            EXPECT_EQ(m_tracker.GetViewportEditorModes({ ContextId })->IsModeActive(ViewportEditorMode::Component), test.inComponentModeAfter);
+            std::string lastMode;
+            for (const std::string& line : m_actions.m_log)
+            {
+                if (line.rfind("active ", 0) == 0)
+                {
+                    lastMode = line.substr(line.rfind(' ') + 1);
+                }
+            }
+            EXPECT_EQ(lastMode, test.inComponentModeAfter ? ScaleMode : std::string("default"));
+            m_collection.EndComponentMode();
+            m_actions.m_log.clear();
+        }
     }
 
     TEST_F(ComponentModeActionHandlerTest, TheDoneActionEndsComponentModeAndIsDisabledWhilePicking)

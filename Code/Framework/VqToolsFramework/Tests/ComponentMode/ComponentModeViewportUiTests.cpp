@@ -27,14 +27,14 @@ namespace ComponentModeViewportUiTests
         ComponentModeViewportUiRequestBus::Event(type, &ComponentModeViewportUiRequests::SetViewportUiActiveEntityComponentId, pair);
     }
 
-    TEST(ComponentModeViewportUi, APairKeepsItsFirstGroupAndOnlyTheActivePairsGroupShows)
+    TEST(ComponentModeViewportUi, APairKeepsItsLatestGroupAndOnlyTheActivePairsGroupShows)
     {
         VqTest::ViewportUiRecorder overlay;
         ComponentModeViewportUi ui(TypeA);
-        Register(TypeA, PairOne, { ClusterId(1), ClusterId(2) });
         Register(TypeA, PairOne, { ClusterId(9) });
-        Register(TypeA, PairTwo, {});
+        Register(TypeA, PairOne, { ClusterId(1), ClusterId(2) });
         Register(TypeA, PairTwo, { ClusterId(3) });
+        Register(TypeA, PairTwo, {});
 
         MakeActive(TypeA, PairOne);
         EXPECT_EQ(overlay.m_log, (std::vector<std::string>{ "cluster 1 shown", "cluster 2 shown" }));
@@ -43,6 +43,27 @@ namespace ComponentModeViewportUiTests
         MakeActive(TypeA, PairTwo);
         EXPECT_EQ(overlay.m_log,
             (std::vector<std::string>{ "cluster 1 hidden", "cluster 2 hidden", "cluster 1 hidden", "cluster 2 hidden", "cluster 3 shown" }));
+    }
+
+    TEST(ComponentModeViewportUi, AModeMadeAgainForAPairShowsAndHidesItsNewClusters)
+    {
+        // Cycling a selection's component types A, B, A makes the A modes anew while the A handler lives on: each new
+        // mode creates its cluster again, under a new id, and registers it for the same pair.
+        VqTest::ViewportUiRecorder overlay;
+        ComponentModeViewportUi ui(TypeA);
+        Register(TypeA, PairOne, { ClusterId(1) });
+        Register(TypeA, PairTwo, { ClusterId(2) });
+        MakeActive(TypeA, PairOne);
+        ui.SetComponentModeViewportUiActive(false);
+        Register(TypeA, PairOne, { ClusterId(5) });
+        Register(TypeA, PairTwo, { ClusterId(6) });
+
+        overlay.m_log.clear();
+        ui.SetComponentModeViewportUiActive(true);
+        EXPECT_EQ(overlay.m_log, std::vector<std::string>{ "cluster 5 shown" });
+        overlay.m_log.clear();
+        MakeActive(TypeA, PairTwo);
+        EXPECT_EQ(overlay.m_log, (std::vector<std::string>{ "cluster 5 hidden", "cluster 5 hidden", "cluster 6 shown" }));
     }
 
     TEST(ComponentModeViewportUi, ActivatingOneTypeHidesTheGroupAnotherTypeShowed)

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,7 +32,15 @@ namespace EditorBaseComponentModeTests
         VQ_RTTI(TestMode, "{C0FFEE00-0000-4000-8000-0000000000AA}", EditorBaseComponentMode)
         using EditorBaseComponentMode::EditorBaseComponentMode;
 
-        void Refresh() override { ++m_refreshes; }
+        void Refresh() override
+        {
+            ++m_refreshes;
+            // Taken out first: the action may destroy this mode.
+            if (std::function<void()> action = std::exchange(m_onRefresh, nullptr))
+            {
+                action();
+            }
+        }
         VQStd::string GetComponentModeName() const override { return m_name; }
         VQ::Uuid GetComponentModeType() const override { return RTTI_Type(); }
 
@@ -37,6 +48,7 @@ namespace EditorBaseComponentModeTests
         VQStd::vector<ActionOverride> PopulateActionsImpl() override { return m_actions; }
 
         int m_refreshes = 0;
+        std::function<void()> m_onRefresh;
         VQStd::string m_name = "Shape Edit Mode";
         VQStd::vector<ClusterId> m_clusters;
         VQStd::vector<ActionOverride> m_actions;
@@ -139,6 +151,67 @@ namespace EditorBaseComponentModeTests
         Prefab::PrefabPublicNotificationBus::Broadcast(&Prefab::PrefabPublicNotifications::OnPrefabInstancePropagationEnd);
         EXPECT_EQ(first.m_refreshes, 1);
         EXPECT_EQ(second.m_refreshes, 1);
+    }
+
+    TEST(EditorBaseComponentMode, WhatARefreshDoesWhilePropagationEndsLeavesTheOtherModesRefreshedOnce)
+    {
+        struct Case
+        {
+            const char* name;
+            //! Run by the first mode's refresh, with the three modes (any may be null by then).
+            std::function<void(std::vector<std::unique_ptr<TestMode>>&)> fromInside;
+            std::vector<int> refreshesAfter; // of the modes still there, -1 for one that is gone
+        };
+        const auto end = [] { Prefab::PrefabPublicNotificationBus::Broadcast(&Prefab::PrefabPublicNotifications::OnPrefabInstancePropagationEnd); };
+        const Case cases[] = {
+            { "the mode destroys itself", [](auto& modes) { modes[0].reset(); }, { -1, 1, 1 } },
+            { "the mode destroys another", [](auto& modes) { modes[2].reset(); }, { 1, 1, -1 } },
+            { "the mode destroys every mode", [](auto& modes)
+                {
+                    for (auto& mode : modes)
+                    {
+                        mode.reset();
+                    }
+                }, { -1, -1, -1 } },
+            { "propagation ends again from inside", [end](auto&) { end(); }, { 2, 2, 2 } },
+            { "component mode ends from inside", [](auto&) { ComponentModeSystemRequestBus::Broadcast(&ComponentModeSystemRequests::EndComponentMode); },
+                { 1, 1, 1 } },
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.name);
+            EndListener system;
+            std::vector<std::unique_ptr<TestMode>> modes;
+            for (VQ::u64 entity = 1; entity <= 3; ++entity)
+            {
+                modes.push_back(std::make_unique<TestMode>(VQ::EntityComponentIdPair(VQ::EntityId(entity), entity * 10 + 1), ShapeType));
+            }
+            // Whichever mode the bus reaches first acts.
+            for (auto& mode : modes)
+            {
+                TestMode* const self = mode.get();
+                mode->m_onRefresh = [&modes, &test, self]
+                {
+                    for (auto& each : modes)
+                    {
+                        if (each && each.get() != self)
+                        {
+                            each->m_onRefresh = nullptr;
+                        }
+                    }
+                    // The rows name the first mode: the acting one is moved there.
+                    const auto found = std::find_if(modes.begin(), modes.end(), [self](const auto& each) { return each.get() == self; });
+                    std::iter_swap(modes.begin(), found);
+                    test.fromInside(modes);
+                };
+            }
+            end();
+            ASSERT_EQ(modes.size(), test.refreshesAfter.size());
+            for (std::size_t index = 0; index < modes.size(); ++index)
+            {
+                EXPECT_EQ(modes[index] ? modes[index]->m_refreshes : -1, test.refreshesAfter[index]) << "mode " << index;
+            }
+        }
     }
 
     TEST(EditorBaseComponentMode, AnInvalidOrInactiveEntityIsReportedAndTheModeStillListens)

@@ -155,6 +155,13 @@ namespace VqToolsFramework::ComponentModeFramework
 
     void ComponentModeCollection::BeginComponentMode()
     {
+        // Asked from inside an end (a listener of the tracker's deactivation or of the main window's switch back to
+        // its default mode): the end goes on to drop every mode, so beginning now would leave the tracker and the
+        // main window in component mode with no mode behind them.
+        if (m_state == State::ComponentModeEnding)
+        {
+            return;
+        }
         m_selectedComponentModeIndex = 0;
         m_modesAdded = false;
         m_state = State::ComponentModeActive;

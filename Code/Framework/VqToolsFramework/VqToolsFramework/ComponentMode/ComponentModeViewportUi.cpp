@@ -40,9 +40,11 @@ namespace VqToolsFramework::ComponentModeFramework
     void ComponentModeViewportUi::RegisterViewportElementGroup(
         const VQ::EntityComponentIdPair& entityComponentIdPair, const VQStd::vector<ViewportUi::ClusterId>& clusters)
     {
+        // The latest group is the one the pair's mode shows: a mode made again (the selection cycled through another
+        // component type and back) creates its clusters anew, and the first group names clusters that are gone.
         if (!clusters.empty())
         {
-            m_clusterGroups.emplace(entityComponentIdPair, clusters);
+            m_clusterGroups[entityComponentIdPair] = clusters;
         }
     }
 

@@ -12,9 +12,11 @@
 #include <QApplication>
 #include <QImage>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -115,9 +117,69 @@ namespace
                 box->button(answer)->click();
             });
             QTest::mouseClick(&button, Qt::LeftButton);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !title.empty(); }, 5000)) << "the question comes once the click is over";
             EXPECT_EQ(title, "Clear container?");
             EXPECT_EQ(text, "Are you sure you want to remove all elements from this container?");
             EXPECT_EQ(activations, expected);
+        }
+    }
+
+    TEST_F(ContainerActionButtonTest, TheEditorMayCloseWhileTheClearQuestionIsOpen)
+    {
+        int activations = 0;
+        auto panel = std::make_unique<QWidget>();
+        auto* button = new ContainerActionButtonHandler();
+        button->setParent(panel.get());
+        button->SetValueFromDom(ButtonNode(3, &activations));
+        panel->show();
+        QPointer<ContainerActionButtonHandler> watched = button;
+        bool asked = false;
+        // As an owner closing the panel from inside the question's event loop: the question is the button's child.
+        VqTest::AnswerNextModal(
+            [&](QWidget*)
+            {
+                asked = true;
+                panel.reset();
+            });
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return asked; }, 5000));
+        EXPECT_TRUE(watched.isNull());
+        EXPECT_EQ(activations, 0) << "nobody answered yes";
+    }
+
+    TEST_F(ContainerActionButtonTest, AClearQuestionOutlivedByItsNodeClearsNothing)
+    {
+        for (const bool reused : { false, true })
+        {
+            SCOPED_TRACE(reused ? "the button was given another node" : "the button went back to its pool");
+            int activations = 0;
+            int otherActivations = 0;
+            ContainerActionButtonHandler button;
+            button.SetValueFromDom(ButtonNode(3, &activations));
+            button.show();
+            // A question that does show is closed unanswered; the answer polls only while this test waits.
+            auto asked = std::make_shared<bool>(false);
+            VqTest::AnswerNextModal(
+                [asked](QWidget* window)
+                {
+                    *asked = true;
+                    window->close();
+                },
+                20);
+            QTest::mouseClick(&button, Qt::LeftButton);
+            // Before the question shows, the editor rebuilds and the button leaves the node it was clicked for.
+            if (reused)
+            {
+                button.SetValueFromDom(ButtonNode(3, &otherActivations));
+            }
+            else
+            {
+                EXPECT_TRUE(button.ResetToDefaults());
+            }
+            QTest::qWait(400);
+            EXPECT_FALSE(*asked) << "no question for a node the button no longer holds";
+            EXPECT_EQ(activations, 0);
+            EXPECT_EQ(otherActivations, 0);
         }
     }
 } // namespace

@@ -10,10 +10,16 @@
 #include <Console/ConsoleFixture.h>
 
 #include <QApplication>
+#include <QTest>
+#include <QAbstractButton>
 #include <QImage>
 #include <QSignalSpy>
 #include <QSpacerItem>
 #include <QVBoxLayout>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -59,6 +65,86 @@ namespace
         ASSERT_NE(secondTop, -1) << "the second label's text is drawn";
         EXPECT_LT(firstBottom, secondTop);
         EXPECT_GE(firstArea.left(), 16) << "behind the expander strip";
+    }
+
+    //! The texts of the first labels of the editor's top rows, in order.
+    std::vector<std::string> TopLabels(DocumentPropertyEditor& editor)
+    {
+        std::vector<std::string> labels;
+        for (VQ::u64 row = 0; QWidget* widget = editor.GetWidgetAtPath(Path({ row, 0 })); ++row)
+        {
+            auto* label = qobject_cast<VqQtComponents::ElidingLabel*>(widget);
+            labels.push_back(label ? label->text().toStdString() : "?");
+        }
+        return labels;
+    }
+
+    TEST_F(DocumentPropertyEditorTest, AButtonsCallbackMayResetRemoveItsRowReplaceTheAdapterOrCloseTheEditor)
+    {
+        struct Case
+        {
+            const char* name;
+            std::function<void(std::unique_ptr<DocumentPropertyEditor>&)> fromInside;
+            std::vector<std::string> shownAfter; // empty: the editor is gone
+        };
+        const Case cases[] = {
+            { "ask for the contents", [this](auto&) { (void)m_adapter->GetContents(); }, { "first", "second" } },
+            { "reset the document", [this](auto&) { m_adapter->NotifyResetDocument(VQ::DocumentPropertyEditor::DocumentResetType::HardReset); },
+                { "first", "second" } },
+            { "remove the button's own row",
+                [this](auto&) { (void)m_adapter->RequestContentChange(VQ::Dom::Patch{ VQ::Dom::PatchOperation::RemoveOperation(Path({ 0 })) }); },
+                { "second" } },
+            { "remove the other row",
+                [this](auto&) { (void)m_adapter->RequestContentChange(VQ::Dom::Patch{ VQ::Dom::PatchOperation::RemoveOperation(Path({ 1 })) }); },
+                { "first" } },
+            { "replace the adapter, the last holder of the old one",
+                [this](auto& editor)
+                {
+                    m_adapter.reset();
+                    editor->SetAdapter(std::make_shared<VQ::DocumentPropertyEditor::BasicAdapter>(Document({ Row({ Label("other") }) })));
+                },
+                { "other" } },
+            // The button is still inside its own click: the editor goes as Qt widgets must then go, on the next turn.
+            { "close the editor", [](auto& editor) { editor.release()->deleteLater(); }, {} },
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.name);
+            std::unique_ptr<DocumentPropertyEditor> editor;
+            int presses = 0;
+            Value button = Node(Nodes::PropertyEditor::Name, { { "Type", Str(Nodes::ContainerActionButton::Name) }, { "Action", Value(VQ::s64(2)) } });
+            button[VQ::Name("OnActivate")] = Value::FromOpaqueValue(VQStd::any(VQStd::function<void()>(
+                [&presses, &test, &editor]
+                {
+                    if (++presses == 1)
+                    {
+                        test.fromInside(editor);
+                    }
+                })));
+            editor = Show(Document({ Row({ Label("first"), button }), Row({ Label("second"), Editor(Str("x")) }) }));
+            QApplication::processEvents();
+            auto* pressed = editor->findChild<QAbstractButton*>();
+            ASSERT_NE(pressed, nullptr);
+            QTest::mouseClick(pressed, Qt::LeftButton);
+            QApplication::processEvents();
+            EXPECT_EQ(presses, 1);
+            if (test.shownAfter.empty())
+            {
+                EXPECT_EQ(editor, nullptr);
+                QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                continue;
+            }
+            ASSERT_NE(editor, nullptr);
+            EXPECT_EQ(TopLabels(*editor), test.shownAfter);
+            if (m_adapter)
+            {
+                // Still following its adapter: a later change shows.
+                (void)m_adapter->RequestContentChange(
+                    VQ::Dom::Patch{ VQ::Dom::PatchOperation::ReplaceOperation(Path(std::string_view("/0/0/Value")), Str("changed")) });
+                QApplication::processEvents();
+                EXPECT_EQ(TopLabels(*editor).front(), "changed");
+            }
+        }
     }
 
     TEST_F(DocumentPropertyEditorTest, OnlyRowsBecomeTopLevelRowsAndEachResetLeavesOneStretch)

@@ -2,6 +2,7 @@
 
 #include <VqToolsFramework/ComponentMode/ViewportEditorModeTrackerNotificationBus.h>
 #include <VqToolsFramework/Prefab/PrefabPublicNotificationBus.h>
+#include <VqToolsFramework/UI/EditorEntityUi/EditorEntityUiHandlerBase.h>
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerListModel.h>
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerQuickCreateTools.h>
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerSearchWidget.h>
@@ -11,6 +12,7 @@
 #include <VqToolsFramework/API/EditorRequestBus.h>
 
 #include <Component/ComponentTestTypes.h>
+#include <Common/RecordingTrace.h>
 #include <Editor/AnswerModal.h>
 #include <VqToolsFramework/ActionManager/Action/ActionManager.h>
 #include <VqToolsFramework/ActionManager/Menu/MenuManager.h>
@@ -19,11 +21,13 @@
 #include <VqCore/Component/TickBus.h>
 #include <VqCore/Serialization/EditContext.h>
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QStyleFactory>
 
 #include <QMenu>
+#include <QPointer>
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -35,6 +39,9 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
+#include <memory>
+#include <functional>
 
 namespace
 {
@@ -203,6 +210,39 @@ namespace
         EXPECT_FALSE(Tree().updatesEnabled()) << "the second propagation is still running";
         propagation(&Notes::OnPrefabInstancePropagationEnd);
         EXPECT_TRUE(WaitUntil([this] { return Tree().updatesEnabled(); }));
+    }
+
+    TEST_F(OutlinerWidgetTest, ThePanelMayCloseWhileItsDisplayOptionsOrQuickCreateMenuIsOpen)
+    {
+        for (const char* button : { "m_display_options", "quick create" })
+        {
+            SCOPED_TRACE(button);
+            if (!m_widget)
+            {
+                m_widget = std::make_unique<EntityOutlinerWidget>();
+                m_widget->resize(400, 500);
+                m_widget->show();
+                Turn();
+            }
+            QAbstractButton* opener = std::string_view(button) == "quick create"
+                ? static_cast<QAbstractButton*>(m_widget->findChild<VqToolsFramework::EntityOutlinerQuickCreateTools*>())
+                : m_widget->findChild<QToolButton*>(button);
+            ASSERT_NE(opener, nullptr);
+            QPointer<EntityOutlinerWidget> panel = m_widget.get();
+            bool answered = false;
+            // As the editor closing the panel from inside the menu's event loop: the menu is the panel's child.
+            VqTest::AnswerNextPopup(
+                [&](QWidget*)
+                {
+                    answered = true;
+                    m_widget.reset();
+                });
+            // The press opens the menu; the release finds no panel, as a person's would.
+            QTest::mousePress(opener, Qt::LeftButton);
+            Turn();
+            EXPECT_TRUE(answered);
+            EXPECT_TRUE(panel.isNull());
+        }
     }
 
     TEST_F(OutlinerWidgetTest, SortModesOrderChildrenByNameAndManuallyKeepsTheLastOrder)
@@ -430,6 +470,139 @@ namespace
         EXPECT_FALSE(m_widget->IsInPickMode());
         Click(3);
         EXPECT_EQ(m_host.m_selection, Ids({ 3 }));
+    }
+
+    TEST_F(OutlinerWidgetSelectionTest, PickModeInAnyOrderLeavesThePanelAsItWasAndClicksSelectAgainOnlyWhereTheyMay)
+    {
+        enum Step
+        {
+            StartPicking,
+            StopPicking,
+            StartPlaying,
+            StopPlaying,
+        };
+        struct Case
+        {
+            const char* name;
+            std::vector<Step> steps;
+            bool enabledAfter;
+        };
+        const Case cases[] = {
+            { "start, stop", { StartPicking, StopPicking }, true },
+            { "stop without a start", { StopPicking }, true },
+            { "start twice, stop once", { StartPicking, StartPicking, StopPicking }, true },
+            { "stop twice after a start", { StartPicking, StopPicking, StopPicking }, true },
+            { "start, stop, start, stop", { StartPicking, StopPicking, StartPicking, StopPicking }, true },
+            { "start and stop while playing", { StartPlaying, StartPicking, StopPicking }, false },
+            { "start and stop while playing, then stop playing", { StartPlaying, StartPicking, StopPicking, StopPlaying }, true },
+            { "playing starts while picking", { StartPicking, StartPlaying, StopPicking }, false },
+            { "playing starts and stops while picking", { StartPicking, StartPlaying, StopPlaying, StopPicking }, true },
+        };
+        PickingTool tool(m_context.m_contextId);
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.name);
+            VqTest::RecordingTrace trace; // a start while playing is reported: the panel was not disabled by component mode
+            for (const Step step : test.steps)
+            {
+                switch (step)
+                {
+                case StartPicking:
+                    VqToolsFramework::EditorPickModeNotificationBus::Event(
+                        m_context.m_contextId, &VqToolsFramework::EditorPickModeNotifications::OnEntityPickModeStarted);
+                    break;
+                case StopPicking:
+                    VqToolsFramework::EditorPickModeNotificationBus::Event(
+                        m_context.m_contextId, &VqToolsFramework::EditorPickModeNotifications::OnEntityPickModeStopped);
+                    break;
+                case StartPlaying:
+                    VqToolsFramework::EditorEntityContextNotificationBus::Broadcast(
+                        &VqToolsFramework::EditorEntityContextNotification::OnStartPlayInEditor);
+                    break;
+                case StopPlaying:
+                    VqToolsFramework::EditorEntityContextNotificationBus::Broadcast(
+                        &VqToolsFramework::EditorEntityContextNotification::OnStopPlayInEditor);
+                    break;
+                }
+            }
+            EXPECT_FALSE(m_widget->IsInPickMode());
+            EXPECT_EQ(m_widget->isEnabled(), test.enabledAfter);
+            Tree().clearSelection();
+            Turn();
+            m_host.m_selection.clear();
+            Click(3);
+            Turn();
+            EXPECT_EQ(m_host.m_selection, test.enabledAfter ? Ids({ 3 }) : Ids({}));
+            EXPECT_TRUE(tool.m_log.empty()) << "a click after the pick mode ended picked";
+            VqToolsFramework::EditorEntityContextNotificationBus::Broadcast(&VqToolsFramework::EditorEntityContextNotification::OnStopPlayInEditor);
+            tool.m_log.clear();
+        }
+    }
+
+    //! An entity's UI handler whose click runs what the row asks of it.
+    class ActingHandler : public VqToolsFramework::EditorEntityUiHandlerBase
+    {
+    public:
+        bool OnOutlinerItemClick(const QPoint&, const QStyleOptionViewItem&, const QModelIndex&) const override
+        {
+            ++*m_clicks;
+            // Taken out first: the action may destroy this handler.
+            if (std::function<void()> action = std::exchange(m_action, nullptr))
+            {
+                action();
+            }
+            return true;
+        }
+        mutable std::function<void()> m_action;
+        std::shared_ptr<int> m_clicks = std::make_shared<int>(0);
+    };
+
+    TEST_F(OutlinerWidgetSelectionTest, AHandlersClickMayAskUnregisterDestroyItsHandlerOrCloseThePanel)
+    {
+        struct Case
+        {
+            const char* name;
+            std::function<void(std::unique_ptr<ActingHandler>&)> fromInside;
+            bool panelAfter;
+        };
+        const Case cases[] = {
+            { "ask the registry", [this](auto& handler) { EXPECT_EQ(m_uiRegistry.GetHandler(VQ::EntityId(3)), handler.get()); }, true },
+            { "unregister its entity", [this](auto&) { EXPECT_TRUE(m_uiRegistry.UnregisterEntity(VQ::EntityId(3))); }, true },
+            { "destroy the handler", [](auto& handler) { handler.reset(); }, true },
+            { "close the panel", [this](auto&) { m_widget.release()->deleteLater(); }, false },
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.name);
+            if (!m_widget)
+            {
+                m_widget = std::make_unique<EntityOutlinerWidget>();
+                m_widget->resize(400, 500);
+                m_widget->show();
+                Turn();
+            }
+            auto handler = std::make_unique<ActingHandler>();
+            const std::shared_ptr<int> clicks = handler->m_clicks;
+            (void)m_uiRegistry.UnregisterEntity(VQ::EntityId(3));
+            ASSERT_TRUE(m_uiRegistry.RegisterEntity(VQ::EntityId(3), handler->GetHandlerId()));
+            handler->m_action = [&test, &handler] { test.fromInside(handler); };
+            Click(3);
+            Turn();
+            // A panel closed from inside goes now, while the world it shows is still there.
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(*clicks, 1);
+            EXPECT_EQ(m_widget != nullptr, test.panelAfter);
+            if (m_widget)
+            {
+                // The panel still answers a person: a click on another row selects it.
+                Tree().clearSelection();
+                Turn();
+                m_host.m_selection.clear();
+                Click(4);
+                Turn();
+                EXPECT_EQ(m_host.m_selection, Ids({ 4 }));
+            }
+        }
     }
 
     TEST_F(OutlinerWidgetSelectionTest, AClickOnAToggleSwitchesIt)

@@ -4,9 +4,13 @@
 
 #include <VqCore/Debug/Report.h>
 
+#include <VqQtComponents/Components/Widgets/MessageBoxes.h>
+
 #include <QCoreApplication>
 #include <QIcon>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 
 namespace VqToolsFramework
 {
@@ -43,6 +47,7 @@ namespace VqToolsFramework
 
     void ContainerActionButtonHandler::SetValueFromDom(const VQ::Dom::Value& node)
     {
+        ++m_nodeGeneration;
         GenericButtonHandler::SetValueFromDom(node);
         const ContainerAction action =
             VQ::DocumentPropertyEditor::Nodes::ContainerActionButton::Action.ReadFromNode(node).value_or(ContainerAction::AddElement);
@@ -66,6 +71,7 @@ namespace VqToolsFramework
 
     bool ContainerActionButtonHandler::ResetToDefaults()
     {
+        ++m_nodeGeneration;
         m_node = VQ::Dom::Value();
         return true;
     }
@@ -74,12 +80,29 @@ namespace VqToolsFramework
     {
         if (m_action == static_cast<VQ::s32>(ContainerAction::RemoveAllElements))
         {
-            const QMessageBox::StandardButton answer = QMessageBox::question(this, QObject::tr("Clear container?"),
-                QObject::tr("Are you sure you want to remove all elements from this container?"), QMessageBox::Yes | QMessageBox::No);
-            if (answer == QMessageBox::No)
-            {
-                return;
-            }
+            // Not inside the click: whatever closes the editor while the question waits would free this button in the
+            // middle of its own mouse release.
+            QTimer::singleShot(0, this, [this, generation = m_nodeGeneration] { AskThenClear(generation); });
+            return;
+        }
+        GenericButtonHandler::OnClicked();
+    }
+
+    void ContainerActionButtonHandler::AskThenClear(VQ::u64 nodeGeneration)
+    {
+        if (nodeGeneration != m_nodeGeneration)
+        {
+            return;
+        }
+        // A heap box under this button: it goes with the editor if the editor closes while it waits.
+        const QPointer<ContainerActionButtonHandler> guard = this;
+        const QMessageBox::StandardButton answer = VqQtComponents::ShowPlainMessage(QMessageBox::Question, this,
+            QObject::tr("Clear container?"), QObject::tr("Are you sure you want to remove all elements from this container?"),
+            QMessageBox::Yes | QMessageBox::No);
+        // The editor may have closed, or reused the button for another node, while the question waited.
+        if (!guard || nodeGeneration != m_nodeGeneration || answer != QMessageBox::Yes)
+        {
+            return;
         }
         GenericButtonHandler::OnClicked();
     }

@@ -293,11 +293,13 @@ namespace VqToolsFramework
 
     void EntityOutlinerWidget::OnStartPlayInEditor()
     {
+        m_playInEditor = true;
         setEnabled(false);
     }
 
     void EntityOutlinerWidget::OnStopPlayInEditor()
     {
+        m_playInEditor = false;
         setEnabled(true);
     }
 

@@ -193,6 +193,8 @@ namespace VqToolsFramework
         //! Between the start and the end of a prefab propagation: the tree stays frozen.
         bool m_prefabPropagationInProgress = false;
         bool m_inObjectPickMode = false;
+        // Play in editor disables the panel; a pick mode that enables it meanwhile must leave it disabled again.
+        bool m_playInEditor = false;
         EntityOutliner::DisplaySortMode m_sortMode = EntityOutliner::DisplaySortMode::Manually;
         EditorEntityUiInterface* m_editorEntityUiInterface = nullptr;
         FocusModeInterface* m_focusModeInterface = nullptr;

@@ -290,6 +290,11 @@ namespace VqToolsFramework
         {
             EnableUi(false);
         }
+        else if (m_playInEditor)
+        {
+            // The start enabled the panel whatever had disabled it; a game still running keeps it out of reach.
+            setEnabled(false);
+        }
         EntityOutlinerTreeView* tree = m_gui->m_objectTree;
         tree->setDragEnabled(true);
         tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
