@@ -63,6 +63,32 @@ namespace
         {
             return result.IsSuccess() ? "<success>" : result.GetError().c_str();
         }
+        //! Narrows the window until only the tool bar's first entry fits, presses the extension button as a person
+        //! would and answers what its menu listed (nothing, with a failure, if the button never shows).
+        static std::vector<std::string> NarrowAndListTheExtensionMenu(QWidget& window, QToolBar* toolBar)
+        {
+            const int firstWidth = toolBar->widgetForAction(toolBar->actions()[0])->sizeHint().width();
+            window.resize(firstWidth + 40, 200);
+            toolBar->setFixedWidth(firstWidth + 30);
+            QTest::qWait(20);
+            auto* button = toolBar->findChild<QToolButton*>("qt_toolbar_ext_button");
+            if (button == nullptr || !button->isVisible())
+            {
+                ADD_FAILURE() << "the extension button is not shown";
+                return {};
+            }
+            std::vector<std::string> listed;
+            VqTest::AnswerNextPopup([&listed](QWidget* popup)
+            {
+                if (auto* menu = qobject_cast<QMenu*>(popup))
+                {
+                    listed = Listing(menu);
+                    menu->close();
+                }
+            });
+            QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
+            return listed;
+        }
 
         VqTest::ReflectionApplicationStub m_application;
         VqTest::FakeActionManager m_actions;
@@ -476,25 +502,7 @@ namespace
         window.addToolBar(toolBar);
         window.resize(400, 200);
         ASSERT_TRUE(VqTest::ShowExposed(window));
-        // Narrow enough that only the first entry fits.
-        const int firstWidth = toolBar->widgetForAction(toolBar->actions()[0])->sizeHint().width();
-        window.resize(firstWidth + 40, 200);
-        toolBar->setFixedWidth(firstWidth + 30);
-        QTest::qWait(20);
-        auto* button = toolBar->findChild<QToolButton*>("qt_toolbar_ext_button");
-        ASSERT_NE(button, nullptr);
-        ASSERT_TRUE(button->isVisible());
-
-        std::vector<std::string> listed;
-        VqTest::AnswerNextPopup([&listed](QWidget* window)
-        {
-            if (auto* menu = qobject_cast<QMenu*>(window))
-            {
-                listed = Listing(menu);
-                menu->close();
-            }
-        });
-        QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
+        const std::vector<std::string> listed = NarrowAndListTheExtensionMenu(window, toolBar);
         std::vector<std::string> expected;
         for (QAction* action : toolBar->actions())
         {
@@ -578,39 +586,13 @@ namespace
         EXPECT_EQ(lateButton->menu(), menus->GetMenu("sub"));
 
         // Narrowed until only the first entry fits, the extension button lists the sub-menu of the live manager.
-        const int firstWidth = toolBar->widgetForAction(toolBar->actions()[0])->sizeHint().width();
-        window.resize(firstWidth + 40, 200);
-        toolBar->setFixedWidth(firstWidth + 30);
-        QTest::qWait(20);
-        auto* button = toolBar->findChild<QToolButton*>("qt_toolbar_ext_button");
-        ASSERT_NE(button, nullptr);
-        ASSERT_TRUE(button->isVisible());
-        std::vector<std::string> listed;
-        VqTest::AnswerNextPopup([&listed](QWidget* popup)
-        {
-            if (auto* menu = qobject_cast<QMenu*>(popup))
-            {
-                listed = Listing(menu);
-                menu->close();
-            }
-        });
-        QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
-        EXPECT_EQ(listed, (std::vector<std::string>{ "[Sub]" }));
+        EXPECT_EQ(NarrowAndListTheExtensionMenu(window, toolBar), (std::vector<std::string>{ "[Sub]" }));
 
         // The menu manager going again leaves the bar and its extension button usable.
         menus.reset();
         EXPECT_EQ(lateButton->menu(), nullptr);
         ASSERT_TRUE(m_manager->AddActionWithSubMenuToToolBar("tb", "later", "sub", 3).IsSuccess());
-        listed.clear();
-        VqTest::AnswerNextPopup([&listed](QWidget* popup)
-        {
-            if (auto* menu = qobject_cast<QMenu*>(popup))
-            {
-                listed = Listing(menu);
-                menu->close();
-            }
-        });
-        QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
+        const std::vector<std::string> listed = NarrowAndListTheExtensionMenu(window, toolBar);
         EXPECT_EQ(std::find(listed.begin(), listed.end(), "[Sub]"), listed.end());
     }
 
