@@ -55,6 +55,17 @@ namespace VqToolsFramework
     SliceDependencyBrowserComponent::~SliceDependencyBrowserComponent()
     {
         ReleaseGraph();
+        // A graph someone still holds (a listener told of it, the caller of a rebuild that destroyed this browser)
+        // could only be freed later by this browser: its nodes keep their paths but let go of one another now,
+        // or they would keep each other alive for good.
+        for (NodeMap& graph : m_releasedGraphs)
+        {
+            for (auto& [crc, node] : graph)
+            {
+                node->ClearRelations();
+            }
+        }
+        m_releasedGraphs.clear();
     }
 
     void SliceDependencyBrowserComponent::Activate()
