@@ -111,7 +111,10 @@ namespace VqFramework::AssetSystem
             JoinThread(m_disconnectThread);
             DisconnectThread();
         }
-        if (completeDisconnect)
+        // From inside the routine there is nothing to wait for (it is this thread, or it runs on it), and its
+        // thread's lock must not be taken here: the routine's own caller may hold it while it notifies, and this
+        // listener runs inside that notification's bus lock.
+        if (completeDisconnect && t_disconnectingFor != this)
         {
             JoinThread(m_disconnectThread);
         }
