@@ -107,7 +107,10 @@ namespace VqFramework::AssetSystem
         }
         else
         {
-            std::lock_guard<std::recursive_mutex> lock(m_disconnectThread.m_mutex);
+            // No lock is held while the routine runs here: it notifies listeners under the notification bus's lock,
+            // and a listener on a connection thread may start the next routine from inside, which takes the
+            // disconnect thread's lock. Winning the flag above keeps any other routine from starting meanwhile.
+            { std::lock_guard<std::mutex> tail(m_retryMutex); }
             JoinThread(m_disconnectThread);
             DisconnectThread();
         }
@@ -440,6 +443,8 @@ namespace VqFramework::AssetSystem
         {
             return;
         }
+        // The routine before may still be in its tail, about to start its retry: it ends first.
+        { std::lock_guard<std::mutex> tail(m_retryMutex); }
         std::lock_guard<std::recursive_mutex> lock(m_disconnectThread.m_mutex);
         JoinThread(m_disconnectThread);
         StartThread(m_disconnectThread);
@@ -644,6 +649,7 @@ namespace VqFramework::AssetSystem
             m_sendQueue.clear();
         }
         SetState(ConnectionState::Disconnected);
+        std::lock_guard<std::mutex> tail(m_retryMutex);
         m_disconnecting = false;
 
         if (m_retryAfterDisconnect)

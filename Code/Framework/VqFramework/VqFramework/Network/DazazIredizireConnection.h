@@ -147,6 +147,9 @@ namespace VqFramework::AssetSystem
         ThreadState m_disconnectThread;
 
         std::atomic<bool> m_disconnecting{ false };
+        //! Held by the disconnect routine's tail (from the end of the routine through the start of its retry), which
+        //! notifies nobody: the next routine waits on it for the tail to end before it starts.
+        std::mutex m_retryMutex;
         std::atomic<VQ::s32> m_lastResult{ 0 };
         mutable std::mutex m_lastErrorMutex;
         VQStd::string m_lastErrorMessage;
