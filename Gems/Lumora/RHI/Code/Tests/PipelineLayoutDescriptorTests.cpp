@@ -93,6 +93,27 @@ namespace
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "Accessor called on a non-finalized pipeline layout. This is not permitted." });
     }
 
+    TEST_F(PipelineLayoutDescriptorTest, ANinthGroupIsRefusedWithoutTakingASlot)
+    {
+        auto descriptor = PipelineLayoutDescriptor::Create();
+        std::vector<VQStd::intrusive_ptr<ShaderResourceGroupLayout>> groups;
+        for (uint32_t slot = 0; slot < 8; ++slot)
+        {
+            groups.push_back(Group(slot));
+            descriptor->AddShaderResourceGroupLayoutInfo(*groups.back(), {});
+        }
+        const auto extra = Group(3, "Extra");
+        descriptor->AddShaderResourceGroupLayoutInfo(*extra, {});
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "emplace_back cannot be invoked on full storage" });
+        EXPECT_EQ(extra->use_count(), 1u);
+        ASSERT_EQ(descriptor->Finalize(), ResultCode::Success);
+        EXPECT_EQ(descriptor->GetShaderResourceGroupLayoutCount(), 8u);
+        for (uint32_t slot = 0; slot < 8; ++slot)
+        {
+            EXPECT_EQ(descriptor->GetShaderResourceGroupIndexFromBindingSlot(slot), slot) << "the refused group took slot " << slot;
+        }
+    }
+
     TEST_F(PipelineLayoutDescriptorTest, BindingHashes)
     {
         const ResourceBindingInfo a(ShaderStageMask::Vertex | ShaderStageMask::Fragment, 3, 0);

@@ -91,6 +91,12 @@ namespace VQ::RHI
     void PipelineLayoutDescriptor::AddShaderResourceGroupLayoutInfo(
         const ShaderResourceGroupLayout& layout, const ShaderResourceGroupBindingInfo& bindingInfo)
     {
+        // A refused group must not take the slot of a group already in the list.
+        if (m_shaderResourceGroupLayoutsInfo.full())
+        {
+            VQ_Assert(false, "emplace_back cannot be invoked on full storage");
+            return;
+        }
         const uint32_t index = static_cast<uint32_t>(m_shaderResourceGroupLayoutsInfo.size());
         const uint32_t bindingSlot = layout.GetBindingSlot();
         if (bindingSlot < m_bindingSlotToIndex.size())
