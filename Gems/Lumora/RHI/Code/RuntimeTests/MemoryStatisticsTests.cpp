@@ -107,6 +107,39 @@ namespace
                                      }));
     }
 
+    // A Begin while a pool is open empties the pools under that pool, and an entry added before Begin has no
+    // statistics to go to: neither may be written through.
+    TEST_F(MemoryStatisticsTest, BuilderRefusesEntriesWithNothingToHoldThem)
+    {
+        MemoryStatistics statistics;
+        MemoryStatisticsBuilder builder;
+        EXPECT_EQ(builder.AddHeap(), nullptr);
+        EXPECT_EQ(builder.BeginPool(), nullptr);
+        EXPECT_EQ(builder.AddBuffer(), nullptr);
+        builder.Begin(statistics, MemoryStatisticsReportFlags::Detail);
+        ASSERT_NE(builder.BeginPool(), nullptr);
+        ASSERT_NE(builder.AddBuffer(), nullptr);
+        builder.Begin(statistics, MemoryStatisticsReportFlags::Detail);
+        EXPECT_TRUE(statistics.m_pools.empty());
+        EXPECT_EQ(builder.AddBuffer(), nullptr) << "the pool went with the second Begin";
+        EXPECT_EQ(builder.AddImage(), nullptr);
+        MemoryStatistics::Pool* pool = builder.BeginPool();
+        ASSERT_NE(pool, nullptr);
+        ASSERT_NE(builder.AddImage(), nullptr);
+        builder.EndPool();
+        builder.End();
+        ASSERT_EQ(statistics.m_pools.size(), 1u);
+        EXPECT_EQ(statistics.m_pools[0].m_images.size(), 1u);
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{
+                                         "MemoryStatistics is null. Did you forget to call Begin?",
+                                         "MemoryStatistics is null. Did you forget to call Begin?",
+                                         "Pool is null. Make sure to call BeginPool before using this method.",
+                                         "Memory statistics is not null. Did you forget to call End?",
+                                         "Pool is null. Make sure to call BeginPool before using this method.",
+                                         "Pool is null. Make sure to call BeginPool before using this method.",
+                                     }));
+    }
+
     TEST_F(MemoryStatisticsTest, WritesOnePoolObjectPerPoolHoldingMemory)
     {
         Pools pools{ MakePool("empty", 0, 0), MakePool("both", 100, 400), MakePool("", 0, 800) };

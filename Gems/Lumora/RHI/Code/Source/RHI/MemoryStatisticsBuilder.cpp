@@ -4,10 +4,17 @@
 
 namespace VQ::RHI
 {
+    namespace
+    {
+        constexpr const char* NoStatistics = "MemoryStatistics is null. Did you forget to call Begin?";
+    } // namespace
+
     void MemoryStatisticsBuilder::Begin(MemoryStatistics& statistics, MemoryStatisticsReportFlags reportFlags)
     {
         VQ_Assert(m_statistics == nullptr, "Memory statistics is not null. Did you forget to call End?");
         m_reportFlags = reportFlags;
+        // An open pool lies in the pools emptied here: further entries must not reach it.
+        m_pool = nullptr;
         m_statistics = &statistics;
         m_statistics->m_pools.clear();
         m_statistics->m_heaps.clear();
@@ -15,12 +22,22 @@ namespace VQ::RHI
 
     MemoryStatistics::Heap* MemoryStatisticsBuilder::AddHeap()
     {
+        if (m_statistics == nullptr)
+        {
+            VQ_Assert(false, "%s", NoStatistics);
+            return nullptr;
+        }
         m_statistics->m_heaps.emplace_back();
         return &m_statistics->m_heaps.back();
     }
 
     MemoryStatistics::Pool* MemoryStatisticsBuilder::BeginPool()
     {
+        if (m_statistics == nullptr)
+        {
+            VQ_Assert(false, "%s", NoStatistics);
+            return nullptr;
+        }
         VQ_Assert(m_pool == nullptr, "Currently processing a pool! Did you forget to call EndPool?");
         m_statistics->m_pools.emplace_back();
         m_pool = &m_statistics->m_pools.back();
@@ -58,7 +75,7 @@ namespace VQ::RHI
     void MemoryStatisticsBuilder::End()
     {
         VQ_Assert(m_pool == nullptr, "Currently building pool: %s", m_pool != nullptr ? m_pool->m_name.GetCStr() : "");
-        VQ_Assert(m_statistics != nullptr, "MemoryStatistics is null. Did you forget to call Begin?");
+        VQ_Assert(m_statistics != nullptr, "%s", NoStatistics);
         m_pool = nullptr;
         m_statistics = nullptr;
     }
