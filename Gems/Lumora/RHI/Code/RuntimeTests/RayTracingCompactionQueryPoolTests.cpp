@@ -69,6 +69,34 @@ namespace
                               "CompactionQueryPool2.BeginFrame 7" }));
     }
 
+    // A device query reads its results through its device pool: the pool it was made from must outlive it, also when
+    // the pool is initialised again or released first.
+    TEST(RayTracingCompactionQueryPool, ADeviceQueryKeepsItsDevicePoolAlive)
+    {
+        TestRhiEnvironment rhi(1);
+        Ptr<RayTracingCompactionQueryPool> pool = new RayTracingCompactionQueryPool();
+        ASSERT_EQ(pool->Init(Descriptor(0b1)), ResultCode::Success);
+        Ptr<RayTracingCompactionQuery> query = new RayTracingCompactionQuery();
+        ASSERT_EQ(pool->InitQuery(0b1, query.get()), ResultCode::Success);
+        Ptr<DeviceRayTracingCompactionQuery> deviceQuery = query->GetDeviceObject<DeviceRayTracingCompactionQuery>(0);
+        ASSERT_TRUE(deviceQuery);
+        const DeviceRayTracingCompactionQueryPool* firstDevicePool = deviceQuery->GetPool();
+        ASSERT_EQ(firstDevicePool->GetUseCount(), 2) << "the pool's map and the device query";
+
+        ASSERT_EQ(pool->Init(Descriptor(0b1)), ResultCode::Success);
+        EXPECT_NE(pool->GetDeviceObject<DeviceRayTracingCompactionQueryPool>(0).get(), firstDevicePool);
+        ASSERT_EQ(firstDevicePool->GetUseCount(), 1);
+        EXPECT_EQ(deviceQuery->GetPool()->GetDevice().GetDeviceIndex(), 0);
+
+        Ptr<RayTracingCompactionQuery> second = new RayTracingCompactionQuery();
+        ASSERT_EQ(pool->InitQuery(0b1, second.get()), ResultCode::Success);
+        pool = nullptr;
+        const DeviceRayTracingCompactionQueryPool* secondDevicePool =
+            second->GetDeviceObject<DeviceRayTracingCompactionQuery>(0)->GetPool();
+        ASSERT_EQ(secondDevicePool->GetUseCount(), 1) << "the pool is gone, its device pool stays with the query";
+        EXPECT_EQ(secondDevicePool->GetDevice().GetDeviceIndex(), 0);
+    }
+
     TEST(RayTracingCompactionQueryPool, ADeviceIndexPastTheMaskLeavesTheQueryAlone)
     {
         // An index outside the mask's 32 bits names no device: shifting by it came round onto another device's bit,

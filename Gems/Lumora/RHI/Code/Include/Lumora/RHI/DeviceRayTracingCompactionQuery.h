@@ -3,13 +3,12 @@
 // How its result is read is the back end's.
 
 #include <Lumora/RHI/DeviceObject.h>
+#include <Lumora/RHI/DeviceRayTracingCompactionQueryPool.h>
 
 #include <Lumora/RHI.Reflect/ResultCode.h>
 
 namespace VQ::RHI
 {
-    class DeviceRayTracingCompactionQueryPool;
-
     class DeviceRayTracingCompactionQuery : public DeviceObject
     {
     public:
@@ -21,12 +20,14 @@ namespace VQ::RHI
         //! Binds the query to the device and the pool, then runs the back end's InitInternal.
         ResultCode Init(Device& device, DeviceRayTracingCompactionQueryPool* pool);
 
-        DeviceRayTracingCompactionQueryPool* GetPool() const { return m_pool; }
+        DeviceRayTracingCompactionQueryPool* GetPool() const { return m_pool.get(); }
 
     protected:
         virtual ResultCode InitInternal(DeviceRayTracingCompactionQueryPool* pool) = 0;
 
     private:
-        DeviceRayTracingCompactionQueryPool* m_pool = nullptr;
+        // Counted: the back end reads results through the pool, which the multi-device pool may release (on a
+        // second Init or its own destruction) while queries made from it are still in use.
+        Ptr<DeviceRayTracingCompactionQueryPool> m_pool;
     };
 } // namespace VQ::RHI
