@@ -11,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -343,6 +344,44 @@ namespace
         trace.Clear();
         EXPECT_EQ(m_graph.End(), ResultCode::Success);
         EXPECT_TRUE(trace.Warnings().empty());
+    }
+
+    // Without validation an End of no build cycle sorted the last frame again: its scopes were activated a second
+    // time and its swap chains handed to their presenting scope once more.
+    TEST_F(FrameGraphTest, ASecondEndIsRefusedAlsoWithValidationOff)
+    {
+        Ptr<SwapChain> swapChain = new SwapChain();
+        SwapChainDescriptor descriptor;
+        descriptor.m_dimensions.m_imageCount = 2;
+        descriptor.m_dimensions.m_imageWidth = 4;
+        descriptor.m_dimensions.m_imageHeight = 4;
+        descriptor.m_dimensions.m_imageFormat = Format::R8G8B8A8_UNORM;
+        ASSERT_EQ(swapChain->Init(1, descriptor), ResultCode::Success);
+        AddScope("Draw", 1);
+        for (const bool validation : { false, true })
+        {
+            std::optional<ValidationScope> validationOn;
+            if (validation)
+            {
+                validationOn.emplace();
+            }
+            m_graph.Begin();
+            ASSERT_EQ(m_graph.GetAttachmentDatabase().ImportSwapChain(VQ::Name("Window"), swapChain), ResultCode::Success);
+            Record("Draw", [](FrameGraphInterface graph)
+                {
+                    const ImageScopeAttachmentDescriptor targets[] = { ImageUse("Window") };
+                    graph.UseColorAttachments(targets);
+                });
+            ASSERT_EQ(m_graph.End(), ResultCode::Success) << validation;
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(m_graph.End(), ResultCode::InvalidOperation) << validation;
+            EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "FrameGraph: FrameGraph::End called, but Begin was never called" }) << validation;
+            EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
+            EXPECT_EQ(m_scopes["Draw"]->GetSwapChainsToPresent(), VQStd::vector<DeviceSwapChain*>{ swapChain->GetDeviceSwapChain().get() })
+                << validation;
+            EXPECT_EQ(m_graph.GetScopes().size(), 1u) << "the sorted frame stays for the compiler";
+            m_graph.Clear();
+        }
     }
 
     TEST_F(FrameGraphTest, ABeginAfterAnEndRefusedForAnOpenScopeStartsWithNoScopeRecording)

@@ -61,16 +61,17 @@ namespace VQ::RHI
 
     ResultCode FrameGraph::ValidateEnd()
     {
-        if (!Validation::s_isEnabled)
-        {
-            return ResultCode::Success;
-        }
         if (!m_isBuilding)
         {
             // Refused without clearing: the graph may hold the frame an earlier End sorted and the compiler still
-            // works on; the next Begin clears whatever is left.
+            // works on; the next Begin clears whatever is left. Refused with validation off too: sorting that frame
+            // again activates its scopes twice and hands its swap chains to their presenting scope once more.
             VQ_Error("FrameGraph", false, "FrameGraph::End called, but Begin was never called");
             return ResultCode::InvalidOperation;
+        }
+        if (!Validation::s_isEnabled)
+        {
+            return ResultCode::Success;
         }
         if (m_currentScope != nullptr)
         {
