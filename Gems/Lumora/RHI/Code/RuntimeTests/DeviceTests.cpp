@@ -129,6 +129,30 @@ namespace
         EXPECT_EQ(m_log.Count("Device3.PostInitInternal"), 0);
     }
 
+    TEST_F(DeviceTest, InitTwiceAndShutdownInAFrameLeaveAUsableDevice)
+    {
+        for (const bool validation : { false, true })
+        {
+            ValidationScope switchedTo(validation);
+            m_log.Clear();
+            Ptr<TestDevice> device = MakeDevice({});
+            RecordingTrace trace;
+            // A second back-end initialisation over a live one would leak the first.
+            EXPECT_EQ(device->Init(0, *m_adapter), ResultCode::InvalidOperation) << validation;
+            EXPECT_EQ(m_log.Count("Device0.InitInternal"), 1) << validation;
+            EXPECT_TRUE(device->IsInitialized());
+
+            // A device shut down inside a frame is out of it: initialised again, it begins frames.
+            ASSERT_EQ(device->BeginFrame(), ResultCode::Success);
+            device->Shutdown();
+            ASSERT_EQ(device->Init(0, *m_adapter), ResultCode::Success) << validation;
+            EXPECT_EQ(device->BeginFrame(), ResultCode::Success) << validation;
+            EXPECT_EQ(device->EndFrame(), ResultCode::Success) << validation;
+            EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "Device: Device is already initialized." }) << validation;
+            device->Shutdown();
+        }
+    }
+
     TEST_F(DeviceTest, WithoutTheBackEndsListASwapChainUsesEightBitRgba)
     {
         Ptr<TestDevice> device = MakeDevice({});

@@ -75,8 +75,9 @@ namespace VQ::RHI
 
     ResultCode Device::Init(int deviceIndex, PhysicalDevice& physicalDevice)
     {
-        if (Validation::s_isEnabled && IsInitialized())
+        if (IsInitialized())
         {
+            // Refused with validation off too: a second back-end initialisation over the live one leaks it.
             VQ_Error("Device", false, "Device is already initialized.");
             return ResultCode::InvalidOperation;
         }
@@ -223,6 +224,8 @@ namespace VQ::RHI
             ShutdownInternal();
             m_physicalDevice = nullptr;
             m_deviceIndex = -1;
+            // A frame open at shutdown ends with it; left set, a device initialised again refused every frame.
+            m_isProcessingFrame = false;
         }
     }
 
