@@ -201,6 +201,28 @@ namespace
         EXPECT_TRUE(m_trace.Errors().empty());
     }
 
+    // A chain whose upload the pool refused is not resident: counting it as uploaded left the image short of detail
+    // for good, and a later chain would have been uploaded over the gap.
+    TEST_F(StreamingImageTest, AChainWhoseUploadFailedIsUploadedByTheNextExpansion)
+    {
+        m_rhi->Log().FailOn("StreamingPool0.ExpandImageInternal 2", ResultCode::Fail);
+        const VQ::Data::Instance<StreamingImage> image = Image("refused");
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->GetRequestedChain(), 0);
+        EXPECT_EQ(image->GetUploadedChain(), 2) << "no upload went through";
+        EXPECT_TRUE(image->IsExpanding());
+        EXPECT_EQ(image->GetResidentMipLevel(), 4u);
+        EXPECT_TRUE(image->IsMipChainAssetReady(1)) << "the refused chain keeps its data for the next try";
+
+        m_rhi->Log().StopFailing("StreamingPool0.ExpandImageInternal 2");
+        EXPECT_EQ(image->ExpandMipChain(), ResultCode::Success);
+        EXPECT_EQ(image->GetUploadedChain(), 0);
+        EXPECT_FALSE(image->IsExpanding());
+        EXPECT_EQ(image->GetResidentMipLevel(), 0u);
+        DevicePool().CompleteExpansions();
+        EXPECT_FALSE(image->IsMipChainAssetReady(1));
+    }
+
     TEST_F(StreamingImageTest, TheControllerGrowsAnImageOneChainPerStepAndTrimsItBackForAFartherTarget)
     {
         m_rhi->Factory().SetImagesStreamable(true);

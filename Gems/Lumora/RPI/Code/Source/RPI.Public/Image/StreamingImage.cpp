@@ -373,6 +373,8 @@ namespace VQ::RPI
         {
             return RHI::ResultCode::Success;
         }
+        // Only the chains the pool took count as uploaded: a refused chain stays ready and is tried again by the next
+        // expansion, and no more detailed chain may be uploaded over the gap it leaves.
         RHI::ResultCode result = RHI::ResultCode::Success;
         for (int chain = m_uploadedChain - 1; chain >= start; --chain)
         {
@@ -381,8 +383,8 @@ namespace VQ::RPI
             {
                 break;
             }
+            m_uploadedChain = static_cast<uint16_t>(chain);
         }
-        m_uploadedChain = start;
         return result;
     }
 
