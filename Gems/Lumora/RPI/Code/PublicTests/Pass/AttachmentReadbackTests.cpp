@@ -201,7 +201,13 @@ namespace RpiTest
                     return {};
                 }
                 record.m_fence->SignalOnCpu();
-                EXPECT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+                if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+                {
+                    // A readback that never calls back fails the test instead of holding it.
+                    ADD_FAILURE() << "the readback did not call back";
+                    readback.SetCallback(nullptr);
+                    return {};
+                }
                 Readback::ReadbackResult result = future.get();
                 // The callback runs on the fence's wait thread, which holds the
                 // readback until the callback has returned. Wait until it has let
@@ -392,14 +398,43 @@ namespace RpiTest
         EXPECT_EQ(frame.m_decomposedImage.m_bindFlags, VQ::RHI::ImageBindFlags::ShaderReadWrite);
         // The decompose scope binds its group and dispatches before the copy scope runs.
         EXPECT_EQ(frame.m_calls, (std::vector<std::string>{ "DispatchSrg 1", "Submit 0" }));
-        // The transient array has no memory in this frame graph, so nothing is copied and no completion is registered.
+        // The transient array has no memory in this frame graph, so nothing is copied.
         EXPECT_TRUE(frame.m_copies.empty());
         EXPECT_EQ(m_trace.Warnings(),
             (std::vector<std::string>{ "AttachmentReadback: Failed to find attachment image Pass.Depth_Decomposed for copy to buffer",
                 "AttachmentReadback: Failed to find attachment image Pass.Depth_Decomposed for copy to buffer" }));
+        // Nothing was copied: once the scope has finished, the readback ends as failed, so that its owner hears of it.
         EXPECT_EQ(readback->GetReadbackState(), State::Reading);
-        readback->Reset();
+        EXPECT_EQ(Complete(*readback, frame).m_state, State::Failed);
         EXPECT_EQ(readback->GetReadbackState(), State::Idle);
+    }
+
+    // A readback whose copy never happened used to stay Reading with no callback: an owner waiting for its result
+    // waited for ever, and every later request was refused.
+    TEST_F(AttachmentReadbackTest, AReadbackWithNothingToCopyEndsAsFailedAndTakesTheNextRequest)
+    {
+        std::shared_ptr<Readback> readback = MakeReadback();
+        PassImageAttachmentDesc desc;
+        desc.m_name = VQ::Name("Pass.Gone");
+        desc.m_imageDescriptor = VQ::RHI::ImageDescriptor::Create2D(VQ::RHI::ImageBindFlags::Color, 8, 8, VQ::RHI::Format::R8G8B8A8_UNORM);
+        Ptr<PassAttachment> gone = new PassAttachment(desc);
+        gone->m_path = VQ::Name("Pass.Gone");
+        ASSERT_TRUE(readback->ReadPassAttachment(gone.get(), VQ::Name(), nullptr));
+
+        FrameRecord frame = RunFrame(*readback);
+        EXPECT_TRUE(frame.m_copies.empty());
+        EXPECT_FALSE(readback->IsReady()) << "no new request before the failed one has ended";
+        const Readback::ReadbackResult result = Complete(*readback, frame);
+        EXPECT_EQ(result.m_state, State::Failed) << "the owner hears of the failure";
+        EXPECT_EQ(result.m_name, VQ::Name("Pass.Gone_RB"));
+        EXPECT_EQ(readback->GetReadbackState(), State::Idle);
+
+        Ptr<PassAttachment> present = BufferAttachment("Pass.Present", 16);
+        m_trace.Clear();
+        EXPECT_TRUE(readback->ReadPassAttachment(present.get(), VQ::Name(), nullptr));
+        EXPECT_TRUE(m_trace.Asserts().empty());
+        FrameRecord next = RunFrame(*readback);
+        EXPECT_EQ(Complete(*readback, next).m_state, State::Succeeded);
     }
 
     TEST_F(AttachmentReadbackTest, ADepthStencilImageIsReadThroughItsDepthAspect)

@@ -353,8 +353,11 @@ namespace VQ::RPI
                 const VQ::RHI::Ptr<VQ::RHI::DeviceImage> deviceImage = image ? image->GetDeviceImage(deviceIndex) : nullptr;
                 if (!deviceImage)
                 {
+                    // No further copy is recorded, but the completion still is: finding no readback buffer, it ends
+                    // the readback as failed and calls back. Left Reading, the readback never called back and refused
+                    // every later request, so an owner waiting for its result waited for ever.
                     VQ_Warning("AttachmentReadback", false, "Failed to find attachment image %s for copy to buffer", m_copyAttachmentId.GetCStr());
-                    return;
+                    break;
                 }
                 m_imageDescriptor = image->GetDescriptor();
                 const uint16_t mip = static_cast<uint16_t>(m_mipsRange.m_mipSliceMin + index);
