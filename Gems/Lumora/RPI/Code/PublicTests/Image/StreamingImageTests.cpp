@@ -223,6 +223,29 @@ namespace
         EXPECT_FALSE(image->IsMipChainAssetReady(1));
     }
 
+    // Under a controller a refused upload ends the expansion: the image goes back to the lists and asks for the chain
+    // again, instead of waiting as expanding for an upload nobody retries.
+    TEST_F(StreamingImageTest, TheControllerAsksAgainForAChainWhoseUploadFailed)
+    {
+        m_rhi->Factory().SetImagesStreamable(true);
+        m_rhi->Log().FailOn("StreamingPool0.ExpandImageInternal 2", ResultCode::Fail);
+        const VQ::Data::Instance<StreamingImage> image = Image("refusedStreamed");
+        ASSERT_TRUE(image);
+        Pool()->Update();
+        Pool()->Update();
+        EXPECT_EQ(image->GetUploadedChain(), 2) << "the refused chain is not counted";
+        EXPECT_EQ(image->GetResidentMipLevel(), 4u);
+
+        m_rhi->Log().StopFailing("StreamingPool0.ExpandImageInternal 2");
+        for (int update = 0; update < 8 && image->GetResidentMipLevel() != 0; ++update)
+        {
+            Pool()->Update();
+        }
+        EXPECT_EQ(image->GetUploadedChain(), 0);
+        EXPECT_EQ(image->GetResidentMipLevel(), 0u);
+        EXPECT_EQ(Pool()->GetController()->GetExpandingImageCount(), 0u);
+    }
+
     TEST_F(StreamingImageTest, TheControllerGrowsAnImageOneChainPerStepAndTrimsItBackForAFartherTarget)
     {
         m_rhi->Factory().SetImagesStreamable(true);

@@ -327,6 +327,9 @@ namespace VQ::RPI
                 if (image->ExpandMipChain() != RHI::ResultCode::Success)
                 {
                     VQ_Warning("StreamingImageController", false, "Failed to expand mip chain for streaming image.");
+                    // Nothing queues the image again for this expansion: it is cancelled, and the image goes back to
+                    // the lists to ask for the refused chain anew.
+                    image->CancelExpanding();
                 }
                 if (image->m_uploadedChain <= image->m_requestedChain)
                 {
