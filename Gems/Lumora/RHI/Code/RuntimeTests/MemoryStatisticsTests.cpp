@@ -12,6 +12,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -328,4 +329,49 @@ namespace
         ASSERT_EQ(pools.size(), 1u);
         EXPECT_EQ(pools[0].m_name.GetStringView(), "pool");
     }
+
+    // Dumps come in bursts (one per failed allocation): one made in the same second as the one before must not
+    // truncate it.
+    TEST_F(MemoryStatisticsTest, DumpsWithinOneSecondKeepEveryCapture)
+    {
+        VqTest::TempFolder home;
+        VqFrameworkTest::ScopedSettingsRegistry settings;
+        settings->Set("/ZENO/Runtime/FilePaths/ZenoManifestRootFolder", home.Path().string());
+        std::filesystem::create_directories(home.Path() / "Logs");
+        const std::filesystem::path captures = home.Path() / "Logs" / "MemoryCaptures";
+
+        MemoryStatistics statistics;
+        StatisticsSource source;
+        source.m_statistics = &statistics;
+        ASSERT_TRUE(VQ::Interface<RHIMemoryStatisticsInterface>::Register(&source).IsSuccess());
+        const char* names[] = { "first", "second", "third" };
+        for (const char* name : names)
+        {
+            statistics.m_pools.assign(1, MakePool(name, 100, 0));
+            DumpPoolInfoToJson();
+        }
+        VQ::Interface<RHIMemoryStatisticsInterface>::Unregister(&source);
+
+        std::vector<std::string> seen;
+        for (const std::filesystem::path& file : Captures(captures))
+        {
+            EXPECT_TRUE(std::regex_match(file.filename().string(),
+                std::regex(R"(GpuMemoryLog_\d{4}-\d\d-\d\d\.\d\d-\d\d-\d\d\.\d+(\.\d+)?\.json)")))
+                << file.filename().string();
+            std::ifstream in(file);
+            std::stringstream text;
+            text << in.rdbuf();
+            rapidjson::Document doc;
+            doc.Parse(text.str().c_str());
+            Pools pools;
+            Heaps heaps;
+            ASSERT_TRUE(LoadPoolsFromJson(pools, heaps, doc, file.string().c_str()).IsSuccess()) << file;
+            ASSERT_EQ(pools.size(), 1u);
+            seen.emplace_back(pools[0].m_name.GetStringView());
+        }
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(seen, (std::vector<std::string>{ "first", "second", "third" }));
+        EXPECT_TRUE(m_trace.Errors().empty()) << ::testing::PrintToString(m_trace.Errors());
+    }
+
 } // namespace

@@ -308,11 +308,20 @@ namespace VQ::RHI
         localtime_r(&seconds, &localTime);
         char timeText[128];
         std::strftime(timeText, sizeof(timeText), "%Y-%m-%d.%H-%M-%S", &localTime);
-        const VQStd::string fileName =
-            VQStd::string::format("%s/GpuMemoryLog_%s.%ld.json", folder.c_str(), timeText, static_cast<long>(seconds));
+        const VQStd::string stem = VQStd::string::format("%s/GpuMemoryLog_%s.%ld", folder.c_str(), timeText, static_cast<long>(seconds));
+        VQStd::string fileName = VQStd::string::format("%s.json", stem.c_str());
 
+        // Dumps come in bursts, one per failed allocation: a capture of the same second as an earlier one takes a
+        // number instead of truncating that one.
+        constexpr int OpenMode = IO::SystemFile::OpenCreateNew | IO::SystemFile::OpenWriteOnly;
         IO::SystemFile file;
-        if (!file.Open(fileName.c_str(), IO::SystemFile::OpenCreate | IO::SystemFile::OpenWriteOnly))
+        bool opened = file.Open(fileName.c_str(), OpenMode);
+        for (unsigned number = 1; !opened && number < 1000 && IO::SystemFile::Exists(fileName.c_str()); ++number)
+        {
+            fileName = VQStd::string::format("%s.%u.json", stem.c_str(), number);
+            opened = file.Open(fileName.c_str(), OpenMode);
+        }
+        if (!opened)
         {
             VQ_Error("RHI", false, "Failed to open file %s for writing", fileName.c_str());
             return;
