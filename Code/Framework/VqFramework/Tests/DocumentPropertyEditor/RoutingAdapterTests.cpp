@@ -1,8 +1,11 @@
 #include <VqFramework/DocumentPropertyEditor/DocumentSchema.h>
 #include <VqFramework/DocumentPropertyEditor/RoutingAdapter.h>
 
+#include <VqCore/DOM/DomUtils.h>
+
 #include "Common/NameDictionaryScope.h"
 #include "Common/RecordingTrace.h"
+#include <DocumentPropertyEditor/AdapterCallbackMatrix.h>
 
 #include <gtest/gtest.h>
 
@@ -40,13 +43,55 @@ namespace RoutingAdapterTests
 
     TEST(RoutingAdapter, MapsPathsUnderTheirRoute)
     {
-        EXPECT_EQ(RoutingAdapter::MapPathToRoute(P("/0/2/1"), P("/5")).ToString(), "/5/2/1");
-        EXPECT_EQ(RoutingAdapter::MapPathToRoute(P("/0"), P("/5")).ToString(), "/5");
+        // Paths inside the mounted Adapter node keep every entry: rows 0 and 3 stay apart under the route.
         VqTest::RecordingTrace trace;
+        EXPECT_EQ(RoutingAdapter::MapPathToRoute(P("/0/2/1"), P("/5")).ToString(), "/5/0/2/1");
+        EXPECT_EQ(RoutingAdapter::MapPathToRoute(P("/0"), P("/5")).ToString(), "/5/0");
         EXPECT_EQ(RoutingAdapter::MapPathToRoute(Path(), P("/5")).ToString(), "/5");
-        EXPECT_EQ(RoutingAdapter::MapPathToRoute(P("/3/1"), P("/5")).ToString(), "/5/1");
-        EXPECT_EQ(trace.Asserts().size(), 2u);
-        EXPECT_TRUE(trace.Saw("All adapter paths should start with /0 for the Adapter tag"));
+        EXPECT_EQ(RoutingAdapter::MapPathToRoute(P("/3/1"), P("/5")).ToString(), "/5/3/1");
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
+    //! Shows the adapter it mounts at /1 in its own document, after an empty row.
+    class ShowingRouter : public RoutingAdapter
+    {
+    public:
+        explicit ShowingRouter(DocumentAdapterPtr shown)
+            : m_shown(shown)
+        {
+            AddRoute(P("/1"), std::move(shown));
+        }
+
+    protected:
+        Value GenerateContents() override
+        {
+            Value contents = Value::CreateNode(GetNodeTypeName<Nodes::Adapter>());
+            contents.ArrayPushBack(Value::CreateNode(GetNodeTypeName<Nodes::Row>()));
+            contents.ArrayPushBack(m_shown->GetContents());
+            return contents;
+        }
+
+    private:
+        DocumentAdapterPtr m_shown;
+    };
+
+    TEST(RoutingAdapter, AMountedEditLandsOnTheRowItChanged)
+    {
+        for (const char* edited : { "/0/1/Value", "/2/1/Value" })
+        {
+            SCOPED_TRACE(edited);
+            auto mounted = std::make_shared<BasicAdapter>(VqTest::Dpe::NumberedRows());
+            ShowingRouter router(mounted);
+            (void)router.GetContents();
+            VqTest::RecordingTrace trace;
+            (void)mounted->RequestContentChange(Patch{ PatchOperation::ReplaceOperation(P(edited), Value(7)) });
+            // The router's document, patched, is what it generates afresh.
+            const Value patched = router.GetContents();
+            router.NotifyResetDocument(DocumentResetType::HardReset);
+            EXPECT_TRUE(VQ::Dom::Utils::DeepCompareIsEqual(patched, router.GetContents()));
+            EXPECT_TRUE(trace.Asserts().empty());
+            EXPECT_TRUE(trace.Warnings().empty()) << trace.Warnings().front();
+        }
     }
 
     TEST(RoutingAdapter, ReReportsMountedChangesAndResets)
@@ -60,9 +105,9 @@ namespace RoutingAdapterTests
         mounted->NotifyContentsChanged(Patch{ PatchOperation::AddOperation(P("/0/4"), Value(1)),
             PatchOperation::MoveOperation(P("/0/3"), P("/0/1")) });
         ASSERT_EQ(recorder.m_patches.size(), 1u);
-        EXPECT_EQ(recorder.m_patches[0][0].GetDestinationPath().ToString(), "/2/4");
-        EXPECT_EQ(recorder.m_patches[0][1].GetDestinationPath().ToString(), "/2/3");
-        EXPECT_EQ(recorder.m_patches[0][1].GetSourcePath().ToString(), "/2/1");
+        EXPECT_EQ(recorder.m_patches[0][0].GetDestinationPath().ToString(), "/2/0/4");
+        EXPECT_EQ(recorder.m_patches[0][1].GetDestinationPath().ToString(), "/2/0/3");
+        EXPECT_EQ(recorder.m_patches[0][1].GetSourcePath().ToString(), "/2/0/1");
 
         mounted->NotifyResetDocument(DocumentResetType::HardReset);
         ASSERT_EQ(recorder.m_patches.size(), 2u);
@@ -111,5 +156,18 @@ namespace RoutingAdapterTests
         nested.RemoveRoute(P("/2"));
         mounted->NotifyResetDocument(DocumentResetType::HardReset);
         EXPECT_EQ(recorder.m_patches.size(), 1u);
+    }
+
+    TEST(RoutingAdapterCallbacks, WhatAListenerDoesWhileAMountedEditIsReReportedLeavesTheRouterWorking)
+    {
+        for (const VqTest::Dpe::WhatIsWalked walked : { VqTest::Dpe::WhatIsWalked::TheEditedRow, VqTest::Dpe::WhatIsWalked::TheAdaptersDocument })
+        {
+            VqTest::RunCallbackMatrix(VqTest::Dpe::AdapterStackCalls(
+                [](const std::shared_ptr<BasicAdapter>& source)
+                {
+                    return std::make_shared<ShowingRouter>(source);
+                },
+                walked));
+        }
     }
 } // namespace RoutingAdapterTests

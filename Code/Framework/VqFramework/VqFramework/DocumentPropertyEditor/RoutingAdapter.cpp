@@ -60,9 +60,10 @@ namespace VQ::DocumentPropertyEditor
 
     Dom::Path RoutingAdapter::MapPathToRoute(const Dom::Path& path, const Dom::Path& route)
     {
+        // A mounted adapter's paths start inside its Adapter node (its first entry is a row), and a reset puts
+        // that node at the route: every entry is kept, or an edit of one row would land on another.
         Dom::Path mapped = route;
-        VQ_Assert(path.Size() != 0 && path[0].IsIndex() && path[0].GetIndex() == 0, "All adapter paths should start with /0 for the Adapter tag");
-        for (std::size_t position = 1; position < path.Size(); ++position)
+        for (std::size_t position = 0; position < path.Size(); ++position)
         {
             mapped.Push(path[position]);
         }

@@ -24,7 +24,7 @@ namespace VQ::DocumentPropertyEditor
 
         void SetRouter(RoutingAdapter* router, const Dom::Path& route) override;
 
-        //! The route followed by the path's entries after its first (the Adapter node's /0).
+        //! The route followed by the path, a path inside the mounted adapter's Adapter node.
         static Dom::Path MapPathToRoute(const Dom::Path& path, const Dom::Path& route);
         static Dom::Patch MapPatchToRoute(const Dom::Patch& patch, const Dom::Path& route);
 
