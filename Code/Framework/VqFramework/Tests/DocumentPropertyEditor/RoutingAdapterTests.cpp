@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -156,6 +157,65 @@ namespace RoutingAdapterTests
         nested.RemoveRoute(P("/2"));
         mounted->NotifyResetDocument(DocumentResetType::HardReset);
         EXPECT_EQ(recorder.m_patches.size(), 1u);
+    }
+
+    TEST(RoutingAdapter, NestedRoutersOutliveTheirRouterAndNeverHandRoutesRound)
+    {
+        // Each row ends with the nested router mounting an adapter at /2, and says who re-reports its reset.
+        enum class Reporter
+        {
+            Nested,
+            Top,
+            Second,
+        };
+        struct Case
+        {
+            const char* name;
+            std::function<void(std::unique_ptr<Router>& top, Router& second, Router& nested)> steps;
+            Reporter reporter;
+            bool refused;
+        };
+        const Case cases[] = {
+            { "its router destroyed first", [](auto& top, auto&, auto& nested) { nested.SetRouter(top.get(), P("/1")); top.reset(); },
+                Reporter::Nested, false },
+            { "handed to a second router", [](auto& top, auto& second, auto& nested)
+                { nested.SetRouter(top.get(), P("/1")); nested.SetRouter(&second, P("/3")); top.reset(); }, Reporter::Second, false },
+            { "handed to itself", [](auto&, auto&, auto& nested) { nested.SetRouter(&nested, P("/1")); }, Reporter::Nested, true },
+            { "handed to a router that hands to it", [](auto& top, auto&, auto& nested)
+                { top->SetRouter(&nested, P("/4")); nested.SetRouter(top.get(), P("/1")); }, Reporter::Nested, true },
+            { "let go of its router", [](auto& top, auto&, auto& nested) { nested.SetRouter(top.get(), P("/1")); nested.SetRouter(nullptr, Path()); },
+                Reporter::Nested, false },
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.name);
+            VqTest::RecordingTrace trace;
+            auto top = std::make_unique<Router>();
+            Router second;
+            Router nested;
+            Recorder seenByTop(*top);
+            Recorder seenBySecond(second);
+            Recorder seenByNested(nested);
+            test.steps(top, second, nested);
+            EXPECT_EQ(trace.Asserts().size(), test.refused ? 1u : 0u);
+
+            auto mounted = std::make_shared<BasicAdapter>(Value::CreateNode(GetNodeTypeName<Nodes::Adapter>()));
+            nested.AddRoute(P("/2"), mounted);
+            mounted->NotifyResetDocument(DocumentResetType::HardReset);
+            EXPECT_EQ(seenByNested.m_patches.size(), test.reporter == Reporter::Nested ? 1u : 0u);
+            EXPECT_EQ(seenBySecond.m_patches.size(), test.reporter == Reporter::Second ? 1u : 0u);
+            if (top)
+            {
+                EXPECT_EQ(seenByTop.m_patches.size(), test.reporter == Reporter::Top ? 1u : 0u);
+            }
+            nested.RemoveRoute(P("/2"));
+            mounted->NotifyResetDocument(DocumentResetType::HardReset);
+            EXPECT_EQ(seenByNested.m_patches.size() + seenBySecond.m_patches.size(), 1u) << "unmounted where it was mounted";
+            if (top)
+            {
+                top->SetRouter(nullptr, Path());
+            }
+        }
     }
 
     TEST(RoutingAdapterCallbacks, WhatAListenerDoesWhileAMountedEditIsReReportedLeavesTheRouterWorking)

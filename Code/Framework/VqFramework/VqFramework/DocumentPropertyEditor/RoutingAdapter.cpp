@@ -2,9 +2,20 @@
 
 #include <VqCore/Debug/Report.h>
 
+#include <vector>
+
 namespace VQ::DocumentPropertyEditor
 {
-    RoutingAdapter::~RoutingAdapter() = default;
+    RoutingAdapter::~RoutingAdapter()
+    {
+        // Adapters that handed their routes here keep their own from now on, as top-most routers.
+        for (RoutingAdapter* nested : m_handingRoutesHere)
+        {
+            nested->m_router = nullptr;
+            nested->m_routeInRouter = Dom::Path();
+        }
+        RoutingAdapter::SetRouter(nullptr, Dom::Path());
+    }
 
     void RoutingAdapter::AddRoute(const Dom::Path& route, DocumentAdapterPtr adapter)
     {
@@ -54,6 +65,25 @@ namespace VQ::DocumentPropertyEditor
 
     void RoutingAdapter::SetRouter(RoutingAdapter* router, const Dom::Path& route)
     {
+        for (const RoutingAdapter* above = router; above; above = above->m_router)
+        {
+            if (above == this)
+            {
+                VQ_Assert(false, "A routing adapter cannot hand its routes to a router that hands them back to it");
+                return;
+            }
+        }
+        if (router != m_router)
+        {
+            if (m_router)
+            {
+                std::erase(m_router->m_handingRoutesHere, this);
+            }
+            if (router)
+            {
+                router->m_handingRoutesHere.push_back(this);
+            }
+        }
         m_router = router;
         m_routeInRouter = route;
     }
