@@ -1056,6 +1056,43 @@ namespace
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "VQStd::vector<>::front - container is empty!" });
     }
 
+    TEST_F(OutlinerScrollTest, AFocusOnEntitiesWithoutRowsScrollsToTheOthersAndLeavesLaterScrollsAsTheyWere)
+    {
+        // 999 has no row. Afterwards, with Expand Selected off, new content still shows its top-level ancestor.
+        struct Case
+        {
+            const char* name;
+            VqToolsFramework::EntityIdList focused;
+            VQ::u64 top;
+        };
+        const Case cases[] = {
+            { "a row and an entity without one", Ids({ 999, 3 }), 3 },
+            { "only an entity without a row", Ids({ 999 }), 1 },
+            { "nothing", Ids({}), 1 },
+        };
+        m_widget->OnDisplayOptionChanged(DisplayOption::AutoExpand, false);
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.name);
+            Tree().scrollToTop();
+            VqToolsFramework::EditorEntityContextNotificationBus::Broadcast(
+                &VqToolsFramework::EditorEntityContextNotification::OnFocusInEntityOutliner, test.focused);
+            if (test.top != 1)
+            {
+                WaitUntil([&] { return Top() == test.top; });
+            }
+            else
+            {
+                Wait(40);
+            }
+            EXPECT_EQ(Top(), test.top);
+            Tree().scrollToTop();
+            Request(62);
+            WaitUntil([this] { return Top() == 60u; });
+            EXPECT_EQ(Top(), 60u) << "a later scroll goes to the top-level ancestor";
+        }
+    }
+
     TEST_F(OutlinerWidgetSelectionTest, AThousandDeselectionsRebuildTheTreeSelectionFromTheEditor)
     {
         struct Case
