@@ -9,11 +9,13 @@
 
 #include "Common/NameDictionaryScope.h"
 #include "Console/ConsoleFixture.h"
+#include <Support/CallbackMatrix.h>
 
 #include <gtest/gtest.h>
 
 #include <any>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -263,5 +265,27 @@ namespace CvarAdapterTests
         // The console goes on with the adapter gone.
         m_console->PerformCommand("dpe_testCloser 3");
         EXPECT_EQ(static_cast<int>(closer), 3);
+    }
+
+    TEST_F(CvarAdapterTest, WhatAListenerDoesWhileAnEditIsShownLeavesTheAdapterWorking)
+    {
+        VqTest::CallbackCalls<CvarAdapter> calls;
+        calls.make = []
+        {
+            auto adapter = std::make_unique<CvarAdapter>();
+            (void)adapter->GetContents();
+            return adapter;
+        };
+        calls.subscribe = [](CvarAdapter& adapter, std::function<void()> callback) -> std::shared_ptr<void>
+        {
+            auto handler = std::make_shared<DocumentAdapter::ChangedEvent::Handler>([callback](const Patch&) { callback(); });
+            adapter.ConnectChangedHandler(*handler);
+            return handler;
+        };
+        calls.trigger = [this, count = int64_t(3)](CvarAdapter& adapter) mutable { Edit(adapter, "dpe_testCount", Value(++count)); };
+        calls.ask = [](CvarAdapter& adapter) { (void)adapter.GetContents(); };
+        calls.clear = [](CvarAdapter& adapter) { adapter.NotifyResetDocument(DocumentResetType::HardReset); };
+        VqTest::RunCallbackMatrix(calls);
+        m_console->PerformCommand("dpe_testCount 3");
     }
 } // namespace CvarAdapterTests

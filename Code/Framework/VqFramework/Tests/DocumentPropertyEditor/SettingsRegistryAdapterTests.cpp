@@ -6,9 +6,12 @@
 
 #include "Common/NameDictionaryScope.h"
 #include "Common/ReflectionApplicationStub.h"
+#include <Support/CallbackMatrix.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -230,6 +233,31 @@ namespace SettingsRegistryAdapterTests
             EXPECT_EQ(stored, 4);
             EXPECT_FALSE(m_patches.empty());
         }
+    }
+
+    TEST_F(SettingsRegistryAdapterTest, WhatAListenerDoesWhileAnEditIsAnsweredLeavesTheAdapterWorking)
+    {
+        VqTest::CallbackCalls<SettingsRegistryAdapter> calls;
+        calls.make = [this]
+        {
+            auto adapter = std::make_unique<SettingsRegistryAdapter>(&m_tracker);
+            (void)adapter->GetContents();
+            return adapter;
+        };
+        calls.subscribe = [](SettingsRegistryAdapter& adapter, std::function<void()> callback) -> std::shared_ptr<void>
+        {
+            auto handler = std::make_shared<DocumentAdapter::ChangedEvent::Handler>([callback](const Patch&) { callback(); });
+            adapter.ConnectChangedHandler(*handler);
+            return handler;
+        };
+        calls.trigger = [this, width = VQ::s64(10)](SettingsRegistryAdapter& adapter) mutable
+        {
+            const Value contents = adapter.GetContents();
+            Edit(*FindRow(*FindRow(contents[0], "Editor"), "Width"), Value(++width), Nodes::ValueChangeType::FinishedEdit);
+        };
+        calls.ask = [](SettingsRegistryAdapter& adapter) { (void)adapter.GetContents(); };
+        calls.clear = [](SettingsRegistryAdapter& adapter) { adapter.NotifyResetDocument(DocumentResetType::HardReset); };
+        VqTest::RunCallbackMatrix(calls);
     }
 
     TEST(SettingsRegistryAdapter, WithoutATrackerItShowsTheFallback)
