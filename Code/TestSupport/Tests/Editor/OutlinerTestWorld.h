@@ -30,10 +30,12 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace VqTest
@@ -63,6 +65,11 @@ namespace VqTest
                     m_selection.push_back(entityId);
                 }
             }
+            // What the editor does in answer, while the caller still waits for the request.
+            if (std::function<void()> answer = std::exchange(m_whileMarkingSelected, nullptr))
+            {
+                answer();
+            }
         }
         void MarkEntitiesDeselected(const VqToolsFramework::EntityIdList& entityIds) override
         {
@@ -71,6 +78,8 @@ namespace VqTest
                 m_selection.erase(std::remove(m_selection.begin(), m_selection.end(), entityId), m_selection.end());
             }
         }
+        //! Run once, inside the next request to mark a list selected.
+        std::function<void()> m_whileMarkingSelected;
         std::vector<VQ::u64> m_marked;
         //! Each list asked to be selected in one request.
         std::vector<VqToolsFramework::EntityIdList> m_markedTogether;

@@ -2,15 +2,21 @@
 #include <VqFramework/DocumentPropertyEditor/DocumentSchema.h>
 
 #include <VqCore/Console/ConsoleDataWrapper.h>
+#include <VqCore/Console/IConsole.h>
+#include <VqCore/DOM/DomUtils.h>
+#include <VqCore/Interface/Interface.h>
 #include <VqCore/Math/Vector3.h>
 
 #include "Common/NameDictionaryScope.h"
 #include "Console/ConsoleFixture.h"
+#include <Support/CallbackMatrix.h>
 
 #include <gtest/gtest.h>
 
 #include <any>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -106,7 +112,7 @@ namespace CvarAdapterTests
         Edit(adapter, "dpe_testLocked", Value(true));
         EXPECT_FALSE(dpe_testLocked) << "the console refuses a read-only variable";
         const Value contents = adapter.GetContents();
-        EXPECT_TRUE(contents[RowOf(contents, "dpe_testLocked")][1][Key("Value")].GetBool()) << "the document keeps the edit";
+        EXPECT_FALSE(contents[RowOf(contents, "dpe_testLocked")][1][Key("Value")].GetBool()) << "the document shows the refusal";
         m_console->PerformCommand("dpe_testRatio 0.5");
     }
 
@@ -185,5 +191,101 @@ namespace CvarAdapterTests
         ASSERT_EQ(m_trace.Warnings().size(), 1u);
         EXPECT_NE(m_trace.Warnings()[0].find("dpe_testGone is no longer a variable"), std::string::npos) << m_trace.Warnings()[0];
         variable.reset();
+    }
+
+    // What the variables' own callbacks do while the adapter performs an edit: hold the value to a limit, set another
+    // variable through the console, or close the editor that shows them.
+    std::optional<VQ::ConsoleDataWrapper<int>> s_follower;
+    std::unique_ptr<CvarAdapter> s_closedByItsEdit;
+    std::optional<VQ::ConsoleDataWrapper<int>> s_held;
+    void HoldToTen(const int& value)
+    {
+        if (value > 10)
+        {
+            *s_held = 10;
+        }
+    }
+    void SetTheFollowerToTwice(const int& value)
+    {
+        VQ::Interface<VQ::IConsole>::Get()->PerformCommand(("dpe_testFollower " + std::to_string(value * 2)).c_str());
+    }
+    void CloseTheEditor(const int&)
+    {
+        s_closedByItsEdit.reset();
+    }
+
+    TEST_F(CvarAdapterTest, AfterAnEditTheDocumentShowsWhatTheVariablesHold)
+    {
+        VQ::ConsoleDataWrapper<int> leader(1, &SetTheFollowerToTwice, "dpe_testLeader", "sets the follower", VQ::ConsoleFunctorFlags::Null);
+        s_follower.emplace(2, nullptr, "dpe_testFollower", "follows the leader", VQ::ConsoleFunctorFlags::Null);
+        s_held.emplace(1, &HoldToTen, "dpe_testHeld", "at most ten", VQ::ConsoleFunctorFlags::Null);
+        struct Case
+        {
+            const char* edited;
+            Value value;
+            const char* shown;
+            Value expected;
+        };
+        const Case cases[] = {
+            { "dpe_testLocked", Value(true), "dpe_testLocked", Value(false) }, // refused by the console
+            { "dpe_testHeld", Value(int64_t(40)), "dpe_testHeld", Value(int64_t(10)) }, // held to its limit by its callback
+            { "dpe_testLeader", Value(int64_t(4)), "dpe_testFollower", Value(int64_t(8)) }, // another variable set meanwhile
+            { "dpe_testLeader", Value(int64_t(5)), "dpe_testLeader", Value(int64_t(5)) },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.edited);
+            CvarAdapter adapter;
+            Edit(adapter, c.edited, c.value);
+            const Value shown = adapter.GetContents();
+            EXPECT_TRUE(VQ::Dom::Utils::DeepCompareIsEqual(shown[RowOf(shown, c.shown)][1][Key("Value")], c.expected))
+                << c.shown << " shows what the variable does not hold";
+            // The patched document is what a fresh one shows.
+            adapter.NotifyResetDocument(DocumentResetType::HardReset);
+            const Value fresh = adapter.GetContents();
+            EXPECT_TRUE(VQ::Dom::Utils::DeepCompareIsEqual(fresh[RowOf(fresh, c.shown)][1][Key("Value")], c.expected));
+        }
+        EXPECT_EQ(static_cast<int>(*s_held), 10);
+        s_held.reset();
+        s_follower.reset();
+    }
+
+    TEST_F(CvarAdapterTest, AVariableWhoseEditClosesTheEditorLeavesNothingBehind)
+    {
+        VQ::ConsoleDataWrapper<int> closer(1, &CloseTheEditor, "dpe_testCloser", "closes the editor", VQ::ConsoleFunctorFlags::Null);
+        s_closedByItsEdit = std::make_unique<CvarAdapter>();
+        CvarAdapter* const adapter = s_closedByItsEdit.get();
+        std::vector<Patch> patches;
+        DocumentAdapter::ChangedEvent::Handler changed([&patches](const Patch& patch) { patches.push_back(patch); });
+        adapter->ConnectChangedHandler(changed);
+        Edit(*adapter, "dpe_testCloser", Value(int64_t(2)));
+        EXPECT_EQ(s_closedByItsEdit, nullptr);
+        EXPECT_EQ(static_cast<int>(closer), 2);
+        EXPECT_TRUE(patches.empty()) << "a closed editor announces nothing";
+        // The console goes on with the adapter gone.
+        m_console->PerformCommand("dpe_testCloser 3");
+        EXPECT_EQ(static_cast<int>(closer), 3);
+    }
+
+    TEST_F(CvarAdapterTest, WhatAListenerDoesWhileAnEditIsShownLeavesTheAdapterWorking)
+    {
+        VqTest::CallbackCalls<CvarAdapter> calls;
+        calls.make = []
+        {
+            auto adapter = std::make_unique<CvarAdapter>();
+            (void)adapter->GetContents();
+            return adapter;
+        };
+        calls.subscribe = [](CvarAdapter& adapter, std::function<void()> callback) -> std::shared_ptr<void>
+        {
+            auto handler = std::make_shared<DocumentAdapter::ChangedEvent::Handler>([callback](const Patch&) { callback(); });
+            adapter.ConnectChangedHandler(*handler);
+            return handler;
+        };
+        calls.trigger = [this, count = int64_t(3)](CvarAdapter& adapter) mutable { Edit(adapter, "dpe_testCount", Value(++count)); };
+        calls.ask = [](CvarAdapter& adapter) { (void)adapter.GetContents(); };
+        calls.clear = [](CvarAdapter& adapter) { adapter.NotifyResetDocument(DocumentResetType::HardReset); };
+        VqTest::RunCallbackMatrix(calls);
+        m_console->PerformCommand("dpe_testCount 3");
     }
 } // namespace CvarAdapterTests

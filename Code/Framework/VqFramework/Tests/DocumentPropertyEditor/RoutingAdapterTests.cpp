@@ -1,11 +1,15 @@
 #include <VqFramework/DocumentPropertyEditor/DocumentSchema.h>
 #include <VqFramework/DocumentPropertyEditor/RoutingAdapter.h>
 
+#include <VqCore/DOM/DomUtils.h>
+
 #include "Common/NameDictionaryScope.h"
 #include "Common/RecordingTrace.h"
+#include <DocumentPropertyEditor/AdapterCallbackMatrix.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,13 +44,55 @@ namespace RoutingAdapterTests
 
     TEST(RoutingAdapter, MapsPathsUnderTheirRoute)
     {
-        EXPECT_EQ(RoutingAdapter::MapPathToRoute(P("/0/2/1"), P("/5")).ToString(), "/5/2/1");
-        EXPECT_EQ(RoutingAdapter::MapPathToRoute(P("/0"), P("/5")).ToString(), "/5");
+        // Paths inside the mounted Adapter node keep every entry: rows 0 and 3 stay apart under the route.
         VqTest::RecordingTrace trace;
+        EXPECT_EQ(RoutingAdapter::MapPathToRoute(P("/0/2/1"), P("/5")).ToString(), "/5/0/2/1");
+        EXPECT_EQ(RoutingAdapter::MapPathToRoute(P("/0"), P("/5")).ToString(), "/5/0");
         EXPECT_EQ(RoutingAdapter::MapPathToRoute(Path(), P("/5")).ToString(), "/5");
-        EXPECT_EQ(RoutingAdapter::MapPathToRoute(P("/3/1"), P("/5")).ToString(), "/5/1");
-        EXPECT_EQ(trace.Asserts().size(), 2u);
-        EXPECT_TRUE(trace.Saw("All adapter paths should start with /0 for the Adapter tag"));
+        EXPECT_EQ(RoutingAdapter::MapPathToRoute(P("/3/1"), P("/5")).ToString(), "/5/3/1");
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
+    //! Shows the adapter it mounts at /1 in its own document, after an empty row.
+    class ShowingRouter : public RoutingAdapter
+    {
+    public:
+        explicit ShowingRouter(DocumentAdapterPtr shown)
+            : m_shown(shown)
+        {
+            AddRoute(P("/1"), std::move(shown));
+        }
+
+    protected:
+        Value GenerateContents() override
+        {
+            Value contents = Value::CreateNode(GetNodeTypeName<Nodes::Adapter>());
+            contents.ArrayPushBack(Value::CreateNode(GetNodeTypeName<Nodes::Row>()));
+            contents.ArrayPushBack(m_shown->GetContents());
+            return contents;
+        }
+
+    private:
+        DocumentAdapterPtr m_shown;
+    };
+
+    TEST(RoutingAdapter, AMountedEditLandsOnTheRowItChanged)
+    {
+        for (const char* edited : { "/0/1/Value", "/2/1/Value" })
+        {
+            SCOPED_TRACE(edited);
+            auto mounted = std::make_shared<BasicAdapter>(VqTest::Dpe::NumberedRows());
+            ShowingRouter router(mounted);
+            (void)router.GetContents();
+            VqTest::RecordingTrace trace;
+            (void)mounted->RequestContentChange(Patch{ PatchOperation::ReplaceOperation(P(edited), Value(7)) });
+            // The router's document, patched, is what it generates afresh.
+            const Value patched = router.GetContents();
+            router.NotifyResetDocument(DocumentResetType::HardReset);
+            EXPECT_TRUE(VQ::Dom::Utils::DeepCompareIsEqual(patched, router.GetContents()));
+            EXPECT_TRUE(trace.Asserts().empty());
+            EXPECT_TRUE(trace.Warnings().empty()) << trace.Warnings().front();
+        }
     }
 
     TEST(RoutingAdapter, ReReportsMountedChangesAndResets)
@@ -60,9 +106,9 @@ namespace RoutingAdapterTests
         mounted->NotifyContentsChanged(Patch{ PatchOperation::AddOperation(P("/0/4"), Value(1)),
             PatchOperation::MoveOperation(P("/0/3"), P("/0/1")) });
         ASSERT_EQ(recorder.m_patches.size(), 1u);
-        EXPECT_EQ(recorder.m_patches[0][0].GetDestinationPath().ToString(), "/2/4");
-        EXPECT_EQ(recorder.m_patches[0][1].GetDestinationPath().ToString(), "/2/3");
-        EXPECT_EQ(recorder.m_patches[0][1].GetSourcePath().ToString(), "/2/1");
+        EXPECT_EQ(recorder.m_patches[0][0].GetDestinationPath().ToString(), "/2/0/4");
+        EXPECT_EQ(recorder.m_patches[0][1].GetDestinationPath().ToString(), "/2/0/3");
+        EXPECT_EQ(recorder.m_patches[0][1].GetSourcePath().ToString(), "/2/0/1");
 
         mounted->NotifyResetDocument(DocumentResetType::HardReset);
         ASSERT_EQ(recorder.m_patches.size(), 2u);
@@ -111,5 +157,77 @@ namespace RoutingAdapterTests
         nested.RemoveRoute(P("/2"));
         mounted->NotifyResetDocument(DocumentResetType::HardReset);
         EXPECT_EQ(recorder.m_patches.size(), 1u);
+    }
+
+    TEST(RoutingAdapter, NestedRoutersOutliveTheirRouterAndNeverHandRoutesRound)
+    {
+        // Each row ends with the nested router mounting an adapter at /2, and says who re-reports its reset.
+        enum class Reporter
+        {
+            Nested,
+            Top,
+            Second,
+        };
+        struct Case
+        {
+            const char* name;
+            std::function<void(std::unique_ptr<Router>& top, Router& second, Router& nested)> steps;
+            Reporter reporter;
+            bool refused;
+        };
+        const Case cases[] = {
+            { "its router destroyed first", [](auto& top, auto&, auto& nested) { nested.SetRouter(top.get(), P("/1")); top.reset(); },
+                Reporter::Nested, false },
+            { "handed to a second router", [](auto& top, auto& second, auto& nested)
+                { nested.SetRouter(top.get(), P("/1")); nested.SetRouter(&second, P("/3")); top.reset(); }, Reporter::Second, false },
+            { "handed to itself", [](auto&, auto&, auto& nested) { nested.SetRouter(&nested, P("/1")); }, Reporter::Nested, true },
+            { "handed to a router that hands to it", [](auto& top, auto&, auto& nested)
+                { top->SetRouter(&nested, P("/4")); nested.SetRouter(top.get(), P("/1")); }, Reporter::Nested, true },
+            { "let go of its router", [](auto& top, auto&, auto& nested) { nested.SetRouter(top.get(), P("/1")); nested.SetRouter(nullptr, Path()); },
+                Reporter::Nested, false },
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.name);
+            VqTest::RecordingTrace trace;
+            auto top = std::make_unique<Router>();
+            Router second;
+            Router nested;
+            Recorder seenByTop(*top);
+            Recorder seenBySecond(second);
+            Recorder seenByNested(nested);
+            test.steps(top, second, nested);
+            EXPECT_EQ(trace.Asserts().size(), test.refused ? 1u : 0u);
+
+            auto mounted = std::make_shared<BasicAdapter>(Value::CreateNode(GetNodeTypeName<Nodes::Adapter>()));
+            nested.AddRoute(P("/2"), mounted);
+            mounted->NotifyResetDocument(DocumentResetType::HardReset);
+            EXPECT_EQ(seenByNested.m_patches.size(), test.reporter == Reporter::Nested ? 1u : 0u);
+            EXPECT_EQ(seenBySecond.m_patches.size(), test.reporter == Reporter::Second ? 1u : 0u);
+            if (top)
+            {
+                EXPECT_EQ(seenByTop.m_patches.size(), test.reporter == Reporter::Top ? 1u : 0u);
+            }
+            nested.RemoveRoute(P("/2"));
+            mounted->NotifyResetDocument(DocumentResetType::HardReset);
+            EXPECT_EQ(seenByNested.m_patches.size() + seenBySecond.m_patches.size(), 1u) << "unmounted where it was mounted";
+            if (top)
+            {
+                top->SetRouter(nullptr, Path());
+            }
+        }
+    }
+
+    TEST(RoutingAdapterCallbacks, WhatAListenerDoesWhileAMountedEditIsReReportedLeavesTheRouterWorking)
+    {
+        for (const VqTest::Dpe::WhatIsWalked walked : { VqTest::Dpe::WhatIsWalked::TheEditedRow, VqTest::Dpe::WhatIsWalked::TheAdaptersDocument })
+        {
+            VqTest::RunCallbackMatrix(VqTest::Dpe::AdapterStackCalls(
+                [](const std::shared_ptr<BasicAdapter>& source)
+                {
+                    return std::make_shared<ShowingRouter>(source);
+                },
+                walked));
+        }
     }
 } // namespace RoutingAdapterTests

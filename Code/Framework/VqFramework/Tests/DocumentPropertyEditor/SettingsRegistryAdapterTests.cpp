@@ -6,9 +6,12 @@
 
 #include "Common/NameDictionaryScope.h"
 #include "Common/ReflectionApplicationStub.h"
+#include <Support/CallbackMatrix.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -115,12 +118,13 @@ namespace SettingsRegistryAdapterTests
         ASSERT_EQ(m_patches[0].Size(), 1u);
         EXPECT_EQ(m_patches[0][0].GetValue().GetInt64(), 8);
 
-        // A value of another kind writes nothing and shows null.
+        // A value of another kind writes nothing, and the editor goes back to what the registry holds.
         Edit(width, Value(2.5), Nodes::ValueChangeType::FinishedEdit);
         ASSERT_TRUE(m_registry.Get(stored, "/Editor/Width"));
         EXPECT_EQ(stored, 8);
         ASSERT_EQ(m_patches.size(), 2u);
-        EXPECT_TRUE(m_patches[1][0].GetValue().IsNull());
+        ASSERT_EQ(m_patches[1][0].GetValue().GetType(), VQ::Dom::Type::Int64);
+        EXPECT_EQ(m_patches[1][0].GetValue().GetInt64(), 8);
     }
 
     TEST_F(SettingsRegistryAdapterTest, ChangesMadeElsewhereRegenerateTheDocument)
@@ -169,6 +173,91 @@ namespace SettingsRegistryAdapterTests
             m_registry.Set("/Editor/Width", VQ::s64(3));
             m_registry.Set("/Editor/Ratio", 0.5);
         }
+    }
+
+    TEST_F(SettingsRegistryAdapterTest, WhatANotifierDoesWhileAnEditIsWrittenLeavesNoFreedWriteBack)
+    {
+        // Other code answers the adapter's own write: by regenerating its document (which replaces the
+        // write-back being run), by editing the same key again through it, or by closing the editor.
+        enum class Answer
+        {
+            Regenerate,
+            EditAgain,
+            Close,
+        };
+        for (const Answer answer : { Answer::Regenerate, Answer::EditAgain, Answer::Close })
+        {
+            SCOPED_TRACE(static_cast<int>(answer));
+            m_registry.Set("/Editor/Width", VQ::s64(3));
+            m_adapter = std::make_unique<SettingsRegistryAdapter>(&m_tracker);
+            m_adapter->ConnectChangedHandler(m_changed);
+            m_patches.clear();
+            const Value width = *FindRow(Editor(), "Width");
+            bool answered = false;
+            auto notifier = m_registry.RegisterNotifier(
+                [&](const VQ::SettingsRegistryInterface::NotifyEventArgs& args)
+                {
+                    if (answered || args.m_jsonKeyPath != "/Editor/Width")
+                    {
+                        return;
+                    }
+                    answered = true;
+                    switch (answer)
+                    {
+                    case Answer::Regenerate:
+                        m_adapter->NotifyResetDocument(DocumentResetType::HardReset);
+                        (void)m_adapter->GetContents();
+                        break;
+                    case Answer::EditAgain:
+                        Edit(width, Value(VQ::s64(9)), Nodes::ValueChangeType::FinishedEdit);
+                        break;
+                    case Answer::Close:
+                        m_adapter.reset();
+                        break;
+                    }
+                });
+            Edit(width, Value(VQ::s64(8)), Nodes::ValueChangeType::FinishedEdit);
+            EXPECT_TRUE(answered);
+            VQ::s64 stored = 0;
+            ASSERT_TRUE(m_registry.Get(stored, "/Editor/Width"));
+            if (!m_adapter)
+            {
+                EXPECT_EQ(stored, 8);
+                continue;
+            }
+            EXPECT_EQ((*FindRow(Editor(), "Width"))[1][Key("Value")].GetInt64(), stored) << "the editor shows what the registry holds";
+            // The adapter still works: a later edit is written and answered.
+            m_patches.clear();
+            Edit(*FindRow(Editor(), "Width"), Value(VQ::s64(4)), Nodes::ValueChangeType::FinishedEdit);
+            ASSERT_TRUE(m_registry.Get(stored, "/Editor/Width"));
+            EXPECT_EQ(stored, 4);
+            EXPECT_FALSE(m_patches.empty());
+        }
+    }
+
+    TEST_F(SettingsRegistryAdapterTest, WhatAListenerDoesWhileAnEditIsAnsweredLeavesTheAdapterWorking)
+    {
+        VqTest::CallbackCalls<SettingsRegistryAdapter> calls;
+        calls.make = [this]
+        {
+            auto adapter = std::make_unique<SettingsRegistryAdapter>(&m_tracker);
+            (void)adapter->GetContents();
+            return adapter;
+        };
+        calls.subscribe = [](SettingsRegistryAdapter& adapter, std::function<void()> callback) -> std::shared_ptr<void>
+        {
+            auto handler = std::make_shared<DocumentAdapter::ChangedEvent::Handler>([callback](const Patch&) { callback(); });
+            adapter.ConnectChangedHandler(*handler);
+            return handler;
+        };
+        calls.trigger = [this, width = VQ::s64(10)](SettingsRegistryAdapter& adapter) mutable
+        {
+            const Value contents = adapter.GetContents();
+            Edit(*FindRow(*FindRow(contents[0], "Editor"), "Width"), Value(++width), Nodes::ValueChangeType::FinishedEdit);
+        };
+        calls.ask = [](SettingsRegistryAdapter& adapter) { (void)adapter.GetContents(); };
+        calls.clear = [](SettingsRegistryAdapter& adapter) { adapter.NotifyResetDocument(DocumentResetType::HardReset); };
+        VqTest::RunCallbackMatrix(calls);
     }
 
     TEST(SettingsRegistryAdapter, WithoutATrackerItShowsTheFallback)

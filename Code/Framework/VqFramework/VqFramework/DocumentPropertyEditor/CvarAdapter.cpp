@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <tuple>
+#include <utility>
 
 namespace VQ::DocumentPropertyEditor
 {
@@ -290,17 +291,39 @@ namespace VQ::DocumentPropertyEditor
             {
                 arguments.push_back(VQStd::string_view(text.data(), text.size()));
             }
-            m_isApplyingEdit = true;
+            // The variable's own callbacks run inside the command: they may hold it to a limit, set other
+            // variables (whose rows are rebuilt as usual), or close the editor, which lets go of this adapter.
+            Applying applying{ &name };
+            applying.m_outer = std::exchange(m_applying, &applying);
             (void)console->PerformCommand(name, arguments, ConsoleSilentMode::NotSilent, ConsoleInvokedFrom::Default, ConsoleFunctorFlags::Null,
                 ConsoleFunctorFlags::IsReadOnly);
-            m_isApplyingEdit = false;
-            m_adapter->OnContentsChanged(path, value);
+            if (applying.m_destroyed)
+            {
+                if (applying.m_outer)
+                {
+                    applying.m_outer->m_destroyed = true;
+                }
+                return;
+            }
+            m_applying = applying.m_outer;
+            // The document shows what the variable holds, refused or changed by its callback, not what was sent.
+            const ConsoleFunctorBase* const after = console->FindCommand(name, ConsoleFunctorFlags::Null);
+            if (after && TypeMatches<T>(after->GetTypeId()))
+            {
+                m_adapter->OnContentsChanged(path, ToDom<T>(ReadValue<T>(*after)));
+            }
         }
 
         void OnCommandInvoked(VQStd::string_view command, const ConsoleCommandContainer&, ConsoleFunctorFlags, ConsoleInvokedFrom)
         {
-            if (m_isApplyingEdit || command.empty())
+            if (command.empty())
             {
+                return;
+            }
+            if (m_applying && !m_applying->m_ownCommandSeen && command == *m_applying->m_name)
+            {
+                // The edit's own command: the edit itself shows its outcome.
+                m_applying->m_ownCommandSeen = true;
                 return;
             }
             IConsole* console = Interface<IConsole>::Get();
@@ -329,9 +352,26 @@ namespace VQ::DocumentPropertyEditor
             }
         }
 
+        ~Impl()
+        {
+            for (Applying* applying = m_applying; applying; applying = applying->m_outer)
+            {
+                applying->m_destroyed = true;
+            }
+        }
+
+        //! An edit whose command is being performed; a callback of the variable may edit again, inside it.
+        struct Applying
+        {
+            const VQStd::string* m_name;
+            bool m_ownCommandSeen = false;
+            bool m_destroyed = false;
+            Applying* m_outer = nullptr;
+        };
+
         CvarAdapter* m_adapter;
         CommandHandler m_commandHandler;
-        bool m_isApplyingEdit = false;
+        Applying* m_applying = nullptr;
     };
 
     CvarAdapter::CvarAdapter()

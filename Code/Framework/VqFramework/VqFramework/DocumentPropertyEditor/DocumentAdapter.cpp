@@ -9,6 +9,8 @@
 #include <VqCore/DOM/DomUtils.h>
 #include <VqCore/Debug/Report.h>
 
+#include <utility>
+
 VQ_CVAR(bool, ed_debugDocumentPropertyEditorUpdates, false, nullptr, static_cast<VQ::ConsoleFunctorFlags>(1),
     "If set, enables debugging change notifications on DocumentPropertyEditor adapters by validating their contents match their "
     "emitted patches");
@@ -218,7 +220,7 @@ namespace VQ::DocumentPropertyEditor
         }
         // A listener may destroy the adapter while it is told: then nothing of it is touched again.
         bool destroyed = false;
-        m_destroyedWhileAnnouncing = &destroyed;
+        bool* const outerDestroyed = std::exchange(m_destroyedWhileAnnouncing, &destroyed);
         m_announcingChange = true;
         m_changedEvent.Signal(*change);
         for (std::size_t next = 0; !destroyed && next < m_waitingAnnouncements.size(); ++next)
@@ -236,12 +238,16 @@ namespace VQ::DocumentPropertyEditor
         }
         if (destroyed)
         {
+            if (outerDestroyed)
+            {
+                *outerDestroyed = true;
+            }
             return;
         }
         m_waitingAnnouncements.clear();
         m_resetWaiting = false;
         m_announcingChange = false;
-        m_destroyedWhileAnnouncing = nullptr;
+        m_destroyedWhileAnnouncing = outerDestroyed;
     }
 
     void DocumentAdapter::NotifyResetDocument(DocumentResetType resetType)
@@ -303,7 +309,20 @@ namespace VQ::DocumentPropertyEditor
 
     Dom::Value DocumentAdapter::SendAdapterMessage(const AdapterMessage& message)
     {
+        // Handling a message may let go of the adapter (an edit whose write closes the editor): its listeners
+        // then hear nothing of it.
+        bool destroyed = false;
+        bool* const outerDestroyed = std::exchange(m_destroyedWhileAnnouncing, &destroyed);
         Dom::Value result = HandleMessage(message);
+        if (destroyed)
+        {
+            if (outerDestroyed)
+            {
+                *outerDestroyed = true;
+            }
+            return result;
+        }
+        m_destroyedWhileAnnouncing = outerDestroyed;
         m_messageEvent.Signal(message, result);
         return result;
     }

@@ -2,9 +2,20 @@
 
 #include <VqCore/Debug/Report.h>
 
+#include <vector>
+
 namespace VQ::DocumentPropertyEditor
 {
-    RoutingAdapter::~RoutingAdapter() = default;
+    RoutingAdapter::~RoutingAdapter()
+    {
+        // Adapters that handed their routes here keep their own from now on, as top-most routers.
+        for (RoutingAdapter* nested : m_handingRoutesHere)
+        {
+            nested->m_router = nullptr;
+            nested->m_routeInRouter = Dom::Path();
+        }
+        RoutingAdapter::SetRouter(nullptr, Dom::Path());
+    }
 
     void RoutingAdapter::AddRoute(const Dom::Path& route, DocumentAdapterPtr adapter)
     {
@@ -54,15 +65,35 @@ namespace VQ::DocumentPropertyEditor
 
     void RoutingAdapter::SetRouter(RoutingAdapter* router, const Dom::Path& route)
     {
+        for (const RoutingAdapter* above = router; above; above = above->m_router)
+        {
+            if (above == this)
+            {
+                VQ_Assert(false, "A routing adapter cannot hand its routes to a router that hands them back to it");
+                return;
+            }
+        }
+        if (router != m_router)
+        {
+            if (m_router)
+            {
+                std::erase(m_router->m_handingRoutesHere, this);
+            }
+            if (router)
+            {
+                router->m_handingRoutesHere.push_back(this);
+            }
+        }
         m_router = router;
         m_routeInRouter = route;
     }
 
     Dom::Path RoutingAdapter::MapPathToRoute(const Dom::Path& path, const Dom::Path& route)
     {
+        // A mounted adapter's paths start inside its Adapter node (its first entry is a row), and a reset puts
+        // that node at the route: every entry is kept, or an edit of one row would land on another.
         Dom::Path mapped = route;
-        VQ_Assert(path.Size() != 0 && path[0].IsIndex() && path[0].GetIndex() == 0, "All adapter paths should start with /0 for the Adapter tag");
-        for (std::size_t position = 1; position < path.Size(); ++position)
+        for (std::size_t position = 0; position < path.Size(); ++position)
         {
             mapped.Push(path[position]);
         }

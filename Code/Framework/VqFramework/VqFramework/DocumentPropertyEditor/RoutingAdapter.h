@@ -7,6 +7,7 @@
 #include <VqFramework/DocumentPropertyEditor/DocumentAdapter.h>
 
 #include <VqCore/DOM/DomPrefixTree.h>
+#include <VqCore/std/containers.h>
 
 #include <memory>
 
@@ -22,9 +23,10 @@ namespace VQ::DocumentPropertyEditor
         void RemoveRoute(const Dom::Path& route);
         void ClearRoutes();
 
+        //! A router that hands its routes back to this adapter, itself included, is refused: routes would go round.
         void SetRouter(RoutingAdapter* router, const Dom::Path& route) override;
 
-        //! The route followed by the path's entries after its first (the Adapter node's /0).
+        //! The route followed by the path, a path inside the mounted adapter's Adapter node.
         static Dom::Path MapPathToRoute(const Dom::Path& path, const Dom::Path& route);
         static Dom::Patch MapPatchToRoute(const Dom::Patch& patch, const Dom::Path& route);
 
@@ -41,5 +43,7 @@ namespace VQ::DocumentPropertyEditor
         Dom::DomPrefixTree<std::unique_ptr<RouteEntry>> m_routes;
         RoutingAdapter* m_router = nullptr;
         Dom::Path m_routeInRouter;
+        //! The adapters that hand their routes to this one: told when it goes, so that none holds it then.
+        VQStd::vector<RoutingAdapter*> m_handingRoutesHere;
     };
 } // namespace VQ::DocumentPropertyEditor

@@ -75,24 +75,30 @@ namespace VQ::DocumentPropertyEditor
             m_registryChangeHandler = m_tracker->GetSettingsRegistry().RegisterNotifier(
                 [this](const SettingsRegistryInterface::NotifyEventArgs& args)
                 {
-                    if (!m_writingToRegistry)
+                    if (!m_write)
                     {
                         NotifyResetDocument(DocumentResetType::SoftReset);
                         return;
                     }
-                    // The adapter's own write is already in its document; a change other code makes while
+                    // The adapter's own write is answered by its edit; a change other code makes while
                     // it writes (a notifier answering the write) is shown once the write is done.
-                    if (!m_ownNotificationSeen && args.m_jsonKeyPath == m_writingKey)
+                    if (!m_write->m_ownNotificationSeen && args.m_jsonKeyPath == m_write->m_key)
                     {
-                        m_ownNotificationSeen = true;
+                        m_write->m_ownNotificationSeen = true;
                         return;
                     }
-                    m_changedWhileWriting = true;
+                    m_write->m_changedMeanwhile = true;
                 });
         }
     }
 
-    SettingsRegistryAdapter::~SettingsRegistryAdapter() = default;
+    SettingsRegistryAdapter::~SettingsRegistryAdapter()
+    {
+        if (m_destroyedWhileEditing)
+        {
+            *m_destroyedWhileEditing = true;
+        }
+    }
 
     Dom::Value SettingsRegistryAdapter::GenerateContents()
     {
@@ -177,20 +183,16 @@ namespace VQ::DocumentPropertyEditor
         m_adapterBuilder.AddMessageHandler(this, Nodes::PropertyEditor::OnChanged.GetName(), Dom::Value());
         m_editTargets.SetValue(m_adapterBuilder.GetCurrentPath(),
             { VQStd::string(path.data(), path.size()),
-                [this, registry](VQStd::string_view key, const Dom::Value& newValue) -> Dom::Value
+                [registry](VQStd::string_view key, const Dom::Value& newValue) -> Dom::Value
                 {
-                    if (!ScalarKind<T>::Accepts(newValue))
+                    if (ScalarKind<T>::Accepts(newValue))
                     {
-                        return Dom::Value();
+                        registry->Set(key, ScalarKind<T>::From(newValue));
                     }
-                    const auto written = ScalarKind<T>::From(newValue);
-                    m_writingToRegistry = true;
-                    m_writingKey = key;
-                    m_ownNotificationSeen = false;
-                    registry->Set(key, written);
-                    m_writingToRegistry = false;
-                    m_writingKey = {};
-                    return ToDom(written);
+                    // The editor shows what the registry holds: a value of another kind, a refused write or
+                    // a notifier holding the key to a limit leaves it other than the edit.
+                    T held{};
+                    return registry->Get(held, key) ? ToDom(held) : Dom::Value();
                 } });
         m_adapterBuilder.EndPropertyEditor();
         return true;
@@ -237,14 +239,42 @@ namespace VQ::DocumentPropertyEditor
                 {
                     return;
                 }
-                m_changedWhileWriting = false;
-                Dom::Value written = target->m_applyEdit(target->m_settingsKey, value);
+                // A notifier answering the write may regenerate the document, which replaces the target, edit
+                // again, or let go of the adapter: the edit works on its own copy and checks that the adapter stays.
+                const SettingsRegistryDomData edit = *target;
+                Write write{ edit.m_settingsKey };
+                Write* const outerWrite = std::exchange(m_write, &write);
+                bool destroyed = false;
+                bool* const outerDestroyed = std::exchange(m_destroyedWhileEditing, &destroyed);
+                const auto gone = [&destroyed, outerDestroyed]
+                {
+                    if (destroyed && outerDestroyed)
+                    {
+                        *outerDestroyed = true;
+                    }
+                    return destroyed;
+                };
+                Dom::Value written = edit.m_applyEdit(edit.m_settingsKey, value);
+                if (gone())
+                {
+                    return;
+                }
+                m_write = outerWrite;
                 NotifyContentsChanged(
                     Dom::Patch{ Dom::PatchOperation::ReplaceOperation(origin / Nodes::PropertyEditor::Value.GetName(), std::move(written)) });
-                if (std::exchange(m_changedWhileWriting, false))
+                if (gone())
+                {
+                    return;
+                }
+                if (write.m_changedMeanwhile)
                 {
                     NotifyResetDocument(DocumentResetType::SoftReset);
+                    if (gone())
+                    {
+                        return;
+                    }
                 }
+                m_destroyedWhileEditing = outerDestroyed;
             });
         if (!changed)
         {

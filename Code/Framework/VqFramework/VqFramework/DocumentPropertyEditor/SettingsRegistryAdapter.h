@@ -55,10 +55,16 @@ namespace VQ::DocumentPropertyEditor
         SettingsRegistryOriginTracker* m_tracker = nullptr;
         SettingsRegistryInterface::NotifyEventHandler m_registryChangeHandler;
         Dom::DomPrefixTree<SettingsRegistryDomData> m_editTargets;
-        bool m_writingToRegistry = false;
-        // While writing: the key written, whether its own notification came, and whether any other did.
-        VQStd::string_view m_writingKey;
-        bool m_ownNotificationSeen = false;
-        bool m_changedWhileWriting = false;
+        //! An edit being written: the key, whether its own notification came, and whether any other did.
+        struct Write
+        {
+            VQStd::string_view m_key;
+            bool m_ownNotificationSeen = false;
+            bool m_changedMeanwhile = false;
+        };
+        //! The innermost edit being written (a notifier may edit again); null while none is.
+        Write* m_write = nullptr;
+        //! Set when the adapter goes while an edit is written or announced, so that the edit touches it no more.
+        bool* m_destroyedWhileEditing = nullptr;
     };
 } // namespace VQ::DocumentPropertyEditor

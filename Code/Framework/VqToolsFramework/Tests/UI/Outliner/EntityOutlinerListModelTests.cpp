@@ -4,6 +4,8 @@
 #include <VqToolsFramework/UI/EditorEntityUi/EditorEntityUiHandlerBase.h>
 #include <VqToolsFramework/UI/Outliner/EntityOutlinerListModel.h>
 
+#include <Support/CallbackMatrix.h>
+
 #include <QSignalSpy>
 
 #include <QIcon>
@@ -359,5 +361,63 @@ namespace
         ASSERT_EQ(removed.count(), 1);
         EXPECT_EQ(removed[0][1].toInt(), 1);
         EXPECT_EQ(m_model->rowCount(Row(1)), 1);
+    }
+
+    TEST_F(OutlinerModelTest, WhatASelectionListenerDoesDuringAPassLeavesTheModelWorking)
+    {
+        // The pass announces the selection of a restored entity (Echo, which has no children) to the model's listeners.
+        VqTest::CallbackCalls<Model> calls;
+        calls.make = []
+        {
+            auto model = std::make_unique<Model>();
+            model->Initialize();
+            Turn();
+            return model;
+        };
+        calls.subscribe = [](Model& model, std::function<void()> callback) -> std::shared_ptr<void>
+        {
+            auto connection = std::make_shared<QMetaObject::Connection>(
+                QObject::connect(&model, &Model::SelectEntity, [callback](VQ::EntityId, bool) { callback(); }));
+            return std::shared_ptr<void>(connection.get(), [connection](void*) { QObject::disconnect(*connection); });
+        };
+        calls.trigger = [](Model& model)
+        {
+            model.RestoreDescendantSelection(VQ::EntityId(4));
+            Turn();
+        };
+        calls.ask = [](Model& model)
+        {
+            (void)model.rowCount();
+            (void)model.data(model.GetIndexFromEntity(VQ::EntityId(4)), Model::SelectedRole);
+        };
+        calls.clear = [](Model&)
+        {
+            VqToolsFramework::EditorEntityInfoNotificationBus::Broadcast(&VqToolsFramework::EditorEntityInfoNotifications::OnEntityInfoResetBegin);
+            VqToolsFramework::EditorEntityInfoNotificationBus::Broadcast(&VqToolsFramework::EditorEntityInfoNotifications::OnEntityInfoResetEnd);
+        };
+        // A Qt model goes with deleteLater from inside its own signals, as any item model.
+        calls.destroyableFromInside = false;
+        VqTest::RunCallbackMatrix(calls);
+    }
+
+    TEST_F(OutlinerModelTest, InitializedTwiceOrDestroyedWithItsPassesQueuedTheModelStaysSound)
+    {
+        // Initialised twice: each notification still reaches the model once.
+        m_model->Initialize();
+        QSignalSpy changed(m_model.get(), &QAbstractItemModel::dataChanged);
+        VqToolsFramework::ContainerEntityNotificationBus::Event(
+            m_context.m_contextId, &VqToolsFramework::ContainerEntityNotifications::OnContainerEntityStatusChanged, VQ::EntityId(1), true);
+        EXPECT_EQ(changed.count(), 1);
+
+        // Destroyed with an update pass, a reset's end and a filter reapply queued: none of them runs on it afterwards.
+        m_model->QueueEntityUpdate(VQ::EntityId(2));
+        VqToolsFramework::EditorEntityInfoNotificationBus::Broadcast(&VqToolsFramework::EditorEntityInfoNotifications::OnEntityInfoResetBegin);
+        VqToolsFramework::EditorEntityInfoNotificationBus::Broadcast(&VqToolsFramework::EditorEntityInfoNotifications::OnEntityInfoResetEnd);
+        m_model.reset();
+        Turn();
+        VqToolsFramework::EditorEntityInfoNotificationBus::Broadcast(&VqToolsFramework::EditorEntityInfoNotifications::OnEntityInfoUpdatedSelection, VQ::EntityId(4), true);
+        m_model = std::make_unique<Model>();
+        m_model->Initialize();
+        EXPECT_EQ(m_model->rowCount(), 2);
     }
 } // namespace

@@ -5,6 +5,10 @@
 
 #include <QStandardItemModel>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -87,5 +91,55 @@ namespace
         m_proxy->setSourceModel(&other);
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "EntityOutlinerContainerProxyModel requires an EntityOutlinerListModel as its source ." });
         m_proxy->setSourceModel(nullptr);
+    }
+
+    TEST_F(OutlinerProxyTest, SourcesSetAgainReplacedOrDestroyedFirstLeaveTheProxyShowingTheCurrentOne)
+    {
+        struct Case
+        {
+            const char* name;
+            std::function<void()> steps;
+            std::vector<std::string> shown;
+        };
+        const Case cases[] = {
+            { "the same source twice", [this] { m_proxy->setSourceModel(m_model.get()); }, { "Alpha", "Echo" } },
+            { "the source destroyed first", [this] { m_model.reset(); }, {} },
+            { "a new source after the old one went", [this]
+                {
+                    m_model.reset();
+                    m_model = std::make_unique<EntityOutlinerListModel>();
+                    m_model->Initialize();
+                    m_proxy->setSourceModel(m_model.get());
+                },
+                { "Alpha", "Echo" } },
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.name);
+            test.steps();
+            Turn(); // the list model's passes, if one is left to run them
+            std::vector<std::string> names;
+            for (int row = 0; row < m_proxy->rowCount(); ++row)
+            {
+                names.push_back(m_proxy->index(row, 0).data().toString().toStdString());
+            }
+            EXPECT_EQ(names, test.shown);
+            EXPECT_TRUE(m_trace.Asserts().empty());
+            if (m_model)
+            {
+                // Containers still hide their content through whichever source is shown.
+                m_services.m_closed = { 1 };
+                m_proxy->UpdateFilter();
+                EXPECT_TRUE(Shown(1).empty());
+                m_services.m_closed.clear();
+                m_proxy->UpdateFilter();
+            }
+            else
+            {
+                m_model = std::make_unique<EntityOutlinerListModel>();
+                m_model->Initialize();
+                m_proxy->setSourceModel(m_model.get());
+            }
+        }
     }
 } // namespace

@@ -38,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <utility>
 #include <memory>
@@ -388,6 +389,74 @@ namespace
         EXPECT_EQ(ids(m_host.m_selection), (std::set<VQ::u64>{ 3, 4 })) << "nothing echoed back to the editor";
         EXPECT_EQ(m_host.m_markedTogether.size(), requests);
         EXPECT_EQ(m_host.m_stack.GetTopIndex(), 3);
+    }
+
+    TEST_F(OutlinerWidgetSelectionTest, WhatTheEditorDoesWhileAClickIsPushedLeavesTreeAndEditorAgreeing)
+    {
+        const auto editorSays = [this](VQ::u64 id, bool selected)
+        {
+            if (selected)
+            {
+                m_host.MarkEntitySelected(VQ::EntityId(id));
+            }
+            else
+            {
+                m_host.MarkEntitiesDeselected(Ids({ id }));
+            }
+            EditorSelects(id, selected);
+        };
+        struct Case
+        {
+            const char* name;
+            std::function<void()> fromInside;
+            std::vector<VQ::u64> selectedAfter;
+        };
+        const Case cases[] = {
+            { "the editor refuses the entity", [&] { editorSays(3, false); }, {} },
+            { "the editor selects another as well", [&] { editorSays(4, true); }, { 3, 4 } },
+            { "the tree's selection changes again",
+                [this] { Tree().selectionModel()->select(IndexOf(4), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows); },
+                { 4 } },
+            { "a question to the panel", [this] { EXPECT_TRUE(IndexOf(3).isValid()); }, { 3 } },
+            { "the panel closes", [this] { m_widget.release()->deleteLater(); }, { 3 } },
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.name);
+            if (!m_widget)
+            {
+                m_widget = std::make_unique<EntityOutlinerWidget>();
+                m_widget->resize(400, 500);
+                m_widget->show();
+                Turn();
+            }
+            Tree().clearSelection();
+            Turn();
+            m_host.m_selection.clear();
+            m_host.m_whileMarkingSelected = test.fromInside;
+            Click(3);
+            Turn();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            std::vector<VQ::u64> editor;
+            for (const VQ::EntityId& id : m_host.m_selection)
+            {
+                editor.push_back(VQ::u64(id));
+            }
+            std::sort(editor.begin(), editor.end());
+            EXPECT_EQ(editor, test.selectedAfter);
+            if (!m_widget)
+            {
+                continue;
+            }
+            std::vector<VQ::u64> tree;
+            for (const QModelIndex& row : Tree().selectionModel()->selectedRows())
+            {
+                tree.push_back(VQ::u64(m_widget->GetEntityIdFromIndex(row)));
+            }
+            std::sort(tree.begin(), tree.end());
+            EXPECT_EQ(tree, editor) << "the tree shows the editor's selection";
+            EXPECT_EQ(Status(), QString("Selected Entities: %1").arg(editor.size()));
+        }
     }
 
     TEST_F(OutlinerWidgetSelectionTest, AnIndexMadeCurrentIsTheEditorsWholeSelection)
@@ -985,6 +1054,43 @@ namespace
         VqToolsFramework::EditorEntityContextNotificationBus::Broadcast(
             &VqToolsFramework::EditorEntityContextNotification::OnFocusInEntityOutliner, Ids({}));
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "VQStd::vector<>::front - container is empty!" });
+    }
+
+    TEST_F(OutlinerScrollTest, AFocusOnEntitiesWithoutRowsScrollsToTheOthersAndLeavesLaterScrollsAsTheyWere)
+    {
+        // 999 has no row. Afterwards, with Expand Selected off, new content still shows its top-level ancestor.
+        struct Case
+        {
+            const char* name;
+            VqToolsFramework::EntityIdList focused;
+            VQ::u64 top;
+        };
+        const Case cases[] = {
+            { "a row and an entity without one", Ids({ 999, 3 }), 3 },
+            { "only an entity without a row", Ids({ 999 }), 1 },
+            { "nothing", Ids({}), 1 },
+        };
+        m_widget->OnDisplayOptionChanged(DisplayOption::AutoExpand, false);
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.name);
+            Tree().scrollToTop();
+            VqToolsFramework::EditorEntityContextNotificationBus::Broadcast(
+                &VqToolsFramework::EditorEntityContextNotification::OnFocusInEntityOutliner, test.focused);
+            if (test.top != 1)
+            {
+                WaitUntil([&] { return Top() == test.top; });
+            }
+            else
+            {
+                Wait(40);
+            }
+            EXPECT_EQ(Top(), test.top);
+            Tree().scrollToTop();
+            Request(62);
+            WaitUntil([this] { return Top() == 60u; });
+            EXPECT_EQ(Top(), 60u) << "a later scroll goes to the top-level ancestor";
+        }
     }
 
     TEST_F(OutlinerWidgetSelectionTest, AThousandDeselectionsRebuildTheTreeSelectionFromTheEditor)

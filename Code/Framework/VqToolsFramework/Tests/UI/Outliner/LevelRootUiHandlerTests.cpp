@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 namespace
 {
     using VqToolsFramework::LevelRootUiHandler;
@@ -29,6 +32,11 @@ namespace
         Result FocusOnOwningPrefab(VQ::EntityId entityId) override
         {
             m_focusRequests.push_back(VQ::u64(entityId));
+            // What the editor does as the focus changes, once, while the request runs.
+            if (std::function<void()> answer = std::exchange(m_whileFocusing, nullptr))
+            {
+                answer();
+            }
             return Result::Success();
         }
         Result FocusOnParentOfFocusedPrefab(VQ::Uuid) override { return Result::Failure("not here"); }
@@ -41,6 +49,7 @@ namespace
         int GetPrefabFocusPathLength(VQ::Uuid) const override { return 0; }
         void SetPrefabEditScope(VQ::Uuid, VqToolsFramework::Prefab::PrefabEditScope) override {}
 
+        std::function<void()> m_whileFocusing;
         std::set<VQ::u64> m_focused;
         std::vector<VQ::u64> m_focusRequests;
         VQ::IO::Path m_path;
@@ -193,6 +202,45 @@ namespace
         m_focus.m_focused = { 42 };
         EXPECT_TRUE(m_handler->OnOutlinerItemDoubleClick(m_model.index(0, 0)));
         EXPECT_EQ(m_focus.m_focusRequests.size(), 1u) << "already focused: not asked again";
+    }
+
+    TEST_F(LevelRootUiHandlerTest, WhatTheFocusChangeDoesInsideADoubleClickLeavesTheRegistrySound)
+    {
+        m_model.setData(m_model.index(0, 0), QVariant::fromValue<qulonglong>(42), Qt::UserRole + 2);
+        struct Case
+        {
+            const char* name;
+            std::function<void()> fromInside;
+            std::size_t requests;
+            bool handedOutAfter;
+        };
+        const Case cases[] = {
+            { "the same double click again", [this] { EXPECT_TRUE(m_handler->OnOutlinerItemDoubleClick(m_model.index(0, 0))); }, 2, true },
+            { "a question to the handler", [this] { EXPECT_FALSE(m_handler->CanRename(VQ::EntityId(42))); }, 1, true },
+            { "the level entity unregistered", [this] { EXPECT_TRUE(m_registry.UnregisterEntity(VQ::EntityId(42))); }, 1, false },
+            { "the handler destroyed", [this] { m_handler.reset(); }, 1, false },
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.name);
+            if (!m_handler)
+            {
+                m_handler = std::make_unique<LevelRootUiHandler>();
+            }
+            (void)m_registry.UnregisterEntity(VQ::EntityId(42));
+            ASSERT_TRUE(m_registry.RegisterEntity(VQ::EntityId(42), m_handler->GetHandlerId()));
+            m_focus.m_focusRequests.clear();
+            m_focus.m_whileFocusing = test.fromInside;
+            LevelRootUiHandler* const clicked = m_handler.get();
+            EXPECT_TRUE(clicked->OnOutlinerItemDoubleClick(m_model.index(0, 0)));
+            EXPECT_EQ(m_focus.m_focusRequests.size(), test.requests);
+            EXPECT_EQ(m_registry.GetHandler(VQ::EntityId(42)), test.handedOutAfter ? m_handler.get() : nullptr);
+        }
+        // A handler made again registers anew and is handed out for the level.
+        m_handler = std::make_unique<LevelRootUiHandler>();
+        ASSERT_TRUE(m_registry.RegisterEntity(VQ::EntityId(42), m_handler->GetHandlerId()));
+        EXPECT_EQ(m_registry.GetHandler(VQ::EntityId(42)), m_handler.get());
+        EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
     TEST(LevelRootUiHandlerAlone, MissingPrefabInterfacesAreReported)

@@ -299,21 +299,29 @@ namespace VqToolsFramework
 
     void EntityOutlinerWidget::OnFocusInEntityOutliner(const EntityIdList& entityIdList)
     {
-        m_focusInEntityOutliner = true;
         if (entityIdList.empty())
         {
             VQ_Assert(false, "VQStd::vector<>::front - container is empty!");
             return;
         }
-        QModelIndex first = GetIndexFromEntityId(entityIdList.front());
+        // Entities without a row (filtered out, not added yet) have nowhere to scroll to: the first row of the
+        // others is taken. The focus scroll is marked only when one is queued, since only a scroll clears it and
+        // while it is marked new content is scrolled to itself instead of its top-level ancestor.
+        QModelIndex first;
         for (const VQ::EntityId& entityId : entityIdList)
         {
             const QModelIndex index = GetIndexFromEntityId(entityId);
-            if (index < first)
+            if (index.isValid() && (!first.isValid() || index < first))
             {
                 first = index;
             }
         }
+        if (!first.isValid())
+        {
+            return;
+        }
+        // A request right after a drop is taken by the drop and scrolls nowhere.
+        m_focusInEntityOutliner = !m_dropOperationInProgress;
         QueueScrollToNewContent(GetEntityIdFromIndex(first));
     }
 } // namespace VqToolsFramework
