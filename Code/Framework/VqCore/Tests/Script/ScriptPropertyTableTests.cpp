@@ -183,3 +183,50 @@ TEST_F(ScriptPropertyTableTest, CopyingReplacesEntriesOfAnotherKindAndDropsThose
     Publish(*clone, "twin");
     EXPECT_TRUE(Check("twin[1] == 42"));
 }
+
+// A script may keep the proxy after the table lets it go (in-place controls turned off, the property rebuilt,
+// its component destroyed): the proxy then stands for nothing, and every use of it says so.
+TEST_F(ScriptPropertyTableTest, AProxyKeptPastItsTableStandsForNothing)
+{
+    // Reads, writes and walks are reported; a length is quietly 0.
+    struct Use
+    {
+        const char* m_script;
+        bool m_reported;
+    };
+    const Use uses[] = {
+        { "v = p.x", true },
+        { "p.x = 2", true },
+        { "for k, v in pairs(p) do seen = k end", true },
+        { "for i, v in ipairs(p) do seen = i end", true },
+        { "v = #p", false },
+        { "v = p.length()", false },
+    };
+    for (const bool disableFirst : { true, false })
+    {
+        SCOPED_TRACE(disableFirst ? "in-place controls turned off, then destroyed" : "destroyed while in place");
+        auto table = MakeTable("{ 1, 2, x = 1 }");
+        table->EnableInPlaceControls();
+        Publish(*table, "p");
+        ASSERT_TRUE(Check("p.x == 1"));
+        if (disableFirst)
+        {
+            table->DisableInPlaceControls();
+        }
+        table.reset();
+        ASSERT_TRUE(m_context.Execute("seen = nil"));
+        for (const Use& use : uses)
+        {
+            m_trace.Clear();
+            m_errors.clear();
+            ASSERT_TRUE(m_context.Execute("v = nil"));
+            m_context.Execute(use.m_script);
+            EXPECT_EQ(m_trace.Asserts().size() + m_errors.size() > 0, use.m_reported) << use.m_script;
+            if (!use.m_reported)
+            {
+                EXPECT_TRUE(Check("v == 0")) << use.m_script;
+            }
+        }
+        EXPECT_TRUE(Check("p.x == nil and seen == nil"));
+    }
+}
