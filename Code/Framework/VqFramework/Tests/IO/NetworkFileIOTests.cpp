@@ -121,6 +121,10 @@ namespace NetworkFileIOTests
             { "failed short chunk, fewer allowed", { { 1, 40 } }, false, ResultCode::Success, 40, { 1000 } },
             { "failed full chunk", { { 1, 1000 } }, true, ResultCode::Success, 1000, { 1000 } },
             { "surplus is dropped", { { 0, 1500 } }, true, ResultCode::Success, 1000, { 1000 } },
+            // The asset processor does not know the handle (it was closed there, or the processor started anew).
+            { "unknown handle, fewer allowed", { { 2, 0 } }, false, ResultCode::Error_HandleInvalid, 0, { 1000 } },
+            { "unknown handle, fail on fewer", { { 2, 0 } }, true, ResultCode::Error_HandleInvalid, 0, { 1000 } },
+            { "unknown handle after a first chunk", { { 0, 100 }, { 2, 0 } }, false, ResultCode::Error_HandleInvalid, 100, { 1000, 900 } },
         };
         m_peer.AddFile("f.bin", Pattern(10));
         NetworkFileIO fileIO;

@@ -17,6 +17,7 @@ namespace VQ::IO
     namespace
     {
         constexpr const char* s_window = "NetworkFileIO";
+        constexpr u32 s_resultSuccess = static_cast<u32>(ResultCode::Success);
         constexpr u32 s_resultError = static_cast<u32>(ResultCode::Error);
 
         bool IsEmpty(const char* path) { return path == nullptr || *path == '\0'; }
@@ -172,6 +173,14 @@ namespace VQ::IO
                 *bytesRead = total;
             }
             cursor += received;
+            if (response.m_resultCode != s_resultSuccess && response.m_resultCode != s_resultError)
+            {
+                // The asset processor refused the read itself (a handle it does not know): no short read, which
+                // a caller that allows fewer bytes would take for the end of the file.
+                PrintInfo(s_window, "NetworkFileIO::Read: request failed, fileHandle=%u", fileHandle);
+                return response.m_resultCode == static_cast<u32>(ResultCode::Error_HandleInvalid) ? ResultCode::Error_HandleInvalid
+                                                                                                  : ResultCode::Error;
+            }
             if (response.m_resultCode == s_resultError)
             {
                 PrintInfo(s_window, "NetworkFileIO::Read: request failed, fileHandle=%u", fileHandle);
