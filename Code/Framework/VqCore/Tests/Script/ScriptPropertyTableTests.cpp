@@ -230,3 +230,27 @@ TEST_F(ScriptPropertyTableTest, AProxyKeptPastItsTableStandsForNothing)
         EXPECT_TRUE(Check("p.x == nil and seen == nil"));
     }
 }
+
+// Entries are kept by 32-bit index: a whole number outside that range names no entry, rather than the one
+// its cut bits would name (2^32 is not 0).
+TEST_F(ScriptPropertyTableTest, WholeNumberKeysBeyondThe32BitRangeNameNoEntry)
+{
+    auto table = MakeTable("{ [0] = 'zero', [1] = 'one' }");
+    table->EnableInPlaceControls();
+    Publish(*table, "p");
+    ASSERT_TRUE(Check("p[0] == 'zero' and p[1] == 'one'"));
+    const char* const keys[] = { "4294967296", "4294967297", "-2147483649", "2^53", "math.huge", "-math.huge", "0/0" };
+    for (const char* key : keys)
+    {
+        m_trace.Clear();
+        const std::string write = std::string("p[") + key + "] = 'other'";
+        EXPECT_TRUE(m_context.Execute(write.c_str())) << write;
+        EXPECT_TRUE(ErrorSaid("Trying to use unsupported key type in ScriptPropertyTable")) << write;
+        EXPECT_TRUE(Check((std::string("p[") + key + "] == nil").c_str())) << key;
+        EXPECT_TRUE(Check("p[0] == 'zero' and p[1] == 'one'")) << key;
+    }
+    // The ends of the range are entries as any other.
+    ASSERT_TRUE(m_context.Execute("p[2147483647] = 'top'; p[-2147483648] = 'bottom'"));
+    EXPECT_TRUE(Check("p[2147483647] == 'top' and p[-2147483648] == 'bottom' and p[0] == 'zero'"));
+    table->DisableInPlaceControls();
+}

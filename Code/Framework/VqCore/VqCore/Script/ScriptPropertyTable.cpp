@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <limits>
 #include <cmath>
 #include <cstring>
 
@@ -375,7 +376,14 @@ namespace VQ
             {
                 return KeyKind::Fraction;
             }
-            integer = static_cast<int>(static_cast<s64>(m_numberKey->m_value));
+            // Entries are kept by 32-bit index: a whole number beyond it (or an infinity, or NaN) names none,
+            // rather than the entry its cut bits would name.
+            const double value = m_numberKey->m_value;
+            if (!(value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max()))
+            {
+                return KeyKind::Unsupported;
+            }
+            integer = static_cast<int>(value);
             return KeyKind::Integer;
         }
         if (m_stringKey->TryRead(context, keyIndex))
