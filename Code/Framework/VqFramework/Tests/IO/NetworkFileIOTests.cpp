@@ -339,6 +339,20 @@ namespace NetworkFileIOTests
         EXPECT_EQ(closeFailures, 2u);
     }
 
+    // A write the asset processor refuses (a handle it does not know) wrote nothing: it must not look done.
+    TEST_F(NetworkFileIOTest, AWriteTheProcessorRefusesFails)
+    {
+        NetworkFileIO fileIO;
+        const Bytes data = Pattern(3);
+        VQ::u64 written = 77;
+        EXPECT_EQ(fileIO.Write(999, data.data(), data.size(), &written), ResultCode::Error_HandleInvalid);
+        EXPECT_EQ(written, 77u);
+        VQ::IO::HandleType handle = 0;
+        ASSERT_EQ(fileIO.Open("out.bin", OpenMode::Write | OpenMode::Binary, handle), ResultCode::Success);
+        EXPECT_EQ(fileIO.Write(handle, data.data(), data.size(), &written), ResultCode::Success);
+        EXPECT_EQ(written, 3u);
+    }
+
     TEST_F(NetworkFileIOTest, WritesAndFolderOperationsReachTheAssetProcessor)
     {
         NetworkFileIO fileIO;
