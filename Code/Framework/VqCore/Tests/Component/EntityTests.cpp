@@ -12,6 +12,7 @@
 #include <string>
 #include <memory>
 #include <functional>
+#include <utility>
 
 namespace
 {
@@ -336,5 +337,73 @@ namespace
         EXPECT_EQ(Impostor::CreateDescriptor(), nullptr);
         ASSERT_EQ(m_trace.Errors().size(), 1u);
         EXPECT_NE(m_trace.Errors()[0].find("Two different components have the same UUID"), std::string::npos);
+    }
+    // A listener may destroy the entity when it hears of it (a spawned entity that removes itself once
+    // active): the call that sent the news ends there, and nothing more is announced for the entity.
+    TEST_F(EntityTest, AnEntityDestroyedByAListenerOfItsOwnNewsEndsTheCallThatSentIt)
+    {
+        struct EntityEvents : VQ::EntityBus::Handler
+        {
+            std::function<void(const char*)> m_heard;
+            void OnEntityExists(const VQ::EntityId&) override { m_heard("exists"); }
+            void OnEntityActivated(const VQ::EntityId&) override { m_heard("entity activated"); }
+            void OnEntityDeactivated(const VQ::EntityId&) override { m_heard("entity deactivated"); }
+        };
+        struct Case
+        {
+            const char* m_destroyOn; // a state change "from>to", or an entity bus event
+            bool m_activate;
+            std::vector<std::string> m_log;
+        };
+        const Case cases[] = {
+            { "1>2", false, { "destruction", "destroyed" } },
+            { "exists", false, { "exists", "destruction", "destroyed" } },
+            { "3>4", true, { "exists", "initialized", "entity deactivated", "deactivated", "destruction", "destroyed" } },
+            { "entity activated", true,
+                { "exists", "initialized", "entity activated", "entity deactivated", "deactivated", "destruction", "destroyed" } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_destroyOn);
+            ComponentLog().clear();
+            SystemEvents system;
+            auto* entity = new VQ::Entity("short-lived");
+            entity->AddComponent(new ProvidesA());
+            entity->AddComponent(new RequiresA());
+            VQ::Entity* alive = entity;
+            const auto hear = [&](const std::string& what) {
+                if (alive && what == c.m_destroyOn)
+                {
+                    VQ::Entity* going = std::exchange(alive, nullptr);
+                    delete going;
+                }
+            };
+            VQ::Entity::EntityStateEvent::Handler states([&](State from, State to) {
+                hear(std::to_string(static_cast<int>(from)) + ">" + std::to_string(static_cast<int>(to)));
+            });
+            entity->AddStateEventHandler(states);
+            EntityEvents events;
+            events.m_heard = [&](const char* what) {
+                system.m_log.push_back(what);
+                hear(what);
+            };
+            events.BusConnect(entity->GetId());
+            entity->Init();
+            if (c.m_activate && alive)
+            {
+                entity->Activate();
+            }
+            events.BusDisconnect();
+            EXPECT_EQ(alive, nullptr);
+            delete alive;
+            EXPECT_EQ(system.m_log, c.m_log);
+            // Components were started once at most, and stopped as often as they were started.
+            const auto count = [](const char* prefix) {
+                return std::count_if(ComponentLog().begin(), ComponentLog().end(),
+                    [prefix](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+            };
+            EXPECT_EQ(count("activate "), count("deactivate "));
+            EXPECT_LE(count("init "), 2);
+        }
     }
 } // namespace

@@ -1,5 +1,6 @@
 #include "Console/ConsoleFixture.h"
 #include "TestProfiler.h"
+#include "Common/RecordingTrace.h"
 #include <Tests/Support/LifecycleMatrix.h>
 
 #include <VqCore/Debug/BudgetTracker.h>
@@ -11,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -212,6 +215,46 @@ namespace
         Budget* left = nullptr;
         BudgetTracker::GetBudgetFromEnvironment(left, "Matrix", 5);
         EXPECT_EQ(left, nullptr) << "a tracker stayed registered after every object was gone";
+    }
+
+    // Trackers made on several threads at once: one registration wins, and only its Init says so. A tracker
+    // whose registration was refused has no budgets to hand out.
+    TEST(BudgetTracker, ConcurrentInitsLeaveExactlyOneStarted)
+    {
+        VqTest::RecordingTrace trace;
+        constexpr int Threads = 4;
+        for (int round = 0; round < 300; ++round)
+        {
+            BudgetTracker trackers[Threads];
+            std::atomic<int> ready{ 0 };
+            std::atomic<int> started{ 0 };
+            std::vector<std::thread> threads;
+            for (int i = 0; i < Threads; ++i)
+            {
+                threads.emplace_back(
+                    [&, i]
+                    {
+                        ready.fetch_add(1);
+                        while (ready.load() < Threads)
+                        {
+                        }
+                        if (trackers[i].Init())
+                        {
+                            started.fetch_add(1);
+                        }
+                    });
+            }
+            for (std::thread& thread : threads)
+            {
+                thread.join();
+            }
+            ASSERT_EQ(started.load(), 1) << "round " << round;
+            for (BudgetTracker& tracker : trackers)
+            {
+                tracker.Reset();
+            }
+            ASSERT_TRUE(trace.Asserts().empty()) << "round " << round << ": " << trace.Asserts().front();
+        }
     }
 
     TEST(Budget, IdsFoldCaseAndJoinTheStatisticalProfilers)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -417,5 +418,44 @@ namespace PathTests
         capture.Clear();
         EXPECT_EQ(Path(cancelling + "x").NormalizedCopy().Native(), "x");
         EXPECT_TRUE(capture.Asserts().empty());
+    }
+} // namespace PathTests
+
+namespace PathTests
+{
+    // A form joined part by part into a fixed path can outgrow it in the middle: the part that does not
+    // fit is left out, and a later part that does fit would then be joined onto the wrong parent.
+    TEST(Path, FormsThatOutgrowAFixedPathAreRefusedWhole)
+    {
+        const VQStd::string longName(1000, 'x');
+        const VQStd::string deepBase = [] {
+            VQStd::string base;
+            for (int i = 0; i < 60; ++i)
+            {
+                base += "p/";
+            }
+            return base;
+        }();
+        const VQStd::string longRelative = VQStd::string(900, 'q') + "/r";
+        struct Case
+        {
+            const char* m_name;
+            std::function<FixedMaxPath()> m_form;
+        };
+        const std::vector<Case> cases = {
+            { "normal form of a view", [&] { return PathView("/" + longName + "/" + VQStd::string(30, 'y') + "/z").NormalizedCopy(); } },
+            { "relative form of a view", [&] { return PathView(longRelative).RelativeToBase(PathView(deepBase)); } },
+            { "relative form of a fixed path", [&] { return FixedMaxPath(longRelative).RelativeToBase(PathView(deepBase)); } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            VqTest::RecordingTrace capture;
+            const FixedMaxPath form = c.m_form();
+            EXPECT_TRUE(form.empty()) << form.Native().size() << " characters, ending in '" << Text(form.Filename()) << "'";
+            EXPECT_FALSE(capture.Asserts().empty());
+        }
+        // Forms that fit are joined whole as before.
+        EXPECT_EQ(PathView("/" + longName + "/./z").NormalizedCopy().Native(), "/" + longName + "/z");
     }
 } // namespace PathTests

@@ -223,6 +223,35 @@ TEST_F(VectorScriptTest, RefusedArgumentsAreReported)
     EXPECT_EQ(*product, VQ::Vector2(0.0f, 0.0f));
 }
 
+// A helper bound in place of a method works on the object the script names first: a call that names none,
+// or a value of another kind, is refused with a script error before the helper runs.
+TEST_F(VectorScriptTest, GenericHelpersRefuseACallWithoutTheirObject)
+{
+    const char* const scripts[] = {
+        "Matrix3x3.SetRow(nil, 1, Vector3(1, 2, 3))",
+        "Matrix3x3.SetColumn(nil, 1, 1, 2, 3)",
+        "x = Matrix3x3.MultiplyFloat(nil, 2)",
+        "Vector3.Set(nil, 1)",
+        "x = Vector2.MultiplyFloat(nil, Vector2(1, 2))",
+        "Matrix3x3.SetRow(Vector3(), 1, Vector3(1, 2, 3))",
+        "Matrix3x3.SetRow(5, 1, Vector3(1, 2, 3))",
+    };
+    for (const char* script : scripts)
+    {
+        m_errors.clear();
+        m_script.Execute(script);
+        EXPECT_FALSE(m_errors.empty()) << script;
+    }
+    m_errors.clear();
+    m_script.Execute("Matrix3x3.SetRow(nil, 1, Vector3(1, 2, 3))");
+    EXPECT_TRUE(m_errors.Has("Cannot pass nil as 'this' ptr to member function")) << m_errors.First();
+    // Called on its object, the same helper still works.
+    Run("m = Matrix3x3(); m:SetRow(1, Vector3(4, 5, 6)); v = m:GetRow(1)");
+    const VQ::Vector3* row = Global<const VQ::Vector3*>("v");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(*row, VQ::Vector3(4.0f, 5.0f, 6.0f));
+}
+
 TEST(MathScriptReflectionStartup, ReflectingIntoAFreshContextAndBindingRaisesNoAssert)
 {
     VqTest::RecordingTrace trace;

@@ -183,3 +183,74 @@ TEST_F(ScriptPropertyTableTest, CopyingReplacesEntriesOfAnotherKindAndDropsThose
     Publish(*clone, "twin");
     EXPECT_TRUE(Check("twin[1] == 42"));
 }
+
+// A script may keep the proxy after the table lets it go (in-place controls turned off, the property rebuilt,
+// its component destroyed): the proxy then stands for nothing, and every use of it says so.
+TEST_F(ScriptPropertyTableTest, AProxyKeptPastItsTableStandsForNothing)
+{
+    // Reads, writes and walks are reported; a length is quietly 0.
+    struct Use
+    {
+        const char* m_script;
+        bool m_reported;
+    };
+    const Use uses[] = {
+        { "v = p.x", true },
+        { "p.x = 2", true },
+        { "for k, v in pairs(p) do seen = k end", true },
+        { "for i, v in ipairs(p) do seen = i end", true },
+        { "v = #p", false },
+        { "v = p.length()", false },
+    };
+    for (const bool disableFirst : { true, false })
+    {
+        SCOPED_TRACE(disableFirst ? "in-place controls turned off, then destroyed" : "destroyed while in place");
+        auto table = MakeTable("{ 1, 2, x = 1 }");
+        table->EnableInPlaceControls();
+        Publish(*table, "p");
+        ASSERT_TRUE(Check("p.x == 1"));
+        if (disableFirst)
+        {
+            table->DisableInPlaceControls();
+        }
+        table.reset();
+        ASSERT_TRUE(m_context.Execute("seen = nil"));
+        for (const Use& use : uses)
+        {
+            m_trace.Clear();
+            m_errors.clear();
+            ASSERT_TRUE(m_context.Execute("v = nil"));
+            m_context.Execute(use.m_script);
+            EXPECT_EQ(m_trace.Asserts().size() + m_errors.size() > 0, use.m_reported) << use.m_script;
+            if (!use.m_reported)
+            {
+                EXPECT_TRUE(Check("v == 0")) << use.m_script;
+            }
+        }
+        EXPECT_TRUE(Check("p.x == nil and seen == nil"));
+    }
+}
+
+// Entries are kept by 32-bit index: a whole number outside that range names no entry, rather than the one
+// its cut bits would name (2^32 is not 0).
+TEST_F(ScriptPropertyTableTest, WholeNumberKeysBeyondThe32BitRangeNameNoEntry)
+{
+    auto table = MakeTable("{ [0] = 'zero', [1] = 'one' }");
+    table->EnableInPlaceControls();
+    Publish(*table, "p");
+    ASSERT_TRUE(Check("p[0] == 'zero' and p[1] == 'one'"));
+    const char* const keys[] = { "4294967296", "4294967297", "-2147483649", "2^53", "math.huge", "-math.huge", "0/0" };
+    for (const char* key : keys)
+    {
+        m_trace.Clear();
+        const std::string write = std::string("p[") + key + "] = 'other'";
+        EXPECT_TRUE(m_context.Execute(write.c_str())) << write;
+        EXPECT_TRUE(ErrorSaid("Trying to use unsupported key type in ScriptPropertyTable")) << write;
+        EXPECT_TRUE(Check((std::string("p[") + key + "] == nil").c_str())) << key;
+        EXPECT_TRUE(Check("p[0] == 'zero' and p[1] == 'one'")) << key;
+    }
+    // The ends of the range are entries as any other.
+    ASSERT_TRUE(m_context.Execute("p[2147483647] = 'top'; p[-2147483648] = 'bottom'"));
+    EXPECT_TRUE(Check("p[2147483647] == 'top' and p[-2147483648] == 'bottom' and p[0] == 'zero'"));
+    table->DisableInPlaceControls();
+}

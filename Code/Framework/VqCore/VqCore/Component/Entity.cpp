@@ -29,6 +29,43 @@ namespace VQ
         {
             return static_cast<unsigned long long>(static_cast<u64>(id));
         }
+
+        //! A lifecycle call of an entity that sends news: a listener (or a component) may destroy the entity
+        //! meanwhile, and the call must then end without touching it. An entity belongs to one thread at a time,
+        //! so the calls under way on this thread form a stack that its destructor marks.
+        class LifecycleCall
+        {
+        public:
+            explicit LifecycleCall(const Entity* entity)
+                : m_entity(entity)
+                , m_outer(t_innermost)
+            {
+                t_innermost = this;
+            }
+            ~LifecycleCall() { t_innermost = m_outer; }
+            LifecycleCall(const LifecycleCall&) = delete;
+            LifecycleCall& operator=(const LifecycleCall&) = delete;
+
+            bool EntityDestroyed() const { return m_destroyed; }
+
+            static void MarkDestroyed(const Entity* entity)
+            {
+                for (LifecycleCall* call = t_innermost; call; call = call->m_outer)
+                {
+                    if (call->m_entity == entity)
+                    {
+                        call->m_destroyed = true;
+                    }
+                }
+            }
+
+        private:
+            static thread_local LifecycleCall* t_innermost;
+            const Entity* m_entity;
+            LifecycleCall* m_outer;
+            bool m_destroyed = false;
+        };
+        thread_local LifecycleCall* LifecycleCall::t_innermost = nullptr;
     } // namespace
 
     Entity::Entity(VQStd::string_view name)
@@ -50,6 +87,7 @@ namespace VQ
 
     Entity::~Entity()
     {
+        LifecycleCall::MarkDestroyed(this);
         if (m_state == State::Initializing || m_state == State::Activating || m_state == State::Deactivating)
         {
             VQ_Assert(false, "Unsafe to delete an entity during its state transition.");
@@ -182,11 +220,21 @@ namespace VQ
             VQ_Assert(false, "Component should be in Constructed state to be Initialized!");
             return;
         }
+        const LifecycleCall call(this);
         SetState(State::Initializing);
+        if (call.EntityDestroyed())
+        {
+            return;
+        }
 
         if (ComponentApplicationRequests* application = GetApplication())
         {
-            if (!application->AddEntity(this))
+            const bool added = application->AddEntity(this);
+            if (call.EntityDestroyed())
+            {
+                return;
+            }
+            if (!added)
             {
                 VQ_Assert(false, "Failed to add entity '%s' [0x%llx]! Did you already register an entity with this ID?", m_name.c_str(),
                     AsUll(m_id));
@@ -203,12 +251,25 @@ namespace VQ
             }
             component->SetEntity(this);
             component->Init();
+            if (call.EntityDestroyed())
+            {
+                return;
+            }
             ++i;
         }
 
         SetState(State::Init);
-        EntityBus::Event(m_id, &EntityEvents::OnEntityExists, m_id);
-        EntitySystemBus::Broadcast(&EntitySystemEvents::OnEntityInitialized, m_id);
+        if (call.EntityDestroyed())
+        {
+            return;
+        }
+        const EntityId id = m_id;
+        EntityBus::Event(id, &EntityEvents::OnEntityExists, id);
+        if (call.EntityDestroyed())
+        {
+            return;
+        }
+        EntitySystemBus::Broadcast(&EntitySystemEvents::OnEntityInitialized, id);
     }
 
     void Entity::Activate()
@@ -234,18 +295,40 @@ namespace VQ
             }
         }
 
+        const LifecycleCall call(this);
         SetState(State::Activating);
+        if (call.EntityDestroyed())
+        {
+            return;
+        }
         for (std::size_t i = 0; i < m_components.size(); ++i)
         {
             if (Component* component = m_components[i])
             {
                 component->Activate();
+                if (call.EntityDestroyed())
+                {
+                    return;
+                }
             }
         }
         SetState(State::Active);
+        if (call.EntityDestroyed())
+        {
+            return;
+        }
 
-        EntityBus::Event(m_id, &EntityEvents::OnEntityActivated, m_id);
-        EntitySystemBus::Broadcast(&EntitySystemEvents::OnEntityActivated, m_id);
+        const EntityId id = m_id;
+        EntityBus::Event(id, &EntityEvents::OnEntityActivated, id);
+        if (call.EntityDestroyed())
+        {
+            return;
+        }
+        EntitySystemBus::Broadcast(&EntitySystemEvents::OnEntityActivated, id);
+        if (call.EntityDestroyed())
+        {
+            return;
+        }
         if (ComponentApplicationRequests* application = GetApplication())
         {
             application->SignalEntityActivated(this);
@@ -261,19 +344,41 @@ namespace VQ
             VQ_Assert(false, "Component should be in Active state to be Deactivated!");
             return;
         }
+        const LifecycleCall call(this);
         if (ComponentApplicationRequests* application = GetApplication())
         {
             application->SignalEntityDeactivated(this);
+            if (call.EntityDestroyed())
+            {
+                return;
+            }
         }
-        EntityBus::Event(m_id, &EntityEvents::OnEntityDeactivated, m_id);
-        EntitySystemBus::Broadcast(&EntitySystemEvents::OnEntityDeactivated, m_id);
+        const EntityId id = m_id;
+        EntityBus::Event(id, &EntityEvents::OnEntityDeactivated, id);
+        if (call.EntityDestroyed())
+        {
+            return;
+        }
+        EntitySystemBus::Broadcast(&EntitySystemEvents::OnEntityDeactivated, id);
+        if (call.EntityDestroyed())
+        {
+            return;
+        }
 
         SetState(State::Deactivating);
+        if (call.EntityDestroyed())
+        {
+            return;
+        }
         for (std::size_t i = m_components.size(); i-- > 0;)
         {
             if (Component* component = m_components[i])
             {
                 component->Deactivate();
+                if (call.EntityDestroyed())
+                {
+                    return;
+                }
             }
         }
         m_transform = nullptr;

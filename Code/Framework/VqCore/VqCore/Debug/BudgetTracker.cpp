@@ -47,12 +47,17 @@ namespace VQ::Debug
 
     bool BudgetTracker::Init()
     {
-        if (Interface<BudgetTracker>::Get() != nullptr)
+        std::lock_guard lock(m_mutex);
+        if (m_impl != nullptr || Interface<BudgetTracker>::Get() != nullptr)
         {
             return false;
         }
-        ReportFailure(Interface<BudgetTracker>::Register(this));
-        std::lock_guard lock(m_mutex);
+        // The registration is what decides: a tracker on another thread may register between the look above
+        // and this call, and then this one stays without registry data like any tracker that came second.
+        if (!Interface<BudgetTracker>::Register(this).IsSuccess())
+        {
+            return false;
+        }
         m_impl = new BudgetTrackerImpl();
         return true;
     }

@@ -247,7 +247,20 @@ namespace VQ
         if (m_objectFromLua)
         {
             arguments[0].Set(*m_method->GetArgument(0));
-            m_objectFromLua(l, 1, arguments[0], m_objectClass, &scratch);
+            // The helper works on the object it is given: called with nil or another value as its
+            // object ('Matrix3x3.SetRow(nil, ...)') it would write through a null pointer.
+            if (!m_objectFromLua(l, 1, arguments[0], m_objectClass, &scratch))
+            {
+                const BehaviorParameter* object = m_method->GetArgument(0);
+                ReportError(l, "Lua failed to call method: cannot convert parameter %d from %s to %s", 1, luaL_typename(l, 1),
+                    object->m_name ? object->m_name : "");
+                return 0;
+            }
+            if (!arguments[0].GetValueAddress())
+            {
+                ReportError(l, "Cannot pass nil as 'this' ptr to member function %s.", m_method->m_name.c_str());
+                return 0;
+            }
             dc.SetWindow(l, provided > 1 ? 2 : 1, ScriptDataContext::Mode::Callee, provided > 1 ? provided - 1 : 0);
             count = 2;
         }

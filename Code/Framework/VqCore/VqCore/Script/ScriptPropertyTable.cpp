@@ -7,6 +7,8 @@
 #include <VqCore/Script/ScriptDataContext.h>
 
 #include <algorithm>
+#include <initializer_list>
+#include <limits>
 #include <cmath>
 #include <cstring>
 
@@ -295,6 +297,46 @@ namespace VQ
         m_genericMaps.emplace(VqTypeInfo<EntityId>::Uuid(), new ScriptPropertyGenericClassMapImpl<EntityId>());
     }
 
+    namespace
+    {
+        //! Points the functions of a proxy (or of its metatable) at no table: their first upvalue names the table.
+        void UnbindProxyFunctions(lua_State* l, int tableIndex, std::initializer_list<const char*> names)
+        {
+            for (const char* name : names)
+            {
+                lua_pushstring(l, name);
+                lua_rawget(l, tableIndex);
+                if (lua_iscfunction(l, -1))
+                {
+                    lua_pushlightuserdata(l, nullptr);
+                    if (!lua_setupvalue(l, -2, 1))
+                    {
+                        lua_pop(l, 1);
+                    }
+                }
+                lua_pop(l, 1);
+            }
+        }
+
+        //! Lets the proxy go. A script may still hold it: its functions must no longer lead to the table.
+        void ReleaseProxy(lua_State* l, int& reference)
+        {
+            lua_rawgeti(l, LUA_REGISTRYINDEX, reference);
+            if (lua_istable(l, -1))
+            {
+                UnbindProxyFunctions(l, lua_gettop(l), { "pairs", "ipairs", "length" });
+                if (lua_getmetatable(l, -1))
+                {
+                    UnbindProxyFunctions(l, lua_gettop(l), { "__newindex", "__index", "__pairs", "__ipairs", "__length", "__len" });
+                    lua_pop(l, 1);
+                }
+            }
+            lua_pop(l, 1);
+            luaL_unref(l, LUA_REGISTRYINDEX, reference);
+            reference = -2;
+        }
+    } // namespace
+
     ScriptPropertyTable::~ScriptPropertyTable()
     {
         delete m_numberKey;
@@ -310,7 +352,7 @@ namespace VQ
         }
         if (m_cacheReference != -2 && m_cacheContext)
         {
-            luaL_unref(m_cacheContext->NativeContext(), LUA_REGISTRYINDEX, m_cacheReference);
+            ReleaseProxy(m_cacheContext->NativeContext(), m_cacheReference);
         }
         for (auto& entry : m_genericMaps)
         {
@@ -334,7 +376,14 @@ namespace VQ
             {
                 return KeyKind::Fraction;
             }
-            integer = static_cast<int>(static_cast<s64>(m_numberKey->m_value));
+            // Entries are kept by 32-bit index: a whole number beyond it (or an infinity, or NaN) names none,
+            // rather than the entry its cut bits would name.
+            const double value = m_numberKey->m_value;
+            if (!(value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max()))
+            {
+                return KeyKind::Unsupported;
+            }
+            integer = static_cast<int>(value);
             return KeyKind::Integer;
         }
         if (m_stringKey->TryRead(context, keyIndex))
@@ -608,8 +657,7 @@ namespace VQ
         m_inPlace = false;
         if (m_cacheReference != -2 && m_cacheContext)
         {
-            luaL_unref(m_cacheContext->NativeContext(), LUA_REGISTRYINDEX, m_cacheReference);
-            m_cacheReference = -2;
+            ReleaseProxy(m_cacheContext->NativeContext(), m_cacheReference);
         }
         ScriptPropertyWatcherBus::Handler::BusDisconnect();
     }

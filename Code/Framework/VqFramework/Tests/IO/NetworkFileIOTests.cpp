@@ -121,6 +121,10 @@ namespace NetworkFileIOTests
             { "failed short chunk, fewer allowed", { { 1, 40 } }, false, ResultCode::Success, 40, { 1000 } },
             { "failed full chunk", { { 1, 1000 } }, true, ResultCode::Success, 1000, { 1000 } },
             { "surplus is dropped", { { 0, 1500 } }, true, ResultCode::Success, 1000, { 1000 } },
+            // The asset processor does not know the handle (it was closed there, or the processor started anew).
+            { "unknown handle, fewer allowed", { { 2, 0 } }, false, ResultCode::Error_HandleInvalid, 0, { 1000 } },
+            { "unknown handle, fail on fewer", { { 2, 0 } }, true, ResultCode::Error_HandleInvalid, 0, { 1000 } },
+            { "unknown handle after a first chunk", { { 0, 100 }, { 2, 0 } }, false, ResultCode::Error_HandleInvalid, 100, { 1000, 900 } },
         };
         m_peer.AddFile("f.bin", Pattern(10));
         NetworkFileIO fileIO;
@@ -333,6 +337,20 @@ namespace NetworkFileIOTests
             closeFailures += message.find("::Close(fileHandle=") != std::string::npos ? 1 : 0;
         }
         EXPECT_EQ(closeFailures, 2u);
+    }
+
+    // A write the asset processor refuses (a handle it does not know) wrote nothing: it must not look done.
+    TEST_F(NetworkFileIOTest, AWriteTheProcessorRefusesFails)
+    {
+        NetworkFileIO fileIO;
+        const Bytes data = Pattern(3);
+        VQ::u64 written = 77;
+        EXPECT_EQ(fileIO.Write(999, data.data(), data.size(), &written), ResultCode::Error_HandleInvalid);
+        EXPECT_EQ(written, 77u);
+        VQ::IO::HandleType handle = 0;
+        ASSERT_EQ(fileIO.Open("out.bin", OpenMode::Write | OpenMode::Binary, handle), ResultCode::Success);
+        EXPECT_EQ(fileIO.Write(handle, data.data(), data.size(), &written), ResultCode::Success);
+        EXPECT_EQ(written, 3u);
     }
 
     TEST_F(NetworkFileIOTest, WritesAndFolderOperationsReachTheAssetProcessor)

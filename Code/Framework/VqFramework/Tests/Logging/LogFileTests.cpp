@@ -165,6 +165,26 @@ namespace
         }
     }
 
+    TEST_F(LogFileTests, ABurstOfRollOversStillKeepsAtMostFiveLogFiles)
+    {
+        // Far more roll-overs than files kept, all within a second or two: their backups share modification times.
+        LogFile log(m_temp.Path().c_str(), "Flood", 8);
+        for (int line = 0; line < 20; ++line)
+        {
+            log.AppendLog(LogFile::SEV_NORMAL, ("flood line " + std::to_string(line)).c_str());
+        }
+        int files = 0;
+        std::string all;
+        for (const auto& entry : std::filesystem::directory_iterator(m_temp.Path()))
+        {
+            ++files;
+            all += Read(entry.path().string());
+        }
+        EXPECT_LE(files, 6) << "five kept and the fresh log";
+        EXPECT_TRUE(std::filesystem::exists(m_temp.Path("Flood.log")));
+        EXPECT_NE(all.find("flood line 19\n"), std::string::npos) << "the newest backup is one of those kept";
+    }
+
     TEST_F(LogFileTests, TheCleanUpLeavesOtherLogsWhoseNamesShareTheBaseName)
     {
         // Another program's logs in the same folder, older than every backup of this one.

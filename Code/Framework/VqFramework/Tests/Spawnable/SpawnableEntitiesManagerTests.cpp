@@ -435,6 +435,30 @@ namespace
         VQ::Data::AssetManager::Destroy();
     }
 
+    // Tickets held past the manager (it goes at shut-down before its users) no longer reach it: copying,
+    // asking and letting go of them does nothing to the manager that is gone.
+    TEST(SpawnableEntitiesManagerSetup, TicketsHeldPastTheManagerNoLongerReachIt)
+    {
+        VqTest::ReflectionApplicationStub application;
+        VqTest::RecordingTrace trace;
+        VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor());
+        {
+            auto manager = std::make_unique<SpawnableEntitiesManager>();
+            auto ticket = std::make_unique<EntitySpawnTicket>(VQ::Data::Asset<Spawnable>());
+            ASSERT_NE(ticket->GetId(), 0u);
+            manager.reset();
+            EXPECT_TRUE(trace.HasAssert("Shutting down the Spawnable Entities Manager while there are still active Spawnable Tickets."));
+            EXPECT_EQ(ticket->GetId(), 0u);
+            EXPECT_EQ(ticket->GetSpawnable(), nullptr);
+            EntitySpawnTicket copy(*ticket);
+            EntitySpawnTicket assigned;
+            assigned = copy;
+            ticket.reset();
+            EXPECT_EQ(copy.GetId(), 0u);
+        }
+        VQ::Data::AssetManager::Destroy();
+    }
+
     TEST(SpawnableEntitiesManagerSetup, DroppedCommandsLetGoOfTheTicketsTheyHoldWithoutRunning)
     {
         VqTest::ReflectionApplicationStub application;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -178,5 +179,62 @@ namespace
         EXPECT_FALSE(NativeWindow::CanToggleFullScreenStateOfDefaultWindow());
         window.Deactivate();
         EXPECT_FALSE(NativeWindow::GetFullScreenStateOfDefaultWindow());
+    }
+    // The owner of a window often lets it go when it hears the window's news (closed, resized): the call that
+    // sent the news then touches neither the window nor its platform part again.
+    TEST_F(NativeWindowTest, AWindowDestroyedByAListenerOfItsOwnNewsEndsTheCallThatSentIt)
+    {
+        struct Destroyer : WindowNotificationBus::MultiHandler
+        {
+            Destroyer(std::unique_ptr<NativeWindow>& window, std::string on)
+                : m_window(window)
+                , m_on(std::move(on))
+            {
+                BusConnect(&g_handleTarget);
+            }
+            ~Destroyer() override { BusDisconnect(); }
+            void Hear(const std::string& event)
+            {
+                m_events.push_back(event);
+                if (event == m_on)
+                {
+                    m_window.reset();
+                }
+            }
+            void OnWindowResized(VQ::u32, VQ::u32) override { Hear("resized"); }
+            void OnResolutionChanged(VQ::u32, VQ::u32) override { Hear("resolution"); }
+            void OnWindowClosed() override { Hear("closed"); }
+            std::unique_ptr<NativeWindow>& m_window;
+            std::string m_on;
+            std::vector<std::string> m_events;
+        };
+        struct Case
+        {
+            const char* m_on;
+            bool m_activateFirst;
+            void (*m_call)(NativeWindow&);
+            std::vector<std::string> m_events;
+        };
+        const Case cases[] = {
+            { "resized", false, [](NativeWindow& w) { w.Activate(); }, { "resized", "closed" } },
+            { "resolution", false, [](NativeWindow& w) { w.Activate(); }, { "resized", "resolution", "closed" } },
+            { "closed", true, [](NativeWindow& w) { w.Deactivate(); }, { "closed" } },
+            { "resolution", true, [](NativeWindow& w) { w.SetRenderResolution({ 640, 480 }); }, { "resolution", "closed" } },
+        };
+        FakeFactory factory;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.m_on) + (c.m_activateFirst ? ", active" : ", inactive"));
+            auto window = std::make_unique<NativeWindow>("main", VqFramework::WindowGeometry{});
+            if (c.m_activateFirst)
+            {
+                window->Activate();
+            }
+            Destroyer destroyer(window, c.m_on);
+            c.m_call(*window);
+            EXPECT_EQ(window, nullptr);
+            EXPECT_EQ(destroyer.m_events, c.m_events);
+            EXPECT_FALSE(WindowRequestBus::HasHandlers());
+        }
     }
 } // namespace

@@ -17,7 +17,16 @@ namespace VQ::IO
     namespace
     {
         constexpr const char* s_window = "NetworkFileIO";
+        constexpr u32 s_resultSuccess = static_cast<u32>(ResultCode::Success);
         constexpr u32 s_resultError = static_cast<u32>(ResultCode::Error);
+
+        //! A code other than success and plain failure: the asset processor refused the request itself (a handle
+        //! it does not know is code 2) and did none of it.
+        bool IsRefusal(u32 code) { return code != s_resultSuccess && code != s_resultError; }
+        ResultCode RefusalResult(u32 code)
+        {
+            return code == static_cast<u32>(ResultCode::Error_HandleInvalid) ? ResultCode::Error_HandleInvalid : ResultCode::Error;
+        }
 
         bool IsEmpty(const char* path) { return path == nullptr || *path == '\0'; }
         unsigned long long Wide(u64 value) { return static_cast<unsigned long long>(value); }
@@ -172,6 +181,12 @@ namespace VQ::IO
                 *bytesRead = total;
             }
             cursor += received;
+            if (IsRefusal(response.m_resultCode))
+            {
+                // No short read, which a caller that allows fewer bytes would take for the end of the file.
+                PrintInfo(s_window, "NetworkFileIO::Read: request failed, fileHandle=%u", fileHandle);
+                return RefusalResult(response.m_resultCode);
+            }
             if (response.m_resultCode == s_resultError)
             {
                 PrintInfo(s_window, "NetworkFileIO::Read: request failed, fileHandle=%u", fileHandle);
@@ -204,10 +219,10 @@ namespace VQ::IO
             VQ_Assert(false, "NetworkFileIO::Write(fileHandle=%u, size=%llu) failed to send sync write request. return Error", fileHandle, Wide(size));
             return ResultCode::Error;
         }
-        if (response.m_resultCode == s_resultError)
+        if (response.m_resultCode == s_resultError || IsRefusal(response.m_resultCode))
         {
             PrintInfo(s_window, "NetworkFileIO::Write(fileHandle=%u, size=%llu) sync write request failed. return Error", fileHandle, Wide(size));
-            return ResultCode::Error;
+            return response.m_resultCode == s_resultError ? ResultCode::Error : RefusalResult(response.m_resultCode);
         }
         *bytesWritten = response.m_bytesWritten;
         return ResultCode::Success;

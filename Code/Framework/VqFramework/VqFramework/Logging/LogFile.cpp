@@ -5,10 +5,12 @@
 #include <VqCore/std/containers.h>
 #include <VqCore/std/time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <pthread.h>
+#include <tuple>
 
 namespace VqFramework
 {
@@ -311,21 +313,34 @@ namespace VqFramework
         }
         char filter[VQ::IO::MaxPathLength];
         std::snprintf(filter, sizeof(filter), "%s*.log", m_baseFilename.c_str());
-        VQStd::map<VQ::u64, VQStd::string> filesByTime;
+        // Every file counts, also those that share a modification time (whole seconds): roll-overs come faster
+        // than that, and files left out of the count would never be removed. Among equal times the log being
+        // rolled over goes last, so that it is never taken for an old backup.
+        struct FoundLog
+        {
+            VQ::u64 m_time;
+            bool m_isCurrent;
+            VQStd::string m_path;
+            bool operator<(const FoundLog& other) const
+            {
+                return std::tie(m_time, m_isCurrent, m_path) < std::tie(other.m_time, other.m_isCurrent, other.m_path);
+            }
+        };
+        VQStd::vector<FoundLog> found;
         m_fileIO->FindFiles(folder.c_str(), filter,
-            [this, &filesByTime](const char* path)
+            [this, &found](const char* path)
             {
                 const char* name = std::strrchr(path, '/');
                 if (IsOwnLogName(name ? name + 1 : path, m_baseFilename))
                 {
-                    filesByTime.emplace(m_fileIO->ModificationTime(path), VQStd::string(path));
+                    found.push_back({ m_fileIO->ModificationTime(path), m_fileName == path, VQStd::string(path) });
                 }
                 return true;
             });
-        while (filesByTime.size() > MaxLogFilesKept)
+        std::sort(found.begin(), found.end());
+        for (std::size_t i = 0; i + MaxLogFilesKept < found.size(); ++i)
         {
-            m_fileIO->Remove(filesByTime.begin()->second.c_str());
-            filesByTime.erase(filesByTime.begin());
+            m_fileIO->Remove(found[i].m_path.c_str());
         }
 
         const bool renamed = static_cast<bool>(m_fileIO->Rename(m_fileName.c_str(), backupName.c_str()));

@@ -21,6 +21,13 @@ namespace VqFramework
         constexpr VQ::u32 Module = 0x0C242628;
         //! Also set by the script reference to spawnable assets.
         constexpr VQ::u32 EnableAsScriptEventParamType = 0xA41E4CB0;
+
+        //! The implementation that made a ticket, while it is still the registered one. Tickets may be held past
+        //! it (the manager goes at shut-down before some of its users) and must not call into it then.
+        SpawnableEntitiesDefinition* Live(SpawnableEntitiesDefinition* maker)
+        {
+            return maker && SpawnableEntitiesInterface::Get() == maker ? maker : nullptr;
+        }
     } // namespace
 
     EntitySpawnTicket::EntitySpawnTicket(const VQ::Data::Asset<Spawnable>& spawnable)
@@ -39,9 +46,9 @@ namespace VqFramework
         : m_payload(rhs.m_payload)
         , m_interface(rhs.m_interface)
     {
-        if (m_payload)
+        if (SpawnableEntitiesDefinition* definition = m_payload ? Live(m_interface) : nullptr)
         {
-            m_interface->IncrementTicketReference(m_payload);
+            definition->IncrementTicketReference(m_payload);
         }
     }
 
@@ -57,9 +64,9 @@ namespace VqFramework
 
     void EntitySpawnTicket::Release()
     {
-        if (m_payload)
+        if (SpawnableEntitiesDefinition* definition = m_payload ? Live(m_interface) : nullptr)
         {
-            m_interface->DecrementTicketReference(m_payload);
+            definition->DecrementTicketReference(m_payload);
         }
         m_payload = nullptr;
         m_interface = nullptr;
@@ -72,9 +79,9 @@ namespace VqFramework
             Release();
             m_payload = rhs.m_payload;
             m_interface = rhs.m_interface;
-            if (m_payload)
+            if (SpawnableEntitiesDefinition* definition = m_payload ? Live(m_interface) : nullptr)
             {
-                m_interface->IncrementTicketReference(m_payload);
+                definition->IncrementTicketReference(m_payload);
             }
         }
         return *this;
@@ -93,11 +100,16 @@ namespace VqFramework
         return *this;
     }
 
-    EntitySpawnTicket::Id EntitySpawnTicket::GetId() const { return m_payload ? m_interface->GetTicketId(m_payload) : 0; }
+    EntitySpawnTicket::Id EntitySpawnTicket::GetId() const
+    {
+        SpawnableEntitiesDefinition* definition = m_payload ? Live(m_interface) : nullptr;
+        return definition ? definition->GetTicketId(m_payload) : 0;
+    }
 
     const VQ::Data::Asset<Spawnable>* EntitySpawnTicket::GetSpawnable() const
     {
-        return m_payload ? &m_interface->GetSpawnableOnTicket(m_payload) : nullptr;
+        SpawnableEntitiesDefinition* definition = m_payload ? Live(m_interface) : nullptr;
+        return definition ? &definition->GetSpawnableOnTicket(m_payload) : nullptr;
     }
 
     EntitySpawnTicket SpawnableEntitiesDefinition::InternalToExternalTicket(void* ticket, SpawnableEntitiesDefinition* owner)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace VqFramework
 {
@@ -39,6 +40,37 @@ namespace VqFramework
             return result;
         }
 
+        //! Watches a call that sends news: a listener may answer it by destroying the sender (its owner lets the
+        //! window go when it closes), and the call must then stop touching it. A call around it hears of it too.
+        class DestructionWatch
+        {
+        public:
+            explicit DestructionWatch(bool*& slot)
+                : m_slot(slot)
+                , m_outer(std::exchange(slot, &m_destroyed))
+            {
+            }
+            ~DestructionWatch()
+            {
+                if (!m_destroyed)
+                {
+                    m_slot = m_outer;
+                }
+                else if (m_outer)
+                {
+                    *m_outer = true;
+                }
+            }
+            DestructionWatch(const DestructionWatch&) = delete;
+            DestructionWatch& operator=(const DestructionWatch&) = delete;
+            bool Destroyed() const { return m_destroyed; }
+
+        private:
+            bool*& m_slot; // inside the watched object: not touched once it is destroyed
+            bool* m_outer;
+            bool m_destroyed = false;
+        };
+
         constexpr auto FullScreenCommandFlags = static_cast<VQ::ConsoleFunctorFlags>(0x101);
 
         void FullScreenEnter(const VQ::ConsoleCommandContainer&) { NativeWindow::SetFullScreenStateOfDefaultWindow(true); }
@@ -65,6 +97,10 @@ namespace VqFramework
 
     NativeWindow::~NativeWindow()
     {
+        if (m_destroyedWhileNotifying)
+        {
+            *m_destroyedWhileNotifying = true;
+        }
         if (m_pimpl)
         {
             Deactivate();
@@ -93,7 +129,12 @@ namespace VqFramework
             return;
         }
         NativeWindowHandle handle = m_pimpl->GetWindowHandle();
+        DestructionWatch watch(m_destroyedWhileNotifying);
         m_pimpl->Deactivate();
+        if (watch.Destroyed())
+        {
+            return;
+        }
         if (BusIsConnectedId(handle))
         {
             BusDisconnect(handle);
@@ -198,6 +239,14 @@ namespace VqFramework
         m_renderResolution = m_clientAreaSize;
     }
 
+    NativeWindow::Implementation::~Implementation()
+    {
+        if (m_destroyedWhileNotifying)
+        {
+            *m_destroyedWhileNotifying = true;
+        }
+    }
+
     void NativeWindow::Implementation::Activate()
     {
         if (m_activated)
@@ -206,7 +255,12 @@ namespace VqFramework
         }
         m_activated = true;
         NativeWindowHandle handle = GetWindowHandle();
+        DestructionWatch watch(m_destroyedWhileNotifying);
         WindowNotificationBus::Event(handle, &WindowNotifications::OnWindowResized, m_clientAreaSize.m_width, m_clientAreaSize.m_height);
+        if (watch.Destroyed())
+        {
+            return;
+        }
         const WindowSize resolution = GetRenderResolution();
         WindowNotificationBus::Event(handle, &WindowNotifications::OnResolutionChanged, resolution.m_width, resolution.m_height);
     }

@@ -24,7 +24,7 @@ namespace VqFramework
         class Implementation
         {
         public:
-            virtual ~Implementation() = default;
+            virtual ~Implementation();
 
             void InitWindow(const VQStd::string& title, const WindowGeometry& geometry, const WindowStyleMasks& styleMasks);
 
@@ -51,6 +51,10 @@ namespace VqFramework
             WindowSize m_clientAreaSize;
             bool m_activated = false;
             WindowSize m_renderResolution;
+
+        private:
+            //! The flag of the call now sending news: a listener may destroy the window meanwhile.
+            bool* m_destroyedWhileNotifying = nullptr;
         };
 
         class ImplementationFactory
@@ -100,5 +104,7 @@ namespace VqFramework
 
     private:
         std::unique_ptr<Implementation> m_pimpl;
+        //! The flag of the call now sending news: a listener may destroy the window meanwhile.
+        bool* m_destroyedWhileNotifying = nullptr;
     };
 } // namespace VqFramework

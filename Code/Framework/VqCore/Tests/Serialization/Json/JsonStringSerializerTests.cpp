@@ -7,6 +7,7 @@
 #include <Tests/Common/RecordingTrace.h>
 
 #include <gtest/gtest.h>
+#include <charconv>
 
 #include <string>
 
@@ -64,10 +65,20 @@ namespace
             EXPECT_EQ(c.text, target) << c.json;
         }
 
-        VQStd::string big;
-        fixture.Load("1e300", big);
-        EXPECT_EQ(63u, big.size());
-        EXPECT_EQ(0u, big.find("1000000000"));
+        // A large number keeps all its digits: a text cut short would read back as another number.
+        for (const double value : { 1e300, -1.7976931348623157e308, 1e63, 123456789012345678901234567890.0 })
+        {
+            char expected[400];
+            const auto written = std::to_chars(expected, expected + sizeof(expected), value, std::chars_format::fixed, 6);
+            ASSERT_EQ(written.ec, std::errc());
+            char json[64];
+            const auto jsonWritten = std::to_chars(json, json + sizeof(json) - 1, value);
+            ASSERT_EQ(jsonWritten.ec, std::errc());
+            *jsonWritten.ptr = '\0';
+            VQStd::string big;
+            EXPECT_EQ(Outcomes::Success, fixture.Load(json, big).GetOutcome()) << json;
+            EXPECT_EQ(std::string(expected, written.ptr), big) << json;
+        }
 
         VQStd::string zero;
         fixture.Load("\"a\\u0000b\"", zero);

@@ -56,19 +56,19 @@ namespace VQ::IO
             // Joins operand onto text with the rules of this path's separator: an
             // absolute operand (or one with another drive) replaces the text, an
             // operand with a root directory keeps only this path's root name, and
-            // otherwise one separator goes between the two where needed.
+            // otherwise one separator goes between the two where needed. False when
+            // the result would not fit (a fixed string keeps what it could take).
             template<class StringType>
-            void JoinPath(StringType& text, char separator, VQStd::string_view operand)
+            bool JoinPath(StringType& text, char separator, VQStd::string_view operand)
             {
                 if (operand.empty())
                 {
-                    return;
+                    return true;
                 }
                 if (PointsInto(text, operand))
                 {
                     const StringType copy(operand.data(), operand.size());
-                    JoinPath(text, separator, ViewOf(copy));
-                    return;
+                    return JoinPath(text, separator, ViewOf(copy));
                 }
 
                 const std::size_t operandRootLength = RootNameLength(operand, separator);
@@ -91,8 +91,7 @@ namespace VQ::IO
                 }
                 if (replace)
                 {
-                    AssignChecked(text, operand);
-                    return;
+                    return AssignChecked(text, operand);
                 }
 
                 const bool operandHasRootDirectory = operandRootLength < operand.size() && IsSeparator(operand[operandRootLength]);
@@ -105,10 +104,10 @@ namespace VQ::IO
                 {
                     if (!PushChecked(text, separator))
                     {
-                        return;
+                        return false;
                     }
                 }
-                AppendChecked(text, operand.substr(operandRootLength));
+                return AppendChecked(text, operand.substr(operandRootLength));
             }
 
             template<class StringType>
@@ -125,17 +124,24 @@ namespace VQ::IO
                     // The root comes first and is written as it is: a prefix such as '\??' is a
                     // root name only with its root directory after it, so the append rule, which
                     // looks at the text so far, would not know it and cut it off.
+                    bool joined = true;
                     if (part.m_kind == parser::PathPartKind::RootName)
                     {
-                        AssignChecked(text, part.m_part);
+                        joined = AssignChecked(text, part.m_part);
                     }
                     else if (part.m_kind == parser::PathPartKind::RootDirectory)
                     {
-                        PushChecked(text, separator);
+                        joined = PushChecked(text, separator);
                     }
                     else
                     {
-                        JoinPath(text, separator, part.m_part);
+                        joined = JoinPath(text, separator, part.m_part);
+                    }
+                    if (!joined)
+                    {
+                        // A part left out would put the parts after it under another parent.
+                        text.clear();
+                        return;
                     }
                 }
             }

@@ -4,6 +4,7 @@
 #include <VqCore/Serialization/Locale.h>
 
 #include <cstdio>
+#include <limits>
 
 namespace VQ
 {
@@ -40,7 +41,9 @@ namespace VQ
                 return context.Report(Tasks::ReadField, Outcomes::Success, "Successfully read string.");
             case rapidjson::kNumberType:
             {
-                char buffer[64];
+                // Room for the fixed-notation text of any double (309 integer digits at most): a text
+                // cut short would read back as another number.
+                char buffer[std::numeric_limits<double>::max_exponent10 + 16];
                 int length = -1;
                 if (inputValue.IsUint64())
                 {
@@ -59,7 +62,11 @@ namespace VQ
                     return context.Report(Tasks::ReadField, Outcomes::Unknown, "Unsupported json number type encountered for string value.");
                 }
                 const size_t limit = inputValue.IsDouble() ? sizeof(buffer) - 1 : 31;
-                output.assign(buffer, length < 0 ? 0 : (static_cast<size_t>(length) < limit ? static_cast<size_t>(length) : limit));
+                if (length < 0 || static_cast<size_t>(length) > limit)
+                {
+                    return context.Report(Tasks::ReadField, Outcomes::Unknown, "Unsupported json number type encountered for string value.");
+                }
+                output.assign(buffer, static_cast<size_t>(length));
                 return context.Report(Tasks::ReadField, Outcomes::Success, "Successfully read string from number.");
             }
             case rapidjson::kNullType:
