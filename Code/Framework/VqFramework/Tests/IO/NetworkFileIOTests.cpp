@@ -161,30 +161,54 @@ namespace NetworkFileIOTests
         }
     }
 
-    TEST_F(NetworkFileIOTest, TellSizeAndEofTakeOnlyCodeOneAsFailure)
+    TEST_F(NetworkFileIOTest, TellSizeAndEofTakeEveryCodeButSuccessAsFailure)
     {
         m_peer.AddFile("t.bin", Pattern(10));
         NetworkFileIO fileIO;
         const VQ::IO::HandleType handle = OpenForRead(fileIO, "t.bin");
+        // Handle 1 is answered with success, 2 with a refusal (a handle the processor does not know), any other
+        // with a plain failure; every answer carries an offset, which only a success may hand out.
         m_peer.SetOverride(
             [](VqFrameworkTest::LoopbackPeer& peer, const FileServingPeer::Header& header, const Bytes& payload)
             {
-                if (header.m_type != FileTellRequest::MessageType)
+                if (header.m_type == FileTellRequest::MessageType)
                 {
-                    return false;
+                    FileTellRequest request;
+                    UnpackMessage(payload.data(), payload.size(), request);
+                    peer.Answer(header, FileTellResponse(request.m_fileHandle == 1 ? 0 : request.m_fileHandle == 2 ? 2 : 1, 6));
+                    return true;
                 }
-                FileTellRequest request;
-                UnpackMessage(payload.data(), payload.size(), request);
-                peer.Answer(header, FileTellResponse(request.m_fileHandle == 1 ? 2 : 1, 6));
-                return true;
+                if (header.m_type == FileSizeRequest::MessageType)
+                {
+                    FileSizeRequest request;
+                    UnpackMessage(payload.data(), payload.size(), request);
+                    if (request.m_filePath == "refused.bin")
+                    {
+                        peer.Answer(header, FileSizeResponse(2, 7));
+                        return true;
+                    }
+                }
+                return false;
             });
         VQ::u64 offset = 0;
         ASSERT_EQ(handle, 1u);
         EXPECT_EQ(fileIO.Tell(handle, offset), ResultCode::Success);
         EXPECT_EQ(offset, 6u);
-        offset = 0;
-        EXPECT_EQ(fileIO.Tell(500, offset), ResultCode::Error);
-        EXPECT_EQ(offset, 0u);
+        const struct
+        {
+            VQ::IO::HandleType m_handle;
+            ResultCode m_result;
+        } failures[] = { { 2, ResultCode::Error_HandleInvalid }, { 500, ResultCode::Error } };
+        for (const auto& failure : failures)
+        {
+            SCOPED_TRACE(failure.m_handle);
+            offset = 0;
+            EXPECT_EQ(fileIO.Tell(failure.m_handle, offset), failure.m_result);
+            EXPECT_EQ(offset, 0u) << "a failed tell hands out no position";
+        }
+        VQ::u64 refusedSize = 99;
+        EXPECT_EQ(fileIO.Size("refused.bin", refusedSize), ResultCode::Error_HandleInvalid);
+        EXPECT_EQ(refusedSize, 0u) << "a refused size request hands out no size";
 
         VQ::u64 size = 99;
         EXPECT_EQ(fileIO.Size(handle, size), ResultCode::Success);

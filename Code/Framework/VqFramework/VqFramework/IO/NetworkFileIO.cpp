@@ -27,6 +27,8 @@ namespace VQ::IO
         {
             return code == static_cast<u32>(ResultCode::Error_HandleInvalid) ? ResultCode::Error_HandleInvalid : ResultCode::Error;
         }
+        //! What a request answered with anything but success returns: a refusal keeps its code, any other failure is an error.
+        ResultCode FailureResult(u32 code) { return code == s_resultError ? ResultCode::Error : RefusalResult(code); }
 
         bool IsEmpty(const char* path) { return path == nullptr || *path == '\0'; }
         unsigned long long Wide(u64 value) { return static_cast<unsigned long long>(value); }
@@ -131,10 +133,11 @@ namespace VQ::IO
             VQ_Assert(false, "NetworkFileIO::Tell(fileHandle=%u) Failed to send tell request. return Error", fileHandle);
             return ResultCode::Error;
         }
-        if (response.m_resultCode == s_resultError)
+        // A refusal (a handle the asset processor does not know) carries no position either.
+        if (response.m_resultCode != s_resultSuccess)
         {
             PrintInfo(s_window, "NetworkFileIO::Tell(fileHandle=%u) tell request failed", fileHandle);
-            return ResultCode::Error;
+            return FailureResult(response.m_resultCode);
         }
         offset = response.m_offset;
         return ResultCode::Success;
@@ -219,10 +222,10 @@ namespace VQ::IO
             VQ_Assert(false, "NetworkFileIO::Write(fileHandle=%u, size=%llu) failed to send sync write request. return Error", fileHandle, Wide(size));
             return ResultCode::Error;
         }
-        if (response.m_resultCode == s_resultError || IsRefusal(response.m_resultCode))
+        if (response.m_resultCode != s_resultSuccess)
         {
             PrintInfo(s_window, "NetworkFileIO::Write(fileHandle=%u, size=%llu) sync write request failed. return Error", fileHandle, Wide(size));
-            return response.m_resultCode == s_resultError ? ResultCode::Error : RefusalResult(response.m_resultCode);
+            return FailureResult(response.m_resultCode);
         }
         *bytesWritten = response.m_bytesWritten;
         return ResultCode::Success;
@@ -282,10 +285,10 @@ namespace VQ::IO
             VQ_Assert(false, "NetworkFileIO::Size(filePath=%s) failed to send request. return Error", filePath);
             return ResultCode::Error;
         }
-        if (response.m_resultCode == s_resultError)
+        if (response.m_resultCode != s_resultSuccess)
         {
             PrintInfo(s_window, "NetworkFileIO::Size(filePath=%s) size request failed. return Error", filePath);
-            return ResultCode::Error;
+            return FailureResult(response.m_resultCode);
         }
         size = response.m_size;
         return ResultCode::Success;
