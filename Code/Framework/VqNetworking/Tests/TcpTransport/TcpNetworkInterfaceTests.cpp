@@ -250,6 +250,22 @@ namespace TcpNetworkInterfaceTests
         EXPECT_EQ(m_serverListener.m_types.size(), 4u);
     }
 
+    TEST_F(TcpNetworkInterfaceTest, AFrameHeaderAboveTheLargestSizeEndsTheConnectionAtOnce)
+    {
+        // No frame can follow such a header: the stream cannot be read any further, so the connection ends as soon
+        // as the header is seen, not once a mebibyte more of data has filled the receive ring.
+        m_port = VqFrameworkTest::FreeLoopbackPort();
+        ASSERT_TRUE(m_server->Listen(m_port));
+        TcpSocket raw;
+        ASSERT_TRUE(VqNetworkingTest::WaitFor([&] { return raw.Connect(Loopback(m_port), 0); }));
+        const Bytes frames{ 0, 0, 7, 0, 1, 1, 0, 0, 11, 0x40, 0x01 };
+        ASSERT_EQ(raw.Send(frames.data(), static_cast<VQ::u32>(frames.size())), static_cast<VQ::s32>(frames.size()));
+        ASSERT_TRUE(TickUntil([&] { return !m_serverListener.m_disconnects.empty(); }));
+        EXPECT_EQ(m_serverListener.m_types, std::vector<PacketType>{ 7 });
+        EXPECT_EQ(m_serverListener.m_disconnects[0].first, DisconnectReason::StreamError);
+        EXPECT_EQ(m_serverListener.m_disconnects[0].second, DisconnectSide::Local);
+    }
+
     TEST_F(TcpNetworkInterfaceTest, ARejectedFirstPacketDisconnectsWithoutDispatch)
     {
         m_serverListener.m_approve = false;
