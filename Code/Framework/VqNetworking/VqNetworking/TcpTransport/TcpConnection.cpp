@@ -308,7 +308,9 @@ namespace VqNetworking
         {
             if (!DecompressPacket(payload, size, packet, packetSize))
             {
+                // Nothing after a frame that cannot be read can be reached: the stream ends here.
                 VQ_NET_LOG_WARN("Failed to decompress packet!");
+                Disconnect(DisconnectReason::StreamError, DisconnectSide::Local);
                 return false;
             }
         }
