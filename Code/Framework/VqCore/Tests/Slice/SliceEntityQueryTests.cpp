@@ -186,3 +186,38 @@ namespace
         EXPECT_EQ(recorder.m_destroyed.size(), 1u);
     }
 } // namespace
+
+namespace
+{
+    //! Asks the component being destroyed for its entities from inside its own announcement.
+    struct AskingWhileDestroyed : VQ::SliceInstanceNotificationBus::Handler
+    {
+        explicit AskingWhileDestroyed(SliceComponent* component)
+            : m_component(component)
+        {
+            BusConnect();
+        }
+        ~AskingWhileDestroyed() override { BusDisconnect(); }
+        void OnMetadataEntityDestroyed(EntityId) override
+        {
+            for (const EntityId id : { EntityId(100), EntityId(42) })
+            {
+                VQ::Entity* found = m_component->FindEntity(id);
+                m_found.push_back(found ? std::string(found->GetName().c_str()) : std::string("none"));
+            }
+        }
+        SliceComponent* m_component;
+        std::vector<std::string> m_found;
+    };
+
+    TEST_F(SliceEntityQueryTest, AComponentAskedWhileItIsDestroyedFindsNoEntityItAlreadyDeleted)
+    {
+        ASSERT_EQ(m_component->FindEntity(EntityId(100)), m_own) << "the maps are built";
+        m_component->GetMetadataEntity()->Init();
+        m_component->GetMetadataEntity()->Activate();
+        AskingWhileDestroyed asking(m_component.get());
+        m_component.reset();
+        // The own entity 100 is gone; the instance still holds its own entity 100 and entity 42.
+        EXPECT_EQ(asking.m_found, (std::vector<std::string>{ "same id as an own entity", "instanced" }));
+    }
+} // namespace

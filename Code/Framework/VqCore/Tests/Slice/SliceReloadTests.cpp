@@ -459,7 +459,7 @@ namespace SliceReloadTests
         EXPECT_EQ(Owner().FindEntity(keptEntity), nullptr);
     }
 
-    TEST_F(SliceReloadTest, ParkingTwiceWithoutRestoringDestroysWhatWasParked)
+    TEST_F(SliceReloadTest, ParkingTwiceWithoutRestoringKeepsWhatWasParkedFirst)
     {
         SliceComponent::SliceReference& reference = Owner().GetSlices().front();
         SliceComponent::SliceInstance* second = reference.CreateInstance();
@@ -471,12 +471,19 @@ namespace SliceReloadTests
                 first = const_cast<SliceComponent::SliceInstance*>(&instance);
             }
         }
+        VQ::Entity* firstEntity = first->GetInstantiated()->m_entities.front();
+        VQ::Entity* secondEntity = second->GetInstantiated()->m_entities.front();
+        const EntityId firstId = firstEntity->GetId();
+        const EntityId secondId = secondEntity->GetId();
         Owner().RemoveAndCacheInstances({ { &reference, { first } } });
         VqTest::RecordingTrace trace;
         Owner().RemoveAndCacheInstances({ { &reference, { second } } });
         EXPECT_TRUE(trace.HasAssert("Stale layer instances are cached. Your scene is in an invalid state."));
+        EXPECT_TRUE(Owner().GetSlices().empty());
         Owner().RestoreCachedInstances();
         ASSERT_EQ(Owner().GetSlices().size(), 1u);
-        EXPECT_EQ(Owner().GetSlices().front().GetInstances().size(), 1u) << "only the second parking came back";
+        EXPECT_EQ(Owner().GetSlices().front().GetInstances().size(), 2u) << "both parkings come back: the stale one is not destroyed";
+        EXPECT_EQ(Owner().FindEntity(firstId), firstEntity);
+        EXPECT_EQ(Owner().FindEntity(secondId), secondEntity);
     }
 } // namespace SliceReloadTests

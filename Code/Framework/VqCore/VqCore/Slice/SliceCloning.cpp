@@ -72,8 +72,9 @@ namespace VQ
 
     void SliceComponent::RemoveAndCacheInstances(const SliceReferenceToInstancePtrs& instancesToRemove)
     {
+        // Instances parked before and not restored yet stay parked beside the new ones: destroying them would
+        // take their entities with them, and the next restore puts them all back.
         VQ_Assert(m_cachedInstances.empty(), "Stale layer instances are cached. Your scene is in an invalid state.");
-        m_cachedInstances.clear();
         for (const auto& [reference, instances] : instancesToRemove)
         {
             for (SliceInstance* instance : instances)

@@ -41,11 +41,16 @@ namespace VQ
 
     SliceComponent::~SliceComponent()
     {
-        for (Entity* entity : m_entities)
+        // The entities leave the lists and the maps before they are deleted: whoever is told of their
+        // destruction, or of the metadata entity's, and asks this component must not be handed one of them.
+        EntityList owned;
+        owned.swap(m_entities);
+        m_entityInfoMap.clear();
+        m_metadataEntityInfoMap.clear();
+        for (Entity* entity : owned)
         {
             delete entity;
         }
-        m_entities.clear();
         if (m_metadataEntity.GetState() == Entity::State::Active)
         {
             SliceInstanceNotificationBus::Broadcast(&SliceInstanceEvents::OnMetadataEntityDestroyed, m_metadataEntity.GetId());

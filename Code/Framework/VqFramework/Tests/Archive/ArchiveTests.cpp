@@ -132,6 +132,58 @@ namespace
         EXPECT_EQ(mismatches, std::vector<int>(8, 0));
     }
 
+    TEST_F(ArchiveTests, ThreadsReadingDifferentEntriesOfOnePackEachGetTheirOwnBytes)
+    {
+        // Every entry of a pack is read through the pack's one file handle: a seek and its read must not be
+        // split by another entry's.
+        struct Case
+        {
+            const char* m_name;
+            Codec m_codec;
+        };
+        const Case cases[] = { { "stored", Codec::Store }, { "deflated", Codec::Deflate } };
+        for (const Case& c : cases)
+        {
+            constexpr std::size_t Readers = 4;
+            const std::string pack = std::string("packs/") + c.m_name + ".pak";
+            std::vector<VqTest::Entry> entries;
+            std::vector<std::string> contents;
+            for (std::size_t index = 0; index < Readers; ++index)
+            {
+                contents.push_back(std::string(8192, static_cast<char>('a' + index)));
+                entries.push_back({ "e" + std::to_string(index) + ".bin", contents.back(), c.m_codec });
+            }
+            m_temp.Write(pack, BuildZip(entries));
+            const std::string root = m_temp.Path(std::string("race/") + c.m_name);
+            ASSERT_TRUE(m_archive.OpenPack(root.c_str(), m_temp.Path(pack).c_str()));
+
+            std::vector<int> mismatches(Readers, 0);
+            std::vector<std::thread> readers;
+            for (std::size_t index = 0; index < Readers; ++index)
+            {
+                readers.emplace_back(
+                    [&, index]()
+                    {
+                        const std::string path = root + "/e" + std::to_string(index) + ".bin";
+                        for (int round = 0; round < 200; ++round)
+                        {
+                            // A new open each round: a compressed entry is read from the pack on its first read.
+                            const HandleType handle = m_archive.FOpen(path.c_str(), "rb");
+                            std::string text(contents[index].size(), '\0');
+                            text.resize(m_archive.FRead(text.data(), text.size(), handle));
+                            mismatches[index] += text == contents[index] ? 0 : 1;
+                            m_archive.FClose(handle);
+                        }
+                    });
+            }
+            for (std::thread& reader : readers)
+            {
+                reader.join();
+            }
+            EXPECT_EQ(mismatches, std::vector<int>(Readers, 0)) << c.m_name;
+        }
+    }
+
     TEST_F(ArchiveTests, SeeksPastTheEndAndReadsWhatRemains)
     {
         const HandleType handle = m_archive.FOpen(Game("models/mesh.obj").c_str(), "rb");

@@ -189,3 +189,27 @@ namespace
         EXPECT_EQ(trace.Warnings()[0].rfind("AssetSystem: HotUpdate: filename too long(1025) : xxx", 0), 0u);
     }
 } // namespace
+
+namespace
+{
+    using VqFrameworkTest::CatalogTest;
+    using UpdateInterface = VQ::Interface<VqFramework::AssetSystem::NetworkAssetUpdateInterface>;
+
+    TEST_F(CatalogTest, ACatalogRefusedTheUpdateSlotIsNotMonitoringAndTakesTheSlotOnceItIsFree)
+    {
+        VqTest::RecordingTrace trace;
+        auto first = std::make_unique<VqFramework::AssetCatalog>(true);
+        VqFramework::AssetCatalog second(true);
+        ASSERT_EQ(UpdateInterface::Get(), first.get());
+        EXPECT_EQ(trace.Warnings().size(), 1u) << "the refusal is reported";
+
+        first.reset();
+        EXPECT_EQ(UpdateInterface::Get(), nullptr);
+        second.StartMonitoringAssets();
+        EXPECT_EQ(UpdateInterface::Get(), &second) << "the second catalog never monitored, so starting it registers it";
+        second.StartMonitoringAssets();
+        EXPECT_EQ(UpdateInterface::Get(), &second);
+        second.StopMonitoringAssets();
+        EXPECT_EQ(UpdateInterface::Get(), nullptr);
+    }
+} // namespace

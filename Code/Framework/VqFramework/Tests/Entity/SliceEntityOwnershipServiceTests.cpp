@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,13 +55,26 @@ namespace
         {
             m_lines.push_back(At() + "pre");
             m_instantiating.push_back(m_service ? m_service->CurrentlyInstantiatingSlice() : VQ::Data::AssetId());
+            Heard("pre");
         }
         void OnSliceInstantiated(const VQ::Data::AssetId&, const VQ::SliceComponent::SliceInstanceAddress& address) override
         {
             m_lines.push_back(At() + "instantiated");
             m_addresses.push_back(address);
+            Heard("instantiated");
         }
-        void OnSliceInstantiationFailed(const VQ::Data::AssetId&) override { m_lines.push_back(At() + "failed"); }
+        void OnSliceInstantiationFailed(const VQ::Data::AssetId&) override
+        {
+            m_lines.push_back(At() + "failed");
+            Heard("failed");
+        }
+        void Heard(const std::string& event)
+        {
+            if (m_onEvent)
+            {
+                m_onEvent(event);
+            }
+        }
         void OnSliceInstantiationFailedOrAborted(const VQ::Data::AssetId&, bool canceled) override
         {
             m_lines.push_back(At() + (canceled ? "canceled" : "not canceled"));
@@ -69,6 +84,7 @@ namespace
         std::vector<VQ::Data::AssetId> m_instantiating;
         std::vector<VQ::SliceComponent::SliceInstanceAddress> m_addresses;
         VqFramework::SliceEntityOwnershipService* m_service = nullptr;
+        std::function<void(const std::string&)> m_onEvent; //!< run from inside the pre, instantiated and failed events
     };
 
     class SliceEntityOwnershipServiceTest : public ::testing::Test
@@ -103,9 +119,12 @@ namespace
 
         void TearDown() override
         {
-            m_service->Reset();
-            m_service->Destroy();
-            m_service.reset();
+            if (m_service)
+            {
+                m_service->Reset();
+                m_service->Destroy();
+                m_service.reset();
+            }
             m_slice = {};
             VQ::TickBus::ExecuteQueuedEvents();
             VQ::Data::AssetManager::Instance().UnregisterHandler(m_handler.get());
@@ -219,6 +238,50 @@ namespace
         VqTest::RecordingTrace trace;
         EXPECT_FALSE(m_service->CloneSliceInstance({}, cloned).IsValid());
         EXPECT_TRUE(trace.HasAssert("Source slice instance is invalid."));
+    }
+
+    TEST_F(SliceEntityOwnershipServiceTest, AServiceDestroyedFromInsideAResultHandlerStopsInstantiating)
+    {
+        struct Case
+        {
+            const char* m_event; //!< the event whose handler destroys the service
+            bool m_accept;
+            std::vector<std::string> m_lines;
+        };
+        const Case cases[] = {
+            { "pre", true, { "1 pre" } },
+            { "instantiated", true, { "1 pre", "added 1", "1 instantiated" } },
+            { "failed", false, { "1 failed", "1 not canceled" } }, // the pair of failure events is completed
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_event);
+            if (!m_service)
+            {
+                m_service = std::make_unique<VqFramework::SliceEntityOwnershipService>(ContextId, &m_context);
+                m_service->Initialize();
+                m_service->SetEntitiesAddedCallback([this](const EntityList& entities) { m_log.m_lines.push_back("added " + std::to_string(entities.size())); });
+                m_service->SetValidateEntitiesCallback([this](const EntityList&) { return m_accept; });
+            }
+            m_accept = c.m_accept;
+            m_log.m_lines.clear();
+            m_log.m_service = m_service.get();
+            Request();
+            Request();
+            const std::string event = c.m_event;
+            m_log.m_onEvent = [this, event](const std::string& heard)
+            {
+                if (heard == event && m_service)
+                {
+                    m_log.m_service = nullptr;
+                    m_service.reset();
+                }
+            };
+            VQ::TickBus::ExecuteQueuedEvents();
+            m_log.m_onEvent = nullptr;
+            EXPECT_EQ(m_service, nullptr);
+            EXPECT_EQ(m_log.m_lines, c.m_lines) << "nothing after the service went";
+        }
     }
 
     TEST_F(SliceEntityOwnershipServiceTest, RejectedEntitiesLeaveNoInstanceAndTheRequestFails)

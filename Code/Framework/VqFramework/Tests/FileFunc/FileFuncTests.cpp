@@ -155,6 +155,11 @@ namespace
             { "x=1\n" + std::string(Long, '\n') + "key=2", "key", "2" },
             { "key" + std::string(Long, '\t') + "=3", "key", "3" },
             { "x=1\nk_y=" + longValue, "k.y", longValue },
+            // A key that is an expression crosses the same runs of white space and blanks.
+            { "x=1\n" + std::string(Long, ' ') + "k_y=4", "k.y", "4" },
+            { "x=1\n" + std::string(Long, '\n') + "(k)ey = \tv", "\\(k\\)ey", "v" },
+            { "k_y" + std::string(Long, '\t') + "=5", "k.y", "5" },
+            { "x=1\nkey" + std::string(Long, ' ') + "= \t6", "(k)ey", " \t" },
         };
         const auto lookUp = [&](std::vector<std::string>& values)
         {

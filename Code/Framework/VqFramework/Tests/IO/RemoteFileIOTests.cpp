@@ -149,7 +149,6 @@ namespace RemoteFileIOTests
             { "relative, inside", 40, SeekType::SeekFromCurrent, 45, false, false },
             { "past the end", 500, SeekType::SeekFromStart, 100, false, true },
             { "from the end, negative", -30, SeekType::SeekFromEnd, 70, false, false },
-            { "before the start", -200, SeekType::SeekFromCurrent, 100, false, true },
         };
         for (const Case& c : cases)
         {
@@ -173,6 +172,27 @@ namespace RemoteFileIOTests
             }
             EXPECT_EQ(m_trace.Printed().find("seek to a position after the end of a file!") != std::string::npos, c.m_pastTheEnd);
         }
+
+        // A position before the start of the file is refused and leaves the position where it was; it is not
+        // taken for one past the end.
+        struct Refused
+        {
+            VQ::s64 m_offset;
+            SeekType m_type;
+        };
+        const Refused before[] = { { -1, SeekType::SeekFromStart }, { -200, SeekType::SeekFromCurrent }, { -101, SeekType::SeekFromEnd } };
+        for (const Refused& r : before)
+        {
+            SCOPED_TRACE(r.m_offset);
+            ASSERT_EQ(m_fileIO.Seek(handle, 60, SeekType::SeekFromStart), ResultCode::Success);
+            m_peer.ClearLog();
+            EXPECT_EQ(m_fileIO.Seek(handle, r.m_offset, r.m_type), ResultCode::Error);
+            VQ::u64 offset = 0;
+            EXPECT_EQ(m_fileIO.Tell(handle, offset), ResultCode::Success);
+            EXPECT_EQ(offset, 60u);
+            EXPECT_EQ(m_peer.Requests<FileSeekRequest>().size(), 0u);
+        }
+        EXPECT_EQ(m_fileIO.Seek(handle, -100, SeekType::SeekFromEnd), ResultCode::Success) << "the very start is a position";
 
         EXPECT_EQ(m_fileIO.Seek(handle, 1, static_cast<SeekType>(7)), ResultCode::Error);
         EXPECT_TRUE(m_trace.Saw("RemoteFileIO::Seek(fileHandle=1, offset=1, type=Unknown) unknown seektype. return Error"));

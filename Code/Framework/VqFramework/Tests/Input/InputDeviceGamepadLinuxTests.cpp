@@ -4,6 +4,8 @@
 
 #include <Tests/Common/RecordingTrace.h>
 
+#include <VqCore/Time/TimeSystem.h>
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -246,6 +248,37 @@ namespace
         pad->TickInputDevice();
         EXPECT_TRUE(pad->IsConnected()) << "a resynchronisation request ends the tick's reading without an error";
         EXPECT_FALSE(Channel(InputDeviceGamepad::Button::B).IsActive());
+    }
+
+    VQ::s64 g_clockUs = 0;
+
+    TEST_F(LinuxGamepad, TheRetryDelayRunsOutAlsoWhenEveryTickIsShorterThanAMillisecond)
+    {
+        struct Case
+        {
+            VQ::s64 m_tickUs;
+            int m_ticks; //!< enough for a little more than the 2000 ms of the delay
+        };
+        const Case cases[] = { { 2000, 1100 }, { 500, 4100 }, { 999, 2100 }, { 1500, 1400 } };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_tickUs);
+            g_clockUs = 0;
+            VQ::TimeSystem time([] { return g_clockUs; });
+            InputFolder folder;
+            auto pad = Make(folder);
+            pad->TickInputDevice();
+            ASSERT_EQ(pad->GetTryAgainTimeoutMs(), 2000);
+            folder.AddJoystick("usb-pad", "../js0");
+            for (int tick = 0; tick < c.m_ticks && !pad->IsConnected(); ++tick)
+            {
+                g_clockUs += c.m_tickUs;
+                time.AdvanceTickDeltaTimes();
+                pad->TickInputDevice();
+            }
+            EXPECT_TRUE(pad->IsConnected()) << "the pad plugged in during the delay is found once the delay is over";
+            pad.reset();
+        }
     }
 
     TEST_F(LinuxGamepad, ACreationFailureClosesTheFileAndRetries)

@@ -88,6 +88,53 @@ namespace InputDeviceMotionTests
         EXPECT_TRUE(m_motion.GetInputChannelEnabled(InputDeviceMotion::RotationRate::Raw));
     }
 
+    TEST_F(Motion, AChannelEnabledWhileSuspendedWaitsForTheResumption)
+    {
+        using Set = std::set<std::string>;
+        Enable(InputDeviceMotion::RotationRate::Raw, true);
+        Platform().m_applied.clear();
+        VqFramework::ApplicationLifecycleEventBus::Broadcast(&Events::OnApplicationSuspended, Events::Event::None);
+        Enable(InputDeviceMotion::Acceleration::Raw, true);
+        Enable(InputDeviceMotion::RotationRate::Raw, false);
+        EXPECT_TRUE(m_motion.GetInputChannelEnabled(InputDeviceMotion::Acceleration::Raw));
+        EXPECT_EQ(Platform().m_applied, (std::vector<Set>{ Set{} })) << "no sensor is switched on while suspended";
+        VqFramework::ApplicationLifecycleEventBus::Broadcast(&Events::OnApplicationResumed, Events::Event::Suspend);
+        EXPECT_EQ(Platform().m_applied, (std::vector<Set>{ Set{}, Set{ "motion_acceleration_raw" } }));
+    }
+
+    TEST_F(Motion, AReplacedPlatformSwitchesOnTheSensorsOfTheEnabledChannels)
+    {
+        using Set = std::set<std::string>;
+        Enable(InputDeviceMotion::RotationRate::Raw, true);
+        struct Case
+        {
+            const char* m_name;
+            bool m_suspended;
+            std::vector<Set> m_applied;
+        };
+        const Case cases[] = {
+            { "running", false, { Set{ "motion_rotation_rate_raw" } } },
+            { "suspended", true, {} },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            if (c.m_suspended)
+            {
+                VqFramework::ApplicationLifecycleEventBus::Broadcast(&Events::OnApplicationSuspended, Events::Event::None);
+            }
+            VqFramework::InputDeviceImplementationRequest<InputDeviceMotion>::Bus::Event(InputDeviceMotion::Id,
+                &VqFramework::InputDeviceImplementationRequest<InputDeviceMotion>::ReplaceImplementation, &m_factory);
+            EXPECT_EQ(Platform().m_applied, c.m_applied);
+            Recorder recorder;
+            Platform().ProcessRotationRateData(InputDeviceMotion::RotationRate::Raw, VQ::Vector3(1.0f, 0.0f, 0.0f));
+            EXPECT_EQ(recorder.m_events.size(), 1u) << "the channel stays enabled";
+        }
+        Platform().m_applied.clear();
+        VqFramework::ApplicationLifecycleEventBus::Broadcast(&Events::OnApplicationResumed, Events::Event::Suspend);
+        EXPECT_EQ(Platform().m_applied, (std::vector<Set>{ Set{ "motion_rotation_rate_raw" } }));
+    }
+
     TEST_F(Motion, ReadingsReachOnlyEnabledChannelsOfTheirGroupAtOnce)
     {
         Recorder recorder;

@@ -156,6 +156,18 @@ namespace
         EXPECT_EQ(m_manager->GetMaterial(mud), nullptr);
     }
 
+    TEST_F(MaterialManagerTest, ASecondInitLeavesOneDefaultMaterialThatTheTableServes)
+    {
+        const auto first = m_manager->GetDefaultMaterial();
+        m_manager->Init();
+        const auto second = m_manager->GetDefaultMaterial();
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(m_manager->GetMaterial(second->GetId()), second) << "the table and the default agree";
+        m_manager->DeleteAllMaterials();
+        EXPECT_EQ(m_manager->GetMaterial(second->GetId()), second);
+        EXPECT_EQ(first.use_count(), 1) << "the replaced default is no longer held by the manager";
+    }
+
     TEST_F(MaterialManagerTest, DestructionReportsMaterialsStillHeld)
     {
         const MaterialId ice = MaterialId::CreateName("Ice");

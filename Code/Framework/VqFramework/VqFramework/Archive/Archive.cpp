@@ -123,14 +123,8 @@ namespace VQ::IO
         }
         // A stored entry is read on demand: a positioned read of the range, not kept in memory.
         std::lock_guard<std::mutex> lock(m_pFileEntry->m_readLock);
-        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
-        if (!fileIO || m_pZip->Refresh(m_pFileEntry) != ZipDir::ZD_ERROR_SUCCESS ||
-            !fileIO->Seek(m_pZip->GetFileHandle(), static_cast<s64>(m_pFileEntry->nFileDataOffset) + offset, SeekType::SeekFromStart))
-        {
-            return -1;
-        }
-        u64 bytesRead = 0;
-        if (!fileIO->Read(m_pZip->GetFileHandle(), destination, static_cast<u64>(length), true, &bytesRead))
+        if (m_pZip->Refresh(m_pFileEntry) != ZipDir::ZD_ERROR_SUCCESS ||
+            !m_pZip->ReadAt(static_cast<u64>(m_pFileEntry->nFileDataOffset) + static_cast<u64>(offset), destination, static_cast<u64>(length)))
         {
             return -1;
         }

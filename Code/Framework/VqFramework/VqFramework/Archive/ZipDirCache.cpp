@@ -36,14 +36,20 @@ namespace VQ::IO::ZipDir
         {
             return ZD_ERROR_SUCCESS;
         }
-        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
         ZipFile::LocalFileHeader header{};
-        if (!fileIO || !fileIO->Seek(m_fileHandle, fileEntry->nFileHeaderOffset, SeekType::SeekFromStart) ||
-            !fileIO->Read(m_fileHandle, &header, sizeof(header), true))
+        if (!ReadAt(fileEntry->nFileHeaderOffset, &header, sizeof(header)))
         {
             return ZD_ERROR_IO_FAILED;
         }
         return RefreshFromLocalHeader(fileEntry, header);
+    }
+
+    bool Cache::ReadAt(u64 position, void* destination, u64 size)
+    {
+        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+        std::lock_guard<std::mutex> lock(m_fileLock);
+        return fileIO && fileIO->Seek(m_fileHandle, static_cast<s64>(position), SeekType::SeekFromStart) &&
+            fileIO->Read(m_fileHandle, destination, size, true);
     }
 
     ErrorEnum Cache::ReadFile(FileEntry* fileEntry, void* compressedBuffer, void* uncompressedBuffer)
@@ -64,12 +70,6 @@ namespace VQ::IO::ZipDir
         {
             return refreshed;
         }
-        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
-        if (!fileIO || !fileIO->Seek(m_fileHandle, fileEntry->nFileDataOffset, SeekType::SeekFromStart))
-        {
-            return ZD_ERROR_IO_FAILED;
-        }
-
         void* target = (fileEntry->nMethod == ZipFile::METHOD_STORE && uncompressedBuffer) ? uncompressedBuffer : compressedBuffer;
         VQStd::vector<char> temporary;
         if (!target)
@@ -81,8 +81,7 @@ namespace VQ::IO::ZipDir
             temporary.resize(fileEntry->lSizeCompressed);
             target = temporary.data();
         }
-        u64 bytesRead = 0;
-        if (!fileIO->Read(m_fileHandle, target, fileEntry->lSizeCompressed, true, &bytesRead))
+        if (!ReadAt(fileEntry->nFileDataOffset, target, fileEntry->lSizeCompressed))
         {
             return ZD_ERROR_IO_FAILED;
         }

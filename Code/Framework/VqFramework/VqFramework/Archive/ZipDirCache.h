@@ -18,6 +18,8 @@
 #include <VqCore/std/smart_ptr/intrusive_ptr.h>
 #include <VqCore/std/string/string.h>
 
+#include <mutex>
+
 namespace VQ::IO::ZipDir
 {
     class CacheFactory;
@@ -44,6 +46,10 @@ namespace VQ::IO::ZipDir
         ErrorEnum ReadFile(FileEntry* fileEntry, void* compressedBuffer, void* uncompressedBuffer);
         //! Makes sure the entry's data offset is known.
         ErrorEnum Refresh(FileEntryBase* fileEntry);
+        //! Reads exactly size bytes at the position of the pack file. Every entry of the pack is read through
+        //! the one file handle, so the seek and its read are one step: threads reading different entries at
+        //! once would otherwise read from each other's positions.
+        bool ReadAt(u64 position, void* destination, u64 size);
 
         //! Writes or replaces one entry; method 0 stores, 8 compresses with the codec (level is used by zlib only).
         ErrorEnum UpdateFile(VQStd::string_view relativePath, const void* uncompressed, u64 size, u32 compressionMethod = ZipFile::METHOD_DEFLATE,
@@ -82,6 +88,8 @@ namespace VQ::IO::ZipDir
     private:
         FileEntryTree m_treeDir;
         HandleType m_fileHandle = InvalidHandle;
+        //! Guards the position of m_fileHandle from a seek to the end of the read that follows it.
+        std::mutex m_fileLock;
         Path m_strFilePath{ '/' };
         u32 m_lCDROffset = 0;
         u32 m_nFlags = 0;

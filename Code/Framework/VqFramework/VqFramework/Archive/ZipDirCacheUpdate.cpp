@@ -540,8 +540,7 @@ namespace VQ::IO::ZipDir
         {
             FileEntryBase* entry = record.pFileEntryBase;
             FileDataRecordPtr data(new FileDataRecord(record, entry->lSizeCompressed));
-            if (Refresh(entry) != ZD_ERROR_SUCCESS || !fileIO->Seek(m_fileHandle, entry->nFileDataOffset, SeekType::SeekFromStart) ||
-                (!data->m_data.empty() && !fileIO->Read(m_fileHandle, data->m_data.data(), data->m_data.size(), true)))
+            if (Refresh(entry) != ZD_ERROR_SUCCESS || (!data->m_data.empty() && !ReadAt(entry->nFileDataOffset, data->m_data.data(), data->m_data.size())))
             {
                 return fail();
             }

@@ -7,6 +7,7 @@
 #include <VqCore/Asset/AssetManager.h>
 #include <VqCore/Component/TickBus.h>
 #include <VqCore/Debug/ITrace.h>
+#include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Math/Crc.h>
 #include <VqCore/StringFunc/StringFuncPath.h>
@@ -58,11 +59,18 @@ namespace VqFramework
         {
             return;
         }
-        m_monitoring = true;
         if (m_directConnections)
         {
-            VQ::Interface<AssetSystem::NetworkAssetUpdateInterface>::Register(this);
+            // Another catalog holding the update slot keeps this one from monitoring: it stays off, so
+            // that a later start, once the slot is free, registers it.
+            const auto registered = VQ::Interface<AssetSystem::NetworkAssetUpdateInterface>::Register(this);
+            if (!registered.IsSuccess())
+            {
+                VQ_Warning(s_window, false, "Asset changes are not monitored: %s", registered.GetError().c_str());
+                return;
+            }
         }
+        m_monitoring = true;
     }
 
     void AssetCatalog::StopMonitoringAssets()

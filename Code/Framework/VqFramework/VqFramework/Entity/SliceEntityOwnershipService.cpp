@@ -541,6 +541,8 @@ namespace VqFramework
     void SliceEntityOwnershipService::InstantiateQueued(const VQ::Data::Asset<VQ::Data::AssetData>& asset)
     {
         // Walked from the front again after each request: the result handlers may queue or cancel requests.
+        // They may also destroy this service: its flag, held here, says so, and nothing of it is touched then.
+        const std::shared_ptr<bool> alive = m_alive;
         for (;;)
         {
             auto request = std::find_if(m_queuedSliceInstantiations.begin(), m_queuedSliceInstantiations.end(),
@@ -568,8 +570,20 @@ namespace VqFramework
                 if (container && (!m_validateEntitiesCallback || m_validateEntitiesCallback(entities)))
                 {
                     SliceInstantiationResultBus::Event(ticket, &SliceInstantiationResults::OnSlicePreInstantiate, assetId, address);
+                    if (!*alive)
+                    {
+                        return;
+                    }
                     HandleEntitiesAdded(entities);
+                    if (!*alive)
+                    {
+                        return;
+                    }
                     SliceInstantiationResultBus::Event(ticket, &SliceInstantiationResults::OnSliceInstantiated, assetId, address);
+                    if (!*alive)
+                    {
+                        return;
+                    }
                     instantiated = true;
                 }
                 else
@@ -580,6 +594,10 @@ namespace VqFramework
             if (!instantiated)
             {
                 SendFailure(ticket, assetId, false);
+                if (!*alive)
+                {
+                    return;
+                }
             }
             m_instantiatingAssetId = VQ::Data::AssetId();
         }

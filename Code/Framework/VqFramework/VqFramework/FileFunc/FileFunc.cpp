@@ -246,16 +246,17 @@ namespace VqFramework::FileFunc
         }
         else
         {
-            // The value is left out of the expression and read by LineEnd: the
-            // standard expressions recurse once per character they take, so a
-            // long value would use up the stack. The empty group stands where the
-            // value's group was, so the groups keep their numbers and the
-            // match stays the same.
+            // The value is left out of the expression and read by LineEnd, and the
+            // expression runs on the library's breadth-first matcher: the default
+            // one recurses once per character it takes, so a long value, or a long
+            // run of white space before the key or of blanks before the '=', would
+            // use up the stack. The empty group stands where the value's group
+            // was, so the groups keep their numbers and the match stays the same.
             const std::string pattern = std::string("(^|\\n\\s*)") + key + "([ \\t]*)=([ \\t]*)()";
             std::cmatch match;
             try
             {
-                found = std::regex_search(text, end, match, std::regex(pattern, std::regex::ECMAScript));
+                found = std::regex_search(text, end, match, std::regex(pattern, std::regex::ECMAScript | std::regex_constants::__polynomial));
             }
             catch (const std::regex_error&)
             {

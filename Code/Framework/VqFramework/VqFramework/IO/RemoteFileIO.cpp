@@ -170,30 +170,33 @@ namespace VQ::IO
         {
             return ResultCode::Error;
         }
-        u64 target = 0;
+        u64 base = 0;
         switch (type)
         {
         case SeekType::SeekFromStart:
-            target = static_cast<u64>(offset);
             break;
         case SeekType::SeekFromCurrent:
-            target = cache->CacheFilePosition() + static_cast<u64>(offset);
+            base = cache->CacheFilePosition();
             break;
         case SeekType::SeekFromEnd:
-        {
-            u64 size = 0;
-            if (!Size(fileHandle, size))
+            if (!Size(fileHandle, base))
             {
                 return ResultCode::Error;
             }
-            target = size + static_cast<u64>(offset);
             break;
-        }
         default:
             VQ_Assert(false, "RemoteFileIO::Seek(fileHandle=%u, offset=%lli, type=%s) unknown seektype. return Error", fileHandle,
                 static_cast<long long>(offset), "Unknown");
             return ResultCode::Error;
         }
+        // A position before the start of the file is refused: in unsigned arithmetic it would pass for one
+        // past the end, and a backward seek would land at the end of the file.
+        const u64 back = offset < 0 ? u64{ 0 } - static_cast<u64>(offset) : 0;
+        if (back > base)
+        {
+            return ResultCode::Error;
+        }
+        u64 target = offset < 0 ? base - back : base + static_cast<u64>(offset);
 
         u64 size = 0;
         Size(fileHandle, size);

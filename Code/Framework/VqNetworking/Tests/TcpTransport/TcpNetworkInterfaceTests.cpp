@@ -11,6 +11,7 @@
 #include <VqNetworking/Utilities/NetworkingCvars.h>
 
 #include "Console/ConsoleFixture.h"
+#include "Utilities/CompressorOnlyNetworking.h"
 #include <Tests/Support/FreePort.h>
 #include <Tests/Support/StressDuration.h>
 
@@ -248,6 +249,42 @@ namespace TcpNetworkInterfaceTests
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         EXPECT_EQ(m_serverListener.m_types.size(), 4u);
+    }
+
+    TEST_F(TcpNetworkInterfaceTest, AFrameThatCanNeverBeReadEndsTheConnectionAtOnce)
+    {
+        // Frames follow each other with no marker: after a frame that cannot be read nothing can be found any more,
+        // so the connection ends as soon as the frame is seen, not once a mebibyte more of data has filled the
+        // receive ring.
+        VqNetworkingTest::CompressorOnlyNetworking networking; // the server's connections get a run-length codec
+        struct Case
+        {
+            const char* m_name;
+            Bytes m_frame;
+        };
+        const Case cases[] = {
+            { "size above the largest frame", { 0, 0, 11, 0x40, 0x01 } },
+            { "compressed payload that does not decode", { 1, 0, 12, 0, 3, 4, 5, 6 } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            m_serverListener.m_types.clear();
+            m_serverListener.m_disconnects.clear();
+            m_port = VqFrameworkTest::FreeLoopbackPort();
+            ASSERT_TRUE(m_server->Listen(m_port));
+            TcpSocket raw;
+            ASSERT_TRUE(VqNetworkingTest::WaitFor([&] { return raw.Connect(Loopback(m_port), 0); }));
+            Bytes frames{ 0, 0, 7, 0, 1, 1 };
+            frames.insert(frames.end(), c.m_frame.begin(), c.m_frame.end());
+            ASSERT_EQ(raw.Send(frames.data(), static_cast<VQ::u32>(frames.size())), static_cast<VQ::s32>(frames.size()));
+            ASSERT_TRUE(TickUntil([&] { return !m_serverListener.m_disconnects.empty(); }));
+            EXPECT_EQ(m_serverListener.m_types, std::vector<PacketType>{ 7 });
+            EXPECT_EQ(m_serverListener.m_disconnects[0].first, DisconnectReason::StreamError);
+            EXPECT_EQ(m_serverListener.m_disconnects[0].second, DisconnectSide::Local);
+            ASSERT_TRUE(TickUntil([&] { return m_server->GetConnectionSet().GetConnectionCount() == 0; }));
+            EXPECT_TRUE(m_server->StopListening());
+        }
     }
 
     TEST_F(TcpNetworkInterfaceTest, ARejectedFirstPacketDisconnectsWithoutDispatch)

@@ -291,7 +291,15 @@ namespace VqNetworking
             return false;
         }
         const VQ::u32 size = header.GetPayloadSize();
-        if (size > TcpPacketHeader::MaxPayloadSize || available - TcpPacketHeader::HeaderSize < size)
+        if (size > TcpPacketHeader::MaxPayloadSize)
+        {
+            // Frames follow each other with no marker, so nothing after this header can be found: waiting for
+            // more data would only leave the connection open and deaf until the receive ring filled up.
+            VQ_NET_LOG_ERROR("TcpConnection - frame of %u bytes is above the largest frame, dropped connection", static_cast<unsigned>(size));
+            Disconnect(DisconnectReason::StreamError, DisconnectSide::Local);
+            return false;
+        }
+        if (available - TcpPacketHeader::HeaderSize < size)
         {
             return false;
         }
@@ -300,7 +308,9 @@ namespace VqNetworking
         {
             if (!DecompressPacket(payload, size, packet, packetSize))
             {
+                // Nothing after a frame that cannot be read can be reached: the stream ends here.
                 VQ_NET_LOG_WARN("Failed to decompress packet!");
+                Disconnect(DisconnectReason::StreamError, DisconnectSide::Local);
                 return false;
             }
         }

@@ -55,6 +55,15 @@ namespace Physics
 
     void MaterialManager::Init()
     {
+        // A second Init replaces the default material: the table must not go on serving the one it replaces.
+        if (m_defaultMaterial)
+        {
+            const auto listed = m_materials.find(m_defaultMaterial->GetId());
+            if (listed != m_materials.end() && listed->second == m_defaultMaterial)
+            {
+                m_materials.erase(listed);
+            }
+        }
         m_defaultMaterial = MakeDefaultMaterial();
         VQ_Assert(m_defaultMaterial, "Failed to create default material");
         if (!m_defaultMaterial)
@@ -63,7 +72,7 @@ namespace Physics
             return;
         }
         VQ_Assert(m_defaultMaterial->GetId().IsValid(), "Default material created with invalid id");
-        m_materials.emplace(m_defaultMaterial->GetId(), m_defaultMaterial);
+        m_materials.insert_or_assign(m_defaultMaterial->GetId(), m_defaultMaterial);
     }
 
     VQStd::shared_ptr<Material> MaterialManager::FindOrCreateMaterial(const MaterialId& id, const VQ::Data::Asset<MaterialAsset>& materialAsset)

@@ -147,6 +147,7 @@ namespace VqFramework
     void InputDeviceGamepadLinux::BumpTryAgainTimeout()
     {
         m_tryAgainTimeoutMs = static_cast<VQ::s64>(GetInputDeviceIndex()) * RetryStaggerMsPerIndex + RetryDelayMs;
+        m_tryAgainRemainderUs = 0;
     }
 
     void InputDeviceGamepadLinux::CloseDevice()
@@ -175,7 +176,9 @@ namespace VqFramework
         {
             if (const VQ::ITime* time = VQ::Interface<VQ::ITime>::Get())
             {
-                m_tryAgainTimeoutMs -= static_cast<VQ::s64>(time->GetRealTickDeltaTimeUs()) / 1000;
+                const VQ::s64 elapsedUs = m_tryAgainRemainderUs + static_cast<VQ::s64>(time->GetRealTickDeltaTimeUs());
+                m_tryAgainTimeoutMs -= elapsedUs / 1000;
+                m_tryAgainRemainderUs = elapsedUs % 1000;
             }
             return;
         }

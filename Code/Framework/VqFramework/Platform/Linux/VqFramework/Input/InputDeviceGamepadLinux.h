@@ -78,6 +78,9 @@ namespace VqFramework
         RawGamepadState m_rawGamepadState;
         bool m_connected = false;
         VQ::s64 m_tryAgainTimeoutMs = 0;
+        //! The part of the ticks' time below a whole millisecond not yet taken off the timeout: dropping it on
+        //! every tick would keep the timeout from running out when each tick is shorter than a millisecond.
+        VQ::s64 m_tryAgainRemainderUs = 0;
         std::unique_ptr<DeviceRecord> m_deviceRecord;
         VQStd::string m_inputFolder;
     };

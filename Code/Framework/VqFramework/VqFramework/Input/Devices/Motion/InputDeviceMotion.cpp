@@ -52,7 +52,30 @@ namespace VqFramework
 
     void InputDeviceMotion::TickInputDevice()
     {
+        const Implementation* ticked = m_implementation.get();
         Internal::TickImplementation(m_implementation, m_replacementImplementation, m_tickingImplementation);
+        if (m_implementation.get() != ticked && !m_enabledInputChannelIds.empty())
+        {
+            ApplyEnabledChannels();
+        }
+    }
+
+    void InputDeviceMotion::SetImplementation(VQStd::unique_ptr<Implementation> implementation)
+    {
+        Internal::ReplaceImplementation(m_implementation, m_replacementImplementation, m_tickingImplementation, std::move(implementation));
+        // A new platform half starts with its sensors off; the channels enabled before must keep their readings.
+        if (!m_tickingImplementation && !m_enabledInputChannelIds.empty())
+        {
+            ApplyEnabledChannels();
+        }
+    }
+
+    void InputDeviceMotion::ApplyEnabledChannels()
+    {
+        if (m_implementation && !m_suspended)
+        {
+            m_implementation->ApplyEnabledInputChannels(m_enabledInputChannelIds);
+        }
     }
 
     bool InputDeviceMotion::GetInputChannelEnabled(const InputChannelId& channelId)
@@ -74,11 +97,13 @@ namespace VqFramework
         {
             m_enabledInputChannelIds.erase(channelId);
         }
-        m_implementation->ApplyEnabledInputChannels(m_enabledInputChannelIds);
+        // While suspended the change is kept and applied on resumption.
+        ApplyEnabledChannels();
     }
 
     void InputDeviceMotion::OnApplicationSuspended(Event)
     {
+        m_suspended = true;
         if (m_implementation)
         {
             m_implementation->ApplyEnabledInputChannels(InputChannelIdSet());
@@ -87,10 +112,8 @@ namespace VqFramework
 
     void InputDeviceMotion::OnApplicationResumed(Event)
     {
-        if (m_implementation)
-        {
-            m_implementation->ApplyEnabledInputChannels(m_enabledInputChannelIds);
-        }
+        m_suspended = false;
+        ApplyEnabledChannels();
     }
 
     void InputDeviceMotion::Implementation::ProcessAccelerationData(const InputChannelId& channelId, const VQ::Vector3& data)

@@ -123,11 +123,9 @@ namespace VqFramework
         void OnApplicationSuspended(Event lastEvent) override;
         void OnApplicationResumed(Event lastEvent) override;
 
-        //! During the implementation's own tick the replacement waits until that tick is over.
-        void SetImplementation(VQStd::unique_ptr<Implementation> implementation)
-        {
-            Internal::ReplaceImplementation(m_implementation, m_replacementImplementation, m_tickingImplementation, std::move(implementation));
-        }
+        //! During the implementation's own tick the replacement waits until that tick is over. A new
+        //! implementation switches on the sensors of the enabled channels, unless the application is suspended.
+        void SetImplementation(VQStd::unique_ptr<Implementation> implementation);
         Implementation* GetImplementation() const { return m_implementation.get(); }
 
         static void Reflect(VQ::ReflectContext* context);
@@ -144,6 +142,11 @@ namespace VqFramework
         VQStd::unique_ptr<Implementation> m_implementation;
         VQStd::unique_ptr<Implementation> m_replacementImplementation;
         bool m_tickingImplementation = false;
+        //! Between OnApplicationSuspended and OnApplicationResumed every sensor stays off.
+        bool m_suspended = false;
+
+        //! Tells the implementation which sensors to run: none while suspended.
+        void ApplyEnabledChannels();
         InputDeviceImplementationRequestHandler<InputDeviceMotion> m_implementationRequestHandler;
     };
 } // namespace VqFramework
