@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -326,6 +327,71 @@ namespace
                 EXPECT_EQ(pair.GetIdentifier(), VQ::u64(VQ::Crc32("alpha", 5, true)));
                 EXPECT_EQ(ElementLabels(Child(hierarchy, "scaled")).front().rfind("1.5", 0), 0u);
             }
+        }
+    }
+
+    //! The tree as text: each node's name, instance count and children.
+    std::string TreeText(const InstanceDataNode& node)
+    {
+        std::string text = std::string(node.GetElementMetadata() ? node.GetElementMetadata()->m_name : "root") + "*" +
+            std::to_string(node.GetNumInstances()) + "(";
+        for (const InstanceDataNode& child : node.GetChildren())
+        {
+            text += TreeText(child) + " ";
+        }
+        return text + ")";
+    }
+
+    TEST_F(InstanceDataHierarchyTest, BuildingAgainAfterAFailureOrFromInsideItsOwnWalkGivesTheTreeOfOneBuild)
+    {
+        Panel first;
+        Panel second;
+        first.m_values = { 4, 5 };
+        second.m_values = { 6, 7 };
+        m_hierarchy.AddRootInstance(&first, VQ::VqTypeInfo<Panel>::Uuid());
+        m_hierarchy.AddRootInstance(&second, VQ::VqTypeInfo<Panel>::Uuid());
+        m_hierarchy.Build(&m_serialize, 0);
+        const std::string once = TreeText(m_hierarchy);
+        ASSERT_NE(once.find("values*2("), std::string::npos) << once;
+
+        struct Row
+        {
+            const char* m_what;
+            std::function<void(InstanceDataHierarchy&)> m_build;
+            size_t m_asserts;
+        };
+        VQ::SerializeContext* const serialize = &m_serialize;
+        const Row rows[] = {
+            { "built twice", [serialize](InstanceDataHierarchy& h) { h.Build(serialize, 0); h.Build(serialize, 0); }, 0 },
+            { "a failed build, then a build",
+                [serialize](InstanceDataHierarchy& h)
+                {
+                    h.Build(nullptr, 0);
+                    h.Build(serialize, 0);
+                },
+                1 },
+            { "built again from inside its own walk",
+                [serialize](InstanceDataHierarchy& h)
+                {
+                    int calls = 0;
+                    h.Build(serialize, 0,
+                        [&h, &calls, serialize](const void*, const VQ::Serialize::ClassData*) -> const VQ::Edit::ElementData*
+                        {
+                            if (++calls == 3)
+                            {
+                                h.Build(serialize, 0); // the walk's parent nodes are the tree it would clear
+                            }
+                            return nullptr;
+                        });
+                },
+                1 },
+        };
+        for (const Row& row : rows)
+        {
+            VqTest::RecordingTrace trace;
+            row.m_build(m_hierarchy);
+            EXPECT_EQ(TreeText(m_hierarchy), once) << row.m_what;
+            EXPECT_EQ(trace.Asserts().size(), row.m_asserts) << row.m_what << ": " << ::testing::PrintToString(trace.Asserts());
         }
     }
 } // namespace
