@@ -445,7 +445,7 @@ namespace ReflectedPropertyEditorEditsTests
         editor.OnPropertyRowRequestContainerAddItem(table, table->GetNode());
         EXPECT_TRUE(first.m_table.empty());
         EXPECT_EQ(prompts, 1);
-        EXPECT_EQ(m_notify.m_calls, (std::vector<std::string>{ "before Table" }));
+        EXPECT_EQ(m_notify.m_calls, (std::vector<std::string>{ "before Table", "seal" })) << "nothing changed, and the step is closed";
 
         AnswerNextDialog(press(QDialogButtonBox::Ok));
         editor.OnPropertyRowRequestContainerAddItem(table, table->GetNode());

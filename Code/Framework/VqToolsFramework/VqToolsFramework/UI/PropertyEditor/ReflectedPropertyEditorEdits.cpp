@@ -528,6 +528,12 @@ namespace VqToolsFramework
         { return m_impl->ChooseClass(elementType, baseType, context); };
         if (!container->CreateContainerElement(choose, fill))
         {
+            // Cancelled or refused: nothing changed, so no After announces a change, but the step the Before
+            // opened is sealed, or the owner's undo batch would stay open until some later edit.
+            if (m_impl->m_notify)
+            {
+                m_impl->m_notify->SealUndoStack();
+            }
             return;
         }
         InvokeOnParentInstances(container, AddNotifyId,
