@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -393,5 +394,30 @@ namespace
             EXPECT_EQ(TreeText(m_hierarchy), once) << row.m_what;
             EXPECT_EQ(trace.Asserts().size(), row.m_asserts) << row.m_what << ": " << ::testing::PrintToString(trace.Asserts());
         }
+    }
+
+    TEST_F(InstanceDataHierarchyTest, RebuildingAgainAndAgainHoldsNoMoreMemoryThanOneBuild)
+    {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        GTEST_SKIP() << "the C library's heap is replaced by the sanitizer's, which mallinfo2 does not measure";
+#endif
+        const auto bytesInUse = []
+        {
+            const struct mallinfo2 info = mallinfo2();
+            return static_cast<long long>(info.uordblks + info.hblkhd);
+        };
+        Panel panel; // its Divider is a row without a data field, which the hierarchy describes with edit data of its own
+        Build({ &panel });
+        for (int i = 0; i < 200; ++i)
+        {
+            m_hierarchy.Build(&m_serialize, 0);
+        }
+        const long long before = bytesInUse();
+        for (int i = 0; i < 5000; ++i)
+        {
+            m_hierarchy.Build(&m_serialize, 0); // a property editor rebuilds on every refresh
+        }
+        EXPECT_LT(bytesInUse() - before, 64 * 1024) << "each build kept what it made for the rows of the one before";
+        EXPECT_EQ(ChildNames(m_hierarchy), (std::vector<std::string>{ "first", "Divider", "values", "second", "shared" }));
     }
 } // namespace

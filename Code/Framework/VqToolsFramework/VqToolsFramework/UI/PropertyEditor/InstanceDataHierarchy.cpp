@@ -207,6 +207,8 @@ namespace VqToolsFramework
         m_context = sc;
         m_comparisonHierarchies.clear();
         m_supplementaryEditData.clear();
+        // Only the nodes just cleared pointed at these: kept, they would grow with every rebuild.
+        m_elementCopies.clear();
 
         Enumerate(m_rootInstances.front().first, m_rootInstances.front().second, provider);
         for (std::size_t i = 1; i < m_rootInstances.size(); ++i)
