@@ -239,6 +239,34 @@ namespace
         component.Deactivate();
     }
 
+    TEST_F(InteractionSystemComponentTest, AHandlerReplacedWhileTheCacheRefreshesLeavesTheRefreshAFinishedCache)
+    {
+        EditorInteractionSystemComponent component;
+        component.Activate();
+        EditorInteractionSystemViewportSelectionRequestBus::Event(ContextId, &EditorInteractionSystemViewportSelection::SetHandler, Probe("A"));
+        // The viewport's answer starts a pick (say), which installs another handler with a cache of its own.
+        bool replaced = false;
+        m_viewport.m_onFind = [this, &replaced]
+        {
+            if (!replaced)
+            {
+                replaced = true;
+                EditorInteractionSystemViewportSelectionRequestBus::Event(
+                    ContextId, &EditorInteractionSystemViewportSelection::SetHandler, Probe("B"));
+            }
+        };
+        m_log.clear();
+        Display(false);
+        m_viewport.m_onFind = nullptr;
+        EXPECT_TRUE(replaced);
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "build B on empty cache", "B display 7", "destroy A (bus reachable)" }))
+            << "the replaced handler and its cache go once the frame is drawn";
+        ASSERT_NE(BusCache(), nullptr);
+        Display(false);
+        EXPECT_EQ(m_log.back(), "B display 7");
+        component.Deactivate();
+    }
+
     TEST_F(InteractionSystemComponentTest, ActivateWithAHandlerAndDeactivateInEveryOrderLeaveOneComponentOnTheBusesOrNone)
     {
         VqTest::RecordingTrace trace;
