@@ -91,6 +91,7 @@ namespace
 
     TEST(SphereViewportEditLifecycle, SetupAndTeardownInEveryOrderLeaveOneRegisteredHandleOrNone)
     {
+        VqTest::RecordingTrace trace;
         ManipulatorManager manager(TestManagerId);
         // Every handle any row made: the manager holds a registered one alive, with callbacks into its edit.
         std::vector<std::weak_ptr<LinearManipulator>> handles;
@@ -127,6 +128,7 @@ namespace
             const auto handle = weak.lock();
             EXPECT_FALSE(handle && handle->Registered()) << "a handle outlived its edit in the manager";
         }
+        EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
     }
 
     TEST(SphereViewportEditMissingFunctions, AreReportedOnceAndAnsweredWithTheDefault)
