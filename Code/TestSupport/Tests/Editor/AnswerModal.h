@@ -9,6 +9,7 @@
 // place.
 
 #include <QApplication>
+#include <QDialog>
 #include <QTimer>
 #include <QWidget>
 
@@ -38,12 +39,31 @@ namespace VqTest
             };
             QTimer::singleShot(0, [poll, attempts]() { (*poll)(attempts); });
         }
+
+        inline QWidget* VisibleTopLevelDialog()
+        {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+            {
+                if (widget->isVisible() && qobject_cast<QDialog*>(widget))
+                {
+                    return widget;
+                }
+            }
+            return nullptr;
+        }
     } // namespace Detail
 
     //! Runs the answer with the next modal dialog, once it is up.
     inline void AnswerNextModal(std::function<void(QWidget*)> answer, int attempts = 500)
     {
         Detail::AnswerNext(&QApplication::activeModalWidget, std::move(answer), attempts);
+    }
+
+    //! Runs the answer with the next dialog shown without modality (a prompt whose caller waits in an event loop of
+    //! its own), once it is up.
+    inline void AnswerNextPrompt(std::function<void(QWidget*)> answer, int attempts = 500)
+    {
+        Detail::AnswerNext(&Detail::VisibleTopLevelDialog, std::move(answer), attempts);
     }
 
     //! Runs the answer with the next popup (an open menu), once it is up.

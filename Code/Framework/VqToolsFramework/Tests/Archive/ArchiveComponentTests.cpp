@@ -3,11 +3,13 @@
 #include <Archive/ZipTestImage.h>
 #include <Common/RecordingTrace.h>
 #include <Settings/SettingsTempFolder.h>
+#include <Tests/Support/Deadline.h>
 #include <Tests/Support/LifecycleMatrix.h>
 
 #include <VqFramework/Archive/Archive.h>
 #include <VqFramework/IO/LocalFileIO.h>
 
+#include <VqCore/Debug/ITrace.h>
 #include <VqCore/Interface/Interface.h>
 
 #include <gtest/gtest.h>
@@ -15,7 +17,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -151,6 +155,99 @@ namespace
         EXPECT_TRUE(m_trace.Errors().back().starts_with("ArchiveComponent: Error encountered while reading '" + Path("dir/empty.txt")));
         EXPECT_FALSE(AddOne(Path("tree.pak"), Path("dir"), "empty.txt"));
         EXPECT_EQ(Entries(Path("tree.pak")), (std::vector<std::string>{ "full.txt" }));
+    }
+
+    // An operation's only outside code is its reports, made on the operation's thread: a listener there may ask
+    // the component again, question it or deactivate it (an application that stops on an error).
+    TEST_F(ArchiveComponentTest, AListenerToAnOperationsReportMayAskAgainOrDeactivateTheComponent)
+    {
+        Write("dir/full.txt", "content");
+        Write("dir/empty.txt", "");
+        enum class Inside
+        {
+            TheSameRequestAgain,
+            AQuestion,
+            Deactivate,
+        };
+        //! Hears the reports in place of the fixture's trace while it lives.
+        struct Listener : VQ::Debug::ITrace
+        {
+            std::function<void()> m_act;
+            std::once_flag m_once;
+            void Error(const char*, int, const char*, const char* window, const char*, ...) override
+            {
+                if (std::string(window) == "ArchiveComponent")
+                {
+                    std::call_once(m_once, m_act);
+                }
+            }
+        };
+        const struct Row
+        {
+            const char* m_what;
+            Inside m_inside;
+        } rows[] = {
+            { "the same request again", Inside::TheSameRequestAgain },
+            { "a question to the component", Inside::AQuestion },
+            { "deactivating it", Inside::Deactivate },
+        };
+        int pak = 0;
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.m_what);
+            VqTest::Deadline deadline(row.m_what);
+            const std::string archive = Path("report" + std::to_string(pak++) + ".pak");
+            std::mutex mutex;
+            std::vector<std::future<bool>> again;
+            Listener listener;
+            listener.m_act = [&]
+            {
+                switch (row.m_inside)
+                {
+                case Inside::TheSameRequestAgain:
+                {
+                    std::future<bool> created;
+                    ArchiveCommandsBus::BroadcastResult(created, &ArchiveCommands::CreateArchive,
+                        VQStd::string((archive + ".again").c_str()), VQStd::string(Path("dir").c_str()));
+                    const std::lock_guard<std::mutex> lock(mutex);
+                    again.push_back(std::move(created));
+                    break;
+                }
+                case Inside::AQuestion:
+                {
+                    VQStd::vector<VQStd::string> entries;
+                    bool listed = false; // the archive is still being written: either answer will do, as long as one comes
+                    ArchiveCommandsBus::BroadcastResult(listed, &ArchiveCommands::ListFilesInArchive, VQStd::string(archive.c_str()), entries);
+                    break;
+                }
+                case Inside::Deactivate: m_component.Deactivate(); break;
+                }
+            };
+            EXPECT_FALSE(Create(archive, Path("dir"))) << "the empty file is not added";
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                for (std::future<bool>& created : again)
+                {
+                    ASSERT_TRUE(created.valid());
+                    EXPECT_FALSE(created.get());
+                }
+                EXPECT_EQ(again.size(), row.m_inside == Inside::TheSameRequestAgain ? 1u : 0u);
+            }
+            EXPECT_EQ(ArchiveCommandsBus::HasHandlers(), row.m_inside != Inside::Deactivate);
+            m_component.Deactivate();
+            m_component.Activate();
+            const std::vector<std::string> entries = Entries(archive);
+            if (row.m_inside == Inside::Deactivate)
+            {
+                // Deactivated part way, the operation lost its services: it fails what was left, and says so.
+                EXPECT_LE(entries.size(), 1u);
+            }
+            else
+            {
+                EXPECT_EQ(entries, (std::vector<std::string>{ "full.txt" })) << "the operation finished whole";
+            }
+        }
+        VQ::Debug::ITrace::s_tracer.store(&m_trace, std::memory_order_release);
     }
 
     TEST_F(ArchiveComponentTest, AddsFilesOneByOneAndFromAList)

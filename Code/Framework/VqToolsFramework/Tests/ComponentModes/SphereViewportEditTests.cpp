@@ -1,11 +1,14 @@
 #include <VqToolsFramework/ComponentModes/SphereViewportEdit.h>
+#include <VqToolsFramework/Manipulators/ManipulatorManager.h>
 
 #include <Common/RecordingTrace.h>
+#include <Support/LifecycleMatrix.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,6 +87,48 @@ namespace
         m_edit.ResetValuesImpl();
         EXPECT_FLOAT_EQ(m_written.back(), 0.5f) << "a reset writes the default whatever the radius";
         m_edit.Teardown();
+    }
+
+    TEST(SphereViewportEditLifecycle, SetupAndTeardownInEveryOrderLeaveOneRegisteredHandleOrNone)
+    {
+        VqTest::RecordingTrace trace;
+        ManipulatorManager manager(TestManagerId);
+        // Every handle any row made: the manager holds a registered one alive, with callbacks into its edit.
+        std::vector<std::weak_ptr<LinearManipulator>> handles;
+        VqTest::LifecycleCalls<SphereViewportEdit> calls;
+        calls.make = []
+        {
+            auto edit = std::make_unique<SphereViewportEdit>();
+            edit->InstallGetSphereRadius([] { return 1.0f; });
+            return edit;
+        };
+        calls.start = [&handles](SphereViewportEdit& edit)
+        {
+            edit.Setup(TestManagerId);
+            handles.push_back(edit.RadiusManipulator());
+            return edit.RadiusManipulator() != nullptr;
+        };
+        calls.stop = [](SphereViewportEdit& edit) { edit.Teardown(); };
+        calls.state = [&handles](SphereViewportEdit& edit)
+        {
+            int othersRegistered = 0;
+            for (const auto& weak : handles)
+            {
+                const auto handle = weak.lock();
+                othersRegistered += handle && handle != edit.RadiusManipulator() && handle->Registered() ? 1 : 0;
+            }
+            const auto& current = edit.RadiusManipulator();
+            return std::string(!current ? "no handle" : current->Registered() ? "handle registered" : "handle unregistered") +
+                ", other handles registered: " + std::to_string(othersRegistered);
+        };
+        VqTest::RunLifecycleMatrix(calls);
+
+        for (const auto& weak : handles)
+        {
+            const auto handle = weak.lock();
+            EXPECT_FALSE(handle && handle->Registered()) << "a handle outlived its edit in the manager";
+        }
+        EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
     }
 
     TEST(SphereViewportEditMissingFunctions, AreReportedOnceAndAnsweredWithTheDefault)

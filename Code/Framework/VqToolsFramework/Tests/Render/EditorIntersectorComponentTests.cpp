@@ -20,7 +20,7 @@ namespace
         component.Activate();
         EXPECT_TRUE(IntersectorBus::HasHandlers(ViewportSelectionTest::ContextId));
         component.Activate();
-        EXPECT_TRUE(IntersectorBus::HasHandlers(ViewportSelectionTest::ContextId)) << "a second activation replaces the intersector";
+        EXPECT_TRUE(IntersectorBus::HasHandlers(ViewportSelectionTest::ContextId)) << "a second activation keeps one intersector";
 
         component.Deactivate();
         EXPECT_FALSE(IntersectorBus::HasHandlers(ViewportSelectionTest::ContextId));
@@ -31,6 +31,28 @@ namespace
         const VQ::Uuid otherContext = VQ::Uuid::CreateString("{0E0E0E0E-0000-4000-8000-00000000000E}");
         services.m_contextIdOverride = otherContext;
         component.Activate();
+        EXPECT_TRUE(IntersectorBus::HasHandlers(otherContext));
+        EXPECT_FALSE(IntersectorBus::HasHandlers(ViewportSelectionTest::ContextId));
+        component.Deactivate();
+    }
+
+    TEST(EditorIntersectorComponentTest, ActivatingAgainKeepsTheEntitiesTheIntersectorKnows)
+    {
+        ViewportSelectionTest::WorldServices services;
+        Components::EditorIntersectorComponent component;
+        component.Activate();
+        VqFramework::RenderGeometry::IntersectionNotificationBus::Event(
+            ViewportSelectionTest::ContextId, &VqFramework::RenderGeometry::IntersectionNotifications::OnEntityConnected, VQ::EntityId(77));
+        ASSERT_EQ(component.GetIntersector()->GetRegisteredEntities().GetEntities().size(), 1u);
+
+        component.Activate(); // a second time, the context unchanged
+        ASSERT_NE(component.GetIntersector(), nullptr);
+        EXPECT_EQ(component.GetIntersector()->GetRegisteredEntities().GetEntities().size(), 1u)
+            << "a fresh intersector knows none of the entities connected so far";
+
+        const VQ::Uuid otherContext = VQ::Uuid::CreateString("{0E0E0E0E-0000-4000-8000-00000000000E}");
+        services.m_contextIdOverride = otherContext;
+        component.Activate(); // the context changed its id: the intersector serves the new one
         EXPECT_TRUE(IntersectorBus::HasHandlers(otherContext));
         EXPECT_FALSE(IntersectorBus::HasHandlers(ViewportSelectionTest::ContextId));
         component.Deactivate();

@@ -319,6 +319,78 @@ namespace LocalFileSCComponentTests
         m_component.Activate();
     }
 
+    TEST_F(LocalFileSCTest, ACompletionMayAskAgainDeactivateOrDestroyTheProviderAndQueuedAnswersStillArrive)
+    {
+        m_component.Deactivate();
+        Write("asked.txt");
+        enum class Inside
+        {
+            TheSameRequestAgain,
+            AQuestionToTheProvider,
+            Deactivate,
+            Destroy,
+        };
+        const struct Row
+        {
+            const char* m_what;
+            Inside m_inside;
+        } rows[] = {
+            { "the same request again", Inside::TheSameRequestAgain },
+            { "a question to the provider", Inside::AQuestionToTheProvider },
+            { "deactivating it", Inside::Deactivate },
+            { "destroying it", Inside::Destroy },
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.m_what);
+            auto provider = std::make_unique<LocalFileSCComponent>();
+            provider->Activate();
+            const std::string path = Path("asked.txt");
+            int answers = 0;
+            int queuedAnswers = 0;
+            SourceControlResponseCallback counted = [&queuedAnswers](bool, SourceControlFileInfo) { ++queuedAnswers; };
+            SourceControlResponseCallback first = [&, row](bool success, SourceControlFileInfo info)
+            {
+                answers += success && info.m_filePath == path.c_str() ? 1 : 0;
+                if (answers != 1)
+                {
+                    return;
+                }
+                switch (row.m_inside)
+                {
+                case Inside::TheSameRequestAgain:
+                    SourceControlCommandBus::Broadcast(&SourceControlCommands::GetFileInfo, path.c_str(), first);
+                    break;
+                case Inside::AQuestionToTheProvider:
+                    EXPECT_FALSE(provider->IsActive());
+                    break;
+                case Inside::Deactivate: provider->Deactivate(); break;
+                case Inside::Destroy: provider.reset(); break;
+                }
+            };
+            // Two more requests whose answers may still be queued when the first answer acts.
+            SourceControlCommandBus::Broadcast(&SourceControlCommands::GetFileInfo, path.c_str(), first);
+            SourceControlCommandBus::Broadcast(&SourceControlCommands::GetFileInfo, path.c_str(), counted);
+            SourceControlCommandBus::Broadcast(&SourceControlCommands::RequestEdit, path.c_str(), true, counted);
+
+            const int expected = row.m_inside == Inside::TheSameRequestAgain ? 2 : 1;
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while ((answers < expected || queuedAnswers < 2) && std::chrono::steady_clock::now() < giveUp)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                VQ::TickBus::ExecuteQueuedEvents();
+            }
+            EXPECT_EQ(answers, expected);
+            EXPECT_EQ(queuedAnswers, 2) << "an answer queued before the provider went was lost";
+            const bool onTheBus = row.m_inside == Inside::TheSameRequestAgain || row.m_inside == Inside::AQuestionToTheProvider;
+            EXPECT_EQ(SourceControlCommandBus::HasHandlers(), onTheBus);
+            provider.reset();
+            EXPECT_FALSE(SourceControlCommandBus::HasHandlers());
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+        m_component.Activate();
+    }
+
     class WildcardTest : public ::testing::Test
     {
     protected:

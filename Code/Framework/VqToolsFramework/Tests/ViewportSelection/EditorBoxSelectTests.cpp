@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -111,6 +115,136 @@ namespace
         Feed({ Mouse(MouseEvent::Up, 120, 60) });
         m_box.DisplayScene(VqFramework::ViewportInfo{ ViewportId }, display);
         EXPECT_EQ(sceneCalls, 1) << "the scene callback runs without a drag too";
+    }
+
+    //! What a callback of the box does from inside itself.
+    enum class Inside
+    {
+        ReplaceItself,
+        FeedTheSameEventAgain,
+        DestroyTheBox,
+    };
+
+    enum class Slot
+    {
+        Down,
+        Move,
+        Up,
+        Scene,
+    };
+
+    TEST(BoxSelectCallbacksTest, ACallbackMayReplaceItselfFeedTheBoxOrDestroyIt)
+    {
+        const char* const slotNames[] = { "left mouse down", "mouse move", "left mouse up", "display scene" };
+        const char* const insideNames[] = { "replaces itself", "feeds the same event again", "destroys the box" };
+        for (const Slot slot : { Slot::Down, Slot::Move, Slot::Up, Slot::Scene })
+        {
+            for (const Inside inside : { Inside::ReplaceItself, Inside::FeedTheSameEventAgain, Inside::DestroyTheBox })
+            {
+                SCOPED_TRACE(std::string(slotNames[static_cast<int>(slot)]) + " " + insideNames[static_cast<int>(inside)]);
+                // The box lives in storage of the test's own, zeroed when the box is destroyed, so that a write the box
+                // makes to itself after its callback destroyed it shows.
+                alignas(EditorBoxSelect) unsigned char storage[sizeof(EditorBoxSelect)];
+                EditorBoxSelect* box = new (storage) EditorBoxSelect;
+                struct Row
+                {
+                    EditorBoxSelect** box;
+                    unsigned char* storage;
+                    std::weak_ptr<int> closure; // expires when the running callback's closure is destroyed
+                    bool closureAliveAfterwards = false;
+                    int calls = 0;
+                } row{ &box, storage, {}, false, 0 };
+
+                // Only the callback under test is installed, and only its closure holds the keeper.
+                auto closureKeeper = std::make_shared<int>(0);
+                row.closure = closureKeeper;
+                Row* const r = &row;
+                const auto act = [r, slot, inside](const ViewportInteraction::MouseInteractionEvent* event)
+                {
+                    Row* const rs = r; // the closure may be gone below: only locals are read after the action
+                    if (++rs->calls > 1)
+                    {
+                        return;
+                    }
+                    EditorBoxSelect* const self = *rs->box;
+                    switch (inside)
+                    {
+                    case Inside::ReplaceItself:
+                        switch (slot)
+                        {
+                        case Slot::Down: self->InstallLeftMouseDown({}); break;
+                        case Slot::Move: self->InstallMouseMove({}); break;
+                        case Slot::Up: self->InstallLeftMouseUp({}); break;
+                        case Slot::Scene: self->InstallDisplayScene({}); break;
+                        }
+                        rs->closureAliveAfterwards = !rs->closure.expired();
+                        break;
+                    case Inside::FeedTheSameEventAgain:
+                        if (event)
+                        {
+                            self->HandleMouseInteraction(*event);
+                        }
+                        (void)self->BoxRegion();
+                        break;
+                    case Inside::DestroyTheBox:
+                        self->~EditorBoxSelect();
+                        std::memset(rs->storage, 0, sizeof(EditorBoxSelect));
+                        *rs->box = nullptr;
+                        break;
+                    }
+                };
+                switch (slot)
+                {
+                case Slot::Down:
+                    box->InstallLeftMouseDown([act, keeper = std::move(closureKeeper)](const ViewportInteraction::MouseInteractionEvent& e) { act(&e); });
+                    break;
+                case Slot::Move:
+                    box->InstallMouseMove([act, keeper = std::move(closureKeeper)](const ViewportInteraction::MouseInteractionEvent& e) { act(&e); });
+                    break;
+                case Slot::Up: box->InstallLeftMouseUp([act, keeper = std::move(closureKeeper)] { act(nullptr); }); break;
+                case Slot::Scene:
+                    box->InstallDisplayScene(
+                        [act, keeper = std::move(closureKeeper)](const VqFramework::ViewportInfo&, VqFramework::DebugDisplayRequests&) { act(nullptr); });
+                    break;
+                }
+
+                RecordingDisplay display;
+                for (const auto& event : { Mouse(MouseEvent::Down, 10, 10, 1, 2), Mouse(MouseEvent::Move, 30, 30, 1, 2),
+                         Mouse(MouseEvent::Move, 40, 35, 1, 2), Mouse(MouseEvent::Up, 40, 35, 1, 2) })
+                {
+                    if (!box)
+                    {
+                        break;
+                    }
+                    box->HandleMouseInteraction(event);
+                    if (box)
+                    {
+                        box->DisplayScene(VqFramework::ViewportInfo{ ViewportId }, display);
+                    }
+                    if (box)
+                    {
+                        box->Display2d(VqFramework::ViewportInfo{ ViewportId }, display);
+                    }
+                }
+                EXPECT_GE(row.calls, 1) << "the callback never ran";
+                if (inside == Inside::ReplaceItself)
+                {
+                    EXPECT_TRUE(row.closureAliveAfterwards) << "the running callback was destroyed under itself";
+                }
+                if (inside == Inside::DestroyTheBox)
+                {
+                    ASSERT_EQ(box, nullptr);
+                    EXPECT_TRUE(std::all_of(storage, storage + sizeof(EditorBoxSelect), [](unsigned char b) { return b == 0; }))
+                        << "the box wrote to itself after its callback destroyed it";
+                }
+                else
+                {
+                    ASSERT_NE(box, nullptr);
+                    EXPECT_FALSE(box->BoxRegion().has_value()) << "the drag did not end with its release";
+                    box->~EditorBoxSelect();
+                }
+            }
+        }
     }
 
     TEST(EditorCameraStateTest, AViewportNobodyServesGivesTheDefaultCamera)

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QPointer>
 
 #include <memory>
 #include <string>
@@ -198,6 +199,75 @@ namespace
         m_selection.PhantomWidget().actions()[0]->trigger();
         EXPECT_EQ(Log(), (std::vector<std::string>{ "first", "second" }));
         EXPECT_TRUE(m_selection.PhantomWidget().actions().isEmpty());
+    }
+
+    //! Each row makes a selection of its own, so that one may be destroyed from inside its callbacks.
+    class DefaultSelectionOverrideCallbacks : public VqTest::EditorTest
+    {
+    };
+
+    TEST_F(DefaultSelectionOverrideCallbacks, ACallbackMayTriggerAgainRemoveItsOverrideOrDestroyTheSelection)
+    {
+        enum class Inside
+        {
+            TriggerAgain,
+            RemoveItsOverride,
+            DestroyTheSelection,
+        };
+        const struct Row
+        {
+            const char* m_what;
+            Inside m_inside;
+            std::vector<std::string> m_log;
+        } rows[] = {
+            { "the same trigger again", Inside::TriggerAgain, { "first", "first", "second", "second" } },
+            { "its own override removed", Inside::RemoveItsOverride, { "first", "second" } },
+            { "the selection destroyed", Inside::DestroyTheSelection, { "first", "second" } },
+        };
+        for (const Row& row : rows)
+        {
+            WorldServices services;
+            Tools tools;
+            ViewportEditorModeTracker tracker;
+            auto selection = std::make_unique<EditorDefaultSelection>(nullptr, &tracker);
+            Log().clear();
+            QPointer<QAction> action;
+            int calls = 0;
+            ActionOverride first;
+            first.m_uri = VQ::Crc32(1);
+            first.m_keySequence = QKeySequence("Ctrl+1");
+            first.m_title = "first";
+            first.m_callback = [&]
+            {
+                Log().push_back("first");
+                if (++calls > 1)
+                {
+                    return;
+                }
+                switch (row.m_inside)
+                {
+                case Inside::TriggerAgain: action->trigger(); break;
+                case Inside::RemoveItsOverride: selection->RemoveActionOverride(VQ::Crc32(1)); break;
+                case Inside::DestroyTheSelection: selection.reset(); break;
+                }
+            };
+            ActionOverride second = first;
+            second.m_callback = [] { Log().push_back("second"); };
+            selection->AddActionOverride(first);
+            selection->AddActionOverride(second);
+            action = selection->PhantomWidget().actions().at(0);
+            action->trigger();
+            EXPECT_EQ(Log(), row.m_log) << row.m_what << ": every callback of the trigger runs, once a trigger";
+            if (selection)
+            {
+                EXPECT_EQ(selection->PhantomWidget().actions().isEmpty(), row.m_inside == Inside::RemoveItsOverride) << row.m_what;
+            }
+            else
+            {
+                EXPECT_TRUE(action.isNull()) << "the destroyed selection left its action behind";
+                EXPECT_EQ(VQ::Interface<ComponentModeCollectionInterface>::Get(), nullptr);
+            }
+        }
     }
 
     TEST_F(DefaultSelectionTest, AnOverrideWidgetCarriesTheActionsAddedWhileItIsSet)

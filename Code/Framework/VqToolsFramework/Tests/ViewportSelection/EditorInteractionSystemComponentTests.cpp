@@ -6,6 +6,7 @@
 
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
+#include <Support/LifecycleMatrix.h>
 
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -235,6 +237,68 @@ namespace
         Display(false);
         EXPECT_EQ(m_log, (std::vector<std::string>{ "destroy A", "build B on empty cache", "B display 7" }));
         component.Deactivate();
+    }
+
+    TEST_F(InteractionSystemComponentTest, AHandlerReplacedWhileTheCacheRefreshesLeavesTheRefreshAFinishedCache)
+    {
+        EditorInteractionSystemComponent component;
+        component.Activate();
+        EditorInteractionSystemViewportSelectionRequestBus::Event(ContextId, &EditorInteractionSystemViewportSelection::SetHandler, Probe("A"));
+        // The viewport's answer starts a pick (say), which installs another handler with a cache of its own.
+        bool replaced = false;
+        m_viewport.m_onFind = [this, &replaced]
+        {
+            if (!replaced)
+            {
+                replaced = true;
+                EditorInteractionSystemViewportSelectionRequestBus::Event(
+                    ContextId, &EditorInteractionSystemViewportSelection::SetHandler, Probe("B"));
+            }
+        };
+        m_log.clear();
+        Display(false);
+        m_viewport.m_onFind = nullptr;
+        EXPECT_TRUE(replaced);
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "build B on empty cache", "B display 7", "destroy A (bus reachable)" }))
+            << "the replaced handler and its cache go once the frame is drawn";
+        ASSERT_NE(BusCache(), nullptr);
+        Display(false);
+        EXPECT_EQ(m_log.back(), "B display 7");
+        component.Deactivate();
+    }
+
+    TEST_F(InteractionSystemComponentTest, ActivateWithAHandlerAndDeactivateInEveryOrderLeaveOneComponentOnTheBusesOrNone)
+    {
+        VqTest::RecordingTrace trace;
+        VqTest::LifecycleCalls<EditorInteractionSystemComponent> calls;
+        calls.make = [] { return std::make_unique<EditorInteractionSystemComponent>(); };
+        calls.start = [this](EditorInteractionSystemComponent& component)
+        {
+            component.Activate();
+            EditorInteractionSystemViewportSelectionRequestBus::Event(ContextId, &EditorInteractionSystemViewportSelection::SetHandler, Probe("P"));
+            return BusCache() != nullptr;
+        };
+        calls.stop = [](EditorInteractionSystemComponent& component) { component.Deactivate(); };
+        calls.state = [this, &trace](EditorInteractionSystemComponent&)
+        {
+            m_log.clear();
+            const bool consumed = Mouse(false);
+            Display(false);
+            std::string heard;
+            for (const std::string& line : m_log)
+            {
+                heard += line + "; ";
+            }
+            return "requests " + std::to_string(EditorInteractionSystemViewportSelectionRequestBus::GetTotalNumOfEventHandlers()) + ", display " +
+                std::to_string(VqFramework::ViewportDebugDisplayEventBus::GetTotalNumOfEventHandlers()) + ", editor events " +
+                std::to_string(EditorEventsBus::GetTotalNumOfEventHandlers()) + ", cache " + (BusCache() ? "yes" : "no") + ", consumed " +
+                (consumed ? "yes" : "no") + ", heard " + heard + std::to_string(trace.Asserts().size()) + " asserts";
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_EQ(EditorInteractionSystemViewportSelectionRequestBus::GetTotalNumOfEventHandlers(), 0u);
+        EXPECT_EQ(VqFramework::ViewportDebugDisplayEventBus::GetTotalNumOfEventHandlers(), 0u);
+        EXPECT_EQ(VQ::Interface<ViewportEditorModeTrackerInterface>::Get(), nullptr) << "a destroyed component left its tracker registered";
+        EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
     }
 
     TEST_F(InteractionSystemComponentTest, TheCentralWidgetInstallsTheDefaultSelectionWhichHoldsTheDefaultMode)

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 namespace
 {
     using namespace VqToolsFramework;
@@ -135,6 +139,50 @@ namespace
         Rebuild({ 3, 2, 1 });
         EXPECT_EQ(m_cache->GetVisibleEntityAccent(Index(1)), ComponentEntityAccentType::None) << "a returning entity gets a fresh entry";
         EXPECT_EQ(m_cache->GetVisibleEntityAccent(Index(3)), ComponentEntityAccentType::Selected);
+    }
+
+    TEST_F(VisibleEntityDataCacheTest, ARebuildAskedForOrChangedFromInsideTheViewportsReportEndsWithTheReport)
+    {
+        struct Row
+        {
+            const char* m_what;
+            std::function<void(EditorVisibleEntityDataCache&)> m_inside;
+            std::vector<VQ::u64> m_cached;
+        };
+        const Row rows[] = {
+            { "the same rebuild again",
+                [](EditorVisibleEntityDataCache& cache)
+                {
+                    VqFramework::ViewportInfo info;
+                    info.m_viewportId = ViewportId;
+                    cache.CalculateVisibleEntityDatas(info);
+                },
+                { 1, 2, 3 } },
+            { "a question to the cache", [](EditorVisibleEntityDataCache& cache) { EXPECT_FALSE(cache.GetVisibleEntityIndexFromId(VQ::EntityId(9))); },
+                { 1, 2, 3 } },
+            // The rebuild under way comes after: it leaves what its report names.
+            { "entries added", [](EditorVisibleEntityDataCache& cache) { cache.AddEntityIds(Ids({ 9, 2 })); }, { 1, 2, 3 } },
+        };
+        for (const Row& row : rows)
+        {
+            m_cache = std::make_unique<EditorVisibleEntityDataCache>();
+            int calls = 0;
+            m_viewport.m_onFind = [this, &row, &calls]
+            {
+                if (++calls == 1)
+                {
+                    row.m_inside(*m_cache);
+                }
+            };
+            Rebuild({ 3, 1, 2 });
+            m_viewport.m_onFind = nullptr;
+            EXPECT_EQ(CachedIds(), row.m_cached) << row.m_what;
+            Rebuild({ 3, 1, 2 });
+            EXPECT_EQ(CachedIds(), row.m_cached) << row.m_what << ": the same report again changes nothing";
+            EntitySelectionEventsBus::Event(VQ::EntityId(3), &EntitySelectionEvents::OnSelected);
+            EXPECT_TRUE(m_cache->IsVisibleEntitySelected(Index(3))) << row.m_what << ": the entries still follow their entities";
+            EntitySelectionEventsBus::Event(VQ::EntityId(3), &EntitySelectionEvents::OnDeselected);
+        }
     }
 
     TEST_F(VisibleEntityDataCacheTest, AnEntityReportedOrAddedTwiceHasOneEntryThatItsNotificationsKeepCurrent)

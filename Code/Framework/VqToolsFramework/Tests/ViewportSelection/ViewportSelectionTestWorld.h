@@ -29,6 +29,7 @@
 #include <map>
 #include <string>
 #include <vector>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -125,10 +126,16 @@ namespace ViewportSelectionTest
         {
             ++m_queries;
             visibleEntities.insert(visibleEntities.end(), m_shown.begin(), m_shown.end());
+            if (m_onFind)
+            {
+                m_onFind();
+            }
         }
 
         VQStd::vector<VQ::EntityId> m_shown;
         int m_queries = 0;
+        //! Runs inside each query, after the answer is given.
+        std::function<void()> m_onFind;
     };
 
     //! One editor entity: its visibility, lock and icon are fields; its transform is m_transform.

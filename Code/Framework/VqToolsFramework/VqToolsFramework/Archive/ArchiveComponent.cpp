@@ -20,6 +20,10 @@ namespace VqToolsFramework
     {
         constexpr const char* Window = "ArchiveComponent";
 
+        //! The component whose operation runs on this thread. A deactivation made from there (a listener to the
+        //! operation's own report) cannot wait for that operation to end.
+        thread_local const ArchiveComponent* t_operationOf = nullptr;
+
         // How OpenArchive is asked for the archive.
         constexpr VQ::u32 OpenForWriting = 0;
         constexpr VQ::u32 OpenReadOnly = VQ::IO::INestedArchive::ReadOnly;
@@ -101,8 +105,11 @@ namespace VqToolsFramework
         ArchiveCommandsBus::Handler::BusDisconnect();
         {
             // No new task starts once the bus is disconnected; those running end with the services they began with.
+            // Deactivated from inside one of its own operations, it waits for the others: that one goes on without
+            // the services and fails what is left of it.
             std::unique_lock<std::mutex> lock(m_tasksMutex);
-            m_tasksDone.wait(lock, [this] { return m_tasksRunning == 0; });
+            const int own = t_operationOf == this ? 1 : 0;
+            m_tasksDone.wait(lock, [this, own] { return m_tasksRunning == own; });
         }
         m_fileIO = nullptr;
         m_archive = nullptr;
@@ -118,16 +125,17 @@ namespace VqToolsFramework
         const auto finished = [this]
         {
             std::lock_guard<std::mutex> lock(m_tasksMutex);
-            if (--m_tasksRunning == 0)
-            {
-                m_tasksDone.notify_all();
-            }
+            --m_tasksRunning;
+            // Every end counts: a deactivation from inside an operation waits for the count to fall to one.
+            m_tasksDone.notify_all();
         };
         try
         {
             return std::async(std::launch::async,
-                [task = std::move(task), finished]
+                [this, task = std::move(task), finished]
                 {
+                    // Each operation has a thread of its own, left when the operation ends.
+                    t_operationOf = this;
                     // Counted off however the task ends, an exception included.
                     struct Finish
                     {

@@ -44,6 +44,12 @@ namespace VqToolsFramework
         }
     } // namespace
 
+    SphereViewportEdit::~SphereViewportEdit()
+    {
+        // The manager keeps a registered handle alive, and its callbacks reach this edit.
+        Teardown();
+    }
+
     void SphereViewportEdit::InstallGetSphereRadius(VQStd::function<float()> getSphereRadius)
     {
         m_getSphereRadius = std::move(getSphereRadius);
@@ -85,6 +91,8 @@ namespace VqToolsFramework
         const VQ::Transform& localTransform, const VQ::Vector3& nonUniformScale)
     {
         const float radius = GetSphereRadius();
+        // A handle left registered would stay in the viewport, calling back into this edit after it is gone.
+        Teardown();
         m_radiusManipulator = LinearManipulator::MakeShared(manipulatorSpace);
         m_radiusManipulator->SetAxis(VQ::Vector3::CreateAxisX());
         m_radiusManipulator->Register(manipulatorManagerId);

@@ -5,7 +5,8 @@
 // circle perpendicular to the shape's local Z axis. The component mode
 // installs the functions that read and write the radius; a missing one is
 // reported once per process and answered with the default radius 0.5 (reads)
-// or ignored (writes). Main thread only.
+// or ignored (writes). Setup again replaces the handle, unregistering the
+// one before. Main thread only.
 
 #include <VqToolsFramework/ComponentModes/BaseShapeViewportEdit.h>
 #include <VqToolsFramework/Manipulators/LinearManipulator.h>
@@ -17,6 +18,9 @@ namespace VqToolsFramework
     class SphereViewportEdit : public BaseShapeViewportEdit
     {
     public:
+        //! Unregisters the handle when Teardown was not called.
+        ~SphereViewportEdit() override;
+
         void InstallGetSphereRadius(VQStd::function<float()> getSphereRadius);
         void InstallSetSphereRadius(VQStd::function<void(float)> setSphereRadius);
         float GetSphereRadius() const;

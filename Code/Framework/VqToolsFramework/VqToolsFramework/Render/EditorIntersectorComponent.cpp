@@ -21,8 +21,14 @@ namespace VqToolsFramework::Components
 
     void EditorIntersectorComponent::Activate()
     {
+        const VQ::Uuid contextId = GetEntityContextId();
+        if (m_editorIntersector && contextId == m_contextId)
+        {
+            return; // a new intersector would know none of the entities connected so far
+        }
         m_editorIntersector.reset();
-        m_editorIntersector = std::make_unique<VqFramework::RenderGeometry::Intersector>(GetEntityContextId());
+        m_contextId = contextId;
+        m_editorIntersector = std::make_unique<VqFramework::RenderGeometry::Intersector>(contextId);
     }
 
     void EditorIntersectorComponent::Deactivate()

@@ -1,8 +1,9 @@
 #pragma once
 // Gives the editor entity context a render-geometry intersector while active:
 // ray queries against the render geometry of the editor's entities are
-// answered for the context id read at activation. No settings, no requests of
-// its own.
+// answered for the context id read at activation. Activated again for the
+// same id it keeps its intersector, and the entities that one knows. No
+// settings, no requests of its own.
 
 #include <VqFramework/Render/Intersector.h>
 
@@ -28,5 +29,7 @@ namespace VqToolsFramework::Components
 
     private:
         std::unique_ptr<VqFramework::RenderGeometry::Intersector> m_editorIntersector;
+        //! The context id the intersector serves.
+        VQ::Uuid m_contextId = VQ::Uuid::CreateNull();
     };
 } // namespace VqToolsFramework::Components

@@ -33,9 +33,9 @@ namespace VqToolsFramework
 
         if (outcome == VqFramework::ClickDetector::ClickOutcome::Move)
         {
-            if (m_leftMouseDown)
+            if (!RunCallback(m_leftMouseDown, mouseInteraction))
             {
-                m_leftMouseDown(mouseInteraction);
+                return false;
             }
             m_boxSelectRegion = QRect(QPoint(m_leftMouseDownPosition.m_x, m_leftMouseDownPosition.m_y), QSize(0, 0));
         }
@@ -49,18 +49,18 @@ namespace VqToolsFramework
         {
             m_boxSelectRegion->setRight(cursor.m_x - 1);
             m_boxSelectRegion->setBottom(cursor.m_y - 1);
-            if (m_mouseMove)
+            if (!RunCallback(m_mouseMove, mouseInteraction))
             {
-                m_mouseMove(mouseInteraction);
+                return false;
             }
         }
 
         bool active = m_boxSelectRegion.has_value();
         if (outcome == VqFramework::ClickDetector::ClickOutcome::Click || outcome == VqFramework::ClickDetector::ClickOutcome::Release)
         {
-            if (m_leftMouseUp)
+            if (!RunCallback(m_leftMouseUp))
             {
-                m_leftMouseUp();
+                return false;
             }
             m_boxSelectRegion.reset();
             active = false;
@@ -72,10 +72,7 @@ namespace VqToolsFramework
 
     void EditorBoxSelect::DisplayScene(const VqFramework::ViewportInfo& viewportInfo, VqFramework::DebugDisplayRequests& debugDisplay)
     {
-        if (m_displayScene)
-        {
-            m_displayScene(viewportInfo, debugDisplay);
-        }
+        RunCallback(m_displayScene, viewportInfo, debugDisplay);
     }
 
     void EditorBoxSelect::Display2d(const VqFramework::ViewportInfo& viewportInfo, VqFramework::DebugDisplayRequests& debugDisplay)

@@ -6,7 +6,9 @@
 // selects: its owner installs callbacks for the drag's start (with the event
 // that crossed the dead zone), every move and the end, reads BoxRegion (not
 // normalised: dragging left of or above the press gives a negative width or
-// height) and the modifiers remembered here. Main thread.
+// height) and the modifiers remembered here. A callback may replace itself
+// or destroy the box: it runs as a copy, and the box touches nothing of
+// itself once it is gone. Main thread.
 
 #include <VqToolsFramework/Viewport/CursorState.h>
 #include <VqToolsFramework/Viewport/ViewportMessages.h>
@@ -17,6 +19,9 @@
 #include <VqCore/std/containers.h>
 
 #include <QRect>
+
+#include <memory>
+#include <utility>
 
 namespace VqToolsFramework
 {
@@ -46,6 +51,21 @@ namespace VqToolsFramework
         ViewportInteraction::KeyboardModifiers PreviousModifiers() const { return m_previousModifiers; }
 
     private:
+        //! Runs a copy of the callback, which may replace it or destroy this box; false when the box is gone.
+        template<class Fn, class... Args>
+        bool RunCallback(const Fn& callback, Args&&... args)
+        {
+            if (!callback)
+            {
+                return true;
+            }
+            const std::weak_ptr<const bool> alive = m_alive;
+            const Fn running = callback;
+            running(std::forward<Args>(args)...);
+            return !alive.expired();
+        }
+
+        std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
         MouseEventFn m_leftMouseDown;
         MouseEventFn m_mouseMove;
         VQStd::function<void()> m_leftMouseUp;

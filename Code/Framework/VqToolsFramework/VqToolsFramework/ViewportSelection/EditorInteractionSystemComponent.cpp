@@ -145,6 +145,9 @@ namespace VqToolsFramework
         {
             return;
         }
+        // The viewport answers the refresh, and what it does there (a handler installed) must not free the
+        // cache being refreshed: a replaced handler and cache go when the frame is drawn.
+        const CallUnderWay call(*this);
         {
             VQ_PROFILE_SCOPE(VqToolsFramework, "DisplayViewport::CalculateVisibleEntityDatas");
             m_entityDataCache->CalculateVisibleEntityDatas(viewportInfo);
@@ -152,7 +155,6 @@ namespace VqToolsFramework
         VQ_PROFILE_SCOPE(VqToolsFramework, "DisplayViewport::DisplayViewportSelection");
         if (auto* handler = LiveHandler())
         {
-            const CallUnderWay call(*this);
             handler->DisplayViewportSelection(viewportInfo, debugDisplay);
         }
     }

@@ -1,16 +1,22 @@
 #include "InspectorTestWorld.h"
 
+#include <Editor/AnswerModal.h>
+
 #include <VqToolsFramework/SourceControl/SourceControlAPI.h>
 #include <VqToolsFramework/UI/PropertyEditor/ComponentEditor.h>
 #include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditor.h>
 #include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditorUI.h>
 #include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyRowWidget.h>
 #include <VqToolsFramework/UI/PropertyEditor/ReflectedPropertyEditor.h>
 #include <VqToolsFramework/UI/PropertyEditor/StatusComboBox.h>
 
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +33,7 @@ namespace
         void Deactivate() override {}
         float m_angle = 0.0f;
         float m_radius = 1.0f;
+        VQStd::map<int, float> m_table;
     };
 
     //! Hands out one batch object, so that writes can resume it, and logs resumptions too.
@@ -56,11 +63,16 @@ namespace
             m_console->PerformCommand("ed_enableInspectorOverrideManagement false");
             VQ::SerializeContext& serialize = m_app.Serialize();
             serialize.Class<VQ::Component>();
-            serialize.Class<DialComponent, VQ::Component>()->Field("angle", &DialComponent::m_angle)->Field("radius", &DialComponent::m_radius);
+            serialize.Class<DialComponent, VQ::Component>()
+                ->Field("angle", &DialComponent::m_angle)
+                ->Field("radius", &DialComponent::m_radius)
+                ->Field("table", &DialComponent::m_table);
             serialize.CreateEditContext()
                 ->Class<DialComponent>("Dial", "")
                 ->DataElement(0, &DialComponent::m_angle, "Angle", "")
-                ->DataElement(0, &DialComponent::m_radius, "Radius", "");
+                ->DataElement(0, &DialComponent::m_radius, "Radius", "")
+                ->DataElement(0, &DialComponent::m_table, "Table", "")
+                ->ElementAttribute(VQ::AttributeId(InstanceDataHierarchy::KeyValuePairLabelsId), true);
             m_descriptor.reset(DialComponent::CreateDescriptor());
             m_tools.m_canEdit = true;
             for (VQ::u64 id : { 1, 2 })
@@ -169,6 +181,41 @@ namespace
             EXPECT_EQ(Batches(), c.batches) << c.name;
         }
         EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+    }
+
+    TEST_F(EntityPropertyEditorEditsTest, AnAddCancelledAtItsKeyPromptClosesTheUndoStepItOpened)
+    {
+        m_panel->show();
+        QCoreApplication::processEvents();
+        PropertyRowWidget* table = nullptr;
+        for (PropertyRowWidget* row : m_panel->GetComponentEditors().at(0)->GetReflectedPropertyEditor()->GetWidgetsInDisplayOrder())
+        {
+            table = row->label() == "Table" ? row : table;
+        }
+        ASSERT_NE(table, nullptr);
+        ASSERT_NE(table->GetAddButton(), nullptr);
+        m_tools.m_log.clear();
+
+        bool prompted = false;
+        VqTest::AnswerNextPrompt(
+            [&prompted](QWidget* prompt)
+            {
+                prompted = true;
+                prompt->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+            });
+        QTest::mouseClick(table->GetAddButton(), Qt::LeftButton);
+        EXPECT_TRUE(prompted) << "the add asked for no key";
+        EXPECT_TRUE(m_dials[0]->m_table.empty());
+        EXPECT_TRUE(m_dials[1]->m_table.empty());
+        const std::vector<std::string> step{ "begin Modify Entity Property", "dirty 1", "dirty 2", "end" };
+        EXPECT_EQ(m_tools.m_log, step) << "the cancelled add left its undo batch open";
+
+        // The next edit is a step of its own, not one nested in the abandoned batch.
+        m_tools.m_log.clear();
+        Write(Field("angle"));
+        EXPECT_EQ(m_tools.m_log, step);
+        EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+        QCoreApplication::processEvents();
     }
 
     TEST_F(EntityPropertyEditorEditsTest, AWriteMarksEveryShownEntityDirtyAndAnnouncesTheComponent)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -327,5 +329,95 @@ namespace
                 EXPECT_EQ(ElementLabels(Child(hierarchy, "scaled")).front().rfind("1.5", 0), 0u);
             }
         }
+    }
+
+    //! The tree as text: each node's name, instance count and children.
+    std::string TreeText(const InstanceDataNode& node)
+    {
+        std::string text = std::string(node.GetElementMetadata() ? node.GetElementMetadata()->m_name : "root") + "*" +
+            std::to_string(node.GetNumInstances()) + "(";
+        for (const InstanceDataNode& child : node.GetChildren())
+        {
+            text += TreeText(child) + " ";
+        }
+        return text + ")";
+    }
+
+    TEST_F(InstanceDataHierarchyTest, BuildingAgainAfterAFailureOrFromInsideItsOwnWalkGivesTheTreeOfOneBuild)
+    {
+        Panel first;
+        Panel second;
+        first.m_values = { 4, 5 };
+        second.m_values = { 6, 7 };
+        m_hierarchy.AddRootInstance(&first, VQ::VqTypeInfo<Panel>::Uuid());
+        m_hierarchy.AddRootInstance(&second, VQ::VqTypeInfo<Panel>::Uuid());
+        m_hierarchy.Build(&m_serialize, 0);
+        const std::string once = TreeText(m_hierarchy);
+        ASSERT_NE(once.find("values*2("), std::string::npos) << once;
+
+        struct Row
+        {
+            const char* m_what;
+            std::function<void(InstanceDataHierarchy&)> m_build;
+            size_t m_asserts;
+        };
+        VQ::SerializeContext* const serialize = &m_serialize;
+        const Row rows[] = {
+            { "built twice", [serialize](InstanceDataHierarchy& h) { h.Build(serialize, 0); h.Build(serialize, 0); }, 0 },
+            { "a failed build, then a build",
+                [serialize](InstanceDataHierarchy& h)
+                {
+                    h.Build(nullptr, 0);
+                    h.Build(serialize, 0);
+                },
+                1 },
+            { "built again from inside its own walk",
+                [serialize](InstanceDataHierarchy& h)
+                {
+                    int calls = 0;
+                    h.Build(serialize, 0,
+                        [&h, &calls, serialize](const void*, const VQ::Serialize::ClassData*) -> const VQ::Edit::ElementData*
+                        {
+                            if (++calls == 3)
+                            {
+                                h.Build(serialize, 0); // the walk's parent nodes are the tree it would clear
+                            }
+                            return nullptr;
+                        });
+                },
+                1 },
+        };
+        for (const Row& row : rows)
+        {
+            VqTest::RecordingTrace trace;
+            row.m_build(m_hierarchy);
+            EXPECT_EQ(TreeText(m_hierarchy), once) << row.m_what;
+            EXPECT_EQ(trace.Asserts().size(), row.m_asserts) << row.m_what << ": " << ::testing::PrintToString(trace.Asserts());
+        }
+    }
+
+    TEST_F(InstanceDataHierarchyTest, RebuildingAgainAndAgainHoldsNoMoreMemoryThanOneBuild)
+    {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        GTEST_SKIP() << "the C library's heap is replaced by the sanitizer's, which mallinfo2 does not measure";
+#endif
+        const auto bytesInUse = []
+        {
+            const struct mallinfo2 info = mallinfo2();
+            return static_cast<long long>(info.uordblks + info.hblkhd);
+        };
+        Panel panel; // its Divider is a row without a data field, which the hierarchy describes with edit data of its own
+        Build({ &panel });
+        for (int i = 0; i < 200; ++i)
+        {
+            m_hierarchy.Build(&m_serialize, 0);
+        }
+        const long long before = bytesInUse();
+        for (int i = 0; i < 5000; ++i)
+        {
+            m_hierarchy.Build(&m_serialize, 0); // a property editor rebuilds on every refresh
+        }
+        EXPECT_LT(bytesInUse() - before, 64 * 1024) << "each build kept what it made for the rows of the one before";
+        EXPECT_EQ(ChildNames(m_hierarchy), (std::vector<std::string>{ "first", "Divider", "values", "second", "shared" }));
     }
 } // namespace

@@ -168,6 +168,16 @@ namespace ReflectedPropertyEditorEditsTests
             m_provider.Deactivate();
         }
 
+        //! A class whose one field, Table, is a map shown with its keys as labels: adding to it asks for a key.
+        template<class Keyed>
+        void ReflectLabelledTable()
+        {
+            m_app.Serialize().Class<Keyed>()->Field("table", &Keyed::m_table);
+            m_app.Serialize().GetEditContext()->template Class<Keyed>("Keyed", "")
+                ->DataElement(0, &Keyed::m_table, "Table", "")
+                ->ElementAttribute(VQ::AttributeId(InstanceDataHierarchy::KeyValuePairLabelsId), true);
+        }
+
         ReflectedPropertyEditor& Editor(std::vector<Holder*> objects)
         {
             m_editors.push_back(std::make_unique<ReflectedPropertyEditor>(nullptr));
@@ -412,10 +422,7 @@ namespace ReflectedPropertyEditorEditsTests
             VQ_TYPE_INFO(Keyed, "{8C2A5E73-4D6F-4081-9CA3-2E3F4A5B6C02}")
             VQStd::map<int, float> m_table;
         };
-        m_app.Serialize().Class<Keyed>()->Field("table", &Keyed::m_table);
-        m_app.Serialize().GetEditContext()->Class<Keyed>("Keyed", "")
-            ->DataElement(0, &Keyed::m_table, "Table", "")
-            ->ElementAttribute(VQ::AttributeId(InstanceDataHierarchy::KeyValuePairLabelsId), true);
+        ReflectLabelledTable<Keyed>();
         Keyed first;
         Keyed second;
         ReflectedPropertyEditor editor(nullptr);
@@ -445,7 +452,7 @@ namespace ReflectedPropertyEditorEditsTests
         editor.OnPropertyRowRequestContainerAddItem(table, table->GetNode());
         EXPECT_TRUE(first.m_table.empty());
         EXPECT_EQ(prompts, 1);
-        EXPECT_EQ(m_notify.m_calls, (std::vector<std::string>{ "before Table" }));
+        EXPECT_EQ(m_notify.m_calls, (std::vector<std::string>{ "before Table", "seal" })) << "nothing changed, and the step is closed";
 
         AnswerNextDialog(press(QDialogButtonBox::Ok));
         editor.OnPropertyRowRequestContainerAddItem(table, table->GetNode());
@@ -453,6 +460,43 @@ namespace ReflectedPropertyEditorEditsTests
         ASSERT_EQ(first.m_table.size(), 1u);
         EXPECT_EQ(first.m_table.begin()->first, 0) << "an integer key starts at zero";
         EXPECT_EQ(second.m_table.size(), 1u);
+        QApplication::processEvents();
+    }
+
+    TEST_F(ReflectedPropertyEditorEditsTest, AnEditorDestroyedWhileItsKeyPromptIsOpenIsNotUsedAfterwards)
+    {
+        struct Keyed
+        {
+            VQ_TYPE_INFO(Keyed, "{8C2A5E73-4D6F-4081-9CA3-2E3F4A5B6C06}")
+            VQStd::map<int, float> m_table;
+        };
+        ReflectLabelledTable<Keyed>();
+        Keyed object;
+        auto editor = std::make_unique<ReflectedPropertyEditor>(nullptr);
+        editor->Setup(&m_app.Serialize(), &m_notify, false);
+        editor->AddInstance(&object, VQ::VqTypeInfo<Keyed>::Uuid());
+        editor->InvalidateAll();
+        PropertyRowWidget* table = Row(*editor, "Table");
+        ASSERT_NE(table, nullptr);
+
+        bool prompted = false;
+        // The owner goes while the prompt is up (its window closed): the prompt ends as cancelled.
+        AnswerNextDialog(
+            [&prompted, &editor](QWidget* widget)
+            {
+                if (!widget->findChild<QDialogButtonBox*>())
+                {
+                    return false;
+                }
+                prompted = true;
+                editor.reset();
+                return true;
+            });
+        editor->OnPropertyRowRequestContainerAddItem(table, table->GetNode());
+        EXPECT_TRUE(prompted);
+        EXPECT_EQ(editor, nullptr);
+        EXPECT_TRUE(object.m_table.empty());
+        EXPECT_EQ(m_notify.m_calls, (std::vector<std::string>{ "before Table" })) << "the destroyed editor still spoke";
         QApplication::processEvents();
     }
 

@@ -195,6 +195,13 @@ namespace VqToolsFramework
 
     void EntityPropertyEditor::SealUndoStack()
     {
+        // A write announced and then abandoned (an add whose prompt was cancelled) is sealed without its After:
+        // its batch ends here with nothing changed.
+        if (m_propertyWriteBatchOpen)
+        {
+            m_propertyWriteBatchOpen = false;
+            ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::EndUndoBatch);
+        }
         m_currentUndoBatch = nullptr;
         m_currentUndoNode = nullptr;
     }

@@ -11,6 +11,7 @@
 #include <VqCore/Serialization/EnumerateInstanceCallContext.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -35,6 +36,31 @@ namespace VqToolsFramework
         {
             return a == b || (a && b && a->m_name && b->m_name && strcasecmp(a->m_name, b->m_name) == 0);
         }
+
+        //! The hierarchies whose Build is running on this thread. A Build from inside its own walk (a provider
+        //! that asks for the tree again) would clear the nodes the walk stands on.
+        thread_local VQStd::vector<const InstanceDataHierarchy*> t_building;
+
+        class BuildUnderWay
+        {
+        public:
+            explicit BuildUnderWay(const InstanceDataHierarchy* hierarchy)
+                : m_hierarchy(hierarchy)
+            {
+                t_building.push_back(hierarchy);
+            }
+            ~BuildUnderWay() { t_building.erase(std::find(t_building.begin(), t_building.end(), m_hierarchy)); }
+            BuildUnderWay(const BuildUnderWay&) = delete;
+            BuildUnderWay& operator=(const BuildUnderWay&) = delete;
+
+            static bool Running(const InstanceDataHierarchy* hierarchy)
+            {
+                return std::find(t_building.begin(), t_building.end(), hierarchy) != t_building.end();
+            }
+
+        private:
+            const InstanceDataHierarchy* m_hierarchy;
+        };
     } // namespace
 
     void* InstanceDataNode::ResolvedInstance(void* address) const
@@ -166,6 +192,12 @@ namespace VqToolsFramework
         {
             return;
         }
+        if (BuildUnderWay::Running(this))
+        {
+            VQ_Assert(false, "The hierarchy is being built already: a build from inside its own walk is refused.");
+            return;
+        }
+        const BuildUnderWay building(this);
         m_curParentNode = nullptr;
         m_isMerging = false;
         m_instances.clear();
@@ -175,6 +207,8 @@ namespace VqToolsFramework
         m_context = sc;
         m_comparisonHierarchies.clear();
         m_supplementaryEditData.clear();
+        // Only the nodes just cleared pointed at these: kept, they would grow with every rebuild.
+        m_elementCopies.clear();
 
         Enumerate(m_rootInstances.front().first, m_rootInstances.front().second, provider);
         for (std::size_t i = 1; i < m_rootInstances.size(); ++i)

@@ -526,8 +526,16 @@ namespace VqToolsFramework
         };
         const auto choose = [this](const VQ::Uuid& elementType, const VQ::Uuid& baseType, VQ::SerializeContext* context)
         { return m_impl->ChooseClass(elementType, baseType, context); };
+        // The prompts run the event loop, in which this editor may be destroyed.
+        const QPointer<ReflectedPropertyEditor> alive(this);
         if (!container->CreateContainerElement(choose, fill))
         {
+            // Cancelled or refused: nothing changed, so no After announces a change, but the step the Before
+            // opened is sealed, or the owner's undo batch would stay open until some later edit.
+            if (alive && m_impl->m_notify)
+            {
+                m_impl->m_notify->SealUndoStack();
+            }
             return;
         }
         InvokeOnParentInstances(container, AddNotifyId,
