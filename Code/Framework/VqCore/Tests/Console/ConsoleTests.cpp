@@ -230,6 +230,39 @@ namespace
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
+    // A deferred command may clear the queue it is replayed from (a command that resets the console's state): what
+    // was cleared is gone, neither run later in the same replay nor put back for the next one.
+    struct QueueClearer
+    {
+        explicit QueueClearer(VQ::IConsole& console)
+            : m_console(console)
+            , m_functor(console, "clear_queue", "clears the deferred commands", Flags::Null, VQ::Uuid(), *this, &QueueClearer::Run)
+        {
+        }
+        void Run(const VQ::ConsoleCommandContainer&) { m_console.ClearDeferredConsoleCommands(); }
+        VQ::IConsole& m_console;
+        VQ::ConsoleFunctor<QueueClearer, false> m_functor;
+    };
+
+    TEST_F(ConsoleTest, ADeferredCommandThatClearsTheQueueDropsWhatWasStillWaiting)
+    {
+        for (const char* text : { "early_cmd 0", "missing_cmd 1", "clear_queue", "cleared_cmd 2", "missing_cmd 3" })
+        {
+            EXPECT_FALSE(m_console->PerformCommand(text).IsSuccess()) << text;
+        }
+        RecordingCommand early(*m_console, "early_cmd");
+        QueueClearer clearer(*m_console);
+        RecordingCommand cleared(*m_console, "cleared_cmd");
+        EXPECT_TRUE(m_console->ExecuteDeferredConsoleCommands());
+        EXPECT_EQ(early.m_calls, (std::vector<std::vector<std::string>>{ { "0" } }));
+        EXPECT_TRUE(cleared.m_calls.empty()) << "a command ran after the queue was cleared";
+
+        RecordingCommand missing(*m_console, "missing_cmd");
+        EXPECT_FALSE(m_console->ExecuteDeferredConsoleCommands());
+        EXPECT_TRUE(missing.m_calls.empty()) << "cleared commands came back into the queue";
+        EXPECT_TRUE(cleared.m_calls.empty());
+    }
+
     TEST_F(ConsoleTest, EventsReportWhatRanAndWhatWasNotFound)
     {
         RecordingCommand command(*m_console, "evented", Flags::IsCheat);

@@ -230,6 +230,52 @@ namespace
         }
     }
 
+    // A value given one of its own members or elements (descending a tree in place: node = std::move(node["child"]))
+    // takes that child's content; the child lies in the container the value releases, so it is read before that.
+    TEST_F(DomValue, AValueGivenItsOwnChildTakesTheChildsContent)
+    {
+        const VQStd::string_view longText = "a text longer than the inline room";
+        using Make = Value (*)();
+        using Take = void (*)(Value&);
+        struct Case
+        {
+            const char* m_name;
+            Make m_child;
+            Take m_take;
+        };
+        const Case cases[] = {
+            { "a long string moved out of an array", [] { return Value("a text longer than the inline room", true); },
+                [](Value& whole) { whole = std::move(whole[0]); } },
+            { "a short string moved out of an array", [] { return Value("short", true); }, [](Value& whole) { whole = std::move(whole[0]); } },
+            { "a number moved out of an array", [] { return Value(7); }, [](Value& whole) { whole = std::move(whole[0]); } },
+            { "an object moved out of an array",
+                []
+                {
+                    Value child(Type::Object);
+                    child.AddMember("k", Value("a text longer than the inline room", true));
+                    return child;
+                },
+                [](Value& whole) { whole = std::move(whole[0]); } },
+            { "a long string copied out of an array", [] { return Value("a text longer than the inline room", true); },
+                [](Value& whole) { whole = whole[0]; } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            Value whole(Type::Array);
+            whole.ArrayPushBack(c.m_child());
+            const std::weak_ptr<const VQ::Dom::Array> held = std::get<std::shared_ptr<VQ::Dom::Array>>(whole.GetInternalValue());
+            c.m_take(whole);
+            EXPECT_TRUE(VQ::Dom::Utils::DeepCompareIsEqual(whole, c.m_child()));
+            EXPECT_TRUE(held.expired());
+        }
+        Value object(Type::Object);
+        object.AddMember("child", Value(longText, true));
+        object = std::move(object["child"]);
+        EXPECT_EQ(object.GetString(), longText);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
     TEST_F(DomValue, SetObjectReplacesASharedObject)
     {
         Value first(Type::Object);

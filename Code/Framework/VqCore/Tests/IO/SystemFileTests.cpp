@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 namespace
 {
     using VQ::IO::SystemFile;
+    using VQ::u64;
 
     class SystemFileTest : public ::testing::Test
     {
@@ -198,6 +201,56 @@ namespace
         EXPECT_TRUE(SystemFile::Delete(PathOf("b").c_str()));
         EXPECT_TRUE(SystemFile::Delete(PathOf("d").c_str()));
         EXPECT_FALSE(SystemFile::Exists(PathOf("d").c_str()));
+    }
+
+    // The path queries answer for whatever a path names: a pipe (a listed folder holding one) gives its length and
+    // no content at once, instead of waiting for a writer that may never come.
+    TEST_F(SystemFileTest, LengthAndWholeFileReadOfAPipeAnswerWithoutWaiting)
+    {
+        WriteText("regular", "hello");
+        ASSERT_EQ(mkfifo(PathOf("pipe").c_str(), 0600), 0);
+        struct Case
+        {
+            const char* m_name;
+            u64 (*m_query)(const char* path);
+            const char* m_file;
+            u64 m_expected;
+        };
+        const Case cases[] = {
+            { "length of a regular file", [](const char* path) { return SystemFile::Length(path); }, "regular", 5 },
+            { "whole read of a regular file",
+                [](const char* path)
+                {
+                    char buffer[8] = {};
+                    return SystemFile::Read(path, buffer, 0, 0);
+                },
+                "regular", 5 },
+            { "length of a pipe", [](const char* path) { return SystemFile::Length(path); }, "pipe", 0 },
+            { "read of a pipe",
+                [](const char* path)
+                {
+                    char buffer[8] = {};
+                    return SystemFile::Read(path, buffer, sizeof(buffer), 0);
+                },
+                "pipe", 0 },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            const std::string path = PathOf(c.m_file);
+            std::future<u64> answer = std::async(std::launch::async, c.m_query, path.c_str());
+            if (answer.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+            {
+                // A writer end lets the waiting open go on, so the query's thread ends with the test.
+                const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0)
+                {
+                    close(writer);
+                }
+                ADD_FAILURE() << "the query waits for a writer";
+            }
+            EXPECT_EQ(answer.get(), c.m_expected);
+        }
     }
 
     TEST_F(SystemFileTest, SetWritableTogglesOnlyOwnerWrite)

@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 
+#include <memory>
 #include <string>
 
 namespace
@@ -108,6 +109,27 @@ namespace
             EXPECT_TRUE(manager.IsModuleLoaded(VQ_TEST_DYNAMIC_MODULE));
         }
         EXPECT_FALSE(manager.IsModuleLoaded(VQ_TEST_DYNAMIC_MODULE));
+        EXPECT_EQ(Calls(), (std::vector<std::string>{ "create", "destroy" }));
+        EXPECT_EQ(m_uninitializeCount(), uninitialized + 1);
+    }
+
+    // A walk's callback may destroy the manager: the dynamic module the walk still held goes last, after the manager,
+    // and is destroyed and unloaded all the same.
+    TEST_F(DynamicModuleTest, AModuleWalkThatDestroysItsManagerStillUnloadsTheModule)
+    {
+        auto manager = std::make_unique<VQ::ModuleManager>();
+        ASSERT_TRUE(manager->LoadDynamicModule(VQ_TEST_DYNAMIC_MODULE, VQ::ModuleInitializationSteps::ModuleCreated, true).IsSuccess());
+        const int uninitialized = m_uninitializeCount();
+        int visits = 0;
+        VQ::ModuleManager* const walked = manager.get();
+        walked->EnumerateModules(
+            [&](const VQ::ModuleData&)
+            {
+                ++visits;
+                manager.reset();
+                return true;
+            });
+        EXPECT_EQ(visits, 1);
         EXPECT_EQ(Calls(), (std::vector<std::string>{ "create", "destroy" }));
         EXPECT_EQ(m_uninitializeCount(), uninitialized + 1);
     }

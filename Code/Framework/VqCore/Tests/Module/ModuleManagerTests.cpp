@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace
 {
@@ -301,6 +302,29 @@ namespace
         EXPECT_TRUE(m_trace.Saw("Adding module entity twice!"));
         ASSERT_EQ(results[0].GetValue()->GetModuleEntity(), own);
         EXPECT_EQ(own->GetName(), "own") << "the record's entity was not deleted";
+    }
+
+    // The owner may go away on a module it visits (shutting down from inside a walk): the walk ends with the manager
+    // and touches nothing of it afterwards; the modules go with it.
+    TEST_F(ModuleManagerTest, AModuleWalkEndsWhenItsManagerIsDestroyedFromInside)
+    {
+        auto manager = std::make_unique<VQ::ModuleManager>();
+        for (int i = 0; i < 3; ++i)
+        {
+            manager->LoadStaticModules(
+                [](VQStd::vector<VQ::Module*>& modules) { modules.push_back(new LonelyModule()); }, VQ::ModuleInitializationSteps::ModuleCreated);
+        }
+        int visits = 0;
+        VQ::ModuleManager* const walked = manager.get();
+        walked->EnumerateModules(
+            [&](const VQ::ModuleData&)
+            {
+                ++visits;
+                manager.reset();
+                return true;
+            });
+        EXPECT_EQ(visits, 1);
+        EXPECT_EQ(manager, nullptr);
     }
 
     TEST_F(ModuleManagerTest, AModuleWalkMayLoadOrUnloadModules)

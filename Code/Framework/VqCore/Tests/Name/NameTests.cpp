@@ -325,6 +325,42 @@ namespace
         EXPECT_EQ(target.GetStringView(), "NameTests.Moved");
     }
 
+    // A literal declared while the global dictionary exists (a module loaded later, a constant made at run time) is
+    // interned at once: left waiting it would have hash 0 and compare equal to every other waiting literal and to the
+    // empty name. It waits again once the dictionary is gone and is interned by the next one.
+    TEST(Name, LiteralsDeclaredWhileTheGlobalDictionaryExistsAreInternedAtOnce)
+    {
+        VqTest::RecordingTrace trace;
+        NameDictionary::Create();
+        const Name waiting = Name::FromStringLiteral("NameTests.LateWaiting", nullptr);
+        {
+            const Name late = Name::FromStringLiteral("NameTests.LateA", nullptr);
+            const Name other = Name::FromStringLiteral("NameTests.LateB", nullptr);
+            const Name copy = late;
+            struct Case
+            {
+                const char* m_text;
+                const Name& m_name;
+            };
+            for (const Case& c : { Case{ "NameTests.LateA", late }, Case{ "NameTests.LateB", other }, Case{ "NameTests.LateA", copy } })
+            {
+                SCOPED_TRACE(c.m_text);
+                EXPECT_EQ(c.m_name.GetHash(), NameDictionary::Instance().CalcHash(c.m_text));
+                EXPECT_EQ(c.m_name, Name(c.m_text));
+                EXPECT_NE(c.m_name, Name());
+                EXPECT_EQ(Name(c.m_name.GetHash()).GetStringView(), c.m_text);
+            }
+            EXPECT_NE(late, other);
+        }
+        NameDictionary::Destroy();
+        EXPECT_EQ(waiting.GetHash(), 0u);
+        EXPECT_EQ(waiting.GetStringView(), "NameTests.LateWaiting");
+        NameDictionary::Create();
+        EXPECT_EQ(waiting.GetHash(), NameDictionary::Instance().CalcHash("NameTests.LateWaiting"));
+        NameDictionary::Destroy();
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{}) << "no leaks expected";
+    }
+
     TEST(Name, LocalDictionaryDoesNotUnloadTheGlobalOnesNames)
     {
         NameDictionary::Create();

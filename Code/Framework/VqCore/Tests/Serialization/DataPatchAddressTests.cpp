@@ -182,4 +182,20 @@ namespace
         ASSERT_EQ(1u, m_trace.Errors().size());
         EXPECT_NE(std::string::npos, m_trace.Errors()[0].find("Detected elementName containing restricted character"));
     }
+
+    // Such a step still loads back as itself: the version follows the last middle dot, so a dot inside the member's
+    // name stays part of the name instead of cutting it short and pointing the step at another member.
+    TEST_F(DataPatchAddressTest, AMemberNameWithAMiddleDotLoadsBackAsTheSameStep)
+    {
+        VQ::Serialize::ClassElement dotted = *m_member;
+        dotted.m_name = "odd\xC2\xB7name";
+        AddressType address;
+        address.emplace_back(VQ::Crc32(std::string_view(dotted.m_name)), m_leaf, &dotted, ElementType::Member);
+        AddressType loaded;
+        ASSERT_TRUE(Load(Save(address), loaded));
+        ASSERT_EQ(1u, loaded.size());
+        EXPECT_EQ(address[0].m_key, loaded[0].m_key) << "the step names another member";
+        EXPECT_EQ(3u, loaded[0].m_typeVersion);
+        EXPECT_EQ(address, loaded);
+    }
 } // namespace

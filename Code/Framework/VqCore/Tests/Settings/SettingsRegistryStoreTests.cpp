@@ -388,6 +388,47 @@ namespace
         EXPECT_TRUE(order.empty());
     }
 
+    // Clearing the notifiers while a notification is delivered, from inside a handler or from another thread, drops
+    // the handlers of that delivery too: none of them hears of a later change. Handlers registered after the clear
+    // stay.
+    TEST(SettingsRegistryNotifiers, ClearingDuringADeliveryDisconnectsTheDeliveringHandlers)
+    {
+        for (const bool fromAnotherThread : { false, true })
+        {
+            SCOPED_TRACE(fromAnotherThread ? "cleared from another thread" : "cleared from inside a handler");
+            SettingsRegistryImpl registry;
+            std::vector<std::string> heard;
+            Registry::NotifyEventHandler registeredAfter;
+            const auto clear = [&]
+            {
+                if (fromAnotherThread)
+                {
+                    std::thread([&registry] { registry.ClearNotifiers(); }).join();
+                }
+                else
+                {
+                    registry.ClearNotifiers();
+                }
+                registeredAfter = registry.RegisterNotifier(
+                    [&heard](const Registry::NotifyEventArgs& args) { heard.push_back("after " + std::string(args.m_jsonKeyPath)); });
+            };
+            auto clearing = registry.RegisterNotifier([&](const Registry::NotifyEventArgs& args)
+            {
+                heard.push_back("clearing " + std::string(args.m_jsonKeyPath));
+                if (args.m_jsonKeyPath == "/clear")
+                {
+                    clear();
+                }
+            });
+            auto other = registry.RegisterNotifier(
+                [&heard](const Registry::NotifyEventArgs& args) { heard.push_back("other " + std::string(args.m_jsonKeyPath)); });
+            ASSERT_TRUE(registry.Set("/clear", VQ::s64{1}));
+            heard.clear();
+            ASSERT_TRUE(registry.Set("/later", VQ::s64{2}));
+            EXPECT_EQ(heard, std::vector<std::string>{ "after /later" });
+        }
+    }
+
     TEST_F(SettingsRegistryStore, RejectedHandlersAreReported)
     {
         VqTest::RecordingTrace trace;

@@ -271,6 +271,7 @@ namespace VQ
         bool destroyed = false;
         bool* const outer = m_destroyedInsideACall;
         m_destroyedInsideACall = &destroyed;
+        const u64 clears = m_deferredClears;
         for (DeferredCommand& deferred : pending)
         {
             const ConsoleCommandContainer arguments(deferred.m_arguments.begin(), deferred.m_arguments.end());
@@ -292,8 +293,17 @@ namespace VQ
             {
                 remaining.push_back(std::move(deferred));
             }
+            if (m_deferredClears != clears)
+            {
+                // A command cleared the queue: what this replay still holds was cleared with it.
+                break;
+            }
         }
         m_destroyedInsideACall = outer;
+        if (m_deferredClears != clears)
+        {
+            return anyRan;
+        }
         // Kept commands stay ahead of any deferred while running.
         for (auto it = remaining.rbegin(); it != remaining.rend(); ++it)
         {
@@ -302,7 +312,12 @@ namespace VQ
         return anyRan;
     }
 
-    void Console::ClearDeferredConsoleCommands() { m_deferredCommands.clear(); }
+    void Console::ClearDeferredConsoleCommands()
+    {
+        // A replay running further out holds the rest of the queue: it drops that too.
+        ++m_deferredClears;
+        m_deferredCommands.clear();
+    }
 
     bool Console::HasCommand(VQStd::string_view command, ConsoleFunctorFlags ignoreAnyFlags)
     {

@@ -88,5 +88,7 @@ namespace VQ
         //! the innermost call that runs outside code. Each such call passes it on to the one around it.
         bool* m_destroyedInsideACall = nullptr;
         std::deque<DeferredCommand> m_deferredCommands;
+        //! Counts the clears of the deferred queue: a replay that sees it change stops and keeps nothing it took out.
+        u64 m_deferredClears = 0;
     };
 } // namespace VQ

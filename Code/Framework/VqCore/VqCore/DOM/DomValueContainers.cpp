@@ -216,7 +216,10 @@ namespace VQ::Dom
             m_value = std::move(copy.m_value);
             return *this;
         }
-        m_value = std::move(other.m_value);
+        // Taken out before the old content goes: the source may lie in the container this value releases
+        // (value = std::move(value["child"])).
+        ValueType taken = std::move(other.m_value);
+        m_value = std::move(taken);
         return *this;
     }
 

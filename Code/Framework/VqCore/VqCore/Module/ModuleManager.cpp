@@ -138,6 +138,11 @@ namespace VQ
         GetGlobalSerializeContextModule().Cleanup();
         UnloadModules();
         EntityBus::Handler::BusDisconnect();
+        *m_self = nullptr;
+        if (m_destroyedInsideAWalk)
+        {
+            *m_destroyedInsideAWalk = true;
+        }
     }
 
     VQStd::string ModuleManager::PreProcessModule(VQStd::string_view modulePath)
@@ -157,18 +162,31 @@ namespace VQ
     {
         // Over the modules held when the walk began: a callback may load or unload modules, which changes the
         // list under the walk. One it unloaded is skipped when its turn comes.
+        // A callback may also destroy the manager: the walk then ends without touching it again.
         const VQStd::vector<std::shared_ptr<ModuleDataImpl>> modules = m_ownedModules;
+        bool destroyed = false;
+        bool* const outer = std::exchange(m_destroyedInsideAWalk, &destroyed);
         for (const std::shared_ptr<ModuleDataImpl>& module : modules)
         {
             if (std::find(m_ownedModules.begin(), m_ownedModules.end(), module) == m_ownedModules.end())
             {
                 continue;
             }
-            if (!perModuleCallback(*module))
+            const bool goOn = perModuleCallback(*module);
+            if (destroyed)
+            {
+                if (outer)
+                {
+                    *outer = true;
+                }
+                return;
+            }
+            if (!goOn)
             {
                 break;
             }
         }
+        m_destroyedInsideAWalk = outer;
     }
 
     std::shared_ptr<ModuleDataImpl> ModuleManager::GetLoadedModule(VQStd::string_view modulePath)
@@ -204,7 +222,18 @@ namespace VQ
         std::shared_ptr<ModuleDataImpl> module = GetLoadedModule(path);
         if (!module)
         {
-            module = std::shared_ptr<ModuleDataImpl>(new ModuleDataImpl(), [this, path](ModuleDataImpl* released) { ReleaseModule(path, released); });
+            module = std::shared_ptr<ModuleDataImpl>(new ModuleDataImpl(),
+                [self = m_self, path](ModuleDataImpl* released)
+                {
+                    if (*self)
+                    {
+                        (*self)->ReleaseModule(path, released);
+                    }
+                    else
+                    {
+                        delete released;
+                    }
+                });
             m_notOwnedModules[path] = module;
         }
         if (maintainReference && std::find(m_ownedModules.begin(), m_ownedModules.end(), module) == m_ownedModules.end())

@@ -95,5 +95,10 @@ namespace VQ
         VQStd::vector<std::shared_ptr<ModuleDataImpl>> m_ownedModules;
         VQStd::unordered_map<VQStd::string, std::weak_ptr<ModuleDataImpl>> m_notOwnedModules;
         bool m_quitChosen = false;
+        //! Set by the destructor when a module walk's callback destroys the manager: the walk's flag.
+        bool* m_destroyedInsideAWalk = nullptr;
+        //! The manager while it lives, null afterwards: a record released later (the last reference held past the
+        //! manager, as a walk that destroyed it does) no longer reaches it.
+        std::shared_ptr<ModuleManager*> m_self = std::make_shared<ModuleManager*>(this);
     };
 } // namespace VQ

@@ -140,6 +140,12 @@ namespace VQ
             m_hash = 0;
         }
         m_view = name;
+        if (nameDictionary == nullptr)
+        {
+            // Only literals declared before the dictionary wait for it: one declared while it lives would otherwise
+            // stay unloaded, with hash 0, equal to every other waiting literal.
+            nameDictionary = NameDictionary::s_createdDictionary;
+        }
         if (nameDictionary != nullptr)
         {
             nameDictionary->LoadLiteral(*this);

@@ -104,6 +104,10 @@ namespace VQ
             handle->reset(dictionary);
         }
         GlobalDictionaryHandle() = std::move(handle);
+        if (registered.IsSuccess())
+        {
+            s_createdDictionary = dictionary;
+        }
 
         dictionary->LoadDeferredNames(*Name::GetDeferredHead());
     }
@@ -116,6 +120,10 @@ namespace VQ
             return;
         }
         NameDictionary* dictionary = handle->get();
+        if (s_createdDictionary == dictionary)
+        {
+            s_createdDictionary = nullptr;
+        }
         if (Interface<NameDictionary>::Get() == dictionary)
         {
             Interface<NameDictionary>::Unregister(dictionary);
@@ -157,6 +165,10 @@ namespace VQ
     NameDictionary::~NameDictionary()
     {
         // Records this thread's batch still holds go with the dictionary below.
+        if (s_createdDictionary == this)
+        {
+            s_createdDictionary = nullptr;
+        }
         std::erase_if(t_releaseBatch.m_pending, [this](const ReleaseBatch::Pending& pending) { return pending.m_dictionary == this; });
         UnloadDeferredNames();
 

@@ -86,6 +86,9 @@ namespace VQ
             Internal::NameData* m_nameData;
         };
 
+        //! The dictionary Create made, while it lives: literals declared meanwhile are interned into it at once.
+        static inline NameDictionary* s_createdDictionary = nullptr;
+
         VQStd::unordered_map<Name::Hash, ScopedNameDataWrapper> m_dictionary;
         mutable VQStd::shared_spin_mutex m_sharedMutex;
         Name m_deferredHead;

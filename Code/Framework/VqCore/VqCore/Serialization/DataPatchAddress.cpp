@@ -279,15 +279,18 @@ namespace VQ::DataPatchInternal
         {
             return element;
         }
-        const std::size_t dot = pathElement.find(VersionSeparator, separator);
-        if (dot == std::string_view::npos || separator != close + TypeIdClose.size())
+        // The version follows the last middle dot: one inside the member's name (reported when the step was made)
+        // stays part of the name.
+        const std::size_t dot = pathElement.rfind(VersionSeparator);
+        const std::size_t separatorEnd = separator + (isMember ? MemberSeparator.size() : EntrySeparator.size());
+        if (dot == std::string_view::npos || dot < separatorEnd || separator != close + TypeIdClose.size())
         {
             return element;
         }
 
         const std::string_view typeIdText = pathElement.substr(open + TypeIdOpen.size(), close - open - TypeIdOpen.size());
         element.m_typeId = Uuid::CreateStringSkipWarnings(typeIdText, true);
-        const std::size_t keyStart = separator + (isMember ? MemberSeparator.size() : EntrySeparator.size());
+        const std::size_t keyStart = separatorEnd;
         const std::string_view keyText = pathElement.substr(keyStart, dot - keyStart);
         element.m_key = isMember ? static_cast<u64>(static_cast<u32>(Crc32(keyText))) : ParseDecimal(keyText);
         const std::size_t versionStart = dot + VersionSeparator.size();

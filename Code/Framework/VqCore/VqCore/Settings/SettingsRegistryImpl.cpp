@@ -495,6 +495,35 @@ namespace VQ
     {
         std::scoped_lock lock(m_notifierMutex);
         m_notifiers.DisconnectAllHandlers();
+        // The handlers of a delivery in progress are out of the registry: they are cleared as well, or they would
+        // come back once it ends.
+        if (m_deliveringNotifiers != nullptr)
+        {
+            if (m_deliveringThread == std::this_thread::get_id())
+            {
+                m_deliveringNotifiers->DisconnectAllHandlers();
+            }
+            else
+            {
+                m_clearWhileDelivering = true;
+            }
+        }
+    }
+
+    void SettingsRegistryImpl::SetDeliveringNotifiers(NotifyEvent* notifiers)
+    {
+        m_deliveringNotifiers = notifiers;
+        m_deliveringThread = notifiers != nullptr ? std::this_thread::get_id() : std::thread::id();
+    }
+
+    void SettingsRegistryImpl::ApplyClearFromAnotherThread(NotifyEvent& notifiers)
+    {
+        std::scoped_lock lock(m_notifierMutex);
+        if (m_clearWhileDelivering)
+        {
+            m_clearWhileDelivering = false;
+            notifiers.DisconnectAllHandlers();
+        }
     }
 
     auto SettingsRegistryImpl::RegisterPreMergeEvent(MergeEventCallback callback) -> PreMergeEventHandler
@@ -540,6 +569,7 @@ namespace VQ
             {
                 return;
             }
+            ApplyClearFromAnotherThread(notifier);
             for (const SettingsInternal::KeyAlias& alias : SettingsInternal::KeyAliases)
             {
                 if (key.starts_with(alias.m_storedPrefix))
@@ -551,6 +581,7 @@ namespace VQ
                     {
                         return;
                     }
+                    ApplyClearFromAnotherThread(notifier);
                     break;
                 }
             }
@@ -586,6 +617,7 @@ namespace VQ
         {
             std::scoped_lock lock(m_notifierMutex);
             localNotifier = std::move(m_notifiers);
+            SetDeliveringNotifiers(&localNotifier);
         }
         // A handler that destroys the registry (its owner shutting down on a setting) ends the delivery: nothing of
         // the registry is touched after that, and the handlers taken out go with this call.
@@ -610,6 +642,12 @@ namespace VQ
             }
             {
                 std::scoped_lock lock(m_notifierMutex);
+                if (m_clearWhileDelivering)
+                {
+                    m_clearWhileDelivering = false;
+                    localNotifier.DisconnectAllHandlers();
+                }
+                SetDeliveringNotifiers(nullptr);
                 // Handlers that connected during the delivery join after the ones that were there.
                 NotifyEvent joinedMeanwhile = std::move(m_notifiers);
                 m_notifiers = std::move(localNotifier);
@@ -626,6 +664,7 @@ namespace VQ
             }
             std::scoped_lock lock(m_notifierMutex);
             localNotifier = std::move(m_notifiers);
+            SetDeliveringNotifiers(&localNotifier);
         }
     }
 } // namespace VQ

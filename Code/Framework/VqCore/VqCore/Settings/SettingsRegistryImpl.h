@@ -14,6 +14,7 @@
 #include <atomic>
 #include <deque>
 #include <mutex>
+#include <thread>
 
 namespace VQ
 {
@@ -148,11 +149,20 @@ namespace VQ
         VisitResponse VisitValue(Visitor& visitor, const rapidjson::Value& value, VQStd::string& keyPath, VQStd::string_view fieldName) const;
         //! Stops at the first notification whose handler destroyed the registry.
         void DeliverSignals(NotifyEvent& notifier, std::deque<PendingSignal>& pending, const bool& destroyed);
+        //! Takes the registry's handlers out for a delivery on this thread, or puts them back (with null).
+        void SetDeliveringNotifiers(NotifyEvent* notifiers);
+        //! Disconnects the delivering handlers when another thread cleared the notifiers meanwhile.
+        void ApplyClearFromAnotherThread(NotifyEvent& notifiers);
 
         JsonDeserializerSettings m_deserializerSettings;
         mutable std::recursive_mutex m_settingsMutex;
         mutable std::recursive_mutex m_notifierMutex;
         NotifyEvent m_notifiers;
+        //! The handlers a delivery has taken out of the registry, and the thread delivering to them; both under the
+        //! notifier mutex. A clear from another thread only marks them, the delivering thread disconnects them.
+        NotifyEvent* m_deliveringNotifiers = nullptr;
+        std::thread::id m_deliveringThread;
+        bool m_clearWhileDelivering = false;
         MergeEvent m_preMergeEvent;
         MergeEvent m_postMergeEvent;
         std::mutex m_signalMutex;

@@ -180,6 +180,22 @@ namespace
         EXPECT_EQ(memcmp(output.data(), m_file.data() + 1000, 50), 0);
     }
 
+    // A buffer too small for one slot cannot buffer anything: unaligned reads are then split or passed on as aligned
+    // ones are, and the stage does not tell the scheduler it is full, instead of holding every such read for good.
+    TEST_F(ReadSplitterTest, ABufferSmallerThanOneSlotPassesUnalignedReadsOn)
+    {
+        Build(4096, 16, 512, 1024, true, true);
+        VQ::IO::StreamStackEntry::Status status;
+        m_splitter->UpdateStatus(status);
+        EXPECT_GT(status.m_numAvailableSlots, 0) << "the stage reports itself full for good";
+        VqStreamerTest::UnalignedBuffer output(100);
+        QueueRead(output.data(), 1000, 100);
+        ASSERT_EQ(m_recorder->m_queued.size(), 1u) << "the read waits for a slot that does not exist";
+        Complete(m_recorder->m_queued[0]);
+        EXPECT_EQ(m_finished, (std::vector<Status>{ Status::Completed }));
+        EXPECT_EQ(memcmp(output.data(), m_file.data() + 1000, 100), 0);
+    }
+
     TEST_F(ReadSplitterTest, WithoutANextStageEverythingFailsAndReportsListTheSettings)
     {
         VqTest::RecordingTrace trace;

@@ -123,7 +123,8 @@ namespace VQ::IO
         else
         {
             m_alignedReads.PushSample(0.0);
-            if (m_bufferSize != 0)
+            // A buffer smaller than one read has no slot: buffered, the read would wait for one for good.
+            if (!m_bufferSlotCopies.empty())
             {
                 InitializeBuffer();
                 QueueBufferedRead(request);
@@ -331,7 +332,7 @@ namespace VQ::IO
     void ReadSplitter::UpdateStatus(Status& status) const
     {
         StreamStackEntry::UpdateStatus(status);
-        if (m_bufferSize != 0)
+        if (!m_bufferSlotCopies.empty())
         {
             status.m_numAvailableSlots = std::min(status.m_numAvailableSlots, static_cast<s32>(m_availableBufferSlots.size()));
             status.m_isIdle = status.m_isIdle && m_pendingReads.empty();

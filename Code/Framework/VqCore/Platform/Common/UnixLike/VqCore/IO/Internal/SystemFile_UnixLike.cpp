@@ -270,18 +270,21 @@ namespace VQ::IO
 
     u64 SystemFile::Length(const char* path)
     {
-        SystemFile file;
-        if (!path || !file.Open(path, OpenReadOnly))
+        // Asked of the path, not of an opened file: opening a pipe would wait for a writer that may never come.
+        struct stat info;
+        if (!path || stat(path, &info) != 0)
         {
             return 0;
         }
-        return file.Length();
+        return static_cast<u64>(info.st_size);
     }
 
     u64 SystemFile::Read(const char* path, void* buffer, u64 size, u64 offset)
     {
+        // A pipe has no content to read as a file, and opening it would wait for a writer.
+        struct stat info;
         SystemFile file;
-        if (!path || !file.Open(path, OpenReadOnly))
+        if (!path || (stat(path, &info) == 0 && S_ISFIFO(info.st_mode)) || !file.Open(path, OpenReadOnly))
         {
             return 0;
         }
