@@ -93,7 +93,9 @@ namespace VqToolsFramework::AssetSystem
         bool inProgress = false;
         for (const JobInfo& job : jobs)
         {
-            if (job.m_status == JobStatus::Queued || job.m_status == JobStatus::Failed)
+            // A source name too long to process is a failure of its own kind: the key is not done.
+            if (job.m_status == JobStatus::Queued || job.m_status == JobStatus::Failed ||
+                job.m_status == JobStatus::Failed_InvalidSourceNameExceedsMaxLimit)
             {
                 return job.m_status;
             }
