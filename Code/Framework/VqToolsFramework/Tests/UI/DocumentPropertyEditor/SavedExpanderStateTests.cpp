@@ -77,6 +77,32 @@ namespace
         EXPECT_TRUE(qobject_cast<DPERowWidget*>(otherKey->GetWidgetAtPath(Path({ 0 })))->IsExpanded());
     }
 
+    // States dropped because their rows are gone stay dropped: the next editor with the same key
+    // starts from the default expansion, not from what an earlier session saved.
+    TEST_F(SavedExpanderStateTest, StatesCleanedAwayDoNotComeBackFromTheFile)
+    {
+        {
+            auto editor = Show(Tree());
+            editor->SetSavedStateKey(7, "Inspector");
+            auto* outer = qobject_cast<DPERowWidget*>(editor->GetWidgetAtPath(Path({ 0 })));
+            outer->GetColumnLayout()->setGeometry(outer->rect());
+            QCheckBox* expander = outer->GetColumnLayout()->GetExpander();
+            ASSERT_NE(expander, nullptr);
+            QTest::mouseClick(expander, Qt::LeftButton, {}, QPoint(7, expander->height() / 2));
+            ASSERT_FALSE(outer->IsExpanded());
+        }
+        {
+            auto empty = Show(Document({}));
+            empty->SetSavedStateKey(7, "Inspector");
+            ASSERT_TRUE(empty->GetExpanderSettings()->WereSavedStatesLoaded());
+        } // the row's state no longer belongs to any row and is cleaned away
+
+        auto next = Show(Tree());
+        next->SetSavedStateKey(7, "Inspector");
+        EXPECT_FALSE(next->GetExpanderSettings()->HasSavedExpanderStateForRow(Path({ 0 })));
+        EXPECT_TRUE(qobject_cast<DPERowWidget*>(next->GetWidgetAtPath(Path({ 0 })))->IsExpanded());
+    }
+
     //! An adapter that says when it is gone.
     class WatchedAdapter : public VQ::DocumentPropertyEditor::BasicAdapter
     {
