@@ -192,6 +192,9 @@ namespace
             { { S::Failed_InvalidSourceNameExceedsMaxLimit }, S::Failed_InvalidSourceNameExceedsMaxLimit },
             { { S::Completed, S::Failed_InvalidSourceNameExceedsMaxLimit, S::InProgress }, S::Failed_InvalidSourceNameExceedsMaxLimit },
             { { S::Missing, S::Completed }, S::Completed },
+            // Jobs the asset processor does not have are not completed ones.
+            { { S::Missing }, S::Missing },
+            { { S::Missing, S::Missing }, S::Missing },
         };
         for (const Case& c : cases)
         {
