@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+
 namespace
 {
     using VqQtComponents::PaletteView;
@@ -102,15 +104,46 @@ namespace
         QApplication::processEvents();
         EXPECT_EQ(addButton()->pos(), QPoint(80, 0)); // moved on by the delayed layout
 
-        // Removing the swatch does not enable the button: only a new current colour does.
+        // Removing the swatch gives the button back: the palette lacks the colour again.
         stack.undo();
         EXPECT_EQ(count(), 3);
-        EXPECT_FALSE(addButton()->isEnabled());
+        EXPECT_TRUE(addButton()->isEnabled());
         controller.setColor(VQ::Color(0, 1, 0, 1));
         EXPECT_TRUE(addButton()->isEnabled());
 
         QTest::keyClick(addButton(), Qt::Key_Space);
         EXPECT_EQ(count(), 4);
+    }
+
+    // The add button is enabled exactly while the palette lacks the current colour, however the
+    // palette came to hold it or lose it.
+    TEST_F(PaletteViewLayoutTest, TheAddButtonFollowsWhetherThePaletteHoldsTheCurrentColour)
+    {
+        makeView(3);
+        const VQ::Color red(1, 0, 0, 1);
+        controller.setColor(red);
+        const struct
+        {
+            const char* name;
+            std::function<void()> change;
+            bool enabled;
+            int count;
+        } steps[] = {
+            { "added by another route", [&] { view->tryAddColor(red); }, false, 4 },
+            { "then the button clicked", [&] { QTest::mouseClick(addButton(), Qt::LeftButton, {}, QPoint(8, 8)); }, false, 4 },
+            { "the addition undone", [&] { stack.undo(); }, true, 3 },
+            { "and redone", [&] { stack.redo(); }, false, 4 },
+            { "undone again", [&] { stack.undo(); }, true, 3 },
+            { "added by the button", [&] { QTest::mouseClick(addButton(), Qt::LeftButton, {}, QPoint(8, 8)); }, false, 4 },
+            { "a click on the disabled button", [&] { QTest::mouseClick(addButton(), Qt::LeftButton, {}, QPoint(8, 8)); }, false, 4 },
+        };
+        ASSERT_TRUE(addButton()->isEnabled());
+        for (const auto& step : steps)
+        {
+            step.change();
+            EXPECT_EQ(addButton()->isEnabled(), step.enabled) << step.name;
+            EXPECT_EQ(count(), step.count) << step.name;
+        }
     }
 
     TEST_F(PaletteViewLayoutTest, SelectionIsAnnouncedAsColoursExceptForRightClicks)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -123,5 +124,49 @@ namespace
         Q_EMIT mirror.selectionChanged(QItemSelection(), QItemSelection());
         ASSERT_EQ(sourceChanged.count(), 1);
         EXPECT_TRUE(sourceChanged.at(0).at(0).value<QItemSelection>().isEmpty());
+    }
+} // namespace
+
+namespace
+{
+    // A row the proxy stops showing is only out of view: the other view keeps it selected,
+    // and it shows selected again when the proxy lets it through.
+    TEST_F(SelectionProxyModelTest, RowsLeavingTheProxyKeepTheSourceSelection)
+    {
+        const struct
+        {
+            const char* name;
+            QString filterText;
+            bool withCurrent;
+            std::set<QString> shownWhileFiltered;
+        } cases[] = {
+            { "all hidden, a current row", "zzz", true, {} },
+            { "all hidden, no current row", "zzz", false, {} },
+            { "one of two hidden", "alpha", false, { "alpha" } },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            QItemSelectionModel shared(&source);
+            QSortFilterProxyModel filter;
+            filter.setSourceModel(&source);
+            SelectionProxyModel mirror(&shared, &filter);
+            shared.select(sourceRow(1), QItemSelectionModel::Select); // alpha
+            shared.select(sourceRow(2), QItemSelectionModel::Select); // charlie
+            if (c.withCurrent)
+            {
+                shared.setCurrentIndex(sourceRow(2), QItemSelectionModel::NoUpdate);
+            }
+            const std::set<QString> both{ "alpha", "charlie" };
+            ASSERT_EQ(selectedTexts(mirror), both);
+
+            filter.setFilterFixedString(c.filterText);
+            EXPECT_EQ(selectedTexts(mirror), c.shownWhileFiltered);
+            EXPECT_EQ(selectedTexts(shared), both);
+
+            filter.setFilterFixedString(QString());
+            EXPECT_EQ(selectedTexts(shared), both);
+            EXPECT_EQ(selectedTexts(mirror), both);
+        }
     }
 } // namespace

@@ -171,6 +171,28 @@ namespace
         EXPECT_EQ(combo->count(), 2);
     }
 
+    // The combo box offers only tags not selected yet, also after a selected one is typed again.
+    TEST_F(TagsTest, TypingASelectedTagAgainLeavesTheOfferUnchanged)
+    {
+        TagSelector selector({ "red", "green", "blue" });
+        selector.show();
+        auto* combo = selector.findChild<QComboBox*>();
+        selector.SelectTag("green");
+        ASSERT_EQ(combo->count(), 2);
+        QSignalSpy changed(&selector, &TagSelector::TagsChanged);
+
+        combo->setFocus();
+        QTest::keyClicks(combo->lineEdit(), "green");
+        QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(combo->findText("green"), -1);
+        EXPECT_EQ(combo->count(), 2);
+        EXPECT_TRUE(combo->currentText().isEmpty());
+        EXPECT_EQ(changed.count(), 0);
+        QVector<QString> selected;
+        selector.GetSelectedTagStrings(selected);
+        EXPECT_EQ(selected, QVector<QString>({ "green" }));
+    }
+
     class ToolBarAreaTest : public VqTest::EditorTest
     {
     };

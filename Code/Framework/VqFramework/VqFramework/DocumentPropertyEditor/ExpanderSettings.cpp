@@ -18,6 +18,19 @@ namespace VQ::DocumentPropertyEditor
         constexpr std::string_view SettingsFolder = "Registry/DocumentPropertyEditor";
         constexpr std::string_view NoLabel = "<nolabel>";
 
+        //! Writes the editor's part of the registry to its file, with its full key path.
+        void SaveRootKeyToFile(const SettingsRegistrar& registrar, const IO::Path& filepath, const VQStd::string& rootKey)
+        {
+            SettingsRegistryMergeUtils::DumperSettings dumper;
+            dumper.m_prettify = true;
+            dumper.m_outputPrefix = rootKey;
+            const auto saved = registrar.SaveSettingsToFile(IO::PathView(filepath.Native()), dumper, rootKey);
+            if (!saved)
+            {
+                VQ_Warning(Window, false, "%s", saved.error().c_str());
+            }
+        }
+
         VQStd::string Joined(std::string_view parent, std::string_view child)
         {
             VQStd::string key(parent.data(), parent.size());
@@ -138,14 +151,7 @@ namespace VQ::DocumentPropertyEditor
     {
         // A failed store shows again as a failed or stale save below.
         (void)m_settingsRegistrar.StoreObjectSettings(m_registryKey, *this);
-        SettingsRegistryMergeUtils::DumperSettings dumper;
-        dumper.m_prettify = true;
-        dumper.m_outputPrefix = m_rootKey;
-        const auto saved = m_settingsRegistrar.SaveSettingsToFile(IO::PathView(m_settingsFilepath.Native()), dumper, m_rootKey);
-        if (!saved)
-        {
-            VQ_Warning(Window, false, "%s", saved.error().c_str());
-        }
+        SaveRootKeyToFile(m_settingsRegistrar, m_settingsFilepath, m_rootKey);
     }
 
     void ExpanderSettings::SaveAndCleanExpanderStates()
@@ -154,7 +160,8 @@ namespace VQ::DocumentPropertyEditor
         {
             return;
         }
-        if (m_cleanExpanderStateCallback && m_cleanExpanderStateCallback(m_expandedStates))
+        const bool cleaned = m_cleanExpanderStateCallback && m_cleanExpanderStateCallback(m_expandedStates);
+        if (cleaned)
         {
             VQ_Warning(Window, m_settingsRegistrar.RemoveSettingFromRegistry(m_registryKey), "Failed to clean registry state %s before saving",
                 m_registryKey.c_str());
@@ -162,6 +169,12 @@ namespace VQ::DocumentPropertyEditor
         if (!m_expandedStates.empty())
         {
             SaveExpanderStates();
+        }
+        else if (cleaned)
+        {
+            // Nothing is left to store, but the file still holds what was cleaned away: it would
+            // bring those states back with the next load.
+            SaveRootKeyToFile(m_settingsRegistrar, m_settingsFilepath, m_rootKey);
         }
     }
 

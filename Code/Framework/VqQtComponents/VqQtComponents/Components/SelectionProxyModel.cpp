@@ -7,6 +7,20 @@ namespace VqQtComponents
         : QItemSelectionModel(proxyModel, parent)
         , m_sourceSelectionModel(sourceSelectionModel)
     {
+        // Rows that leave the proxy (a filter hides them) leave this model's selection, and the
+        // base class announces that as a deselection. They are only out of view here: the
+        // source keeps them selected. The base class reacts to the removal in its own
+        // connections, so the model is installed again after these to have them heard first.
+        connect(proxyModel, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { ++m_proxyRowsLeaving; });
+        connect(proxyModel, &QAbstractItemModel::columnsAboutToBeRemoved, this, [this] { ++m_proxyRowsLeaving; });
+        connect(proxyModel, &QAbstractItemModel::rowsRemoved, this, [this] { --m_proxyRowsLeaving; });
+        connect(proxyModel, &QAbstractItemModel::columnsRemoved, this, [this] { --m_proxyRowsLeaving; });
+        // Installing a model resets this selection model, which must not reach the source.
+        m_reinstallingModel = true;
+        setModel(nullptr);
+        setModel(proxyModel);
+        m_reinstallingModel = false;
+
         connectSourceSelection();
         connect(m_sourceSelectionModel, &QItemSelectionModel::currentChanged, this,
                 &SelectionProxyModel::OnSourceSelectionCurrentChanged);
@@ -105,6 +119,10 @@ namespace VqQtComponents
 
     void SelectionProxyModel::OnProxySelectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
     {
+        if (m_proxyRowsLeaving > 0)
+        {
+            return;
+        }
         const QItemSelection sourceSelected = mapToSource(selected);
         const QItemSelection sourceDeselected = mapToSource(deselected);
         // The change must not come back from the source.
@@ -138,16 +156,31 @@ namespace VqQtComponents
 
     void SelectionProxyModel::clear()
     {
+        if (m_reinstallingModel)
+        {
+            QItemSelectionModel::clear();
+            return;
+        }
         m_sourceSelectionModel->clear();
     }
 
     void SelectionProxyModel::reset()
     {
+        if (m_reinstallingModel)
+        {
+            QItemSelectionModel::reset();
+            return;
+        }
         m_sourceSelectionModel->reset();
     }
 
     void SelectionProxyModel::clearCurrentIndex()
     {
+        if (m_reinstallingModel)
+        {
+            QItemSelectionModel::clearCurrentIndex();
+            return;
+        }
         m_sourceSelectionModel->clearCurrentIndex();
     }
 } // namespace VqQtComponents

@@ -44,5 +44,7 @@ namespace VqQtComponents
         QVector<QAbstractProxyModel*> m_proxyChain; //!< outermost first
         QItemSelectionModel* m_sourceSelectionModel;
         QMetaObject::Connection m_sourceSelectionConnection;
+        bool m_reinstallingModel = false;
+        int m_proxyRowsLeaving = 0; //!< inside a removal of rows or columns from the proxy
     };
 } // namespace VqQtComponents

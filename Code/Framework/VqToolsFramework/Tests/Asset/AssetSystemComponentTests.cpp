@@ -188,8 +188,13 @@ namespace
             { { S::Completed, S::InProgress }, S::InProgress },
             { { S::InProgress, S::Failed }, S::Failed },
             { { S::Completed, S::Queued, S::Failed }, S::Queued },
-            { { S::Failed_InvalidSourceNameExceedsMaxLimit }, S::Completed },
+            // A job refused for its too long source name failed: its key is not done.
+            { { S::Failed_InvalidSourceNameExceedsMaxLimit }, S::Failed_InvalidSourceNameExceedsMaxLimit },
+            { { S::Completed, S::Failed_InvalidSourceNameExceedsMaxLimit, S::InProgress }, S::Failed_InvalidSourceNameExceedsMaxLimit },
             { { S::Missing, S::Completed }, S::Completed },
+            // Jobs the asset processor does not have are not completed ones.
+            { { S::Missing }, S::Missing },
+            { { S::Missing, S::Missing }, S::Missing },
         };
         for (const Case& c : cases)
         {

@@ -312,6 +312,29 @@ namespace
         EXPECT_EQ(m_trace.Errors().back(), "AssetBundle: Failed to read archive \"" + File("bad.pak") + "\" for file entries.");
     }
 
+    // The manifest is written beside the archive only for as long as it takes to inject it; a file of
+    // that name already in the archive's folder belongs to someone else.
+    TEST_F(AssetBundleComponentTest, AManifestFileBesideTheArchiveKeepsItsContent)
+    {
+        m_fileIO.SetAlias("@products@", File("scratch").c_str());
+        std::filesystem::create_directories(File("scratch"));
+        Products({ { "a.bin", 10 } });
+        Register(m_processCatalog, "a.bin");
+        WriteFile("plain/a.bin", "a");
+        std::future<bool> created;
+        ArchiveCommandsBus::BroadcastResult(created, &ArchiveCommands::CreateArchive, VQStd::string(File("old.pak").c_str()), VQStd::string(File("plain").c_str()));
+        ASSERT_TRUE(created.get());
+        WriteFile("manifest.xml", "the user's own notes");
+
+        ASSERT_TRUE(m_component.CreateDeltaCatalog(File("old.pak").c_str(), false));
+        EXPECT_EQ(Entries(File("old.pak")), (std::vector<std::string>{ AssetBundleComponent::DeltaCatalogName, "a.bin", "manifest.xml" }));
+        const auto manifest = AssetBundleComponent::GetManifestFromBundle(File("old.pak").c_str());
+        ASSERT_TRUE(manifest);
+        EXPECT_EQ(manifest->m_bundleVersion, 3);
+        EXPECT_EQ(ReadFile(File("manifest.xml")), "the user's own notes");
+        EXPECT_EQ(FilesIn(""), (std::vector<std::string>{ "Cache", "manifest.xml", "old.pak", "plain", "scratch" }));
+    }
+
     TEST_F(AssetBundleComponentTest, ABuiltBundleGetsItsCatalogRegenerated)
     {
         m_fileIO.SetAlias("@products@", File("scratch").c_str());

@@ -91,13 +91,22 @@ namespace VqToolsFramework::AssetSystem
             return JobStatus::Missing;
         }
         bool inProgress = false;
+        bool allMissing = true;
         for (const JobInfo& job : jobs)
         {
-            if (job.m_status == JobStatus::Queued || job.m_status == JobStatus::Failed)
+            allMissing = allMissing && job.m_status == JobStatus::Missing;
+            // A source name too long to process is a failure of its own kind: the key is not done.
+            if (job.m_status == JobStatus::Queued || job.m_status == JobStatus::Failed ||
+                job.m_status == JobStatus::Failed_InvalidSourceNameExceedsMaxLimit)
             {
                 return job.m_status;
             }
             inProgress = inProgress || job.m_status == JobStatus::InProgress;
+        }
+        if (allMissing)
+        {
+            // Jobs the asset processor does not have say nothing done, as an empty list does.
+            return JobStatus::Missing;
         }
         return inProgress ? JobStatus::InProgress : JobStatus::Completed;
     }

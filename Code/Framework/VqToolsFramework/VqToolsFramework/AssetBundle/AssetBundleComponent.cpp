@@ -660,7 +660,8 @@ namespace VqToolsFramework
 
         const char* manifestName = VqFramework::AssetBundleManifest::s_manifestFileName;
         Info("Creating new asset bundle manifest file \"%s\" for source pak \"%s\".\n", manifestName, sourceBundlePath.c_str());
-        const VQStd::string manifestFolder = FolderOf(sourceBundlePath);
+        // Written in the scratch folder like the catalog: a "manifest.xml" beside the bundle is not this operation's.
+        const VQStd::string& manifestFolder = scratch.Path();
         bool manifestCreated = false;
         VQ::Data::AssetCatalogRequestBus::BroadcastResult(manifestCreated, &VQ::Data::AssetCatalogRequests::CreateBundleManifest, catalogName,
             VQStd::vector<VQStd::string>(), manifestFolder, VqFramework::AssetBundleManifest::CurrentBundleVersion, VQStd::vector<VQ::IO::Path>());

@@ -243,7 +243,9 @@ namespace VqQtComponents
         {
             return;
         }
-        if (m_availableTags.contains(text))
+        // A selected tag is never offered, so an item naming one was typed: it goes like any
+        // other typed item, and the offer stays the unselected tags.
+        if (m_availableTags.contains(text) && !m_selectedTagsContainer->Contains(text))
         {
             m_selectedTagsContainer->AddTag(text);
             m_combo->setCurrentText(QString());

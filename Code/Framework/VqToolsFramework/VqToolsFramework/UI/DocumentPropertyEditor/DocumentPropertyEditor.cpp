@@ -142,6 +142,9 @@ namespace VqToolsFramework
             debugWindow->show();
         }
 
+        // The expander states are saved, and cleaned against the document, when their settings go:
+        // they go while the adapter they were made for is still held.
+        m_expanderSettings.reset();
         m_adapter = theAdapter;
         if (!m_adapter)
         {

@@ -90,6 +90,13 @@ namespace VqQtComponents
         connect(m_controller, &Internal::ColorController::colorChanged, this, &PaletteView::onColorChanged);
         connect(m_addColorButton, &Internal::AddSwatch::clicked, this, &PaletteView::addCurrentColor);
         m_addColorButton->setEnabled(!contains(m_controller->color()));
+        // The palette also changes by undo, redo, paste, drops and other views: the button follows
+        // whether it holds the current colour, so that a click never adds that colour twice.
+        const auto followPalette = [this] { onColorChanged(m_controller->color()); };
+        connect(m_model, &QAbstractItemModel::rowsInserted, this, followPalette);
+        connect(m_model, &QAbstractItemModel::rowsRemoved, this, followPalette);
+        connect(m_model, &QAbstractItemModel::dataChanged, this, followPalette);
+        connect(m_model, &QAbstractItemModel::modelReset, this, followPalette);
 
         buildContextMenu();
     }
