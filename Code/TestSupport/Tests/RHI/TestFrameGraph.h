@@ -29,7 +29,12 @@ namespace VqTest::Rhi
         {
         }
 
+        //! Keeps only these bits of every view cache key: with few left, views of different resources and
+        //! descriptors share keys, as the full keys may by chance.
+        void SetViewCacheKeyMask(uint64_t mask) { m_viewCacheKeyMask = mask; }
+
     private:
+        uint64_t GetViewCacheKey(uint64_t hash) const override { return hash & m_viewCacheKeyMask; }
         VQ::RHI::ResultCode InitInternal() override { return m_log.Record("Compiler.InitInternal"); }
         void ShutdownInternal() override { m_log.Record("Compiler.ShutdownInternal"); }
         CompileOutcome CompileInternal(const VQ::RHI::FrameGraphCompileRequest& request) override
@@ -39,6 +44,7 @@ namespace VqTest::Rhi
         }
 
         TestCallLog& m_log;
+        uint64_t m_viewCacheKeyMask = ~uint64_t(0);
     };
 
     class TestFrameGraphExecuter final : public VQ::RHI::FrameGraphExecuter

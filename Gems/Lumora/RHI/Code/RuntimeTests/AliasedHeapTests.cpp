@@ -51,8 +51,11 @@ namespace AliasedHeapTests
         std::vector<std::string> m_barriers;
         std::vector<std::string> m_bindings;
         ResultCode m_bindResult = ResultCode::Success;
+        //! The bits of every cache key kept: with none, every object shares one key.
+        uint64_t m_cacheKeyMask = ~uint64_t(0);
 
     private:
+        VQ::HashValue64 GetCacheKey(VQ::HashValue64 hash) const override { return VQ::HashValue64(uint64_t(hash) & m_cacheKeyMask); }
         std::unique_ptr<AliasingBarrierTracker> CreateBarrierTrackerInternal() override { return std::make_unique<BarrierLog>(m_barriers); }
         ResultCode InitInternal(Device&, const AliasedHeapDescriptor&) override { return ResultCode::Success; }
         ResultCode InitImageInternal(const DeviceImageInitRequest& request, uint64_t offset) override
@@ -173,6 +176,35 @@ namespace AliasedHeapTests
         EXPECT_EQ(m_rhi.Log().Count("Factory.CreateBuffer"), 3);
         m_heap->DeactivateBuffer(VQ::Name("A"), m_scope0);
         m_heap->End();
+    }
+
+    // Every key equal: an object cached for one attachment, kind or description is never handed out for another.
+    TEST_F(AliasedHeapTest, ObjectsWhoseCacheKeysCollideAreHandedOutOnlyForWhatTheyWereMadeFor)
+    {
+        m_heap->m_cacheKeyMask = 0;
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            SCOPED_TRACE(frame);
+            m_heap->Begin(TransientAttachmentPoolCompileFlags::None);
+            DeviceBuffer* a = nullptr;
+            DeviceImage* b = nullptr;
+            DeviceBuffer* c = nullptr;
+            ASSERT_EQ(m_heap->ActivateBuffer(Buffer("A", 1000), m_scope0, &a), ResultCode::Success);
+            ASSERT_EQ(m_heap->ActivateImage(Image("B", ImageBindFlags::ShaderRead), m_scope1, &b), ResultCode::Success);
+            ASSERT_EQ(m_heap->ActivateBuffer(Buffer("C", 1000), m_scope1, &c), ResultCode::Success);
+            ASSERT_TRUE(a && b && c);
+            EXPECT_NE(static_cast<DeviceResource*>(a), static_cast<DeviceResource*>(b));
+            EXPECT_NE(a, c);
+            EXPECT_NE(VQ::RttiCast<DeviceImage>(static_cast<DeviceResource*>(b)), nullptr) << "a buffer handed out as an image";
+            EXPECT_EQ(b->GetName(), VQ::Name("B"));
+            EXPECT_EQ(c->GetName(), VQ::Name("C"));
+            EXPECT_EQ(a->GetName(), VQ::Name("A")) << "the object of an active attachment was taken over";
+            EXPECT_EQ(a->GetDescriptor().m_byteCount, 1000u);
+            m_heap->DeactivateBuffer(VQ::Name("A"), m_scope1);
+            m_heap->DeactivateImage(VQ::Name("B"), m_scope2);
+            m_heap->DeactivateBuffer(VQ::Name("C"), m_scope2);
+            m_heap->End();
+        }
     }
 
     TEST_F(AliasedHeapTest, ImagesAreRenderTargetsWhenTheyBindAsAttachments)

@@ -321,6 +321,32 @@ namespace FrameGraphAttachmentDatabaseTests
                 "AttachmentDatabase: Couldnt find ScopeAttachment Buffer with the same view and usage for scope Pass" }));
     }
 
+    // The two (scope, attachment) pairs fold together in the pair hash that keyed the lookup: each scope finds its own use.
+    TEST(FrameGraphAttachmentDatabase, EachScopeFindsItsOwnUseWhenTwoPairsShareAHash)
+    {
+        TestRhiEnvironment rhi(1);
+        FrameGraphAttachmentDatabase database;
+        const VQ::Name first("Attachment457");
+        const VQ::Name second("Attachment460");
+        ASSERT_EQ(database.ImportImage(first, NewImage(1)), ResultCode::Success);
+        ASSERT_EQ(database.ImportImage(second, NewImage(1)), ResultCode::Success);
+        Ptr<Scope> scope1 = NewScope("Scope1", 0);
+        Ptr<Scope> scope8 = NewScope("Scope8", 0);
+        auto* firstUse = database.EmplaceScopeAttachment<ImageScopeAttachment>(
+            *scope1, *database.FindAttachment(first), Usage::Shader, Access::Read, Stage::FragmentShader, ImageUse("Attachment457"));
+        auto* secondUse = database.EmplaceScopeAttachment<ImageScopeAttachment>(
+            *scope8, *database.FindAttachment(second), Usage::Shader, Access::Read, Stage::FragmentShader, ImageUse("Attachment460"));
+
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(database.FindScopeAttachment(scope1->GetId(), first), firstUse);
+        EXPECT_EQ(database.FindScopeAttachment(scope8->GetId(), second), secondUse) << "the other scope's use of another attachment";
+        EXPECT_EQ(database.FindScopeAttachment(scope8->GetId(), second, Usage::Shader), secondUse);
+        EXPECT_EQ(database.FindScopeAttachment(scope1->GetId(), second), nullptr);
+        EXPECT_EQ(FrameGraphCompileContext(database, scope8->GetId()).GetScopeAttachmentCount(second), 1u);
+        EXPECT_EQ(FrameGraphCompileContext(database, scope1->GetId()).GetScopeAttachmentCount(first), 1u);
+        EXPECT_TRUE(trace.Errors().empty()) << trace.Errors().front();
+    }
+
     TEST(FrameGraphAttachmentDatabase, ClearReleasesPoolsAndAsksSwapChainsToRecreate)
     {
         TestRhiEnvironment rhi(1);

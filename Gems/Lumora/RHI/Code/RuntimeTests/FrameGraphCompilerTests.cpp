@@ -5,6 +5,7 @@
 #include <Lumora/RHI/TransientAttachmentPool.h>
 
 #include <Common/RecordingTrace.h>
+#include <RHI/TestFrameGraph.h>
 #include <RHI/ValidationScope.h>
 
 #include <Tests/Support/LifecycleMatrix.h>
@@ -348,6 +349,55 @@ namespace
         m_graph.Clear();
         m_compiler->Shutdown();
         EXPECT_EQ(m_compiler->GetImageViewCacheSize(), 0u);
+    }
+
+    // Every key equal: a view cached for one resource and descriptor is never handed out for another.
+    TEST_F(FrameGraphCompilerTest, ViewsWhoseCacheKeysCollideAreHandedOutOnlyForTheirOwnResourceAndDescriptor)
+    {
+        static_cast<VqTest::Rhi::TestFrameGraphCompiler&>(*m_compiler).SetViewCacheKeyMask(0);
+        std::vector<Ptr<VqTest::Rhi::TestImage>> images;
+        std::vector<Ptr<VqTest::Rhi::TestBuffer>> buffers;
+        for (const char* name : { "First", "Second" })
+        {
+            images.emplace_back(new VqTest::Rhi::TestImage());
+            images.back()->InitOnDevices(1, ImageDescriptor::Create2D(ImageBindFlags::ShaderRead, 8, 8, Format::R8G8B8A8_UNORM));
+            images.back()->SetName(VQ::Name(name));
+            BufferDescriptor bufferDescriptor;
+            bufferDescriptor.m_byteCount = 256;
+            buffers.emplace_back(new VqTest::Rhi::TestBuffer());
+            buffers.back()->InitOnDevices(1, bufferDescriptor);
+            buffers.back()->SetName(VQ::Name(name));
+        }
+        ImageViewDescriptor mip0;
+        mip0.m_mipSliceMax = 0;
+        ImageViewDescriptor mip1 = mip0;
+        mip1.m_mipSliceMin = mip1.m_mipSliceMax = 1;
+        const BufferViewDescriptor low = BufferViewDescriptor::CreateRaw(0, 64);
+        const BufferViewDescriptor high = BufferViewDescriptor::CreateRaw(64, 64);
+
+        struct Ask
+        {
+            std::size_t m_resource;
+            bool m_second;
+        };
+        // One descriptor on two resources, two descriptors on one, and the first asked again after the others.
+        const Ask asks[] = { { 0, false }, { 1, false }, { 1, true }, { 0, true }, { 0, false } };
+        for (const Ask& ask : asks)
+        {
+            SCOPED_TRACE(std::to_string(ask.m_resource) + (ask.m_second ? " second" : " first"));
+            const ImageViewDescriptor& imageDescriptor = ask.m_second ? mip1 : mip0;
+            const ImageView* imageView = m_compiler->GetImageViewFromLocalCache(images[ask.m_resource].get(), imageDescriptor);
+            ASSERT_NE(imageView, nullptr);
+            EXPECT_EQ(&imageView->GetImage(), images[ask.m_resource].get());
+            EXPECT_EQ(imageView->GetDescriptor(), imageDescriptor);
+
+            const BufferViewDescriptor& bufferDescriptor = ask.m_second ? high : low;
+            const BufferView* bufferView = m_compiler->GetBufferViewFromLocalCache(buffers[ask.m_resource].get(), bufferDescriptor);
+            ASSERT_NE(bufferView, nullptr);
+            EXPECT_EQ(&bufferView->GetBuffer(), buffers[ask.m_resource].get());
+            EXPECT_EQ(bufferView->GetDescriptor(), bufferDescriptor);
+        }
+        m_compiler->Shutdown();
     }
 
     TEST_F(FrameGraphCompilerTest, LifetimesWidenOverGroupsAndStartOnACapableQueue)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,53 @@ namespace
                 "Scope.CompileInternal Main.Opaque", "Scope.DeactivateInternal Main.Opaque", "Scope.ActivateInternal Main.Opaque",
                 "Scope.ActivateInternal Main.Opaque", "Scope.ShutdownInternal Main.Opaque" }));
         scope->Deactivate();
+    }
+
+    // What an activation holds belongs to the frame, not to the initialisation: a second Init or a Shutdown of an
+    // active scope (a producer re-initialising its scope) keeps it until Deactivate or the destructor lets it go.
+    TEST(Scope, AnInitOrAShutdownOfAnActiveScopeKeepsItsFrameUntilItEnds)
+    {
+        TestRhiEnvironment rhi(1);
+        VqTest::RecordingTrace trace;
+        enum class End { Deactivate, Destroy };
+        for (const End end : { End::Deactivate, End::Destroy })
+        {
+            SCOPED_TRACE(end == End::Deactivate ? "deactivated" : "destroyed while active");
+            Ptr<Fence> fence = new Fence();
+            Ptr<QueryPool> queries(new QueryPool);
+            Ptr<Scope> scope = Factory::Get().CreateScope();
+            scope->Init(VQ::Name("Main.Opaque"));
+            scope->Activate(nullptr, 0, GraphGroupId(), Scope::ActivationFlags::None);
+            scope->AddFenceToSignal(fence);
+            scope->AddQueryPoolUse(queries, Interval(0, 1), ScopeAttachmentAccess::Write);
+            for (const char* id : { "Main.Transparent", "Main.Opaque" })
+            {
+                scope->Init(VQ::Name(id));
+                scope->Shutdown();
+                scope->Init(VQ::Name(id));
+                EXPECT_EQ(scope->GetFencesToSignal().size(), 1u) << id;
+                EXPECT_EQ(fence->GetUseCount(), 2) << id;
+                EXPECT_EQ(queries->GetUseCount(), 2) << id;
+                EXPECT_TRUE(scope->IsActive() && scope->IsInitialized());
+            }
+            if (end == End::Deactivate)
+            {
+                scope->Deactivate();
+                EXPECT_TRUE(scope->GetFencesToSignal().empty());
+            }
+            else
+            {
+                scope = nullptr;
+            }
+            EXPECT_EQ(fence->GetUseCount(), 1);
+            EXPECT_EQ(queries->GetUseCount(), 1);
+            if (scope)
+            {
+                scope->Shutdown();
+            }
+        }
+        const std::vector<std::string> asserts = trace.Asserts();
+        EXPECT_EQ(std::count(asserts.begin(), asserts.end(), "Scope was previously initialized."), 4);
     }
 
     TEST(Scope, MarkerLabelsDropTheLeadingPartsOfTheId)

@@ -184,6 +184,42 @@ namespace
         m_pool->End();
     }
 
+    //! Every cache key equal: images and buffers of different attachments share one key.
+    class CollidingTransientAttachmentPool final : public TransientAttachmentPool
+    {
+        VQ::HashValue64 GetCacheKey(VQ::HashValue64) const override { return VQ::HashValue64(0); }
+    };
+
+    TEST_F(TransientAttachmentPoolTest, ObjectsWhoseCacheKeysCollideAreHandedOutOnlyForTheirOwnAttachmentAndKind)
+    {
+        m_pool = new CollidingTransientAttachmentPool();
+        ASSERT_EQ(m_pool->Init(0b011, m_descriptors), ResultCode::Success);
+        DeviceScope onDevice0(0, "Lighting");
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            SCOPED_TRACE(frame);
+            m_pool->Begin(TransientAttachmentPoolCompileFlags::None);
+            m_pool->BeginScope(onDevice0);
+            Image* hdr = m_pool->ActivateImage(TransientImage("hdr", 64));
+            Buffer* counts = m_pool->ActivateBuffer(TransientBuffer("counts", 256));
+            Image* bloom = m_pool->ActivateImage(TransientImage("bloom", 32));
+            ASSERT_TRUE(hdr && counts && bloom);
+            EXPECT_NE(VQ::RttiCast<Buffer>(static_cast<Resource*>(counts)), nullptr) << "an image handed out as a buffer";
+            EXPECT_NE(hdr, bloom);
+            EXPECT_EQ(counts->GetName(), VQ::Name("counts"));
+            EXPECT_EQ(bloom->GetName(), VQ::Name("bloom"));
+            EXPECT_EQ(hdr->GetName(), VQ::Name("hdr"));
+            EXPECT_EQ(hdr->GetDescriptor().m_size.m_width, 64u) << "the image of an attached attachment was taken over";
+            for (const char* id : { "hdr", "bloom" })
+            {
+                m_pool->DeactivateImage(VQ::Name(id));
+            }
+            m_pool->DeactivateBuffer(VQ::Name("counts"));
+            m_pool->EndScope();
+            m_pool->End();
+        }
+    }
+
     TEST_F(TransientAttachmentPoolTest, WithoutAllocationAnImageKeepsWhatItHadOrIsDropped)
     {
         ASSERT_EQ(m_pool->Init(0b011, m_descriptors), ResultCode::Success);

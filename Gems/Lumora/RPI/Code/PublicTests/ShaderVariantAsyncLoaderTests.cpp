@@ -1,4 +1,6 @@
+#include <Tests/Asset/AssetEventListener.h>
 #include <Tests/RPI/ShaderAssetTestFixture.h>
+#include <Tests/Support/CallbackMatrix.h>
 #include <Tests/Support/Deadline.h>
 #include <Tests/Support/LifecycleMatrix.h>
 #include <Tests/Support/ThreadCount.h>
@@ -142,6 +144,7 @@ namespace
         Asset<ShaderAsset> m_shader;
         std::optional<ShaderVariantAsyncLoader> m_loader;
     };
+
 
     TEST_F(ShaderVariantAsyncLoaderTest, VariantProductsAreNamedAfterTheTreeSupervariantBackEndAndStableId)
     {
@@ -312,6 +315,84 @@ namespace
         // Later lookups get the reloaded variant too, as they get the reloaded tree: what the listeners heard of.
         EXPECT_NE(reloadedVariant.Get(), held.Get());
         EXPECT_EQ(loader.GetShaderVariantAsset(treeId, ShaderVariantStableId(7), DefaultSupervariantIndex).Get(), reloadedVariant.Get());
+        EXPECT_EQ(m_trace.Asserts(), Calls{});
+    }
+
+    // The loader's thread changes its own connections to the asset bus. Stopped from inside an asset event, the
+    // loader held the bus's lock while it waited for that thread, which waited for the lock.
+    TEST_F(ShaderVariantAsyncLoaderTest, ALoaderStoppedFromInsideAnAssetEventWhileItsThreadWaitsForTheBusStops)
+    {
+        AddTree();
+        AddVariant();
+        for (const bool destroy : { false, true })
+        {
+            SCOPED_TRACE(destroy ? "destroyed" : "shut down");
+            ShaderVariantAsyncLoader& loader = Loader();
+            EXPECT_TRUE(loader.QueueLoadShaderVariantTreeAsset(m_shaderId));
+            ASSERT_TRUE(RunUntil([&] { return static_cast<bool>(loader.GetShaderVariantTreeAsset(m_shaderId)); }));
+            const AssetId elsewhere(VQ::Uuid::CreateRandom(), 0);
+            VqTest::AssetEventListener listener(elsewhere,
+                [&]
+                {
+                    // The thread finds the variant's product and connects at it while this event still runs.
+                    EXPECT_TRUE(m_loader->QueueLoadShaderVariantAssetByVariantId(m_shader, Key(1), DefaultSupervariantIndex));
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    if (destroy)
+                    {
+                        m_loader.reset();
+                    }
+                    else
+                    {
+                        m_loader->Shutdown();
+                    }
+                });
+            VqTest::Deadline deadline("a loader stopped from inside an asset event", std::chrono::seconds(20));
+            VQ::Data::AssetBus::Event(elsewhere, &VQ::Data::AssetEvents::OnAssetReloaded, Asset<VQ::Data::AssetData>());
+            EXPECT_EQ(m_loader.has_value(), !destroy);
+            m_loader.reset();
+        }
+    }
+
+    //! A loader of its own that holds the shader's tree, and the tree a reload brings.
+    struct LoaderWithTree
+    {
+        std::unique_ptr<ShaderVariantAsyncLoader> m_loader;
+        AssetId m_treeId;
+        Asset<ShaderVariantTreeAsset> m_reloaded;
+    };
+
+    TEST_F(ShaderVariantAsyncLoaderTest, TheReloadHandlerSurvivesWhatTheOtherHandlersDo)
+    {
+        const AssetId treeId = AddTree();
+        Asset<ShaderVariantTreeAsset> reloaded(treeId, new ShaderVariantTreeAsset(), VQ::Data::AssetLoadBehavior::PreLoad);
+        reloaded->SetReady();
+        using MatrixCalls = VqTest::CallbackCalls<LoaderWithTree>;
+        MatrixCalls calls;
+        calls.make = [&]
+        {
+            auto subject = std::make_unique<LoaderWithTree>();
+            subject->m_loader = std::make_unique<ShaderVariantAsyncLoader>();
+            subject->m_loader->Init();
+            subject->m_treeId = treeId;
+            subject->m_reloaded = reloaded;
+            EXPECT_TRUE(subject->m_loader->QueueLoadShaderVariantTreeAsset(m_shaderId));
+            ShaderVariantAsyncLoader& loader = *subject->m_loader;
+            EXPECT_TRUE(RunUntil([&] { return static_cast<bool>(loader.GetShaderVariantTreeAsset(m_shaderId)); }));
+            return subject;
+        };
+        calls.subscribe = [](LoaderWithTree& subject, std::function<void()> callback) -> MatrixCalls::Token
+        { return std::make_shared<VqTest::AssetEventListener>(subject.m_treeId, std::move(callback)); };
+        calls.trigger = [](LoaderWithTree& subject)
+        {
+            const AssetId at = subject.m_treeId;
+            const Asset<VQ::Data::AssetData> data(subject.m_reloaded);
+            VQ::Data::AssetBus::Event(at, &VQ::Data::AssetEvents::OnAssetReloaded, data);
+        };
+        calls.ask = [this](LoaderWithTree& subject)
+        { EXPECT_EQ(subject.m_loader->GetShaderVariantTreeAsset(m_shaderId).Get(), subject.m_reloaded.Get()); };
+        calls.clear = [](LoaderWithTree& subject) { subject.m_loader->Shutdown(); };
+        VqTest::RunCallbackMatrix(calls);
+        VQ::TickBus::ExecuteQueuedEvents();
         EXPECT_EQ(m_trace.Asserts(), Calls{});
     }
 

@@ -9,9 +9,24 @@
 #include <VqCore/Debug/Report.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace VQ::RHI
 {
+    namespace
+    {
+        // What the description's hash is made from: an image's bytes, a buffer's fields.
+        bool SameDescription(const ImageDescriptor& held, const ImageDescriptor& asked)
+        {
+            return std::memcmp(&held, &asked, sizeof(ImageDescriptor)) == 0;
+        }
+        bool SameDescription(const BufferDescriptor& held, const BufferDescriptor& asked)
+        {
+            return held.m_byteCount == asked.m_byteCount && held.m_alignment == asked.m_alignment && held.m_bindFlags == asked.m_bindFlags &&
+                held.m_sharedQueueMask == asked.m_sharedQueueMask && held.m_ownerDeviceIndex == asked.m_ownerDeviceIndex;
+        }
+    } // namespace
+
     ResultCode AliasedHeap::Init(Device& device, const AliasedHeapDescriptor& descriptor)
     {
         return DeviceResourcePool::Init(device, descriptor,
@@ -57,6 +72,7 @@ namespace VQ::RHI
         {
             m_barrierTracker->Reset();
         }
+        m_displaced.clear();
     }
 
     HashValue64 AliasedHeap::CacheKey(HashValue64 descriptorHash, uint64_t offset)
@@ -82,7 +98,8 @@ namespace VQ::RHI
         m_allocator.GarbageCollectForce();
     }
 
-    DeviceResource* AliasedHeap::FindCached(HashValue64 key, const AttachmentId& attachmentId)
+    template<class ResourceT, class DescriptorT>
+    ResourceT* AliasedHeap::FindCached(HashValue64 key, const AttachmentId& attachmentId, const DescriptorT& description)
     {
         VQ_Assert(m_allocationCount < m_descriptor.m_cacheSize,
             "Exceeded the size of the cache! This will destroy actively used resources. (Total Allocations was %u, and Cache capacity was %zu)",
@@ -90,7 +107,14 @@ namespace VQ::RHI
         ++m_allocationCount;
         if (DeviceResource* cached = m_cache.Find(key))
         {
-            return cached;
+            // The key is a hash: it may be another attachment's object, of another kind or description.
+            ResourceT* typed = VQ::RttiCast<ResourceT>(cached);
+            if (typed && cached->GetName() == attachmentId && SameDescription(typed->GetDescriptor(), description))
+            {
+                return typed;
+            }
+            m_displaced.emplace_back(cached);
+            m_cache.EraseItem(key);
         }
         // The attachment's object of an earlier description or offset is not reused.
         const auto earlier = m_cacheKeys.find(attachmentId);
@@ -124,8 +148,8 @@ namespace VQ::RHI
         DeviceBuffer* buffer = nullptr;
         if (!CheckBitsAny(m_compileFlags, TransientAttachmentPoolCompileFlags::NoResourceAllocation))
         {
-            const HashValue64 key = CacheKey(descriptor.GetHash(), address.m_value);
-            buffer = static_cast<DeviceBuffer*>(FindCached(key, descriptor.m_attachmentId));
+            const HashValue64 key = GetCacheKey(CacheKey(descriptor.GetHash(), address.m_value));
+            buffer = FindCached<DeviceBuffer>(key, descriptor.m_attachmentId, descriptor.m_bufferDescriptor);
             if (buffer == nullptr)
             {
                 Ptr<DeviceBuffer> created = Factory::Get().CreateBuffer();
@@ -173,8 +197,8 @@ namespace VQ::RHI
         DeviceImage* image = nullptr;
         if (!CheckBitsAny(m_compileFlags, TransientAttachmentPoolCompileFlags::NoResourceAllocation))
         {
-            const HashValue64 key = CacheKey(descriptor.GetHash(), address.m_value);
-            image = static_cast<DeviceImage*>(FindCached(key, descriptor.m_attachmentId));
+            const HashValue64 key = GetCacheKey(CacheKey(descriptor.GetHash(), address.m_value));
+            image = FindCached<DeviceImage>(key, descriptor.m_attachmentId, descriptor.m_imageDescriptor);
             if (image == nullptr)
             {
                 Ptr<DeviceImage> created = Factory::Get().CreateImage();
@@ -266,7 +290,7 @@ namespace VQ::RHI
             resource.m_attachmentId = attachmentId;
             resource.m_beginScope = data.m_activateScope;
             resource.m_endScope = &scope;
-            resource.m_resource = data.m_resource;
+            resource.m_resource = data.m_resource.get();
             resource.m_byteOffsetFront = record.m_heapOffsetMin;
             resource.m_byteOffsetBack = record.m_heapOffsetMax;
             resource.m_type = type;
@@ -309,6 +333,7 @@ namespace VQ::RHI
     void AliasedHeap::ShutdownInternal()
     {
         m_barrierTracker.reset();
+        m_displaced.clear();
         m_cache.Clear();
         m_cacheKeys.clear();
         m_allocator.Shutdown();

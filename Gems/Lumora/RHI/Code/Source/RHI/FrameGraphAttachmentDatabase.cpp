@@ -139,7 +139,7 @@ namespace VQ::RHI
     const VQStd::vector<ScopeAttachment*>* FrameGraphAttachmentDatabase::FindScopeAttachmentList(
         const ScopeId& scopeId, const AttachmentId& attachmentId) const
     {
-        const auto found = m_scopeAttachmentLookup.find(HashScopeAttachmentPair(scopeId, attachmentId));
+        const auto found = m_scopeAttachmentLookup.find(ScopeAttachmentKey{ scopeId, attachmentId });
         return found != m_scopeAttachmentLookup.end() ? &found->second : nullptr;
     }
 
@@ -238,7 +238,7 @@ namespace VQ::RHI
         frameAttachment.m_usedQueueMask |= queueMask;
 
         m_scopeAttachments.push_back(&scopeAttachment);
-        m_scopeAttachmentLookup[HashScopeAttachmentPair(scope.GetId(), frameAttachment.GetId())].push_back(&scopeAttachment);
+        m_scopeAttachmentLookup[ScopeAttachmentKey{ scope.GetId(), frameAttachment.GetId() }].push_back(&scopeAttachment);
     }
 
     ScopeId FrameGraphAttachmentDatabase::EmplaceResourcePoolUse(ResourcePool& pool, const ScopeId& scopeId)

@@ -189,7 +189,7 @@ namespace VQ::RHI
     ViewT* FrameGraphCompiler::GetViewFromLocalCache(ObjectCache<ViewT>& cache, NameMap& names, ResourceT* resource, const DescriptorT& descriptor)
     {
         const uint64_t address = reinterpret_cast<uintptr_t>(resource);
-        const uint64_t key = uint64_t(descriptor.GetHash(HashValue64(address + (address >> 3))));
+        const uint64_t key = GetViewCacheKey(uint64_t(descriptor.GetHash(HashValue64(address + (address >> 3)))));
         const auto logCache = [&](const char* action, const ViewT* view)
         {
             if constexpr (std::is_same_v<ViewT, BufferView>)
@@ -207,8 +207,14 @@ namespace VQ::RHI
         };
         if (ViewT* view = cache.Find(key))
         {
-            logCache("hit", view);
-            return view;
+            // The key is a hash: another resource's view, or another descriptor's, may hold it. That one goes, so
+            // that the key holds the view asked for now.
+            if (&view->GetResource() == resource && ResourceViewCacheHelper<DescriptorT>::Matches(*view, descriptor))
+            {
+                logCache("hit", view);
+                return view;
+            }
+            cache.EraseItem(key);
         }
         const Name name = resource->GetName();
         const auto nameKey = std::make_pair(name.GetHash(), descriptor.GetHash());

@@ -48,6 +48,7 @@ namespace VQ::RHI
         if (IsInitialized())
         {
             MultiDeviceObject::Shutdown();
+            m_displaced.clear();
             m_cache.Clear();
             m_cacheKeys.clear();
         }
@@ -61,6 +62,7 @@ namespace VQ::RHI
     void TransientAttachmentPool::Begin(TransientAttachmentPoolCompileFlags compileFlags)
     {
         m_compileFlags = compileFlags;
+        m_displaced.clear();
         const bool allocates = !CheckBitsAny(compileFlags, TransientAttachmentPoolCompileFlags::NoResourceAllocation);
         for (auto& [deviceIndex, deviceObject] : m_deviceObjects)
         {
@@ -108,7 +110,13 @@ namespace VQ::RHI
     {
         if (Resource* cached = m_cache.Find(key))
         {
-            return static_cast<ResourceType*>(cached);
+            // The key is a hash: it may hold another attachment's object, or an object of the other kind.
+            if (ResourceType* typed = VQ::RttiCast<ResourceType>(cached); typed && cached->GetName() == attachmentId)
+            {
+                return typed;
+            }
+            m_displaced.emplace_back(cached);
+            m_cache.EraseItem(key);
         }
         const auto earlier = m_cacheKeys.find(attachmentId);
         if (earlier != m_cacheKeys.end())
@@ -144,7 +152,7 @@ namespace VQ::RHI
 
     Image* TransientAttachmentPool::ActivateImage(const TransientImageDescriptor& descriptor)
     {
-        Image* image = FindOrCreate<Image>(descriptor.GetHash(), descriptor.m_attachmentId);
+        Image* image = FindOrCreate<Image>(GetCacheKey(descriptor.GetHash()), descriptor.m_attachmentId);
         if (m_currentScope == nullptr)
         {
             VQ_Assert(false, "Activating transient image %s outside a scope", descriptor.m_attachmentId.GetCStr());
@@ -178,7 +186,7 @@ namespace VQ::RHI
 
     Buffer* TransientAttachmentPool::ActivateBuffer(const TransientBufferDescriptor& descriptor)
     {
-        Buffer* buffer = FindOrCreate<Buffer>(descriptor.GetHash(), descriptor.m_attachmentId);
+        Buffer* buffer = FindOrCreate<Buffer>(GetCacheKey(descriptor.GetHash()), descriptor.m_attachmentId);
         if (m_currentScope == nullptr)
         {
             VQ_Assert(false, "Activating transient buffer %s outside a scope", descriptor.m_attachmentId.GetCStr());

@@ -8,6 +8,7 @@
 
 #include <LumoraCore/Instance/InstanceDatabase.h>
 
+#include <Tests/Asset/AssetEventListener.h>
 #include <Tests/Asset/AssetTestFixture.h>
 #include <Tests/Common/RecordingTrace.h>
 #include <Tests/RHI/TestImagePool.h>
@@ -98,22 +99,6 @@ namespace
         std::vector<VQ::Data::Instance<StreamingImage>> m_images;
     };
 
-    //! Tells of one asset id's reloads; connected after the image, so it runs after the image's own handler.
-    class ReloadListener : public VQ::Data::AssetBus::Handler
-    {
-    public:
-        ReloadListener(const AssetId& id, std::function<void()> onReloaded)
-            : m_onReloaded(std::move(onReloaded))
-        {
-            BusConnect(id);
-        }
-        ~ReloadListener() override { BusDisconnect(); }
-        void OnAssetReloaded(Asset<VQ::Data::AssetData>) override { m_onReloaded(); }
-
-    private:
-        std::function<void()> m_onReloaded;
-    };
-
     //! An image with the product its reload brings; the last reference to the image is held here.
     struct ReloadedImage
     {
@@ -139,7 +124,7 @@ namespace
             return subject;
         };
         calls.subscribe = [](ReloadedImage& subject, std::function<void()> callback) -> VqTest::CallbackCalls<ReloadedImage>::Token
-        { return std::make_shared<ReloadListener>(subject.m_reload.GetId(), std::move(callback)); };
+        { return std::make_shared<VqTest::AssetEventListener>(subject.m_reload.GetId(), std::move(callback)); };
         // The subject may be gone when the event returns: the trigger holds nothing of it.
         calls.trigger = [](ReloadedImage& subject)
         {
@@ -158,7 +143,7 @@ namespace
         std::unique_ptr<ReloadedImage> subject = calls.make();
         const Asset<VQ::Data::AssetData> reload(subject->m_reload);
         bool release = false;
-        ReloadListener releasing(reload.GetId(), [&] {
+        VqTest::AssetEventListener releasing(reload.GetId(), [&] {
             if (release)
             {
                 subject.reset();

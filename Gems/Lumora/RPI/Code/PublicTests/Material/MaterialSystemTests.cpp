@@ -2,6 +2,7 @@
 
 #include <Tests/Common/NameDictionaryScope.h>
 #include <Tests/Common/ReflectionApplicationStub.h>
+#include <Tests/Support/CallbackMatrix.h>
 #include <Tests/Support/LifecycleMatrix.h>
 
 #include <Lumora/RPI.Public/Image/AttachmentImagePool.h>
@@ -10,6 +11,7 @@
 
 #include <Lumora/RHI.Reflect/PoolDescriptors.h>
 
+#include <Tests/Asset/AssetEventListener.h>
 #include <Tests/Asset/AssetTestFixture.h>
 #include <Tests/RHI/TestBufferPool.h>
 #include <Tests/RHI/TestImagesAndBuffers.h>
@@ -429,6 +431,76 @@ namespace
         poolAsset.Reset();
         VQ::Data::InstanceDatabase<AttachmentImage>::Destroy();
         VQ::Data::InstanceDatabase<AttachmentImagePool>::Destroy();
+    }
+
+    TEST_F(MaterialSystemTest, AReloadedSceneShaderGivesItsNewSrgTheTypeBufferIndicesAtTheNextCompile)
+    {
+        const Asset<ShaderAsset> scene = AddSceneShader();
+        const Instance<Material> shared = Keep(Material::Create(MaterialOf(SharedType())));
+        ASSERT_TRUE(shared && shared->UsesSceneMaterialSrg());
+        m_materialSystem->Compile();
+        const Instance<Buffer> indices = m_materialSystem->GetMaterialTypeBufferIndicesBuffer();
+        ASSERT_TRUE(indices);
+        const Instance<ShaderResourceGroup> before = m_materialSystem->GetSceneMaterialSrg();
+
+        // The rebuilt product, as the asset manager hands it over; no material registers or leaves afterwards.
+        const Asset<ShaderAsset> rebuilt = ShaderWithSrg(Layout({ Bool("o_fog", 0, 0) }), SceneSrgLayout());
+        VQ::Data::AssetBus::Event(scene.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, Asset<VQ::Data::AssetData>(rebuilt));
+        const Instance<ShaderResourceGroup> after = m_materialSystem->GetSceneMaterialSrg();
+        ASSERT_TRUE(after);
+        ASSERT_NE(after.get(), before.get()) << "the reload re-creates the scene SRG";
+        m_materialSystem->Compile();
+        EXPECT_EQ(after->GetBuffer(after->FindShaderInputBufferIndex(VQ::Name("m_materialTypeBufferIndices"))).get(), indices.get())
+            << "shaders reading the re-created scene SRG find no parameter buffers";
+    }
+
+    //! A system of its own with one material on the shared path, and the product a reload of its scene shader brings.
+    struct SystemWithSceneShader
+    {
+        std::unique_ptr<MaterialSystem> m_system;
+        Instance<Material> m_material;
+        Asset<ShaderAsset> m_scene;
+        Asset<ShaderAsset> m_rebuilt;
+    };
+
+    TEST_F(MaterialSystemTest, TheSceneShaderReloadHandlerSurvivesWhatTheOtherHandlersDo)
+    {
+        m_materialSystem->Shutdown();
+        // One product under the path: every system of the matrix loads this one.
+        const Asset<ShaderAsset> scene = AddSceneShader();
+        VqTest::CallbackCalls<SystemWithSceneShader> calls;
+        calls.make = [&]
+        {
+            auto subject = std::make_unique<SystemWithSceneShader>();
+            subject->m_system = std::make_unique<MaterialSystem>();
+            subject->m_system->Init();
+            subject->m_scene = scene;
+            subject->m_material = Material::Create(MaterialOf(SharedType()));
+            EXPECT_TRUE(subject->m_material && subject->m_system->GetSceneMaterialSrg());
+            subject->m_system->Compile();
+            subject->m_rebuilt = ShaderWithSrg(Layout({ Bool("o_fog", 0, 0) }), SceneSrgLayout());
+            return subject;
+        };
+        calls.subscribe = [](SystemWithSceneShader& subject, std::function<void()> callback) -> VqTest::CallbackCalls<SystemWithSceneShader>::Token
+        { return std::make_shared<VqTest::AssetEventListener>(subject.m_scene.GetId(), std::move(callback)); };
+        // The subject may be gone when the event returns: the trigger keeps what it sends.
+        calls.trigger = [](SystemWithSceneShader& subject)
+        {
+            const Asset<VQ::Data::AssetData> rebuilt(subject.m_rebuilt);
+            VQ::Data::AssetBus::Event(subject.m_scene.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, rebuilt);
+        };
+        calls.ask = [](SystemWithSceneShader& subject)
+        {
+            const Instance<ShaderResourceGroup>& srg = subject.m_system->GetSceneMaterialSrg();
+            ASSERT_TRUE(srg);
+            subject.m_system->Compile();
+            EXPECT_EQ(srg->GetBuffer(srg->FindShaderInputBufferIndex(VQ::Name("m_materialTypeBufferIndices"))).get(),
+                subject.m_system->GetMaterialTypeBufferIndicesBuffer().get());
+        };
+        calls.clear = [](SystemWithSceneShader& subject) { subject.m_system->Shutdown(); };
+        VqTest::RunCallbackMatrix(calls);
+        EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+        m_materialSystem->Init();
     }
 
     TEST_F(MaterialSystemHandlerTest, ReflectionKnowsTheMaterialProductsAndTheirValues)

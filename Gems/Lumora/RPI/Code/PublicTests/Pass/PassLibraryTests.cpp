@@ -13,7 +13,9 @@
 
 #include <RHI/TestDevice.h>
 
+#include <Tests/Asset/AssetEventListener.h>
 #include <Tests/RPI/ProductAssetFixture.h>
+#include <Tests/Support/CallbackMatrix.h>
 
 #include <VqCore/Serialization/Json/JsonSerialization.h>
 
@@ -682,5 +684,100 @@ namespace RpiTest
         EXPECT_TRUE(m_library.GetPassesForTemplate(VQ::Name("Blur")).empty()) << "no pointer to a pass that went is left behind";
         EXPECT_TRUE(m_library.GetPassesForTemplate(VQ::Name("Alias")).empty());
         EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+    }
+
+    //! A library of its own that loaded one pass asset, and the product a reload of that asset brings.
+    struct LibraryWithPassAsset
+    {
+        std::unique_ptr<PassLibrary> m_library;
+        AssetId m_id;
+        Asset<PassAsset> m_reloaded;
+    };
+
+    //! One template notification handler, tokened for the callback matrix.
+    struct TemplateListener : PassSystemTemplateNotificationsBus::Handler
+    {
+        TemplateListener(const VQ::Name& name, std::function<void()> onRegistering)
+            : m_onRegistering(std::move(onRegistering))
+        {
+            BusConnect(name);
+        }
+        ~TemplateListener() override { BusDisconnect(); }
+        void OnRegisteringPassTemplate(const std::shared_ptr<PassTemplate>&) override { m_onRegistering(); }
+        std::function<void()> m_onRegistering;
+    };
+
+    TEST_F(PassLibraryTest, TheReloadHandlerSurvivesWhatItsListenersAndTheOtherHandlersDo)
+    {
+        PassTemplate first = *MakeTemplate("Fog", "ComputePass");
+        const AssetId id = AddPassProduct("fog.pass", &first);
+        PassTemplate second = *MakeTemplate("Fog", "RasterPass");
+        Asset<PassAsset> reloaded = VQ::Data::AssetManager::Instance().GetAsset<PassAsset>(
+            AddPassProduct("fog-changed.pass", &second), VQ::Data::AssetLoadBehavior::PreLoad);
+        VQ::Data::AssetManager::Instance().BlockUntilLoadComplete(reloaded);
+        ASSERT_TRUE(reloaded.IsReady());
+        const VQ::Name fog("Fog");
+
+        using Calls = VqTest::CallbackCalls<LibraryWithPassAsset>;
+        const auto table = [&](bool fromTheTemplateNotification)
+        {
+            Calls calls;
+            calls.make = [&]
+            {
+                auto subject = std::make_unique<LibraryWithPassAsset>();
+                subject->m_library = std::make_unique<PassLibrary>();
+                subject->m_library->Init();
+                subject->m_id = id;
+                subject->m_reloaded = reloaded;
+                EXPECT_TRUE(subject->m_library->LoadPassAsset(fog, id));
+                return subject;
+            };
+            // Either a handler of the same reload behind the library, or a listener the library tells from inside
+            // its own handler as it registers the reloaded template.
+            calls.subscribe = [fog, fromTheTemplateNotification](LibraryWithPassAsset& subject, std::function<void()> callback) -> Calls::Token
+            {
+                if (fromTheTemplateNotification)
+                {
+                    return std::make_shared<TemplateListener>(fog, std::move(callback));
+                }
+                return std::make_shared<VqTest::AssetEventListener>(subject.m_id, std::move(callback));
+            };
+            calls.trigger = [](LibraryWithPassAsset& subject)
+            {
+                const AssetId reloadedAt = subject.m_id;
+                const Asset<VQ::Data::AssetData> data(subject.m_reloaded);
+                VQ::Data::AssetBus::Event(reloadedAt, &VQ::Data::AssetEvents::OnAssetReloaded, data);
+            };
+            // Behind the library the reloaded template is stored; inside its registration the one before still is.
+            calls.ask = [fog, fromTheTemplateNotification](LibraryWithPassAsset& subject)
+            {
+                const std::shared_ptr<PassTemplate> stored = subject.m_library->GetPassTemplate(fog);
+                ASSERT_NE(stored, nullptr);
+                EXPECT_EQ(stored->m_passClass, VQ::Name(fromTheTemplateNotification ? "ComputePass" : "RasterPass"));
+                EXPECT_TRUE(subject.m_library->GetPassesForTemplate(fog).empty());
+            };
+            // Behind the library: it shuts down and leaves every asset id. Inside: the template being registered goes.
+            calls.clear = [fog, fromTheTemplateNotification](LibraryWithPassAsset& subject)
+            {
+                if (fromTheTemplateNotification)
+                {
+                    subject.m_library->RemovePassTemplate(fog);
+                }
+                else
+                {
+                    subject.m_library->Shutdown();
+                }
+            };
+            // The pass system holds its library by value: nothing it tells can destroy it while it registers.
+            calls.destroyableFromInside = !fromTheTemplateNotification;
+            return calls;
+        };
+        for (const bool fromInside : { false, true })
+        {
+            SCOPED_TRACE(fromInside ? "listeners of the template registration" : "other handlers of the reload");
+            VqTest::RunCallbackMatrix(table(fromInside));
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+        EXPECT_TRUE(m_trace.Errors().empty()) << ::testing::PrintToString(m_trace.Errors());
     }
 } // namespace RpiTest

@@ -1,3 +1,4 @@
+#include <Tests/Asset/AssetEventListener.h>
 #include <Tests/RPI/MaterialProductSetup.h>
 #include <Tests/RPI/ShaderAssetTestFixture.h>
 #include <Tests/Support/CallbackMatrix.h>
@@ -129,23 +130,6 @@ namespace
         EXPECT_EQ(name, VQ::Name("a"));
     }
 
-    //! Tells of one shader's ready and reload events; connected after the type, so it runs after the type's handler.
-    class ShaderEventListener : public VQ::Data::AssetBus::Handler
-    {
-    public:
-        ShaderEventListener(const VQ::Data::AssetId& id, std::function<void()> onEvent)
-            : m_onEvent(std::move(onEvent))
-        {
-            BusConnect(id);
-        }
-        ~ShaderEventListener() override { BusDisconnect(); }
-        void OnAssetReady(Asset<VQ::Data::AssetData>) override { m_onEvent(); }
-        void OnAssetReloaded(Asset<VQ::Data::AssetData>) override { m_onEvent(); }
-
-    private:
-        std::function<void()> m_onEvent;
-    };
-
     //! The last reference to a material type, its shader, and the shader data a ready or reload event brings.
     struct TypeWithShader
     {
@@ -174,7 +158,7 @@ namespace
                 return subject;
             };
             calls.subscribe = [](TypeWithShader& subject, std::function<void()> callback) -> VqTest::CallbackCalls<TypeWithShader>::Token
-            { return std::make_shared<ShaderEventListener>(subject.m_arrived.GetId(), std::move(callback)); };
+            { return std::make_shared<VqTest::AssetEventListener>(subject.m_arrived.GetId(), std::move(callback)); };
             // The subject may be gone when the event returns: the trigger holds nothing of it.
             calls.trigger = [event](TypeWithShader& subject)
             {

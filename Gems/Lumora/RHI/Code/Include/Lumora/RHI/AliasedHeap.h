@@ -86,10 +86,15 @@ namespace VQ::RHI
 
         AliasingBarrierTracker* GetBarrierTracker() const { return m_barrierTracker.get(); }
 
+        //! The key an object is cached under, from the hash of its description and offset. Keys of two objects may
+        //! be equal: a hit is handed out only for the attachment, kind and description it was made for.
+        virtual HashValue64 GetCacheKey(HashValue64 hash) const { return hash; }
+
     private:
         struct AttachmentData
         {
-            DeviceResource* m_resource = nullptr;
+            //! Held while active: another object taking its cache key lets the cache's reference go.
+            Ptr<DeviceResource> m_resource;
             uint32_t m_statisticsIndex = 0;
             Scope* m_activateScope = nullptr;
         };
@@ -98,8 +103,10 @@ namespace VQ::RHI
         VirtualAddress Place(const ResourceMemoryRequirements& requirements);
         //! Frees a placement whose object could not be made, so a failed activation keeps no bytes.
         void Unplace(VirtualAddress address);
-        //! The object cached for the key, if the key belongs to this attachment's earlier object it is dropped first.
-        DeviceResource* FindCached(HashValue64 key, const AttachmentId& attachmentId);
+        //! The object cached for the key when it was made for this attachment, kind and description; otherwise null,
+        //! having dropped the attachment's earlier object and whatever other object held the key.
+        template<class ResourceT, class DescriptorT>
+        ResourceT* FindCached(HashValue64 key, const AttachmentId& attachmentId, const DescriptorT& description);
         void Cache(DeviceResource& resource, HashValue64 key, const AttachmentId& attachmentId);
         void RecordActivation(const AttachmentId& attachmentId, DeviceResource* resource, Scope& scope, uint64_t offset, uint64_t size,
             AliasedResourceType type);
@@ -115,5 +122,7 @@ namespace VQ::RHI
         TransientAttachmentStatistics::Heap m_statistics;
         VQStd::unordered_map<AttachmentId, AttachmentData, NameHasher> m_activeAttachmentLookup;
         VQStd::unordered_map<AttachmentId, HashValue64, NameHasher> m_cacheKeys;
+        //! Objects put out of the cache by another's key this frame: the frame's barriers may still name them.
+        VQStd::vector<Ptr<DeviceResource>> m_displaced;
     };
 } // namespace VQ::RHI

@@ -105,8 +105,21 @@ namespace VQ::RHI
             size_t operator()(const Ptr<ResourcePool>& pool) const { return std::hash<const ResourcePool*>()(pool.get()); }
         };
 
+        //! The pair itself, not its hash, names a scope's uses of an attachment: pairs of other scopes and
+        //! attachments share hashes.
+        struct ScopeAttachmentKey
+        {
+            ScopeId m_scopeId;
+            AttachmentId m_attachmentId;
+            bool operator==(const ScopeAttachmentKey& other) const = default;
+        };
+        struct ScopeAttachmentKeyHash
+        {
+            size_t operator()(const ScopeAttachmentKey& key) const { return size_t(HashScopeAttachmentPair(key.m_scopeId, key.m_attachmentId)); }
+        };
+
         VQStd::vector<ScopeAttachment*> m_scopeAttachments;
-        std::unordered_map<uint64_t, VQStd::vector<ScopeAttachment*>> m_scopeAttachmentLookup;
+        std::unordered_map<ScopeAttachmentKey, VQStd::vector<ScopeAttachment*>, ScopeAttachmentKeyHash> m_scopeAttachmentLookup;
         VQStd::vector<FrameAttachment*> m_attachments;
         std::unordered_map<AttachmentId, FrameAttachment*, NameHasher> m_attachmentLookup;
         VQStd::vector<SwapChainFrameAttachment*> m_swapChainAttachments;

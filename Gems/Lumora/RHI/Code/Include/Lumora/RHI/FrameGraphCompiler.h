@@ -78,6 +78,10 @@ namespace VQ::RHI
         virtual void ShutdownInternal() = 0;
         virtual CompileOutcome CompileInternal(const FrameGraphCompileRequest& request) = 0;
 
+        //! The key a view is cached under, from the hash of its resource and descriptor. Keys of two views may be
+        //! equal: a hit is handed out only for the resource and descriptor it was made for.
+        virtual uint64_t GetViewCacheKey(uint64_t hash) const { return hash; }
+
     private:
         //! One activation or deactivation. Each index has a field of its own, so that no count of
         //! scopes or attachments overflows into its neighbour.

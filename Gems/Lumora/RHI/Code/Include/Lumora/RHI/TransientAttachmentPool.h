@@ -20,7 +20,7 @@
 
 namespace VQ::RHI
 {
-    class TransientAttachmentPool final : public MultiDeviceObject
+    class TransientAttachmentPool : public MultiDeviceObject
     {
     public:
         VQ_RTTI(TransientAttachmentPool, "{A7D3E91B-26C4-4F58-8B0E-3C9F1D5A7E62}", MultiDeviceObject);
@@ -57,9 +57,15 @@ namespace VQ::RHI
         const VQStd::unordered_map<int, TransientAttachmentPoolDescriptor>& GetDescriptor() const { return m_descriptors; }
         TransientAttachmentPoolCompileFlags GetCompileFlags() const { return m_compileFlags; }
 
+    protected:
+        //! The key an object is cached under, from the hash of its transient descriptor. Keys of two objects may be
+        //! equal: a hit is handed out only for the attachment and kind it was made for.
+        virtual HashValue64 GetCacheKey(HashValue64 hash) const { return hash; }
+
     private:
         DeviceTransientAttachmentPool* GetDevicePool(int deviceIndex) const;
-        //! The cached object of the key, or a new one cached under it, dropping the attachment's earlier object.
+        //! The cached object of the key when it was made for the attachment as this kind, or a new one cached under
+        //! it, dropping the attachment's earlier object and whatever other object held the key.
         template<class ResourceType>
         ResourceType* FindOrCreate(HashValue64 key, const AttachmentId& attachmentId);
         //! Drops the attachment's cache entry when the resource is left without any device object.
@@ -71,5 +77,7 @@ namespace VQ::RHI
         TransientAttachmentPoolCompileFlags m_compileFlags = TransientAttachmentPoolCompileFlags::None;
         ObjectCache<Resource> m_cache;
         VQStd::unordered_map<AttachmentId, HashValue64, NameHasher> m_cacheKeys;
+        //! Objects put out of the cache by another's key this frame, which may still be attached.
+        VQStd::vector<Ptr<Resource>> m_displaced;
     };
 } // namespace VQ::RHI

@@ -204,6 +204,9 @@ namespace VQ::RPI
         {
             return;
         }
+        // A new group starts empty: left to the next registration or release, one made by a reload of its shader
+        // would be bound without the type buffer indices and the null texture for as long as no material came or went.
+        m_parameterBuffersDirty = true;
         const RHI::ShaderInputSamplerIndex samplers = m_sceneMaterialSrg->FindShaderInputSamplerIndex(SamplersInputName());
         if (!samplers.IsValid())
         {

@@ -354,7 +354,10 @@ namespace VQ::RPI
             return true;
         }
 
-        VQ::Data::AssetBus::MultiHandler::BusDisconnect(treeAssetId);
+        if (!ChangeConnection(treeAssetId, false))
+        {
+            return false;
+        }
         VQ::Data::Asset<ShaderVariantTreeAsset> tree =
             VQ::Data::AssetManager::Instance().GetAsset<ShaderVariantTreeAsset>(treeAssetId, VQ::Data::AssetLoadBehavior::QueueLoad);
         if (tree.IsError())
@@ -403,7 +406,10 @@ namespace VQ::RPI
         {
             return true;
         }
-        VQ::Data::AssetBus::MultiHandler::BusDisconnect(variantAssetId);
+        if (!ChangeConnection(variantAssetId, false))
+        {
+            return false;
+        }
         VQ::Data::AssetInfo info;
         VQ::Data::AssetCatalogRequestBus::BroadcastResult(info, &VQ::Data::AssetCatalogRequests::GetAssetInfoById, variantAssetId);
         if (!info.m_assetId.IsValid())
@@ -431,9 +437,36 @@ namespace VQ::RPI
         return true;
     }
 
+    bool ShaderVariantAsyncLoader::ChangeConnection(const VQ::Data::AssetId& assetId, bool connect)
+    {
+        // The lock is recursive: a thread inside the bus's dispatch takes it at once.
+        auto& busLock = VQ::Data::AssetBus::GetOrCreateContext(false).m_mutex;
+        while (!busLock.try_lock())
+        {
+            if (m_shutdownRequested.load())
+            {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (connect)
+        {
+            VQ::Data::AssetBus::MultiHandler::BusConnect(assetId);
+        }
+        else
+        {
+            VQ::Data::AssetBus::MultiHandler::BusDisconnect(assetId);
+        }
+        busLock.unlock();
+        return true;
+    }
+
     void ShaderVariantAsyncLoader::ConnectAt(const VQ::Data::AssetId& assetId)
     {
-        VQ::Data::AssetBus::MultiHandler::BusConnect(assetId);
+        if (!ChangeConnection(assetId, true))
+        {
+            return;
+        }
         // The asset bus does not tell a new listener what already happened. An asset whose outcome was
         // announced before the connection (ready 6, or error 7) is answered here, on this thread; one still
         // waiting for its announcement (5) gets it from the manager's own event.
@@ -551,7 +584,8 @@ namespace VQ::RPI
 
     void ShaderVariantAsyncLoader::OnAssetError(VQ::Data::Asset<VQ::Data::AssetData> asset)
     {
-        VQ::Data::AssetBus::MultiHandler::BusDisconnect(asset.GetId());
+        // Also reached on the loader thread, from a connection at an asset that had already failed.
+        ChangeConnection(asset.GetId(), false);
         if (asset.GetType() == ShaderVariantTreeAsset::RTTI_Type())
         {
             OnShaderVariantTreeAssetError(VQ::Data::Asset<ShaderVariantTreeAsset>(asset));

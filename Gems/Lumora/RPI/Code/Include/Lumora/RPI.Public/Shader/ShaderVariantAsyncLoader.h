@@ -143,8 +143,12 @@ namespace VQ::RPI
         bool TryToLoadShaderVariantAsset(const VQ::Data::AssetId& variantAssetId, const VQ::Data::AssetId& treeAssetId);
 
         //! Connects at the id and, as a connection at a finished asset should, delivers its outcome at once
-        //! when the manager has already announced it.
+        //! when the manager has already announced it. Nothing when a stop came first.
         void ConnectAt(const VQ::Data::AssetId& assetId);
+        //! Connects the handler at, or disconnects it from, the id under the asset bus's lock, waiting for the lock
+        //! only until a stop is asked for: a stop from inside an asset event holds that lock while it joins the
+        //! loader thread. False when it gave up.
+        bool ChangeConnection(const VQ::Data::AssetId& assetId, bool connect);
 
         VQStd::thread m_loaderThread;
         std::atomic<bool> m_shutdownRequested{ true };
