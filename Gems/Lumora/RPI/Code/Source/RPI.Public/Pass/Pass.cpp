@@ -132,6 +132,8 @@ namespace VQ::RPI
         return t_takeDowns > 0 ? t_takeDownPassSystem : PassSystemInterface::Get();
     }
 
+    bool Pass::IsTreeBeingTakenDown() { return t_takeDowns > 0; }
+
     Pass::~Pass()
     {
         if (PassSystemInterface* passSystem = PassSystemToLeave())

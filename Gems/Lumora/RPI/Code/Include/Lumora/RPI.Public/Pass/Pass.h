@@ -434,6 +434,8 @@ namespace VQ::RPI
         const VQ::Name& PathOrName() const { return m_path.IsEmpty() ? m_name : m_path; }
         //! The pass system a pass leaves as it goes; a tree taken down looks it up once for all of its passes.
         static PassSystemInterface* PassSystemToLeave();
+        //! Whether passes are going with a tree taken down on this thread.
+        static bool IsTreeBeingTakenDown();
         class TakeDownScope
         {
         public:
