@@ -204,3 +204,86 @@ namespace RpiTest
         EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
     }
 } // namespace RpiTest
+
+namespace RpiTest
+{
+    namespace
+    {
+        //! The passes of the name the pass library lists, in its order.
+        std::vector<Pass*> PassesNamed(PassSystem& passSystem, const char* name)
+        {
+            std::vector<Pass*> passes;
+            passSystem.ForEachPass(PassFilter::CreateWithPassName(VQ::Name(name), static_cast<const Scene*>(nullptr)),
+                [&passes](Pass* pass)
+                {
+                    passes.push_back(pass);
+                    return PassFilterExecutionFlow::ContinueVisiting;
+                });
+            return passes;
+        }
+
+        class PassTakeDownListTest
+            : public PassTakeDownTest
+            , public ::testing::WithParamInterface<bool>
+        {
+        };
+    } // namespace
+
+    // Taken down outside a walk of the library's lists, and from inside a walk of a list whose passes go with the tree.
+    TEST_P(PassTakeDownListTest, TheLibraryListsOnlyThePassesLeftAfterATreeGoesAndThoseAddedAfter)
+    {
+        RemoveTop();
+        if (GetParam())
+        {
+            std::size_t walked = 0;
+            m_passSystem.ForEachPass(PassFilter::CreateWithPassName(VQ::Name("A"), static_cast<const Scene*>(nullptr)),
+                [&](Pass*)
+                {
+                    ++walked;
+                    m_top = nullptr;
+                    return PassFilterExecutionFlow::ContinueVisiting;
+                });
+            EXPECT_EQ(walked, 1u);
+        }
+        m_top = nullptr;
+        EXPECT_TRUE(PassesNamed(m_passSystem, "A").empty());
+        EXPECT_TRUE(PassesNamed(m_passSystem, "Middle").empty());
+        EXPECT_EQ(PassesNamed(m_passSystem, "Kept"), std::vector<Pass*>{ m_kept.get() }) << "a pass that stays stays listed";
+
+        // Passes of the names that went, added again: a group of them that goes too leaves a hole before another,
+        // closed up by the next pass added; that other pass then leaves from the place it was moved to.
+        const auto add = [](ParentPass& parent, const char* name)
+        {
+            Ptr<Pass> pass(TestPass::Create(PassDescriptor(VQ::Name(name))).get());
+            parent.AddChild(pass, true);
+            return pass;
+        };
+        Ptr<ParentPass> group = ParentPass::Create(PassDescriptor(VQ::Name("Group")));
+        m_outer->AddChild(Ptr<Pass>(group.get()), true);
+        add(*group, "A");
+        add(*group, "B");
+        Ptr<Pass> moved = add(*m_outer, "A");
+        EXPECT_EQ(PassesNamed(m_passSystem, "A").size(), 2u);
+        group->QueueForRemoval();
+        m_passSystem.ProcessQueuedChanges();
+        group = nullptr;
+        const Ptr<Pass> last = add(*m_outer, "A");
+        EXPECT_EQ(PassesNamed(m_passSystem, "A"), (std::vector<Pass*>{ moved.get(), last.get() }));
+        EXPECT_TRUE(PassesNamed(m_passSystem, "B").empty());
+        moved->QueueForRemoval();
+        m_passSystem.ProcessQueuedChanges();
+        moved = nullptr;
+        EXPECT_EQ(PassesNamed(m_passSystem, "A"), (std::vector<Pass*>{ last.get() }));
+
+        // The pass that stayed goes later, on its own, with the pass below it: both leave the library.
+        m_kept = nullptr;
+        EXPECT_TRUE(PassesNamed(m_passSystem, "Kept").empty());
+        EXPECT_TRUE(PassesNamed(m_passSystem, "KeptLeaf").empty());
+        EXPECT_EQ(m_passSystem.GetLivePassCount(), 4u) << "the root, the passes without pipeline, Outer and the last A";
+        EXPECT_TRUE(m_trace.Errors().empty()) << ::testing::PrintToString(m_trace.Errors());
+        EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+    }
+
+    INSTANTIATE_TEST_SUITE_P(, PassTakeDownListTest, ::testing::Bool(),
+        [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "FromInsideAWalk" : "OutsideAWalk"; });
+} // namespace RpiTest

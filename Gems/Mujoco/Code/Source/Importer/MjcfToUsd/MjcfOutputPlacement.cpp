@@ -125,10 +125,11 @@ namespace mujoco
             int m_errno = 0;
         };
 
-        //! Flushes every folder below `folder` and, with `files`, every file, and the folder itself.
-        bool flushTree(const std::filesystem::path& folder, bool files, std::string& error)
+        //! Flushes every folder below `folder` and, with `files`, every file, and the folder itself; `also` are
+        //! flushed with them, in the same round.
+        bool flushTree(const std::filesystem::path& folder, bool files, std::string& error, std::vector<std::filesystem::path> also = {})
         {
-            std::vector<std::filesystem::path> paths;
+            std::vector<std::filesystem::path> paths = std::move(also);
             std::error_code code;
             for (std::filesystem::recursive_directory_iterator entry(folder, code), end; !code && entry != end; entry.increment(code))
             {
@@ -146,8 +147,23 @@ namespace mujoco
             return flushAllToDisk(paths, error);
         }
 
+        //! The regular files below `folder`.
+        bool listFiles(const std::filesystem::path& folder, std::vector<std::filesystem::path>& files, std::string& error)
+        {
+            std::error_code code;
+            for (std::filesystem::recursive_directory_iterator entry(folder, code), end; !code && entry != end; entry.increment(code))
+            {
+                const std::filesystem::file_status status = entry->symlink_status(code);
+                if (!code && std::filesystem::is_regular_file(status))
+                {
+                    files.push_back(entry->path());
+                }
+            }
+            return !code || fail(error, "cannot read the folder", folder, code.value());
+        }
+
         //! Brings the entries of `from` into the staging folder: renamed when both lie on one file system,
-        //! else copied; every file flushed to the disk before anything is renamed into the output.
+        //! else copied. The caller flushes them before anything is renamed into the output.
         bool bringIn(const std::filesystem::path& from, const std::filesystem::path& staging, bool sameFileSystem, std::string& error)
         {
             std::error_code code;
@@ -190,7 +206,7 @@ namespace mujoco
             {
                 return fail(error, "cannot read the folder", from, code.value());
             }
-            return flushTree(staging, true, error);
+            return true;
         }
 
         enum class Kept
@@ -408,6 +424,10 @@ namespace mujoco
         }
         if (!anyThere)
         {
+            if (!flushTree(staging.path(), true, error))
+            {
+                return false;
+            }
             std::sort(names.begin(), names.end(), [&stageName](const std::string& a, const std::string& b) {
                 return (a == stageName) < (b == stageName) || ((a == stageName) == (b == stageName) && a < b);
             });
@@ -441,22 +461,31 @@ namespace mujoco
         }
 
         // A second import: the whole output folder exchanged with one holding the new import and the rest.
+        std::vector<std::filesystem::path> newFiles;
+        if (!listFiles(staging.path(), newFiles, error))
+        {
+            return false;
+        }
         switch (keepTheRest(output, staging.path(), error))
         {
         case Kept::Failed:
             return false;
         case Kept::Unsupported:
-            return placeOneByOne(staging.path(), output, stageName, error) && flushToDisk(output, error);
+            return flushTree(staging.path(), false, error, std::move(newFiles)) && placeOneByOne(staging.path(), output, stageName, error) &&
+                flushToDisk(output, error);
         case Kept::Done:
             break;
         }
         // The copy is as large as the whole output folder, every model's files
         // in it: its folders are new, its files the output's own, already on
-        // the disk. The folders are flushed all at once (one after the other
-        // each waited for a cache flush of the disk, about 4 ms a folder here;
-        // a sync of the whole file system waits for whatever other programs
-        // are writing, seconds on a busy machine).
-        if (!flushTree(staging.path(), false, error))
+        // the disk, but for the new import's. Those and the folders are
+        // flushed all at once, in one round (one after the other each waited
+        // for a cache flush of the disk, about 4 ms a folder here; each round
+        // waits for a commit of the file system's journal, which a disk that
+        // other programs keep busy makes long; a sync of the whole file system
+        // waits for whatever other programs are writing, seconds on a busy
+        // machine).
+        if (!flushTree(staging.path(), false, error, std::move(newFiles)))
         {
             return false;
         }

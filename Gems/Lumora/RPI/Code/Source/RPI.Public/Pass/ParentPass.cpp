@@ -278,8 +278,10 @@ namespace VQ::RPI
     {
         // A tree taken down goes from its top: each pass held by its parent alone goes with it, and orphaning it would
         // tell its whole subtree of a hierarchy that goes too, each of them telling every ancestor again. The paths the
-        // passes below were asked for are names of their own: they release them together.
+        // passes below were asked for are names of their own: they release them together. They leave one pass system,
+        // looked up once for the tree.
         const VQ::NameDictionary::ScopedReleaseBatch namesGoTogether;
+        const TakeDownScope takeDown;
         for (Ptr<Pass>& child : m_children)
         {
             if (child->use_count() == 1)

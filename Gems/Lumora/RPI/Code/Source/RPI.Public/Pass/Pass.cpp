@@ -59,7 +59,6 @@ namespace VQ::RPI
 
     Pass::Pass(const PassDescriptor& descriptor)
         : m_name(descriptor.m_name)
-        , m_path(descriptor.m_name)
     {
         VQ_Assert(!descriptor.m_request || descriptor.m_template,
             "Pass::Pass - request is valid but template is nullptr. This is not allowed. Passing a valid passRequest also "
@@ -104,9 +103,40 @@ namespace VQ::RPI
         m_flags.m_enabledLastFrame = m_flags.m_enabled;
     }
 
+    namespace
+    {
+        // The pass system looked up for the tree being taken down on this thread, and how many takedowns are nested.
+        thread_local PassSystemInterface* t_takeDownPassSystem = nullptr;
+        thread_local uint32_t t_takeDowns = 0;
+    } // namespace
+
+    Pass::TakeDownScope::TakeDownScope()
+    {
+        if (t_takeDowns++ == 0)
+        {
+            t_takeDownPassSystem = PassSystemInterface::Get();
+        }
+    }
+
+    Pass::TakeDownScope::~TakeDownScope()
+    {
+        if (--t_takeDowns == 0)
+        {
+            t_takeDownPassSystem = nullptr;
+        }
+    }
+
+    PassSystemInterface* Pass::PassSystemToLeave()
+    {
+        // The registration cannot change while a pass's destructor runs on this thread.
+        return t_takeDowns > 0 ? t_takeDownPassSystem : PassSystemInterface::Get();
+    }
+
+    bool Pass::IsTreeBeingTakenDown() { return t_takeDowns > 0; }
+
     Pass::~Pass()
     {
-        if (PassSystemInterface* passSystem = PassSystemInterface::Get())
+        if (PassSystemInterface* passSystem = PassSystemToLeave())
         {
             passSystem->UnregisterPass(this);
         }
@@ -405,7 +435,7 @@ namespace VQ::RPI
     bool Pass::KeepsJoinedPath() const
     {
         return m_parent && m_pathCurrent.load(std::memory_order_acquire) && m_parent->m_pathCurrent.load(std::memory_order_acquire) &&
-            IsJoinedPath(m_path, m_parent->m_path, m_name);
+            IsJoinedPath(PathOrName(), m_parent->PathOrName(), m_name);
     }
 
     void Pass::JoinPath() const
@@ -424,9 +454,9 @@ namespace VQ::RPI
         {
             const Pass& joined = **pass;
             // A pass left without parent and never asked keeps the path it had; an orphan is joined before it leaves.
-            if (joined.m_parent && !IsJoinedPath(joined.m_path, joined.m_parent->m_path, joined.m_name))
+            if (joined.m_parent && !IsJoinedPath(joined.PathOrName(), joined.m_parent->PathOrName(), joined.m_name))
             {
-                joined.m_path = ConcatPassName(joined.m_parent->m_path, joined.m_name);
+                joined.m_path = ConcatPassName(joined.m_parent->PathOrName(), joined.m_name);
             }
             joined.m_pathCurrent.store(true, std::memory_order_release);
         }

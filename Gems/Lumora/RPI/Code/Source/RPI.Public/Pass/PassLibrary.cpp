@@ -229,12 +229,12 @@ namespace VQ::RPI
         {
             if (TemplateEntry* entry = FindEntry(passTemplate->m_name))
             {
-                m_templatePassIndexes[passTemplate->m_name].Append(entry->m_passes, pass);
+                m_templatePassIndexes[passTemplate->m_name].Append(entry->m_passes, pass, m_walks.empty());
                 pass->m_templateListName = passTemplate->m_name;
             }
         }
         NamedPasses& named = m_passesByName[pass->GetName()];
-        named.m_index.Append(named.m_passes, pass);
+        named.m_index.Append(named.m_passes, pass, m_walks.empty());
     }
 
     void PassLibrary::RemovePassFromLibrary(Pass* pass)
@@ -243,7 +243,9 @@ namespace VQ::RPI
         {
             return;
         }
-        const bool mayClose = m_walks.empty();
+        // A tree taken down empties its passes' lists pass by pass: closing them up as it goes would renumber the
+        // passes that are about to go too, so the holes wait for the next pass added, or a reader.
+        const bool mayClose = m_walks.empty() && !Pass::IsTreeBeingTakenDown();
         if (const auto& passTemplate = pass->GetPassTemplate())
         {
             // The list the pass went into, under the name its template had then; taken from the pass, which leaves it.

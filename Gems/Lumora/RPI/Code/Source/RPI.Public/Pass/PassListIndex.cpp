@@ -15,11 +15,15 @@ namespace VQ::RPI
         return position < passes.size() && passes[position] == &pass;
     }
 
-    void PassListIndex::Append(VQStd::vector<Pass*>& passes, Pass* pass)
+    void PassListIndex::Append(VQStd::vector<Pass*>& passes, Pass* pass, bool mayClose)
     {
         if (Holds(passes, *pass))
         {
             return;
+        }
+        if (mayClose && m_holes * 2 >= passes.size())
+        {
+            Close(passes);
         }
         PositionOf(*pass) = static_cast<uint32_t>(passes.size());
         passes.push_back(pass);

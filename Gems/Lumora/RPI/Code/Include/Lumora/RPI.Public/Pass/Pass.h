@@ -145,7 +145,7 @@ namespace VQ::RPI
             {
                 JoinPath();
             }
-            return m_path;
+            return PathOrName();
         }
         ParentPass* GetParent() const { return m_parent; }
         RenderPipeline* GetRenderPipeline() const { return m_renderPipeline; }
@@ -430,10 +430,24 @@ namespace VQ::RPI
         void JoinPath() const;
         //! Whether the path still reads as the parent's joined with the name, so that it need not be joined again.
         bool KeepsJoinedPath() const;
+        //! The path as last joined; a pass never joined below a parent is its own path, and holds no second name for it.
+        const VQ::Name& PathOrName() const { return m_path.IsEmpty() ? m_name : m_path; }
+        //! The pass system a pass leaves as it goes; a tree taken down looks it up once for all of its passes.
+        static PassSystemInterface* PassSystemToLeave();
+        //! Whether passes are going with a tree taken down on this thread.
+        static bool IsTreeBeingTakenDown();
+        class TakeDownScope
+        {
+        public:
+            TakeDownScope();
+            ~TakeDownScope();
+            TakeDownScope(const TakeDownScope&) = delete;
+            TakeDownScope& operator=(const TakeDownScope&) = delete;
+        };
 
         VQ::Name m_name;
         //! Joined when asked for, not at each change above the pass: a pass whose path nobody asks for never interns a
-        //! name of its own, and a tree that goes releases none.
+        //! name of its own, and a tree that goes releases none. Empty while the path is the name (PathOrName).
         mutable VQ::Name m_path;
         mutable std::atomic<bool> m_pathCurrent{ true };
         uint32_t m_treeDepth = 0;

@@ -3,7 +3,8 @@
 // is found without a scan: each pass holds its own position in the list. A
 // removal leaves a hole (a null) where the pass was; the holes are closed,
 // keeping the order of the passes left and renumbering them, once half the
-// list is holes or whenever a reader needs the list whole. The index does not
+// list is holes (at a removal or the next append) or whenever a reader needs
+// the list whole. The index does not
 // own the list: it is handed the same list on every call, and the list
 // changes through the index only. A pass sits in at most one list of each
 // kind (its template's and its name's).
@@ -32,8 +33,9 @@ namespace VQ::RPI
         {
         }
 
-        //! Appends the pass; a pass the list already holds stays where it is.
-        void Append(VQStd::vector<Pass*>& passes, Pass* pass);
+        //! Appends the pass, first closing the holes when half the list is holes unless told not to; a pass the list
+        //! already holds stays where it is.
+        void Append(VQStd::vector<Pass*>& passes, Pass* pass, bool mayClose);
         //! Leaves a hole where the pass was, closing the holes when half the list is holes unless told not to (while
         //! the list is being walked); false when the list does not hold the pass.
         bool Remove(VQStd::vector<Pass*>& passes, Pass* pass, bool mayClose);
