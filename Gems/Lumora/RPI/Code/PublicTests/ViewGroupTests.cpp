@@ -4,6 +4,7 @@
 
 #include <Tests/Common/NameDictionaryScope.h>
 #include <Tests/Common/RecordingTrace.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,36 @@ namespace RpiTest
         group->SetCameraTransform(VQ::Matrix3x4::CreateTranslation(VQ::Vector3(9, 0, 0)));
         EXPECT_TRUE(m_calls.empty());
         EXPECT_EQ(seen.size(), 2u);
+    }
+
+    TEST_F(ViewGroupTest, LifecycleMatrixOfActivation)
+    {
+        float position = 0.0f;
+        VqTest::LifecycleCalls<ViewGroup> calls;
+        calls.make = []
+        {
+            auto group = std::make_unique<ViewGroup>();
+            group->Init(ViewGroup::Descriptor{});
+            group->CreateMainView(VQ::Name("Main"));
+            return group;
+        };
+        calls.start = [](ViewGroup& group)
+        {
+            group.Activate();
+            return true;
+        };
+        calls.stop = [](ViewGroup& group) { group.Deactivate(); };
+        // How many times one move of the camera reaches a listener of the group.
+        calls.state = [&position](ViewGroup& group)
+        {
+            int republished = 0;
+            ViewGroup::MatrixChangedEvent::Handler listener([&republished](const VQ::Matrix4x4&) { ++republished; });
+            group.ConnectViewMatrixChangedEvent(listener);
+            position += 1.0f;
+            group.SetCameraTransform(VQ::Matrix3x4::CreateTranslation(VQ::Vector3(position, 0.0f, 0.0f)));
+            return std::to_string(republished) + " republished";
+        };
+        VqTest::RunLifecycleMatrix(calls);
     }
 
     // What a matrix-change callback of the descriptor may do to its group from inside. A callback that destroys or
