@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,42 @@ namespace VqTest::Rhi
         {
             Record(scope, [&](FrameGraphInterface graph)
                 { EXPECT_EQ(graph.UseShaderAttachment(ImageUse(image), ScopeAttachmentAccess::Read, ScopeAttachmentStage::FragmentShader), ResultCode::Success); });
+        }
+
+        //! Makes the scopes, begins a frame and records them in the given order, with the edges (producer, consumer)
+        //! and the groups (scope, group id). An edge is declared by the later of its two scopes, naming the earlier one.
+        void RecordGraph(const std::vector<const char*>& ids, const std::vector<std::pair<const char*, const char*>>& edges,
+            const std::map<std::string, std::string>& groups)
+        {
+            m_scopes.clear();
+            for (const char* id : ids)
+            {
+                AddScope(id);
+            }
+            m_graph.Begin();
+            std::set<std::string> recorded;
+            for (const char* id : ids)
+            {
+                Record(id, [&](FrameGraphInterface graph)
+                    {
+                        for (const auto& [producer, consumer] : edges)
+                        {
+                            if (std::string(consumer) == id && recorded.count(producer) != 0)
+                            {
+                                graph.ExecuteAfter(VQ::Name(producer));
+                            }
+                            if (std::string(producer) == id && recorded.count(consumer) != 0)
+                            {
+                                graph.ExecuteBefore(VQ::Name(consumer));
+                            }
+                        }
+                        if (const auto group = groups.find(id); group != groups.end())
+                        {
+                            graph.SetGroupId(VQ::Name(group->second));
+                        }
+                    });
+                recorded.insert(id);
+            }
         }
 
         std::vector<std::string> Order() const

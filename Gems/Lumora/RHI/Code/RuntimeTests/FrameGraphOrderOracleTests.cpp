@@ -1,10 +1,10 @@
 // The frame graph's scope order on random graphs beside what any topological
 // order must be, checked by brute force over the edges: every scope once, at
 // its own index; a producer before each scope that depends on it, directly
-// or through other scopes; the scopes without producers first, in the order
-// they were begun; a graph with a cycle refused and cleared. Scopes of a named
-// group are gathered in one run with one group handle, and the order of the
-// ungrouped scopes still follows every path between them.
+// or through other scopes, grouped or not; the scopes without producers first,
+// in the order they were begun; a graph with a cycle refused and cleared.
+// Scopes of a named group are gathered in one run with one group handle, so a
+// group that depends on itself through scopes outside it is refused too.
 
 #include <Lumora/RHI/FrameGraph.h>
 #include <Lumora/RHI/FrameGraphInterface.h>
@@ -66,6 +66,42 @@ namespace
             }
             return reaches;
         }
+
+        //! Whether some group, taken as one scope, depends on itself: a path leaves it and comes back through another unit.
+        bool HasGroupCycle() const
+        {
+            // Units: each group is one, each ungrouped scope another.
+            std::vector<std::size_t> unit(m_scopeCount);
+            std::size_t units = m_scopeCount;
+            for (std::size_t scope = 0; scope < m_scopeCount; ++scope)
+            {
+                unit[scope] = m_groups[scope] < 0 ? scope : m_scopeCount + static_cast<std::size_t>(m_groups[scope]);
+                units = std::max(units, unit[scope] + 1);
+            }
+            std::vector<std::vector<bool>> reaches(units, std::vector<bool>(units, false));
+            for (const auto& [producer, consumer] : m_edges)
+            {
+                reaches[unit[producer]][unit[consumer]] = reaches[unit[producer]][unit[consumer]] || unit[producer] != unit[consumer];
+            }
+            for (std::size_t via = 0; via < units; ++via)
+            {
+                for (std::size_t from = 0; from < units; ++from)
+                {
+                    for (std::size_t to = 0; to < units; ++to)
+                    {
+                        reaches[from][to] = reaches[from][to] || (reaches[from][via] && reaches[via][to]);
+                    }
+                }
+            }
+            for (std::size_t at = 0; at < units; ++at)
+            {
+                if (reaches[at][at])
+                {
+                    return true;
+                }
+            }
+            return false;
+        }
     };
 
     class FrameGraphOrderOracle : public VqTest::Rhi::FrameGraphTest
@@ -113,7 +149,7 @@ namespace
             {
                 cyclic = cyclic || reaches[scope][scope];
             }
-            if (cyclic)
+            if (cyclic || graph.HasGroupCycle())
             {
                 const bool refused = result == ResultCode::InvalidArgument && m_graph.GetScopes().empty() &&
                     std::none_of(m_scopes.begin(), m_scopes.end(), [](const auto& entry) { return entry.second->IsActive(); });
@@ -146,8 +182,7 @@ namespace
             {
                 for (std::size_t to = 0; to < graph.m_scopeCount; ++to)
                 {
-                    const bool bothUngrouped = graph.m_groups[from] < 0 && graph.m_groups[to] < 0;
-                    if (reaches[from][to] && position[from] > position[to] && bothUngrouped)
+                    if (reaches[from][to] && position[from] > position[to])
                     {
                         return Id(to) + " runs before " + Id(from) + ", which it depends on";
                     }
@@ -208,6 +243,7 @@ namespace
     {
         std::size_t graphs = 0;
         std::size_t cyclic = 0;
+        std::size_t groupCycles = 0;
         VqTest::ForEachRandomCase(60,
             [&](std::uint32_t seed, std::size_t round, std::mt19937& random)
             {
@@ -259,17 +295,17 @@ namespace
                     return false;
                 }
                 const auto reaches = graph.Reachability();
+                bool hasCycle = false;
                 for (std::size_t scope = 0; scope < graph.m_scopeCount; ++scope)
                 {
-                    if (reaches[scope][scope])
-                    {
-                        ++cyclic;
-                        break;
-                    }
+                    hasCycle = hasCycle || reaches[scope][scope];
                 }
+                cyclic += hasCycle ? 1 : 0;
+                groupCycles += !hasCycle && graph.HasGroupCycle() ? 1 : 0;
                 return true;
             });
-        std::printf("[ frame graph ] %zu graphs, %zu with a cycle\n", graphs, cyclic);
+        std::printf("[ frame graph ] %zu graphs, %zu with a cycle, %zu more with a group that depends on itself\n", graphs, cyclic, groupCycles);
         EXPECT_GT(cyclic, 0u);
+        EXPECT_GT(groupCycles, 0u);
     }
 } // namespace

@@ -252,34 +252,17 @@ namespace
             { "no scopes", {}, {}, {}, {} },
             { "independent scopes keep their push order", { "A", "B" }, {}, {}, { "A", "B" } },
             { "depth first after the roots", { "R", "A", "B", "C" }, { { "R", "A" }, { "R", "B" }, { "A", "C" } }, {}, { "R", "A", "B", "C" } },
-            { "a group gathers, in pop order, at its first member", { "R", "G1", "U", "X", "G2" }, { { "R", "G1" }, { "R", "U" }, { "U", "X" }, { "X", "G2" } },
-                { { "G1", "G" }, { "G2", "G" } }, { "R", "G2", "G1", "U", "X" } },
+            // G1 is ready at once, G2 only after X: the group runs where both are ready, its members in their pop order.
+            { "a group runs once all its members' producers have run", { "R", "G1", "U", "X", "G2" },
+                { { "R", "G1" }, { "R", "U" }, { "U", "X" }, { "X", "G2" } }, { { "G1", "G" }, { "G2", "G" } }, { "R", "U", "X", "G2", "G1" } },
+            { "a group ready at once keeps its place among the roots", { "G1", "A", "G2", "B" }, { { "G1", "B" }, { "G2", "B" } },
+                { { "G1", "G" }, { "G2", "G" } }, { "G2", "G1", "A", "B" } },
+            { "an edge inside a group orders its members", { "R", "G1", "G2" }, { { "G2", "G1" }, { "R", "G2" } }, { { "G1", "G" }, { "G2", "G" } },
+                { "R", "G2", "G1" } },
         };
         for (const Case& c : cases)
         {
-            m_scopes.clear();
-            for (const char* id : c.m_scopes)
-            {
-                AddScope(id);
-            }
-            m_graph.Begin();
-            for (const char* id : c.m_scopes)
-            {
-                Record(id, [&](FrameGraphInterface graph)
-                    {
-                        for (const auto& [producer, consumer] : c.m_edges)
-                        {
-                            if (std::string(consumer) == id)
-                            {
-                                graph.ExecuteAfter(VQ::Name(producer));
-                            }
-                        }
-                        if (const auto group = c.m_groups.find(id); group != c.m_groups.end())
-                        {
-                            graph.SetGroupId(VQ::Name(group->second));
-                        }
-                    });
-            }
+            RecordGraph(c.m_scopes, c.m_edges, c.m_groups);
             ASSERT_EQ(m_graph.End(), ResultCode::Success) << c.m_what;
             EXPECT_EQ(Order(), c.m_order) << c.m_what;
             for (const auto& [id, group] : c.m_groups)
@@ -292,6 +275,37 @@ namespace
                 EXPECT_EQ(m_graph.GetGraphNodes()[m_scopes[id]->GetGraphNodeIndex()].m_unsortedProducerCount, 0u);
             }
             m_graph.Clear();
+        }
+    }
+
+    // A group runs as one, so a group that some scope outside it both waits for and feeds cannot be placed anywhere:
+    // putting it before that scope or after it breaks one of the two edges.
+    TEST_F(FrameGraphTest, AGroupThatDependsOnItselfThroughOtherScopesFailsTheEnd)
+    {
+        struct Case
+        {
+            const char* m_what;
+            std::vector<std::pair<const char*, const char*>> m_edges;
+            std::map<std::string, std::string> m_groups;
+            std::string m_remaining;
+        };
+        const Case cases[] = {
+            { "through an ungrouped scope", { { "G1", "X" }, { "X", "G2" } }, { { "G1", "G" }, { "G2", "G" } },
+                "\t[Producer: G1], [Consumer: X]\n\t[Producer: X], [Consumer: G2]\n" },
+            { "two groups that feed each other", { { "G1", "H1" }, { "H2", "G2" } }, { { "G1", "G" }, { "G2", "G" }, { "H1", "H" }, { "H2", "H" } },
+                "\t[Producer: G1], [Consumer: H1]\n\t[Producer: H2], [Consumer: G2]\n" },
+        };
+        ValidationScope validation;
+        for (const Case& c : cases)
+        {
+            RecordGraph({ "R", "G1", "X", "G2", "H1", "H2" }, c.m_edges, c.m_groups);
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(m_graph.End(), ResultCode::InvalidArgument) << c.m_what;
+            EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "FrameGraph: Error, a scope group depends on itself through scopes outside it. "
+                                                                "Failed to topologically sort. Remaining Edges:\n" + c.m_remaining }) << c.m_what;
+            EXPECT_TRUE(m_graph.GetScopes().empty()) << c.m_what;
+            EXPECT_FALSE(m_scopes["R"]->IsActive()) << c.m_what;
+            EXPECT_FALSE(m_graph.IsBuilding()) << c.m_what;
         }
     }
 

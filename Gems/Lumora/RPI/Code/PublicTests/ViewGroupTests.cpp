@@ -4,6 +4,7 @@
 
 #include <Tests/Common/NameDictionaryScope.h>
 #include <Tests/Common/RecordingTrace.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <gtest/gtest.h>
 
@@ -147,5 +148,157 @@ namespace RpiTest
         group->SetCameraTransform(VQ::Matrix3x4::CreateTranslation(VQ::Vector3(9, 0, 0)));
         EXPECT_TRUE(m_calls.empty());
         EXPECT_EQ(seen.size(), 2u);
+    }
+
+    TEST_F(ViewGroupTest, LifecycleMatrixOfActivation)
+    {
+        float position = 0.0f;
+        VqTest::LifecycleCalls<ViewGroup> calls;
+        calls.make = []
+        {
+            auto group = std::make_unique<ViewGroup>();
+            group->Init(ViewGroup::Descriptor{});
+            group->CreateMainView(VQ::Name("Main"));
+            return group;
+        };
+        calls.start = [](ViewGroup& group)
+        {
+            group.Activate();
+            return true;
+        };
+        calls.stop = [](ViewGroup& group) { group.Deactivate(); };
+        // How many times one move of the camera reaches a listener of the group.
+        calls.state = [&position](ViewGroup& group)
+        {
+            int republished = 0;
+            ViewGroup::MatrixChangedEvent::Handler listener([&republished](const VQ::Matrix4x4&) { ++republished; });
+            group.ConnectViewMatrixChangedEvent(listener);
+            position += 1.0f;
+            group.SetCameraTransform(VQ::Matrix3x4::CreateTranslation(VQ::Vector3(position, 0.0f, 0.0f)));
+            return std::to_string(republished) + " republished";
+        };
+        VqTest::RunLifecycleMatrix(calls);
+    }
+
+    // What a matrix-change callback of the descriptor may do to its group from inside. A callback that destroys or
+    // re-initialises the group also destroys itself: the group keeps it alive while it runs and touches nothing of
+    // itself afterwards (no signal of its own event for that change). Otherwise the group signals its event and
+    // still works.
+    TEST_F(ViewGroupTest, CallbackMatrixOfTheMatrixChangeCallbacks)
+    {
+        enum class Action
+        {
+            ChangeAgain,
+            Ask,
+            Deactivate,
+            InitAgain,
+            Destroy,
+        };
+        struct Case
+        {
+            const char* m_what;
+            Action m_action;
+            bool m_projection;
+            int m_listenerCalls;
+        };
+        const Case cases[] = {
+            { "the same change again, view", Action::ChangeAgain, false, 2 },
+            { "the same change again, projection", Action::ChangeAgain, true, 2 },
+            { "a question to the group", Action::Ask, false, 1 },
+            { "deactivating the group", Action::Deactivate, false, 1 },
+            { "re-initialising the group, view", Action::InitAgain, false, 0 },
+            { "re-initialising the group, projection", Action::InitAgain, true, 0 },
+            { "destroying the group, view", Action::Destroy, false, 0 },
+            { "destroying the group, projection", Action::Destroy, true, 0 },
+        };
+        for (const Case& c : cases)
+        {
+            const ViewPtr view = View::CreateView(VQ::Name("Main"), View::UsageCameraView);
+            const bool projection = c.m_projection;
+            const auto change = [view, projection](float scale)
+            {
+                if (projection)
+                {
+                    view->SetViewToClipMatrix(VQ::Matrix4x4::CreateScale(VQ::Vector3(scale, scale, 1.0f)));
+                }
+                else
+                {
+                    view->SetCameraTransform(VQ::Matrix3x4::CreateTranslation(VQ::Vector3(scale, 0.0f, 0.0f)));
+                }
+            };
+            const auto connect = [projection](ViewGroup& group)
+            {
+                if (projection)
+                {
+                    group.ConnectProjectionMatrixChangedHandler();
+                }
+                else
+                {
+                    group.Activate();
+                }
+            };
+
+            struct Row
+            {
+                ViewGroupPtr m_group;
+                int m_listenerCalls = 0;
+                bool m_acted = false;
+                std::vector<std::string> m_log;
+            } row;
+            Row* const r = &row;
+            row.m_group = std::make_shared<ViewGroup>();
+            // Long enough that the callback's closure lives on the heap, where a freed one is caught.
+            const std::string tag = std::string("callback of the row: ") + c.m_what;
+            ViewGroup::Descriptor descriptor;
+            (projection ? descriptor.m_onProjectionChanged : descriptor.m_onViewChanged) = [r, &c, tag, change, view](ViewPtr)
+            {
+                if (r->m_acted)
+                {
+                    return;
+                }
+                r->m_acted = true;
+                switch (c.m_action)
+                {
+                case Action::ChangeAgain: change(2.0f); break;
+                case Action::Ask: EXPECT_TRUE(r->m_group->IsViewInGroup(view)); break;
+                case Action::Deactivate: r->m_group->Deactivate(); break;
+                case Action::InitAgain: r->m_group->Init(ViewGroup::Descriptor{}); break;
+                case Action::Destroy: r->m_group.reset(); break;
+                }
+                r->m_log.push_back(tag);
+            };
+            row.m_group->Init(descriptor);
+            row.m_group->SetView(view);
+            ViewGroup::MatrixChangedEvent::Handler listener([r](const VQ::Matrix4x4&) { ++r->m_listenerCalls; });
+            if (projection)
+            {
+                row.m_group->ConnectProjectionMatrixChangedEvent(listener);
+            }
+            else
+            {
+                row.m_group->ConnectViewMatrixChangedEvent(listener);
+            }
+            connect(*row.m_group);
+
+            change(1.0f);
+            EXPECT_EQ(row.m_log, std::vector<std::string>{ tag }) << c.m_what;
+            EXPECT_EQ(row.m_listenerCalls, c.m_listenerCalls) << c.m_what;
+            EXPECT_EQ(row.m_group == nullptr, c.m_action == Action::Destroy) << c.m_what;
+            if (row.m_group)
+            {
+                // The group still works: callbacks given to it afterwards are called once by the next change.
+                int laterCalls = 0;
+                ViewGroup::Descriptor later;
+                (projection ? later.m_onProjectionChanged : later.m_onViewChanged) = [&laterCalls](ViewPtr) { ++laterCalls; };
+                row.m_group->Init(later);
+                connect(*row.m_group);
+                const int listenerBefore = row.m_listenerCalls;
+                change(3.0f);
+                EXPECT_EQ(laterCalls, 1) << c.m_what;
+                EXPECT_EQ(row.m_listenerCalls, listenerBefore + 1) << c.m_what;
+                row.m_group.reset();
+            }
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
     }
 } // namespace RpiTest

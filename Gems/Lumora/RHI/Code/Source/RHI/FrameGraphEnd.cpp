@@ -9,7 +9,6 @@
 
 #include <VqCore/Debug/Report.h>
 
-#include <algorithm>
 #include <atomic>
 #include <string>
 #include <unordered_map>
@@ -20,12 +19,6 @@ namespace VQ::RHI
     {
         //! Unused attachments are reported once per process, not once per frame.
         std::atomic<bool> s_reportedUnusedAttachment{ false };
-
-        struct NodeId
-        {
-            uint32_t m_nodeIndex = 0;
-            uint32_t m_groupIndex = 0;
-        };
     } // namespace
 
     ResultCode FrameGraph::End()
@@ -91,89 +84,164 @@ namespace VQ::RHI
 
     ResultCode FrameGraph::TopologicalSort()
     {
-        const size_t nodeCount = m_graphNodes.size();
+        const uint32_t nodeCount = static_cast<uint32_t>(m_graphNodes.size());
         VQStd::vector<VQStd::vector<uint32_t>> edgesByProducer(nodeCount);
         for (uint32_t edgeIndex = 0; edgeIndex < m_graphEdges.size(); ++edgeIndex)
         {
             edgesByProducer[m_graphEdges[edgeIndex].m_producerIndex].push_back(edgeIndex);
         }
 
-        VQStd::vector<NodeId> ready;
-        ready.reserve(nodeCount);
-        uint32_t pushNumber = 0;
-        std::unordered_map<ScopeGroupId, uint32_t, NameHasher> groups;
-        const auto push = [&](uint32_t nodeIndex)
+        // Lists, in producer order, the edges the walk could not pass, when validation is on.
+        const auto reportRemainingEdges = [&](const char* what, const auto& remains)
         {
-            const ScopeGroupId& groupId = m_graphNodes[nodeIndex].m_scopeGroupId;
-            const uint32_t groupIndex = groupId.IsEmpty() ? pushNumber : groups.emplace(groupId, pushNumber).first->second;
-            ready.push_back({ nodeIndex, groupIndex });
-            ++pushNumber;
-        };
-
-        for (uint32_t nodeIndex = 0; nodeIndex < nodeCount; ++nodeIndex)
-        {
-            if (m_graphNodes[nodeIndex].m_unsortedProducerCount == 0)
+            if (!Validation::s_isEnabled)
             {
-                push(nodeIndex);
+                return;
             }
-        }
-
-        struct Sorted
-        {
-            Scope* m_scope;
-            uint32_t m_groupIndex;
-        };
-        VQStd::vector<Sorted> sorted;
-        sorted.reserve(nodeCount);
-        while (!ready.empty())
-        {
-            const NodeId node = ready.back();
-            ready.pop_back();
-            sorted.push_back({ m_graphNodes[node.m_nodeIndex].m_scope, node.m_groupIndex });
-            for (uint32_t edgeIndex : edgesByProducer[node.m_nodeIndex])
-            {
-                const uint32_t consumer = m_graphEdges[edgeIndex].m_consumerIndex;
-                if (--m_graphNodes[consumer].m_unsortedProducerCount == 0)
-                {
-                    push(consumer);
-                }
-            }
-            edgesByProducer[node.m_nodeIndex].clear();
-        }
-
-        std::stable_sort(sorted.begin(), sorted.end(), [](const Sorted& a, const Sorted& b) { return a.m_groupIndex < b.m_groupIndex; });
-
-        m_scopes.resize(sorted.size());
-        for (uint32_t position = 0; position < sorted.size(); ++position)
-        {
-            Scope* scope = sorted[position].m_scope;
-            m_scopes[position] = scope;
-            const bool grouped = !m_graphNodes[scope->m_graphNodeIndex].m_scopeGroupId.IsEmpty();
-            scope->Activate(this, position, GraphGroupId(sorted[position].m_groupIndex),
-                grouped ? Scope::ActivationFlags::Grouped : Scope::ActivationFlags::None);
-        }
-
-        if (m_scopes.size() == nodeCount)
-        {
-            return ResultCode::Success;
-        }
-        if (Validation::s_isEnabled)
-        {
-            std::string message = "Error, a cycle exists in the graph. Failed to topologically sort. Remaining Edges:\n";
+            std::string message = what;
             for (const VQStd::vector<uint32_t>& edges : edgesByProducer)
             {
                 for (uint32_t edgeIndex : edges)
                 {
                     const GraphEdge& edge = m_graphEdges[edgeIndex];
-                    message += "\t[Producer: ";
-                    message += m_graphNodes[edge.m_producerIndex].m_scope->GetId().GetStringView();
-                    message += "], [Consumer: ";
-                    message += m_graphNodes[edge.m_consumerIndex].m_scope->GetId().GetStringView();
-                    message += "]\n";
+                    if (remains(edge))
+                    {
+                        message += "\t[Producer: ";
+                        message += m_graphNodes[edge.m_producerIndex].m_scope->GetId().GetStringView();
+                        message += "], [Consumer: ";
+                        message += m_graphNodes[edge.m_consumerIndex].m_scope->GetId().GetStringView();
+                        message += "]\n";
+                    }
                 }
             }
             VQ_Error("FrameGraph", false, "%s", message.c_str());
+        };
+
+        // The scopes on their own first: each becomes ready when its last producer is popped, the most recently
+        // readied is popped next. The pop order places every scope after its producers and orders the members of a group.
+        VQStd::vector<uint32_t> popOrder;
+        popOrder.reserve(nodeCount);
+        VQStd::vector<uint32_t> ready;
+        ready.reserve(nodeCount);
+        for (uint32_t nodeIndex = 0; nodeIndex < nodeCount; ++nodeIndex)
+        {
+            if (m_graphNodes[nodeIndex].m_unsortedProducerCount == 0)
+            {
+                ready.push_back(nodeIndex);
+            }
         }
-        return ResultCode::InvalidArgument;
+        while (!ready.empty())
+        {
+            const uint32_t node = ready.back();
+            ready.pop_back();
+            popOrder.push_back(node);
+            for (uint32_t edgeIndex : edgesByProducer[node])
+            {
+                const uint32_t consumer = m_graphEdges[edgeIndex].m_consumerIndex;
+                if (--m_graphNodes[consumer].m_unsortedProducerCount == 0)
+                {
+                    ready.push_back(consumer);
+                }
+            }
+        }
+        if (popOrder.size() != nodeCount)
+        {
+            VQStd::vector<bool> popped(nodeCount, false);
+            for (uint32_t node : popOrder)
+            {
+                popped[node] = true;
+            }
+            reportRemainingEdges("Error, a cycle exists in the graph. Failed to topologically sort. Remaining Edges:\n",
+                [&](const GraphEdge& edge) { return !popped[edge.m_producerIndex]; });
+            return ResultCode::InvalidArgument;
+        }
+
+        // Then the same walk over units: a named group is one unit, every other scope a unit of its own. Grouped scopes
+        // run together, so a group may start only once the producers outside it of all its members have run; placing
+        // it at its first ready member would run a member before its own producer.
+        VQStd::vector<uint32_t> unitOf(nodeCount);
+        VQStd::vector<VQStd::vector<uint32_t>> members;
+        std::unordered_map<ScopeGroupId, uint32_t, NameHasher> groupUnits;
+        for (uint32_t nodeIndex = 0; nodeIndex < nodeCount; ++nodeIndex)
+        {
+            const ScopeGroupId& groupId = m_graphNodes[nodeIndex].m_scopeGroupId;
+            const uint32_t nextUnit = static_cast<uint32_t>(members.size());
+            unitOf[nodeIndex] = groupId.IsEmpty() ? nextUnit : groupUnits.emplace(groupId, nextUnit).first->second;
+            if (unitOf[nodeIndex] == nextUnit)
+            {
+                members.emplace_back();
+            }
+        }
+        for (uint32_t node : popOrder)
+        {
+            members[unitOf[node]].push_back(node);
+        }
+        const uint32_t unitCount = static_cast<uint32_t>(members.size());
+        VQStd::vector<uint32_t> unitProducerCount(unitCount, 0);
+        for (const GraphEdge& edge : m_graphEdges)
+        {
+            if (unitOf[edge.m_producerIndex] != unitOf[edge.m_consumerIndex])
+            {
+                ++unitProducerCount[unitOf[edge.m_consumerIndex]];
+            }
+        }
+
+        // A unit's push number is its place in the order and its members' group handle.
+        VQStd::vector<uint32_t> pushOrder;
+        pushOrder.reserve(unitCount);
+        VQStd::vector<bool> unitPopped(unitCount, false);
+        for (uint32_t unit = 0; unit < unitCount; ++unit)
+        {
+            if (unitProducerCount[unit] == 0)
+            {
+                ready.push_back(unit);
+                pushOrder.push_back(unit);
+            }
+        }
+        while (!ready.empty())
+        {
+            const uint32_t unit = ready.back();
+            ready.pop_back();
+            unitPopped[unit] = true;
+            for (uint32_t node : members[unit])
+            {
+                for (uint32_t edgeIndex : edgesByProducer[node])
+                {
+                    const uint32_t consumerUnit = unitOf[m_graphEdges[edgeIndex].m_consumerIndex];
+                    if (consumerUnit != unit && --unitProducerCount[consumerUnit] == 0)
+                    {
+                        ready.push_back(consumerUnit);
+                        pushOrder.push_back(consumerUnit);
+                    }
+                }
+            }
+        }
+        if (pushOrder.size() != unitCount)
+        {
+            // Acyclic scopes, yet a group waits for a scope outside it that waits for the group: there is no place
+            // where the group could run as one.
+            reportRemainingEdges("Error, a scope group depends on itself through scopes outside it. Failed to topologically sort. Remaining Edges:\n",
+                [&](const GraphEdge& edge)
+                {
+                    const uint32_t producerUnit = unitOf[edge.m_producerIndex];
+                    return !unitPopped[producerUnit] && producerUnit != unitOf[edge.m_consumerIndex];
+                });
+            return ResultCode::InvalidArgument;
+        }
+
+        m_scopes.resize(nodeCount);
+        uint32_t position = 0;
+        for (uint32_t pushNumber = 0; pushNumber < unitCount; ++pushNumber)
+        {
+            for (uint32_t node : members[pushOrder[pushNumber]])
+            {
+                Scope* scope = m_graphNodes[node].m_scope;
+                m_scopes[position] = scope;
+                const bool grouped = !m_graphNodes[node].m_scopeGroupId.IsEmpty();
+                scope->Activate(this, position, GraphGroupId(pushNumber), grouped ? Scope::ActivationFlags::Grouped : Scope::ActivationFlags::None);
+                ++position;
+            }
+        }
+        return ResultCode::Success;
     }
 } // namespace VQ::RHI

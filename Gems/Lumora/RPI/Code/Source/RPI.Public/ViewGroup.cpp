@@ -6,6 +6,7 @@
 #include <VqCore/Debug/Report.h>
 
 #include <string>
+#include <utility>
 
 namespace VQ::RPI
 {
@@ -25,8 +26,49 @@ namespace VQ::RPI
         return &m_viewData[index];
     }
 
+    ViewGroup::~ViewGroup()
+    {
+        MarkRunningCallbacks(CallbackFrame::State::Destroyed);
+    }
+
+    void ViewGroup::MarkRunningCallbacks(CallbackFrame::State state)
+    {
+        for (CallbackFrame* frame = m_runningCallback; frame != nullptr; frame = frame->m_outer)
+        {
+            frame->m_state = state;
+        }
+    }
+
+    void ViewGroup::OnMatrixChanged(ViewData& slot, bool projection, const VQ::Matrix4x4& matrix)
+    {
+        if (const VQStd::function<void(ViewPtr)>& member = projection ? m_onProjectionChanged : m_onViewChanged)
+        {
+            // The callback may destroy or re-initialise the group, which destroys the callback with it: run a copy,
+            // and leave the group alone when it was.
+            const VQStd::function<void(ViewPtr)> callback = member;
+            CallbackFrame frame;
+            frame.m_outer = std::exchange(m_runningCallback, &frame);
+            callback(slot.m_view);
+            if (frame.m_state == CallbackFrame::State::Destroyed)
+            {
+                return;
+            }
+            m_runningCallback = frame.m_outer;
+            if (frame.m_state == CallbackFrame::State::Reinitialised)
+            {
+                return;
+            }
+        }
+        MatrixChangedEvent& event = projection ? slot.m_projectionMatrixChangedEvent : slot.m_viewMatrixChangedEvent;
+        if (event.HasHandlerConnected())
+        {
+            event.Signal(matrix);
+        }
+    }
+
     void ViewGroup::Init(const Descriptor& descriptor)
     {
+        MarkRunningCallbacks(CallbackFrame::State::Reinitialised);
         m_onViewChanged = descriptor.m_onViewChanged;
         m_onProjectionChanged = descriptor.m_onProjectionChanged;
         if (const RPISystemInterface* system = RPISystemInterface::Get())
@@ -41,31 +83,12 @@ namespace VQ::RPI
         for (ViewData& slot : m_viewData)
         {
             ViewData* data = &slot;
-            // Assigning new handlers disconnects any earlier ones.
-            slot.m_projectionMatrixHandler = View::MatrixChangedEvent::Handler(
-                [this, data](const VQ::Matrix4x4& matrix)
-                {
-                    if (m_onProjectionChanged)
-                    {
-                        m_onProjectionChanged(data->m_view);
-                    }
-                    if (data->m_projectionMatrixChangedEvent.HasHandlerConnected())
-                    {
-                        data->m_projectionMatrixChangedEvent.Signal(matrix);
-                    }
-                });
-            slot.m_viewMatrixHandler = View::MatrixChangedEvent::Handler(
-                [this, data](const VQ::Matrix4x4& matrix)
-                {
-                    if (m_onViewChanged)
-                    {
-                        m_onViewChanged(data->m_view);
-                    }
-                    if (data->m_viewMatrixChangedEvent.HasHandlerConnected())
-                    {
-                        data->m_viewMatrixChangedEvent.Signal(matrix);
-                    }
-                });
+            // Assigning new handlers disconnects any earlier ones. A handler may be replaced or destroyed by what it
+            // calls: it does nothing after that call.
+            slot.m_projectionMatrixHandler =
+                View::MatrixChangedEvent::Handler([this, data](const VQ::Matrix4x4& matrix) { OnMatrixChanged(*data, true, matrix); });
+            slot.m_viewMatrixHandler =
+                View::MatrixChangedEvent::Handler([this, data](const VQ::Matrix4x4& matrix) { OnMatrixChanged(*data, false, matrix); });
         }
     }
 

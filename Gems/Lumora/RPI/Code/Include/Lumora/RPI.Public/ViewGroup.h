@@ -57,8 +57,11 @@ namespace VQ::RPI
         // The slots' handlers point back into the group: it stays where it was made.
         ViewGroup(const ViewGroup&) = delete;
         ViewGroup& operator=(const ViewGroup&) = delete;
+        //! May run inside one of its own callbacks: the callbacks that are running touch nothing of it afterwards.
+        ~ViewGroup();
 
         //! Takes the callbacks and the XR system's view count, and gives every slot new, unconnected handlers.
+        //! Called from inside one of its callbacks, that change goes no further (its own event is not signalled).
         void Init(const Descriptor& descriptor);
 
         //! Makes the default view (a camera view) unless the slot holds one.
@@ -109,6 +112,23 @@ namespace VQ::RPI
             MatrixChangedEvent m_viewMatrixChangedEvent;
         };
 
+        //! One running descriptor callback, innermost first; the group marks them all when it ends or is re-initialised.
+        struct CallbackFrame
+        {
+            enum class State
+            {
+                Running,
+                Reinitialised,
+                Destroyed,
+            };
+            State m_state = State::Running;
+            CallbackFrame* m_outer = nullptr;
+        };
+
+        //! What a slot's handler does when its view's matrix changes: the descriptor's callback, then the slot's event.
+        void OnMatrixChanged(ViewData& slot, bool projection, const VQ::Matrix4x4& matrix);
+        void MarkRunningCallbacks(CallbackFrame::State state);
+
         //! The slot of the type, or null (asserted) when it is out of range.
         ViewData* Slot(ViewType viewType);
         const ViewData* Slot(ViewType viewType) const;
@@ -118,5 +138,6 @@ namespace VQ::RPI
         uint32_t m_numXrViews = 0;
         VQStd::function<void(ViewPtr)> m_onViewChanged;
         VQStd::function<void(ViewPtr)> m_onProjectionChanged;
+        CallbackFrame* m_runningCallback = nullptr;
     };
 } // namespace VQ::RPI
