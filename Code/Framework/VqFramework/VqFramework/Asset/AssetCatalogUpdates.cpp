@@ -3,6 +3,7 @@
 #include <VqFramework/Application/ApplicationAPI.h>
 #include <VqFramework/Asset/AssetCatalogBus.h>
 #include <VqFramework/Asset/LegacyAssetEventBus.h>
+#include <VqFramework/Asset/NetworkAssetUpdateCalls.h>
 
 #include <VqCore/Asset/AssetManager.h>
 #include <VqCore/Component/TickBus.h>
@@ -83,7 +84,13 @@ namespace VqFramework
         m_monitoring = false;
         if (m_directConnections)
         {
-            VQ::Interface<AssetSystem::NetworkAssetUpdateInterface>::Unregister(this);
+            // Waits for a notification the receive thread is applying: the destructor comes here before the
+            // registry goes, and no notification may reach the catalog once this returns.
+            const auto withdrawn = AssetSystem::WithdrawNetworkAssetUpdates(this);
+            if (!withdrawn.IsSuccess())
+            {
+                VQ_Warning(s_window, false, "Asset changes are still monitored: %s", withdrawn.GetError().c_str());
+            }
         }
     }
 
