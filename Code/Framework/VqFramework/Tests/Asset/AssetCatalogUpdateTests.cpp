@@ -316,23 +316,29 @@ namespace
     // notification reaches it.
     TEST_F(CatalogTest, ACatalogDestroyedWhileItAppliesANotificationWaitsForTheCall)
     {
+        using Listener = void (*)(VqFramework::AssetCatalog&);
         struct Case
         {
             const char* m_name;
             Type m_type;
             bool m_bulk;
+            Listener m_listener; //!< what a listener inside the call does to the catalog being destroyed, if anything
         };
         const Case cases[] = {
-            { "changed", Type::AssetChanged, false },
-            { "removed", Type::AssetRemoved, false },
-            { "bulk changed", Type::AssetChanged, true },
-            { "bulk removed", Type::AssetRemoved, true },
+            { "changed", Type::AssetChanged, false, nullptr },
+            { "removed", Type::AssetRemoved, false, nullptr },
+            { "bulk changed", Type::AssetChanged, true, nullptr },
+            { "bulk removed", Type::AssetRemoved, true, nullptr },
+            { "a listener stops it", Type::AssetChanged, false, [](VqFramework::AssetCatalog& catalog) { catalog.StopMonitoringAssets(); } },
+            { "a listener starts it", Type::AssetChanged, false, [](VqFramework::AssetCatalog& catalog) { catalog.StartMonitoringAssets(); } },
         };
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.m_name);
             PathsInsideTheCall paths;
+            VqTest::RecordingTrace trace; // a start while the catalog goes is refused, reported
             auto catalog = std::make_unique<VqFramework::AssetCatalog>(true);
+            VqFramework::AssetCatalog* const going = catalog.get();
             std::atomic<bool> destroyed{ false };
             bool ranOnAFreedCatalog = false;
             paths.m_inside = [&]
@@ -340,6 +346,10 @@ namespace
                 // Time enough for a destructor that does not wait to finish before the call goes on.
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 ranOnAFreedCatalog = destroyed.load();
+                if (c.m_listener && !ranOnAFreedCatalog)
+                {
+                    c.m_listener(*going);
+                }
             };
             const VQStd::vector<VQ::u8> bytes = Frame(c.m_type, c.m_bulk);
             std::thread receive([&] { Deliver(bytes, c.m_bulk, &m_context.Get()); });
@@ -349,6 +359,7 @@ namespace
             destroyed = true;
             receive.join();
             EXPECT_FALSE(ranOnAFreedCatalog) << "the catalog was destroyed under the call";
+            EXPECT_EQ(VQ::Interface<VqFramework::AssetSystem::NetworkAssetUpdateInterface>::Get(), nullptr);
 
             std::thread late([&] { Deliver(bytes, c.m_bulk, &m_context.Get()); });
             late.join();
