@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <unistd.h>
+#include <utility>
 #include <fstream>
 #include <filesystem>
 #include <VqCore/Metrics/EventLoggerScript.h>
@@ -491,6 +492,64 @@ namespace
             EXPECT_EQ(application.FindEntity(VQ::EntityId(c.m_id)), nullptr) << c.m_id;
             EXPECT_EQ(removed, c.m_removals) << c.m_id;
             EXPECT_FALSE(application.DeleteEntity(VQ::EntityId(c.m_id))) << c.m_id;
+        }
+    }
+
+    // An entity destroyed in the middle of a transition (by the application's own listener while it is being
+    // added, or by a listener of its state) still leaves the registry: nothing may keep a pointer to it.
+    TEST_F(ComponentApplicationTest, AnEntityDestroyedDuringATransitionLeavesTheRegistry)
+    {
+        using State = VQ::Entity::State;
+        VQ::ComponentApplication application;
+        int removed = 0;
+        VQ::EntityRemovedEvent::Handler onRemoved([&removed](VQ::Entity*) { ++removed; });
+        application.RegisterEntityRemovedEventHandler(onRemoved);
+        struct Case
+        {
+            const char* m_name;
+            State m_destroyOn; //!< the state being entered when a listener destroys the entity
+            bool m_activate;
+        };
+        const Case cases[] = {
+            { "while being added", State::Initializing, false },
+            { "activating", State::Activating, true },
+            { "deactivating", State::Deactivating, true },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            removed = 0;
+            const VQ::EntityId id(600 + static_cast<VQ::u64>(c.m_destroyOn));
+            VQ::Entity* alive = new VQ::Entity(id, "short-lived");
+            const auto destroy = [&alive] { delete std::exchange(alive, nullptr); };
+            VQ::EntityAddedEvent::Handler onAdded([&](VQ::Entity*) {
+                if (c.m_destroyOn == State::Initializing && alive)
+                {
+                    destroy();
+                }
+            });
+            application.RegisterEntityAddedEventHandler(onAdded);
+            VQ::Entity::EntityStateEvent::Handler states([&](State, State to) {
+                if (to == c.m_destroyOn && to != State::Initializing && alive)
+                {
+                    destroy();
+                }
+            });
+            alive->AddStateEventHandler(states);
+            alive->Init();
+            if (c.m_activate && alive)
+            {
+                alive->Activate();
+                if (alive)
+                {
+                    alive->Deactivate();
+                }
+            }
+            onAdded.Disconnect();
+            EXPECT_EQ(alive, nullptr);
+            delete alive;
+            EXPECT_EQ(application.FindEntity(id), nullptr) << "the registry kept a destroyed entity";
+            EXPECT_EQ(removed, 1);
         }
     }
 

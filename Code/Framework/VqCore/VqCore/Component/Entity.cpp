@@ -109,6 +109,16 @@ namespace VQ
             }
             m_stateEvent.Signal(State::Init, State::Destroying);
         }
+        else if (m_state != State::Constructed)
+        {
+            // Destroyed in the middle of a transition (by a listener of its state, or of its own addition): the
+            // application took the entity in when it was initialised and must not keep a pointer to it. The
+            // removal finds nothing when the entity never got that far.
+            if (ComponentApplicationRequests* application = GetApplication())
+            {
+                application->RemoveEntity(this);
+            }
+        }
 
         // Each component's destructor leaves the list through RemoveComponent,
         // which refuses outside Constructed and Init; detach them here so that

@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -309,6 +311,75 @@ namespace
         EXPECT_EQ(ReadAll(*reader, "stream.bin"), "helloworld");
         EXPECT_EQ(ReadAll(*reader, "other.bin"), std::string("\0XY\0", 4));
         EXPECT_TRUE(m_trace.Warnings().empty()) << "local headers agree with the directory";
+    }
+
+    // A pack open for update is read and written through its one file handle: a write's seek and the write that
+    // follows must not be split by another thread's read of a different entry, or the read gets the written
+    // bytes and the write lands inside the entry being read.
+    TEST_F(ZipDirWriteTests, ReadingOneEntryWhileAnotherIsWrittenKeepsBoth)
+    {
+        constexpr std::size_t Size = 16384;
+        constexpr int Rounds = 300;
+        const std::string kept(Size, 'a');
+        const auto text = [](int round) { return std::string(Size, round % 2 ? 'c' : 'b'); };
+        struct Case
+        {
+            const char* m_name;
+            std::function<ErrorEnum(Cache&, int)> m_write; //!< one round of the writer; what it wrote reads back from b.bin
+        };
+        const Case cases[] = {
+            { "replaced in place", [&](Cache& cache, int round) { return Put(cache, "b.bin", text(round), 0); } },
+            { "segment overwritten",
+                [&](Cache& cache, int round)
+                {
+                    const std::string data = text(round);
+                    return cache.UpdateFileContinuousSegment("b.bin", Size, data.data(), data.size(), 0);
+                } },
+            { "entries added",
+                [&](Cache& cache, int round)
+                {
+                    const std::string name = "added" + std::to_string(round) + ".bin";
+                    const ErrorEnum added = Put(cache, name.c_str(), text(round), 0);
+                    return added == ZD_ERROR_SUCCESS ? Put(cache, "b.bin", text(round), 0) : added;
+                } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            const std::string pack = std::string(c.m_name) + ".pak";
+            CachePtr cache = OpenForUpdate(pack);
+            ASSERT_TRUE(cache);
+            ASSERT_EQ(Put(*cache, "a.bin", kept, 0), ZD_ERROR_SUCCESS);
+            ASSERT_EQ(Put(*cache, "b.bin", text(1), 0), ZD_ERROR_SUCCESS);
+            FileEntry* read = cache->FindFile("a.bin");
+            ASSERT_NE(read, nullptr);
+
+            int badReads = 0;
+            int failedWrites = 0;
+            std::thread reader(
+                [&]
+                {
+                    std::string data(Size, '\0');
+                    for (int round = 0; round < Rounds; ++round)
+                    {
+                        badReads += cache->ReadFile(read, nullptr, data.data()) == ZD_ERROR_SUCCESS && data == kept ? 0 : 1;
+                    }
+                });
+            std::thread writer(
+                [&]
+                {
+                    for (int round = 0; round < Rounds; ++round)
+                    {
+                        failedWrites += c.m_write(*cache, round) == ZD_ERROR_SUCCESS ? 0 : 1;
+                    }
+                });
+            reader.join();
+            writer.join();
+            EXPECT_EQ(badReads, 0);
+            EXPECT_EQ(failedWrites, 0);
+            EXPECT_TRUE(ReadAll(*cache, "a.bin") == kept) << "a write landed inside the entry being read";
+            EXPECT_TRUE(ReadAll(*cache, "b.bin") == text(Rounds - 1)) << "a write went where the reader had sought";
+        }
     }
 
     TEST_F(ZipDirWriteTests, PacksOfTheZipToolAreReadAndUpdated)

@@ -6,9 +6,17 @@
 #include <Asset/AssetTestFixture.h>
 #include <Common/RecordingTrace.h>
 
+#include <VqFramework/Application/ApplicationAPI.h>
+
 #include <VqCore/Math/Crc.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -211,5 +219,172 @@ namespace
         EXPECT_EQ(UpdateInterface::Get(), &second);
         second.StopMonitoringAssets();
         EXPECT_EQ(UpdateInterface::Get(), nullptr);
+    }
+} // namespace
+
+namespace
+{
+    using VqFrameworkTest::CatalogTest;
+    using VqFramework::AssetSystem::AssetNotificationMessage;
+    using VqFramework::AssetSystem::BulkAssetNotificationMessage;
+    using Type = AssetNotificationMessage::NotificationType;
+
+    //! The application's path service, which the catalog asks from inside every change and removal: it holds
+    //! the receive thread there until the test lets it go, and runs what the test hands it meanwhile.
+    class PathsInsideTheCall : public VqFramework::ApplicationRequests::Bus::Handler
+    {
+    public:
+        PathsInsideTheCall() { BusConnect(); }
+        ~PathsInsideTheCall() override { BusDisconnect(); }
+
+        void NormalizePath(VQStd::string&) override {}
+        void NormalizePathKeepCase(VQStd::string&) override {}
+        void CalculateBranchTokenForEngineRoot(VQStd::string&) const override {}
+        void MakePathAssetRootRelative(VQStd::string&) override
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            ++m_calls;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return m_released; });
+            lock.unlock();
+            if (m_inside)
+            {
+                m_inside();
+            }
+        }
+
+        void WaitForCall()
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_calls > 0; });
+        }
+        void Release()
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_released = true;
+            m_changed.notify_all();
+        }
+        int Calls()
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            return m_calls;
+        }
+
+        std::function<void()> m_inside;
+
+    private:
+        std::mutex m_mutex;
+        std::condition_variable m_changed;
+        int m_calls = 0;
+        bool m_released = false;
+    };
+
+    VQStd::vector<VQ::u8> Frame(Type type, bool bulk)
+    {
+        AssetNotificationMessage message("arm.usd", type, VQ::Uuid::CreateName("Stage"), "pc");
+        message.m_assetId = VqFrameworkTest::ProductId("arm.usd");
+        VQStd::vector<VQ::u8> bytes;
+        if (bulk)
+        {
+            BulkAssetNotificationMessage many;
+            many.m_type = type;
+            many.m_messages.push_back(message);
+            EXPECT_TRUE(VqFramework::AssetSystem::PackMessage(many, bytes));
+        }
+        else
+        {
+            EXPECT_TRUE(VqFramework::AssetSystem::PackMessage(message, bytes));
+        }
+        return bytes;
+    }
+
+    void Deliver(const VQStd::vector<VQ::u8>& bytes, bool bulk, VQ::SerializeContext* context)
+    {
+        const auto length = static_cast<VQ::u32>(bytes.size());
+        if (bulk)
+        {
+            VqFramework::AssetSystem::OnBulkAssetSystemMessage(bytes.data(), length, context);
+        }
+        else
+        {
+            VqFramework::AssetSystem::OnAssetSystemMessage(0, bytes.data(), length, context);
+        }
+    }
+
+    // The main thread may destroy the catalog while the receive thread is applying a notification to it: the
+    // destructor waits for that call, so that the call never goes on in a freed catalog, and no later
+    // notification reaches it.
+    TEST_F(CatalogTest, ACatalogDestroyedWhileItAppliesANotificationWaitsForTheCall)
+    {
+        using Listener = void (*)(VqFramework::AssetCatalog&);
+        struct Case
+        {
+            const char* m_name;
+            Type m_type;
+            bool m_bulk;
+            Listener m_listener; //!< what a listener inside the call does to the catalog being destroyed, if anything
+        };
+        const Case cases[] = {
+            { "changed", Type::AssetChanged, false, nullptr },
+            { "removed", Type::AssetRemoved, false, nullptr },
+            { "bulk changed", Type::AssetChanged, true, nullptr },
+            { "bulk removed", Type::AssetRemoved, true, nullptr },
+            { "a listener stops it", Type::AssetChanged, false, [](VqFramework::AssetCatalog& catalog) { catalog.StopMonitoringAssets(); } },
+            { "a listener starts it", Type::AssetChanged, false, [](VqFramework::AssetCatalog& catalog) { catalog.StartMonitoringAssets(); } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            PathsInsideTheCall paths;
+            VqTest::RecordingTrace trace; // a start while the catalog goes is refused, reported
+            auto catalog = std::make_unique<VqFramework::AssetCatalog>(true);
+            VqFramework::AssetCatalog* const going = catalog.get();
+            std::atomic<bool> destroyed{ false };
+            bool ranOnAFreedCatalog = false;
+            paths.m_inside = [&]
+            {
+                // Time enough for a destructor that does not wait to finish before the call goes on.
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                ranOnAFreedCatalog = destroyed.load();
+                if (c.m_listener && !ranOnAFreedCatalog)
+                {
+                    c.m_listener(*going);
+                }
+            };
+            const VQStd::vector<VQ::u8> bytes = Frame(c.m_type, c.m_bulk);
+            std::thread receive([&] { Deliver(bytes, c.m_bulk, &m_context.Get()); });
+            paths.WaitForCall();
+            paths.Release();
+            catalog.reset();
+            destroyed = true;
+            receive.join();
+            EXPECT_FALSE(ranOnAFreedCatalog) << "the catalog was destroyed under the call";
+            EXPECT_EQ(VQ::Interface<VqFramework::AssetSystem::NetworkAssetUpdateInterface>::Get(), nullptr);
+
+            std::thread late([&] { Deliver(bytes, c.m_bulk, &m_context.Get()); });
+            late.join();
+            EXPECT_EQ(paths.Calls(), 1) << "nothing reaches a destroyed catalog";
+            VQ::SystemTickBus::ClearQueuedEvents();
+            VqFramework::LegacyAssetEventBus::ClearQueuedEvents();
+        }
+    }
+
+    // A listener inside a notification may stop the catalog it is told about, on the receive thread: the stop
+    // takes effect without waiting for the call it is part of.
+    TEST_F(CatalogTest, AListenerInsideANotificationMayStopTheCatalogItIsToldAbout)
+    {
+        using UpdateInterface = VQ::Interface<VqFramework::AssetSystem::NetworkAssetUpdateInterface>;
+        PathsInsideTheCall paths;
+        VqFramework::AssetCatalog catalog(true);
+        paths.m_inside = [&catalog] { catalog.StopMonitoringAssets(); };
+        paths.Release();
+        const VQStd::vector<VQ::u8> bytes = Frame(Type::AssetChanged, false);
+        std::thread receive([&] { Deliver(bytes, false, &m_context.Get()); });
+        receive.join();
+        EXPECT_EQ(UpdateInterface::Get(), nullptr);
+        EXPECT_EQ(catalog.GetRegisteredAssetPaths().size(), 1u) << "the call under way finishes";
+        catalog.StartMonitoringAssets();
+        EXPECT_EQ(UpdateInterface::Get(), &catalog) << "monitoring starts again after a stop from inside";
+        catalog.StopMonitoringAssets();
     }
 } // namespace

@@ -88,7 +88,8 @@ namespace VQ::IO::ZipDir
     private:
         FileEntryTree m_treeDir;
         HandleType m_fileHandle = InvalidHandle;
-        //! Guards the position of m_fileHandle from a seek to the end of the read that follows it.
+        //! Guards the position of m_fileHandle from a seek to the end of the read or write that follows it: a
+        //! pack open for update is read and written through that one handle.
         std::mutex m_fileLock;
         Path m_strFilePath{ '/' };
         u32 m_lCDROffset = 0;

@@ -215,14 +215,19 @@ namespace VQ::IO::ZipDir
         m_nFlags |= DirectoryDirty;
 
         u32 frontier = m_lCDROffset;
-        if (const ErrorEnum placed = PlaceEntry(m_fileHandle, *entry.Get(), entry.GetPath(), frontier, m_nFlags); placed != ZD_ERROR_SUCCESS)
         {
-            return placed;
-        }
-        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
-        if (!fileIO->Seek(m_fileHandle, entry->nFileDataOffset, SeekType::SeekFromStart) || !WriteCompressedData(data, compressedSize))
-        {
-            return ZD_ERROR_IO_FAILED;
+            // The header and the data each seek and then write: another thread reading an entry meanwhile
+            // would move the position under them.
+            const std::lock_guard<std::mutex> lock(m_fileLock);
+            if (const ErrorEnum placed = PlaceEntry(m_fileHandle, *entry.Get(), entry.GetPath(), frontier, m_nFlags); placed != ZD_ERROR_SUCCESS)
+            {
+                return placed;
+            }
+            FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+            if (!fileIO->Seek(m_fileHandle, entry->nFileDataOffset, SeekType::SeekFromStart) || !WriteCompressedData(data, compressedSize))
+            {
+                return ZD_ERROR_IO_FAILED;
+            }
         }
         m_lCDROffset = frontier;
         entry.Commit();
@@ -248,14 +253,17 @@ namespace VQ::IO::ZipDir
         m_nFlags |= DirectoryDirty;
 
         u32 frontier = m_lCDROffset;
-        if (const ErrorEnum placed = PlaceEntry(m_fileHandle, *entry.Get(), entry.GetPath(), frontier, m_nFlags); placed != ZD_ERROR_SUCCESS)
         {
-            return placed;
-        }
-        FileIOBase* fileIO = FileIOBase::GetDirectInstance();
-        if (!fileIO->Seek(m_fileHandle, entry->nFileDataOffset, SeekType::SeekFromStart) || !WriteNullData(size))
-        {
-            return ZD_ERROR_IO_FAILED;
+            const std::lock_guard<std::mutex> lock(m_fileLock);
+            if (const ErrorEnum placed = PlaceEntry(m_fileHandle, *entry.Get(), entry.GetPath(), frontier, m_nFlags); placed != ZD_ERROR_SUCCESS)
+            {
+                return placed;
+            }
+            FileIOBase* fileIO = FileIOBase::GetDirectInstance();
+            if (!fileIO->Seek(m_fileHandle, entry->nFileDataOffset, SeekType::SeekFromStart) || !WriteNullData(size))
+            {
+                return ZD_ERROR_IO_FAILED;
+            }
         }
         // Appending segments start at the data.
         entry->nEOFOffset = entry->nFileDataOffset;
@@ -296,6 +304,7 @@ namespace VQ::IO::ZipDir
         entry->lCRC32 = static_cast<u32>(Crc32(uncompressed, static_cast<std::size_t>(segmentSize)));
         entry->nMethod = ZipFile::METHOD_STORE;
         m_nFlags |= DirectoryDirty;
+        const std::lock_guard<std::mutex> lock(m_fileLock);
         if (WriteLocalHeader(m_fileHandle, entry.Get(), entry.GetPath()) != ZD_ERROR_SUCCESS)
         {
             return ZD_ERROR_IO_FAILED;
@@ -328,6 +337,7 @@ namespace VQ::IO::ZipDir
         }
         m_nFlags |= DirectoryDirty;
         entry->lCRC32 = static_cast<u32>(crc);
+        const std::lock_guard<std::mutex> lock(m_fileLock);
         if (WriteLocalHeader(m_fileHandle, entry.Get(), entry.GetPath()) != ZD_ERROR_SUCCESS)
         {
             return ZD_ERROR_IO_FAILED;

@@ -3,6 +3,7 @@
 #include <VqFramework/Application/ApplicationAPI.h>
 #include <VqFramework/Asset/AssetCatalogBus.h>
 #include <VqFramework/Asset/LegacyAssetEventBus.h>
+#include <VqFramework/Asset/NetworkAssetUpdateCalls.h>
 
 #include <VqCore/Asset/AssetManager.h>
 #include <VqCore/Component/TickBus.h>
@@ -75,15 +76,25 @@ namespace VqFramework
 
     void AssetCatalog::StopMonitoringAssets()
     {
-        std::lock_guard<std::mutex> lock(m_monitorMutex);
-        if (!m_monitoring)
         {
-            return;
+            std::lock_guard<std::mutex> lock(m_monitorMutex);
+            if (!m_monitoring)
+            {
+                return;
+            }
+            m_monitoring = false;
         }
-        m_monitoring = false;
         if (m_directConnections)
         {
-            VQ::Interface<AssetSystem::NetworkAssetUpdateInterface>::Unregister(this);
+            // Waits for a notification the receive thread is applying: the destructor comes here before the
+            // registry goes, and no notification may reach the catalog once this returns. The wait is outside
+            // the monitor lock, which a listener inside that notification may need to start or stop the
+            // catalog; a start meanwhile finds the slot still taken and leaves monitoring off.
+            const auto withdrawn = AssetSystem::WithdrawNetworkAssetUpdates(this);
+            if (!withdrawn.IsSuccess())
+            {
+                VQ_Warning(s_window, false, "Asset changes are still monitored: %s", withdrawn.GetError().c_str());
+            }
         }
     }
 

@@ -1,7 +1,7 @@
 #include <VqFramework/Asset/AssetNotificationRouting.h>
 
 #include <VqFramework/Asset/AssetSystemBus.h>
-#include <VqFramework/Asset/NetworkAssetUpdateInterface.h>
+#include <VqFramework/Asset/NetworkAssetUpdateCalls.h>
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/Streamer/IStreamer.h>
@@ -44,20 +44,13 @@ namespace VqFramework::AssetSystem
                 message.m_data.c_str());
             return;
         }
-        auto* updates = VQ::Interface<NetworkAssetUpdateInterface>::Get();
         switch (message.m_type)
         {
         case Type::AssetChanged:
-            if (updates)
-            {
-                updates->AssetChanged({ message }, false);
-            }
+            CallNetworkAssetUpdates([&message](NetworkAssetUpdateInterface& updates) { updates.AssetChanged({ message }, false); });
             break;
         case Type::AssetRemoved:
-            if (updates)
-            {
-                updates->AssetRemoved({ message });
-            }
+            CallNetworkAssetUpdates([&message](NetworkAssetUpdateInterface& updates) { updates.AssetRemoved({ message }); });
             break;
         case Type::FlushCachedFile:
             if (auto* streamer = VQ::Interface<VQ::IO::IStreamer>::Get())
@@ -103,22 +96,23 @@ namespace VqFramework::AssetSystem
             WarnOnce(s_undecodable, "BulkAssetNotificationMessage received but unable to deserialize it.  Is DazazIredizire.exe up to date?");
             return;
         }
-        auto* updates = VQ::Interface<NetworkAssetUpdateInterface>::Get();
-        if (updates == nullptr)
-        {
-            return;
-        }
-        switch (message.m_type)
-        {
-        case AssetNotificationMessage::NotificationType::AssetChanged:
-            updates->AssetChanged(message.m_messages, true);
-            break;
-        case AssetNotificationMessage::NotificationType::AssetRemoved:
-            updates->AssetRemoved(message.m_messages);
-            break;
-        default:
-            VQ_Warning(s_window, false, "BulkAssetNotificationMessage received with invalid/unsupported type %d", static_cast<int>(message.m_type));
-            break;
-        }
+        // Nothing is said of a bulk frame while no catalog takes updates.
+        CallNetworkAssetUpdates(
+            [&message](NetworkAssetUpdateInterface& updates)
+            {
+                switch (message.m_type)
+                {
+                case AssetNotificationMessage::NotificationType::AssetChanged:
+                    updates.AssetChanged(message.m_messages, true);
+                    break;
+                case AssetNotificationMessage::NotificationType::AssetRemoved:
+                    updates.AssetRemoved(message.m_messages);
+                    break;
+                default:
+                    VQ_Warning(s_window, false, "BulkAssetNotificationMessage received with invalid/unsupported type %d",
+                        static_cast<int>(message.m_type));
+                    break;
+                }
+            });
     }
 } // namespace VqFramework::AssetSystem
