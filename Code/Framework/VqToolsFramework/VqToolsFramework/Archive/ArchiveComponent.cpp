@@ -93,6 +93,9 @@ namespace VqToolsFramework
         //! Running operations whose own thread waits inside a deactivation: waiting for them would wait for good,
         //! as each of them waits for the others in turn.
         int m_waitingInside = 0;
+        //! The listeners of two operations may deactivate the component at once: one of them takes the handler off
+        //! the bus, never both together.
+        std::atomic<bool> m_connected{ false };
 
         VQ::IO::NestedArchivePtr Open(const VQStd::string& archivePath, VQ::u32 mode)
         {
@@ -145,13 +148,17 @@ namespace VqToolsFramework
         m_operations->m_fileIO = fileIO;
         m_operations->m_archive = archive;
         ArchiveCommandsBus::Handler::BusConnect();
+        m_operations->m_connected = true;
     }
 
     void ArchiveComponent::Deactivate()
     {
-        ArchiveCommandsBus::Handler::BusDisconnect();
         // Held here: another operation's listener may destroy the component while this one waits.
         const std::shared_ptr<Operations> operations = m_operations;
+        if (operations->m_connected.exchange(false))
+        {
+            ArchiveCommandsBus::Handler::BusDisconnect();
+        }
         {
             // No new task starts once the bus is disconnected; those running end with the services they began with.
             std::unique_lock<std::mutex> lock(operations->m_mutex);
