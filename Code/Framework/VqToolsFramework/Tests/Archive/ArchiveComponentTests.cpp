@@ -15,13 +15,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -110,6 +114,48 @@ namespace
         VqToolsFramework::ArchiveComponent m_component;
     };
 
+    //! Hears the component's error reports, on the thread that makes them, in place of the fixture's trace while
+    //! it lives; the test puts the fixture's trace back.
+    struct ReportListener : VQ::Debug::ITrace
+    {
+        std::function<void()> m_heard;
+        void Error(const char*, int, const char*, const char* window, const char*, ...) override
+        {
+            if (std::string(window) == "ArchiveComponent")
+            {
+                m_heard();
+            }
+        }
+    };
+
+    //! Room for a component that a test destroys itself: once destroyed it is overwritten with garbage, so
+    //! that any later use of it goes wrong at once instead of finding its old values still there.
+    class PoisonedOnDestruction
+    {
+    public:
+        ~PoisonedOnDestruction() { Destroy(); }
+        VqToolsFramework::ArchiveComponent& Make()
+        {
+            Destroy();
+            m_component = ::new (m_bytes) VqToolsFramework::ArchiveComponent();
+            return *m_component;
+        }
+        void Destroy()
+        {
+            if (m_component)
+            {
+                m_component->~ArchiveComponent();
+                m_component = nullptr;
+                std::memset(m_bytes, 0xA5, sizeof(m_bytes));
+            }
+        }
+        bool Destroyed() const { return m_component == nullptr; }
+
+    private:
+        alignas(VqToolsFramework::ArchiveComponent) unsigned char m_bytes[sizeof(VqToolsFramework::ArchiveComponent)];
+        VqToolsFramework::ArchiveComponent* m_component = nullptr;
+    };
+
     TEST_F(ArchiveComponentTest, ArchivesATreeUnderItsRelativePathsAndExtractsItAgain)
     {
         Write("dir/a.txt", "alpha");
@@ -158,7 +204,7 @@ namespace
     }
 
     // An operation's only outside code is its reports, made on the operation's thread: a listener there may ask
-    // the component again, question it or deactivate it (an application that stops on an error).
+    // the component again, question it, deactivate it (an application that stops on an error) or destroy it.
     TEST_F(ArchiveComponentTest, AListenerToAnOperationsReportMayAskAgainOrDeactivateTheComponent)
     {
         Write("dir/full.txt", "content");
@@ -168,19 +214,7 @@ namespace
             TheSameRequestAgain,
             AQuestion,
             Deactivate,
-        };
-        //! Hears the reports in place of the fixture's trace while it lives.
-        struct Listener : VQ::Debug::ITrace
-        {
-            std::function<void()> m_act;
-            std::once_flag m_once;
-            void Error(const char*, int, const char*, const char* window, const char*, ...) override
-            {
-                if (std::string(window) == "ArchiveComponent")
-                {
-                    std::call_once(m_once, m_act);
-                }
-            }
+            Destroy,
         };
         const struct Row
         {
@@ -190,6 +224,7 @@ namespace
             { "the same request again", Inside::TheSameRequestAgain },
             { "a question to the component", Inside::AQuestion },
             { "deactivating it", Inside::Deactivate },
+            { "destroying it", Inside::Destroy },
         };
         int pak = 0;
         for (const Row& row : rows)
@@ -199,8 +234,15 @@ namespace
             const std::string archive = Path("report" + std::to_string(pak++) + ".pak");
             std::mutex mutex;
             std::vector<std::future<bool>> again;
-            Listener listener;
-            listener.m_act = [&]
+            PoisonedOnDestruction destroyed;
+            if (row.m_inside == Inside::Destroy)
+            {
+                m_component.Deactivate();
+                destroyed.Make().Activate();
+            }
+            ReportListener listener;
+            std::once_flag once;
+            const auto act = [&]
             {
                 switch (row.m_inside)
                 {
@@ -221,8 +263,10 @@ namespace
                     break;
                 }
                 case Inside::Deactivate: m_component.Deactivate(); break;
+                case Inside::Destroy: destroyed.Destroy(); break;
                 }
             };
+            listener.m_heard = [&] { std::call_once(once, act); };
             EXPECT_FALSE(Create(archive, Path("dir"))) << "the empty file is not added";
             {
                 const std::lock_guard<std::mutex> lock(mutex);
@@ -233,11 +277,16 @@ namespace
                 }
                 EXPECT_EQ(again.size(), row.m_inside == Inside::TheSameRequestAgain ? 1u : 0u);
             }
-            EXPECT_EQ(ArchiveCommandsBus::HasHandlers(), row.m_inside != Inside::Deactivate);
+            const bool gone = row.m_inside == Inside::Deactivate || row.m_inside == Inside::Destroy;
+            EXPECT_EQ(ArchiveCommandsBus::HasHandlers(), !gone);
+            if (row.m_inside == Inside::Destroy)
+            {
+                EXPECT_TRUE(destroyed.Destroyed()) << "the listener destroyed the component";
+            }
             m_component.Deactivate();
             m_component.Activate();
             const std::vector<std::string> entries = Entries(archive);
-            if (row.m_inside == Inside::Deactivate)
+            if (gone)
             {
                 // Deactivated part way, the operation lost its services: it fails what was left, and says so.
                 EXPECT_LE(entries.size(), 1u);
@@ -248,6 +297,46 @@ namespace
             }
         }
         VQ::Debug::ITrace::s_tracer.store(&m_trace, std::memory_order_release);
+    }
+
+    // Two requests failing at once in an application that stops on an error: each operation's listener
+    // deactivates the component while the other operation runs. Neither may wait for the other for good.
+    TEST_F(ArchiveComponentTest, TwoOperationsWhoseReportsEachDeactivateTheComponentBothEnd)
+    {
+        Write("dir/full.txt", "content");
+        Write("dir/empty.txt", "");
+        VqTest::Deadline deadline("two deactivations from inside operations");
+        std::mutex mutex;
+        std::condition_variable heard;
+        std::set<std::thread::id> reporters;
+        ReportListener listener;
+        listener.m_heard = [&]
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!reporters.insert(std::this_thread::get_id()).second)
+            {
+                return; // each operation deactivates once, on its first report
+            }
+            heard.notify_all();
+            // Both have reported before either deactivates, so each deactivation finds the other operation running.
+            heard.wait(lock, [&] { return reporters.size() == 2; });
+            lock.unlock();
+            m_component.Deactivate();
+        };
+        std::future<bool> created[2];
+        for (int i = 0; i < 2; ++i)
+        {
+            ArchiveCommandsBus::BroadcastResult(created[i], &ArchiveCommands::CreateArchive,
+                VQStd::string(Path("both" + std::to_string(i) + ".pak").c_str()), VQStd::string(Path("dir").c_str()));
+        }
+        for (std::future<bool>& result : created)
+        {
+            ASSERT_TRUE(result.valid());
+            EXPECT_FALSE(result.get()) << "the empty file is not added";
+        }
+        EXPECT_FALSE(ArchiveCommandsBus::HasHandlers());
+        VQ::Debug::ITrace::s_tracer.store(&m_trace, std::memory_order_release);
+        m_component.Activate();
     }
 
     TEST_F(ArchiveComponentTest, AddsFilesOneByOneAndFromAList)

@@ -14,15 +14,19 @@
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/StringFunc/StringFunc.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
 namespace VqToolsFramework
 {
     namespace
     {
         constexpr const char* Window = "ArchiveComponent";
 
-        //! The component whose operation runs on this thread. A deactivation made from there (a listener to the
-        //! operation's own report) cannot wait for that operation to end.
-        thread_local const ArchiveComponent* t_operationOf = nullptr;
+        //! The shared state of the component whose operation runs on this thread. A deactivation made from there (a
+        //! listener to the operation's own report) cannot wait for that operation to end.
+        thread_local const void* t_operationOf = nullptr;
 
         // How OpenArchive is asked for the archive.
         constexpr VQ::u32 OpenForWriting = 0;
@@ -50,10 +54,15 @@ namespace VqToolsFramework
         }
 
         //! An entry's name comes from the archive: it is written only inside the destination, never through a link.
-        bool WriteEntry(VQ::IO::FileIOBase& fileIO, const VQStd::string& destination, VQStd::string_view entry, const VQStd::vector<char>& bytes)
+        //! Without the file IO (deactivated part way) nothing is written.
+        bool WriteEntry(VQ::IO::FileIOBase* fileIO, const VQStd::string& destination, VQStd::string_view entry, const VQStd::vector<char>& bytes)
         {
+            if (!fileIO)
+            {
+                return false;
+            }
             VQ::IO::FixedMaxPath folder;
-            if (!fileIO.ResolvePath(folder, VQ::IO::PathView(destination, '/')))
+            if (!fileIO->ResolvePath(folder, VQ::IO::PathView(destination, '/')))
             {
                 VQ_Error(Window, false, "Failed to resolve destination directory '%s'", destination.c_str());
                 return false;
@@ -71,6 +80,38 @@ namespace VqToolsFramework
         const char* FullPathText(const VQ::IO::INestedArchive& archive) { return archive.GetFullPath().Native().data(); }
     } // namespace
 
+    struct ArchiveComponent::Operations
+    {
+        //! Set while the component is active. An operation reads them as it goes: deactivated from inside it, it
+        //! goes on without them and fails what is left of it.
+        std::atomic<VQ::IO::FileIOBase*> m_fileIO{ nullptr };
+        std::atomic<VQ::IO::IArchive*> m_archive{ nullptr };
+
+        std::mutex m_mutex;
+        std::condition_variable m_changed;
+        int m_running = 0;
+        //! Running operations whose own thread waits inside a deactivation: waiting for them would wait for good,
+        //! as each of them waits for the others in turn.
+        int m_waitingInside = 0;
+        //! The listeners of two operations may deactivate the component at once: one of them takes the handler off
+        //! the bus, never both together.
+        std::atomic<bool> m_connected{ false };
+
+        VQ::IO::NestedArchivePtr Open(const VQStd::string& archivePath, VQ::u32 mode)
+        {
+            VQ::IO::IArchive* archive = m_archive.load();
+            return archive ? archive->OpenArchive(archivePath, {}, mode) : nullptr;
+        }
+        //! The whole file into the buffer; a file of zero bytes counts as unreadable.
+        bool ReadWholeFile(const char* path, VQ::IO::OpenMode openMode, VQStd::vector<char>& buffer);
+
+        bool CreateArchiveTask(const VQStd::string& archivePath, const VQStd::string& dirToArchive);
+        bool ExtractArchiveTask(const VQStd::string& archivePath, const VQStd::string& destinationPath);
+        bool ExtractFileTask(const VQStd::string& archivePath, const VQStd::string& fileInArchive, const VQStd::string& destinationPath);
+        bool AddFileTask(const VQStd::string& archivePath, const VQStd::string& workingDirectory, const VQStd::string& fileToAdd);
+        bool AddFilesTask(const VQStd::string& archivePath, const VQStd::string& workingDirectory, const VQStd::string& listFilePath);
+    };
+
     void ArchiveComponent::Reflect(VQ::ReflectContext* context)
     {
         if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
@@ -86,63 +127,92 @@ namespace VqToolsFramework
         }
     }
 
+    ArchiveComponent::ArchiveComponent()
+        : m_operations(std::make_shared<Operations>())
+    {
+    }
+
     ArchiveComponent::~ArchiveComponent()
     {
+        // Destroyed from inside one of its own operations, it waits for the others only; that one finishes against
+        // the shared state it holds.
         Deactivate();
     }
 
     void ArchiveComponent::Activate()
     {
-        m_fileIO = VQ::IO::FileIOBase::GetDirectInstance();
-        VQ_Error(Window, m_fileIO, "Failed to create a LocalFileIO instance!");
-        m_archive = VQ::Interface<VQ::IO::IArchive>::Get();
-        VQ_Error(Window, m_archive, "Failed to get IArchive interface!");
+        VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetDirectInstance();
+        VQ_Error(Window, fileIO, "Failed to create a LocalFileIO instance!");
+        VQ::IO::IArchive* archive = VQ::Interface<VQ::IO::IArchive>::Get();
+        VQ_Error(Window, archive, "Failed to get IArchive interface!");
+        m_operations->m_fileIO = fileIO;
+        m_operations->m_archive = archive;
         ArchiveCommandsBus::Handler::BusConnect();
+        m_operations->m_connected = true;
     }
 
     void ArchiveComponent::Deactivate()
     {
-        ArchiveCommandsBus::Handler::BusDisconnect();
+        // Held here: another operation's listener may destroy the component while this one waits.
+        const std::shared_ptr<Operations> operations = m_operations;
+        if (operations->m_connected.exchange(false))
+        {
+            ArchiveCommandsBus::Handler::BusDisconnect();
+        }
         {
             // No new task starts once the bus is disconnected; those running end with the services they began with.
-            // Deactivated from inside one of its own operations, it waits for the others: that one goes on without
-            // the services and fails what is left of it.
-            std::unique_lock<std::mutex> lock(m_tasksMutex);
-            const int own = t_operationOf == this ? 1 : 0;
-            m_tasksDone.wait(lock, [this, own] { return m_tasksRunning == own; });
+            std::unique_lock<std::mutex> lock(operations->m_mutex);
+            if (t_operationOf == operations.get())
+            {
+                // Deactivated from inside one of its own operations, it waits for the others but not for those
+                // waiting the same way; this one goes on without the services and fails what is left of it.
+                ++operations->m_waitingInside;
+                operations->m_changed.notify_all();
+                operations->m_changed.wait(lock, [&] { return operations->m_running == operations->m_waitingInside; });
+                --operations->m_waitingInside;
+            }
+            else
+            {
+                operations->m_changed.wait(lock, [&] { return operations->m_running == 0; });
+            }
         }
-        m_fileIO = nullptr;
-        m_archive = nullptr;
+        operations->m_fileIO = nullptr;
+        operations->m_archive = nullptr;
     }
 
     template<class Task>
     std::future<bool> ArchiveComponent::Launch(Task task)
     {
+        const std::shared_ptr<Operations> operations = m_operations;
         {
-            std::lock_guard<std::mutex> lock(m_tasksMutex);
-            ++m_tasksRunning;
+            std::lock_guard<std::mutex> lock(operations->m_mutex);
+            ++operations->m_running;
         }
-        const auto finished = [this]
+        const auto finished = [operations]
         {
-            std::lock_guard<std::mutex> lock(m_tasksMutex);
-            --m_tasksRunning;
-            // Every end counts: a deactivation from inside an operation waits for the count to fall to one.
-            m_tasksDone.notify_all();
+            std::lock_guard<std::mutex> lock(operations->m_mutex);
+            --operations->m_running;
+            // Every end counts: a deactivation from inside an operation waits for the count to fall to those waiting.
+            operations->m_changed.notify_all();
         };
         try
         {
+            // The operation holds the shared state, never the component, which a listener to its report may destroy.
             return std::async(std::launch::async,
-                [this, task = std::move(task), finished]
+                [operations, task = std::move(task), finished]
                 {
-                    // Each operation has a thread of its own, left when the operation ends.
-                    t_operationOf = this;
+                    t_operationOf = operations.get();
                     // Counted off however the task ends, an exception included.
                     struct Finish
                     {
                         const decltype(finished)& m_finished;
-                        ~Finish() { m_finished(); }
+                        ~Finish()
+                        {
+                            t_operationOf = nullptr;
+                            m_finished();
+                        }
                     } const finish{ finished };
-                    return task();
+                    return task(*operations);
                 });
         }
         catch (...)
@@ -157,16 +227,17 @@ namespace VqToolsFramework
 
     bool ArchiveComponent::CheckParamsForCreate(const VQStd::string& archivePath, const VQStd::string& dirToArchive)
     {
-        if (!m_fileIO || !m_archive)
+        VQ::IO::FileIOBase* fileIO = m_operations->m_fileIO.load();
+        if (!fileIO || !m_operations->m_archive.load())
         {
             return false;
         }
-        if (m_fileIO->Exists(archivePath.c_str()))
+        if (fileIO->Exists(archivePath.c_str()))
         {
             VQ_Error(Window, false, "Archive file '%s' already exists, cannot create a new archive there!", archivePath.c_str());
             return false;
         }
-        if (!m_fileIO->IsDirectory(dirToArchive.c_str()))
+        if (!fileIO->IsDirectory(dirToArchive.c_str()))
         {
             VQ_Error(Window, false, "Directory '%s' is not a directory or doesn't exist!", dirToArchive.c_str());
             return false;
@@ -176,20 +247,21 @@ namespace VqToolsFramework
 
     bool ArchiveComponent::CheckParamsForExtract(const VQStd::string& archivePath, const VQStd::string& destinationPath)
     {
-        if (!m_fileIO || !m_archive)
+        VQ::IO::FileIOBase* fileIO = m_operations->m_fileIO.load();
+        if (!fileIO || !m_operations->m_archive.load())
         {
             return false;
         }
-        if (!m_fileIO->Exists(archivePath.c_str()))
+        if (!fileIO->Exists(archivePath.c_str()))
         {
             VQ_Error(Window, false, "Archive '%s' does not exist!", archivePath.c_str());
             return false;
         }
-        if (m_fileIO->Exists(destinationPath.c_str()))
+        if (fileIO->Exists(destinationPath.c_str()))
         {
             return true;
         }
-        if (m_fileIO->CreatePath(destinationPath.c_str()))
+        if (fileIO->CreatePath(destinationPath.c_str()))
         {
             return true;
         }
@@ -199,11 +271,12 @@ namespace VqToolsFramework
 
     bool ArchiveComponent::CheckParamsForAdd(const VQStd::string& workingDirectory, const VQStd::string& fileToAdd)
     {
-        if (!m_fileIO || !m_archive)
+        VQ::IO::FileIOBase* fileIO = m_operations->m_fileIO.load();
+        if (!fileIO || !m_operations->m_archive.load())
         {
             return false;
         }
-        if (!m_fileIO->IsDirectory(workingDirectory.c_str()))
+        if (!fileIO->IsDirectory(workingDirectory.c_str()))
         {
             VQ_Error(Window, false, "Working directory '%s' is not a directory or doesn't exist!", workingDirectory.c_str());
             return false;
@@ -213,7 +286,7 @@ namespace VqToolsFramework
             return true;
         }
         const VQ::IO::Path joined = VQ::IO::Path(workingDirectory, '/') / VQStd::string_view(fileToAdd);
-        if (m_fileIO->Exists(joined.c_str()) && !m_fileIO->IsDirectory(joined.c_str()))
+        if (fileIO->Exists(joined.c_str()) && !fileIO->IsDirectory(joined.c_str()))
         {
             return true;
         }
@@ -229,7 +302,7 @@ namespace VqToolsFramework
         {
             return Refused();
         }
-        return Launch([this, archivePath, dirToArchive] { return CreateArchiveTask(archivePath, dirToArchive); });
+        return Launch([archivePath, dirToArchive](Operations& operations) { return operations.CreateArchiveTask(archivePath, dirToArchive); });
     }
 
     std::future<bool> ArchiveComponent::ExtractArchive(const VQStd::string& archivePath, const VQStd::string& destinationPath)
@@ -238,7 +311,7 @@ namespace VqToolsFramework
         {
             return Refused();
         }
-        return Launch([this, archivePath, destinationPath] { return ExtractArchiveTask(archivePath, destinationPath); });
+        return Launch([archivePath, destinationPath](Operations& operations) { return operations.ExtractArchiveTask(archivePath, destinationPath); });
     }
 
     std::future<bool> ArchiveComponent::ExtractFile(
@@ -248,7 +321,7 @@ namespace VqToolsFramework
         {
             return Refused();
         }
-        return Launch([this, archivePath, fileInArchive, destinationPath] { return ExtractFileTask(archivePath, fileInArchive, destinationPath); });
+        return Launch([archivePath, fileInArchive, destinationPath](Operations& operations) { return operations.ExtractFileTask(archivePath, fileInArchive, destinationPath); });
     }
 
     std::future<bool> ArchiveComponent::AddFileToArchive(
@@ -258,7 +331,7 @@ namespace VqToolsFramework
         {
             return Refused();
         }
-        return Launch([this, archivePath, workingDirectory, fileToAdd] { return AddFileTask(archivePath, workingDirectory, fileToAdd); });
+        return Launch([archivePath, workingDirectory, fileToAdd](Operations& operations) { return operations.AddFileTask(archivePath, workingDirectory, fileToAdd); });
     }
 
     std::future<bool> ArchiveComponent::AddFilesToArchive(
@@ -268,21 +341,22 @@ namespace VqToolsFramework
         {
             return Refused();
         }
-        return Launch([this, archivePath, workingDirectory, listFilePath] { return AddFilesTask(archivePath, workingDirectory, listFilePath); });
+        return Launch([archivePath, workingDirectory, listFilePath](Operations& operations) { return operations.AddFilesTask(archivePath, workingDirectory, listFilePath); });
     }
 
     bool ArchiveComponent::ListFilesInArchive(const VQStd::string& archivePath, VQStd::vector<VQStd::string>& fileEntries)
     {
-        if (!m_fileIO || !m_archive)
+        VQ::IO::FileIOBase* fileIO = m_operations->m_fileIO.load();
+        if (!fileIO || !m_operations->m_archive.load())
         {
             return false;
         }
-        if (!m_fileIO->Exists(archivePath.c_str()))
+        if (!fileIO->Exists(archivePath.c_str()))
         {
             VQ_Error(Window, false, "Archive '%s' does not exist!", archivePath.c_str());
             return false;
         }
-        VQ::IO::NestedArchivePtr archive = m_archive->OpenArchive(archivePath, {}, OpenReadOnly);
+        VQ::IO::NestedArchivePtr archive = m_operations->Open(archivePath, OpenReadOnly);
         if (!archive)
         {
             VQ_Error(Window, false, "Failed to open archive file '%s'", archivePath.c_str());
@@ -300,28 +374,29 @@ namespace VqToolsFramework
 
     // --- Tasks, each on a thread of its own -------------------------------------------------------
 
-    bool ArchiveComponent::ReadWholeFile(const char* path, int openMode, VQStd::vector<char>& buffer)
+    bool ArchiveComponent::Operations::ReadWholeFile(const char* path, VQ::IO::OpenMode openMode, VQStd::vector<char>& buffer)
     {
+        VQ::IO::FileIOBase* fileIO = m_fileIO.load();
         VQ::IO::HandleType handle = VQ::IO::InvalidHandle;
-        if (!m_fileIO || !m_fileIO->Open(path, static_cast<VQ::IO::OpenMode>(openMode), handle))
+        if (!fileIO || !fileIO->Open(path, openMode, handle))
         {
             return false;
         }
         VQ::u64 size = 0;
-        bool succeeded = m_fileIO->Size(handle, size) && size != 0;
+        bool succeeded = fileIO->Size(handle, size) && size != 0;
         if (succeeded)
         {
             buffer.resize(size);
             VQ::u64 bytesRead = 0;
-            succeeded = m_fileIO->Read(handle, buffer.data(), size, true, &bytesRead) && bytesRead == size;
+            succeeded = fileIO->Read(handle, buffer.data(), size, true, &bytesRead) && bytesRead == size;
         }
-        m_fileIO->Close(handle);
+        fileIO->Close(handle);
         return succeeded;
     }
 
-    bool ArchiveComponent::CreateArchiveTask(const VQStd::string& archivePath, const VQStd::string& dirToArchive)
+    bool ArchiveComponent::Operations::CreateArchiveTask(const VQStd::string& archivePath, const VQStd::string& dirToArchive)
     {
-        VQ::IO::NestedArchivePtr archive = m_archive ? m_archive->OpenArchive(archivePath, {}, OpenNewForWriting) : nullptr;
+        VQ::IO::NestedArchivePtr archive = Open(archivePath, OpenNewForWriting);
         if (!archive)
         {
             VQ_Error(Window, false, "Failed to create archive file '%s'", archivePath.c_str());
@@ -337,7 +412,7 @@ namespace VqToolsFramework
             const VQ::IO::FixedMaxPath relative = VQ::IO::FixedMaxPath(VQ::IO::PathView(file, '/')).LexicallyRelative(directory);
             const VQ::IO::FixedMaxPath readPath = directory / relative;
             bool added = false;
-            if (ReadWholeFile(readPath.c_str(), static_cast<int>(ReadMode), data))
+            if (ReadWholeFile(readPath.c_str(), ReadMode, data))
             {
                 const int code = archive->UpdateFile(relative.Native(), data.data(), data.size(), DeflateMethod, DeflateLevel);
                 added = code == 0;
@@ -354,9 +429,9 @@ namespace VqToolsFramework
         return result;
     }
 
-    bool ArchiveComponent::ExtractArchiveTask(const VQStd::string& archivePath, const VQStd::string& destinationPath)
+    bool ArchiveComponent::Operations::ExtractArchiveTask(const VQStd::string& archivePath, const VQStd::string& destinationPath)
     {
-        VQ::IO::NestedArchivePtr archive = m_archive ? m_archive->OpenArchive(archivePath, {}, OpenReadOnly) : nullptr;
+        VQ::IO::NestedArchivePtr archive = Open(archivePath, OpenReadOnly);
         if (!archive)
         {
             VQ_Error(Window, false, "Failed to open archive file '%s'", archivePath.c_str());
@@ -386,7 +461,7 @@ namespace VqToolsFramework
                 VQ_Error(Window, false, "Failed to read file '%s' in archive '%s' with error %d", entry.c_str(), archivePath.c_str(), code);
                 continue;
             }
-            if (m_fileIO && WriteEntry(*m_fileIO, destinationPath, entry.Native(), buffer))
+            if (WriteEntry(m_fileIO.load(), destinationPath, entry.Native(), buffer))
             {
                 ++written;
             }
@@ -394,9 +469,9 @@ namespace VqToolsFramework
         return written == entries.size();
     }
 
-    bool ArchiveComponent::ExtractFileTask(const VQStd::string& archivePath, const VQStd::string& fileInArchive, const VQStd::string& destinationPath)
+    bool ArchiveComponent::Operations::ExtractFileTask(const VQStd::string& archivePath, const VQStd::string& fileInArchive, const VQStd::string& destinationPath)
     {
-        VQ::IO::NestedArchivePtr archive = m_archive ? m_archive->OpenArchive(archivePath, {}, OpenReadOnly) : nullptr;
+        VQ::IO::NestedArchivePtr archive = Open(archivePath, OpenReadOnly);
         if (!archive)
         {
             VQ_Error(Window, false, "Failed to open archive file '%s'", archivePath.c_str());
@@ -415,12 +490,12 @@ namespace VqToolsFramework
             VQ_Error(Window, false, "Failed to read file '%s' in archive '%s' with error %d", fileInArchive.c_str(), archivePath.c_str(), code);
             return false;
         }
-        return m_fileIO && WriteEntry(*m_fileIO, destinationPath, fileInArchive, buffer);
+        return WriteEntry(m_fileIO.load(), destinationPath, fileInArchive, buffer);
     }
 
-    bool ArchiveComponent::AddFileTask(const VQStd::string& archivePath, const VQStd::string& workingDirectory, const VQStd::string& fileToAdd)
+    bool ArchiveComponent::Operations::AddFileTask(const VQStd::string& archivePath, const VQStd::string& workingDirectory, const VQStd::string& fileToAdd)
     {
-        VQ::IO::NestedArchivePtr archive = m_archive ? m_archive->OpenArchive(archivePath, {}, OpenForWriting) : nullptr;
+        VQ::IO::NestedArchivePtr archive = Open(archivePath, OpenForWriting);
         if (!archive)
         {
             VQ_Error(Window, false, "Failed to open archive file '%s'", archivePath.c_str());
@@ -431,7 +506,7 @@ namespace VqToolsFramework
         const VQ::IO::Path entryName = fullPath.LexicallyRelative(working);
 
         VQStd::vector<char> data;
-        if (!ReadWholeFile(fullPath.c_str(), static_cast<int>(ReadMode), data))
+        if (!ReadWholeFile(fullPath.c_str(), ReadMode, data))
         {
             VQ_Error(Window, false, "Error encountered while reading '%s' to add to archive '%.*s'", fileToAdd.c_str(), FullPathLength(*archive),
                 FullPathText(*archive));
@@ -443,9 +518,9 @@ namespace VqToolsFramework
         return code == 0;
     }
 
-    bool ArchiveComponent::AddFilesTask(const VQStd::string& archivePath, const VQStd::string& workingDirectory, const VQStd::string& listFilePath)
+    bool ArchiveComponent::Operations::AddFilesTask(const VQStd::string& archivePath, const VQStd::string& workingDirectory, const VQStd::string& listFilePath)
     {
-        VQ::IO::NestedArchivePtr archive = m_archive ? m_archive->OpenArchive(archivePath, {}, OpenForWriting) : nullptr;
+        VQ::IO::NestedArchivePtr archive = Open(archivePath, OpenForWriting);
         if (!archive)
         {
             VQ_Error(Window, false, "Failed to open archive file '%s'", archivePath.c_str());
@@ -456,7 +531,7 @@ namespace VqToolsFramework
         const VQ::IO::Path listPath(listFilePath, '/');
 
         VQStd::vector<char> list;
-        if (!ReadWholeFile(listPath.c_str(), static_cast<int>(ReadTextMode), list))
+        if (!ReadWholeFile(listPath.c_str(), ReadTextMode, list))
         {
             return success; // a missing, unreadable or empty list adds nothing
         }
@@ -468,7 +543,7 @@ namespace VqToolsFramework
                 // The line is used as written, for the file read and as the entry name.
                 const VQ::IO::Path file = working / line;
                 const int lineLength = static_cast<int>(line.size());
-                if (!ReadWholeFile(file.c_str(), static_cast<int>(ReadMode), data))
+                if (!ReadWholeFile(file.c_str(), ReadMode, data))
                 {
                     VQ_Error(Window, false, "Error encountered while reading '%.*s' to add to archive '%.*s'", lineLength, line.data(),
                         FullPathLength(*archive), FullPathText(*archive));

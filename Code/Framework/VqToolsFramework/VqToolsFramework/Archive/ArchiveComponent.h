@@ -6,14 +6,7 @@
 
 #include <VqCore/Component/Component.h>
 
-#include <condition_variable>
-#include <mutex>
-
-namespace VQ::IO
-{
-    class FileIOBase;
-    class IArchive;
-} // namespace VQ::IO
+#include <memory>
 
 namespace VqToolsFramework
 {
@@ -26,6 +19,7 @@ namespace VqToolsFramework
 
         static void Reflect(VQ::ReflectContext* context);
 
+        ArchiveComponent();
         //! Destroyed while active, it deactivates first: off the bus, and after the tasks still using it.
         ~ArchiveComponent() override;
 
@@ -47,22 +41,15 @@ namespace VqToolsFramework
         bool CheckParamsForAdd(const VQStd::string& workingDirectory, const VQStd::string& fileToAdd);
 
     private:
-        bool CreateArchiveTask(const VQStd::string& archivePath, const VQStd::string& dirToArchive);
-        bool ExtractArchiveTask(const VQStd::string& archivePath, const VQStd::string& destinationPath);
-        bool ExtractFileTask(const VQStd::string& archivePath, const VQStd::string& fileInArchive, const VQStd::string& destinationPath);
-        bool AddFileTask(const VQStd::string& archivePath, const VQStd::string& workingDirectory, const VQStd::string& fileToAdd);
-        bool AddFilesTask(const VQStd::string& archivePath, const VQStd::string& workingDirectory, const VQStd::string& listFilePath);
-        //! The whole file into the buffer; a file of zero bytes counts as unreadable.
-        bool ReadWholeFile(const char* path, int openMode, VQStd::vector<char>& buffer);
+        struct Operations;
+
         //! Runs the task on a thread of its own, counted until it returns.
         template<class Task>
         std::future<bool> Launch(Task task);
 
-        VQ::IO::FileIOBase* m_fileIO = nullptr;
-        VQ::IO::IArchive* m_archive = nullptr;
-        //! The tasks use the component and its two services; deactivation waits for them.
-        std::mutex m_tasksMutex;
-        std::condition_variable m_tasksDone;
-        int m_tasksRunning = 0;
+        //! The services and the count of running operations, shared with those operations: each holds it to its
+        //! end, so one whose component was destroyed meanwhile (by a listener to its own report) finishes against
+        //! it and touches nothing of the component.
+        std::shared_ptr<Operations> m_operations;
     };
 } // namespace VqToolsFramework
