@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <future>
 #include <limits>
 #include <memory>
@@ -223,6 +224,57 @@ namespace
             ASSERT_TRUE(DispatchUntil([&] { return done.load(); })) << c.name;
             stream.reset();
             EXPECT_EQ(allocator.m_allocations.load(), 0) << c.name;
+            EXPECT_EQ(allocator.m_locks.load(), 0) << c.name;
+        }
+    }
+} // namespace
+
+namespace
+{
+    // An empty range, or a read with no streamer to run it, completes inside Open: a callback
+    // that ends its stream there must find nothing of the stream used after it returns.
+    TEST_F(AssetDataStreamFile, ACompletionInsideOpenMayEndItsStream)
+    {
+        AddTextAsset("range.bin", "0123456789");
+        const std::string path = (m_folder / "range.bin").string();
+        struct Case
+        {
+            const char* name;
+            VQ::u64 size;
+            bool withStreamer;
+            Status expected;
+        };
+        const Case cases[] = {
+            { "empty range", 0, true, Status::Completed },
+            { "no streamer", 4, false, Status::Failed },
+        };
+        for (const Case& c : cases)
+        {
+            if (!c.withStreamer)
+            {
+                VQ::Interface<VQ::IO::IStreamer>::Unregister(m_streamer);
+            }
+            VqStreamerTest::CountingAllocator allocator;
+            auto stream = std::make_unique<AssetDataStream>(&allocator);
+            Status seen = Status::Pending;
+            void* freed = nullptr;
+            stream->Open(path.c_str(), 0, c.size, VQ::IO::IStreamerTypes::s_noDeadline, 10,
+                [&](Status status)
+                {
+                    seen = status;
+                    // The stream ends here; its storage is wiped and kept until Open returns, so
+                    // that any later use of it fails in every build instead of reading stale bytes.
+                    AssetDataStream* raw = stream.release();
+                    raw->~AssetDataStream();
+                    std::memset(static_cast<void*>(raw), 0, sizeof(AssetDataStream));
+                    freed = raw;
+                });
+            ::operator delete(freed);
+            if (!c.withStreamer)
+            {
+                VQ::Interface<VQ::IO::IStreamer>::Register(m_streamer);
+            }
+            EXPECT_EQ(seen, c.expected) << c.name;
             EXPECT_EQ(allocator.m_locks.load(), 0) << c.name;
         }
     }

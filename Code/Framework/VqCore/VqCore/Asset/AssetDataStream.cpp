@@ -125,13 +125,15 @@ namespace VQ::Data
         OpenInternal(assetSize, filePath.c_str());
         m_fileOffset = fileOffset;
 
+        // A completion that runs inside Open may end the stream: the waiters are woken through the state alone.
+        const std::shared_ptr<ReadState> state = m_readState;
         if (assetSize == 0)
         {
             if (loadCallback)
             {
                 loadCallback(IO::IStreamerTypes::RequestStatus::Completed);
             }
-            m_readState->m_condition.notify_all();
+            state->m_condition.notify_all();
             return;
         }
 
@@ -144,7 +146,7 @@ namespace VQ::Data
             {
                 loadCallback(IO::IStreamerTypes::RequestStatus::Failed);
             }
-            m_readState->m_condition.notify_all();
+            state->m_condition.notify_all();
             return;
         }
 
