@@ -180,10 +180,17 @@ TEST_F(InMemorySpawnableTest, ASecondCreationUnderTheSameNameKeepsTheFirstEntry)
     auto* first = new Spawnable();
     auto* second = new Spawnable();
     ASSERT_TRUE(m_container->CreateInMemorySpawnableAsset(first, LevelId, false, "Level").IsSuccess());
+    const Asset<Spawnable> watch(second, AssetLoadBehavior::Default);
     const auto result = m_container->CreateInMemorySpawnableAsset(second, DoorId, false, "Level");
-    ASSERT_TRUE(result.IsSuccess());
-    EXPECT_EQ(result.GetValue().get().GetData(), first);
+    // Handing back the first spawnable as the result of building the second one would be a success in name only.
+    ASSERT_FALSE(result.IsSuccess());
+    EXPECT_EQ(std::string(result.GetError().c_str()), "In-memory Spawnable 'Level' already exists.");
+    EXPECT_EQ(watch.Get()->GetUseCount(), 1) << "the refused data is held by nobody but the test";
     EXPECT_EQ(m_container->GetInMemorySpawnableAssetId("Level"), LevelId);
+    EXPECT_EQ(VQ::Data::AssetManager::Instance().FindAsset(LevelId, AssetLoadBehavior::Default).GetData(), first);
+    EXPECT_TRUE(m_container->RemoveInMemorySpawnableAsset("Level").IsSuccess());
+    EXPECT_EQ(m_catalog.m_log, (std::vector<std::string>{ "+Level.spawnable", "-level" }))
+        << "the refused creation leaves nothing in the catalog that no entry would take out again";
 }
 
 TEST(InMemorySpawnableReferences, ReferencesAreQueuedOnlyWhenTheyNeedALoad)

@@ -43,6 +43,21 @@ namespace VqFramework
     InMemorySpawnableAssetContainer::CreateSpawnableResult InMemorySpawnableAssetContainer::CreateInMemorySpawnableAsset(
         AssetDataInfoContainer& assets, bool loadReferencedAssets, const VQStd::string& rootSpawnableName)
     {
+        // A second entry under a taken name would be dropped after its assets were registered, and the caller
+        // handed the first entry's spawnable as if it were its own: refuse it before anything is registered.
+        if (m_spawnableAssets.count(rootSpawnableName) != 0)
+        {
+            // The data is handed over with the call: what nobody else holds goes with these references.
+            for (auto& [data, info] : assets)
+            {
+                if (data)
+                {
+                    Asset<AssetData> discarded(data, AssetLoadBehavior::QueueLoad);
+                }
+            }
+            return CreateSpawnableResult::Failure(VQStd::string::format("In-memory Spawnable '%.*s' already exists.",
+                static_cast<int>(rootSpawnableName.size()), rootSpawnableName.data()));
+        }
         const VQStd::string rootFileName = rootSpawnableName + SpawnableExtension;
         const VQ::Data::AssetType spawnableType = VQ::VqTypeInfo<Spawnable>::Uuid();
 
@@ -104,19 +119,7 @@ namespace VqFramework
         }
 
         created.m_assetId = created.m_assets[rootIndex].GetId();
-        const auto [entry, inserted] = m_spawnableAssets.emplace(rootSpawnableName, std::move(created));
-        if (!inserted)
-        {
-            // The kept entry's own root: the discarded list must not be referred to.
-            for (Asset<AssetData>& asset : entry->second.m_assets)
-            {
-                if (asset.GetId() == entry->second.m_assetId)
-                {
-                    return CreateSpawnableResult::Success(std::ref(asset));
-                }
-            }
-            return CreateSpawnableResult::Success(std::ref(entry->second.m_assets.front()));
-        }
+        const auto entry = m_spawnableAssets.emplace(rootSpawnableName, std::move(created)).first;
         return CreateSpawnableResult::Success(std::ref(entry->second.m_assets[rootIndex]));
     }
 

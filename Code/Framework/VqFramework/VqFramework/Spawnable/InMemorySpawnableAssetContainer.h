@@ -41,7 +41,7 @@ namespace VqFramework
 
         //! The root is the spawnable whose relative path is the root name followed by ".spawnable". Without one
         //! the creation fails and the assets handled so far stay registered. A name that already has an entry
-        //! keeps that entry: the new assets are registered but not kept, and the result is the kept root.
+        //! keeps that entry and refuses the creation before anything is registered; the data handed in is released.
         CreateSpawnableResult CreateInMemorySpawnableAsset(
             AssetDataInfoContainer& assets, bool loadReferencedAssets, const VQStd::string& rootSpawnableName);
         //! One spawnable under `assetId`, at the relative path "<root name>.spawnable".
