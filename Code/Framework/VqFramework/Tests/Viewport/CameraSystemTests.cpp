@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 
 namespace
 {
@@ -245,6 +247,53 @@ namespace
             EXPECT_EQ(holds(cameras.GetActiveCameraInputs(), ruling), !onEnd) << onEnd;
             EXPECT_FALSE(holds(cameras.GetActiveCameraInputs(), other) || holds(cameras.GetIdleCameraInputs(), other)) << onEnd;
             EXPECT_EQ(cameras.GetActiveCameraInputs().size() + cameras.GetIdleCameraInputs().size(), 2u) << onEnd;
+        }
+    }
+
+    TEST(Cameras, AnInputThatRemovesItselfWhenItEndsEndsOnce)
+    {
+        // A one-shot input whose owner drops it as soon as it ends: whichever call ends it, the
+        // removal from inside the callback finds it ended already instead of ending it again.
+        struct Case
+        {
+            const char* name;
+            std::function<void(VqFramework::Cameras&, const std::shared_ptr<ScriptedInput>&)> end;
+            long bystanderHeld;
+        };
+        const Case cases[] = {
+            { "ends by itself", [](VqFramework::Cameras& cameras, const std::shared_ptr<ScriptedInput>& input) { input->End(); Step(cameras); }, 1 },
+            { "reset", [](VqFramework::Cameras& cameras, const std::shared_ptr<ScriptedInput>&) { cameras.Reset(); }, 1 },
+            { "clear", [](VqFramework::Cameras& cameras, const std::shared_ptr<ScriptedInput>&) { cameras.Clear(); }, 0 },
+            { "removed", [](VqFramework::Cameras& cameras, const std::shared_ptr<ScriptedInput>& input) { cameras.RemoveCamera(input); }, 1 },
+        };
+        for (const Case& c : cases)
+        {
+            VqFramework::Cameras cameras;
+            auto input = std::make_shared<ScriptedInput>(1.0f);
+            auto bystander = std::make_shared<ScriptedInput>(2.0f);
+            cameras.AddCameras({ input, bystander });
+            input->SetActivationEndedFn(
+                [&cameras, weak = std::weak_ptr<ScriptedInput>(input)]
+                {
+                    const auto self = weak.lock();
+                    // Bounded, so that a second ending shows as a count instead of a stack overflow.
+                    if (self && ++self->m_ended == 1)
+                    {
+                        cameras.RemoveCamera(self);
+                    }
+                });
+            input->Begin();
+            bystander->Begin();
+            Step(cameras);
+            ASSERT_TRUE(input->Active()) << c.name;
+            c.end(cameras, input);
+            EXPECT_EQ(input->m_ended, 1) << c.name;
+            EXPECT_TRUE(input->Idle()) << c.name;
+            const auto& active = cameras.GetActiveCameraInputs();
+            const auto& idle = cameras.GetIdleCameraInputs();
+            EXPECT_EQ(std::count(active.begin(), active.end(), input) + std::count(idle.begin(), idle.end(), input), 0) << c.name;
+            EXPECT_EQ(std::count(active.begin(), active.end(), bystander) + std::count(idle.begin(), idle.end(), bystander), c.bystanderHeld)
+                << c.name << ": the other input is kept until a clear";
         }
     }
 

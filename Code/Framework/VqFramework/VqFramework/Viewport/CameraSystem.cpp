@@ -157,11 +157,13 @@ namespace VqFramework
         if (const auto active = std::find(m_activeCameraInputs.begin(), m_activeCameraInputs.end(), cameraInput);
             active != m_activeCameraInputs.end())
         {
-            CameraInput& input = **active;
-            input.RunEnded();
-            input.m_activation = CameraInput::Activation::Idle;
-            input.ResetImpl();
+            // Out of the lists before its callback runs: an owner that removes it from there finds it gone
+            // instead of ending it a second time.
+            const std::shared_ptr<CameraInput> input = *active;
             SwapAndDrop(m_activeCameraInputs, std::size_t(active - m_activeCameraInputs.begin()));
+            input->RunEnded();
+            input->m_activation = CameraInput::Activation::Idle;
+            input->ResetImpl();
             return true;
         }
         return false;
@@ -181,12 +183,14 @@ namespace VqFramework
     {
         while (!m_activeCameraInputs.empty())
         {
-            std::shared_ptr<CameraInput> input = m_activeCameraInputs.front();
+            // Moved to the idle inputs before its callback runs, so that the callback may remove it (or
+            // another) without this walk dropping an input it never ended.
+            const std::shared_ptr<CameraInput> input = m_activeCameraInputs.front();
+            m_idleCameraInputs.push_back(input);
+            SwapAndDrop(m_activeCameraInputs, 0);
             input->RunEnded();
             input->m_activation = CameraInput::Activation::Idle;
             input->ResetImpl();
-            m_idleCameraInputs.push_back(input);
-            SwapAndDrop(m_activeCameraInputs, 0);
         }
     }
 
@@ -262,14 +266,12 @@ namespace VqFramework
             const std::shared_ptr<CameraInput> input = m_activeCameraInputs[i];
             if (input->Ending())
             {
+                // Among the idle inputs before its callback runs: a removal from inside it then ends nothing
+                // a second time, and whatever then stands at this index is visited next.
+                m_idleCameraInputs.push_back(input);
+                SwapAndDrop(m_activeCameraInputs, i);
                 input->RunEnded();
-                const auto at = std::find(m_activeCameraInputs.begin(), m_activeCameraInputs.end(), input);
-                if (at != m_activeCameraInputs.end())
-                {
-                    input->m_activation = CameraInput::Activation::Idle;
-                    m_idleCameraInputs.push_back(input);
-                    SwapAndDrop(m_activeCameraInputs, std::size_t(at - m_activeCameraInputs.begin()));
-                }
+                input->m_activation = CameraInput::Activation::Idle;
                 continue;
             }
             if (input->Beginning())
