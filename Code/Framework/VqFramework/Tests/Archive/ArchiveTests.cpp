@@ -521,6 +521,27 @@ namespace
             << "closing x.pak dropped its files from the index, so y.pak opens";
     }
 
+    TEST_F(ArchiveTests, APatchThatGoesHandsItsFilesBackToItsBase)
+    {
+        // The patch took over the base's files in the index; once it is closed, or fails to open after it
+        // was indexed, those files are still the base's, and a newcomer that brings one is still refused.
+        m_temp.Write("drop/world.pak", BuildZip({ { "world.txt", "base" } }));
+        m_temp.Write("drop/world_patch_1.pak", BuildZip({ { "world.txt", "patched" } }));
+        m_archive.RefreshPacks(m_temp.Path("drop/*.pak").c_str());
+        EXPECT_TRUE(m_archive.ClosePack(m_temp.Path("drop/world_patch_1.pak").c_str()));
+        std::filesystem::remove(m_temp.Path("drop/world_patch_1.pak"));
+
+        m_temp.Write("drop/other.pak", BuildZip({ { "world.txt", "other" } }));
+        VqTest::RecordingTrace trace;
+        m_archive.RefreshPacks(m_temp.Path("drop/*.pak").c_str());
+        EXPECT_EQ(trace.Errors(), (std::vector<std::string>{ "Archive: RefreshPacks: file 'world.txt' already exists in '" + m_temp.Path("drop/world.pak") +
+                                                                 "', skipping '" + m_temp.Path("drop/other.pak") + "'",
+                                      "Archive: RefreshPacks: path conflict detected, skipping pak " + m_temp.Path("drop/other.pak") }));
+        const HandleType handle = m_archive.FOpen(m_temp.Path("drop/world.txt").c_str(), "rb");
+        EXPECT_EQ(ReadAll(handle), "base");
+        m_archive.FClose(handle);
+    }
+
     TEST_F(ArchiveTests, RecordsProductFilesAskedForByTheStreamer)
     {
         m_localFileIO.SetAlias("@products@", m_temp.Path("game").c_str());

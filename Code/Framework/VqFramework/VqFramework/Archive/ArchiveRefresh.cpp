@@ -159,15 +159,16 @@ namespace VQ::IO
             {
                 continue;
             }
-            auto owner = m_pathIndex.find(file);
-            if (owner == m_pathIndex.end())
+            const auto indexed = m_pathIndex.find(file);
+            if (indexed == m_pathIndex.end() || indexed->second.empty())
             {
                 continue;
             }
-            if (allowedOwner.empty() || owner->second.Compare(allowedOwner) != 0)
+            const FixedMaxPath& owner = indexed->second.back();
+            if (allowedOwner.empty() || owner.Compare(allowedOwner) != 0)
             {
                 VQ_Error("Archive", false, "RefreshPacks: file '%.*s' already exists in '%.*s', skipping '%.*s'", static_cast<int>(text.size()),
-                    text.data(), static_cast<int>(owner->second.Native().size()), owner->second.c_str(),
+                    text.data(), static_cast<int>(owner.Native().size()), owner.c_str(),
                     static_cast<int>(pakPath.Native().size()), pakPath.c_str());
                 return true;
             }
@@ -181,7 +182,11 @@ namespace VQ::IO
         CollectFilePaths(*zip.GetRoot(), FixedMaxPath(), files);
         for (const FixedMaxPath& file : files)
         {
-            m_pathIndex[file] = pakPath;
+            VQStd::vector<FixedMaxPath>& owners = m_pathIndex[file];
+            if (owners.empty() || owners.back().Compare(pakPath) != 0)
+            {
+                owners.push_back(pakPath);
+            }
         }
         if (Verbose())
         {
@@ -203,7 +208,12 @@ namespace VQ::IO
 
     void Archive::RemovePakIndex(PathView pakPath)
     {
-        std::erase_if(m_pathIndex, [pakPath](const auto& entry) { return PathView(entry.second) == pakPath; });
+        // Only this pack's claims go: a path it took over from another pack is that pack's again.
+        for (auto entry = m_pathIndex.begin(); entry != m_pathIndex.end();)
+        {
+            std::erase_if(entry->second, [pakPath](const FixedMaxPath& owner) { return PathView(owner) == pakPath; });
+            entry = entry->second.empty() ? m_pathIndex.erase(entry) : std::next(entry);
+        }
     }
 
     ConsoleFunctor<void, false> s_refreshPacksCommand("RefreshPacks",
