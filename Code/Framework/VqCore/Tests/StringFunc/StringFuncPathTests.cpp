@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -365,5 +368,53 @@ namespace
             std::remove((root + "/" + name).c_str());
         }
         rmdir(folder);
+    }
+} // namespace
+
+namespace
+{
+    // Near the path capacity the numbered name no longer fits: the answer is
+    // "no free name", never a name in another folder or the taken name itself.
+    TEST(StringFuncPath, UniqueFileNamesThatNoLongerFitGiveNoName)
+    {
+        char folder[] = "/tmp/vq_unique_XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        std::vector<std::string> made{ folder };
+        std::string deep(folder);
+        const std::size_t fileLength = std::string("/f.txt").size();
+        while (deep.size() + fileLength < VQ::IO::MaxPathLength)
+        {
+            const std::size_t room = VQ::IO::MaxPathLength - fileLength - deep.size() - 1;
+            deep += "/" + std::string(std::min<std::size_t>(room, 200), 'd');
+            ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+            made.push_back(deep);
+        }
+        const std::string taken = deep + "/f.txt";
+        ASSERT_EQ(taken.size(), VQ::IO::MaxPathLength);
+        FILE* file = std::fopen(taken.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fclose(file);
+
+        VqTest::RecordingTrace capture;
+        const struct
+        {
+            std::string path;
+            const char* suffix;
+        } cases[] = {
+            { taken, "_" },
+            { taken, "-a-rather-long-suffix" },
+        };
+        for (const auto& c : cases)
+        {
+            const VQ::IO::FixedMaxPath unique =
+                SFP::MakeUniqueFilenameWithSuffix(VQ::IO::PathView(std::string_view(c.path)), c.suffix);
+            EXPECT_STREQ(unique.c_str(), "") << c.suffix;
+        }
+
+        std::remove(taken.c_str());
+        for (auto it = made.rbegin(); it != made.rend(); ++it)
+        {
+            rmdir(it->c_str());
+        }
     }
 } // namespace

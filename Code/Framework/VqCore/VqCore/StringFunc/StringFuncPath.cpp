@@ -4,6 +4,7 @@
 #include <VqCore/Math/Crc.h>
 #include <VqCore/StringFunc/StringFuncPath.h>
 
+#include <charconv>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -528,11 +529,22 @@ namespace VQ::StringFunc
             }
             const VQStd::string_view stem = path.Stem().Native();
             const VQStd::string_view extension = path.Extension().Native();
+            // Each candidate is formed in full before it is taken: a numbered name that
+            // no longer fits would otherwise be refused and leave the folder itself,
+            // and the next candidate would land in the folder above.
+            IO::Path candidate(path);
             for (int n = 1;; ++n)
             {
-                const auto name = IO::FixedMaxPathString::format("%.*s%.*s%d%.*s", static_cast<int>(stem.size()), stem.data(),
-                    static_cast<int>(suffix.size()), suffix.data(), n, static_cast<int>(extension.size()), extension.data());
-                unique.ReplaceFilename(IO::PathView(VQStd::string_view(name.c_str(), name.size())));
+                char number[16];
+                const auto written = std::to_chars(number, number + sizeof(number), n);
+                VQStd::string name(stem);
+                name.append(suffix).append(number, written.ptr).append(extension);
+                candidate.ReplaceFilename(IO::PathView(VQStd::string_view(name)));
+                if (candidate.Native().size() > IO::MaxPathLength)
+                {
+                    return {};
+                }
+                unique = IO::FixedMaxPath(candidate);
                 if (!exists(unique))
                 {
                     return unique;
