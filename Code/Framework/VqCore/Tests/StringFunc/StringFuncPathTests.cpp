@@ -132,8 +132,8 @@ namespace
 
         const VQStd::string longFirst(1030, 'f');
         VQ::IO::FixedMaxPathString joined("old");
-        EXPECT_TRUE(VQ::StringFunc::Path::Join(longFirst.c_str(), "x", joined, false, false));
-        EXPECT_EQ(joined, "x");
+        EXPECT_FALSE(VQ::StringFunc::Path::Join(longFirst.c_str(), "x", joined, false, false));
+        EXPECT_EQ(joined, "old");
         ASSERT_EQ(capture.Asserts().size(), 1u);
         EXPECT_EQ(capture.Asserts()[0], "New string size of 1030 cannot fit in a fixed_string of size 1024");
         EXPECT_TRUE(VQ::StringFunc::Path::Join("a/b", "../c", joined));
@@ -415,6 +415,38 @@ namespace
         for (auto it = made.rbegin(); it != made.rend(); ++it)
         {
             rmdir(it->c_str());
+        }
+    }
+} // namespace
+
+namespace
+{
+    // A join whose result does not fit the fixed string is refused: an answer of
+    // the first part alone, or of the second part alone, is another path.
+    TEST(StringFuncPath, FixedJoinsThatDoNotFitAreRefused)
+    {
+        VqTest::RecordingTrace capture;
+        const VQStd::string nearlyFull = "/" + VQStd::string(1020, 'f');
+        const struct
+        {
+            VQStd::string first;
+            const char* second;
+            bool normalize;
+            bool joined;
+            const char* result;
+        } cases[] = {
+            { nearlyFull, "file.txt", false, false, "old" },
+            { nearlyFull, "file.txt", true, false, "old" },
+            { "/" + VQStd::string(1030, 'f'), "x", false, false, "old" },
+            { nearlyFull, "../x", true, true, "/x" },
+            { nearlyFull, "ab", false, true, nullptr },
+        };
+        for (const auto& c : cases)
+        {
+            VQ::IO::FixedMaxPathString out("old");
+            EXPECT_EQ(SFP::Join(c.first.c_str(), c.second, out, false, c.normalize), c.joined) << c.second;
+            const VQStd::string expected = c.result ? VQStd::string(c.result) : c.first + "/" + c.second;
+            EXPECT_EQ(VQStd::string(out.c_str()), expected) << c.second;
         }
     }
 } // namespace

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 namespace VQ::StringFunc
 {
@@ -79,12 +80,30 @@ namespace VQ::StringFunc
         template<class PathType = IO::Path>
         bool JoinInto(const char* pFirstPart, const char* pSecondPart, typename PathType::string_type& out, bool bNormalize)
         {
-            PathType joined;
+            IO::Path joined;
             if (!JoinAs(pFirstPart, pSecondPart, joined, bNormalize))
             {
                 return false;
             }
-            out = std::move(joined).Native();
+            if constexpr (!std::is_same_v<PathType, IO::Path>)
+            {
+                // The join is made in full and fitted afterwards: a capacity refusal
+                // halfway would answer with the first part, or the second, alone.
+                if (const PathType first(pFirstPart, IO::PosixPathSeparator); first.Native().size() != strlen(pFirstPart))
+                {
+                    return false;
+                }
+                const PathType fitted(VQStd::string_view(joined.Native()), IO::PosixPathSeparator);
+                if (fitted.Native().size() != joined.Native().size())
+                {
+                    return false;
+                }
+                out = fitted.Native();
+            }
+            else
+            {
+                out = std::move(joined).Native();
+            }
             return true;
         }
 
