@@ -650,6 +650,29 @@ namespace
         EXPECT_EQ(text.find("Printed 1 allocations"), text.find("Printed "));
     }
 
+    // The sink is outside code: an allocator it destroys (or one another thread
+    // destroys meanwhile) is skipped, never read after it is gone.
+    TEST_F(RecordsDumpFixture, AnAllocatorDestroyedWhileTheDumpWritesIsSkipped)
+    {
+        auto second = std::make_unique<NamedAllocator>("SecondDumpAllocator");
+        second->GetRecords()->SetMode(Mode::RECORD_STACK_NEVER);
+        second->SetProfilingActive(true);
+        second->ProfileAllocation(m_memory + 48, 8, 8, 0);
+        ASSERT_LT(IndexOf(m_allocator.get()), IndexOf(second.get()));
+
+        std::string text;
+        Manager().DumpAllocationRecords({ "DumpTestAllocator", "SecondDumpAllocator" },
+            [&](const char* line, std::size_t size)
+            {
+                second.reset();
+                text.append(line, size);
+            },
+            0, std::size_t(-1));
+        EXPECT_EQ(CountOf(text, "for allocator DumpTestAllocator."), 1u);
+        EXPECT_EQ(CountOf(text, "SecondDumpAllocator"), 0u);
+        EXPECT_EQ(CountOf(text, "Printed "), 1u);
+    }
+
     class AllocatorConsoleCommands : public VqTests::ConsoleFixture
     {
     protected:

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -129,8 +132,8 @@ namespace
 
         const VQStd::string longFirst(1030, 'f');
         VQ::IO::FixedMaxPathString joined("old");
-        EXPECT_TRUE(VQ::StringFunc::Path::Join(longFirst.c_str(), "x", joined, false, false));
-        EXPECT_EQ(joined, "x");
+        EXPECT_FALSE(VQ::StringFunc::Path::Join(longFirst.c_str(), "x", joined, false, false));
+        EXPECT_EQ(joined, "old");
         ASSERT_EQ(capture.Asserts().size(), 1u);
         EXPECT_EQ(capture.Asserts()[0], "New string size of 1030 cannot fit in a fixed_string of size 1024");
         EXPECT_TRUE(VQ::StringFunc::Path::Join("a/b", "../c", joined));
@@ -365,5 +368,85 @@ namespace
             std::remove((root + "/" + name).c_str());
         }
         rmdir(folder);
+    }
+} // namespace
+
+namespace
+{
+    // Near the path capacity the numbered name no longer fits: the answer is
+    // "no free name", never a name in another folder or the taken name itself.
+    TEST(StringFuncPath, UniqueFileNamesThatNoLongerFitGiveNoName)
+    {
+        char folder[] = "/tmp/vq_unique_XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        std::vector<std::string> made{ folder };
+        std::string deep(folder);
+        const std::size_t fileLength = std::string("/f.txt").size();
+        while (deep.size() + fileLength < VQ::IO::MaxPathLength)
+        {
+            const std::size_t room = VQ::IO::MaxPathLength - fileLength - deep.size() - 1;
+            deep += "/" + std::string(std::min<std::size_t>(room, 200), 'd');
+            ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+            made.push_back(deep);
+        }
+        const std::string taken = deep + "/f.txt";
+        ASSERT_EQ(taken.size(), VQ::IO::MaxPathLength);
+        FILE* file = std::fopen(taken.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fclose(file);
+
+        VqTest::RecordingTrace capture;
+        const struct
+        {
+            std::string path;
+            const char* suffix;
+        } cases[] = {
+            { taken, "_" },
+            { taken, "-a-rather-long-suffix" },
+        };
+        for (const auto& c : cases)
+        {
+            const VQ::IO::FixedMaxPath unique =
+                SFP::MakeUniqueFilenameWithSuffix(VQ::IO::PathView(std::string_view(c.path)), c.suffix);
+            EXPECT_STREQ(unique.c_str(), "") << c.suffix;
+        }
+
+        std::remove(taken.c_str());
+        for (auto it = made.rbegin(); it != made.rend(); ++it)
+        {
+            rmdir(it->c_str());
+        }
+    }
+} // namespace
+
+namespace
+{
+    // A join whose result does not fit the fixed string is refused: an answer of
+    // the first part alone, or of the second part alone, is another path.
+    TEST(StringFuncPath, FixedJoinsThatDoNotFitAreRefused)
+    {
+        VqTest::RecordingTrace capture;
+        const VQStd::string nearlyFull = "/" + VQStd::string(1020, 'f');
+        const struct
+        {
+            VQStd::string first;
+            const char* second;
+            bool normalize;
+            bool joined;
+            const char* result;
+        } cases[] = {
+            { nearlyFull, "file.txt", false, false, "old" },
+            { nearlyFull, "file.txt", true, false, "old" },
+            { "/" + VQStd::string(1030, 'f'), "x", false, false, "old" },
+            { nearlyFull, "../x", true, true, "/x" },
+            { nearlyFull, "ab", false, true, nullptr },
+        };
+        for (const auto& c : cases)
+        {
+            VQ::IO::FixedMaxPathString out("old");
+            EXPECT_EQ(SFP::Join(c.first.c_str(), c.second, out, false, c.normalize), c.joined) << c.second;
+            const VQStd::string expected = c.result ? VQStd::string(c.result) : c.first + "/" + c.second;
+            EXPECT_EQ(VQStd::string(out.c_str()), expected) << c.second;
+        }
     }
 } // namespace

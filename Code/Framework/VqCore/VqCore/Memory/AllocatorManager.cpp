@@ -1,5 +1,7 @@
 #include <VqCore/Memory/AllocatorManager.h>
 
+#include <algorithm>
+
 #include <VqCore/Console/ConsoleFunctor.h>
 #include <VqCore/Console/ConsoleTypeHelpers.h>
 #include <VqCore/Date/DateFormat.h>
@@ -15,6 +17,7 @@
 #include <VqCore/Utils/EnginePaths.h>
 #include <VqCore/std/allocator_adapter.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdarg>
@@ -494,8 +497,21 @@ namespace VQ
             }
         };
 
+        // The walk runs without the lock, so the sink may write freely; an allocator
+        // destroyed meanwhile (by the sink itself or by another thread) has left the
+        // list and is skipped rather than read after it is gone.
+        auto stillRegistered = [this](const IAllocator* allocator)
+        {
+            std::lock_guard<std::mutex> lock(m_allocatorListMutex);
+            return std::find(m_allocators.begin(), m_allocators.begin() + m_numAllocators, allocator) !=
+                m_allocators.begin() + m_numAllocators;
+        };
         for (IAllocator* allocator : allocators)
         {
+            if (!stillRegistered(allocator))
+            {
+                continue;
+            }
             Debug::AllocationRecords* records = allocator->GetRecords();
             std::size_t numRecords = 0;
             records->EnumerateAllocations(

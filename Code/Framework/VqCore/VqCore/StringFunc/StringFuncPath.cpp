@@ -4,9 +4,11 @@
 #include <VqCore/Math/Crc.h>
 #include <VqCore/StringFunc/StringFuncPath.h>
 
+#include <charconv>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 namespace VQ::StringFunc
 {
@@ -78,12 +80,30 @@ namespace VQ::StringFunc
         template<class PathType = IO::Path>
         bool JoinInto(const char* pFirstPart, const char* pSecondPart, typename PathType::string_type& out, bool bNormalize)
         {
-            PathType joined;
+            IO::Path joined;
             if (!JoinAs(pFirstPart, pSecondPart, joined, bNormalize))
             {
                 return false;
             }
-            out = std::move(joined).Native();
+            if constexpr (!std::is_same_v<PathType, IO::Path>)
+            {
+                // The join is made in full and fitted afterwards: a capacity refusal
+                // halfway would answer with the first part, or the second, alone.
+                if (const PathType first(pFirstPart, IO::PosixPathSeparator); first.Native().size() != strlen(pFirstPart))
+                {
+                    return false;
+                }
+                const PathType fitted(VQStd::string_view(joined.Native()), IO::PosixPathSeparator);
+                if (fitted.Native().size() != joined.Native().size())
+                {
+                    return false;
+                }
+                out = fitted.Native();
+            }
+            else
+            {
+                out = std::move(joined).Native();
+            }
             return true;
         }
 
@@ -528,11 +548,22 @@ namespace VQ::StringFunc
             }
             const VQStd::string_view stem = path.Stem().Native();
             const VQStd::string_view extension = path.Extension().Native();
+            // Each candidate is formed in full before it is taken: a numbered name that
+            // no longer fits would otherwise be refused and leave the folder itself,
+            // and the next candidate would land in the folder above.
+            IO::Path candidate(path);
             for (int n = 1;; ++n)
             {
-                const auto name = IO::FixedMaxPathString::format("%.*s%.*s%d%.*s", static_cast<int>(stem.size()), stem.data(),
-                    static_cast<int>(suffix.size()), suffix.data(), n, static_cast<int>(extension.size()), extension.data());
-                unique.ReplaceFilename(IO::PathView(VQStd::string_view(name.c_str(), name.size())));
+                char number[16];
+                const auto written = std::to_chars(number, number + sizeof(number), n);
+                VQStd::string name(stem);
+                name.append(suffix).append(number, written.ptr).append(extension);
+                candidate.ReplaceFilename(IO::PathView(VQStd::string_view(name)));
+                if (candidate.Native().size() > IO::MaxPathLength)
+                {
+                    return {};
+                }
+                unique = IO::FixedMaxPath(candidate);
                 if (!exists(unique))
                 {
                     return unique;
