@@ -454,6 +454,37 @@ namespace
             << "shaders reading the re-created scene SRG find no parameter buffers";
     }
 
+    TEST_F(MaterialSystemTest, AMaterialMadeBeforeASceneShaderReloadBindsTheNewSrgWithTheSamplersRegisteredAfterIt)
+    {
+        const Asset<ShaderAsset> scene = AddSceneShader();
+        const Instance<Material> shared = Keep(Material::Create(MaterialOf(SharedType())));
+        ASSERT_TRUE(shared && shared->UsesSceneMaterialSrg());
+        m_materialSystem->Compile();
+        const Instance<ShaderResourceGroup> before = m_materialSystem->GetSceneMaterialSrg();
+        ASSERT_TRUE(before);
+
+        const Asset<ShaderAsset> rebuilt = ShaderWithSrg(Layout({ Bool("o_fog", 0, 0) }), SceneSrgLayout());
+        VQ::Data::AssetBus::Event(scene.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, Asset<VQ::Data::AssetData>(rebuilt));
+        const Instance<ShaderResourceGroup> after = m_materialSystem->GetSceneMaterialSrg();
+        ASSERT_TRUE(after);
+        ASSERT_NE(after.get(), before.get());
+        const VQ::RHI::SamplerState clamp = VQ::RHI::SamplerState::CreateAnisotropic(2, VQ::RHI::AddressMode::Clamp);
+        const auto sampler = m_materialSystem->RegisterTextureSampler(shared->GetMaterialTypeId(), shared->GetMaterialInstanceId(), clamp);
+        ASSERT_TRUE(sampler);
+        m_materialSystem->Compile();
+
+        EXPECT_EQ(shared->GetShaderResourceGroup().get(), after.get());
+        const VQ::RHI::ShaderResourceGroup* bound = shared->GetRHIShaderResourceGroup();
+        ASSERT_EQ(bound, after->GetRHIShaderResourceGroup()) << "the material draws with the group its shader replaced";
+        // What the draw binds is what the last compile gave the hardware group.
+        const std::span<const VQ::RHI::SamplerState> samplers =
+            bound->GetData().GetSamplerArray(after->FindShaderInputSamplerIndex(VQ::Name("m_samplers")));
+        ASSERT_GT(samplers.size(), sampler->m_samplerIndex);
+        EXPECT_EQ(samplers[sampler->m_samplerIndex], clamp);
+        EXPECT_EQ(before->GetUseCount(), 1) << "a slot, the material or its shader parameters still hold the replaced group";
+        EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+    }
+
     //! A system of its own with one material on the shared path, and the product a reload of its scene shader brings.
     struct SystemWithSceneShader
     {
@@ -496,6 +527,9 @@ namespace
             subject.m_system->Compile();
             EXPECT_EQ(srg->GetBuffer(srg->FindShaderInputBufferIndex(VQ::Name("m_materialTypeBufferIndices"))).get(),
                 subject.m_system->GetMaterialTypeBufferIndicesBuffer().get());
+            // Whether this handler runs before or after the system's, the material binds the group the system has.
+            EXPECT_EQ(subject.m_material->GetShaderResourceGroup().get(), srg.get());
+            EXPECT_EQ(subject.m_material->GetRHIShaderResourceGroup(), srg->GetRHIShaderResourceGroup());
         };
         calls.clear = [](SystemWithSceneShader& subject) { subject.m_system->Shutdown(); };
         VqTest::RunCallbackMatrix(calls);

@@ -79,6 +79,12 @@ namespace VQ::RPI
         m_materialInstanceData = MaterialInstanceData();
     }
 
+    void Material::SetSharedShaderResourceGroup(const Data::Instance<ShaderResourceGroup>& group)
+    {
+        m_materialInstanceData.m_shaderResourceGroup = group;
+        m_rhiShaderResourceGroup = group ? group->GetRHIShaderResourceGroup() : nullptr;
+    }
+
     RHI::ResultCode Material::Init(MaterialAsset& materialAsset)
     {
         VQ_PROFILE_SCOPE(RPI, "Material: Init");

@@ -207,6 +207,7 @@ namespace VQ::RPI
         // A new group starts empty: left to the next registration or release, one made by a reload of its shader
         // would be bound without the type buffer indices and the null texture for as long as no material came or went.
         m_parameterBuffersDirty = true;
+        MoveSharedMaterialsToSceneMaterialSrg();
         const RHI::ShaderInputSamplerIndex samplers = m_sceneMaterialSrg->FindShaderInputSamplerIndex(SamplersInputName());
         if (!samplers.IsValid())
         {
@@ -217,6 +218,32 @@ namespace VQ::RPI
             "SceneMaterialSrg::m_samplers[] has size %d, expected size is VQ_TRAITS_SCENE_MATERIALS_MAX_SAMPLERS (%d)", static_cast<int>(arraySize),
             static_cast<int>(MaxSceneSamplers));
         m_sharedSamplerStatesDirty = true;
+    }
+
+    void MaterialSystem::MoveSharedMaterialsToSceneMaterialSrg()
+    {
+        // Materials registered before a reload of the scene shader hold the group they were given. Left there they
+        // would draw with a group that is never compiled again and never receives the samplers shared afterwards.
+        for (MaterialTypeData& type : m_materialTypeData)
+        {
+            if (!type.m_valid || !type.m_usesSceneMaterialSrg)
+            {
+                continue;
+            }
+            for (InternalMaterialInstanceData& slot : type.m_instanceData)
+            {
+                if (!slot.m_material || !slot.m_shaderResourceGroup || slot.m_shaderResourceGroup == m_sceneMaterialSrg)
+                {
+                    continue;
+                }
+                slot.m_shaderResourceGroup = m_sceneMaterialSrg;
+                if (slot.m_materialShaderParameter)
+                {
+                    slot.m_materialShaderParameter->SetMaterialSrg(m_sceneMaterialSrg);
+                }
+                slot.m_material->SetSharedShaderResourceGroup(m_sceneMaterialSrg);
+            }
+        }
     }
 
     MaterialInstanceData MaterialSystem::RegisterMaterialInstance(Data::Instance<Material> material)

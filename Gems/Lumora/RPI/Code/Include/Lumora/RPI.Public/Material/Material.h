@@ -124,6 +124,9 @@ namespace VQ::RPI
         Data::Instance<ShaderResourceGroup> GetShaderResourceGroup() const { return m_materialInstanceData.m_shaderResourceGroup; }
         VQStd::intrusive_ptr<MaterialShaderParameter> GetMaterialShaderParameter() const { return m_materialInstanceData.m_materialShaderParameter; }
         const RHI::ShaderResourceGroup* GetRHIShaderResourceGroup() const { return m_rhiShaderResourceGroup; }
+        //! For the material instance handler: the group this registered material shares was made anew, and the
+        //! material draws with that one from now on.
+        void SetSharedShaderResourceGroup(const Data::Instance<ShaderResourceGroup>& group);
         int32_t GetMaterialTypeId() const { return m_materialInstanceData.m_materialTypeId; }
         int32_t GetMaterialInstanceId() const { return m_materialInstanceData.m_materialInstanceId; }
         bool UsesSceneMaterialSrg() const { return m_materialInstanceData.m_usesSceneMaterialSrg; }

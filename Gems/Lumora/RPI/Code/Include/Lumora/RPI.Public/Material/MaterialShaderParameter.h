@@ -81,6 +81,10 @@ namespace VQ::RPI
         //! The first byte of every device's bytes.
         VQStd::unordered_map<int, const void*> GetStructuredBufferData() const;
 
+        //! The SRG mirrored members are written into from now on; the material system moves materials that share
+        //! the scene material SRG to the group a reload of its shader made.
+        void SetMaterialSrg(VQ::Data::Instance<ShaderResourceGroup> materialSrg) { m_materialSrg = std::move(materialSrg); }
+
         //! The layout the bytes follow, as given at construction (may be null).
         const MaterialShaderParameterLayout* GetLayout() const { return m_layout; }
 

@@ -120,6 +120,8 @@ namespace VQ::RPI
 
         bool LoadMaterialSrgShaderAsset();
         void CreateSceneMaterialSrg();
+        //! Points every registered material on the shared path, its slot and its shader parameters at the scene SRG.
+        void MoveSharedMaterialsToSceneMaterialSrg();
         void PrepareMaterialParameterBuffers();
         bool UpdateSceneMaterialSrg();
         bool UpdateSharedSamplerStates();
