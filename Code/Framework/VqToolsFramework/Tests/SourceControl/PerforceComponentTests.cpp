@@ -642,6 +642,35 @@ namespace PerforceComponentTests
         EXPECT_TRUE(CallsOf("move").empty());
     }
 
+    TEST_F(PerforceComponentTest, ABulkRenameSucceedsOnlyWhenTheServerMovedFiles)
+    {
+        ConnectedServer();
+        ASSERT_EQ(SwitchOn(true, SourceControlState::Active), SourceControlState::Active);
+        const std::string source = Path("from/..."), target = Path("to/...");
+        const std::string refused = "Your session has expired, please login again.\n";
+        struct Case
+        {
+            const char* name;
+            std::string moveOut, moveErr;
+            bool success;
+        };
+        const Case cases[] = {
+            { "moved", "... action move/add\n", "", true },
+            { "refused", "", refused, false },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            m_client.Answer("edit_-c", "... action edit\n");
+            m_client.Answer("move_-c", c.moveOut, c.moveErr);
+            std::optional<bool> success;
+            SourceControlCommandBus::Broadcast(&SourceControlCommands::RequestRenameBulk, source.c_str(), target.c_str(),
+                [&](bool succeeded, VQStd::vector<SourceControlFileInfo>) { success = succeeded; });
+            ASSERT_TRUE(TickUntil([&]() { return success.has_value(); }));
+            EXPECT_EQ(*success, c.success);
+        }
+    }
+
     TEST_F(PerforceComponentTest, OurChangelistIsCreatedWhenMissing)
     {
         ConnectedServer();

@@ -512,9 +512,10 @@ namespace VqToolsFramework
         {
             return false;
         }
+        // The edit may find files already open; the move says whether anything moved.
         Command().ExecuteEdit(changelist, VQStd::string(sourcePath));
         Command().ExecuteMove(changelist, sourcePath, destPath);
-        return true;
+        return CommandSucceeded();
     }
 
     bool PerforceComponent::ClaimChangedFile(const char* filePath, VQ::s32 changelist)
