@@ -257,6 +257,30 @@ namespace ComponentModeActionHandlerTests
         }
     }
 
+    TEST_F(ComponentModeActionHandlerTest, ModeSwitchesGoToTheActionManagerInPlaceNotToOneThatWent)
+    {
+        VqTest::RecordingTrace trace;
+        RunRegistrationPass();
+        m_actions.m_log.clear();
+        // The action manager's system component made its managers again: the old one is gone.
+        VQ::Interface<ActionManagerInterface>::Unregister(&m_actions);
+        AddScaleMode();
+        m_collection.BeginComponentMode();
+        m_collection.EndComponentMode();
+        EXPECT_TRUE(m_actions.m_log.empty()) << "a withdrawn manager is not called";
+        {
+            RecordingActions replacement;
+            AddScaleMode();
+            m_collection.BeginComponentMode();
+            m_collection.EndComponentMode();
+            EXPECT_TRUE(m_actions.m_log.empty());
+            EXPECT_EQ(replacement.m_log,
+                (std::vector<std::string>{ "active zeno.context.editor.mainwindow " + ScaleMode, "trigger zeno.updater.onComponentModeChanged",
+                    "active zeno.context.editor.mainwindow default", "trigger zeno.updater.onComponentModeChanged" }));
+        }
+        VQ::Interface<ActionManagerInterface>::Register(&m_actions);
+    }
+
     TEST_F(ComponentModeActionHandlerTest, TheDoneActionEndsComponentModeAndIsDisabledWhilePicking)
     {
         VqTest::RecordingTrace trace;

@@ -361,6 +361,57 @@ namespace
         }
     }
 
+    TEST_F(QtEventToVqInputMapperTest, EndingOneOfItsTwoCursorsShowsTheOther)
+    {
+        using Style = VqToolsFramework::ViewportInteraction::CursorStyleOverride;
+        struct Case
+        {
+            const char* m_name;
+            bool m_captureFirst;
+            bool m_endCapture; // otherwise the override cursor is cleared
+            Qt::CursorShape m_shown;
+        };
+        const Case cases[] = {
+            { "capture, override, end capture", true, true, Qt::ForbiddenCursor },
+            { "capture, override, clear override", true, false, Qt::BlankCursor },
+            { "override, capture, end capture", false, true, Qt::ForbiddenCursor },
+            { "override, capture, clear override", false, false, Qt::BlankCursor },
+        };
+        for (const Case& c : cases)
+        {
+            QWidget viewport;
+            auto* mapper = new QtEventToVqInputMapper(&viewport, 6);
+            if (c.m_captureFirst)
+            {
+                mapper->SetCursorMode(CursorInputMode::Captured);
+                mapper->SetOverrideCursor(Style::Forbidden);
+            }
+            else
+            {
+                mapper->SetOverrideCursor(Style::Forbidden);
+                mapper->SetCursorMode(CursorInputMode::Captured);
+            }
+            if (c.m_endCapture)
+            {
+                mapper->SetCursorMode(CursorInputMode::None);
+            }
+            else
+            {
+                mapper->ClearOverrideCursor();
+            }
+            ASSERT_NE(QGuiApplication::overrideCursor(), nullptr) << c.m_name;
+            EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), c.m_shown) << c.m_name;
+            // Ending the other one leaves nothing behind.
+            mapper->ClearOverrideCursor();
+            mapper->SetCursorMode(CursorInputMode::None);
+            EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << c.m_name;
+            while (QGuiApplication::overrideCursor())
+            {
+                QGuiApplication::restoreOverrideCursor();
+            }
+        }
+    }
+
     TEST_F(QtEventToVqInputMapperTest, AViewportThatGoesTakesItsCursorsWithIt)
     {
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);

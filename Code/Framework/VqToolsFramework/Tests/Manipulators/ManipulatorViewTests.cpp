@@ -292,6 +292,21 @@ namespace ManipulatorViewTests
         EXPECT_EQ(asked, (std::vector<bool>{ true, true }));
     }
 
+    TEST(ManipulatorShapeViews, ASphereWithoutAColourFunctionIsDrawnInTheViewColour)
+    {
+        for (bool hovered : { false, true })
+        {
+            auto sphere = CreateManipulatorViewSphere(VQ::Color(1.0f, 0.0f, 0.0f, 1.0f), 0.1f, {}, false);
+            sphere->m_mouseOverColor = VQ::Color(0.0f, 1.0f, 0.0f, 1.0f);
+            RecordingDebugDisplay display;
+            sphere->Draw(TestManagerId, {}, TestManipulatorId, StateAt(VQ::Transform::CreateIdentity(), hovered), display, CameraAt(-10.0f), Mouse());
+            EXPECT_EQ(display.Names(), "SetColor DrawBall") << hovered;
+            ASSERT_FALSE(display.Named("SetColor").empty()) << hovered;
+            EXPECT_TRUE(ValuesNear(display.Named("SetColor")[0].m_values, hovered ? std::vector<float>{ 0, 1, 0, 1 } : std::vector<float>{ 1, 0, 0, 1 }))
+                << hovered;
+        }
+    }
+
     TEST(ManipulatorShapeViews, ABillboardFacesTheCameraAndACylinderRunsFromTheHandle)
     {
         RecordingDebugDisplay display;

@@ -518,6 +518,39 @@ namespace PerforceComponentTests
         }
     }
 
+    TEST_F(PerforceComponentTest, ABulkCheckOutSucceedsOnlyWhenTheServerOpenedFiles)
+    {
+        ConnectedServer();
+        ASSERT_EQ(SwitchOn(true, SourceControlState::Active), SourceControlState::Active);
+        const std::string tracked = Path("old.txt"), fresh = Path("new.txt");
+        const std::string refused = "Your session has expired, please login again.\n";
+        struct Case
+        {
+            const char* name;
+            std::string addOut, addErr, editOut, editErr;
+            bool success;
+        };
+        const Case cases[] = {
+            { "edited", "", fresh + " - no such file(s).\n", "... depotFile //depot/old.txt\n... action edit\n", "", true },
+            { "added", "... depotFile //depot/new.txt\n... action add\n", "", "", fresh + " - file(s) not on client.\n", true },
+            { "refused", "", refused, "", refused, false },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            m_client.Answer("fstat", "... clientFile " + tracked + "\n... headRev 1\n... haveRev 1\n... headType text\n\n",
+                fresh + " - no such file(s).\n");
+            m_client.Answer("add_-c", c.addOut, c.addErr);
+            m_client.Answer("edit_-c", c.editOut, c.editErr);
+            std::optional<bool> success;
+            SourceControlCommandBus::Broadcast(&SourceControlCommands::RequestEditBulk,
+                VQStd::unordered_set<VQStd::string>{ tracked.c_str(), fresh.c_str() }, false,
+                [&](bool succeeded, VQStd::vector<SourceControlFileInfo>) { success = succeeded; });
+            ASSERT_TRUE(TickUntil([&]() { return success.has_value(); }));
+            EXPECT_EQ(*success, c.success);
+        }
+    }
+
     TEST_F(PerforceComponentTest, DeleteRevertAndLatestFollowTheServerState)
     {
         ConnectedServer();
@@ -607,6 +640,35 @@ namespace PerforceComponentTests
         EXPECT_FALSE(refused.first);
         EXPECT_TRUE(CallsOf("edit").empty());
         EXPECT_TRUE(CallsOf("move").empty());
+    }
+
+    TEST_F(PerforceComponentTest, ABulkRenameSucceedsOnlyWhenTheServerMovedFiles)
+    {
+        ConnectedServer();
+        ASSERT_EQ(SwitchOn(true, SourceControlState::Active), SourceControlState::Active);
+        const std::string source = Path("from/..."), target = Path("to/...");
+        const std::string refused = "Your session has expired, please login again.\n";
+        struct Case
+        {
+            const char* name;
+            std::string moveOut, moveErr;
+            bool success;
+        };
+        const Case cases[] = {
+            { "moved", "... action move/add\n", "", true },
+            { "refused", "", refused, false },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            m_client.Answer("edit_-c", "... action edit\n");
+            m_client.Answer("move_-c", c.moveOut, c.moveErr);
+            std::optional<bool> success;
+            SourceControlCommandBus::Broadcast(&SourceControlCommands::RequestRenameBulk, source.c_str(), target.c_str(),
+                [&](bool succeeded, VQStd::vector<SourceControlFileInfo>) { success = succeeded; });
+            ASSERT_TRUE(TickUntil([&]() { return success.has_value(); }));
+            EXPECT_EQ(*success, c.success);
+        }
     }
 
     TEST_F(PerforceComponentTest, OurChangelistIsCreatedWhenMissing)

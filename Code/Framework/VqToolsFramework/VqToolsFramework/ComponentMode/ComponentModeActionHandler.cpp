@@ -166,8 +166,15 @@ namespace VqToolsFramework
         {
             return;
         }
-        m_actionManagerInterface->SetActiveActionContextMode(MainWindowContextIdentifier, modeIdentifier);
-        m_actionManagerInterface->TriggerActionUpdater(ComponentModeChangedUpdaterIdentifier);
+        // The pointer kept from the registration pass says only that the pass ran: the action
+        // manager's system component may have made its managers again since, freeing that one.
+        ActionManagerInterface* actionManager = VQ::Interface<ActionManagerInterface>::Get();
+        if (!actionManager)
+        {
+            return;
+        }
+        actionManager->SetActiveActionContextMode(MainWindowContextIdentifier, modeIdentifier);
+        actionManager->TriggerActionUpdater(ComponentModeChangedUpdaterIdentifier);
     }
 
     void ComponentModeActionHandler::ChangeToRunningComponentMode()

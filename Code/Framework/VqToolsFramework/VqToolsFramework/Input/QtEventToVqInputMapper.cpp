@@ -215,8 +215,7 @@ namespace VqToolsFramework
             const QPoint local = m_sourceWidget->mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPos());
             if (!m_sourceWidget->rect().contains(local))
             {
-                QGuiApplication::restoreOverrideCursor();
-                m_overrideCursorSet = false;
+                PopOverrideCursor();
             }
         }
         else if (type == QEvent::ApplicationStateChange)
@@ -515,14 +514,14 @@ namespace VqToolsFramework
             {
                 QGuiApplication::setOverrideCursor(Qt::BlankCursor);
                 m_blankCursorPushed = true;
+                m_overrideAboveBlank = false;
             }
             m_mouseDevice->SetSystemCursorState(VqFramework::SystemCursorState::ConstrainedAndHidden);
             return;
         }
         if (m_blankCursorPushed)
         {
-            QGuiApplication::restoreOverrideCursor();
-            m_blankCursorPushed = false;
+            PopBlankCursor();
         }
         // Free and wrapping cursors alike stay visible: the wraps place the cursor on every move.
         m_mouseDevice->SetSystemCursorState(VqFramework::SystemCursorState::UnconstrainedAndVisible);
@@ -540,15 +539,42 @@ namespace VqToolsFramework
             cursorStyleOverride == ViewportInteraction::CursorStyleOverride::Forbidden ? Qt::ForbiddenCursor : Qt::ArrowCursor;
         QGuiApplication::setOverrideCursor(shape);
         m_overrideCursorSet = true;
+        m_overrideShape = shape;
+        m_overrideAboveBlank = m_blankCursorPushed;
     }
 
     void QtEventToVqInputMapper::ClearOverrideCursor()
     {
         if (m_overrideCursorSet)
         {
-            QGuiApplication::restoreOverrideCursor();
-            m_overrideCursorSet = false;
+            PopOverrideCursor();
         }
+    }
+
+    // Qt pops only the top of its override stack: taking off the lower of the two cursors
+    // this mapper pushed means taking both and putting the upper one back.
+    void QtEventToVqInputMapper::PopBlankCursor()
+    {
+        QGuiApplication::restoreOverrideCursor();
+        if (m_overrideCursorSet && m_overrideAboveBlank)
+        {
+            QGuiApplication::restoreOverrideCursor();
+            QGuiApplication::setOverrideCursor(m_overrideShape);
+        }
+        m_blankCursorPushed = false;
+        m_overrideAboveBlank = false;
+    }
+
+    void QtEventToVqInputMapper::PopOverrideCursor()
+    {
+        QGuiApplication::restoreOverrideCursor();
+        if (m_blankCursorPushed && !m_overrideAboveBlank)
+        {
+            QGuiApplication::restoreOverrideCursor();
+            QGuiApplication::setOverrideCursor(Qt::BlankCursor);
+        }
+        m_overrideCursorSet = false;
+        m_overrideAboveBlank = false;
     }
 
     VQ::Vector2 QtEventToVqInputMapper::WidgetPositionToNormalizedPosition(const QPoint& position)

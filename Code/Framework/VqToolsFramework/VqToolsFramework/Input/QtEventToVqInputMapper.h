@@ -120,6 +120,10 @@ namespace VqToolsFramework
         VqFramework::InputChannel* FindChannel(const VqFramework::InputChannelId& id) const;
         VqFramework::InputChannel* FindKeyChannel(int qtKey) const;
         void ReleaseKey(VqFramework::InputChannel* channel, QEvent* event);
+        //! Take one of this mapper's two override cursors off the application's stack; the other,
+        //! when it lay above, goes back on top so that it stays the one shown.
+        void PopBlankCursor();
+        void PopOverrideCursor();
 
         VQStd::unordered_map<int, VqFramework::InputChannelId> m_keyMappings;
         VQStd::unordered_map<int, VqFramework::InputChannelId> m_mouseButtonMappings;
@@ -134,6 +138,9 @@ namespace VqToolsFramework
         bool m_overrideCursorSet = false;
         //! Whether the blank cursor of the captured mode is on the application's override stack.
         bool m_blankCursorPushed = false;
+        //! The shape of the override cursor, and whether it was pushed after the blank one.
+        Qt::CursorShape m_overrideShape = Qt::ArrowCursor;
+        bool m_overrideAboveBlank = false;
         std::unique_ptr<EditorQtMouseDevice> m_mouseDevice;
         std::unique_ptr<EditorQtKeyboardDevice> m_keyboardDevice;
     };

@@ -202,7 +202,10 @@ namespace VqToolsFramework
         {
             debugDisplay.DepthTestOn();
         }
-        debugDisplay.SetColor(m_decideColorFn(mouseInteraction, manipulatorState.m_mouseOver, m_color));
+        // A sphere built without a colour function (the view is public and default-constructible)
+        // takes the view colour as every other view does, instead of calling an empty function.
+        debugDisplay.SetColor(m_decideColorFn ? m_decideColorFn(mouseInteraction, manipulatorState.m_mouseOver, m_color)
+                                              : ViewColor(manipulatorState.m_mouseOver, m_mouseOverColor, m_color));
         debugDisplay.DrawBall(bound.m_center, bound.m_radius, false);
         if (m_depthTest)
         {

@@ -338,12 +338,17 @@ namespace VqToolsFramework
         {
             return false;
         }
+        // Files the server already tracks refuse the add and new ones refuse the edit, so each
+        // command alone may fail; the check-out failed when neither opened a file.
+        bool added = false;
         if (allowAdd)
         {
             command.ExecuteAdd(changelist, filePaths);
+            added = CommandSucceeded();
         }
         command.ExecuteEdit(changelist, filePaths);
-        return true;
+        const bool edited = CommandSucceeded();
+        return added || edited;
     }
 
     bool PerforceComponent::ExecuteDelete(const char* filePath)
@@ -507,9 +512,10 @@ namespace VqToolsFramework
         {
             return false;
         }
+        // The edit may find files already open; the move says whether anything moved.
         Command().ExecuteEdit(changelist, VQStd::string(sourcePath));
         Command().ExecuteMove(changelist, sourcePath, destPath);
-        return true;
+        return CommandSucceeded();
     }
 
     bool PerforceComponent::ClaimChangedFile(const char* filePath, VQ::s32 changelist)
