@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -35,10 +36,13 @@ namespace RpiTest
         // Started and joined in turn, so the first thread registers first.
         VQStd::thread([&] { for (int i = 0; i < 3; ++i) context.AddVisibleObject(&Objects[i], float(i)); }).join();
         VQStd::thread([&] { for (int i = 3; i < 5; ++i) context.AddVisibleObject(&Objects[i], float(i)); }).join();
-        // Threads that have exited lose their records; this one stays.
+        // What threads found before they ended is still visible: their records come first, in the order they ended.
         context.AddVisibleObject(&Objects[5], 5.0f);
         context.FinalizeLists();
-        EXPECT_EQ(Records(context), (std::vector<std::pair<const void*, float>>{ { &Objects[5], 5.0f } }));
+        EXPECT_EQ(Records(context),
+            (std::vector<std::pair<const void*, float>>{
+                { &Objects[0], 0.0f }, { &Objects[1], 1.0f }, { &Objects[2], 2.0f }, { &Objects[3], 3.0f }, { &Objects[4], 4.0f },
+                { &Objects[5], 5.0f } }));
 
         // Two living threads adding 3 and 2 records.
         std::vector<std::pair<const void*, float>> expected;
@@ -72,6 +76,29 @@ namespace RpiTest
 
         context.FinalizeLists();
         EXPECT_TRUE(context.GetList().empty()) << "the first finalisation emptied the threads' lists";
+    }
+
+    TEST(VisibleObjectContextTest, RecordsOfAnEndedThreadAppearInOneFinalisationAndShutdownDropsThem)
+    {
+        VisibleObjectContext context;
+        VQStd::thread([&] { context.AddVisibleObject(&Objects[0], 1.0f); }).join();
+        context.FinalizeLists();
+        EXPECT_EQ(Records(context), (std::vector<std::pair<const void*, float>>{ { &Objects[0], 1.0f } }));
+        context.FinalizeLists();
+        EXPECT_TRUE(context.GetList().empty()) << "an ended thread's records are handed over once";
+
+        VQStd::thread([&] { context.AddVisibleObject(&Objects[1], 2.0f); }).join();
+        context.Shutdown();
+        context.FinalizeLists();
+        EXPECT_TRUE(context.GetList().empty()) << "Shutdown forgets what ended threads found";
+
+        // A thread that ends while the context is destroyed: the destruction waits for the thread-end call.
+        auto doomed = std::make_unique<VisibleObjectContext>();
+        std::atomic<bool> added{ false };
+        VQStd::thread ending([&] { doomed->AddVisibleObject(&Objects[2], 3.0f); added = true; });
+        while (!added) std::this_thread::yield();
+        doomed.reset();
+        ending.join();
     }
 
     TEST(VisibleObjectContextTest, NullUserDataIsReportedAndAThreadRegistersAgainAfterShutdown)

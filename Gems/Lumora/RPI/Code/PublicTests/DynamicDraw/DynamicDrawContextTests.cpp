@@ -72,6 +72,25 @@ namespace
         EXPECT_FALSE(noTag.IsReady());
     }
 
+    TEST_F(DynamicDrawContextTest, AReadyContextWhoseNewOutputGivesNoPipelineStateIsNoLongerReady)
+    {
+        const auto context = Ready();
+        SceneDescriptor emptyDescriptor;
+        emptyDescriptor.m_nameId = VQ::Name("Empty");
+        const ScenePtr empty = Scene::CreateScene(emptyDescriptor);
+        // No pass of that scene draws the context's list, so there is no pipeline state to draw with.
+        context->SetOutputScope(empty.get());
+        EXPECT_EQ(CountWarnings("RPI: Failed to initialize PipelineState for DynamicDrawContext"), 1);
+        EXPECT_FALSE(context->IsReady());
+        EXPECT_EQ(context->GetCurrentPipelineState(), nullptr);
+
+        // Back on a scene that draws it, the context is made ready by EndInit as at first.
+        context->SetOutputScope(m_scene.get());
+        context->EndInit();
+        EXPECT_TRUE(context->IsReady());
+        EXPECT_NE(context->GetCurrentPipelineState(), nullptr);
+    }
+
     TEST_F(DynamicDrawContextTest, ATagGivenBeforeTheShaderIsKeptOneGivenAfterReplacesTheShaders)
     {
         const VQ::RHI::DrawListTag overlay = m_rhi->System().GetDrawListTagRegistry()->AcquireTag(VQ::Name("overlay"));

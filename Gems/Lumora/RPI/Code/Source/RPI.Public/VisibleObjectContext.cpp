@@ -16,11 +16,18 @@ namespace VQ::RPI
         m_visibleObjectListContext.GetThreadStorage().push_back(VisibleObjectProperties{ userData, depth });
     }
 
+    void VisibleObjectContext::KeepRecordsOfEndingThread(VisibleObjectList& list)
+    {
+        std::lock_guard<std::mutex> lock(m_endedThreadsMutex);
+        m_endedThreadsRecords.insert(m_endedThreadsRecords.end(), list.begin(), list.end());
+    }
+
     void VisibleObjectContext::FinalizeLists()
     {
         VQ_PROFILE_SCOPE(RPI, "VisibleObjectContext: FinalizeLists");
         m_finalizedList.clear();
-        size_t total = 0;
+        std::lock_guard<std::mutex> lock(m_endedThreadsMutex);
+        size_t total = m_endedThreadsRecords.size();
         m_visibleObjectListContext.ForEachStorage([&total](const VisibleObjectList& list) { total += list.size(); });
         // One allocation at most per frame: exactly what this frame found.
         if (m_finalizedList.capacity() < total)
@@ -29,6 +36,8 @@ namespace VQ::RPI
             sized.reserve(total);
             m_finalizedList.swap(sized);
         }
+        m_finalizedList.insert(m_finalizedList.end(), m_endedThreadsRecords.begin(), m_endedThreadsRecords.end());
+        m_endedThreadsRecords.clear();
         m_visibleObjectListContext.ForEachStorage(
             [this](VisibleObjectList& list)
             {
@@ -41,5 +50,7 @@ namespace VQ::RPI
     {
         m_visibleObjectListContext.ClearStorage();
         m_finalizedList.clear();
+        std::lock_guard<std::mutex> lock(m_endedThreadsMutex);
+        m_endedThreadsRecords.clear();
     }
 } // namespace VQ::RPI

@@ -180,6 +180,37 @@ namespace RpiTest
         EXPECT_EQ(floats[3], 1.0f);
     }
 
+    TEST_F(ModelLodAssetTest, ACloneKeepsTheIndicesOfMeshesWithIndexBuffersOfTheirOwn)
+    {
+        // Each mesh has an index buffer of its own (as models built mesh by mesh do), of different lengths.
+        const Asset<BufferAsset> positions = Buffer({ 0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0 }, 3);
+        const Asset<BufferAsset> firstIndices = Buffer({ 0, 1, 2 }, 1);
+        const Asset<BufferAsset> secondIndices = Buffer({ 3, 2, 1, 1, 0, 3 }, 1);
+        ModelLodAssetCreator creator;
+        creator.Begin(AssetId(m_guid, 1));
+        creator.SetLodIndexBuffer(firstIndices);
+        creator.AddLodStreamBuffer(positions);
+        AddTriangleMesh(creator, firstIndices, positions, "first");
+        AddTriangleMesh(creator, secondIndices, positions, "second");
+        Asset<ModelLodAsset> lod;
+        ASSERT_TRUE(creator.End(lod));
+
+        AssetId next(VQ::Uuid::CreateName("lod clone"), 10);
+        Asset<ModelLodAsset> clone;
+        ASSERT_TRUE(ModelLodAssetCreator::Clone(lod, clone, next));
+        ASSERT_EQ(clone->GetMeshes().size(), 2u);
+        for (std::size_t mesh = 0; mesh < 2; ++mesh)
+        {
+            const auto& source = lod->GetMeshes()[mesh];
+            const auto& copy = clone->GetMeshes()[mesh];
+            const auto expected = source.GetBufferTyped<float>(source.GetIndexBufferAssetView());
+            const auto actual = copy.GetBufferTyped<float>(copy.GetIndexBufferAssetView());
+            EXPECT_EQ(std::vector<float>(actual.begin(), actual.end()), std::vector<float>(expected.begin(), expected.end())) << mesh;
+            EXPECT_NE(copy.GetIndexBufferAssetView().GetBufferAsset().GetId(), source.GetIndexBufferAssetView().GetBufferAsset().GetId()) << mesh;
+        }
+        EXPECT_EQ(clone->GetIndexBufferAsset().GetId(), clone->GetMeshes()[0].GetIndexBufferAssetView().GetBufferAsset().GetId());
+    }
+
     TEST_F(ModelLodAssetTest, UpdatesRecordElementCountsAndTypedViewsStayInsideTheirBuffer)
     {
         const Asset<BufferAsset> positions = Buffer({ 0, 0, 0, 1, 0, 0, 0, 1, 0 }, 3);

@@ -2,8 +2,8 @@
 // One instance of T per thread and per context object: created (value-
 // initialised, then given to the init function) on the thread's first
 // GetThreadStorage, reachable without a lock after that, enumerable from any thread
-// and destroyed when the thread ends (VQStd::ThreadEventBus) or the context
-// is destroyed.
+// and destroyed when the thread ends (VQStd::ThreadEventBus; the stop function,
+// when one is given, sees it first) or the context is destroyed.
 //
 // Each thread remembers, per T, the id of the context it used last and the
 // storage that context gave it; ids are unique in the process (never reused),
@@ -40,10 +40,14 @@ namespace VQ::RHI
     {
     public:
         using InitFunction = std::function<void(T&)>;
+        //! Given the storage of a thread that ends, on that thread, before the storage is destroyed; called with no
+        //! lock of the context held, so it may take locks of its owner's.
+        using StopFunction = std::function<void(T&)>;
 
-        explicit ThreadLocalContext(InitFunction initFunction = [](T&) {})
+        explicit ThreadLocalContext(InitFunction initFunction = [](T&) {}, StopFunction stopFunction = {})
             : m_contextId(Internal::NextThreadLocalContextId())
             , m_initFunction(std::move(initFunction))
+            , m_stopFunction(std::move(stopFunction))
         {
             VQStd::ThreadEventBus::Handler::BusConnect();
         }
@@ -145,6 +149,10 @@ namespace VQ::RHI
                 s_lastContextId = 0;
                 s_lastStorage = nullptr;
             }
+            if (dropped && m_stopFunction)
+            {
+                m_stopFunction(*dropped);
+            }
         }
 
         void Remember(T* storage)
@@ -158,6 +166,7 @@ namespace VQ::RHI
 
         uint64_t m_contextId;
         InitFunction m_initFunction;
+        StopFunction m_stopFunction;
         mutable VQStd::shared_spin_mutex m_mutex;
         VQStd::vector<VQStd::thread_id> m_threadIds;
         VQStd::vector<std::unique_ptr<T>> m_storages;

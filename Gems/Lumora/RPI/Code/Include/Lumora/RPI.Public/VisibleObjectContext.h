@@ -2,14 +2,17 @@
 // The objects a view's culling found visible this frame, each with its depth.
 // Culling threads add records concurrently, each to a list of its own with no
 // lock on the common path; once per frame, after culling, FinalizeLists merges
-// the lists into one that feature processors read. Records are ordered by
-// thread (first-registered first) and, within a thread, by insertion; nothing
-// is sorted here. FinalizeLists, GetList and Shutdown run while no thread adds.
+// the lists into one that feature processors read. Records of threads that
+// ended since the last FinalizeLists come first (in the order the threads
+// ended), then those of living threads by thread (first-registered first);
+// within a thread records keep their insertion order, nothing is sorted here.
+// FinalizeLists, GetList and Shutdown run while no thread adds.
 
 #include <Lumora/RHI/ThreadLocalContext.h>
 
 #include <VqCore/std/containers.h>
 
+#include <mutex>
 #include <span>
 
 namespace VQ::RPI
@@ -37,7 +40,14 @@ namespace VQ::RPI
         void Shutdown();
 
     private:
-        VQ::RHI::ThreadLocalContext<VisibleObjectList> m_visibleObjectListContext;
+        void KeepRecordsOfEndingThread(VisibleObjectList& list);
+
+        // Declared before the thread lists, so that they outlive every thread-end call those lists make.
+        std::mutex m_endedThreadsMutex;
+        //! What threads that ended found before this frame's FinalizeLists: the objects are visible all the same.
+        VisibleObjectList m_endedThreadsRecords;
+        VQ::RHI::ThreadLocalContext<VisibleObjectList> m_visibleObjectListContext{ [](VisibleObjectList&) {},
+            [this](VisibleObjectList& list) { KeepRecordsOfEndingThread(list); } };
         VisibleObjectList m_finalizedList;
     };
 } // namespace VQ::RPI

@@ -208,6 +208,10 @@ namespace VQ::RPI
 
     void DynamicDrawContext::EndInit()
     {
+        // A context made ready before is ready again only if this run succeeds: a new output that gives no pipeline
+        // state must refuse draws, not record them with none.
+        m_initialized = false;
+        m_rhiPipelineState = nullptr;
         VQ_Warning("RPI", m_pipelineState, "Failed to initialize shader for DynamicDrawContext");
         VQ_Warning("RPI", !m_drawListTag.IsNull(), "DynamicDrawContext doesn't have a valid DrawListTag");
         if (!m_pipelineState || m_drawListTag.IsNull())

@@ -219,8 +219,24 @@ namespace VQ::RPI
         creator.SetLodIndexBuffer(indexBuffer);
 
         VQStd::unordered_map<Data::AssetId, Data::Asset<BufferAsset>> clonedBuffers;
+        // A mesh may index into a buffer of its own rather than the first mesh's: its view describes that buffer,
+        // and laid over another one it would read other meshes' indices or past the end.
+        VQStd::unordered_map<Data::AssetId, Data::Asset<BufferAsset>> clonedIndexBuffers;
+        clonedIndexBuffers.emplace(meshes.front().GetIndexBufferAssetView().GetBufferAsset().GetId(), indexBuffer);
         for (const ModelLodAsset::Mesh& mesh : meshes)
         {
+            const Data::Asset<BufferAsset>& sourceIndices = mesh.GetIndexBufferAssetView().GetBufferAsset();
+            auto meshIndices = clonedIndexBuffers.find(sourceIndices.GetId());
+            if (meshIndices == clonedIndexBuffers.end())
+            {
+                Data::Asset<BufferAsset> clone;
+                if (!BufferAssetCreator::Clone(sourceIndices, clone, assetId))
+                {
+                    VQ_Error("ModelLodAssetCreator", false, "Cannot clone buffer asset for '%s'.", sourceIndices.GetId().ToString().c_str());
+                    return false;
+                }
+                meshIndices = clonedIndexBuffers.emplace(sourceIndices.GetId(), clone).first;
+            }
             for (const ModelLodAsset::Mesh::StreamBufferInfo& info : mesh.GetStreamBufferInfoList())
             {
                 const Data::Asset<BufferAsset>& buffer = info.m_bufferAssetView.GetBufferAsset();
@@ -242,7 +258,7 @@ namespace VQ::RPI
             creator.SetMeshName(mesh.GetName());
             creator.SetMeshAabb(mesh.GetAabb());
             creator.SetMeshMaterialSlot(mesh.GetMaterialSlotId());
-            creator.SetMeshIndexBuffer(BufferAssetView(indexBuffer, mesh.GetIndexBufferAssetView().GetBufferViewDescriptor()));
+            creator.SetMeshIndexBuffer(BufferAssetView(meshIndices->second, mesh.GetIndexBufferAssetView().GetBufferViewDescriptor()));
             for (const ModelLodAsset::Mesh::StreamBufferInfo& info : mesh.GetStreamBufferInfoList())
             {
                 const auto found = clonedBuffers.find(info.m_bufferAssetView.GetBufferAsset().GetId());

@@ -26,7 +26,8 @@ namespace VQ::RPI
 
         bool End(Data::Asset<ModelLodAsset>& result);
 
-        //! Copies the loaded source under the next sub ids of assetId: the LOD, its index buffer, then each distinct stream buffer.
+        //! Copies the loaded source under the next sub ids of assetId: the LOD, its index buffer, then per mesh the index buffer of
+        //! its own (when it has one) and each stream buffer not cloned before.
         static bool Clone(const Data::Asset<ModelLodAsset>& source, Data::Asset<ModelLodAsset>& result, Data::AssetId& assetId);
 
     private:
