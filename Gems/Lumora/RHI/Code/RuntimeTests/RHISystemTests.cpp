@@ -322,6 +322,32 @@ namespace
         system.Shutdown();
     }
 
+    TEST_F(RHISystemTest, TheFrameGraphBackEndIsShutDownOnceForEachStart)
+    {
+        m_factory.m_adapters = { { "A" } };
+        const std::vector<int> initsPerRound[] = { { 1 }, { 2 }, { 1, 1 } };
+        for (const std::vector<int>& rounds : initsPerRound)
+        {
+            m_factory.Log().Clear();
+            RHISystem system;
+            for (int inits : rounds)
+            {
+                ASSERT_EQ(system.InitDevices(1), ResultCode::Success);
+                for (int i = 0; i < inits; ++i)
+                {
+                    system.Init(nullptr);
+                }
+                system.FrameUpdate({});
+                system.Shutdown();
+            }
+            for (const std::string part : { "Compiler", "Executer" })
+            {
+                EXPECT_EQ(m_factory.Log().Count(part + ".ShutdownInternal"), m_factory.Log().Count(part + ".InitInternal"))
+                    << part << ", " << rounds.size() << " rounds";
+            }
+        }
+    }
+
     TEST_F(RHISystemTest, AReferencedDeviceAtShutdownIsReportedAndReleased)
     {
         m_factory.m_adapters = { { "A" } };
