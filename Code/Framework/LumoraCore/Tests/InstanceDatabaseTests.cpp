@@ -76,6 +76,50 @@ namespace
         InstanceId m_id = InstanceId::CreateName("widget");
     };
 
+    class Gadget : public InstanceData
+    {
+    public:
+        VQ_TYPE_INFO(Gadget, "{0C3B8E52-7D41-4F96-A2B5-93E17C6D4A08}")
+    };
+
+    TEST(InstanceDatabaseHandler, AnInstanceThatLostTheRaceForItsIdIsDestroyedByTheDeleteFunction)
+    {
+        // The create function asks for the same id again: the inner request lists its instance first, and the
+        // outer one, made second, is dropped. The two could equally come from two threads.
+        const InstanceId id = InstanceId::CreateName("gadget");
+        AssetData ready{ AssetId(VQ::Uuid::CreateName("gadget asset"), 0), AssetStatus::Ready };
+        const Asset<AssetData> asset{ &ready, AssetLoadBehavior::Default };
+        int created = 0;
+        int deleted = 0;
+        Instance<Gadget> inner;
+        InstanceHandler<Gadget> handler;
+        handler.m_createFunction = [&](AssetData*)
+        {
+            if (++created == 1)
+            {
+                inner = InstanceDatabase<Gadget>::Instance().FindOrCreate(id, asset);
+            }
+            return Instance<Gadget>(new Gadget());
+        };
+        handler.m_deleteFunction = [&deleted](Gadget* gadget)
+        {
+            ++deleted;
+            delete gadget;
+        };
+        InstanceDatabase<Gadget>::Create(VQ::VqTypeInfo<Gadget>::Uuid(), handler);
+        {
+            Instance<Gadget> outer = InstanceDatabase<Gadget>::Instance().FindOrCreate(id, asset);
+            EXPECT_EQ(created, 2);
+            ASSERT_TRUE(outer);
+            EXPECT_EQ(outer, inner) << "one id, one instance";
+            EXPECT_EQ(deleted, 1) << "the dropped instance did not go through the delete function";
+            inner = nullptr;
+        }
+        EXPECT_EQ(deleted, 2);
+        EXPECT_EQ(InstanceDatabase<Gadget>::Instance().GetInstanceCount(), 0u);
+        InstanceDatabase<Gadget>::Destroy();
+    }
+
     TEST_F(InstanceDatabaseTest, OneIdSharesOneInstanceUntilItsLastReferenceGoes)
     {
         EXPECT_EQ(InstanceDatabase<Widget>::GetName(), "InstanceDatabase<Widget>");

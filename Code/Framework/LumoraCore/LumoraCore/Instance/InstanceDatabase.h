@@ -250,11 +250,21 @@ namespace VQ::Data
             {
                 return nullptr;
             }
-            std::lock_guard<std::recursive_mutex> lock(m_databaseMutex);
+            std::unique_lock<std::recursive_mutex> lock(m_databaseMutex);
             auto found = m_database.find(id);
             if (found != m_database.end())
             {
-                return Data::Instance<T>(found->second); // the other thread's instance wins; ours goes with `created`
+                // Another request for the id (another thread, or the create function asking again) listed its
+                // instance first and wins. Ours was made by the handler and goes back through it: it is kept as an
+                // orphan of this database, so that its release here destroys it with the delete function.
+                Data::Instance<T> winner(found->second);
+                created->m_id = id;
+                created->m_parentDatabase = this;
+                created->m_isOrphaned = true;
+                m_orphans.insert(created.get());
+                lock.unlock();
+                created = nullptr;
+                return winner;
             }
             created->m_id = id;
             created->m_parentDatabase = this;

@@ -499,6 +499,37 @@ namespace
         EXPECT_EQ(clone->GetDrawItem(size_t(0))->GetDeviceDrawItem(0)->m_drawInstanceArgs.m_instanceCount, 1u);
     }
 
+    TEST_F(MultiDeviceDrawPacketTest, AnIndexPastTheItemsIsReportedAndReadsNothing)
+    {
+        DrawPacketBuilder builder(0b11);
+        builder.Begin(nullptr);
+        for (uint8_t tag : { 3, 6 })
+        {
+            DrawPacketBuilder::DrawRequest request;
+            request.m_listTag = DrawListTag(tag);
+            builder.AddDrawItem(request);
+        }
+        VQStd::intrusive_ptr<DrawPacket> packet = builder.End();
+        ASSERT_TRUE(packet);
+        const DeviceDrawPacket* devicePacket = packet->GetDeviceDrawPacket(1);
+        ASSERT_NE(devicePacket, nullptr);
+        for (size_t index : { size_t(2), size_t(200) })
+        {
+            RecordingTrace trace;
+            const DrawItemProperties properties = packet->GetDrawItemProperties(index);
+            EXPECT_EQ(properties.m_item, nullptr) << index;
+            EXPECT_EQ(properties.m_drawFilterMask, 0u) << index;
+            EXPECT_TRUE(packet->GetDrawListTag(index).IsNull()) << index;
+            EXPECT_EQ(packet->GetDrawFilterMask(index), 0u) << index;
+            const DeviceDrawItemProperties deviceProperties = devicePacket->GetDrawItemProperties(index);
+            EXPECT_EQ(deviceProperties.m_item, nullptr) << index;
+            EXPECT_EQ(deviceProperties.m_drawFilterMask, 0u) << index;
+            EXPECT_TRUE(devicePacket->GetDrawListTag(index).IsNull()) << index;
+            EXPECT_EQ(devicePacket->GetDrawFilterMask(index), 0u) << index;
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>(6, "Out of bounds array access!")) << index;
+        }
+    }
+
     TEST_F(MultiDeviceDrawPacketTest, ReportsMissingDevicesMasksAndTags)
     {
         RecordingTrace trace;

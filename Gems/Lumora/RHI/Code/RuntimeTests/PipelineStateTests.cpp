@@ -272,6 +272,29 @@ namespace
         }
     }
 
+    TEST_F(PipelineStateTest, ADeviceStateRefusesASecondInitWithValidationOnOrOff)
+    {
+        for (bool validation : { true, false })
+        {
+            SCOPED_TRACE(validation ? "validation on" : "validation off");
+            ValidationScope scope(validation);
+            m_rhi.Log().Clear();
+            Ptr<DevicePipelineState> state = Factory::Get().CreatePipelineState();
+            ASSERT_EQ(state->Init(m_rhi.Device(0), PipelineStateDescriptorForDispatch()), ResultCode::Success);
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(state->Init(m_rhi.Device(1), ValidDraw()), ResultCode::InvalidOperation);
+            EXPECT_EQ(state->Init(m_rhi.Device(0), PipelineStateDescriptorForRayTracing()), ResultCode::InvalidOperation);
+            EXPECT_EQ(trace.Errors().size(), 2u);
+            EXPECT_EQ(m_rhi.Log().Count("DevicePipelineState0.InitDispatch"), 1);
+            EXPECT_EQ(m_rhi.Log().Count("DevicePipelineState1.InitDraw") + m_rhi.Log().Count("DevicePipelineState0.InitRayTracing"), 0)
+                << "the back end compiled again over the live state";
+            EXPECT_EQ(state->GetType(), PipelineStateType::Dispatch);
+            EXPECT_EQ(&state->GetDevice(), &m_rhi.Device(0));
+            state = nullptr;
+            EXPECT_EQ(m_rhi.Log().Count("DevicePipelineState.ShutdownInternal"), 1);
+        }
+    }
+
     TEST_F(PipelineStateTest, LibrariesMergeDeviceByDeviceAndSaveEveryDevice)
     {
         Ptr<PipelineLibrary> target = new PipelineLibrary();

@@ -293,6 +293,61 @@ namespace
         EXPECT_EQ(RHIMemoryStatisticsInterface::Get(), nullptr);
     }
 
+    TEST_F(RHISystemTest, ASecondInitKeepsTheTagsAndPipelineLibrariesGivenOut)
+    {
+        m_factory.m_adapters = { { "A" } };
+        RHISystem system;
+        ASSERT_EQ(system.InitDevices(1), ResultCode::Success);
+        system.Init(nullptr);
+        DrawListTagRegistry* tags = system.GetDrawListTagRegistry();
+        const DrawListTag forward = tags->AcquireTag(VQ::Name("forward"));
+        PipelineStateCache* cache = system.GetPipelineStateCache();
+        const PipelineLibraryHandle library = cache->CreateLibrary({}, {});
+
+        system.Init(nullptr);
+        EXPECT_EQ(system.GetDrawListTagRegistry(), tags) << "a registry pointer handed out before must stay valid";
+        EXPECT_EQ(system.GetDrawListTagRegistry()->GetName(forward), VQ::Name("forward"));
+        EXPECT_EQ(system.GetDrawListTagRegistry()->AcquireTag(VQ::Name("shadow")), DrawListTag(1)) << "the live tag kept its entry";
+        EXPECT_EQ(system.GetPipelineStateCache(), cache);
+        system.GetPipelineStateCache()->ReleaseLibrary(library);
+        EXPECT_FALSE(m_trace.HasAssert("Releasing a library that is no longer valid.")) << "the library handed out before lives on";
+        system.FrameUpdate({});
+        system.Shutdown();
+
+        // After the stop a start builds the services afresh.
+        ASSERT_EQ(system.InitDevices(1), ResultCode::Success);
+        system.Init(nullptr);
+        ASSERT_NE(system.GetPipelineStateCache(), nullptr);
+        system.FrameUpdate({});
+        system.Shutdown();
+    }
+
+    TEST_F(RHISystemTest, TheFrameGraphBackEndIsShutDownOnceForEachStart)
+    {
+        m_factory.m_adapters = { { "A" } };
+        const std::vector<int> initsPerRound[] = { { 1 }, { 2 }, { 1, 1 } };
+        for (const std::vector<int>& rounds : initsPerRound)
+        {
+            m_factory.Log().Clear();
+            RHISystem system;
+            for (int inits : rounds)
+            {
+                ASSERT_EQ(system.InitDevices(1), ResultCode::Success);
+                for (int i = 0; i < inits; ++i)
+                {
+                    system.Init(nullptr);
+                }
+                system.FrameUpdate({});
+                system.Shutdown();
+            }
+            for (const std::string part : { "Compiler", "Executer" })
+            {
+                EXPECT_EQ(m_factory.Log().Count(part + ".ShutdownInternal"), m_factory.Log().Count(part + ".InitInternal"))
+                    << part << ", " << rounds.size() << " rounds";
+            }
+        }
+    }
+
     TEST_F(RHISystemTest, AReferencedDeviceAtShutdownIsReportedAndReleased)
     {
         m_factory.m_adapters = { { "A" } };

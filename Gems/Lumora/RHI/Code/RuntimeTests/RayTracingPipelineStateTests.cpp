@@ -74,6 +74,54 @@ namespace
         EXPECT_EQ(failing->GetDeviceMask(), 0u);
     }
 
+    TEST(DeviceRayTracingPipelineState, EachBackEndStateIsMadeOnceAndReleasedOnce)
+    {
+        TestRhiEnvironment rhi(1);
+        DeviceRayTracingPipelineStateDescriptor descriptor;
+        struct Case
+        {
+            const char* m_name;
+            std::vector<const char*> m_calls; //!< "init", "shutdown"; "fail" is an init whose back end fails
+            std::vector<ResultCode> m_results;
+            int m_inits;
+            int m_shutdowns;
+        };
+        const Case cases[] = {
+            { "stop without start", { "shutdown" }, {}, 0, 0 },
+            { "stop twice", { "init", "shutdown", "shutdown" }, { ResultCode::Success }, 1, 1 },
+            { "start twice", { "init", "init", "shutdown" }, { ResultCode::Success, ResultCode::InvalidOperation }, 1, 1 },
+            { "stop after a failed start", { "fail", "shutdown" }, { ResultCode::Fail }, 1, 0 },
+            { "start after a failed start", { "fail", "init", "shutdown" }, { ResultCode::Fail, ResultCode::Success }, 2, 1 },
+            { "start after the stop", { "init", "shutdown", "init", "shutdown" }, { ResultCode::Success, ResultCode::Success }, 2, 2 },
+        };
+        for (const Case& c : cases)
+        {
+            VqTest::RecordingTrace trace;
+            rhi.Log().Clear();
+            Ptr<DeviceRayTracingPipelineState> state = DeviceRayTracingPipelineState::CreateRHIRayTracingPipelineState();
+            ASSERT_TRUE(state);
+            std::vector<ResultCode> results;
+            for (const std::string call : c.m_calls)
+            {
+                if (call == "shutdown")
+                {
+                    state->Shutdown();
+                    continue;
+                }
+                if (call == "fail")
+                {
+                    rhi.Log().FailOn("PipelineState0.InitInternal", ResultCode::Fail);
+                }
+                results.push_back(state->Init(rhi.Device(0), &descriptor));
+                rhi.Log().StopFailing("PipelineState0.InitInternal");
+            }
+            state = nullptr;
+            EXPECT_EQ(results, c.m_results) << c.m_name;
+            EXPECT_EQ(rhi.Log().Count("PipelineState0.InitInternal"), c.m_inits) << c.m_name;
+            EXPECT_EQ(rhi.Log().Count("PipelineState.ShutdownInternal"), c.m_shutdowns) << c.m_name;
+        }
+    }
+
     TEST(SpecializationConstant, ComparesAndHashesAllFourFields)
     {
         VqTest::NameDictionaryScope names;

@@ -114,6 +114,40 @@ namespace
         EXPECT_EQ(group->GetDeviceMask(), 0u);
     }
 
+    TEST_F(MultiDeviceSrgPoolTest, AGroupThatFailedOnItsSecondDeviceLeavesNoDeviceGroupInAPool)
+    {
+        ASSERT_EQ(m_pool->Init(m_descriptor), ResultCode::Success);
+        // The device group of device 0 is made and set up in its device pool; the one of device 1 cannot be made.
+        int created = 0;
+        m_rhi.Log().RunOn("Factory.CreateShaderResourceGroup",
+            [this, &created]
+            {
+                if (++created == 2)
+                {
+                    m_rhi.Log().FailOn("Factory.CreateShaderResourceGroup", ResultCode::Fail);
+                }
+            });
+        Ptr<ShaderResourceGroup> group = new ShaderResourceGroup();
+        EXPECT_EQ(m_pool->InitGroup(*group), ResultCode::Fail);
+        m_rhi.Log().RunOn("Factory.CreateShaderResourceGroup", {});
+        m_rhi.Log().StopFailing("Factory.CreateShaderResourceGroup");
+        EXPECT_EQ(group->GetDeviceMask(), 0u);
+        EXPECT_FALSE(group->GetDeviceShaderResourceGroup(0)) << "the group kept a device group of a pool it is not in";
+        for (int deviceIndex : { 0, 1 })
+        {
+            EXPECT_EQ(m_pool->GetDeviceObject<DeviceShaderResourceGroupPool>(deviceIndex)->GetResourceCount(), 0u)
+                << "device pool " << deviceIndex << " still holds a group of the failed init";
+        }
+
+        VqTest::RecordingTrace trace;
+        ASSERT_EQ(m_pool->InitGroup(*group), ResultCode::Success);
+        EXPECT_EQ(m_pool->GetDeviceObject<DeviceShaderResourceGroupPool>(0)->GetResourceCount(), 1u);
+        group->Shutdown();
+        EXPECT_EQ(m_pool->GetDeviceObject<DeviceShaderResourceGroupPool>(0)->GetResourceCount(), 0u);
+        EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+        EXPECT_TRUE(trace.Errors().empty()) << trace.Errors().front();
+    }
+
     class SrgCompileTest : public MultiDeviceSrgPoolTest
     {
     protected:

@@ -2,6 +2,8 @@
 
 #include <VqCore/std/parallel/thread.h>
 
+#include <Tests/Support/Deadline.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,6 +37,35 @@ namespace
         context.ForEachStorage([&values](Counter& counter) { values.push_back(counter.m_value); });
         EXPECT_EQ(values, std::vector<int>{ 10 });
         EXPECT_EQ(&context.GetThreadStorage(), &mine);
+    }
+
+    TEST(ThreadLocalContext, AnInitFunctionMayAskTheContextAboutItsStorages)
+    {
+        struct Asked
+        {
+            int m_value = 0;
+        };
+        VqTest::Deadline deadline("an init function asking its own context");
+        ThreadLocalContext<Asked>* self = nullptr;
+        std::vector<const Asked*> fromInside;
+        int visitedInside = -1;
+        ThreadLocalContext<Asked> context(
+            [&](Asked& asked)
+            {
+                asked.m_value = 7;
+                fromInside.push_back(&self->GetThreadStorage());
+                visitedInside = 0;
+                self->ForEachStorage([&visitedInside](Asked&) { ++visitedInside; });
+            });
+        self = &context;
+        Asked& mine = context.GetThreadStorage();
+        EXPECT_EQ(fromInside, std::vector<const Asked*>{ &mine }) << "the storage under construction is the thread's storage";
+        EXPECT_EQ(visitedInside, 0) << "a storage is listed once it is initialised";
+        EXPECT_EQ(mine.m_value, 7);
+        EXPECT_EQ(&context.GetThreadStorage(), &mine);
+        int visited = 0;
+        context.ForEachStorage([&visited](Asked&) { ++visited; });
+        EXPECT_EQ(visited, 1);
     }
 
     TEST(ThreadLocalContext, ContextsOfOneTypeKeepTheirOwnStorages)

@@ -21,7 +21,13 @@ namespace VQ::RHI
 
     DrawListTag DeviceDrawPacket::GetDrawListTag(size_t index) const
     {
-        VQ_Assert(index < m_drawItemCount, "Out of bounds array access!");
+        if (index >= m_drawItemCount)
+        {
+            // Reported and answered empty: the item arrays end at the item count, and a read past them
+            // would hand out a tag, mask or item of nothing.
+            VQ_Assert(false, "Out of bounds array access!");
+            return DrawListTag();
+        }
         return m_drawListTags[index];
     }
 
@@ -38,13 +44,21 @@ namespace VQ::RHI
 
     DeviceDrawItemProperties DeviceDrawPacket::GetDrawItemProperties(size_t index) const
     {
-        VQ_Assert(index < m_drawItemCount, "Out of bounds array access!");
+        if (index >= m_drawItemCount)
+        {
+            VQ_Assert(false, "Out of bounds array access!");
+            return DeviceDrawItemProperties{ nullptr, 0, 0, 0.0f };
+        }
         return DeviceDrawItemProperties{ &m_drawItems[index], m_sortKeys[index], m_drawFilterMasks[index], 0.0f };
     }
 
     DrawFilterMask DeviceDrawPacket::GetDrawFilterMask(size_t index) const
     {
-        VQ_Assert(index < m_drawItemCount, "Out of bounds array access!");
+        if (index >= m_drawItemCount)
+        {
+            VQ_Assert(false, "Out of bounds array access!");
+            return 0;
+        }
         return m_drawFilterMasks[index];
     }
 

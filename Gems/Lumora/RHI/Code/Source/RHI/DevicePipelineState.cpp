@@ -12,7 +12,9 @@ namespace VQ::RHI
 
     bool DevicePipelineState::ValidateNotInitialized() const
     {
-        if (Validation::s_isEnabled && IsInitialized())
+        // With validation on or off: the back end would compile again over the live state, which its single
+        // release never frees, and the state would change its type and device under its users.
+        if (IsInitialized())
         {
             VQ_Error(Window, false, "DevicePipelineState already initialized!");
             return false;

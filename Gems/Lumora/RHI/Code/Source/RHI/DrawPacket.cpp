@@ -18,13 +18,23 @@ namespace VQ::RHI
 
     DrawListTag DrawPacket::GetDrawListTag(size_t index) const
     {
-        VQ_Assert(index < m_drawListTags.size(), "Out of bounds array access!");
+        if (index >= m_drawItems.size())
+        {
+            // Reported and answered empty: the item arrays end at the item count, and a read past them
+            // would hand out a tag, mask or item of nothing.
+            VQ_Assert(false, "Out of bounds array access!");
+            return DrawListTag();
+        }
         return m_drawListTags[index];
     }
 
     DrawFilterMask DrawPacket::GetDrawFilterMask(size_t index) const
     {
-        VQ_Assert(index < m_drawFilterMasks.size(), "Out of bounds array access!");
+        if (index >= m_drawItems.size())
+        {
+            VQ_Assert(false, "Out of bounds array access!");
+            return 0;
+        }
         return m_drawFilterMasks[index];
     }
 
@@ -52,7 +62,11 @@ namespace VQ::RHI
 
     DrawItemProperties DrawPacket::GetDrawItemProperties(size_t index) const
     {
-        VQ_Assert(index < m_drawItems.size(), "Out of bounds array access!");
+        if (index >= m_drawItems.size())
+        {
+            VQ_Assert(false, "Out of bounds array access!");
+            return DrawItemProperties{ nullptr, 0, 0, 0.0f };
+        }
         return DrawItemProperties{ &m_drawItems[index], m_sortKeys[index], m_drawFilterMasks[index], 0.0f };
     }
 

@@ -46,6 +46,7 @@ namespace VQ::RHI
         }
         m_imageViewCache.SetCapacity(ViewCacheCapacity);
         m_bufferViewCache.SetCapacity(ViewCacheCapacity);
+        m_isInitialized = true;
         return ResultCode::Success;
     }
 
@@ -55,7 +56,13 @@ namespace VQ::RHI
         m_bufferViewCache.Clear();
         m_imageViewNames.clear();
         m_bufferViewNames.clear();
-        ShutdownInternal();
+        // The frame scheduler shuts its compiler down and the last release shuts it down again: the back end
+        // frees its part once, and never for a compiler whose Init failed.
+        if (m_isInitialized)
+        {
+            m_isInitialized = false;
+            ShutdownInternal();
+        }
     }
 
     FrameGraphCompiler::CompileOutcome FrameGraphCompiler::ValidateCompileRequest(const FrameGraphCompileRequest& request) const

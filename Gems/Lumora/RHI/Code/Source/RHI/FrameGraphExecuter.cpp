@@ -11,7 +11,9 @@ namespace VQ::RHI
         {
             m_descriptor = descriptor;
         }
-        return InitInternal(m_descriptor);
+        const ResultCode result = InitInternal(m_descriptor);
+        m_isInitialized = m_isInitialized || result == ResultCode::Success;
+        return result;
     }
 
     void FrameGraphExecuter::Shutdown()
@@ -21,7 +23,13 @@ namespace VQ::RHI
         // hold back every later submission.
         m_pendingGroups.clear();
         m_groups.clear();
-        ShutdownInternal();
+        // Shut down by the frame scheduler and again by the last release: the back end frees its part once,
+        // and never for an executer whose Init failed.
+        if (m_isInitialized)
+        {
+            m_isInitialized = false;
+            ShutdownInternal();
+        }
     }
 
     void FrameGraphExecuter::Begin(const FrameGraph& frameGraph)

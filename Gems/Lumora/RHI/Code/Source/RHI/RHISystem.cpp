@@ -244,8 +244,16 @@ namespace VQ::RHI
             VQ_Assert(allInitialized, "Bindless SRG was not initialized.\n");
         }
 
-        m_drawListTagRegistry = DrawListTagRegistry::Create();
-        m_pipelineStateCache = PipelineStateCache::Create(MultiDevice::AllDevices);
+        // Tags and pipeline libraries handed out by an earlier Init stay live in their users: a fresh registry
+        // would give a live tag's index to another name, and a fresh cache would not know the libraries.
+        if (!m_drawListTagRegistry)
+        {
+            m_drawListTagRegistry = DrawListTagRegistry::Create();
+        }
+        if (!m_pipelineStateCache)
+        {
+            m_pipelineStateCache = PipelineStateCache::Create(MultiDevice::AllDevices);
+        }
         m_gpuMarkersEnabled = !QueryCommandLineOption("rhi-disable-gpu-markers");
 
         m_frameSchedulerDescriptor = {};

@@ -65,6 +65,16 @@ namespace VQ::RHI
             });
         if (result != ResultCode::Success)
         {
+            // The device groups set up before the failing one are registered in their device pools, which would
+            // go on counting and compiling them for a group that belongs to no pool: take them out again.
+            for (auto& [deviceIndex, deviceObject] : group.m_deviceObjects)
+            {
+                if (deviceObject)
+                {
+                    deviceObject->Shutdown();
+                }
+            }
+            group.m_deviceObjects.clear();
             return result;
         }
         group.m_data = ShaderResourceGroupData(GetDeviceMask(), GetLayout());

@@ -109,5 +109,6 @@ namespace VQ::RHI
         //! Keyed by the resource name's hash and the descriptor's hash.
         std::map<std::pair<uint32_t, HashValue64>, uint64_t> m_imageViewNames;
         std::map<std::pair<uint32_t, HashValue64>, uint64_t> m_bufferViewNames;
+        bool m_isInitialized = false;
     };
 } // namespace VQ::RHI

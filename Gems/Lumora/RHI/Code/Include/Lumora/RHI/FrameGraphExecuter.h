@@ -72,5 +72,6 @@ namespace VQ::RHI
         std::deque<FrameGraphExecuteGroup*> m_pendingGroups;
         VQStd::vector<std::unique_ptr<FrameGraphExecuteGroup>> m_groups;
         FrameGraphExecuterDescriptor m_descriptor;
+        bool m_isInitialized = false;
     };
 } // namespace VQ::RHI

@@ -83,11 +83,18 @@ namespace VQ::RHI
                     }
                 }
             }
-            std::unique_lock lock(m_mutex);
-            m_threadIds.push_back(threadId);
-            m_storages.push_back(std::make_unique<T>());
-            T* storage = m_storages.back().get();
+            // The init function runs outside the lock, as the thread's storage already: one that asks the context
+            // for the thread's storage or walks the storages would otherwise wait on the lock its own thread holds.
+            // Only this thread adds its entry, so nobody can add it meanwhile; the storage is listed once initialised.
+            auto created = std::make_unique<T>();
+            T* storage = created.get();
+            Remember(storage);
             m_initFunction(*storage);
+            {
+                std::unique_lock lock(m_mutex);
+                m_threadIds.push_back(threadId);
+                m_storages.push_back(std::move(created));
+            }
             Remember(storage);
             return *storage;
         }
