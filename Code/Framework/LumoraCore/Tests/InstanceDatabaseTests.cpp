@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -49,6 +50,11 @@ namespace
             handler.m_createFunction = [this](AssetData*)
             {
                 ++m_created;
+                if (m_insideCreate)
+                {
+                    std::function<void()> inside = std::exchange(m_insideCreate, nullptr);
+                    inside();
+                }
                 return Instance<Widget>(new Widget());
             };
             handler.m_createFunctionWithParam = [this](AssetData*, const VQStd::any* param)
@@ -71,6 +77,8 @@ namespace
 
         VqTest::RecordingTrace m_trace;
         std::atomic<int> m_created{ 0 };
+        //! Runs once inside the next create function.
+        std::function<void()> m_insideCreate;
         AssetData m_ready{ AssetId(VQ::Uuid::CreateName("asset"), 0), AssetStatus::Ready };
         Asset<AssetData> m_asset{ &m_ready, AssetLoadBehavior::Default };
         InstanceId m_id = InstanceId::CreateName("widget");
@@ -169,6 +177,67 @@ namespace
         EXPECT_EQ(Database().GetInstanceCount(), 3u);
         a = nullptr;
         EXPECT_EQ(Database().GetInstanceCount(), 2u);
+    }
+
+    // The database's two kinds of outside code: the create function (under the creation lock only) and an
+    // instance's destructor (under no lock, after the instance left the list). From inside either: the same
+    // request again, a question, another request, and unlisting; the database stays whole after each.
+    TEST_F(InstanceDatabaseTest, WhatTheCreateFunctionOrADestructorAsksOfTheDatabaseLeavesItSound)
+    {
+        const InstanceId other = InstanceId::CreateName("other widget");
+        Instance<Widget> kept;
+        struct Row
+        {
+            const char* m_what;
+            bool m_inDestructor;
+            std::function<void()> m_inside;
+        };
+        const Row rows[] = {
+            { "create: the id asked about", false, [&] { EXPECT_FALSE(Database().Find(m_id)) << "listed before it was made"; } },
+            { "create: another id made", false, [&] { kept = Database().FindOrCreate(other, m_asset); } },
+            { "create: the id unlisted", false, [&] { Database().OrphanInstance(m_id); } },
+            { "destructor: the id asked about", true, [&] { EXPECT_FALSE(Database().Find(m_id)) << "found while it is destroyed"; } },
+            { "destructor: the same id made again", true, [&] { kept = Database().FindOrCreate(m_id, m_asset); } },
+            { "destructor: another id made", true, [&] { kept = Database().FindOrCreate(other, m_asset); } },
+            { "destructor: another instance let go", true, [&] { kept = nullptr; } },
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.m_what);
+            if (row.m_what == std::string("destructor: another instance let go"))
+            {
+                kept = Database().FindOrCreate(other, m_asset);
+            }
+            if (!row.m_inDestructor)
+            {
+                m_insideCreate = row.m_inside;
+            }
+            Instance<Widget> instance = Database().FindOrCreate(m_id, m_asset);
+            ASSERT_TRUE(instance);
+            EXPECT_EQ(Database().Find(m_id), instance) << "the request's own instance is listed under its id";
+            if (row.m_inDestructor)
+            {
+                // Once, for the first destructor: what runs inside may destroy other widgets.
+                Widget::s_onDestroyed = [inside = row.m_inside, ran = false]() mutable
+                {
+                    if (!std::exchange(ran, true))
+                    {
+                        inside();
+                    }
+                };
+            }
+            const int destroyedBefore = Widget::s_destroyed.load();
+            instance = nullptr;
+            EXPECT_GE(Widget::s_destroyed.load(), destroyedBefore + 1);
+            Widget::s_onDestroyed = nullptr;
+            if (kept)
+            {
+                EXPECT_EQ(Database().Find(kept->GetId()), kept) << "what was made inside is listed";
+            }
+            kept = nullptr;
+            EXPECT_EQ(Database().GetInstanceCount(), 0u) << "every instance left the list with its last reference";
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
     }
 
     TEST_F(InstanceDatabaseTest, ThreadsAskingForOneIdGetOneInstance)
