@@ -530,6 +530,29 @@ namespace RpiTest
         }
     }
 
+    TEST_F(PassSystemTest, APipelineRemovedFromItsSceneRendersAgainOnceAddedAgain)
+    {
+        SceneDescriptor sceneDescriptor;
+        sceneDescriptor.m_nameId = VQ::Name("Main");
+        ScenePtr scene = Scene::CreateScene(sceneDescriptor);
+        ASSERT_NE(scene, nullptr);
+        RenderPipelinePtr pipeline = MakePipeline("Again");
+        NullFrameGraphBuilder builder;
+        for (int round = 0; round < 2; ++round)
+        {
+            scene->AddRenderPipeline(pipeline);
+            EXPECT_EQ(ChildNames(*m_passSystem.GetRootPass()), (std::vector<std::string>{ "PassesWithoutPipeline", "Again" })) << round;
+            m_passSystem.FrameUpdate(builder);
+            EXPECT_TRUE(pipeline->GetRootPass()->IsEnabled()) << round;
+            EXPECT_EQ(pipeline->GetRootPass()->GetPassState(), PassState::Rendering) << round;
+            m_passSystem.FrameEnd();
+            scene->RemoveRenderPipeline(VQ::Name("Again"));
+            EXPECT_EQ(ChildNames(*m_passSystem.GetRootPass()), std::vector<std::string>{ "PassesWithoutPipeline" }) << round;
+        }
+        EXPECT_TRUE(m_trace.Errors().empty()) << (m_trace.Errors().empty() ? "" : m_trace.Errors()[0]);
+        EXPECT_TRUE(m_trace.Asserts().empty()) << (m_trace.Asserts().empty() ? "" : m_trace.Asserts()[0]);
+    }
+
     TEST_F(PassSystemTest, AnExecuteOncePipelineLeavesItsSceneAtTheFirstFrameEnd)
     {
         SceneDescriptor sceneDescriptor;

@@ -206,9 +206,12 @@ namespace VQ::RPI
         PassTree& tree = renderPipeline->GetPassTree();
         tree.ProcessQueuedChanges();
         const Ptr<ParentPass>& root = renderPipeline->GetRootPass();
+        // Disabled only while it leaves the hierarchy: a pipeline added to a scene again must render again.
+        const bool wasEnabled = root->IsEnabled();
         root->SetEnabled(false);
         root->QueueForRemoval();
         tree.ProcessQueuedChanges();
+        root->SetEnabled(wasEnabled);
         m_pipelines.erase(std::remove(m_pipelines.begin(), m_pipelines.end(), renderPipeline), m_pipelines.end());
     }
 
