@@ -415,4 +415,35 @@ namespace RpiTest
         EXPECT_FALSE(GetSubImagePixelValues(Asset<StreamingImageAsset>(), { 0, 0 }, { 1, 1 }, record));
         EXPECT_TRUE(visited.empty());
     }
+
+    TEST_F(SubImagePixelTest, AWalkKeepsReadingTheImageItsCallbackLetGo)
+    {
+        Asset<StreamingImageAsset> image = BuildImage(Format::R8_UNORM);
+        std::vector<float> values;
+        std::vector<std::vector<uint8_t>> churn;
+        const auto record = [&](uint32_t, uint32_t, float value)
+        {
+            values.push_back(value);
+            if (values.size() == 1)
+            {
+                // The caller drops its only reference: the walk must still hold one. Fresh blocks of the
+                // sizes just freed take the memory over, so bytes read after a release would show.
+                image.Reset();
+                for (std::size_t size = 1; size <= 256; ++size)
+                {
+                    churn.emplace_back(size, uint8_t(0xEE));
+                }
+            }
+        };
+        EXPECT_TRUE(GetSubImagePixelValues(image, { 0, 0 }, { 4, 3 }, record));
+        ASSERT_EQ(values.size(), 12u);
+        for (uint32_t y = 0; y < 3; ++y)
+        {
+            for (uint32_t x = 0; x < 4; ++x)
+            {
+                EXPECT_FLOAT_EQ(values[y * 4 + x], static_cast<float>(10 * y + x) / 255.0f) << x << ", " << y;
+            }
+        }
+        EXPECT_FALSE(image.Get()) << "the caller's reference stays released";
+    }
 } // namespace RpiTest

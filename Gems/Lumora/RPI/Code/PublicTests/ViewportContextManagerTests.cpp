@@ -270,6 +270,42 @@ namespace RpiTest
         EXPECT_TRUE(m_manager.GetCurrentViewGroup(VQ::Name("Main")));
     }
 
+    TEST_F(ViewportContextManagerTest, PushingTheRootCameraMakesItCurrentAndKeepsItAtTheBottom)
+    {
+        ViewportContextPtr main = Create("Main");
+        ASSERT_TRUE(main);
+        const ViewGroupPtr root = m_manager.GetCurrentViewGroup(VQ::Name("Main"));
+        const ViewGroupPtr camera = MakeGroup("Camera");
+        m_manager.PushViewGroup(VQ::Name("Main"), camera);
+        m_manager.PushViewGroup(VQ::Name("Main"), root);
+        EXPECT_EQ(m_manager.GetCurrentViewGroup(VQ::Name("Main")), root);
+
+        // Each owner takes back what it pushed; the camera below never becomes a root that nobody can pop.
+        struct Case
+        {
+            ViewGroupPtr m_group;
+            bool m_popped;
+            ViewGroupPtr m_top;
+        };
+        const Case cases[] = {
+            { camera, true, root },
+            { root, true, root },
+            { root, false, root },
+        };
+        for (const Case& c : cases)
+        {
+            EXPECT_EQ(m_manager.PopViewGroup(VQ::Name("Main"), c.m_group), c.m_popped) << ViewName(c.m_group->GetView(ViewType::Default));
+            EXPECT_EQ(m_manager.GetCurrentViewGroup(VQ::Name("Main")).get(), c.m_top.get());
+            EXPECT_EQ(main->GetViewGroup().get(), c.m_top.get());
+        }
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "ViewportContextManager: Attempted to pop the root view for context \"Main\"" });
+
+        // The camera pushed again after all that is current and can be popped as before.
+        m_manager.PushViewGroup(VQ::Name("Main"), camera);
+        EXPECT_TRUE(m_manager.PopViewGroup(VQ::Name("Main"), camera));
+        EXPECT_EQ(m_manager.GetCurrentViewGroup(VQ::Name("Main")), root);
+    }
+
     TEST_F(ViewportContextManagerTest, ARenamedContextTakesTheNewNamesStackAndIsAnnouncedUnderIt)
     {
         const ViewportContextPtr a = Create("A");

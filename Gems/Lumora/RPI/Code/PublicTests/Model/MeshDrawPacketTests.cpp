@@ -242,6 +242,33 @@ namespace RpiTest
                 return Keep(Material::FindOrCreate(MaterialOf(type)));
             }
 
+            //! A compute shader on the draw list whose pipeline layout has 16 bytes of root constants.
+            VQ::Data::Asset<ShaderAsset> ShaderWithRootConstants(const char* drawListName)
+            {
+                auto rootConstants = VQ::RHI::ConstantsLayout::Create();
+                rootConstants->AddShaderInput(VQ::RHI::ShaderInputConstantDescriptor(VQ::Name("m_rootData"), 0, 16, 0, 0));
+                EXPECT_TRUE(rootConstants->Finalize());
+                auto pipelineLayout = VQ::RHI::PipelineLayoutDescriptor::Create();
+                pipelineLayout->SetRootConstantsLayout(*rootConstants);
+                EXPECT_EQ(pipelineLayout->Finalize(), VQ::RHI::ResultCode::Success);
+                auto materialSrg = VQ::RHI::ShaderResourceGroupLayout::Create();
+                materialSrg->SetName(VQ::Name("MaterialSrg"));
+                materialSrg->SetBindingSlot(2);
+                ShaderAssetCreator creator;
+                creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0));
+                creator.SetName(VQ::Name("RootConstantsShader"));
+                creator.SetDrawListName(VQ::Name(drawListName));
+                const ShaderOptionGroup::LayoutPtr options = Layout({ Bool("o_fog", 0, 0) });
+                creator.SetShaderOptionGroupLayout(VQStd::intrusive_ptr<ShaderOptionGroupLayout>(const_cast<ShaderOptionGroupLayout*>(options.get())));
+                creator.BeginAPI(VQ::Crc32(TestApiType));
+                AddSupervariant(creator, "", { materialSrg }, { VQ::RHI::ShaderStage::Compute }, false, nullptr, pipelineLayout);
+                EXPECT_TRUE(creator.EndAPI());
+                VQ::Data::Asset<ShaderAsset> shader;
+                EXPECT_TRUE(creator.End(shader));
+                m_shaders.push_back(shader);
+                return shader;
+            }
+
             VQ::RHI::DrawListTag m_forward;
         };
     } // namespace
@@ -367,27 +394,8 @@ namespace RpiTest
     TEST_F(MeshDrawPacketDispatchTest, ItemsWhoseRootConstantsDifferAreReportedAndStillDrawn)
     {
         // The first item's shader has no root constants, the second's 16 bytes of them.
-        auto rootConstants = VQ::RHI::ConstantsLayout::Create();
-        rootConstants->AddShaderInput(VQ::RHI::ShaderInputConstantDescriptor(VQ::Name("m_rootData"), 0, 16, 0, 0));
-        ASSERT_TRUE(rootConstants->Finalize());
-        auto pipelineLayout = VQ::RHI::PipelineLayoutDescriptor::Create();
-        pipelineLayout->SetRootConstantsLayout(*rootConstants);
-        ASSERT_EQ(pipelineLayout->Finalize(), VQ::RHI::ResultCode::Success);
-        auto materialSrg = VQ::RHI::ShaderResourceGroupLayout::Create();
-        materialSrg->SetName(VQ::Name("MaterialSrg"));
-        materialSrg->SetBindingSlot(2);
-        ShaderAssetCreator creator;
-        creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0));
-        creator.SetName(VQ::Name("RootConstantsShader"));
-        creator.SetDrawListName(VQ::Name("forward"));
-        const ShaderOptionGroup::LayoutPtr options = Layout({ Bool("o_fog", 0, 0) });
-        creator.SetShaderOptionGroupLayout(VQStd::intrusive_ptr<ShaderOptionGroupLayout>(const_cast<ShaderOptionGroupLayout*>(options.get())));
-        creator.BeginAPI(VQ::Crc32(TestApiType));
-        AddSupervariant(creator, "", { materialSrg }, { VQ::RHI::ShaderStage::Compute }, false, nullptr, pipelineLayout);
-        ASSERT_TRUE(creator.EndAPI());
-        VQ::Data::Asset<ShaderAsset> withConstants;
-        ASSERT_TRUE(creator.End(withConstants));
-        m_shaders.push_back(withConstants);
+        const VQ::Data::Asset<ShaderAsset> withConstants = ShaderWithRootConstants("forward");
+        ASSERT_TRUE(withConstants.IsReady());
         const VQ::Data::Asset<ShaderAsset> without = MaterialShader(Layout({ Bool("o_fog", 0, 0) }));
 
         const VQ::Data::Asset<MaterialTypeAsset> type = MaterialType(
@@ -405,6 +413,39 @@ namespace RpiTest
         const std::vector<std::string> errors = m_trace.Errors();
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_NE(errors[0].find("has mis-matched root constant layout in material"), std::string::npos) << errors[0];
+    }
+
+    TEST_F(MeshDrawPacketDispatchTest, ARebuildKeepsNoRootConstantsLayoutOfAnItemItLeftOut)
+    {
+        // The first item, on its own draw list, has root constants; the two after it have none.
+        const VQ::RHI::DrawListTag shadow = m_rhi->System().GetDrawListTagRegistry()->AcquireTag(VQ::Name("shadow"));
+        ASSERT_TRUE(shadow.IsValid());
+        const VQ::Data::Asset<ShaderAsset> withConstants = ShaderWithRootConstants("shadow");
+        const VQ::Data::Asset<ShaderAsset> without = MaterialShader(Layout({ Bool("o_fog", 0, 0) }));
+        const VQ::Data::Asset<MaterialTypeAsset> type = MaterialType(
+            [&](MaterialTypeAssetCreator& c)
+            {
+                c.AddShader(withConstants, ShaderVariantId(), VQ::Name("shadow"), ShaderCollection::Item::DrawItemType::Dispatch);
+                c.AddShader(without, ShaderVariantId(), VQ::Name("second"), ShaderCollection::Item::DrawItemType::Dispatch);
+                c.AddShader(without, ShaderVariantId(), VQ::Name("third"), ShaderCollection::Item::DrawItemType::Dispatch);
+            });
+        const VQ::Data::Instance<Material> material = Keep(Material::FindOrCreate(MaterialOf(type)));
+        ASSERT_TRUE(material);
+        {
+            MeshDrawPacket packet(*m_lod, 0, 5, material, nullptr);
+            packet.Update(*m_scene);
+            ASSERT_EQ(packet.GetActiveShaderList().size(), 3u);
+            EXPECT_NE(packet.GetRootConstantsLayout(), nullptr) << "the first item's layout";
+            EXPECT_EQ(m_trace.Errors().size(), 2u) << "both later items disagree with it";
+
+            m_trace.Clear();
+            packet.SetEnableDraw(shadow, false);
+            EXPECT_TRUE(packet.Update(*m_scene));
+            ASSERT_EQ(packet.GetActiveShaderList().size(), 2u);
+            EXPECT_EQ(packet.GetRootConstantsLayout(), nullptr) << "no item of this build has root constants";
+            EXPECT_TRUE(m_trace.Errors().empty()) << ::testing::PrintToString(m_trace.Errors());
+        }
+        m_rhi->System().GetDrawListTagRegistry()->ReleaseTag(shadow);
     }
 
     TEST_F(MeshDrawPacketDispatchTest, AMaterialChangeRebuildsOnlyOnceTheMaterialHasCompiled)

@@ -21,6 +21,9 @@
 #include <RHI/TestImagesAndBuffers.h>
 #include <RHI/TestQuery.h>
 
+#include <chrono>
+#include <thread>
+
 namespace RpiTest
 {
     namespace
@@ -389,6 +392,36 @@ namespace RpiTest
         EXPECT_EQ(slots, (std::vector<int32_t>{ 1, 2, 0, 1 }));
         EXPECT_NE(stagings[0], stagings[1]);
         EXPECT_EQ(stagings[0], stagings[3]) << "slot 1 keeps its buffer while the byte count stays";
+    }
+
+    TEST_F(CopyPassCrossDeviceTest, ASlotIsReusedOnlyOnceTheFrameBeforeHasCrossedOnIt)
+    {
+        // The copies of frame 1 are slow: the GPU reaches their fence only while frame 4 takes slot 1 again. That
+        // frame's copy to the destination device must then wait for its own bytes, not for the hand-over of frame 1.
+        ShareBetweenDevices(false, false, false);
+        Ptr<CopyPass> pass = MakeCopyPass(VQ::RHI::Format::Unknown);
+        Provide(*pass, true);
+        Provide(*pass, false);
+        const std::vector<ScopeRecord> slow = RunFrame(*pass);
+        ASSERT_EQ(slow.size(), 2u);
+        ASSERT_EQ(slow[0].m_signals.size(), 1u);
+        FinishGpuCopies(RunFrame(*pass));
+        FinishGpuCopies(RunFrame(*pass));
+
+        std::thread gpu(
+            [fence = slow[0].m_signals[0]]()
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                fence->SignalOnCpu();
+            });
+        const std::vector<ScopeRecord> again = RunFrame(*pass);
+        gpu.join();
+        ASSERT_EQ(pass->GetFrameSlot(), 1);
+        ASSERT_EQ(again.size(), 2u);
+        ASSERT_EQ(again[1].m_waits.size(), 1u);
+        EXPECT_EQ(again[1].m_waits[0]->GetDeviceFence(1)->GetFenceState(), VQ::RHI::FenceState::Reset)
+            << "the destination may read the staging bytes before this frame's copy wrote them";
+        FinishGpuCopies(again);
     }
 
     TEST_F(CopyPassCrossDeviceTest, OneInputOutputSlotIsCopiedOntoItselfOnTheOtherDevice)

@@ -12,8 +12,10 @@
 #include <Lumora/RHI/FrameGraphAttachmentDatabase.h>
 #include <Lumora/RHI/FrameGraphBuilder.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace RpiTest
 {
@@ -27,6 +29,34 @@ namespace RpiTest
             descriptor.m_name = name;
             return RenderPipeline::CreateRenderPipeline(descriptor);
         }
+
+        //! A pass that runs a function of the test when it begins its frame.
+        class FrameHookPass : public TestPass
+        {
+        public:
+            VQ_CLASS_ALLOCATOR(FrameHookPass, VQ::SystemAllocator)
+
+            static Ptr<FrameHookPass> Create(const char* name, std::function<void()> onFrameBegin)
+            {
+                Ptr<FrameHookPass> pass = new FrameHookPass(PassDescriptor(VQ::Name(name)));
+                pass->m_onFrameBegin = std::move(onFrameBegin);
+                return pass;
+            }
+
+        protected:
+            using TestPass::TestPass;
+            void FrameBeginInternal(FramePrepareParams params) override
+            {
+                TestPass::FrameBeginInternal(params);
+                if (m_onFrameBegin)
+                {
+                    m_onFrameBegin();
+                }
+            }
+
+        private:
+            std::function<void()> m_onFrameBegin;
+        };
 
         std::vector<std::string> ChildNames(const ParentPass& parent)
         {
@@ -438,6 +468,91 @@ namespace RpiTest
 
 namespace RpiTest
 {
+    TEST_F(PassSystemTest, APassThatAddsOrRemovesPipelinesWhileTheyBeginTheirFrameLeavesTheWalkSound)
+    {
+        struct Case
+        {
+            const char* what;
+            //! Runs inside the first pipeline's frame begin; the scene and the second pipeline, which the scene
+            //! holds alone, are those of the case.
+            std::function<void(Scene&)> change;
+            std::vector<std::string> childrenAfter;
+        };
+        const std::vector<Case> cases = {
+            { "the second pipeline is removed", [](Scene& scene) { scene.RemoveRenderPipeline(VQ::Name("Second")); },
+              { "PassesWithoutPipeline", "First" } },
+            { "pipelines are added",
+              [](Scene& scene)
+              {
+                  for (const char* name : { "Third", "Fourth", "Fifth", "Sixth", "Seventh", "Eighth", "Ninth" })
+                  {
+                      scene.AddRenderPipeline(MakePipeline(name));
+                  }
+              },
+              { "PassesWithoutPipeline", "First", "Second", "Third", "Fourth", "Fifth", "Sixth", "Seventh", "Eighth", "Ninth" } },
+        };
+        for (const Case& c : cases)
+        {
+            SceneDescriptor sceneDescriptor;
+            sceneDescriptor.m_nameId = VQ::Name("Main");
+            ScenePtr scene = Scene::CreateScene(sceneDescriptor);
+            ASSERT_NE(scene, nullptr);
+            RenderPipelinePtr first = MakePipeline("First");
+            scene->AddRenderPipeline(first);
+            scene->AddRenderPipeline(MakePipeline("Second"));
+            bool changed = false;
+            Ptr<FrameHookPass> hook = FrameHookPass::Create("Hook",
+                [&]()
+                {
+                    if (!std::exchange(changed, true))
+                    {
+                        c.change(*scene);
+                    }
+                });
+            first->GetRootPass()->AddChild(Ptr<Pass>(hook.get()), false);
+            first->GetPassTree().ProcessQueuedChanges();
+
+            NullFrameGraphBuilder builder;
+            m_passSystem.FrameUpdate(builder);
+            EXPECT_EQ(hook->m_frameBegins, 1) << c.what;
+            m_passSystem.FrameEnd();
+            EXPECT_EQ(ChildNames(*m_passSystem.GetRootPass()), c.childrenAfter) << c.what;
+
+            m_passSystem.FrameUpdate(builder);
+            EXPECT_EQ(hook->m_frameBegins, 2) << c.what;
+            m_passSystem.FrameEnd();
+            while (!scene->GetRenderPipelines().empty())
+            {
+                scene->RemoveRenderPipeline(scene->GetRenderPipelines().back()->GetId());
+            }
+            EXPECT_TRUE(m_trace.Asserts().empty()) << c.what << ": " << (m_trace.Asserts().empty() ? "" : m_trace.Asserts()[0]);
+            m_trace.Clear();
+        }
+    }
+
+    TEST_F(PassSystemTest, APipelineRemovedFromItsSceneRendersAgainOnceAddedAgain)
+    {
+        SceneDescriptor sceneDescriptor;
+        sceneDescriptor.m_nameId = VQ::Name("Main");
+        ScenePtr scene = Scene::CreateScene(sceneDescriptor);
+        ASSERT_NE(scene, nullptr);
+        RenderPipelinePtr pipeline = MakePipeline("Again");
+        NullFrameGraphBuilder builder;
+        for (int round = 0; round < 2; ++round)
+        {
+            scene->AddRenderPipeline(pipeline);
+            EXPECT_EQ(ChildNames(*m_passSystem.GetRootPass()), (std::vector<std::string>{ "PassesWithoutPipeline", "Again" })) << round;
+            m_passSystem.FrameUpdate(builder);
+            EXPECT_TRUE(pipeline->GetRootPass()->IsEnabled()) << round;
+            EXPECT_EQ(pipeline->GetRootPass()->GetPassState(), PassState::Rendering) << round;
+            m_passSystem.FrameEnd();
+            scene->RemoveRenderPipeline(VQ::Name("Again"));
+            EXPECT_EQ(ChildNames(*m_passSystem.GetRootPass()), std::vector<std::string>{ "PassesWithoutPipeline" }) << round;
+        }
+        EXPECT_TRUE(m_trace.Errors().empty()) << (m_trace.Errors().empty() ? "" : m_trace.Errors()[0]);
+        EXPECT_TRUE(m_trace.Asserts().empty()) << (m_trace.Asserts().empty() ? "" : m_trace.Asserts()[0]);
+    }
+
     TEST_F(PassSystemTest, AnExecuteOncePipelineLeavesItsSceneAtTheFirstFrameEnd)
     {
         SceneDescriptor sceneDescriptor;

@@ -143,6 +143,9 @@ namespace VQ::RPI
         shaderList.reserve(m_activeShaders.size());
         VQStd::vector<uint8_t> rootConstants;
         bool isFirstItem = true;
+        // This build's own layout: one recorded by an earlier build whose item is now left out would make later
+        // items of this build disagree with a layout none of them uses.
+        VQStd::intrusive_ptr<VQ::RHI::ConstantsLayout> rootConstantsLayoutOfBuild;
         m_perDrawSrgs.clear();
 
         const MaterialUvNameMap uvNameMap = m_material->GetAsset() && m_material->GetAsset()->GetMaterialTypeAsset()
@@ -244,7 +247,7 @@ namespace VQ::RPI
                 {
                     if (rootConstantsLayout && rootConstantsLayout->GetDataSize() != 0)
                     {
-                        m_rootConstantsLayout = const_cast<VQ::RHI::ConstantsLayout*>(rootConstantsLayout);
+                        rootConstantsLayoutOfBuild = const_cast<VQ::RHI::ConstantsLayout*>(rootConstantsLayout);
                         rootConstants.assign(rootConstantsLayout->GetDataSize(), 0);
                         builder.SetRootConstants(rootConstants);
                     }
@@ -252,8 +255,9 @@ namespace VQ::RPI
                 }
                 else
                 {
-                    const bool agrees = (m_rootConstantsLayout && rootConstantsLayout && m_rootConstantsLayout->GetHash() == rootConstantsLayout->GetHash()) ||
-                        (!m_rootConstantsLayout && (!rootConstantsLayout || rootConstantsLayout->GetDataSize() == 0));
+                    const bool agrees =
+                        (rootConstantsLayoutOfBuild && rootConstantsLayout && rootConstantsLayoutOfBuild->GetHash() == rootConstantsLayout->GetHash()) ||
+                        (!rootConstantsLayoutOfBuild && (!rootConstantsLayout || rootConstantsLayout->GetDataSize() == 0));
                     if (!agrees)
                     {
                         VQ_Error(Window, false,
@@ -304,6 +308,7 @@ namespace VQ::RPI
             });
 
         m_drawPacket = builder.End();
+        m_rootConstantsLayout = std::move(rootConstantsLayoutOfBuild);
         if (!m_drawPacket)
         {
             return false;

@@ -541,16 +541,19 @@ namespace VQ::RPI
         std::pair<uint32_t, uint32_t> bottomRight, const PixelValueCallback& callback, uint32_t component, uint32_t mipLevel,
         uint32_t arraySlice)
     {
-        if (!imageAsset.IsReady())
+        // The callback may release the caller's reference, the last one: the walk holds its own, so the bytes it
+        // reads stay alive until it ends.
+        const Data::Asset<StreamingImageAsset> image = imageAsset;
+        if (!image.IsReady())
         {
             return false;
         }
-        const std::span<const uint8_t> bytes = imageAsset->GetSubImageData(mipLevel, arraySlice);
+        const std::span<const uint8_t> bytes = image->GetSubImageData(mipLevel, arraySlice);
         if (bytes.empty())
         {
             return false;
         }
-        const RHI::ImageDescriptor descriptor = imageAsset->GetImageDescriptorForMipLevel(mipLevel);
+        const RHI::ImageDescriptor descriptor = image->GetImageDescriptorForMipLevel(mipLevel);
         for (uint32_t y = topLeft.second; y < bottomRight.second; ++y)
         {
             for (uint32_t x = topLeft.first; x < bottomRight.first; ++x)

@@ -254,7 +254,9 @@ namespace VQ::RPI
             }
             VQ_Assert(hasView, "Attempted to push a null view to context \"%s\"", Text(contextName).c_str());
             ViewStack& stack = GetOrCreateViewStackForContext(contextName);
-            stack.erase(std::remove(stack.begin(), stack.end(), viewGroup), stack.end());
+            // The root stays at the bottom even when it is pushed: moving it up would make the group above it the
+            // bottom, which no pop could take away again.
+            stack.erase(std::remove(stack.begin() + 1, stack.end(), viewGroup), stack.end());
             stack.push_back(viewGroup);
         }
         UpdateViewForContext(contextName);
@@ -275,14 +277,14 @@ namespace VQ::RPI
                 VQ_Assert(false, "There are no associated views for context %s", Text(contextName).c_str());
                 return false;
             }
-            if (stack.front() == viewGroup)
-            {
-                VQ_Error("ViewportContextManager", false, "Attempted to pop the root view for context \"%s\"", Text(contextName).c_str());
-                return false;
-            }
-            const auto removed = std::remove(stack.begin(), stack.end(), viewGroup);
+            // Only a pushed copy of the root can be popped; the bottom one stays.
+            const auto removed = std::remove(stack.begin() + 1, stack.end(), viewGroup);
             if (removed == stack.end())
             {
+                if (stack.front() == viewGroup)
+                {
+                    VQ_Error("ViewportContextManager", false, "Attempted to pop the root view for context \"%s\"", Text(contextName).c_str());
+                }
                 return false;
             }
             stack.erase(removed, stack.end());

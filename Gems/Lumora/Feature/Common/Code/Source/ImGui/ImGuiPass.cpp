@@ -520,10 +520,15 @@ namespace VQ::Render
         }
     }
 
-    bool ImGuiPass::OnInputChannelEventFiltered(const VqFramework::InputChannel& inputChannel)
+    bool ImGuiPass::TakesInput() const
     {
         const VQ::RPI::RenderPipeline* pipeline = GetRenderPipeline();
-        if (!IsEnabled() || !pipeline || !pipeline->GetScene() || !m_imguiContext)
+        return IsEnabled() && pipeline && pipeline->GetScene() && m_imguiContext;
+    }
+
+    bool ImGuiPass::OnInputChannelEventFiltered(const VqFramework::InputChannel& inputChannel)
+    {
+        if (!TakesInput())
         {
             return false;
         }
@@ -533,7 +538,9 @@ namespace VQ::Render
 
     bool ImGuiPass::OnInputTextEventFiltered(const VQStd::string& textUTF8)
     {
-        if (!m_imguiContext)
+        // Text follows the keys: a pass that draws nothing would swallow what the text fields it left focused ask
+        // for, and the application's own listeners would never see it.
+        if (!TakesInput())
         {
             return false;
         }

@@ -135,6 +135,8 @@ namespace VQ::Render
         uint32_t UpdateImGuiResources();
         //! Binds the font texture, reusing the one another pass made.
         void InitializeFontAtlas();
+        //! Whether input reaches this pass: it is enabled and draws in a scene.
+        bool TakesInput() const;
 
         ImGuiContext* m_imguiContext = nullptr;
         TickHandlerFrameStart m_tickHandlerFrameStart;

@@ -157,6 +157,31 @@ namespace ImGuiTest
         EXPECT_TRUE(ImGui::GetIO().KeysDown[0]);
     }
 
+    TEST_F(ImGuiPassTest, TextReachesOnlyAnEnabledPassInAScene)
+    {
+        // A pass that draws nothing must not take the text the application's own listeners wait for.
+        VQ::RPI::Ptr<VQ::Render::ImGuiPass> loose = MakePass("Loose", false);
+        VQ::RPI::Ptr<VQ::Render::ImGuiPass> disabled = MakePass("Disabled", false, true);
+        VQ::RPI::Ptr<VQ::Render::ImGuiPass> enabled = MakePass("Enabled", false, true);
+        disabled->SetEnabled(false);
+        const struct
+        {
+            VQ::Render::ImGuiPass* pass;
+            bool takes;
+        } cases[] = { { loose.get(), false }, { disabled.get(), false }, { enabled.get(), true } };
+        for (const auto& c : cases)
+        {
+            {
+                VQ::Render::ImGuiContextScope scope(c.pass->GetContext());
+                ImGui::GetIO().WantTextInput = true;
+            }
+            EXPECT_EQ(c.pass->OnInputTextEventFiltered("ab"), c.takes) << c.pass->GetName().GetCStr();
+            EXPECT_EQ(ImGui::GetCurrentContext(), nullptr);
+            VQ::Render::ImGuiContextScope scope(c.pass->GetContext());
+            EXPECT_EQ(ImGui::GetIO().InputQueueCharacters.Size, c.takes ? 2 : 0) << c.pass->GetName().GetCStr();
+        }
+    }
+
     TEST_F(ImGuiPassTest, TheWheelReachesImGuiAtTheNextCompileAndStartsAgainFromZero)
     {
         Device mouse("mouse");

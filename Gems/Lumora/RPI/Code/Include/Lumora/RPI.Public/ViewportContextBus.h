@@ -70,9 +70,10 @@ namespace VQ::RPI
         virtual void RenameViewportContext(ViewportContextPtr viewportContext, const VQ::Name& newContextName) = 0;
         //! Once per registered id, with null for a context that has expired but is not yet unregistered.
         virtual void EnumerateViewportContexts(VQStd::function<void(ViewportContextPtr)> visitor) = 0;
-        //! Puts the group on top of the name's stack, taking it out of wherever it was below.
+        //! Puts the group on top of the name's stack, taking it out of wherever it was below; the root pushed
+        //! goes on top and also stays at the bottom.
         virtual void PushViewGroup(const VQ::Name& contextName, ViewGroupPtr viewGroup) = 0;
-        //! False when the group is the root, is not on the stack, or the name has no stack.
+        //! False when the group is on the stack only as its root, is not on it, or the name has no stack.
         virtual bool PopViewGroup(const VQ::Name& contextName, ViewGroupPtr viewGroup) = 0;
         //! The top of the name's stack, or null when the name has none.
         virtual ViewGroupPtr GetCurrentViewGroup(const VQ::Name& contextName) = 0;

@@ -263,6 +263,10 @@ namespace VQ::RPI
             }
             // Every step of this frame, the CPU hand-over included, works on this slot.
             m_frameSlot = (m_frameSlot + 1) % static_cast<int32_t>(FrameSlotCount);
+            // The slot's fences and buffers are still those of the frame that used it last: until that frame has
+            // crossed, a reset would hide its signal from the hand-over still waiting for it, and its late hand-over
+            // would let this frame's destination read the staging bytes before this frame's copy wrote them.
+            WaitForSlot(m_frameSlot);
             m_slotInFlight[m_frameSlot] = false;
             if (m_sourceDeviceFences[m_frameSlot])
             {

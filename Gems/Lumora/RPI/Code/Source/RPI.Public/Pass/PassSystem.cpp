@@ -22,6 +22,26 @@
 
 namespace VQ::RPI
 {
+    namespace
+    {
+        //! Calls `function` for each pipeline of `pipelines` as the list stands now. Passes run inside the calls and
+        //! may add pipelines to their scene or remove them, which changes the list and can destroy a pipeline: the
+        //! walk goes over a copy and skips a pipeline that has left the list meanwhile without touching it. One
+        //! added meanwhile is not visited; it takes part from the next frame on.
+        template<class Function>
+        void ForEachPipelineStillAdded(const VQStd::vector<RenderPipeline*>& pipelines, Function&& function)
+        {
+            const VQStd::vector<RenderPipeline*> walked = pipelines;
+            for (RenderPipeline* pipeline : walked)
+            {
+                if (pipeline && std::find(pipelines.begin(), pipelines.end(), pipeline) != pipelines.end())
+                {
+                    function(*pipeline);
+                }
+            }
+        }
+    } // namespace
+
     void PassSystem::Reflect(VQ::ReflectContext* context)
     {
         ReflectPassRecords(context);
@@ -117,10 +137,7 @@ namespace VQ::RPI
         params.m_scissorState = VQ::RHI::Scissor(0, 0, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max());
         params.m_viewportState = VQ::RHI::Viewport(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
 
-        for (RenderPipeline* pipeline : m_pipelines)
-        {
-            pipeline->PassSystemFrameBegin(params);
-        }
+        ForEachPipelineStillAdded(m_pipelines, [&params](RenderPipeline& pipeline) { pipeline.PassSystemFrameBegin(params); });
         if (const Ptr<ParentPass>& passesWithoutPipeline = m_passesWithoutPipeline.m_rootPass)
         {
             passesWithoutPipeline->UpdateConnectedBindings();
@@ -132,23 +149,20 @@ namespace VQ::RPI
     {
         VQ_PROFILE_SCOPE(RPI, "PassSystem::FrameEnd");
         m_state = PassSystemState::FrameEnd;
-        for (RenderPipeline* pipeline : m_pipelines)
-        {
-            pipeline->PassSystemFrameEnd();
-        }
+        ForEachPipelineStillAdded(m_pipelines, [](RenderPipeline& pipeline) { pipeline.PassSystemFrameEnd(); });
         if (const Ptr<ParentPass>& passesWithoutPipeline = m_passesWithoutPipeline.m_rootPass)
         {
             passesWithoutPipeline->FrameEnd();
         }
-        // Removing a pipeline from its scene changes m_pipelines; the copy keeps the walk valid.
-        const VQStd::vector<RenderPipeline*> pipelines = m_pipelines;
-        for (RenderPipeline* pipeline : pipelines)
-        {
-            if (pipeline && pipeline->IsExecuteOnce())
+        // Removing a pipeline from its scene changes m_pipelines.
+        ForEachPipelineStillAdded(m_pipelines,
+            [](RenderPipeline& pipeline)
             {
-                pipeline->RemoveFromScene();
-            }
-        }
+                if (pipeline.IsExecuteOnce())
+                {
+                    pipeline.RemoveFromScene();
+                }
+            });
         m_state = PassSystemState::Idle;
     }
 
@@ -192,9 +206,12 @@ namespace VQ::RPI
         PassTree& tree = renderPipeline->GetPassTree();
         tree.ProcessQueuedChanges();
         const Ptr<ParentPass>& root = renderPipeline->GetRootPass();
+        // Disabled only while it leaves the hierarchy: a pipeline added to a scene again must render again.
+        const bool wasEnabled = root->IsEnabled();
         root->SetEnabled(false);
         root->QueueForRemoval();
         tree.ProcessQueuedChanges();
+        root->SetEnabled(wasEnabled);
         m_pipelines.erase(std::remove(m_pipelines.begin(), m_pipelines.end(), renderPipeline), m_pipelines.end());
     }
 
