@@ -64,8 +64,15 @@ namespace
         double convertMs = 1e300;
         for (auto _ : state)
         {
+            // The importer keeps its stage from the start, so each round's
+            // stage is made before the reading, outside the timed part.
+            state.PauseTiming();
+            fs::remove_all(folder / "out");
+            fs::create_directories(folder / "out");
+            const pxr::UsdStageRefPtr stage = pxr::UsdStage::CreateNew((folder / "out" / "model.usda").string());
+            state.ResumeTiming();
             ImportConfig config;
-            mujoco::MJCFImporter importer(pxr::UsdStageWeakPtr(), config);
+            mujoco::MJCFImporter importer(stage, config);
             auto started = Clock::now();
             try
             {
@@ -77,17 +84,11 @@ namespace
                 break;
             }
             readMs = std::min(readMs, Since(started));
-            if (!importer.parsed)
+            if (!importer.parsed())
             {
                 state.SkipWithError("the reader refused the model");
                 break;
             }
-            state.PauseTiming();
-            fs::remove_all(folder / "out");
-            fs::create_directories(folder / "out");
-            const pxr::UsdStageRefPtr stage = pxr::UsdStage::CreateNew((folder / "out" / "model.usda").string());
-            importer.stage = stage;
-            state.ResumeTiming();
             started = Clock::now();
             const bool converted = importer.ConvertToUsdStage("/rootPrim");
             convertMs = std::min(convertMs, Since(started));
