@@ -19,6 +19,7 @@
 #include <thread>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -671,6 +672,62 @@ namespace
         EXPECT_EQ(CountOf(text, "for allocator DumpTestAllocator."), 1u);
         EXPECT_EQ(CountOf(text, "SecondDumpAllocator"), 0u);
         EXPECT_EQ(CountOf(text, "Printed "), 1u);
+    }
+
+    // A sink that destroys the very allocator being dumped ends that allocator's
+    // walk after the line it was given: what was written stays, no later record
+    // (nor the closing count, which would claim records never written) follows,
+    // and the next allocator is dumped whole. Run on its own thread so a hang
+    // fails the test instead of stalling the suite.
+    TEST_F(RecordsDumpFixture, ASinkThatDestroysTheAllocatorBeingDumpedEndsItsWalk)
+    {
+        struct Case
+        {
+            const char* m_destroyOn; //!< the first line holding this text destroys the allocator
+            std::size_t m_records; //!< record lines of the destroyed allocator kept
+            std::size_t m_fileLines; //!< and the file lines that follow them
+        };
+        for (const Case& c : { Case{ "Printing allocation records for allocator DumpTestAllocator", 0, 0 },
+                 Case{ "Allocation Addr", 1, 0 }, Case{ " \"\" (0)", 1, 1 } })
+        {
+            if (!m_allocator)
+            {
+                SetUp();
+            }
+            NamedAllocator after("AfterDumpAllocator");
+            after.GetRecords()->SetMode(Mode::RECORD_STACK_NEVER);
+            after.SetProfilingActive(true);
+            after.ProfileAllocation(m_memory + 48, 8, 8, 0);
+            ASSERT_LT(IndexOf(m_allocator.get()), IndexOf(&after));
+            auto text = std::make_shared<std::string>();
+            auto done = std::make_shared<std::promise<void>>();
+            std::future<void> finished = done->get_future();
+            std::thread([this, text, done, destroyOn = std::string(c.m_destroyOn)]
+                {
+                    Manager().DumpAllocationRecords({ "DumpTestAllocator", "AfterDumpAllocator" },
+                        [&](const char* line, std::size_t size)
+                        {
+                            text->append(line, size);
+                            if (m_allocator && std::string(line, size).find(destroyOn) != std::string::npos)
+                            {
+                                m_allocator.reset();
+                            }
+                        },
+                        0, std::size_t(-1));
+                    done->set_value();
+                }).detach();
+            ASSERT_EQ(finished.wait_for(std::chrono::seconds(20)), std::future_status::ready) << c.m_destroyOn;
+            EXPECT_EQ(m_allocator, nullptr) << c.m_destroyOn;
+            const std::size_t afterAt = text->find("for allocator AfterDumpAllocator.");
+            ASSERT_NE(afterAt, std::string::npos) << c.m_destroyOn;
+            const std::string destroyed = text->substr(0, afterAt);
+            EXPECT_EQ(destroyed.rfind("Printing allocation records for allocator DumpTestAllocator.", 0), 0u) << c.m_destroyOn;
+            EXPECT_EQ(CountOf(destroyed, "Allocation Addr"), c.m_records) << c.m_destroyOn;
+            EXPECT_EQ(CountOf(destroyed, " \"\" (0)\n"), c.m_fileLines) << c.m_destroyOn;
+            EXPECT_EQ(CountOf(destroyed, "Printed "), 0u) << c.m_destroyOn;
+            EXPECT_EQ(CountOf(text->substr(afterAt), "Allocation Addr"), 1u) << c.m_destroyOn;
+            EXPECT_EQ(CountOf(text->substr(afterAt), "Printed 1 allocations"), 1u) << c.m_destroyOn;
+        }
     }
 
     class AllocatorConsoleCommands : public VqTests::ConsoleFixture
