@@ -316,13 +316,27 @@ namespace
         EXPECT_EQ(untracked.GetRecords()->GetMaxNumAllocations(), 0u);
     }
 
-    TEST(AllocatorManager, OverlongTrackingNamesAreStoredEmpty)
+    // A name that does not fit is refused whole: stored empty it would take a slot and configure
+    // an allocator with no name, and could never be removed under the name it was given.
+    TEST(AllocatorManager, OverlongTrackingNamesAreRefused)
     {
-        VqTest::RecordingTrace trace;
-        const std::string longName(129, 'x');
-        Manager().SetTrackingForAllocator(longName, Mode::RECORD_STACK_NEVER);
-        EXPECT_TRUE(trace.HasAssert("cannot fit in a fixed_string of size 128"));
-        EXPECT_TRUE(Manager().RemoveTrackingForAllocator(""));
+        struct Case
+        {
+            std::size_t m_length;
+            bool m_stored;
+        };
+        for (const Case& c : { Case{ 128, true }, Case{ 129, false }, Case{ 4000, false } })
+        {
+            SCOPED_TRACE(c.m_length);
+            VqTest::RecordingTrace trace;
+            const std::string name(c.m_length, 'x');
+            Manager().SetTrackingForAllocator(name, Mode::RECORD_STACK_NEVER);
+            EXPECT_EQ(trace.HasAssert("cannot fit in a fixed_string of size 128"), !c.m_stored);
+            NamedAllocator unnamed(""); // registered after: it takes what a stored empty name says
+            EXPECT_EQ(unnamed.GetRecords()->GetMode(), Mode::RECORD_NO_RECORDS);
+            EXPECT_FALSE(Manager().RemoveTrackingForAllocator(""));
+            EXPECT_EQ(Manager().RemoveTrackingForAllocator(name), c.m_stored);
+        }
     }
 
     TEST(AllocatorManager, TrackingModeAndProfilingSwitchesReachEveryAllocator)

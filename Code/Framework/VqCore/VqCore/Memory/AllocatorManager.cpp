@@ -194,6 +194,13 @@ namespace VQ
 
     void AllocatorManager::SetTrackingForAllocator(VQStd::string_view allocatorName, Debug::AllocationRecordMode mode)
     {
+        // A name that does not fit is refused whole: cut or left empty, the stored name would
+        // configure allocators it was never meant for and could not be removed by the name given.
+        if (allocatorName.size() > MaxAllocatorNameLength)
+        {
+            VQ_Assert(false, "New string size of %zu cannot fit in a fixed_string of size %zu", allocatorName.size(), MaxAllocatorNameLength);
+            return;
+        }
         std::lock_guard<std::mutex> lock(m_allocatorListMutex);
         AllocatorTrackingConfig* config = nullptr;
         for (u8 i = 0; i < m_numTrackingConfigs; ++i)
@@ -212,8 +219,6 @@ namespace VQ
                 return;
             }
             config = &m_allocatorTrackingConfigs[m_numTrackingConfigs++];
-            config->m_allocatorName.clear();
-            // An overlong name is refused by the fixed string and stays empty.
             config->m_allocatorName = allocatorName;
         }
         config->m_recordMode = mode;
