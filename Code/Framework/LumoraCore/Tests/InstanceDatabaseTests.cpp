@@ -240,6 +240,61 @@ namespace
         EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
     }
 
+    // The create function may end the database itself (a shutdown reached from inside): the request ends
+    // there with no instance, touching nothing of the database after the create function returns, and
+    // what the request had made goes back through the handler. A database made anew inside is left whole.
+    TEST_F(InstanceDatabaseTest, ADatabaseDestroyedFromInsideItsCreateFunctionEndsTheRequest)
+    {
+        const InstanceId other = InstanceId::CreateName("other widget");
+        InstanceHandler<Widget> handler;
+        handler.m_createFunction = [](AssetData*) { return Instance<Widget>(new Widget(5)); };
+        Instance<Widget> inner;
+        struct Row
+        {
+            const char* m_what;
+            std::function<void()> m_inside;
+            bool m_madeAnew;
+        };
+        const Row rows[] = {
+            { "destroyed", [] { InstanceDatabase<Widget>::Destroy(); }, false },
+            { "destroyed and made anew", [&] {
+                 InstanceDatabase<Widget>::Destroy();
+                 InstanceDatabase<Widget>::Create(VQ::VqTypeInfo<Widget>::Uuid(), handler);
+             }, true },
+            { "destroyed inside a request made inside", [&] {
+                 m_insideCreate = [] { InstanceDatabase<Widget>::Destroy(); };
+                 inner = Database().FindOrCreate(other, m_asset);
+             }, false },
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.m_what);
+            // Each row starts from the fixture's own database.
+            if (InstanceDatabase<Widget>::IsReady())
+            {
+                InstanceDatabase<Widget>::Destroy();
+            }
+            SetUp();
+            m_created = 0;
+            m_insideCreate = row.m_inside;
+            Instance<Widget> instance = Database().FindOrCreate(m_id, m_asset);
+            EXPECT_FALSE(instance) << "an instance of a database that is gone";
+            EXPECT_FALSE(inner) << "an instance of a database that is gone";
+            instance = nullptr;
+            inner = nullptr;
+            EXPECT_EQ(Widget::s_destroyed.load(), m_created.load()) << "what the requests made went back";
+            ASSERT_EQ(InstanceDatabase<Widget>::IsReady(), row.m_madeAnew);
+            if (row.m_madeAnew)
+            {
+                Instance<Widget> fresh = Database().FindOrCreate(m_id, m_asset);
+                ASSERT_TRUE(fresh);
+                EXPECT_EQ(fresh->m_param, 5) << "made by the new database's handler";
+                EXPECT_EQ(Database().GetInstanceCount(), 1u);
+            }
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+    }
+
     TEST_F(InstanceDatabaseTest, ThreadsAskingForOneIdGetOneInstance)
     {
         constexpr int threadCount = 8;

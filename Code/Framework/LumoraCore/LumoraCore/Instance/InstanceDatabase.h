@@ -18,8 +18,10 @@
 #include <VqCore/Module/Environment.h>
 #include <VqCore/std/containers.h>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -65,9 +67,17 @@ namespace VQ::Data
                 VQ_Assert(false, "InstanceDatabase not created!");
                 return;
             }
-            delete *variable;
+            InstanceDatabase* database = *variable;
             *variable = nullptr;
             s_variable.Reset();
+            if (database->m_creatingThread.load() == std::this_thread::get_id())
+            {
+                // Asked from inside its own create function: the handler still runs and the request still
+                // holds the creation lock, so the request deletes the database once the function returns.
+                database->m_destroyRequested = true;
+                return;
+            }
+            delete database;
         }
 
         static bool IsReady()
@@ -242,9 +252,37 @@ namespace VQ::Data
                 return nullptr;
             }
             Data::Instance<T> created;
+            bool outermost = false;
             {
                 std::lock_guard<std::recursive_mutex> lock(m_instanceCreationMutex);
+                // Create functions run one thread at a time, so the depth counts the calls of this thread.
+                m_creatingThread = std::this_thread::get_id();
+                ++m_createDepth;
                 created = param ? m_handler.m_createFunctionWithParam(asset.GetData(), param) : m_handler.m_createFunction(asset.GetData());
+                outermost = --m_createDepth == 0;
+                if (outermost)
+                {
+                    m_creatingThread = std::thread::id();
+                }
+            }
+            if (m_destroyRequested)
+            {
+                // Destroyed from inside a create function: no request lists anything in a database that is gone.
+                // What this one made goes back through the handler, and the outermost deletes the database.
+                if (created)
+                {
+                    std::unique_lock<std::recursive_mutex> lock(m_databaseMutex);
+                    created->m_parentDatabase = this;
+                    created->m_isOrphaned = true;
+                    m_orphans.insert(created.get());
+                    lock.unlock();
+                    created = nullptr;
+                }
+                if (outermost)
+                {
+                    delete this;
+                }
+                return nullptr;
             }
             if (!created)
             {
@@ -281,6 +319,11 @@ namespace VQ::Data
         Uuid m_assetType;
         mutable std::recursive_mutex m_databaseMutex;
         std::recursive_mutex m_instanceCreationMutex;
+        //! The thread running a create function, and how deep; both change under the creation lock.
+        std::atomic<std::thread::id> m_creatingThread{};
+        int m_createDepth = 0;
+        //! Set by Destroy from inside a create function; the outermost request then deletes the database.
+        bool m_destroyRequested = false;
         std::unordered_map<InstanceId, T*> m_database;
         //! Orphaned instances that still live, so that the database can let go of them when it goes first.
         std::unordered_set<InstanceData*> m_orphans;

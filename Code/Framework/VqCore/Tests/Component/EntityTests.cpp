@@ -406,4 +406,66 @@ namespace
             EXPECT_LE(count("init "), 2);
         }
     }
+    //! Destroys its own entity from inside its Activate or its Deactivate, as it is told.
+    class SelfDestroying : public RecordingComponent
+    {
+    public:
+        VQ_COMPONENT(SelfDestroying, "{70000000-0000-4000-8000-000000000001}", RecordingComponent)
+        void Activate() override
+        {
+            RecordingComponent::Activate();
+            if (s_destroyIn == "activate")
+            {
+                delete GetEntity();
+            }
+        }
+        void Deactivate() override
+        {
+            RecordingComponent::Deactivate();
+            if (s_destroyIn == "deactivate")
+            {
+                delete GetEntity();
+            }
+        }
+        static inline std::string s_destroyIn;
+    };
+
+    // An entity destroyed by one of its components partway through a transition stops the
+    // components that are still running, the latest started first, before it deletes them.
+    TEST_F(EntityTest, AnEntityDestroyedPartwayThroughATransitionStopsItsRunningComponentsFirst)
+    {
+        VQ::ComponentDescriptor* descriptor = SelfDestroying::CreateDescriptor();
+        struct Case
+        {
+            const char* m_destroyIn;
+            std::vector<std::string> m_log;
+        };
+        const Case cases[] = {
+            { "activate",
+                { "activate PlainFirst", "activate PlainSecond", "activate SelfDestroying", "deactivate PlainSecond",
+                    "deactivate PlainFirst" } },
+            { "deactivate",
+                { "activate PlainFirst", "activate PlainSecond", "activate SelfDestroying", "deactivate SelfDestroying",
+                    "deactivate PlainSecond", "deactivate PlainFirst" } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_destroyIn);
+            auto* entity = new VQ::Entity("self-destroying");
+            entity->AddComponent(new PlainFirst());
+            entity->AddComponent(new PlainSecond());
+            entity->AddComponent(new SelfDestroying());
+            entity->Init();
+            ComponentLog().clear();
+            SelfDestroying::s_destroyIn = c.m_destroyIn;
+            entity->Activate();
+            if (c.m_destroyIn == std::string("deactivate"))
+            {
+                entity->Deactivate();
+            }
+            SelfDestroying::s_destroyIn.clear();
+            EXPECT_EQ(ComponentLog(), c.m_log);
+        }
+        descriptor->ReleaseDescriptor();
+    }
 } // namespace

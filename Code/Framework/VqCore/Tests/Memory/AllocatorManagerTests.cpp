@@ -19,6 +19,7 @@
 #include <thread>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -315,13 +316,27 @@ namespace
         EXPECT_EQ(untracked.GetRecords()->GetMaxNumAllocations(), 0u);
     }
 
-    TEST(AllocatorManager, OverlongTrackingNamesAreStoredEmpty)
+    // A name that does not fit is refused whole: stored empty it would take a slot and configure
+    // an allocator with no name, and could never be removed under the name it was given.
+    TEST(AllocatorManager, OverlongTrackingNamesAreRefused)
     {
-        VqTest::RecordingTrace trace;
-        const std::string longName(129, 'x');
-        Manager().SetTrackingForAllocator(longName, Mode::RECORD_STACK_NEVER);
-        EXPECT_TRUE(trace.HasAssert("cannot fit in a fixed_string of size 128"));
-        EXPECT_TRUE(Manager().RemoveTrackingForAllocator(""));
+        struct Case
+        {
+            std::size_t m_length;
+            bool m_stored;
+        };
+        for (const Case& c : { Case{ 128, true }, Case{ 129, false }, Case{ 4000, false } })
+        {
+            SCOPED_TRACE(c.m_length);
+            VqTest::RecordingTrace trace;
+            const std::string name(c.m_length, 'x');
+            Manager().SetTrackingForAllocator(name, Mode::RECORD_STACK_NEVER);
+            EXPECT_EQ(trace.HasAssert("cannot fit in a fixed_string of size 128"), !c.m_stored);
+            NamedAllocator unnamed(""); // registered after: it takes what a stored empty name says
+            EXPECT_EQ(unnamed.GetRecords()->GetMode(), Mode::RECORD_NO_RECORDS);
+            EXPECT_FALSE(Manager().RemoveTrackingForAllocator(""));
+            EXPECT_EQ(Manager().RemoveTrackingForAllocator(name), c.m_stored);
+        }
     }
 
     TEST(AllocatorManager, TrackingModeAndProfilingSwitchesReachEveryAllocator)
@@ -671,6 +686,62 @@ namespace
         EXPECT_EQ(CountOf(text, "for allocator DumpTestAllocator."), 1u);
         EXPECT_EQ(CountOf(text, "SecondDumpAllocator"), 0u);
         EXPECT_EQ(CountOf(text, "Printed "), 1u);
+    }
+
+    // A sink that destroys the very allocator being dumped ends that allocator's
+    // walk after the line it was given: what was written stays, no later record
+    // (nor the closing count, which would claim records never written) follows,
+    // and the next allocator is dumped whole. Run on its own thread so a hang
+    // fails the test instead of stalling the suite.
+    TEST_F(RecordsDumpFixture, ASinkThatDestroysTheAllocatorBeingDumpedEndsItsWalk)
+    {
+        struct Case
+        {
+            const char* m_destroyOn; //!< the first line holding this text destroys the allocator
+            std::size_t m_records; //!< record lines of the destroyed allocator kept
+            std::size_t m_fileLines; //!< and the file lines that follow them
+        };
+        for (const Case& c : { Case{ "Printing allocation records for allocator DumpTestAllocator", 0, 0 },
+                 Case{ "Allocation Addr", 1, 0 }, Case{ " \"\" (0)", 1, 1 } })
+        {
+            if (!m_allocator)
+            {
+                SetUp();
+            }
+            NamedAllocator after("AfterDumpAllocator");
+            after.GetRecords()->SetMode(Mode::RECORD_STACK_NEVER);
+            after.SetProfilingActive(true);
+            after.ProfileAllocation(m_memory + 48, 8, 8, 0);
+            ASSERT_LT(IndexOf(m_allocator.get()), IndexOf(&after));
+            auto text = std::make_shared<std::string>();
+            auto done = std::make_shared<std::promise<void>>();
+            std::future<void> finished = done->get_future();
+            std::thread([this, text, done, destroyOn = std::string(c.m_destroyOn)]
+                {
+                    Manager().DumpAllocationRecords({ "DumpTestAllocator", "AfterDumpAllocator" },
+                        [&](const char* line, std::size_t size)
+                        {
+                            text->append(line, size);
+                            if (m_allocator && std::string(line, size).find(destroyOn) != std::string::npos)
+                            {
+                                m_allocator.reset();
+                            }
+                        },
+                        0, std::size_t(-1));
+                    done->set_value();
+                }).detach();
+            ASSERT_EQ(finished.wait_for(std::chrono::seconds(20)), std::future_status::ready) << c.m_destroyOn;
+            EXPECT_EQ(m_allocator, nullptr) << c.m_destroyOn;
+            const std::size_t afterAt = text->find("for allocator AfterDumpAllocator.");
+            ASSERT_NE(afterAt, std::string::npos) << c.m_destroyOn;
+            const std::string destroyed = text->substr(0, afterAt);
+            EXPECT_EQ(destroyed.rfind("Printing allocation records for allocator DumpTestAllocator.", 0), 0u) << c.m_destroyOn;
+            EXPECT_EQ(CountOf(destroyed, "Allocation Addr"), c.m_records) << c.m_destroyOn;
+            EXPECT_EQ(CountOf(destroyed, " \"\" (0)\n"), c.m_fileLines) << c.m_destroyOn;
+            EXPECT_EQ(CountOf(destroyed, "Printed "), 0u) << c.m_destroyOn;
+            EXPECT_EQ(CountOf(text->substr(afterAt), "Allocation Addr"), 1u) << c.m_destroyOn;
+            EXPECT_EQ(CountOf(text->substr(afterAt), "Printed 1 allocations"), 1u) << c.m_destroyOn;
+        }
     }
 
     class AllocatorConsoleCommands : public VqTests::ConsoleFixture

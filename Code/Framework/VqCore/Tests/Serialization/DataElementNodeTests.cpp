@@ -23,6 +23,12 @@ namespace
     };
     using VqTest::PairOfInts;
 
+    //! Stored with a serializer of its own and no fields.
+    struct Opaque
+    {
+        VQ_TYPE_INFO(Opaque, "{6D1C2B3A-4F5E-4A7B-8C9D-0E1F2A3B4C0F}")
+    };
+
     struct Outer
     {
         VQ_TYPE_INFO(Outer, "{6D1C2B3A-4F5E-4A7B-8C9D-0E1F2A3B4C02}")
@@ -230,8 +236,12 @@ namespace
 
     TEST_F(DataElementNodeTest, NameChangeRecordsAnUpgradeThatRenamesTheStoredField)
     {
-        m_context.Class<Inner>()->NameChange(1, 2, "oldCount", "count"); // duplicate class: appended to Inner
-        m_context.Class<int>()->NameChange(1, 2, "a", "b");
+        // Inner described anew, with the rename among its fields.
+        m_context.EnableRemoveReflection();
+        m_context.Class<Inner>();
+        m_context.DisableRemoveReflection();
+        m_context.Class<Inner>()->Version(2)->Field("count", &Inner::m_count)->NameChange(1, 2, "oldCount", "count");
+        m_context.Class<Opaque>()->SerializeWithNoData()->NameChange(1, 2, "a", "b");
         EXPECT_TRUE(m_trace.HasAssert("Class has a custom serializer, and can not have per-node version upgrades."));
 
         const ClassData* inner = m_context.FindClassData(VQ::VqTypeInfo<Inner>::Uuid());

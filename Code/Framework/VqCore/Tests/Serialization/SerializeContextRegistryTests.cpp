@@ -140,15 +140,23 @@ namespace SerializeContextRegistryTests
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
-    TEST_F(SerializeContextRegistryTest, DuplicateClassKeepsFirstDataAndAppendsFields)
+    // A class described twice would list its fields twice, and every instance would be written and read
+    // twice over: the second description is refused whole and the first one stands as it was.
+    TEST_F(SerializeContextRegistryTest, DuplicateClassIsRefusedAndChangesNothing)
     {
         m_context.Class<Base>()->Version(2)->Field("baseValue", &Base::m_baseValue);
         const ClassData* first = m_context.FindClassData(VQ::VqTypeInfo<Base>::Uuid());
-        m_context.Class<Base>()->Field("again", &Base::m_baseValue);
+        ASSERT_NE(first, nullptr);
+        const VQStd::vector<VQ::Uuid> ids = m_context.FindClassId(NameCrc("Base"));
+        m_context.Class<Base>()->Version(5)->Attribute(VQ::AttributeId(7), 1)->Field("again", &Base::m_baseValue);
+        EXPECT_TRUE(m_trace.HasAssert("could not be registered with duplicated Uuid"));
+        EXPECT_EQ(m_trace.Asserts().size(), 1u);
         EXPECT_EQ(m_context.FindClassData(VQ::VqTypeInfo<Base>::Uuid()), first);
         EXPECT_EQ(first->m_version, 2u);
-        EXPECT_EQ(first->m_elements.size(), 2u);
-        EXPECT_TRUE(m_trace.HasAssert("could not be registered with duplicated Uuid"));
+        ASSERT_EQ(first->m_elements.size(), 1u);
+        EXPECT_STREQ(first->m_elements[0].m_name, "baseValue");
+        EXPECT_TRUE(first->m_attributes.empty());
+        EXPECT_EQ(m_context.FindClassId(NameCrc("Base")), ids);
     }
 
     TEST_F(SerializeContextRegistryTest, FindClassIdListsCurrentNamesBeforeFormerOnes)

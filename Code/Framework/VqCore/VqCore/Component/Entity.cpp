@@ -48,21 +48,35 @@ namespace VQ
 
             bool EntityDestroyed() const { return m_destroyed; }
 
-            static void MarkDestroyed(const Entity* entity)
+            //! A call that starts or stops components keeps here how many of the first ones are running.
+            void SetRunningComponents(std::size_t count) { m_runningComponents = count; }
+
+            //! Marks every call under way for the entity; answers how many of its first components the
+            //! innermost call that starts or stops them left running, or NotTracked.
+            static std::size_t MarkDestroyed(const Entity* entity)
             {
+                std::size_t running = NotTracked;
                 for (LifecycleCall* call = t_innermost; call; call = call->m_outer)
                 {
                     if (call->m_entity == entity)
                     {
                         call->m_destroyed = true;
+                        if (running == NotTracked)
+                        {
+                            running = call->m_runningComponents;
+                        }
                     }
                 }
+                return running;
             }
+
+            static constexpr std::size_t NotTracked = static_cast<std::size_t>(-1);
 
         private:
             static thread_local LifecycleCall* t_innermost;
             const Entity* m_entity;
             LifecycleCall* m_outer;
+            std::size_t m_runningComponents = NotTracked;
             bool m_destroyed = false;
         };
         thread_local LifecycleCall* LifecycleCall::t_innermost = nullptr;
@@ -87,7 +101,7 @@ namespace VQ
 
     Entity::~Entity()
     {
-        LifecycleCall::MarkDestroyed(this);
+        const std::size_t runningComponents = LifecycleCall::MarkDestroyed(this);
         if (m_state == State::Initializing || m_state == State::Activating || m_state == State::Deactivating)
         {
             VQ_Assert(false, "Unsafe to delete an entity during its state transition.");
@@ -95,6 +109,19 @@ namespace VQ
         if (m_state == State::Active)
         {
             Deactivate();
+        }
+        else if ((m_state == State::Activating || m_state == State::Deactivating) && runningComponents != LifecycleCall::NotTracked)
+        {
+            // Destroyed by a component (or a listener) partway through: the components still running are
+            // stopped as a deactivation would, the latest started first, so that none is deleted while it
+            // is still connected to what it started. The one whose call destroyed the entity is not counted.
+            for (std::size_t i = std::min(runningComponents, m_components.size()); i-- > 0;)
+            {
+                if (Component* component = m_components[i])
+                {
+                    component->Deactivate();
+                }
+            }
         }
 
         // The stored state stays as it is: destruction is only announced.
@@ -305,7 +332,8 @@ namespace VQ
             }
         }
 
-        const LifecycleCall call(this);
+        LifecycleCall call(this);
+        call.SetRunningComponents(0);
         SetState(State::Activating);
         if (call.EntityDestroyed())
         {
@@ -321,6 +349,7 @@ namespace VQ
                     return;
                 }
             }
+            call.SetRunningComponents(i + 1);
         }
         SetState(State::Active);
         if (call.EntityDestroyed())
@@ -354,7 +383,7 @@ namespace VQ
             VQ_Assert(false, "Component should be in Active state to be Deactivated!");
             return;
         }
-        const LifecycleCall call(this);
+        LifecycleCall call(this);
         if (ComponentApplicationRequests* application = GetApplication())
         {
             application->SignalEntityDeactivated(this);
@@ -375,6 +404,7 @@ namespace VQ
             return;
         }
 
+        call.SetRunningComponents(m_components.size());
         SetState(State::Deactivating);
         if (call.EntityDestroyed())
         {
@@ -382,6 +412,7 @@ namespace VQ
         }
         for (std::size_t i = m_components.size(); i-- > 0;)
         {
+            call.SetRunningComponents(i);
             if (Component* component = m_components[i])
             {
                 component->Deactivate();

@@ -194,6 +194,13 @@ namespace VQ
 
     void AllocatorManager::SetTrackingForAllocator(VQStd::string_view allocatorName, Debug::AllocationRecordMode mode)
     {
+        // A name that does not fit is refused whole: cut or left empty, the stored name would
+        // configure allocators it was never meant for and could not be removed by the name given.
+        if (allocatorName.size() > MaxAllocatorNameLength)
+        {
+            VQ_Assert(false, "New string size of %zu cannot fit in a fixed_string of size %zu", allocatorName.size(), MaxAllocatorNameLength);
+            return;
+        }
         std::lock_guard<std::mutex> lock(m_allocatorListMutex);
         AllocatorTrackingConfig* config = nullptr;
         for (u8 i = 0; i < m_numTrackingConfigs; ++i)
@@ -212,8 +219,6 @@ namespace VQ
                 return;
             }
             config = &m_allocatorTrackingConfigs[m_numTrackingConfigs++];
-            config->m_allocatorName.clear();
-            // An overlong name is refused by the fixed string and stays empty.
             config->m_allocatorName = allocatorName;
         }
         config->m_recordMode = mode;
@@ -499,7 +504,10 @@ namespace VQ
 
         // The walk runs without the lock, so the sink may write freely; an allocator
         // destroyed meanwhile (by the sink itself or by another thread) has left the
-        // list and is skipped rather than read after it is gone.
+        // list and is skipped rather than read after it is gone. Its records go with
+        // it, so after every line the walk asks again and ends that allocator's part
+        // of the dump where the sink destroyed it: a closing count would claim
+        // records that were never written.
         auto stillRegistered = [this](const IAllocator* allocator)
         {
             std::lock_guard<std::mutex> lock(m_allocatorListMutex);
@@ -522,7 +530,22 @@ namespace VQ
                 });
             writeSummary("Printing allocation records for allocator %s. Estimated time to print all records is %lld seconds\n",
                 allocator->GetName(), static_cast<long long>((numRecords + 9999) / 10000));
+            bool gone = !stillRegistered(allocator);
+            if (gone)
+            {
+                continue;
+            }
 
+            // Each line of a record is checked in turn: the names a record points to
+            // live in the records the sink may just have destroyed.
+            const auto writeChecked = [&](const char* format, auto... args)
+            {
+                if (!gone)
+                {
+                    WriteLine(write, format, args...);
+                    gone = !stillRegistered(allocator);
+                }
+            };
             const auto startTime = std::chrono::steady_clock::now();
             std::size_t index = 0;
             records->EnumerateAllocations(
@@ -535,25 +558,31 @@ namespace VQ
                     }
                     if (info.m_name)
                     {
-                        WriteLine(write, "Allocation Name: \"%s\" Addr: 0%p Size: %zu Alignment: %u\n", info.m_name, address,
+                        writeChecked("Allocation Name: \"%s\" Addr: 0%p Size: %zu Alignment: %u\n", info.m_name, address,
                             static_cast<std::size_t>(info.m_byteSize), info.m_alignment);
                     }
                     else
                     {
-                        WriteLine(write, "Allocation Addr: 0%p Size: %zu Alignment: %u\n", address, static_cast<std::size_t>(info.m_byteSize),
+                        writeChecked("Allocation Addr: 0%p Size: %zu Alignment: %u\n", address, static_cast<std::size_t>(info.m_byteSize),
                             info.m_alignment);
                     }
                     if (info.m_stackFrames)
                     {
+                        // The frames are the walk's own copy; only the writing stops.
                         const unsigned int numFrames = std::min<unsigned int>(numStackLevels, info.m_stackFramesCount);
-                        Debug::ForEachDecodedFrame(info.m_stackFrames, numFrames, 30, [&write](const char* line) { WriteLine(write, " %s\n", line); });
+                        Debug::ForEachDecodedFrame(info.m_stackFrames, numFrames, 30, [&writeChecked](const char* line) { writeChecked(" %s\n", line); });
                     }
                     else
                     {
-                        WriteLine(write, " \"%s\" (%d)\n", info.m_fileName ? info.m_fileName : "", info.m_lineNum);
+                        writeChecked(" \"%s\" (%d)\n", info.m_fileName ? info.m_fileName : "", info.m_lineNum);
                     }
-                    return true;
+                    // False ends the walk before it reads the destroyed records again.
+                    return !gone;
                 });
+            if (gone)
+            {
+                continue;
+            }
 
             const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - startTime).count();
             long long seconds = elapsed / 1000000000;

@@ -125,21 +125,20 @@ namespace VQ
     SerializeContext::ClassBuilder SerializeContext::ReflectClassInternal(const char* name, const Uuid& typeId, IObjectFactory* factory,
         const DeprecatedNameVisitor& deprecatedNameVisitor, const IRttiHelper* rttiHelper, AnyCreator anyCreator)
     {
+        auto [entry, inserted] = m_uuidMap.try_emplace(typeId);
+        if (!inserted)
+        {
+            // The class is described once: a second description that added its fields to the first
+            // would write and read every field twice. It is refused whole, and its builder changes nothing.
+            VQ_Assert(false, "This class type %s could not be registered with duplicated Uuid: %s.", NameOrUnknown(name, ""),
+                typeId.ToFixedString().c_str());
+            return ClassBuilder(this, nullptr);
+        }
+        TablesChanged();
+        entry->second = ClassData::CreateImpl(name, typeId, factory, nullptr, nullptr, rttiHelper);
         deprecatedNameVisitor([this, &typeId](std::string_view formerName)
             { m_deprecatedNameToUuid.emplace(static_cast<u32>(Crc32(formerName.data(), formerName.size(), true)), typeId); });
         m_classNameToUuid.emplace(Serialize::NameCrc(name), typeId);
-
-        auto [entry, inserted] = m_uuidMap.try_emplace(typeId);
-        if (inserted)
-        {
-            TablesChanged();
-            entry->second = ClassData::CreateImpl(name, typeId, factory, nullptr, nullptr, rttiHelper);
-        }
-        else
-        {
-            VQ_Assert(false, "This class type %s could not be registered with duplicated Uuid: %s.", NameOrUnknown(name, ""),
-                typeId.ToFixedString().c_str());
-        }
         m_uuidAnyCreationMap.emplace(typeId, std::move(anyCreator));
         return ClassBuilder(this, &entry->second);
     }

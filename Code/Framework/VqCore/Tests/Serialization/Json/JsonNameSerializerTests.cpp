@@ -5,6 +5,7 @@
 #include <VqCore/Serialization/Json/JsonSystemComponent.h>
 #include <VqCore/Serialization/Json/NameJsonSerializer.h>
 #include <VqCore/Serialization/Json/RegistrationContext.h>
+#include <VqCore/Serialization/Json/JsonSerialization.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <gtest/gtest.h>
@@ -51,13 +52,36 @@ namespace
         VQ::NameJsonSerializer m_serializer;
     };
 
+    // A name field loads as a string field does, a failed load included: the target keeps its value.
     TEST_F(NameSerializerTest, NamesLoadFromWhatTheStringSerializerReads)
     {
-        Outcomes outcome{};
-        EXPECT_EQ("Fred", LoadName("\"Fred\"", outcome));
-        EXPECT_EQ(Outcomes::Success, outcome);
-        EXPECT_EQ("", LoadName("[1]", outcome));
-        EXPECT_EQ(Outcomes::Unsupported, outcome);
+        struct Case
+        {
+            const char* m_json;
+            const char* m_name;
+            Outcomes m_outcome;
+        };
+        const Case cases[] = {
+            { "\"Fred\"", "Fred", Outcomes::Success },
+            { "\"\"", "", Outcomes::Success },
+            { "[1]", "before", Outcomes::Unsupported },
+            { "{}", "before", Outcomes::DefaultsUsed },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_json);
+            Outcomes outcome{};
+            EXPECT_EQ(c.m_name, LoadName(c.m_json, outcome));
+            EXPECT_EQ(c.m_outcome, outcome);
+
+            rapidjson::Document document;
+            document.Parse(c.m_json);
+            VQStd::string text("before");
+            const Outcomes stringOutcome =
+                VQ::JsonSerialization::Load(&text, VQ::VqTypeInfo<VQStd::string>::Uuid(), document, m_load).GetOutcome();
+            EXPECT_EQ(c.m_name, std::string(text)) << "as a string field";
+            EXPECT_EQ(c.m_outcome, stringOutcome) << "as a string field";
+        }
     }
 
     TEST_F(NameSerializerTest, NamesEqualToTheirDefaultAreLeftOut)

@@ -13,11 +13,14 @@ namespace VQ
         VQ_Assert(outputValueTypeId == VqTypeInfo<Name>::Uuid(), "Unable to deserialize VQ::Name to json because the provided type is %s",
                   outputValueTypeId.ToString<VQStd::string>().c_str());
         VQ_Assert(outputValue, "Output value for NameJsonSerializer can't be null.");
-        VQStd::string text;
+        // The text starts as the name's own, so that the name ends as a string field would: a value that
+        // fails to load, or stands for the defaults, leaves it as it was.
+        Name* name = static_cast<Name*>(outputValue);
+        VQStd::string text(name ? name->GetStringView() : std::string_view());
         const ResultCode loaded = ContinueLoading(&text, VqTypeInfo<VQStd::string>::Uuid(), inputValue, context);
-        if (outputValue)
+        if (name && text != name->GetStringView())
         {
-            static_cast<Name*>(outputValue)->SetName(text);
+            name->SetName(text);
         }
         return context.Report(loaded, loaded.GetOutcome() == Outcomes::Success ? "Successfully loaded VQ::Name" : "Failed to load VQ::Name");
     }
