@@ -627,6 +627,39 @@ namespace
             scheduler.Shutdown();
         }
     }
+    // Started again by the frame's driver between BeginFrame and EndFrame, the scheduler would replace the graph and
+    // the root producers that the open frame has already imported, and its Compile would walk destroyed producers.
+    TEST_F(FrameSchedulerTest, StartedAgainWhileAFrameIsOpenItRefusesAndTheFrameRunsWhole)
+    {
+        for (const bool validation : { true, false })
+        {
+            SCOPED_TRACE(validation ? "validation on" : "validation off");
+            ValidationScope scope(validation);
+            VqTest::RecordingTrace trace;
+            std::vector<std::string> calls;
+            Reader reader("Open", 0, calls);
+            m_rhi.Log().Clear();
+            ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
+            EXPECT_EQ(m_scheduler.Init(0b1, {}), ResultCode::InvalidOperation);
+            EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "FrameScheduler: The frame scheduler cannot be started again while a frame is in progress." });
+            ASSERT_EQ(m_scheduler.ImportScopeProducer(reader), ResultCode::Success);
+            ASSERT_TRUE(m_scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess());
+            m_scheduler.Execute(JobPolicy::Serial);
+            ASSERT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+            EXPECT_EQ(calls, (std::vector<std::string>{ "Setup Open", "Compile Open without view", "Build Open on device 0" }));
+            EXPECT_EQ(m_rhi.Log().Count("Device1.EndFrameInternal"), 1) << "the frame stays on the mask it began with";
+        }
+        // Outside a frame a new start replaces the old one: the next frame runs on the new mask.
+        ASSERT_EQ(m_scheduler.Init(0b1, {}), ResultCode::Success);
+        m_rhi.Log().Clear();
+        ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
+        ASSERT_TRUE(m_scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess());
+        m_scheduler.Execute(JobPolicy::Serial);
+        ASSERT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+        EXPECT_EQ(m_rhi.Log().Count("Device0.BeginFrameInternal"), 1);
+        EXPECT_EQ(m_rhi.Log().Count("Device1.BeginFrameInternal"), 0);
+    }
+
     TEST_F(FrameSchedulerTest, AProducerImportedTwiceWithValidationOffRunsOnce)
     {
         ValidationScope off(false);
