@@ -273,6 +273,44 @@ namespace
         scheduler.Shutdown();
     }
 
+    // A new start takes the pools its descriptor asks for and no other: the pool of an earlier start that the new
+    // descriptor does not need is shut down, not kept for the frames to compile against.
+    TEST(FrameScheduler, StartedAgainItKeepsOnlyThePoolTheNewDescriptorNeeds)
+    {
+        TestRhiEnvironment rhi(2);
+        FrameScheduler scheduler;
+        FrameSchedulerDescriptor pooled;
+        pooled.m_transientAttachmentPoolDescriptors[1].m_imageBudgetInBytes = 1024;
+        const FrameSchedulerDescriptor unpooled;
+        struct Case
+        {
+            const char* m_label;
+            const FrameSchedulerDescriptor* m_descriptor;
+            bool m_pool;
+            int m_poolShutdowns; //!< of earlier pools, by this start
+        };
+        const Case cases[] = {
+            { "first start with a pool", &pooled, true, 0 },
+            { "again with a pool", &pooled, true, 1 },
+            { "again without a pool", &unpooled, false, 1 },
+            { "again without a pool once more", &unpooled, false, 0 },
+            { "with a pool after none", &pooled, true, 0 },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_label);
+            rhi.Log().Clear();
+            ASSERT_EQ(scheduler.Init(0b11, *c.m_descriptor), ResultCode::Success);
+            EXPECT_EQ(scheduler.GetTransientAttachmentPoolDescriptor() != nullptr, c.m_pool);
+            EXPECT_EQ(rhi.Log().Count("TransientPool1.ShutdownInternal"), c.m_poolShutdowns);
+            ASSERT_EQ(scheduler.BeginFrame(), ResultCode::Success);
+            ASSERT_TRUE(scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess());
+            scheduler.Execute(JobPolicy::Serial);
+            ASSERT_EQ(scheduler.EndFrame(), ResultCode::Success);
+        }
+        scheduler.Shutdown();
+    }
+
     //! How many recordings ran at the same time, at most.
     struct Overlap
     {

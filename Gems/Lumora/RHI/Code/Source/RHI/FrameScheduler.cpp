@@ -162,6 +162,13 @@ namespace VQ::RHI
             return result;
         }
 
+        if (m_transientAttachmentPool)
+        {
+            // An earlier start's pool: kept, the frames would compile against budgets the new descriptor no longer
+            // asks for (or does not ask for at all).
+            m_transientAttachmentPool->Shutdown();
+            m_transientAttachmentPool = nullptr;
+        }
         MultiDevice::DeviceMask poolMask = 0;
         for (const auto& [deviceIndex, poolDescriptor] : descriptor.m_transientAttachmentPoolDescriptors)
         {
