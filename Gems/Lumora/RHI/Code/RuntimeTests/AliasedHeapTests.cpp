@@ -261,6 +261,67 @@ namespace AliasedHeapTests
         EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "There are still active allocations." }) << "the one left active";
     }
 
+    // A frame that ends with placements still held (an attachment never deactivated, or one activated twice so
+    // that its first placement has no entry left) must not keep those bytes: the next frame gets the whole heap.
+    TEST_F(AliasedHeapTest, AFrameEndedWithPlacementsStillHeldGivesTheNextFrameTheWholeHeap)
+    {
+        struct Case
+        {
+            const char* m_name;
+            std::vector<const char*> m_activated; //!< 1000 bytes each, in this order
+            std::vector<const char*> m_deactivated;
+        };
+        const Case cases[] = {
+            { "one left active", { "left" }, {} },
+            { "two left active", { "a", "b" }, {} },
+            { "one activated twice", { "twice", "twice" }, { "twice" } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            VqTest::RecordingTrace trace;
+            m_heap->Begin(TransientAttachmentPoolCompileFlags::None);
+            for (const char* id : c.m_activated)
+            {
+                ASSERT_EQ(m_heap->ActivateBuffer(Buffer(id, 1000), m_scope0), ResultCode::Success);
+            }
+            for (const char* id : c.m_deactivated)
+            {
+                m_heap->DeactivateBuffer(VQ::Name(id), m_scope1);
+            }
+            m_heap->End();
+            EXPECT_TRUE(trace.HasAssert("There are still active allocations."));
+
+            m_heap->Begin(TransientAttachmentPoolCompileFlags::None);
+            EXPECT_EQ(m_heap->ActivateBuffer(Buffer("whole", 4096), m_scope0), ResultCode::Success) << "bytes of the last frame kept";
+            m_heap->DeactivateBuffer(VQ::Name("whole"), m_scope0);
+            m_heap->End();
+        }
+    }
+
+    // A heap that was never initialised, or was shut down, has no device to ask and no block to place in.
+    TEST_F(AliasedHeapTest, ActivationsOfAHeapThatIsNotInitialisedAreRefused)
+    {
+        Ptr<TestAliasedHeap> fresh = new TestAliasedHeap();
+        m_heap->Shutdown();
+        for (TestAliasedHeap* heap : { fresh.get(), m_heap.get() })
+        {
+            SCOPED_TRACE(heap == fresh.get() ? "never initialised" : "shut down");
+            VqTest::RecordingTrace trace;
+            heap->Begin(TransientAttachmentPoolCompileFlags::None);
+            DeviceBuffer* buffer = reinterpret_cast<DeviceBuffer*>(0x1);
+            DeviceImage* image = reinterpret_cast<DeviceImage*>(0x1);
+            EXPECT_EQ(heap->ActivateBuffer(Buffer("A", 100), m_scope0, &buffer), ResultCode::InvalidOperation);
+            EXPECT_EQ(heap->ActivateImage(Image("B", ImageBindFlags::Color), m_scope0, &image), ResultCode::InvalidOperation);
+            EXPECT_EQ(buffer, reinterpret_cast<DeviceBuffer*>(0x1));
+            EXPECT_EQ(image, reinterpret_cast<DeviceImage*>(0x1));
+            EXPECT_TRUE(heap->GetStatistics().m_attachments.empty());
+            heap->End();
+            EXPECT_TRUE(trace.Asserts().empty());
+        }
+        EXPECT_EQ(m_heap->m_bindings, std::vector<std::string>{});
+    }
+
     struct HeapStep
     {
         enum Kind

@@ -273,6 +273,44 @@ namespace
         scheduler.Shutdown();
     }
 
+    // A new start takes the pools its descriptor asks for and no other: the pool of an earlier start that the new
+    // descriptor does not need is shut down, not kept for the frames to compile against.
+    TEST(FrameScheduler, StartedAgainItKeepsOnlyThePoolTheNewDescriptorNeeds)
+    {
+        TestRhiEnvironment rhi(2);
+        FrameScheduler scheduler;
+        FrameSchedulerDescriptor pooled;
+        pooled.m_transientAttachmentPoolDescriptors[1].m_imageBudgetInBytes = 1024;
+        const FrameSchedulerDescriptor unpooled;
+        struct Case
+        {
+            const char* m_label;
+            const FrameSchedulerDescriptor* m_descriptor;
+            bool m_pool;
+            int m_poolShutdowns; //!< of earlier pools, by this start
+        };
+        const Case cases[] = {
+            { "first start with a pool", &pooled, true, 0 },
+            { "again with a pool", &pooled, true, 1 },
+            { "again without a pool", &unpooled, false, 1 },
+            { "again without a pool once more", &unpooled, false, 0 },
+            { "with a pool after none", &pooled, true, 0 },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_label);
+            rhi.Log().Clear();
+            ASSERT_EQ(scheduler.Init(0b11, *c.m_descriptor), ResultCode::Success);
+            EXPECT_EQ(scheduler.GetTransientAttachmentPoolDescriptor() != nullptr, c.m_pool);
+            EXPECT_EQ(rhi.Log().Count("TransientPool1.ShutdownInternal"), c.m_poolShutdowns);
+            ASSERT_EQ(scheduler.BeginFrame(), ResultCode::Success);
+            ASSERT_TRUE(scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess());
+            scheduler.Execute(JobPolicy::Serial);
+            ASSERT_EQ(scheduler.EndFrame(), ResultCode::Success);
+        }
+        scheduler.Shutdown();
+    }
+
     //! How many recordings ran at the same time, at most.
     struct Overlap
     {
@@ -627,6 +665,39 @@ namespace
             scheduler.Shutdown();
         }
     }
+    // Started again by the frame's driver between BeginFrame and EndFrame, the scheduler would replace the graph and
+    // the root producers that the open frame has already imported, and its Compile would walk destroyed producers.
+    TEST_F(FrameSchedulerTest, StartedAgainWhileAFrameIsOpenItRefusesAndTheFrameRunsWhole)
+    {
+        for (const bool validation : { true, false })
+        {
+            SCOPED_TRACE(validation ? "validation on" : "validation off");
+            ValidationScope scope(validation);
+            VqTest::RecordingTrace trace;
+            std::vector<std::string> calls;
+            Reader reader("Open", 0, calls);
+            m_rhi.Log().Clear();
+            ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
+            EXPECT_EQ(m_scheduler.Init(0b1, {}), ResultCode::InvalidOperation);
+            EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "FrameScheduler: The frame scheduler cannot be started again while a frame is in progress." });
+            ASSERT_EQ(m_scheduler.ImportScopeProducer(reader), ResultCode::Success);
+            ASSERT_TRUE(m_scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess());
+            m_scheduler.Execute(JobPolicy::Serial);
+            ASSERT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+            EXPECT_EQ(calls, (std::vector<std::string>{ "Setup Open", "Compile Open without view", "Build Open on device 0" }));
+            EXPECT_EQ(m_rhi.Log().Count("Device1.EndFrameInternal"), 1) << "the frame stays on the mask it began with";
+        }
+        // Outside a frame a new start replaces the old one: the next frame runs on the new mask.
+        ASSERT_EQ(m_scheduler.Init(0b1, {}), ResultCode::Success);
+        m_rhi.Log().Clear();
+        ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
+        ASSERT_TRUE(m_scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess());
+        m_scheduler.Execute(JobPolicy::Serial);
+        ASSERT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+        EXPECT_EQ(m_rhi.Log().Count("Device0.BeginFrameInternal"), 1);
+        EXPECT_EQ(m_rhi.Log().Count("Device1.BeginFrameInternal"), 0);
+    }
+
     TEST_F(FrameSchedulerTest, AProducerImportedTwiceWithValidationOffRunsOnce)
     {
         ValidationScope off(false);

@@ -170,6 +170,59 @@ namespace
         EXPECT_EQ(MaterialFunctorSourceDataRegistration::Get(), &m_registry);
     }
 
+    // The fixture's registry is the registered one throughout; other registries come and go beside it.
+    TEST_F(MaterialFunctorSourceDataTest, RegistriesStartedTwiceStoppedUnstartedOrDestroyedLeaveOneValidRegistration)
+    {
+        struct Case
+        {
+            const char* m_label;
+            void (*m_run)(MaterialFunctorSourceDataRegistration& fixture);
+            bool m_reportsAnError;
+        };
+        const Case cases[] = {
+            { "the registered one started again", [](MaterialFunctorSourceDataRegistration& fixture) { fixture.Init(); }, false },
+            { "a second one started", [](MaterialFunctorSourceDataRegistration&)
+                {
+                    MaterialFunctorSourceDataRegistration second;
+                    second.Init();
+                    second.Shutdown();
+                },
+                true },
+            { "a second one stopped without a start", [](MaterialFunctorSourceDataRegistration&)
+                {
+                    MaterialFunctorSourceDataRegistration second;
+                    second.Shutdown();
+                },
+                false },
+            { "a second one started and destroyed", [](MaterialFunctorSourceDataRegistration&)
+                {
+                    MaterialFunctorSourceDataRegistration second;
+                    second.Init();
+                },
+                true },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_label);
+            m_trace.Clear();
+            c.m_run(m_registry);
+            EXPECT_EQ(MaterialFunctorSourceDataRegistration::Get(), &m_registry);
+            EXPECT_EQ(m_trace.Errors().size(), c.m_reportsAnError ? 1u : 0u);
+            EXPECT_EQ(m_registry.FindMaterialFunctorTypeIdByName("Scale"), VQ::VqTypeInfo<ScaleFunctorSourceData>::Uuid());
+        }
+
+        // Destroyed while registered, a registry must not stay findable: the next load would read freed maps.
+        m_registry.Shutdown();
+        {
+            MaterialFunctorSourceDataRegistration alone;
+            alone.Init();
+            ASSERT_EQ(MaterialFunctorSourceDataRegistration::Get(), &alone);
+        }
+        EXPECT_EQ(MaterialFunctorSourceDataRegistration::Get(), nullptr);
+        m_registry.Init();
+        EXPECT_EQ(MaterialFunctorSourceDataRegistration::Get(), &m_registry);
+    }
+
     TEST_F(MaterialFunctorSourceDataTest, CreatedFunctorsDependOnTheirPropertiesWithContextualNames)
     {
         const auto layout = MaterialPropertiesLayoutTester::Make(

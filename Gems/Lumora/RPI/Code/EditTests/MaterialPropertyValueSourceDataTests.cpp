@@ -80,6 +80,59 @@ namespace
         EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "MaterialPropertyValueSourceData: Material property 'missing' can't be found." }));
     }
 
+    // A second Resolve, or a second Load into the same object, must answer for what it was given now: nothing of
+    // the earlier property or the earlier JSON may pass for the value.
+    TEST_F(MaterialPropertyValueSourceDataTest, ResolvingOrLoadingAgainKeepsNothingOfTheEarlierCall)
+    {
+        const struct
+        {
+            const char* m_label;
+            const char* m_firstJson;
+            const char* m_firstProperty; //!< resolved after the first load; null for none
+            const char* m_secondJson; //!< loaded into the same object; null for none
+            const char* m_property;
+            MaterialPropertyValue m_expected; //!< invalid when it cannot resolve
+        } cases[] = {
+            { "resolved again for a property of another type", "[1, 2, 3]", "v", nullptr, "i", MaterialPropertyValue() },
+            { "resolved again for a property of the same type", "3", "i", nullptr, "i", MaterialPropertyValue(int32_t(3)) },
+            { "loaded again with a value of another type", "true", nullptr, R"("On")", "b", MaterialPropertyValue() },
+            { "loaded again after a resolve", "1", "i", "[1, 2, 3]", "i", MaterialPropertyValue() },
+            { "loaded again with a value of the same type", "1", "i", "2", "i", MaterialPropertyValue(int32_t(2)) },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.m_label);
+            Unresolved value = Read(c.m_firstJson);
+            if (c.m_firstProperty)
+            {
+                ASSERT_TRUE(value.Resolve(*m_layout, VQ::Name(c.m_firstProperty)));
+            }
+            if (c.m_secondJson)
+            {
+                Load(value, c.m_secondJson);
+                EXPECT_FALSE(value.IsResolved()) << "a value resolved from the earlier JSON";
+            }
+            m_trace.Clear();
+            EXPECT_EQ(value.Resolve(*m_layout, VQ::Name(c.m_property)), c.m_expected.IsValid());
+            EXPECT_EQ(value.IsResolved(), c.m_expected.IsValid());
+            if (c.m_expected.IsValid())
+            {
+                EXPECT_EQ(value.GetValue(), c.m_expected);
+                EXPECT_TRUE(m_trace.Errors().empty());
+            }
+            else
+            {
+                EXPECT_EQ(m_trace.Errors().size(), 1u);
+            }
+        }
+
+        // A value given with SetValue stays when the property has the value's type.
+        Unresolved set;
+        set.SetValue(MaterialPropertyValue(7.0f));
+        EXPECT_TRUE(set.Resolve(*m_layout, VQ::Name("f")));
+        EXPECT_EQ(set.GetValue(), MaterialPropertyValue(7.0f));
+    }
+
     TEST_F(MaterialPropertyValueSourceDataTest, UnreadableJsonIsUnsupported)
     {
         std::vector<std::string> messages;

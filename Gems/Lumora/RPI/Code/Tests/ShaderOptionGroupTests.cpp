@@ -139,4 +139,76 @@ namespace
         EXPECT_TRUE(untyped.Set(key, ShaderOptionValue(1u)));
         EXPECT_TRUE(key.none());
     }
+
+    // Finalize sorts the options by their order: a name must still lead to its own option, whatever order the
+    // options were added in, or a value set by name lands in another option's bits.
+    TEST_F(ShaderOptionTest, OptionsAddedInAnyOrderAreFoundByNameAfterFinalize)
+    {
+        const ShaderOptionDescriptor flag = Bool("flag", 0, 0);
+        const ShaderOptionDescriptor level = Range("level", 1, 1, 10, 13);
+        const ShaderOptionDescriptor mode = Enum("mode", 3, 2, { "a", "b", "c" });
+        struct Case
+        {
+            const char* m_label;
+            ShaderOptionGroup::LayoutPtr m_layout;
+        };
+        const Case cases[] = {
+            { "in order", Layout({ flag, level, mode }) },
+            { "reversed", Layout({ mode, level, flag }) },
+            { "last first", Layout({ mode, flag, level }) },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_label);
+            for (const ShaderOptionDescriptor& option : { flag, level, mode })
+            {
+                const ShaderOptionIndex index = c.m_layout->FindShaderOptionIndex(option.GetName());
+                ASSERT_TRUE(index.IsValid());
+                EXPECT_EQ(c.m_layout->GetShaderOption(index).GetName(), option.GetName());
+            }
+            ShaderOptionGroup group(c.m_layout);
+            EXPECT_TRUE(group.SetValue(VQ::Name("flag"), VQ::Name("True")));
+            EXPECT_TRUE(group.SetValue(VQ::Name("level"), ShaderOptionValue(12u)));
+            EXPECT_TRUE(group.SetValue(VQ::Name("mode"), VQ::Name("c")));
+            // flag 1 in bit 0, level 12 - 10 in bits 1 and 2, mode c (2) in bits 3 and 4.
+            EXPECT_EQ(group.GetShaderVariantKey(), MakeShaderVariantKey(0x15));
+            EXPECT_EQ(group.GetShaderVariantMask(), MakeShaderVariantKey(0x1F));
+            EXPECT_EQ(group.GetValue(VQ::Name("level")).GetIndex(), 12u);
+            EXPECT_EQ(group.GetValue(VQ::Name("mode")).GetIndex(), 2u);
+        }
+        EXPECT_TRUE(m_trace.Errors().empty());
+    }
+
+    // The bits of a listed option cover its number of values; a value id beyond them (ids with gaps, or a name
+    // listed twice) cannot be stored, and setting it must fail instead of leaving the key as it was.
+    TEST_F(ShaderOptionTest, AValueTheOptionsBitsCannotHoldIsRefused)
+    {
+        struct Case
+        {
+            const char* m_label;
+            ShaderOptionValues m_values;
+            uint32_t m_value;
+        };
+        const Case cases[] = {
+            { "ids with a gap", { { VQ::Name("a"), ShaderOptionValue(0u) }, { VQ::Name("b"), ShaderOptionValue(4u) } }, 4 },
+            { "a name listed twice", { { VQ::Name("a"), ShaderOptionValue(0u) }, { VQ::Name("a"), ShaderOptionValue(3u) } }, 3 },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_label);
+            const ShaderOptionDescriptor option(VQ::Name("sparse"), ShaderOptionType::Enumeration, 2, 0, c.m_values);
+            ASSERT_EQ(option.GetBitCount(), 1u);
+            ShaderOptionGroup group(Layout({ option }));
+            m_trace.Clear();
+            EXPECT_FALSE(group.SetValue(VQ::Name("sparse"), ShaderOptionValue(c.m_value)));
+            EXPECT_TRUE(group.IsEmpty());
+            EXPECT_FALSE(group.GetValue(VQ::Name("sparse")).IsValid());
+            EXPECT_EQ(m_trace.Errors().size(), 1u);
+            ShaderVariantKey key;
+            EXPECT_FALSE(option.Set(key, ShaderOptionValue(c.m_value)));
+            EXPECT_TRUE(key.none());
+            EXPECT_TRUE(group.SetValue(VQ::Name("sparse"), ShaderOptionValue(0u)));
+            EXPECT_EQ(group.GetValue(VQ::Name("sparse")).GetIndex(), 0u);
+        }
+    }
 } // namespace

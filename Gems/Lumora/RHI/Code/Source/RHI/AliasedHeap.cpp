@@ -47,19 +47,35 @@ namespace VQ::RHI
 
                 m_cache.SetCapacity(m_descriptor.m_cacheSize);
 
-                FreeListAllocator::Descriptor allocatorDescriptor;
-                allocatorDescriptor.m_baseAddress = VirtualAddress{ 0 };
-                allocatorDescriptor.m_minimumAlignment = m_descriptor.m_alignment;
-                allocatorDescriptor.m_capacity = m_descriptor.m_budgetInBytes;
-                allocatorDescriptor.m_releaseLatency = 0;
-                allocatorDescriptor.m_policy = FreeListSearchPolicy::FirstFit;
-                m_allocator.Init(allocatorDescriptor);
+                m_allocator.Init(AllocatorDescriptor());
 
                 m_statistics.m_name = GetName();
                 m_statistics.m_heapSize = m_descriptor.m_budgetInBytes;
                 m_statistics.m_resourceTypeFlags = m_descriptor.m_resourceTypeMask;
                 return ResultCode::Success;
             });
+    }
+
+    FreeListAllocator::Descriptor AliasedHeap::AllocatorDescriptor() const
+    {
+        FreeListAllocator::Descriptor allocatorDescriptor;
+        allocatorDescriptor.m_baseAddress = VirtualAddress{ 0 };
+        allocatorDescriptor.m_minimumAlignment = m_descriptor.m_alignment;
+        allocatorDescriptor.m_capacity = m_descriptor.m_budgetInBytes;
+        allocatorDescriptor.m_releaseLatency = 0;
+        allocatorDescriptor.m_policy = FreeListSearchPolicy::FirstFit;
+        return allocatorDescriptor;
+    }
+
+    bool AliasedHeap::ValidateIsInitialized() const
+    {
+        if (!IsInitialized())
+        {
+            // Not initialised, or shut down: there is no device to ask for sizes and no block to place in.
+            VQ_Error("AliasedHeap", false, "Aliased heap '%s' is not initialized.", GetName().GetCStr());
+            return false;
+        }
+        return true;
     }
 
     void AliasedHeap::Begin(TransientAttachmentPoolCompileFlags compileFlags)
@@ -138,6 +154,10 @@ namespace VQ::RHI
 
     ResultCode AliasedHeap::ActivateBuffer(const TransientBufferDescriptor& descriptor, Scope& scope, DeviceBuffer** activatedBuffer)
     {
+        if (!ValidateIsInitialized())
+        {
+            return ResultCode::InvalidOperation;
+        }
         const ResourceMemoryRequirements requirements = GetDevice().GetBufferMemoryRequirements(descriptor.m_bufferDescriptor);
         const VirtualAddress address = Place(requirements);
         if (address.IsNull())
@@ -187,6 +207,10 @@ namespace VQ::RHI
 
     ResultCode AliasedHeap::ActivateImage(const TransientImageDescriptor& descriptor, Scope& scope, DeviceImage** activatedImage)
     {
+        if (!ValidateIsInitialized())
+        {
+            return ResultCode::InvalidOperation;
+        }
         const ResourceMemoryRequirements requirements = GetDevice().GetImageMemoryRequirements(descriptor.m_imageDescriptor);
         const VirtualAddress address = Place(requirements);
         if (address.IsNull())
@@ -304,8 +328,15 @@ namespace VQ::RHI
 
     void AliasedHeap::End()
     {
-        VQ_Assert(m_activeAttachmentLookup.empty() && m_allocator.GetAllocationCount() == 0, "There are still active allocations.");
+        const bool placementsLeft = m_allocator.GetAllocationCount() != 0;
+        VQ_Assert(m_activeAttachmentLookup.empty() && !placementsLeft, "There are still active allocations.");
         m_activeAttachmentLookup.clear();
+        if (placementsLeft)
+        {
+            // Every placement lives within its frame. One left behind (never deactivated, or lost to a second
+            // activation of its attachment) would keep its bytes in every later frame: the block starts free again.
+            m_allocator.Init(AllocatorDescriptor());
+        }
         if (CheckBitsAny(m_compileFlags, TransientAttachmentPoolCompileFlags::TrackStatistics))
         {
             std::sort(m_statistics.m_attachments.begin(), m_statistics.m_attachments.end(),

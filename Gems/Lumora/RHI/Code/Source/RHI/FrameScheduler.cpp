@@ -134,6 +134,13 @@ namespace VQ::RHI
             VQ_Error("FrameScheduler", false, "The frame scheduler cannot be started from inside its own frame.");
             return ResultCode::InvalidOperation;
         }
+        if (m_isProcessing)
+        {
+            // Refused with validation off too: the open frame has imported the root producers a new start would
+            // destroy, and it would go on in a graph that was never begun.
+            VQ_Error("FrameScheduler", false, "The frame scheduler cannot be started again while a frame is in progress.");
+            return ResultCode::InvalidOperation;
+        }
         m_frameGraph = std::make_unique<FrameGraph>();
         m_attachmentDatabase = &m_frameGraph->GetAttachmentDatabase();
 
@@ -155,6 +162,13 @@ namespace VQ::RHI
             return result;
         }
 
+        if (m_transientAttachmentPool)
+        {
+            // An earlier start's pool: kept, the frames would compile against budgets the new descriptor no longer
+            // asks for (or does not ask for at all).
+            m_transientAttachmentPool->Shutdown();
+            m_transientAttachmentPool = nullptr;
+        }
         MultiDevice::DeviceMask poolMask = 0;
         for (const auto& [deviceIndex, poolDescriptor] : descriptor.m_transientAttachmentPoolDescriptors)
         {

@@ -99,6 +99,10 @@ namespace VQ::RHI
             Scope* m_activateScope = nullptr;
         };
 
+        //! The allocator over the whole block, every byte free.
+        FreeListAllocator::Descriptor AllocatorDescriptor() const;
+        //! False, after an error, when the heap has no device and no block.
+        bool ValidateIsInitialized() const;
         //! Allocates the placement, moves the watermark; Null when it does not fit.
         VirtualAddress Place(const ResourceMemoryRequirements& requirements);
         //! Frees a placement whose object could not be made, so a failed activation keeps no bytes.

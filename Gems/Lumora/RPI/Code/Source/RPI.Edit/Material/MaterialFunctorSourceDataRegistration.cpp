@@ -15,16 +15,39 @@ namespace VQ::RPI
         return VQ::Interface<MaterialFunctorSourceDataRegistration>::Get();
     }
 
+    MaterialFunctorSourceDataRegistration::~MaterialFunctorSourceDataRegistration()
+    {
+        // Left registered, the registry would hand every later load a pointer to freed maps.
+        if (Get() == this)
+        {
+            VQ::Interface<MaterialFunctorSourceDataRegistration>::Unregister(this);
+        }
+    }
+
     void MaterialFunctorSourceDataRegistration::Init()
     {
-        VQ::Interface<MaterialFunctorSourceDataRegistration>::Register(this);
+        if (Get() == this)
+        {
+            return;
+        }
+        // Refused while another registry is registered: the host must hear it, or the functors it registers
+        // here are never the ones its sources are read with.
+        const auto registered = VQ::Interface<MaterialFunctorSourceDataRegistration>::Register(this);
+        if (!registered.IsSuccess())
+        {
+            VQ_Error(Window, false, "%s", registered.GetError().c_str());
+        }
     }
 
     void MaterialFunctorSourceDataRegistration::Shutdown()
     {
         m_materialfunctorMap.clear();
         m_inverseMap.clear();
-        VQ::Interface<MaterialFunctorSourceDataRegistration>::Unregister(this);
+        // A registry that was never registered, or was refused, leaves the registered one in place.
+        if (Get() == this)
+        {
+            VQ::Interface<MaterialFunctorSourceDataRegistration>::Unregister(this);
+        }
     }
 
     void MaterialFunctorSourceDataRegistration::RegisterMaterialFunctor(const VQStd::string& functorName, const VQ::Uuid& typeId)

@@ -38,10 +38,16 @@ namespace VQ::RPI
             VQ_Error("MaterialPropertyValueSourceData", false, "Material property '%s' can't be found.", materialPropertyName.GetCStr());
             return false;
         }
-        const auto candidate = m_possibleValues.find(descriptor->GetStorageDataTypeId());
+        const VQ::Uuid storageType = descriptor->GetStorageDataTypeId();
+        const auto candidate = m_possibleValues.find(storageType);
         if (candidate != m_possibleValues.end())
         {
             m_resolvedValue = candidate->second;
+        }
+        else if (m_resolvedValue.IsValid() && m_resolvedValue.GetTypeId() != storageType)
+        {
+            // What an earlier Resolve or SetValue left is a value of another type: it cannot stand for this property.
+            m_resolvedValue = MaterialPropertyValue();
         }
         if (!m_resolvedValue.IsValid())
         {
@@ -109,8 +115,11 @@ namespace VQ::RPI
         {
             return context.Report(JSR::Tasks::ReadField, JSR::Outcomes::Catastrophic, "Unable to load a material property value here.");
         }
-        auto& property = *static_cast<MaterialPropertyValueSourceData*>(outputValue);
+        auto& target = *static_cast<MaterialPropertyValueSourceData*>(outputValue);
 
+        // Read into a fresh object: loaded again, the target must not keep candidates of the earlier JSON that
+        // this one does not have, nor a value resolved from them.
+        MaterialPropertyValueSourceData property;
         bool anyRead = false;
         {
             // Most attempts fail by design; their reports would only be noise.
@@ -134,6 +143,8 @@ namespace VQ::RPI
             return context.Report(
                 JSR::Tasks::ReadField, JSR::Outcomes::Unsupported, "No possible supported data type match. See MaterialPropertyDataType");
         }
+        target.m_possibleValues = std::move(property.m_possibleValues);
+        target.m_resolvedValue = MaterialPropertyValue();
         return context.Report(JSR::Tasks::ReadField, JSR::Outcomes::Success, "Successfully loaded property value.");
     }
 

@@ -338,7 +338,16 @@ namespace VQ::RPI
                 m_minValue.GetIndex(), m_maxValue.GetIndex());
             return false;
         }
-        EncodeBits(key, value.GetIndex() - m_minValue.GetIndex());
+        // A listed option has bits for its number of values; an id beyond them (ids with gaps, or a name listed
+        // twice) would leave the key as it was while the caller is told the value is set.
+        const uint32_t stored = value.GetIndex() - m_minValue.GetIndex();
+        if (m_bitCount < 32 && (stored >> m_bitCount) != 0)
+        {
+            VQ_Error(OptionWindow, false, "ShaderOption '%s' value [%u] does not fit in its %u bits.", m_name.GetCStr(), value.GetIndex(),
+                m_bitCount);
+            return false;
+        }
+        EncodeBits(key, stored);
         return true;
     }
 
@@ -463,6 +472,13 @@ namespace VQ::RPI
     void ShaderOptionGroupLayout::Finalize()
     {
         std::sort(m_options.begin(), m_options.end(), ShaderOptionDescriptor::CompareOrder);
+        // The names were given the positions the options had while being added; sorted, each name must lead to
+        // its own option again, or a value set by name goes into another option's bits.
+        m_nameReflectionForOptions.Clear();
+        for (uint32_t index = 0; index < GetShaderOptionCount(); ++index)
+        {
+            m_nameReflectionForOptions.Insert(m_options[index].GetName(), ShaderOptionIndex(index));
+        }
 
         uint8_t bytes[8];
         LittleEndian64(static_cast<uint64_t>(m_options.size()), bytes);

@@ -18,7 +18,8 @@ namespace VQ::RPI
     public:
         VQ_RTTI(MaterialFunctorSourceDataRegistration, "{20D1E55A-737B-43AF-B1F5-054574DCF400}");
 
-        virtual ~MaterialFunctorSourceDataRegistration() = default;
+        //! Withdraws the registration when this registry is still the registered one.
+        virtual ~MaterialFunctorSourceDataRegistration();
 
         static MaterialFunctorSourceDataRegistration* Get();
 
