@@ -151,9 +151,10 @@ namespace
         ASSERT_EQ(actions.size(), 2u);
         EXPECT_TRUE(actions[0].m_current.m_localOffset.IsClose(VQ::Vector3(-1.0f, 0.0f, -2.0f))) << "the press already jumps to the surface";
         EXPECT_TRUE(actions[0].m_start.m_localPosition.IsClose(VQ::Vector3(1.0f, 0.0f, 0.0f)));
-        EXPECT_TRUE(actions[1].m_current.m_localOffset.IsClose(actions[0].m_current.m_localOffset))
-            << "without a move callback the release repeats the press's query";
-        EXPECT_EQ(asked, 1);
+        // (6, 0, 0) in the world, where the mouse was let go, is (3, 0, -2) in the space.
+        EXPECT_TRUE(actions[1].m_current.m_localOffset.IsClose(VQ::Vector3(2.0f, 0.0f, -2.0f)))
+            << "without a move callback the release still lands where the mouse was let go";
+        EXPECT_EQ(asked, 2);
 
         surface->InstallMouseMoveCallback(record);
         viewport.m_ray.m_origin = VQ::Vector3(0.0f, -10.0f, 0.0f);
@@ -163,7 +164,7 @@ namespace
         surface->OnLeftMouseUp(interaction);
         ASSERT_EQ(actions.size(), 5u);
         EXPECT_TRUE(actions[3].m_current.m_localOffset.IsClose(VQ::Vector3(2.0f, 0.0f, -2.0f)));
-        EXPECT_TRUE(actions[4].m_current.m_localOffset.IsClose(VQ::Vector3(2.0f, 0.0f, -2.0f))) << "the release repeats the move's query";
-        EXPECT_EQ(asked, 3) << "each press and move asks again";
+        EXPECT_TRUE(actions[4].m_current.m_localOffset.IsClose(VQ::Vector3(2.0f, 0.0f, -2.0f)));
+        EXPECT_EQ(asked, 5) << "each press, move and release asks again";
     }
 } // namespace

@@ -101,8 +101,8 @@ namespace VqToolsFramework
     {
         if (m_onLeftMouseUpCallback)
         {
-            // The release repeats the last query rather than casting a new ray.
-            const VQ::Vector3 surface = FindClosestPickIntersection(m_rayRequest, GetDefaultEntityPlacementDistance());
+            // The release casts its own ray: an owner listening to no moves still drops the point where the mouse was let go.
+            const VQ::Vector3 surface = FindSurfacePosition(interaction);
             m_onLeftMouseUpCallback(CalculateManipulationDataAction(
                 m_startInternal, GetSpace(), surface, false, 0.0f, interaction.m_keyboardModifiers, interaction.m_interactionId.m_viewportId));
         }
