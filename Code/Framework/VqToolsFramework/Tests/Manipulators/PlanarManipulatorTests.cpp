@@ -4,10 +4,12 @@
 #include "Manipulators/ManipulatorTestMath.h"
 #include "Manipulators/ManipulatorTestViewport.h"
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 namespace
@@ -176,6 +178,36 @@ namespace
         ASSERT_EQ(moves[1].m_actions.size(), 2u);
         EXPECT_TRUE(Near(moves[1].m_actions[1].m_current.m_localPositionOffset, VQ::Vector3(1.5f, 0.0f, 0.0f)));
         multi->OnLeftMouseUp(move);
+    }
+
+    TEST(MultiLinearManipulator, ACallbackMayInstallAnotherWhileItRuns)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        ManipulatorTestViewport viewport;
+        auto multi = MultiLinearManipulator::MakeShared(VQ::Transform::CreateIdentity());
+        multi->AddAxis(VQ::Vector3(1.0f, 0.0f, 0.0f));
+        std::vector<int> heard;
+        const MultiLinearManipulator::MouseActionCallback replacement = [&heard](const MultiLinearManipulator::Action&) { heard.push_back(7); };
+        const std::array<int, 6> tags{ 42, 43, 44, 45, 46, 47 };
+        // The owner swaps the callback from inside it, then goes on with what the running one holds.
+        const auto swapping = [&multi, &heard, &replacement, tags](const MultiLinearManipulator::Action&)
+        {
+            multi->InstallMouseMoveCallback(replacement);
+            multi->InstallLeftMouseUpCallback(replacement);
+            heard.push_back(tags[0]);
+        };
+        multi->InstallMouseMoveCallback(swapping);
+        ViewportInteraction::MouseInteraction press;
+        press.m_mousePick.m_rayOrigin = VQ::Vector3(1.0f, -10.0f, 0.0f);
+        press.m_mousePick.m_rayDirection = VQ::Vector3(0.0f, 1.0f, 0.0f);
+        multi->OnLeftMouseDown(press, 10.0f);
+        multi->OnMouseMove(press);
+        multi->OnMouseMove(press);
+        multi->InstallLeftMouseDownCallback(swapping);
+        multi->OnLeftMouseUp(press);
+        multi->OnLeftMouseDown(press, 10.0f);
+        multi->OnLeftMouseUp(press);
+        EXPECT_EQ(heard, (std::vector<int>{ 42, 7, 7, 42, 7 }));
     }
 
     TEST(MultiLinearManipulator, EveryPressMeasuresFromItselfEvenWithoutAnEarlierRelease)

@@ -5,12 +5,14 @@
 
 #include "Manipulators/ManipulatorTestViewport.h"
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingDebugDisplay.h>
 
 #include <VqFramework/Viewport/ViewportColors.h>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 namespace
@@ -166,5 +168,32 @@ namespace
         EXPECT_TRUE(actions[3].m_current.m_localOffset.IsClose(VQ::Vector3(2.0f, 0.0f, -2.0f)));
         EXPECT_TRUE(actions[4].m_current.m_localOffset.IsClose(VQ::Vector3(2.0f, 0.0f, -2.0f)));
         EXPECT_EQ(asked, 5) << "each press, move and release asks again";
+    }
+
+    TEST(SurfaceManipulator, ACallbackMayInstallAnotherWhileItRuns)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        ManipulatorTestViewport viewport;
+        auto surface = SurfaceManipulator::MakeShared(VQ::Transform::CreateIdentity());
+        std::vector<int> heard;
+        const SurfaceManipulator::MouseActionCallback replacement = [&heard](const SurfaceManipulator::Action&) { heard.push_back(7); };
+        const std::array<int, 6> tags{ 42, 43, 44, 45, 46, 47 };
+        // The owner swaps the callback from inside it, then goes on with what the running one holds.
+        const auto swapping = [&surface, &heard, &replacement, tags](const SurfaceManipulator::Action&)
+        {
+            surface->InstallMouseMoveCallback(replacement);
+            surface->InstallLeftMouseUpCallback(replacement);
+            heard.push_back(tags[0]);
+        };
+        surface->InstallMouseMoveCallback(swapping);
+        ViewportInteraction::MouseInteraction interaction;
+        surface->OnLeftMouseDown(interaction, 0.0f);
+        surface->OnMouseMove(interaction);
+        surface->OnMouseMove(interaction);
+        surface->InstallLeftMouseDownCallback(swapping);
+        surface->OnLeftMouseUp(interaction);
+        surface->OnLeftMouseDown(interaction, 0.0f);
+        surface->OnLeftMouseUp(interaction);
+        EXPECT_EQ(heard, (std::vector<int>{ 42, 7, 7, 42, 7 }));
     }
 } // namespace
