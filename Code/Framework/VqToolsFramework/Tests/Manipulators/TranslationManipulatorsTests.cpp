@@ -32,6 +32,12 @@ namespace
             ProcessManipulators([&visited](BaseManipulator* manipulator) { visited.push_back(manipulator->RTTI_GetTypeName()); });
             return visited;
         }
+        std::vector<BaseManipulator*> Members()
+        {
+            std::vector<BaseManipulator*> members;
+            ProcessManipulators([&members](BaseManipulator* manipulator) { members.push_back(manipulator); });
+            return members;
+        }
     };
 
     TEST(SurfaceManipulator, ASpaceScaledToNothingGivesNoMovementAndNeverNaN)
@@ -195,5 +201,43 @@ namespace
         surface->OnLeftMouseDown(interaction, 0.0f);
         surface->OnLeftMouseUp(interaction);
         EXPECT_EQ(heard, (std::vector<int>{ 42, 7, 7, 42, 7 }));
+    }
+
+    TEST(TranslationManipulators, AnArrowOrSquareCallbackMayInstallAnotherWhileItRuns)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        ManipulatorTestViewport viewport;
+        struct Row
+        {
+            const char* m_what;
+            std::size_t m_member; // in the order the gizmo visits its members
+        };
+        for (const Row& row : { Row{ "an arrow", 0 }, Row{ "a square", 3 } })
+        {
+            VisitCounter gizmo(TranslationManipulators::Dimensions::Three, VQ::Transform::CreateIdentity(), VQ::Vector3::CreateOne());
+            gizmo.SetAxes(VQ::Vector3::CreateAxisX(), VQ::Vector3::CreateAxisY(), VQ::Vector3::CreateAxisZ());
+            std::vector<int> heard;
+            const std::array<int, 6> tags{ 42, 43, 44, 45, 46, 47 };
+            // The owner swaps the callbacks from inside one, then goes on with what the running one holds.
+            gizmo.InstallLinearManipulatorMouseMoveCallback([&gizmo, &heard, tags](const LinearManipulator::Action&) {
+                gizmo.InstallLinearManipulatorMouseMoveCallback([&heard](const LinearManipulator::Action&) { heard.push_back(7); });
+                gizmo.InstallLinearManipulatorMouseUpCallback([&heard](const LinearManipulator::Action&) { heard.push_back(8); });
+                heard.push_back(tags[0]);
+            });
+            gizmo.InstallPlanarManipulatorMouseMoveCallback([&gizmo, &heard, tags](const PlanarManipulator::Action&) {
+                gizmo.InstallPlanarManipulatorMouseMoveCallback([&heard](const PlanarManipulator::Action&) { heard.push_back(7); });
+                gizmo.InstallPlanarManipulatorMouseUpCallback([&heard](const PlanarManipulator::Action&) { heard.push_back(8); });
+                heard.push_back(tags[0]);
+            });
+            BaseManipulator* dragged = gizmo.Members().at(row.m_member);
+            ViewportInteraction::MouseInteraction interaction;
+            interaction.m_mousePick.m_rayOrigin = VQ::Vector3(0.5f, 0.5f, 10.0f);
+            interaction.m_mousePick.m_rayDirection = VQ::Vector3(0.0f, 0.0f, -1.0f);
+            dragged->OnLeftMouseDown(interaction, 10.0f);
+            dragged->OnMouseMove(interaction);
+            dragged->OnMouseMove(interaction);
+            dragged->OnLeftMouseUp(interaction);
+            EXPECT_EQ(heard, (std::vector<int>{ 42, 7, 8 })) << row.m_what;
+        }
     }
 } // namespace
