@@ -208,6 +208,33 @@ namespace
         EXPECT_TRUE(m_trace.Asserts().empty()) << "a pair without a shape mode is passed over";
     }
 
+    TEST_F(ShapeModeTest, AModeWithoutTheOffsetNeverEntersTheOffsetSubMode)
+    {
+        ActionManager actions;
+        HotKeyManager hotKeys;
+        ASSERT_TRUE(actions.RegisterActionContext("zeno.context.editor.mainwindow", { "Main Window" }).IsSuccess());
+        BaseShapeComponentMode::RegisterActions("box");
+        ActiveModes active;
+        active.m_pairs = { VQ::EntityComponentIdPair(VQ::EntityId(1), 11), VQ::EntityComponentIdPair(VQ::EntityId(2), 11) };
+        auto fixed = Mode(false, 1);
+        auto movable = Mode(true, 2);
+        m_log.clear();
+        m_overlay.m_clusterLog.clear();
+
+        // The hot key reaches every box mode in force, also the one that offers no offset.
+        EXPECT_TRUE(actions.TriggerAction("zeno.action.boxComponentMode.setTranslationOffsetSubMode").IsSuccess());
+        EXPECT_EQ(movable->GetShapeSubMode(), SubMode::TranslationOffset);
+        EXPECT_EQ(fixed->GetShapeSubMode(), SubMode::Dimensions);
+        EXPECT_EQ(m_log, (std::vector<std::string>{ "teardown dimensions", "setup offset", "add offset" })) << "only the movable mode switched";
+
+        m_log.clear();
+        fixed->SetShapeSubMode(SubMode::TranslationOffset);
+        EXPECT_EQ(fixed->GetShapeSubMode(), SubMode::Dimensions);
+        EXPECT_TRUE(m_log.empty());
+        fixed.reset();
+        EXPECT_EQ(m_log, std::vector<std::string>{ "teardown dimensions" }) << "the edit that was set up is the one torn down";
+    }
+
     TEST_F(ShapeModeTest, TheActionsBelongToTheModesContextModeAndSitInTheEditMenu)
     {
         ActionManager actions;

@@ -1,6 +1,8 @@
 #include <VqToolsFramework/ComponentModes/SphereViewportEdit.h>
 #include <VqToolsFramework/Manipulators/ManipulatorManager.h>
 
+#include "Manipulators/ManipulatorTestViewport.h"
+
 #include <Common/RecordingTrace.h>
 #include <Support/LifecycleMatrix.h>
 
@@ -129,6 +131,58 @@ namespace
             EXPECT_FALSE(handle && handle->Registered()) << "a handle outlived its edit in the manager";
         }
         EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
+    }
+
+    TEST(SphereViewportEditLifecycle, AHandleTakenAwayMidDragEndsTheEditingItsPressBegan)
+    {
+        enum class Interruption
+        {
+            Teardown,
+            SetupAgain,
+            Destruction,
+        };
+        const struct Row
+        {
+            const char* m_what;
+            Interruption m_interruption;
+        } rows[] = {
+            { "torn down", Interruption::Teardown },
+            { "set up again", Interruption::SetupAgain },
+            { "destroyed", Interruption::Destruction },
+        };
+        for (const Row& row : rows)
+        {
+            UnitTest::ManipulatorTestViewport viewport;
+            ManipulatorManager manager(TestManagerId);
+            std::vector<std::string> log;
+            auto edit = std::make_unique<SphereViewportEdit>();
+            edit->InstallGetSphereRadius([] { return 1.0f; });
+            edit->InstallBeginEditing([&log] { log.push_back("begin"); });
+            edit->InstallEndEditing([&log] { log.push_back("end"); });
+            edit->Setup(TestManagerId);
+            const std::weak_ptr<LinearManipulator> handle = edit->RadiusManipulator();
+            ViewportInteraction::MouseInteraction press;
+            press.m_mousePick.m_rayOrigin = VQ::Vector3(1.0f, -10.0f, 0.0f);
+            press.m_mousePick.m_rayDirection = VQ::Vector3(0.0f, 1.0f, 0.0f);
+            edit->RadiusManipulator()->OnLeftMouseDown(press, 10.0f);
+            ASSERT_EQ(log, std::vector<std::string>{ "begin" }) << row.m_what;
+            switch (row.m_interruption)
+            {
+            case Interruption::Teardown: edit->Teardown(); break;
+            case Interruption::SetupAgain: edit->Setup(TestManagerId); break;
+            case Interruption::Destruction: edit.reset(); break;
+            }
+            EXPECT_EQ(log, (std::vector<std::string>{ "begin", "end" })) << row.m_what << ": the edit is ended as a release would end it";
+            if (const auto old = handle.lock())
+            {
+                EXPECT_FALSE(old->PerformingAction()) << row.m_what;
+            }
+            if (edit)
+            {
+                edit->Teardown();
+            }
+            EXPECT_EQ(log.size(), 2u) << row.m_what << ": ended once";
+        }
     }
 
     TEST(SphereViewportEditMissingFunctions, AreReportedOnceAndAnsweredWithTheDefault)

@@ -5,6 +5,7 @@
 
 #include "Manipulators/ManipulatorTestViewport.h"
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingDebugDisplay.h>
 
 #include <gtest/gtest.h>
@@ -301,6 +302,32 @@ namespace
         zRing.OnLeftMouseUp(AtAngle(-30.0f));
         ASSERT_EQ(heard.size(), 1u);
         EXPECT_NEAR(heard[0], Radians(-30.0f), 1e-3f);
+    }
+
+    TEST(RotationManipulators, ACallbackMayReplaceTheGizmosCallbacksWhileItRuns)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        ManipulatorTestViewport viewport;
+        RotationManipulators rotation(VQ::Transform::CreateIdentity());
+        rotation.SetLocalAxes(VQ::Vector3(1.0f, 0.0f, 0.0f), VQ::Vector3(0.0f, 1.0f, 0.0f), VQ::Vector3(0.0f, 0.0f, 1.0f));
+        struct Heard
+        {
+            std::vector<int> m_tags;
+        } heard;
+        const auto replacement = [&heard](const AngularManipulator::Action&) { heard.m_tags.push_back(7); };
+        const int tag = 42;
+        // The owner swaps its callbacks from inside one, then goes on with what the running one holds.
+        rotation.InstallMouseMoveCallback([&rotation, &heard, &replacement, tag](const AngularManipulator::Action&) {
+            rotation.InstallMouseMoveCallback(replacement);
+            rotation.InstallLeftMouseUpCallback(replacement);
+            heard.m_tags.push_back(tag);
+        });
+        AngularManipulator& zRing = rotation.LocalAngularManipulator(2);
+        zRing.OnLeftMouseDown(AtAngle(0.0f), 10.0f);
+        zRing.OnMouseMove(AtAngle(10.0f));
+        zRing.OnMouseMove(AtAngle(20.0f));
+        zRing.OnLeftMouseUp(AtAngle(20.0f));
+        EXPECT_EQ(heard.m_tags, (std::vector<int>{ 42, 7, 7 })) << "the running callback kept what it holds; the new ones heard the rest";
     }
 
     TEST(RotationManipulators, TheViewRingFollowsTheCameraExceptWhileDragged)

@@ -4,10 +4,12 @@
 #include "Manipulators/ManipulatorTestMath.h"
 #include "Manipulators/ManipulatorTestViewport.h"
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 namespace
@@ -145,6 +147,67 @@ namespace
             EXPECT_TRUE(Near(actions[0].m_actions[axis].m_start.m_localHitPosition, single.m_start.m_localHitPosition)) << axis;
         }
         EXPECT_TRUE(Near(actions[0].m_actions[0].m_current.m_localPositionOffset, VQ::Vector3(1.5f, 0.0f, 0.0f)));
+    }
+
+    TEST(MultiLinearManipulator, AxesClearedMidDragTakeTheirStartsWithThem)
+    {
+        ManipulatorTestViewport viewport;
+        auto multi = MultiLinearManipulator::MakeShared(VQ::Transform::CreateIdentity());
+        multi->AddAxes({ VQ::Vector3(1.0f, 0.0f, 0.0f), VQ::Vector3(0.0f, 1.0f, 0.0f) });
+        std::vector<MultiLinearManipulator::Action> moves;
+        multi->InstallMouseMoveCallback([&moves](const MultiLinearManipulator::Action& action) { moves.push_back(action); });
+
+        ViewportInteraction::MouseInteraction press;
+        press.m_mousePick.m_rayOrigin = VQ::Vector3(0.0f, -10.0f, 10.0f);
+        press.m_mousePick.m_rayDirection = VQ::Vector3(0.0f, 1.0f, -1.0f).GetNormalized();
+        press.m_interactionId.m_viewportId = 0;
+        ViewportInteraction::MouseInteraction move = press;
+        move.m_mousePick.m_rayOrigin = VQ::Vector3(1.5f, -9.0f, 10.0f);
+        multi->OnLeftMouseDown(press, 14.142136f);
+        // The owner replaces the axes in the middle of the drag: the new ones were not pressed on.
+        multi->ClearAxes();
+        multi->AddAxes({ VQ::Vector3(0.0f, 0.0f, 1.0f), VQ::Vector3(1.0f, 0.0f, 0.0f) });
+        multi->OnMouseMove(move);
+        multi->OnLeftMouseUp(move);
+        ASSERT_EQ(moves.size(), 1u);
+        EXPECT_TRUE(moves[0].m_actions.empty()) << "axes added during a drag join the next drag, whatever was there before";
+
+        multi->OnLeftMouseDown(press, 14.142136f);
+        multi->OnMouseMove(move);
+        ASSERT_EQ(moves.size(), 2u);
+        ASSERT_EQ(moves[1].m_actions.size(), 2u);
+        EXPECT_TRUE(Near(moves[1].m_actions[1].m_current.m_localPositionOffset, VQ::Vector3(1.5f, 0.0f, 0.0f)));
+        multi->OnLeftMouseUp(move);
+    }
+
+    TEST(MultiLinearManipulator, ACallbackMayInstallAnotherWhileItRuns)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        ManipulatorTestViewport viewport;
+        auto multi = MultiLinearManipulator::MakeShared(VQ::Transform::CreateIdentity());
+        multi->AddAxis(VQ::Vector3(1.0f, 0.0f, 0.0f));
+        std::vector<int> heard;
+        const MultiLinearManipulator::MouseActionCallback replacement = [&heard](const MultiLinearManipulator::Action&) { heard.push_back(7); };
+        const std::array<int, 6> tags{ 42, 43, 44, 45, 46, 47 };
+        // The owner swaps the callback from inside it, then goes on with what the running one holds.
+        const auto swapping = [&multi, &heard, &replacement, tags](const MultiLinearManipulator::Action&)
+        {
+            multi->InstallMouseMoveCallback(replacement);
+            multi->InstallLeftMouseUpCallback(replacement);
+            heard.push_back(tags[0]);
+        };
+        multi->InstallMouseMoveCallback(swapping);
+        ViewportInteraction::MouseInteraction press;
+        press.m_mousePick.m_rayOrigin = VQ::Vector3(1.0f, -10.0f, 0.0f);
+        press.m_mousePick.m_rayDirection = VQ::Vector3(0.0f, 1.0f, 0.0f);
+        multi->OnLeftMouseDown(press, 10.0f);
+        multi->OnMouseMove(press);
+        multi->OnMouseMove(press);
+        multi->InstallLeftMouseDownCallback(swapping);
+        multi->OnLeftMouseUp(press);
+        multi->OnLeftMouseDown(press, 10.0f);
+        multi->OnLeftMouseUp(press);
+        EXPECT_EQ(heard, (std::vector<int>{ 42, 7, 7, 42, 7 }));
     }
 
     TEST(MultiLinearManipulator, EveryPressMeasuresFromItselfEvenWithoutAnEarlierRelease)

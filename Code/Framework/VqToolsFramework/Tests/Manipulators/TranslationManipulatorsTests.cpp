@@ -5,12 +5,14 @@
 
 #include "Manipulators/ManipulatorTestViewport.h"
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingDebugDisplay.h>
 
 #include <VqFramework/Viewport/ViewportColors.h>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 namespace
@@ -29,6 +31,12 @@ namespace
             std::vector<const char*> visited;
             ProcessManipulators([&visited](BaseManipulator* manipulator) { visited.push_back(manipulator->RTTI_GetTypeName()); });
             return visited;
+        }
+        std::vector<BaseManipulator*> Members()
+        {
+            std::vector<BaseManipulator*> members;
+            ProcessManipulators([&members](BaseManipulator* manipulator) { members.push_back(manipulator); });
+            return members;
         }
     };
 
@@ -151,9 +159,10 @@ namespace
         ASSERT_EQ(actions.size(), 2u);
         EXPECT_TRUE(actions[0].m_current.m_localOffset.IsClose(VQ::Vector3(-1.0f, 0.0f, -2.0f))) << "the press already jumps to the surface";
         EXPECT_TRUE(actions[0].m_start.m_localPosition.IsClose(VQ::Vector3(1.0f, 0.0f, 0.0f)));
-        EXPECT_TRUE(actions[1].m_current.m_localOffset.IsClose(actions[0].m_current.m_localOffset))
-            << "without a move callback the release repeats the press's query";
-        EXPECT_EQ(asked, 1);
+        // (6, 0, 0) in the world, where the mouse was let go, is (3, 0, -2) in the space.
+        EXPECT_TRUE(actions[1].m_current.m_localOffset.IsClose(VQ::Vector3(2.0f, 0.0f, -2.0f)))
+            << "without a move callback the release still lands where the mouse was let go";
+        EXPECT_EQ(asked, 2);
 
         surface->InstallMouseMoveCallback(record);
         viewport.m_ray.m_origin = VQ::Vector3(0.0f, -10.0f, 0.0f);
@@ -163,7 +172,72 @@ namespace
         surface->OnLeftMouseUp(interaction);
         ASSERT_EQ(actions.size(), 5u);
         EXPECT_TRUE(actions[3].m_current.m_localOffset.IsClose(VQ::Vector3(2.0f, 0.0f, -2.0f)));
-        EXPECT_TRUE(actions[4].m_current.m_localOffset.IsClose(VQ::Vector3(2.0f, 0.0f, -2.0f))) << "the release repeats the move's query";
-        EXPECT_EQ(asked, 3) << "each press and move asks again";
+        EXPECT_TRUE(actions[4].m_current.m_localOffset.IsClose(VQ::Vector3(2.0f, 0.0f, -2.0f)));
+        EXPECT_EQ(asked, 5) << "each press, move and release asks again";
+    }
+
+    TEST(SurfaceManipulator, ACallbackMayInstallAnotherWhileItRuns)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        ManipulatorTestViewport viewport;
+        auto surface = SurfaceManipulator::MakeShared(VQ::Transform::CreateIdentity());
+        std::vector<int> heard;
+        const SurfaceManipulator::MouseActionCallback replacement = [&heard](const SurfaceManipulator::Action&) { heard.push_back(7); };
+        const std::array<int, 6> tags{ 42, 43, 44, 45, 46, 47 };
+        // The owner swaps the callback from inside it, then goes on with what the running one holds.
+        const auto swapping = [&surface, &heard, &replacement, tags](const SurfaceManipulator::Action&)
+        {
+            surface->InstallMouseMoveCallback(replacement);
+            surface->InstallLeftMouseUpCallback(replacement);
+            heard.push_back(tags[0]);
+        };
+        surface->InstallMouseMoveCallback(swapping);
+        ViewportInteraction::MouseInteraction interaction;
+        surface->OnLeftMouseDown(interaction, 0.0f);
+        surface->OnMouseMove(interaction);
+        surface->OnMouseMove(interaction);
+        surface->InstallLeftMouseDownCallback(swapping);
+        surface->OnLeftMouseUp(interaction);
+        surface->OnLeftMouseDown(interaction, 0.0f);
+        surface->OnLeftMouseUp(interaction);
+        EXPECT_EQ(heard, (std::vector<int>{ 42, 7, 7, 42, 7 }));
+    }
+
+    TEST(TranslationManipulators, AnArrowOrSquareCallbackMayInstallAnotherWhileItRuns)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        ManipulatorTestViewport viewport;
+        struct Row
+        {
+            const char* m_what;
+            std::size_t m_member; // in the order the gizmo visits its members
+        };
+        for (const Row& row : { Row{ "an arrow", 0 }, Row{ "a square", 3 } })
+        {
+            VisitCounter gizmo(TranslationManipulators::Dimensions::Three, VQ::Transform::CreateIdentity(), VQ::Vector3::CreateOne());
+            gizmo.SetAxes(VQ::Vector3::CreateAxisX(), VQ::Vector3::CreateAxisY(), VQ::Vector3::CreateAxisZ());
+            std::vector<int> heard;
+            const std::array<int, 6> tags{ 42, 43, 44, 45, 46, 47 };
+            // The owner swaps the callbacks from inside one, then goes on with what the running one holds.
+            gizmo.InstallLinearManipulatorMouseMoveCallback([&gizmo, &heard, tags](const LinearManipulator::Action&) {
+                gizmo.InstallLinearManipulatorMouseMoveCallback([&heard](const LinearManipulator::Action&) { heard.push_back(7); });
+                gizmo.InstallLinearManipulatorMouseUpCallback([&heard](const LinearManipulator::Action&) { heard.push_back(8); });
+                heard.push_back(tags[0]);
+            });
+            gizmo.InstallPlanarManipulatorMouseMoveCallback([&gizmo, &heard, tags](const PlanarManipulator::Action&) {
+                gizmo.InstallPlanarManipulatorMouseMoveCallback([&heard](const PlanarManipulator::Action&) { heard.push_back(7); });
+                gizmo.InstallPlanarManipulatorMouseUpCallback([&heard](const PlanarManipulator::Action&) { heard.push_back(8); });
+                heard.push_back(tags[0]);
+            });
+            BaseManipulator* dragged = gizmo.Members().at(row.m_member);
+            ViewportInteraction::MouseInteraction interaction;
+            interaction.m_mousePick.m_rayOrigin = VQ::Vector3(0.5f, 0.5f, 10.0f);
+            interaction.m_mousePick.m_rayDirection = VQ::Vector3(0.0f, 0.0f, -1.0f);
+            dragged->OnLeftMouseDown(interaction, 10.0f);
+            dragged->OnMouseMove(interaction);
+            dragged->OnMouseMove(interaction);
+            dragged->OnLeftMouseUp(interaction);
+            EXPECT_EQ(heard, (std::vector<int>{ 42, 7, 8 })) << row.m_what;
+        }
     }
 } // namespace

@@ -3,6 +3,7 @@
 #include <VqToolsFramework/PaintBrush/PaintBrushSubModeCluster.h>
 #include <VqToolsFramework/API/EditorRequestBus.h>
 #include <VqToolsFramework/API/ViewPaneSettings.h>
+#include <VqToolsFramework/UI/PropertyEditor/PropertyManagerComponent.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyRowWidget.h>
 #include <VqToolsFramework/UI/PropertyEditor/ReflectedPropertyEditor.h>
 
@@ -12,10 +13,15 @@
 #include <Common/ReflectionApplicationStub.h>
 #include <Support/LifecycleMatrix.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
+
+#include <VqFramework/DocumentPropertyEditor/PropertyEditorSystem.h>
 
 #include <VqCore/Serialization/Json/JsonSerialization.h>
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -37,10 +43,12 @@ namespace
         {
             m_log.push_back("settings");
             m_lastSize = settings.GetSize();
+            m_lastMode = settings.GetBrushMode();
         }
         void OnPaintBrushModeChanged(PaintBrushMode mode) override { m_log.push_back("mode " + std::to_string(int(mode))); }
         Strings m_log;
         float m_lastSize = 0.0f;
+        PaintBrushMode m_lastMode = PaintBrushMode::Paintbrush;
     };
 
     TEST(GlobalPaintBrushSettings, TheBrushAndColourModesDecideWhichFieldsShow)
@@ -82,7 +90,7 @@ namespace
 
         listener.m_log.clear();
         settings.OnBrushModeChanged();
-        EXPECT_EQ(listener.m_log, (Strings{ "mode 2", "visible" })) << "a mode chosen in the window announces no settings";
+        EXPECT_EQ(listener.m_log, (Strings{ "mode 2", "visible", "settings" })) << "a mode chosen in the window comes with the settings";
 
         listener.m_log.clear();
         settings.SetSizeRange(2.0f, 5.0f);
@@ -234,6 +242,49 @@ namespace
         shown = labels();
         EXPECT_TRUE(has(shown, "Color"));
         EXPECT_FALSE(has(shown, "Intensity"));
+    }
+
+    TEST_F(PaintBrushSettingsComponentTest, AModeChosenInTheWindowReachesWhatFollowsTheSettings)
+    {
+        // The brush's circles follow the announced settings: a mode picked in the window must be announced with them.
+        struct PropertyHandlers
+        {
+            PropertyHandlers()
+            {
+                (void)VQ::Interface<VQ::DocumentPropertyEditor::PropertyEditorSystemInterface>::Register(&m_system);
+                m_manager.Activate();
+            }
+            ~PropertyHandlers()
+            {
+                m_manager.Deactivate();
+                (void)VQ::Interface<VQ::DocumentPropertyEditor::PropertyEditorSystemInterface>::Unregister(&m_system);
+            }
+            VQ::DocumentPropertyEditor::PropertyEditorSystem m_system;
+            Components::PropertyManagerComponent m_manager;
+        } handlers;
+        Internal::GlobalPaintBrushSettingsWindow window;
+        ReflectedPropertyEditor* editor = window.PropertyEditor();
+        ASSERT_NE(editor, nullptr);
+        window.resize(300, 400);
+        ASSERT_TRUE(VqTest::ShowActive(window));
+        QComboBox* modes = nullptr;
+        for (PropertyRowWidget* row : editor->GetWidgetsInDisplayOrder())
+        {
+            if (row->label() == QStringLiteral("Brush Mode"))
+            {
+                modes = row->findChild<QComboBox*>();
+            }
+        }
+        ASSERT_NE(modes, nullptr);
+        SettingsListener listener;
+        modes->setFocus();
+        QTest::keyClick(modes, Qt::Key_Down);
+        QCoreApplication::processEvents();
+        PaintBrushMode mode = PaintBrushMode::Paintbrush;
+        GlobalPaintBrushSettingsRequestBus::BroadcastResult(mode, &GlobalPaintBrushSettingsRequests::GetBrushMode);
+        ASSERT_EQ(mode, PaintBrushMode::Eyedropper);
+        EXPECT_EQ(listener.m_log, (Strings{ "mode 1", "visible", "settings" }));
+        EXPECT_EQ(listener.m_lastMode, PaintBrushMode::Eyedropper);
     }
 
     class ClusterRecorder : public VqTest::ViewportUiRecorder

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QPointer>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,6 +114,19 @@ namespace
         return event;
     }
 
+    //! Component modes of entity 5, one per component, each answering mouse events with its flag.
+    void BeginModes(EditorDefaultSelection& selection, const std::vector<std::pair<VQ::ComponentId, bool>>& modes)
+    {
+        VQStd::vector<ComponentModeBuilder> builders;
+        for (const auto& [component, handles] : modes)
+        {
+            const VQ::EntityComponentIdPair pair(VQ::EntityId(5), component);
+            const bool h = handles;
+            builders.emplace_back(component, ModeType, [pair, h]() { return std::make_unique<LoggingMode>(pair, h); });
+        }
+        selection.BeginComponentMode({ EntityAndComponentModeBuilders(VQ::EntityId(5), builders) });
+    }
+
     class DefaultSelectionTest : public VqTest::EditorTest
     {
     protected:
@@ -128,17 +142,7 @@ namespace
             return action;
         }
 
-        void BeginMode(const std::vector<std::pair<VQ::ComponentId, bool>>& modes)
-        {
-            VQStd::vector<ComponentModeBuilder> builders;
-            for (const auto& [component, handles] : modes)
-            {
-                const VQ::EntityComponentIdPair pair(VQ::EntityId(5), component);
-                const bool h = handles;
-                builders.emplace_back(component, ModeType, [pair, h]() { return std::make_unique<LoggingMode>(pair, h); });
-            }
-            m_selection.BeginComponentMode({ EntityAndComponentModeBuilders(VQ::EntityId(5), builders) });
-        }
+        void BeginMode(const std::vector<std::pair<VQ::ComponentId, bool>>& modes) { BeginModes(m_selection, modes); }
 
         WorldServices m_services;
         Tools m_tools;
@@ -267,6 +271,55 @@ namespace
                 EXPECT_TRUE(action.isNull()) << "the destroyed selection left its action behind";
                 EXPECT_EQ(VQ::Interface<ComponentModeCollectionInterface>::Get(), nullptr);
             }
+        }
+    }
+
+    class DefaultSelectionLifecycle : public VqTest::EditorTest
+    {
+    };
+
+    TEST_F(DefaultSelectionLifecycle, TheHostGetsItsActionsBackWhateverTheOrderOfBeginEndAndDestruction)
+    {
+        enum class Step
+        {
+            Begin,
+            End,
+        };
+        const struct Row
+        {
+            const char* m_what;
+            std::vector<Step> m_steps;
+        } rows[] = {
+            { "destroyed in component mode", { Step::Begin } },
+            { "ended twice", { Step::Begin, Step::End, Step::End } },
+            { "ended without a begin", { Step::End } },
+            { "begun again after the end, then destroyed", { Step::Begin, Step::End, Step::Begin } },
+        };
+        for (const Row& row : rows)
+        {
+            WorldServices services;
+            Tools tools;
+            ViewportEditorModeTracker tracker;
+            EditorHostActions host;
+            auto selection = std::make_unique<EditorDefaultSelection>(nullptr, &tracker);
+            Log().clear();
+            for (Step step : row.m_steps)
+            {
+                if (step == Step::Begin)
+                {
+                    BeginModes(*selection, { { 1, false } });
+                }
+                else
+                {
+                    selection->EndComponentMode();
+                }
+            }
+            selection.reset();
+            const auto count = [](const char* entry) { return std::count(Log().begin(), Log().end(), entry); };
+            // The host lends its actions out while the override widget is installed, and gets them back once.
+            EXPECT_EQ(count("suspend"), count("reenable")) << row.m_what;
+            EXPECT_EQ(count("install"), count("remove")) << row.m_what;
+            EXPECT_EQ(VQ::Interface<ComponentModeCollectionInterface>::Get(), nullptr) << row.m_what;
         }
     }
 

@@ -151,6 +151,11 @@ namespace VqToolsFramework
             VQ_Assert(false, "Submode not found:%d", static_cast<int>(mode));
             return;
         }
+        // The sub-mode actions reach every shape mode in force, also one whose shape has no offset to edit.
+        if (mode == SubMode::TranslationOffset && !m_allowTranslationOffset)
+        {
+            return;
+        }
         m_subModes[Index(m_subMode)]->Teardown();
         m_subMode = mode;
         BaseShapeViewportEdit& edit = *m_subModes[Index(m_subMode)];

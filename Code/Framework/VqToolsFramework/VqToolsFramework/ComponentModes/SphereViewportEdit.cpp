@@ -112,7 +112,13 @@ namespace VqToolsFramework
     {
         if (m_radiusManipulator)
         {
+            // A handle taken away mid-drag gets no release: the editing its press began is ended here instead.
+            const bool dragging = m_radiusManipulator->PerformingAction();
             m_radiusManipulator->Unregister();
+            if (dragging)
+            {
+                EndEditing();
+            }
         }
     }
 

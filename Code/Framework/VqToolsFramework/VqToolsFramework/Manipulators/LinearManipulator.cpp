@@ -116,25 +116,26 @@ namespace VqToolsFramework
         const VqFramework::CameraState cameraState = GetCameraState(interaction.m_interactionId.m_viewportId);
         m_startData = CalculateLinearManipulationDataStart(
             m_fixed, GetSpace(), GetNonUniformScale(), GetLocalTransform(), interaction, rayIntersectionDistance, cameraState);
-        if (m_onLeftMouseDownCallback)
+        // Each callback runs from a copy: it may install another in its place while it runs.
+        if (const MouseActionCallback callback = m_onLeftMouseDownCallback)
         {
-            m_onLeftMouseDownCallback(CalculateAction(interaction));
+            callback(CalculateAction(interaction));
         }
     }
 
     void LinearManipulator::OnMouseMoveImpl(const ViewportInteraction::MouseInteraction& interaction)
     {
-        if (m_onMouseMoveCallback)
+        if (const MouseActionCallback callback = m_onMouseMoveCallback)
         {
-            m_onMouseMoveCallback(CalculateAction(interaction));
+            callback(CalculateAction(interaction));
         }
     }
 
     void LinearManipulator::OnLeftMouseUpImpl(const ViewportInteraction::MouseInteraction& interaction)
     {
-        if (m_onLeftMouseUpCallback)
+        if (const MouseActionCallback callback = m_onLeftMouseUpCallback)
         {
-            m_onLeftMouseUpCallback(CalculateAction(interaction));
+            callback(CalculateAction(interaction));
         }
     }
 

@@ -59,25 +59,26 @@ namespace VqToolsFramework
             m_starts.push_back(CalculateLinearManipulationDataStart(
                 fixed, GetSpace(), GetNonUniformScale(), GetLocalTransform(), interaction, rayIntersectionDistance, cameraState));
         }
-        if (m_onLeftMouseDownCallback)
+        // Each callback runs from a copy: it may install another in its place while it runs.
+        if (const MouseActionCallback callback = m_onLeftMouseDownCallback)
         {
-            m_onLeftMouseDownCallback(CalculateAction(interaction));
+            callback(CalculateAction(interaction));
         }
     }
 
     void MultiLinearManipulator::OnMouseMoveImpl(const ViewportInteraction::MouseInteraction& interaction)
     {
-        if (m_onMouseMoveCallback)
+        if (const MouseActionCallback callback = m_onMouseMoveCallback)
         {
-            m_onMouseMoveCallback(CalculateAction(interaction));
+            callback(CalculateAction(interaction));
         }
     }
 
     void MultiLinearManipulator::OnLeftMouseUpImpl(const ViewportInteraction::MouseInteraction& interaction)
     {
-        if (m_onLeftMouseUpCallback)
+        if (const MouseActionCallback callback = m_onLeftMouseUpCallback)
         {
-            m_onLeftMouseUpCallback(CalculateAction(interaction));
+            callback(CalculateAction(interaction));
         }
         m_starts.clear();
     }

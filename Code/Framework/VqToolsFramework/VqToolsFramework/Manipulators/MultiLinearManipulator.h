@@ -33,7 +33,8 @@ namespace VqToolsFramework
 
         void AddAxis(const VQ::Vector3& axis);
         void AddAxes(const VQStd::vector<VQ::Vector3>& axes);
-        void ClearAxes() { m_fixeds.clear(); }
+        //! The starts of a drag in progress go too: an axis added afterwards was not pressed on and waits for the next drag.
+        void ClearAxes() { m_fixeds.clear(); m_starts.clear(); }
 
         void InstallLeftMouseDownCallback(const MouseActionCallback& callback) { m_onLeftMouseDownCallback = callback; }
         void InstallLeftMouseUpCallback(const MouseActionCallback& callback) { m_onLeftMouseUpCallback = callback; }

@@ -89,25 +89,26 @@ namespace VqToolsFramework
     {
         m_startInternal =
             CalculateManipulationDataStart(m_fixed, GetSpace(), GetNonUniformScale(), GetLocalTransform(), interaction, rayIntersectionDistance);
-        if (m_onLeftMouseDownCallback)
+        // Each callback runs from a copy: it may install another in its place while it runs.
+        if (const MouseActionCallback callback = m_onLeftMouseDownCallback)
         {
-            m_onLeftMouseDownCallback(CalculateAction(interaction));
+            callback(CalculateAction(interaction));
         }
     }
 
     void PlanarManipulator::OnMouseMoveImpl(const ViewportInteraction::MouseInteraction& interaction)
     {
-        if (m_onMouseMoveCallback)
+        if (const MouseActionCallback callback = m_onMouseMoveCallback)
         {
-            m_onMouseMoveCallback(CalculateAction(interaction));
+            callback(CalculateAction(interaction));
         }
     }
 
     void PlanarManipulator::OnLeftMouseUpImpl(const ViewportInteraction::MouseInteraction& interaction)
     {
-        if (m_onLeftMouseUpCallback)
+        if (const MouseActionCallback callback = m_onLeftMouseUpCallback)
         {
-            m_onLeftMouseUpCallback(CalculateAction(interaction));
+            callback(CalculateAction(interaction));
         }
     }
 

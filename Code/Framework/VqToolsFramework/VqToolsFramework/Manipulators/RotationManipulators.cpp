@@ -34,12 +34,15 @@ namespace VqToolsFramework
 
     void RotationManipulators::InstallEverywhere(InstallFn install, const AngularManipulator::MouseActionCallback& callback)
     {
-        ForEachRing([this, install, callback](AngularManipulator& ring) {
-            (ring.*install)([this, callback](const AngularManipulator::Action& action) {
+        // The owner's callback may install others while it runs, which replaces (and frees) the function it runs
+        // in: it is shared, and each call holds it until it returns.
+        const auto shared = callback ? VQStd::make_shared<const AngularManipulator::MouseActionCallback>(callback) : nullptr;
+        ForEachRing([this, install, shared](AngularManipulator& ring) {
+            (ring.*install)([this, shared](const AngularManipulator::Action& action) {
                 m_angularManipulatorFeedback.m_mostRecentAction = action;
-                if (callback)
+                if (const auto running = shared)
                 {
-                    callback(action);
+                    (*running)(action);
                 }
             });
         });

@@ -80,30 +80,31 @@ namespace VqToolsFramework
         const VQ::Transform space = GetSpace();
         const VQ::Vector3 surface = FindSurfacePosition(interaction);
         m_startInternal = CalculateManipulationDataStart(space, surface, GetLocalPosition(), false, 0.0f, interaction.m_interactionId.m_viewportId);
-        if (m_onLeftMouseDownCallback)
+        // Each callback runs from a copy: it may install another in its place while it runs.
+        if (const MouseActionCallback callback = m_onLeftMouseDownCallback)
         {
-            m_onLeftMouseDownCallback(CalculateManipulationDataAction(
+            callback(CalculateManipulationDataAction(
                 m_startInternal, space, surface, false, 0.0f, interaction.m_keyboardModifiers, interaction.m_interactionId.m_viewportId));
         }
     }
 
     void SurfaceManipulator::OnMouseMoveImpl(const ViewportInteraction::MouseInteraction& interaction)
     {
-        if (m_onMouseMoveCallback)
+        if (const MouseActionCallback callback = m_onMouseMoveCallback)
         {
             const VQ::Vector3 surface = FindSurfacePosition(interaction);
-            m_onMouseMoveCallback(CalculateManipulationDataAction(
+            callback(CalculateManipulationDataAction(
                 m_startInternal, GetSpace(), surface, false, 0.0f, interaction.m_keyboardModifiers, interaction.m_interactionId.m_viewportId));
         }
     }
 
     void SurfaceManipulator::OnLeftMouseUpImpl(const ViewportInteraction::MouseInteraction& interaction)
     {
-        if (m_onLeftMouseUpCallback)
+        if (const MouseActionCallback callback = m_onLeftMouseUpCallback)
         {
-            // The release repeats the last query rather than casting a new ray.
-            const VQ::Vector3 surface = FindClosestPickIntersection(m_rayRequest, GetDefaultEntityPlacementDistance());
-            m_onLeftMouseUpCallback(CalculateManipulationDataAction(
+            // The release casts its own ray: an owner listening to no moves still drops the point where the mouse was let go.
+            const VQ::Vector3 surface = FindSurfacePosition(interaction);
+            callback(CalculateManipulationDataAction(
                 m_startInternal, GetSpace(), surface, false, 0.0f, interaction.m_keyboardModifiers, interaction.m_interactionId.m_viewportId));
         }
     }

@@ -195,6 +195,9 @@ namespace VqToolsFramework
     {
         GlobalPaintBrushSettingsNotificationBus::Broadcast(&GlobalPaintBrushSettingsNotifications::OnPaintBrushModeChanged, m_brushMode);
         GlobalPaintBrushSettingsNotificationBus::Broadcast(&GlobalPaintBrushSettingsNotifications::OnVisiblePropertiesChanged);
+        // What follows the settings (the brush's circles) depends on the mode too: a mode picked in the window is
+        // announced as one set by the mode buttons is.
+        OnSettingsChanged();
     }
 
     void GlobalPaintBrushSettings::OnColorModeChanged()

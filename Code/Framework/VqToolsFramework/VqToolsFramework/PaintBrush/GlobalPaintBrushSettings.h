@@ -76,7 +76,7 @@ namespace VqToolsFramework
         void SetBrushMode(PaintBrushMode brushMode);
         void SetColorMode(PaintBrushColorMode colorMode);
 
-        //! After the window stored a new brush mode: the mode and the visible fields are announced, not the settings.
+        //! After the window stored a new brush mode: announced as SetBrushMode announces it.
         void OnBrushModeChanged();
         void OnColorModeChanged();
 

@@ -49,6 +49,12 @@ namespace VqToolsFramework
 
     EditorDefaultSelection::~EditorDefaultSelection()
     {
+        // The host lent its default actions out and holds the phantom widget that is about to go: both are handed
+        // back as leaving component mode would.
+        if (InComponentMode())
+        {
+            TransitionFromComponentMode();
+        }
         ComponentModeFramework::ComponentModeSystemRequestBus::Handler::BusDisconnect();
         ActionOverrideRequestBus::Handler::BusDisconnect();
 
@@ -321,6 +327,11 @@ namespace VqToolsFramework
 
     void EditorDefaultSelection::EndComponentMode()
     {
+        // Outside component mode there is nothing to hand back: the host would get actions back it never lent.
+        if (!InComponentMode())
+        {
+            return;
+        }
         TransitionFromComponentMode();
         ViewportUi::ViewportUiRequestBus::Event(ViewportUi::DefaultViewportId, &ViewportUi::ViewportUiRequests::RemoveViewportBorder);
     }

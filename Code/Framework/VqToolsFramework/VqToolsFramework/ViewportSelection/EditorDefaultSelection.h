@@ -39,7 +39,7 @@ namespace VqToolsFramework
         EditorDefaultSelection(const EditorVisibleEntityDataCacheInterface* entityDataCache, ViewportEditorModeTrackerInterface* viewportEditorModeTracker);
         EditorDefaultSelection(const EditorDefaultSelection&) = delete;
         EditorDefaultSelection& operator=(const EditorDefaultSelection&) = delete;
-        //! Does not leave component mode: the collection disposes of its modes itself.
+        //! Destroyed in component mode, it leaves it first: the host gets its default actions back.
         ~EditorDefaultSelection() override;
 
         //! From now on the overrides go to this widget (null: back to the own one); actions added before stay.

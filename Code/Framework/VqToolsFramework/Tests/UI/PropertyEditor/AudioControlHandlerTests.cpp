@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -113,10 +114,39 @@ namespace
         m_widget->OnClearControl();
         EXPECT_EQ(m_widget->GetControlName(), "");
         EXPECT_EQ(changes, 2);
-        // Without a picker the answer is empty.
-        m_widget->SetControlName("Hit");
-        m_widget->OnOpenAudioControlSelector();
-        EXPECT_EQ(m_widget->GetControlName(), "");
+    }
+
+    TEST_F(AudioControlHandlerTest, TheBrowseButtonWithoutAPickerForTheKindKeepsTheName)
+    {
+        struct Case
+        {
+            const char* m_what;
+            bool m_otherKindsPicker;
+        };
+        const Case cases[] = { { "no audio editor at all", false }, { "a picker for another kind only", true } };
+        for (const Case& c : cases)
+        {
+            Sounds sounds;
+            sounds.m_play.m_controlName = "Play_Music";
+            sounds.m_play.m_propertyType = Trigger;
+            VqTest::ObjectTree tree(m_app.Serialize(), std::vector<Sounds*>{ &sounds });
+            InstanceDataNode* play = tree.Field("play");
+            VqTest::HandlerOwningEditor editor(m_handler, m_widget.get(), play);
+            m_handler.ReadValuesIntoGUI_Internal(m_widget.get(), play);
+            std::unique_ptr<Picker> other = c.m_otherKindsPicker ? std::make_unique<Picker>(Switch, "Wrong") : nullptr;
+            m_widget->resize(200, 18);
+            ASSERT_TRUE(VqTest::ShowActive(*m_widget));
+            auto* browse = m_widget->findChild<QPushButton*>(QStringLiteral("attached-button"));
+            ASSERT_NE(browse, nullptr);
+            QTest::mouseClick(browse, Qt::LeftButton);
+            EXPECT_EQ(sounds.m_play.m_controlName, "Play_Music") << c.m_what;
+            EXPECT_EQ(m_widget->GetBrowseEdit()->text(), "Play_Music") << c.m_what;
+            EXPECT_EQ(editor.m_writes, 0) << c.m_what;
+            if (other)
+            {
+                EXPECT_TRUE(other->m_asked.empty()) << c.m_what;
+            }
+        }
     }
 
     TEST_F(AudioControlHandlerTest, AnUnsetKindNeverReplacesTheWidgetsKind)

@@ -133,6 +133,11 @@ namespace VqToolsFramework
 
     void AudioControlSelectorWidget::OnOpenAudioControlSelector()
     {
+        // Nobody to ask is no answer: taking the empty result as one would erase the name the objects hold.
+        if (!AudioControlSelectorRequestBus::HasHandlers(m_propertyType))
+        {
+            return;
+        }
         const QByteArray current = m_controlName.toUtf8();
         VQStd::string chosen;
         // The picker may run its own event loop, in which the panel that holds this widget can close.

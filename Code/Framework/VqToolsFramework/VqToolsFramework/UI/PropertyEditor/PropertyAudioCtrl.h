@@ -3,7 +3,7 @@
 // requests) edit in a browse field: the browse button asks the audio editor's
 // picker for the kind of control the value names, Return accepts a typed
 // name and the clear button empties it. The picker belongs to an audio editor
-// that answers AudioControlSelectorRequests; without one the answer is empty.
+// that answers AudioControlSelectorRequests; without one the button changes nothing.
 
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyEditorAPI_Internals.h>
