@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,40 @@ TEST_F(BehaviorRegistrationTest, ConstructorsPropertiesAndEnumerations)
     empty.ConstructorWithClass<Gauge>();
     m_context.DisableRemoveReflection();
     EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "BehaviorContext: You can set constructors only on valid classes!" });
+}
+
+// The attributes written after a property the class refused describe that
+// property: they must not land on the member or class named before it.
+TEST_F(BehaviorRegistrationTest, AttributesOfARefusedPropertyLandOnNoOtherRecord)
+{
+    using Builder = VQ::Internal::ClassBuilderBase;
+    const std::function<void(Builder*)> refusals[] = {
+        [](Builder* b) { b->Property("Level", &Gauge::GetLevel, &Gauge::SetLevel); },
+        [](Builder* b) { b->Property("Broken", &Gauge::GetLevel, &SetLevelWrongly); },
+    };
+    for (std::size_t i = 0; i < std::size(refusals); ++i)
+    {
+        VQ::BehaviorContext context;
+        Builder* builder = context.Class<Gauge>()->Attribute(0xC1u, 1)->Method("Read", &Gauge::GetLevel)->Attribute(0xA1u, 2);
+        builder->Property("Level", &Gauge::GetLevel, &Gauge::SetLevel)->Attribute(0xB1u, 3);
+        refusals[i](builder);
+        builder->Attribute(0xFFu, 4);
+
+        VQ::BehaviorClass* gauge = context.FindClassByReflectedName("Gauge");
+        ASSERT_NE(gauge, nullptr);
+        const auto ids = [](const VQ::BehaviorAttributeList& attributes)
+        {
+            std::vector<VQ::u32> found;
+            for (const auto& attribute : attributes)
+            {
+                found.push_back(static_cast<VQ::u32>(attribute.first));
+            }
+            return found;
+        };
+        EXPECT_EQ(ids(gauge->m_attributes), std::vector<VQ::u32>{ 0xC1u }) << i;
+        EXPECT_EQ(ids(gauge->FindMethodByReflectedName("Read")->m_attributes), std::vector<VQ::u32>{ 0xA1u }) << i;
+        EXPECT_EQ(ids(gauge->FindPropertyByReflectedName("Level")->m_attributes), std::vector<VQ::u32>{ 0xB1u }) << i;
+    }
 }
 
 TEST_F(BehaviorRegistrationTest, GlobalMethodsAndPropertiesAreRegisteredAndRemoved)

@@ -338,6 +338,56 @@ namespace
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "New string size of 300 cannot fit in a fixed_string of size 256" });
     }
 
+    // A name the key cannot hold is no name at all: it must never answer for
+    // another overlong name, nor for the empty command.
+    TEST_F(ConsoleTest, OverlongNamesNeverAnswerForAnotherCommand)
+    {
+        const std::string longName(300, 'x');
+        auto overlong = std::make_unique<RecordingCommand>(*m_console, longName.c_str());
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "New string size of 300 cannot fit in a fixed_string of size 256" });
+        for (const std::string& typed : { longName, std::string(300, 'y'), std::string() })
+        {
+            EXPECT_FALSE(m_console->PerformCommand(VQStd::string_view(typed), {}).IsSuccess()) << typed.size();
+            EXPECT_FALSE(m_console->HasCommand(VQStd::string_view(typed))) << typed.size();
+        }
+        EXPECT_TRUE(overlong->m_calls.empty());
+        // Its going leaves the console as it was.
+        overlong.reset();
+        RecordingCommand empty(*m_console, "");
+        EXPECT_TRUE(m_console->PerformCommand(VQStd::string_view(), {}).IsSuccess());
+        EXPECT_EQ(empty.m_calls.size(), 1u);
+    }
+
+    // Functors that find the console on their own are refused as those handed
+    // it are: the refused one stays unbound and no registration is signalled.
+    TEST_F(ConsoleTest, AFunctorRefusedAtItsOwnRegistrationIsLeftUnbound)
+    {
+        std::vector<VQ::ConsoleFunctorBase*> registered;
+        VQ::ConsoleFunctorRegisteredEvent::Handler handler([&registered](VQ::ConsoleFunctorBase* functor) { registered.push_back(functor); });
+        handler.Connect(m_console->GetConsoleFunctorRegisteredEvent());
+        const std::string longName(300, 'x');
+        struct Case
+        {
+            const char* firstName;
+            const char* secondName;
+            Flags secondFlags;
+        };
+        for (const Case& c : { Case{ "ct_refused_dup", "ct_refused_dup", Flags::DontDuplicate },
+                 Case{ "ct_refused_kind", "ct_refused_kind", Flags::DontDuplicate | Flags::IsCheat },
+                 Case{ nullptr, longName.c_str(), Flags::Null } })
+        {
+            registered.clear();
+            std::unique_ptr<VQ::ConsoleFunctor<void, false>> first;
+            if (c.firstName)
+            {
+                first = std::make_unique<VQ::ConsoleFunctor<void, false>>(c.firstName, "", Flags::DontDuplicate, &FreeCommand);
+            }
+            VQ::ConsoleFunctor<void, false> second(c.secondName, "", c.secondFlags, &FreeCommand);
+            EXPECT_EQ(second.GetConsole(), nullptr) << c.secondName;
+            EXPECT_EQ(std::count(registered.begin(), registered.end(), &second), 0) << c.secondName;
+        }
+    }
+
     TEST_F(ConsoleTest, UnregisteringKeepsTheOthersInOrder)
     {
         auto first = std::make_unique<RecordingCommand>(*m_console, "shared");

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 namespace
 {
     using namespace VQ;
@@ -90,6 +93,43 @@ namespace
                         ExpectVector3Near(normal, Vector3(-tangent.GetY(), tangent.GetX(), 0.0f).GetNormalized());
                     }
                 }
+            }
+        }
+    }
+
+    // A vertex placed on its neighbour (a vertex just duplicated in an editor)
+    // gives a zero knot interval once the exponent is above 0: the curve must
+    // stay finite and still run through its vertices.
+    TEST(CatmullRomSpline, CoincidentVerticesKeepEveryKnotParameterizationFinite)
+    {
+        const Vector3 a(0.0f), b(1.0f, 2.0f, 0.0f), c(3.0f, 2.5f, 1.0f), d(4.0f, 0.0f, -1.0f);
+        const std::vector<Vector3> shapes[] = {
+            { a, a, b, c, d }, // the vertex before a segment on its start
+            { a, b, c, c, d }, // the vertex after a segment on its end
+            { a, b, b, c, d }, // a segment of no length
+        };
+        for (float alpha : { 0.5f, 1.0f })
+        {
+            for (const std::vector<Vector3>& vertices : shapes)
+            {
+                CatmullRomSpline spline;
+                for (const Vector3& vertex : vertices)
+                {
+                    spline.m_vertexContainer.AddVertex(vertex);
+                }
+                spline.m_knotParameterization = alpha;
+                for (u64 segment = 1; segment < vertices.size() - 2; ++segment)
+                {
+                    SCOPED_TRACE(testing::Message() << "alpha " << alpha << " segment " << segment << " of shape " << (&vertices - shapes));
+                    ExpectVector3Near(spline.GetPosition(SplineAddress(segment, 0.0f)), vertices[segment], 1e-4f);
+                    ExpectVector3Near(spline.GetPosition(SplineAddress(segment, 1.0f)), vertices[segment + 1], 1e-4f);
+                    for (float t : { 0.25f, 0.5f, 0.75f })
+                    {
+                        EXPECT_TRUE(spline.GetPosition(SplineAddress(segment, t)).IsFinite()) << t;
+                        EXPECT_TRUE(spline.GetTangent(SplineAddress(segment, t)).IsFinite()) << t;
+                    }
+                }
+                EXPECT_TRUE(std::isfinite(spline.GetSplineLength())) << alpha;
             }
         }
     }

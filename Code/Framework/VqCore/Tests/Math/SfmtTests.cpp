@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -187,6 +188,44 @@ namespace
             // The 313th call starts the next block: word 0 and 1 of block two.
             const unsigned long long expected = block[2 * k] | (static_cast<unsigned long long>(block[2 * k + 1]) << 32);
             ASSERT_EQ(pairs->Rand64(), expected) << k;
+        }
+    }
+
+    // Whatever the mix of widths, each word of the stream is handed out at most
+    // once and in stream order (a 64-bit draw may skip one to start on a pair).
+    TEST(Sfmt, MixedDrawsNeverHandOutAWordTwice)
+    {
+        auto reference = std::make_unique<Sfmt>(kKeys, 4);
+        std::vector<unsigned int> stream;
+        for (int i = 0; i < 4 * 624; ++i)
+        {
+            stream.push_back(reference->Rand32());
+        }
+        // Each pattern repeats: '3' draws 32 bits, '6' draws 64.
+        for (const std::string pattern : { "63", "36", "633", "366", "6336" })
+        {
+            auto mixed = std::make_unique<Sfmt>(kKeys, 4);
+            std::vector<unsigned int> drawn;
+            for (int i = 0; drawn.size() < 2 * 624 + 10; ++i)
+            {
+                if (pattern[i % pattern.size()] == '3')
+                {
+                    drawn.push_back(mixed->Rand32());
+                }
+                else
+                {
+                    const unsigned long long pair = mixed->Rand64();
+                    drawn.push_back(static_cast<unsigned int>(pair));
+                    drawn.push_back(static_cast<unsigned int>(pair >> 32));
+                }
+            }
+            auto position = stream.begin();
+            for (std::size_t k = 0; k < drawn.size(); ++k)
+            {
+                position = std::find(position, stream.end(), drawn[k]);
+                ASSERT_NE(position, stream.end()) << pattern << ": word " << k << " repeats or is not of the stream";
+                ++position;
+            }
         }
     }
 

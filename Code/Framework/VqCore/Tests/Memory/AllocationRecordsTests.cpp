@@ -120,6 +120,31 @@ namespace
         EXPECT_EQ(std::count(memory.begin(), memory.end(), 0), 32);
     }
 
+    // A size the records call invalid must not decide how many bytes are
+    // overwritten: past the recorded block lies someone else's memory.
+    TEST(AllocationRecords, MarkingNeverWritesPastTheRecordedBlock)
+    {
+        struct Case
+        {
+            std::size_t recorded;
+            std::size_t supplied;
+            std::size_t marked;
+        };
+        for (const Case& c : { Case{ 16, 32, 16 }, Case{ 16, 8, 8 }, Case{ 8, 64, 8 } })
+        {
+            VqTest::RecordingTrace trace;
+            AllocationRecords records(0, false, true, "Marking");
+            records.SetMode(Mode::RECORD_STACK_NEVER);
+            std::array<unsigned char, 64> memory{};
+            records.RegisterAllocation(memory.data(), c.recorded, 1, 0);
+            records.UnregisterAllocation(memory.data(), c.supplied, 0, nullptr);
+            EXPECT_EQ(trace.Asserts().size(), 1u) << c.recorded << " " << c.supplied;
+            EXPECT_EQ(std::count(memory.begin(), memory.begin() + c.marked, 0xCD), static_cast<std::ptrdiff_t>(c.marked));
+            EXPECT_EQ(std::count(memory.begin() + c.marked, memory.end(), 0), static_cast<std::ptrdiff_t>(64 - c.marked))
+                << c.recorded << " " << c.supplied;
+        }
+    }
+
     TEST_F(RecordsFixture, ASecondRegistrationReportsAndReplacesTheEntry)
     {
         VqTest::RecordingTrace trace;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -87,6 +88,33 @@ namespace
             EXPECT_EQ(result.GetResultCode(), Code::Failure) << names[0];
             EXPECT_NE(result.GetMessages().find("point to the same specialization"), VQStd::string::npos) << result.GetMessages();
             EXPECT_EQ(registry.GetType("/third").m_type, Registry::Type::NoType) << names[0];
+        }
+    }
+
+    // Two spellings of one name with another name between them byte-wise
+    // (A < B < a) cannot be ordered consistently; the clash of the two must
+    // still fail the folder, whatever order the folder lists them in. Each
+    // folder has its own names and creation order, so listings differ.
+    TEST_F(SettingsRegistryFolder, ASpellingClashFailsTheFolderInEveryListingOrder)
+    {
+        std::vector<int> order = {0, 1, 2};
+        for (int folder = 0; folder < 24; ++folder)
+        {
+            const std::string suffix = std::to_string(folder);
+            const std::string names[] = {"A" + suffix + ".setreg", "B" + suffix + ".setreg", "a" + suffix + ".setreg"};
+            const std::string path = m_folder + "/clash" + suffix;
+            std::filesystem::create_directories(path);
+            for (int index : order)
+            {
+                std::ofstream(path + "/" + names[index]) << R"({"merged": true})";
+            }
+            std::next_permutation(order.begin(), order.end()); // back to the first order after the last
+
+            SettingsRegistryImpl registry;
+            const auto result = registry.MergeSettingsFolder(path, Specializations{});
+            EXPECT_EQ(result.GetResultCode(), Code::Failure) << path;
+            EXPECT_NE(result.GetMessages().find("point to the same specialization"), VQStd::string::npos) << path;
+            EXPECT_EQ(registry.GetType("/merged").m_type, Registry::Type::NoType) << path;
         }
     }
 

@@ -65,6 +65,29 @@ namespace
         }
     }
 
+    // A missing relative path that fits on its own but not once the current
+    // folder is put before it must not come back as some shorter path.
+    TEST_F(AbsolutePath, AJoinPastTheFixedPathIsNotCutShort)
+    {
+        VqTest::RecordingTrace trace;
+        std::string relative = "missing";
+        while (relative.size() < 1010)
+        {
+            relative += "/" + std::string(99, 'd');
+        }
+        relative.resize(1010);
+        const std::string expected = m_folder + "/" + relative;
+        ASSERT_GT(expected.size(), VQ::IO::MaxPathLength);
+
+        char wide[4096];
+        EXPECT_TRUE(VQ::Utils::ConvertToAbsolutePath(relative.c_str(), wide, sizeof(wide)));
+        EXPECT_EQ(std::string(wide), expected);
+
+        char narrow[VQ::IO::MaxPathLength];
+        EXPECT_FALSE(VQ::Utils::ConvertToAbsolutePath(relative.c_str(), narrow, sizeof(narrow)));
+        EXPECT_FALSE(VQ::Utils::ConvertToAbsolutePath(VQ::IO::PathView(std::string_view(relative))).has_value());
+    }
+
     TEST_F(AbsolutePath, FailuresLeaveNoResult)
     {
         VqTest::RecordingTrace trace;

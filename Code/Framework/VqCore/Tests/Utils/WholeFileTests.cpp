@@ -81,6 +81,23 @@ namespace
         EXPECT_TRUE(VQ::Utils::ReadFile<VQStd::string>(PathOf("seven.txt").c_str(), 7).IsSuccess());
     }
 
+    // A name that opens but cannot be read as a file must not come back as an
+    // empty file read successfully.
+    TEST_F(WholeFile, AFolderIsNotReadAsAnEmptySuccess)
+    {
+        std::filesystem::create_directory(PathOf("folder"));
+        for (const std::size_t maxSize : { std::size_t(0), std::size_t(100), std::size_t(1) << 20 })
+        {
+            const auto result = VQ::Utils::ReadFile<VQStd::string>(PathOf("folder").c_str(), maxSize);
+            ASSERT_FALSE(result.IsSuccess()) << maxSize;
+            // Past the folder's length (which the file system chooses) only the read can refuse it.
+            if (maxSize > 4096)
+            {
+                EXPECT_EQ(std::string(result.GetError().c_str()), "Failed to read '" + PathOf("folder") + "'.");
+            }
+        }
+    }
+
     TEST_F(WholeFile, WriteCreatesFoldersAndReplacesTheFile)
     {
         ASSERT_TRUE(VQ::Utils::WriteFile(VQStd::string_view("first version"), PathOf("new/deeper/out.txt").c_str()).IsSuccess());

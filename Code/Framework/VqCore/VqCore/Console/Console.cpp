@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 namespace VQ
 {
@@ -14,13 +15,14 @@ namespace VQ
     {
         constexpr const char* CommandDelimiters = " \t\n\r";
 
-        //! The lookup key of a name: lower-cased; a name too long for the key is the empty name.
-        CVarFixedString MakeKey(VQStd::string_view name)
+        //! The lookup key of a name: lower-cased. A name too long for the key has none: taken as
+        //! the empty name, every overlong name would answer for every other and for the empty command.
+        std::optional<CVarFixedString> MakeKey(VQStd::string_view name)
         {
             if (name.size() > MaxCVarStringLength)
             {
                 VQ_Assert(false, "New string size of %zu cannot fit in a fixed_string of size %zu", name.size(), MaxCVarStringLength);
-                return {};
+                return std::nullopt;
             }
             CVarFixedString key(name);
             for (char& c : key)
@@ -125,9 +127,12 @@ namespace VQ
         }
         m_deferredCommands.push_back(std::move(deferred));
 
-        const CVarFixedString key = MakeKey(command);
+        const std::optional<CVarFixedString> key = MakeKey(command);
         VQStd::string error = "Command \"";
-        error += key;
+        if (key)
+        {
+            error += *key;
+        }
         error += "\" is not yet registered. Deferring to attempt execution later.";
         return PerformCommandResult::Failure(std::move(error));
     }
@@ -153,16 +158,16 @@ namespace VQ
         bool anyRan = false;
         ConsoleFunctorFlags firstFlags = ConsoleFunctorFlags::Null;
 
-        const CVarFixedString key = MakeKey(command);
+        const std::optional<CVarFixedString> key = MakeKey(command);
         // A functor may unregister, or destroy, itself or others while it runs (a command whose
         // owner shuts down): the walk goes over a copy, and a functor that is no longer
         // registered is neither run nor asked for anything afterwards.
         const auto isRegistered = [this, &key](const ConsoleFunctorBase* functor)
         {
-            const auto current = m_commands.find(key);
+            const auto current = m_commands.find(*key);
             return current != m_commands.end() && std::find(current->second.begin(), current->second.end(), functor) != current->second.end();
         };
-        const auto entry = m_commands.find(key);
+        const auto entry = key ? m_commands.find(*key) : m_commands.end();
         if (entry != m_commands.end())
         {
             const FunctorList functors = entry->second;
@@ -326,7 +331,8 @@ namespace VQ
 
     ConsoleFunctorBase* Console::FindCommand(VQStd::string_view command, ConsoleFunctorFlags ignoreAnyFlags)
     {
-        const auto entry = m_commands.find(MakeKey(command));
+        const std::optional<CVarFixedString> key = MakeKey(command);
+        const auto entry = key ? m_commands.find(*key) : m_commands.end();
         if (entry == m_commands.end())
         {
             return nullptr;
@@ -444,8 +450,14 @@ namespace VQ
             return;
         }
 
-        const CVarFixedString key = MakeKey(functor->GetName());
-        const auto entry = m_commands.find(key);
+        const std::optional<CVarFixedString> key = MakeKey(functor->GetName());
+        if (!key)
+        {
+            // No command can ever reach it; a functor bound ahead of registration is unbound again.
+            functor->m_console = nullptr;
+            return;
+        }
+        const auto entry = m_commands.find(*key);
         if (entry != m_commands.end() && !entry->second.empty())
         {
             FunctorList& functors = entry->second;
@@ -469,7 +481,7 @@ namespace VQ
             }
         }
 
-        m_commands[key].push_back(functor);
+        m_commands[*key].push_back(functor);
         functor->Link(m_head);
         functor->m_console = this;
     }
@@ -482,7 +494,8 @@ namespace VQ
             return;
         }
 
-        const auto entry = m_commands.find(MakeKey(functor->GetName()));
+        const std::optional<CVarFixedString> key = MakeKey(functor->GetName());
+        const auto entry = key ? m_commands.find(*key) : m_commands.end();
         if (entry != m_commands.end())
         {
             FunctorList& functors = entry->second;

@@ -33,11 +33,16 @@ namespace VQ
             return;
         }
         m_console = Interface<IConsole>::Get();
-        if (m_console)
+        if (IConsole* const console = m_console)
         {
             ConsoleFunctorBase* single = this;
-            m_console->LinkDeferredFunctors(single);
-            m_console->GetConsoleFunctorRegisteredEvent().Signal(this);
+            console->LinkDeferredFunctors(single);
+            // A refused registration (a duplicate the flags forbid, another kind under the name)
+            // unbinds the functor: nothing was registered, so nothing is signalled.
+            if (m_console)
+            {
+                console->GetConsoleFunctorRegisteredEvent().Signal(this);
+            }
         }
     }
 

@@ -192,7 +192,9 @@ namespace VQ::Debug
 
         if (m_isMarkUnallocatedMemory && byteSize != 0)
         {
-            std::memset(address, UnallocatedMemoryMark, byteSize);
+            // A size the check above refused is not the block's: past the recorded size lies
+            // memory the block never owned.
+            std::memset(address, UnallocatedMemoryMark, std::min<u64>(byteSize, removed.m_byteSize));
         }
     }
 

@@ -49,12 +49,15 @@ namespace VQ
             const float t1 = p.m_t1;
             const float t2 = p.m_t2;
             const float t3 = p.m_t3;
+            // A knot interval is 0 where two control points coincide (with an exponent above 0). The blend
+            // over such an interval joins two equal points, so it is that point; dividing by the interval
+            // would make the whole segment NaN.
             Levels l;
-            l.m_a1 = p.m_p0 * ((t1 - u) / t1) + p.m_p1 * (u / t1);
-            l.m_a2 = p.m_p1 * ((t2 - u) / (t2 - t1)) + p.m_p2 * ((u - t1) / (t2 - t1));
-            l.m_a3 = p.m_p2 * ((t3 - u) / (t3 - t2)) + p.m_p3 * ((u - t2) / (t3 - t2));
-            l.m_b1 = l.m_a1 * ((t2 - u) / t2) + l.m_a2 * (u / t2);
-            l.m_b2 = l.m_a2 * ((t3 - u) / (t3 - t1)) + l.m_a3 * ((u - t1) / (t3 - t1));
+            l.m_a1 = t1 > 0.0f ? p.m_p0 * ((t1 - u) / t1) + p.m_p1 * (u / t1) : p.m_p1;
+            l.m_a2 = t2 > t1 ? p.m_p1 * ((t2 - u) / (t2 - t1)) + p.m_p2 * ((u - t1) / (t2 - t1)) : p.m_p1;
+            l.m_a3 = t3 > t2 ? p.m_p2 * ((t3 - u) / (t3 - t2)) + p.m_p3 * ((u - t2) / (t3 - t2)) : p.m_p2;
+            l.m_b1 = t2 > 0.0f ? l.m_a1 * ((t2 - u) / t2) + l.m_a2 * (u / t2) : l.m_a1;
+            l.m_b2 = t3 > t1 ? l.m_a2 * ((t3 - u) / (t3 - t1)) + l.m_a3 * ((u - t1) / (t3 - t1)) : l.m_a2;
             return l;
         }
     } // namespace
@@ -132,6 +135,11 @@ namespace VQ
         const Pyramid p = BuildPyramid(m_vertexContainer.GetVertices(), index, fraction, m_knotParameterization);
         const Levels l = EvaluateLevels(p);
         const float u = p.m_u;
+        if (!(p.m_t2 > p.m_t1))
+        {
+            // A segment between two coincident vertices is that one point.
+            return p.m_p1;
+        }
         return l.m_b1 * ((p.m_t2 - u) / (p.m_t2 - p.m_t1)) + l.m_b2 * ((u - p.m_t1) / (p.m_t2 - p.m_t1));
     }
 
@@ -165,13 +173,16 @@ namespace VQ
         const float t3 = p.m_t3;
         const Levels l = EvaluateLevels(p);
 
-        // The derivative with respect to u, by the product rule on each level.
-        const Vector3 a1d = (p.m_p1 - p.m_p0) / t1;
-        const Vector3 a2d = (p.m_p2 - p.m_p1) / (t2 - t1);
-        const Vector3 a3d = (p.m_p3 - p.m_p2) / (t3 - t2);
-        const Vector3 b1d = (l.m_a2 - l.m_a1) / t2 + a1d * ((t2 - u) / t2) + a2d * (u / t2);
-        const Vector3 b2d = (l.m_a3 - l.m_a2) / (t3 - t1) + a2d * ((t3 - u) / (t3 - t1)) + a3d * ((u - t1) / (t3 - t1));
-        const Vector3 cd = (l.m_b2 - l.m_b1) / (t2 - t1) + b1d * ((t2 - u) / (t2 - t1)) + b2d * ((u - t1) / (t2 - t1));
+        // The derivative with respect to u, by the product rule on each level. A level over a knot
+        // interval of 0 is constant (see EvaluateLevels): its derivative is 0.
+        const Vector3 zero = Vector3::CreateZero();
+        const Vector3 a1d = t1 > 0.0f ? (p.m_p1 - p.m_p0) / t1 : zero;
+        const Vector3 a2d = t2 > t1 ? (p.m_p2 - p.m_p1) / (t2 - t1) : zero;
+        const Vector3 a3d = t3 > t2 ? (p.m_p3 - p.m_p2) / (t3 - t2) : zero;
+        const Vector3 b1d = t2 > 0.0f ? (l.m_a2 - l.m_a1) / t2 + a1d * ((t2 - u) / t2) + a2d * (u / t2) : zero;
+        const Vector3 b2d =
+            t3 > t1 ? (l.m_a3 - l.m_a2) / (t3 - t1) + a2d * ((t3 - u) / (t3 - t1)) + a3d * ((u - t1) / (t3 - t1)) : zero;
+        const Vector3 cd = t2 > t1 ? (l.m_b2 - l.m_b1) / (t2 - t1) + b1d * ((t2 - u) / (t2 - t1)) + b2d * ((u - t1) / (t2 - t1)) : zero;
         return NormalizeSafe(cd);
     }
 

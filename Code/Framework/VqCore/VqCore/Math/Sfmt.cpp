@@ -196,14 +196,17 @@ namespace VQ
     unsigned long long Sfmt::Rand64()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_index += 2;
-        if (m_index >= static_cast<u64>(N32 - 1))
+        // The pair starts on the first even word after the last one handed out, and the index
+        // ends on its high word: a 32-bit draw after it gets the next word, not that high word
+        // again. A stream of 64-bit draws alone still takes the 312 pairs of each block in order.
+        u64 first = (m_index + 2) & ~u64(1);
+        if (first >= static_cast<u64>(N32))
         {
             GenerateAll();
-            m_index = 0;
+            first = 0;
         }
-        const u64 even = m_index & ~u64(1);
-        return static_cast<u64>(m_psfmt32[even]) | (static_cast<u64>(m_psfmt32[even + 1]) << 32);
+        m_index = first + 1;
+        return static_cast<u64>(m_psfmt32[first]) | (static_cast<u64>(m_psfmt32[first + 1]) << 32);
     }
 
     void Sfmt::FillArray32(unsigned int* array, int size)

@@ -255,10 +255,10 @@ namespace VQ
         // Both run, so a refused getter and setter are both reported.
         const bool getterAccepted = property->SetGetter(getter, m_class, m_context, IsMemberFunction<Getter>);
         const bool setterAccepted = property->SetSetter(setter, m_class, m_context, IsMemberFunction<Setter>);
-        if (BehaviorProperty* entered = EnterBehaviorProperty(m_class->m_properties, property, getterAccepted && setterAccepted))
-        {
-            m_currentAttributes = &entered->m_attributes;
-        }
+        // After a refusal (a bad accessor, a name already taken) the attributes that follow describe
+        // the refused property: they must not land on the record before it.
+        BehaviorProperty* entered = EnterBehaviorProperty(m_class->m_properties, property, getterAccepted && setterAccepted);
+        m_currentAttributes = entered ? &entered->m_attributes : nullptr;
         return this;
     }
 

@@ -212,12 +212,24 @@ namespace VQ
                 }
             }
             bytes[0] = tag;
-            m_stream->Write(length, bytes);
+            WriteBinary(length, bytes);
             if (valueSize > 0)
             {
-                m_stream->Write(valueSize, m_valueBuffer.data());
+                WriteBinary(valueSize, m_valueBuffer.data());
             }
             return true;
+        }
+
+        void ObjectStreamImpl::WriteBinary(IO::SizeType bytes, const void* data)
+        {
+            const IO::SizeType written = m_stream->Write(bytes, data);
+            if (written < bytes)
+            {
+                // A stream that stopped taking bytes (a full disk) holds a cut-off encoding: the save failed.
+                VQ_Error("Serializer", false, "Failed writing %zu byte(s) to stream, wrote only %llu bytes!", static_cast<std::size_t>(bytes),
+                    static_cast<unsigned long long>(written));
+                m_binaryWriteFailed = true;
+            }
         }
 
         bool ObjectStreamImpl::ValueText(const ClassData& classData)
@@ -302,7 +314,7 @@ namespace VQ
             case StreamBinary:
             {
                 const u8 end = 0;
-                m_stream->Write(1, &end);
+                WriteBinary(1, &end);
                 break;
             }
             case StreamXml:
@@ -357,6 +369,9 @@ namespace VQ
                         IO::RapidJSONStreamWriter output(m_stream);
                         rapidjson::PrettyWriter<IO::RapidJSONStreamWriter> writer(output);
                         m_jsonDocument.Accept(writer);
+                        // The writer reports a short write itself; the document it cut off is no saved stream.
+                        output.Flush();
+                        result = !output.HasFailed();
                     }
                     m_jsonDocument.SetNull();
                     break;
@@ -364,7 +379,8 @@ namespace VQ
                 case StreamBinary:
                 {
                     const u8 end = 0;
-                    m_stream->Write(1, &end);
+                    WriteBinary(1, &end);
+                    result = !m_binaryWriteFailed;
                     break;
                 }
                 case StreamXml:

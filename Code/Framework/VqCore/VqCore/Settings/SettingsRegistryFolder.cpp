@@ -324,8 +324,26 @@ namespace VQ
             return MergeSettingsResult();
         }
 
-        // A plain insertion sort over indices: it stays in range even when the order is inconsistent.
+        // Files of one name are compared with each other first: spellings of a name that differ in case
+        // with another name between them byte-wise (A, B, a) have no consistent order, and the sort
+        // may then never put the two side by side, merging both instead of failing the folder.
         MergeSettingsResult order(MergeSettingsReturnCode::Success);
+        for (std::size_t left = 0; left < files.size(); ++left)
+        {
+            for (std::size_t right = left + 1; right < files.size(); ++right)
+            {
+                if (files[left].m_tagCount > 0 && files[right].m_tagCount > 0 && files[left].m_tags[0] == files[right].m_tags[0])
+                {
+                    IsLessThan(order, files[left], files[right], specializations, path);
+                }
+            }
+        }
+        if (!order)
+        {
+            return order;
+        }
+
+        // A plain insertion sort over indices: it stays in range even when the order is inconsistent.
         VQStd::vector<std::size_t> sorted;
         sorted.reserve(files.size());
         for (std::size_t index = 0; index < files.size(); ++index)

@@ -68,6 +68,12 @@ namespace VQ::Utils
         data.resize(static_cast<std::size_t>(length));
         const u64 read = file.Read(length, data.data());
         file.Close();
+        if (read == 0)
+        {
+            // A name that opens with a length but gives no bytes (a folder, a read error) is
+            // no empty file: handing back nothing as a success would lose the caller's data.
+            return Result::Failure(Quoted("Failed to read '", path.Native(), "'."));
+        }
         data.resize(static_cast<std::size_t>(read));
         return Result::Success(std::move(data));
     }

@@ -1,5 +1,6 @@
 #include <VqCore/Serialization/Json/JsonMerger.h>
 #include <VqCore/Serialization/Json/JsonSerialization.h>
+#include <VqCore/Serialization/Json/JsonSort.h>
 
 #include <Tests/Common/RecordingTrace.h>
 
@@ -8,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -85,6 +88,58 @@ namespace JsonPatchTests
             const rapidjson::Document lhs = Parse(c.lhs);
             const rapidjson::Document rhs = Parse(c.rhs);
             EXPECT_EQ(c.result, JsonSerialization::Compare(lhs, rhs)) << c.lhs << " vs " << c.rhs;
+        }
+    }
+
+    // Sorting and the "test" operation rely on one order: a NaN a number may
+    // hold must have a single place in it, the same from either side.
+    TEST(JsonCompare, NotANumberHasOnePlaceInTheOrder)
+    {
+        using R = JsonSerializerCompareResult;
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double values[] = { nan, -std::numeric_limits<double>::infinity(), -2.5, 0.0, 1.0, 1e300 };
+        const auto mirrored = [](R result) { return result == R::Less ? R::Greater : result == R::Greater ? R::Less : result; };
+        for (const double a : values)
+        {
+            for (const double b : values)
+            {
+                const rapidjson::Value lhs(a);
+                const rapidjson::Value rhs(b);
+                EXPECT_EQ(JsonSerialization::Compare(lhs, rhs), mirrored(JsonSerialization::Compare(rhs, lhs))) << a << " vs " << b;
+            }
+            const rapidjson::Value same(a);
+            EXPECT_EQ(JsonSerialization::Compare(same, same), R::Equal) << a;
+        }
+
+        // The sorted form does not depend on the order it came in.
+        std::string firstSorted;
+        for (const std::vector<double>& order : { std::vector<double>{ 3, nan, 2, 1, nan, 0 }, std::vector<double>{ nan, 0, 1, nan, 2, 3 } })
+        {
+            rapidjson::Document array(rapidjson::kArrayType);
+            for (const double value : order)
+            {
+                array.PushBack(rapidjson::Value(value), array.GetAllocator());
+            }
+            VQ::JsonSort::SortArray(array, array.GetAllocator());
+            std::vector<double> numbers;
+            for (const rapidjson::Value& value : array.GetArray())
+            {
+                if (!std::isnan(value.GetDouble()))
+                {
+                    numbers.push_back(value.GetDouble());
+                }
+            }
+            EXPECT_EQ(numbers, (std::vector<double>{ 0, 1, 2, 3 }));
+            std::string text;
+            for (const rapidjson::Value& value : array.GetArray())
+            {
+                text += std::isnan(value.GetDouble()) ? "n" : std::to_string(static_cast<int>(value.GetDouble()));
+            }
+            if (firstSorted.empty())
+            {
+                firstSorted = text;
+            }
+            EXPECT_EQ(text, firstSorted);
         }
     }
 

@@ -255,6 +255,8 @@ namespace VQ
             //! The text form of the value in the value buffer, into the text buffer; false when a text form cannot hold it.
             bool ValueText(const ClassData& classData);
             void CloseElement();
+            //! Writes bytes of the binary encoding; a stream that takes fewer is reported and fails Finalize.
+            void WriteBinary(IO::SizeType bytes, const void* data);
 
             // Reading: the element loop and its steps. A step that answers false has dropped the element.
             bool LoadClass(DataElementNode& node, const ClassData* parentClassData, void* parentPtr, u32 flags, unsigned int depth);
@@ -326,6 +328,8 @@ namespace VQ
             void ReportError(const VQStd::string& message) { m_errorHandler.ReportError(message.c_str()); }
 
             IO::GenericStream* m_stream;
+            //! A write of the binary encoding that the stream did not take whole.
+            bool m_binaryWriteFailed = false;
             SerializeContext* m_sc;
             Serialize::ClassLookupCache m_classes;
             ClassReadyCB m_readyCB;

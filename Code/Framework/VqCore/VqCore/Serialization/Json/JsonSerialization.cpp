@@ -12,6 +12,7 @@
 #include <VqCore/Serialization/Json/StackedString.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -152,6 +153,15 @@ namespace VQ
             {
                 const double a = lhs.GetDouble();
                 const double b = rhs.GetDouble();
+                // A NaN compares with nothing, and answering "greater" from both sides gave it no place: sorted
+                // output then depended on the order it came in (a sort may even run past its range). It sorts
+                // after every number here and equals another NaN.
+                if (std::isnan(a) || std::isnan(b))
+                {
+                    return std::isnan(a) == std::isnan(b) ? JsonSerializerCompareResult::Equal
+                        : std::isnan(a)                   ? JsonSerializerCompareResult::Greater
+                                                          : JsonSerializerCompareResult::Less;
+                }
                 if (a < b)
                 {
                     return JsonSerializerCompareResult::Less;

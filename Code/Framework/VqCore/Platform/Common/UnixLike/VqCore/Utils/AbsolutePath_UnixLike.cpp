@@ -51,7 +51,10 @@ namespace VQ::Utils
                 const IO::FixedMaxPath folder(currentFolder, IO::PosixPathSeparator);
                 if (!folder.empty())
                 {
-                    IO::FixedMaxPath joined = folder;
+                    // The joined text may outgrow a fixed path even though both parts fit one: a
+                    // fixed path would keep what it could take and answer with another path. The
+                    // caller's buffer decides whether the whole result fits.
+                    IO::Path joined(folder.Native(), IO::PosixPathSeparator);
                     joined /= path;
                     return CopyOut(joined.NormalizedCopy().Native(), absolutePath, maxLength);
                 }
