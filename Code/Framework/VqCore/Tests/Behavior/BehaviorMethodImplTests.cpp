@@ -335,9 +335,9 @@ TEST_F(BehaviorMethodImplTest, ClassBuilderMethodsNameOverloadAndDefault)
         VQ::Internal::ClassBuilderBase builder(&m_context, behaviorClass);
         builder->Method("Twice", &Twice, nullptr, VQ::BehaviorMakeDefaultValues(7));
         builder->Method("Once", &Once)->Method("Once", &OnceFloat);
-        VQ::BehaviorAttributeList* onceFloatAttributes = builder.m_currentAttributes;
         builder->Method("Once", &Once); // same parameters: refused
-        EXPECT_EQ(builder.m_currentAttributes, onceFloatAttributes);
+        // What follows the refused overload describes it, not the overload before.
+        EXPECT_EQ(builder.m_currentAttributes, nullptr);
     }
     VQ::BehaviorMethod* twice = behaviorClass->FindMethodByReflectedName("Twice");
     ASSERT_NE(twice, nullptr);

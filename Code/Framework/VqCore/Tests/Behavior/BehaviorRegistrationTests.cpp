@@ -140,14 +140,16 @@ TEST_F(BehaviorRegistrationTest, ConstructorsPropertiesAndEnumerations)
     EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "BehaviorContext: You can set constructors only on valid classes!" });
 }
 
-// The attributes written after a property the class refused describe that
-// property: they must not land on the member or class named before it.
-TEST_F(BehaviorRegistrationTest, AttributesOfARefusedPropertyLandOnNoOtherRecord)
+// The attributes written after a property or method the class refused describe
+// that member: they must not land on the member or class named before it.
+TEST_F(BehaviorRegistrationTest, AttributesOfARefusedMemberLandOnNoOtherRecord)
 {
     using Builder = VQ::Internal::ClassBuilderBase;
     const std::function<void(Builder*)> refusals[] = {
         [](Builder* b) { b->Property("Level", &Gauge::GetLevel, &Gauge::SetLevel); },
         [](Builder* b) { b->Property("Broken", &Gauge::GetLevel, &SetLevelWrongly); },
+        // An overload with the parameters of the method already there.
+        [](Builder* b) { b->Method("Read", &Gauge::GetLevel); },
     };
     for (std::size_t i = 0; i < std::size(refusals); ++i)
     {

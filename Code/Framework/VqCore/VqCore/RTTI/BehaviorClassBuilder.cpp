@@ -147,6 +147,9 @@ namespace VQ
             {
                 VQ_Error("BehaviorContext", false, "Method incorrectly reflected as C++ overload");
                 delete method;
+                // The attributes written next describe the refused overload: they must not land
+                // on the member before it.
+                m_currentAttributes = nullptr;
                 return false;
             }
             return true;
