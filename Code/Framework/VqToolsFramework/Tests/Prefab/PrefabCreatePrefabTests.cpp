@@ -148,6 +148,27 @@ namespace
         EXPECT_EQ(m_trace.Warnings().front(), "Prefab: This function is marked for deprecation. Please use CreatePrefabAndSaveToDisk instead.");
     }
 
+    TEST_F(PrefabCreatePrefabTest, WithoutTheOwnershipServiceTheEntitiesStayWhereTheyWere)
+    {
+        Focus(11);
+        Place(m_a->GetEntity("E")->get(), 10);
+        AddPlaced(*m_a, 12, "Wall", 11, VQ::Vector3(2.0f, 0.0f, 1.0f));
+        VQ::Interface<VqToolsFramework::PrefabEditorEntityOwnershipInterface>::Unregister(&m_services);
+        const CreatePrefabResult result = m_handler->CreatePrefabInMemory({ VQ::EntityId(12) }, VQ::IO::PathView("Lamp.prefab"));
+        VQ::Interface<VqToolsFramework::PrefabEditorEntityOwnershipInterface>::Register(&m_services);
+
+        EXPECT_EQ(result.GetError(),
+            "Could not create a new prefab out of the entities provided - internal error (PrefabEditorEntityOwnershipInterface unavailable).");
+        // Nothing was taken out of the prefab that owned the entity, and nothing was recorded.
+        ASSERT_TRUE(m_a->GetEntity("Wall").has_value());
+        EXPECT_EQ(&m_a->GetEntity("Wall")->get(), m_app.m_entities[VQ::EntityId(12)]);
+        EXPECT_TRUE(m_system.FindTemplateDom(m_a->GetTemplateId())["Entities"].HasMember("Wall"));
+        VQ::EntityId parent;
+        VQ::TransformBus::EventResult(parent, VQ::EntityId(12), &VQ::TransformInterface::GetParentId);
+        EXPECT_EQ(parent, VQ::EntityId(11));
+        EXPECT_EQ(m_host.m_stack.GetRootCount(), 0u);
+    }
+
     TEST_F(PrefabCreatePrefabTest, SavingToDiskWantsAnAbsolutePathAndKeepsThePrefabInMemoryWhenTheSaveFails)
     {
         Focus(11);

@@ -187,6 +187,14 @@ namespace VqToolsFramework::Prefab
             return CreatePrefabResult::Failure("Creating prefab as an override edit is currently not supported.\n"
                                                "To perform a prefab edit, please first enter Prefab Edit Mode on the direct owning prefab.");
         }
+        // Asked before anything is taken out of the owning prefab: refused later, the detached entities
+        // and nested prefabs would belong to no prefab at all.
+        auto* ownership = VQ::Interface<PrefabEditorEntityOwnershipInterface>::Get();
+        if (!ownership)
+        {
+            return CreatePrefabResult::Failure(
+                "Could not create a new prefab out of the entities provided - internal error (PrefabEditorEntityOwnershipInterface unavailable).");
+        }
         const TemplateId owningTemplateId = commonOwningInstance.GetTemplateId();
         EditorEntitySortRequestBus::Event(commonRootEntityId, &EditorEntitySortRequests::SortEntitiesByChildOrder, topLevelEntities);
 
@@ -251,12 +259,6 @@ namespace VqToolsFramework::Prefab
             detachedInstances.push_back(std::move(detached));
         }
 
-        auto* ownership = VQ::Interface<PrefabEditorEntityOwnershipInterface>::Get();
-        if (!ownership)
-        {
-            return CreatePrefabResult::Failure(
-                "Could not create a new prefab out of the entities provided - internal error (PrefabEditorEntityOwnershipInterface unavailable).");
-        }
         const VQ::IO::Path relativePath = m_prefabLoaderInterface ? m_prefabLoaderInterface->GenerateRelativePath(filePath) : VQ::IO::Path(filePath);
         InstanceOptionalReference created = ownership->CreatePrefab(movedEntities, std::move(detachedInstances), relativePath, commonOwningInstance);
         if (!created)
