@@ -14,6 +14,7 @@
 #include <QContextMenuEvent>
 #include <QScrollBar>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
@@ -338,5 +339,72 @@ namespace
         const int before = m_view.verticalScrollBar()->value();
         m_view.scrollTo(QModelIndex(), QAbstractItemView::PositionAtBottom);
         EXPECT_EQ(m_view.verticalScrollBar()->value(), before);
+    }
+
+    // What a listener of the view's selection may do while a click is being handled: drop the
+    // queued press, reset the view, or close the view that shows the selection.
+    TEST_F(AssetFolderThumbnailViewTest, SelectionListenersMayDropThePressResetOrDestroyTheView)
+    {
+        enum class Action
+        {
+            ClearQueuedPress,
+            Reset,
+            Destroy,
+        };
+        struct Case
+        {
+            Action action;
+            bool ontoEmptySpace;
+        };
+        const Case cases[] = {
+            { Action::ClearQueuedPress, false }, { Action::Reset, false },     { Action::Destroy, false },
+            { Action::ClearQueuedPress, true },  { Action::Reset, true },      { Action::Destroy, true },
+        };
+        for (const Case& c : cases)
+        {
+            auto* view = new ExposedView;
+            QPointer<ExposedView> alive(view);
+            view->setModel(&m_model);
+            view->setRootIndex(m_folder->index());
+            view->resize(800, 400);
+            ASSERT_TRUE(VqTest::ShowExposed(*view));
+            view->doItemsLayout();
+            const QPoint onTile = view->visualRect(tile(1)).center();
+            if (c.ontoEmptySpace)
+            {
+                view->selectionModel()->select(tile(1), QItemSelectionModel::Select);
+            }
+            int calls = 0;
+            QObject::connect(view, &AssetFolderThumbnailView::selectionChangedSignal, [&] {
+                ++calls;
+                switch (c.action)
+                {
+                case Action::ClearQueuedPress:
+                    view->ClearQueuedMouseEvent();
+                    break;
+                case Action::Reset:
+                    view->reset();
+                    break;
+                case Action::Destroy:
+                    delete view;
+                    break;
+                }
+            });
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, c.ontoEmptySpace ? QPoint(700, 350) : onTile);
+            EXPECT_EQ(calls, 1) << int(c.action) << c.ontoEmptySpace;
+            EXPECT_EQ(alive.isNull(), c.action == Action::Destroy);
+            if (alive)
+            {
+                // A reset forgets the selection, as it does outside a click.
+                EXPECT_EQ(view->selectionModel()->isSelected(tile(1)), !c.ontoEmptySpace && c.action != Action::Reset)
+                    << int(c.action);
+                // The view takes the next click as any other.
+                QObject::disconnect(view, &AssetFolderThumbnailView::selectionChangedSignal, nullptr, nullptr);
+                view->doItemsLayout();
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(tile(2)).center());
+                EXPECT_EQ(view->selectionModel()->selectedIndexes(), QModelIndexList({ tile(2) })) << int(c.action);
+                delete view;
+            }
+        }
     }
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QSignalSpy>
 #include <QStyleFactory>
 
@@ -30,6 +31,15 @@ namespace
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(text);
+    }
+
+    // Saved as most editors save: a new file renamed over the old one.
+    void replace(const QString& path, const QByteArray& text)
+    {
+        QSaveFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        ASSERT_TRUE(file.commit());
     }
 
     // The configuration files resolve under two folders, as under the engine's widget folder
@@ -145,5 +155,31 @@ namespace
         const auto style = makeStyle();
         EXPECT_EQ(style->data().toolButton.buttonIconSize, 0);
         EXPECT_FALSE(style->data().toolButton.checkedStateBackgroundColor.isValid());
+    }
+
+    TEST_F(StyleConfigTest, EveryEditIsReadAgainHoweverTheFileIsSaved)
+    {
+        using Save = void (*)(const QString&, const QByteArray&);
+        const Save saves[] = { &write, &replace };
+        for (const Save save : saves)
+        {
+            write(disk + "/ColorPicker/PaletteViewConfig.ini", "[DropIndicator]\nwidth=3\n");
+            const auto style = makeStyle();
+            const QString file = QFileInfo(disk + "/ColorPicker/PaletteViewConfig.ini").canonicalFilePath();
+            QSignalSpy reloaded(style.get(), &Style::settingsReloaded);
+            // Each text of another length: the settings reader may keep a file of the same size
+            // and time stamp from its cache, and saves in one test follow within milliseconds.
+            for (const int width : { 12, 7, 120 })
+            {
+                save(disk + "/ColorPicker/PaletteViewConfig.ini",
+                     QByteArray("[DropIndicator]\nwidth=") + QByteArray::number(width) + "\n");
+                for (int i = 0; i < 50 && style->data().paletteView.dropIndicatorWidth != width; ++i)
+                {
+                    reloaded.wait(100);
+                }
+                EXPECT_EQ(style->data().paletteView.dropIndicatorWidth, width) << (save == &replace);
+                EXPECT_EQ(style->data().configWatcher.files(), QStringList{ file }) << (save == &replace);
+            }
+        }
     }
 } // namespace

@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -114,6 +118,42 @@ namespace ExpanderSettingsTests
 
         EXPECT_TRUE(registrar.RemoveSettingFromRegistry("/Editor/Height"));
         EXPECT_FALSE(registrar.RemoveSettingFromRegistry("/Editor/Height"));
+    }
+
+    TEST_F(SettingsRegistrarTest, ASaveCutShortKeepsTheFileItWouldHaveReplaced)
+    {
+        const SettingsRegistrar registrar;
+        VQ::SettingsRegistryMergeUtils::DumperSettings dumper;
+        dumper.m_outputPrefix = "/Editor";
+        m_registry->Set("/Editor/Width", VQ::s64(3));
+        ASSERT_TRUE(registrar.SaveSettingsToFile(VQ::IO::PathView("kept/editor.setreg"), dumper, "/Editor").has_value());
+        const std::string before = ReadFile(m_project.Path() / "kept/editor.setreg");
+        ASSERT_GT(before.size(), 16u);
+
+        m_registry->Set("/Editor/Name", VQStd::string_view(std::string(200, 'n')));
+        VQStd::expected<void, VQStd::string> saved;
+        {
+            // A file-size limit below the new contents stops the write short, as a full disk does.
+            rlimit old{};
+            ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+            rlimit tiny = old;
+            tiny.rlim_cur = 16;
+            auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+            saved = registrar.SaveSettingsToFile(VQ::IO::PathView("kept/editor.setreg"), dumper, "/Editor");
+            setrlimit(RLIMIT_FSIZE, &old);
+            std::signal(SIGXFSZ, oldHandler);
+        }
+        ASSERT_FALSE(saved.has_value());
+        EXPECT_NE(saved.error().find("incomplete contents written"), std::string::npos) << saved.error();
+        EXPECT_EQ(ReadFile(m_project.Path() / "kept/editor.setreg"), before);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_project.Path() / "kept"), std::filesystem::directory_iterator()), 1)
+            << "nothing but the kept file is left behind";
+
+        // With room again the new contents replace the old.
+        ASSERT_TRUE(registrar.SaveSettingsToFile(VQ::IO::PathView("kept/editor.setreg"), dumper, "/Editor").has_value());
+        EXPECT_NE(ReadFile(m_project.Path() / "kept/editor.setreg").find(std::string(200, 'n')), std::string::npos);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_project.Path() / "kept"), std::filesystem::directory_iterator()), 1);
     }
 
     TEST(SettingsRegistrar, WithoutARegistryEveryOperationFails)

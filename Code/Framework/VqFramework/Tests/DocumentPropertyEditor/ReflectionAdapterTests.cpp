@@ -254,6 +254,30 @@ namespace ReflectionAdapterTests
         EXPECT_NE(trace.Warnings()[0].find("OnChanged failed, unable to extract value from DOM"), std::string::npos);
     }
 
+    TEST_F(ReflectionAdapterTest, ATextOrFlagOfTheWrongKindKeepsTheFieldAndTheDocumentShowsIt)
+    {
+        struct Case
+        {
+            const char* m_row;
+            Value m_sent;
+        };
+        const Case cases[] = {
+            { "Name", Value(7) },
+            { "Name", Value(true) },
+            { "Enabled", VqTest::Dpe::Text("yes") },
+            { "Enabled", Value(0) },
+        };
+        for (const Case& c : cases)
+        {
+            Edit(c.m_row, c.m_sent);
+            EXPECT_EQ(m_sample.m_name, "box") << c.m_row;
+            EXPECT_TRUE(m_sample.m_enabled) << c.m_row;
+            const Value shown = Editor(m_view.m_document, Row(c.m_row)).second[VQ::Name("Value")];
+            EXPECT_TRUE(std::string_view(c.m_row) == "Name" ? shown.IsString() && shown.GetString() == "box" : shown.IsBool() && shown.GetBool())
+                << c.m_row;
+        }
+    }
+
     TEST_F(ReflectionAdapterTest, ContainerButtonsEditTheContainerAndRebuildTheRows)
     {
         struct Case

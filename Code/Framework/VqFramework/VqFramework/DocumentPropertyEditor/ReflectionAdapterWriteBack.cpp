@@ -29,7 +29,12 @@ namespace VQ::DocumentPropertyEditor::Internal
     {
         return [target](const Dom::Value& value)
         {
-            const VQStd::string_view text = value.IsString() ? value.GetString() : VQStd::string_view();
+            // A value of another kind is refused, as the numeric fields refuse one: emptying the text would lose it.
+            if (!value.IsString())
+            {
+                return Dom::Value(VQStd::string_view(*target), true);
+            }
+            const VQStd::string_view text = value.GetString();
             target->assign(text.data(), text.size());
             return value;
         };
@@ -39,8 +44,12 @@ namespace VQ::DocumentPropertyEditor::Internal
     {
         return [target](const Dom::Value& value)
         {
-            *target = value.IsBool() && value.GetBool();
-            return value;
+            if (value.IsBool())
+            {
+                *target = value.GetBool();
+                return value;
+            }
+            return Dom::Value(*target);
         };
     }
 

@@ -53,16 +53,29 @@ namespace VQ::DocumentPropertyEditor
             return VQStd::unexpected(
                 Formatted("Failed to save settings to file '%.*s': failed to retrieve settings from registry", fullPath.Native()));
         }
+        // Written beside the file and renamed over it: a write cut short (a full disk) keeps the settings saved before.
+        // A read-only file (one source control has not opened for edit) is refused, as writing into it would be.
+        const VQStd::string tempPath = VQStd::string(fullPath.c_str()) + ".tmp";
         IO::SystemFile file;
-        if (!file.Open(fullPath.c_str(), IO::SystemFile::OpenWriteOnly | IO::SystemFile::OpenCreate | IO::SystemFile::OpenCreatePath))
+        const bool readOnly = IO::SystemFile::Exists(fullPath.c_str()) && !IO::SystemFile::IsWritable(fullPath.c_str());
+        if (readOnly || !file.Open(tempPath.c_str(), IO::SystemFile::OpenWriteOnly | IO::SystemFile::OpenCreate | IO::SystemFile::OpenCreatePath))
         {
             // Reported, where success would leave the caller believing its settings were kept.
             return VQStd::unexpected(
                 Formatted("Failed to save settings to file '%.*s': the file could not be opened for writing", fullPath.Native()));
         }
-        if (file.Write(contents.data(), contents.size()) != contents.size())
+        const bool complete = file.Write(contents.data(), contents.size()) == contents.size();
+        file.Close();
+        if (!complete)
         {
+            IO::SystemFile::Delete(tempPath.c_str());
             return VQStd::unexpected(Formatted("Failed to save settings to file '%.*s': incomplete contents written", fullPath.Native()));
+        }
+        if (!IO::SystemFile::Rename(tempPath.c_str(), fullPath.c_str(), true))
+        {
+            IO::SystemFile::Delete(tempPath.c_str());
+            return VQStd::unexpected(
+                Formatted("Failed to save settings to file '%.*s': the file could not be replaced", fullPath.Native()));
         }
         return {};
     }

@@ -6,8 +6,9 @@
 // callback runs. The file system watcher cannot watch a prefixed name such as
 // "VqQtComponentWidgets:ScrollBarConfig.ini" (it would silently watch nothing), so
 // the file the name resolves to at load time is what is watched and compared; a
-// file found in the resources never changes and is not watched. A missing file gives the kind's defaults and is never watched,
-// also not when it appears later. Records are assigned in place, so references
+// file found in the resources never changes and is not watched. A file replaced on disk is
+// watched again. A missing file gives the kind's defaults and is never watched, also not
+// when it appears later. Records are assigned in place, so references
 // the style handed out stay valid and see the new values.
 
 #include <QFile>
@@ -40,10 +41,17 @@ namespace VqQtComponents
             return;
         }
         QObject::connect(watcher, &QFileSystemWatcher::fileChanged, context,
-                         [watched, path, config, reloadCallback](const QString& changedPath) {
+                         [watcher, watched, path, config, reloadCallback](const QString& changedPath) {
                              if (changedPath != watched)
                              {
                                  return;
+                             }
+                             // An editor that saves by renaming a new file over the old one ends the
+                             // watch with this notification; without a new watch every later edit
+                             // would go unnoticed.
+                             if (QFile::exists(watched) && !watcher->files().contains(watched))
+                             {
+                                 watcher->addPath(watched);
                              }
                              QSettings settings(path, QSettings::IniFormat);
                              *config = Widget::loadConfig(settings);

@@ -30,6 +30,25 @@ namespace
         EXPECT_TRUE(static_cast<bool>(PathOrUuid(uuid)));
     }
 
+    TEST(PathOrUuid, APathAsLongAsAUuidStaysAPath)
+    {
+        // Lengths a uuid's text may have (32 to 38 characters), but not a uuid's text.
+        const char* const paths[] = {
+            "materials/stone_floor_albedo.png",
+            "levels/main/level_geometry.prefab",
+            "textures/environment/skybox_01.dds",
+            "0123abcd456789ef0123456789abcdef.png",
+            "{0123abcd-4567-89ef-0123-456789abcdXY}",
+            "0123abcd-4567-89ef-0123-456789abcdef-",
+        };
+        for (const char* text : paths)
+        {
+            const PathOrUuid value = PathOrUuid::Create(text);
+            EXPECT_FALSE(value.IsUuid()) << text;
+            EXPECT_EQ(value.GetPath(), text);
+        }
+    }
+
     TEST(PathOrUuid, HashesAsStoredMapsExpect)
     {
         EXPECT_EQ(std::hash<PathOrUuid>()(PathOrUuid("")), 0xCBF29CE522599CDEull);

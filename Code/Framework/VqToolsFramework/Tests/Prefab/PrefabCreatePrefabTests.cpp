@@ -43,6 +43,11 @@ namespace
                                             VQ::IO::PathView path, InstanceOptionalReference parent) -> InstanceOptionalReference
             {
                 const std::string source(path.Native());
+                // As the prefab system does: a path that names a template already is refused.
+                if (m_system.GetTemplateIdFromFilePath(path) != InvalidTemplateId)
+                {
+                    return std::nullopt;
+                }
                 const TemplateId templateId = m_system.AddTemplate(VQ::IO::Path(path),
                     ParsePrefabDom((R"({"Source":")" + source + R"(","ContainerEntity":{},"Entities":{},"Instances":{}})").c_str()));
                 auto container = std::make_unique<VQ::Entity>(VQ::EntityId(600), "Lamp");
@@ -146,6 +151,52 @@ namespace
         m_trace.Clear();
         EXPECT_FALSE(m_handler->CreatePrefabInDisk({}, VQ::IO::PathView("Lamp.prefab")).IsSuccess());
         EXPECT_EQ(m_trace.Warnings().front(), "Prefab: This function is marked for deprecation. Please use CreatePrefabAndSaveToDisk instead.");
+    }
+
+    TEST_F(PrefabCreatePrefabTest, ARefusalKnownBeforehandLeavesTheEntitiesWhereTheyWere)
+    {
+        struct Case
+        {
+            const char* m_label;
+            bool m_withoutOwnership;
+            bool m_pathInUse;
+            const char* m_error;
+        };
+        const Case cases[] = {
+            { "no ownership service", true, false,
+                "Could not create a new prefab out of the entities provided - internal error (PrefabEditorEntityOwnershipInterface unavailable)." },
+            { "path of another prefab", false, true,
+                "Failed to create a prefab: the file path Lamp.prefab is already used by another prefab." },
+        };
+        Focus(11);
+        Place(m_a->GetEntity("E")->get(), 10);
+        AddPlaced(*m_a, 12, "Wall", 11, VQ::Vector3(2.0f, 0.0f, 1.0f));
+        for (const Case& c : cases)
+        {
+            if (c.m_pathInUse && m_system.GetTemplateIdFromFilePath(VQ::IO::PathView("Lamp.prefab")) == InvalidTemplateId)
+            {
+                m_system.AddTemplate(VQ::IO::Path("Lamp.prefab"), ParsePrefabDom(R"({"Source":"Lamp.prefab","Entities":{},"Instances":{}})"));
+            }
+            if (c.m_withoutOwnership)
+            {
+                VQ::Interface<VqToolsFramework::PrefabEditorEntityOwnershipInterface>::Unregister(&m_services);
+            }
+            const CreatePrefabResult result = m_handler->CreatePrefabInMemory({ VQ::EntityId(12) }, VQ::IO::PathView("Lamp.prefab"));
+            if (c.m_withoutOwnership)
+            {
+                VQ::Interface<VqToolsFramework::PrefabEditorEntityOwnershipInterface>::Register(&m_services);
+            }
+
+            EXPECT_EQ(result.GetError(), c.m_error) << c.m_label;
+            // Nothing was taken out of the prefab that owned the entity, and nothing was recorded.
+            ASSERT_TRUE(m_a->GetEntity("Wall").has_value()) << c.m_label;
+            EXPECT_EQ(&m_a->GetEntity("Wall")->get(), m_app.m_entities[VQ::EntityId(12)]) << c.m_label;
+            EXPECT_TRUE(m_system.FindTemplateDom(m_a->GetTemplateId())["Entities"].HasMember("Wall")) << c.m_label;
+            VQ::EntityId parent;
+            VQ::TransformBus::EventResult(parent, VQ::EntityId(12), &VQ::TransformInterface::GetParentId);
+            EXPECT_EQ(parent, VQ::EntityId(11)) << c.m_label;
+            EXPECT_EQ(m_host.m_stack.GetRootCount(), 0u) << c.m_label;
+        }
     }
 
     TEST_F(PrefabCreatePrefabTest, SavingToDiskWantsAnAbsolutePathAndKeepsThePrefabInMemoryWhenTheSaveFails)

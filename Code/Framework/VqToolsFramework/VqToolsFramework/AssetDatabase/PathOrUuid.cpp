@@ -20,6 +20,33 @@ namespace VqToolsFramework::AssetDatabase
             }
             return text;
         }
+
+        //! Whether the text is a uuid written whole: 32 hexadecimal digits, or 8-4-4-4-12 with dashes,
+        //! either inside braces or not, and nothing else. The uuid parser reads any text of that length,
+        //! taking a character that is no digit for one, so a path of 32 to 38 characters would become a uuid.
+        bool IsWholeUuidText(VQStd::string_view text)
+        {
+            if (text.size() >= 2 && text.front() == '{' && text.back() == '}')
+            {
+                text = text.substr(1, text.size() - 2);
+            }
+            const bool dashed = text.size() == 36;
+            if (!dashed && text.size() != 32)
+            {
+                return false;
+            }
+            for (std::size_t i = 0; i < text.size(); ++i)
+            {
+                const bool dashPlace = dashed && (i == 8 || i == 13 || i == 18 || i == 23);
+                const char c = text[i];
+                const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+                if (dashPlace ? c != '-' : !hex)
+                {
+                    return false;
+                }
+            }
+            return true;
+        }
     } // namespace
 
     PathOrUuid::PathOrUuid(VQStd::string path)
@@ -40,6 +67,10 @@ namespace VqToolsFramework::AssetDatabase
 
     PathOrUuid PathOrUuid::Create(const VQStd::string& text)
     {
+        if (!IsWholeUuidText(text))
+        {
+            return PathOrUuid(text);
+        }
         const VQ::Uuid uuid = VQ::Uuid::CreateStringSkipWarnings(text, true);
         return uuid.IsNull() ? PathOrUuid(text) : PathOrUuid(uuid);
     }

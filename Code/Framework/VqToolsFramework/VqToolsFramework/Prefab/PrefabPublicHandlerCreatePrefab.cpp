@@ -187,6 +187,21 @@ namespace VqToolsFramework::Prefab
             return CreatePrefabResult::Failure("Creating prefab as an override edit is currently not supported.\n"
                                                "To perform a prefab edit, please first enter Prefab Edit Mode on the direct owning prefab.");
         }
+        // Asked before anything is taken out of the owning prefab: refused later, the detached entities
+        // and nested prefabs would belong to no prefab at all.
+        auto* ownership = VQ::Interface<PrefabEditorEntityOwnershipInterface>::Get();
+        if (!ownership)
+        {
+            return CreatePrefabResult::Failure(
+                "Could not create a new prefab out of the entities provided - internal error (PrefabEditorEntityOwnershipInterface unavailable).");
+        }
+        // The prefab system refuses a path that names a template already, but only once the entities are moved.
+        const VQ::IO::Path relativePath = m_prefabLoaderInterface ? m_prefabLoaderInterface->GenerateRelativePath(filePath) : VQ::IO::Path(filePath);
+        if (m_prefabSystemComponentInterface && m_prefabSystemComponentInterface->GetTemplateIdFromFilePath(relativePath) != InvalidTemplateId)
+        {
+            return CreatePrefabResult::Failure(
+                "Failed to create a prefab: the file path " + VQStd::string(relativePath.Native()) + " is already used by another prefab.");
+        }
         const TemplateId owningTemplateId = commonOwningInstance.GetTemplateId();
         EditorEntitySortRequestBus::Event(commonRootEntityId, &EditorEntitySortRequests::SortEntitiesByChildOrder, topLevelEntities);
 
@@ -251,13 +266,6 @@ namespace VqToolsFramework::Prefab
             detachedInstances.push_back(std::move(detached));
         }
 
-        auto* ownership = VQ::Interface<PrefabEditorEntityOwnershipInterface>::Get();
-        if (!ownership)
-        {
-            return CreatePrefabResult::Failure(
-                "Could not create a new prefab out of the entities provided - internal error (PrefabEditorEntityOwnershipInterface unavailable).");
-        }
-        const VQ::IO::Path relativePath = m_prefabLoaderInterface ? m_prefabLoaderInterface->GenerateRelativePath(filePath) : VQ::IO::Path(filePath);
         InstanceOptionalReference created = ownership->CreatePrefab(movedEntities, std::move(detachedInstances), relativePath, commonOwningInstance);
         if (!created)
         {

@@ -37,10 +37,17 @@ namespace VqQtComponents
             {
                 view->setSelectionMode(QAbstractItemView::NoSelection);
             }
-            ~BaseHandlersSelectNothing() { m_view->setSelectionMode(m_mode); }
+            ~BaseHandlersSelectNothing()
+            {
+                // The handlers emit pressed and clicked, whose listeners may close the view.
+                if (m_view)
+                {
+                    m_view->setSelectionMode(m_mode);
+                }
+            }
 
         private:
-            QAbstractItemView* m_view;
+            QPointer<QAbstractItemView> m_view;
             QAbstractItemView::SelectionMode m_mode;
         };
 
@@ -66,8 +73,13 @@ namespace VqQtComponents
         setDropIndicatorShown(true);
         setDragDropOverwriteMode(true);
         connect(m_rubberBandTimer, &QTimer::timeout, this, [this]() {
+            // A listener of the selection may close the view.
+            const QPointer<AssetFolderThumbnailView> self(this);
             selectRubberBand();
-            update();
+            if (self)
+            {
+                update();
+            }
         });
     }
 
@@ -537,14 +549,24 @@ namespace VqQtComponents
 
     void AssetFolderThumbnailView::mouseReleaseEvent(QMouseEvent* event)
     {
+        // Listeners of the selection changed below may close the view.
+        const QPointer<AssetFolderThumbnailView> self(this);
         if (m_rubberBandActive)
         {
             selectRubberBand();
+            if (!self)
+            {
+                return;
+            }
             update();
         }
         else if (m_queuedPress)
         {
             processQueuedPress();
+            if (!self)
+            {
+                return;
+            }
         }
         m_queuedPress.reset();
         m_selectionAtPress.clear();
@@ -556,7 +578,10 @@ namespace VqQtComponents
 
     void AssetFolderThumbnailView::processQueuedPress()
     {
-        const QPoint p = m_queuedPress->pos() + QPoint(horizontalOffset(), verticalOffset());
+        // Taken over: a listener of the selection may drop the queued press meanwhile.
+        const std::unique_ptr<QMouseEvent> press = std::move(m_queuedPress);
+        const QPointer<AssetFolderThumbnailView> self(this);
+        const QPoint p = press->pos() + QPoint(horizontalOffset(), verticalOffset());
         for (auto it = m_itemGeometries.cbegin(); it != m_itemGeometries.cend(); ++it)
         {
             if (!isExpandable(it.key()) || m_expandedItems.contains(it.key()))
@@ -578,8 +603,8 @@ namespace VqQtComponents
         {
             if (selection && selectionMode() == QAbstractItemView::ExtendedSelection)
             {
-                const Qt::KeyboardModifiers modifiers = m_queuedPress->modifiers();
-                const bool right = m_queuedPress->button() == Qt::RightButton;
+                const Qt::KeyboardModifiers modifiers = press->modifiers();
+                const bool right = press->button() == Qt::RightButton;
                 const bool wasSelected = selection->isSelected(item);
                 if (onlyModifier(modifiers, Qt::ControlModifier))
                 {
@@ -595,10 +620,14 @@ namespace VqQtComponents
                     {
                         const QItemSelectionModel::SelectionFlags flag =
                             wasSelected && !right ? QItemSelectionModel::Deselect : QItemSelectionModel::Select;
+                        // One change for the whole range: each would reach the listeners, which may close the view.
+                        QItemSelection range;
                         for (int row = from.row(); row <= to.row(); ++row)
                         {
-                            selection->select(model()->index(row, 0, from.parent()), flag);
+                            const QModelIndex index = model()->index(row, 0, from.parent());
+                            range.select(index, index);
                         }
+                        selection->select(range, flag);
                     }
                 }
                 else if (!wasSelected)
@@ -606,9 +635,13 @@ namespace VqQtComponents
                     selection->select(item, QItemSelectionModel::ClearAndSelect);
                 }
             }
+            if (!self)
+            {
+                return;
+            }
             update();
             const BaseHandlersSelectNothing guard(this);
-            QAbstractItemView::mousePressEvent(m_queuedPress.get());
+            QAbstractItemView::mousePressEvent(press.get());
             return;
         }
         for (const ChildFrame& frame : m_childFrames)
@@ -631,8 +664,15 @@ namespace VqQtComponents
         if (selection && selection->hasSelection())
         {
             selection->clearSelection();
+            if (!self)
+            {
+                return;
+            }
             Q_EMIT deselected();
-            update();
+            if (self)
+            {
+                update();
+            }
         }
     }
 

@@ -258,4 +258,42 @@ namespace
         Change(Change_::InProgressEdit, 6);
         EXPECT_EQ(m_host.m_log.front(), "begin Modify Entity Property") << "the next edit opens a new batch";
     }
+
+    // The inspector may drop or rebind its adapter in the middle of a drag: the batch it opened must not stay open
+    // and swallow every later edit of the editor.
+    TEST_F(ComponentAdapterTest, AnEditCutShortByTheAdapterGoingAwayClosesItsBatch)
+    {
+        enum class Ending
+        {
+            Destroyed,
+            Rebound,
+            ReboundToNothing,
+        };
+        for (const Ending ending : { Ending::Destroyed, Ending::Rebound, Ending::ReboundToNothing })
+        {
+            m_adapter = std::make_unique<CountingAdapter>(m_component);
+            m_host.m_log.clear();
+            Change(DPE::Nodes::ValueChangeType::InProgressEdit, 7);
+            switch (ending)
+            {
+            case Ending::Destroyed:
+                m_adapter.reset();
+                break;
+            case Ending::Rebound:
+                m_adapter->SetComponent(m_other);
+                break;
+            case Ending::ReboundToNothing:
+                m_adapter->SetComponent(nullptr);
+                break;
+            }
+            EXPECT_EQ(m_host.m_log, (std::vector<std::string>{ "begin Modify Entity Property", "dirty 55", "end" })) << int(ending);
+            if (m_adapter && ending == Ending::Rebound)
+            {
+                // A finished change for the new component has no batch of the old one to close.
+                m_host.m_log.clear();
+                Change(DPE::Nodes::ValueChangeType::FinishedEdit, 8);
+                EXPECT_TRUE(m_host.m_log.empty());
+            }
+        }
+    }
 } // namespace

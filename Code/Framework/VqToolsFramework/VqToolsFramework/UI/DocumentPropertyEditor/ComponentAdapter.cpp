@@ -16,6 +16,17 @@ namespace VQ::DocumentPropertyEditor
     namespace
     {
         constexpr const char* ModifyEntityPropertyBatchName = "Modify Entity Property";
+
+        //! Closes the batch of an edit that will never see its finished change (the adapter goes away or moves to
+        //! another component in the middle of a drag): left open, it would take in every later edit of the editor.
+        void EndUnfinishedEdit(VqToolsFramework::UndoSystem::URSequencePoint*& batch)
+        {
+            if (batch)
+            {
+                VqToolsFramework::ToolsApplicationRequestBus::Broadcast(&VqToolsFramework::ToolsApplicationRequests::EndUndoBatch);
+                batch = nullptr;
+            }
+        }
     }
 
     ComponentAdapter::ComponentAdapter()
@@ -31,12 +42,14 @@ namespace VQ::DocumentPropertyEditor
 
     ComponentAdapter::~ComponentAdapter()
     {
+        EndUnfinishedEdit(m_currentUndoBatch);
         DisconnectFromEntity();
         m_lifetimeToken.reset();
     }
 
     void ComponentAdapter::SetComponent(VQ::Component* componentInstance)
     {
+        EndUnfinishedEdit(m_currentUndoBatch);
         DisconnectFromEntity();
         m_componentInstance = componentInstance;
         m_entityId = componentInstance ? componentInstance->GetEntityId() : VQ::EntityId();
