@@ -132,20 +132,40 @@ namespace
         EXPECT_TRUE(events.m_lines.empty());
     }
 
-    TEST_F(EntityContextTest, AnEntityOfAnotherContextIsReportedAndHandedOverAllTheSame)
+    // Two owners of one entity would both delete it when they reset, and the ownership question would answer for
+    // only one of them: an entity that already belongs to a context is reported and stays where it is.
+    TEST_F(EntityContextTest, AnEntityThatAlreadyBelongsToAContextIsReportedAndNotTakenAgain)
     {
-        VQ::Entity* entity = Create("shared");
         EntityContext other;
         other.InitContext();
         other.GetEntityOwnershipService()->InstantiateAllPrefabs();
-        VqTest::RecordingTrace trace;
-        other.AddEntity(entity);
-        EXPECT_TRUE(trace.HasAssert("Entity already belongs to a context."));
-        VqFramework::EntityList held;
-        other.GetEntityOwnershipService()->GetNonPrefabEntities(held);
-        EXPECT_EQ(held, VqFramework::EntityList{ entity });
-        // Let go of it there without deleting, so that only this context destroys it.
-        other.GetEntityOwnershipService()->DestroyEntityById(entity->GetId());
+        const struct
+        {
+            const char* name;
+            EntityContext* adding;
+        } cases[] = {
+            { "another context", &other },
+            { "its own context again", m_context.get() },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            VQ::Entity* entity = Create(c.name);
+            VqFramework::EntityList before;
+            c.adding->GetEntityOwnershipService()->GetNonPrefabEntities(before);
+            VqTest::RecordingTrace trace;
+            c.adding->AddEntity(entity);
+            EXPECT_TRUE(trace.HasAssert("Entity already belongs to a context."));
+            VqFramework::EntityList after;
+            c.adding->GetEntityOwnershipService()->GetNonPrefabEntities(after);
+            EXPECT_EQ(after, before) << "the entity is held once, by the context it belonged to";
+            EXPECT_TRUE(m_context->IsOwnedByThisContext(entity->GetId()));
+            if (after.size() > before.size())
+            {
+                // Let go of the second hold without deleting, so that the entity is destroyed once.
+                c.adding->GetEntityOwnershipService()->DestroyEntityById(entity->GetId());
+            }
+        }
     }
 
     TEST_F(EntityContextTest, ActivationInitializesWhatIsOnlyConstructedAndLeavesActiveEntitiesAlone)

@@ -161,7 +161,13 @@ namespace VqFramework
             VQ_Assert(false, "Invalid entity passed to AddEntity");
             return;
         }
-        VQ_Assert(!EntityIdContextQueryBus::HasHandlers(entity->GetId()), "Entity already belongs to a context.");
+        if (EntityIdContextQueryBus::HasHandlers(entity->GetId()))
+        {
+            // A second owner would delete the entity again when it resets, and only one of the two would answer
+            // for it: the entity stays with the context it belongs to.
+            VQ_Assert(false, "Entity already belongs to a context.");
+            return;
+        }
         // A context between two services (its owner is inactive) takes nothing; the entity stays the caller's.
         if (!m_entityOwnershipService)
         {
