@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -166,6 +167,43 @@ namespace
                 c.adding->GetEntityOwnershipService()->DestroyEntityById(entity->GetId());
             }
         }
+    }
+
+    //! Runs its action on every entity the context announces.
+    struct AddedListener : VqFramework::EntityContextEventBus::Handler
+    {
+        AddedListener(const VqFramework::EntityContextId& id, std::function<void(VQ::Entity*)> onAdded)
+            : m_onAdded(std::move(onAdded))
+        {
+            BusConnect(id);
+        }
+        ~AddedListener() override { BusDisconnect(); }
+        void OnEntityContextEntityAdded(VQ::Entity* entity) override { m_onAdded(entity); }
+        std::function<void(VQ::Entity*)> m_onAdded;
+    };
+
+    // A listener may destroy what was just added; the entity is gone when CreateEntity looks at it again.
+    TEST_F(EntityContextTest, AnEntityDestroyedByItsAddedListenerIsNotHandedOut)
+    {
+        const struct
+        {
+            const char* name;
+            std::function<void(EntityContext&, VQ::Entity*)> onAdded;
+        } cases[] = {
+            { "destroy it", [](EntityContext& context, VQ::Entity* entity) { context.DestroyEntity(entity); } },
+            { "reset the context", [](EntityContext& context, VQ::Entity*) { context.ResetContext(); } },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            AddedListener listener(m_context->GetContextId(), [&](VQ::Entity* entity) { c.onAdded(*m_context, entity); });
+            EXPECT_EQ(m_context->CreateEntity("doomed"), nullptr);
+            VqFramework::EntityList held;
+            m_context->GetEntityOwnershipService()->GetNonPrefabEntities(held);
+            EXPECT_TRUE(held.empty());
+        }
+        // Without the listener a created entity is handed out as before.
+        EXPECT_NE(Create("kept"), nullptr);
     }
 
     TEST_F(EntityContextTest, ActivationInitializesWhatIsOnlyConstructedAndLeavesActiveEntitiesAlone)

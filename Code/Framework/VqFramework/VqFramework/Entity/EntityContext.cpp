@@ -25,6 +25,22 @@ namespace VqFramework
             VQ::ComponentApplicationBus::BroadcastResult(entity, &VQ::ComponentApplicationRequests::FindEntity, entityId);
             return entity;
         }
+
+        //! Notes whether the context announced one entity: once announced, the entity is the service's, and a
+        //! listener may already have destroyed it.
+        struct AnnouncementWatcher : EntityContextEventBus::Handler
+        {
+            AnnouncementWatcher(const EntityContextId& contextId, const VQ::Entity* entity)
+                : m_entity(entity)
+            {
+                BusConnect(contextId);
+            }
+            ~AnnouncementWatcher() override { BusDisconnect(); }
+            void OnEntityContextEntityAdded(VQ::Entity* entity) override { m_announced = m_announced || entity == m_entity; }
+
+            const VQ::Entity* m_entity;
+            bool m_announced = false;
+        };
     } // namespace
 
     EntityContext::EntityContext(
@@ -145,13 +161,20 @@ namespace VqFramework
 
     VQ::Entity* EntityContext::AddCreatedEntity(VQ::Entity* entity)
     {
+        const VQ::EntityId entityId = entity->GetId();
+        AnnouncementWatcher watcher(m_contextId, entity);
         AddEntity(entity);
-        if (!IsOwnedByThisContext(entity->GetId()))
+        if (IsOwnedByThisContext(entityId))
+        {
+            return entity;
+        }
+        // Never taken, it is still this context's to delete. Taken and no longer owned, a listener of the
+        // announcement destroyed it (or reset the context): it is gone already and is not handed out.
+        if (!watcher.m_announced)
         {
             delete entity;
-            return nullptr;
         }
-        return entity;
+        return nullptr;
     }
 
     void EntityContext::AddEntity(VQ::Entity* entity)
