@@ -578,3 +578,45 @@ TEST_F(ScriptContextDebugTest, DeeplyNestedValuesAreReadAndWrittenOnlyToALimitAn
         EXPECT_EQ(m_trace.Warnings().empty(), c.m_written) << c.m_levels;
     }
 }
+
+// A front end that detaches while stopped ends debugging from inside its breakpoint callback: the debugger it is
+// called from is gone when the callback returns, and the script runs on without it (or with a fresh one).
+TEST_F(ScriptContextDebugTest, ABreakpointCallbackMayEndDebuggingOfItsContext)
+{
+    const struct
+    {
+        const char* name;
+        bool reenable;
+    } cases[] = {
+        { "disable", false },
+        { "disable and enable again", true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (!m_context.GetDebugContext())
+        {
+            m_context.EnableDebug();
+        }
+        m_debug = m_context.GetDebugContext();
+        m_hits.clear();
+        OnBreak(
+            [this, reenable = c.reenable](const Debugger::Breakpoint&)
+            {
+                m_context.DisableDebug();
+                if (reenable)
+                {
+                    m_context.EnableDebug();
+                }
+            });
+        Break("a.lua", 3);
+        ASSERT_TRUE(m_context.Execute(LoopScript, "a.lua")) << m_errors.First();
+        EXPECT_EQ(m_hits, std::vector<int>{ 3 }) << "the breakpoints went with the debugger";
+        int g = 0;
+        ASSERT_TRUE(VqScriptTest::ReadGlobal(m_context, "g", g));
+        EXPECT_EQ(g, 5) << "the script ran to its end";
+        EXPECT_EQ(m_context.GetDebugContext() != nullptr, c.reenable);
+    }
+    m_context.EnableDebug();
+    m_debug = m_context.GetDebugContext();
+}

@@ -8,6 +8,7 @@
 #include <Common/SmallStack.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -556,5 +557,58 @@ namespace SliceInstantiationTests
         EXPECT_EQ(entities[0], OnlyInstance(owner).GetInstantiated()->m_entities.at(0));
         EXPECT_TRUE(owner.IsInstantiated()) << "one reference stands";
         EXPECT_EQ(owner.GetInvalidSlices().size(), 1u);
+    }
+    //! Asks the slice being instantiated for something from inside its own entities-loaded notification.
+    struct LoadedListener : VQ::SliceAssetSerializationNotificationBus::Handler
+    {
+        explicit LoadedListener(std::function<void()> onLoaded)
+            : m_onLoaded(std::move(onLoaded))
+        {
+            BusConnect();
+        }
+        ~LoadedListener() override { BusDisconnect(); }
+        void OnSliceEntitiesLoaded(const VQStd::vector<VQ::Entity*>&) override
+        {
+            ++m_calls;
+            m_onLoaded();
+        }
+        std::function<void()> m_onLoaded;
+        int m_calls = 0;
+    };
+
+    TEST_F(SliceInstantiationTest, AQuestionFromInsideTheLoadedNotificationLosesNoInstance)
+    {
+        const struct
+        {
+            const char* name;
+            std::function<void(SliceComponent&)> ask;
+        } cases[] = {
+            { "instantiate again", [](SliceComponent& owner) { owner.Instantiate(); } },
+            { "list the entities",
+              [](SliceComponent& owner)
+              {
+                  SliceComponent::EntityList entities;
+                  owner.GetEntities(entities);
+              } },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            SliceComponent& owner = Owner(m_base);
+            SliceComponent::SliceReference& reference = owner.GetSlices().front();
+            reference.CreateEmptyInstance();
+            reference.CreateEmptyInstance();
+            ASSERT_EQ(reference.GetInstances().size(), 3u);
+            LoadedListener listener([&] { c.ask(owner); });
+            EXPECT_EQ(owner.Instantiate(), Result::Succeeded);
+            ASSERT_EQ(owner.GetSlices().size(), 1u);
+            EXPECT_EQ(owner.GetSlices().front().GetInstances().size(), 3u) << "every instance the slice held is still there";
+            for (const SliceComponent::SliceInstance& instance : owner.GetSlices().front().GetInstances())
+            {
+                ASSERT_NE(instance.GetInstantiated(), nullptr);
+                EXPECT_EQ(instance.GetInstantiated()->m_entities.size(), 1u);
+            }
+            EXPECT_EQ(listener.m_calls, 3);
+        }
     }
 } // namespace SliceInstantiationTests

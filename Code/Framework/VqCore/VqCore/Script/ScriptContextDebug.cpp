@@ -407,9 +407,15 @@ namespace VQ
             // Copies: the callback may change the breakpoints and the callback itself.
             const Breakpoint breakpoint = *hit;
             BreakpointCallback callback = m_breakCallback;
+            // A front end that detaches while stopped ends debugging from inside the callback, which destroys
+            // this object: only the context, kept here, can tell whether it still stands.
+            ScriptContext& context = m_context;
             m_luaDebug = ar;
             callback(this, &breakpoint);
-            m_luaDebug = nullptr;
+            if (context.GetDebugContext() == this)
+            {
+                m_luaDebug = nullptr;
+            }
         }
     }
 

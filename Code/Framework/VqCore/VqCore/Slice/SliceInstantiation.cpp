@@ -15,6 +15,8 @@
 #include <VqCore/Slice/SliceBus.h>
 #include <VqCore/Slice/SliceRootLoading.h>
 
+#include <algorithm>
+
 namespace VQ
 {
     using SliceReference = SliceComponent::SliceReference;
@@ -32,6 +34,24 @@ namespace VQ
             return Data::Asset<SliceAsset>().ToString();
         }
 
+        //! The components this thread is instantiating. The lock is recursive, so a listener of the entities-loaded
+        //! notification that asks the same component anything reaches Instantiate again on this thread; running the
+        //! walk a second time there would drop the instances the first walk has not filled yet as empty, and could
+        //! erase references the first walk still stands on.
+        thread_local VQStd::vector<const SliceComponent*> t_instantiating;
+
+        struct InstantiatingScope
+        {
+            explicit InstantiatingScope(const SliceComponent* component) { t_instantiating.push_back(component); }
+            ~InstantiatingScope() { t_instantiating.pop_back(); }
+            InstantiatingScope(const InstantiatingScope&) = delete;
+            InstantiatingScope& operator=(const InstantiatingScope&) = delete;
+        };
+
+        bool IsInstantiating(const SliceComponent* component)
+        {
+            return std::find(t_instantiating.begin(), t_instantiating.end(), component) != t_instantiating.end();
+        }
     } // namespace
 
     unsigned int SliceReference::ReplaceContainerEntityIds(InstantiatedContainer* container, const IdMapper& mapper, SerializeContext* context)
@@ -75,6 +95,13 @@ namespace VQ
         {
             return InstantiateResult::Succeeded;
         }
+        if (IsInstantiating(this))
+        {
+            // Asked from inside its own instantiation: the walk under way finishes the job and gives the result;
+            // the question is answered with what is instantiated so far.
+            return InstantiateResult::Succeeded;
+        }
+        const InstantiatingScope instantiating(this);
         m_dataFlagsForNewEntities.SetIsValidEntityFunction([this](EntityId entityId) { return IsNewEntity(entityId); });
         if (m_ownerAsset)
         {

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -132,20 +133,77 @@ namespace
         EXPECT_TRUE(events.m_lines.empty());
     }
 
-    TEST_F(EntityContextTest, AnEntityOfAnotherContextIsReportedAndHandedOverAllTheSame)
+    // Two owners of one entity would both delete it when they reset, and the ownership question would answer for
+    // only one of them: an entity that already belongs to a context is reported and stays where it is.
+    TEST_F(EntityContextTest, AnEntityThatAlreadyBelongsToAContextIsReportedAndNotTakenAgain)
     {
-        VQ::Entity* entity = Create("shared");
         EntityContext other;
         other.InitContext();
         other.GetEntityOwnershipService()->InstantiateAllPrefabs();
-        VqTest::RecordingTrace trace;
-        other.AddEntity(entity);
-        EXPECT_TRUE(trace.HasAssert("Entity already belongs to a context."));
-        VqFramework::EntityList held;
-        other.GetEntityOwnershipService()->GetNonPrefabEntities(held);
-        EXPECT_EQ(held, VqFramework::EntityList{ entity });
-        // Let go of it there without deleting, so that only this context destroys it.
-        other.GetEntityOwnershipService()->DestroyEntityById(entity->GetId());
+        const struct
+        {
+            const char* name;
+            EntityContext* adding;
+        } cases[] = {
+            { "another context", &other },
+            { "its own context again", m_context.get() },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            VQ::Entity* entity = Create(c.name);
+            VqFramework::EntityList before;
+            c.adding->GetEntityOwnershipService()->GetNonPrefabEntities(before);
+            VqTest::RecordingTrace trace;
+            c.adding->AddEntity(entity);
+            EXPECT_TRUE(trace.HasAssert("Entity already belongs to a context."));
+            VqFramework::EntityList after;
+            c.adding->GetEntityOwnershipService()->GetNonPrefabEntities(after);
+            EXPECT_EQ(after, before) << "the entity is held once, by the context it belonged to";
+            EXPECT_TRUE(m_context->IsOwnedByThisContext(entity->GetId()));
+            if (after.size() > before.size())
+            {
+                // Let go of the second hold without deleting, so that the entity is destroyed once.
+                c.adding->GetEntityOwnershipService()->DestroyEntityById(entity->GetId());
+            }
+        }
+    }
+
+    //! Runs its action on every entity the context announces.
+    struct AddedListener : VqFramework::EntityContextEventBus::Handler
+    {
+        AddedListener(const VqFramework::EntityContextId& id, std::function<void(VQ::Entity*)> onAdded)
+            : m_onAdded(std::move(onAdded))
+        {
+            BusConnect(id);
+        }
+        ~AddedListener() override { BusDisconnect(); }
+        void OnEntityContextEntityAdded(VQ::Entity* entity) override { m_onAdded(entity); }
+        std::function<void(VQ::Entity*)> m_onAdded;
+    };
+
+    // A listener may destroy what was just added; the entity is gone when CreateEntity looks at it again.
+    TEST_F(EntityContextTest, AnEntityDestroyedByItsAddedListenerIsNotHandedOut)
+    {
+        const struct
+        {
+            const char* name;
+            std::function<void(EntityContext&, VQ::Entity*)> onAdded;
+        } cases[] = {
+            { "destroy it", [](EntityContext& context, VQ::Entity* entity) { context.DestroyEntity(entity); } },
+            { "reset the context", [](EntityContext& context, VQ::Entity*) { context.ResetContext(); } },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            AddedListener listener(m_context->GetContextId(), [&](VQ::Entity* entity) { c.onAdded(*m_context, entity); });
+            EXPECT_EQ(m_context->CreateEntity("doomed"), nullptr);
+            VqFramework::EntityList held;
+            m_context->GetEntityOwnershipService()->GetNonPrefabEntities(held);
+            EXPECT_TRUE(held.empty());
+        }
+        // Without the listener a created entity is handed out as before.
+        EXPECT_NE(Create("kept"), nullptr);
     }
 
     TEST_F(EntityContextTest, ActivationInitializesWhatIsOnlyConstructedAndLeavesActiveEntitiesAlone)

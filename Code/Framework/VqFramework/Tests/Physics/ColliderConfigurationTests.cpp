@@ -67,7 +67,10 @@ namespace ColliderConfigurationTests
             { 0.5f, 0.02f, true, 0.01f, 0.02f },
             { 0.5f, 0.005f, true, 0.0f, 0.005f },
             { 0.001f, 0.02f, true, 0.001f, 0.02f },
-            { 3.0f, 0.02f, false, 3.0f, 1.0f },
+            // A contact offset raised to the rest offset, past where the old 1.0 cap left it below the rest offset.
+            { 3.0f, 0.02f, false, 3.0f, 3.01f },
+            // At the edit range's top the contact offset cannot go higher, so the rest offset comes down.
+            { 50.0f, 0.02f, false, 49.99f, 50.0f },
             { 0.1f, 0.02f, false, 0.1f, 0.11f },
             { 0.0f, 0.5f, false, 0.0f, 0.5f },
         };
@@ -79,6 +82,7 @@ namespace ColliderConfigurationTests
             c.m_restChanged ? collider.OnRestOffsetChanged() : collider.OnContactOffsetChanged();
             EXPECT_FLOAT_EQ(collider.m_restOffset, c.m_expectedRest) << c.m_rest << " " << c.m_contact;
             EXPECT_FLOAT_EQ(collider.m_contactOffset, c.m_expectedContact) << c.m_rest << " " << c.m_contact;
+            EXPECT_LT(collider.m_restOffset, collider.m_contactOffset) << c.m_rest << " " << c.m_contact;
         }
     }
 

@@ -25,6 +25,22 @@ namespace VqFramework
             VQ::ComponentApplicationBus::BroadcastResult(entity, &VQ::ComponentApplicationRequests::FindEntity, entityId);
             return entity;
         }
+
+        //! Notes whether the context announced one entity: once announced, the entity is the service's, and a
+        //! listener may already have destroyed it.
+        struct AnnouncementWatcher : EntityContextEventBus::Handler
+        {
+            AnnouncementWatcher(const EntityContextId& contextId, const VQ::Entity* entity)
+                : m_entity(entity)
+            {
+                BusConnect(contextId);
+            }
+            ~AnnouncementWatcher() override { BusDisconnect(); }
+            void OnEntityContextEntityAdded(VQ::Entity* entity) override { m_announced = m_announced || entity == m_entity; }
+
+            const VQ::Entity* m_entity;
+            bool m_announced = false;
+        };
     } // namespace
 
     EntityContext::EntityContext(
@@ -145,13 +161,20 @@ namespace VqFramework
 
     VQ::Entity* EntityContext::AddCreatedEntity(VQ::Entity* entity)
     {
+        const VQ::EntityId entityId = entity->GetId();
+        AnnouncementWatcher watcher(m_contextId, entity);
         AddEntity(entity);
-        if (!IsOwnedByThisContext(entity->GetId()))
+        if (IsOwnedByThisContext(entityId))
+        {
+            return entity;
+        }
+        // Never taken, it is still this context's to delete. Taken and no longer owned, a listener of the
+        // announcement destroyed it (or reset the context): it is gone already and is not handed out.
+        if (!watcher.m_announced)
         {
             delete entity;
-            return nullptr;
         }
-        return entity;
+        return nullptr;
     }
 
     void EntityContext::AddEntity(VQ::Entity* entity)
@@ -161,7 +184,13 @@ namespace VqFramework
             VQ_Assert(false, "Invalid entity passed to AddEntity");
             return;
         }
-        VQ_Assert(!EntityIdContextQueryBus::HasHandlers(entity->GetId()), "Entity already belongs to a context.");
+        if (EntityIdContextQueryBus::HasHandlers(entity->GetId()))
+        {
+            // A second owner would delete the entity again when it resets, and only one of the two would answer
+            // for it: the entity stays with the context it belongs to.
+            VQ_Assert(false, "Entity already belongs to a context.");
+            return;
+        }
         // A context between two services (its owner is inactive) takes nothing; the entity stays the caller's.
         if (!m_entityOwnershipService)
         {

@@ -186,7 +186,9 @@ extern "C" void Activate()
     if (state.m_entityMonitor)
     {
         VQ_Error("SceneCore", false, "The EntityMonitor has not been deactivated properly, cannot complete activation");
-        return;
+        // The leftover monitor watches the entity that is gone. Left so, nothing would notice when another owner
+        // destroys the new one, and Deactivate would deactivate and delete it a second time: watch the new one.
+        state.m_entityMonitor.reset();
     }
     state.m_entityMonitor = std::make_unique<VQ::SceneAPI::SceneCore::EntityMonitor>();
 }

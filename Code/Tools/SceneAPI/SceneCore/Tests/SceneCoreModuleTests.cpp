@@ -183,6 +183,32 @@ namespace
         EXPECT_EQ(State().m_behaviorEntity, nullptr);
     }
 
+    // The entity built beside a leftover monitor is watched like the first: when another owner destroys it too, the
+    // module forgets it instead of deactivating and deleting it a second time.
+    TEST_F(SceneCoreModuleTest, AnEntityBuiltBesideALeftoverMonitorIsWatchedToo)
+    {
+        Activate();
+        for (int round = 0; round < 2; ++round)
+        {
+            SCOPED_TRACE(round);
+            VQ::Entity* entity = State().m_behaviorEntity;
+            ASSERT_NE(entity, nullptr);
+            entity->Deactivate();
+            delete entity;
+            EXPECT_EQ(State().m_behaviorEntity, nullptr) << "the destroyed entity is forgotten";
+            EXPECT_FALSE(State().m_behaviorEntityId.IsValid());
+            if (State().m_behaviorEntity == entity)
+            {
+                State().m_behaviorEntity = nullptr; // gone already: the fixture must not delete it again
+            }
+            Activate();
+        }
+        EXPECT_NE(State().m_behaviorEntity, nullptr);
+        Deactivate();
+        EXPECT_EQ(State().m_behaviorEntity, nullptr);
+        EXPECT_EQ(State().m_entityMonitor, nullptr);
+    }
+
     TEST_F(SceneCoreModuleTest, UninitialisingLeavesAnActiveEntityInPlace)
     {
         InitializeDynamicModule();

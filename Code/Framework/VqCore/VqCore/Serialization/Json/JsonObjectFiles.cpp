@@ -170,8 +170,14 @@ namespace VQ::JsonSerializationUtils
         {
             return WriteOutcome::Failure(Format("Error opening file '%s' for writing", filePath.c_str()));
         }
-        file.Write(buffer.size(), buffer.data());
+        // A full disk or a device that takes no bytes opens for writing and then refuses the text: the save did
+        // not happen, so it is not reported as done.
+        const IO::SizeType written = file.Write(buffer.size(), buffer.data());
         file.Close();
+        if (written != buffer.size())
+        {
+            return WriteOutcome::Failure(Format("Error writing file '%s'", filePath.c_str()));
+        }
         return WriteOutcome::Success();
     }
 

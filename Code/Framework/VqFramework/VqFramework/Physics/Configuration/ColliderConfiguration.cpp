@@ -15,6 +15,11 @@ namespace Physics
         {
             return VQ::Crc32(visible ? Edit::PropertyVisibility_Show : Edit::PropertyVisibility_Hide);
         }
+
+        //! The top of both offsets' edit range.
+        constexpr float MaxOffset = 50.0f;
+        //! How far the rest offset stays below the contact offset.
+        constexpr float OffsetGap = 0.01f;
     } // namespace
 
     void ColliderConfiguration::SetPropertyVisibility(PropertyVisibility flag, bool visible)
@@ -60,17 +65,23 @@ namespace Physics
 
     void ColliderConfiguration::OnRestOffsetChanged()
     {
-        if (m_restOffset > m_contactOffset - 0.01f)
+        if (m_restOffset > m_contactOffset - OffsetGap)
         {
-            m_restOffset = std::max(0.0f, m_contactOffset - 0.01f);
+            m_restOffset = std::max(0.0f, m_contactOffset - OffsetGap);
         }
     }
 
     void ColliderConfiguration::OnContactOffsetChanged()
     {
-        if (m_restOffset + 0.01f > m_contactOffset)
+        if (m_restOffset + OffsetGap > m_contactOffset)
         {
-            m_contactOffset = std::min(1.0f, m_restOffset + 0.01f);
+            // Raised as far as the edit range goes: a lower cap left the contact offset below a rest offset the
+            // range allows, the one state this handler is there to prevent.
+            m_contactOffset = std::min(MaxOffset, m_restOffset + OffsetGap);
+            if (m_restOffset > m_contactOffset - OffsetGap)
+            {
+                m_restOffset = std::max(0.0f, m_contactOffset - OffsetGap);
+            }
         }
     }
 
@@ -137,14 +148,14 @@ namespace Physics
             ->DataElement(Edit::DefaultHandler, &C::m_restOffset, "Rest offset",
                 "Bodies will come to rest separated by the sum of their rest offset values (must be less than contact offset)")
             ->Attribute(Edit::Step, 0.01f)
-            ->Attribute(Edit::Max, 50.0f)
+            ->Attribute(Edit::Max, MaxOffset)
             ->Attribute(Edit::ChangeNotify, &C::OnRestOffsetChanged)
             ->Attribute(Edit::ChangeNotify, VQ::Crc32(Edit::RefreshValues))
             ->DataElement(Edit::DefaultHandler, &C::m_contactOffset, "Contact offset",
                 "Bodies will begin to generate contacts when within the sum of their contact offsets (must exceed rest offset)")
             ->Attribute(Edit::Min, 0.0f)
             ->Attribute(Edit::Step, 0.01f)
-            ->Attribute(Edit::Max, 50.0f)
+            ->Attribute(Edit::Max, MaxOffset)
             ->Attribute(Edit::ChangeNotify, &C::OnContactOffsetChanged)
             ->Attribute(Edit::ChangeNotify, VQ::Crc32(Edit::RefreshValues));
     }
