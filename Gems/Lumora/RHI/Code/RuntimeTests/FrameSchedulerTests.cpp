@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -882,5 +883,42 @@ namespace
         ASSERT_EQ(second.EndFrame(), ResultCode::Success);
         first.Shutdown();
         second.Shutdown();
+    }
+    // The scheduler stops (shut down, or destroyed) while a producer is imported into its open frame; the producer
+    // is destroyed afterwards. The scheduler let go of it when it stopped, so the producer's destructor does not
+    // reach it: the destroyed scheduler's memory is overwritten, and any use of it goes wrong at once.
+    TEST(FrameScheduler, AProducerDestroyedAfterItsSchedulerStoppedDoesNotReachIt)
+    {
+        for (const bool destroyed : { false, true })
+        {
+            SCOPED_TRACE(destroyed ? "destroyed" : "shut down");
+            TestRhiEnvironment rhi(1);
+            alignas(FrameScheduler) unsigned char bytes[sizeof(FrameScheduler)];
+            FrameScheduler* scheduler = ::new (bytes) FrameScheduler();
+            ASSERT_EQ(scheduler->Init(0b1, {}), ResultCode::Success);
+            std::vector<std::string> calls;
+            auto producer = std::make_unique<Reader>("Outliving", 0, calls);
+            ASSERT_EQ(scheduler->BeginFrame(), ResultCode::Success);
+            ASSERT_EQ(scheduler->ImportScopeProducer(*producer), ResultCode::Success);
+            scheduler->Shutdown();
+            if (destroyed)
+            {
+                scheduler->~FrameScheduler();
+                std::memset(bytes, 0xA5, sizeof(bytes));
+            }
+            producer.reset();
+            if (!destroyed)
+            {
+                ASSERT_EQ(scheduler->Init(0b1, {}), ResultCode::Success);
+                Reader fresh("Fresh", 0, calls);
+                ASSERT_EQ(scheduler->BeginFrame(), ResultCode::Success);
+                ASSERT_EQ(scheduler->ImportScopeProducer(fresh), ResultCode::Success);
+                ASSERT_TRUE(scheduler->Compile(FrameSchedulerCompileRequest()).IsSuccess());
+                scheduler->Execute(JobPolicy::Serial);
+                EXPECT_EQ(scheduler->EndFrame(), ResultCode::Success);
+                EXPECT_EQ(calls, (std::vector<std::string>{ "Setup Fresh", "Compile Fresh without view", "Build Fresh on device 0" }));
+                scheduler->~FrameScheduler();
+            }
+        }
     }
 } // namespace
