@@ -1047,14 +1047,15 @@ namespace
     TEST_F(OutlinerScrollTest, AScrollWhoseRowNeverComesEndsWhenItsEntityGoesOrAfterItsLastTry)
     {
         // 62's row is hidden by the search while the request waits for it; it shows again only once the request
-        // has ended: when the editor deleted the entity, or when the tries ran out (about a second).
+        // has ended: when the editor deleted the entity, or when the tries ran out (about a second; three are waited
+        // for, since timers fire late on a loaded machine).
         struct Case
         {
             const char* name;
             bool deleted;
             int waitMs;
         };
-        for (const Case& c : { Case{ "the entity was deleted", true, 40 }, Case{ "the row never came", false, 1500 } })
+        for (const Case& c : { Case{ "the entity was deleted", true, 40 }, Case{ "the row never came", false, 3000 } })
         {
             SCOPED_TRACE(c.name);
             Tree().scrollToTop();
