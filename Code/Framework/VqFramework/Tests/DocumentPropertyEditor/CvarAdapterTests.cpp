@@ -174,6 +174,40 @@ namespace CvarAdapterTests
         m_console->PerformCommand("dpe_testRatio 0.5");
     }
 
+    TEST_F(CvarAdapterTest, AConsoleRegisteredAfterTheAdapterIsFollowedFromTheNextRefresh)
+    {
+        // The adapter is made before any console, or while a console that is then replaced is registered: the
+        // console registered later shows from the next read of the document, and its commands patch the rows.
+        for (const bool replaced : { false, true })
+        {
+            SCOPED_TRACE(replaced ? "its console replaced" : "made before any console");
+            std::unique_ptr<CvarAdapter> adapter;
+            if (replaced)
+            {
+                adapter = std::make_unique<CvarAdapter>();
+                adapter->GetContents();
+            }
+            VqTests::DestroyRegisteredConsole(m_console);
+            if (!replaced)
+            {
+                adapter = std::make_unique<CvarAdapter>();
+            }
+            m_console = VqTests::CreateRegisteredConsole();
+            adapter->NotifyResetDocument(DocumentResetType::HardReset);
+            const Value before = adapter->GetContents();
+            EXPECT_DOUBLE_EQ(before[RowOf(before, "dpe_testRatio")][1][Key("Value")].GetDouble(), 0.5);
+            std::vector<Patch> patches;
+            DocumentAdapter::ChangedEvent::Handler changed([&patches](const Patch& patch) { patches.push_back(patch); });
+            adapter->ConnectChangedHandler(changed);
+
+            m_console->PerformCommand("dpe_testRatio 0.75");
+            EXPECT_EQ(patches.size(), 1u) << "the command performed elsewhere reached the adapter";
+            const Value after = adapter->GetContents();
+            EXPECT_DOUBLE_EQ(after[RowOf(after, "dpe_testRatio")][1][Key("Value")].GetDouble(), 0.75);
+            m_console->PerformCommand("dpe_testRatio 0.5");
+        }
+    }
+
     TEST_F(CvarAdapterTest, AnEditShownForAVariableThatWentAwayReachesNoOtherVariable)
     {
         // The second variable takes the storage, and so the address, of the first.

@@ -187,7 +187,21 @@ namespace VQ::DocumentPropertyEditor
                   [this](VQStd::string_view command, const ConsoleCommandContainer& arguments, ConsoleFunctorFlags flags, ConsoleInvokedFrom from)
                   { OnCommandInvoked(command, arguments, flags, from); })
         {
-            if (IConsole* console = Interface<IConsole>::Get())
+            FollowTheConsole();
+        }
+
+        //! Listens to the commands of the console registered now. Asked at each refresh of the document, since a
+        //! console may be registered (or replaced) after the adapter was made and nothing announces it.
+        void FollowTheConsole()
+        {
+            IConsole* const console = Interface<IConsole>::Get();
+            if (console == m_followed && m_commandHandler.IsConnected())
+            {
+                return;
+            }
+            m_commandHandler.Disconnect();
+            m_followed = console;
+            if (console)
             {
                 m_commandHandler.Connect(console->GetConsoleCommandInvokedEvent());
             }
@@ -371,6 +385,8 @@ namespace VQ::DocumentPropertyEditor
 
         CvarAdapter* m_adapter;
         CommandHandler m_commandHandler;
+        //! The console whose commands are followed; compared only, never used (it may be gone).
+        const IConsole* m_followed = nullptr;
         Applying* m_applying = nullptr;
     };
 
@@ -388,6 +404,7 @@ namespace VQ::DocumentPropertyEditor
 
     Dom::Value CvarAdapter::GenerateContents()
     {
+        m_impl->FollowTheConsole();
         AdapterBuilder builder;
         builder.BeginAdapter();
         if (IConsole* console = Interface<IConsole>::Get())

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
@@ -150,6 +152,7 @@ namespace
             }
         }
         bool Destroyed() const { return m_component == nullptr; }
+        VqToolsFramework::ArchiveComponent& Get() { return *m_component; }
 
     private:
         alignas(VqToolsFramework::ArchiveComponent) unsigned char m_bytes[sizeof(VqToolsFramework::ArchiveComponent)];
@@ -487,5 +490,68 @@ namespace
         EXPECT_TRUE(inFlight.front().get()) << "the archive being written when its component went was written whole";
         m_component.Activate();
         EXPECT_EQ(Entries(Path("flight0.pak")), (std::vector<std::string>{ "a.txt", "b.txt" }));
+    }
+    // One thread deactivates the component and is held inside, taking it off the bus while a request is still being
+    // answered on a third thread (its report holds it); meanwhile the component is destroyed on another thread. The
+    // destruction must wait for that deactivation: gone before it, the component would leave the bus only after its
+    // parts were destroyed, under the request still inside it, and the deactivating thread would finish on freed
+    // memory. Runs in a child process, where such a use ends the child instead of the test program.
+    TEST_F(ArchiveComponentTest, DestroyedWhileAnotherThreadIsInsideItsDeactivateItWaitsForThatThread)
+    {
+        m_component.Deactivate();
+        const auto run = [&]()
+        {
+            std::thread([]() {
+                std::this_thread::sleep_for(std::chrono::seconds(20));
+                std::_Exit(3);
+            }).detach();
+            struct Listener : ReportListener
+            {
+                std::atomic<int> m_asserts{ 0 };
+                void Assert(const char*, int, const char*, const char*, ...) override { ++m_asserts; }
+            };
+            PoisonedOnDestruction component;
+            component.Make().Activate();
+            std::mutex mutex;
+            std::condition_variable changed;
+            bool heard = false;
+            bool release = false;
+            Listener listener;
+            listener.m_heard = [&]
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                heard = true;
+                changed.notify_all();
+                changed.wait(lock, [&] { return release; });
+            };
+            std::atomic<bool> listed{ true };
+            std::thread asking([&]() {
+                VQStd::vector<VQStd::string> entries;
+                bool result = true;
+                ArchiveCommandsBus::BroadcastResult(result, &ArchiveCommands::ListFilesInArchive, VQStd::string(Path("missing.pak").c_str()), entries);
+                listed = result;
+            });
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return heard; });
+            }
+            VqToolsFramework::ArchiveComponent* const live = &component.Get();
+            std::thread inside([live]() { live->Deactivate(); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(50)); // inside waits for the bus the request holds
+            std::thread destroying([&]() { component.Destroy(); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                release = true;
+                changed.notify_all();
+            }
+            asking.join();
+            inside.join();
+            destroying.join();
+            const bool sound = !listed && component.Destroyed() && !ArchiveCommandsBus::HasHandlers() && listener.m_asserts == 0;
+            std::_Exit(sound ? 0 : 4);
+        };
+        EXPECT_EXIT(run(), testing::ExitedWithCode(0), "") << "exit code 4: destroyed on the bus; a signal: freed memory was used";
+        m_component.Activate();
     }
 } // namespace

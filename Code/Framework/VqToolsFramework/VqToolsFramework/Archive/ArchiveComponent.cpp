@@ -96,6 +96,9 @@ namespace VqToolsFramework
         //! The listeners of two operations may deactivate the component at once: one of them takes the handler off
         //! the bus, never both together.
         std::atomic<bool> m_connected{ false };
+        //! A thread is taking the handler off the bus (under the mutex). Any other deactivation, the destructor's
+        //! among them, waits for it: the component must not go while that thread still works on its handler.
+        bool m_disconnecting = false;
 
         VQ::IO::NestedArchivePtr Open(const VQStd::string& archivePath, VQ::u32 mode)
         {
@@ -155,9 +158,25 @@ namespace VqToolsFramework
     {
         // Held here: another operation's listener may destroy the component while this one waits.
         const std::shared_ptr<Operations> operations = m_operations;
-        if (operations->m_connected.exchange(false))
+        bool disconnect = false;
+        {
+            const std::lock_guard<std::mutex> lock(operations->m_mutex);
+            disconnect = operations->m_connected.exchange(false);
+            operations->m_disconnecting = operations->m_disconnecting || disconnect;
+        }
+        if (disconnect)
         {
             ArchiveCommandsBus::Handler::BusDisconnect();
+            const std::lock_guard<std::mutex> lock(operations->m_mutex);
+            operations->m_disconnecting = false;
+            operations->m_changed.notify_all();
+        }
+        else if (!ArchiveCommandsBus::IsInDispatchThisThread())
+        {
+            // Inside a request on this thread the other one waits for that request to end: waiting for it here would
+            // wait for good, so such a deactivation goes on as before.
+            std::unique_lock<std::mutex> lock(operations->m_mutex);
+            operations->m_changed.wait(lock, [&] { return !operations->m_disconnecting; });
         }
         {
             // No new task starts once the bus is disconnected; those running end with the services they began with.

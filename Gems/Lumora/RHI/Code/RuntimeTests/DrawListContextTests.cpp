@@ -124,11 +124,14 @@ namespace
             {
                 items.push_back(entry.m_item);
             }
-            std::unique_lock lock(mutex);
-            merged = true;
-            wake.notify_all();
+            {
+                std::unique_lock lock(mutex);
+                merged = true;
+                wake.notify_all();
+            }
+            // Joined before the mutex, the flag and the condition it still waits on go out of scope.
+            keeper.join();
         }
-        keeper.join();
         const std::vector<const DrawItem*> expected = { first->GetDrawItem(size_t(0)), first->GetDrawItem(size_t(1)),
             first->GetDrawItem(size_t(0)), first->GetDrawItem(size_t(1)), second->GetDrawItem(size_t(0)) };
         EXPECT_EQ(items, expected);

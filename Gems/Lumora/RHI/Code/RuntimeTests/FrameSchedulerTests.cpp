@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -783,6 +784,212 @@ namespace
             EXPECT_EQ(after.m_scheduler.EndFrame(), ResultCode::Success);
             EXPECT_EQ(log, (std::vector<std::string>{ "Setup After", "Compile After without view", "Build After on device 0" }));
             EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+        }
+    }
+    // A producer goes while the frame it was imported into is under way: its owner destroys it between the frame's
+    // calls, or a callback destroys it (its own, or another producer's; on a job thread when the groups record in
+    // parallel). The scheduler never calls it again, the other producers run whole, and the next frame runs whole.
+    // Each row runs in a child process: a call into the freed producer ends it instead of the test program.
+    TEST(FrameScheduler, AProducerDestroyedDuringItsFrameIsNeverCalledAgain)
+    {
+        struct Row
+        {
+            const char* where;   // the callback, or the gap between the frame's calls, in which the producer goes
+            const char* by;      // "owner" between calls, "itself" or "other" from inside a callback
+            bool victimFirst;    // imported before the other producer
+            bool parallel;       // the groups record on job threads
+        };
+        const Row rows[] = {
+            { "between ImportScopeProducer and Compile", "owner", true, false },
+            { "between Compile and Execute", "owner", true, false },
+            { "SetupFrameGraphDependencies", "itself", true, false },
+            { "SetupFrameGraphDependencies", "other", true, false },
+            { "SetupFrameGraphDependencies", "other", false, false },
+            { "CompileResources", "itself", true, false },
+            { "CompileResources", "other", false, false },
+            { "BuildCommandList", "itself", true, false },
+            { "BuildCommandList", "other", false, false },
+            { "BuildCommandList", "itself", true, true },
+        };
+        for (const Row& row : rows)
+        {
+            const std::string where = row.where;
+            const std::string by = row.by;
+            SCOPED_TRACE(where + " by " + by + (row.victimFirst ? ", imported first" : ", imported second") + (row.parallel ? ", parallel" : ""));
+            const auto run = [&]()
+            {
+                std::thread([]() {
+                    std::this_thread::sleep_for(std::chrono::seconds(20));
+                    std::_Exit(3);
+                }).detach();
+                TestRhiEnvironment rhi(1);
+                std::unique_ptr<VQ::JobManager> jobs;
+                std::unique_ptr<VQ::JobContext> jobContext;
+                if (row.parallel)
+                {
+                    VQ::JobManagerDesc description;
+                    description.m_jobManagerName = "Frame jobs";
+                    description.m_workerThreads.resize(3);
+                    jobs = std::make_unique<VQ::JobManager>(description);
+                    jobContext = std::make_unique<VQ::JobContext>(*jobs);
+                    VQ::JobContext::SetGlobalContext(jobContext.get());
+                }
+                FrameScheduler scheduler;
+                if (scheduler.Init(0b1, {}) != ResultCode::Success)
+                {
+                    std::_Exit(5);
+                }
+                if (row.parallel)
+                {
+                    static_cast<VqTest::Rhi::TestFrameGraphExecuter&>(*scheduler.GetFrameGraphExecuter()).SetJobPolicy(JobPolicy::Parallel);
+                }
+                std::mutex callsMutex;
+                std::vector<std::string> calls;
+                std::atomic<bool> destroyed{ false };
+                std::unique_ptr<HookedProducer> victim;
+                const auto record = [&](const std::string& call)
+                {
+                    std::lock_guard lock(callsMutex);
+                    calls.push_back(call);
+                };
+                const auto destroyVictim = [&]()
+                {
+                    destroyed = true;
+                    victim.reset();
+                };
+                victim = std::make_unique<HookedProducer>("Victim",
+                    [&](const std::string& callback)
+                    {
+                        record(std::string(destroyed ? "freed " : "") + "Victim " + callback);
+                        if (by == "itself" && callback == where)
+                        {
+                            destroyVictim(); // the last statement: this hook goes with its producer
+                        }
+                    });
+                // Enough others for the job threads to look producers up while the victim goes.
+                std::vector<std::unique_ptr<HookedProducer>> others;
+                for (int i = 0; i < 8; ++i)
+                {
+                    others.push_back(std::make_unique<HookedProducer>(("Other" + std::to_string(i)).c_str(),
+                        [&, i](const std::string& callback)
+                        {
+                            record("Other" + std::to_string(i) + " " + callback);
+                            if (i == 0 && by == "other" && callback == where && !destroyed)
+                            {
+                                destroyVictim();
+                            }
+                        }));
+                }
+                const auto between = [&](const std::string& gap)
+                {
+                    if (by == "owner" && gap == where)
+                    {
+                        destroyVictim();
+                    }
+                };
+                bool sound = scheduler.BeginFrame() == ResultCode::Success;
+                if (row.victimFirst)
+                {
+                    sound = scheduler.ImportScopeProducer(*victim) == ResultCode::Success && sound;
+                }
+                for (const auto& other : others)
+                {
+                    sound = scheduler.ImportScopeProducer(*other) == ResultCode::Success && sound;
+                }
+                if (!row.victimFirst)
+                {
+                    sound = scheduler.ImportScopeProducer(*victim) == ResultCode::Success && sound;
+                }
+                between("between ImportScopeProducer and Compile");
+                sound = scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess() && sound;
+                between("between Compile and Execute");
+                scheduler.Execute(row.parallel ? JobPolicy::Parallel : JobPolicy::Serial);
+                sound = destroyed && scheduler.FindScopeProducer(VQ::Name("Victim")) == nullptr && sound;
+                sound = scheduler.EndFrame() == ResultCode::Success && sound;
+                for (int i = 0; i < 8; ++i)
+                {
+                    for (const char* callback : { "SetupFrameGraphDependencies", "CompileResources", "BuildCommandList" })
+                    {
+                        sound = std::count(calls.begin(), calls.end(), "Other" + std::to_string(i) + " " + callback) == 1 && sound;
+                    }
+                }
+                for (const std::string& call : calls)
+                {
+                    sound = call.rfind("freed ", 0) != 0 && sound;
+                }
+
+                calls.clear();
+                sound = scheduler.BeginFrame() == ResultCode::Success && scheduler.ImportScopeProducer(*others[0]) == ResultCode::Success &&
+                    scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess() && sound;
+                scheduler.Execute(JobPolicy::Serial);
+                sound = scheduler.EndFrame() == ResultCode::Success && sound;
+                sound = calls == std::vector<std::string>{ "Other0 SetupFrameGraphDependencies", "Other0 CompileResources", "Other0 BuildCommandList" } && sound;
+                scheduler.Shutdown();
+                VQ::JobContext::SetGlobalContext(nullptr);
+                std::_Exit(sound ? 0 : 4);
+            };
+            EXPECT_EXIT(run(), testing::ExitedWithCode(0), "") << "exit code 4: a wrong frame; a signal: the freed producer was called";
+        }
+    }
+    TEST(FrameScheduler, AProducerInAnotherSchedulersOpenFrameIsRefusedUntilThatFrameEnds)
+    {
+        // One scope is in one frame graph at a time, and the producer can tell only one scheduler that it went.
+        TestRhiEnvironment rhi(1);
+        VqTest::RecordingTrace trace;
+        FrameScheduler first;
+        FrameScheduler second;
+        ASSERT_EQ(first.Init(0b1, {}), ResultCode::Success);
+        ASSERT_EQ(second.Init(0b1, {}), ResultCode::Success);
+        std::vector<std::string> calls;
+        Reader producer("Shared", 0, calls);
+        ASSERT_EQ(first.BeginFrame(), ResultCode::Success);
+        ASSERT_EQ(second.BeginFrame(), ResultCode::Success);
+        ASSERT_EQ(first.ImportScopeProducer(producer), ResultCode::Success);
+        EXPECT_EQ(second.ImportScopeProducer(producer), ResultCode::InvalidArgument);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "FrameScheduler: Scope Shared is already imported by another frame scheduler." });
+        EXPECT_EQ(second.FindScopeProducer(VQ::Name("Shared")), nullptr);
+        ASSERT_EQ(first.EndFrame(), ResultCode::Success);
+        EXPECT_EQ(second.ImportScopeProducer(producer), ResultCode::Success) << "the first frame let go of it";
+        EXPECT_EQ(second.FindScopeProducer(VQ::Name("Shared")), &producer);
+        ASSERT_EQ(second.EndFrame(), ResultCode::Success);
+        first.Shutdown();
+        second.Shutdown();
+    }
+    // The scheduler stops (shut down, or destroyed) while a producer is imported into its open frame; the producer
+    // is destroyed afterwards. The scheduler let go of it when it stopped, so the producer's destructor does not
+    // reach it: the destroyed scheduler's memory is overwritten, and any use of it goes wrong at once.
+    TEST(FrameScheduler, AProducerDestroyedAfterItsSchedulerStoppedDoesNotReachIt)
+    {
+        for (const bool destroyed : { false, true })
+        {
+            SCOPED_TRACE(destroyed ? "destroyed" : "shut down");
+            TestRhiEnvironment rhi(1);
+            alignas(FrameScheduler) unsigned char bytes[sizeof(FrameScheduler)];
+            FrameScheduler* scheduler = ::new (bytes) FrameScheduler();
+            ASSERT_EQ(scheduler->Init(0b1, {}), ResultCode::Success);
+            std::vector<std::string> calls;
+            auto producer = std::make_unique<Reader>("Outliving", 0, calls);
+            ASSERT_EQ(scheduler->BeginFrame(), ResultCode::Success);
+            ASSERT_EQ(scheduler->ImportScopeProducer(*producer), ResultCode::Success);
+            scheduler->Shutdown();
+            if (destroyed)
+            {
+                scheduler->~FrameScheduler();
+                std::memset(bytes, 0xA5, sizeof(bytes));
+            }
+            producer.reset();
+            if (!destroyed)
+            {
+                ASSERT_EQ(scheduler->Init(0b1, {}), ResultCode::Success);
+                Reader fresh("Fresh", 0, calls);
+                ASSERT_EQ(scheduler->BeginFrame(), ResultCode::Success);
+                ASSERT_EQ(scheduler->ImportScopeProducer(fresh), ResultCode::Success);
+                ASSERT_TRUE(scheduler->Compile(FrameSchedulerCompileRequest()).IsSuccess());
+                scheduler->Execute(JobPolicy::Serial);
+                EXPECT_EQ(scheduler->EndFrame(), ResultCode::Success);
+                EXPECT_EQ(calls, (std::vector<std::string>{ "Setup Fresh", "Compile Fresh without view", "Build Fresh on device 0" }));
+                scheduler->~FrameScheduler();
+            }
         }
     }
 } // namespace

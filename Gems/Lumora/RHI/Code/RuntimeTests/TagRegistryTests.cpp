@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,5 +91,55 @@ namespace
             EXPECT_EQ(seen[t], seen[0]);
         }
         EXPECT_EQ(m_registry->GetAllocatedTagCount(), 32u);
+    }
+    TEST_F(TagRegistryTest, NamesReadWhileOtherThreadsAcquireAndReleaseTagsAreWholeNames)
+    {
+        // Readers ask for the names of every index while writers keep taking and freeing them: each name read is
+        // empty or one of the names acquired, never a name half written or already freed.
+        std::vector<std::string> names;
+        for (int i = 0; i < 8; ++i)
+        {
+            names.push_back("shared pass name " + std::to_string(i));
+        }
+        std::atomic<bool> stop{ false };
+        std::atomic<int> wrong{ 0 };
+        std::vector<std::thread> writers;
+        for (int w = 0; w < 2; ++w)
+        {
+            writers.emplace_back(
+                [&, w]()
+                {
+                    for (int round = 0; round < 2000; ++round)
+                    {
+                        const DrawListTag tag = m_registry->AcquireTag(VQ::Name(names[(round + w) % names.size()]));
+                        m_registry->ReleaseTag(tag);
+                    }
+                });
+        }
+        std::thread reader(
+            [&]()
+            {
+                while (!stop)
+                {
+                    for (uint32_t index = 0; index < 8; ++index)
+                    {
+                        const VQ::Name name = m_registry->GetName(DrawListTag(index));
+                        const std::string text(name.GetStringView());
+                        if (!text.empty() && std::find(names.begin(), names.end(), text) == names.end())
+                        {
+                            ++wrong;
+                        }
+                    }
+                    (void)m_registry->GetAllocatedTagCount();
+                }
+            });
+        for (std::thread& writer : writers)
+        {
+            writer.join();
+        }
+        stop = true;
+        reader.join();
+        EXPECT_EQ(wrong.load(), 0);
+        EXPECT_EQ(m_registry->GetAllocatedTagCount(), 0u);
     }
 } // namespace

@@ -1044,6 +1044,43 @@ namespace
         EXPECT_EQ(Top(), 62u) << "the request repeats until the row is back";
     }
 
+    TEST_F(OutlinerScrollTest, AScrollWhoseRowNeverComesEndsWhenItsEntityGoesOrAfterItsLastTry)
+    {
+        // 62's row is hidden by the search while the request waits for it; it shows again only once the request
+        // has ended: when the editor deleted the entity, or when the tries ran out (about a second; three are waited
+        // for, since timers fire late on a loaded machine).
+        struct Case
+        {
+            const char* name;
+            bool deleted;
+            int waitMs;
+        };
+        for (const Case& c : { Case{ "the entity was deleted", true, 40 }, Case{ "the row never came", false, 3000 } })
+        {
+            SCOPED_TRACE(c.name);
+            Tree().scrollToTop();
+            QTest::keyClicks(Search().filterLineEdit(), "Filler 139");
+            Turn();
+            ASSERT_FALSE(m_widget->GetIndexFromEntityId(VQ::EntityId(62)).isValid());
+            Request(62);
+            Wait(20);
+            if (c.deleted)
+            {
+                VqToolsFramework::EditorEntityContextNotificationBus::Broadcast(
+                    &VqToolsFramework::EditorEntityContextNotification::OnEditorEntityDeleted, VQ::EntityId(62));
+            }
+            Wait(c.waitMs);
+            Search().ClearTextFilter();
+            Turn();
+            Wait(100);
+            EXPECT_EQ(Top(), 1u) << "the request had ended";
+
+            Request(62);
+            WaitUntil([this] { return Top() == 62u; });
+            EXPECT_EQ(Top(), 62u) << "the next request scrolls";
+        }
+    }
+
     TEST_F(OutlinerScrollTest, FocusScrollsToTheFirstRowOfTheListItself)
     {
         m_widget->OnDisplayOptionChanged(DisplayOption::AutoExpand, false);

@@ -151,6 +151,8 @@ namespace VqToolsFramework
         void AfterUndoRedo() override;
         // EditorEntityContextNotification
         void OnEditorEntityCreated(const VQ::EntityId& entityId) override;
+        //! A scroll still waiting for the entity's row ends: the row will never come.
+        void OnEditorEntityDeleted(const VQ::EntityId& entityId) override;
         void OnStartPlayInEditor() override;
         void OnStopPlayInEditor() override;
         void OnFocusInEntityOutliner(const EntityIdList& entityIdList) override;
@@ -182,6 +184,8 @@ namespace VqToolsFramework
         bool m_scrollToNewContentQueued = false;
         bool m_focusInEntityOutliner = false;
         VQ::EntityId m_scrollToEntity;
+        //! How often the scroll to the target has found no row since it was requested.
+        int m_scrollRetries = 0;
         bool m_selectionUpdateQueued = false;
         bool m_selectionChangeInProgress = false;
         bool m_scrollToSelectedEnabled = true;

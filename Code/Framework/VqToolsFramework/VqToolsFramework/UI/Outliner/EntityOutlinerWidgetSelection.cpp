@@ -248,6 +248,15 @@ namespace VqToolsFramework
             });
     }
 
+    namespace
+    {
+        // The list model adds a new entity's row on its next zero-delay update, so a row that is coming is there
+        // after one or two tries. A target whose row is filtered out, under a closed container or never made
+        // cannot be told from one that is late, so the tries end after about a second (64 tries of 16 ms),
+        // which leaves room for a slow frame and stops a request that would otherwise repeat for good.
+        constexpr int MaxScrollRetries = 64;
+    } // namespace
+
     void EntityOutlinerWidget::QueueScrollToNewContent(VQ::EntityId entityId)
     {
         if (m_dropOperationInProgress)
@@ -262,6 +271,7 @@ namespace VqToolsFramework
             return;
         }
         m_scrollToEntity = entityId;
+        m_scrollRetries = 0;
         if (!m_scrollToNewContentQueued)
         {
             m_scrollToNewContentQueued = true;
@@ -272,6 +282,10 @@ namespace VqToolsFramework
     void EntityOutlinerWidget::ScrollToNewContent()
     {
         m_scrollToNewContentQueued = false;
+        if (!m_scrollToEntity.IsValid())
+        {
+            return; // the target was deleted while the scroll waited
+        }
         if (!m_expandSelectedEnabled && !m_focusInEntityOutliner)
         {
             for (;;)
@@ -291,9 +305,25 @@ namespace VqToolsFramework
             m_gui->m_objectTree->scrollTo(index, QAbstractItemView::PositionAtTop);
             m_focusInEntityOutliner = false;
         }
+        else if (m_scrollRetries < MaxScrollRetries)
+        {
+            const int retries = m_scrollRetries + 1;
+            QueueScrollToNewContent(m_scrollToEntity); // the row may not exist yet
+            m_scrollRetries = retries;
+        }
         else
         {
-            QueueScrollToNewContent(m_scrollToEntity); // the row may not exist yet
+            m_scrollToEntity.SetInvalid();
+            m_scrollRetries = 0;
+        }
+    }
+
+    void EntityOutlinerWidget::OnEditorEntityDeleted(const VQ::EntityId& entityId)
+    {
+        if (entityId.IsValid() && entityId == m_scrollToEntity)
+        {
+            m_scrollToEntity.SetInvalid();
+            m_scrollRetries = 0;
         }
     }
 

@@ -222,8 +222,7 @@ namespace VQ::RHI
             EndFrame();
         }
         m_isProcessing = false;
-        m_scopeProducers.clear();
-        m_scopeProducerLookup.clear();
+        ForgetFrameProducers();
         m_rayTracingShaderTablesToBuild.clear();
         m_deviceMask = 0;
         m_taskGraphActive = nullptr;
@@ -246,6 +245,7 @@ namespace VQ::RHI
         m_transientAttachmentPool = nullptr;
         m_frameGraph.reset();
         m_attachmentDatabase = nullptr;
+        ReleaseFrameScopes();
     }
 
     ResultCode FrameScheduler::BeginFrame()
@@ -299,35 +299,112 @@ namespace VQ::RHI
             VQ_Error("FrameScheduler", false, "Importing a scope with an empty id!");
             return ResultCode::InvalidArgument;
         }
+        std::unique_lock lock(m_producersMutex);
+        FrameScheduler* const importedInto = scopeProducer.m_frameScheduler.load();
+        if (importedInto != nullptr && importedInto != this)
+        {
+            lock.unlock();
+            VQ_Error("FrameScheduler", false, "Scope %s is already imported by another frame scheduler.", scopeProducer.GetScopeId().GetCStr());
+            return ResultCode::InvalidArgument;
+        }
         const bool inserted = m_scopeProducerLookup.emplace(scopeProducer.GetScopeId(), &scopeProducer).second;
         if (!inserted)
         {
             // Refused with validation off too: listed twice, the scope would be set up, compiled and recorded twice
             // in one frame (its commands submitted twice), and a second producer of the id would record under the
             // first one's scope.
+            lock.unlock();
             VQ_Error("FrameScheduler", !Validation::s_isEnabled, "Scope %s already exists. You must specify a unique name.",
                 scopeProducer.GetScopeId().GetCStr());
             return ResultCode::InvalidArgument;
         }
         m_scopeProducers.push_back(&scopeProducer);
+        m_frameScopes.emplace_back(scopeProducer.GetScope());
+        scopeProducer.m_frameScheduler = this;
         return ResultCode::Success;
+    }
+
+    void FrameScheduler::ForgetScopeProducer(ScopeProducer& scopeProducer)
+    {
+        const std::lock_guard lock(m_producersMutex);
+        // Searched by address: the producer may have been given another id since it was imported. The list keeps
+        // its slot, empty, since the frame thread may be walking it by index.
+        for (auto entry = m_scopeProducerLookup.begin(); entry != m_scopeProducerLookup.end(); ++entry)
+        {
+            if (entry->second == &scopeProducer)
+            {
+                m_scopeProducerLookup.erase(entry);
+                break;
+            }
+        }
+        std::replace(m_scopeProducers.begin(), m_scopeProducers.end(), &scopeProducer, static_cast<ScopeProducer*>(nullptr));
+        scopeProducer.m_frameScheduler = nullptr;
+    }
+
+    void FrameScheduler::ForgetFrameProducers()
+    {
+        const std::lock_guard lock(m_producersMutex);
+        for (ScopeProducer* producer : m_scopeProducers)
+        {
+            if (producer != nullptr)
+            {
+                producer->m_frameScheduler = nullptr;
+            }
+        }
+        m_scopeProducers.clear();
+        m_scopeProducerLookup.clear();
+    }
+
+    void FrameScheduler::ReleaseFrameScopes()
+    {
+        // Outside the lock: the last reference to a destroyed producer's scope destroys it.
+        VQStd::vector<Ptr<Scope>> scopes;
+        {
+            const std::lock_guard lock(m_producersMutex);
+            scopes.swap(m_frameScopes);
+        }
+    }
+
+    bool FrameScheduler::ProducerAt(size_t index, ScopeProducer*& producer)
+    {
+        const std::lock_guard lock(m_producersMutex);
+        if (index >= m_scopeProducers.size())
+        {
+            return false;
+        }
+        producer = m_scopeProducers[index];
+        return true;
+    }
+
+    bool FrameScheduler::IsListed(const ScopeId& scopeId, const ScopeProducer* producer)
+    {
+        const std::lock_guard lock(m_producersMutex);
+        const auto found = m_scopeProducerLookup.find(scopeId);
+        return found != m_scopeProducerLookup.end() && found->second == producer;
     }
 
     void FrameScheduler::PrepareProducers()
     {
         VQ_PROFILE_SCOPE(RHI, "FrameScheduler: PrepareProducers");
         // By index, re-reading the size: a producer may import further producers while it sets up its dependencies,
-        // which appends to (and may move) this list; they are prepared in their turn.
-        for (size_t index = 0; index < m_scopeProducers.size(); ++index)
+        // which appends to (and may move) this list; they are prepared in their turn. A producer destroyed meanwhile
+        // leaves an empty slot, and one destroyed inside its own setup is not touched after it: its id is read first,
+        // and its scope is held by the frame.
+        ScopeProducer* producer = nullptr;
+        for (size_t index = 0; ProducerAt(index, producer); ++index)
         {
-            ScopeProducer* producer = m_scopeProducers[index];
+            if (producer == nullptr)
+            {
+                continue;
+            }
+            const ScopeId scopeId = producer->GetScopeId();
             const int deviceIndex = producer->GetDeviceIndex() == -1 ? 0 : producer->GetDeviceIndex();
             Scope& scope = *producer->GetScope();
             scope.SetDeviceIndex(deviceIndex);
             m_frameGraph->BeginScope(scope);
             producer->SetupFrameGraphDependencies(FrameGraphInterface(*m_frameGraph));
             const ScopeId rootScopeId = GetRootScopeId(deviceIndex);
-            if (producer->GetScopeId() != rootScopeId)
+            if (scopeId != rootScopeId)
             {
                 m_frameGraph->ExecuteAfter(rootScopeId);
             }
@@ -382,7 +459,7 @@ namespace VQ::RHI
         {
             if (ScopeProducer* producer = FindScopeProducer(scope->GetId()))
             {
-                producer->CompileResources(FrameGraphCompileContext(*m_attachmentDatabase, producer->GetScopeId()));
+                producer->CompileResources(FrameGraphCompileContext(*m_attachmentDatabase, scope->GetId()));
             }
         }
     }
@@ -577,8 +654,10 @@ namespace VQ::RHI
         {
             VQ_PROFILE_SCOPE(RHI, "ScopeProducer: %s", producer->GetScopeId().GetCStr());
             CommandList* commandList = context->GetCommandList();
+            const ScopeId scopeId = context->GetScopeId();
             producer->BuildCommandList(*context);
-            if (commandList != nullptr)
+            // The producer may have been destroyed by its own recording (or by another's on another job thread).
+            if (commandList != nullptr && IsListed(scopeId, producer))
             {
                 commandList->ValidateTotalSubmits(*producer);
             }
@@ -619,8 +698,8 @@ namespace VQ::RHI
                 VQ_PROFILE_SCOPE(RHI, "FrameScheduler: EndFrame: OnFrameEnd");
                 FrameEventBus::Event(&device, &FrameEventInterface::OnFrameEnd);
             });
-        m_scopeProducers.clear();
-        m_scopeProducerLookup.clear();
+        ForgetFrameProducers();
+        ReleaseFrameScopes();
 
         const int64_t now = VQStd::GetTimeNowTicks();
         if (VQ::Statistics::StatisticalProfilerProxy* proxy = ProfilerProxy())
@@ -657,6 +736,7 @@ namespace VQ::RHI
 
     ScopeProducer* FrameScheduler::FindScopeProducer(const ScopeId& scopeId)
     {
+        const std::lock_guard lock(m_producersMutex);
         const auto found = m_scopeProducerLookup.find(scopeId);
         return found != m_scopeProducerLookup.end() ? found->second : nullptr;
     }

@@ -1,4 +1,5 @@
 #include <Lumora/RHI/Factory.h>
+#include <Lumora/RHI/FrameScheduler.h>
 #include <Lumora/RHI/ScopeProducer.h>
 
 #include <VqCore/Debug/Report.h>
@@ -28,6 +29,14 @@ namespace VQ::RHI
         if (HasScope())
         {
             m_scope->Init(scopeId, HardwareQueueClass::Graphics);
+        }
+    }
+
+    ScopeProducer::~ScopeProducer()
+    {
+        if (FrameScheduler* scheduler = m_frameScheduler.load())
+        {
+            scheduler->ForgetScopeProducer(*this);
         }
     }
 

@@ -313,6 +313,19 @@ namespace VQ::Render
             displayMapperAssetLut.m_lutStreamingImage = found->second.m_lutStreamingImage;
             return;
         }
+        if (auto failed = m_failedAssetLuts.find(key); failed != m_failedAssetLuts.end())
+        {
+            // Kept for good, one failure would leave the asset without its image for the processor's life. The same
+            // data is not tried again (it was reported already); once the asset is reloaded the new data is.
+            const bool reloaded = !VQ::Data::AssetManager::IsReady() ||
+                VQ::Data::AssetManager::Instance().FindAsset(assetId, VQ::Data::AssetLoadBehavior::PreLoad).GetData() != failed->second.GetData();
+            if (!reloaded)
+            {
+                displayMapperAssetLut.m_lutStreamingImage = {};
+                return;
+            }
+            m_failedAssetLuts.erase(failed);
+        }
 
         VQ::Data::Asset<VQ::RPI::AnyAsset> asset =
             VQ::RPI::AssetUtils::LoadAssetById<VQ::RPI::AnyAsset>(assetId, VQ::RPI::AssetUtils::TraceLevel::None);
@@ -347,8 +360,12 @@ namespace VQ::Render
         if (!lut.m_lutStreamingImage)
         {
             VQ_Error(Window, false, "Failed to initialize the lut assetId %s.", key.c_str());
+            m_failedAssetLuts[key] = asset;
         }
-        m_assetLuts[key] = lut;
+        else
+        {
+            m_assetLuts[key] = lut;
+        }
         displayMapperAssetLut.m_lutStreamingImage = lut.m_lutStreamingImage;
     }
 

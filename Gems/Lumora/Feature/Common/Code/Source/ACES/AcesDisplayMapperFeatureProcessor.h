@@ -2,8 +2,9 @@
 // The scene's display mapper. It owns a small image pool for the lookup-table
 // images display-mapper passes fill on the GPU (one per name, kept until the
 // processor deactivates), a cache of lookup-table images built on the CPU from
-// lookup-table assets (kept for the processor's life, failures included, so a
-// broken asset is reported once), and the registered configuration. Its
+// lookup-table assets (kept for the processor's life; an image that could not
+// be made is reported once and tried again once its asset is reloaded), and
+// the registered configuration. Its
 // static helpers assemble the parameter block of the ACES output transform.
 //
 // Called on the render thread, like every feature processor; nothing locks.
@@ -12,6 +13,7 @@
 #include <ACES/DisplayMapperFeatureProcessorInterface.h>
 
 #include <Lumora/RHI/ImagePool.h>
+#include <Lumora/RPI.Reflect/System/AnyAsset.h>
 #include <Lumora/RHI.Reflect/Format.h>
 
 #include <VqCore/Name/NameHash.h>
@@ -71,6 +73,9 @@ namespace VQ::Render
         VQ::RHI::Ptr<VQ::RHI::ImagePool> m_displayMapperImagePool;
         VQStd::unordered_map<VQ::Name, DisplayMapperLut, VQ::NameHash> m_ownedLuts;
         VQStd::unordered_map<VQStd::string, DisplayMapperAssetLut> m_assetLuts;
+        //! The assets whose image could not be made, by key, as they were then: held, so that a reload (new data
+        //! under the id) is told from the same asset asked again.
+        VQStd::unordered_map<VQStd::string, VQ::Data::Asset<VQ::RPI::AnyAsset>> m_failedAssetLuts;
         std::optional<DisplayMapperConfigurationDescriptor> m_displayMapperConfiguration;
     };
 } // namespace VQ::Render

@@ -1,14 +1,23 @@
 #include <ACES/AcesDisplayMapperFeatureProcessor.h>
 #include <ACES/LookupTableAsset.h>
 
+#include <Asset/AssetTestFixture.h>
+#include <Common/NameDictionaryScope.h>
 #include <Common/RecordingTrace.h>
+#include <Common/ReflectionApplicationStub.h>
 #include <RHI/TestRhiEnvironment.h>
+
+#include <Lumora/RPI.Reflect/System/AnyAsset.h>
+
+#include <VqCore/IO/ByteContainerStream.h>
 
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <string>
 
 namespace
@@ -137,5 +146,77 @@ namespace
             EXPECT_NE(behavior.FindPropertyByReflectedName(name), nullptr) << name;
         }
         EXPECT_NE(behavior.FindClassByReflectedName("AcesParameterOverrides"), nullptr);
+    }
+    //! A running asset manager whose catalog holds a lookup-table product on disk.
+    class AssetLutTest : public VqAssetTest::AssetFixture
+    {
+    protected:
+        void SetUp() override
+        {
+            AssetFixture::SetUp();
+            VQ::Render::LookupTableAsset::Reflect(&m_application.Serialize());
+            m_anyHandler = new VQ::RPI::AnyAssetHandler();
+            VQ::Data::AssetManager::Instance().RegisterHandler(m_anyHandler, VQ::RPI::AnyAsset::RTTI_Type());
+            VQ::Data::AssetManager::Instance().RegisterCatalog(m_catalog, VQ::RPI::AnyAsset::RTTI_Type());
+        }
+        void TearDown() override
+        {
+            delete m_anyHandler; // it leaves the asset manager itself
+            AssetFixture::TearDown();
+        }
+        //! Writes a 2 × 2 × 2 table as the product of the id.
+        VQ::Data::AssetId AddTable(const std::string& name)
+        {
+            VQ::Render::LookupTableAsset table;
+            table.m_intervals = { 0, 4095 };
+            table.m_values.assign(8 * 3, 2048);
+            std::string text;
+            {
+                VQ::Data::Asset<VQ::RPI::AnyAsset> source;
+                EXPECT_TRUE(VQ::RPI::AnyAssetCreator::CreateAnyAsset(VQStd::any(table), VQ::Data::AssetId(VQ::Uuid::CreateName("source"), 0), source));
+                source->SetReady();
+                VQ::IO::ByteContainerStream::Container bytes;
+                VQ::IO::ByteContainerStream out(&bytes);
+                EXPECT_TRUE(m_anyHandler->SaveAssetData(source, &out));
+                text.assign(bytes.begin(), bytes.end());
+            }
+            const std::string path = (m_folder / name).string();
+            std::ofstream(path, std::ios::binary) << text;
+            const VQ::Data::AssetId id(VQ::Uuid::CreateName(name.c_str()), 0);
+            m_catalog->Add(id, path, VQ::RPI::AnyAsset::RTTI_Type());
+            return id;
+        }
+        int Failures() const
+        {
+            const std::vector<std::string> errors = m_trace.Errors();
+            return int(std::count_if(errors.begin(), errors.end(),
+                [](const std::string& error) { return error.find("Failed to initialize the lut assetId") != std::string::npos; }));
+        }
+
+        VqTest::NameDictionaryScope m_names;
+        VqTest::RecordingTrace m_trace;
+        VqTest::ReflectionApplicationStub m_application;
+        VQ::RPI::AnyAssetHandler* m_anyHandler = nullptr;
+    };
+
+    TEST_F(AssetLutTest, AnImageThatCouldNotBeMadeIsTriedAgainOnceItsAssetIsReloaded)
+    {
+        // Without an image system the image cannot be made: reported once for each version of the asset, and
+        // tried again once the asset is reloaded, instead of kept as a null image for the feature processor's life.
+        const VQ::Data::AssetId id = AddTable("grading.vqasset");
+        AcesDisplayMapperFeatureProcessor processor;
+        DisplayMapperAssetLut lut;
+        processor.GetLutFromAssetId(lut, id);
+        processor.GetLutFromAssetId(lut, id);
+        EXPECT_FALSE(lut.m_lutStreamingImage);
+        EXPECT_EQ(Failures(), 1) << "reported once while the asset stays as it was";
+
+        VQ::Data::AssetManager::Instance().ReloadAsset(id, VQ::Data::AssetLoadBehavior::Default);
+        ASSERT_TRUE(DispatchUntil([&] { return !VQ::Data::AssetManager::Instance().IsReloadPending(id); }));
+        processor.GetLutFromAssetId(lut, id);
+        EXPECT_EQ(Failures(), 2) << "the reloaded asset was tried again";
+        processor.GetLutFromAssetId(lut, id);
+        EXPECT_EQ(Failures(), 2);
+        EXPECT_FALSE(lut.m_lutStreamingImage);
     }
 } // namespace

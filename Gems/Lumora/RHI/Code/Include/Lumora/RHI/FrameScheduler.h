@@ -8,7 +8,10 @@
 // compiler and executer (from the back-end factory), the transient attachment
 // pool and one root producer per device, whose scope runs first on its device
 // and carries the device's pool resolves; it never owns imported producers.
-// Everything runs on the thread that drives frames.
+// Everything runs on the thread that drives frames, except the recording of
+// the groups, which may run on job threads. An imported producer destroyed
+// before the frame ends leaves the frame: it is never called again, and its
+// scope is kept alive until the frame ends, since the graph still holds it.
 
 #include <Lumora/RHI/DeviceRayTracingShaderTable.h>
 #include <Lumora/RHI/FrameGraph.h>
@@ -26,6 +29,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 
 namespace VQ
@@ -65,6 +69,7 @@ namespace VQ::RHI
 
         //! A device that fails its begin leaves the frame open for EndFrame, with Fail.
         ResultCode BeginFrame();
+        //! A producer listed by another scheduler's open frame is refused: its scope can be in one frame graph only.
         ResultCode ImportScopeProducer(ScopeProducer& scopeProducer) override;
         FrameGraphAttachmentDatabase& GetAttachmentDatabase() override { return *m_attachmentDatabase; }
         //! On a failed compile nothing is executed; EndFrame still clears the graph.
@@ -86,6 +91,8 @@ namespace VQ::RHI
         FrameGraphExecuter* GetFrameGraphExecuter() { return m_frameGraphExecuter.get(); }
 
     private:
+        friend class ScopeProducer;
+
         //! Counts the frame calls under way while their callbacks run; the last one to return carries out a
         //! shutdown asked meanwhile.
         class CallOut;
@@ -94,6 +101,17 @@ namespace VQ::RHI
         bool ValidateIsProcessing() const;
         template<class Callback>
         void ForEachDevice(Callback&& callback) const;
+
+        //! From the producer's destructor, on any thread: the frame goes on without it.
+        void ForgetScopeProducer(ScopeProducer& scopeProducer);
+        //! The frame's producers are let go of (at its end or at a shutdown); their scopes with the second call,
+        //! once the graph no longer holds them.
+        void ForgetFrameProducers();
+        void ReleaseFrameScopes();
+        //! The producer at the index of the frame's list (null where one was destroyed), or false past its end.
+        bool ProducerAt(size_t index, ScopeProducer*& producer);
+        //! Whether the frame still lists the producer under the id.
+        bool IsListed(const ScopeId& scopeId, const ScopeProducer* producer);
 
         void PrepareProducers();
         void CompileProducers();
@@ -120,8 +138,12 @@ namespace VQ::RHI
         FrameSchedulerCompileRequest m_compileRequest;
         std::unordered_map<int, Scope*> m_rootScopes;
         std::unordered_map<int, std::unique_ptr<ScopeProducerEmpty>> m_rootScopeProducers;
+        //! Guards the frame's producer list and lookup: the job threads that record look producers up, and a
+        //! producer may be destroyed on any thread.
+        mutable std::mutex m_producersMutex;
         VQStd::vector<ScopeProducer*> m_scopeProducers;
         std::unordered_map<ScopeId, ScopeProducer*, NameHasher> m_scopeProducerLookup;
+        VQStd::vector<Ptr<Scope>> m_frameScopes;
         VQStd::vector<Ptr<DeviceRayTracingShaderTable>> m_rayTracingShaderTablesToBuild;
         TaskGraphActiveInterface* m_taskGraphActive = nullptr;
         int m_callDepth = 0;

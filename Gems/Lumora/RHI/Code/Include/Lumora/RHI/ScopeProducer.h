@@ -10,16 +10,23 @@
 #include <Lumora/RHI/FrameGraphInterface.h>
 #include <Lumora/RHI/Scope.h>
 
+#include <atomic>
+
 namespace VQ::RHI
 {
+    class FrameScheduler;
+
     class ScopeProducer
     {
+        friend class FrameScheduler;
+
     public:
         //! An uninitialised scope from the back end: call InitScope or SetScopeId before the first frame.
         ScopeProducer();
         //! A Graphics scope initialised with the id; the scope's device is set by the frame scheduler.
         ScopeProducer(const ScopeId& scopeId, int deviceIndex = -1);
-        virtual ~ScopeProducer() = default;
+        //! Leaves the frame it is imported into, so that the frame never calls it again.
+        virtual ~ScopeProducer();
 
         ScopeProducer(const ScopeProducer&) = delete;
         ScopeProducer& operator=(const ScopeProducer&) = delete;
@@ -46,5 +53,7 @@ namespace VQ::RHI
         ScopeId m_scopeId;
         Ptr<Scope> m_scope;
         int m_deviceIndex = -1;
+        //! The scheduler whose open frame lists this producer; set and cleared under that scheduler's lock.
+        std::atomic<FrameScheduler*> m_frameScheduler{ nullptr };
     };
 } // namespace VQ::RHI

@@ -3,8 +3,8 @@
 // tags: 8-bit indices, 64 of them). Acquiring a name that holds a tag counts
 // one more user of it; a tag is free again when its last user releases it,
 // and a new name takes the lowest free index. Acquire and release run under
-// the registry's writer lock from any thread; reading a tag's name takes no
-// lock. With every index in use, acquiring a new name yields the null tag.
+// the registry's writer lock from any thread, reading a tag's name under its
+// reader lock. With every index in use, acquiring a new name yields the null tag.
 
 #include <Lumora/RHI.Reflect/Handle.h>
 
@@ -111,13 +111,23 @@ namespace VQ::RHI
             return TagType();
         }
 
-        //! The name of the tag's entry, empty for a free entry or an index out of range. Takes no lock.
+        //! The name of the tag's entry, empty for a free entry or an index out of range. Takes the reader lock: the
+        //! name is written when a tag is acquired or freed on another thread, and a copy read meanwhile is torn.
         VQ::Name GetName(TagType tag) const
         {
-            return tag.GetIndex() < MaxTagCount ? m_entries[tag.GetIndex()].m_name : VQ::Name();
+            if (tag.GetIndex() >= MaxTagCount)
+            {
+                return VQ::Name();
+            }
+            std::shared_lock<VQStd::shared_spin_mutex> lock(m_lock);
+            return m_entries[tag.GetIndex()].m_name;
         }
 
-        uint64_t GetAllocatedTagCount() const { return m_allocatedTagCount; }
+        uint64_t GetAllocatedTagCount() const
+        {
+            std::shared_lock<VQStd::shared_spin_mutex> lock(m_lock);
+            return m_allocatedTagCount;
+        }
 
     private:
         struct Entry
