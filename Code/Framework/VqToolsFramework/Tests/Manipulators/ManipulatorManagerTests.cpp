@@ -1,12 +1,15 @@
 #include <VqToolsFramework/Manipulators/ManipulatorManager.h>
 #include <VqToolsFramework/Manipulators/Manipulators.h>
+#include <VqToolsFramework/Manipulators/MultiLinearManipulator.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Support/LifecycleMatrix.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -553,6 +556,70 @@ namespace ManipulatorManagerTests
         }
         EXPECT_FALSE(manipulator->Registered());
         EXPECT_EQ(manipulator->GetManipulatorId(), InvalidManipulatorId);
+    }
+
+    TEST(ManipulatorManager, AnInvalidateCallbackMayUnregisterAnyHandleAndReplaceItselfEvenWhileTheManagerGoes)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        struct Row
+        {
+            const char* m_what;
+            bool m_destroyTheManager; //!< else the handle is unregistered on its own
+            bool m_itself; //!< the callback unregisters its own handle, else the others
+        };
+        const Row rows[] = {
+            { "unregistering the handle, which unregisters the others", false, false },
+            { "unregistering the handle, which unregisters itself again", false, true },
+            { "destroying the manager, which unregisters the others", true, false },
+            { "destroying the manager, which unregisters itself", true, true },
+        };
+        for (const Row& row : rows)
+        {
+            std::vector<VQStd::shared_ptr<SphereManipulator>> others;
+            auto manager = std::make_unique<ManipulatorManager>(TestManagerId);
+            for (int index = 0; index < 3; ++index)
+            {
+                others.push_back(VQStd::make_shared<SphereManipulator>(VQ::Vector3(float(index), 0, 0), true, false));
+                others.back()->Register(TestManagerId);
+            }
+            auto handle = MultiLinearManipulator::MakeShared(VQ::Transform::CreateIdentity());
+            std::vector<int> heard;
+            const std::array<int, 6> tags{ 42, 43, 44, 45, 46, 47 };
+            // The owner takes handles away and swaps the callback, then goes on with what it holds.
+            handle->InstallInvalidateCallback([&heard, &handle, &others, itself = row.m_itself, tags] {
+                if (itself)
+                {
+                    handle->Unregister();
+                }
+                else
+                {
+                    for (const auto& other : others)
+                    {
+                        other->Unregister();
+                    }
+                }
+                handle->InstallInvalidateCallback([&heard] { heard.push_back(7); });
+                heard.push_back(tags[0]);
+            });
+            handle->Register(TestManagerId);
+            if (row.m_destroyTheManager)
+            {
+                manager.reset();
+            }
+            else
+            {
+                handle->Unregister();
+            }
+            EXPECT_EQ(heard, std::vector<int>{ 42 }) << row.m_what << ": told once";
+            EXPECT_FALSE(handle->Registered()) << row.m_what;
+            for (const auto& other : others)
+            {
+                EXPECT_EQ(other->Registered(), !row.m_destroyTheManager && row.m_itself) << row.m_what;
+                other->Unregister();
+            }
+            handle->Invalidate();
+            EXPECT_EQ(heard, (std::vector<int>{ 42, 7 })) << row.m_what << ": the replacement is the one heard next";
+        }
     }
 
     TEST(BaseManipulator, KeepsItsEntityComponentPairsAndWarnsOnEventsOutOfOrder)

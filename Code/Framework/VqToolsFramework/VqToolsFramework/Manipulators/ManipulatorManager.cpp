@@ -21,12 +21,13 @@ namespace VqToolsFramework
         // A drag in progress is ended before any manipulator goes, so that its owner hears of the end and its
         // undo batch closes as at a release.
         ReleaseActiveManipulator();
-        // Views delete their bounds through the bus, so it must still be connected here.
-        for (auto& entry : m_manipulatorIdToPtrMap)
+        // Views delete their bounds through the bus, so it must still be connected here. Each manipulator leaves the
+        // list before it hears of its end: an owner told of it may unregister it or others, which erases from the list.
+        while (!m_manipulatorIdToPtrMap.empty())
         {
-            entry.second->Invalidate();
+            const VQStd::shared_ptr<BaseManipulator> manipulator = m_manipulatorIdToPtrMap.extract(m_manipulatorIdToPtrMap.begin()).mapped();
+            manipulator->Invalidate();
         }
-        m_manipulatorIdToPtrMap.clear();
         ManipulatorManagerRequestBus::Handler::BusDisconnect();
         EditorEntityInfoNotificationBus::Handler::BusDisconnect();
     }
@@ -78,6 +79,13 @@ namespace VqToolsFramework
                 return;
             }
         }
+        if (!IsRegisteredHere(*manipulator))
+        {
+            // Gone from the list already, and told of it (or being told now: its owner unregisters it again
+            // from inside its invalidation).
+            return;
+        }
+        const VQStd::shared_ptr<BaseManipulator> keepAlive = m_manipulatorIdToPtrMap[manipulator->GetManipulatorId()];
         m_manipulatorIdToPtrMap.erase(manipulator->GetManipulatorId());
         manipulator->Invalidate();
     }
