@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ManipulatorManagerTests
@@ -46,6 +47,11 @@ namespace ManipulatorManagerTests
                   const MouseInteraction&) override
         {
             m_sawInteracting = state.m_interacting;
+            ++m_visits;
+            if (m_inside)
+            {
+                std::exchange(m_inside, nullptr)();
+            }
             Picking::BoundShapeSphere sphere;
             sphere.m_center = m_center;
             sphere.m_radius = 1.0f;
@@ -56,6 +62,9 @@ namespace ManipulatorManagerTests
         std::vector<std::string> m_calls;
         Picking::RegisteredBoundId m_boundId;
         bool m_sawInteracting = false;
+        //! Draws and bound refreshes heard, and what the next of them does from inside (once).
+        int m_visits = 0;
+        std::function<void()> m_inside;
         //! The interaction of the last release.
         MouseInteraction m_release;
 
@@ -76,6 +85,11 @@ namespace ManipulatorManagerTests
         void OnMouseWheelImpl(const MouseInteraction&) override { m_calls.push_back("wheel"); }
         void SetBoundsDirtyImpl() override
         {
+            ++m_visits;
+            if (m_inside)
+            {
+                std::exchange(m_inside, nullptr)();
+            }
             ManipulatorManagerRequestBus::Event(GetManipulatorManagerId(), &ManipulatorManagerRequests::SetBoundDirty, m_boundId);
         }
         void InvalidateImpl() override
@@ -337,6 +351,101 @@ namespace ManipulatorManagerTests
         EditorEntityInfoNotificationBus::Broadcast(&EditorEntityInfoNotifications::OnEntityInfoUpdatedVisibility, VQ::EntityId(8), false);
         EXPECT_FALSE(m_manager.PickManipulator(Ray(VQ::Vector3(0, 0, 10), 0).m_mousePick).has_value());
         EXPECT_TRUE(m_manager.PickManipulator(Ray(VQ::Vector3(5, 0, 10), 0).m_mousePick).has_value());
+    }
+
+    // A manipulator's draw or bound refresh may take manipulators away or add some: the manager's walk goes over
+    // those registered when it began that are still registered when their turn comes.
+    TEST_F(ManipulatorManagerTest, AWalkOverTheManipulatorsSurvivesOneThatUnregistersOrRegistersFromInside)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        const VQ::EntityId hidden(8);
+        enum class Inside
+        {
+            UnregisterItself,
+            UnregisterTheOthers,
+            RegisterMore,
+        };
+        struct Row
+        {
+            const char* m_what;
+            std::function<void()> m_walk;
+            Inside m_inside;
+        };
+        const auto draw = [this] { Draw(); };
+        const auto hide = [hidden]
+        { EditorEntityInfoNotificationBus::Broadcast(&EditorEntityInfoNotifications::OnEntityInfoUpdatedVisibility, hidden, false); };
+        const Row rows[] = {
+            { "a draw unregistering itself", draw, Inside::UnregisterItself },
+            { "a draw unregistering the others", draw, Inside::UnregisterTheOthers },
+            { "a draw registering more", draw, Inside::RegisterMore },
+            { "hiding, a bound refresh unregistering itself", hide, Inside::UnregisterItself },
+            { "hiding, a bound refresh unregistering the others", hide, Inside::UnregisterTheOthers },
+            { "hiding, a bound refresh registering more", hide, Inside::RegisterMore },
+        };
+        for (const Row& row : rows)
+        {
+            std::vector<VQStd::shared_ptr<SphereManipulator>> walked;
+            for (int index = 0; index < 3; ++index)
+            {
+                walked.push_back(Make(VQ::Vector3(float(index), 0, 0)));
+                walked.back()->AddEntityComponentIdPair(VQ::EntityComponentIdPair(hidden, 1));
+            }
+            std::vector<VQStd::shared_ptr<SphereManipulator>> added;
+            for (const auto& manipulator : walked)
+            {
+                manipulator->m_inside = [this, &row, &walked, &added, self = manipulator.get()]
+                {
+                    for (const auto& each : walked)
+                    {
+                        each->m_inside = nullptr; // only the first visited acts
+                    }
+                    // Unregistering refreshes the bounds too: that refresh is not one of the walk's.
+                    const auto unregister = [](SphereManipulator& manipulator)
+                    {
+                        const int visits = manipulator.m_visits;
+                        manipulator.Unregister();
+                        manipulator.m_visits = visits;
+                    };
+                    switch (row.m_inside)
+                    {
+                    case Inside::UnregisterItself: unregister(*self); break;
+                    case Inside::UnregisterTheOthers:
+                        for (const auto& other : walked)
+                        {
+                            if (other.get() != self)
+                            {
+                                unregister(*other);
+                            }
+                        }
+                        break;
+                    case Inside::RegisterMore:
+                        for (int more = 0; more < 40; ++more)
+                        {
+                            added.push_back(Make(VQ::Vector3(float(more), 9, 0)));
+                        }
+                        break;
+                    }
+                };
+                manipulator->m_visits = 0;
+            }
+            row.m_walk();
+            int visits = 0;
+            for (const auto& manipulator : walked)
+            {
+                EXPECT_LE(manipulator->m_visits, 1) << row.m_what;
+                visits += manipulator->m_visits;
+            }
+            EXPECT_EQ(visits, row.m_inside == Inside::UnregisterTheOthers ? 1 : 3) << row.m_what;
+            for (const auto& manipulator : added)
+            {
+                EXPECT_EQ(manipulator->m_visits, 0) << row.m_what << ": one added during the walk is not in it";
+            }
+            for (const auto& manipulator : m_owned)
+            {
+                manipulator->Unregister();
+            }
+            m_owned.clear();
+        }
     }
 
     TEST_F(ManipulatorManagerTest, UnregisteringTheActiveManipulatorEndsTheDragAndDropsItsBounds)

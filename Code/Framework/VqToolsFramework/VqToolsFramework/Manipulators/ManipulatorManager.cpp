@@ -273,14 +273,30 @@ namespace VqToolsFramework
         return false;
     }
 
+    VQStd::vector<VQStd::shared_ptr<BaseManipulator>> ManipulatorManager::RegisteredManipulators() const
+    {
+        VQStd::vector<VQStd::shared_ptr<BaseManipulator>> manipulators;
+        manipulators.reserve(m_manipulatorIdToPtrMap.size());
+        for (const auto& entry : m_manipulatorIdToPtrMap)
+        {
+            manipulators.push_back(entry.second);
+        }
+        return manipulators;
+    }
+
     void ManipulatorManager::DrawManipulators(VqFramework::DebugDisplayRequests& debugDisplay, const VqFramework::CameraState& cameraState,
                                               const ViewportInteraction::MouseInteraction& mouseInteraction)
     {
-        for (auto& entry : m_manipulatorIdToPtrMap)
+        // A manipulator's draw may unregister manipulators or register new ones, which changes the list: the walk
+        // goes over those there when it began that are still there at their turn.
+        for (const VQStd::shared_ptr<BaseManipulator>& manipulator : RegisteredManipulators())
         {
-            ManipulatorManagerState state;
-            state.m_interacting = IsInteracting();
-            entry.second->Draw(state, debugDisplay, cameraState, mouseInteraction);
+            if (IsRegisteredHere(*manipulator))
+            {
+                ManipulatorManagerState state;
+                state.m_interacting = IsInteracting();
+                manipulator->Draw(state, debugDisplay, cameraState, mouseInteraction);
+            }
         }
         RefreshMouseOverState(mouseInteraction.m_mousePick);
     }
@@ -304,11 +320,12 @@ namespace VqToolsFramework
         {
             return;
         }
-        for (auto& entry : m_manipulatorIdToPtrMap)
+        // As in a draw: a manipulator's bound refresh may change the list.
+        for (const VQStd::shared_ptr<BaseManipulator>& manipulator : RegisteredManipulators())
         {
-            if (entry.second->HasEntityId(entityId))
+            if (IsRegisteredHere(*manipulator) && manipulator->HasEntityId(entityId))
             {
-                entry.second->SetBoundsDirty();
+                manipulator->SetBoundsDirty();
             }
         }
     }
