@@ -7,6 +7,7 @@
 #include <VqToolsFramework/ComponentMode/ViewportEditorModeTrackerNotificationBus.h>
 #include <VqToolsFramework/Entity/EditorEntityContextBus.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <ToolsComponents/RecordingToolsApplication.h>
 
@@ -17,8 +18,11 @@
 #include <algorithm>
 
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ComponentModeCollectionTests
@@ -37,6 +41,14 @@ namespace ComponentModeCollectionTests
         return s_log;
     }
 
+    //! What a mode does from inside the collection's calls to it (refresh, actions, viewport controls), given the
+    //! mode's name; the mode notes that it is back once it returns.
+    std::function<void(const std::string&)>& InsideMode()
+    {
+        static std::function<void(const std::string&)> s_inside;
+        return s_inside;
+    }
+
     //! A mode that logs its life and offers the actions it is given.
     class TestMode : public ComponentMode
     {
@@ -50,14 +62,32 @@ namespace ComponentModeCollectionTests
         VQ::Uuid GetComponentType() const override { return m_type; }
         VQ::Uuid GetComponentModeType() const override { return VQ::Uuid::CreateNull(); }
         VQ::ComponentId GetComponentId() const override { return m_pair.GetComponentId(); }
-        void Refresh() override { ModeLog().push_back("refresh " + m_name); }
-        VQStd::vector<ActionOverride> PopulateActions() override { return m_actions; }
+        void Refresh() override
+        {
+            ModeLog().push_back("refresh " + m_name);
+            CallInside();
+        }
+        VQStd::vector<ActionOverride> PopulateActions() override
+        {
+            CallInside();
+            return m_actions;
+        }
         VQStd::vector<ViewportUi::ClusterId> PopulateViewportUi() override
         {
             ModeLog().push_back("ui " + m_name);
+            CallInside();
             return {};
         }
         VQStd::string GetComponentModeName() const override { return m_name.c_str(); }
+
+        void CallInside()
+        {
+            if (InsideMode())
+            {
+                InsideMode()(m_name);
+                ModeLog().push_back("back in " + m_name);
+            }
+        }
 
         VQ::EntityComponentIdPair m_pair;
         VQ::Uuid m_type;
@@ -121,6 +151,23 @@ namespace ComponentModeCollectionTests
             m_collection.AddComponentMode(pair, type,
                 [pair, type, name, actions]() -> std::unique_ptr<ComponentMode>
                 { return std::make_unique<TestMode>(pair, type, name, actions); });
+        }
+
+        struct ModeOfTypeA
+        {
+            VQ::u64 m_entity;
+            VQ::ComponentId m_component;
+            const char* m_name;
+        };
+        //! Ends component mode and begins it again with these modes.
+        void BeginAnew(std::initializer_list<ModeOfTypeA> modes)
+        {
+            m_collection.EndComponentMode();
+            for (const ModeOfTypeA& mode : modes)
+            {
+                Add(mode.m_entity, mode.m_component, TypeA, mode.m_name);
+            }
+            m_collection.BeginComponentMode();
         }
 
         VqTest::RecordingToolsApplication m_tools;
@@ -196,10 +243,7 @@ namespace ComponentModeCollectionTests
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.name);
-            m_collection.EndComponentMode();
-            Add(1, 11, TypeA, "a1");
-            Add(1, 12, TypeA, "a2");
-            m_collection.BeginComponentMode();
+            BeginAnew({ { 1, 11, "a1" }, { 1, 12, "a2" } });
             std::vector<VQ::ComponentId> visited;
             bool once = false;
             m_collection.EnumerateActiveComponents(
@@ -217,6 +261,61 @@ namespace ComponentModeCollectionTests
             m_collection.EnumerateActiveComponents(
                 [&](const VQ::EntityComponentIdPair& pair, const VQ::Uuid&) { after.push_back(pair.GetComponentId()); });
             EXPECT_EQ(after, c.after);
+        }
+        m_collection.EndComponentMode();
+    }
+
+    // A mode may end component mode or add another mode from inside a call the collection makes to it: it is
+    // dropped only once the call has returned, and the walk visits the modes that were there when it began and
+    // are still there.
+    TEST_F(ComponentModeCollectionTest, AModeMayEndComponentModeOrAddAModeFromInsideACallToIt)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        struct Case
+        {
+            const char* name;
+            std::function<void(ComponentModeCollection&)> walk;
+            std::function<void()> inside;
+            std::vector<std::string> log;
+        };
+        const auto refresh = [](ComponentModeCollection& collection) { collection.Refresh(VQ::EntityComponentIdPair(VQ::EntityId(1), 11)); };
+        const auto ui = [](ComponentModeCollection& collection) { collection.PopulateViewportUi(); };
+        const auto actions = [](ComponentModeCollection& collection) { collection.RefreshActions(); };
+        const auto end = [this] { m_collection.EndComponentMode(); };
+        const auto add = [this]
+        {
+            for (VQ::u64 entity = 3; entity < 12; ++entity)
+            {
+                Add(entity, VQ::ComponentId(entity * 10), TypeA, "late");
+            }
+        };
+        const Case cases[] = {
+            { "a refresh ends component mode", refresh, end, { "refresh a", "back in a", "drop b", "drop a" } },
+            { "the viewport controls end component mode", ui, end, { "ui a", "back in a", "drop b", "drop a" } },
+            { "the actions end component mode", actions, end, { "back in a", "drop b", "drop a" } },
+            { "a refresh adds modes", refresh, add, { "refresh a", "back in a" } },
+            { "the viewport controls add modes", ui, add, { "ui a", "back in a", "ui b", "back in b" } },
+            { "the actions add modes", actions, add, { "back in a", "back in b" } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            BeginAnew({ { 1, 11, "a" }, { 2, 21, "b" } });
+            ModeLog().clear();
+            bool once = false;
+            InsideMode() = [&c, &once](const std::string&)
+            {
+                if (!std::exchange(once, true))
+                {
+                    c.inside();
+                }
+            };
+            c.walk(m_collection);
+            InsideMode() = nullptr;
+            std::vector<std::string> log;
+            std::copy_if(ModeLog().begin(), ModeLog().end(), std::back_inserter(log),
+                [](const std::string& entry) { return entry.find("late") == std::string::npos; });
+            EXPECT_EQ(log, c.log);
         }
         m_collection.EndComponentMode();
     }

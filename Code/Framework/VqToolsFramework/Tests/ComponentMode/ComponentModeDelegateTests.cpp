@@ -3,6 +3,7 @@
 #include <VqToolsFramework/Entity/EditorEntityInfoBus.h>
 #include <VqToolsFramework/ToolsComponents/EditorCompositionBuses.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <ToolsComponents/RecordingToolsApplication.h>
 
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -333,6 +335,71 @@ namespace
         EXPECT_FALSE(Offer(1, MouseEvent::DoubleClick));
         EXPECT_TRUE(m_added.empty());
         EXPECT_EQ(notifications.m_log.size(), 4u);
+    }
+
+    // The component's add callback may install another, disconnect the delegate or destroy it (its component goes):
+    // it still hears the pair it was called for, and nothing it freed is used again.
+    TEST_F(ComponentModeDelegateTest, TheAddCallbackMayReplaceItselfDisconnectOrDestroyTheDelegate)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        const VQ::EntityId entity = AddEntity(1, "A");
+        m_tools.m_selected = { entity };
+        enum class Inside
+        {
+            Replace,
+            Disconnect,
+            Destroy,
+        };
+        struct Row
+        {
+            const char* m_what;
+            Inside m_inside;
+            bool m_byType; //!< asked over the request bus for its type, else directly
+            std::vector<std::string> m_heard;
+        };
+        const Row rows[] = {
+            { "replacing itself", Inside::Replace, false, { "42 11", "replacement 11" } },
+            { "replacing itself, asked by type", Inside::Replace, true, { "42 11", "replacement 11" } },
+            { "disconnecting the delegate", Inside::Disconnect, false, { "42 11" } },
+            { "disconnecting the delegate, asked by type", Inside::Disconnect, true, { "42 11" } },
+            { "destroying the delegate", Inside::Destroy, false, { "42 11" } },
+            { "destroying the delegate, asked by type", Inside::Destroy, true, { "42 11" } },
+        };
+        for (const Row& row : rows)
+        {
+            ConnectDelegate(entity);
+            std::vector<std::string> heard;
+            const std::array<int, 6> tags{ 42, 43, 44, 45, 46, 47 };
+            m_delegate->SetAddComponentModeCallback([this, &heard, tags, inside = row.m_inside](const VQ::EntityComponentIdPair& pair) {
+                switch (inside)
+                {
+                case Inside::Replace:
+                    m_delegate->SetAddComponentModeCallback([&heard](const VQ::EntityComponentIdPair& later)
+                        { heard.push_back("replacement " + std::to_string(later.GetComponentId())); });
+                    break;
+                case Inside::Disconnect: m_delegate->Disconnect(); break;
+                case Inside::Destroy: m_delegate.reset(); break;
+                }
+                heard.push_back(std::to_string(tags[0]) + " " + std::to_string(pair.GetComponentId()));
+            });
+            const auto ask = [this, &row]
+            {
+                if (row.m_byType)
+                {
+                    ComponentModeDelegateRequestBus::Broadcast(&ComponentModeDelegateRequests::AddComponentModeOfType, ShapeA::RTTI_Type());
+                }
+                else if (m_delegate)
+                {
+                    m_delegate->AddComponentMode();
+                }
+            };
+            ask();
+            if (row.m_inside == Inside::Replace)
+            {
+                ask();
+            }
+            EXPECT_EQ(heard, row.m_heard) << row.m_what;
+        }
     }
 
     TEST_F(ComponentModeDelegateTest, ConnectAndDisconnectInEveryOrderLeaveItConnectedOnceOrNot)

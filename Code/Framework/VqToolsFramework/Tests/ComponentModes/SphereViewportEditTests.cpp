@@ -3,12 +3,14 @@
 
 #include "Manipulators/ManipulatorTestViewport.h"
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Support/LifecycleMatrix.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <memory>
 #include <string>
@@ -182,6 +184,69 @@ namespace
                 edit->Teardown();
             }
             EXPECT_EQ(log.size(), 2u) << row.m_what << ": ended once";
+        }
+    }
+
+    // The owner may install other functions from inside one, or drop the edit from inside its end of editing (its
+    // mode ends at the release): the function that runs outlives its own replacement.
+    TEST(SphereViewportEditCallbacks, AFunctionMayInstallOthersOrDestroyTheEditWhileItRuns)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        enum class Slot
+        {
+            Begin,
+            SetRadius,
+            End,
+        };
+        const struct Row
+        {
+            const char* m_what;
+            Slot m_slot;
+            bool m_destroy; //!< else the function installs others
+            std::vector<int> m_heard;
+        } rows[] = {
+            { "begin installs others", Slot::Begin, false, { 42, 5, 8, 1, 5, 8 } },
+            { "set radius installs others", Slot::SetRadius, false, { 100, 42, 8, 1, 5, 8 } },
+            { "end installs others", Slot::End, false, { 100, 200, 42, 1, 5, 8 } },
+            { "end destroys the edit", Slot::End, true, { 100, 200, 42 } },
+        };
+        for (const Row& row : rows)
+        {
+            UnitTest::ManipulatorTestViewport viewport;
+            ManipulatorManager manager(TestManagerId);
+            std::vector<int> heard;
+            const std::array<int, 6> tags{ 42, 43, 44, 45, 46, 47 };
+            auto edit = std::make_unique<SphereViewportEdit>();
+            edit->InstallGetSphereRadius([] { return 1.0f; });
+            const auto installOthers = [&edit, &heard]
+            {
+                edit->InstallBeginEditing([&heard] { heard.push_back(1); });
+                edit->InstallSetSphereRadius([&heard](float) { heard.push_back(5); });
+                edit->InstallEndEditing([&heard] { heard.push_back(8); });
+            };
+            const auto inside = [&edit, &heard, installOthers, tags, destroy = row.m_destroy]
+            {
+                destroy ? edit.reset() : installOthers();
+                heard.push_back(tags[0]);
+            };
+            edit->InstallBeginEditing(row.m_slot == Slot::Begin ? VQStd::function<void()>(inside) : [&heard] { heard.push_back(100); });
+            edit->InstallSetSphereRadius(row.m_slot == Slot::SetRadius ? VQStd::function<void(float)>([inside](float) { inside(); })
+                                                                       : [&heard](float) { heard.push_back(200); });
+            edit->InstallEndEditing(row.m_slot == Slot::End ? VQStd::function<void()>(inside) : [&heard] { heard.push_back(300); });
+            edit->Setup(TestManagerId);
+            // The manager holds the dragged handle as this does while it delivers an event.
+            const VQStd::shared_ptr<LinearManipulator> handle = edit->RadiusManipulator();
+            ViewportInteraction::MouseInteraction press;
+            press.m_mousePick.m_rayOrigin = VQ::Vector3(1.0f, -10.0f, 0.0f);
+            press.m_mousePick.m_rayDirection = VQ::Vector3(0.0f, 1.0f, 0.0f);
+            for (int drag = 0; drag < 2 && edit; ++drag)
+            {
+                handle->OnLeftMouseDown(press, 10.0f);
+                handle->OnMouseMove(press);
+                handle->OnLeftMouseUp(press);
+            }
+            EXPECT_EQ(heard, row.m_heard) << row.m_what;
+            EXPECT_EQ(handle->Registered(), edit != nullptr) << row.m_what << ": a destroyed edit takes its handle away";
         }
     }
 

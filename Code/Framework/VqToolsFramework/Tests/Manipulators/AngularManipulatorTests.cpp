@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -352,5 +353,44 @@ namespace
         rotation.ViewAngularManipulator().OnLeftMouseUp(press);
         rotation.RefreshView(VQ::Vector3(10.0f, 0.0f, 0.0f));
         EXPECT_TRUE(circleAxis().IsClose(VQ::Vector3(-1.0f, 0.0f, 0.0f)));
+    }
+
+    TEST(AngularManipulator, ACallbackMayInstallOthersWhileItRuns)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        ManipulatorTestViewport viewport;
+        using Install = void (AngularManipulator::*)(const AngularManipulator::MouseActionCallback&);
+        struct Row
+        {
+            const char* m_what;
+            Install m_swapping; //!< the slot whose callback swaps all three from inside
+            std::vector<int> m_heard;
+        };
+        const Row rows[] = {
+            { "from the press", &AngularManipulator::InstallLeftMouseDownCallback, { 42, 6, 6, 8, 1, 6, 6, 8 } },
+            { "from a move", &AngularManipulator::InstallMouseMoveCallback, { 42, 6, 8, 1, 6, 6, 8 } },
+            { "from the release", &AngularManipulator::InstallLeftMouseUpCallback, { 42, 1, 6, 6, 8 } },
+        };
+        for (const Row& row : rows)
+        {
+            auto ring = ZRing();
+            std::vector<int> heard;
+            const std::array<int, 6> tags{ 42, 43, 44, 45, 46, 47 };
+            // The owner swaps what a drag reports from inside a callback, then goes on with what the running one holds.
+            ((*ring).*row.m_swapping)([&ring, &heard, tags](const AngularManipulator::Action&) {
+                ring->InstallLeftMouseDownCallback([&heard](const AngularManipulator::Action&) { heard.push_back(1); });
+                ring->InstallMouseMoveCallback([&heard](const AngularManipulator::Action&) { heard.push_back(6); });
+                ring->InstallLeftMouseUpCallback([&heard](const AngularManipulator::Action&) { heard.push_back(8); });
+                heard.push_back(tags[0]);
+            });
+            for (int drag = 0; drag < 2; ++drag)
+            {
+                ring->OnLeftMouseDown(AtAngle(0.0f), 10.0f);
+                ring->OnMouseMove(AtAngle(10.0f));
+                ring->OnMouseMove(AtAngle(20.0f));
+                ring->OnLeftMouseUp(AtAngle(20.0f));
+            }
+            EXPECT_EQ(heard, row.m_heard) << row.m_what;
+        }
     }
 } // namespace

@@ -11,6 +11,7 @@
 #include "Manipulators/ManipulatorTestViewport.h"
 #include "Manipulators/TestVertexContainer.h"
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingDebugDisplay.h>
 #include <Common/RecordingTrace.h>
 #include <Component/TransformStandIn.h>
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <utility>
@@ -316,6 +318,28 @@ namespace EditorVertexSelectionTests
         EXPECT_TRUE(container.m_vertices[1].IsClose(VQ::Vector2(6.5f, 6.5f)));
         EXPECT_TRUE(selection.SelectionManipulators()[1]->GetLocalPosition().IsClose(VQ::Vector3(6.5f, 6.5f, 0.0f)));
         EXPECT_TRUE(GizmoPosition(selection).IsClose(VQ::Vector3(5.0f, 5.0f, 0.0f)));
+        selection.Destroy();
+    }
+
+    TEST_F(VertexSelectionTest, APositionsUpdatedCallbackMayInstallAnotherWhileItRuns)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        TestVertexContainer<VQ::Vector3> container(Entity, Row(2));
+        EditorVertexSelectionFixed<VQ::Vector3> selection;
+        Create(selection);
+        std::vector<int> heard;
+        const std::array<int, 6> tags{ 42, 43, 44, 45, 46, 47 };
+        // The owner swaps the callback from inside it, then goes on with what the running one holds.
+        selection.SetVertexPositionsUpdatedCallback([&heard, &selection, tags] {
+            selection.SetVertexPositionsUpdatedCallback([&heard] { heard.push_back(7); });
+            heard.push_back(tags[0]);
+        });
+        ClickVertex(0);
+        ASSERT_EQ(Selected(selection), (Indices{ 0 }));
+        selection.SetSelectedPosition(VQ::Vector3(1.0f, 0.0f, 0.0f));
+        selection.SetSelectedPosition(VQ::Vector3(2.0f, 0.0f, 0.0f));
+        EXPECT_EQ(heard, (std::vector<int>{ 42, 7 }));
+        EXPECT_TRUE(container.m_vertices[0].IsClose(VQ::Vector3(2.0f, 0.0f, 0.0f))) << "the moves still reach the vertex";
         selection.Destroy();
     }
 

@@ -1,15 +1,19 @@
 #include <VqToolsFramework/Manipulators/ManipulatorManager.h>
 #include <VqToolsFramework/Manipulators/Manipulators.h>
+#include <VqToolsFramework/Manipulators/MultiLinearManipulator.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Support/LifecycleMatrix.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ManipulatorManagerTests
@@ -43,6 +47,11 @@ namespace ManipulatorManagerTests
                   const MouseInteraction&) override
         {
             m_sawInteracting = state.m_interacting;
+            ++m_visits;
+            if (m_inside)
+            {
+                std::exchange(m_inside, nullptr)();
+            }
             Picking::BoundShapeSphere sphere;
             sphere.m_center = m_center;
             sphere.m_radius = 1.0f;
@@ -53,6 +62,9 @@ namespace ManipulatorManagerTests
         std::vector<std::string> m_calls;
         Picking::RegisteredBoundId m_boundId;
         bool m_sawInteracting = false;
+        //! Draws and bound refreshes heard, and what the next of them does from inside (once).
+        int m_visits = 0;
+        std::function<void()> m_inside;
         //! The interaction of the last release.
         MouseInteraction m_release;
 
@@ -73,6 +85,11 @@ namespace ManipulatorManagerTests
         void OnMouseWheelImpl(const MouseInteraction&) override { m_calls.push_back("wheel"); }
         void SetBoundsDirtyImpl() override
         {
+            ++m_visits;
+            if (m_inside)
+            {
+                std::exchange(m_inside, nullptr)();
+            }
             ManipulatorManagerRequestBus::Event(GetManipulatorManagerId(), &ManipulatorManagerRequests::SetBoundDirty, m_boundId);
         }
         void InvalidateImpl() override
@@ -336,6 +353,101 @@ namespace ManipulatorManagerTests
         EXPECT_TRUE(m_manager.PickManipulator(Ray(VQ::Vector3(5, 0, 10), 0).m_mousePick).has_value());
     }
 
+    // A manipulator's draw or bound refresh may take manipulators away or add some: the manager's walk goes over
+    // those registered when it began that are still registered when their turn comes.
+    TEST_F(ManipulatorManagerTest, AWalkOverTheManipulatorsSurvivesOneThatUnregistersOrRegistersFromInside)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        const VQ::EntityId hidden(8);
+        enum class Inside
+        {
+            UnregisterItself,
+            UnregisterTheOthers,
+            RegisterMore,
+        };
+        struct Row
+        {
+            const char* m_what;
+            std::function<void()> m_walk;
+            Inside m_inside;
+        };
+        const auto draw = [this] { Draw(); };
+        const auto hide = [hidden]
+        { EditorEntityInfoNotificationBus::Broadcast(&EditorEntityInfoNotifications::OnEntityInfoUpdatedVisibility, hidden, false); };
+        const Row rows[] = {
+            { "a draw unregistering itself", draw, Inside::UnregisterItself },
+            { "a draw unregistering the others", draw, Inside::UnregisterTheOthers },
+            { "a draw registering more", draw, Inside::RegisterMore },
+            { "hiding, a bound refresh unregistering itself", hide, Inside::UnregisterItself },
+            { "hiding, a bound refresh unregistering the others", hide, Inside::UnregisterTheOthers },
+            { "hiding, a bound refresh registering more", hide, Inside::RegisterMore },
+        };
+        for (const Row& row : rows)
+        {
+            std::vector<VQStd::shared_ptr<SphereManipulator>> walked;
+            for (int index = 0; index < 3; ++index)
+            {
+                walked.push_back(Make(VQ::Vector3(float(index), 0, 0)));
+                walked.back()->AddEntityComponentIdPair(VQ::EntityComponentIdPair(hidden, 1));
+            }
+            std::vector<VQStd::shared_ptr<SphereManipulator>> added;
+            for (const auto& manipulator : walked)
+            {
+                manipulator->m_inside = [this, &row, &walked, &added, self = manipulator.get()]
+                {
+                    for (const auto& each : walked)
+                    {
+                        each->m_inside = nullptr; // only the first visited acts
+                    }
+                    // Unregistering refreshes the bounds too: that refresh is not one of the walk's.
+                    const auto unregister = [](SphereManipulator& manipulator)
+                    {
+                        const int visits = manipulator.m_visits;
+                        manipulator.Unregister();
+                        manipulator.m_visits = visits;
+                    };
+                    switch (row.m_inside)
+                    {
+                    case Inside::UnregisterItself: unregister(*self); break;
+                    case Inside::UnregisterTheOthers:
+                        for (const auto& other : walked)
+                        {
+                            if (other.get() != self)
+                            {
+                                unregister(*other);
+                            }
+                        }
+                        break;
+                    case Inside::RegisterMore:
+                        for (int more = 0; more < 40; ++more)
+                        {
+                            added.push_back(Make(VQ::Vector3(float(more), 9, 0)));
+                        }
+                        break;
+                    }
+                };
+                manipulator->m_visits = 0;
+            }
+            row.m_walk();
+            int visits = 0;
+            for (const auto& manipulator : walked)
+            {
+                EXPECT_LE(manipulator->m_visits, 1) << row.m_what;
+                visits += manipulator->m_visits;
+            }
+            EXPECT_EQ(visits, row.m_inside == Inside::UnregisterTheOthers ? 1 : 3) << row.m_what;
+            for (const auto& manipulator : added)
+            {
+                EXPECT_EQ(manipulator->m_visits, 0) << row.m_what << ": one added during the walk is not in it";
+            }
+            for (const auto& manipulator : m_owned)
+            {
+                manipulator->Unregister();
+            }
+            m_owned.clear();
+        }
+    }
+
     TEST_F(ManipulatorManagerTest, UnregisteringTheActiveManipulatorEndsTheDragAndDropsItsBounds)
     {
         auto manipulator = Make(VQ::Vector3(0, 0, 0));
@@ -553,6 +665,70 @@ namespace ManipulatorManagerTests
         }
         EXPECT_FALSE(manipulator->Registered());
         EXPECT_EQ(manipulator->GetManipulatorId(), InvalidManipulatorId);
+    }
+
+    TEST(ManipulatorManager, AnInvalidateCallbackMayUnregisterAnyHandleAndReplaceItselfEvenWhileTheManagerGoes)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        struct Row
+        {
+            const char* m_what;
+            bool m_destroyTheManager; //!< else the handle is unregistered on its own
+            bool m_itself; //!< the callback unregisters its own handle, else the others
+        };
+        const Row rows[] = {
+            { "unregistering the handle, which unregisters the others", false, false },
+            { "unregistering the handle, which unregisters itself again", false, true },
+            { "destroying the manager, which unregisters the others", true, false },
+            { "destroying the manager, which unregisters itself", true, true },
+        };
+        for (const Row& row : rows)
+        {
+            std::vector<VQStd::shared_ptr<SphereManipulator>> others;
+            auto manager = std::make_unique<ManipulatorManager>(TestManagerId);
+            for (int index = 0; index < 3; ++index)
+            {
+                others.push_back(VQStd::make_shared<SphereManipulator>(VQ::Vector3(float(index), 0, 0), true, false));
+                others.back()->Register(TestManagerId);
+            }
+            auto handle = MultiLinearManipulator::MakeShared(VQ::Transform::CreateIdentity());
+            std::vector<int> heard;
+            const std::array<int, 6> tags{ 42, 43, 44, 45, 46, 47 };
+            // The owner takes handles away and swaps the callback, then goes on with what it holds.
+            handle->InstallInvalidateCallback([&heard, &handle, &others, itself = row.m_itself, tags] {
+                if (itself)
+                {
+                    handle->Unregister();
+                }
+                else
+                {
+                    for (const auto& other : others)
+                    {
+                        other->Unregister();
+                    }
+                }
+                handle->InstallInvalidateCallback([&heard] { heard.push_back(7); });
+                heard.push_back(tags[0]);
+            });
+            handle->Register(TestManagerId);
+            if (row.m_destroyTheManager)
+            {
+                manager.reset();
+            }
+            else
+            {
+                handle->Unregister();
+            }
+            EXPECT_EQ(heard, std::vector<int>{ 42 }) << row.m_what << ": told once";
+            EXPECT_FALSE(handle->Registered()) << row.m_what;
+            for (const auto& other : others)
+            {
+                EXPECT_EQ(other->Registered(), !row.m_destroyTheManager && row.m_itself) << row.m_what;
+                other->Unregister();
+            }
+            handle->Invalidate();
+            EXPECT_EQ(heard, (std::vector<int>{ 42, 7 })) << row.m_what << ": the replacement is the one heard next";
+        }
     }
 
     TEST(BaseManipulator, KeepsItsEntityComponentPairsAndWarnsOnEventsOutOfOrder)

@@ -8,12 +8,14 @@
 #include "Manipulators/ManipulatorTestViewport.h"
 #include "Manipulators/TestVertexContainer.h"
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingDebugDisplay.h>
 
 #include <VqCore/Math/LinearSpline.h>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -306,5 +308,67 @@ namespace VertexInsertionTests
         spline.reset(); // the component replaced its spline while the button was down
         manager.ConsumeViewportMouseRelease(Looking(1.0f, 0.0f, 1, Ctrl));
         EXPECT_EQ(container.m_log, Strings{}) << "no spline, no point on it to insert";
+    }
+
+    //! Clicks the handle twice while the first press's callback installs other press and release callbacks in its
+    //! place and then goes on with what it holds; returns what the callbacks heard.
+    template<bool Right, class Manipulator>
+    std::vector<int> HeardWhileAPressCallbackReplacesItself(Manipulator& handle)
+    {
+        using Callback = typename Manipulator::MouseActionCallback;
+        using Install = void (Manipulator::*)(const Callback&);
+        Install installDown = &Manipulator::InstallLeftMouseDownCallback;
+        Install installUp = &Manipulator::InstallLeftMouseUpCallback;
+        if constexpr (Right)
+        {
+            installDown = &Manipulator::InstallRightMouseDownCallback;
+            installUp = &Manipulator::InstallRightMouseUpCallback;
+        }
+        std::vector<int> heard;
+        const std::array<int, 6> tags{ 42, 43, 44, 45, 46, 47 };
+        (handle.*installDown)([&handle, &heard, installDown, installUp, tags](const auto&) {
+            (handle.*installDown)([&heard](const auto&) { heard.push_back(7); });
+            (handle.*installUp)([&heard](const auto&) { heard.push_back(8); });
+            heard.push_back(tags[0]);
+        });
+        const ViewportInteraction::MouseInteraction at = Looking(1.0f, 0.0f, Right ? 4 : 1, Ctrl);
+        for (int click = 0; click < 2; ++click)
+        {
+            handle.OnMouseOver(handle.GetManipulatorId(), at);
+            if constexpr (Right)
+            {
+                handle.OnRightMouseDown(at, 10.0f);
+                handle.OnRightMouseUp(at);
+            }
+            else
+            {
+                handle.OnLeftMouseDown(at, 10.0f);
+                handle.OnLeftMouseUp(at);
+            }
+        }
+        return heard;
+    }
+
+    // A handle's owner may switch what a click does from inside the click: the closure being replaced is the one
+    // that runs, so it must outlive its own replacement.
+    TEST(SelectionHandles, APressCallbackMayInstallOthersWhileItRuns)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        ManipulatorTestViewport viewport;
+        const std::vector<int> expected{ 42, 8, 7, 8 };
+        auto vertex = SelectionManipulator::MakeShared(VQ::Transform::CreateIdentity(), VQ::Vector3::CreateOne());
+        EXPECT_EQ(HeardWhileAPressCallbackReplacesItself<false>(*vertex), expected) << "vertex handle, left button";
+        auto vertexRight = SelectionManipulator::MakeShared(VQ::Transform::CreateIdentity(), VQ::Vector3::CreateOne());
+        EXPECT_EQ(HeardWhileAPressCallbackReplacesItself<true>(*vertexRight), expected) << "vertex handle, right button";
+        auto edge = LineSegmentSelectionManipulator::MakeShared();
+        edge->SetStart(VQ::Vector3(0.0f, 0.0f, 0.0f));
+        edge->SetEnd(VQ::Vector3(2.0f, 0.0f, 0.0f));
+        EXPECT_EQ(HeardWhileAPressCallbackReplacesItself<false>(*edge), expected) << "edge handle";
+        auto line = std::make_shared<VQ::LinearSpline>();
+        line->m_vertexContainer.AddVertex(VQ::Vector3(0.0f, 0.0f, 0.0f));
+        line->m_vertexContainer.AddVertex(VQ::Vector3(2.0f, 0.0f, 0.0f));
+        auto spline = SplineSelectionManipulator::MakeShared();
+        spline->SetSpline(line);
+        EXPECT_EQ(HeardWhileAPressCallbackReplacesItself<false>(*spline), expected) << "spline handle";
     }
 } // namespace VertexInsertionTests

@@ -1,10 +1,14 @@
 #include <VqToolsFramework/ViewportUi/ViewportUiCluster.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Common/TempFolder.h>
 #include <Editor/EditorTestHost.h>
+#include <Support/CallbackMatrix.h>
 
 #include <QImage>
+#include <QObject>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 
@@ -145,5 +149,37 @@ namespace
         callbacks.RemoveWidget(kept.get());
         callbacks.Update();
         EXPECT_EQ(calls.size(), 2u);
+    }
+    //! The callbacks of a cluster's actions, with a flag that says whether they still exist.
+    struct WalkedCallbacks
+    {
+        ViewportUiWidgetCallbacks m_callbacks;
+        std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    };
+
+    // An action's update callback may update again, remove its own or another action, or destroy what runs it (its
+    // cluster going).
+    TEST(ViewportUiWidgetCallbacks, AnUpdateCallbackMayUpdateRemoveActionsOrDestroyTheCallbacks)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        VqTest::CallbackCalls<WalkedCallbacks> calls;
+        calls.make = [] { return std::make_unique<WalkedCallbacks>(); };
+        calls.subscribe = [](WalkedCallbacks& walked, std::function<void()> callback) -> VqTest::CallbackCalls<WalkedCallbacks>::Token
+        {
+            auto action = std::make_shared<QObject>();
+            walked.m_callbacks.AddWidget(action.get(), [callback](QPointer<QObject>) { callback(); });
+            const std::weak_ptr<bool> alive = walked.m_alive;
+            ViewportUiWidgetCallbacks* const callbacks = &walked.m_callbacks;
+            return VqTest::CallbackCalls<WalkedCallbacks>::Token(action.get(),
+                [action, alive, callbacks](void*)
+                {
+                    if (!alive.expired())
+                    {
+                        callbacks->RemoveWidget(action.get());
+                    }
+                });
+        };
+        calls.trigger = [](WalkedCallbacks& walked) { walked.m_callbacks.Update(); };
+        VqTest::RunCallbackMatrix(calls);
     }
 } // namespace

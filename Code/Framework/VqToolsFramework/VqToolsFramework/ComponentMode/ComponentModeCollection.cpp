@@ -70,6 +70,48 @@ namespace VqToolsFramework::ComponentModeFramework
         }
     }
 
+    void ComponentModeCollection::ForEachMode(const VQStd::function<void(const VQ::EntityId&, ComponentMode&)>& call)
+    {
+        // A mode may end component mode or add modes from inside its call: the walk goes over the modes there when
+        // it began, skips those dropped meanwhile, and a mode dropped from inside its own call lives until the walk
+        // is over (its address is not reused meanwhile either).
+        VQStd::vector<VQStd::pair<VQ::EntityId, ComponentMode*>> modes;
+        for (const EntityAndComponentMode& entry : m_entitiesAndComponentModes)
+        {
+            if (entry.m_componentMode)
+            {
+                modes.emplace_back(entry.m_entityId, entry.m_componentMode.get());
+            }
+        }
+        ++m_modeWalks;
+        for (const auto& [entityId, mode] : modes)
+        {
+            if (Holds(mode))
+            {
+                call(entityId, *mode);
+            }
+        }
+        if (--m_modeWalks == 0)
+        {
+            // Moved out first: a mode's destructor may call in again.
+            const VQStd::vector<std::unique_ptr<ComponentMode>> retired = std::move(m_retiredModes);
+        }
+    }
+
+    bool ComponentModeCollection::Holds(const ComponentMode* mode) const
+    {
+        return std::any_of(m_entitiesAndComponentModes.begin(), m_entitiesAndComponentModes.end(),
+            [mode](const EntityAndComponentMode& entry) { return entry.m_componentMode.get() == mode; });
+    }
+
+    void ComponentModeCollection::Retire(std::unique_ptr<ComponentMode> mode)
+    {
+        if (m_modeWalks > 0 && mode)
+        {
+            m_retiredModes.push_back(std::move(mode));
+        }
+    }
+
     EntityAndComponentModeBuilders* ComponentModeCollection::FindBuilders(const VQ::EntityId& entityId)
     {
         const auto found = std::find_if(m_entitiesAndComponentModeBuilders.begin(), m_entitiesAndComponentModeBuilders.end(),
@@ -192,6 +234,7 @@ namespace VqToolsFramework::ComponentModeFramework
 
         while (!m_entitiesAndComponentModes.empty())
         {
+            Retire(std::move(m_entitiesAndComponentModes.back().m_componentMode));
             m_entitiesAndComponentModes.pop_back();
         }
         m_entitiesAndComponentModeBuilders.clear();
@@ -216,13 +259,16 @@ namespace VqToolsFramework::ComponentModeFramework
         }
 
         VQStd::vector<ActionOverride> gathered;
-        for (const EntityAndComponentMode& entry : m_entitiesAndComponentModes)
-        {
-            if (entry.m_componentMode)
+        ForEachMode(
+            [&gathered](const VQ::EntityId&, ComponentMode& mode)
             {
-                VQStd::vector<ActionOverride> actions = entry.m_componentMode->PopulateActions();
+                VQStd::vector<ActionOverride> actions = mode.PopulateActions();
                 gathered.insert(gathered.end(), actions.begin(), actions.end());
-            }
+            });
+        if (!HasActiveType())
+        {
+            // A mode ended component mode while it was asked: there is nothing left to offer actions for.
+            return;
         }
 
         VQStd::vector<ActionOverride> common;
@@ -281,13 +327,7 @@ namespace VqToolsFramework::ComponentModeFramework
         {
             return;
         }
-        for (const EntityAndComponentMode& entry : m_entitiesAndComponentModes)
-        {
-            if (entry.m_componentMode)
-            {
-                entry.m_componentMode->PopulateViewportUi();
-            }
-        }
+        ForEachMode([](const VQ::EntityId&, ComponentMode& mode) { mode.PopulateViewportUi(); });
     }
 
     void ComponentModeCollection::AddOtherSelectedEntityModes()
@@ -302,14 +342,14 @@ namespace VqToolsFramework::ComponentModeFramework
 
     void ComponentModeCollection::Refresh(const VQ::EntityComponentIdPair& entityComponentIdPair)
     {
-        for (const EntityAndComponentMode& entry : m_entitiesAndComponentModes)
-        {
-            if (entry.m_entityId == entityComponentIdPair.GetEntityId() && entry.m_componentMode &&
-                entry.m_componentMode->GetComponentId() == entityComponentIdPair.GetComponentId())
+        ForEachMode(
+            [&entityComponentIdPair](const VQ::EntityId& entityId, ComponentMode& mode)
             {
-                entry.m_componentMode->Refresh();
-            }
-        }
+                if (entityId == entityComponentIdPair.GetEntityId() && mode.GetComponentId() == entityComponentIdPair.GetComponentId())
+                {
+                    mode.Refresh();
+                }
+            });
     }
 
     bool ComponentModeCollection::AddedToComponentMode(const VQ::EntityComponentIdPair& entityComponentIdPair, const VQ::Uuid& componentType)

@@ -84,6 +84,11 @@ namespace VqToolsFramework::ComponentModeFramework
         EntityAndComponentModeBuilders* FindBuilders(const VQ::EntityId& entityId);
         ComponentMode* FindMode(const VQ::EntityComponentIdPair& entityComponentIdPair) const;
         void RecordTransition(const char* name, bool enter) const;
+        //! Calls each mode there now that is still there when its turn comes.
+        void ForEachMode(const VQStd::function<void(const VQ::EntityId&, ComponentMode&)>& call);
+        bool Holds(const ComponentMode* mode) const;
+        //! Drops a mode, or keeps it until the walk over the modes that may be calling it is over.
+        void Retire(std::unique_ptr<ComponentMode> mode);
 
         VQStd::vector<VQ::Uuid> m_activeComponentTypes;
         VQStd::vector<ActiveComponent> m_activeComponents;
@@ -96,5 +101,7 @@ namespace VqToolsFramework::ComponentModeFramework
         ViewportEditorModeTrackerInterface* m_viewportEditorModeTracker = nullptr;
         //! Last, so that it goes first: its connections last exactly as long as the collection.
         ComponentModeActionHandler m_actionHandler;
+        int m_modeWalks = 0;
+        VQStd::vector<std::unique_ptr<ComponentMode>> m_retiredModes;
     };
 } // namespace VqToolsFramework::ComponentModeFramework

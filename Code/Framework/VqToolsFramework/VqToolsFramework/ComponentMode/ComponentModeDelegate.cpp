@@ -18,6 +18,16 @@ namespace VqToolsFramework::ComponentModeFramework
 {
     namespace
     {
+        //! Runs the component's add callback from copies of it and of the pair: the callback may install another,
+        //! disconnect the delegate (which resets the pair) or destroy it while it runs.
+        void RunAddComponentMode(ComponentModeDelegate::AddComponentModeCallback callback, VQ::EntityComponentIdPair entityComponentIdPair)
+        {
+            if (callback)
+            {
+                callback(entityComponentIdPair);
+            }
+        }
+
         // Exactly one of the inspector's two buttons shows at any time.
         bool EnterButtonShown()
         {
@@ -151,10 +161,7 @@ namespace VqToolsFramework::ComponentModeFramework
 
     void ComponentModeDelegate::AddComponentMode()
     {
-        if (m_addComponentMode)
-        {
-            m_addComponentMode(m_entityComponentIdPair);
-        }
+        RunAddComponentMode(m_addComponentMode, m_entityComponentIdPair);
     }
 
     bool ComponentModeDelegate::AddedToComponentMode() const
@@ -229,9 +236,9 @@ namespace VqToolsFramework::ComponentModeFramework
 
         // Only when the type occurs once per selected entity does each of them get its mode.
         const auto count = std::count(componentTypes.begin(), componentTypes.end(), m_componentType);
-        if (static_cast<size_t>(count) == selected.size() && m_addComponentMode)
+        if (static_cast<size_t>(count) == selected.size())
         {
-            m_addComponentMode(m_entityComponentIdPair);
+            RunAddComponentMode(m_addComponentMode, m_entityComponentIdPair);
         }
         return true;
     }
@@ -245,9 +252,9 @@ namespace VqToolsFramework::ComponentModeFramework
     {
         // A delegate that is not connected has the null type: a request carrying the null type (one whose type
         // did not convert) must not make it add a mode for its invalid pair.
-        if (!m_componentType.IsNull() && componentType == m_componentType && m_addComponentMode)
+        if (!m_componentType.IsNull() && componentType == m_componentType)
         {
-            m_addComponentMode(m_entityComponentIdPair);
+            RunAddComponentMode(m_addComponentMode, m_entityComponentIdPair);
         }
     }
 

@@ -62,9 +62,10 @@ namespace VqToolsFramework
 
     VQ::Transform BaseShapeViewportEdit::GetManipulatorSpace() const
     {
-        if (m_getManipulatorSpace)
+        // Each installed function runs from a copy: it may install another in its place while it runs.
+        if (const auto function = m_getManipulatorSpace)
         {
-            return m_getManipulatorSpace();
+            return function();
         }
         static bool reported = false;
         ReportMissing(reported, "No implementation provided for GetManipulatorSpace");
@@ -73,9 +74,9 @@ namespace VqToolsFramework
 
     VQ::Vector3 BaseShapeViewportEdit::GetNonUniformScale() const
     {
-        if (m_getNonUniformScale)
+        if (const auto function = m_getNonUniformScale)
         {
-            const VQ::Vector3 scale = m_getNonUniformScale();
+            const VQ::Vector3 scale = function();
             return VQ::Vector3(std::max(scale.GetX(), MinScale), std::max(scale.GetY(), MinScale), std::max(scale.GetZ(), MinScale));
         }
         static bool reported = false;
@@ -85,9 +86,9 @@ namespace VqToolsFramework
 
     VQ::Vector3 BaseShapeViewportEdit::GetTranslationOffset() const
     {
-        if (m_getTranslationOffset)
+        if (const auto function = m_getTranslationOffset)
         {
-            return m_getTranslationOffset();
+            return function();
         }
         static bool reported = false;
         ReportMissing(reported, "No implementation provided for GetTranslationOffset");
@@ -96,9 +97,9 @@ namespace VqToolsFramework
 
     VQ::Quaternion BaseShapeViewportEdit::GetRotationOffset() const
     {
-        if (m_getRotationOffset)
+        if (const auto function = m_getRotationOffset)
         {
-            return m_getRotationOffset();
+            return function();
         }
         static bool reported = false;
         ReportMissing(reported, "No implementation provided for GetRotationOffset");
@@ -107,9 +108,9 @@ namespace VqToolsFramework
 
     void BaseShapeViewportEdit::SetTranslationOffset(const VQ::Vector3& translationOffset)
     {
-        if (m_setTranslationOffset)
+        if (const auto function = m_setTranslationOffset)
         {
-            m_setTranslationOffset(translationOffset);
+            function(translationOffset);
             return;
         }
         static bool reported = false;
@@ -123,17 +124,18 @@ namespace VqToolsFramework
 
     void BaseShapeViewportEdit::BeginEditing()
     {
-        if (m_beginEditing)
+        if (const auto function = m_beginEditing)
         {
-            m_beginEditing();
+            function();
         }
     }
 
     void BaseShapeViewportEdit::EndEditing()
     {
-        if (m_endEditing)
+        // The end of editing may also destroy this edit (its mode ends at the release): the copy outlives it.
+        if (const auto function = m_endEditing)
         {
-            m_endEditing();
+            function();
         }
     }
 

@@ -62,24 +62,27 @@ namespace VqToolsFramework
 
     float SphereViewportEdit::GetSphereRadius() const
     {
-        if (!m_getSphereRadius)
+        // From a copy, as the base's functions: it may install another in its place while it runs.
+        const auto function = m_getSphereRadius;
+        if (!function)
         {
             static bool reported = false;
             ReportOnce(reported, false, "No implementation provided for GetSphereRadius");
             return DefaultSphereRadius;
         }
-        return m_getSphereRadius();
+        return function();
     }
 
     void SphereViewportEdit::SetSphereRadius(float radius)
     {
-        if (!m_setSphereRadius)
+        const auto function = m_setSphereRadius;
+        if (!function)
         {
             static bool reported = false;
             ReportOnce(reported, false, "No implementation provided for SetSphereRadius");
             return;
         }
-        m_setSphereRadius(radius);
+        function(radius);
     }
 
     void SphereViewportEdit::Setup(const ManipulatorManagerId& manipulatorManagerId)

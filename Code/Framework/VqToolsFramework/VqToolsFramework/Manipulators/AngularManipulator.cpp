@@ -133,25 +133,26 @@ namespace VqToolsFramework
         local.SetUniformScale(1.0f);
         m_actionInternal = CalculateManipulationDataStart(
             m_fixed, space, local, interaction.m_mousePick.m_rayOrigin, interaction.m_mousePick.m_rayDirection, rayIntersectionDistance);
-        if (m_onLeftMouseDownCallback)
+        // Each callback runs from a copy: it may install another in its place while it runs.
+        if (const MouseActionCallback callback = m_onLeftMouseDownCallback)
         {
-            m_onLeftMouseDownCallback(AdvanceAction(interaction));
+            callback(AdvanceAction(interaction));
         }
     }
 
     void AngularManipulator::OnMouseMoveImpl(const ViewportInteraction::MouseInteraction& interaction)
     {
-        if (m_onMouseMoveCallback)
+        if (const MouseActionCallback callback = m_onMouseMoveCallback)
         {
-            m_onMouseMoveCallback(AdvanceAction(interaction));
+            callback(AdvanceAction(interaction));
         }
     }
 
     void AngularManipulator::OnLeftMouseUpImpl(const ViewportInteraction::MouseInteraction& interaction)
     {
-        if (m_onLeftMouseUpCallback)
+        if (const MouseActionCallback callback = m_onLeftMouseUpCallback)
         {
-            m_onLeftMouseUpCallback(AdvanceAction(interaction));
+            callback(AdvanceAction(interaction));
         }
     }
 

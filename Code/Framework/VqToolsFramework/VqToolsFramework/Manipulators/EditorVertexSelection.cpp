@@ -577,9 +577,10 @@ namespace VqToolsFramework
             }
         }
         translationManipulator.m_translationManipulators.SetLocalPosition(localManipulatorStartPosition + localManipulatorOffset);
-        if (m_vertexPositionsUpdatedCallback)
+        // From a copy: the owner may install another callback from inside this one.
+        if (const VQStd::function<void()> callback = m_vertexPositionsUpdatedCallback)
         {
-            m_vertexPositionsUpdatedCallback();
+            callback();
         }
     }
 

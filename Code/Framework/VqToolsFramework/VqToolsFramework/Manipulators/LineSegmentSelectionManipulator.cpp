@@ -51,17 +51,20 @@ namespace VqToolsFramework
 
     void LineSegmentSelectionManipulator::OnLeftMouseDownImpl(const ViewportInteraction::MouseInteraction& interaction, float)
     {
-        if (interaction.m_keyboardModifiers.Ctrl() && m_onLeftMouseDownCallback)
+        // Each callback runs from a copy: it may install another in its place while it runs.
+        const MouseActionCallback callback = interaction.m_keyboardModifiers.Ctrl() ? m_onLeftMouseDownCallback : nullptr;
+        if (callback)
         {
-            m_onLeftMouseDownCallback(CalculateAction(interaction));
+            callback(CalculateAction(interaction));
         }
     }
 
     void LineSegmentSelectionManipulator::OnLeftMouseUpImpl(const ViewportInteraction::MouseInteraction& interaction)
     {
-        if (MouseOver() && m_onLeftMouseUpCallback)
+        const MouseActionCallback callback = MouseOver() ? m_onLeftMouseUpCallback : nullptr;
+        if (callback)
         {
-            m_onLeftMouseUpCallback(CalculateAction(interaction));
+            callback(CalculateAction(interaction));
         }
     }
 

@@ -21,12 +21,13 @@ namespace VqToolsFramework
         // A drag in progress is ended before any manipulator goes, so that its owner hears of the end and its
         // undo batch closes as at a release.
         ReleaseActiveManipulator();
-        // Views delete their bounds through the bus, so it must still be connected here.
-        for (auto& entry : m_manipulatorIdToPtrMap)
+        // Views delete their bounds through the bus, so it must still be connected here. Each manipulator leaves the
+        // list before it hears of its end: an owner told of it may unregister it or others, which erases from the list.
+        while (!m_manipulatorIdToPtrMap.empty())
         {
-            entry.second->Invalidate();
+            const VQStd::shared_ptr<BaseManipulator> manipulator = m_manipulatorIdToPtrMap.extract(m_manipulatorIdToPtrMap.begin()).mapped();
+            manipulator->Invalidate();
         }
-        m_manipulatorIdToPtrMap.clear();
         ManipulatorManagerRequestBus::Handler::BusDisconnect();
         EditorEntityInfoNotificationBus::Handler::BusDisconnect();
     }
@@ -78,6 +79,13 @@ namespace VqToolsFramework
                 return;
             }
         }
+        if (!IsRegisteredHere(*manipulator))
+        {
+            // Gone from the list already, and told of it (or being told now: its owner unregisters it again
+            // from inside its invalidation).
+            return;
+        }
+        const VQStd::shared_ptr<BaseManipulator> keepAlive = m_manipulatorIdToPtrMap[manipulator->GetManipulatorId()];
         m_manipulatorIdToPtrMap.erase(manipulator->GetManipulatorId());
         manipulator->Invalidate();
     }
@@ -265,14 +273,30 @@ namespace VqToolsFramework
         return false;
     }
 
+    VQStd::vector<VQStd::shared_ptr<BaseManipulator>> ManipulatorManager::RegisteredManipulators() const
+    {
+        VQStd::vector<VQStd::shared_ptr<BaseManipulator>> manipulators;
+        manipulators.reserve(m_manipulatorIdToPtrMap.size());
+        for (const auto& entry : m_manipulatorIdToPtrMap)
+        {
+            manipulators.push_back(entry.second);
+        }
+        return manipulators;
+    }
+
     void ManipulatorManager::DrawManipulators(VqFramework::DebugDisplayRequests& debugDisplay, const VqFramework::CameraState& cameraState,
                                               const ViewportInteraction::MouseInteraction& mouseInteraction)
     {
-        for (auto& entry : m_manipulatorIdToPtrMap)
+        // A manipulator's draw may unregister manipulators or register new ones, which changes the list: the walk
+        // goes over those there when it began that are still there at their turn.
+        for (const VQStd::shared_ptr<BaseManipulator>& manipulator : RegisteredManipulators())
         {
-            ManipulatorManagerState state;
-            state.m_interacting = IsInteracting();
-            entry.second->Draw(state, debugDisplay, cameraState, mouseInteraction);
+            if (IsRegisteredHere(*manipulator))
+            {
+                ManipulatorManagerState state;
+                state.m_interacting = IsInteracting();
+                manipulator->Draw(state, debugDisplay, cameraState, mouseInteraction);
+            }
         }
         RefreshMouseOverState(mouseInteraction.m_mousePick);
     }
@@ -296,11 +320,12 @@ namespace VqToolsFramework
         {
             return;
         }
-        for (auto& entry : m_manipulatorIdToPtrMap)
+        // As in a draw: a manipulator's bound refresh may change the list.
+        for (const VQStd::shared_ptr<BaseManipulator>& manipulator : RegisteredManipulators())
         {
-            if (entry.second->HasEntityId(entityId))
+            if (IsRegisteredHere(*manipulator) && manipulator->HasEntityId(entityId))
             {
-                entry.second->SetBoundsDirty();
+                manipulator->SetBoundsDirty();
             }
         }
     }

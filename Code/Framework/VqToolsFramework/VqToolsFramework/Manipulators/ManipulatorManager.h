@@ -69,6 +69,8 @@ namespace VqToolsFramework
 
         //! Whether the manipulator is still in this manager's map.
         bool IsRegisteredHere(const BaseManipulator& manipulator) const;
+        //! The manipulators registered now, for a walk whose calls may register or unregister some.
+        VQStd::vector<VQStd::shared_ptr<BaseManipulator>> RegisteredManipulators() const;
         //! Ends the drag in progress as its button's release would, where the pointer was last seen.
         void ReleaseActiveManipulator();
         //! Ends the drag in progress with the release given, sent to the drag's button.

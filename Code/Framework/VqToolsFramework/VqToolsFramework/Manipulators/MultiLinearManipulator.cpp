@@ -106,9 +106,10 @@ namespace VqToolsFramework
     void MultiLinearManipulator::InvalidateImpl()
     {
         InvalidateManipulatorViews(m_manipulatorViews, GetManipulatorManagerId());
-        if (m_onInvalidateCallback)
+        // From a copy, like the mouse callbacks: it may install another in its place.
+        if (const VQStd::function<void()> callback = m_onInvalidateCallback)
         {
-            m_onInvalidateCallback();
+            callback();
         }
     }
 

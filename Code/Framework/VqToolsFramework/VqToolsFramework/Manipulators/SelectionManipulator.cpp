@@ -18,34 +18,36 @@ namespace VqToolsFramework
 
     void SelectionManipulator::OnLeftMouseDownImpl(const ViewportInteraction::MouseInteraction& interaction, float)
     {
-        if (m_onLeftMouseDownCallback)
+        // Each callback runs from a copy: it may install another in its place while it runs.
+        if (const MouseActionCallback callback = m_onLeftMouseDownCallback)
         {
-            m_onLeftMouseDownCallback(interaction);
+            callback(interaction);
         }
     }
 
     void SelectionManipulator::OnRightMouseDownImpl(const ViewportInteraction::MouseInteraction& interaction, float)
     {
-        if (m_onRightMouseDownCallback)
+        if (const MouseActionCallback callback = m_onRightMouseDownCallback)
         {
-            m_onRightMouseDownCallback(interaction);
+            callback(interaction);
         }
     }
 
     void SelectionManipulator::OnLeftMouseUpImpl(const ViewportInteraction::MouseInteraction& interaction)
     {
         // A press dragged off the handle before its release is no click.
-        if (MouseOver() && m_onLeftMouseUpCallback)
+        const MouseActionCallback callback = MouseOver() ? m_onLeftMouseUpCallback : nullptr;
+        if (callback)
         {
-            m_onLeftMouseUpCallback(interaction);
+            callback(interaction);
         }
     }
 
     void SelectionManipulator::OnRightMouseUpImpl(const ViewportInteraction::MouseInteraction& interaction)
     {
-        if (m_onRightMouseUpCallback)
+        if (const MouseActionCallback callback = m_onRightMouseUpCallback)
         {
-            m_onRightMouseUpCallback(interaction);
+            callback(interaction);
         }
     }
 

@@ -42,9 +42,11 @@ namespace VqToolsFramework
 
     void SplineSelectionManipulator::OnLeftMouseDownImpl(const ViewportInteraction::MouseInteraction& interaction, float)
     {
-        if (interaction.m_keyboardModifiers.Ctrl() && m_onLeftMouseDownCallback && !m_spline.expired())
+        // Each callback runs from a copy: it may install another in its place while it runs.
+        const MouseActionCallback callback = interaction.m_keyboardModifiers.Ctrl() && !m_spline.expired() ? m_onLeftMouseDownCallback : nullptr;
+        if (callback)
         {
-            m_onLeftMouseDownCallback(CalculateManipulationDataAction(
+            callback(CalculateManipulationDataAction(
                 GetSpace(), interaction.m_mousePick.m_rayOrigin, interaction.m_mousePick.m_rayDirection, m_spline));
         }
     }
@@ -52,9 +54,10 @@ namespace VqToolsFramework
     void SplineSelectionManipulator::OnLeftMouseUpImpl(const ViewportInteraction::MouseInteraction& interaction)
     {
         // A spline gone since the press has no point to report: the default action would place a vertex at the origin.
-        if (MouseOver() && m_onLeftMouseUpCallback && !m_spline.expired())
+        const MouseActionCallback callback = MouseOver() && !m_spline.expired() ? m_onLeftMouseUpCallback : nullptr;
+        if (callback)
         {
-            m_onLeftMouseUpCallback(CalculateManipulationDataAction(
+            callback(CalculateManipulationDataAction(
                 GetSpace(), interaction.m_mousePick.m_rayOrigin, interaction.m_mousePick.m_rayDirection, m_spline));
         }
     }

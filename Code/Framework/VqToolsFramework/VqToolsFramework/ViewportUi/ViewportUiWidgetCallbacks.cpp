@@ -43,20 +43,32 @@ namespace VqToolsFramework::ViewportUi::Internal
 
     void ViewportUiWidgetCallbacks::Update()
     {
-        for (auto widget = m_widgets.begin(); widget != m_widgets.end();)
+        // A callback may update again, remove its own object or others, add objects or destroy this: the walk goes
+        // over the objects there when it began whose callback is still registered, each callback runs from a copy,
+        // and the walk stops once this is gone.
+        const std::weak_ptr<void> lifetime = m_lifetime;
+        const VQStd::vector<QPointer<QObject>> widgets = m_widgets;
+        for (const QPointer<QObject>& widget : widgets)
         {
-            if (widget->isNull())
+            if (widget.isNull())
             {
-                // The address of a destroyed object is unknown here: drop callbacks whose object is gone.
-                widget = m_widgets.erase(widget);
                 continue;
             }
-            if (const auto callback = m_updateCallbacks.find(widget->data()); callback != m_updateCallbacks.end())
+            const auto found = m_updateCallbacks.find(widget.data());
+            if (found == m_updateCallbacks.end())
             {
-                callback->second(*widget);
+                continue;
             }
-            ++widget;
+            const UpdateCallback callback = found->second;
+            callback(widget);
+            if (lifetime.expired())
+            {
+                return;
+            }
         }
+        // The address of a destroyed object is unknown here: drop callbacks whose object is gone.
+        m_widgets.erase(
+            std::remove_if(m_widgets.begin(), m_widgets.end(), [](const QPointer<QObject>& widget) { return widget.isNull(); }), m_widgets.end());
         for (auto callback = m_updateCallbacks.begin(); callback != m_updateCallbacks.end();)
         {
             const bool live = std::any_of(

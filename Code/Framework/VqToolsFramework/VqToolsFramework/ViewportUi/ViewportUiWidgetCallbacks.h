@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
+
 namespace VqToolsFramework::ViewportUi::Internal
 {
     class ViewportUiWidgetCallbacks
@@ -25,5 +27,7 @@ namespace VqToolsFramework::ViewportUi::Internal
     private:
         VQStd::unordered_map<QObject*, UpdateCallback> m_updateCallbacks;
         VQStd::vector<QPointer<QObject>> m_widgets;
+        //! Expires with this object: an update callback may destroy it (its cluster going).
+        std::shared_ptr<void> m_lifetime = std::make_shared<int>(0);
     };
 } // namespace VqToolsFramework::ViewportUi::Internal
