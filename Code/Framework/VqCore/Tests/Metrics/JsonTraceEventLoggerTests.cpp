@@ -3,13 +3,17 @@
 #include <VqCore/Settings/SettingsRegistryImpl.h>
 
 #include "Common/RecordingTrace.h"
+#include <Tests/Support/Deadline.h>
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -233,6 +237,69 @@ namespace
         ASSERT_TRUE(logger->RecordCounterEvent({}).IsSuccess());
         logger.reset();
         EXPECT_EQ(1u, Parse(Text(bytes)).Size());
+    }
+
+    //! A stream whose next write, once armed, runs outside code: what a stream that reports its own writes does.
+    class ReenteringStream : public VQ::IO::ByteContainerStream
+    {
+    public:
+        using VQ::IO::ByteContainerStream::BasicByteContainerStream;
+        VQ::IO::SizeType Write(VQ::IO::SizeType bytes, const void* buffer) override
+        {
+            if (auto hook = std::exchange(m_onNextWrite, nullptr))
+            {
+                hook();
+            }
+            return VQ::IO::ByteContainerStream::Write(bytes, buffer);
+        }
+        std::function<void()> m_onNextWrite;
+    };
+
+    TEST_F(JsonTraceEventLoggerTest, TheStreamMayRecordOrResetFromInsideItsOwnWrite)
+    {
+        enum class Inside
+        {
+            Record,
+            ResetStream,
+        };
+        for (const Inside inside : { Inside::Record, Inside::ResetStream })
+        {
+            SCOPED_TRACE(inside == Inside::Record ? "record" : "reset");
+            VqTest::Deadline deadline("a write that re-enters its logger");
+            VQ::IO::ByteContainerStream::Container first;
+            VQ::IO::ByteContainerStream::Container second;
+            m_registry.Set("/ZENO/Metrics/Test/Active", true);
+            auto stream = std::make_unique<ReenteringStream>(&first);
+            ReenteringStream* const raw = stream.get();
+            JsonTraceEventLogger logger(std::move(stream), JsonTraceEventLoggerConfig{ "Test", &m_registry });
+            bool innerSucceeded = true;
+            raw->m_onNextWrite = [&]
+            {
+                if (inside == Inside::Record)
+                {
+                    innerSucceeded = logger.RecordCounterEvent({}).IsSuccess();
+                }
+                else
+                {
+                    logger.ResetStream(Stream(second));
+                }
+            };
+            EXPECT_TRUE(logger.RecordInstantEvent({}).IsSuccess()) << "the outer event is written whole";
+            if (inside == Inside::Record)
+            {
+                EXPECT_EQ(raw->m_onNextWrite, nullptr);
+                EXPECT_FALSE(innerSucceeded) << "an event cannot go into the middle of another";
+                logger.ResetStream(nullptr);
+                EXPECT_EQ(1u, Parse(Text(first)).Size());
+                continue;
+            }
+            // The reset takes effect once the write in progress is over: the old document ends with its event.
+            EXPECT_EQ(1u, Parse(Text(first)).Size());
+            EXPECT_EQ("[", Text(second));
+            EXPECT_TRUE(logger.RecordCounterEvent({}).IsSuccess());
+            logger.ResetStream(nullptr);
+            EXPECT_EQ(1u, Parse(Text(second)).Size());
+        }
     }
 
     TEST_F(JsonTraceEventLoggerTest, EventsFromManyThreadsNeverInterleave)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -179,6 +181,80 @@ namespace ReflectionManagerTests
         m_manager.Reflect(&EntryOne);
         m_manager.AddReflectContext(std::make_unique<NamedContext>("C"));
         EXPECT_EQ(g_calls, (std::vector<std::string>{ "e1:C" }));
+    }
+
+    TEST(ReflectionManagerReentry, AContextAddedOrRemovedAgainFromInsideItsOwnWalkIsOneContext)
+    {
+        // An entry point acts once, on its first call for context B in the walk of the row.
+        enum class Walk
+        {
+            AddingB,
+            RemovingB,
+            UnreflectingOnB,
+        };
+        using Action = std::function<void(VQ::ReflectionManager&)>;
+        const Action addAnotherB = [](VQ::ReflectionManager& manager) { manager.AddReflectContext(std::make_unique<ContextB>("B2")); };
+        const Action removeB = [](VQ::ReflectionManager& manager) { manager.RemoveReflectContext(VQ::VqTypeInfo<ContextB>::Uuid()); };
+        const Action clear = [](VQ::ReflectionManager& manager) { manager.Clear(); };
+        const struct
+        {
+            const char* name;
+            Walk walk;
+            Action action;
+            std::vector<std::string> calls;
+            bool bRemains;
+        } rows[] = {
+            { "adding B, a second B", Walk::AddingB, addAnotherB, { "e1:B", "inner:B", "e2:B" }, true },
+            { "removing B, B again", Walk::RemovingB, removeB, { "e2:B-", "inner:B-", "e1:B-" }, false },
+            // Clear takes every other context; the entry points it forgets are not run on B afterwards.
+            { "removing B, a clear", Walk::RemovingB, clear, { "e2:B-", "inner:B-", "e2:A-", "inner:A-", "e1:A-" }, false },
+            { "unreflecting on B, B removed", Walk::UnreflectingOnB, removeB, { "inner:B-", "e2:B-", "e1:B-", "inner:A-" }, false },
+        };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            g_calls.clear();
+            VQ::ReflectionManager manager;
+            const VQ::Uuid inner = VQ::Uuid::CreateName("inner");
+            bool armed = false;
+            bool acted = false;
+            manager.Reflect(&EntryOne);
+            manager.Reflect(inner,
+                [&](VQ::ReflectContext* context)
+                {
+                    Record("inner", context);
+                    if (armed && !acted && static_cast<NamedContext*>(context)->m_name == "B")
+                    {
+                        acted = true;
+                        row.action(manager);
+                    }
+                });
+            manager.Reflect(&EntryTwo);
+            manager.AddReflectContext(std::make_unique<NamedContext>("A"));
+            if (row.walk != Walk::AddingB)
+            {
+                manager.AddReflectContext(std::make_unique<ContextB>("B"));
+            }
+            g_calls.clear();
+            armed = true;
+            switch (row.walk)
+            {
+            case Walk::AddingB: manager.AddReflectContext(std::make_unique<ContextB>("B")); break;
+            case Walk::RemovingB: manager.RemoveReflectContext(VQ::VqTypeInfo<ContextB>::Uuid()); break;
+            case Walk::UnreflectingOnB: manager.Unreflect(inner); break;
+            }
+            EXPECT_TRUE(acted);
+            EXPECT_EQ(g_calls, row.calls);
+            ContextB* const b = manager.GetReflectContext<ContextB>();
+            EXPECT_EQ(b != nullptr, row.bRemains);
+            if (b)
+            {
+                EXPECT_EQ(b->m_name, "B") << "the context added first is the one kept";
+                EXPECT_FALSE(b->IsRemovingReflection());
+                manager.RemoveReflectContext(VQ::VqTypeInfo<ContextB>::Uuid());
+                EXPECT_EQ(manager.GetReflectContext<ContextB>(), nullptr) << "no second context of its type stayed behind";
+            }
+        }
     }
 
     // On-demand reflection: each call of the reflection function is recorded with the flag.

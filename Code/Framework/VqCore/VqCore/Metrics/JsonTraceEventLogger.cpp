@@ -192,7 +192,8 @@ namespace VQ::Metrics
         ResetSettingsHandler();
         if (m_stream)
         {
-            Start(*m_stream);
+            // Handed over like any later stream, so that its code may use the logger while it writes.
+            ResetStream(std::move(m_stream));
         }
     }
 
@@ -217,22 +218,59 @@ namespace VQ::Metrics
         return m_name;
     }
 
-    void JsonTraceEventLogger::ResetStream(std::unique_ptr<IO::GenericStream> stream)
+    bool JsonTraceEventLogger::WritingOnThisThread() const
     {
-        std::unique_ptr<IO::GenericStream> old;
+        return m_writer.load() == std::this_thread::get_id();
+    }
+
+    template<class Write>
+    auto JsonTraceEventLogger::WriteAsOwner(Write&& write)
+    {
+        m_writer = std::this_thread::get_id();
+        const auto result = write();
+        m_writer = std::thread::id();
+        return result;
+    }
+
+    void JsonTraceEventLogger::ApplyPendingReset(VQStd::vector<std::unique_ptr<IO::GenericStream>>& closed)
+    {
+        // Starting the new document may ask for another reset.
+        while (m_resetPending)
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            old = std::move(m_stream);
-            m_stream = std::move(stream);
+            m_resetPending = false;
+            closed.push_back(std::move(m_stream));
+            m_stream = std::move(m_pendingStream);
             m_prependComma = false;
             if (m_stream)
             {
-                Start(*m_stream);
+                WriteAsOwner([this] { return Start(*m_stream); });
             }
         }
-        if (old)
+    }
+
+    void JsonTraceEventLogger::ResetStream(std::unique_ptr<IO::GenericStream> stream)
+    {
+        if (WritingOnThisThread())
         {
-            Complete(*old);
+            // The stream is inside its own write: replacing it now would destroy it under that write.
+            m_pendingStream = std::move(stream);
+            m_resetPending = true;
+            return;
+        }
+        VQStd::vector<std::unique_ptr<IO::GenericStream>> closed;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_pendingStream = std::move(stream);
+            m_resetPending = true;
+            ApplyPendingReset(closed);
+        }
+        // Outside the lock: the old streams' code may record to the logger again.
+        for (const std::unique_ptr<IO::GenericStream>& old : closed)
+        {
+            if (old)
+            {
+                Complete(*old);
+            }
         }
     }
 
@@ -333,16 +371,33 @@ namespace VQ::Metrics
         }
         const auto length = textStream.GetCurPos();
 
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_stream)
+        VQStd::vector<std::unique_ptr<IO::GenericStream>> closed;
+        bool whole = false;
         {
-            return false;
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_stream)
+            {
+                return false;
+            }
+            bool expected = false;
+            const bool first = m_prependComma.compare_exchange_strong(expected, true);
+            const std::string_view separator = first ? std::string_view("\n  ") : std::string_view(",\n  ");
+            whole = WriteAsOwner(
+                [&]
+                {
+                    m_stream->Write(separator.size(), separator.data());
+                    return m_stream->Write(length, buffer) == length;
+                });
+            ApplyPendingReset(closed);
         }
-        bool expected = false;
-        const bool first = m_prependComma.compare_exchange_strong(expected, true);
-        const std::string_view separator = first ? std::string_view("\n  ") : std::string_view(",\n  ");
-        m_stream->Write(separator.size(), separator.data());
-        return m_stream->Write(length, buffer) == length;
+        for (const std::unique_ptr<IO::GenericStream>& old : closed)
+        {
+            if (old)
+            {
+                Complete(*old);
+            }
+        }
+        return whole;
     }
 
     IEventLogger::ResultOutcome JsonTraceEventLogger::Record(EventDesc& desc, std::string_view noStreamMessage, std::string_view flushFailureMessage)
@@ -350,6 +405,10 @@ namespace VQ::Metrics
         if (!m_active)
         {
             return ResultOutcome::Success();
+        }
+        if (WritingOnThisThread())
+        {
+            return ResultOutcome::Failure(ErrorString("Logger is writing to its stream; an event recorded from inside that write cannot be recorded"));
         }
         {
             std::lock_guard<std::mutex> lock(m_mutex);

@@ -4,7 +4,9 @@
 // It records only while the boolean "<name>/Active" below "/ZENO/Metrics"
 // is true in the settings registry, and follows changes of that key.
 // Recording may happen from any thread; events are composed on the caller's
-// stack and only the two writes to the stream are serialised.
+// stack and only the two writes to the stream are serialised. The stream's own
+// code may use the logger while it writes: an event it records then is refused
+// (it would land inside another), and a stream reset waits for the write.
 
 #include <VqCore/IO/GenericStreams.h>
 #include <VqCore/Metrics/IEventLogger.h>
@@ -14,6 +16,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace VQ::Metrics
 {
@@ -49,7 +52,8 @@ namespace VQ::Metrics
         ResultOutcome RecordAsyncEventInstant(const AsyncArgs& args) override;
         ResultOutcome RecordAsyncEventEnd(const AsyncArgs& args) override;
 
-        //! Closes the document on the old stream and opens one on the new stream (none detaches).
+        //! Closes the document on the old stream and opens one on the new stream (none detaches). Asked for
+        //! from inside a write of the logger's, it takes effect once that write is over.
         void ResetStream(std::unique_ptr<IO::GenericStream> stream);
 
         static bool Start(IO::GenericStream& stream);
@@ -67,8 +71,19 @@ namespace VQ::Metrics
         ResultOutcome RecordAsync(const AsyncArgs& args, EventPhase phase, std::string_view eventWords);
         ResultOutcome Record(EventDesc& desc, std::string_view noStreamMessage, std::string_view flushFailureMessage);
 
+        bool WritingOnThisThread() const;
+        //! Under the lock: the stream's write, marked as the logger's own for the stream's code that it runs.
+        template<class Write>
+        auto WriteAsOwner(Write&& write);
+        //! Under the lock: a reset asked for from inside a write takes effect; the streams replaced go to closed.
+        void ApplyPendingReset(VQStd::vector<std::unique_ptr<IO::GenericStream>>& closed);
+
         std::mutex m_mutex;
         std::unique_ptr<IO::GenericStream> m_stream;
+        //! The thread writing to the stream under the lock, if any.
+        std::atomic<std::thread::id> m_writer{};
+        std::unique_ptr<IO::GenericStream> m_pendingStream;
+        bool m_resetPending = false;
         VQStd::string m_name;
         std::atomic<bool> m_active{ GetDefaultActiveState() };
         SettingsRegistryInterface* m_settingsRegistry = nullptr;

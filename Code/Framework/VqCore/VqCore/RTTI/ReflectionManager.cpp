@@ -1,5 +1,7 @@
 #include <VqCore/RTTI/ReflectionManager.h>
 
+#include <algorithm>
+
 namespace VQ
 {
     void ReflectionManager::EntryPoint::operator()(ReflectContext* context) const
@@ -39,7 +41,15 @@ namespace VQ
                 return;
             }
         }
+        for (const ReflectContext* adding : m_adding)
+        {
+            if (adding->RTTI_GetType() == typeId)
+            {
+                return;
+            }
+        }
         // Entry points registered during the walk are appended and reached by it as well.
+        m_adding.push_back(context.get());
         ++m_walks;
         for (const EntryPoint& entryPoint : m_entryPoints)
         {
@@ -49,6 +59,7 @@ namespace VQ
             }
         }
         EndWalk();
+        m_adding.erase(std::find(m_adding.begin(), m_adding.end(), context.get()));
         m_contexts.push_back(std::move(context));
     }
 
@@ -58,10 +69,18 @@ namespace VQ
         {
             if (context->RTTI_GetType() == contextTypeId)
             {
-                RemoveContext(context.get());
+                if (!IsBeingRemoved(context.get()))
+                {
+                    RemoveContext(context.get());
+                }
                 return;
             }
         }
+    }
+
+    bool ReflectionManager::IsBeingRemoved(const ReflectContext* context) const
+    {
+        return std::find(m_removing.begin(), m_removing.end(), context) != m_removing.end();
     }
 
     void ReflectionManager::RemoveContext(ReflectContext* context)
@@ -69,6 +88,7 @@ namespace VQ
         // A removal started from inside another one leaves the flag as it found it.
         const bool wasRemoving = context->IsRemovingReflection();
         context->EnableRemoveReflection();
+        m_removing.push_back(context);
         ++m_walks;
         for (auto entry = m_entryPoints.rbegin(); entry != m_entryPoints.rend(); ++entry)
         {
@@ -78,6 +98,7 @@ namespace VQ
             }
         }
         EndWalk();
+        m_removing.erase(std::find(m_removing.begin(), m_removing.end(), context));
         if (!wasRemoving)
         {
             context->DisableRemoveReflection();
@@ -200,7 +221,8 @@ namespace VQ
                 const bool wasRemoving = (*context)->IsRemovingReflection();
                 (*context)->EnableRemoveReflection();
                 (*entry)(*context);
-                if (!wasRemoving)
+                // The entry point may have removed the context it was given.
+                if (!wasRemoving && HasContext(*context))
                 {
                     (*context)->DisableRemoveReflection();
                 }
@@ -235,9 +257,15 @@ namespace VQ
 
     void ReflectionManager::Clear()
     {
-        while (!m_contexts.empty())
+        // A context whose removal runs this clear is left to that removal.
+        for (;;)
         {
-            RemoveContext(m_contexts.back().get());
+            auto last = std::find_if(m_contexts.rbegin(), m_contexts.rend(), [this](const auto& context) { return !IsBeingRemoved(context.get()); });
+            if (last == m_contexts.rend())
+            {
+                break;
+            }
+            RemoveContext(last->get());
         }
         m_typeToEntryPoint.clear();
         m_functionToEntryPoint.clear();

@@ -36,7 +36,7 @@ namespace VQ
         ReflectionManager& operator=(const ReflectionManager&) = delete;
         ~ReflectionManager();
 
-        //! Ignored while a context of the same RTTI type exists: the caller keeps it.
+        //! Ignored while a context of the same RTTI type exists or is being added: the caller keeps it.
         void AddReflectContext(VQStd::unique_ptr<ReflectContext>&& context);
         void RemoveReflectContext(const Uuid& contextTypeId);
 
@@ -67,9 +67,14 @@ namespace VQ
         //! The contexts as they are now, so that a walk over them survives contexts added or removed meanwhile.
         VQStd::vector<ReflectContext*> SnapshotContexts() const;
         bool HasContext(const ReflectContext* context) const;
+        bool IsBeingRemoved(const ReflectContext* context) const;
         void EndWalk();
 
         std::size_t m_walks = 0;
+        //! Contexts whose entry points run for their addition or removal: the same call for them from inside
+        //! is ignored, so that no second context of a type is kept and none is freed under its own walk.
+        VQStd::vector<const ReflectContext*> m_adding;
+        VQStd::vector<const ReflectContext*> m_removing;
 
         VQStd::vector<VQStd::unique_ptr<ReflectContext>> m_contexts;
         EntryPointList m_entryPoints;

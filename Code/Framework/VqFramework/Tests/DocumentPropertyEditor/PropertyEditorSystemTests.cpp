@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,54 @@ namespace PropertyEditorSystemTests
         visited.clear();
         system.EnumerateRegisteredAttributes(VQ::Name(std::string_view("NeverRegistered")), collect);
         EXPECT_TRUE(visited.empty());
+    }
+
+    TEST(PropertyEditorSystem, AVisitorMayRegisterAttributesWhileTheEnumerationRuns)
+    {
+        // The definitions registered from inside wait for the next enumeration; enough of them to grow the tables.
+        using Definitions = std::vector<std::unique_ptr<AttributeDefinition<bool>>>;
+        const struct
+        {
+            const char* name;
+            const char* registered;
+        } rows[] = {
+            { "the name enumerated", "OnActivate" },
+            { "other names", nullptr },
+        };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            PropertyEditorSystem system;
+            const VQ::Name onActivate{ std::string_view("OnActivate") };
+            const NodeMetadata* node = system.FindNode(VQ::Name(std::string_view("Row")));
+            ASSERT_NE(node, nullptr);
+            Definitions added;
+            std::vector<const AttributeDefinitionInterface*> before;
+            system.EnumerateRegisteredAttributes(onActivate, [&](const AttributeDefinitionInterface& d) { before.push_back(&d); });
+            ASSERT_EQ(before.size(), 2u);
+
+            std::vector<const AttributeDefinitionInterface*> visited;
+            system.EnumerateRegisteredAttributes(onActivate,
+                [&](const AttributeDefinitionInterface& definition)
+                {
+                    visited.push_back(&definition);
+                    if (!added.empty())
+                    {
+                        return;
+                    }
+                    for (int i = 0; i < 200; ++i)
+                    {
+                        const std::string name = row.registered ? row.registered : "Added" + std::to_string(i);
+                        added.push_back(std::make_unique<AttributeDefinition<bool>>(name));
+                        system.RegisterNodeAttribute(node, added.back().get());
+                    }
+                });
+            EXPECT_EQ(visited, before);
+
+            std::size_t total = 0;
+            system.EnumerateRegisteredAttributes(onActivate, [&](const AttributeDefinitionInterface&) { ++total; });
+            EXPECT_EQ(total, row.registered ? 202u : 2u) << "the next enumeration sees what was registered";
+        }
     }
 
     TEST(PropertyEditorSystem, TurnsCrcsBackIntoRegisteredNames)

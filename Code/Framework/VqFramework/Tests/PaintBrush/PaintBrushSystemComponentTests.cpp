@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace
 {
     using VqFramework::PaintBrushSession;
@@ -74,6 +79,71 @@ namespace
         m_system.EndPaintSession(id);
         EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "EndPaintMode() called while a brush stroke is still active." }));
         EXPECT_EQ(m_paintable.m_events, (Events{ "entered", "started", "finished", "exited" }));
+    }
+
+    //! A paintable that ends its session from inside one of the brush's notifications.
+    struct EndingPaintable : VqFrameworkTest::PaintableRecorder
+    {
+        using PaintableRecorder::PaintableRecorder;
+        void Notified(const char* event)
+        {
+            if (m_endOn == event && m_end)
+            {
+                std::exchange(m_end, nullptr)();
+            }
+        }
+        void OnBrushStrokeStarted(const VQ::Color& color) override
+        {
+            PaintableRecorder::OnBrushStrokeStarted(color);
+            Notified("started");
+        }
+        void OnBrushStrokeFinished() override
+        {
+            PaintableRecorder::OnBrushStrokeFinished();
+            Notified("finished");
+        }
+        void OnPaintStamps(const VQ::Color& color, const VQ::Aabb& area, PointsInStrokeFn& points, BlendFn& blend) override
+        {
+            PaintableRecorder::OnPaintStamps(color, area, points, blend);
+            Notified("paint");
+        }
+        void OnSmoothStamps(const VQ::Color& color, const VQ::Aabb& area, PointsInStrokeFn& points, VQStd::span<const VQ::Vector3> offsets,
+            SmoothingFn& smooth) override
+        {
+            PaintableRecorder::OnSmoothStamps(color, area, points, offsets, smooth);
+            Notified("smooth");
+        }
+        std::string m_endOn;
+        std::function<void()> m_end;
+    };
+
+    TEST_F(PaintSessions, APaintableMayEndItsSessionFromInsideTheBrushsNews)
+    {
+        const struct
+        {
+            const char* endOn;
+            Events events;
+        } rows[] = {
+            { "started", { "entered", "started", "finished", "exited" } },
+            { "paint", { "entered", "started", "paint", "finished", "exited" } },
+            { "smooth", { "entered", "started", "paint", "smooth", "finished", "exited" } },
+            { "finished", { "entered", "started", "paint", "smooth", "finished", "exited" } },
+        };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.endOn);
+            EndingPaintable paintable{ VQ::EntityComponentIdPair(VQ::EntityId(11), 2) };
+            const VQ::Uuid id = Start(VQ::EntityId(11));
+            paintable.m_endOn = row.endOn;
+            paintable.m_end = [this, id] { m_system.EndPaintSession(id); };
+            m_system.BeginBrushStroke(id, m_settings);
+            m_system.PaintToLocation(id, VQ::Vector3(1, 2, 3), m_settings);
+            m_system.SmoothToLocation(id, VQ::Vector3(9, 2, 3), m_settings);
+            m_system.EndBrushStroke(id);
+            EXPECT_EQ(paintable.m_end, nullptr) << "the session was ended";
+            EXPECT_EQ(paintable.m_events, row.events);
+            EXPECT_FALSE(m_system.IsInBrushStroke(id));
+        }
     }
 
     TEST_F(PaintSessions, DestroyingTheComponentClosesOpenSessions)

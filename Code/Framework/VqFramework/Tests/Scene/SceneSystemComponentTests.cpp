@@ -1,6 +1,7 @@
 #include <VqFramework/Scene/SceneSystemComponent.h>
 
 #include <Common/RecordingTrace.h>
+#include <Support/CallbackMatrix.h>
 
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Serialization/EditContext.h>
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -242,6 +245,142 @@ namespace
             VQ::Interface<ISceneSystem>::Register(&m_system);
         }
         EXPECT_EQ(seen, (std::vector{ Scene::RemovalEventType::Destroyed }));
+    }
+
+    //! The fixture's system is set aside while a test makes systems of its own: only one is registered at a time.
+    class OwnSceneSystemsTest : public SceneSystemComponentTest
+    {
+    protected:
+        void SetUp() override { VQ::Interface<ISceneSystem>::Unregister(&m_system); }
+        void TearDown() override { VQ::Interface<ISceneSystem>::Register(&m_system); }
+    };
+
+    TEST_F(OwnSceneSystemsTest, SceneEventHandlersMayReenterRemoveOthersOrDestroyTheSystem)
+    {
+        // Each trigger makes a scene of a new name, so that every handler sees one event of its kind per trigger.
+        auto counter = std::make_shared<int>(0);
+        const auto uniqueName = [counter] { return "s" + std::to_string((*counter)++); };
+        const auto calls = [&](ISceneSystem::EventType kind, std::function<void(SceneSystemComponent&)> trigger) {
+            VqTest::CallbackCalls<SceneSystemComponent> table;
+            table.make = [] { return std::make_unique<SceneSystemComponent>(); };
+            table.subscribe = [kind](SceneSystemComponent& system, std::function<void()> callback) {
+                auto handler = std::make_shared<ISceneSystem::SceneEventHandler>(
+                    [kind, callback = std::move(callback)](ISceneSystem::EventType type, const VQStd::shared_ptr<Scene>&) {
+                        if (type == kind)
+                        {
+                            callback();
+                        }
+                    });
+                system.ConnectToEvents(*handler);
+                return VqTest::CallbackCalls<SceneSystemComponent>::Token(handler);
+            };
+            table.trigger = std::move(trigger);
+            table.ask = [](SceneSystemComponent& system) {
+                system.GetScene("none");
+                system.IterateZombieScenes([](Scene&) { return true; });
+            };
+            table.clear = [](SceneSystemComponent& system) {
+                std::vector<std::string> names;
+                system.IterateActiveScenes([&](const VQStd::shared_ptr<Scene>& scene) {
+                    names.push_back(scene->GetName().c_str());
+                    return true;
+                });
+                for (const std::string& name : names)
+                {
+                    system.RemoveScene(name);
+                }
+            };
+            return table;
+        };
+        const struct
+        {
+            const char* event;
+            VqTest::CallbackCalls<SceneSystemComponent> calls;
+        } rows[] = {
+            { "created", calls(ISceneSystem::EventType::SceneCreated, [uniqueName](SceneSystemComponent& system) {
+                  system.CreateScene(uniqueName());
+              }) },
+            { "removing", calls(ISceneSystem::EventType::SceneRemoving, [uniqueName](SceneSystemComponent& system) {
+                  const std::string name = uniqueName();
+                  system.CreateScene(name);
+                  system.RemoveScene(name);
+              }) },
+        };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.event);
+            VqTest::RunCallbackMatrix(row.calls);
+        }
+    }
+
+    TEST_F(OwnSceneSystemsTest, AVisitThatDestroysTheSystemEndsTheIteration)
+    {
+        using Iterate = std::function<void(SceneSystemComponent&, std::function<void()>)>;
+        const struct
+        {
+            const char* list;
+            Iterate iterate;
+        } rows[] = {
+            { "active", [](SceneSystemComponent& system, std::function<void()> visit) {
+                  system.IterateActiveScenes([&](const VQStd::shared_ptr<Scene>&) {
+                      visit();
+                      return true;
+                  });
+              } },
+            { "zombie", [](SceneSystemComponent& system, std::function<void()> visit) {
+                  system.IterateZombieScenes([&](Scene&) {
+                      visit();
+                      return true;
+                  });
+              } },
+        };
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE(row.list);
+            auto system = std::make_unique<SceneSystemComponent>();
+            std::vector<VQStd::shared_ptr<Scene>> held;
+            for (const char* name : { "A", "B", "C" })
+            {
+                held.push_back(system->CreateScene(name).value());
+            }
+            if (std::string(row.list) == "zombie")
+            {
+                for (const char* name : { "A", "B", "C" })
+                {
+                    ASSERT_TRUE(system->RemoveScene(name));
+                }
+            }
+            int visits = 0;
+            row.iterate(*system, [&] {
+                ++visits;
+                system.reset();
+            });
+            EXPECT_EQ(visits, 1) << "the walk went on over a system that is gone";
+            EXPECT_EQ(system, nullptr);
+        }
+    }
+
+    TEST_F(OwnSceneSystemsTest, ASceneListenerThatDestroysTheSystemEndsTheRemoval)
+    {
+        // The scene's own news comes from inside the removal: its mark and, once the last reference goes, its end.
+        for (const Scene::RemovalEventType when : { Scene::RemovalEventType::MarkedForDestruction, Scene::RemovalEventType::Destroyed })
+        {
+            SCOPED_TRACE(when == Scene::RemovalEventType::Destroyed ? "destroyed" : "marked");
+            auto system = std::make_unique<SceneSystemComponent>();
+            system->CreateScene("Keep");
+            int calls = 0;
+            Scene::RemovalEventHandler listener([&](Scene&, Scene::RemovalEventType type) {
+                if (type == when)
+                {
+                    ++calls;
+                    system.reset();
+                }
+            });
+            system->CreateScene("A").value()->ConnectToEvents(listener);
+            EXPECT_TRUE(system->RemoveScene("A"));
+            EXPECT_EQ(calls, 1);
+            EXPECT_EQ(system, nullptr);
+        }
     }
 
     TEST_F(SceneSystemComponentTest, ReflectsItsEditorEntryAndItsService)

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <vector>
+#include <string>
 
 namespace
 {
@@ -258,6 +261,70 @@ namespace
         EXPECT_TRUE(cameras.HandleEvents(InputState{}, {}, 1.0f));
         EXPECT_FLOAT_EQ(cameras.StepCamera(Camera{}, {}, 0.0f, 0.016f).m_pitch, 0.5f);
         EXPECT_TRUE(custom->Idle());
+    }
+
+    TEST(CustomCameraInput, AFunctionMayReplaceItselfWhileItRuns)
+    {
+        enum class Slot
+        {
+            HandleEvents,
+            StepCamera,
+            Began,
+            Ended,
+        };
+        for (const Slot slot : { Slot::HandleEvents, Slot::StepCamera, Slot::Began, Slot::Ended })
+        {
+            SCOPED_TRACE(static_cast<int>(slot));
+            auto custom = std::make_shared<CustomCameraInput>();
+            CustomCameraInput* const raw = custom.get();
+            // Each closure owns memory and reads it after replacing itself: read from a freed closure, it changes.
+            const std::string text(64, 'c');
+            std::vector<std::string> seen;
+            custom->m_handleEventsFn = [slot, text, &seen](CustomCameraInput& input, const InputState&, const ScreenVector&, float)
+            {
+                input.BeginActivation();
+                if (slot == Slot::HandleEvents)
+                {
+                    input.m_handleEventsFn = nullptr;
+                    seen.push_back(text);
+                }
+                return true;
+            };
+            custom->m_stepCameraFn = [slot, text, &seen](CustomCameraInput& input, const Camera& target, const ScreenVector&, float, float)
+            {
+                if (input.Active())
+                {
+                    input.EndActivation();
+                }
+                if (slot == Slot::StepCamera)
+                {
+                    input.m_stepCameraFn = nullptr;
+                    seen.push_back(text);
+                }
+                return target;
+            };
+            custom->SetActivationBeganFn([slot, text, &seen, raw] {
+                if (slot == Slot::Began)
+                {
+                    raw->SetActivationBeganFn(nullptr);
+                    seen.push_back(text);
+                }
+            });
+            custom->SetActivationEndedFn([slot, text, &seen, raw] {
+                if (slot == Slot::Ended)
+                {
+                    raw->SetActivationEndedFn(nullptr);
+                    seen.push_back(text);
+                }
+            });
+            Cameras cameras;
+            cameras.AddCamera(custom);
+            EXPECT_TRUE(cameras.HandleEvents(InputState{}, {}, 0.0f));
+            cameras.StepCamera(Camera{}, {}, 0.0f, 0.016f); // began
+            cameras.StepCamera(Camera{}, {}, 0.0f, 0.016f); // ended
+            EXPECT_EQ(seen, std::vector<std::string>{ text });
+            EXPECT_TRUE(custom->Idle() || slot == Slot::StepCamera);
+        }
     }
 
     TEST(CustomCameraInput, WithoutItsFunctionsItStaysIdleAndLeavesTheCamera)

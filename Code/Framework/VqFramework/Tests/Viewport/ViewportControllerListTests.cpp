@@ -238,9 +238,16 @@ namespace
         EXPECT_TRUE(m_trace.Asserts().empty());
         single.RegisterViewportContext(4);
         EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "Attempted to register an additional viewport to a single-viewport controller" }));
-        EXPECT_EQ(single.GetViewportId(), 4);
+        // The second viewport is refused: the first still holds the controller, and its leaving is what frees it.
+        EXPECT_EQ(single.GetViewportId(), 3);
+        single.UnregisterViewportContext(4);
         single.UnregisterViewportContext(12345);
+        EXPECT_EQ(single.GetViewportId(), 3) << "a viewport that does not hold the controller cannot take it away";
+        single.UnregisterViewportContext(3);
         EXPECT_EQ(single.GetViewportId(), VqFramework::InvalidViewportId);
+        single.RegisterViewportContext(4);
+        EXPECT_EQ(single.GetViewportId(), 4);
+        EXPECT_EQ(m_trace.Asserts().size(), 1u);
     }
 
     //! A list with a token of its life, so that a subscription dropped after the list is gone does not touch it.

@@ -5,12 +5,15 @@
 
 #include <Tests/Common/NameDictionaryScope.h>
 #include <Tests/Support/EntityApplicationFixture.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <VqCore/Math/Quaternion.h>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <string>
 #include <utility>
 
 namespace
@@ -68,6 +71,35 @@ namespace
         VqFramework::OctreeSystemComponent m_octree;
         EntityVisibilityBoundsUnionSystem m_system;
     };
+
+    TEST_F(BoundsUnion, ConnectAndDisconnectInEveryOrderLeaveOneRegisteredSystemOrNone)
+    {
+        m_system.Disconnect();
+        VQ::u64 nextId = 1000;
+        VqTest::LifecycleCalls<EntityVisibilityBoundsUnionSystem> calls;
+        calls.make = [] { return std::make_unique<EntityVisibilityBoundsUnionSystem>(); };
+        calls.start = [](EntityVisibilityBoundsUnionSystem& system)
+        {
+            system.Connect();
+            return true;
+        };
+        calls.stop = [](EntityVisibilityBoundsUnionSystem& system) { system.Disconnect(); };
+        // Whether it is the registered bounds union, whether it follows activations, and what the calls raised.
+        calls.state = [&](EntityVisibilityBoundsUnionSystem& system)
+        {
+            VqFramework::IEntityBoundsUnion* registered = VQ::Interface<VqFramework::IEntityBoundsUnion>::Get();
+            const std::size_t before = SceneBoxes().size();
+            Activate(nextId++, true);
+            const bool follows = SceneBoxes().size() == before + 1;
+            std::string state = registered == &system ? "registered" : registered ? "another registered" : "none";
+            state += follows ? ", follows activations" : ", ignores activations";
+            state += ", " + std::to_string(m_trace.Asserts().size()) + " assertions";
+            return state;
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_EQ(VQ::Interface<VqFramework::IEntityBoundsUnion>::Get(), nullptr) << "a destroyed system stayed registered";
+        m_system.Connect();
+    }
 
     TEST_F(BoundsUnion, EntitiesWithATransformGetAnEntryWithTheUnitBoxFallback)
     {

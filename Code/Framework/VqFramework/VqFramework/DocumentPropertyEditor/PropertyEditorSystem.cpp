@@ -161,7 +161,15 @@ namespace VQ::DocumentPropertyEditor
         {
             return;
         }
+        // Over the definitions registered when the walk began: a visitor that registers attributes may grow the
+        // table under the walk, and new definitions wait for the next enumeration.
+        VQStd::vector<const AttributeDefinitionInterface*> definitions;
+        definitions.reserve(attribute->second.size());
         for (const auto& [nodeName, definition] : attribute->second)
+        {
+            definitions.push_back(definition);
+        }
+        for (const AttributeDefinitionInterface* definition : definitions)
         {
             visitor(*definition);
         }

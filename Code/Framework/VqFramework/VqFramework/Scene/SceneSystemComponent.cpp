@@ -4,6 +4,8 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Math/Crc.h>
 
+#include <utility>
+
 namespace VqFramework
 {
     namespace
@@ -42,15 +44,39 @@ namespace VqFramework
         // The event and the mutex go first, then the zombies, then the active
         // scenes (each last reference destroys its scene); the registrar base
         // unregisters the interface after that.
+        if (m_destroyedWhileCalling)
+        {
+            *m_destroyedWhileCalling = true;
+        }
         m_events.DisconnectAllHandlers();
         m_zombieScenes.clear();
         m_activeScenes.clear();
     }
 
-    void SceneSystemComponent::Signal(EventType type, const VQStd::shared_ptr<Scene>& scene)
+    template<class Call>
+    bool SceneSystemComponent::CallOut(Call&& call)
     {
-        std::lock_guard<std::recursive_mutex> lock(m_eventMutex);
-        m_events.Signal(type, scene);
+        bool destroyed = false;
+        bool* const outer = std::exchange(m_destroyedWhileCalling, &destroyed);
+        call();
+        if (destroyed)
+        {
+            // Every call further out ends too.
+            if (outer)
+            {
+                *outer = true;
+            }
+            return false;
+        }
+        m_destroyedWhileCalling = outer;
+        return true;
+    }
+
+    bool SceneSystemComponent::Signal(EventType type, const VQStd::shared_ptr<Scene>& scene)
+    {
+        const std::shared_ptr<std::recursive_mutex> mutex = m_eventMutex;
+        std::lock_guard<std::recursive_mutex> lock(*mutex);
+        return CallOut([&] { m_events.Signal(type, scene); });
     }
 
     ISceneSystem::SceneOutcome SceneSystemComponent::CreateScene(VQStd::string_view name)
@@ -95,7 +121,8 @@ namespace VqFramework
             {
                 continue;
             }
-            if (!callback(scene))
+            bool goOn = false;
+            if (!CallOut([&] { goOn = callback(scene); }) || !goOn)
             {
                 return;
             }
@@ -115,9 +142,13 @@ namespace VqFramework
                 m_zombieScenes.pop_back();
                 continue;
             }
-            const bool goOn = callback(*scene);
-            scene.reset();
-            if (!goOn)
+            bool goOn = false;
+            // The reference may be the scene's last: its end reaches its own listeners.
+            const bool alive = CallOut([&] {
+                goOn = callback(*scene);
+                scene.reset();
+            });
+            if (!alive || !goOn)
             {
                 return;
             }
@@ -143,8 +174,10 @@ namespace VqFramework
 
         // A copy: the handlers may create or remove scenes and so move the list.
         VQStd::shared_ptr<Scene> scene = m_activeScenes[index];
-        scene->MarkForDestruction();
-        Signal(EventType::SceneRemoving, scene);
+        if (!CallOut([&] { scene->MarkForDestruction(); }) || !Signal(EventType::SceneRemoving, scene))
+        {
+            return true;
+        }
         const size_t zombieIndex = m_zombieScenes.size();
         m_zombieScenes.push_back(scene);
 
@@ -161,7 +194,10 @@ namespace VqFramework
             }
         }
         // Unless someone else holds it, the scene is destroyed here.
-        scene.reset();
+        if (!CallOut([&] { scene.reset(); }))
+        {
+            return true;
+        }
         if (zombieIndex < m_zombieScenes.size() && m_zombieScenes[zombieIndex].expired())
         {
             m_zombieScenes[zombieIndex] = m_zombieScenes.back();
@@ -172,7 +208,7 @@ namespace VqFramework
 
     void SceneSystemComponent::ConnectToEvents(SceneEventHandler& handler)
     {
-        std::lock_guard<std::recursive_mutex> lock(m_eventMutex);
+        std::lock_guard<std::recursive_mutex> lock(*m_eventMutex);
         handler.Connect(m_events);
     }
 } // namespace VqFramework

@@ -4,7 +4,9 @@
 // registered as ISceneSystem from construction to destruction, so it is usable
 // before activation; Activate and Deactivate do nothing. Only the scene-system
 // event is locked (a recursive mutex, so handlers may create or remove scenes);
-// the lists themselves belong to the main thread.
+// the lists themselves belong to the main thread. Outside code that the system
+// calls (its handlers, the scenes' own listeners, the visits) may destroy it:
+// the call in progress then ends without touching it again.
 
 #include <VqFramework/Scene/ISceneSystem.h>
 
@@ -12,6 +14,7 @@
 #include <VqCore/Component/ComponentDescriptor.h>
 #include <VqCore/Interface/Interface.h>
 
+#include <memory>
 #include <mutex>
 
 namespace VqFramework
@@ -42,11 +45,18 @@ namespace VqFramework
         void Deactivate() override {}
 
     private:
-        void Signal(EventType type, const VQStd::shared_ptr<Scene>& scene);
+        //! False when the system was destroyed inside the signal.
+        bool Signal(EventType type, const VQStd::shared_ptr<Scene>& scene);
+        //! Runs outside code; false when the system was destroyed inside it.
+        template<class Call>
+        bool CallOut(Call&& call);
 
         VQStd::vector<VQStd::shared_ptr<Scene>> m_activeScenes;
         VQStd::vector<VQStd::weak_ptr<Scene>> m_zombieScenes;
-        std::recursive_mutex m_eventMutex;
+        //! Shared with a signal in progress, which unlocks it after a handler destroyed the system.
+        std::shared_ptr<std::recursive_mutex> m_eventMutex = std::make_shared<std::recursive_mutex>();
+        //! The innermost outside call's flag, set by the destructor.
+        bool* m_destroyedWhileCalling = nullptr;
         SceneEvent m_events;
     };
 } // namespace VqFramework

@@ -199,13 +199,16 @@ namespace VqFramework
     public:
         // The functions are empty until the owner supplies them, possibly after the input was added to its cameras:
         // until then the input handles nothing and leaves the camera where it is.
+        // Each runs as a copy: it is handed the input and may replace itself there.
         bool HandleEvents(const InputState& state, const ScreenVector& cursorDelta, float scrollDelta) override
         {
-            return m_handleEventsFn ? m_handleEventsFn(*this, state, cursorDelta, scrollDelta) : false;
+            const auto handleEvents = m_handleEventsFn;
+            return handleEvents ? handleEvents(*this, state, cursorDelta, scrollDelta) : false;
         }
         Camera StepCamera(const Camera& targetCamera, const ScreenVector& cursorDelta, float scrollDelta, float deltaTime) override
         {
-            return m_stepCameraFn ? m_stepCameraFn(*this, targetCamera, cursorDelta, scrollDelta, deltaTime) : targetCamera;
+            const auto stepCamera = m_stepCameraFn;
+            return stepCamera ? stepCamera(*this, targetCamera, cursorDelta, scrollDelta, deltaTime) : targetCamera;
         }
 
         // Let the supplied functions start and end the activation.

@@ -111,19 +111,20 @@ namespace VqFramework
         return camera;
     }
 
+    // Both run as copies: a callback may set the input's callbacks again, its own included.
     void CameraInput::RunBegan() const
     {
-        if (m_activationBeganFn)
+        if (const std::function<void()> began = m_activationBeganFn)
         {
-            m_activationBeganFn();
+            began();
         }
     }
 
     void CameraInput::RunEnded() const
     {
-        if (m_activationEndedFn)
+        if (const std::function<void()> ended = m_activationEndedFn)
         {
-            m_activationEndedFn();
+            ended();
         }
     }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The base of controllers that serve exactly one viewport: it holds that
 // viewport's id, the invalid id while none is registered. Registering a second
-// viewport is reported and then replaces the first.
+// viewport is reported and refused; only the viewport it holds lets it go.
 
 #include <VqFramework/Viewport/ViewportControllerInterface.h>
 

@@ -97,6 +97,12 @@ namespace VqFramework
 
     void EntityVisibilityBoundsUnionSystem::Connect()
     {
+        // Connected already: a second registration would be refused and leave the first one behind for good
+        // (registered past the system's end), and the entity handlers cannot be bound twice.
+        if (VQ::TickBus::Handler::BusIsConnected())
+        {
+            return;
+        }
         m_registered = VQ::Interface<IEntityBoundsUnion>::Register(this).IsSuccess();
         IEntityBoundsUnionRequestBus::Handler::BusConnect();
         VQ::TickBus::Handler::BusConnect();
