@@ -95,7 +95,7 @@ namespace VQ::RHI
         template<class Callback>
         void ForEachDevice(Callback&& callback) const;
 
-        void PrepareProducers();
+        ResultCode PrepareProducers();
         void CompileProducers();
         void CompileShaderResourceGroups();
         void BuildRayTracingShaderTables();
