@@ -7,6 +7,7 @@
 
 #include <VqFramework/Scene/SceneSystemComponent.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -165,6 +166,68 @@ namespace RpiTest
             m_scene->RemoveRenderPipeline(pipeline->GetId());
         }
         m_scene->Deactivate();
+    }
+
+    // Listeners of a pass rebuild act on the pipeline from inside the announcement: a change they mark is kept for
+    // the next update, an update they run again announces nothing twice, and a pipeline they take out of the scene
+    // is not announced as changed after its removal.
+    TEST_F(RenderPipelineFrameTest, ListenersOfAPassRebuildMayChangeUpdateOrRemoveThePipeline)
+    {
+        struct Case
+        {
+            const char* m_what;
+            std::function<void(Scene&, RenderPipeline&)> m_fromInside;
+            std::vector<std::string> m_frame;
+            PipelinePassChanges m_keptForNextUpdate;
+        };
+        const Case cases[] = {
+            { "marks another change",
+                [](Scene&, RenderPipeline& pipeline) { pipeline.MarkPipelinePassChanges(PipelinePassChangeBits::PipelineViewTagChanged); },
+                { "BeginPrepareRender", "Rebuilt P", "Changed P 1", "EndPrepareRender" }, PipelinePassChangeBits::PipelineViewTagChanged },
+            { "updates the pipeline again", [](Scene&, RenderPipeline& pipeline) { pipeline.UpdatePasses(); },
+                { "BeginPrepareRender", "Rebuilt P", "Changed P 1", "EndPrepareRender" }, 0 },
+            { "removes the pipeline from the scene",
+                [](Scene& scene, RenderPipeline& pipeline) { scene.RemoveRenderPipeline(pipeline.GetId()); },
+                { "BeginPrepareRender", "Rebuilt P", "Removed P", "Changed P 2", "LookupRebuilt", "EndPrepareRender" }, 0 },
+        };
+        MakeScene();
+        m_scene->Activate();
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            const RenderPipelinePtr pipeline = CreateTaggedPipeline("P", { { "MainCamera", {} } });
+            m_scene->AddRenderPipeline(pipeline);
+            m_scene->PrepareRender(VQ::RHI::JobPolicy::Serial, 0.0f);
+
+            NotificationRecorder recorder;
+            recorder.BusConnect(m_scene->GetId());
+            recorder.m_events.clear();
+            bool acted = false;
+            recorder.m_onEvent = [&](const std::string& event)
+            {
+                if (event == "Rebuilt P" && !acted)
+                {
+                    acted = true;
+                    c.m_fromInside(*m_scene, *pipeline);
+                }
+            };
+            pipeline->MarkPipelinePassChanges(0x40);
+            m_scene->PrepareRender(VQ::RHI::JobPolicy::Serial, 0.0f);
+            EXPECT_EQ(recorder.m_events, c.m_frame);
+            EXPECT_EQ(pipeline->GetPipelinePassChanges(), c.m_keptForNextUpdate);
+
+            recorder.m_events.clear();
+            m_scene->PrepareRender(VQ::RHI::JobPolicy::Serial, 0.0f);
+            const bool inScene = pipeline->GetScene() == m_scene.get();
+            EXPECT_EQ(recorder.m_events.size() > 2, inScene && c.m_keptForNextUpdate != 0) << "the kept change is applied by the next frame";
+            recorder.BusDisconnect();
+            if (inScene)
+            {
+                m_scene->RemoveRenderPipeline(pipeline->GetId());
+            }
+        }
+        m_scene->Deactivate();
+        EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
     TEST_F(RenderPipelineFrameTest, AHotReloadRebuildsTheTreeLetsFeatureProcessorsContributeAgainAndKeepsTheAAMethod)
