@@ -2,6 +2,7 @@
 #include <Tests/RPI/SceneTestSupport.h>
 #include "TaggedPipeline.h"
 #include "TestPipelineSystem.h"
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <Lumora/RPI.Public/Scene.h>
 
@@ -313,6 +314,39 @@ namespace RpiTest
         EXPECT_EQ(registry->GetAllocatedTagCount(), 2u) << "both of its tags went back";
         EXPECT_FALSE(pair->m_drawFilterTagForPipelineName.IsValid());
         EXPECT_EQ(pair->GetDrawFilterMask(), 0xCu) << "the mask stays until the pipeline leaves its scene";
+    }
+
+    // Taking the draw filter tags is a start with its inverse: taken twice, the pipeline still holds one reference
+    // to each tag, so one release gives them back to the registry.
+    TEST_F(RenderPipelineFrameTest, LifecycleMatrixOfTheDrawFilterTagsLeavesNoTagReferenceBehind)
+    {
+        struct Tagged
+        {
+            Ptr<DrawFilterTagRegistry> m_registry = DrawFilterTagRegistry::Create();
+            RenderPipelinePtr m_pipeline = RenderPipeline::CreateRenderPipeline(MakePipelineDescriptor("Q"));
+        };
+        VqTest::LifecycleCalls<Tagged> calls;
+        calls.make = [] { return std::make_unique<Tagged>(); };
+        calls.start = [](Tagged& tagged)
+        {
+            tagged.m_pipeline->SetDrawFilterTags(tagged.m_registry.get());
+            return tagged.m_pipeline->m_drawFilterTagForPipelineName.IsValid();
+        };
+        calls.stop = [](Tagged& tagged) { tagged.m_pipeline->ReleaseDrawFilterTags(tagged.m_registry.get()); };
+        calls.failingStart = [](Tagged& tagged)
+        {
+            tagged.m_pipeline->SetDrawFilterTags(nullptr);
+            return tagged.m_pipeline->m_drawFilterTagForPipelineName.IsValid();
+        };
+        calls.state = [](Tagged& tagged)
+        {
+            return std::to_string(tagged.m_registry->GetAllocatedTagCount()) + " tags allocated, mask " +
+                std::to_string(tagged.m_pipeline->GetDrawFilterMask());
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "RenderPipeline::SetDrawFilterTags: pipeline [Q] holds its draw filter tags already",
+                                         "RenderPipeline::SetDrawFilterTags was given no tag registry",
+                                         "RenderPipeline::SetDrawFilterTags was given no tag registry" }));
     }
 
     TEST_F(RenderPipelineFrameTest, GlobalConnectionsAreFoundByNameAndRemovedPerPass)

@@ -307,6 +307,13 @@ namespace VQ::RPI
             VQ_Assert(false, "RenderPipeline::SetDrawFilterTags was given no tag registry");
             return;
         }
+        if (m_drawFilterTagForPipelineName.IsValid() || m_drawFilterTagForMaterialPipeline.IsValid())
+        {
+            // Taken again, the registry would count a second reference that the one release never gives back,
+            // and the tag would stay allocated after the pipeline let go of it.
+            VQ_Assert(false, "RenderPipeline::SetDrawFilterTags: pipeline [%s] holds its draw filter tags already", m_nameId.GetCStr());
+            return;
+        }
         m_drawFilterTagForPipelineName = registry->AcquireTag(m_nameId);
         m_drawFilterTagForMaterialPipeline = registry->AcquireTag(m_materialPipelineTagName);
         m_drawFilterMask = 0;
