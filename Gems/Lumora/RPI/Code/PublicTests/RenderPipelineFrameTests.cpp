@@ -2,6 +2,7 @@
 #include <Tests/RPI/SceneTestSupport.h>
 #include "TaggedPipeline.h"
 #include "TestPipelineSystem.h"
+#include <Tests/Support/CallbackMatrix.h>
 #include <Tests/Support/LifecycleMatrix.h>
 
 #include <Lumora/RPI.Public/Scene.h>
@@ -229,6 +230,67 @@ namespace RpiTest
         }
         m_scene->Deactivate();
         EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    // The callback matrix over the listeners of a pipeline's pass rebuild: from inside the announcement they update
+    // the pipeline again, ask it, disconnect themselves or another, take it out of the scene and put it back, or let
+    // go of it; each frame after that announces the rebuild of a pipeline still in the scene once.
+    TEST_F(RenderPipelineFrameTest, CallbackMatrixOverThePassRebuildListeners)
+    {
+        struct Member
+        {
+            Scene* m_scene;
+            RenderPipelinePtr m_pipeline = CreateTaggedPipeline("P", { { "MainCamera", {} } });
+            explicit Member(Scene& scene)
+                : m_scene(&scene)
+            {
+                m_scene->AddRenderPipeline(m_pipeline);
+            }
+            ~Member()
+            {
+                if (m_pipeline->GetScene() == m_scene)
+                {
+                    m_scene->RemoveRenderPipeline(m_pipeline->GetId());
+                }
+            }
+        };
+        MakeScene();
+        m_scene->Activate();
+        Scene& scene = *m_scene;
+        VqTest::CallbackCalls<Member> calls;
+        calls.make = [&scene] { return std::make_unique<Member>(scene); };
+        calls.subscribe = [](Member& member, std::function<void()> callback) -> VqTest::CallbackCalls<Member>::Token
+        {
+            auto recorder = std::make_shared<NotificationRecorder>();
+            recorder->m_onEvent = [callback = std::move(callback)](const std::string& event)
+            {
+                if (event == "Rebuilt P")
+                {
+                    callback();
+                }
+            };
+            recorder->BusConnect(member.m_scene->GetId());
+            return std::shared_ptr<void>(recorder, recorder.get());
+        };
+        calls.trigger = [](Member& member)
+        {
+            // Through the scene's frame, which holds its pipelines while it starts them.
+            member.m_pipeline->MarkPipelinePassChanges(PipelinePassChangeBits::PipelineViewTagChanged);
+            member.m_scene->PrepareRender(VQ::RHI::JobPolicy::Serial, 0.0f);
+        };
+        calls.ask = [](Member& member)
+        {
+            EXPECT_TRUE(member.m_pipeline->HasViewTag(VQ::Name("MainCamera")));
+            EXPECT_EQ(member.m_pipeline->GetScene(), member.m_scene);
+        };
+        calls.clear = [](Member& member)
+        {
+            member.m_scene->RemoveRenderPipeline(member.m_pipeline->GetId());
+            member.m_scene->AddRenderPipeline(member.m_pipeline);
+        };
+        VqTest::RunCallbackMatrix(calls);
+        m_scene->Deactivate();
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
     }
 
     TEST_F(RenderPipelineFrameTest, AHotReloadRebuildsTheTreeLetsFeatureProcessorsContributeAgainAndKeepsTheAAMethod)
