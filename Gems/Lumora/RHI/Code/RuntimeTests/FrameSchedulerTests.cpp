@@ -680,6 +680,48 @@ namespace
         std::function<void(const std::string&)> m_hook;
     };
 
+    // A listener of the first device's frame begin ends the frame: the devices after it are not begun into the
+    // frame that ended (their listeners would hear of a begin with no end), and the next frame runs whole.
+    TEST_F(FrameSchedulerTest, AFrameEndedFromTheFirstDevicesBeginBeginsNoOtherDevice)
+    {
+        for (const bool validation : { true, false })
+        {
+            SCOPED_TRACE(validation ? "validation on" : "validation off");
+            ValidationScope scope(validation);
+            std::vector<std::string> heard;
+            bool ended = false;
+            HookedFrameEvents first(m_rhi.Device(0),
+                [this, &heard, &ended](const std::string& event)
+                {
+                    heard.push_back("0 " + event);
+                    if (event == "OnFrameBegin" && !ended)
+                    {
+                        ended = true;
+                        EXPECT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+                    }
+                });
+            HookedFrameEvents second(m_rhi.Device(1), [&heard](const std::string& event) { heard.push_back("1 " + event); });
+            VqTest::RecordingTrace trace;
+            ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
+            EXPECT_EQ(heard, (std::vector<std::string>{ "0 OnFrameBegin", "0 OnFrameEnd", "1 OnFrameEnd" }));
+            EXPECT_EQ(m_scheduler.FindScopeProducer(VQ::Name("Root1")), nullptr) << "nothing is imported into the ended frame";
+            EXPECT_EQ(trace.Errors(), std::vector<std::string>{});
+
+            heard.clear();
+            std::vector<std::string> calls;
+            Reader reader("Next", 1, calls);
+            ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
+            ASSERT_EQ(m_scheduler.ImportScopeProducer(reader), ResultCode::Success);
+            ASSERT_TRUE(m_scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess());
+            m_scheduler.Execute(JobPolicy::Serial);
+            ASSERT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+            EXPECT_EQ(calls, (std::vector<std::string>{ "Setup Next", "Compile Next without view", "Build Next on device 1" }));
+            EXPECT_EQ(std::count(heard.begin(), heard.end(), "1 OnFrameBegin"), 1);
+            EXPECT_EQ(std::count(heard.begin(), heard.end(), "1 OnFrameEnd"), 1);
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+        }
+    }
+
     // The callbacks a frame runs, and the scheduler shut down from inside each of them (its owner stopping the
     // renderer from a pass or a frame listener), or between the frame's calls: the frame ends with no crash, and a
     // scheduler started again runs a whole frame on devices that are out of the frame they were in.

@@ -281,6 +281,12 @@ namespace VQ::RHI
         ForEachDevice(
             [this](int deviceIndex, Device& device)
             {
+                if (!m_isProcessing)
+                {
+                    // A listener of an earlier device ended the frame: the devices after it are out of it already,
+                    // and told of a begin now they would hear of no end.
+                    return;
+                }
                 ImportScopeProducer(*m_rootScopeProducers.at(deviceIndex));
                 m_rootScopes.at(deviceIndex)->QueueResourcePoolResolves(device.GetResourcePoolDatabase());
                 FrameEventBus::Event(&device, &FrameEventInterface::OnFrameBegin);
