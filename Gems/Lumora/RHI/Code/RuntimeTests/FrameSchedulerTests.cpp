@@ -236,6 +236,75 @@ namespace
         EXPECT_TRUE(m_scheduler.GetFrameGraph()->GetScopes().empty());
     }
 
+    // With no graph being built (no frame begun, a device that failed to begin it, a frame ended before its compile,
+    // or one compiled already) a compile is refused rather than reported as a success, and the next frame, whatever
+    // the one before left behind, begins and runs whole.
+    TEST_F(FrameSchedulerTest, ACompileWithNoGraphBeingBuiltIsRefusedAndTheNextFrameRunsWhole)
+    {
+        const char* const outside = "This operation is not allowed because the frame scheduler is not currently processing the frame.";
+        const char* const notBuilding = "The frame graph is not being built: the frame did not begin on every device, or it is compiled already.";
+        struct Case
+        {
+            const char* m_what;
+            std::function<void(FrameScheduler&, VqTest::Rhi::TestCallLog&)> m_before;
+            const char* m_error;
+            int m_compilesBefore;
+        };
+        const Case cases[] = {
+            { "no frame begun", [](FrameScheduler&, VqTest::Rhi::TestCallLog&) {}, outside, 0 },
+            { "a device failed to begin the frame",
+                [](FrameScheduler& scheduler, VqTest::Rhi::TestCallLog& log)
+                {
+                    log.FailOn("Device1.BeginFrameInternal", ResultCode::Fail);
+                    EXPECT_EQ(scheduler.BeginFrame(), ResultCode::Fail);
+                    log.StopFailing("Device1.BeginFrameInternal");
+                },
+                notBuilding, 0 },
+            { "the frame ended before its compile",
+                [](FrameScheduler& scheduler, VqTest::Rhi::TestCallLog&)
+                {
+                    EXPECT_EQ(scheduler.BeginFrame(), ResultCode::Success);
+                    EXPECT_EQ(scheduler.EndFrame(), ResultCode::Success);
+                },
+                outside, 0 },
+            { "the frame is compiled already",
+                [](FrameScheduler& scheduler, VqTest::Rhi::TestCallLog&)
+                {
+                    EXPECT_EQ(scheduler.BeginFrame(), ResultCode::Success);
+                    EXPECT_TRUE(scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess());
+                    scheduler.Execute(JobPolicy::Serial);
+                },
+                notBuilding, 1 },
+        };
+        for (const bool validation : { true, false })
+        {
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE(std::string(c.m_what) + (validation ? ", validation on" : ", validation off"));
+                ValidationScope scope(validation);
+                m_rhi.Log().Clear();
+                c.m_before(m_scheduler, m_rhi.Log());
+                VqTest::RecordingTrace trace;
+                const FrameScheduler::CompileOutcome outcome = m_scheduler.Compile(FrameSchedulerCompileRequest());
+                ASSERT_FALSE(outcome.IsSuccess());
+                EXPECT_EQ(outcome.GetError(), c.m_error);
+                EXPECT_EQ(trace.Errors(), validation ? std::vector<std::string>{ std::string("FrameScheduler: ") + c.m_error } : std::vector<std::string>{});
+                EXPECT_EQ(m_rhi.Log().Count("Compiler.CompileInternal 2"), c.m_compilesBefore) << "nothing compiled by the refused call";
+                m_scheduler.EndFrame();
+
+                std::vector<std::string> calls;
+                Reader reader("Next", 0, calls);
+                ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
+                ASSERT_EQ(m_scheduler.ImportScopeProducer(reader), ResultCode::Success);
+                ASSERT_TRUE(m_scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess());
+                m_scheduler.Execute(JobPolicy::Serial);
+                ASSERT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+                EXPECT_EQ(calls, (std::vector<std::string>{ "Setup Next", "Compile Next without view", "Build Next on device 0" }));
+                EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+            }
+        }
+    }
+
     TEST(FrameScheduler, InitCreatesRootsPerDeviceAndAPoolOnlyWhereNeeded)
     {
         TestRhiEnvironment rhi(2);
@@ -611,6 +680,48 @@ namespace
     private:
         std::function<void(const std::string&)> m_hook;
     };
+
+    // A listener of the first device's frame begin ends the frame: the devices after it are not begun into the
+    // frame that ended (their listeners would hear of a begin with no end), and the next frame runs whole.
+    TEST_F(FrameSchedulerTest, AFrameEndedFromTheFirstDevicesBeginBeginsNoOtherDevice)
+    {
+        for (const bool validation : { true, false })
+        {
+            SCOPED_TRACE(validation ? "validation on" : "validation off");
+            ValidationScope scope(validation);
+            std::vector<std::string> heard;
+            bool ended = false;
+            HookedFrameEvents first(m_rhi.Device(0),
+                [this, &heard, &ended](const std::string& event)
+                {
+                    heard.push_back("0 " + event);
+                    if (event == "OnFrameBegin" && !ended)
+                    {
+                        ended = true;
+                        EXPECT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+                    }
+                });
+            HookedFrameEvents second(m_rhi.Device(1), [&heard](const std::string& event) { heard.push_back("1 " + event); });
+            VqTest::RecordingTrace trace;
+            ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
+            EXPECT_EQ(heard, (std::vector<std::string>{ "0 OnFrameBegin", "0 OnFrameEnd", "1 OnFrameEnd" }));
+            EXPECT_EQ(m_scheduler.FindScopeProducer(VQ::Name("Root1")), nullptr) << "nothing is imported into the ended frame";
+            EXPECT_EQ(trace.Errors(), std::vector<std::string>{});
+
+            heard.clear();
+            std::vector<std::string> calls;
+            Reader reader("Next", 1, calls);
+            ASSERT_EQ(m_scheduler.BeginFrame(), ResultCode::Success);
+            ASSERT_EQ(m_scheduler.ImportScopeProducer(reader), ResultCode::Success);
+            ASSERT_TRUE(m_scheduler.Compile(FrameSchedulerCompileRequest()).IsSuccess());
+            m_scheduler.Execute(JobPolicy::Serial);
+            ASSERT_EQ(m_scheduler.EndFrame(), ResultCode::Success);
+            EXPECT_EQ(calls, (std::vector<std::string>{ "Setup Next", "Compile Next without view", "Build Next on device 1" }));
+            EXPECT_EQ(std::count(heard.begin(), heard.end(), "1 OnFrameBegin"), 1);
+            EXPECT_EQ(std::count(heard.begin(), heard.end(), "1 OnFrameEnd"), 1);
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+        }
+    }
 
     // The callbacks a frame runs, and the scheduler shut down from inside each of them (its owner stopping the
     // renderer from a pass or a frame listener), or between the frame's calls: the frame ends with no crash, and a

@@ -136,6 +136,49 @@ namespace
         EXPECT_EQ(deviceSwapChain->GetImageCount(), 0u);
     }
 
+    // A resize the back end refuses, or whose images fail, leaves the swap chain without images: asked for its current
+    // image (as the frame graph does when it imports the window) it answers none instead of reading past its list,
+    // and the next resize that succeeds gives it images again.
+    TEST(SwapChain, AfterAFailedResizeThereIsNoCurrentImageUntilAResizeSucceeds)
+    {
+        for (const char* failing : { "SwapChain0.ResizeInternal", "SwapChain0.InitImageInternal 1" })
+        {
+            SCOPED_TRACE(failing);
+            TestRhiEnvironment rhi(1);
+            Ptr<SwapChain> swapChain = new SwapChain();
+            ASSERT_EQ(swapChain->Init(0, Descriptor(2, 8, 8)), ResultCode::Success);
+            const Ptr<DeviceSwapChain> deviceSwapChain = swapChain->GetDeviceSwapChain();
+            swapChain->Present();
+            VqTest::RecordingTrace trace;
+            rhi.Log().FailOn(failing, ResultCode::Fail);
+            EXPECT_EQ(swapChain->Resize(Descriptor(2, 16, 16).m_dimensions), ResultCode::Fail);
+            EXPECT_EQ(swapChain->GetImageCount(), 0u);
+            EXPECT_EQ(swapChain->GetCurrentImage(), nullptr);
+            EXPECT_EQ(deviceSwapChain->GetCurrentImage(), nullptr);
+            swapChain->Present();
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+
+            rhi.Log().StopFailing(failing);
+            ASSERT_EQ(swapChain->Resize(Descriptor(2, 16, 16).m_dimensions), ResultCode::Success);
+            ASSERT_EQ(swapChain->GetImageCount(), 2u);
+            EXPECT_EQ(swapChain->GetCurrentImage(), swapChain->GetImage(0));
+            EXPECT_EQ(deviceSwapChain->GetCurrentImage(), deviceSwapChain->GetImage(0));
+            EXPECT_EQ(deviceSwapChain->GetCurrentImage()->GetDescriptor().m_size.m_width, 16u);
+            swapChain->Shutdown();
+        }
+        // Never started, or shut down, there is nothing to resize.
+        TestRhiEnvironment rhi(1);
+        VqTest::RecordingTrace trace;
+        Ptr<DeviceSwapChain> unstarted = DeviceSwapChain::CreateRHISwapChain();
+        EXPECT_EQ(unstarted->Resize(Descriptor(2, 16, 16).m_dimensions), ResultCode::InvalidOperation);
+        ASSERT_EQ(unstarted->Init(rhi.Device(0), Descriptor(2, 8, 8)), ResultCode::Success);
+        unstarted->Shutdown();
+        EXPECT_EQ(unstarted->Resize(Descriptor(2, 16, 16).m_dimensions), ResultCode::InvalidOperation);
+        EXPECT_EQ(unstarted->GetImageCount(), 0u);
+        EXPECT_EQ(trace.Errors(), (std::vector<std::string>{ "Swapchain: Cannot resize a swapchain that is not initialized.",
+                                      "Swapchain: Cannot resize a swapchain that is not initialized." }));
+    }
+
     TEST(SwapChain, APresentedIndexOutOfRangeAsserts)
     {
         TestRhiEnvironment rhi(1);

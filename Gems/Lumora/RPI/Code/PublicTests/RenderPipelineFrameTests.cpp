@@ -2,11 +2,14 @@
 #include <Tests/RPI/SceneTestSupport.h>
 #include "TaggedPipeline.h"
 #include "TestPipelineSystem.h"
+#include <Tests/Support/CallbackMatrix.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <Lumora/RPI.Public/Scene.h>
 
 #include <VqFramework/Scene/SceneSystemComponent.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -167,6 +170,129 @@ namespace RpiTest
         m_scene->Deactivate();
     }
 
+    // Listeners of a pass rebuild act on the pipeline from inside the announcement: a change they mark is kept for
+    // the next update, an update they run again announces nothing twice, and a pipeline they take out of the scene
+    // is not announced as changed after its removal.
+    TEST_F(RenderPipelineFrameTest, ListenersOfAPassRebuildMayChangeUpdateOrRemoveThePipeline)
+    {
+        struct Case
+        {
+            const char* m_what;
+            std::function<void(Scene&, RenderPipeline&)> m_fromInside;
+            std::vector<std::string> m_frame;
+            PipelinePassChanges m_keptForNextUpdate;
+        };
+        const Case cases[] = {
+            { "marks another change",
+                [](Scene&, RenderPipeline& pipeline) { pipeline.MarkPipelinePassChanges(PipelinePassChangeBits::PipelineViewTagChanged); },
+                { "BeginPrepareRender", "Rebuilt P", "Changed P 1", "EndPrepareRender" }, PipelinePassChangeBits::PipelineViewTagChanged },
+            { "updates the pipeline again", [](Scene&, RenderPipeline& pipeline) { pipeline.UpdatePasses(); },
+                { "BeginPrepareRender", "Rebuilt P", "Changed P 1", "EndPrepareRender" }, 0 },
+            { "removes the pipeline from the scene",
+                [](Scene& scene, RenderPipeline& pipeline) { scene.RemoveRenderPipeline(pipeline.GetId()); },
+                { "BeginPrepareRender", "Rebuilt P", "Removed P", "Changed P 2", "LookupRebuilt", "EndPrepareRender" }, 0 },
+        };
+        MakeScene();
+        m_scene->Activate();
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            const RenderPipelinePtr pipeline = CreateTaggedPipeline("P", { { "MainCamera", {} } });
+            m_scene->AddRenderPipeline(pipeline);
+            m_scene->PrepareRender(VQ::RHI::JobPolicy::Serial, 0.0f);
+
+            NotificationRecorder recorder;
+            recorder.BusConnect(m_scene->GetId());
+            recorder.m_events.clear();
+            bool acted = false;
+            recorder.m_onEvent = [&](const std::string& event)
+            {
+                if (event == "Rebuilt P" && !acted)
+                {
+                    acted = true;
+                    c.m_fromInside(*m_scene, *pipeline);
+                }
+            };
+            pipeline->MarkPipelinePassChanges(0x40);
+            m_scene->PrepareRender(VQ::RHI::JobPolicy::Serial, 0.0f);
+            EXPECT_EQ(recorder.m_events, c.m_frame);
+            EXPECT_EQ(pipeline->GetPipelinePassChanges(), c.m_keptForNextUpdate);
+
+            recorder.m_events.clear();
+            m_scene->PrepareRender(VQ::RHI::JobPolicy::Serial, 0.0f);
+            const bool inScene = pipeline->GetScene() == m_scene.get();
+            EXPECT_EQ(recorder.m_events.size() > 2, inScene && c.m_keptForNextUpdate != 0) << "the kept change is applied by the next frame";
+            recorder.BusDisconnect();
+            if (inScene)
+            {
+                m_scene->RemoveRenderPipeline(pipeline->GetId());
+            }
+        }
+        m_scene->Deactivate();
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    // The callback matrix over the listeners of a pipeline's pass rebuild: from inside the announcement they update
+    // the pipeline again, ask it, disconnect themselves or another, take it out of the scene and put it back, or let
+    // go of it; each frame after that announces the rebuild of a pipeline still in the scene once.
+    TEST_F(RenderPipelineFrameTest, CallbackMatrixOverThePassRebuildListeners)
+    {
+        struct Member
+        {
+            Scene* m_scene;
+            RenderPipelinePtr m_pipeline = CreateTaggedPipeline("P", { { "MainCamera", {} } });
+            explicit Member(Scene& scene)
+                : m_scene(&scene)
+            {
+                m_scene->AddRenderPipeline(m_pipeline);
+            }
+            ~Member()
+            {
+                if (m_pipeline->GetScene() == m_scene)
+                {
+                    m_scene->RemoveRenderPipeline(m_pipeline->GetId());
+                }
+            }
+        };
+        MakeScene();
+        m_scene->Activate();
+        Scene& scene = *m_scene;
+        VqTest::CallbackCalls<Member> calls;
+        calls.make = [&scene] { return std::make_unique<Member>(scene); };
+        calls.subscribe = [](Member& member, std::function<void()> callback) -> VqTest::CallbackCalls<Member>::Token
+        {
+            auto recorder = std::make_shared<NotificationRecorder>();
+            recorder->m_onEvent = [callback = std::move(callback)](const std::string& event)
+            {
+                if (event == "Rebuilt P")
+                {
+                    callback();
+                }
+            };
+            recorder->BusConnect(member.m_scene->GetId());
+            return std::shared_ptr<void>(recorder, recorder.get());
+        };
+        calls.trigger = [](Member& member)
+        {
+            // Through the scene's frame, which holds its pipelines while it starts them.
+            member.m_pipeline->MarkPipelinePassChanges(PipelinePassChangeBits::PipelineViewTagChanged);
+            member.m_scene->PrepareRender(VQ::RHI::JobPolicy::Serial, 0.0f);
+        };
+        calls.ask = [](Member& member)
+        {
+            EXPECT_TRUE(member.m_pipeline->HasViewTag(VQ::Name("MainCamera")));
+            EXPECT_EQ(member.m_pipeline->GetScene(), member.m_scene);
+        };
+        calls.clear = [](Member& member)
+        {
+            member.m_scene->RemoveRenderPipeline(member.m_pipeline->GetId());
+            member.m_scene->AddRenderPipeline(member.m_pipeline);
+        };
+        VqTest::RunCallbackMatrix(calls);
+        m_scene->Deactivate();
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
+
     TEST_F(RenderPipelineFrameTest, AHotReloadRebuildsTheTreeLetsFeatureProcessorsContributeAgainAndKeepsTheAAMethod)
     {
         AddParentTemplate("Root", AAPasses);
@@ -250,6 +376,39 @@ namespace RpiTest
         EXPECT_EQ(registry->GetAllocatedTagCount(), 2u) << "both of its tags went back";
         EXPECT_FALSE(pair->m_drawFilterTagForPipelineName.IsValid());
         EXPECT_EQ(pair->GetDrawFilterMask(), 0xCu) << "the mask stays until the pipeline leaves its scene";
+    }
+
+    // Taking the draw filter tags is a start with its inverse: taken twice, the pipeline still holds one reference
+    // to each tag, so one release gives them back to the registry.
+    TEST_F(RenderPipelineFrameTest, LifecycleMatrixOfTheDrawFilterTagsLeavesNoTagReferenceBehind)
+    {
+        struct Tagged
+        {
+            Ptr<DrawFilterTagRegistry> m_registry = DrawFilterTagRegistry::Create();
+            RenderPipelinePtr m_pipeline = RenderPipeline::CreateRenderPipeline(MakePipelineDescriptor("Q"));
+        };
+        VqTest::LifecycleCalls<Tagged> calls;
+        calls.make = [] { return std::make_unique<Tagged>(); };
+        calls.start = [](Tagged& tagged)
+        {
+            tagged.m_pipeline->SetDrawFilterTags(tagged.m_registry.get());
+            return tagged.m_pipeline->m_drawFilterTagForPipelineName.IsValid();
+        };
+        calls.stop = [](Tagged& tagged) { tagged.m_pipeline->ReleaseDrawFilterTags(tagged.m_registry.get()); };
+        calls.failingStart = [](Tagged& tagged)
+        {
+            tagged.m_pipeline->SetDrawFilterTags(nullptr);
+            return tagged.m_pipeline->m_drawFilterTagForPipelineName.IsValid();
+        };
+        calls.state = [](Tagged& tagged)
+        {
+            return std::to_string(tagged.m_registry->GetAllocatedTagCount()) + " tags allocated, mask " +
+                std::to_string(tagged.m_pipeline->GetDrawFilterMask());
+        };
+        VqTest::RunLifecycleMatrix(calls);
+        EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "RenderPipeline::SetDrawFilterTags: pipeline [Q] holds its draw filter tags already",
+                                         "RenderPipeline::SetDrawFilterTags was given no tag registry",
+                                         "RenderPipeline::SetDrawFilterTags was given no tag registry" }));
     }
 
     TEST_F(RenderPipelineFrameTest, GlobalConnectionsAreFoundByNameAndRemovedPerPass)

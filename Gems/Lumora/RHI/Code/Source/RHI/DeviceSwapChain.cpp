@@ -52,7 +52,12 @@ namespace VQ::RHI
         }
         m_descriptor = descriptor;
         m_descriptor.m_dimensions = nativeDimensions;
-        return InitImages();
+        const ResultCode imagesResult = InitImages();
+        if (imagesResult != ResultCode::Success)
+        {
+            Shutdown();
+        }
+        return imagesResult;
     }
 
     ResultCode DeviceSwapChain::InitImages()
@@ -81,7 +86,6 @@ namespace VQ::RHI
         if (result != ResultCode::Success)
         {
             VQ_Error("Swapchain", false, "Failed to initialize images.");
-            Shutdown();
         }
         return result;
     }
@@ -105,6 +109,12 @@ namespace VQ::RHI
 
     ResultCode DeviceSwapChain::Resize(const SwapChainDimensions& dimensions)
     {
+        if (!IsInitialized())
+        {
+            // Never initialized, or shut down: there is no platform swap chain to resize nor a device to make images on.
+            VQ_Error("Swapchain", false, "Cannot resize a swapchain that is not initialized.");
+            return ResultCode::InvalidOperation;
+        }
         ShutdownImages();
         SwapChainDimensions nativeDimensions = dimensions;
         const ResultCode result = ResizeInternal(dimensions, &nativeDimensions);
@@ -113,7 +123,14 @@ namespace VQ::RHI
             return result;
         }
         m_descriptor.m_dimensions = nativeDimensions;
-        return InitImages();
+        const ResultCode imagesResult = InitImages();
+        if (imagesResult != ResultCode::Success)
+        {
+            // Unlike a failed start, the platform swap chain stays: the images that were made go, and the next
+            // resize that succeeds makes them all again.
+            ShutdownImages();
+        }
+        return imagesResult;
     }
 
     void DeviceSwapChain::SetVerticalSyncInterval(uint32_t verticalSyncInterval)
@@ -128,7 +145,14 @@ namespace VQ::RHI
         const uint32_t index = m_descriptor.m_isXrSwapChain && m_xrSystem != nullptr
             ? m_xrSystem->GetCurrentImageIndex(m_descriptor.m_xrSwapChainIndex)
             : m_currentImageIndex;
-        return m_images.at(index).get();
+        // A resize that failed leaves no images until one succeeds: there is none to answer then.
+        if (index >= m_images.size())
+        {
+            VQ_Error("Swapchain", false, "Swapchain image %u is not available: the swapchain holds %u images.", index,
+                static_cast<uint32_t>(m_images.size()));
+            return nullptr;
+        }
+        return m_images[index].get();
     }
 
     void DeviceSwapChain::Present()

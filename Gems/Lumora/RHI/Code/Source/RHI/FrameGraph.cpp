@@ -99,6 +99,12 @@ namespace VQ::RHI
         m_currentScope = nullptr;
     }
 
+    void FrameGraph::Abandon()
+    {
+        Clear();
+        m_isBuilding = false;
+    }
+
     void FrameGraph::BeginScope(Scope& scope)
     {
         VQ_Assert(m_currentScope == nullptr,

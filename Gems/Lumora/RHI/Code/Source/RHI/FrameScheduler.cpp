@@ -281,6 +281,12 @@ namespace VQ::RHI
         ForEachDevice(
             [this](int deviceIndex, Device& device)
             {
+                if (!m_isProcessing)
+                {
+                    // A listener of an earlier device ended the frame: the devices after it are out of it already,
+                    // and told of a begin now they would hear of no end.
+                    return;
+                }
                 ImportScopeProducer(*m_rootScopeProducers.at(deviceIndex));
                 m_rootScopes.at(deviceIndex)->QueueResourcePoolResolves(device.GetResourcePoolDatabase());
                 FrameEventBus::Event(&device, &FrameEventInterface::OnFrameBegin);
@@ -383,7 +389,7 @@ namespace VQ::RHI
         return found != m_scopeProducerLookup.end() && found->second == producer;
     }
 
-    void FrameScheduler::PrepareProducers()
+    ResultCode FrameScheduler::PrepareProducers()
     {
         VQ_PROFILE_SCOPE(RHI, "FrameScheduler: PrepareProducers");
         // By index, re-reading the size: a producer may import further producers while it sets up its dependencies,
@@ -410,7 +416,7 @@ namespace VQ::RHI
             }
             m_frameGraph->EndScope();
         }
-        m_frameGraph->End();
+        return m_frameGraph->End();
     }
 
     FrameScheduler::CompileOutcome FrameScheduler::Compile(const FrameSchedulerCompileRequest& request)
@@ -421,7 +427,27 @@ namespace VQ::RHI
         {
             return CompileOutcome::Failure("Frame scheduler is not initialized.");
         }
-        PrepareProducers();
+        // Refused with validation off too: outside a frame, after a device failed to begin it, or once it is
+        // compiled, there is no graph being built, and compiling the graph left behind would report success for a
+        // frame that never ran (or compile and record its scopes a second time).
+        if (!m_isProcessing)
+        {
+            const char* message = "This operation is not allowed because the frame scheduler is not currently processing the frame.";
+            VQ_Error("FrameScheduler", !Validation::s_isEnabled, "%s", message);
+            return CompileOutcome::Failure(message);
+        }
+        if (!m_frameGraph->IsBuilding())
+        {
+            const char* message = "The frame graph is not being built: the frame did not begin on every device, or it is compiled already.";
+            VQ_Error("FrameScheduler", !Validation::s_isEnabled, "%s", message);
+            return CompileOutcome::Failure(message);
+        }
+        if (PrepareProducers() != ResultCode::Success || !m_isProcessing)
+        {
+            // The graph refused to end (its own error says why), or a producer ended the frame while it set up
+            // its dependencies: nothing is left to compile.
+            return CompileOutcome::Failure("The frame graph could not be ended.");
+        }
         m_compileRequest = request;
         {
             VQ_PROFILE_SCOPE(RHI, "FrameScheduler: Compile: OnFrameCompile");
@@ -681,7 +707,9 @@ namespace VQ::RHI
         }
         if (m_frameGraph)
         {
-            m_frameGraph->Clear();
+            // Abandon rather than Clear: a frame ended before its compile leaves the graph's build open, and the
+            // next frame's Begin would find it so.
+            m_frameGraph->Abandon();
         }
 
         const MemoryStatisticsReportFlags reportFlags =

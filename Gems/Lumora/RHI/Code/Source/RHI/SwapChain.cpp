@@ -187,17 +187,28 @@ namespace VQ::RHI
 
     Image* SwapChain::GetCurrentImage() const
     {
+        uint32_t index = 0;
         if (m_descriptor.m_isXrSwapChain && m_xrSystem != nullptr)
         {
-            return m_images.at(m_xrSystem->GetCurrentImageIndex(m_descriptor.m_xrSwapChainIndex)).get();
+            index = m_xrSystem->GetCurrentImageIndex(m_descriptor.m_xrSwapChainIndex);
         }
-        if (m_deviceObjects.empty())
+        else if (m_deviceObjects.empty())
         {
             VQ_Error("Swapchain", false, "No device swapchain image available.");
             return nullptr;
         }
-        const auto* deviceSwapChain = static_cast<const DeviceSwapChain*>(m_deviceObjects.begin()->second.get());
-        return m_images.at(deviceSwapChain->GetCurrentImageIndex()).get();
+        else
+        {
+            index = static_cast<const DeviceSwapChain*>(m_deviceObjects.begin()->second.get())->GetCurrentImageIndex();
+        }
+        // A resize that failed leaves no images until one succeeds: there is none to answer then.
+        if (index >= m_images.size())
+        {
+            VQ_Error("Swapchain", false, "Swapchain image %u is not available: the swapchain holds %u images.", index,
+                static_cast<uint32_t>(m_images.size()));
+            return nullptr;
+        }
+        return m_images[index].get();
     }
 
     Ptr<DeviceSwapChain> SwapChain::GetDeviceSwapChain() const

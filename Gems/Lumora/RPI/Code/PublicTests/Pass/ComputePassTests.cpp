@@ -31,6 +31,8 @@ namespace RpiTest
             void Record(const VQ::RHI::FrameGraphExecuteContext& context) { BuildCommandListInternal(context); }
             //! What a loaded shader tells the pass's owner.
             void TellOfReload() { OnShaderReloadedInternal(); }
+            ~OpenComputePass() override { ++s_destroyed; }
+            static inline int s_destroyed = 0;
 
         private:
             explicit OpenComputePass(const PassDescriptor& descriptor)
@@ -330,5 +332,26 @@ namespace RpiTest
             pass->SetComputeShaderReloadedCallback(nullptr);
             EXPECT_TRUE(s_capture.expired()) << "a cleared callback is let go";
         }
+    }
+
+    // The owner's callback may let go of the pass it is told about (the owner drops a pass it no longer wants once
+    // its shader changed): the pass ends once the call is over, not under it.
+    TEST_F(ComputePassTest, TheReloadCallbackMayLetGoOfThePassFromInside)
+    {
+        Ptr<OpenComputePass> owner =
+            MakePass(Data(false), VQ::RHI::ImageDescriptor::Create2D(VQ::RHI::ImageBindFlags::None, 8, 8, VQ::RHI::Format::R8G8B8A8_UNORM));
+        m_pipeline->RemoveChild(Ptr<Pass>(owner.get()));
+        OpenComputePass* const pass = owner.get();
+        OpenComputePass::s_destroyed = 0;
+        static bool s_destroyedUnderItsCall;
+        s_destroyedUnderItsCall = false;
+        pass->SetComputeShaderReloadedCallback([&owner](ComputePass*)
+            {
+                owner = nullptr;
+                s_destroyedUnderItsCall = OpenComputePass::s_destroyed != 0;
+            });
+        pass->TellOfReload();
+        EXPECT_FALSE(s_destroyedUnderItsCall) << "the pass was destroyed while its callback ran";
+        EXPECT_EQ(OpenComputePass::s_destroyed, 1) << "the pass the owner let go of ends once the call is over";
     }
 } // namespace RpiTest

@@ -1,5 +1,9 @@
 #include <Tests/RPI/PassTestFixture.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace RpiTest
 {
     namespace
@@ -41,6 +45,34 @@ namespace RpiTest
 
         private:
             std::vector<std::string>& m_log;
+        };
+
+        //! Runs a hook once it has left its parent, as a pass that takes passes of its own along does.
+        class HookedOrphanPass final : public ParentPass
+        {
+        public:
+            VQ_CLASS_ALLOCATOR(HookedOrphanPass, VQ::SystemAllocator)
+
+            static Ptr<HookedOrphanPass> Create(const char* name, std::function<void()> onOrphan)
+            {
+                Ptr<HookedOrphanPass> pass = new HookedOrphanPass(PassDescriptor(VQ::Name(name)), std::move(onOrphan));
+                pass->m_flags.m_createChildren = false;
+                return pass;
+            }
+
+        private:
+            HookedOrphanPass(const PassDescriptor& descriptor, std::function<void()> onOrphan)
+                : ParentPass(descriptor)
+                , m_onOrphan(std::move(onOrphan))
+            {
+            }
+            void OnOrphan() override
+            {
+                ParentPass::OnOrphan();
+                m_onOrphan();
+            }
+
+            std::function<void()> m_onOrphan;
         };
 
         class PassTreeTest : public ::testing::Test
@@ -127,5 +159,44 @@ namespace RpiTest
         m_tree.ClearQueues();
         EXPECT_TRUE(m_tree.m_buildPassList.empty());
         EXPECT_TRUE(m_tree.m_initializePassList.empty());
+    }
+
+    // A pass leaving the tree may queue further passes of the same tree for removal while the removal phase walks
+    // its list (one pass, or enough to move the list): they leave in the same phase, none is dropped unremoved.
+    TEST_F(PassTreeTest, PassesQueuedForRemovalWhileTheRemovalsRunLeaveInTheSamePhase)
+    {
+        for (const int followers : { 1, 40 })
+        {
+            SCOPED_TRACE(followers);
+            std::vector<Ptr<LoggingPass>> taken;
+            for (int i = 0; i < followers; ++i)
+            {
+                taken.push_back(LoggingPass::Create(("Taken" + std::to_string(i)).c_str(), m_log));
+                m_tree.m_rootPass->AddChild(Ptr<Pass>(taken.back().get()));
+            }
+            Ptr<HookedOrphanPass> leader = HookedOrphanPass::Create("Leader",
+                [this, &taken]
+                {
+                    for (const Ptr<LoggingPass>& pass : taken)
+                    {
+                        // As the pass system queues a pass of this tree.
+                        pass->QueueForRemoval();
+                        m_tree.m_removePassList.push_back(Ptr<Pass>(pass.get()));
+                    }
+                });
+            m_tree.m_rootPass->AddChild(Ptr<Pass>(leader.get()));
+            leader->QueueForRemoval();
+            m_tree.m_removePassList = { Ptr<Pass>(leader.get()) };
+            m_tree.m_removePassList.reserve(2); // room for one follower: the list moves only for more
+            m_tree.ProcessQueuedChanges();
+            EXPECT_EQ(m_tree.m_rootPass->GetChildren().size(), 1u) << "only the parent of the fixture is left";
+            for (const Ptr<LoggingPass>& pass : taken)
+            {
+                EXPECT_EQ(pass->GetPassState(), PassState::Orphaned) << pass->GetName().GetCStr();
+            }
+            EXPECT_TRUE(m_tree.m_removePassList.empty());
+            EXPECT_EQ(m_tree.GetPhase(), PassTree::Phase::Idle);
+        }
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
     }
 } // namespace RpiTest

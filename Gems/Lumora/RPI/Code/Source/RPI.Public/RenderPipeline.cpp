@@ -307,6 +307,13 @@ namespace VQ::RPI
             VQ_Assert(false, "RenderPipeline::SetDrawFilterTags was given no tag registry");
             return;
         }
+        if (m_drawFilterTagForPipelineName.IsValid() || m_drawFilterTagForMaterialPipeline.IsValid())
+        {
+            // Taken again, the registry would count a second reference that the one release never gives back,
+            // and the tag would stay allocated after the pipeline let go of it.
+            VQ_Assert(false, "RenderPipeline::SetDrawFilterTags: pipeline [%s] holds its draw filter tags already", m_nameId.GetCStr());
+            return;
+        }
         m_drawFilterTagForPipelineName = registry->AcquireTag(m_nameId);
         m_drawFilterTagForMaterialPipeline = registry->AcquireTag(m_materialPipelineTagName);
         m_drawFilterMask = 0;
@@ -643,7 +650,12 @@ namespace VQ::RPI
             RecreatePassTree();
         }
         m_passTree.ProcessQueuedChanges();
-        if (m_pipelinePassChanges == 0)
+        // Taken before the scene is told: its listeners may mark further changes (kept for the next update, not
+        // wiped when this one ends) or run this update again (which then finds nothing pending and announces
+        // nothing twice).
+        const PipelinePassChanges changes = m_pipelinePassChanges;
+        m_pipelinePassChanges = 0;
+        if (changes == 0)
         {
             return;
         }
@@ -652,23 +664,26 @@ namespace VQ::RPI
         {
             root->SetRenderPipeline(this);
         }
-        if (PipelineViewsNeedRebuild(m_pipelinePassChanges))
+        if (PipelineViewsNeedRebuild(changes))
         {
             BuildPipelineViews();
         }
-        if (m_scene)
+        if (Scene* scene = m_scene)
         {
-            const VQ::Uuid sceneId = m_scene->GetId();
+            const VQ::Uuid sceneId = scene->GetId();
             SceneNotificationBus::Event(sceneId, &SceneNotification::OnPipelinePassesRebuilt, this);
-            SceneNotificationBus::Event(
-                sceneId, &SceneNotification::OnRenderPipelineChanged, this, SceneNotification::RenderPipelineChangeType::PassesChanged);
-            if (PipelineStateLookupNeedsRebuild(m_pipelinePassChanges))
+            // A listener may have taken the pipeline out of the scene: after its removal it is announced no more.
+            if (m_scene == scene)
+            {
+                SceneNotificationBus::Event(
+                    sceneId, &SceneNotification::OnRenderPipelineChanged, this, SceneNotification::RenderPipelineChangeType::PassesChanged);
+            }
+            if (m_scene == scene && PipelineStateLookupNeedsRebuild(changes))
             {
                 SceneRequestBus::Event(sceneId, &SceneRequest::PipelineStateLookupNeedsRebuild);
             }
         }
         UpdateViewportScissor();
-        m_pipelinePassChanges = 0;
         if (m_scene)
         {
             m_passTree.ProcessQueuedChanges();

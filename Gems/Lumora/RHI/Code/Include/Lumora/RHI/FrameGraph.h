@@ -54,6 +54,8 @@ namespace VQ::RHI
         ResultCode End();
         //! Deactivates the sorted scopes and empties the graph and its attachments.
         void Clear();
+        //! Clears the graph and closes a build cycle that was never ended, so that the next Begin starts afresh.
+        void Abandon();
 
         bool IsBuilding() const { return m_isBuilding; }
         bool IsCompiled() const { return m_isCompiled; }

@@ -113,7 +113,7 @@ namespace VQ::RHI
         //! Whether the frame still lists the producer under the id.
         bool IsListed(const ScopeId& scopeId, const ScopeProducer* producer);
 
-        void PrepareProducers();
+        ResultCode PrepareProducers();
         void CompileProducers();
         void CompileShaderResourceGroups();
         void BuildRayTracingShaderTables();

@@ -134,10 +134,11 @@ namespace VQ::RPI
             m_drawSrg->SetShaderVariantKeyFallbackValue(options.GetShaderVariantKeyFallbackValue());
         }
 
-        OnShaderReloadedInternal();
-
         ShaderReloadNotificationBus::Handler::BusDisconnect();
         ShaderReloadNotificationBus::Handler::BusConnect(reference.m_assetId);
+
+        // Last: the owner's callback may let go of this pass.
+        OnShaderReloadedInternal();
     }
 
     void ComputePass::UpdateShaderOptions(const ShaderVariantId& shaderVariantId)
@@ -330,8 +331,10 @@ namespace VQ::RPI
         {
             return;
         }
-        // A copy runs: the callback may replace or clear itself, which would destroy it while it runs.
+        // A copy runs: the callback may replace or clear itself, which would destroy it while it runs. The pass is
+        // held too: the owner may let go of it from inside (a pass still being made has no holder yet).
         const ComputeShaderReloadedCallback callback = m_computeShaderReloadedCallback;
+        const Ptr<ComputePass> keepAlive(use_count() > 0 ? this : nullptr);
         m_isTellingOfReload = true;
         callback(this);
         m_isTellingOfReload = false;

@@ -49,18 +49,21 @@ namespace VQ::RPI
     {
         VQ_PROFILE_SCOPE(RPI, "PassTree::RemovePasses");
         m_phase = Phase::RemovingPasses;
-        if (!m_removePassList.empty())
+        ++t_removingTrees;
+        // A pass leaving may queue further passes of this tree for removal: walked in place, the list would move
+        // under the walk or drop them unremoved, so each round takes what is queued and the next what it queued.
+        while (!m_removePassList.empty())
         {
+            VQStd::vector<Ptr<Pass>> batch;
+            batch.swap(m_removePassList);
             // Children leave before their parents.
-            PassUtils::SortPassListDescending(m_removePassList);
-            ++t_removingTrees;
-            for (const Ptr<Pass>& pass : m_removePassList)
+            PassUtils::SortPassListDescending(batch);
+            for (const Ptr<Pass>& pass : batch)
             {
                 pass->RemoveFromParent();
             }
-            --t_removingTrees;
-            m_removePassList.clear();
         }
+        --t_removingTrees;
         m_phase = Phase::Idle;
     }
 
