@@ -115,6 +115,8 @@ namespace MujocoTest
         pid_t pid = -1;
         std::filesystem::path log;
         //! Copies the run's output into the log: a pipe, so that a file-size limit of the run leaves the log whole.
+        //! The last copy of the run joins it: a test that ends early (a skip, a fatal assertion) before it waited
+        //! for every run must not destroy a running thread, which ends the whole test program.
         std::shared_ptr<std::thread> logger;
     };
 
@@ -211,7 +213,15 @@ namespace MujocoTest
                 ::_exit(121);
             }
             ::close(output[1]);
-            run.logger = std::make_shared<std::thread>([read = output[0], path = run.log]() {
+            const auto joinOnRelease = [](std::thread* thread)
+            {
+                if (thread->joinable())
+                {
+                    thread->join();
+                }
+                delete thread;
+            };
+            run.logger = std::shared_ptr<std::thread>(new std::thread([read = output[0], path = run.log]() {
                 std::ofstream log(path, std::ios::binary);
                 char buffer[4096];
                 for (ssize_t got; (got = ::read(read, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR);)
@@ -219,7 +229,7 @@ namespace MujocoTest
                     log.write(buffer, got > 0 ? got : 0);
                 }
                 ::close(read);
-            });
+            }), joinOnRelease);
             return run;
         }
 
