@@ -602,9 +602,11 @@ namespace VQ
             const std::size_t used = std::strlen(message);
             Internal::LuaStackTrace(m_impl->m_lua, message + used, sizeof(message) - used);
         }
-        if (m_impl->m_errorHook)
+        // The hook runs as a copy: a hook that hands the context to another hook, or clears its own, would
+        // otherwise destroy the closure it is running in.
+        if (const ErrorHook hook = m_impl->m_errorHook)
         {
-            m_impl->m_errorHook(this, type, message);
+            hook(this, type, message);
         }
     }
 
