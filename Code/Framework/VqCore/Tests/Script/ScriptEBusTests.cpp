@@ -1,3 +1,4 @@
+#include "Common/PoisonFreedMemory.h"
 #include "Common/RecordingTrace.h"
 #include "ScriptTestUtils.h"
 
@@ -246,4 +247,24 @@ TEST_F(ScriptEBusTest, QueuedFunctionsRunWithTheirArgumentsWhenTheQueueRuns)
     ASSERT_TRUE(m_context.Execute("present = TickBus.QueueFunction ~= nil and Quiet.QueueFunction == nil"));
     ASSERT_TRUE(VqScriptTest::ReadGlobal(m_context, "present", present));
     EXPECT_TRUE(present) << "only a bus with a queue-function method has the field";
+}
+
+TEST_F(ScriptEBusTest, AFunctionQueuedByAContextClosedBeforeTheQueueRunsIsDropped)
+{
+    // The queue outlives the context that filled it: a context closed with calls still queued, beside one that
+    // stays, and a second closed context whose state may take the first one's place.
+    VQ::TickBus::AllowFunctionQueuing(true);
+    const VqTest::ScopedFreedMemoryPoison poison;
+    for (const char* name : { "first", "second" })
+    {
+        VQ::ScriptContext closed;
+        closed.BindTo(&m_behavior);
+        ASSERT_TRUE(closed.Execute("TickBus.QueueFunction(function(text) Record(text) end, 'closed')")) << name;
+    }
+    VQ::ScriptContext reopened;
+    reopened.BindTo(&m_behavior);
+    ASSERT_TRUE(m_context.Execute("TickBus.QueueFunction(function() Record('kept') end)")) << m_errors.First();
+    VQ::TickBus::ExecuteQueuedEvents();
+    EXPECT_EQ(m_log, (std::vector<std::string>{ "kept" }));
+    EXPECT_EQ(lua_gettop(reopened.NativeContext()), 0);
 }

@@ -131,6 +131,7 @@ namespace VQ
             }
         }
         lua_atpanic(m_lua, &Internal::LuaPanic);
+        m_queueTarget = Internal::OpenQueueTarget(m_lua);
         {
             Locale::ScopedSerializationLocale locale;
             luaL_openlibs(m_lua);
@@ -193,6 +194,7 @@ namespace VQ
 
     ScriptContextImpl::~ScriptContextImpl()
     {
+        Internal::CloseQueueTarget(m_queueTarget); // what this context queued and has not run is dropped
         BusDisconnect();
         delete m_debug;
         m_debug = nullptr;
