@@ -268,3 +268,18 @@ TEST_F(ScriptEBusTest, AFunctionQueuedByAContextClosedBeforeTheQueueRunsIsDroppe
     EXPECT_EQ(m_log, (std::vector<std::string>{ "kept" }));
     EXPECT_EQ(lua_gettop(reopened.NativeContext()), 0);
 }
+
+TEST_F(ScriptEBusTest, AHandlerMayDisconnectDropAndCollectItselfInsideItsOwnEvent)
+{
+    // Once disconnected nothing anchors the handler: the collection inside its own call frees it.
+    const VqTest::ScopedFreedMemoryPoison poison;
+    ASSERT_TRUE(m_context.Execute(R"(
+        gone = TickBus.Connect({ OnTick = function(self) Record('gone') gone:Disconnect() gone = nil collectgarbage('collect') collectgarbage('collect') Record('after') end, GetTickOrder = function(self) return 1 end })
+        kept = TickBus.Connect({ OnTick = function(self) Record('kept') end, GetTickOrder = function(self) return 2 end })
+    )")) << m_errors.First();
+    VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.1f, VQ::ScriptTimePoint());
+    VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.1f, VQ::ScriptTimePoint());
+    EXPECT_EQ(m_log, (std::vector<std::string>{ "gone", "after", "kept", "kept" }));
+    EXPECT_EQ(VQ::TickBus::GetTotalNumOfEventHandlers(), 1u);
+    EXPECT_TRUE(m_errors.empty()) << m_errors.First();
+}
