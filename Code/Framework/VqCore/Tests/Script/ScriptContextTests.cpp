@@ -1,3 +1,4 @@
+#include "Common/PoisonFreedMemory.h"
 #include "Common/RecordingTrace.h"
 #include "ScriptTestUtils.h"
 
@@ -134,6 +135,34 @@ TEST_F(ScriptContextTest, ParseAndRunTimeErrorsReachTheHookWithAStackTrace)
     EXPECT_NE(message.find("runner(1): inner"), std::string::npos) << message;
     EXPECT_NE(message.find("\n ---------- END STACK TRACE ---------- \n\n"), std::string::npos);
     EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);
+}
+
+TEST_F(ScriptContextTest, AnErrorHookMayReplaceOrClearItselfWhileItRuns)
+{
+    // A one-shot hook that hands the context back to another hook, then reads its own captures.
+    const VqTest::ScopedFreedMemoryPoison poison;
+    for (const bool clear : { false, true })
+    {
+        VQ::ScriptContext context;
+        std::string seen;
+        std::vector<std::string> later;
+        context.SetErrorHook(
+            [&, label = std::string(64, 'h')](VQ::ScriptContext* self, VQ::ScriptContext::ErrorType, const char*)
+            {
+                self->SetErrorHook(clear ? VQ::ScriptContext::ErrorHook()
+                                         : VQ::ScriptContext::ErrorHook([&later](VQ::ScriptContext*, VQ::ScriptContext::ErrorType, const char* message)
+                                                                        { later.emplace_back(message); }));
+                seen = label;
+            });
+        EXPECT_FALSE(context.Execute("error('first')"));
+        EXPECT_EQ(seen, std::string(64, 'h')) << "cleared: " << clear;
+        EXPECT_FALSE(context.Execute("error('second')"));
+        ASSERT_EQ(later.size(), clear ? 0u : 1u);
+        if (!clear)
+        {
+            EXPECT_NE(later[0].find("second"), std::string::npos) << later[0];
+        }
+    }
 }
 
 TEST_F(ScriptContextTest, LongDebugNamesAreCutAndStreamsLoadChunks)

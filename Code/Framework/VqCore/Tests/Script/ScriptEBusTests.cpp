@@ -1,3 +1,4 @@
+#include "Common/PoisonFreedMemory.h"
 #include "Common/RecordingTrace.h"
 #include "ScriptTestUtils.h"
 
@@ -246,4 +247,39 @@ TEST_F(ScriptEBusTest, QueuedFunctionsRunWithTheirArgumentsWhenTheQueueRuns)
     ASSERT_TRUE(m_context.Execute("present = TickBus.QueueFunction ~= nil and Quiet.QueueFunction == nil"));
     ASSERT_TRUE(VqScriptTest::ReadGlobal(m_context, "present", present));
     EXPECT_TRUE(present) << "only a bus with a queue-function method has the field";
+}
+
+TEST_F(ScriptEBusTest, AFunctionQueuedByAContextClosedBeforeTheQueueRunsIsDropped)
+{
+    // The queue outlives the context that filled it: a context closed with calls still queued, beside one that
+    // stays, and a second closed context whose state may take the first one's place.
+    VQ::TickBus::AllowFunctionQueuing(true);
+    const VqTest::ScopedFreedMemoryPoison poison;
+    for (const char* name : { "first", "second" })
+    {
+        VQ::ScriptContext closed;
+        closed.BindTo(&m_behavior);
+        ASSERT_TRUE(closed.Execute("TickBus.QueueFunction(function(text) Record(text) end, 'closed')")) << name;
+    }
+    VQ::ScriptContext reopened;
+    reopened.BindTo(&m_behavior);
+    ASSERT_TRUE(m_context.Execute("TickBus.QueueFunction(function() Record('kept') end)")) << m_errors.First();
+    VQ::TickBus::ExecuteQueuedEvents();
+    EXPECT_EQ(m_log, (std::vector<std::string>{ "kept" }));
+    EXPECT_EQ(lua_gettop(reopened.NativeContext()), 0);
+}
+
+TEST_F(ScriptEBusTest, AHandlerMayDisconnectDropAndCollectItselfInsideItsOwnEvent)
+{
+    // Once disconnected nothing anchors the handler: the collection inside its own call frees it.
+    const VqTest::ScopedFreedMemoryPoison poison;
+    ASSERT_TRUE(m_context.Execute(R"(
+        gone = TickBus.Connect({ OnTick = function(self) Record('gone') gone:Disconnect() gone = nil collectgarbage('collect') collectgarbage('collect') Record('after') end, GetTickOrder = function(self) return 1 end })
+        kept = TickBus.Connect({ OnTick = function(self) Record('kept') end, GetTickOrder = function(self) return 2 end })
+    )")) << m_errors.First();
+    VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.1f, VQ::ScriptTimePoint());
+    VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.1f, VQ::ScriptTimePoint());
+    EXPECT_EQ(m_log, (std::vector<std::string>{ "gone", "after", "kept", "kept" }));
+    EXPECT_EQ(VQ::TickBus::GetTotalNumOfEventHandlers(), 1u);
+    EXPECT_TRUE(m_errors.empty()) << m_errors.First();
 }

@@ -131,6 +131,7 @@ namespace VQ
             }
         }
         lua_atpanic(m_lua, &Internal::LuaPanic);
+        m_queueTarget = Internal::OpenQueueTarget(m_lua);
         {
             Locale::ScopedSerializationLocale locale;
             luaL_openlibs(m_lua);
@@ -193,6 +194,7 @@ namespace VQ
 
     ScriptContextImpl::~ScriptContextImpl()
     {
+        Internal::CloseQueueTarget(m_queueTarget); // what this context queued and has not run is dropped
         BusDisconnect();
         delete m_debug;
         m_debug = nullptr;
@@ -602,9 +604,11 @@ namespace VQ
             const std::size_t used = std::strlen(message);
             Internal::LuaStackTrace(m_impl->m_lua, message + used, sizeof(message) - used);
         }
-        if (m_impl->m_errorHook)
+        // The hook runs as a copy: a hook that hands the context to another hook, or clears its own, would
+        // otherwise destroy the closure it is running in.
+        if (const ErrorHook hook = m_impl->m_errorHook)
         {
-            m_impl->m_errorHook(this, type, message);
+            hook(this, type, message);
         }
     }
 

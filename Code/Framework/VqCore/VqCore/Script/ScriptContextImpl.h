@@ -10,6 +10,7 @@
 
 #include <lua.hpp>
 
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <unordered_set>
@@ -84,6 +85,8 @@ namespace VQ
         std::thread::id m_ownerThread;
         //! Exists only while debugging is enabled.
         ScriptContextDebug* m_debug = nullptr;
+        //! Names this context to the functions it queues on a bus; 0 for a context without a state.
+        std::uint64_t m_queueTarget = 0;
     };
 
     namespace Internal
@@ -112,5 +115,11 @@ namespace VQ
         bool LuaCallPropertyAccessor(lua_State* l, int tagIndex, int upvalue, int numArgs);
         //! The context of a state, or null for a state that has none.
         ScriptContextImpl* LuaImpl(lua_State* l);
+        //! A queued function outlives the context that queued it: each context's main state is known by a
+        //! number never given twice, and a queued call finds its state through it only while the context lives.
+        std::uint64_t OpenQueueTarget(lua_State* mainState);
+        void CloseQueueTarget(std::uint64_t target);
+        //! The main state of the target, or null once its context is gone.
+        lua_State* FindQueueTarget(std::uint64_t target);
     } // namespace Internal
 } // namespace VQ

@@ -11,14 +11,31 @@
 #include <VqCore/Script/ScriptMarshal.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <unordered_map>
 
 namespace VQ
 {
     namespace
     {
         constexpr const char* HandlerMetatableName = "LuaEBusHandlerMetatable";
+
+        struct QueueTargets
+        {
+            std::mutex m_mutex;
+            std::unordered_map<std::uint64_t, lua_State*> m_states;
+            std::uint64_t m_last = 0;
+        };
+
+        //! Never destroyed: a context closed while the program ends still finds it.
+        QueueTargets& Targets()
+        {
+            static QueueTargets* const targets = new QueueTargets;
+            return *targets;
+        }
 
         void ReportError(lua_State* l, const char* format, auto... args)
         {
@@ -466,10 +483,15 @@ namespace VQ
         //! Carries a queued function and its arguments as upvalues; never called.
         int QueuedCallHolder(lua_State*) { return 0; }
 
-        //! Runs a queued call: the holder's upvalues are the function and its arguments.
-        void RunQueuedFunction(void* state, int reference)
+        //! Runs a queued call: the holder's upvalues are the function and its arguments. The call carries the
+        //! number of its context, not the state: a context closed before the queue runs leaves nothing to run.
+        void RunQueuedFunction(void* target, int reference)
         {
-            auto* l = static_cast<lua_State*>(state);
+            lua_State* l = Internal::FindQueueTarget(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(target)));
+            if (!l)
+            {
+                return; // the reference went with the closed state
+            }
             lua_rawgeti(l, LUA_REGISTRYINDEX, reference);
             luaL_unref(l, LUA_REGISTRYINDEX, reference);
             const int holder = lua_gettop(l);
@@ -507,10 +529,16 @@ namespace VQ
             }
             lua_pushcclosure(l, &QueuedCallHolder, lua_gettop(l));
             int reference = luaL_ref(l, LUA_REGISTRYINDEX);
+            ScriptContextImpl* impl = Internal::LuaImpl(l);
+            if (!impl || impl->m_queueTarget == 0)
+            {
+                luaL_unref(l, LUA_REGISTRYINDEX, reference);
+                return 0;
+            }
             BehaviorEBus::QueueFunctionType run = &RunQueuedFunction;
-            void* state = l;
+            void* target = reinterpret_cast<void*>(static_cast<std::uintptr_t>(impl->m_queueTarget));
             BehaviorArgument arguments[3];
-            void* values[3] = { &run, &state, &reference };
+            void* values[3] = { &run, &target, &reference };
             for (int i = 0; i < 3; ++i)
             {
                 arguments[i].Set(*bus->m_queueFunction->GetArgument(static_cast<std::size_t>(i)));
@@ -619,4 +647,31 @@ namespace VQ
         lua_pushnil(m_lua);
         Internal::vqlua_setglobal(m_lua, ScriptName(name));
     }
+
+    namespace Internal
+    {
+        std::uint64_t OpenQueueTarget(lua_State* mainState)
+        {
+            QueueTargets& targets = Targets();
+            const std::lock_guard<std::mutex> lock(targets.m_mutex);
+            const std::uint64_t target = ++targets.m_last;
+            targets.m_states.emplace(target, mainState);
+            return target;
+        }
+
+        void CloseQueueTarget(std::uint64_t target)
+        {
+            QueueTargets& targets = Targets();
+            const std::lock_guard<std::mutex> lock(targets.m_mutex);
+            targets.m_states.erase(target);
+        }
+
+        lua_State* FindQueueTarget(std::uint64_t target)
+        {
+            QueueTargets& targets = Targets();
+            const std::lock_guard<std::mutex> lock(targets.m_mutex);
+            const auto found = targets.m_states.find(target);
+            return found == targets.m_states.end() ? nullptr : found->second;
+        }
+    } // namespace Internal
 } // namespace VQ

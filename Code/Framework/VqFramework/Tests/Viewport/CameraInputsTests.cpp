@@ -3,11 +3,13 @@
 #include <VqFramework/Input/Devices/Keyboard/InputDeviceKeyboard.h>
 #include <VqFramework/Input/Devices/Mouse/InputDeviceMouse.h>
 
+#include <Tests/Common/PoisonFreedMemory.h>
 #include <Tests/Common/RecordingTrace.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 #include <string>
@@ -261,6 +263,66 @@ namespace
         EXPECT_TRUE(cameras.HandleEvents(InputState{}, {}, 1.0f));
         EXPECT_FLOAT_EQ(cameras.StepCamera(Camera{}, {}, 0.0f, 0.016f).m_pitch, 0.5f);
         EXPECT_TRUE(custom->Idle());
+    }
+
+    TEST(PivotFunctions, APivotFunctionMayReplaceItselfWhileItRuns)
+    {
+        // A one-shot pivot (the selection, taken once) hands over to another and then reads its own captures.
+        const VqTest::ScopedFreedMemoryPoison poison;
+        const VQ::Vector3 first(10, 0, 0);
+        const VQ::Vector3 second(0, 0, 10);
+        struct Case
+        {
+            const char* m_name;
+            std::function<std::shared_ptr<CameraInput>(std::string& seen)> m_make;
+            InputState m_begin;
+            //! Whether the step went by the first pivot.
+            std::function<bool(const Camera&)> m_byFirst;
+        };
+        const Case cases[] = {
+            { "orbit",
+                [&](std::string& seen)
+                {
+                    auto orbit = std::make_shared<OrbitCameraInput>(Key::ModifierAltL);
+                    OrbitCameraInput* const raw = orbit.get();
+                    orbit->m_pivotFn = [&, raw, label = std::string(64, 'o')](const VQ::Vector3&, const VQ::Vector3&)
+                    {
+                        raw->m_pivotFn = [&](const VQ::Vector3&, const VQ::Vector3&) { return second; };
+                        seen = label;
+                        return first;
+                    };
+                    return orbit;
+                },
+                Discrete(Key::ModifierAltL, InputChannel::State::Began, ModifierKeyMask::AltL),
+                [&](const Camera& moved) { return moved.m_pivot.IsClose(first); } },
+            { "focus",
+                [&](std::string& seen)
+                {
+                    auto focus = std::make_shared<FocusCameraInput>(Key::AlphanumericF, [](float distance) { return VQ::Vector3(0, -distance, 0); });
+                    FocusCameraInput* const raw = focus.get();
+                    focus->SetPivotFn(
+                        [&, raw, label = std::string(64, 'f')]
+                        {
+                            raw->SetPivotFn([&] { return std::optional<VQ::Vector3>(second); });
+                            seen = label;
+                            return std::optional<VQ::Vector3>(first);
+                        });
+                    return focus;
+                },
+                Discrete(Key::AlphanumericF, InputChannel::State::Began),
+                [](const Camera& moved) { return std::fabs(moved.m_yaw + 1.5707964f) < 1e-4f; } }, // looking along +X
+        };
+        for (const Case& c : cases)
+        {
+            std::string seen;
+            const std::shared_ptr<CameraInput> input = c.m_make(seen);
+            Cameras cameras;
+            cameras.AddCamera(input);
+            input->HandleEvents(c.m_begin, {}, 0.0f);
+            const Camera moved = cameras.StepCamera(Camera{}, {}, 0.0f, 0.016f);
+            EXPECT_EQ(seen.size(), 64u) << c.m_name;
+            EXPECT_TRUE(c.m_byFirst(moved)) << c.m_name;
+        }
     }
 
     TEST(CustomCameraInput, AFunctionMayReplaceItselfWhileItRuns)

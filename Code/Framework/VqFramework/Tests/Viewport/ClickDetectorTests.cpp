@@ -8,11 +8,14 @@
 #include <VqFramework/Input/Devices/Keyboard/InputDeviceKeyboard.h>
 #include <VqFramework/Input/Devices/Mouse/InputDeviceMouse.h>
 
+#include <Tests/Common/PoisonFreedMemory.h>
 #include <Tests/Common/RecordingTrace.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -83,6 +86,38 @@ namespace
         detector->SetPressCallback([&] { detector.reset(); });
         EXPECT_EQ(detector->DetectClick(Event::Down, {}), Outcome::Nil);
         EXPECT_EQ(detector, nullptr);
+    }
+
+    TEST_F(ClickDetection, ThePressCallbackMayReplaceOrClearItselfWhileItRuns)
+    {
+        // The callback's own captures are read after the replacement: the closure must outlive its own call.
+        const VqTest::ScopedFreedMemoryPoison poison;
+        struct Case
+        {
+            const char* m_name;
+            bool m_clear;
+        };
+        const Case cases[] = { { "replaced", false }, { "cleared", true } };
+        for (const Case& c : cases)
+        {
+            ClickDetector detector;
+            detector.OverrideTimeNowFn([this] { return m_now; });
+            std::string seen;
+            int replacementCalls = 0;
+            detector.SetPressCallback(
+                [&, label = std::string(64, 'p')]
+                {
+                    detector.SetPressCallback(c.m_clear ? std::function<void()>() : std::function<void()>([&] { ++replacementCalls; }));
+                    seen = label;
+                });
+            m_now = std::chrono::milliseconds(0);
+            detector.DetectClick(Event::Down, {});
+            EXPECT_EQ(seen, std::string(64, 'p')) << c.m_name;
+            detector.DetectClick(Event::Up, {});
+            m_now = std::chrono::milliseconds(1000);
+            detector.DetectClick(Event::Down, {});
+            EXPECT_EQ(replacementCalls, c.m_clear ? 0 : 1) << c.m_name;
+        }
     }
 
     TEST_F(ClickDetection, AQuickSecondPressWithoutTravelIsIgnored)

@@ -244,7 +244,9 @@ namespace VqFramework
     Camera OrbitCameraInput::StepCamera(const Camera& targetCamera, const ScreenVector& cursorDelta, float scrollDelta, float deltaTime)
     {
         Camera camera = targetCamera;
-        const VQ::Vector3 pivot = m_pivotFn(targetCamera.Translation(), Forward(targetCamera));
+        // As a copy: a pivot function that replaces itself would otherwise destroy the closure it is running in.
+        const auto pivotFn = m_pivotFn;
+        const VQ::Vector3 pivot = pivotFn(targetCamera.Translation(), Forward(targetCamera));
         if (Active())
         {
             MovePivotKeepingPosition(camera, pivot);
@@ -350,7 +352,9 @@ namespace VqFramework
 
     Camera FocusCameraInput::StepCamera(const Camera& targetCamera, const ScreenVector&, float, float)
     {
-        const std::optional<VQ::Vector3> pivot = m_pivotFn ? m_pivotFn() : std::nullopt;
+        // As a copy, as the orbit's pivot function runs.
+        const auto pivotFn = m_pivotFn;
+        const std::optional<VQ::Vector3> pivot = pivotFn ? pivotFn() : std::nullopt;
         if (!pivot)
         {
             EndActivation();

@@ -48,9 +48,11 @@ namespace VqFramework
             m_detectionState = DetectionState::Pressed;
             m_moveAccumulator = 0.0f;
             m_tryBeginTime = now;
-            if (m_pressCallback)
+            // The callback runs as a copy: one that replaces or clears itself would otherwise destroy the closure
+            // it is running in.
+            if (const std::function<void()> callback = m_pressCallback)
             {
-                m_pressCallback();
+                callback();
             }
             return ClickOutcome::Nil;
         }
