@@ -62,6 +62,44 @@ namespace VqTest
         EXPECT_TRUE(ChildrenOf(VQ::EntityId()).empty()) << "a new model starts empty";
     }
 
+    TEST_F(EditorEntityModelComponentTest, ActivationsInEveryOrderKeepTheEntitiesOfAnActiveModel)
+    {
+        struct Case
+        {
+            const char* m_name;
+            std::vector<const char*> m_calls; // after two entities joined the model
+            bool m_kept;
+        };
+        const Case cases[] = {
+            { "activate again", { "activate" }, true },
+            { "activate three times", { "activate", "activate" }, true },
+            { "deactivate, activate", { "deactivate", "activate" }, false },
+            { "deactivate twice, activate", { "deactivate", "deactivate", "activate" }, false },
+        };
+        VQ::u64 parent = 0;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            m_component.Deactivate(); // a deactivation without an activation is harmless; later ones start a new model
+            m_component.Activate();
+            parent += 10;
+            AddAll({ { parent, 0 }, { parent + 1, parent } });
+            const auto* model = m_component.GetModel();
+            for (const char* call : c.m_calls)
+            {
+                std::string(call) == "activate" ? m_component.Activate() : m_component.Deactivate();
+            }
+            ASSERT_NE(m_component.GetModel(), nullptr);
+            EXPECT_TRUE(RootAnswers());
+            EXPECT_EQ(ChildrenOf(VQ::EntityId()), c.m_kept ? Ids({ parent }) : Ids({}));
+            EXPECT_EQ(ChildrenOf(parent), c.m_kept ? Ids({ parent + 1 }) : Ids({}));
+            if (c.m_kept)
+            {
+                EXPECT_EQ(m_component.GetModel(), model);
+            }
+        }
+    }
+
     TEST(EditorEntityModelComponentServices, OneComponentExcludesASecondAndNeedsTheEditorEntityContext)
     {
         std::unique_ptr<VQ::ComponentDescriptor, void (*)(VQ::ComponentDescriptor*)> descriptor(

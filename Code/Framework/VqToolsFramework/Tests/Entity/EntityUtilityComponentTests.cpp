@@ -228,4 +228,49 @@ namespace
         EntityUtilityBus::BroadcastResult(afterwards, &VqToolsFramework::EntityUtilityTraits::CreateEditorReadyEntity, VQStd::string("Late"));
         EXPECT_FALSE(afterwards.IsValid()) << "nobody answers once deactivated";
     }
+
+    TEST_F(EntityUtilityCreationTest, ActivationsInEveryOrderKeepTheEntitiesMadeWhileActive)
+    {
+        struct Case
+        {
+            const char* m_name;
+            std::vector<const char*> m_between; // calls after the entity is made
+            bool m_kept;
+        };
+        const Case cases[] = {
+            { "activate again", { "activate" }, true },
+            { "activate three times", { "activate", "activate" }, true },
+            { "deactivate", { "deactivate" }, false },
+            { "deactivate twice, activate", { "deactivate", "deactivate", "activate" }, false },
+        };
+        const auto ownerOf = [](VQ::EntityId id)
+        {
+            VqFramework::EntityContextId owner;
+            VqFramework::EntityIdContextQueryBus::EventResult(owner, id, &VqFramework::EntityIdContextQueries::GetOwningContextId);
+            return owner;
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            m_utility.Deactivate(); // a deactivation without an activation is harmless
+            m_utility.Activate();
+            VQ::EntityId made;
+            EntityUtilityBus::BroadcastResult(made, &VqToolsFramework::EntityUtilityTraits::CreateEditorReadyEntity, VQStd::string("Made"));
+            ASSERT_TRUE(made.IsValid());
+            for (const char* call : c.m_between)
+            {
+                std::string(call) == "activate" ? m_utility.Activate() : m_utility.Deactivate();
+            }
+            EXPECT_EQ(ownerOf(made) == EntityUtilityComponent::UtilityEntityContextId, c.m_kept);
+
+            m_utility.Activate();
+            VQ::EntityId later;
+            EntityUtilityBus::BroadcastResult(later, &VqToolsFramework::EntityUtilityTraits::CreateEditorReadyEntity, VQStd::string("Later"));
+            EXPECT_EQ(ownerOf(later), EntityUtilityComponent::UtilityEntityContextId) << "the component still makes entities";
+            m_utility.ResetEntityContext();
+            EXPECT_TRUE(ownerOf(made).IsNull());
+            EXPECT_TRUE(ownerOf(later).IsNull()) << "the reset destroys what the component made";
+            m_utility.Deactivate();
+        }
+    }
 } // namespace

@@ -7,14 +7,20 @@
 
 #include <Common/RecordingTrace.h>
 
+#include <VqCore/Debug/ITrace.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/Utils/TypeHash.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <regex>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -64,6 +70,77 @@ namespace
         EXPECT_FALSE(m_templateMapper.FindInstancesOwnedByTemplate(4).has_value());
         EXPECT_FALSE(m_templateMapper.UnregisterTemplate(4));
         EXPECT_EQ(m_trace.Asserts().size(), 3u);
+    }
+
+    //! A trace whose warnings and asserts run a question, as a panel that looks up what a report names would.
+    class AskingTrace : public VQ::Debug::ITrace
+    {
+    public:
+        void Assert(const char*, int, const char*, const char*, ...) override { Ask(); }
+        void Warning(const char*, int, const char*, const char*, const char*, ...) override { Ask(); }
+
+        std::function<void()> m_question;
+        int m_reports = 0;
+        int m_answeredInTime = 0;
+
+    private:
+        void Ask()
+        {
+            ++m_reports;
+            // Asked from another thread first: a question from this thread would never return while the
+            // mapper still holds its lock. An answer that is late is waited for when the trace goes, after
+            // the report has returned and the mapper has let go.
+            m_answers.push_back(std::async(std::launch::async, m_question));
+            if (m_answers.back().wait_for(std::chrono::seconds(2)) == std::future_status::ready)
+            {
+                ++m_answeredInTime;
+                m_question(); // and from inside the report itself
+            }
+        }
+
+        std::vector<std::future<void>> m_answers;
+    };
+
+    TEST_F(PrefabInstanceTest, AReportOfAMapperMayAskTheMappersAgain)
+    {
+        Instance instance("Root");
+        instance.SetTemplateSourcePath(VQ::IO::Path("Prefabs/a.prefab"));
+        const VQ::EntityId id(77);
+        ASSERT_TRUE(m_entityMapper.RegisterEntityToInstance(id, instance));
+        ASSERT_TRUE(m_templateMapper.RegisterTemplate(5));
+        std::atomic<int> owners{ 0 };
+        std::atomic<int> templates{ 0 };
+        struct Case
+        {
+            const char* m_name;
+            std::function<void()> m_report;
+        };
+        const Case cases[] = {
+            { "an entity registered twice", [&] { EXPECT_FALSE(m_entityMapper.RegisterEntityToInstance(id, instance)); } },
+            { "a template registered twice", [&] { EXPECT_FALSE(m_templateMapper.RegisterTemplate(5)); } },
+            { "an unknown template unregistered", [&] { EXPECT_FALSE(m_templateMapper.UnregisterTemplate(6)); } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            owners = 0;
+            templates = 0;
+            {
+                AskingTrace trace;
+                trace.m_question = [&]
+                {
+                    owners += Owner(id) == &instance ? 1 : 0;
+                    templates += m_templateMapper.FindInstancesOwnedByTemplate(5).has_value() ? 1 : 0;
+                };
+                c.m_report();
+                EXPECT_EQ(trace.m_reports, 1);
+                EXPECT_EQ(trace.m_answeredInTime, 1) << "the mapper held its lock while it reported";
+            }
+            EXPECT_EQ(owners.load(), 2) << "asked from another thread and from the report";
+            EXPECT_EQ(templates.load(), 2);
+        }
+        EXPECT_TRUE(m_templateMapper.UnregisterTemplate(5));
+        EXPECT_TRUE(m_entityMapper.UnregisterEntity(id));
     }
 
     TEST_F(PrefabInstanceTest, TemplateIdMovesTheInstanceBetweenLiveSets)

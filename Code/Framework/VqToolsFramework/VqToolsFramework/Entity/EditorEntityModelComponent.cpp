@@ -75,7 +75,12 @@ namespace VqToolsFramework::Components
 
     void EditorEntityModelComponent::Activate()
     {
-        m_entityModel.reset();
+        // A new model starts empty: replacing the one an active component holds would drop every
+        // entity of the open level from the model until the level is loaded again.
+        if (m_entityModel)
+        {
+            return;
+        }
         m_entityModel = std::make_unique<EditorEntityModel>();
     }
 

@@ -132,7 +132,12 @@ namespace VqToolsFramework
 
     void EntityUtilityComponent::Activate()
     {
-        m_entityContext.reset();
+        // Replacing the context of an active component would destroy every entity a script made
+        // through it, while their ids are still held by the script and by the created list.
+        if (m_entityContext)
+        {
+            return;
+        }
         m_entityContext = std::make_unique<VqFramework::EntityContext>(UtilityEntityContextId, static_cast<VQ::SerializeContext*>(nullptr));
         m_entityContext->InitContext();
         EntityUtilityBus::Handler::BusConnect();

@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -506,6 +507,70 @@ namespace
         EXPECT_EQ(topLeft.column(), 0);
         EXPECT_EQ(bottomRight.row(), m_model->rowCount() - 1);
         EXPECT_EQ(bottomRight.column(), 2);
+    }
+
+    TEST_F(HotkeyTest, ThePageClosingUnderAConflictQuestionAppliesNothingAndFreesNothingTwice)
+    {
+        struct Case
+        {
+            const char* m_name;
+            std::function<void()> m_close;
+        };
+        const Case cases[] = {
+            { "rejected", [this] { m_framework.PreferencesRejected(); } },
+            { "accepted", [this] { m_framework.PreferencesAccepted(); } },
+            { "the dialog's tabs destroyed", [this] { m_tabs.reset(); } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            QPointer<QWidget> page = m_framework.GetPreferencesView();
+            bool asked = false;
+            VqTest::AnswerNextModal(
+                [&](QWidget* window)
+                {
+                    asked = qobject_cast<QMessageBox*>(window) != nullptr;
+                    c.m_close();
+                },
+                20);
+            // Ctrl+P belongs to another item of the same group: the page asks before taking it.
+            EXPECT_FALSE(m_model->SafeApplyKeyToItem(QKeySequence(QStringLiteral("Ctrl+P")), Item(SaveKey)));
+            QTest::qWait(50);
+            EXPECT_TRUE(asked);
+            EXPECT_TRUE(page.isNull());
+            EXPECT_EQ(m_framework.GetPreferencesView(), nullptr);
+            EXPECT_EQ(m_framework.GetPreferencesModel(), nullptr);
+            EXPECT_EQ(m_framework.FindHotkey(SaveKey)->m_desc.m_currentKey, "Ctrl+S");
+            EXPECT_EQ(m_framework.FindHotkey(SameGroupKey)->m_desc.m_currentKey, "Ctrl+P");
+
+            m_framework.PreferencesRejected(); // the page is gone already: nothing is deleted again
+            if (!m_tabs)
+            {
+                m_tabs = std::make_unique<QTabWidget>();
+            }
+            m_framework.PreferencesOpening(m_tabs.get());
+            m_model = m_framework.GetPreferencesModel();
+            ASSERT_NE(m_model, nullptr);
+        }
+    }
+
+    TEST_F(HotkeyTest, ADialogDestroyedBeforeItsPageClosesLeavesAPageThatOpensAgain)
+    {
+        Item(SaveKey)->SetCurrentKey(QKeySequence(QStringLiteral("Ctrl+Shift+S")));
+        m_tabs.reset();
+        EXPECT_EQ(m_framework.GetPreferencesView(), nullptr);
+        EXPECT_EQ(m_framework.GetPreferencesModel(), nullptr);
+        m_framework.PreferencesRevertToDefault();
+        m_framework.PreferencesAccepted(); // nothing left to apply
+        EXPECT_EQ(m_framework.FindHotkey(SaveKey)->m_desc.m_currentKey, "Ctrl+S");
+        EXPECT_EQ(m_saveAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+
+        m_tabs = std::make_unique<QTabWidget>();
+        m_framework.PreferencesOpening(m_tabs.get());
+        m_model = m_framework.GetPreferencesModel();
+        ASSERT_NE(m_model, nullptr);
+        EXPECT_EQ(m_model->rowCount(), 4);
+        EXPECT_EQ(m_tabs->count(), 1);
     }
 
     TEST(MainWindowSavedStateTest, TheWindowStateIsStoredInChunksAndPutTogetherAgain)

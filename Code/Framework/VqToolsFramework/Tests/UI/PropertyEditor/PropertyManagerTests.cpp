@@ -6,6 +6,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/PropertyManagerComponent.h>
 #include <VqToolsFramework/UI/PropertyEditor/RpePropertyHandlerWrapper.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
@@ -360,6 +361,31 @@ namespace PropertyManagerTests
             handler.UnregisterDpeHandler();
             EXPECT_EQ(tools->GetPropertyHandlerForNode(node), nullptr) << registrations << " registrations";
         }
+    }
+
+    TEST_F(PropertyManagerTest, ActivatingAnActiveManagerAgainKeepsEveryHandlerAndItsDocumentRecord)
+    {
+        VqTest::ScopedFreedMemoryPoison poison; // a record of a destroyed tools system reads as garbage
+        const VQ::Dom::Value value(5);
+        TestHandler handler(Widgetish + 7, 0, false, false, VQ::Dom::Utils::GetValueTypeId(value));
+        VQ::Dom::Value node = VQ::Dom::Value::CreateNode(VQ::DocumentPropertyEditor::Nodes::PropertyEditor::Name);
+        node[VQ::Name("Type")] = VQ::Dom::Value(RpePropertyHandlerWrapper::GetHandlerName(handler), true);
+        node[VQ::Name("Value")] = value;
+        Register(handler);
+        for (int again = 1; again <= 2; ++again)
+        {
+            m_manager.Activate();
+            auto* tools = VQ::Interface<PropertyEditorToolsSystemInterface>::Get();
+            ASSERT_NE(tools, nullptr);
+            EXPECT_NE(tools->GetPropertyHandlerForNode(node), nullptr) << "the document record is kept, activation " << again;
+            EXPECT_EQ(Resolve(Widgetish + 7, VQ::Dom::Utils::GetValueTypeId(value)), &handler) << again;
+        }
+        m_trace.Clear();
+        Unregister(handler);
+        EXPECT_TRUE(m_trace.Warnings().empty()) << m_trace.Warnings().front();
+        EXPECT_TRUE(m_trace.Asserts().empty());
+        EXPECT_EQ(VQ::Interface<PropertyEditorToolsSystemInterface>::Get()->GetPropertyHandlerForNode(node), nullptr);
+        EXPECT_NE(Resolve(Widgetish + 7, VQ::Dom::Utils::GetValueTypeId(value)), &handler) << "a built-in default may answer instead";
     }
 
     struct Holder

@@ -32,14 +32,20 @@ namespace VqToolsFramework::Prefab
 
     bool InstanceEntityMapper::RegisterEntityToInstance(const VQ::EntityId& entityId, Instance& instance)
     {
-        std::lock_guard lock(m_mutex);
-        auto [entry, added] = m_entityToInstanceMap.emplace(entityId, &instance);
-        if (!added)
+        VQStd::string ownerPath;
         {
-            VQ_Warning("Prefab", false, "Entity with id '%llu' is already registered to an instance whose source path is '%s'.",
-                IdForPrint(static_cast<VQ::u64>(entityId)), entry->second->GetTemplateSourcePath().c_str());
+            std::lock_guard lock(m_mutex);
+            auto [entry, added] = m_entityToInstanceMap.emplace(entityId, &instance);
+            if (added)
+            {
+                return true;
+            }
+            ownerPath = entry->second->GetTemplateSourcePath().c_str();
         }
-        return added;
+        // Reported with the lock released: whoever listens to warnings may ask this mapper in turn.
+        VQ_Warning("Prefab", false, "Entity with id '%llu' is already registered to an instance whose source path is '%s'.",
+            IdForPrint(static_cast<VQ::u64>(entityId)), ownerPath.c_str());
+        return false;
     }
 
     bool InstanceEntityMapper::UnregisterEntity(const VQ::EntityId& entityId)

@@ -22,8 +22,12 @@ namespace VqToolsFramework::Prefab
 
     bool TemplateInstanceMapper::RegisterTemplate(TemplateId templateId)
     {
-        std::lock_guard lock(m_mutex);
-        const bool added = m_templateToInstancesMap.emplace(templateId, VQStd::unordered_set<Instance*>{}).second;
+        bool added = false;
+        {
+            std::lock_guard lock(m_mutex);
+            added = m_templateToInstancesMap.emplace(templateId, VQStd::unordered_set<Instance*>{}).second;
+        }
+        // Reported with the lock released: an assert handler may ask this mapper in turn.
         VQ_Assert(added, "Prefab - TemplateInstanceMapper::RegisterTemplate - Template with id '%llu' is already registered.",
             IdForPrint(templateId));
         return added;
@@ -31,8 +35,11 @@ namespace VqToolsFramework::Prefab
 
     bool TemplateInstanceMapper::UnregisterTemplate(TemplateId templateId)
     {
-        std::lock_guard lock(m_mutex);
-        const bool removed = m_templateToInstancesMap.erase(templateId) != 0;
+        bool removed = false;
+        {
+            std::lock_guard lock(m_mutex);
+            removed = m_templateToInstancesMap.erase(templateId) != 0;
+        }
         VQ_Assert(removed, "Prefab - TemplateInstanceMapper::UnregisterTemplate - Template with id '%llu' is not registered.",
             IdForPrint(templateId));
         return removed;
@@ -63,17 +70,20 @@ namespace VqToolsFramework::Prefab
 
     bool TemplateInstanceMapper::UnregisterInstance(Instance& instance)
     {
-        std::lock_guard lock(m_mutex);
-        // A queued update must never reach an instance that is going away.
-        if (auto* executor = VQ::Interface<InstanceUpdateExecutorInterface>::Get())
+        bool hasExecutor = false;
+        bool removed = false;
         {
-            executor->RemoveTemplateInstanceFromQueue(&instance);
+            std::lock_guard lock(m_mutex);
+            // A queued update must never reach an instance that is going away.
+            if (auto* executor = VQ::Interface<InstanceUpdateExecutorInterface>::Get())
+            {
+                hasExecutor = true;
+                executor->RemoveTemplateInstanceFromQueue(&instance);
+            }
+            auto found = m_templateToInstancesMap.find(instance.GetTemplateId());
+            removed = found != m_templateToInstancesMap.end() && found->second.erase(&instance) != 0;
         }
-        else
-        {
-            VQ_Assert(false, "InstanceUpdateExecutor doesn't exist");
-        }
-        auto found = m_templateToInstancesMap.find(instance.GetTemplateId());
-        return found != m_templateToInstancesMap.end() && found->second.erase(&instance) != 0;
+        VQ_Assert(hasExecutor, "InstanceUpdateExecutor doesn't exist");
+        return removed;
     }
 } // namespace VqToolsFramework::Prefab

@@ -84,9 +84,15 @@ namespace VqToolsFramework::Components
 
     void PropertyManagerComponent::Activate()
     {
+        // The tools system lives from here to Deactivate. Replacing it on an active manager would drop the
+        // document records of every handler registered so far (their handles pointing into the freed system),
+        // and the built-in handlers would be registered a second time.
+        if (m_toolsSystem)
+        {
+            return;
+        }
         PropertyTypeRegistrationMessageBus::Handler::BusConnect();
         PropertyEditorGUIMessagesBus::Handler::BusConnect();
-        m_toolsSystem.reset();
         m_toolsSystem = std::make_unique<PropertyEditorToolsSystem>();
         CreateBuiltInHandlers();
     }

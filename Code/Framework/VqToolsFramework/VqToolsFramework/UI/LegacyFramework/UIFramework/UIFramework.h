@@ -15,6 +15,7 @@
 #include <VqCore/std/containers.h>
 
 #include <QObject>
+#include <QPointer>
 
 #include <unordered_map>
 #include <unordered_set>
@@ -87,8 +88,8 @@ namespace VqToolsFramework
 
         //! The registered hotkey, or null.
         const HotkeyData* FindHotkey(VQ::u32 hotkeyId) const;
-        VQPreferencesView* GetPreferencesView() const { return m_preferencesView; }
-        VQPreferencesDataModel* GetPreferencesModel() const { return m_preferencesModel; }
+        VQPreferencesView* GetPreferencesView() const;
+        VQPreferencesDataModel* GetPreferencesModel() const;
 
     public Q_SLOTS:
         void performBusTick();
@@ -116,8 +117,9 @@ namespace VqToolsFramework
         QApplication* m_application = nullptr;
         std::unordered_map<VQ::u32, HotkeyData> m_hotkeys;
         std::unordered_map<QAction*, VQ::u32> m_actionToHotkey;
-        VQPreferencesDataModel* m_preferencesModel = nullptr;
-        VQPreferencesView* m_preferencesView = nullptr;
+        //! The page is a child of the host's tab widget, which may be destroyed before the page is closed.
+        QPointer<VQPreferencesDataModel> m_preferencesModel;
+        QPointer<VQPreferencesView> m_preferencesView;
         QTickBusTicker* m_ticker = nullptr;
         bool m_inBusTick = false;
         //! Set while Run's event loop runs.

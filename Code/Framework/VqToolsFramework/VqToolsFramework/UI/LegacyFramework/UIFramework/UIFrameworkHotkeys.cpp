@@ -154,9 +154,19 @@ namespace VqToolsFramework
         PreferencesClosing();
     }
 
+    VQPreferencesView* Framework::GetPreferencesView() const
+    {
+        return m_preferencesView;
+    }
+
+    VQPreferencesDataModel* Framework::GetPreferencesModel() const
+    {
+        return m_preferencesModel;
+    }
+
     void Framework::PreferencesClosing()
     {
-        delete m_preferencesView;
+        delete m_preferencesView.data();
         m_preferencesView = nullptr;
         m_preferencesModel = nullptr;
     }

@@ -3,6 +3,7 @@
 #include <VqCore/Debug/Report.h>
 
 #include <QMessageBox>
+#include <QPointer>
 
 namespace VqToolsFramework
 {
@@ -10,13 +11,17 @@ namespace VqToolsFramework
     {
         bool UserAgrees(QWidget* parent, const QString& text, const VQStd::string& otherDescription, QMessageBox::Icon icon)
         {
-            QMessageBox box(parent);
-            box.setText(text);
-            box.setInformativeText(QString::fromUtf8(otherDescription.c_str()));
-            box.setIcon(icon);
-            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-            box.setDefaultButton(QMessageBox::Cancel);
-            return box.exec() == QMessageBox::Ok;
+            // The box is the page's child: should the page close while the box runs its event loop, the box goes
+            // with it (an answer of Cancel) and is not deleted again here.
+            const QPointer<QMessageBox> box = new QMessageBox(parent);
+            box->setText(text);
+            box->setInformativeText(QString::fromUtf8(otherDescription.c_str()));
+            box->setIcon(icon);
+            box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            box->setDefaultButton(QMessageBox::Cancel);
+            const int answer = box->exec();
+            delete box.data();
+            return answer == QMessageBox::Ok;
         }
     } // namespace
 
@@ -138,6 +143,8 @@ namespace VqToolsFramework
             return false;
         }
         QWidget* parent = qobject_cast<QWidget*>(QObject::parent());
+        // Closing the page while a question is open destroys this model and its items.
+        const QPointer<VQPreferencesDataModel> self(this);
         const QString newKey = sequence.toString(QKeySequence::PortableText);
         const HotkeyDescription& edited = item->m_hotkey.m_desc;
         for (int row = 0; row < rowCount(); ++row)
@@ -166,7 +173,7 @@ namespace VqToolsFramework
             {
                 continue;
             }
-            if (!UserAgrees(parent, question, otherDesc.m_description, icon))
+            if (!UserAgrees(parent, question, otherDesc.m_description, icon) || !self)
             {
                 return false;
             }
