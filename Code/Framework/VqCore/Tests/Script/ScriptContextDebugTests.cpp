@@ -1,4 +1,5 @@
 #include "Common/DecimalCommaLocale.h"
+#include "Common/PoisonFreedMemory.h"
 #include "Common/RecordingTrace.h"
 #include "ScriptTestUtils.h"
 
@@ -579,17 +580,22 @@ TEST_F(ScriptContextDebugTest, DeeplyNestedValuesAreReadAndWrittenOnlyToALimitAn
     }
 }
 
-// A front end that detaches while stopped ends debugging from inside its breakpoint callback: the debugger it is
-// called from is gone when the callback returns, and the script runs on without it (or with a fresh one).
+// A front end that detaches while stopped ends debugging from inside its breakpoint callback, or from inside the
+// walk over the locals it makes there: the debugger it is called from is gone when the callback returns, the walk
+// stops there, and the script runs on without it (or with a fresh one, not stopped at this frame).
 TEST_F(ScriptContextDebugTest, ABreakpointCallbackMayEndDebuggingOfItsContext)
 {
+    const VqTest::ScopedFreedMemoryPoison poison;
     const struct
     {
         const char* name;
         bool reenable;
+        bool fromLocals;
     } cases[] = {
-        { "disable", false },
-        { "disable and enable again", true },
+        { "disable", false, false },
+        { "disable and enable again", true, false },
+        { "disable while walking the locals", false, true },
+        { "disable and enable again while walking the locals", true, true },
     };
     for (const auto& c : cases)
     {
@@ -600,22 +606,87 @@ TEST_F(ScriptContextDebugTest, ABreakpointCallbackMayEndDebuggingOfItsContext)
         }
         m_debug = m_context.GetDebugContext();
         m_hits.clear();
+        std::vector<std::string> locals;
         OnBreak(
-            [this, reenable = c.reenable](const Debugger::Breakpoint&)
+            [this, &c, &locals](const Debugger::Breakpoint&)
             {
-                m_context.DisableDebug();
-                if (reenable)
+                const auto detach = [this, &c]
                 {
-                    m_context.EnableDebug();
+                    m_context.DisableDebug();
+                    if (c.reenable)
+                    {
+                        m_context.EnableDebug();
+                    }
+                };
+                if (!c.fromLocals)
+                {
+                    detach();
+                    return;
                 }
+                Debugger::EnumLocalCallback walk = [&locals, &detach](const char* name, VQ::ScriptDataContext&)
+                {
+                    locals.emplace_back(name);
+                    detach();
+                    return true;
+                };
+                m_debug->EnumLocals(walk);
             });
         Break("a.lua", 3);
         ASSERT_TRUE(m_context.Execute(LoopScript, "a.lua")) << m_errors.First();
         EXPECT_EQ(m_hits, std::vector<int>{ 3 }) << "the breakpoints went with the debugger";
+        EXPECT_EQ(locals, c.fromLocals ? std::vector<std::string>{ "total" } : std::vector<std::string>{}) << "the walk ends with its debugger";
         int g = 0;
         ASSERT_TRUE(VqScriptTest::ReadGlobal(m_context, "g", g));
         EXPECT_EQ(g, 5) << "the script ran to its end";
         EXPECT_EQ(m_context.GetDebugContext() != nullptr, c.reenable);
+    }
+    m_context.EnableDebug();
+    m_debug = m_context.GetDebugContext();
+}
+
+// The walks over what the context has registered use the debugger only before their first callback: one that
+// ends debugging from inside them is walked on to the end, as an undisturbed walk is.
+TEST_F(ScriptContextDebugTest, ARegistryWalkCallbackMayEndDebuggingOfItsContext)
+{
+    const VqTest::ScopedFreedMemoryPoison poison;
+    struct Walk
+    {
+        static bool Step(void* userData)
+        {
+            auto* walk = static_cast<Walk*>(userData);
+            ++walk->calls;
+            if (walk->detach)
+            {
+                walk->context->DisableDebug();
+            }
+            return true;
+        }
+        VQ::ScriptContext* context;
+        bool detach;
+        int calls;
+    };
+    const Debugger::EnumClass onClass = [](const char*, const VQ::Uuid&, void* userData) { return Walk::Step(userData); };
+    const Debugger::EnumMethod onMethod = [](const VQ::Uuid*, const char*, const char*, void* userData) { return Walk::Step(userData); };
+    const Debugger::EnumProperty onProperty = [](const VQ::Uuid*, const char*, bool, bool, void* userData) { return Walk::Step(userData); };
+    const struct
+    {
+        const char* name;
+        std::function<void(Debugger&, Walk&)> walk;
+    } cases[] = {
+        { "classes", [&](Debugger& debug, Walk& walk) { debug.EnumRegisteredClasses(onClass, onMethod, onProperty, &walk); } },
+        { "globals", [&](Debugger& debug, Walk& walk) { debug.EnumRegisteredGlobals(onMethod, onProperty, &walk); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_context.EnableDebug();
+        Walk undisturbed{ &m_context, false, 0 };
+        c.walk(*m_context.GetDebugContext(), undisturbed);
+        ASSERT_GT(undisturbed.calls, 0);
+        Walk detaching{ &m_context, true, 0 };
+        c.walk(*m_context.GetDebugContext(), detaching);
+        EXPECT_EQ(detaching.calls, undisturbed.calls);
+        EXPECT_EQ(m_context.GetDebugContext(), nullptr);
     }
     m_context.EnableDebug();
     m_debug = m_context.GetDebugContext();

@@ -637,9 +637,14 @@ namespace VQ
             return;
         }
         lua_State* l = m_context.NativeContext();
+        // A front end that detaches while it looks at the locals ends debugging from inside the callback, which
+        // destroys this object: only the context, kept here, can tell whether it still stands, and a debugger
+        // made anew meanwhile is not stopped at this frame.
+        ScriptContext& context = m_context;
+        lua_Debug* const frame = m_luaDebug;
         for (int index = 1;; ++index)
         {
-            const char* name = lua_getlocal(l, m_luaDebug, index);
+            const char* name = lua_getlocal(l, frame, index);
             if (!name)
             {
                 break;
@@ -653,7 +658,7 @@ namespace VQ
             dc.SetWindow(l, lua_gettop(l), ScriptDataContext::Mode::Inspect);
             const bool more = callback(name, dc);
             lua_pop(l, 1);
-            if (!more)
+            if (!more || context.GetDebugContext() != this || m_luaDebug != frame)
             {
                 break;
             }

@@ -320,6 +320,61 @@ namespace ComponentModeCollectionTests
         m_collection.EndComponentMode();
     }
 
+    // Cycling builds each entity's mode of the new type: a builder may add modes or end component mode while it runs.
+    TEST_F(ComponentModeCollectionTest, ABuilderMayAddModesOrEndComponentModeWhileCyclingBuildsIt)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        struct Case
+        {
+            const char* name;
+            bool end;
+            bool cycled;
+            std::vector<std::string> log;
+        };
+        const Case cases[] = {
+            { "the builder adds modes", false, true, { "make b", "drop a", "ui b" } },
+            { "the builder ends component mode", true, false, { "make b", "drop a", "drop b" } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            Add(1, 11, TypeA, "a");
+            bool armed = false;
+            const VQ::EntityComponentIdPair pair(VQ::EntityId(1), 12);
+            m_collection.AddComponentMode(pair, TypeB,
+                [this, &c, &armed, pair]() -> std::unique_ptr<ComponentMode>
+                {
+                    auto built = std::make_unique<TestMode>(pair, TypeB, "b", VQStd::vector<ActionOverride>{});
+                    if (std::exchange(armed, false))
+                    {
+                        if (c.end)
+                        {
+                            m_collection.EndComponentMode();
+                        }
+                        else
+                        {
+                            for (VQ::u64 entity = 3; entity < 12; ++entity)
+                            {
+                                Add(entity, VQ::ComponentId(entity * 10), TypeA, "late");
+                            }
+                        }
+                    }
+                    return built;
+                });
+            m_collection.BeginComponentMode();
+            ModeLog().clear();
+            armed = true;
+            EXPECT_EQ(m_collection.SelectNextActiveComponentMode(), c.cycled);
+            std::vector<std::string> log;
+            std::copy_if(ModeLog().begin(), ModeLog().end(), std::back_inserter(log),
+                [](const std::string& entry) { return entry.find("late") == std::string::npos; });
+            EXPECT_EQ(log, c.log);
+            EXPECT_EQ(m_collection.ComponentModeInstantiated(pair), c.cycled);
+            EXPECT_FALSE(m_collection.ComponentModeInstantiated(VQ::EntityComponentIdPair(VQ::EntityId(1), 11)));
+            m_collection.EndComponentMode();
+        }
+    }
+
     TEST_F(ComponentModeCollectionTest, BeginAndEndInEveryOrderLeaveOneModeOrNone)
     {
         const VQ::EntityComponentIdPair pair(VQ::EntityId(1), 11);

@@ -199,6 +199,39 @@ namespace
         }
     }
 
+    TEST_F(PrefabCreatePrefabTest, ARefusingOwnershipServiceLeavesEntitiesAndNestedPrefabsWhereTheyWere)
+    {
+        Focus(11);
+        Place(m_a->GetEntity("E")->get(), 10);
+        Place(m_b->GetContainerEntity()->get(), 11);
+        AddPlaced(*m_a, 12, "Wall", 11, VQ::Vector3(2.0f, 0.0f, 1.0f));
+        const LinkId carLink = m_b->GetLinkId();
+        Instance* const car = m_b;
+        // As the prefab system does when it cannot make the template: it refuses and takes nothing.
+        m_services.m_createPrefab = [](const VQStd::vector<VQ::Entity*>&, VQStd::vector<std::unique_ptr<Instance>>&&, VQ::IO::PathView,
+                                        InstanceOptionalReference) -> InstanceOptionalReference { return std::nullopt; };
+
+        const CreatePrefabResult result = m_handler->CreatePrefabInMemory({ VQ::EntityId(12), VQ::EntityId(20) }, VQ::IO::PathView("Lamp.prefab"));
+
+        EXPECT_FALSE(result.IsSuccess());
+        ASSERT_TRUE(m_a->GetEntity("Wall").has_value());
+        EXPECT_EQ(&m_a->GetEntity("Wall")->get(), m_app.m_entities[VQ::EntityId(12)]);
+        ASSERT_TRUE(m_a->FindNestedInstance("B").has_value());
+        EXPECT_EQ(&m_a->FindNestedInstance("B")->get(), car);
+        EXPECT_EQ(car->GetLinkId(), carLink);
+        EXPECT_TRUE(m_system.FindLink(carLink));
+        const PrefabDom& house = m_system.FindTemplateDom(m_a->GetTemplateId());
+        EXPECT_TRUE(house["Entities"].HasMember("Wall"));
+        EXPECT_TRUE(house["Instances"].HasMember("B"));
+        for (const VQ::u64 id : { 12u, 20u })
+        {
+            VQ::EntityId parent;
+            VQ::TransformBus::EventResult(parent, VQ::EntityId(id), &VQ::TransformInterface::GetParentId);
+            EXPECT_EQ(parent, VQ::EntityId(11)) << id;
+        }
+        EXPECT_EQ(m_host.m_stack.GetRootCount(), 0u);
+    }
+
     TEST_F(PrefabCreatePrefabTest, SavingToDiskWantsAnAbsolutePathAndKeepsThePrefabInMemoryWhenTheSaveFails)
     {
         Focus(11);

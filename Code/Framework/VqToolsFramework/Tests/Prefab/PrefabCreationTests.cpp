@@ -101,8 +101,15 @@ namespace
         stray->SetTemplateSourcePath(VQ::IO::Path("Unknown.prefab"));
         VQStd::vector<std::unique_ptr<Instance>> strays;
         strays.push_back(std::move(stray));
-        EXPECT_EQ(m_system.CreatePrefab({}, std::move(strays), VQ::IO::PathView("Van.prefab")), nullptr);
+        Instance* const strayInstance = strays.front().get();
+        std::unique_ptr<VQ::Entity> seat = MakeEntity("Seat", VQ::EntityId(), 0);
+        EXPECT_EQ(m_system.CreatePrefab({ seat.get() }, std::move(strays), VQ::IO::PathView("Van.prefab")), nullptr);
         EXPECT_EQ(m_system.GetTemplateIdFromFilePath("Van.prefab"), InvalidTemplateId);
+        // The refusal took nothing: the instance is handed back and the entity is still the caller's.
+        ASSERT_EQ(strays.size(), 1u);
+        EXPECT_EQ(strays.front().get(), strayInstance);
+        EXPECT_FALSE(strayInstance->GetParentInstance().has_value());
+        EXPECT_EQ(seat->GetName(), "Seat");
     }
 
     TEST_F(PrefabCreationTest, InstantiationLoadsTheFileOnceAndReportsTheNewEntities)

@@ -130,7 +130,7 @@ namespace
         EXPECT_TRUE(batch.GetChildren().empty());
         EXPECT_TRUE(m_system.FindTemplateDom(m_a->GetTemplateId())["Instances"].HasMember("W"));
 
-        m_handler->RemoveLink(wheel, m_a->GetTemplateId(), &batch);
+        m_handler->RemoveLink(*wheel, m_a->GetTemplateId(), &batch);
         EXPECT_FALSE(m_system.FindLink(direct));
         ASSERT_EQ(batch.GetChildren().size(), 1u);
         EXPECT_EQ(batch.GetChildren()[0]->GetName(), "Remove Link");
@@ -144,7 +144,7 @@ namespace
         EXPECT_TRUE(m_system.FindLink(spare->GetLinkId()));
 
         spare->SetLinkId(4242);
-        m_handler->RemoveLink(spare, m_a->GetTemplateId(), &batch);
+        m_handler->RemoveLink(*spare, m_a->GetTemplateId(), &batch);
         EXPECT_TRUE(m_trace.HasAssert("A valid link was not found for one of the instances provided as input for the CreatePrefab operation."));
         EXPECT_EQ(batch.GetChildren().size(), 2u);
     }

@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,13 @@ namespace
         UndoSystem::URSequencePoint* BeginUndoBatch(const char* label) override
         {
             m_log.push_back(std::string("open ") + label);
+            ++m_open;
+            if (m_answerNull)
+            {
+                return nullptr;
+            }
             // The batches are only compared, never entered.
-            return reinterpret_cast<UndoSystem::URSequencePoint*>(&m_batches[m_open++]);
+            return reinterpret_cast<UndoSystem::URSequencePoint*>(&m_batches[m_open - 1]);
         }
         UndoSystem::URSequencePoint* ResumeUndoBatch(UndoSystem::URSequencePoint* batch, const char*) override { return batch; }
         bool EndUndoBatch() override
@@ -64,6 +70,7 @@ namespace
 
         int m_batches[4] = {};
         int m_open = 0;
+        bool m_answerNull = false;
         QWidget m_pane;
         std::vector<std::string> m_log;
     };
@@ -103,5 +110,41 @@ namespace
         CloseViewPane("Inspector");
         UnregisterViewPane("Console");
         EXPECT_EQ(host.m_log, (std::vector<std::string>{ "show Inspector", "instance Console", "close Inspector", "unregister Console" }));
+    }
+
+    TEST(ScopedUndoBatch, ClosesOnlyABatchAHostWasAskedToOpen)
+    {
+        struct Case
+        {
+            const char* m_label;
+            bool m_hostAtOpen;
+            bool m_answersNull;
+            std::vector<std::string> m_log;
+        };
+        const std::vector<Case> cases = {
+            { "host there throughout", true, false, { "open Edit", "close" } },
+            { "host answers no batch", true, true, { "open Edit", "close" } },
+            { "host comes up inside the scope", false, false, {} },
+        };
+        VqTest::EditorApplication();
+        for (const Case& c : cases)
+        {
+            std::optional<RecordingHost> host;
+            if (c.m_hostAtOpen)
+            {
+                host.emplace();
+                host->m_answerNull = c.m_answersNull;
+            }
+            {
+                ScopedUndoBatch batch("Edit");
+                EXPECT_EQ(batch.GetUndoBatch() == nullptr, !c.m_hostAtOpen || c.m_answersNull) << c.m_label;
+                if (!host)
+                {
+                    host.emplace();
+                }
+            }
+            EXPECT_EQ(host->m_log, c.m_log) << c.m_label;
+            EXPECT_EQ(host->m_open, 0) << c.m_label;
+        }
     }
 } // namespace

@@ -12,6 +12,7 @@
 #include <VqCore/Debug/Report.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace VqToolsFramework::ComponentModeFramework
 {
@@ -75,14 +76,7 @@ namespace VqToolsFramework::ComponentModeFramework
         // A mode may end component mode or add modes from inside its call: the walk goes over the modes there when
         // it began, skips those dropped meanwhile, and a mode dropped from inside its own call lives until the walk
         // is over (its address is not reused meanwhile either).
-        VQStd::vector<VQStd::pair<VQ::EntityId, ComponentMode*>> modes;
-        for (const EntityAndComponentMode& entry : m_entitiesAndComponentModes)
-        {
-            if (entry.m_componentMode)
-            {
-                modes.emplace_back(entry.m_entityId, entry.m_componentMode.get());
-            }
-        }
+        const VQStd::vector<VQStd::pair<VQ::EntityId, ComponentMode*>> modes = ModesNow();
         ++m_modeWalks;
         for (const auto& [entityId, mode] : modes)
         {
@@ -96,6 +90,19 @@ namespace VqToolsFramework::ComponentModeFramework
             // Moved out first: a mode's destructor may call in again.
             const VQStd::vector<std::unique_ptr<ComponentMode>> retired = std::move(m_retiredModes);
         }
+    }
+
+    VQStd::vector<VQStd::pair<VQ::EntityId, ComponentMode*>> ComponentModeCollection::ModesNow() const
+    {
+        VQStd::vector<VQStd::pair<VQ::EntityId, ComponentMode*>> modes;
+        for (const EntityAndComponentMode& entry : m_entitiesAndComponentModes)
+        {
+            if (entry.m_componentMode)
+            {
+                modes.emplace_back(entry.m_entityId, entry.m_componentMode.get());
+            }
+        }
+        return modes;
     }
 
     bool ComponentModeCollection::Holds(const ComponentMode* mode) const
@@ -418,14 +425,17 @@ namespace VqToolsFramework::ComponentModeFramework
         }
         const VQ::Uuid activeType = m_activeComponentTypes[m_selectedComponentModeIndex];
 
-        for (EntityAndComponentMode& entry : m_entitiesAndComponentModes)
+        // The builders, the viewport controls and the border may add modes or end component mode: the walk goes over
+        // the modes there when it began and skips those dropped meanwhile, as the other walks over the modes do.
+        const VQStd::vector<VQStd::pair<VQ::EntityId, ComponentMode*>> modes = ModesNow();
+        for (const auto& [entityId, mode] : modes)
         {
-            if (!entry.m_componentMode)
+            if (!Holds(mode))
             {
                 continue;
             }
-            const VQ::ComponentId componentId = entry.m_componentMode->GetComponentId();
-            const EntityAndComponentModeBuilders* builders = FindBuilders(entry.m_entityId);
+            const VQ::ComponentId componentId = mode->GetComponentId();
+            const EntityAndComponentModeBuilders* builders = FindBuilders(entityId);
             const bool holdsComponent = builders &&
                 std::any_of(builders->m_componentModeBuilders.begin(), builders->m_componentModeBuilders.end(),
                     [componentId](const ComponentModeBuilder& builder) { return builder.m_componentId == componentId; });
@@ -440,7 +450,17 @@ namespace VqToolsFramework::ComponentModeFramework
             {
                 continue;
             }
-            entry.m_componentMode = builder->m_componentModeBuilder();
+            // A copy: a builder that adds modes moves the stored builders while it runs.
+            const ComponentModeFactoryFunction build = builder->m_componentModeBuilder;
+            std::unique_ptr<ComponentMode> built = build();
+            const auto entry = std::find_if(m_entitiesAndComponentModes.begin(), m_entitiesAndComponentModes.end(),
+                [mode = mode](const EntityAndComponentMode& candidate) { return candidate.m_componentMode.get() == mode; });
+            if (entry == m_entitiesAndComponentModes.end())
+            {
+                continue; // dropped while the new mode was built: the new one goes with it
+            }
+            ComponentMode* const replacement = built.get();
+            Retire(std::exchange(entry->m_componentMode, std::move(built)));
 
             PopulateViewportUi();
             const auto handler = std::find_if(m_viewportUiHandlers.begin(), m_viewportUiHandlers.end(),
@@ -449,10 +469,10 @@ namespace VqToolsFramework::ComponentModeFramework
             {
                 handler->SetComponentModeViewportUiActive(true);
             }
-            if (entry.m_componentMode)
+            if (replacement && Holds(replacement))
             {
                 ViewportUi::ViewportUiRequestBus::Event(ViewportUi::DefaultViewportId,
-                    &ViewportUi::ViewportUiRequests::CreateViewportBorder, entry.m_componentMode->GetComponentModeName(),
+                    &ViewportUi::ViewportUiRequests::CreateViewportBorder, replacement->GetComponentModeName(),
                     VQStd::optional<VQStd::function<void()>>(
                         []() { ComponentModeSystemRequestBus::Broadcast(&ComponentModeSystemRequests::EndComponentMode); }));
             }

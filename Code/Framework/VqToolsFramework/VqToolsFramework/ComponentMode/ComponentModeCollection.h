@@ -86,6 +86,8 @@ namespace VqToolsFramework::ComponentModeFramework
         void RecordTransition(const char* name, bool enter) const;
         //! Calls each mode there now that is still there when its turn comes.
         void ForEachMode(const VQStd::function<void(const VQ::EntityId&, ComponentMode&)>& call);
+        //! The modes there now, for a walk that calls them: a call may change the list.
+        VQStd::vector<VQStd::pair<VQ::EntityId, ComponentMode*>> ModesNow() const;
         bool Holds(const ComponentMode* mode) const;
         //! Drops a mode, or keeps it until the walk over the modes that may be calling it is over.
         void Retire(std::unique_ptr<ComponentMode> mode);

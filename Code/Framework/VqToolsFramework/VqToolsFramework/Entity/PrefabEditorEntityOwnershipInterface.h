@@ -72,7 +72,8 @@ namespace VqToolsFramework
         //! A new template made from the entities and instances (taken over) under
         //! the relative path, and its instance nested in the given one (the root
         //! instance when none is given), its container marked as a prefab
-        //! container; empty on failure.
+        //! container; empty on failure, and then nothing is taken: the entities
+        //! stay the caller's and the nested instances are back in the list.
         virtual Prefab::InstanceOptionalReference CreatePrefab(const VQStd::vector<VQ::Entity*>& entities,
             VQStd::vector<std::unique_ptr<Prefab::Instance>>&& nestedInstances, VQ::IO::PathView relativePath,
             Prefab::InstanceOptionalReference instanceToParentUnder) = 0;

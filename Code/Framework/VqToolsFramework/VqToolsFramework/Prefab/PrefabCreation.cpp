@@ -67,6 +67,18 @@ namespace VqToolsFramework::Prefab
         if (newTemplateId == InvalidTemplateId)
         {
             VQ_Error("Prefab", false, "Failed to create a Template associated with file path %s during CreatePrefab.", relativePath.c_str());
+            // A refusal takes nothing: the caller still owns the entities and gets its nested instances back,
+            // so that it can put them back where they came from instead of losing them with the new instance.
+            for (const auto& [alias, entity] : entities)
+            {
+                if (entity)
+                {
+                    newInstance->DetachEntity(entity->GetId()).release();
+                }
+            }
+            instancesToConsume.clear();
+            newInstance->DetachNestedInstances(
+                [&instancesToConsume](std::unique_ptr<Instance> instance) { instancesToConsume.push_back(std::move(instance)); });
             newInstance.reset();
             return;
         }

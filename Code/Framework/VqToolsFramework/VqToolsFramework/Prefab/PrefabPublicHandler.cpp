@@ -196,9 +196,9 @@ namespace VqToolsFramework::Prefab
     }
 
     void PrefabPublicHandler::RemoveLink(
-        std::unique_ptr<Instance>& sourceInstance, TemplateId targetTemplateId, UndoSystem::URSequencePoint* undoBatch)
+        const Instance& sourceInstance, TemplateId targetTemplateId, UndoSystem::URSequencePoint* undoBatch)
     {
-        LinkReference link = m_prefabSystemComponentInterface ? m_prefabSystemComponentInterface->FindLink(sourceInstance->GetLinkId())
+        LinkReference link = m_prefabSystemComponentInterface ? m_prefabSystemComponentInterface->FindLink(sourceInstance.GetLinkId())
                                                               : std::nullopt;
         if (!link)
         {
@@ -212,7 +212,7 @@ namespace VqToolsFramework::Prefab
         {
             VQ::JsonDeepCopy(patches, linkPatches->get(), patches.GetAllocator());
         }
-        PrefabUndoHelpers::RemoveLink(sourceInstance->GetTemplateId(), targetTemplateId, sourceInstance->GetInstanceAlias(),
-            sourceInstance->GetLinkId(), std::move(patches), undoBatch);
+        PrefabUndoHelpers::RemoveLink(sourceInstance.GetTemplateId(), targetTemplateId, sourceInstance.GetInstanceAlias(),
+            sourceInstance.GetLinkId(), std::move(patches), undoBatch);
     }
 } // namespace VqToolsFramework::Prefab

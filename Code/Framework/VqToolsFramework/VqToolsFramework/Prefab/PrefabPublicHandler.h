@@ -108,7 +108,7 @@ namespace VqToolsFramework::Prefab
             bool isUndoRedoSupportNeeded = false);
         //! Through an undo record that keeps the link's patches for the way back;
         //! the instance keeps its link id.
-        void RemoveLink(std::unique_ptr<Instance>& sourceInstance, TemplateId targetTemplateId, UndoSystem::URSequencePoint* undoBatch);
+        void RemoveLink(const Instance& sourceInstance, TemplateId targetTemplateId, UndoSystem::URSequencePoint* undoBatch);
 
         // Aliases in serialized data.
         //! Rewrites the alias where it stands quoted whole or after a slash.

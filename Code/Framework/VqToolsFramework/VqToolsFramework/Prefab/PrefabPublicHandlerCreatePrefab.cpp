@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstdio>
+#include <optional>
 
 namespace VqToolsFramework::Prefab
 {
@@ -205,8 +206,8 @@ namespace VqToolsFramework::Prefab
         const TemplateId owningTemplateId = commonOwningInstance.GetTemplateId();
         EditorEntitySortRequestBus::Event(commonRootEntityId, &EditorEntitySortRequests::SortEntitiesByChildOrder, topLevelEntities);
 
-        ScopedUndoBatch undoBatch("Create Prefab");
-        UndoSystem::URSequencePoint* undo = undoBatch.GetUndoBatch();
+        // Opened once the new prefab exists: a refusal before then posts no step at all.
+        std::optional<ScopedUndoBatch> undoBatch;
 
         VQStd::vector<VQ::Entity*> movedEntities;
         VQStd::vector<Instance*> movedInstances;
@@ -245,32 +246,62 @@ namespace VqToolsFramework::Prefab
             }
             commonOwningInstance.DetachEntity(entity->GetId()).release(); // kept alive: the new prefab takes it over
         }
-        PrefabUndoHelpers::RemoveEntityDoms(removedEntityDoms, owningTemplateId, undo);
 
         VQStd::vector<std::unique_ptr<Instance>> detachedInstances;
-        VQStd::unordered_map<Instance*, PrefabDom> oldLinkPatches;
         for (Instance* nested : movedInstances)
         {
-            std::unique_ptr<Instance> detached = commonOwningInstance.DetachNestedInstance(nested->GetInstanceAlias());
-            if (LinkReference link = m_prefabSystemComponentInterface->FindLink(detached->GetLinkId()))
-            {
-                PrefabDom patches;
-                link->get().GetLinkPatches(patches, patches.GetAllocator());
-                oldLinkPatches.emplace(detached.get(), std::move(patches));
-            }
-            else
-            {
-                VQ_Assert(false, "Unable to find link with id '%llu' during prefab creation.", IdForPrint(detached->GetLinkId()));
-            }
-            RemoveLink(detached, owningTemplateId, undo);
-            detachedInstances.push_back(std::move(detached));
+            detachedInstances.push_back(commonOwningInstance.DetachNestedInstance(nested->GetInstanceAlias()));
         }
 
+        // The owning template, its links and the undo stack change only once the new prefab exists: a refusal
+        // hands back what was detached, and it goes back where it was with nothing recorded.
         InstanceOptionalReference created = ownership->CreatePrefab(movedEntities, std::move(detachedInstances), relativePath, commonOwningInstance);
         if (!created)
         {
+            for (VQ::Entity* entity : movedEntities)
+            {
+                auto alias = oldEntityAliases.find(entity->GetId());
+                if (alias != oldEntityAliases.end())
+                {
+                    commonOwningInstance.AddEntity(std::unique_ptr<VQ::Entity>(entity), alias->second);
+                }
+                else
+                {
+                    commonOwningInstance.AddEntity(std::unique_ptr<VQ::Entity>(entity));
+                }
+            }
+            for (std::unique_ptr<Instance>& nested : detachedInstances)
+            {
+                if (nested)
+                {
+                    commonOwningInstance.AddInstance(std::move(nested));
+                }
+            }
+            for (VQ::Entity* topLevel : topLevelEntities)
+            {
+                VQ::TransformBus::Event(topLevel->GetId(), &VQ::TransformInterface::SetParent, commonRootEntityId);
+            }
             return CreatePrefabResult::Failure("Could not create a new prefab out of the entities provided - internal error (A null instance is returned).");
         }
+
+        UndoSystem::URSequencePoint* undo = undoBatch.emplace("Create Prefab").GetUndoBatch();
+        PrefabUndoHelpers::RemoveEntityDoms(removedEntityDoms, owningTemplateId, undo);
+        VQStd::unordered_map<Instance*, PrefabDom> oldLinkPatches;
+        for (Instance* nested : movedInstances)
+        {
+            if (LinkReference link = m_prefabSystemComponentInterface->FindLink(nested->GetLinkId()))
+            {
+                PrefabDom patches;
+                link->get().GetLinkPatches(patches, patches.GetAllocator());
+                oldLinkPatches.emplace(nested, std::move(patches));
+            }
+            else
+            {
+                VQ_Assert(false, "Unable to find link with id '%llu' during prefab creation.", IdForPrint(nested->GetLinkId()));
+            }
+            RemoveLink(*nested, owningTemplateId, undo);
+        }
+
         Instance& newInstance = created->get();
         const VQ::EntityId containerId = newInstance.GetContainerEntityId();
         VQ::Entity* container = containerId.IsValid() ? GetEntityById(containerId) : nullptr;

@@ -189,7 +189,7 @@ namespace VqToolsFramework::Prefab
             std::unique_ptr<Instance> detached = commonOwningInstance.DetachNestedInstance(alias);
             if (ownerIsFocused)
             {
-                RemoveLink(detached, commonOwningInstance.GetTemplateId(), undoBatch.GetUndoBatch());
+                RemoveLink(*detached, commonOwningInstance.GetTemplateId(), undoBatch.GetUndoBatch());
             }
             else
             {

@@ -104,7 +104,7 @@ namespace VqToolsFramework::Prefab
                 VQ_Assert(false, "Can't detach selected Instance from its parent Instance.");
                 return PrefabOperationResult::Failure("Can't detach selected Instance from its parent Instance.");
             }
-            RemoveLink(detachedInstance, parentTemplateId, undo);
+            RemoveLink(*detachedInstance, parentTemplateId, undo);
 
             VQStd::vector<const VQ::Entity*> entitiesToAdd;
             std::unique_ptr<VQ::Entity> container = detachedInstance->DetachContainerEntity();

@@ -184,7 +184,7 @@ namespace VqToolsFramework::Prefab
                 link->get().GetLinkPatches(patches, patches.GetAllocator());
             }
             std::unique_ptr<Instance> detached = priorInstance.DetachNestedInstance(nestedInstance->GetInstanceAlias());
-            RemoveLink(detached, priorInstance.GetTemplateId(), parentUndoBatch);
+            RemoveLink(*detached, priorInstance.GetTemplateId(), parentUndoBatch);
             movedInstances.emplace_back(std::move(detached), std::move(patches));
         }
 

@@ -42,7 +42,8 @@ namespace VqToolsFramework::Prefab
 
         //! A new prefab around the container entity holding the entities (under
         //! fresh aliases) and the instances; its template is registered under the
-        //! project-relative form of the path. Empty on failure.
+        //! project-relative form of the path. Empty on failure, and then nothing is
+        //! taken: the entities stay the caller's and the instances are back in the list.
         virtual std::unique_ptr<Instance> CreatePrefab(const EntityList& entities, VQStd::vector<std::unique_ptr<Instance>>&& instancesToConsume,
             VQ::IO::PathView filePath, std::unique_ptr<VQ::Entity> containerEntity = nullptr, InstanceOptionalReference parent = std::nullopt,
             bool shouldCreateLinks = true) = 0;

@@ -2,8 +2,8 @@
 // One undo step for the lifetime of a scope: the tools application opens a
 // named batch (nested in the one already open) and closes it, and posts it on
 // its undo stack, when the scope ends. Undo nodes made inside the scope hang
-// below GetUndoBatch. Without an editor host nothing is recorded and the
-// batch is null.
+// below GetUndoBatch. Without an editor host when the scope starts nothing
+// is recorded, the batch is null and nothing is closed at its end.
 
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
 
@@ -24,5 +24,8 @@ namespace VqToolsFramework
 
     private:
         UndoSystem::URSequencePoint* m_undoBatch = nullptr;
+        //! Whether a host received the open: only then is there a batch to close,
+        //! whatever the host answered and whichever host is there at the end.
+        bool m_opened = false;
     };
 } // namespace VqToolsFramework
