@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -119,6 +120,34 @@ namespace
         allocator.DeAllocate(1);
         EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Invalid deallocation 1" });
         EXPECT_EQ(allocator.GetTotalFreeSpace(), 3u) << "a slot that was free is not freed twice";
+    }
+
+    TEST(QueryPoolSubAllocator, InitAgainStartsOverWithExactlyItsOwnSlots)
+    {
+        struct Case
+        {
+            const char* m_what;
+            std::function<void(QueryPoolSubAllocator&)> m_before;
+        };
+        const Case cases[] = {
+            { "a fresh allocator", [](QueryPoolSubAllocator&) {} },
+            { "an allocator with every slot free", [](QueryPoolSubAllocator& a) { a.Init(6); } },
+            { "an allocator with slots handed out", [](QueryPoolSubAllocator& a) { a.Init(6); a.Allocate(3); } },
+            { "an allocator with a freed slot between two in use", [](QueryPoolSubAllocator& a) { a.Init(3); a.Allocate(3); a.DeAllocate(1); } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            QueryPoolSubAllocator allocator;
+            c.m_before(allocator);
+            allocator.Init(4);
+            EXPECT_EQ(AsRuns(allocator.GetFreeSpaces()), (Runs{ { 0, 4 } }));
+            EXPECT_TRUE(allocator.GetAllocations().empty());
+            EXPECT_EQ(allocator.GetTotalFreeSpace(), 4u);
+            EXPECT_TRUE(allocator.Allocate(5).empty()) << "no slot is handed out twice";
+            EXPECT_EQ(AsRuns(allocator.Allocate(4)), (Runs{ { 0, 4 } }));
+            EXPECT_EQ(allocator.GetTotalFreeSpace(), 0u);
+        }
     }
 
     TEST(DeviceQueryPool, QueriesOfOneCallGetConsecutiveHandles)
