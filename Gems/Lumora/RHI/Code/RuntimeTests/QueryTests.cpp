@@ -407,6 +407,35 @@ namespace
             (std::vector<std::string>{ "Query0.BeginInternal flags=1 0", "Query0.EndInternal 0", "Query0.WriteTimestampInternal 0" }));
     }
 
+    TEST(DeviceQuery, ABeginTheBackEndRefusesLeavesTheQueryIdle)
+    {
+        for (const bool validation : { true, false })
+        {
+            SCOPED_TRACE(validation ? "validation on" : "validation off");
+            TestRhiEnvironment rhi(1);
+            ValidationScope scope(validation);
+            DevicePoolFixture occlusion(rhi, Descriptor(2, QueryType::Occlusion), 1);
+            ASSERT_EQ(occlusion.pool->InitQuery(occlusion.queries[0].get()), ResultCode::Success);
+            DeviceQuery& query = *occlusion.queries[0];
+            TestCommandList list;
+            VqTest::RecordingTrace trace;
+
+            rhi.Log().FailOn("Query0.BeginInternal flags=0 0", ResultCode::Fail);
+            EXPECT_EQ(query.Begin(list), ResultCode::Fail);
+            rhi.Log().StopFailing("Query0.BeginInternal flags=0 0");
+            if (validation)
+            {
+                EXPECT_EQ(query.End(list), ResultCode::Fail) << "a query that did not begin cannot end";
+            }
+            EXPECT_EQ(query.Begin(list), ResultCode::Success) << "the query begins once the back end takes it";
+            EXPECT_EQ(query.End(list), ResultCode::Success);
+            EXPECT_EQ(CallsWith(rhi, "Query0."), (std::vector<std::string>{ "Query0.BeginInternal flags=0 0", "Query0.BeginInternal flags=0 0",
+                                                     "Query0.EndInternal 0" }));
+            EXPECT_EQ(trace.Errors(), validation ? std::vector<std::string>{ "RHI: DeviceQuery must begin before it can end" }
+                                                 : std::vector<std::string>{});
+        }
+    }
+
     TEST(QueryPool, ResultsOfEveryDeviceStartAtTheDevicesBlock)
     {
         TestRhiEnvironment rhi(3);
