@@ -2,7 +2,8 @@
 // The test back end's indirect buffer signature: every command takes 16 bytes
 // in layout order (offset = 16 x index + a shift the test may set), the
 // stride is 16 bytes per command; InitInternal records
-// "IndirectSignature<device index>.InitInternal" and fails on request.
+// "IndirectSignature<device index>.InitInternal" and fails on request,
+// ShutdownInternal records "IndirectSignature.ShutdownInternal".
 //
 // The test back end's indirect buffer writer records "IndirectWriter.<Hook>"
 // and encodes each command at (current sequence x stride + the command's
@@ -33,7 +34,7 @@ namespace VqTest::Rhi
         VQ::RHI::ResultCode InitInternal(VQ::RHI::Device& device, const VQ::RHI::DeviceIndirectBufferSignatureDescriptor& descriptor) override;
         uint32_t GetByteStrideInternal() const override { return m_byteStride; }
         uint32_t GetOffsetInternal(VQ::RHI::IndirectCommandIndex index) const override { return 16 * index.GetIndex() + m_offsetShift; }
-        void ShutdownInternal() override {}
+        void ShutdownInternal() override { m_log.Record("IndirectSignature.ShutdownInternal"); }
 
         TestCallLog& m_log;
         uint32_t m_byteStride = 0;

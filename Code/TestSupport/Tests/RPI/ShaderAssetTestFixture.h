@@ -15,6 +15,7 @@
 #include <RHI/TestFactory.h>
 #include <RHI/TestPipelineState.h>
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -32,7 +33,16 @@ namespace RpiTest
         {
             return Record("QueueByVariantId " + std::to_string(supervariant.GetIndex()));
         }
-        bool QueueLoadShaderVariantTreeAsset(const VQ::Data::AssetId&) override { return Record("QueueTree"); }
+        bool QueueLoadShaderVariantTreeAsset(const VQ::Data::AssetId&) override
+        {
+            const bool queued = Record("QueueTree");
+            // A copy: the action may replace itself.
+            if (const std::function<void()> action = m_onQueueTree)
+            {
+                action();
+            }
+            return queued;
+        }
         bool QueueLoadShaderVariantAsset(const VQ::Data::AssetId&, ShaderVariantStableId stableId, const VQ::Name& supervariantName) override
         {
             return Record("QueueVariant " + std::to_string(stableId.GetIndex()) + " " + supervariantName.GetCStr());
@@ -68,6 +78,8 @@ namespace RpiTest
 
         VQ::Data::Asset<ShaderVariantAsset> m_variant;
         VQ::Data::Asset<ShaderVariantTreeAsset> m_tree;
+        //! Runs inside QueueLoadShaderVariantTreeAsset, as a finder that answers at once would.
+        std::function<void()> m_onQueueTree;
 
     private:
         bool Record(std::string call)

@@ -107,6 +107,15 @@ namespace
         EXPECT_EQ(other->Init(*uninitialised, Elements(0, 4, 4)), ResultCode::InvalidOperation);
         EXPECT_EQ(trace.Warnings(), (std::vector<std::string>{ "DeviceBufferView: Buffer view already initialized",
                                         "DeviceBufferView: Attempting to create view from uninitialized buffer 'Loose'." }));
+
+        // Without validation a second Init is still refused, and the live view keeps its descriptor and hash.
+        ValidationScope off(false);
+        trace.Clear();
+        const VQ::HashValue64 hash = view->GetHash();
+        EXPECT_EQ(view->Init(*buffer, Elements(1, 2, 4)), ResultCode::InvalidOperation);
+        EXPECT_EQ(view->GetHash(), hash);
+        EXPECT_EQ(view->GetDescriptor().m_elementOffset, 0u);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "DeviceResourceView: DeviceResourceView '' is already initialized." });
         view->Shutdown();
     }
 

@@ -178,4 +178,48 @@ namespace
         m_context.FinalizeLists();
         EXPECT_EQ(m_context.GetList(DrawListTag(1)).size(), 1u);
     }
+
+    TEST_F(DrawListContextTest, AnInitWithoutShutdownKeepsNothingTheFirstInitCollected)
+    {
+        struct Case
+        {
+            const char* m_name;
+            std::initializer_list<int> m_firstMask;
+            std::initializer_list<int> m_secondMask;
+            bool m_finalizeBefore;
+            uint8_t m_readTag;
+        };
+        const Case cases[] = {
+            { "a list merged under the first mask, outside the second", { 1 }, { 2 }, true, 1 },
+            { "items added under the first mask and not merged yet", { 1, 2 }, { 2 }, false, 2 },
+            { "a list merged under the first mask, inside the second", { 1, 2 }, { 2 }, true, 2 },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            RecordingTrace trace;
+            DrawListContext context;
+            // Packets outlive the context: its lists point into them.
+            VQStd::intrusive_ptr<DrawPacket> packet = Packet({ 1, 2 });
+            context.Init(MaskOf(c.m_firstMask));
+            context.AddDrawPacket(packet.get());
+            if (c.m_finalizeBefore)
+            {
+                context.FinalizeLists();
+            }
+            context.Init(MaskOf(c.m_secondMask));
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "You must call Shutdown() before re-initializing DrawListContext." });
+            EXPECT_EQ(context.GetDrawListMask(), MaskOf(c.m_secondMask));
+
+            context.FinalizeLists();
+            EXPECT_TRUE(context.GetList(DrawListTag(c.m_readTag)).empty()) << "a draw item of the first initialisation is still listed";
+
+            // The context collects under its new mask as one Init would have it.
+            context.AddDrawPacket(packet.get());
+            context.FinalizeLists();
+            EXPECT_TRUE(context.GetList(DrawListTag(1)).empty());
+            EXPECT_EQ(context.GetList(DrawListTag(2)).size(), 1u);
+            context.Shutdown();
+        }
+    }
 } // namespace

@@ -185,6 +185,17 @@ namespace ImageTests
         const Ptr<DeviceImageView> unchecked = Factory::Get().CreateImageView();
         EXPECT_EQ(unchecked->Init(*image, writes), ResultCode::Success);
         unchecked->Shutdown();
+
+        // Without validation a second Init is still refused, and the live view keeps its descriptor and hash.
+        VqTest::RecordingTrace trace;
+        const Ptr<DeviceImageView> live = Factory::Get().CreateImageView();
+        ASSERT_EQ(live->Init(*image, ImageViewDescriptor()), ResultCode::Success);
+        const VQ::HashValue64 hash = live->GetHash();
+        EXPECT_EQ(live->Init(*image, ImageViewDescriptor::Create(Format::Unknown, 0, 0, 0, 0)), ResultCode::InvalidOperation);
+        EXPECT_EQ(live->GetHash(), hash);
+        EXPECT_EQ(live->GetDescriptor().m_arraySliceMax, ImageViewDescriptor().m_arraySliceMax);
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "DeviceResourceView: DeviceResourceView '' is already initialized." });
+        live->Shutdown();
     }
 
     TEST_F(ImageTest, ViewHashesTellImagesWithEqualDescriptorsApart)

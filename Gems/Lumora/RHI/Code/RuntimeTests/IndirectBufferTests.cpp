@@ -5,9 +5,11 @@
 #include <RHI/TestIndirectBuffers.h>
 #include <RHI/TestRhiEnvironment.h>
 #include <RHI/ValidationScope.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@ namespace
 {
     using namespace VQ::RHI;
     using VqTest::Rhi::TestBuffer;
+    using VqTest::Rhi::TestCallLog;
     using VqTest::Rhi::TestDeviceIndirectBufferSignature;
     using VqTest::Rhi::TestRhiEnvironment;
     using VqTest::Rhi::ValidationScope;
@@ -129,5 +132,78 @@ namespace
                                       "IndirectBufferView: No Buffer available\n" }));
         buffer->Shutdown();
         otherBuffer->Shutdown();
+    }
+
+    // Each signature records into its own log, so that the state counts only its own native objects.
+    struct LoggedSignature
+    {
+        TestCallLog log;
+        Ptr<TestDeviceIndirectBufferSignature> signature{ new TestDeviceIndirectBufferSignature(log) };
+        int failedInternalInits = 0;
+    };
+
+    TEST_F(IndirectBufferTest, ADeviceSignatureKeepsOneNativeObjectThroughEveryLifecycleOrder)
+    {
+        for (const bool validation : { true, false })
+        {
+            SCOPED_TRACE(validation ? "validation on" : "validation off");
+            ValidationScope scope(validation);
+            VqTest::RecordingTrace quiet;
+            Device& device = m_rhi.Device(0);
+            const DeviceIndirectBufferSignatureDescriptor descriptor = m_descriptor.GetDeviceIndirectBufferSignatureDescriptor(0);
+            VqTest::LifecycleCalls<LoggedSignature> calls;
+            calls.make = [] { return std::make_unique<LoggedSignature>(); };
+            calls.start = [&](LoggedSignature& s) { return s.signature->Init(device, descriptor) == ResultCode::Success; };
+            calls.stop = [](LoggedSignature& s) { s.signature->Shutdown(); };
+            calls.failingStart = [&](LoggedSignature& s)
+            {
+                s.log.FailOn("IndirectSignature0.InitInternal", ResultCode::Fail);
+                const int before = s.log.Count("IndirectSignature0.InitInternal");
+                const bool started = s.signature->Init(device, descriptor) == ResultCode::Success;
+                s.failedInternalInits += s.log.Count("IndirectSignature0.InitInternal") - before;
+                s.log.StopFailing("IndirectSignature0.InitInternal");
+                return started;
+            };
+            calls.state = [](LoggedSignature& s)
+            {
+                // A failed InitInternal made no native object; every other one did until its ShutdownInternal.
+                const int made = s.log.Count("IndirectSignature0.InitInternal") - s.failedInternalInits;
+                const int live = made - s.log.Count("IndirectSignature.ShutdownInternal");
+                return std::string(s.signature->IsInitialized() ? "initialised" : "not initialised") + ", native objects " +
+                    std::to_string(live);
+            };
+            VqTest::RunLifecycleMatrix(calls);
+        }
+    }
+
+    TEST_F(IndirectBufferTest, ASignatureInitialisedAgainCachesTheStrideOfItsNewLayout)
+    {
+        IndirectBufferSignatureDescriptor wider;
+        for (const IndirectCommandType type : { IndirectCommandType::RootConstants, IndirectCommandType::VertexBufferView, IndirectCommandType::Draw })
+        {
+            wider.m_layout.AddIndirectCommand(IndirectCommandDescriptor(type));
+        }
+        ASSERT_TRUE(wider.m_layout.Finalize());
+
+        struct Case
+        {
+            const char* m_name;
+            bool m_shutdownFirst;
+        };
+        for (const Case& c : { Case{ "after a shutdown", true }, Case{ "on a live signature", false } })
+        {
+            SCOPED_TRACE(c.m_name);
+            Ptr<IndirectBufferSignature> signature = new IndirectBufferSignature();
+            ASSERT_EQ(signature->Init(0b11, m_descriptor), ResultCode::Success);
+            ASSERT_EQ(signature->GetByteStride(), 32u);
+            if (c.m_shutdownFirst)
+            {
+                signature->Shutdown();
+            }
+            ASSERT_EQ(signature->Init(0b11, wider), ResultCode::Success);
+            EXPECT_EQ(signature->GetDeviceIndirectBufferSignature(0)->GetByteStride(), 48u);
+            EXPECT_EQ(signature->GetByteStride(), 48u) << "the stride of the layout it was initialised with last";
+            EXPECT_EQ(signature->GetLayout().GetCommands().size(), 3u);
+        }
     }
 } // namespace

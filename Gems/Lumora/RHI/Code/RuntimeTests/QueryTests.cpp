@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -119,6 +120,34 @@ namespace
         allocator.DeAllocate(1);
         EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Invalid deallocation 1" });
         EXPECT_EQ(allocator.GetTotalFreeSpace(), 3u) << "a slot that was free is not freed twice";
+    }
+
+    TEST(QueryPoolSubAllocator, InitAgainStartsOverWithExactlyItsOwnSlots)
+    {
+        struct Case
+        {
+            const char* m_what;
+            std::function<void(QueryPoolSubAllocator&)> m_before;
+        };
+        const Case cases[] = {
+            { "a fresh allocator", [](QueryPoolSubAllocator&) {} },
+            { "an allocator with every slot free", [](QueryPoolSubAllocator& a) { a.Init(6); } },
+            { "an allocator with slots handed out", [](QueryPoolSubAllocator& a) { a.Init(6); a.Allocate(3); } },
+            { "an allocator with a freed slot between two in use", [](QueryPoolSubAllocator& a) { a.Init(3); a.Allocate(3); a.DeAllocate(1); } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            QueryPoolSubAllocator allocator;
+            c.m_before(allocator);
+            allocator.Init(4);
+            EXPECT_EQ(AsRuns(allocator.GetFreeSpaces()), (Runs{ { 0, 4 } }));
+            EXPECT_TRUE(allocator.GetAllocations().empty());
+            EXPECT_EQ(allocator.GetTotalFreeSpace(), 4u);
+            EXPECT_TRUE(allocator.Allocate(5).empty()) << "no slot is handed out twice";
+            EXPECT_EQ(AsRuns(allocator.Allocate(4)), (Runs{ { 0, 4 } }));
+            EXPECT_EQ(allocator.GetTotalFreeSpace(), 0u);
+        }
     }
 
     TEST(DeviceQueryPool, QueriesOfOneCallGetConsecutiveHandles)
@@ -376,6 +405,35 @@ namespace
         }
         EXPECT_EQ(CallsWith(rhi, "Query0."),
             (std::vector<std::string>{ "Query0.BeginInternal flags=1 0", "Query0.EndInternal 0", "Query0.WriteTimestampInternal 0" }));
+    }
+
+    TEST(DeviceQuery, ABeginTheBackEndRefusesLeavesTheQueryIdle)
+    {
+        for (const bool validation : { true, false })
+        {
+            SCOPED_TRACE(validation ? "validation on" : "validation off");
+            TestRhiEnvironment rhi(1);
+            ValidationScope scope(validation);
+            DevicePoolFixture occlusion(rhi, Descriptor(2, QueryType::Occlusion), 1);
+            ASSERT_EQ(occlusion.pool->InitQuery(occlusion.queries[0].get()), ResultCode::Success);
+            DeviceQuery& query = *occlusion.queries[0];
+            TestCommandList list;
+            VqTest::RecordingTrace trace;
+
+            rhi.Log().FailOn("Query0.BeginInternal flags=0 0", ResultCode::Fail);
+            EXPECT_EQ(query.Begin(list), ResultCode::Fail);
+            rhi.Log().StopFailing("Query0.BeginInternal flags=0 0");
+            if (validation)
+            {
+                EXPECT_EQ(query.End(list), ResultCode::Fail) << "a query that did not begin cannot end";
+            }
+            EXPECT_EQ(query.Begin(list), ResultCode::Success) << "the query begins once the back end takes it";
+            EXPECT_EQ(query.End(list), ResultCode::Success);
+            EXPECT_EQ(CallsWith(rhi, "Query0."), (std::vector<std::string>{ "Query0.BeginInternal flags=0 0", "Query0.BeginInternal flags=0 0",
+                                                     "Query0.EndInternal 0" }));
+            EXPECT_EQ(trace.Errors(), validation ? std::vector<std::string>{ "RHI: DeviceQuery must begin before it can end" }
+                                                 : std::vector<std::string>{});
+        }
     }
 
     TEST(QueryPool, ResultsOfEveryDeviceStartAtTheDevicesBlock)

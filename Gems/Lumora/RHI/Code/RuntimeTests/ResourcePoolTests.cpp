@@ -2,6 +2,7 @@
 #include <RHI/TestResources.h>
 #include <RHI/TestRhiEnvironment.h>
 #include <RHI/ValidationScope.h>
+#include <Tests/Support/Deadline.h>
 #include <Tests/Support/LifecycleMatrix.h>
 
 #include <Lumora/RHI/DeviceImagePoolBase.h>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -254,6 +256,75 @@ namespace
         EXPECT_TRUE(imagePools.empty());
         EXPECT_EQ(PoolsOf(m_device), std::vector<DeviceResourcePool*>{ plainPool.get() });
         plainPool->Shutdown();
+    }
+
+    TEST_F(DevicePoolTest, APoolWalkSurvivesPoolsComingAndGoingFromInsideIt)
+    {
+        struct Case
+        {
+            const char* m_what;
+            //! Runs once, from inside the walk's call for the first pool; given the three pools and a spare one.
+            std::function<void(std::vector<Ptr<TestDeviceResourcePool>>&, TestDeviceResourcePool&)> m_fromInside;
+            std::vector<int> m_visited; // indices of the three pools, in the order the walk reached them
+            std::vector<int> m_afterwards;
+        };
+        const Case cases[] = {
+            { "the same walk again", [this](auto&, TestDeviceResourcePool&) { EXPECT_EQ(PoolsOf(m_device).size(), 3u); },
+                { 0, 1, 2 }, { 0, 1, 2 } },
+            { "the walked pool shut down", [](auto& pools, TestDeviceResourcePool&) { pools[0]->Shutdown(); }, { 0, 1, 2 },
+                { 1, 2 } },
+            { "a pool not reached yet shut down", [](auto& pools, TestDeviceResourcePool&) { pools[1]->Shutdown(); },
+                { 0, 2 }, { 0, 2 } },
+            { "another pool initialised", [this](auto&, TestDeviceResourcePool& spare) { EXPECT_EQ(spare.Init(m_device, m_descriptor), ResultCode::Success); },
+                { 0, 1, 2 }, { 0, 1, 2, 3 } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            VqTest::Deadline deadline(c.m_what);
+            std::vector<Ptr<TestDeviceResourcePool>> pools;
+            for (const char* name : { "A", "B", "C" })
+            {
+                pools.push_back(NewPool(name));
+                ASSERT_EQ(pools.back()->Init(m_device, m_descriptor), ResultCode::Success);
+            }
+            Ptr<TestDeviceResourcePool> spare = NewPool("D");
+            const auto indexOf = [&](const DeviceResourcePool* pool)
+            {
+                for (size_t index = 0; index < pools.size(); ++index)
+                {
+                    if (pools[index].get() == pool)
+                    {
+                        return static_cast<int>(index);
+                    }
+                }
+                return pool == spare.get() ? 3 : -1;
+            };
+            std::vector<int> visited;
+            bool acted = false;
+            m_device.GetResourcePoolDatabase().ForEachPool(
+                [&](DeviceResourcePool* pool)
+                {
+                    visited.push_back(indexOf(pool));
+                    if (!acted)
+                    {
+                        acted = true;
+                        c.m_fromInside(pools, *spare);
+                    }
+                });
+            EXPECT_EQ(visited, c.m_visited);
+            std::vector<int> afterwards;
+            for (DeviceResourcePool* pool : PoolsOf(m_device))
+            {
+                afterwards.push_back(indexOf(pool));
+            }
+            EXPECT_EQ(afterwards, c.m_afterwards);
+            for (const Ptr<TestDeviceResourcePool>& pool : pools)
+            {
+                pool->Shutdown();
+            }
+            spare->Shutdown();
+        }
     }
 
     TEST(RhiResourcePool, InitCreatesNamedDevicePoolsAndResourcesOnEveryDevice)

@@ -104,6 +104,39 @@ namespace
         EXPECT_EQ(m_rhi.Log().Count("View0.ShutdownInternal"), 0);
     }
 
+    TEST_F(DeviceViewTest, ASecondInitOnALiveViewIsRefusedAndKeepsItsResource)
+    {
+        Ptr<TestDeviceResource> other(new TestDeviceResource(m_rhi.Log()));
+        ASSERT_EQ(m_pool->InitResource(*other), ResultCode::Success);
+        struct Case
+        {
+            const char* m_what;
+            TestDeviceResource* m_second;
+        };
+        for (const Case& c : { Case{ "the same resource again", m_resource.get() }, Case{ "another resource", other.get() } })
+        {
+            SCOPED_TRACE(c.m_what);
+            VqTest::RecordingTrace quiet;
+            m_rhi.Log().Clear();
+            Ptr<TestDeviceResourceView> view(new TestDeviceResourceView(m_rhi.Log(), TestViewDescriptor{ 5, 1 }));
+            ASSERT_EQ(view->Init(*m_resource), ResultCode::Success);
+            EXPECT_EQ(view->Init(*c.m_second), ResultCode::InvalidOperation);
+            EXPECT_EQ(&view->GetResource(), m_resource.get());
+            EXPECT_EQ(m_rhi.Log().Count("View0.InitInternal"), 1) << "a second native view was made";
+            EXPECT_FALSE(ResourceEventBus::HasHandlers(other.get()));
+
+            // The view still hears its own resource, and nothing once it is shut down.
+            m_resource->InvalidateViews();
+            ResourceEventBus::ExecuteQueuedEvents();
+            EXPECT_EQ(m_rhi.Log().Count("View0.InvalidateInternal"), 1);
+            view->Shutdown();
+            EXPECT_EQ(m_rhi.Log().Count("View0.ShutdownInternal"), 1);
+            EXPECT_FALSE(ResourceEventBus::HasHandlers(m_resource.get()));
+            EXPECT_FALSE(ResourceEventBus::HasHandlers(other.get()));
+        }
+        other.reset();
+    }
+
     // Two ranges whose descriptor hashes collide are two views: a hit on the hash alone would hand the view of one
     // range out for the other.
     TEST_F(DeviceViewTest, DescriptorsWhoseHashesCollideGetAViewEach)

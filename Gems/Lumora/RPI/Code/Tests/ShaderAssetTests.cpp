@@ -1,5 +1,7 @@
 #include <Tests/RPI/ShaderAssetTestFixture.h>
+#include <Tests/Support/Deadline.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -336,6 +338,44 @@ namespace
         EXPECT_EQ(other->FindVariantStableId(Key(1)).GetStableId().GetIndex(), 7u);
         EXPECT_EQ(finder.TakeCalls(), Calls{ "GetTree" });
         EXPECT_EQ(m_trace.Asserts(), Calls{});
+    }
+
+    TEST_F(ShaderAssetQueryTest, AFinderThatAnswersInsideTheTreeRequestDoesNotHangTheSearch)
+    {
+        struct Case
+        {
+            const char* m_what;
+            std::function<void(ShaderAsset&)> m_fromInside;
+            uint32_t m_nextStableId;
+            Calls m_nextCalls;
+        };
+        const Case cases[] = {
+            { "the tree delivered at once", [this](ShaderAsset& s) { DeliverTree(s, SevenTree(), false); }, 7, {} },
+            { "a failure delivered at once", [](ShaderAsset& s) { DeliverTree(s, {}, true); }, 0, { "GetTree", "QueueTree" } },
+            { "the same search again", [this](ShaderAsset& s) { EXPECT_EQ(s.FindVariantStableId(Key(1)).GetStableId().GetIndex(), 0u); }, 0,
+                { "GetTree" } },
+            { "a question to the shader", [](ShaderAsset& s)
+                { EXPECT_EQ(s.GetVariantAsset(ShaderVariantStableId(1), SupervariantIndex(0)).GetId(), s.GetRootVariantAsset(SupervariantIndex(0)).GetId()); },
+                0, { "GetTree" } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            VqTest::Deadline deadline(c.m_what);
+            RpiTest::RecordingVariantFinder finder;
+            const Asset<ShaderAsset> shader = Shader(m_layout);
+            ASSERT_TRUE(shader);
+            ShaderAsset* const raw = shader.Get();
+            finder.m_onQueueTree = [&finder, &c, raw]
+            {
+                finder.m_onQueueTree = nullptr;
+                c.m_fromInside(*raw);
+            };
+            EXPECT_EQ(shader->FindVariantStableId(Key(1)).GetStableId().GetIndex(), 0u) << "the root while the tree is requested";
+            finder.TakeCalls();
+            EXPECT_EQ(shader->FindVariantStableId(Key(1)).GetStableId().GetIndex(), c.m_nextStableId);
+            EXPECT_EQ(finder.TakeCalls(), c.m_nextCalls);
+        }
     }
 
     TEST_F(ShaderAssetQueryTest, FullySpecializedShadersNeverSearch)

@@ -45,6 +45,11 @@ namespace VQ::RHI
         {
             return ResultCode::InvalidOperation;
         }
+        if (IsInitialized())
+        {
+            // Refused by the base, before the live view's descriptor and hash are replaced.
+            return DeviceResourceView::Init(buffer);
+        }
         if (Validation::s_isEnabled)
         {
             // The end of the view can pass even 64 bits (an offset and a count near 2^32 elements of

@@ -18,6 +18,11 @@ namespace VQ::RHI
         {
             return ResultCode::InvalidOperation;
         }
+        if (IsInitialized())
+        {
+            // Refused by the base, before the live view's descriptor and hash are replaced.
+            return DeviceResourceView::Init(image);
+        }
         m_descriptor = descriptor;
         // The image's hash alone is equal for two images with equal descriptors;
         // the address keeps their views apart for the groups that compare hashes.

@@ -42,7 +42,14 @@ namespace VQ::RHI
             }
         }
         m_currentCommandList = &commandList;
-        return BeginInternal(commandList, flags);
+        const ResultCode result = BeginInternal(commandList, flags);
+        if (result != ResultCode::Success)
+        {
+            // The back end opened nothing: the query stays idle, so that it can begin again and an End
+            // does not close a query that was never opened.
+            m_currentCommandList = nullptr;
+        }
+        return result;
     }
 
     ResultCode DeviceQuery::End(CommandList& commandList)

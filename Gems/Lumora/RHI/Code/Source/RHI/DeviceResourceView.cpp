@@ -3,6 +3,8 @@
 
 #include <Lumora/RHI/RHIBudget.h>
 
+#include <VqCore/Debug/Report.h>
+
 namespace VQ::RHI
 {
     DeviceResourceView::DeviceResourceView() = default;
@@ -11,6 +13,13 @@ namespace VQ::RHI
 
     ResultCode DeviceResourceView::Init(const DeviceResource& resource)
     {
+        // A second Init would make a second native view without releasing the first and move the view's
+        // invalidation handler to the new resource, while the first resource still lists the view.
+        if (IsInitialized())
+        {
+            VQ_Error("DeviceResourceView", false, "DeviceResourceView '%s' is already initialized.", GetName().GetCStr());
+            return ResultCode::InvalidOperation;
+        }
         Device& device = resource.GetDevice();
         m_resource = &resource;
         m_version = resource.GetVersion();

@@ -13,6 +13,12 @@ namespace VQ::RHI
         VQ_Assert(!IsInitialized(), "You must call Shutdown() before re-initializing DrawListContext.");
         if (drawListMask.any())
         {
+            // What the first Init collected is let go, as Shutdown would: its merged lists outside the new
+            // mask are never cleared again, so they would list draw items of a past frame for good.
+            if (IsInitialized())
+            {
+                Shutdown();
+            }
             m_drawListMask = drawListMask;
         }
     }

@@ -44,6 +44,12 @@ namespace VQ::RHI
 
     ResultCode DeviceIndirectBufferSignature::Init(Device& device, const DeviceIndirectBufferSignatureDescriptor& descriptor)
     {
+        // A second InitInternal would replace the native signature without releasing it.
+        if (IsInitialized())
+        {
+            VQ_Error("DeviceIndirectBufferSignature", false, "DeviceIndirectBufferSignature '%s' is already initialized.", GetName().GetCStr());
+            return ResultCode::InvalidOperation;
+        }
         const ResultCode result = InitInternal(device, descriptor);
         if (result != ResultCode::Success)
         {
@@ -82,6 +88,9 @@ namespace VQ::RHI
     ResultCode IndirectBufferSignature::Init(MultiDevice::DeviceMask deviceMask, const IndirectBufferSignatureDescriptor& descriptor)
     {
         MultiDeviceObject::Init(deviceMask);
+        // The stride is cached from the first device signature made by this call: one left from an earlier
+        // Init belongs to the layout given then.
+        m_byteStride = 0xFFFFFFFFu;
         ResultCode result = ResultCode::Success;
         IterateDevices(deviceMask,
             [this, &descriptor, &result](int deviceIndex)

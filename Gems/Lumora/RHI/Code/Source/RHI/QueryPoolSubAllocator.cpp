@@ -8,6 +8,10 @@ namespace VQ::RHI
 {
     void QueryPoolSubAllocator::Init(uint32_t count)
     {
+        // Starts over: runs kept from an earlier Init would overlap the new one and hand out a slot twice.
+        m_freeSpaces.clear();
+        m_allocations.clear();
+        m_totalFreeSpace = 0;
         AddFreeSpace({ 0, count });
     }
 

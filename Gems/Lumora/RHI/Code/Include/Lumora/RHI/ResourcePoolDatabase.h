@@ -2,12 +2,15 @@
 // The device pools of one Device, sorted by kind, so the frame scheduler and
 // the scopes can walk every pool of a kind. Pools attach themselves when they
 // initialise and detach when they shut down; nothing here is counted. Lists
-// change under the exclusive side of the lock; the walkers below hold the
-// shared side while they call back.
+// change under the exclusive side of the lock; the walkers below read them
+// under the shared side and call back without it. A pool is not shut down
+// while another thread walks it (its own Shutdown runs when no other thread
+// uses it), so only the walking thread changes what a walk reaches.
 
 #include <VqCore/std/containers.h>
 #include <VqCore/std/parallel/shared_spin_mutex.h>
 
+#include <algorithm>
 #include <shared_mutex>
 
 namespace VQ::RHI
@@ -34,41 +37,49 @@ namespace VQ::RHI
         template<class Callback>
         void ForEachPool(Callback&& callback) const
         {
-            std::shared_lock lock(m_databaseMutex);
-            for (DeviceResourcePool* pool : m_pools)
-            {
-                callback(pool);
-            }
+            Walk(m_pools, callback);
         }
         template<class Callback>
         void ForEachBufferPool(Callback&& callback) const
         {
-            std::shared_lock lock(m_databaseMutex);
-            for (DeviceBufferPoolBase* pool : m_bufferPools)
-            {
-                callback(pool);
-            }
+            Walk(m_bufferPools, callback);
         }
         template<class Callback>
         void ForEachImagePool(Callback&& callback) const
         {
-            std::shared_lock lock(m_databaseMutex);
-            for (DeviceImagePoolBase* pool : m_imagePools)
-            {
-                callback(pool);
-            }
+            Walk(m_imagePools, callback);
         }
         template<class Callback>
         void ForEachPoolResolver(Callback&& callback) const
         {
-            std::shared_lock lock(m_databaseMutex);
-            for (ResourcePoolResolver* resolver : m_resolvers)
-            {
-                callback(resolver);
-            }
+            Walk(m_resolvers, callback);
         }
 
     private:
+        //! Calls the callback for the entries listed when the walk begins, without the lock held: a callback
+        //! may shut a pool down or initialise one, which changes the lists under the exclusive lock. An entry
+        //! that has left the list by the time the walk reaches it is skipped.
+        template<class T, class Callback>
+        void Walk(const VQStd::vector<T*>& list, Callback& callback) const
+        {
+            VQStd::vector<T*> snapshot;
+            {
+                std::shared_lock lock(m_databaseMutex);
+                snapshot = list;
+            }
+            for (T* entry : snapshot)
+            {
+                {
+                    std::shared_lock lock(m_databaseMutex);
+                    if (std::find(list.begin(), list.end(), entry) == list.end())
+                    {
+                        continue;
+                    }
+                }
+                callback(entry);
+            }
+        }
+
         mutable VQStd::shared_spin_mutex m_databaseMutex;
         VQStd::vector<DeviceResourcePool*> m_pools;
         VQStd::vector<DeviceBufferPoolBase*> m_bufferPools;

@@ -244,30 +244,38 @@ namespace VQ::RPI
 
         IShaderVariantFinder* finder = VQ::Interface<IShaderVariantFinder>::Get();
         VQ_Assert(finder, "The IShaderVariantFinder doesn't exist");
+        VQ::Data::Asset<ShaderVariantTreeAsset> tree;
         {
             std::shared_lock<VQ::IO::RWSpinLock> lock(m_variantTreeMutex);
-            if (m_shaderVariantTree)
+            tree = m_shaderVariantTree;
+        }
+        // The finder is called with the lock released: it may answer at once, through this asset's tree
+        // notification or a question to it, and both take the lock.
+        if (!tree && finder)
+        {
+            const VQ::Data::Asset<ShaderVariantTreeAsset> found = finder->GetShaderVariantTreeAsset(GetId());
+            bool queue = false;
             {
-                return m_shaderVariantTree->FindVariantStableId(layout, shaderVariantId);
+                std::unique_lock<VQ::IO::RWSpinLock> lock(m_variantTreeMutex);
+                // Another searcher, or the tree's notification, may have stored the tree meanwhile.
+                if (!m_shaderVariantTree && found)
+                {
+                    m_shaderVariantTree = found;
+                }
+                tree = m_shaderVariantTree;
+                // Marked before the request, so that a search from inside it does not request the tree again.
+                if (!tree && !m_shaderVariantTreeLoadWasRequested)
+                {
+                    m_shaderVariantTreeLoadWasRequested = true;
+                    queue = true;
+                }
             }
-        }
-
-        // Another searcher may have stored the tree between the two locks.
-        std::unique_lock<VQ::IO::RWSpinLock> lock(m_variantTreeMutex);
-        if (!m_shaderVariantTree && finder)
-        {
-            m_shaderVariantTree = finder->GetShaderVariantTreeAsset(GetId());
-        }
-        if (!m_shaderVariantTree)
-        {
-            if (!m_shaderVariantTreeLoadWasRequested && finder)
+            if (queue)
             {
                 finder->QueueLoadShaderVariantTreeAsset(GetId());
-                m_shaderVariantTreeLoadWasRequested = true;
             }
-            return root;
         }
-        return m_shaderVariantTree->FindVariantStableId(layout, shaderVariantId);
+        return tree ? tree->FindVariantStableId(layout, shaderVariantId) : root;
     }
 
     VQ::Data::Asset<ShaderVariantAsset> ShaderAsset::GetVariantAsset(const ShaderVariantId& shaderVariantId, SupervariantIndex supervariantIndex)
