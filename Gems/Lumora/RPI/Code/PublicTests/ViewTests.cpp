@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -159,6 +161,46 @@ namespace RpiTest
         View::MatrixChangedEvent::Handler empty;
         view->ConnectWorldToClipMatrixChangedHandler(empty);
         EXPECT_TRUE(m_trace.HasAssert("Handler callback is null"));
+    }
+
+    TEST_F(ViewTest, AWorldToViewHandlerMayLetGoOfTheLastReferenceToTheView)
+    {
+        // An owner that drops its view on the announcement (a view removed from its group from
+        // inside the group's notification) must leave nothing of the view touched afterwards.
+        struct Case
+        {
+            const char* m_name;
+            std::function<void(View&)> m_action;
+        };
+        const Case cases[] = {
+            { "camera moved", [](View& view) { view.SetCameraTransform(VQ::Matrix3x4::CreateTranslation(VQ::Vector3(2, 0, 0))); } },
+            { "world-to-view set", [](View& view) { view.SetWorldToViewMatrix(Matrix4x4::CreateTranslation(VQ::Vector3(0, 0, -5))); } },
+            { "set again from inside, then dropped", [](View& view) { view.SetWorldToViewMatrix(Matrix4x4::CreateIdentity()); } },
+        };
+        for (const Case& test : cases)
+        {
+            const bool reenter = std::string(test.m_name).find("again") != std::string::npos;
+            ViewPtr view = View::CreateView(VQ::Name("Dropped"), View::UsageCameraView);
+            Watch(*view);
+            m_events.clear();
+            int calls = 0;
+            View::MatrixChangedEvent::Handler dropper([&](const Matrix4x4&) {
+                if (++calls == 1 && reenter)
+                {
+                    view->SetCameraTransform(VQ::Matrix3x4::CreateTranslation(VQ::Vector3(7, 0, 0)));
+                }
+                view.reset();
+            });
+            view->ConnectWorldToViewMatrixChangedHandler(dropper);
+            test.m_action(*view);
+            EXPECT_EQ(view, nullptr) << test.m_name;
+            // The watcher heard the change before the dropper; no world-to-clip announcement
+            // may come from a view that is gone.
+            ASSERT_FALSE(m_events.empty()) << test.m_name;
+            EXPECT_EQ(m_events.front(), "view") << test.m_name;
+            EXPECT_EQ(std::count(m_events.begin(), m_events.end(), "clip"), 0) << test.m_name;
+            EXPECT_FALSE(dropper.IsConnected()) << test.m_name;
+        }
     }
 
     TEST_F(ViewTest, TheExcludeProjectionFollowsTheCameraUntilCleared)

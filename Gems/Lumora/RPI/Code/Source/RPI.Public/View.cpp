@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace VQ::RPI
 {
@@ -113,6 +114,10 @@ namespace VQ::RPI
 
     View::~View()
     {
+        if (m_destroyedWhileSignalling)
+        {
+            *m_destroyedWhileSignalling = true;
+        }
         MaskedOcclusionCulling::Destroy(m_maskedOcclusionCulling);
     }
 
@@ -142,9 +147,25 @@ namespace VQ::RPI
         UpdateCameraTransform();
         m_worldToViewMatrix = RigidInverse(m_viewToWorldMatrix);
         UpdateWorldToClip();
-        if (DiffersByAtLeast(m_viewToWorldMatrix, previousViewToWorld, 0.001f))
+        SignalMatrices(DiffersByAtLeast(m_viewToWorldMatrix, previousViewToWorld, 0.001f));
+    }
+
+    void View::SignalMatrices(bool worldToViewChanged)
+    {
+        if (worldToViewChanged)
         {
+            bool destroyed = false;
+            bool* const outerDestroyed = std::exchange(m_destroyedWhileSignalling, &destroyed);
             m_onWorldToViewMatrixChange.Signal(m_worldToViewMatrix);
+            if (destroyed)
+            {
+                if (outerDestroyed)
+                {
+                    *outerDestroyed = true;
+                }
+                return;
+            }
+            m_destroyedWhileSignalling = outerDestroyed;
         }
         SignalWorldToClip();
     }
@@ -156,8 +177,7 @@ namespace VQ::RPI
         m_worldPosition = m_viewToWorldMatrix.GetTranslation();
         m_worldToViewMatrix = worldToView;
         UpdateWorldToClip();
-        m_onWorldToViewMatrixChange.Signal(m_worldToViewMatrix);
-        SignalWorldToClip();
+        SignalMatrices(true);
     }
 
     void View::UpdateViewToWorldMatrix(const VQ::Matrix4x4& viewToWorld)

@@ -216,6 +216,9 @@ namespace VQ::RPI
         //! World-to-clip, its exclude variant and clip-to-world from the current W and P.
         void UpdateWorldToClip();
         void SignalWorldToClip() { m_onWorldToClipMatrixChange.Signal(m_worldToClipMatrix); }
+        //! Announces world-to-view (when it changed) and then world-to-clip; a world-to-view
+        //! handler may destroy the view, and then nothing of it is touched again.
+        void SignalMatrices(bool worldToViewChanged);
         void SetViewConstants();
         //! Distance of the position in front of the camera along its viewing direction.
         float DepthOf(const VQ::Vector3& worldPosition) const;
@@ -260,6 +263,8 @@ namespace VQ::RPI
 
         MatrixChangedEvent m_onWorldToClipMatrixChange;
         MatrixChangedEvent m_onWorldToViewMatrixChange;
+        //! Set by the destructor while SignalMatrices runs (nested calls chain through it).
+        bool* m_destroyedWhileSignalling = nullptr;
 
         VQ::RHI::DrawListContext m_drawListContext;
         VQ::RHI::DrawListMask m_drawListMask;
