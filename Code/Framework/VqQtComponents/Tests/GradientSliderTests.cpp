@@ -1,6 +1,7 @@
 #include <VqQtComponents/Components/Style.h>
 #include <VqQtComponents/Components/Widgets/GradientSlider.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/TempFolder.h>
 #include <Editor/EditorTestHost.h>
 #include <Editor/ShowWidget.h>
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSettings>
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
@@ -19,6 +21,7 @@
 #include <fstream>
 
 #include <limits>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -117,6 +120,75 @@ namespace
             EXPECT_GT(image.pixelColor(c.minimumEnd).blue(), 200) << c.orientation;
             EXPECT_GT(image.pixelColor(c.maximumEnd).red(), 200) << c.orientation;
             EXPECT_EQ(slider.colorAt(1.0), QColor(255, 0, 0));
+        }
+    }
+
+    TEST_F(GradientSliderTest, AFunctionMayReplaceItselfOrDestroyTheSliderWhileItRuns)
+    {
+        // The closures hold a long string, so that one freed while it runs reads poisoned memory.
+        const VqTest::ScopedFreedMemoryPoison poison;
+        const std::string name(64, 'n');
+        enum class Row
+        {
+            ToolTipReplacesItself,
+            ToolTipDestroysTheSlider,
+            ColorReplacesItself,
+        };
+        const Row rows[] = { Row::ToolTipReplacesItself, Row::ToolTipDestroysTheSlider, Row::ColorReplacesItself };
+        for (const Row row : rows)
+        {
+            SCOPED_TRACE(static_cast<int>(row));
+            auto* slider = new GradientSlider;
+            QPointer<GradientSlider> guard(slider);
+            slider->setRange(0, 100);
+            slider->resize(201, 30);
+            slider->show();
+            const auto red = [](double) { return QColor(255, 0, 0); };
+            const auto hover = [slider](int x) {
+                QMouseEvent move(QEvent::MouseMove, QPointF(x, 15), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(slider, &move);
+            };
+            if (row == Row::ColorReplacesItself)
+            {
+                slider->setColorFunction([slider, red, name](double position) {
+                    slider->setColorFunction(red);
+                    return QColor::fromRgbF(0.0, position, name.size() == 64 ? 1.0 : 0.5);
+                });
+                // Whatever the first function gave, the slider now draws the one set last, end to end.
+                EXPECT_EQ(slider->colorAt(0.5), QColor(255, 0, 0));
+                const QImage image = slider->grab().toImage();
+                EXPECT_EQ(image.pixelColor(10, 15), QColor(255, 0, 0));
+                EXPECT_EQ(image.pixelColor(190, 15), QColor(255, 0, 0));
+            }
+            else
+            {
+                slider->setToolTipFunction([slider, row, name](double) {
+                    if (row == Row::ToolTipReplacesItself)
+                    {
+                        slider->setToolTipFunction([](double) { return QStringLiteral("second"); });
+                    }
+                    else
+                    {
+                        delete slider;
+                    }
+                    return QString::fromStdString(name);
+                });
+                hover(100);
+                if (row == Row::ToolTipReplacesItself)
+                {
+                    EXPECT_EQ(QToolTip::text(), QString::fromStdString(name));
+                    hover(120);
+                    EXPECT_EQ(QToolTip::text(), "second");
+                }
+                else
+                {
+                    // A slider gone shows no text of its own.
+                    EXPECT_TRUE(guard.isNull());
+                    EXPECT_TRUE(QToolTip::text().isEmpty());
+                }
+            }
+            QToolTip::hideText();
+            delete guard.data();
         }
     }
 

@@ -3,6 +3,7 @@
 #include <VqQtComponents/Components/Widgets/TabWidget.h>
 #include <VqQtComponents/Components/Widgets/TabWidgetActionToolBar.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/TempFolder.h>
 #include <Editor/EditorTestHost.h>
 
@@ -254,6 +255,40 @@ namespace
         EXPECT_EQ(changed.count(), 3);
         EXPECT_EQ(toolBar->findChild<QToolButton*>("optionsAction"), nullptr);
         EXPECT_EQ(toolBar->buttons().size(), 1);
+    }
+
+    TEST_F(TabWidgetTest, AButtonsActionMayRemoveItselfWhenClicked)
+    {
+        // The button is deleted by its own click otherwise: valgrind shows the release reading it freed.
+        const VqTest::ScopedFreedMemoryPoison poison;
+        TabWidget tabs;
+        tabs.setActionToolBarVisible(true);
+        tabs.show();
+        auto* toolBar = tabs.actionToolBar();
+        ASSERT_NE(toolBar, nullptr);
+        for (const char* name : { "Close", "Close again" })
+        {
+            SCOPED_TRACE(name);
+            auto* action = new QAction(name, &tabs);
+            tabs.addAction(action);
+            QObject::connect(action, &QAction::triggered, &tabs, [&tabs, action] { tabs.removeAction(action); });
+            QSignalSpy changed(toolBar, &VqQtComponents::TabWidgetActionToolBar::actionsChanged);
+            ASSERT_EQ(toolBar->buttons().size(), 1);
+            QPointer<QToolButton> button = toolBar->buttons().first();
+            QTest::mouseClick(button, Qt::LeftButton);
+            EXPECT_EQ(changed.count(), 1);
+            EXPECT_TRUE(toolBar->buttons().isEmpty());
+            EXPECT_TRUE(toolBar->findChildren<QToolButton*>().isEmpty());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(button.isNull());
+        }
+        // The bar still turns the next action into a working button.
+        auto* next = new QAction("Next", &tabs);
+        tabs.addAction(next);
+        QSignalSpy triggered(next, &QAction::triggered);
+        ASSERT_EQ(toolBar->buttons().size(), 1);
+        QTest::mouseClick(toolBar->buttons().first(), Qt::LeftButton);
+        EXPECT_EQ(triggered.count(), 1);
     }
 
     TEST_F(TabWidgetTest, AButtonDeletedThroughTheToolBarIsNoLongerTheActionsButton)

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QSettings>
 #include <QStyleOptionSlider>
 #include <QWheelEvent>
@@ -85,11 +86,19 @@ namespace VqQtComponents
         {
             return;
         }
+        // The function runs from a copy: one that sets another frees its own closure otherwise. Once another
+        // is set, that call has already drawn its stops, which these must not overwrite.
+        const ColorFunction colorFunction = m_colorFunction;
+        const quint64 generation = m_colorFunctionGeneration;
         QGradientStops stops;
         for (int i = 0; i < GradientStops; ++i)
         {
             const double position = static_cast<double>(i) / (GradientStops - 1);
-            stops.append({ position, m_colorFunction(position) });
+            stops.append({ position, colorFunction(position) });
+            if (generation != m_colorFunctionGeneration)
+            {
+                return;
+            }
         }
         m_gradient.setStops(stops);
     }
@@ -97,6 +106,7 @@ namespace VqQtComponents
     void GradientSlider::setColorFunction(ColorFunction colorFunction)
     {
         m_colorFunction = std::move(colorFunction);
+        ++m_colorFunctionGeneration;
         initGradientColors();
         update();
     }
@@ -114,7 +124,8 @@ namespace VqQtComponents
 
     QColor GradientSlider::colorAt(double position) const
     {
-        return m_colorFunction(position);
+        const ColorFunction colorFunction = m_colorFunction;
+        return colorFunction(position);
     }
 
     QBrush GradientSlider::gradientBrush() const
@@ -149,7 +160,15 @@ namespace VqQtComponents
         const double position = range > 0 ? (double(value) - double(minimum())) / range : 0.0;
         if (m_toolTipFunction)
         {
-            Slider::showHoverToolTip(m_toolTipFunction(position), mapToGlobal(QPoint(0, 0)), this, this, width(), height(),
+            // From a copy, and the slider may be gone once it returns: the function may set another or delete it.
+            const ToolTipFunction toolTipFunction = m_toolTipFunction;
+            const QPointer<GradientSlider> alive(this);
+            const QString text = toolTipFunction(position);
+            if (!alive)
+            {
+                return;
+            }
+            Slider::showHoverToolTip(text, mapToGlobal(QPoint(0, 0)), this, this, width(), height(),
                 QPoint(m_toolTipOffsetX, m_toolTipOffsetY));
         }
         QSlider::mouseMoveEvent(event);

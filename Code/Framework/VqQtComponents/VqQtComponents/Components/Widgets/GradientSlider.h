@@ -87,6 +87,8 @@ namespace VqQtComponents
         void initGradientColors();
 
         ColorFunction m_colorFunction;
+        //! Counts the colour functions set, so that a gradient walk sees one set from inside it.
+        quint64 m_colorFunctionGeneration = 0;
         ToolTipFunction m_toolTipFunction;
         QLinearGradient m_gradient;
         int m_toolTipOffsetX = 0;

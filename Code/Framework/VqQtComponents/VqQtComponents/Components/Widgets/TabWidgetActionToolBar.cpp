@@ -28,8 +28,12 @@ namespace VqQtComponents
     {
         if (layout()->indexOf(widget) >= 0)
         {
+            // Deferred: the widget may be the button whose click is running, an action that removes itself.
+            // Out of the bar at once all the same, so that nothing finds it there meanwhile.
             layout()->removeWidget(widget);
-            delete widget;
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
         }
     }
 

@@ -19,7 +19,8 @@ namespace VqQtComponents
     public:
         explicit TabWidgetActionToolBar(QWidget* parent = nullptr);
 
-        //! Takes the widget out of the layout and deletes it, when it is there.
+        //! Takes the widget out of the layout and the bar and deletes it once control returns to the event loop,
+        //! when it is there.
         void removeWidgetFromLayout(QWidget* widget);
         //! The buttons in layout order.
         QList<QToolButton*> buttons() const;

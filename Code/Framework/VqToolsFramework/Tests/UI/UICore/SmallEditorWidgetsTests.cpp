@@ -3,6 +3,7 @@
 #include <VqToolsFramework/UI/UICore/ConsoleTextEdit.h>
 #include <VqToolsFramework/UI/UICore/IconButton.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
 #include <Editor/ShowWidget.h>
@@ -10,6 +11,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QContextMenuEvent>
+#include <QTimer>
+#include <QPointer>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
@@ -132,6 +136,49 @@ namespace
         EXPECT_FALSE(console.searchEnabled());
         QTest::keyClick(&console, Qt::Key_F, Qt::ControlModifier);
         EXPECT_EQ(searches.count(), 1);
+    }
+
+    TEST_F(SmallEditorWidgetsTest, TheConsoleMayGoWhileItsMenuIsOpenOrFromAnEntryOfIt)
+    {
+        // An entry that destroys the console freed the menu still handling its key (valgrind: invalid write).
+        const VqTest::ScopedFreedMemoryPoison poison;
+        enum class Row
+        {
+            DestroyedUnderTheOpenMenu,
+            DestroyedByTheChosenEntry,
+        };
+        for (const Row row : { Row::DestroyedUnderTheOpenMenu, Row::DestroyedByTheChosenEntry })
+        {
+            SCOPED_TRACE(static_cast<int>(row));
+            auto* console = new VqToolsFramework::ConsoleTextEdit;
+            QPointer<VqToolsFramework::ConsoleTextEdit> alive(console);
+            ASSERT_TRUE(VqTest::ShowActive(*console));
+            QObject::connect(console, &VqToolsFramework::ConsoleTextEdit::searchBarRequested, [console] { delete console; });
+            bool menuSeen = false;
+            QTimer::singleShot(0, [&menuSeen, console, row] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                menuSeen = menu != nullptr;
+                if (!menu || row == Row::DestroyedUnderTheOpenMenu)
+                {
+                    delete console;
+                    return;
+                }
+                for (QAction* action : menu->actions())
+                {
+                    if (action->text() == "Find")
+                    {
+                        menu->setActiveAction(action);
+                    }
+                }
+                QTest::keyClick(menu, Qt::Key_Return);
+            });
+            QContextMenuEvent open(QContextMenuEvent::Mouse, QPoint(10, 10), console->viewport()->mapToGlobal(QPoint(10, 10)));
+            QApplication::sendEvent(console->viewport(), &open);
+            EXPECT_TRUE(menuSeen);
+            EXPECT_TRUE(alive.isNull());
+            EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+            delete alive.data();
+        }
     }
 
     TEST_F(SmallEditorWidgetsTest, BackspaceInTheConsoleIsNoShortcut)

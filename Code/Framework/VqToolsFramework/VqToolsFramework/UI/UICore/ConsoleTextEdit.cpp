@@ -58,7 +58,11 @@ namespace VqToolsFramework
     ConsoleTextEdit::~ConsoleTextEdit()
     {
         RemoveWidgetFromActionContextHelper(ConsoleActionContextIdentifier, this);
-        delete m_contextMenu;
+        // An entry of the menu may be what destroys the console, and the menu goes on with that key or click
+        // once its action returns: it is taken out of the console and deleted back in the event loop.
+        m_contextMenu->hide();
+        m_contextMenu->setParent(nullptr);
+        m_contextMenu->deleteLater();
     }
 
     bool ConsoleTextEdit::searchEnabled()
