@@ -27,6 +27,15 @@ namespace VQ
             return Internal::LuaScriptUserData(context.GetNativeContext(), context.GetStartIndex() + valueIndex);
         }
 
+        //! A change being told on this thread; the innermost is first, the ones it interrupted follow.
+        struct WatcherWalk
+        {
+            const FunctionalScriptProperty* m_property;
+            bool m_propertyGone;
+            WatcherWalk* m_outer;
+        };
+        thread_local WatcherWalk* t_innermostWalk = nullptr;
+
         //! A copy of the object in a field. The copy is made by the serialize context, the
         //! same one that destroys the objects of these fields, so that allocation and release match.
         DynamicSerializableField CopyOf(void* address, const Uuid& typeId)
@@ -79,12 +88,37 @@ namespace VQ
         }
     }
 
+    FunctionalScriptProperty::~FunctionalScriptProperty()
+    {
+        // A watcher destroying the property ends the walk that told it.
+        for (WatcherWalk* walk = t_innermostWalk; walk; walk = walk->m_outer)
+        {
+            if (walk->m_property == this)
+            {
+                walk->m_propertyGone = true;
+            }
+        }
+        m_watchers.clear();
+    }
+
     void FunctionalScriptProperty::SignalPropertyChanged()
     {
-        for (ScriptPropertyWatcher* watcher : m_watchers)
+        // The set itself cannot be walked: a watcher removing itself frees the node the walk stands on.
+        const VQStd::vector<ScriptPropertyWatcher*> watchers(m_watchers.begin(), m_watchers.end());
+        WatcherWalk walk{ this, false, t_innermostWalk };
+        t_innermostWalk = &walk;
+        for (ScriptPropertyWatcher* watcher : watchers)
         {
-            ScriptPropertyWatcherBus::Event(watcher, &ScriptPropertyWatcherInterface::OnWatchedPropertyChanged);
+            if (walk.m_propertyGone)
+            {
+                break;
+            }
+            if (m_watchers.count(watcher) != 0)
+            {
+                ScriptPropertyWatcherBus::Event(watcher, &ScriptPropertyWatcherInterface::OnWatchedPropertyChanged);
+            }
         }
+        t_innermostWalk = walk.m_outer;
     }
 
     // Objects
