@@ -320,8 +320,17 @@ TEST_F(ScriptPropertyObjectTest, AWatcherMayChangeTheWatchersOrDestroyThePropert
     {
         return std::make_shared<WatchToken>(watched, std::move(callback));
     };
-    calls.trigger = [](WatchedProperty& watched) { watched.m_property->SignalPropertyChanged(); };
     calls.ask = [](WatchedProperty& watched) { EXPECT_NE(watched.m_property->GetDataAddress(), nullptr); };
-    VqTest::RunCallbackMatrix(calls);
+    // Told directly, and by a new value, which goes on to watch the new object once the watchers are told.
+    const std::function<void(WatchedProperty&)> triggers[] = {
+        [](WatchedProperty& watched) { watched.m_property->SignalPropertyChanged(); },
+        [&value](WatchedProperty& watched) { watched.m_property->Set(value); },
+    };
+    for (const auto& trigger : triggers)
+    {
+        SCOPED_TRACE(&trigger == &triggers[0] ? "told directly" : "told by a new value");
+        calls.trigger = trigger;
+        VqTest::RunCallbackMatrix(calls);
+    }
     EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
 }

@@ -192,6 +192,9 @@ namespace VQ
         void SignalPropertyChanged();
 
     protected:
+        //! Tells the watchers as SignalPropertyChanged does; false when one of them destroyed the property.
+        [[nodiscard]] bool TellWatchers();
+
         std::set<ScriptPropertyWatcher*> m_watchers;
     };
 

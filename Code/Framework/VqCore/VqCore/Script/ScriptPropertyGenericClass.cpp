@@ -103,6 +103,11 @@ namespace VQ
 
     void FunctionalScriptProperty::SignalPropertyChanged()
     {
+        (void)TellWatchers();
+    }
+
+    bool FunctionalScriptProperty::TellWatchers()
+    {
         // The set itself cannot be walked: a watcher removing itself frees the node the walk stands on.
         const VQStd::vector<ScriptPropertyWatcher*> watchers(m_watchers.begin(), m_watchers.end());
         WatcherWalk walk{ this, false, t_innermostWalk };
@@ -119,6 +124,7 @@ namespace VQ
             }
         }
         t_innermostWalk = walk.m_outer;
+        return !walk.m_propertyGone;
     }
 
     // Objects
@@ -199,8 +205,11 @@ namespace VQ
         DynamicSerializableField copy = CopyOf(object->m_value, object->m_behaviorClass->m_typeId);
         DropValue();
         m_value = std::move(copy);
-        SignalPropertyChanged();
-        MonitorBehaviorSignals(true);
+        // A watcher may have destroyed the property: then there is nothing left to watch.
+        if (TellWatchers())
+        {
+            MonitorBehaviorSignals(true);
+        }
         return true;
     }
 
@@ -218,8 +227,11 @@ namespace VQ
         DisconnectSignals();
         ReleaseCache();
         m_value.CopyDataFrom(static_cast<const ScriptPropertyGenericClass*>(other)->m_value, ApplicationSerializeContext());
-        SignalPropertyChanged();
-        MonitorBehaviorSignals(true);
+        // A watcher may have destroyed the property: then there is nothing left to watch.
+        if (TellWatchers())
+        {
+            MonitorBehaviorSignals(true);
+        }
     }
 
     void ScriptPropertyGenericClass::Set(const DynamicSerializableField& value)
@@ -227,8 +239,11 @@ namespace VQ
         DropValue();
         m_value.m_typeId = value.m_typeId;
         m_value.m_data = value.CloneData(ApplicationSerializeContext());
-        SignalPropertyChanged();
-        MonitorBehaviorSignals(true);
+        // A watcher may have destroyed the property: then there is nothing left to watch.
+        if (TellWatchers())
+        {
+            MonitorBehaviorSignals(true);
+        }
     }
 
     void ScriptPropertyGenericClass::CacheObject(ScriptContext& context)
