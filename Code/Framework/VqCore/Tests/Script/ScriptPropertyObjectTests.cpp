@@ -4,7 +4,10 @@
 #include <VqCore/IO/GenericStreams.h>
 #include <VqCore/Script/ScriptPropertyWatcherBus.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
+#include <Tests/Common/PoisonFreedMemory.h>
+#include <Tests/Support/CallbackMatrix.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -243,4 +246,91 @@ TEST_F(ScriptPropertyObjectTest, OlderDataGetsItsIdAndElementType)
             EXPECT_TRUE(static_cast<VQ::ScriptPropertyGenericClassArray*>(loaded.get())->GetElementTypeUuid().IsNull());
         }
     }
+}
+
+namespace
+{
+    //! A watcher that runs a function for each change it hears.
+    struct CallingWatcher
+        : VQ::ScriptPropertyWatcher
+        , VQ::ScriptPropertyWatcherBus::Handler
+    {
+        explicit CallingWatcher(std::function<void()> onChange)
+            : m_onChange(std::move(onChange))
+        {
+            BusConnect(this);
+        }
+        ~CallingWatcher() override { BusDisconnect(); }
+        void OnWatchedPropertyChanged() override
+        {
+            // Run as a copy: the function may stop the watching, which destroys this watcher.
+            const std::function<void()> onChange = m_onChange;
+            onChange();
+        }
+        std::function<void()> m_onChange;
+    };
+
+    //! The property a row works on, and whether it still lives (a watcher may destroy it).
+    struct WatchedProperty
+    {
+        std::shared_ptr<int> m_life = std::make_shared<int>();
+        std::unique_ptr<VQ::ScriptPropertyGenericClass> m_property;
+    };
+
+    //! Watching as a token: dropping it stops watching, when the property is still there.
+    struct WatchToken
+    {
+        WatchToken(WatchedProperty& watched, std::function<void()> onChange)
+            : m_watcher(std::move(onChange))
+            , m_property(watched.m_property.get())
+            , m_life(watched.m_life)
+        {
+            m_property->AddWatcher(&m_watcher);
+        }
+        ~WatchToken()
+        {
+            if (!m_life.expired())
+            {
+                m_property->RemoveWatcher(&m_watcher);
+            }
+        }
+        CallingWatcher m_watcher;
+        VQ::ScriptPropertyGenericClass* m_property;
+        std::weak_ptr<int> m_life;
+    };
+} // namespace
+
+TEST_F(ScriptPropertyObjectTest, AWatcherMayChangeTheWatchersOrDestroyThePropertyWhileItIsTold)
+{
+    // The watchers' set is walked while they are told: a watcher leaving frees the node the walk stands on.
+    VqTest::ScopedFreedMemoryPoison poison;
+    ASSERT_TRUE(m_context.Execute("gauge = Gauge()"));
+    auto made = Make("gauge", false);
+    ASSERT_NE(made, nullptr);
+    const VQ::DynamicSerializableField value = static_cast<VQ::ScriptPropertyGenericClass*>(made.get())->GetSerializableField();
+
+    VqTest::CallbackCalls<WatchedProperty> calls;
+    calls.make = [&value]
+    {
+        auto watched = std::make_unique<WatchedProperty>();
+        watched->m_property = std::make_unique<VQ::ScriptPropertyGenericClass>("watched", value);
+        return watched;
+    };
+    calls.subscribe = [](WatchedProperty& watched, std::function<void()> callback) -> std::shared_ptr<void>
+    {
+        return std::make_shared<WatchToken>(watched, std::move(callback));
+    };
+    calls.ask = [](WatchedProperty& watched) { EXPECT_NE(watched.m_property->GetDataAddress(), nullptr); };
+    // Told directly, and by a new value, which goes on to watch the new object once the watchers are told.
+    const std::function<void(WatchedProperty&)> triggers[] = {
+        [](WatchedProperty& watched) { watched.m_property->SignalPropertyChanged(); },
+        [&value](WatchedProperty& watched) { watched.m_property->Set(value); },
+    };
+    for (const auto& trigger : triggers)
+    {
+        SCOPED_TRACE(&trigger == &triggers[0] ? "told directly" : "told by a new value");
+        calls.trigger = trigger;
+        VqTest::RunCallbackMatrix(calls);
+    }
+    EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
 }

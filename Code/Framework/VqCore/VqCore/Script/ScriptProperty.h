@@ -177,7 +177,7 @@ namespace VQ
         VQ_RTTI(FunctionalScriptProperty, "{57D7418D-6B14-4A02-B50E-2E409D23CFC6}", ScriptProperty)
 
         using ScriptProperty::ScriptProperty;
-        ~FunctionalScriptProperty() override { m_watchers.clear(); }
+        ~FunctionalScriptProperty() override;
 
         virtual void EnableInPlaceControls() = 0;
         virtual void DisableInPlaceControls() = 0;
@@ -186,10 +186,15 @@ namespace VQ
 
         void AddWatcher(ScriptPropertyWatcher* watcher);
         void RemoveWatcher(ScriptPropertyWatcher* watcher);
-        //! Tells each watcher, in pointer order, that the value changed.
+        //! Tells each watcher, in pointer order, that the value changed. A watcher may add or remove
+        //! watchers, itself included, or destroy the property: one that left before its turn is not
+        //! told, one that joined is told from the next change on, and a destroyed property tells no one more.
         void SignalPropertyChanged();
 
     protected:
+        //! Tells the watchers as SignalPropertyChanged does; false when one of them destroyed the property.
+        [[nodiscard]] bool TellWatchers();
+
         std::set<ScriptPropertyWatcher*> m_watchers;
     };
 

@@ -27,6 +27,15 @@ namespace VQ
             return Internal::LuaScriptUserData(context.GetNativeContext(), context.GetStartIndex() + valueIndex);
         }
 
+        //! A change being told on this thread; the innermost is first, the ones it interrupted follow.
+        struct WatcherWalk
+        {
+            const FunctionalScriptProperty* m_property;
+            bool m_propertyGone;
+            WatcherWalk* m_outer;
+        };
+        thread_local WatcherWalk* t_innermostWalk = nullptr;
+
         //! A copy of the object in a field. The copy is made by the serialize context, the
         //! same one that destroys the objects of these fields, so that allocation and release match.
         DynamicSerializableField CopyOf(void* address, const Uuid& typeId)
@@ -79,12 +88,43 @@ namespace VQ
         }
     }
 
+    FunctionalScriptProperty::~FunctionalScriptProperty()
+    {
+        // A watcher destroying the property ends the walk that told it.
+        for (WatcherWalk* walk = t_innermostWalk; walk; walk = walk->m_outer)
+        {
+            if (walk->m_property == this)
+            {
+                walk->m_propertyGone = true;
+            }
+        }
+        m_watchers.clear();
+    }
+
     void FunctionalScriptProperty::SignalPropertyChanged()
     {
-        for (ScriptPropertyWatcher* watcher : m_watchers)
+        (void)TellWatchers();
+    }
+
+    bool FunctionalScriptProperty::TellWatchers()
+    {
+        // The set itself cannot be walked: a watcher removing itself frees the node the walk stands on.
+        const VQStd::vector<ScriptPropertyWatcher*> watchers(m_watchers.begin(), m_watchers.end());
+        WatcherWalk walk{ this, false, t_innermostWalk };
+        t_innermostWalk = &walk;
+        for (ScriptPropertyWatcher* watcher : watchers)
         {
-            ScriptPropertyWatcherBus::Event(watcher, &ScriptPropertyWatcherInterface::OnWatchedPropertyChanged);
+            if (walk.m_propertyGone)
+            {
+                break;
+            }
+            if (m_watchers.count(watcher) != 0)
+            {
+                ScriptPropertyWatcherBus::Event(watcher, &ScriptPropertyWatcherInterface::OnWatchedPropertyChanged);
+            }
         }
+        t_innermostWalk = walk.m_outer;
+        return !walk.m_propertyGone;
     }
 
     // Objects
@@ -165,8 +205,11 @@ namespace VQ
         DynamicSerializableField copy = CopyOf(object->m_value, object->m_behaviorClass->m_typeId);
         DropValue();
         m_value = std::move(copy);
-        SignalPropertyChanged();
-        MonitorBehaviorSignals(true);
+        // A watcher may have destroyed the property: then there is nothing left to watch.
+        if (TellWatchers())
+        {
+            MonitorBehaviorSignals(true);
+        }
         return true;
     }
 
@@ -184,8 +227,11 @@ namespace VQ
         DisconnectSignals();
         ReleaseCache();
         m_value.CopyDataFrom(static_cast<const ScriptPropertyGenericClass*>(other)->m_value, ApplicationSerializeContext());
-        SignalPropertyChanged();
-        MonitorBehaviorSignals(true);
+        // A watcher may have destroyed the property: then there is nothing left to watch.
+        if (TellWatchers())
+        {
+            MonitorBehaviorSignals(true);
+        }
     }
 
     void ScriptPropertyGenericClass::Set(const DynamicSerializableField& value)
@@ -193,8 +239,11 @@ namespace VQ
         DropValue();
         m_value.m_typeId = value.m_typeId;
         m_value.m_data = value.CloneData(ApplicationSerializeContext());
-        SignalPropertyChanged();
-        MonitorBehaviorSignals(true);
+        // A watcher may have destroyed the property: then there is nothing left to watch.
+        if (TellWatchers())
+        {
+            MonitorBehaviorSignals(true);
+        }
     }
 
     void ScriptPropertyGenericClass::CacheObject(ScriptContext& context)
