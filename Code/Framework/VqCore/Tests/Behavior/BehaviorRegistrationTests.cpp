@@ -154,7 +154,9 @@ TEST_F(BehaviorRegistrationTest, AttributesOfARefusedMemberLandOnNoOtherRecord)
     for (std::size_t i = 0; i < std::size(refusals); ++i)
     {
         VQ::BehaviorContext context;
-        Builder* builder = context.Class<Gauge>()->Attribute(0xC1u, 1)->Method("Read", &Gauge::GetLevel)->Attribute(0xA1u, 2);
+        // The class builder is held for the whole row: what its arrow hands out lives only as long as it.
+        auto gaugeBuilder = context.Class<Gauge>();
+        Builder* builder = gaugeBuilder->Attribute(0xC1u, 1)->Method("Read", &Gauge::GetLevel)->Attribute(0xA1u, 2);
         builder->Property("Level", &Gauge::GetLevel, &Gauge::SetLevel)->Attribute(0xB1u, 3);
         refusals[i](builder);
         builder->Attribute(0xFFu, 4);
