@@ -128,21 +128,10 @@ namespace VqFramework
 
         if (m_rootSpawnableId.m_guid != VQ::Uuid())
         {
-            // Nothing of a root still loading has been spawned: its spawn waits for the load and its despawn waits
-            // behind the spawn. Draining until they ran would last as long as the load, for good when the load
-            // never ends; one pass runs what can run now, such as the despawns of an earlier root.
-            const bool rootLoadEnded = m_rootSpawnable.IsReady() || m_rootSpawnable.IsError();
             ReleaseRootSpawnable();
             m_rootSpawnableContainer.Clear();
-            if (rootLoadEnded)
-            {
-                // Every despawn has run before the component goes.
-                ProcessSpawnableQueueUntilEmpty();
-            }
-            else
-            {
-                ProcessSpawnableQueue();
-            }
+            // Every despawn has run before the component goes.
+            ProcessSpawnableQueueUntilEmpty();
         }
 
         if (VQ::Data::AssetManager::IsReady())
@@ -197,7 +186,6 @@ namespace VqFramework
         }
 
         m_rootSpawnableId = rootSpawnable.GetId();
-        m_rootSpawnable = rootSpawnable;
         m_rootSpawnableContainer.Reset(rootSpawnable);
         const VQ::u32 generation = m_rootSpawnableContainer.GetCurrentGeneration();
 
@@ -230,7 +218,6 @@ namespace VqFramework
             m_rootSpawnableContainer.Clear();
         }
         m_rootSpawnableId = VQ::Data::AssetId();
-        m_rootSpawnable = {};
     }
 
     void SpawnableSystemComponent::ProcessSpawnableQueue()

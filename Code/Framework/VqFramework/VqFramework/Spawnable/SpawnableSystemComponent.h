@@ -70,8 +70,6 @@ namespace VqFramework
         SpawnableEntitiesContainer m_rootSpawnableContainer;
         VQ::SettingsRegistryInterface::NotifyEventHandler m_registryChangeHandler;
         VQ::Data::AssetId m_rootSpawnableId;
-        //! The root while it is assigned, so that a deactivation can tell whether its load has ended.
-        VQ::Data::Asset<Spawnable> m_rootSpawnable;
         VQ::SettingsRegistryInterface::NotifyEventHandler m_criticalAssetsHandler;
     };
 } // namespace VqFramework
