@@ -324,8 +324,7 @@ namespace MujocoTest
             std::vector<std::string> left;
             for (const pid_t pid : Pids(runs))
             {
-                std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-                const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                const std::string stat = VqTest::ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
                 const std::size_t open = stat.find('(');
                 const std::size_t close = stat.rfind(')');
                 left.push_back(open != std::string::npos && close != std::string::npos && close + 2 < stat.size()
