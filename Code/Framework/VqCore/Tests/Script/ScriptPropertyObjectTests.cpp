@@ -307,7 +307,8 @@ TEST_F(ScriptPropertyObjectTest, AWatcherMayChangeTheWatchersOrDestroyThePropert
     ASSERT_TRUE(m_context.Execute("gauge = Gauge()"));
     auto made = Make("gauge", false);
     ASSERT_NE(made, nullptr);
-    const VQ::DynamicSerializableField value = static_cast<VQ::ScriptPropertyGenericClass*>(made.get())->GetSerializableField();
+    // A copy of the field owns a clone of the object, which only DestroyData frees.
+    VQ::DynamicSerializableField value = static_cast<VQ::ScriptPropertyGenericClass*>(made.get())->GetSerializableField();
 
     VqTest::CallbackCalls<WatchedProperty> calls;
     calls.make = [&value]
@@ -332,5 +333,6 @@ TEST_F(ScriptPropertyObjectTest, AWatcherMayChangeTheWatchersOrDestroyThePropert
         calls.trigger = trigger;
         VqTest::RunCallbackMatrix(calls);
     }
+    value.DestroyData();
     EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
 }
