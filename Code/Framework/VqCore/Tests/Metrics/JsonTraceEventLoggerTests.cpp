@@ -4,11 +4,13 @@
 
 #include "Common/RecordingTrace.h"
 #include <Tests/Support/Deadline.h>
+#include <Tests/Support/LifecycleMatrix.h>
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -300,6 +302,40 @@ namespace
             logger.ResetStream(nullptr);
             EXPECT_EQ(1u, Parse(Text(second)).Size());
         }
+    }
+
+    // The stream is the logger's start: a new stream closes the document of the one before, no stream stops it.
+    // Whatever the order, every document it wrote is whole and an event lands in the stream it holds, or nowhere.
+    TEST_F(JsonTraceEventLoggerTest, StreamsHandedOverInEveryOrderLeaveWholeDocuments)
+    {
+        m_registry.Set("/ZENO/Metrics/Cycle/Active", true);
+        std::deque<VQ::IO::ByteContainerStream::Container> streams;
+        VqTest::LifecycleCalls<JsonTraceEventLogger> calls;
+        calls.make = [this] { return std::make_unique<JsonTraceEventLogger>(JsonTraceEventLoggerConfig{ "Cycle", &m_registry }); };
+        calls.start = [this, &streams](JsonTraceEventLogger& logger)
+        {
+            logger.ResetStream(Stream(streams.emplace_back()));
+            return true;
+        };
+        calls.stop = [](JsonTraceEventLogger& logger) { logger.ResetStream(nullptr); };
+        calls.state = [&streams](JsonTraceEventLogger& logger)
+        {
+            const bool recorded = logger.RecordCounterEvent({}).IsSuccess();
+            std::string state = recorded ? "records" : "holds no stream";
+            // Every stream but the one held now has a closed document.
+            for (std::size_t index = 0; index + (recorded ? 1 : 0) < streams.size(); ++index)
+            {
+                const std::string text = Text(streams[index]);
+                rapidjson::Document document;
+                document.Parse(text.c_str(), text.size());
+                if (document.HasParseError() || !document.IsArray())
+                {
+                    state += "; a document not closed: " + text;
+                }
+            }
+            return state;
+        };
+        VqTest::RunLifecycleMatrix(calls);
     }
 
     TEST_F(JsonTraceEventLoggerTest, EventsFromManyThreadsNeverInterleave)
