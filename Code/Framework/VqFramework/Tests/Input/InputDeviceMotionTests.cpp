@@ -88,6 +88,52 @@ namespace InputDeviceMotionTests
         EXPECT_TRUE(m_motion.GetInputChannelEnabled(InputDeviceMotion::RotationRate::Raw));
     }
 
+    // Suspension is the device's stop and resumption its start, each of which may come twice or alone: each one
+    // tells the platform the whole set it stands for, so the sensors end as the last event left them and the
+    // enabled channels are kept throughout.
+    TEST_F(Motion, SuspensionsAndResumptionsInAnyOrderLeaveTheSensorsAsTheLastOneSays)
+    {
+        using Set = std::set<std::string>;
+        const Set on{ "motion_rotation_rate_raw" };
+        struct Row
+        {
+            const char* name;
+            std::vector<bool> suspends; // true: suspended, false: resumed
+        };
+        const Row rows[] = {
+            { "resumed without a suspension", { false } },
+            { "suspended twice, resumed once", { true, true, false } },
+            { "suspended once, resumed twice", { true, false, false } },
+            { "suspended again after a resumption", { true, false, true } },
+        };
+        Enable(InputDeviceMotion::RotationRate::Raw, true);
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            Platform().m_applied.clear();
+            for (const bool suspend : row.suspends)
+            {
+                if (suspend)
+                {
+                    VqFramework::ApplicationLifecycleEventBus::Broadcast(&Events::OnApplicationSuspended, Events::Event::None);
+                }
+                else
+                {
+                    VqFramework::ApplicationLifecycleEventBus::Broadcast(&Events::OnApplicationResumed, Events::Event::Suspend);
+                }
+            }
+            ASSERT_EQ(Platform().m_applied.size(), row.suspends.size());
+            EXPECT_EQ(Platform().m_applied.back(), row.suspends.back() ? Set{} : on);
+            EXPECT_TRUE(m_motion.GetInputChannelEnabled(InputDeviceMotion::RotationRate::Raw));
+        }
+        // The last row ended suspended: a channel enabled now waits for the resumption.
+        Platform().m_applied.clear();
+        Enable(InputDeviceMotion::Acceleration::Raw, true);
+        EXPECT_TRUE(Platform().m_applied.empty());
+        VqFramework::ApplicationLifecycleEventBus::Broadcast(&Events::OnApplicationResumed, Events::Event::Suspend);
+        EXPECT_EQ(Platform().m_applied, (std::vector<Set>{ Set{ "motion_acceleration_raw", "motion_rotation_rate_raw" } }));
+    }
+
     TEST_F(Motion, AChannelEnabledWhileSuspendedWaitsForTheResumption)
     {
         using Set = std::set<std::string>;
