@@ -283,4 +283,21 @@ namespace
         EXPECT_EQ(other->m_request.GetStatus(), Status::Completed);
         m_context->FinalizeCompletedRequests();
     }
+
+    // An offset the handle cannot be moved to fails the read: the bytes at wherever the handle
+    // stood are never handed out as the ones asked for. The handle still serves later reads.
+    TEST_F(StorageDriveTest, AReadAtAnOffsetTheFileCannotSeekToFails)
+    {
+        StorageDrive drive(2);
+        drive.SetContext(*m_context);
+        const RequestPath path(VQ::IO::PathView(MakeFile("far.bin", 100, 1).c_str()));
+        for (const VQ::u64 offset : { VQ::u64(1) << 63, ~VQ::u64(0) - 9 })
+        {
+            unsigned char buffer[10] = {};
+            EXPECT_EQ(Read(drive, path, buffer, offset, 10), Status::Failed) << offset;
+        }
+        unsigned char buffer[10] = {};
+        EXPECT_EQ(Read(drive, path, buffer, 20, 10), Status::Completed);
+        EXPECT_EQ(buffer[0], ExpectedByte(20, 1));
+    }
 } // namespace

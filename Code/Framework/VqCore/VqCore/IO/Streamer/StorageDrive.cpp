@@ -6,6 +6,7 @@
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <chrono>
+#include <limits>
 
 namespace VQ::IO
 {
@@ -193,11 +194,18 @@ namespace VQ::IO
         u64 bytesRead = 0;
         {
             TimedWindowScope<MovingWindow<s64>> timer(m_readTimeAverage);
-            if (file->Tell() != data->m_offset)
+            bool positioned = file->Tell() == data->m_offset;
+            if (!positioned && data->m_offset <= static_cast<u64>(std::numeric_limits<s64>::max()))
             {
                 file->Seek(static_cast<s64>(data->m_offset), SystemFile::SeekMode::SeekFromStart);
+                positioned = file->Tell() == data->m_offset;
             }
-            bytesRead = file->Read(data->m_size, data->m_output);
+            // A seek that did not take leaves the handle where the last read ended: reading there
+            // would hand out other bytes than the ones asked for.
+            if (positioned)
+            {
+                bytesRead = file->Read(data->m_size, data->m_output);
+            }
         }
         m_readSizeAverage.PushEntry(bytesRead);
         m_activeCacheSlot = slot;
