@@ -129,8 +129,11 @@ namespace VQ::IO
             {
                 startTime += std::chrono::nanoseconds(SeekCostNs);
             }
+            // The starting sample leaves the window after 128 reads; a window of reads that returned
+            // nothing tells no speed, and the drive keeps its starting one.
+            const u64 bytesInWindow = m_readSizeAverage.GetTotal();
             const double microsecondsPerByte =
-                static_cast<double>(m_readTimeAverage.GetTotal()) / static_cast<double>(m_readSizeAverage.GetTotal());
+                bytesInWindow == 0 ? 1.0 : static_cast<double>(m_readTimeAverage.GetTotal()) / static_cast<double>(bytesInWindow);
             const s64 transferMicroseconds = static_cast<s64>(static_cast<double>(readSize) * microsecondsPerByte);
             startTime += std::chrono::nanoseconds(transferMicroseconds * 1000);
             activeOffset = offset + readSize;
