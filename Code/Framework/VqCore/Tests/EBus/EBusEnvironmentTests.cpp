@@ -111,6 +111,34 @@ namespace
         EXPECT_EQ(trace.Asserts(), expected);
     }
 
+    // An environment destroyed while one activated after it is current is dropped from the thread's
+    // chain: deactivating the later one brings back the environment before the destroyed one, not
+    // the freed one.
+    TEST(EBusEnvironment, DestroyedUnderALaterOneIsSkippedWhenThatOneEnds)
+    {
+        auto accessors = VQ::Internal::GetEBusEnvironmentTLSAccessors();
+        VQ::EBusEnvironment* outer = VQ::EBusEnvironment::Create();
+        VQ::EBusEnvironment* middle = VQ::EBusEnvironment::Create();
+        VQ::EBusEnvironment* inner = VQ::EBusEnvironment::Create();
+        outer->ActivateOnCurrentThread();
+        middle->ActivateOnCurrentThread();
+        inner->ActivateOnCurrentThread();
+        VQ::EBusEnvironment::Destroy(middle);
+        EXPECT_EQ(accessors->m_getter(), inner);
+        inner->DeactivateOnCurrentThread();
+        const bool outerCameBack = accessors->m_getter() == outer;
+        EXPECT_TRUE(outerCameBack) << "the thread was left with the destroyed environment";
+        if (!outerCameBack)
+        {
+            // Keep the later tests of this thread off the freed environment.
+            accessors->m_setter(outer);
+        }
+        outer->DeactivateOnCurrentThread();
+        EXPECT_EQ(accessors->m_getter(), nullptr);
+        VQ::EBusEnvironment::Destroy(inner);
+        VQ::EBusEnvironment::Destroy(outer);
+    }
+
     TEST(EBusEnvironment, AccessorsLiveUnderTheLowerCaseCrcOfTheirName)
     {
         EXPECT_EQ(VQ::Internal::EBusEnvironmentTLSAccessors::GetId(),

@@ -151,6 +151,42 @@ TEST_F(EventLoggerScriptTest, WithoutAGlobalFactoryNothingIsCreatedOrRecorded)
     EXPECT_EQ(*id, static_cast<EventLoggerId>(0x0541574Bu));
 }
 
+// The opaque value and field view the script's string: the string stays alive while its script
+// context does, so a collection between building the values and recording them frees nothing they
+// view (the freed blocks would be taken by the strings of the same size made next).
+TEST_F(EventLoggerScriptTest, OpaqueTextsOutliveTheScriptStringsTheyWereMadeFrom)
+{
+    RegisterFactory();
+    VqTest::SettingsTempFolder folder;
+    const std::string path = folder.Path("events.json");
+    Run(R"(
+        local settings = SettingsRegistry()
+        settings:SetBool("/ZENO/Metrics/Opaque/Active", true)
+        id = EventLoggerId.CreateIdFromInt(9)
+        created = CreateMetricsLogger(id, ")" + path + R"(", "Opaque", settings)
+        local values = vector_EventValue()
+        values:PushBack(_OpaqueEventValue(string.rep("v", 60) .. "text"))
+        local fields = vector_EventField()
+        fields:PushBack(_OpaqueEventField(string.rep("n", 60) .. "name", _OpaqueEventValue(1)))
+        collectgarbage()
+        collectgarbage()
+        local filler = {}
+        for i = 1, 1000 do filler[i] = string.rep("#", 60) .. string.format("%04d", i) end
+        local args = EventArgs()
+        args.m_name = "Opaque"
+        args.m_cat = "Test"
+        args:AppendArg("list", EventValue(values))
+        args:AppendArg("object", EventValue(fields))
+        recorded = RecordEvent(id, EventPhase.Instant, args)
+    )");
+    EXPECT_TRUE(Flag("created"));
+    EXPECT_TRUE(Flag("recorded"));
+    ASSERT_TRUE(m_factory.UnregisterEventLogger(static_cast<EventLoggerId>(9)));
+    const std::string text = ReadFile(path);
+    const std::string expected = R"("args":{"list":[")" + std::string(60, 'v') + R"(text"],"object":{")" + std::string(60, 'n') + R"(name":1}})";
+    EXPECT_NE(text.find(expected), std::string::npos) << text;
+}
+
 TEST(EventLoggerScript, ValuesKeepTheirOwnTextThroughCopies)
 {
     VQ::Metrics::Script::ScriptEventValue copy;

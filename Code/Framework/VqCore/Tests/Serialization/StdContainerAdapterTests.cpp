@@ -86,6 +86,53 @@ namespace StdContainerAdapterTests
         EXPECT_FALSE(adapter->RemoveElement(&values, &outside, nullptr));
     }
 
+    // Addresses listed out of order, or one twice, still remove each listed element once and no other.
+    template<class C>
+    void RemoveListedElements()
+    {
+        struct Case
+        {
+            const char* m_order;
+            std::vector<std::size_t> m_indices;
+            std::vector<int> m_left;
+            std::size_t m_removed;
+        };
+        const Case cases[] = {
+            { "descending", { 3, 1 }, { 1, 3, 5 }, 2 },
+            { "mixed", { 3, 0, 2 }, { 2, 5 }, 3 },
+            { "repeated", { 1, 1 }, { 1, 3, 4, 5 }, 1 },
+        };
+        IDataContainer* adapter = AdapterOf<C>();
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_order);
+            C values;
+            for (int value : { 1, 2, 3, 4, 5 })
+            {
+                values.push_back(value);
+            }
+            std::vector<const void*> addresses;
+            for (std::size_t index : c.m_indices)
+            {
+                addresses.push_back(&values[index]);
+            }
+            EXPECT_EQ(adapter->RemoveElements(&values, addresses.data(), addresses.size(), nullptr), c.m_removed);
+            EXPECT_EQ(std::vector<int>(values.begin(), values.end()), c.m_left);
+        }
+    }
+
+    TEST(StdContainerAdapters, VectorsRemoveAddressesListedInAnyOrderOnce)
+    {
+        {
+            SCOPED_TRACE("vector");
+            RemoveListedElements<VQStd::vector<int>>();
+        }
+        {
+            SCOPED_TRACE("fixed vector");
+            RemoveListedElements<VQStd::fixed_vector<int, 8>>();
+        }
+    }
+
     TEST(StdContainerAdapters, VectorReservesValueInitialisedElementsAndSwaps)
     {
         IDataContainer* adapter = AdapterOf<VQStd::vector<int*>>();

@@ -92,9 +92,34 @@ namespace VQ
     {
         // Destroyed while current on this thread: the thread goes back to the environment
         // before it, instead of working on the contexts freed below.
-        if (m_accessors.IsConstructed() && m_accessors->m_getter() == this)
+        if (m_accessors.IsConstructed())
         {
-            m_accessors->m_setter(m_previous);
+            EBusEnvironment* const current = m_accessors->m_getter();
+            if (current == this)
+            {
+                m_accessors->m_setter(m_previous);
+            }
+            else
+            {
+                // Destroyed under environments activated after it: the one that would come back to it
+                // comes back to the one before it instead. The walk stops if misuse has closed a loop.
+                EBusEnvironment* halfway = current;
+                bool step = false;
+                for (EBusEnvironment* later = current; later != nullptr; later = later->m_previous)
+                {
+                    if (later->m_previous == this)
+                    {
+                        later->m_previous = m_previous;
+                        break;
+                    }
+                    halfway = step ? halfway->m_previous : halfway;
+                    step = !step;
+                    if (later->m_previous == halfway)
+                    {
+                        break;
+                    }
+                }
+            }
         }
         for (auto& [context, owned] : m_contexts)
         {

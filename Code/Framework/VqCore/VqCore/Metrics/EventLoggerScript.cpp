@@ -181,8 +181,33 @@ namespace VQ::Metrics::Script
 
     namespace
     {
+        //! The opaque value and field view the script's string instead of copying it: the string is kept in a
+        //! table of the script context's registry, so a collection never frees what they view. Each text is
+        //! kept once, for the life of the context.
+        void KeepScriptString(ScriptDataContext& dc, int index)
+        {
+            lua_State* l = dc.GetNativeContext();
+            const int stackIndex = dc.GetStartIndex() + index;
+            if (index >= dc.GetNumArguments() || lua_type(l, stackIndex) != LUA_TSTRING)
+            {
+                return;
+            }
+            static constexpr const char* KeptTexts = "VQ_Metrics_OpaqueEventTexts";
+            if (lua_getfield(l, LUA_REGISTRYINDEX, KeptTexts) != LUA_TTABLE)
+            {
+                lua_pop(l, 1);
+                lua_newtable(l);
+                lua_pushvalue(l, -1);
+                lua_setfield(l, LUA_REGISTRYINDEX, KeptTexts);
+            }
+            lua_pushvalue(l, stackIndex);
+            lua_pushboolean(l, 1);
+            lua_rawset(l, -3);
+            lua_pop(l, 1);
+        }
+
         //! Scripts make values from one text, boolean, integer or number; Value is EventValue or ScriptEventValue.
-        //! A text of an EventValue views the script's string and lives only as long as it does.
+        //! A text of an EventValue views the script's string, which KeepScriptString keeps alive.
         template<class Value>
         bool ConstructScalar(Value* self, ScriptDataContext& dc)
         {
@@ -246,6 +271,7 @@ namespace VQ::Metrics::Script
 
         void OpaqueEventValueConstructor(EventValue* self, ScriptDataContext& dc)
         {
+            KeepScriptString(dc, 0);
             if (!ConstructScalar(self, dc))
             {
                 ::new (static_cast<void*>(self)) EventValue();
@@ -259,6 +285,7 @@ namespace VQ::Metrics::Script
             EventValue* value = nullptr;
             if (dc.GetNumArguments() >= 2 && dc.ReadArg(0, name) && dc.ReadArg(1, value) && name && value)
             {
+                KeepScriptString(dc, 0);
                 ::new (static_cast<void*>(self)) EventField(std::string_view(name), *value);
                 return;
             }

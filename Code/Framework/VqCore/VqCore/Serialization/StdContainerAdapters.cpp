@@ -3,7 +3,9 @@
 #include <VqCore/Serialization/SerializeContext.h>
 #include <VqCore/Serialization/VQStdArrayEvents.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 
 namespace VQ
 {
@@ -68,15 +70,24 @@ namespace VQ
             {
                 return 0;
             }
+            const std::less_equal<const void*> notAbove;
+            VQStd::vector<const void*> sorted;
             for (std::size_t i = 1; i < numElements; ++i)
             {
-                if (elements[i] <= elements[i - 1])
+                if (notAbove(elements[i], elements[i - 1]))
                 {
                     if (Debug::ITrace::Instance().GetTraceLogLevel() >= 3)
                     {
                         VQ_Printf("Serialization",
                             "RemoveElements for VQStd::vector will perform optimally when the elements (addresses) are sorted in accending order!");
                     }
+                    // Each removal moves the elements behind it, so a later address would name another
+                    // element: the list is put in ascending order, each address once, first.
+                    sorted.assign(elements, elements + numElements);
+                    std::sort(sorted.begin(), sorted.end(), std::less<const void*>());
+                    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+                    elements = sorted.data();
+                    numElements = sorted.size();
                     break;
                 }
             }

@@ -283,4 +283,45 @@ namespace
         EXPECT_EQ(other->m_request.GetStatus(), Status::Completed);
         m_context->FinalizeCompletedRequests();
     }
+
+    // An offset the handle cannot be moved to fails the read: the bytes at wherever the handle
+    // stood are never handed out as the ones asked for. The handle still serves later reads.
+    TEST_F(StorageDriveTest, AReadAtAnOffsetTheFileCannotSeekToFails)
+    {
+        StorageDrive drive(2);
+        drive.SetContext(*m_context);
+        const RequestPath path(VQ::IO::PathView(MakeFile("far.bin", 100, 1).c_str()));
+        for (const VQ::u64 offset : { VQ::u64(1) << 63, ~VQ::u64(0) - 9 })
+        {
+            unsigned char buffer[10] = {};
+            EXPECT_EQ(Read(drive, path, buffer, offset, 10), Status::Failed) << offset;
+        }
+        unsigned char buffer[10] = {};
+        EXPECT_EQ(Read(drive, path, buffer, 20, 10), Status::Completed);
+        EXPECT_EQ(buffer[0], ExpectedByte(20, 1));
+    }
+
+    // Once the starting sample has left the window, a window of reads that returned nothing holds
+    // no bytes: the drive's speed is then unknown and estimates fall back to one byte per
+    // microsecond instead of dividing by zero.
+    TEST_F(StorageDriveTest, EstimatesAfterAWindowOfEmptyReadsUseTheStartingSpeed)
+    {
+        StorageDrive drive(2);
+        drive.SetContext(*m_context);
+        const RequestPath path(VQ::IO::PathView(MakeFile("short.bin", 100, 1).c_str()));
+        unsigned char buffer[10] = {};
+        for (int i = 0; i < 128; ++i)
+        {
+            ASSERT_EQ(Read(drive, path, buffer, 200, 10), Status::Failed);
+        }
+        FileRequest* read = m_context->GetNewInternalRequest();
+        read->CreateRead(nullptr, nullptr, 1000, path, 0, 1000);
+        VQ::IO::RequestQueue pending{ read };
+        VQStd::vector<FileRequest*> scratch;
+        const TimePoint now(std::chrono::seconds(5));
+        drive.UpdateCompletionEstimates(now, scratch, pending.begin(), pending.end());
+        // The active file is the drive's own copy of the path: a file switch, then the transfer.
+        EXPECT_EQ(read->GetEstimatedCompletion() - now, std::chrono::milliseconds(12) + std::chrono::microseconds(1000));
+        m_context->RecycleRequest(read);
+    }
 } // namespace

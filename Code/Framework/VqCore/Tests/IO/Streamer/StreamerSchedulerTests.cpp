@@ -729,4 +729,42 @@ namespace
         EXPECT_EQ(run->m_seen.load(), Status::Completed);
         EXPECT_EQ(run->m_buffer[0], ExpectedByte(0, 2));
     }
+
+    //! A stack that never has room: what the scheduler prepares stays in its queue.
+    class StageWithoutSlots : public VQ::IO::StreamStackEntry
+    {
+    public:
+        StageWithoutSlots()
+            : StreamStackEntry("Without slots")
+        {
+        }
+        void UpdateStatus(VQ::IO::StreamStackEntry::Status& status) const override { status.m_numAvailableSlots = 0; }
+    };
+
+    // A request prepared but never handed to the stack is answered as canceled when the scheduler stops,
+    // as one still pending is: its callback runs once and nothing of it is left behind.
+    using StreamerStopping = VqStreamerTest::StreamerFixture;
+    TEST_F(StreamerStopping, PreparedRequestsAreAnsweredAsCanceled)
+    {
+        const std::string path = MakeFile("stuck.bin", 64);
+        auto streamer = VQStd::make_unique<VQ::IO::Streamer>(
+            VQStd::thread_desc{}, VQStd::make_unique<Scheduler>(VQStd::make_shared<StageWithoutSlots>(), 8, 16, 1024 * 1024));
+        std::vector<unsigned char> buffer(16);
+        FileRequestPtr read = streamer->Read(path, buffer.data(), 16, 16, VQ::IO::IStreamerTypes::s_noDeadline, 0, 0);
+        std::atomic<int> calls{ 0 };
+        std::atomic<Status> seen{ Status::Pending };
+        streamer->SetRequestCompleteCallback(read,
+            [&](FileRequestHandle handle)
+            {
+                seen = handle.GetRequest()->GetStatus();
+                ++calls;
+            });
+        streamer->QueueRequest(read);
+        ASSERT_TRUE(WaitFor([&] { return streamer->GetRequestStatus(read) == Status::Queued; }));
+
+        streamer.reset();
+        EXPECT_TRUE(WaitFor([&] { return calls.load() > 0; })) << "the prepared read is never answered";
+        EXPECT_EQ(calls.load(), 1);
+        EXPECT_EQ(seen.load(), Status::Canceled);
+    }
 } // namespace

@@ -277,6 +277,14 @@ namespace VQ::IO
             m_context.MarkRequestAsCompleted(client);
         }
         outstandingRequests.clear();
+        // So is one prepared but never handed to the stack, which had no room for it when the loop stopped.
+        StreamerContext::PreparedQueue& prepared = m_context.GetPreparedRequests();
+        for (FileRequest* request : prepared)
+        {
+            request->SetStatus(IStreamerTypes::RequestStatus::Canceled);
+            m_context.MarkRequestAsCompleted(request);
+        }
+        prepared.clear();
         Thread_ProcessTillIdle();
     }
 

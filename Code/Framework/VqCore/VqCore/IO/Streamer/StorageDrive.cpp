@@ -6,6 +6,7 @@
 #include <VqCore/Serialization/SerializeContext.h>
 
 #include <chrono>
+#include <limits>
 
 namespace VQ::IO
 {
@@ -128,8 +129,11 @@ namespace VQ::IO
             {
                 startTime += std::chrono::nanoseconds(SeekCostNs);
             }
+            // The starting sample leaves the window after 128 reads; a window of reads that returned
+            // nothing tells no speed, and the drive keeps its starting one.
+            const u64 bytesInWindow = m_readSizeAverage.GetTotal();
             const double microsecondsPerByte =
-                static_cast<double>(m_readTimeAverage.GetTotal()) / static_cast<double>(m_readSizeAverage.GetTotal());
+                bytesInWindow == 0 ? 1.0 : static_cast<double>(m_readTimeAverage.GetTotal()) / static_cast<double>(bytesInWindow);
             const s64 transferMicroseconds = static_cast<s64>(static_cast<double>(readSize) * microsecondsPerByte);
             startTime += std::chrono::nanoseconds(transferMicroseconds * 1000);
             activeOffset = offset + readSize;
@@ -193,11 +197,18 @@ namespace VQ::IO
         u64 bytesRead = 0;
         {
             TimedWindowScope<MovingWindow<s64>> timer(m_readTimeAverage);
-            if (file->Tell() != data->m_offset)
+            bool positioned = file->Tell() == data->m_offset;
+            if (!positioned && data->m_offset <= static_cast<u64>(std::numeric_limits<s64>::max()))
             {
                 file->Seek(static_cast<s64>(data->m_offset), SystemFile::SeekMode::SeekFromStart);
+                positioned = file->Tell() == data->m_offset;
             }
-            bytesRead = file->Read(data->m_size, data->m_output);
+            // A seek that did not take leaves the handle where the last read ended: reading there
+            // would hand out other bytes than the ones asked for.
+            if (positioned)
+            {
+                bytesRead = file->Read(data->m_size, data->m_output);
+            }
         }
         m_readSizeAverage.PushEntry(bytesRead);
         m_activeCacheSlot = slot;
