@@ -176,7 +176,11 @@ namespace RpiTest
         {
             ShaderStageAttributeMapList maps;
             maps.resize(ShaderStageCount);
-            maps[static_cast<std::size_t>(VQ::RHI::ShaderStage::Compute)][VQ::Name("numthreads")] = { VQStd::any(8), VQStd::any(4) };
+            auto& compute = maps[static_cast<std::size_t>(VQ::RHI::ShaderStage::Compute)];
+            compute[VQ::Name("numthreads")] = { VQStd::any(8), VQStd::any(4) };
+            // Counts a 16-bit thread count cannot hold, for the readers that must refuse them.
+            compute[VQ::Name("numthreads_wide")] = { VQStd::any(8), VQStd::any(65537) };
+            compute[VQ::Name("numthreads_negative")] = { VQStd::any(-1) };
             return maps;
         }
 

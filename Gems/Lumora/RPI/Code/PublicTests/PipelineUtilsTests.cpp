@@ -85,6 +85,32 @@ namespace
         EXPECT_EQ(x, 1u) << "reset before the lookup";
     }
 
+    // Cut to 16 bits, 65537 threads would become a group of 1 and -1 one of 65535: such a count is refused.
+    TEST_F(PipelineUtilsTest, AThreadCountThatDoesNotFitSixteenBitsIsRefused)
+    {
+        const VQ::Data::Asset<ShaderAsset> shader = ShaderAt("shaders/compute.vqshader");
+        struct Case
+        {
+            const char* m_attribute;
+            size_t m_badIndex;
+            uint16_t m_x;
+        };
+        const Case cases[] = { { "numthreads_wide", 1, 8 }, { "numthreads_negative", 0, 1 } };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_attribute);
+            uint16_t x = 0;
+            uint16_t y = 0;
+            const NumThreadsOutcome outcome = GetComputeShaderNumThreads(shader, VQ::Name(c.m_attribute), &x, &y, nullptr);
+            ASSERT_FALSE(outcome.IsSuccess());
+            EXPECT_EQ(outcome.GetError(),
+                VQStd::string::format("Was expecting argument '%zu' in attribute '%s' to fit an unsigned 16-bit count from shader asset '%s'",
+                    c.m_badIndex, c.m_attribute, shader.GetHint().c_str()));
+            EXPECT_EQ(x, c.m_x);
+            EXPECT_EQ(y, 1u) << "the refused count is not written";
+        }
+    }
+
     TEST_F(PipelineUtilsTest, ADepthOrStencilAspectHasItsOwnViewFormat)
     {
         using VQ::RHI::Format;

@@ -4,6 +4,7 @@
 #include "TestPipelineSystem.h"
 #include <Tests/Support/CallbackMatrix.h>
 #include <Tests/Support/LifecycleMatrix.h>
+#include <RHI/TestFrameGraphBuilders.h>
 
 #include <Lumora/RPI.Public/Scene.h>
 
@@ -27,10 +28,15 @@ namespace RpiTest
             static Ptr<FrameParamsPass> Create() { return new FrameParamsPass(PassDescriptor(VQ::Name("FrameParams"))); }
 
             std::optional<FramePrepareParams> m_params;
+            int m_begins = 0;
 
         private:
             using Pass::Pass;
-            void FrameBeginInternal(FramePrepareParams params) override { m_params = params; }
+            void FrameBeginInternal(FramePrepareParams params) override
+            {
+                m_params = params;
+                ++m_begins;
+            }
         };
 
         class RenderPipelineFrameTest : public RenderPipelineTest
@@ -354,6 +360,34 @@ namespace RpiTest
 
         pipeline->RemoveFromScene();
         EXPECT_TRUE(m_trace.HasAssert("RenderPipeline::RemoveFromScene: Pipeline [P] isn't added to any scene"));
+    }
+
+    // Told it joins a scene while it is in one, a pipeline refuses: registered twice, the pass system would render
+    // it twice a frame, and its own scene would no longer be the one it answers.
+    TEST_F(RenderPipelineFrameTest, APipelineInASceneRefusesToJoinAnotherOne)
+    {
+        MakeScene();
+        const RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(MakePipelineDescriptor("P"));
+        const Ptr<FrameParamsPass> pass = FrameParamsPass::Create();
+        pipeline->GetRootPass()->AddChild(Ptr<Pass>(pass.get()), false);
+        m_scene->AddRenderPipeline(pipeline);
+        ScenePtr other = Scene::CreateScene({});
+        for (Scene* joined : { other.get(), m_scene.get() })
+        {
+            pipeline->OnAddedToScene(joined);
+            EXPECT_TRUE(m_trace.HasAssert("Pipeline was added to another scene"));
+            EXPECT_EQ(pipeline->GetScene(), m_scene.get());
+        }
+
+        VqTest::Rhi::NullFrameGraphBuilder builder;
+        m_passSystem.FrameUpdate(builder);
+        m_passSystem.FrameEnd();
+        EXPECT_EQ(pass->m_begins, 1) << "the pass system renders the pipeline once a frame";
+        EXPECT_TRUE(m_trace.Errors().empty());
+
+        m_scene->RemoveRenderPipeline(pipeline->GetId());
+        EXPECT_EQ(pipeline->GetRootPass()->GetParent(), nullptr) << "it leaves the pass system with its scene";
+        EXPECT_FALSE(m_trace.HasAssert("Pipeline isn't added to the specified scene"));
     }
 
     TEST_F(RenderPipelineFrameTest, DrawFilterTagsAreTakenForTheNameAndTheMaterialPipelineTag)

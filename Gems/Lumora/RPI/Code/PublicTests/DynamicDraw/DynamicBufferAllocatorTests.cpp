@@ -154,6 +154,25 @@ namespace RpiTest
         }
     }
 
+    // A renderer stopped before it ever started shuts its allocator down before the first Init: that Init still
+    // gives buffers that write into their memory and describe it.
+    TEST_F(DynamicBufferAllocatorTest, AShutdownBeforeTheFirstInitLeavesTheAllocatorUsable)
+    {
+        DynamicBufferAllocator allocator;
+        allocator.Shutdown();
+        allocator.Init(64);
+        VQ::RHI::Ptr<DynamicBuffer> allocation = allocator.Allocate(4, 4);
+        ASSERT_TRUE(allocation);
+        const uint8_t bytes[4] = { 1, 2, 3, 4 };
+        EXPECT_TRUE(allocation->Write(bytes, 4));
+        ASSERT_EQ(allocation->GetBufferAddress().size(), 1u);
+        EXPECT_EQ(std::vector<uint8_t>(Address(allocation), Address(allocation) + 4), (std::vector<uint8_t>{ 1, 2, 3, 4 }));
+        EXPECT_NE(allocation->GetStreamBufferView(4).GetBuffer(), nullptr);
+        EXPECT_TRUE(m_trace.Errors().empty());
+        allocator.Shutdown();
+        EXPECT_FALSE(allocation->Write(bytes, 4)) << "cut off again by the Shutdown that follows it";
+    }
+
     // The warnings are given once per run, so this is the one test that enables them.
     TEST_F(DynamicBufferAllocatorTest, EachFailureWarnsOncePerRunAndOnlyWithWarningsEnabled)
     {

@@ -9,6 +9,11 @@
 #include <Lumora/RHI/FrameGraphAttachmentDatabase.h>
 #include <Lumora/RHI/FrameGraphBuilder.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
 namespace RpiTest
 {
     namespace
@@ -184,6 +189,46 @@ namespace RpiTest
         EXPECT_EQ(pass.GetRenderFace(), 1u);
         ASSERT_EQ(pass.GetTextureData(0).size(), 8388608u);
         EXPECT_EQ(pass.GetTextureData(0)[0], 8u);
+    }
+
+    // The view's listeners hear of each turn of the capture view while the pass ends its frame, on the frame's
+    // thread: asking the pass from there must not wait for the pass itself.
+    TEST_F(EnvironmentCubeMapPassTest, ListenersOfTheCaptureViewMayAskThePassWhichFaceItIsOn)
+    {
+        using Connect = void (View::*)(View::MatrixChangedEvent::Handler&);
+        struct Case
+        {
+            const char* m_event;
+            Connect m_connect;
+        };
+        const Case cases[] = {
+            { "world to view", &View::ConnectWorldToViewMatrixChangedHandler },
+            { "world to clip", &View::ConnectWorldToClipMatrixChangedHandler },
+        };
+        EnvironmentCubeMapPass& pass = MakePass();
+        for (const Case& c : cases)
+        {
+            const auto run = [&]()
+            {
+                // Runs in a child process: a frame end waiting for the lock it holds ends it through the watchdog.
+                std::thread([]() {
+                    std::this_thread::sleep_for(std::chrono::seconds(10));
+                    std::_Exit(3);
+                }).detach();
+                std::vector<uint32_t> facesHeard;
+                View::MatrixChangedEvent::Handler handler([&](const VQ::Matrix4x4&) { facesHeard.push_back(pass.GetRenderFace()); });
+                (pass.GetView().get()->*c.m_connect)(handler);
+                for (int frame = 0; frame < 6; ++frame)
+                {
+                    Frame();
+                }
+                pass.AttachmentReadbackCallback(FaceResult(1));
+                Frame();
+                // The view turns to face 1 at the last frame's end, which every listener hears.
+                std::_Exit(!facesHeard.empty() && facesHeard.back() == 1u && !pass.IsFinished() ? 0 : 4);
+            };
+            EXPECT_EXIT(run(), testing::ExitedWithCode(0), "") << c.m_event << ": exit code 3: the frame end waited for its own lock";
+        }
     }
 
     TEST_F(EnvironmentCubeMapPassTest, WithoutPassDataThereIsNoChildNoViewAndFramesStillRun)

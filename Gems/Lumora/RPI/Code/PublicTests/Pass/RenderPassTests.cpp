@@ -1,7 +1,10 @@
 #include <Tests/RPI/PassTestFixture.h>
 #include <Tests/RPI/ShaderRuntimeTestFixture.h>
 
+#include "../TaggedPipeline.h"
+
 #include <Lumora/RPI.Public/Pass/RenderPass.h>
+#include <Lumora/RPI.Public/View.h>
 #include <Lumora/RPI.Public/Shader/ShaderResourceGroup.h>
 #include <Lumora/RPI.Reflect/Pass/RenderPassData.h>
 
@@ -236,6 +239,35 @@ namespace RpiTest
         commandList.m_calls.clear();
         pass->SetDrawSrgs(VQ::RHI::FrameGraphExecuteContext(descriptor));
         EXPECT_TRUE(commandList.m_calls.empty());
+    }
+
+    // A view whose group could not be made yet (no common shader asset) is a state a pipeline lives in: the pass
+    // binds the groups it has and asks nothing of the missing one.
+    TEST_F(RenderPassTest, AViewWithoutAGroupOfItsOwnIsLeftOutOfTheGroupsToBind)
+    {
+        using VQ::RHI::ScopeAttachmentUsage;
+        Ptr<OpenRenderPass> pass = MakePass({ Slot("Target", PassSlotType::Output, ScopeAttachmentUsage::RenderTarget, "AutoBind") });
+        const RenderPipelinePtr pipeline = CreateTaggedPipeline("Capture", { { "MainCamera", VQ::RHI::DrawListTag() } });
+        ASSERT_TRUE(pipeline);
+        pipeline->BuildPipelineViews();
+        const ViewPtr camera = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
+        ASSERT_FALSE(camera->GetShaderResourceGroup());
+        pipeline->SetPersistentView(VQ::Name("MainCamera"), camera);
+        pass->SetPipelineViewTag(VQ::Name("MainCamera"));
+        pass->SetRenderPipeline(pipeline.get());
+        ASSERT_EQ(pass->GetView(), camera);
+        m_trace.Clear();
+
+        ImportingBuilder builder;
+        pass->FrameBegin(Pass::FramePrepareParams(&builder));
+        VqTest::Rhi::TestCommandList commandList;
+        VQ::RHI::FrameGraphExecuteContext::Descriptor descriptor;
+        descriptor.m_commandList = &commandList;
+        pass->SetDrawSrgs(VQ::RHI::FrameGraphExecuteContext(descriptor));
+        pass->FrameEnd();
+        pass->SetRenderPipeline(nullptr);
+        EXPECT_EQ(commandList.m_calls, (std::vector<std::string>{ "DrawSrg 4" })) << "the pass group alone";
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
     }
 
     TEST_F(RenderPassTest, AParentsConfigurationIsKeptUntilAReset)

@@ -15,6 +15,8 @@
 #include <VqCore/Asset/AssetManager.h>
 #include <VqCore/Debug/Report.h>
 
+#include <limits>
+
 namespace VQ::RPI
 {
     namespace
@@ -191,6 +193,13 @@ namespace VQ::RPI
             {
                 return NumThreadsOutcome::Failure(VQStd::string::format(
                     "Was expecting argument '%zu' in attribute '%s' to be of type 'int' from shader asset '%s'", index, attributeName.GetCStr(), hint));
+            }
+            // Cut to 16 bits, a count would give groups of another size than the shader declares.
+            if (*value < 0 || *value > std::numeric_limits<uint16_t>::max())
+            {
+                return NumThreadsOutcome::Failure(VQStd::string::format(
+                    "Was expecting argument '%zu' in attribute '%s' to fit an unsigned 16-bit count from shader asset '%s'", index,
+                    attributeName.GetCStr(), hint));
             }
             *counts[index] = static_cast<uint16_t>(*value);
         }

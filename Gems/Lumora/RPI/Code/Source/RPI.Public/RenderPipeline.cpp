@@ -278,7 +278,13 @@ namespace VQ::RPI
 
     void RenderPipeline::OnAddedToScene(Scene* scene)
     {
-        VQ_Assert(!m_scene, "Pipeline was added to another scene");
+        if (m_scene)
+        {
+            // Registered again, the pass system would render it twice a frame, and the scene that holds it would
+            // no longer be the one it answers.
+            VQ_Assert(false, "Pipeline was added to another scene");
+            return;
+        }
         m_scene = scene;
         if (PassSystemInterface* passSystem = PassSystemInterface::Get())
         {

@@ -102,6 +102,33 @@ namespace RpiTest
         EXPECT_EQ(pool->GetPoolName(), "ModelAssetHelperBufferPool");
     }
 
+    // Cut to 32 bits, the byte count of these elements would be a few bytes under a view of a billion elements.
+    TEST_F(ModelAssetHelpersTest, ABufferOfMoreThanFourGigabytesIsRefusedNotWrapped)
+    {
+        struct Case
+        {
+            uint32_t m_elements;
+            uint32_t m_elementSize;
+        };
+        const Case cases[] = { { 0x40000001u, 4 }, { 0x10000u, 0x10000u }, { 0x80000001u, 2 } };
+        const uint8_t bytes[16] = {};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::to_string(c.m_elements) + " x " + std::to_string(c.m_elementSize));
+            m_trace.Clear();
+            const Asset<BufferAsset> buffer = ModelAssetHelpers::CreateBufferAsset(bytes, c.m_elements, c.m_elementSize);
+            EXPECT_FALSE(buffer.IsReady());
+            EXPECT_TRUE(!buffer.Get() || buffer->GetBuffer().empty()) << "no bytes were taken for it";
+            ASSERT_FALSE(m_trace.Errors().empty());
+            EXPECT_NE(m_trace.Errors().front().find("do not fit a buffer"), std::string::npos) << m_trace.Errors().front();
+        }
+        m_trace.Clear();
+        const Asset<BufferAsset> largest = ModelAssetHelpers::CreateBufferAsset(bytes, 4, 4);
+        ASSERT_TRUE(largest.IsReady()) << "a count that fits is built as before";
+        EXPECT_EQ(largest->GetBuffer().size(), 16u);
+        EXPECT_TRUE(m_trace.Errors().empty());
+    }
+
     TEST_F(ModelAssetHelpersTest, AnEmptyProductIsTheUnitXAndUnknownModelsGetTheFallbackId)
     {
         VQ::Data::AssetHandler& handler = HandlerOf<ModelAsset>();

@@ -59,7 +59,8 @@ namespace VQ::RPI
 
     using NumThreadsOutcome = VQ::Outcome<void, VQStd::string>;
     //! Fills the given counts (null ones are skipped) from the compute stage's attribute of that name; every given
-    //! count starts at 1, and the first missing or non-int argument ends the call with its error.
+    //! count starts at 1, and the first missing or non-int argument, or an int outside 0 to 65535, ends the call with
+    //! its error.
     NumThreadsOutcome GetComputeShaderNumThreads(const VQ::Data::Asset<ShaderAsset>& shaderAsset, const VQ::Name& attributeName,
         uint16_t* numThreadsX, uint16_t* numThreadsY, uint16_t* numThreadsZ);
     //! The attribute "numthreads".

@@ -257,7 +257,8 @@ namespace VQ::RPI
 
         DrawFilterMask GetDrawFilterMask() const { return m_drawFilterMask; }
 
-        //! Joins the scene and the pass system; the scene acquires the draw-filter tags.
+        //! Joins the scene and the pass system; the scene acquires the draw-filter tags. Refused (an assertion) while the
+        //! pipeline is in a scene.
         void OnAddedToScene(Scene* scene);
         //! Leaves the scene and the pass system, with no draw-filter tag left (the scene released them first).
         void OnRemovedFromScene(Scene* scene);

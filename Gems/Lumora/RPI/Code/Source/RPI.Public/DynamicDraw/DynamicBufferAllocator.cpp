@@ -47,6 +47,13 @@ namespace VQ::RPI
             VQ_Assert(false, "DynamicBufferAllocator was already initialized");
             return;
         }
+        if (!m_source->m_allocator.load(std::memory_order_acquire))
+        {
+            // A Shutdown before this Init cut the buffers off: the ones of this Init get a source of their own, and
+            // any buffer kept from before stays cut off from memory it no longer owns.
+            m_source = std::make_shared<DynamicBufferSource>();
+            m_source->m_allocator.store(this, std::memory_order_release);
+        }
         m_bufferSize = poolSizeInBytes;
         for (uint32_t pass = 0; pass < RingBuffer::BufferCount; ++pass)
         {

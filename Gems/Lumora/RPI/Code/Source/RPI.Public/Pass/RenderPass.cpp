@@ -246,7 +246,9 @@ namespace VQ::RPI
             }
             if (m_flags.m_hasPipelineViewTag)
             {
-                if (ViewPtr view = m_renderPipeline->GetFirstView(GetPipelineViewTag()))
+                // A view whose group could not be made yet has none to bind; asking it for one is an assertion.
+                const ViewPtr view = m_renderPipeline->GetFirstView(GetPipelineViewTag());
+                if (view && view->GetShaderResourceGroup())
                 {
                     BindSrg(view->GetRHIShaderResourceGroup());
                 }

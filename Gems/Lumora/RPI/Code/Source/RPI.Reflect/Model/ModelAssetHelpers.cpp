@@ -11,6 +11,7 @@
 #include <VqCore/Debug/Report.h>
 
 #include <array>
+#include <limits>
 #include <memory>
 
 namespace VQ::RPI
@@ -186,9 +187,14 @@ namespace VQ::RPI
 
         const Data::AssetId bufferId = RandomId();
         Data::Asset<BufferAsset> buffer = manager.CreateAsset(bufferId, VQ::VqTypeInfo<BufferAsset>::Uuid(), Data::AssetLoadBehavior::PreLoad);
-        const uint32_t byteCount = elementCount * elementSize;
+        const uint64_t byteCount = static_cast<uint64_t>(elementCount) * elementSize;
         BufferAssetCreator bufferCreator;
         bufferCreator.Begin(bufferId);
+        if (byteCount > std::numeric_limits<uint32_t>::max())
+        {
+            // Cut to 32 bits, the byte count would give a buffer smaller than the view that covers it.
+            bufferCreator.ReportError("%u elements of %u bytes do not fit a buffer of at most 4 GiB", elementCount, elementSize);
+        }
         bufferCreator.SetPoolAsset(pool);
         bufferCreator.SetBuffer(data, byteCount, RHI::BufferDescriptor(RHI::BufferBindFlags::InputAssembly, byteCount));
         bufferCreator.SetBufferViewDescriptor(RHI::BufferViewDescriptor::CreateStructured(0, elementCount, elementSize));

@@ -26,7 +26,8 @@ namespace VQ::RPI
         static void CreateModel(ModelAsset* modelAsset, const VQ::Name& name, std::span<const uint32_t> indices,
             std::span<const float> positions, std::span<const float> normals, std::span<const float> tangents,
             std::span<const float> bitangents, std::span<const float> uvs);
-        //! A new buffer asset of elementCount elements of elementSize bytes, in a new input-assembly pool.
+        //! A new buffer asset of elementCount elements of elementSize bytes, in a new input-assembly pool. A buffer of
+        //! more than 4 GiB is refused (an error), leaving the reference to the asset made for it without data.
         static Data::Asset<BufferAsset> CreateBufferAsset(const void* data, uint32_t elementCount, uint32_t elementSize);
     };
 } // namespace VQ::RPI

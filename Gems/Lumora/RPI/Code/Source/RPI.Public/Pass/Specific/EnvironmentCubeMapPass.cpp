@@ -184,6 +184,9 @@ namespace VQ::RPI
 
     void EnvironmentCubeMapPass::FrameEndInternal()
     {
+        // Turning the view tells its listeners and the pipeline, which may ask this pass: not under the lock.
+        bool turnView = false;
+        uint32_t face = 0;
         {
             std::lock_guard<std::mutex> lock(m_readbackMutex);
             if (m_renderFace < NumCubeMapFaces)
@@ -202,13 +205,15 @@ namespace VQ::RPI
                         m_attachmentReadback->ReadPassAttachment(m_outputAttachment.get(), readbackName, nullptr);
                     }
                 }
-                // Without pass data there is no view to turn.
-                if (m_view)
-                {
-                    m_view->SetCameraTransform(GetFaceTransform(m_renderFace, m_position));
-                    SetDefaultView();
-                }
+                turnView = true;
+                face = m_renderFace;
             }
+        }
+        // Without pass data there is no view to turn.
+        if (turnView && m_view)
+        {
+            m_view->SetCameraTransform(GetFaceTransform(face, m_position));
+            SetDefaultView();
         }
         ParentPass::FrameEndInternal();
     }
