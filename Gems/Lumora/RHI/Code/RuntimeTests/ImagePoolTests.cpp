@@ -159,6 +159,27 @@ namespace ImagePoolTests
         EXPECT_EQ(m_image->GetDeviceMask() & 0b001u, 0u);
     }
 
+    // A device image whose initialisation failed is tried again by the next request that asks for its device,
+    // instead of counting as already there: that request succeeds only once the image lives on the device.
+    TEST_F(ImagePoolTest, ADeviceTheMaskUpdateFailedOnIsTriedAgain)
+    {
+        ASSERT_EQ(InitPool(0b101), ResultCode::Success);
+        ASSERT_EQ(InitImage(0b100), ResultCode::Success);
+        ImageDeviceMaskRequest request;
+        request.m_image = m_image.get();
+        request.m_deviceMask = 0b101;
+        m_rhi.Log().FailOn("ImagePool0.InitImageInternal", ResultCode::Fail);
+        ASSERT_EQ(m_pool->UpdateImageDeviceMask(request), ResultCode::Fail);
+        m_rhi.Log().StopFailing("ImagePool0.InitImageInternal");
+
+        EXPECT_EQ(m_pool->UpdateImageDeviceMask(request), ResultCode::Success);
+        EXPECT_EQ(m_image->GetDeviceMask(), 0b101u);
+        ASSERT_TRUE(HasDeviceImage(0));
+        EXPECT_EQ(m_image->GetDeviceImage(0)->GetPool(), &DevicePool(0));
+        EXPECT_EQ(DevicePool(0).GetResourceCount(), 1u);
+        EXPECT_EQ(m_rhi.Log().Count("ImagePool0.InitImageInternal"), 2);
+    }
+
     TEST_F(ImagePoolTest, ContentUpdatesReachEachDeviceWithItsLayout)
     {
         ASSERT_EQ(InitPool(0b111), ResultCode::Success);

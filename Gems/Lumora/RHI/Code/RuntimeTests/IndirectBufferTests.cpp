@@ -206,4 +206,23 @@ namespace
             EXPECT_EQ(signature->GetLayout().GetCommands().size(), 3u);
         }
     }
+
+    // Initialised again on fewer devices, a signature answers for those devices only: the device signature left on a
+    // device the new mask leaves out was compiled from the old layout and disagrees about every offset.
+    TEST_F(IndirectBufferTest, ASignatureInitialisedAgainOnFewerDevicesAsksOnlyThem)
+    {
+        IndirectBufferSignatureDescriptor wider;
+        for (const IndirectCommandType type : { IndirectCommandType::RootConstants, IndirectCommandType::VertexBufferView, IndirectCommandType::Draw })
+        {
+            wider.m_layout.AddIndirectCommand(IndirectCommandDescriptor(type));
+        }
+        ASSERT_TRUE(wider.m_layout.Finalize());
+        Ptr<IndirectBufferSignature> signature = new IndirectBufferSignature();
+        ASSERT_EQ(signature->Init(0b11, m_descriptor), ResultCode::Success);
+        ASSERT_EQ(signature->Init(0b01, wider), ResultCode::Success);
+        EXPECT_EQ(signature->GetDeviceObjectCount(), 1u);
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(signature->GetOffset(wider.m_layout.FindCommandIndex(IndirectCommandDescriptor(IndirectCommandType::Draw))), 32u);
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+    }
 } // namespace

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -390,6 +391,45 @@ namespace
         trace.Clear();
         EXPECT_EQ(empty->Draw(DrawLinear(), {}), empty.get());
         EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "IndirectBufferWriter must be initialized when calling this method." });
+    }
+
+    // A start after a shut-down, on fewer devices, keeps the writers of its own devices only: the shut-down writer of
+    // a device it left would make the writer count as not initialised and every write report so.
+    TEST_F(IndirectBufferWriterTest, AStartOnFewerDevicesKeepsOnlyTheirWriters)
+    {
+        Ptr<IndirectBufferSignature> both = Signature({ DrawCommand });
+        IndirectBufferSignatureDescriptor descriptor;
+        EXPECT_TRUE(descriptor.m_layout.AddIndirectCommand(DrawCommand));
+        EXPECT_TRUE(descriptor.m_layout.Finalize());
+        Ptr<IndirectBufferSignature> device0 = new IndirectBufferSignature();
+        ASSERT_EQ(device0->Init(0b01, descriptor), ResultCode::Success);
+        Buffer& buffer = MakeBuffer(64);
+        uint8_t memory0[64] = {};
+        uint8_t memory1[64] = {};
+
+        struct Case
+        {
+            const char* m_name;
+            std::function<ResultCode(IndirectBufferWriter&)> m_firstStart;
+        };
+        const Case cases[] = {
+            { "into both devices' buffers", [&](IndirectBufferWriter& w) { return w.Init(buffer, 0, 16, 4, *both); } },
+            { "into both devices' memory", [&](IndirectBufferWriter& w) { return w.Init({ { 0, memory0 }, { 1, memory1 } }, 16, 4, *both); } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            Ptr<IndirectBufferWriter> writer = new IndirectBufferWriter();
+            ASSERT_EQ(c.m_firstStart(*writer), ResultCode::Success);
+            writer->Shutdown();
+            ASSERT_EQ(writer->Init({ { 0, memory0 } }, 16, 4, *device0), ResultCode::Success);
+            EXPECT_TRUE(writer->IsInitialized());
+            EXPECT_FALSE(writer->GetDeviceIndirectBufferWriter(1));
+            RecordingTrace trace;
+            writer->Draw(DrawLinear(3, 0), {});
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+            EXPECT_EQ(writer->GetCurrentSequenceIndex(), 0u);
+        }
     }
 
     TEST_F(IndirectBufferWriterTest, WithoutValidationAWriterNeverKeepsASignatureMadeForTheCall)

@@ -1,10 +1,13 @@
 #include <Lumora/RHI/PageTileAllocator.h>
 
+#include <Common/RecordingTrace.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <numeric>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -71,6 +74,30 @@ namespace
         full.DeAllocate(PageTileSpan{ 5, 0 });
         EXPECT_TRUE(full.GetFreeList().empty());
         EXPECT_EQ(full.GetUsedTileCount(), 16u);
+    }
+
+    // A second Init is refused: adding the whole page to the free list again would hand out tiles that are free
+    // twice over, or tiles already handed out.
+    TEST(PageTileAllocator, ASecondInitIsRefusedAndKeepsTheAccount)
+    {
+        for (const uint32_t handedOut : { 0u, 4u })
+        {
+            SCOPED_TRACE(handedOut);
+            PageTileAllocator allocator;
+            allocator.Init(16);
+            uint32_t allocated = 0;
+            allocator.TryAllocate(handedOut, allocated);
+            const Spans freeBefore = allocator.GetFreeList();
+            VqTest::RecordingTrace trace;
+            allocator.Init(16);
+            EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "PageTileAllocator: The page is already initialized." });
+            EXPECT_EQ(allocator.GetFreeList(), freeBefore);
+            EXPECT_EQ(allocator.GetTotalTileCount(), 16u);
+            EXPECT_EQ(allocator.GetUsedTileCount(), handedOut);
+            allocator.TryAllocate(32, allocated);
+            EXPECT_EQ(allocated, 16u - handedOut);
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+        }
     }
 
     TEST(PageTileAllocator, FreedSpansMergeWithTheirNeighbours)

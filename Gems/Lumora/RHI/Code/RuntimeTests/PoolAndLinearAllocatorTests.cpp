@@ -10,6 +10,8 @@
 
 #include <limits>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -91,6 +93,51 @@ namespace
         pool.DeAllocate(VirtualAddress{ 10 });
         EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "Can't support an allocation of this size.",
                                         "Can't support this alignment requirement.", "Allocation is not properly aligned" }));
+    }
+
+    // What the pool cannot serve is refused after its report: an element smaller or less aligned than asked would
+    // let its holder write over the next element, and a release between two elements would free one still held.
+    TEST(PoolAllocator, WhatThePoolCannotServeIsRefused)
+    {
+        struct Case
+        {
+            const char* m_name;
+            uint64_t m_byteCount;
+            uint64_t m_alignment;
+            uint64_t m_release; //!< an address released after the request, inside the element held
+            const char* m_message;
+        };
+        const Case cases[] = {
+            { "larger than an element", 65, 1, 0, "Can't support an allocation of this size." },
+            { "aligned beyond an element", 64, 128, 0, "Can't support this alignment requirement." },
+            { "a release inside an element", 0, 0, 10, "Allocation is not properly aligned" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            PoolAllocator pool;
+            pool.Init(Pool(0, 256, 64));
+            const VirtualAddress held = pool.Allocate(64, 1);
+            ASSERT_EQ(held.m_value, 0u);
+            VqTest::RecordingTrace trace;
+            if (c.m_byteCount != 0)
+            {
+                EXPECT_TRUE(pool.Allocate(c.m_byteCount, c.m_alignment).IsNull());
+            }
+            else
+            {
+                pool.DeAllocate(VirtualAddress{ c.m_release });
+                pool.GarbageCollectForce();
+            }
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ c.m_message });
+            EXPECT_EQ(pool.GetAllocationCount(), 1u);
+            std::vector<uint64_t> rest;
+            for (VirtualAddress next = pool.Allocate(64, 1); !next.IsNull(); next = pool.Allocate(64, 1))
+            {
+                rest.push_back(next.m_value);
+            }
+            EXPECT_EQ(rest, (std::vector<uint64_t>{ 64, 128, 192 })) << "the held element is never handed out again";
+        }
     }
 
     TEST(PoolAllocator, AReleaseOutsideThePoolIsReportedAndNeverHandedOut)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -225,6 +226,57 @@ namespace
         EXPECT_TRUE(trace.Saw("You can't dereference a null pointer"));
         EXPECT_EQ(m_rhi.Log().Count("ClusterBlas0.CreateBuffersInternal"), 1) << "only the first, well-formed request reached the back end";
         descriptor.m_srcInfosArrayBufferView = nullptr;
+        buffer->Shutdown();
+    }
+
+    // Every creation leaves exactly one device object per device of its mask: a structure built again on fewer
+    // devices lets go of the objects of the devices it left, instead of keeping (and validating, naming and wrapping)
+    // what the earlier build made there.
+    TEST_F(AccelerationStructureTest, ACreationOnFewerDevicesLetsGoOfTheOthers)
+    {
+        Ptr<TestBuffer> buffer = new TestBuffer();
+        BufferDescriptor bufferDescriptor;
+        bufferDescriptor.m_byteCount = 256;
+        buffer->InitOnDevices(0b11, bufferDescriptor);
+        RayTracingBlasDescriptor blasDescriptor;
+        Ptr<RayTracingBlas> source = new RayTracingBlas();
+        ASSERT_EQ(source->CreateBuffers(0b11, &blasDescriptor, *m_pools), ResultCode::Success);
+        RayTracingClusterBlasDescriptor clusterDescriptor;
+        clusterDescriptor.m_srcInfosArrayBufferView = new BufferView(*buffer, BufferViewDescriptor::CreateRaw(0, 256));
+        const VQStd::unordered_map<int, DeviceRayTracingTlasDescriptor> tlasDescriptors{ { 0, {} }, { 1, {} } };
+
+        struct Case
+        {
+            const char* m_name;
+            MultiDeviceObject* m_object;
+            std::function<ResultCode(MultiDevice::DeviceMask)> m_create;
+        };
+        Ptr<RayTracingBlas> blas = new RayTracingBlas();
+        Ptr<RayTracingBlas> compacted = new RayTracingBlas();
+        Ptr<RayTracingClusterBlas> cluster = new RayTracingClusterBlas();
+        Ptr<RayTracingTlas> tlas = new RayTracingTlas();
+        const Case cases[] = {
+            { "BLAS", blas.get(), [&](MultiDevice::DeviceMask mask) { return blas->CreateBuffers(mask, &blasDescriptor, *m_pools); } },
+            { "compacted BLAS", compacted.get(),
+                [&](MultiDevice::DeviceMask mask) { return compacted->CreateCompactedBuffers(mask, *source, { { 0, 64 }, { 1, 64 } }, *m_pools); } },
+            { "cluster BLAS", cluster.get(), [&](MultiDevice::DeviceMask mask) { return cluster->CreateBuffers(mask, &clusterDescriptor, *m_pools); } },
+            { "TLAS", tlas.get(), [&](MultiDevice::DeviceMask mask) { return tlas->CreateBuffers(mask, tlasDescriptors, *m_pools); } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            ASSERT_EQ(c.m_create(0b11), ResultCode::Success);
+            EXPECT_EQ(c.m_object->GetDeviceObjectCount(), 2u);
+            ASSERT_EQ(c.m_create(0b01), ResultCode::Success);
+            EXPECT_EQ(c.m_object->GetDeviceMask(), 0b01u);
+            EXPECT_EQ(c.m_object->GetDeviceObjectCount(), 1u);
+            VqTest::RecordingTrace trace;
+            EXPECT_FALSE(c.m_object->GetDeviceObject<DeviceObject>(1)) << "the device left behind";
+            EXPECT_TRUE(c.m_object->GetDeviceObject<DeviceObject>(0));
+            c.m_object->Shutdown();
+        }
+        source->Shutdown();
+        clusterDescriptor.m_srcInfosArrayBufferView = nullptr;
         buffer->Shutdown();
     }
 

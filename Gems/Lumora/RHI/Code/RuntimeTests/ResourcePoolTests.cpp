@@ -429,6 +429,41 @@ namespace
         }
     }
 
+    // A pool that is not started, never or no longer, takes no resource, with validation on or off: registered there,
+    // the resource would point at a pool whose shut-down and destruction never let it go.
+    TEST(RhiResourcePool, APoolThatIsNotStartedTakesNoResourceWithValidationOnOrOff)
+    {
+        TestRhiEnvironment rhi(1);
+        for (const bool validation : { true, false })
+        {
+            for (const bool stopped : { false, true })
+            {
+                SCOPED_TRACE(std::string(validation ? "validation on, " : "validation off, ") + (stopped ? "shut down" : "never started"));
+                ValidationScope scope(validation);
+                Ptr<TestDeviceResourcePool> devicePool(new TestDeviceResourcePool(rhi.Log()));
+                Ptr<TestResourcePool> pool(new TestResourcePool(rhi.Log()));
+                if (stopped)
+                {
+                    ASSERT_EQ(devicePool->Init(rhi.Device(0), ResourcePoolDescriptor()), ResultCode::Success);
+                    devicePool->Shutdown();
+                    ASSERT_EQ(pool->Init(MultiDevice::AllDevices), ResultCode::Success);
+                    pool->Shutdown();
+                }
+                Ptr<TestDeviceResource> deviceResource(new TestDeviceResource(rhi.Log()));
+                Ptr<TestResource> resource(new TestResource);
+                VqTest::RecordingTrace trace;
+                EXPECT_EQ(devicePool->InitResource(*deviceResource), ResultCode::InvalidOperation);
+                EXPECT_EQ(pool->InitResource(*resource), ResultCode::InvalidOperation);
+                EXPECT_EQ(deviceResource->GetPool(), nullptr);
+                EXPECT_EQ(resource->GetPool(), nullptr);
+                EXPECT_EQ(devicePool->GetResourceCount(), 0u);
+                EXPECT_EQ(pool->GetResourceCount(), 0u);
+                EXPECT_EQ(trace.Errors(), (std::vector<std::string>{ "DeviceResourcePool: DeviceResource pool is not initialized.",
+                                              "ResourcePool: Resource pool is not initialized." }));
+            }
+        }
+    }
+
     TEST(RhiResourcePool, ASecondInitOnALivePoolIsRefusedAndItsResourcesStayOnTheirDevicePools)
     {
         TestRhiEnvironment rhi(2);

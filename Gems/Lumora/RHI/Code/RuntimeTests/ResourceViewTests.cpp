@@ -226,12 +226,51 @@ namespace
         EXPECT_EQ(&renewed->GetResource(), replacement.get());
     }
 
+    // A replaced device resource whose view cannot be made leaves no view held: asked again, the view answers none
+    // again (and makes one once the back end can), instead of reading the empty slot the failure left.
+    TEST_F(MultiDeviceViewTest, AReplacedDeviceResourceWhoseViewFailsLeavesNoneHeld)
+    {
+        Ptr<TestResourceView> view = View(TestViewDescriptor{});
+        ASSERT_TRUE(view->GetDeviceTestView(1));
+        Ptr<TestDeviceResource> replacement(new TestDeviceResource(m_rhi.Log()));
+        ASSERT_EQ(m_pool->GetDevicePool(1)->InitResource(*replacement), ResultCode::Success);
+        m_resource->SetDeviceResource(1, replacement);
+
+        m_rhi.Log().FailOn("View1.InitInternal", ResultCode::Fail);
+        EXPECT_FALSE(view->GetDeviceTestView(1));
+        EXPECT_FALSE(view->GetDeviceTestView(1));
+        m_rhi.Log().StopFailing("View1.InitInternal");
+        Ptr<TestDeviceResourceView> renewed = view->GetDeviceTestView(1);
+        ASSERT_TRUE(renewed);
+        EXPECT_EQ(&renewed->GetResource(), replacement.get());
+    }
+
     TEST_F(MultiDeviceViewTest, DeviceWithoutResourceIsReported)
     {
         Ptr<TestResourceView> view = View(TestViewDescriptor{});
         VqTest::RecordingTrace trace;
         EXPECT_FALSE(view->GetDeviceTestView(5));
         EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "MultiDeviceObject: No DeviceObject found for device index 5\n" });
+    }
+
+    // A resource set up again on fewer devices has no device resource for the devices it left: a view held from
+    // before answers none for them (with the error), instead of the device view of the device resource gone with them.
+    TEST_F(MultiDeviceViewTest, ADeviceTheResourceLeftHasNoDeviceView)
+    {
+        Ptr<TestResourceView> view = View(TestViewDescriptor{});
+        ASSERT_TRUE(view->GetDeviceTestView(0));
+        ASSERT_TRUE(view->GetDeviceTestView(1));
+        m_resource->Shutdown();
+        Ptr<TestResourcePool> narrower{ new TestResourcePool(m_rhi.Log()) };
+        ASSERT_EQ(narrower->Init(0b01), ResultCode::Success);
+        ASSERT_EQ(narrower->InitResource(*m_resource), ResultCode::Success);
+
+        VqTest::RecordingTrace trace;
+        EXPECT_FALSE(view->GetDeviceTestView(1));
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "MultiDeviceObject: No DeviceObject found for device index 1\n" });
+        ASSERT_TRUE(view->GetDeviceTestView(0));
+        EXPECT_EQ(&view->GetDeviceTestView(0)->GetResource(), m_resource->GetDeviceTestResource(0).get());
+        narrower->Shutdown();
     }
 
     TEST_F(MultiDeviceViewTest, ClearedCacheMakesANewViewWhileTheOldIsHeld)

@@ -179,6 +179,46 @@ namespace
                                       "Swapchain: Cannot resize a swapchain that is not initialized." }));
     }
 
+    // The multi-device chain answers like its device chains: a shut-down chain holds no images (a start after it
+    // makes exactly the descriptor's count, all wrapping live device images), and one without device chains refuses
+    // to resize instead of calling a resize with no device a success, with validation on or off.
+    TEST(SwapChain, AStoppedOrUnstartedChainHoldsNoImagesAndRefusesToResize)
+    {
+        for (const bool validation : { true, false })
+        {
+            SCOPED_TRACE(validation ? "validation on" : "validation off");
+            VqTest::Rhi::ValidationScope scope(validation);
+            TestRhiEnvironment rhi(1);
+            for (const bool started : { true, false })
+            {
+                SCOPED_TRACE(started ? "shut down" : "never started");
+                Ptr<SwapChain> swapChain = new SwapChain();
+                if (started)
+                {
+                    ASSERT_EQ(swapChain->Init(0, Descriptor(2, 8, 8)), ResultCode::Success);
+                    swapChain->Shutdown();
+                }
+                EXPECT_EQ(swapChain->GetImageCount(), 0u);
+                VqTest::RecordingTrace trace;
+                EXPECT_EQ(swapChain->Resize(Descriptor(3, 16, 16).m_dimensions), ResultCode::InvalidOperation);
+                EXPECT_EQ(swapChain->GetImageCount(), 0u);
+                EXPECT_EQ(swapChain->GetDescriptor().m_dimensions.m_imageWidth, started ? 8u : 0u);
+                EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "Swapchain: Cannot resize a swapchain that is not initialized." });
+
+                ASSERT_EQ(swapChain->Init(0, Descriptor(2, 8, 8)), ResultCode::Success);
+                ASSERT_EQ(swapChain->GetImageCount(), 2u);
+                const Ptr<DeviceSwapChain> deviceSwapChain = swapChain->GetDeviceSwapChain();
+                for (uint32_t i = 0; i < 2; ++i)
+                {
+                    EXPECT_EQ(swapChain->GetImage(i)->GetDeviceImage(0).get(), deviceSwapChain->GetImage(i)) << i;
+                }
+                EXPECT_EQ(swapChain->GetCurrentImage(), swapChain->GetImage(0));
+                swapChain->Shutdown();
+                EXPECT_EQ(swapChain->GetImageCount(), 0u);
+            }
+        }
+    }
+
     TEST(SwapChain, APresentedIndexOutOfRangeAsserts)
     {
         TestRhiEnvironment rhi(1);

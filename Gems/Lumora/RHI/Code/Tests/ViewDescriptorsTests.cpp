@@ -157,6 +157,25 @@ namespace
         EXPECT_NE(c.GetHash(0), a.GetHash(0));
     }
 
+    // Equal buffer descriptors give equal attachment hashes whatever their owner index held before it was cleared:
+    // the record's bytes are hashed, and an empty owner index keeps the bytes of its last value.
+    TEST_F(ViewDescriptorsTest, EqualBufferDescriptorsGiveEqualAttachmentHashes)
+    {
+        const BufferDescriptor fresh(BufferBindFlags::ShaderReadWrite, 512);
+        BufferDescriptor cleared = fresh;
+        cleared.m_ownerDeviceIndex = 3;
+        cleared.m_ownerDeviceIndex.reset();
+        ASSERT_EQ(cleared.GetHash(0), fresh.GetHash(0));
+        EXPECT_EQ(UnifiedAttachmentDescriptor(cleared).GetHash(0), UnifiedAttachmentDescriptor(fresh).GetHash(0));
+        EXPECT_EQ(UnifiedAttachmentDescriptor(cleared, BufferViewDescriptor::CreateRaw(0, 512)).GetHash(0),
+            UnifiedAttachmentDescriptor(fresh, BufferViewDescriptor::CreateRaw(0, 512)).GetHash(0));
+
+        // A set owner index still counts.
+        BufferDescriptor owned = fresh;
+        owned.m_ownerDeviceIndex = 1;
+        EXPECT_NE(UnifiedAttachmentDescriptor(owned).GetHash(0), UnifiedAttachmentDescriptor(fresh).GetHash(0));
+    }
+
     TEST_F(ViewDescriptorsTest, ScissorsAndViewports)
     {
         EXPECT_TRUE(Scissor::CreateNull().IsNull());

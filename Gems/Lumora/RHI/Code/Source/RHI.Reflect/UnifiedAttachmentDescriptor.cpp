@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <new>
+#include <optional>
+#include <type_traits>
 
 namespace VQ::RHI
 {
@@ -31,6 +33,15 @@ namespace VQ::RHI
         ZeroFill(this);
         m_type = AttachmentType::Buffer;
         new (&m_bufferDescriptor) BufferDescriptor(bufferDescriptor);
+        // The owner index is copied as a value: an optional copies its bytes, and an empty one keeps those of its
+        // last value, which the hash would read.
+        std::optional<int32_t>& ownerDeviceIndex = m_bufferDescriptor.m_ownerDeviceIndex;
+        static_assert(std::is_trivially_copyable_v<std::optional<int32_t>>, "cleared by its bytes");
+        std::memset(static_cast<void*>(&ownerDeviceIndex), 0, sizeof(ownerDeviceIndex));
+        if (bufferDescriptor.m_ownerDeviceIndex)
+        {
+            ownerDeviceIndex = *bufferDescriptor.m_ownerDeviceIndex;
+        }
         new (&m_bufferViewDescriptor) BufferViewDescriptor(bufferViewDescriptor);
     }
 

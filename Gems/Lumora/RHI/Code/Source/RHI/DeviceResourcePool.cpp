@@ -48,7 +48,9 @@ namespace VQ::RHI
 
     ResultCode DeviceResourcePool::InitResource(DeviceResource* resource, const PlatformMethod& platformInitResourceMethod)
     {
-        if (Validation::s_isEnabled && !IsInitialized())
+        // With validation on or off: a pool without a device has none to bind the resource to, and one registered
+        // on a pool that is not started stays pointing at it after the pool is gone.
+        if (!IsInitialized())
         {
             VQ_Error("DeviceResourcePool", false, "DeviceResource pool is not initialized.");
             return ResultCode::InvalidOperation;

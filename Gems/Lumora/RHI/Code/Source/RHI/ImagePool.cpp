@@ -102,7 +102,8 @@ namespace VQ::RHI
             const MultiDevice::DeviceMask bit = MultiDevice::DeviceMask(1) << deviceIndex;
             if (HasDevice(request.m_deviceMask, deviceIndex))
             {
-                if (image.m_deviceObjects.find(deviceIndex) != image.m_deviceObjects.end())
+                // A device image whose initialisation failed earlier is held without its bit: it is tried again.
+                if (HasDevice(image.GetDeviceMask(), deviceIndex) && image.m_deviceObjects.find(deviceIndex) != image.m_deviceObjects.end())
                 {
                     continue;
                 }

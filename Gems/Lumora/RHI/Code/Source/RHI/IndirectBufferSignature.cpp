@@ -6,6 +6,8 @@
 
 #include <VqCore/Debug/Report.h>
 
+#include <iterator>
+
 namespace VQ::RHI
 {
     namespace
@@ -88,6 +90,12 @@ namespace VQ::RHI
     ResultCode IndirectBufferSignature::Init(MultiDevice::DeviceMask deviceMask, const IndirectBufferSignatureDescriptor& descriptor)
     {
         MultiDeviceObject::Init(deviceMask);
+        // A device signature left on a device this call leaves out was compiled from an earlier layout.
+        for (auto entry = m_deviceObjects.begin(); entry != m_deviceObjects.end();)
+        {
+            const bool inMask = entry->first >= 0 && entry->first < 32 && (deviceMask & (MultiDevice::DeviceMask(1) << entry->first)) != 0;
+            entry = inMask ? std::next(entry) : m_deviceObjects.erase(entry);
+        }
         // The stride is cached from the first device signature made by this call: one left from an earlier
         // Init belongs to the layout given then.
         m_byteStride = 0xFFFFFFFFu;

@@ -82,6 +82,8 @@ namespace VQ::RHI
                 return ResultCode::InvalidArgument;
             }
         }
+        // The writers of an earlier start go, those of devices this one leaves out included.
+        m_deviceIndirectBufferWriters.clear();
         const ResultCode result = ForEachDeviceOfMask(buffer.GetDeviceMask(),
             [&](int deviceIndex)
             {
@@ -121,6 +123,7 @@ namespace VQ::RHI
             VQ_Assert(false, "Null target memory");
             return ResultCode::InvalidArgument;
         }
+        m_deviceIndirectBufferWriters.clear();
         const ResultCode result = ForEachDeviceOfMask(signature.GetDeviceMask(),
             [&](int deviceIndex)
             {

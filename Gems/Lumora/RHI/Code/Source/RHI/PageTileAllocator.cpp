@@ -8,6 +8,12 @@ namespace VQ::RHI
 {
     void PageTileAllocator::Init(uint32_t totalTileCount)
     {
+        // The page would be listed free a second time, over tiles free already or handed out.
+        if (m_totalTileCount != 0 || m_usedTileCount != 0 || !m_freeList.empty())
+        {
+            VQ_Error("PageTileAllocator", false, "The page is already initialized.");
+            return;
+        }
         m_totalTileCount = totalTileCount;
         m_usedTileCount = 0;
         // A span of no tiles would be handed out as if it were an allocation.

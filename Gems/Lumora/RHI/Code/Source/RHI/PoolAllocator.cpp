@@ -36,8 +36,17 @@ namespace VQ::RHI
         {
             return VirtualAddress::Null;
         }
-        VQ_Assert(byteAlignment <= m_descriptor.m_elementSize, "Can't support this alignment requirement.");
-        VQ_Assert(byteCount <= m_descriptor.m_elementSize, "Can't support an allocation of this size.");
+        // An element is never more than its size, nor aligned beyond it: its holder would write over the next one.
+        if (byteAlignment > m_descriptor.m_elementSize)
+        {
+            VQ_Assert(false, "Can't support this alignment requirement.");
+            return VirtualAddress::Null;
+        }
+        if (byteCount > m_descriptor.m_elementSize)
+        {
+            VQ_Assert(false, "Can't support an allocation of this size.");
+            return VirtualAddress::Null;
+        }
         if (m_freeIndices.empty())
         {
             return VirtualAddress::Null;
@@ -55,11 +64,17 @@ namespace VQ::RHI
             return;
         }
         const uint64_t offset = address.m_value - m_descriptor.m_baseAddress.m_value;
-        VQ_Assert(offset % m_descriptor.m_elementSize == 0, "Allocation is not properly aligned");
+        // Not an address the pool handed out: the element it falls in may be held by someone else.
+        const bool aligned = offset % m_descriptor.m_elementSize == 0;
+        VQ_Assert(aligned, "Allocation is not properly aligned");
         if (offset / m_descriptor.m_elementSize >= m_elementCount)
         {
             // An element past the pool would be handed out later over someone else's memory.
             VQ_Assert(false, "offset is not valid for this allocator");
+            return;
+        }
+        if (!aligned)
+        {
             return;
         }
         m_pendingReleases.push_back(Garbage{ static_cast<uint32_t>(offset / m_descriptor.m_elementSize), m_cycleCount });

@@ -6,6 +6,7 @@
 #include <VqCore/Debug/ITrace.h>
 #include <VqCore/Debug/Report.h>
 
+#include <iterator>
 #include <string>
 
 namespace VQ::RHI
@@ -42,6 +43,16 @@ namespace VQ::RHI
                     return result == ResultCode::Success;
                 });
             return result;
+        }
+
+        //! A creation leaves one device object per device of its mask: those of devices an earlier creation
+        //! had and this one has not are let go.
+        void DropDevicesOutside(MultiDevice::DeviceMask deviceMask, VQStd::unordered_map<int, Ptr<DeviceObject>>& deviceObjects)
+        {
+            for (auto entry = deviceObjects.begin(); entry != deviceObjects.end();)
+            {
+                entry = (Bit(entry->first) & deviceMask) == 0 ? deviceObjects.erase(entry) : std::next(entry);
+            }
         }
 
         const DeviceRayTracingBufferPools* DevicePoolsOf(const RayTracingBufferPools& bufferPools, int deviceIndex)
@@ -132,6 +143,7 @@ namespace VQ::RHI
         }
         m_descriptor = *descriptor;
         MultiDeviceObject::Init(deviceMask);
+        DropDevicesOutside(deviceMask, m_deviceObjects);
         const ResultCode result =
             CreateOnDevices(deviceMask, [this, &bufferPools](int deviceIndex) { return BuildOnDevice(deviceIndex, bufferPools); });
         if (result != ResultCode::Success)
@@ -150,6 +162,7 @@ namespace VQ::RHI
     {
         m_descriptor = sourceBlas.m_descriptor;
         MultiDeviceObject::Init(deviceMask);
+        DropDevicesOutside(deviceMask, m_deviceObjects);
         const ResultCode result = CreateOnDevices(deviceMask,
             [&](int deviceIndex)
             {
@@ -252,6 +265,7 @@ namespace VQ::RHI
         }
         m_descriptor = *descriptor;
         MultiDeviceObject::Init(deviceMask);
+        DropDevicesOutside(deviceMask, m_deviceObjects);
         const ResultCode result =
             CreateOnDevices(deviceMask, [this, &bufferPools](int deviceIndex) { return BuildOnDevice(deviceIndex, bufferPools); });
         if (result != ResultCode::Success)
@@ -275,6 +289,7 @@ namespace VQ::RHI
         const VQStd::unordered_map<int, DeviceRayTracingTlasDescriptor>& descriptors, const RayTracingBufferPools& bufferPools)
     {
         MultiDeviceObject::Init(deviceMask);
+        DropDevicesOutside(deviceMask, m_deviceObjects);
         const ResultCode result = CreateOnDevices(deviceMask,
             [&](int deviceIndex)
             {

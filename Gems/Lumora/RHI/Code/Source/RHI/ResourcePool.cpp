@@ -43,7 +43,9 @@ namespace VQ::RHI
 
     ResultCode ResourcePool::InitResource(Resource* resource, const PlatformMethod& platformInitResourceMethod)
     {
-        if (Validation::s_isEnabled && !IsInitialized())
+        // With validation on or off: a resource registered on a pool that is not started stays pointing at it after
+        // the pool is gone, since only a started pool's shut-down lets its resources go.
+        if (!IsInitialized())
         {
             VQ_Error("ResourcePool", false, "Resource pool is not initialized.");
             return ResultCode::InvalidOperation;

@@ -125,6 +125,13 @@ namespace VQ::RHI
 
     ResultCode SwapChain::Resize(const SwapChainDimensions& dimensions)
     {
+        if (!IsInitialized())
+        {
+            // Without device swap chains nothing would be resized, and images made on the pool would come up
+            // wrapping nothing.
+            VQ_Error("Swapchain", false, "Cannot resize a swapchain that is not initialized.");
+            return ResultCode::InvalidOperation;
+        }
         ShutdownImages();
         SwapChainDimensions nativeDimensions = dimensions;
         for (const auto& [deviceIndex, deviceObject] : m_deviceObjects)

@@ -68,6 +68,12 @@ namespace VQ::RHI
             {
                 held->second = deviceResource->GetResourceView(descriptor);
             }
+            // No device resource for the index any more, or no view of the new one: nothing is held for it.
+            if (!deviceResource || !held->second)
+            {
+                m_deviceViews.erase(held);
+                return nullptr;
+            }
             return Ptr<DeviceViewT>(static_cast<DeviceViewT*>(held->second.get()));
         }
         if (!deviceResource)

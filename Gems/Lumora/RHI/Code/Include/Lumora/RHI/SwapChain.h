@@ -41,7 +41,12 @@ namespace VQ::RHI
 
         bool ValidateDescriptor(const SwapChainDescriptor& descriptor) const;
 
-        void Shutdown() override { ResourcePool::Shutdown(); }
+        //! The images go with the pool: a start after it makes the descriptor's count again, not that many more.
+        void Shutdown() override
+        {
+            ResourcePool::Shutdown();
+            m_images.clear();
+        }
 
     private:
         template<class Callback>
