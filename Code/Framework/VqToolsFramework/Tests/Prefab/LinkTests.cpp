@@ -196,6 +196,24 @@ namespace
         EXPECT_TRUE(m_trace.HasAssert("Link::GetLinkedInstanceDom - Invalid value for instance pointed by the link in template with id '1'."));
     }
 
+    TEST_F(PrefabLinkTest, UpdateTargetFailsWhenTheSourceIsGone)
+    {
+        // With and without patches: a nested instance is never rebuilt from a source that cannot be found.
+        m_system.CreateLink(m_target, m_source, "A", std::nullopt);
+        for (const char* patches : { "[]", R"([{"op":"replace","path":"/Entities/E1/Size","value":2}])" })
+        {
+            SCOPED_TRACE(patches);
+            Link link(77);
+            link.SetTargetTemplateId(m_target);
+            link.SetSourceTemplateId(m_source + 100);
+            link.SetInstanceName("A");
+            link.SetLinkPatches(ParsePrefabDom(patches));
+            const std::string before = TargetJson();
+            EXPECT_FALSE(link.UpdateTarget());
+            EXPECT_EQ(TargetJson(), before);
+        }
+    }
+
     TEST_F(PrefabLinkTest, PatchesThatCannotApplyAreSkippedWithAWarning)
     {
         const PrefabDom patches = ParsePrefabDom(R"([{"op":"test","path":"/Entities/E1/Size","value":5},

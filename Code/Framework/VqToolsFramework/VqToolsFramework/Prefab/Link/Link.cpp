@@ -233,6 +233,13 @@ namespace VqToolsFramework::Prefab
         {
             return false;
         }
+        // Rebuilt from a source that is gone, the nested instance would be replaced by nothing and its
+        // entities lost while the update reported success.
+        if (!m_prefabSystemComponentInterface->FindTemplate(m_sourceTemplateId))
+        {
+            VQ_Error("Prefab", false, "Link::UpdateTarget - Source Template '%llu' of the link could not be found.", IdForPrint(m_sourceTemplateId));
+            return false;
+        }
         PrefabDom& targetDom = m_prefabSystemComponentInterface->FindTemplateDom(m_targetTemplateId);
         const PrefabDom& sourceDom = m_prefabSystemComponentInterface->FindTemplateDom(m_sourceTemplateId);
         PrefabDomAllocator& allocator = targetDom.GetAllocator();
