@@ -67,6 +67,17 @@ namespace
         EXPECT_EQ(WriteJson(linkDom), R"({"Source":"Prefabs/wheel.prefab"})");
     }
 
+    TEST_F(PrefabLinkTest, APatchOfTheWholeInstanceIsKeptWithTheOthers)
+    {
+        // The empty path names the whole document: a file's patch at it is written back and applied like any other.
+        Link link(5);
+        link.SetLinkPatches(ParsePrefabDom(R"([
+            {"op":"replace","path":"/Entities/E1/Size","value":2},
+            {"op":"replace","path":"","value":{"Entities":{"E1":{"Name":"rim"}}}}])"));
+        EXPECT_EQ(PatchesOf(link), R"([{"op":"replace","path":"/Entities/E1/Size","value":2},)"
+                                   R"({"op":"replace","path":"","value":{"Entities":{"E1":{"Name":"rim"}}}}])");
+    }
+
     TEST_F(PrefabLinkTest, OverridesTakenOutAndPutBackKeepTheirOrder)
     {
         Link link(5);

@@ -154,7 +154,9 @@ namespace VqToolsFramework::Prefab
                 ordered.emplace(metadata.m_patchIndex, &metadata.m_patch);
                 return true;
             },
-            VQ::Dom::PrefixTreeTraversalFlags::ExcludeExactPath);
+            // The root holds a patch of the whole instance (its "path" is empty): left out, it would be dropped
+            // from the file at the next save and never applied.
+            VQ::Dom::PrefixTreeTraversalFlags::None);
         for (const auto& entry : ordered)
         {
             patches.PushBack(PrefabDomValue(*entry.second, allocator), allocator);
