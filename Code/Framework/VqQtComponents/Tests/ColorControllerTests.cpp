@@ -231,6 +231,33 @@ namespace
         EXPECT_EQ(color.at(0).at(0).value<VQ::Color>().GetA(), 1.0f);
     }
 
+    TEST_F(ColorControllerTest, ARuleDeletedWhileInstalledIsNoLongerAsked)
+    {
+        // The picker owns the rules and the controller only points at them: a rule deleted by its owner,
+        // or by a listener of its own signal in the middle of a correction, must not be called again.
+        {
+            ColorController controller;
+            auto* validator = new VqQtComponents::RGBColorValidator;
+            controller.setValidator(validator);
+            delete validator;
+            EXPECT_EQ(controller.validator(), nullptr);
+            controller.setAlpha(0.5f);
+            EXPECT_EQ(controller.alpha(), 0.5f);
+        }
+        {
+            ColorController controller;
+            auto* validator = new VqQtComponents::RGBColorValidator;
+            controller.setValidator(validator);
+            QObject::connect(validator, &VqQtComponents::ColorValidator::colorAccepted, validator, [validator] { delete validator; });
+            QSignalSpy alpha(&controller, &ColorController::alphaChanged);
+            controller.setAlpha(0.5f); // the correction's own check accepts, and the listener deletes the rule
+            EXPECT_EQ(controller.validator(), nullptr);
+            EXPECT_EQ(controller.alpha(), 1.0f);
+            ASSERT_EQ(alpha.count(), 1);
+            EXPECT_EQ(alpha.at(0).at(0).toFloat(), 1.0f);
+        }
+    }
+
     TEST_F(ColorControllerTest, HueSaturationRuleFixesTheValue)
     {
         ColorController controller;

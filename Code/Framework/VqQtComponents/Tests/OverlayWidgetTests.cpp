@@ -246,6 +246,22 @@ namespace
         EXPECT_FALSE(m_overlay->IsAtRoot());
     }
 
+    TEST_F(OverlayWidgetTest, PoppingEveryLayerStopsWhenAListenerDeletesTheOverlay)
+    {
+        // A panel that closes with its last dialog deletes the overlay from the removal signal.
+        QPointer<OverlayWidget> overlay = new OverlayWidget(&m_window);
+        overlay->PushLayer(nullptr, nullptr, "below", {});
+        overlay->PushLayer(nullptr, nullptr, "top", {});
+        int removals = 0;
+        QObject::connect(overlay.data(), &OverlayWidget::LayerRemoved, &m_window, [&](int) {
+            ++removals;
+            delete overlay.data();
+        });
+        EXPECT_TRUE(overlay->PopAllLayers());
+        EXPECT_TRUE(overlay.isNull());
+        EXPECT_EQ(removals, 1);
+    }
+
     TEST_F(OverlayWidgetTest, DeletingALayerRemovesItFromTheStack)
     {
         QSignalSpy removed(m_overlay, &OverlayWidget::LayerRemoved);

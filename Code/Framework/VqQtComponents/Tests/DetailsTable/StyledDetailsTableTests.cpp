@@ -51,6 +51,21 @@ namespace
         StyledDetailsTableModel model;
     };
 
+    TEST_F(StyledDetailsTableTest, AViewTakesItsStyleAlongWhenItGoes)
+    {
+        // Message panels come and go; the style each view makes for itself must not pile up under the application.
+        const auto styles = [] { return qApp->findChildren<VqQtComponents::StyledTableStyle*>().size(); };
+        const int before = styles();
+        for (int i = 0; i < 3; ++i)
+        {
+            StyledDetailsTableView view;
+            view.setModel(&model);
+            EXPECT_NE(qobject_cast<VqQtComponents::StyledTableStyle*>(view.style()), nullptr);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(styles(), before);
+    }
+
     TEST_F(StyledDetailsTableTest, EntriesKeepArrivalOrderThenTheSortOrder)
     {
         for (const char* message : { "b", "10", "a", "9" })

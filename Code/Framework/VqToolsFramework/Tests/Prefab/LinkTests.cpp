@@ -67,6 +67,17 @@ namespace
         EXPECT_EQ(WriteJson(linkDom), R"({"Source":"Prefabs/wheel.prefab"})");
     }
 
+    TEST_F(PrefabLinkTest, APatchOfTheWholeInstanceIsKeptWithTheOthers)
+    {
+        // The empty path names the whole document: a file's patch at it is written back and applied like any other.
+        Link link(5);
+        link.SetLinkPatches(ParsePrefabDom(R"([
+            {"op":"replace","path":"/Entities/E1/Size","value":2},
+            {"op":"replace","path":"","value":{"Entities":{"E1":{"Name":"rim"}}}}])"));
+        EXPECT_EQ(PatchesOf(link), R"([{"op":"replace","path":"/Entities/E1/Size","value":2},)"
+                                   R"({"op":"replace","path":"","value":{"Entities":{"E1":{"Name":"rim"}}}}])");
+    }
+
     TEST_F(PrefabLinkTest, OverridesTakenOutAndPutBackKeepTheirOrder)
     {
         Link link(5);
@@ -194,6 +205,24 @@ namespace
         EXPECT_FALSE(m_system.FindLink(linkId)->get().UpdateTarget());
         EXPECT_EQ(TargetJson(), before);
         EXPECT_TRUE(m_trace.HasAssert("Link::GetLinkedInstanceDom - Invalid value for instance pointed by the link in template with id '1'."));
+    }
+
+    TEST_F(PrefabLinkTest, UpdateTargetFailsWhenTheSourceIsGone)
+    {
+        // With and without patches: a nested instance is never rebuilt from a source that cannot be found.
+        m_system.CreateLink(m_target, m_source, "A", std::nullopt);
+        for (const char* patches : { "[]", R"([{"op":"replace","path":"/Entities/E1/Size","value":2}])" })
+        {
+            SCOPED_TRACE(patches);
+            Link link(77);
+            link.SetTargetTemplateId(m_target);
+            link.SetSourceTemplateId(m_source + 100);
+            link.SetInstanceName("A");
+            link.SetLinkPatches(ParsePrefabDom(patches));
+            const std::string before = TargetJson();
+            EXPECT_FALSE(link.UpdateTarget());
+            EXPECT_EQ(TargetJson(), before);
+        }
     }
 
     TEST_F(PrefabLinkTest, PatchesThatCannotApplyAreSkippedWithAWarning)

@@ -57,6 +57,25 @@ namespace
     }
 
     //! Records the property-display refreshes the handler asks for.
+    TEST_F(PrefabOverrideHandlerTest, WithoutAnUndoHostOverridesStillMoveAndNoRecordIsLeftBehind)
+    {
+        // No editor host opens a batch to own the undo records: they do their work and are freed.
+        PrefabOverrideHandler handler;
+        Link& carLink = m_system.FindLink(m_carLink)->get();
+        carLink.AddOverrides(VqTest::ParsePrefabDom(R"([{"op":"replace","path":"/Instances/Instance_[3]/Entities/Entity_[1]/Name","value":"Dim"}])"));
+
+        EXPECT_TRUE(handler.RevertOverrides(VQ::Dom::Path("/Entities/Entity_[8]"), m_carLink));
+        EXPECT_FALSE(handler.AreOverridesPresent(VQ::Dom::Path("/Entities/Entity_[8]"), m_carLink));
+
+        EXPECT_TRUE(handler.PushOverridesToPrefab(VQ::Dom::Path("/Entities/Entity_[2]/Name"), "", *m_car));
+        EXPECT_EQ(TemplateText("Car.prefab", "/Entities/Entity_[2]/Name"), R"("Spare")");
+
+        const VQ::Dom::Path bulb("/Instances/Instance_[3]/Entities/Entity_[1]");
+        EXPECT_TRUE(handler.PushOverridesToLink(bulb, "/Instances/Instance_[3]", m_carLink, m_lamp->GetLinkId()));
+        EXPECT_EQ(handler.GetPatchType(VQ::Dom::Path("/Entities/Entity_[1]/Name"), m_lamp->GetLinkId()), PatchType::Edit);
+        EXPECT_FALSE(m_trace.HasAssert("A sequence point cannot be given a null parent.")) << "no record is handed to a batch that is not there";
+    }
+
     class RefreshRecorder : public VqToolsFramework::ToolsApplicationEventBus::Handler
     {
     public:

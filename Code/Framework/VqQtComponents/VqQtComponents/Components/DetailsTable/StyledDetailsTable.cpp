@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 
 namespace VqQtComponents
@@ -51,6 +52,9 @@ namespace VqQtComponents
     {
         setStyle(new StyledTableStyle);
         style()->setParent(qApp);
+        // The application frees its children only at exit: with views made per panel or dialog, every view
+        // would leave its style (and the base style the proxy made) behind. It goes once its view is gone.
+        connect(this, &QObject::destroyed, qApp, [ownStyle = QPointer<QStyle>(style())] { delete ownStyle.data(); });
         setAlternatingRowColors(true);
         setSelectionMode(QAbstractItemView::SingleSelection);
         setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -6,6 +6,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QStackedLayout>
 
 namespace VqQtComponents
@@ -130,11 +131,18 @@ namespace VqQtComponents
         {
             return false;
         }
+        // A listener of LayerRemoved may delete the overlay (its panel closing with the last layer): then
+        // nothing is left open.
+        const QPointer<OverlayWidget> alive(this);
         while (!IsAtRoot())
         {
             if (!PopLayer())
             {
                 break;
+            }
+            if (!alive)
+            {
+                return true;
             }
         }
         return IsAtRoot();

@@ -154,7 +154,9 @@ namespace VqToolsFramework::Prefab
                 ordered.emplace(metadata.m_patchIndex, &metadata.m_patch);
                 return true;
             },
-            VQ::Dom::PrefixTreeTraversalFlags::ExcludeExactPath);
+            // The root holds a patch of the whole instance (its "path" is empty): left out, it would be dropped
+            // from the file at the next save and never applied.
+            VQ::Dom::PrefixTreeTraversalFlags::None);
         for (const auto& entry : ordered)
         {
             patches.PushBack(PrefabDomValue(*entry.second, allocator), allocator);
@@ -231,6 +233,13 @@ namespace VqToolsFramework::Prefab
         PrefabDomValue* linkedInstance = FindLinkedInstanceDom();
         if (!linkedInstance)
         {
+            return false;
+        }
+        // Rebuilt from a source that is gone, the nested instance would be replaced by nothing and its
+        // entities lost while the update reported success.
+        if (!m_prefabSystemComponentInterface->FindTemplate(m_sourceTemplateId))
+        {
+            VQ_Error("Prefab", false, "Link::UpdateTarget - Source Template '%llu' of the link could not be found.", IdForPrint(m_sourceTemplateId));
             return false;
         }
         PrefabDom& targetDom = m_prefabSystemComponentInterface->FindTemplateDom(m_targetTemplateId);

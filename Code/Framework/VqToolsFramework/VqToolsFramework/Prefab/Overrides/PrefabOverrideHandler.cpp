@@ -13,6 +13,8 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
 
+#include <memory>
+
 namespace VqToolsFramework::Prefab
 {
     namespace
@@ -34,6 +36,18 @@ namespace VqToolsFramework::Prefab
                 patchPath.remove_prefix(relativePath.size());
             }
             return VQStd::string(patchPath);
+        }
+
+        //! Hands a record to the open batch, which owns it from then on. Without an editor host there is no
+        //! batch: the record then only does its work here and is freed with the holder returned.
+        std::unique_ptr<UndoSystem::URSequencePoint> AttachToBatch(UndoSystem::URSequencePoint* node, const ScopedUndoBatch& batch)
+        {
+            if (UndoSystem::URSequencePoint* parent = batch.GetUndoBatch())
+            {
+                node->SetParent(parent);
+                return nullptr;
+            }
+            return std::unique_ptr<UndoSystem::URSequencePoint>(node);
         }
 
         void InvalidatePropertyDisplay(PropertyModificationRefreshLevel level)
@@ -113,7 +127,7 @@ namespace VqToolsFramework::Prefab
         // The overrides are gone from the link already; the record only has to put them back on undo.
         auto* revertNode = new PrefabUndoRevertOverrides("Capture Override SubTree");
         revertNode->Capture(path, std::move(subtree), linkId);
-        revertNode->SetParent(undoBatch.GetUndoBatch());
+        const auto unownedRevert = AttachToBatch(revertNode, undoBatch);
 
         PrefabUndoUtils::FinishLinkOverridesEdit(link->get(), *m_prefabSystemComponentInterface);
         InvalidatePropertyDisplay(RefreshEntireTree);
@@ -155,7 +169,7 @@ namespace VqToolsFramework::Prefab
                     return true;
                 }
                 auto* editNode = new PrefabUndoComponentPropertyEdit("Apply Override");
-                editNode->SetParent(undoBatch.GetUndoBatch());
+                const auto unownedEdit = AttachToBatch(editNode, undoBatch);
                 editNode->Capture(instance->get(), VQ::Dom::Path(patchPath).ToString(), value->get(), true);
                 editNode->Redo();
                 return true;
@@ -164,7 +178,7 @@ namespace VqToolsFramework::Prefab
 
         auto* revertNode = new PrefabUndoRevertOverrides("Capture Override SubTree");
         revertNode->Capture(path, std::move(subtree), linkId);
-        revertNode->SetParent(undoBatch.GetUndoBatch());
+        const auto unownedRevert = AttachToBatch(revertNode, undoBatch);
 
         InvalidatePropertyDisplay(RefreshAttributesAndValues);
         return true;
@@ -218,11 +232,11 @@ namespace VqToolsFramework::Prefab
 
         auto* revertNode = new PrefabUndoRevertOverrides("Capture Override SubTree");
         revertNode->Capture(path, std::move(subtree), sourceLinkId);
-        revertNode->SetParent(undoBatch.GetUndoBatch());
+        const auto unownedRevert = AttachToBatch(revertNode, undoBatch);
 
         auto* applyNode = new PrefabUndoApplyOverrides("Apply Overrides");
         applyNode->Capture(targetPath, std::move(movedTree), targetLinkId);
-        applyNode->SetParent(undoBatch.GetUndoBatch());
+        const auto unownedApply = AttachToBatch(applyNode, undoBatch);
         applyNode->Redo();
 
         PrefabUndoUtils::FinishLinkOverridesEdit(sourceLink->get(), *m_prefabSystemComponentInterface);

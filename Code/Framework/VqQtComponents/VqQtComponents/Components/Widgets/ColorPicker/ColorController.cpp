@@ -224,15 +224,20 @@ namespace VqQtComponents::Internal
         }
         // Corrections go through the public setters; their signals would announce
         // intermediate colours, so they stay silent and the outer change reports the result.
+        // A listener of the rule's own signals, reached from inside the correction, may delete the rule.
+        const QPointer<ColorValidator> validator = m_validator;
         const bool wasBlocked = blockSignals(true);
-        if (m_validator->isValid(this))
+        if (validator->isValid(this))
         {
-            Q_EMIT m_validator->colorAccepted();
+            Q_EMIT validator->colorAccepted();
         }
         else
         {
-            m_validator->adjust(this);
-            m_validator->warn();
+            validator->adjust(this);
+            if (validator)
+            {
+                validator->warn();
+            }
         }
         blockSignals(wasBlocked);
     }

@@ -21,6 +21,7 @@
 #include <VqQtComponents/Components/Widgets/ColorPicker/ColorValidator.h>
 
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
 
@@ -105,6 +106,7 @@ namespace VqQtComponents::Internal
         void emitHsvChanges(const ColorState& before);
 
         std::unique_ptr<ColorState> m_state;
-        ColorValidator* m_validator = nullptr;
+        //! Not owned: the picker that installs a rule may delete it while it is installed.
+        QPointer<ColorValidator> m_validator;
     };
 } // namespace VqQtComponents::Internal
