@@ -291,6 +291,39 @@ namespace
         EXPECT_EQ(triggered.count(), 1);
     }
 
+    TEST_F(TabWidgetTest, AButtonsActionMayDeleteTheTabWidgetOrItsWindowWhenClicked)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        for (const bool deleteTheWindow : { false, true })
+        {
+            SCOPED_TRACE(deleteTheWindow ? "the window deleted" : "the tab widget deleted");
+            QPointer<QWidget> window = new QWidget;
+            QPointer<TabWidget> tabs = new TabWidget(window);
+            makeTabs(*tabs, { "one" });
+            tabs->setActionToolBarVisible(true);
+            window->show();
+            auto* action = new QAction("Close", tabs);
+            tabs->addAction(action);
+            QPointer<QObject> doomed = deleteTheWindow ? static_cast<QObject*>(window) : static_cast<QObject*>(tabs);
+            int triggered = 0;
+            QObject::connect(action, &QAction::triggered, [&] { ++triggered; delete doomed.data(); });
+            ASSERT_EQ(tabs->actionToolBar()->buttons().size(), 1);
+            QPointer<QToolButton> button = tabs->actionToolBar()->buttons().first();
+
+            QTest::mouseClick(button, Qt::LeftButton);
+            EXPECT_EQ(triggered, 1);
+            EXPECT_TRUE(tabs.isNull());
+            EXPECT_EQ(window.isNull(), deleteTheWindow);
+            // Deleted inside its own click otherwise: valgrind shows its release reading it freed.
+            ASSERT_FALSE(button.isNull()) << "the button went with its tab widget while its click was running";
+            EXPECT_EQ(button->parent(), nullptr);
+            EXPECT_FALSE(button->isVisible());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(button.isNull());
+            delete window.data();
+        }
+    }
+
     TEST_F(TabWidgetTest, AButtonDeletedThroughTheToolBarIsNoLongerTheActionsButton)
     {
         TabWidget tabs;

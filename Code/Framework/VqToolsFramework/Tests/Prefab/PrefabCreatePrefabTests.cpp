@@ -207,29 +207,63 @@ namespace
         AddPlaced(*m_a, 12, "Wall", 11, VQ::Vector3(2.0f, 0.0f, 1.0f));
         const LinkId carLink = m_b->GetLinkId();
         Instance* const car = m_b;
-        // As the prefab system does when it cannot make the template: it refuses and takes nothing.
-        m_services.m_createPrefab = [](const VQStd::vector<VQ::Entity*>&, VQStd::vector<std::unique_ptr<Instance>>&&, VQ::IO::PathView,
-                                        InstanceOptionalReference) -> InstanceOptionalReference { return std::nullopt; };
-
-        const CreatePrefabResult result = m_handler->CreatePrefabInMemory({ VQ::EntityId(12), VQ::EntityId(20) }, VQ::IO::PathView("Lamp.prefab"));
-
-        EXPECT_FALSE(result.IsSuccess());
-        ASSERT_TRUE(m_a->GetEntity("Wall").has_value());
-        EXPECT_EQ(&m_a->GetEntity("Wall")->get(), m_app.m_entities[VQ::EntityId(12)]);
-        ASSERT_TRUE(m_a->FindNestedInstance("B").has_value());
-        EXPECT_EQ(&m_a->FindNestedInstance("B")->get(), car);
-        EXPECT_EQ(car->GetLinkId(), carLink);
-        EXPECT_TRUE(m_system.FindLink(carLink));
-        const PrefabDom& house = m_system.FindTemplateDom(m_a->GetTemplateId());
-        EXPECT_TRUE(house["Entities"].HasMember("Wall"));
-        EXPECT_TRUE(house["Instances"].HasMember("B"));
-        for (const VQ::u64 id : { 12u, 20u })
+        using CreatePrefab = decltype(m_services.m_createPrefab);
+        const CreatePrefab makes = m_services.m_createPrefab;
+        struct Case
         {
-            VQ::EntityId parent;
-            VQ::TransformBus::EventResult(parent, VQ::EntityId(id), &VQ::TransformInterface::GetParentId);
-            EXPECT_EQ(parent, VQ::EntityId(11)) << id;
+            const char* m_what;
+            CreatePrefab m_service;
+            const char* m_error;
+        };
+        const Case cases[] = {
+            // As the prefab system does when it cannot make the template: it refuses and takes nothing.
+            { "the service refuses",
+                [](const VQStd::vector<VQ::Entity*>&, VQStd::vector<std::unique_ptr<Instance>>&&, VQ::IO::PathView,
+                    InstanceOptionalReference) -> InstanceOptionalReference { return std::nullopt; },
+                "Could not create a new prefab out of the entities provided - internal error (A null instance is returned)." },
+            // The prefab is made and takes everything, but its container is not among the application's entities.
+            { "the prefab made has no container entity",
+                [this, makes](const VQStd::vector<VQ::Entity*>& entities, VQStd::vector<std::unique_ptr<Instance>>&& nested, VQ::IO::PathView path,
+                    InstanceOptionalReference parent)
+                {
+                    InstanceOptionalReference made = makes(entities, std::move(nested), path, parent);
+                    m_app.m_entities.erase(VQ::EntityId(600));
+                    return made;
+                },
+                "Could not create a new prefab out of the entities provided - internal error (no container entity)." },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            m_services.m_createPrefab = c.m_service;
+            const CreatePrefabResult result = m_handler->CreatePrefabInMemory({ VQ::EntityId(12), VQ::EntityId(20) }, VQ::IO::PathView("Lamp.prefab"));
+
+            EXPECT_EQ(result.GetError(), c.m_error);
+            ASSERT_TRUE(m_a->GetEntity("Wall").has_value());
+            EXPECT_EQ(&m_a->GetEntity("Wall")->get(), m_app.m_entities[VQ::EntityId(12)]);
+            ASSERT_TRUE(m_a->FindNestedInstance("B").has_value());
+            EXPECT_EQ(&m_a->FindNestedInstance("B")->get(), car);
+            EXPECT_FALSE(m_a->FindNestedInstance("L").has_value()) << "the new prefab is undone";
+            EXPECT_EQ(car->GetLinkId(), carLink);
+            EXPECT_TRUE(m_system.FindLink(carLink));
+            const PrefabDom& house = m_system.FindTemplateDom(m_a->GetTemplateId());
+            EXPECT_TRUE(house["Entities"].HasMember("Wall"));
+            EXPECT_TRUE(house["Instances"].HasMember("B"));
+            EXPECT_EQ(m_system.GetTemplateIdFromFilePath(VQ::IO::PathView("Lamp.prefab")), InvalidTemplateId) << "its path is free again";
+            for (const VQ::u64 id : { 12u, 20u })
+            {
+                VQ::EntityId parent;
+                VQ::TransformBus::EventResult(parent, VQ::EntityId(id), &VQ::TransformInterface::GetParentId);
+                EXPECT_EQ(parent, VQ::EntityId(11)) << id;
+            }
+            EXPECT_EQ(m_host.m_stack.GetRootCount(), 0u);
         }
-        EXPECT_EQ(m_host.m_stack.GetRootCount(), 0u);
+
+        // Nothing is left in the way of the next try.
+        m_services.m_createPrefab = makes;
+        const CreatePrefabResult retried = m_handler->CreatePrefabInMemory({ VQ::EntityId(12), VQ::EntityId(20) }, VQ::IO::PathView("Lamp.prefab"));
+        ASSERT_TRUE(retried.IsSuccess()) << retried.GetError();
+        EXPECT_EQ(m_host.m_stack.GetRootCount(), 1u);
     }
 
     TEST_F(PrefabCreatePrefabTest, SavingToDiskWantsAnAbsolutePathAndKeepsThePrefabInMemoryWhenTheSaveFails)

@@ -206,7 +206,7 @@ namespace VqToolsFramework::Prefab
         const TemplateId owningTemplateId = commonOwningInstance.GetTemplateId();
         EditorEntitySortRequestBus::Event(commonRootEntityId, &EditorEntitySortRequests::SortEntitiesByChildOrder, topLevelEntities);
 
-        // Opened once the new prefab exists: a refusal before then posts no step at all.
+        // Opened once the new prefab stands with its container: a refusal before then posts no step at all.
         std::optional<ScopedUndoBatch> undoBatch;
 
         VQStd::vector<VQ::Entity*> movedEntities;
@@ -253,10 +253,8 @@ namespace VqToolsFramework::Prefab
             detachedInstances.push_back(commonOwningInstance.DetachNestedInstance(nested->GetInstanceAlias()));
         }
 
-        // The owning template, its links and the undo stack change only once the new prefab exists: a refusal
-        // hands back what was detached, and it goes back where it was with nothing recorded.
-        InstanceOptionalReference created = ownership->CreatePrefab(movedEntities, std::move(detachedInstances), relativePath, commonOwningInstance);
-        if (!created)
+        // Puts what was detached back where it was, with nothing recorded.
+        auto putBack = [&](VQStd::vector<std::unique_ptr<Instance>>& nestedInstances)
         {
             for (VQ::Entity* entity : movedEntities)
             {
@@ -270,7 +268,7 @@ namespace VqToolsFramework::Prefab
                     commonOwningInstance.AddEntity(std::unique_ptr<VQ::Entity>(entity));
                 }
             }
-            for (std::unique_ptr<Instance>& nested : detachedInstances)
+            for (std::unique_ptr<Instance>& nested : nestedInstances)
             {
                 if (nested)
                 {
@@ -281,7 +279,46 @@ namespace VqToolsFramework::Prefab
             {
                 VQ::TransformBus::Event(topLevel->GetId(), &VQ::TransformInterface::SetParent, commonRootEntityId);
             }
+        };
+
+        // The owning template, its links and the undo stack change only once the new prefab exists: a refusal
+        // hands back what was detached, and it goes back where it was with nothing recorded.
+        InstanceOptionalReference created = ownership->CreatePrefab(movedEntities, std::move(detachedInstances), relativePath, commonOwningInstance);
+        if (!created)
+        {
+            putBack(detachedInstances);
             return CreatePrefabResult::Failure("Could not create a new prefab out of the entities provided - internal error (A null instance is returned).");
+        }
+
+        Instance& newInstance = created->get();
+        const VQ::EntityId containerId = newInstance.GetContainerEntityId();
+        VQ::Entity* container = containerId.IsValid() ? GetEntityById(containerId) : nullptr;
+        if (!container)
+        {
+            // The new prefab is undone before anything is recorded: its entities and nested prefabs go back,
+            // the instance and its container go, and so does its template, whose path is free again.
+            const TemplateId createdTemplateId = newInstance.GetTemplateId();
+            std::unique_ptr<Instance> undone = commonOwningInstance.DetachNestedInstance(newInstance.GetInstanceAlias());
+            VQ_Assert(undone, "The new prefab instance is not under the prefab it was created in.");
+            if (undone)
+            {
+                for (VQ::Entity* entity : movedEntities)
+                {
+                    undone->DetachEntity(entity->GetId()).release(); // owned again by the prefab it came from
+                }
+                VQStd::vector<std::unique_ptr<Instance>> handedBack;
+                for (Instance* nested : movedInstances)
+                {
+                    handedBack.push_back(undone->DetachNestedInstance(nested->GetInstanceAlias()));
+                }
+                undone.reset();
+                if (createdTemplateId != InvalidTemplateId)
+                {
+                    m_prefabSystemComponentInterface->RemoveTemplate(createdTemplateId);
+                }
+                putBack(handedBack);
+            }
+            return CreatePrefabResult::Failure("Could not create a new prefab out of the entities provided - internal error (no container entity).");
         }
 
         UndoSystem::URSequencePoint* undo = undoBatch.emplace("Create Prefab").GetUndoBatch();
@@ -302,13 +339,6 @@ namespace VqToolsFramework::Prefab
             RemoveLink(*nested, owningTemplateId, undo);
         }
 
-        Instance& newInstance = created->get();
-        const VQ::EntityId containerId = newInstance.GetContainerEntityId();
-        VQ::Entity* container = containerId.IsValid() ? GetEntityById(containerId) : nullptr;
-        if (!container)
-        {
-            return CreatePrefabResult::Failure("Could not create a new prefab out of the entities provided - internal error (no container entity).");
-        }
         const TemplateId newTemplateId = newInstance.GetTemplateId();
         PrefabDom& newTemplateDom = m_prefabSystemComponentInterface->FindTemplateDom(newTemplateId);
         StoreEntityInTemplate(*m_instanceToTemplateInterface, newTemplateDom, *container);

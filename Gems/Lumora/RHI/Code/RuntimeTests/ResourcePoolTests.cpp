@@ -4,15 +4,20 @@
 #include <RHI/ValidationScope.h>
 #include <Tests/Support/Deadline.h>
 #include <Tests/Support/LifecycleMatrix.h>
+#include <Tests/Support/WaitFor.h>
 
 #include <Lumora/RHI/DeviceImagePoolBase.h>
 #include <Lumora/RHI/ResourcePoolDatabase.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -325,6 +330,149 @@ namespace
             }
             spare->Shutdown();
         }
+    }
+
+    TEST_F(DevicePoolTest, AResourceWalkSurvivesResourcesAndItsPoolComingAndGoingFromInsideIt)
+    {
+        struct Case
+        {
+            const char* m_what;
+            //! Runs once, from inside the walk's call for the first resource it reaches; given the pool, the three
+            //! resources in the order the walk reaches them and a spare one.
+            std::function<void(Ptr<TestDeviceResourcePool>&, std::vector<Ptr<TestDeviceResource>>&, TestDeviceResource&)> m_fromInside;
+            std::vector<int> m_visited; // indices of the three resources in walk order, 3 for the spare
+            std::vector<int> m_registeredAfterwards;
+        };
+        const Case cases[] = {
+            { "the same walk again",
+                [](auto& pool, auto&, TestDeviceResource&)
+                {
+                    int inner = 0;
+                    pool->template ForEach<TestDeviceResource>([&](TestDeviceResource&) { ++inner; });
+                    EXPECT_EQ(inner, 3);
+                },
+                { 0, 1, 2 }, { 0, 1, 2 } },
+            { "the visited resource shut down", [](auto& pool, auto& resources, TestDeviceResource&) { pool->ShutdownResource(resources[0].get()); },
+                { 0, 1, 2 }, { 1, 2 } },
+            { "the last reference to the visited resource let go",
+                [this](auto&, auto& resources, TestDeviceResource&)
+                {
+                    resources[0].reset();
+                    EXPECT_EQ(m_rhi.Log().Count("Resource.Destroyed"), 0) << "freed while it is called back";
+                },
+                { 0, 1, 2 }, { 1, 2 } },
+            { "a resource not reached yet shut down", [](auto& pool, auto& resources, TestDeviceResource&) { pool->ShutdownResource(resources[1].get()); },
+                { 0, 2 }, { 0, 2 } },
+            { "another resource initialised",
+                [](auto& pool, auto&, TestDeviceResource& spare) { EXPECT_EQ(pool->InitResource(spare), ResultCode::Success); },
+                { 0, 1, 2 }, { 0, 1, 2, 3 } },
+            { "the pool shut down", [](auto& pool, auto&, TestDeviceResource&) { pool->Shutdown(); }, { 0 }, {} },
+            { "the last reference to the pool let go",
+                [this](auto& pool, auto&, TestDeviceResource&)
+                {
+                    pool.reset();
+                    EXPECT_EQ(m_rhi.Log().Count("Pool.Destroyed"), 0) << "freed while it walks";
+                },
+                { 0, 1, 2 }, {} },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            VqTest::Deadline deadline(c.m_what);
+            m_rhi.Log().Clear();
+            Ptr<TestDeviceResourcePool> pool = NewPool("Pool");
+            ASSERT_EQ(pool->Init(m_device, m_descriptor), ResultCode::Success);
+            std::vector<Ptr<TestDeviceResource>> resources;
+            for (int index = 0; index < 3; ++index)
+            {
+                resources.emplace_back(new TestDeviceResource(m_rhi.Log()));
+                ASSERT_EQ(pool->InitResource(*resources.back()), ResultCode::Success);
+            }
+            // Put in the order the walk reaches them, which stays while the registry does not change.
+            std::vector<Ptr<TestDeviceResource>> inWalkOrder;
+            pool->ForEach<TestDeviceResource>([&](TestDeviceResource& resource) { inWalkOrder.emplace_back(&resource); });
+            ASSERT_EQ(inWalkOrder.size(), 3u);
+            resources = inWalkOrder;
+            inWalkOrder.clear();
+            Ptr<TestDeviceResource> spare(new TestDeviceResource(m_rhi.Log()));
+            std::vector<const TestDeviceResource*> addresses;
+            for (const Ptr<TestDeviceResource>& resource : resources)
+            {
+                addresses.push_back(resource.get());
+            }
+            addresses.push_back(spare.get());
+            const auto indexOf = [&](const TestDeviceResource* resource)
+            {
+                const auto found = std::find(addresses.begin(), addresses.end(), resource);
+                return found == addresses.end() ? -1 : static_cast<int>(found - addresses.begin());
+            };
+
+            std::vector<int> visited;
+            bool acted = false;
+            TestDeviceResourcePool* const walked = pool.get();
+            walked->ForEach<TestDeviceResource>(
+                [&](TestDeviceResource& resource)
+                {
+                    visited.push_back(indexOf(&resource));
+                    if (!acted)
+                    {
+                        acted = true;
+                        c.m_fromInside(pool, resources, *spare);
+                    }
+                });
+            EXPECT_EQ(visited, c.m_visited);
+            std::vector<int> registered;
+            for (size_t index = 0; index < addresses.size(); ++index)
+            {
+                const Ptr<TestDeviceResource>& resource = index < resources.size() ? resources[index] : spare;
+                if (resource && resource->GetPool() != nullptr)
+                {
+                    registered.push_back(static_cast<int>(index));
+                }
+            }
+            EXPECT_EQ(registered, c.m_registeredAfterwards);
+            // What was let go of from inside is gone once the walk is over.
+            EXPECT_EQ(m_rhi.Log().Count("Resource.Destroyed"), resources[0] ? 0 : 1);
+            EXPECT_EQ(m_rhi.Log().Count("Pool.Destroyed"), pool ? 0 : 1);
+            if (pool)
+            {
+                pool->Shutdown();
+            }
+        }
+    }
+
+    TEST_F(DevicePoolTest, AResourceLetGoOnAnotherThreadLivesWhileTheWalkCallsItBack)
+    {
+        VqTest::Deadline deadline("the walk over a resource let go on another thread");
+        Ptr<TestDeviceResourcePool> pool = NewPool("Pool");
+        ASSERT_EQ(pool->Init(m_device, m_descriptor), ResultCode::Success);
+        Ptr<TestDeviceResource> resource(new TestDeviceResource(m_rhi.Log()));
+        ASSERT_EQ(pool->InitResource(*resource), ResultCode::Success);
+
+        std::atomic<bool> letGo{ false };
+        std::thread other;
+        int calls = 0;
+        pool->ForEach<TestDeviceResource>(
+            [&](TestDeviceResource& visited)
+            {
+                ++calls;
+                other = std::thread(
+                    [&]
+                    {
+                        resource.reset();
+                        letGo = true;
+                    });
+                // Bounded: a walk that keeps other threads waiting until it ends shows as a failure here.
+                EXPECT_TRUE(VqFrameworkTest::WaitFor([&] { return letGo.load(); }, std::chrono::seconds(5)))
+                    << "the other thread waits for the walk to end";
+                EXPECT_EQ(m_rhi.Log().Count("Resource.Destroyed"), 0) << "freed while it is called back";
+                EXPECT_EQ(visited.GetPool(), pool.get());
+            });
+        other.join();
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(m_rhi.Log().Count("Resource.Destroyed"), 1) << "the walk's own reference was the last";
+        EXPECT_EQ(pool->GetResourceCount(), 0u);
+        pool->Shutdown();
     }
 
     TEST(RhiResourcePool, InitCreatesNamedDevicePoolsAndResourcesOnEveryDevice)

@@ -24,6 +24,19 @@ namespace VqQtComponents
         setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     }
 
+    TabWidgetActionToolBar::~TabWidgetActionToolBar()
+    {
+        // The button's own release handling goes on after its click returns: deleted with the bar, it would
+        // run on freed memory.
+        for (const QPointer<QToolButton>& button : qAsConst(m_clicking))
+        {
+            if (button && button->parentWidget() == this)
+            {
+                removeWidgetFromLayout(button);
+            }
+        }
+    }
+
     void TabWidgetActionToolBar::removeWidgetFromLayout(QWidget* widget)
     {
         if (layout()->indexOf(widget) >= 0)
@@ -72,7 +85,18 @@ namespace VqQtComponents
             }
             button->setAttribute(Qt::WA_StyledBackground);
             layout()->addWidget(button);
-            connect(button, &QToolButton::clicked, action, [action] { action->activate(QAction::Trigger); });
+            connect(button, &QToolButton::clicked, action,
+                [this, button, action]
+                {
+                    // Triggered at once; whatever the action deletes, the bar is asked nothing after it is gone.
+                    const QPointer<TabWidgetActionToolBar> bar(this);
+                    m_clicking.append(button);
+                    action->activate(QAction::Trigger);
+                    if (bar)
+                    {
+                        m_clicking.removeLast();
+                    }
+                });
             m_buttons.insert(action, button);
             Q_EMIT actionsChanged();
             return true;

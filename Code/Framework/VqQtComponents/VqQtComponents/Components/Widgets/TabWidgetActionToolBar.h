@@ -18,6 +18,9 @@ namespace VqQtComponents
         Q_OBJECT
     public:
         explicit TabWidgetActionToolBar(QWidget* parent = nullptr);
+        //! A button whose click is still running (its action deleted the bar, its tab widget or its window) is
+        //! handed to the event loop to delete, once that click has returned.
+        ~TabWidgetActionToolBar() override;
 
         //! Takes the widget out of the layout and the bar and deletes it once control returns to the event loop,
         //! when it is there.
@@ -33,6 +36,8 @@ namespace VqQtComponents
     private:
         //! Guarded: removeWidgetFromLayout may be handed a button, and a caller may delete one that buttons() gave it.
         QHash<QAction*, QPointer<QToolButton>> m_buttons;
+        //! The buttons whose clicks are being dispatched to their actions, innermost last.
+        QList<QPointer<QToolButton>> m_clicking;
     };
 
     class TabWidgetActionToolBarContainer : public QFrame

@@ -5,6 +5,7 @@
 #include <Editor/EditorTestHost.h>
 #include <Editor/ShowWidget.h>
 #include <Settings/SettingsTempFolder.h>
+#include <Tests/Support/WaitFor.h>
 
 #include <QHeaderView>
 #include <QTableView>
@@ -13,9 +14,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -83,6 +91,48 @@ namespace
         const auto before = Rows(0).size();
         panel.FillFromFile(Write("empty.log", ""));
         EXPECT_EQ(Rows(0).size(), before);
+    }
+
+    TEST_F(GenericLogPanelTest, AnythingButARegularFileIsRefusedWithoutWaitingOnIt)
+    {
+        const std::string pipe = m_folder.Path("live.log");
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        const std::string folder = m_folder.Path("logs");
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        for (const std::string& path : { pipe, folder })
+        {
+            SCOPED_TRACE(path);
+            // A reader stuck on the pipe is let go after a while by a writer that comes and goes at once, so a
+            // panel that waits on it fails here instead of hanging.
+            std::atomic<bool> returned{ false };
+            std::thread writer(
+                [&]
+                {
+                    if (VqFrameworkTest::WaitFor([&] { return returned.load(); }, std::chrono::seconds(3)))
+                    {
+                        return;
+                    }
+                    while (!returned.load())
+                    {
+                        const int descriptor = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+                        if (descriptor >= 0)
+                        {
+                            ::close(descriptor);
+                            return;
+                        }
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    }
+                });
+            const auto before = Rows(0).size();
+            const auto start = std::chrono::steady_clock::now();
+            m_panel->FillFromFile(path);
+            returned = true;
+            writer.join();
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << "the panel waited on it";
+            const std::vector<std::string> rows = Rows(0);
+            EXPECT_EQ(std::vector<std::string>(rows.begin() + static_cast<std::ptrdiff_t>(before), rows.end()),
+                std::vector<std::string>{ "LOGGING: unable to open the log file at " + path + ": not a regular file" });
+        }
     }
 
     TEST_F(GenericLogPanelTest, TheCurrentRowAloneExpandsToFitWhenSwitchedOn)

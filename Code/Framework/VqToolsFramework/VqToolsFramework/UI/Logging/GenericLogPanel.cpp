@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace VqToolsFramework::LogPanel
 {
     GenericLogPanel::GenericLogPanel(QWidget* parent)
@@ -60,6 +62,17 @@ namespace VqToolsFramework::LogPanel
             io = ownIO.get();
         }
         const QString shownPath = QString::fromUtf8(path.data(), static_cast<int>(path.size()));
+
+        // A named pipe blocks the open until something writes to it, a device may never end: only a regular
+        // file is read. A path that names nothing here is left to the open, which reports it.
+        VQ::IO::FixedMaxPath resolved;
+        const char* localPath = io->ResolvePath(resolved, VQ::IO::PathView(path)) ? resolved.c_str() : path.c_str();
+        struct stat status;
+        if (::stat(localPath, &status) == 0 && !S_ISREG(status.st_mode))
+        {
+            AddWarning(QStringLiteral("unable to open the log file at %1: not a regular file").arg(shownPath));
+            return;
+        }
 
         VQ::IO::HandleType handle = VQ::IO::InvalidHandle;
         if (!io->Open(path.c_str(), VQ::IO::OpenMode::Read | VQ::IO::OpenMode::Binary, handle))

@@ -16,7 +16,8 @@ namespace VqToolsFramework::LogPanel
     public:
         explicit GenericLogPanel(QWidget* parent);
 
-        //! Reads the whole file and parses it; an unreadable file becomes one warning line on "LOGGING".
+        //! Reads the whole file and parses it; an unreadable file, or anything but a regular file (a named pipe,
+        //! a folder), becomes one warning line on "LOGGING".
         void FillFromFile(const VQStd::string& path);
         virtual void ParseData(const char* data, VQ::u64 length);
         //! Moves `line` into the store; the views learn of it from a queued commit.

@@ -139,6 +139,12 @@ namespace VQ::RHI
         return static_cast<uint32_t>(m_registry.size());
     }
 
+    bool DeviceResourcePool::IsRegistered(const DeviceResource* resource) const
+    {
+        std::shared_lock lock(m_registryMutex);
+        return m_registry.count(const_cast<DeviceResource*>(resource)) != 0;
+    }
+
     void DeviceResourcePool::SetResolver(std::unique_ptr<ResourcePoolResolver>&& resolver)
     {
         VQ_Assert(!IsInitialized(), "Assigning a resolver after the pool has been initialized is not allowed.");

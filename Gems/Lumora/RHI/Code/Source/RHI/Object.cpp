@@ -39,6 +39,19 @@ namespace VQ::RHI
         m_useCount.fetch_add(1, std::memory_order_acq_rel);
     }
 
+    bool Object::try_add_ref() const
+    {
+        int32_t count = m_useCount.load(std::memory_order_acquire);
+        while (count > 0)
+        {
+            if (m_useCount.compare_exchange_weak(count, count + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
     void Object::release() const
     {
         // The last release takes the count from 1 straight to -1: were there a moment at 0, a view

@@ -76,17 +76,52 @@ namespace VQ::RHI
         void Unregister(DeviceResource& resource);
 
         uint32_t GetResourceCount() const;
+        //! Whether the resource is in the registry now.
+        bool IsRegistered(const DeviceResource* resource) const;
 
-        //! Calls callback(T&) for every registered resource that is a T, under the shared lock.
+        //! Calls callback(T&) for every resource that is a T and registered when the walk begins. The registry
+        //! lock is not held across the callback, so a callback may shut resources of this pool down, initialise
+        //! new ones or shut the pool down: a resource unregistered by the time the walk reaches it is skipped,
+        //! and one registered during the walk is not visited. Each resource the walk reaches is held by a
+        //! reference until the walk ends, so no thread frees it while it is called back, and so is the pool;
+        //! a resource already being destroyed is skipped. A resource that no reference counts yet is called
+        //! back unheld: its owner frees it by other means and answers for that.
         template<class T, class Callback>
         void ForEach(Callback&& callback) const
         {
-            std::shared_lock lock(m_registryMutex);
-            for (DeviceResource* resource : m_registry)
+            // Declared first, let go last: the last reference to a resource may shut it down through the pool.
+            const Ptr<const DeviceResourcePool> self = try_add_ref() ? Ptr<const DeviceResourcePool>(this, false) : nullptr;
+            struct Entry
             {
-                if (T* typed = RttiCast<T>(resource))
+                T* m_resource = nullptr;
+                Ptr<T> m_held;
+            };
+            VQStd::vector<Entry> entries;
+            {
+                std::shared_lock lock(m_registryMutex);
+                entries.reserve(m_registry.size());
+                for (DeviceResource* resource : m_registry)
                 {
-                    callback(*typed);
+                    T* typed = RttiCast<T>(resource);
+                    if (typed == nullptr)
+                    {
+                        continue;
+                    }
+                    if (typed->try_add_ref())
+                    {
+                        entries.push_back({ typed, Ptr<T>(typed, false) });
+                    }
+                    else if (typed->GetUseCount() == 0)
+                    {
+                        entries.push_back({ typed, nullptr });
+                    }
+                }
+            }
+            for (const Entry& entry : entries)
+            {
+                if (IsRegistered(entry.m_resource))
+                {
+                    callback(*entry.m_resource);
                 }
             }
         }

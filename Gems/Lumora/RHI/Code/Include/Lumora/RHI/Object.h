@@ -38,6 +38,10 @@ namespace VQ::RHI
 
         void add_ref() const;
         void release() const;
+        //! Adds a reference only while the count is above 0, and says whether it did: at -1 the object is
+        //! being destroyed, and at 0 nothing has counted it yet, so a reference taken here would delete it
+        //! on its release. For holders of a raw pointer that want to keep the object alive for a while.
+        bool try_add_ref() const;
 
         //! Run by the last release before the object is deleted.
         virtual void Shutdown() {}
@@ -49,10 +53,6 @@ namespace VQ::RHI
         virtual void SetNameInternal(std::string_view name) { (void)name; }
 
     private:
-        // View caches revive a listed view by counting it without a Ptr (see ResourceViewCache).
-        template<class>
-        friend class ResourceViewCache;
-
         mutable std::atomic<int32_t> m_useCount{ 0 };
         Name m_name;
         mutable VQStd::shared_spin_mutex m_nameMutex;

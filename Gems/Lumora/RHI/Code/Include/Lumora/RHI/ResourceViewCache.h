@@ -37,17 +37,10 @@ namespace VQ::RHI
             if (const auto found = FindListed(hash, descriptor); found != m_views.end())
             {
                 ViewT* view = found->second;
-                const Object& object = *view;
-                // Pins the view while its count is above 0, hands the pin on to a Ptr, then lets it go.
-                int32_t count = object.m_useCount.load(std::memory_order_acquire);
-                while (count > 0)
+                // The reference taken while the count is above 0 goes to the Ptr as it is.
+                if (view->try_add_ref())
                 {
-                    if (object.m_useCount.compare_exchange_weak(count, count + 1, std::memory_order_acq_rel, std::memory_order_acquire))
-                    {
-                        Ptr<ViewT> alive(view);
-                        object.m_useCount.fetch_sub(1, std::memory_order_acq_rel);
-                        return alive;
-                    }
+                    return Ptr<ViewT>(view, false);
                 }
                 // The view is being destroyed; its shut-down will find no entry.
                 m_views.erase(found);
