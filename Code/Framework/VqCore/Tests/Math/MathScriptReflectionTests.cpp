@@ -161,6 +161,15 @@ TEST_F(MathScriptTest, RandomAndCrc32ScriptConstructors)
     EXPECT_EQ(Global<unsigned int>("bySeed"), seven.GetRandom());
     Run("text = Random('x'):GetRandom()");
     EXPECT_TRUE(Warned("Script: You should provde only 1 number containing the random seed!"));
+    // A seed no 64-bit unsigned integer holds is refused like any other argument that is not a seed, instead of
+    // being converted into whatever the processor makes of it.
+    for (const char* script : { "bad = Random(0/0):GetRandom()", "bad = Random(-1):GetRandom()", "bad = Random(1e30):GetRandom()" })
+    {
+        m_trace.Clear();
+        Run(script);
+        EXPECT_TRUE(Warned("Script: You should provde only 1 number containing the random seed!")) << script;
+        EXPECT_EQ(Global<unsigned int>("bad"), VQ::SimpleLcgRandom(1234).GetRandom()) << script;
+    }
 
     Run(R"(
         upper = Crc32("ABC").value

@@ -108,6 +108,9 @@ TEST_F(MatrixScriptTest, Matrix3x3ConstructionOperatorsRowsAndPolarDecomposition
         { "m = Matrix3x3() / Matrix3x3()", "Script: Matrix3x3 divide should have only 1 argument - a Float/Number!" },
         { "m = Matrix3x3(); r = m:SetRow(1)", "Script: Matrix3x3 SetRow should have two signatures SetRow(index,Vector3) or SetRaw(index,x,y,z)!" },
         { "m = Matrix3x3(); m:SetColumn('a', 1)", "Script: Matrix3x3 SetColumn should have two signatures" },
+        // An index no integer holds is refused, not converted into whatever the processor makes of it.
+        { "m = Matrix3x3(); m:SetRow(0/0, 1, 2, 3)", "Script: Matrix3x3 SetRow should have two signatures" },
+        { "m = Matrix3x3(); m:SetColumn(1e30, 1, 2, 3)", "Script: Matrix3x3 SetColumn should have two signatures" },
     });
     EXPECT_TRUE(Object<VQ::Matrix3x3>("r").IsClose(VQ::Matrix3x3::CreateIdentity())) << "a refused SetRow hands back the identity";
     m_trace.Clear();

@@ -2,6 +2,7 @@
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Math/MathApprox.h>
+#include <VqCore/Math/NumberConversion.h>
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
 #include <VqCore/Script/ScriptContext.h>
 #include <VqCore/Script/ScriptDataContext.h>
@@ -295,14 +296,17 @@ namespace VQ
             {
                 return;
             }
-            if (!dc.IsNumber(0))
+            float seed = 0.0f;
+            // A seed no 64-bit unsigned integer holds (NaN, negative, too large) is no seed either.
+            const NumberConversion::Checked<u64> whole = dc.IsNumber(0) && dc.ReadArg(0, seed)
+                ? NumberConversion::ToInteger<u64>(seed)
+                : NumberConversion::Checked<u64>::Failure();
+            if (!whole)
             {
                 VQ_Warning("Script", false, "You should provde only 1 number containing the random seed!");
                 return;
             }
-            float seed = 0.0f;
-            dc.ReadArg(0, seed);
-            self->SetSeed(static_cast<u64>(seed));
+            self->SetSeed(whole.GetValue());
         }
 
         void ScriptCrc32Constructor(Crc32* self, ScriptDataContext& dc)

@@ -4,6 +4,7 @@
 // generic script functions and the report of a refused script construction.
 // Included only by the files that register those classes.
 
+#include <VqCore/Math/NumberConversion.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Math/Vector3.h>
 #include <VqCore/Math/Vector4.h>
@@ -351,7 +352,13 @@ namespace VQ
                 float values[4] = {};
                 if (count >= 4 && ReadNumbers(dc, 0, 4, values))
                 {
-                    (self.*setter)(static_cast<int>(values[0]), Vector3(values[1], values[2], values[3]));
+                    // A NaN or out-of-range index has no integer: refused rather than converted.
+                    const NumberConversion::Checked<int> index = NumberConversion::ToInteger<int>(values[0]);
+                    if (!index)
+                    {
+                        return false;
+                    }
+                    (self.*setter)(index.GetValue(), Vector3(values[1], values[2], values[3]));
                     return true;
                 }
                 return false;

@@ -262,6 +262,26 @@ namespace
         EXPECT_EQ(Resident(1), 6u);
     }
 
+    // A device whose image failed to start during a mask update is tried again by the next update that asks
+    // for it, instead of counting as already there.
+    TEST_F(StreamingImagePoolTest, ADeviceTheMaskUpdateFailedOnIsTriedAgain)
+    {
+        ASSERT_EQ(InitPool(0b011), ResultCode::Success);
+        ASSERT_EQ(InitImage(3, Streamable(10), 0b010), ResultCode::Success);
+        StreamingImageDeviceMaskRequest request;
+        request.m_image = m_image.get();
+        request.m_tailMipSlices = m_tail;
+        request.m_deviceMask = 0b011;
+        m_rhi.Log().FailOn("StreamingPool0.InitImageInternal 3", ResultCode::Fail);
+        ASSERT_EQ(m_pool->UpdateImageDeviceMask(request), ResultCode::Fail);
+        m_rhi.Log().StopFailing("StreamingPool0.InitImageInternal 3");
+
+        EXPECT_EQ(m_pool->UpdateImageDeviceMask(request), ResultCode::Success);
+        EXPECT_EQ(m_image->GetDeviceMask(), 0b011u);
+        EXPECT_EQ(DevicePool(0).GetResourceCount(), 1u);
+        EXPECT_EQ(m_rhi.Log().Count("StreamingPool0.InitImageInternal 3"), 2);
+    }
+
     TEST_F(StreamingImagePoolTest, DefaultHooksAreUnimplemented)
     {
         Ptr<DeviceStreamingImagePool> pool = new DefaultStreamingPool();

@@ -136,7 +136,8 @@ namespace VQ::RHI
                 RemoveDeviceImage(image, deviceIndex);
                 continue;
             }
-            if (image.m_deviceObjects.find(deviceIndex) != image.m_deviceObjects.end())
+            // A device image whose initialisation failed earlier is held without its bit: it is tried again.
+            if (HasDevice(image.GetDeviceMask(), deviceIndex) && image.m_deviceObjects.find(deviceIndex) != image.m_deviceObjects.end())
             {
                 continue;
             }
