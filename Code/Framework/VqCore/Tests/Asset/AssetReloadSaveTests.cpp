@@ -371,6 +371,30 @@ namespace
         EXPECT_EQ(static_cast<VQ::u32>(provided[0]), 0x3ABF5601u);
     }
 
+    // A listener of the last delivery may deactivate the component itself (its entity going away):
+    // the manager is destroyed once, by whichever deactivation gets there first.
+    TEST_F(AssetSave, AComponentDeactivatedFromItsLastDeliveryDestroysTheManagerOnce)
+    {
+        VqTest::RecordingTrace trace;
+        AssetManager::Instance().UnregisterCatalog(m_catalog);
+        AssetManager::Destroy();
+        m_handler = nullptr;
+
+        VQ::AssetManagerComponent component;
+        component.Activate();
+        ASSERT_TRUE(AssetManager::IsReady());
+        int calls = 0;
+        AssetBus::QueueFunction([&] { ++calls; component.Deactivate(); });
+        component.Deactivate();
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(AssetManager::IsReady());
+        EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
+        component.Activate();
+        EXPECT_TRUE(AssetManager::IsReady()) << "a later activation creates a new manager";
+        component.Deactivate();
+        EXPECT_FALSE(AssetManager::IsReady());
+    }
+
     //! A manager of its own holding one text asset whose data a reload from memory replaces.
     struct ReloadedFromData
     {
