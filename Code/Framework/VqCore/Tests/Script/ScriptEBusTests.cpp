@@ -163,6 +163,19 @@ TEST_F(ScriptEBusTest, AMetatableChainThatComesBackToItselfIsBoundOnce)
     EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);
 }
 
+TEST_F(ScriptEBusTest, AMetatableChainAsDeepAsAScriptMakesItIsBoundWithoutOverflowingTheStack)
+{
+    // Binding recursed once per metatable: a script's chain of a few hundred thousand ended the process.
+    ASSERT_TRUE(m_context.Execute(R"(
+        local chain = { OnTick = function(self) Record('deepest') end }
+        for i = 1, 300000 do chain = setmetatable({}, chain) end
+        deepHandler = TickBus.Connect(chain)
+    )")) << m_errors.First();
+    VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.1f, VQ::ScriptTimePoint());
+    EXPECT_EQ(m_log, (std::vector<std::string>{ "deepest" }));
+    EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);
+}
+
 TEST_F(ScriptEBusTest, AHandlerKeepsItsTableAndBoundFunctionsAliveAsLongAsItLives)
 {
     // Neither table is referenced by anything but its handler; the first handler drops itself and collects.

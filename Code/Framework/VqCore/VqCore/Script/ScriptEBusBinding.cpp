@@ -16,6 +16,7 @@
 #include <mutex>
 #include <new>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace VQ
 {
@@ -71,8 +72,7 @@ namespace VQ
             bus->m_createHandler->Call(VQStd::span<BehaviorArgument>(), &result);
             if (m_handler)
             {
-                VQStd::vector<const void*> chain;
-                BindEvents(tableIndex, chain);
+                BindEvents(tableIndex);
             }
         }
 
@@ -96,22 +96,53 @@ namespace VQ
             }
         }
 
-        //! Binds the metatable chain first, so the script table's own functions win. A table met again in
-        //! the chain (a table that is its own metatable, or two that are each other's) ends the chain there.
-        void BindEvents(int tableIndex, VQStd::vector<const void*>& chain)
+        //! Binds the metatable chain first, deepest first, so the script table's own functions win. A table met
+        //! again in the chain (a table that is its own metatable, or two that are each other's) ends the chain
+        //! there. The chain is walked without recursion: a script makes it as deep as its memory allows.
+        void BindEvents(int tableIndex)
         {
             lua_State* l = m_lua;
             tableIndex = lua_absindex(l, tableIndex);
-            chain.push_back(lua_topointer(l, tableIndex));
-            // Each level holds its metatable and an iteration's key and value.
-            if (lua_checkstack(l, 3) && lua_getmetatable(l, tableIndex))
+            // The chain, the script's table first, in a table of its own; the current level above it.
+            if (!lua_checkstack(l, 4))
             {
-                if (lua_istable(l, -1) && std::find(chain.begin(), chain.end(), lua_topointer(l, -1)) == chain.end())
+                return;
+            }
+            lua_createtable(l, 1, 0);
+            const int chainIndex = lua_gettop(l);
+            std::unordered_set<const void*> seen;
+            lua_Integer depth = 0;
+            lua_pushvalue(l, tableIndex);
+            for (;;)
+            {
+                seen.insert(lua_topointer(l, -1));
+                lua_pushvalue(l, -1);
+                lua_rawseti(l, chainIndex, ++depth);
+                if (!lua_getmetatable(l, -1))
                 {
-                    BindEvents(-1, chain);
+                    lua_pop(l, 1);
+                    break;
                 }
+                lua_remove(l, -2);
+                if (!lua_istable(l, -1) || seen.count(lua_topointer(l, -1)) != 0)
+                {
+                    lua_pop(l, 1);
+                    break;
+                }
+            }
+            for (lua_Integer level = depth; level >= 1; --level)
+            {
+                lua_rawgeti(l, chainIndex, level);
+                BindTable(lua_gettop(l));
                 lua_pop(l, 1);
             }
+            lua_pop(l, 1);
+        }
+
+        //! Binds the functions of one table of the chain; the table becomes the cached script table.
+        void BindTable(int tableIndex)
+        {
+            lua_State* l = m_lua;
             if (m_scriptTable != -1)
             {
                 Internal::LuaReleaseCached(l, m_scriptTable);
