@@ -76,17 +76,23 @@ namespace VQ
             }
         }
 
-        ~LuaEBusHandler()
+        ~LuaEBusHandler() { Release(); }
+
+        //! What collection does; the object stays behind inert. A script may call the metatable's __gc
+        //! itself, as often as it likes, before the collector calls it once more.
+        void Release()
         {
             if (m_scriptTable != -1)
             {
                 Internal::LuaReleaseCached(m_lua, m_scriptTable);
+                m_scriptTable = -1;
             }
             for (EventBinding* binding : m_bindings)
             {
                 Internal::LuaReleaseCached(m_lua, binding->m_function);
                 delete binding;
             }
+            VQStd::vector<EventBinding*>().swap(m_bindings);
             if (m_handler && m_bus->m_destroyHandler)
             {
                 BehaviorArgument argument;
@@ -94,6 +100,7 @@ namespace VQ
                 argument.m_value = &m_handler;
                 m_bus->m_destroyHandler->Call(VQStd::span<BehaviorArgument>(&argument, 1));
             }
+            m_handler = nullptr;
         }
 
         //! Binds the metatable chain first, deepest first, so the script table's own functions win. A table met
@@ -425,7 +432,9 @@ namespace VQ
         {
             if (LuaEBusHandler* handler = HandlerArgument(l))
             {
-                handler->~LuaEBusHandler();
+                // Released, not destroyed: the userdata's memory goes with the collector, and the vector left
+                // empty holds nothing.
+                handler->Release();
             }
             return 0;
         }
