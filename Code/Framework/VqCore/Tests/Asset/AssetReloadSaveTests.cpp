@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
@@ -98,6 +99,47 @@ namespace
         EXPECT_EQ(asset->m_text, "good");
     }
 
+    // A reload asked for after a failing one was read but before its failure is delivered (the file
+    // was mended meanwhile) only marks that one to run again: the failure must honour the mark.
+    TEST_F(AssetReload, AReloadAskedForWhileAFailingOneEndsRunsAfterIt)
+    {
+        const AssetId id = AddTextAsset("late.txt", "good");
+        AssetEventRecorder recorder(id);
+        Asset<TextAsset> current;
+        AssetBusCallbacks listener;
+        listener.SetOnAssetReloadedCallback([&current](const Asset<AssetData>& asset, AssetBusCallbacks&) { current = asset; });
+        listener.BusConnect(id);
+        current = AssetManager::Instance().GetAsset<TextAsset>(id, AssetLoadBehavior::Default);
+        ASSERT_EQ(BlockUntilReady(current), AssetStatus::Ready);
+
+        RewriteFile("late.txt", "fail");
+        AssetManager::Instance().ReloadAsset(id, AssetLoadBehavior::Default);
+        // The failed read finishes; its notification waits for the next dispatch.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (m_handler->m_loads.load() < 2 || AssetManager::Instance().HasActiveJobsOrStreamerRequests())
+        {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(recorder.Count("reloadError"), 0);
+
+        RewriteFile("late.txt", "better");
+        m_streamer->SuspendProcessing();
+        AssetManager::Instance().ReloadAsset(id, AssetLoadBehavior::Default);
+        ASSERT_TRUE(DispatchUntil([&] { return recorder.Count("reloadError") == 1; }));
+        EXPECT_TRUE(AssetManager::Instance().IsReloadPending(id)) << "the reload asked for again has started";
+        // Still queued: this request is ignored rather than starting a third read beside the second.
+        AssetManager::Instance().ReloadAsset(id, AssetLoadBehavior::Default);
+        m_streamer->ResumeProcessing();
+        ASSERT_TRUE(DispatchUntil([&] { return recorder.Count("reloaded") >= 1 && !AssetManager::Instance().IsReloadPending(id) &&
+                                               !AssetManager::Instance().HasActiveJobsOrStreamerRequests(); }));
+        AssetManager::DispatchEvents();
+        EXPECT_EQ(m_handler->m_loads.load(), 3);
+        EXPECT_EQ(recorder.Count("reloaded"), 1);
+        ASSERT_TRUE(current);
+        EXPECT_EQ(current->m_text, "better");
+    }
+
     TEST_F(AssetReload, AShutDownWhileAReloadIsReadingDestroysTheNewDataThroughItsHandler)
     {
         VqTest::RecordingTrace trace;
@@ -141,6 +183,29 @@ namespace
         EXPECT_EQ(recorder.Count("preReload"), 1);
         EXPECT_EQ(recorder.Count("reloaded"), 1);
         EXPECT_EQ(AssetManager::Instance().FindAsset(id, AssetLoadBehavior::Default).Get(), replacement);
+    }
+
+    // Data handed over while a reload from disk is still reading does not end that reload: its entry stays,
+    // so a further request is still folded into it instead of starting a second read beside it.
+    TEST_F(AssetReload, ReloadFromDataLeavesAReloadThatIsReadingPending)
+    {
+        const AssetId id = AddTextAsset("both.txt", "disk");
+        Asset<TextAsset> asset = AssetManager::Instance().GetAsset<TextAsset>(id, AssetLoadBehavior::Default);
+        ASSERT_EQ(BlockUntilReady(asset), AssetStatus::Ready);
+        m_streamer->SuspendProcessing();
+        AssetManager::Instance().ReloadAsset(id, AssetLoadBehavior::Default);
+        ASSERT_EQ(m_handler->m_created.load(), 2);
+
+        auto* replacement = new TextAsset(id);
+        replacement->m_text = "memory";
+        Asset<TextAsset> replacementRef(replacement, AssetLoadBehavior::Default);
+        AssetManager::Instance().ReloadAssetFromData(replacementRef);
+        EXPECT_TRUE(AssetManager::Instance().IsReloadPending(id)) << "the reload from disk is still queued";
+        AssetManager::Instance().ReloadAsset(id, AssetLoadBehavior::Default);
+        EXPECT_EQ(m_handler->m_created.load(), 2) << "no second read beside the queued one";
+        m_streamer->ResumeProcessing();
+        ASSERT_TRUE(DispatchUntil([&] { return !AssetManager::Instance().IsReloadPending(id) && !AssetManager::Instance().HasActiveJobsOrStreamerRequests(); }));
+        EXPECT_EQ(m_handler->m_loads.load(), 2);
     }
 
     // Other threads take and drop references of an asset while the main thread
@@ -304,6 +369,30 @@ namespace
         VQ::AssetManagerComponent::GetProvidedServices(provided);
         ASSERT_EQ(provided.size(), 1u);
         EXPECT_EQ(static_cast<VQ::u32>(provided[0]), 0x3ABF5601u);
+    }
+
+    // A listener of the last delivery may deactivate the component itself (its entity going away):
+    // the manager is destroyed once, by whichever deactivation gets there first.
+    TEST_F(AssetSave, AComponentDeactivatedFromItsLastDeliveryDestroysTheManagerOnce)
+    {
+        VqTest::RecordingTrace trace;
+        AssetManager::Instance().UnregisterCatalog(m_catalog);
+        AssetManager::Destroy();
+        m_handler = nullptr;
+
+        VQ::AssetManagerComponent component;
+        component.Activate();
+        ASSERT_TRUE(AssetManager::IsReady());
+        int calls = 0;
+        AssetBus::QueueFunction([&] { ++calls; component.Deactivate(); });
+        component.Deactivate();
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(AssetManager::IsReady());
+        EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
+        component.Activate();
+        EXPECT_TRUE(AssetManager::IsReady()) << "a later activation creates a new manager";
+        component.Deactivate();
+        EXPECT_FALSE(AssetManager::IsReady());
     }
 
     //! A manager of its own holding one text asset whose data a reload from memory replaces.

@@ -118,6 +118,30 @@ namespace
         EXPECT_FALSE(AssetSerializer::s_serializer.CompareValueData(&a, &c));
     }
 
+    // Hints are paths written without escaping, so braces and equals signs inside one must not end it early.
+    TEST(AssetSerializer, HintsWithBracesAndEqualsSurviveTheTextForm)
+    {
+        for (const std::string hint : { "levels/{dock}.usda", "x}=5", "a{b}c", "}", "k=v/{}" })
+        {
+            SCOPED_TRACE(hint);
+            Bytes bytes = Save(Reference(9, hint, AssetLoadBehavior::NoLoad), false);
+            VQ::IO::ByteContainerStream in(&bytes);
+            Bytes textBytes;
+            VQ::IO::ByteContainerStream out(&textBytes);
+            AssetSerializer::s_serializer.DataToText(in, out, false);
+            const std::string text(textBytes.begin(), textBytes.end());
+            Bytes again;
+            VQ::IO::ByteContainerStream againStream(&again);
+            AssetSerializer::s_serializer.TextToData(text.c_str(), 2, againStream, false);
+            Asset<AssetData> loaded;
+            VQ::IO::ByteContainerStream readAgain(&again);
+            ASSERT_TRUE(AssetSerializer::s_serializer.Load(&loaded, readAgain, 3, false));
+            EXPECT_EQ(loaded.GetHint(), hint);
+            EXPECT_EQ(loaded.GetAutoLoadBehavior(), AssetLoadBehavior::NoLoad);
+            EXPECT_EQ(again, bytes);
+        }
+    }
+
     struct ReferenceHolder
     {
         VQ_TYPE_INFO(ReferenceHolder, "{3C0C4E8B-8E4D-4D55-9B5B-1F5D7C1A2B03}");

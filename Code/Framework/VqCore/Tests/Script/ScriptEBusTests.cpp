@@ -163,6 +163,37 @@ TEST_F(ScriptEBusTest, AMetatableChainThatComesBackToItselfIsBoundOnce)
     EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);
 }
 
+TEST_F(ScriptEBusTest, AMetatableChainAsDeepAsAScriptMakesItIsBoundWithoutOverflowingTheStack)
+{
+    // Binding recursed once per metatable: a script's chain of a few hundred thousand ended the process.
+    ASSERT_TRUE(m_context.Execute(R"(
+        local chain = { OnTick = function(self) Record('deepest') end }
+        for i = 1, 300000 do chain = setmetatable({}, chain) end
+        deepHandler = TickBus.Connect(chain)
+    )")) << m_errors.First();
+    VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.1f, VQ::ScriptTimePoint());
+    EXPECT_EQ(m_log, (std::vector<std::string>{ "deepest" }));
+    EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);
+}
+
+TEST_F(ScriptEBusTest, AHandlerCollectedByHandFromTheScriptStaysInert)
+{
+    // The metatable is a global: a script may call its __gc itself, more than once, and use the handler after.
+    ASSERT_TRUE(m_context.Execute(R"(
+        local h = TickBus.Connect({ OnTick = function(self) Record('tick') end })
+        LuaEBusHandlerMetatable.__gc(h)
+        LuaEBusHandlerMetatable.__gc(h)
+        h:Connect()
+        Record(tostring(h:IsConnected()))
+        h:Disconnect()
+        kept = h
+    )")) << m_errors.First();
+    VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.1f, VQ::ScriptTimePoint());
+    ASSERT_TRUE(m_context.Execute("kept = nil collectgarbage('collect')")) << m_errors.First();
+    EXPECT_EQ(m_log, (std::vector<std::string>{ "false" })) << "a collected handler hears nothing";
+    EXPECT_EQ(VQ::TickBus::GetTotalNumOfEventHandlers(), 0u);
+}
+
 TEST_F(ScriptEBusTest, AHandlerKeepsItsTableAndBoundFunctionsAliveAsLongAsItLives)
 {
     // Neither table is referenced by anything but its handler; the first handler drops itself and collects.

@@ -113,6 +113,43 @@ namespace SliceMetadataEntityTests
         EXPECT_EQ(recorder.m_destroyed.size(), 1u) << "an inactive metadata entity goes silently";
     }
 
+    // A listener of the destruction may drop the instance that owned the entity (its tool closes the
+    // instance with its metadata): the removal must not touch the instance after telling it.
+    TEST_F(SliceMetadataEntityTest, AListenerThatRemovesTheInstanceOfTheDestroyedMetadataEntityLeavesNothingDangling)
+    {
+        struct RemovingListener : VQ::SliceInstanceNotificationBus::Handler
+        {
+            RemovingListener() { BusConnect(); }
+            ~RemovingListener() override { BusDisconnect(); }
+            void OnMetadataEntityDestroyed(EntityId) override
+            {
+                m_removed = m_component->RemoveSliceInstance(m_instance);
+            }
+            SliceComponent* m_component = nullptr;
+            SliceComponent::SliceInstance* m_instance = nullptr;
+            bool m_removed = false;
+        };
+        auto component = std::make_unique<SliceComponent>();
+        SliceComponent::SliceReference& reference = component->GetSlices().emplace_back();
+        reference.m_owner = component.get();
+        SliceComponent::SliceInstance* instance = reference.CreateEmptyInstance();
+        instance->m_container = new SliceComponent::InstantiatedContainer();
+        auto* metadata = new VQ::Entity(EntityId(43), "metadata");
+        metadata->Init();
+        metadata->Activate();
+        instance->m_container->m_metadataEntities = { metadata };
+        instance->m_metadataEntity = metadata;
+        instance->m_baseToNewIdMap = { { EntityId(900), EntityId(43) } };
+
+        RemovingListener listener;
+        listener.m_component = component.get();
+        listener.m_instance = instance;
+        EXPECT_TRUE(component->RemoveMetaDataEntity(EntityId(43)));
+        EXPECT_TRUE(listener.m_removed);
+        EXPECT_TRUE(component->GetSlices().empty() || component->GetSlices().front().GetInstances().empty());
+        EXPECT_FALSE(component->RemoveMetaDataEntity(EntityId(43))) << "it is gone from the metadata map";
+    }
+
     TEST_F(SliceMetadataEntityTest, RemovingAMetadataEntityFromABrokenInstanceIsReported)
     {
         auto component = std::make_unique<SliceComponent>();

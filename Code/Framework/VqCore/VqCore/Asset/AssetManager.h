@@ -168,6 +168,9 @@ namespace VQ::Data
         void NotifyAssetContainerReady(Asset<AssetData> asset);
 
     private:
+        //! Removes the reload entry of the asset's id when it holds this very data; returns that
+        //! data's requeue flag (false when the entry was absent or another reload's). Under the asset lock.
+        bool EraseReloadEntry(const Asset<AssetData>& asset);
         using CatalogStreamQuery = AssetStreamInfo (AssetCatalog::*)(const AssetId&, const AssetType&);
         //! Asks the catalog registered for the type; reports a type without catalog.
         AssetStreamInfo GetCatalogStreamInfo(const AssetId& assetId, const AssetType& assetType, CatalogStreamQuery query);

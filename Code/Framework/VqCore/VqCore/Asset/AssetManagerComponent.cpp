@@ -86,9 +86,11 @@ namespace VQ
         {
             return;
         }
+        // Disconnected first: a listener of this last delivery may deactivate the component itself,
+        // and only this outer call may destroy the manager, once the delivery is over.
+        SystemTickBus::Handler::BusDisconnect();
         // Events still queued reach their listeners before the manager goes.
         Data::AssetManager::DispatchEvents();
-        SystemTickBus::Handler::BusDisconnect();
         Data::AssetManager::Destroy();
     }
 

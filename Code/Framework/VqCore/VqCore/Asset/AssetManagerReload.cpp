@@ -115,12 +115,18 @@ namespace VQ::Data
 
     void AssetManager::NotifyAssetReloadError(Asset<AssetData> asset)
     {
+        bool requeue = false;
         {
             std::lock_guard<std::recursive_mutex> lock(m_assetMutex);
-            m_reloads.erase(asset.GetId());
+            requeue = EraseReloadEntry(asset);
         }
         AssetLoadBus::Event(asset.GetId(), &AssetLoadEvents::OnAssetReloadError, asset);
         AssetBus::Event(asset.GetId(), &AssetEvents::OnAssetReloadError, asset);
+        // A reload asked for while this one was reading (the file changed again, perhaps mended) still runs.
+        if (requeue)
+        {
+            ReloadAsset(asset.GetId(), asset.GetAutoLoadBehavior(), false);
+        }
     }
 
     void AssetManager::AssignAssetData(const Asset<AssetData>& asset)
@@ -161,12 +167,7 @@ namespace VQ::Data
                 newData->m_creationToken = ++m_creationTokenGenerator;
                 m_assets.emplace(asset.GetId(), newData);
             }
-            auto reload = m_reloads.find(asset.GetId());
-            if (reload != m_reloads.end())
-            {
-                requeue = reload->second.GetData() && reload->second.GetData()->GetRequeue();
-                m_reloads.erase(reload);
-            }
+            requeue = EraseReloadEntry(asset);
         }
         if (unreferenced)
         {
@@ -215,6 +216,20 @@ namespace VQ::Data
                 asset.GetId().ToString().c_str());
         }
         AssignAssetData(asset);
+    }
+
+    // The entry belongs to the reload that made it: data handed over by ReloadAssetFromData while a reload
+    // from disk reads must leave that reload's entry (and its requeue mark) alone.
+    bool AssetManager::EraseReloadEntry(const Asset<AssetData>& asset)
+    {
+        auto reload = m_reloads.find(asset.GetId());
+        if (reload == m_reloads.end() || reload->second.GetData() != asset.GetData())
+        {
+            return false;
+        }
+        const bool requeue = reload->second.GetData()->GetRequeue();
+        m_reloads.erase(reload);
+        return requeue;
     }
 
     bool AssetManager::IsReloadPending(const AssetId& assetId)

@@ -276,8 +276,9 @@ namespace VQ
         u8 behavior = static_cast<u8>(Data::AssetLoadBehavior::QueueLoad);
         if (textVersion >= 1)
         {
+            // The hint is written as it is and may hold braces itself; nothing after it has one.
             const char* hintStart = std::strchr(typeEnd + 1, '{');
-            const char* hintEnd = hintStart ? std::strchr(hintStart, '}') : nullptr;
+            const char* hintEnd = hintStart ? std::strrchr(hintStart, '}') : nullptr;
             if (!hintEnd)
             {
                 VQ_Assert(false, "Invalid asset hint data! %s", typeEnd + 1);

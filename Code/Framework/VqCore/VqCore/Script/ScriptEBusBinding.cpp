@@ -16,6 +16,7 @@
 #include <mutex>
 #include <new>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace VQ
 {
@@ -71,22 +72,27 @@ namespace VQ
             bus->m_createHandler->Call(VQStd::span<BehaviorArgument>(), &result);
             if (m_handler)
             {
-                VQStd::vector<const void*> chain;
-                BindEvents(tableIndex, chain);
+                BindEvents(tableIndex);
             }
         }
 
-        ~LuaEBusHandler()
+        ~LuaEBusHandler() { Release(); }
+
+        //! What collection does; the object stays behind inert. A script may call the metatable's __gc
+        //! itself, as often as it likes, before the collector calls it once more.
+        void Release()
         {
             if (m_scriptTable != -1)
             {
                 Internal::LuaReleaseCached(m_lua, m_scriptTable);
+                m_scriptTable = -1;
             }
             for (EventBinding* binding : m_bindings)
             {
                 Internal::LuaReleaseCached(m_lua, binding->m_function);
                 delete binding;
             }
+            VQStd::vector<EventBinding*>().swap(m_bindings);
             if (m_handler && m_bus->m_destroyHandler)
             {
                 BehaviorArgument argument;
@@ -94,24 +100,56 @@ namespace VQ
                 argument.m_value = &m_handler;
                 m_bus->m_destroyHandler->Call(VQStd::span<BehaviorArgument>(&argument, 1));
             }
+            m_handler = nullptr;
         }
 
-        //! Binds the metatable chain first, so the script table's own functions win. A table met again in
-        //! the chain (a table that is its own metatable, or two that are each other's) ends the chain there.
-        void BindEvents(int tableIndex, VQStd::vector<const void*>& chain)
+        //! Binds the metatable chain first, deepest first, so the script table's own functions win. A table met
+        //! again in the chain (a table that is its own metatable, or two that are each other's) ends the chain
+        //! there. The chain is walked without recursion: a script makes it as deep as its memory allows.
+        void BindEvents(int tableIndex)
         {
             lua_State* l = m_lua;
             tableIndex = lua_absindex(l, tableIndex);
-            chain.push_back(lua_topointer(l, tableIndex));
-            // Each level holds its metatable and an iteration's key and value.
-            if (lua_checkstack(l, 3) && lua_getmetatable(l, tableIndex))
+            // The chain, the script's table first, in a table of its own; the current level above it.
+            if (!lua_checkstack(l, 4))
             {
-                if (lua_istable(l, -1) && std::find(chain.begin(), chain.end(), lua_topointer(l, -1)) == chain.end())
+                return;
+            }
+            lua_createtable(l, 1, 0);
+            const int chainIndex = lua_gettop(l);
+            std::unordered_set<const void*> seen;
+            lua_Integer depth = 0;
+            lua_pushvalue(l, tableIndex);
+            for (;;)
+            {
+                seen.insert(lua_topointer(l, -1));
+                lua_pushvalue(l, -1);
+                lua_rawseti(l, chainIndex, ++depth);
+                if (!lua_getmetatable(l, -1))
                 {
-                    BindEvents(-1, chain);
+                    lua_pop(l, 1);
+                    break;
                 }
+                lua_remove(l, -2);
+                if (!lua_istable(l, -1) || seen.count(lua_topointer(l, -1)) != 0)
+                {
+                    lua_pop(l, 1);
+                    break;
+                }
+            }
+            for (lua_Integer level = depth; level >= 1; --level)
+            {
+                lua_rawgeti(l, chainIndex, level);
+                BindTable(lua_gettop(l));
                 lua_pop(l, 1);
             }
+            lua_pop(l, 1);
+        }
+
+        //! Binds the functions of one table of the chain; the table becomes the cached script table.
+        void BindTable(int tableIndex)
+        {
+            lua_State* l = m_lua;
             if (m_scriptTable != -1)
             {
                 Internal::LuaReleaseCached(l, m_scriptTable);
@@ -394,7 +432,9 @@ namespace VQ
         {
             if (LuaEBusHandler* handler = HandlerArgument(l))
             {
-                handler->~LuaEBusHandler();
+                // Released, not destroyed: the userdata's memory goes with the collector, and the vector left
+                // empty holds nothing.
+                handler->Release();
             }
             return 0;
         }

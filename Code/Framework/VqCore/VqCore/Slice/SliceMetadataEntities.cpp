@@ -148,17 +148,11 @@ namespace VQ
         }
         Entity* metadataEntity = *position;
         metadataEntities.erase(position);
-        if (metadataEntity->GetState() == Entity::State::Active)
-        {
-            SliceInstanceNotificationBus::Broadcast(&SliceInstanceEvents::OnMetadataEntityDestroyed, metaDataEntityId);
-        }
-        delete metadataEntity;
         if (instance->m_metadataEntity == metadataEntity)
         {
-            // The instance must not keep pointing at the entity just deleted.
+            // The instance must not keep pointing at the entity about to be deleted.
             instance->m_metadataEntity = nullptr;
         }
-
         instance->BuildReverseLookUp();
         const auto base = instance->m_newToBaseCache.find(metaDataEntityId);
         if (base != instance->m_newToBaseCache.end())
@@ -167,6 +161,13 @@ namespace VQ
             instance->m_newToBaseCache.erase(base);
         }
         m_metadataEntityInfoMap.erase(metaDataEntityId);
+
+        // Told once nothing here refers to the entity any more: a listener may drop its instance.
+        if (metadataEntity->GetState() == Entity::State::Active)
+        {
+            SliceInstanceNotificationBus::Broadcast(&SliceInstanceEvents::OnMetadataEntityDestroyed, metaDataEntityId);
+        }
+        delete metadataEntity;
         return true;
     }
 

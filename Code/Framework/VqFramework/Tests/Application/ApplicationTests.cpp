@@ -56,6 +56,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -211,6 +212,48 @@ namespace
         VqTest::RunLifecycleMatrix(calls);
         EXPECT_EQ(VQ::IO::FileIOBase::GetInstance(), nullptr);
         EXPECT_FALSE(VQ::Data::AssetManager::IsReady());
+    }
+
+    //! Calls its function when the application announces that it stops.
+    class StoppingListener : public VqFramework::ApplicationLifecycleEventBus::Handler
+    {
+    public:
+        explicit StoppingListener(std::function<void()> callback)
+            : m_callback(std::move(callback))
+        {
+            BusConnect();
+        }
+        ~StoppingListener() override { BusDisconnect(); }
+        void OnApplicationStopping() override { m_callback(); }
+
+    private:
+        std::function<void()> m_callback;
+    };
+
+    // A listener of the stopping notice may stop the application itself (a shutdown hook calling
+    // the common exit path): that inner call must neither announce again nor tear down twice.
+    TEST_F(ApplicationTests, StopAskedForFromTheStoppingNoticeStopsOnce)
+    {
+        Arguments arguments({ "tool", "--project-path=" + m_project.Path() });
+        Application application(arguments.Argc(), arguments.Argv());
+        int notices = 0;
+        StoppingListener listener(
+            [&]
+            {
+                ++notices;
+                EXPECT_NE(application.GetSystemEntity(), nullptr) << "the component application is still up";
+                application.Stop();
+            });
+        application.Start(Application::Descriptor(), Application::StartupParameters());
+        ASSERT_TRUE(application.IsStarted());
+        application.Stop();
+        EXPECT_EQ(notices, 1);
+        EXPECT_FALSE(application.IsStarted());
+        EXPECT_EQ(application.GetSystemEntity(), nullptr);
+        application.Start(Application::Descriptor(), Application::StartupParameters());
+        EXPECT_TRUE(application.IsStarted()) << "a stopped application starts again";
+        application.Stop();
+        EXPECT_EQ(notices, 2);
     }
 
     //! Hears what the application asks of every catalog.

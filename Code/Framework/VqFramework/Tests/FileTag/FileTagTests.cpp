@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -184,6 +189,43 @@ namespace
         for (const auto& c : cases)
         {
             EXPECT_EQ(query.Match(c.m_path, { "ignore", "productdependency" }), c.m_tagged) << c.m_path;
+        }
+    }
+
+    // Tag and dependency files are named by settings and the catalog: one that is a pipe is not read, where
+    // opening it waited for a writer that never came.
+    TEST_F(FileTagTest, APipeNamedAsATagOrDependencyFileIsNotWaitedFor)
+    {
+        struct Case
+        {
+            const char* m_name;
+            const char* m_file;
+            bool (*m_load)(FileTagQueryManager& query, const std::string& path);
+            bool m_expected;
+        };
+        const Case cases[] = {
+            { "tag file", "pipe.filetag", [](FileTagQueryManager& query, const std::string& path) { return query.Load(path.c_str()); }, false },
+            { "engine-dependency file", "pipe_dependencies.xml",
+                [](FileTagQueryManager& query, const std::string& path) { return query.LoadEngineDependencies(path.c_str()); }, true },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            const std::string path = m_temp.Path(c.m_file);
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+            FileTagQueryManager query(FileTagType::Exclude);
+            std::future<bool> loaded = std::async(std::launch::async, [&] { return c.m_load(query, path); });
+            if (loaded.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+            {
+                // A writer end lets the waiting open go on, so the load's thread ends with the test.
+                const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0)
+                {
+                    close(writer);
+                }
+                ADD_FAILURE() << "the load waits for a writer";
+            }
+            EXPECT_EQ(loaded.get(), c.m_expected);
         }
     }
 

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <atomic>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -266,6 +267,90 @@ namespace
         ResponseAssetStatus after;
         EXPECT_TRUE(SendRequestToConnection(RequestAssetStatus("good.usda", false), after, &connection)) << "the connection still receives";
         EXPECT_EQ(after.m_assetStatus, 4);
+        connection.Disconnect(true);
+    }
+
+    // Other threads keep making requests while the receive thread runs a message handler: the answer
+    // to such a request, arriving right after that handler, still reaches the caller.
+    TEST_F(ConnectionTest, ARequestMadeWhileAHandlerRunsGetsItsAnswer)
+    {
+        constexpr VQ::u32 type = 0xd6191df5u;
+        std::atomic<int> asked{ 0 };
+        LoopbackPeer peer(
+            [&asked](LoopbackPeer& self, const LoopbackPeer::Header& header, const std::vector<VQ::u8>& payload)
+            {
+                CompilingPeer(self, header, payload);
+                if (header.m_type == NegotiationMessage::MessageType)
+                {
+                    const VQ::u8 note[] = { 1 };
+                    self.Send(type, 0, note, 1);
+                }
+                else if (header.m_type == RequestAssetStatus::MessageType)
+                {
+                    ++asked; // answered already
+                }
+            });
+        DazazIredizireConnection connection;
+        Configure(connection);
+        std::atomic<bool> inside{ false };
+        std::atomic<bool> release{ false };
+        connection.AddMessageHandler(type,
+            [&](VQ::u32, VQ::u32, const void*, VQ::u32)
+            {
+                inside = true;
+                WaitFor([&]() { return release.load(); });
+            });
+        connection.Connect("127.0.0.1", peer.Port());
+        ASSERT_TRUE(WaitFor([&]() { return connection.IsConnected() && inside.load(); }));
+        auto request = std::async(std::launch::async,
+            [&connection]()
+            {
+                ResponseAssetStatus response;
+                return SendRequestToConnection(RequestAssetStatus("good.usda", false), response, &connection) ? response.m_assetStatus : -1;
+            });
+        EXPECT_TRUE(WaitFor([&]() { return asked.load() == 1; }));
+        release = true;
+        EXPECT_EQ(request.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the request still waits for an answer that came";
+        connection.Disconnect(true); // releases a request still waiting
+        EXPECT_EQ(request.get(), 4);
+    }
+
+    // The answer is being handed to the request's callback when the connection starts going away: the
+    // request waits for that callback, which writes into its caller's answer, instead of returning under it.
+    TEST_F(ConnectionTest, ARequestEndingWithItsConnectionWaitsForTheCallbackItStarted)
+    {
+        LoopbackPeer peer(&CompilingPeer);
+        DazazIredizireConnection connection;
+        Configure(connection);
+        connection.Connect("127.0.0.1", peer.Port());
+        ASSERT_TRUE(WaitFor([&]() { return connection.IsConnected(); }));
+        VQStd::vector<VQ::u8> payload;
+        ASSERT_TRUE(PackMessage(RequestAssetStatus("good.usda", false), payload));
+        std::atomic<bool> inside{ false };
+        std::atomic<bool> release{ false };
+        std::atomic<bool> finished{ false };
+        auto request = std::async(std::launch::async,
+            [&]()
+            {
+                return connection.SendRequest(RequestAssetStatus::MessageType, payload.data(), static_cast<VQ::u32>(payload.size()),
+                    [&](VQ::u32, VQ::u32, const void*, VQ::u32)
+                    {
+                        inside = true;
+                        WaitFor([&]() { return release.load(); });
+                        finished = true;
+                    });
+            });
+        ASSERT_TRUE(WaitFor([&]() { return inside.load(); }));
+        // The routine waits for the receive thread, which runs the callback: it goes on another thread.
+        auto disconnect = std::async(std::launch::async, [&connection]() { connection.Disconnect(false); });
+        ASSERT_TRUE(WaitFor([&]() { return connection.GetConnectionState() != State::Connected; }));
+        const bool returnedUnderTheCallback = request.wait_for(std::chrono::seconds(1)) == std::future_status::ready && !finished.load();
+        release = true;
+        const bool answered = request.get();
+        disconnect.get();
+        EXPECT_FALSE(returnedUnderTheCallback);
+        EXPECT_TRUE(answered) << "its callback took the answer";
+        EXPECT_TRUE(finished.load());
         connection.Disconnect(true);
     }
 

@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -279,6 +281,71 @@ namespace
         Priority GetPriority() const override { return Priority::Normal; }
         std::function<void()> m_call;
     };
+
+    //! Calls its function from each registration it is given, and counts them.
+    struct RegisteringController : CallingController
+    {
+        using CallingController::CallingController;
+        void RegisterViewportContext(ViewportId id) override
+        {
+            ++m_registrations[id];
+            if (m_onRegister)
+            {
+                m_onRegister(id);
+            }
+        }
+        std::function<void(ViewportId)> m_onRegister;
+        std::map<ViewportId, int> m_registrations;
+    };
+
+    // A controller being added learns the viewports already registered; from inside that it may register or
+    // unregister viewports of the list, or let the list go, at its first one. Each viewport reaches it once, and
+    // nothing walks on.
+    TEST(ControllerListMatrix, WhatAControllerDoesWhileItIsAddedLeavesEachViewportRegisteredOnce)
+    {
+        struct Case
+        {
+            const char* name;
+            std::function<void(std::unique_ptr<OwnedList>& owned, ViewportId id)> inside;
+        };
+        const Case cases[] = {
+            { "registers more viewports",
+                [](std::unique_ptr<OwnedList>& owned, ViewportId)
+                {
+                    for (ViewportId more = 100; more < 164; ++more)
+                    {
+                        owned->m_list.RegisterViewportContext(more);
+                    }
+                } },
+            { "unregisters the viewport it is given", [](std::unique_ptr<OwnedList>& owned, ViewportId id) { owned->m_list.UnregisterViewportContext(id); } },
+            { "lets the list go",
+                [](std::unique_ptr<OwnedList>& owned, ViewportId) { owned.reset(); } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            std::unique_ptr<OwnedList> owned = std::make_unique<OwnedList>();
+            for (ViewportId id = 1; id <= 8; ++id)
+            {
+                owned->m_list.RegisterViewportContext(id);
+            }
+            auto controller = std::make_shared<RegisteringController>([] {});
+            bool first = true;
+            controller->m_onRegister = [&owned, &c, &first](ViewportId id)
+            {
+                if (std::exchange(first, false))
+                {
+                    c.inside(owned, id);
+                }
+            };
+            owned->m_list.Add(controller);
+            for (const auto& [id, count] : controller->m_registrations)
+            {
+                EXPECT_EQ(count, 1) << "viewport " << id;
+            }
+            EXPECT_FALSE(controller->m_registrations.empty());
+        }
+    }
 
     TEST(ControllerListMatrix, WhatAControllerDoesFromInsideAnUpdateLeavesTheListWorking)
     {

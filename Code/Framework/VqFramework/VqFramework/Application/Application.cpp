@@ -203,10 +203,12 @@ namespace VqFramework
 
     void Application::Stop()
     {
-        if (!m_started)
+        // A listener of the stopping notice may call Stop again: the outer call does the work once.
+        if (!m_started || m_stopping)
         {
             return;
         }
+        m_stopping = true;
         if (m_startupParameters.m_withAssetCatalog)
         {
             VQ::Data::AssetCatalogRequestBus::Broadcast(&VQ::Data::AssetCatalogRequests::StopMonitoringAssets);
@@ -216,6 +218,7 @@ namespace VqFramework
         m_commandLine = VQ::CommandLine();
         Destroy();
         m_started = false;
+        m_stopping = false;
     }
 
     void Application::SetFileIOAliases()

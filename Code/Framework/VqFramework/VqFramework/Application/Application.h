@@ -123,5 +123,6 @@ namespace VqFramework
         std::unique_ptr<VQ::NativeUI::NativeUISystem> m_nativeUI;
         std::unique_ptr<VQ::InstancePoolManager> m_instancePoolManager;
         bool m_exitMainLoopRequested = false;
+        bool m_stopping = false;
     };
 } // namespace VqFramework

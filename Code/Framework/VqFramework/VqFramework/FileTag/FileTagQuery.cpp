@@ -15,6 +15,7 @@
 
 #include <regex>
 #include <strings.h>
+#include <sys/stat.h>
 
 namespace VqFramework::FileTag
 {
@@ -32,6 +33,21 @@ namespace VqFramework::FileTag
                 }
             }
             return nullptr;
+        }
+
+        //! Tag and dependency files are named by settings and the catalog. A path naming something on disk
+        //! that is not a regular file (opening a pipe waits for a writer that may never come) is not read; one
+        //! the disk does not know may still be served by the file IO, from an archive, and is opened as before.
+        bool MayOpenForReading(const char* path)
+        {
+            VQ::IO::FileIOBase* fileIO = VQ::IO::FileIOBase::GetInstance();
+            char resolved[VQ::IO::MaxPathLength];
+            if (fileIO == nullptr || !fileIO->ResolvePath(path, resolved, sizeof(resolved)))
+            {
+                return true;
+            }
+            struct stat info;
+            return ::stat(resolved, &info) != 0 || S_ISREG(info.st_mode);
         }
     } // namespace
 
@@ -76,6 +92,11 @@ namespace VqFramework::FileTag
             return false;
         }
         FileTagAsset asset;
+        if (!MayOpenForReading(path.c_str()))
+        {
+            VQ_Error(s_window, false, "Unable to deserialize file (%s) from disk.\n", path.c_str());
+            return false;
+        }
         VQ::IO::FileIOStream stream(path.c_str(), VQ::IO::OpenMode::Read);
         if (!stream.IsOpen() ||
             !VQ::Utils::LoadObjectFromStreamInPlace(stream, AssetSystem::GetMessageSerializeContext(), VQ::VqTypeInfo<FileTagAsset>::Uuid(), &asset))
@@ -94,6 +115,10 @@ namespace VqFramework::FileTag
 
     bool FileTagQueryManager::LoadEngineDependencies(const VQStd::string& filePath)
     {
+        if (!MayOpenForReading(filePath.c_str()))
+        {
+            return true;
+        }
         VQ::IO::FileIOStream stream(filePath.c_str(), VQ::IO::OpenMode::Read);
         if (!stream.IsOpen() || stream.GetLength() == 0)
         {

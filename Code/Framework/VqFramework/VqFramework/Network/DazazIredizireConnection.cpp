@@ -174,17 +174,28 @@ namespace VqFramework::AssetSystem
             std::condition_variable m_condition;
             bool m_done = false;
             bool m_answered = false;
+            bool m_running = false;
+            bool m_abandoned = false;
         };
         auto wait = VQStd::make_shared<Wait>();
         AddResponseHandler(typeId, serial,
             [wait, handler](VQ::u32 type, VQ::u32 answerSerial, const void* answer, VQ::u32 size)
             {
-                wait->m_answered = type != 0;
-                if (wait->m_answered && handler)
+                {
+                    std::lock_guard<std::mutex> lock(wait->m_mutex);
+                    if (wait->m_abandoned)
+                    {
+                        return;
+                    }
+                    wait->m_running = true;
+                }
+                const bool answered = type != 0;
+                if (answered && handler)
                 {
                     handler(type, answerSerial, answer, size);
                 }
                 std::lock_guard<std::mutex> lock(wait->m_mutex);
+                wait->m_answered = answered;
                 wait->m_done = true;
                 wait->m_condition.notify_all();
             });
@@ -205,8 +216,15 @@ namespace VqFramework::AssetSystem
                 lock.unlock();
                 RemoveResponseHandler(typeId, serial);
                 lock.lock();
-                // The handler may have run meanwhile; its answer counts.
-                return wait->m_done && wait->m_answered;
+                // A callback that has started writes into what the caller owns: it is waited for, and its answer
+                // counts. One that has not started never will.
+                if (!wait->m_running)
+                {
+                    wait->m_abandoned = true;
+                    return false;
+                }
+                wait->m_condition.wait(lock, [&wait]() { return wait->m_done; });
+                return wait->m_answered;
             }
         }
         return wait->m_answered;
@@ -305,16 +323,34 @@ namespace VqFramework::AssetSystem
         }
         std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
         m_dispatching = false;
-        for (const auto& [type, handle] : m_pendingMessageHandlerRemovals)
-        {
-            RemoveMessageHandler(type, handle);
-        }
-        m_pendingMessageHandlerRemovals.clear();
+        ApplyDeferredHandlerChanges();
+    }
+
+    // Both tables at the end of either dispatch: a request registered from another thread while a message
+    // handler ran must be in the table before its answer, the next frame, is routed. Additions go first, so
+    // that a handler added and removed during one dispatch ends removed.
+    void DazazIredizireConnection::ApplyDeferredHandlerChanges()
+    {
         for (auto& [type, handler] : m_pendingMessageHandlerAdditions)
         {
             m_messageHandlers.emplace(type, std::move(handler));
         }
         m_pendingMessageHandlerAdditions.clear();
+        for (const auto& [type, handle] : m_pendingMessageHandlerRemovals)
+        {
+            RemoveMessageHandler(type, handle);
+        }
+        m_pendingMessageHandlerRemovals.clear();
+        for (auto& [key, pending] : m_pendingResponseHandlerAdditions)
+        {
+            m_responseHandlers.emplace(key, std::move(pending));
+        }
+        m_pendingResponseHandlerAdditions.clear();
+        for (const ResponseKey& key : m_pendingResponseHandlerRemovals)
+        {
+            m_responseHandlers.erase(key);
+        }
+        m_pendingResponseHandlerRemovals.clear();
     }
 
     void DazazIredizireConnection::InvokeResponseHandler(VQ::u32 typeId, VQ::u32 serial, const void* data, VQ::u32 dataLength)
@@ -338,16 +374,7 @@ namespace VqFramework::AssetSystem
         }
         std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
         m_dispatching = false;
-        for (const ResponseKey& key : m_pendingResponseHandlerRemovals)
-        {
-            m_responseHandlers.erase(key);
-        }
-        m_pendingResponseHandlerRemovals.clear();
-        for (auto& [key, pending] : m_pendingResponseHandlerAdditions)
-        {
-            m_responseHandlers.emplace(key, std::move(pending));
-        }
-        m_pendingResponseHandlerAdditions.clear();
+        ApplyDeferredHandlerChanges();
     }
 
     void DazazIredizireConnection::FlushResponseHandlers()

@@ -100,6 +100,8 @@ namespace VqFramework::AssetSystem
         void SetState(ConnectionState state);
         void SetLastFailure(VQ::s32 result, const VQStd::string& message);
         void RouteFrame(const MessageFrame::Header& header, const VQ::u8* payload);
+        //! Makes the handler-table changes deferred by a dispatch; under the handler mutex.
+        void ApplyDeferredHandlerChanges();
         //! Whether a wait for an answer must give up: the connection it was sent on is going away.
         bool RequestAbandoned(VQ::u32 typeId) const;
         NegotiationMessage BuildNegotiationMessage() const;

@@ -25,9 +25,20 @@ namespace VqFramework
             }
         }
         m_controllers[controller->GetPriority()].push_back(controller);
-        for (ViewportId viewport : m_viewports)
+        // Told from a snapshot: while it is told, the controller may register or unregister viewports of this
+        // list (the list tells it of those itself) or let the list go.
+        const std::vector<ViewportId> viewports(m_viewports.begin(), m_viewports.end());
+        const std::weak_ptr<int> life = m_life;
+        for (ViewportId viewport : viewports)
         {
-            controller->RegisterViewportContext(viewport);
+            if (m_viewports.count(viewport) != 0)
+            {
+                controller->RegisterViewportContext(viewport);
+            }
+            if (life.expired())
+            {
+                return;
+            }
         }
     }
 
