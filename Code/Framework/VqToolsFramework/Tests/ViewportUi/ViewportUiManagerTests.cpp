@@ -372,6 +372,23 @@ namespace
         m_manager.Update();
     }
 
+    TEST_F(ViewportUiManagerTest, AClusterOfTheReplacedDisplayNeverNamesAnElementOfTheNewOne)
+    {
+        const ClusterId old = m_manager.CreateCluster(Alignment::TopRight);
+        m_manager.InitializeViewportUi(&m_parent, m_render);
+        const ClusterId fresh = m_manager.CreateCluster(Alignment::TopLeft);
+        m_manager.CreateClusterButton(old, m_icon);
+        m_manager.RemoveCluster(old);
+        m_manager.Update();
+
+        ASSERT_EQ(Display().GetUiOverlay()->findChildren<ViewportUiCluster*>().size(), 1);
+        auto* shown = Display().GetUiOverlay()->findChildren<ViewportUiCluster*>().front();
+        EXPECT_TRUE(shown->isVisible()) << "removing the old cluster leaves the new one";
+        EXPECT_TRUE(shown->actions().isEmpty()) << "the old cluster's button goes to no widget";
+        EXPECT_NE(m_manager.CreateClusterButton(fresh, m_icon), InvalidButtonId);
+        EXPECT_EQ(shown->actions().size(), 1);
+    }
+
     TEST(ViewportUiManager, WithoutADisplayModelsAreKeptAndNothingIsShown)
     {
         ViewportUiManager manager;

@@ -67,7 +67,7 @@ namespace VqToolsFramework::ViewportUi::Internal
         widget->setAutoFillBackground(false);
     }
 
-    ViewportUiDisplay::ViewportUiDisplay(QWidget* parent, QWidget* renderOverlay)
+    ViewportUiDisplay::ViewportUiDisplay(QWidget* parent, QWidget* renderOverlay, VQ::u64 elementIdsHandedOut)
         : m_uiMainWindow(parent)
         , m_uiOverlay(parent)
         , m_fullScreenLayout(&m_uiOverlay)
@@ -75,6 +75,7 @@ namespace VqToolsFramework::ViewportUi::Internal
         , m_componentModeBorderText(&m_uiOverlay)
         , m_viewportBorderBackButton(&m_uiOverlay)
         , m_renderOverlay(renderOverlay)
+        , m_numViewportElements(elementIdsHandedOut)
     {
         VqFramework::ViewportImGuiNotificationBus::Handler::BusConnect();
     }

@@ -57,11 +57,14 @@ namespace VqToolsFramework::ViewportUi::Internal
     class ViewportUiDisplay : public VqFramework::ViewportImGuiNotificationBus::Handler
     {
     public:
-        //! The window gets the parent; renderOverlay is followed but not owned.
-        ViewportUiDisplay(QWidget* parent, QWidget* renderOverlay);
+        //! The window gets the parent; renderOverlay is followed but not owned. A display that replaces
+        //! another is given the ids that one handed out, so that it never hands any of them out again.
+        ViewportUiDisplay(QWidget* parent, QWidget* renderOverlay, VQ::u64 elementIdsHandedOut = 0);
         ~ViewportUiDisplay() override;
 
         void InitializeUiOverlay();
+        //! The last element id handed out.
+        VQ::u64 GetElementIdsHandedOut() const { return m_numViewportElements; }
 
         //! 0 for a null widget, which is not stored; else the next id of this display, anchored.
         ViewportUiElementId AddViewportUiElement(std::shared_ptr<QWidget> widget);

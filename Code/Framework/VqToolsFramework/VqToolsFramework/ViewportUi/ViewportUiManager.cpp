@@ -28,12 +28,16 @@ namespace VqToolsFramework::ViewportUi
 
     void ViewportUiManager::InitializeViewportUi(QWidget* parent, QWidget* renderOverlay)
     {
+        // The models outlive the display and keep the element ids it gave them: the new display must not
+        // hand those out again, or removing an old cluster would take a new element's widget with it.
+        VQ::u64 elementIdsHandedOut = 0;
         if (m_viewportUi)
         {
             VQ_Warning("ViewportUi", false, "Viewport UI already initialized. Removing previous ViewportUiDisplay.");
+            elementIdsHandedOut = m_viewportUi->GetElementIdsHandedOut();
             m_viewportUi.reset();
         }
-        m_viewportUi = std::make_unique<Internal::ViewportUiDisplay>(parent, renderOverlay);
+        m_viewportUi = std::make_unique<Internal::ViewportUiDisplay>(parent, renderOverlay, elementIdsHandedOut);
         m_viewportUi->InitializeUiOverlay();
     }
 
