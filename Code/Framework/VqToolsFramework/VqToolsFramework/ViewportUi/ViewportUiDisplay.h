@@ -128,6 +128,11 @@ namespace VqToolsFramework::ViewportUi::Internal
         QWidget* GetUiOverlay() const { return const_cast<QWidget*>(&m_uiOverlay); }
         QGridLayout* GetUiOverlayLayout() const { return const_cast<ViewportUiDisplayLayout*>(&m_uiOverlayLayout); }
 
+        //! Destroys a display, or, when its back button's callback is running (the callback closed the display's
+        //! viewport), hides it and destroys it once control is back in the event loop: Qt still finishes the
+        //! button's click on the button, which the display owns.
+        static void Destroy(std::unique_ptr<ViewportUiDisplay> display);
+
     private:
         template<typename WidgetType>
         WidgetType* FindWidget(ViewportUiElementId elementId);
@@ -146,6 +151,7 @@ namespace VqToolsFramework::ViewportUi::Internal
         VQ::u64 m_numViewportElements = 0;
         int m_viewportId = 0;
         bool m_imGuiActive = false;
+        bool m_backButtonCallbackRunning = false;
         VQStd::unordered_map<ViewportUiElementId, ViewportUiElementInfo> m_viewportUiElements;
         //! Widgets of removed elements, kept until control is back in the event loop (or the display goes).
         VQStd::vector<std::shared_ptr<QWidget>> m_removedElements;

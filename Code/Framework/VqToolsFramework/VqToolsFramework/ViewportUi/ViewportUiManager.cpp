@@ -9,7 +9,7 @@ namespace VqToolsFramework::ViewportUi
 
     ViewportUiManager::~ViewportUiManager()
     {
-        m_viewportUi.reset();
+        Internal::ViewportUiDisplay::Destroy(std::move(m_viewportUi));
         m_textFields.clear();
         m_switcherButtonGroups.clear();
         m_clusterButtonGroups.clear();
@@ -35,7 +35,7 @@ namespace VqToolsFramework::ViewportUi
         {
             VQ_Warning("ViewportUi", false, "Viewport UI already initialized. Removing previous ViewportUiDisplay.");
             elementIdsHandedOut = m_viewportUi->GetElementIdsHandedOut();
-            m_viewportUi.reset();
+            Internal::ViewportUiDisplay::Destroy(std::move(m_viewportUi));
         }
         m_viewportUi = std::make_unique<Internal::ViewportUiDisplay>(parent, renderOverlay, elementIdsHandedOut);
         m_viewportUi->InitializeUiOverlay();
