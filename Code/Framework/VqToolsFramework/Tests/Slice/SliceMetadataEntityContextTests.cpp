@@ -9,7 +9,9 @@
 
 #include <Support/LifecycleMatrix.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -161,6 +163,53 @@ namespace
         EXPECT_FALSE(m_context.IsSliceMetadataEntity(VQ::EntityId(900)));
         m_context.RemoveMetadataEntityFromContext(VQ::EntityId(900));
         EXPECT_EQ(log.m_log.back(), "reset");
+    }
+
+    //! Runs a reaction once, from inside the first unregistration it hears.
+    class ReactingLog : public ContextLog
+    {
+    public:
+        using ContextLog::ContextLog;
+        void OnMetadataEntityUnregistered(const VQ::EntityId& id) override
+        {
+            ContextLog::OnMetadataEntityUnregistered(id);
+            if (auto react = std::exchange(m_react, {}))
+            {
+                react(id);
+            }
+        }
+        std::function<void(VQ::EntityId)> m_react;
+    };
+
+    TEST_F(SliceMetadataEntityContextTest, AListenerOfARemovalMayRemoveOrRegisterTheSameEntityAgain)
+    {
+        VQ::Entity& metadata = MakeMetadata(900);
+        m_info.Describe(metadata.GetId(), { VQ::EntityId(10) });
+        struct Case
+        {
+            const char* m_name;
+            bool m_registerAgain;
+            std::vector<std::string> m_log;
+        };
+        const Case cases[] = {
+            { "remove again", false, { "unregistered 900 found" } },
+            { "register again", true, { "unregistered 900 found", "registered 900" } },
+        };
+        for (const Case& c : cases)
+        {
+            m_context.AddMetadataEntityToContext(m_address, metadata);
+            ReactingLog log(m_context);
+            log.m_react = [&](VQ::EntityId id)
+            {
+                c.m_registerAgain ? m_context.AddMetadataEntityToContext(m_address, metadata) : m_context.RemoveMetadataEntityFromContext(id);
+            };
+            m_context.RemoveMetadataEntityFromContext(VQ::EntityId(900));
+            EXPECT_EQ(log.m_log, c.m_log) << c.m_name;
+            // Every table tells the same story: registered in all of them, or in none.
+            EXPECT_EQ(m_context.IsSliceMetadataEntity(VQ::EntityId(900)), c.m_registerAgain) << c.m_name;
+            EXPECT_EQ(m_context.GetMetadataEntityIdFromEditorEntity(VQ::EntityId(10)).IsValid(), c.m_registerAgain) << c.m_name;
+            m_context.RemoveMetadataEntityFromContext(VQ::EntityId(900));
+        }
     }
 
     TEST_F(SliceMetadataEntityContextTest, RemovingAnEntityRegisteredForTwoInstancesForgetsBothAddresses)

@@ -273,6 +273,16 @@ namespace
         EXPECT_FALSE(FindClosestPickIntersection(5, VqFramework::ScreenPoint(3, 4), 100.0f).has_value());
     }
 
+    TEST(ClosestPickIntersection, ARayWithoutLengthFallsBackToItsStartNotToNaN)
+    {
+        RayRequest still;
+        still.m_rayStart = VQ::Vector3(1, 2, 3);
+        still.m_rayEnd = VQ::Vector3(1, 2, 3);
+        EXPECT_EQ(FindClosestPickIntersection(still, 4.0f), VQ::Vector3(1, 2, 3));
+        // No viewport answers for id 9: its ray has no origin and no direction.
+        EXPECT_EQ(FindClosestPickIntersection(9, VqFramework::ScreenPoint(3, 4), 100.0f, 6.0f), VQ::Vector3::CreateZero());
+    }
+
     TEST(RefreshRayRequest, ANonPositiveLengthIsReportedAndTheRayIsBuiltAnyway)
     {
         VqTest::RecordingTrace trace;

@@ -285,6 +285,44 @@ namespace
         EXPECT_EQ(title->text(), "Renamed");
     }
 
+    //! The back button's callback may close the viewport (its manager goes) or give it a new display; the button
+    //! that the old display owns is still inside its click then (valgrind showed reads of the freed button).
+    TEST_F(ViewportUiManagerTest, TheBackButtonsCallbackMayEndItsDisplay)
+    {
+        struct Case
+        {
+            const char* m_name;
+            bool m_destroyManager;
+        };
+        for (const Case& c : { Case{ "manager destroyed", true }, Case{ "display replaced", false } })
+        {
+            auto manager = std::make_unique<ViewportUiManager>();
+            manager->InitializeViewportUi(&m_parent, m_render);
+            const ViewportUiDisplay* first = manager->GetViewportUiDisplay();
+            manager->CreateViewportBorder("With back",
+                VQStd::function<void()>(
+                    [this, &manager, &c]
+                    {
+                        c.m_destroyManager ? manager.reset() : manager->InitializeViewportUi(&m_parent, m_render);
+                    }));
+            manager->Update();
+            QPointer<QToolButton> back;
+            for (QToolButton* button : first->GetUiOverlay()->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly))
+            {
+                back = button;
+            }
+            ASSERT_TRUE(back) << c.m_name;
+            QTest::mouseClick(back, Qt::LeftButton);
+            EXPECT_EQ(manager == nullptr, c.m_destroyManager) << c.m_name;
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(back.isNull()) << c.m_name << ": the old display goes once the click is over";
+            if (manager)
+            {
+                EXPECT_FALSE(manager->GetViewportBorderVisible()) << c.m_name;
+            }
+        }
+    }
+
     TEST_F(ViewportUiManagerTest, TheWindowShowsOnlyTheBorderAndItsWidgetsOverAVisibleRenderWidget)
     {
         m_manager.Update();
@@ -370,6 +408,23 @@ namespace
         // The model stays: its buttons are still made, though nothing shows them.
         EXPECT_NE(m_manager.CreateClusterButton(cluster, m_icon), InvalidButtonId);
         m_manager.Update();
+    }
+
+    TEST_F(ViewportUiManagerTest, AClusterOfTheReplacedDisplayNeverNamesAnElementOfTheNewOne)
+    {
+        const ClusterId old = m_manager.CreateCluster(Alignment::TopRight);
+        m_manager.InitializeViewportUi(&m_parent, m_render);
+        const ClusterId fresh = m_manager.CreateCluster(Alignment::TopLeft);
+        m_manager.CreateClusterButton(old, m_icon);
+        m_manager.RemoveCluster(old);
+        m_manager.Update();
+
+        ASSERT_EQ(Display().GetUiOverlay()->findChildren<ViewportUiCluster*>().size(), 1);
+        auto* shown = Display().GetUiOverlay()->findChildren<ViewportUiCluster*>().front();
+        EXPECT_TRUE(shown->isVisible()) << "removing the old cluster leaves the new one";
+        EXPECT_TRUE(shown->actions().isEmpty()) << "the old cluster's button goes to no widget";
+        EXPECT_NE(m_manager.CreateClusterButton(fresh, m_icon), InvalidButtonId);
+        EXPECT_EQ(shown->actions().size(), 1);
     }
 
     TEST(ViewportUiManager, WithoutADisplayModelsAreKeptAndNothingIsShown)

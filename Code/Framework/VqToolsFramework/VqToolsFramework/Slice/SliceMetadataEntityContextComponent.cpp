@@ -177,6 +177,10 @@ namespace VqToolsFramework
             m_metadataEntityIdBySliceAddress[address] = id;
         }
         m_metadataEntitiesById[id] = &entity;
+        if (const auto removal = m_removalsRunning.find(id); removal != m_removalsRunning.end())
+        {
+            removal->second = true;
+        }
 
         if (!VqFramework::EntityIdContextQueryBus::MultiHandler::BusIsConnectedId(id))
         {
@@ -195,22 +199,31 @@ namespace VqToolsFramework
 
     void SliceMetadataEntityContextComponent::RemoveMetadataEntityFromContext(const VQ::EntityId& entityId)
     {
-        if (m_metadataEntitiesById.find(entityId) == m_metadataEntitiesById.end())
+        // A listener of the announcement below may remove the entity again (once is enough) or register it
+        // again (that registration stays whole).
+        if (m_metadataEntitiesById.find(entityId) == m_metadataEntitiesById.end() || m_removalsRunning.count(entityId) != 0)
         {
             return;
         }
-        VqFramework::EntityIdContextQueryBus::MultiHandler::BusDisconnect(entityId);
+        const VQ::EntityId id = entityId; // the reference may name the bus's current id, which the listeners may move
+        VqFramework::EntityIdContextQueryBus::MultiHandler::BusDisconnect(id);
         // An entity registered for more than one instance has an entry for each: none may outlive it.
         for (auto it = m_metadataEntityIdBySliceAddress.begin(); it != m_metadataEntityIdBySliceAddress.end();)
         {
-            it = it->second == entityId ? m_metadataEntityIdBySliceAddress.erase(it) : std::next(it);
+            it = it->second == id ? m_metadataEntityIdBySliceAddress.erase(it) : std::next(it);
         }
         for (auto it = m_metadataEntityIdByEditorEntity.begin(); it != m_metadataEntityIdByEditorEntity.end();)
         {
-            it = it->second == entityId ? m_metadataEntityIdByEditorEntity.erase(it) : std::next(it);
+            it = it->second == id ? m_metadataEntityIdByEditorEntity.erase(it) : std::next(it);
         }
-        SliceMetadataEntityContextNotificationBus::Broadcast(&SliceMetadataEntityContextNotifications::OnMetadataEntityUnregistered, entityId);
-        m_metadataEntitiesById.erase(entityId);
+        m_removalsRunning[id] = false;
+        SliceMetadataEntityContextNotificationBus::Broadcast(&SliceMetadataEntityContextNotifications::OnMetadataEntityUnregistered, id);
+        const bool registeredAgain = m_removalsRunning[id];
+        m_removalsRunning.erase(id);
+        if (!registeredAgain)
+        {
+            m_metadataEntitiesById.erase(id);
+        }
     }
 
     void SliceMetadataEntityContextComponent::OnMetadataEntityCreated(const VQ::SliceComponent::SliceInstanceAddress& address, VQ::Entity& entity)

@@ -65,5 +65,7 @@ namespace VqToolsFramework
         VQStd::unordered_map<VQ::SliceComponent::SliceInstanceAddress, VQ::EntityId, VQ::SliceComponent::SliceInstanceAddressHash>
             m_metadataEntityIdBySliceAddress;
         VQStd::unordered_map<VQ::EntityId, VQ::Entity*> m_metadataEntitiesById;
+        //! Removals whose unregistration is being announced, each with whether a listener registered the entity again.
+        VQStd::unordered_map<VQ::EntityId, bool> m_removalsRunning;
     };
 } // namespace VqToolsFramework

@@ -190,7 +190,11 @@ namespace VqToolsFramework
         {
             return *hit;
         }
-        return rayRequest.m_rayStart + (rayRequest.m_rayEnd - rayRequest.m_rayStart).GetNormalized() * defaultDistance;
+        // A ray without length (no viewport answered for the screen point) has no direction to go along:
+        // its start is the answer, where plain normalisation would hand back NaN.
+        const VQ::Vector3 along = rayRequest.m_rayEnd - rayRequest.m_rayStart;
+        const float length = along.GetLength();
+        return length > 0.0f ? rayRequest.m_rayStart + along / length * defaultDistance : rayRequest.m_rayStart;
     }
 
     VQStd::optional<VQ::Vector3> FindClosestPickIntersection(

@@ -10,6 +10,7 @@
 
 #include <VqCore/Debug/Report.h>
 
+#include <QCoreApplication>
 #include <QIcon>
 #include <QRegion>
 #include <QTimer>
@@ -67,7 +68,7 @@ namespace VqToolsFramework::ViewportUi::Internal
         widget->setAutoFillBackground(false);
     }
 
-    ViewportUiDisplay::ViewportUiDisplay(QWidget* parent, QWidget* renderOverlay)
+    ViewportUiDisplay::ViewportUiDisplay(QWidget* parent, QWidget* renderOverlay, VQ::u64 elementIdsHandedOut)
         : m_uiMainWindow(parent)
         , m_uiOverlay(parent)
         , m_fullScreenLayout(&m_uiOverlay)
@@ -75,6 +76,7 @@ namespace VqToolsFramework::ViewportUi::Internal
         , m_componentModeBorderText(&m_uiOverlay)
         , m_viewportBorderBackButton(&m_uiOverlay)
         , m_renderOverlay(renderOverlay)
+        , m_numViewportElements(elementIdsHandedOut)
     {
         VqFramework::ViewportImGuiNotificationBus::Handler::BusConnect();
     }
@@ -502,7 +504,20 @@ namespace VqToolsFramework::ViewportUi::Internal
         // The callback runs with the border already gone, so it may put up a new one.
         const VQStd::function<void()> callback = *m_viewportBorderBackButtonCallback;
         RemoveViewportBorder();
+        m_backButtonCallbackRunning = true;
         callback();
+        m_backButtonCallbackRunning = false; // a display destroyed by the callback is still alive (see Destroy)
+    }
+
+    void ViewportUiDisplay::Destroy(std::unique_ptr<ViewportUiDisplay> display)
+    {
+        if (!display || !display->m_backButtonCallbackRunning)
+        {
+            return;
+        }
+        display->m_uiMainWindow.hide();
+        display->VqFramework::ViewportImGuiNotificationBus::Handler::BusDisconnect();
+        QTimer::singleShot(0, qApp, [kept = display.release()] { delete kept; });
     }
 
     void ViewportUiDisplay::OnImGuiActivated()

@@ -57,11 +57,14 @@ namespace VqToolsFramework::ViewportUi::Internal
     class ViewportUiDisplay : public VqFramework::ViewportImGuiNotificationBus::Handler
     {
     public:
-        //! The window gets the parent; renderOverlay is followed but not owned.
-        ViewportUiDisplay(QWidget* parent, QWidget* renderOverlay);
+        //! The window gets the parent; renderOverlay is followed but not owned. A display that replaces
+        //! another is given the ids that one handed out, so that it never hands any of them out again.
+        ViewportUiDisplay(QWidget* parent, QWidget* renderOverlay, VQ::u64 elementIdsHandedOut = 0);
         ~ViewportUiDisplay() override;
 
         void InitializeUiOverlay();
+        //! The last element id handed out.
+        VQ::u64 GetElementIdsHandedOut() const { return m_numViewportElements; }
 
         //! 0 for a null widget, which is not stored; else the next id of this display, anchored.
         ViewportUiElementId AddViewportUiElement(std::shared_ptr<QWidget> widget);
@@ -125,6 +128,11 @@ namespace VqToolsFramework::ViewportUi::Internal
         QWidget* GetUiOverlay() const { return const_cast<QWidget*>(&m_uiOverlay); }
         QGridLayout* GetUiOverlayLayout() const { return const_cast<ViewportUiDisplayLayout*>(&m_uiOverlayLayout); }
 
+        //! Destroys a display, or, when its back button's callback is running (the callback closed the display's
+        //! viewport), hides it and destroys it once control is back in the event loop: Qt still finishes the
+        //! button's click on the button, which the display owns.
+        static void Destroy(std::unique_ptr<ViewportUiDisplay> display);
+
     private:
         template<typename WidgetType>
         WidgetType* FindWidget(ViewportUiElementId elementId);
@@ -143,6 +151,7 @@ namespace VqToolsFramework::ViewportUi::Internal
         VQ::u64 m_numViewportElements = 0;
         int m_viewportId = 0;
         bool m_imGuiActive = false;
+        bool m_backButtonCallbackRunning = false;
         VQStd::unordered_map<ViewportUiElementId, ViewportUiElementInfo> m_viewportUiElements;
         //! Widgets of removed elements, kept until control is back in the event loop (or the display goes).
         VQStd::vector<std::shared_ptr<QWidget>> m_removedElements;

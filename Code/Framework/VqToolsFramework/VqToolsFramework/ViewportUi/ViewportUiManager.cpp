@@ -9,7 +9,7 @@ namespace VqToolsFramework::ViewportUi
 
     ViewportUiManager::~ViewportUiManager()
     {
-        m_viewportUi.reset();
+        Internal::ViewportUiDisplay::Destroy(std::move(m_viewportUi));
         m_textFields.clear();
         m_switcherButtonGroups.clear();
         m_clusterButtonGroups.clear();
@@ -28,12 +28,16 @@ namespace VqToolsFramework::ViewportUi
 
     void ViewportUiManager::InitializeViewportUi(QWidget* parent, QWidget* renderOverlay)
     {
+        // The models outlive the display and keep the element ids it gave them: the new display must not
+        // hand those out again, or removing an old cluster would take a new element's widget with it.
+        VQ::u64 elementIdsHandedOut = 0;
         if (m_viewportUi)
         {
             VQ_Warning("ViewportUi", false, "Viewport UI already initialized. Removing previous ViewportUiDisplay.");
-            m_viewportUi.reset();
+            elementIdsHandedOut = m_viewportUi->GetElementIdsHandedOut();
+            Internal::ViewportUiDisplay::Destroy(std::move(m_viewportUi));
         }
-        m_viewportUi = std::make_unique<Internal::ViewportUiDisplay>(parent, renderOverlay);
+        m_viewportUi = std::make_unique<Internal::ViewportUiDisplay>(parent, renderOverlay, elementIdsHandedOut);
         m_viewportUi->InitializeUiOverlay();
     }
 

@@ -1628,6 +1628,24 @@ namespace
         EXPECT_EQ(Selection(panel), (std::vector<bool>{ false, true, false })) << "the same click selects once nothing stands in the way";
     }
 
+    TEST_F(EntityPropertyEditorDragDropTest, AMenuClosedByItsDeletionLeavesClicksSelectingAgain)
+    {
+        EntityPropertyEditor& panel = ShowThree();
+        const std::vector<ComponentEditor*> editors = VisibleEditors(panel);
+        // A context menu whose owner deletes it while it is open: it never hides.
+        auto* menu = new QMenu();
+        menu->addAction(QStringLiteral("Item"));
+        menu->popup(panel.mapToGlobal(QPoint(5, 5)));
+        ASSERT_EQ(QApplication::activePopupWidget(), menu);
+        ClickEditor(panel, editors[1]);
+        EXPECT_EQ(Selection(panel), (std::vector<bool>{ false, false, false })) << "a click while a menu is open selects nothing";
+        delete menu;
+        ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+
+        ClickEditor(panel, editors[1]);
+        EXPECT_EQ(Selection(panel), (std::vector<bool>{ false, true, false }));
+    }
+
     TEST_F(EntityPropertyEditorDragDropTest, ADragNearTheBottomEdgeScrollsFasterEachStepUntilTheEnd)
     {
         std::vector<VQ::Component*> lamps;

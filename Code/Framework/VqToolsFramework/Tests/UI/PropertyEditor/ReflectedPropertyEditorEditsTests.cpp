@@ -706,4 +706,49 @@ namespace ReflectedPropertyEditorEditsTests
         EXPECT_TRUE(machine.m_parts.empty());
         QApplication::processEvents();
     }
+
+    struct Names
+    {
+        VQ_TYPE_INFO(Names, "{8C2A5E73-4D6F-4081-9CA3-2E3F4A5B6C07}")
+        VQStd::vector<VQStd::string> m_names{ "a" };
+    };
+
+    //! A widget may ask for several elements at once; its fill may run the event loop (a prompt), in which a
+    //! queued rebuild destroys the nodes the add works on: the add then stops with what it has made.
+    TEST_F(ReflectedPropertyEditorEditsTest, ARebuildDuringTheFillOfAWidgetsAddEndsTheAdd)
+    {
+        m_app.Serialize().Class<Names>()->Field("names", &Names::m_names);
+        m_app.Serialize().GetEditContext()->Class<Names>("Names", "")->DataElement(0, &Names::m_names, "Names", "");
+        Names object;
+        ReflectedPropertyEditor editor(nullptr);
+        editor.Setup(&m_app.Serialize(), &m_notify, false);
+        editor.AddInstance(&object, VQ::VqTypeInfo<Names>::Uuid());
+        editor.InvalidateAll();
+        editor.ExpandAll(); // the element rows get their edit widgets once shown
+        QWidget* elementWidget = nullptr;
+        for (const auto& [node, row] : editor.GetWidgets())
+        {
+            const InstanceDataNode* parent = node->GetParent();
+            if (parent && parent->GetClassMetadata() && parent->GetClassMetadata()->m_container)
+            {
+                elementWidget = row->GetChildWidget();
+            }
+        }
+        ASSERT_NE(elementWidget, nullptr);
+
+        int fills = 0;
+        const InstanceDataNode::FillDataClassCallback fill =
+            [&](void* slot, const VQ::Serialize::ClassElement*, bool, VQ::SerializeContext*)
+        {
+            ++fills;
+            editor.QueueInvalidation(RefreshEntireTree);
+            QApplication::processEvents();
+            *static_cast<VQStd::string*>(slot) = "new";
+            return true;
+        };
+        PropertyEditorGUIMessagesBus::Broadcast(&PropertyEditorGUIMessages::AddElementsToParentContainer, elementWidget, std::size_t(3), fill);
+        EXPECT_EQ(fills, 1);
+        EXPECT_EQ(object.m_names, (VQStd::vector<VQStd::string>{ "a", "new" }));
+        QApplication::processEvents();
+    }
 } // namespace ReflectedPropertyEditorEditsTests

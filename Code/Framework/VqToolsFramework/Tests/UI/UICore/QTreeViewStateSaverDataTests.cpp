@@ -220,3 +220,26 @@ namespace
         EXPECT_LE(model.m_displayReads, 4 * rows) << "looking up each selected row must not rescan its siblings";
     }
 } // namespace
+
+namespace
+{
+    TEST_F(TreeViewStateTest, ACaptureFromInsideAnApplyLeavesTheRecordBeingApplied)
+    {
+        // A listener that saves the view's state whenever a row expands hears the apply's own expansions.
+        m_view.selectionModel()->select(Find(m_model, "Lib"), QItemSelectionModel::Select);
+        QTreeViewStateSaverData state;
+        state.m_expandedElements = {"Assets", "Assets/Textures"};
+        state.m_selectedElements = {"Assets/Textures/wood"};
+        state.m_currentElement = "Assets/Meshes";
+        const QTreeViewStateSaverData recorded = state;
+        QObject::connect(&m_view, &QTreeView::expanded, [&] { state.CaptureSnapshot(&m_view); });
+
+        EXPECT_NO_THROW(state.ApplySnapshot(&m_view));
+        EXPECT_EQ(state.m_expandedElements, recorded.m_expandedElements);
+        EXPECT_EQ(state.m_selectedElements, recorded.m_selectedElements);
+        EXPECT_EQ(state.m_currentElement, recorded.m_currentElement);
+        EXPECT_TRUE(m_view.isExpanded(Find(m_model, "Textures")));
+        EXPECT_EQ(m_view.selectionModel()->selectedIndexes(), QModelIndexList{Find(m_model, "wood")});
+        EXPECT_EQ(m_view.currentIndex(), Find(m_model, "Meshes"));
+    }
+} // namespace

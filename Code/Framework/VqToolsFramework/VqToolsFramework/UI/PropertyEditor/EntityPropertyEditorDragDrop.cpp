@@ -235,7 +235,9 @@ namespace VqToolsFramework
         if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
         {
             qApp->removeEventFilter(this);
+            // A menu deleted while it is open never hides; without the filter back no click would select again.
             connect(menu, &QMenu::aboutToHide, this, [this]() { qApp->installEventFilter(this); });
+            connect(menu, &QObject::destroyed, this, [this]() { qApp->installEventFilter(this); });
             return false;
         }
         auto* mouse = static_cast<QMouseEvent*>(event);

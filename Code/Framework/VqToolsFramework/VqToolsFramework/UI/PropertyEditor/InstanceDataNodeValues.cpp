@@ -100,11 +100,21 @@ namespace VqToolsFramework
         }
 
         // The fill may ask the user and run the event loop, which may rebuild the editor and destroy this node:
-        // after a failed fill only these copies are used.
+        // from the first fill on only these copies are used.
         VQ::SerializeContext* const context = m_context;
+        VQStd::vector<void*> containerInstances;
         for (std::size_t i = 0; i < m_instances.size(); ++i)
         {
-            void* containerInstance = GetInstance(i);
+            containerInstances.push_back(GetInstance(i));
+        }
+        // Class elements carry no no-default-value flag here, so only the key/value display forces it.
+        bool noDefaultData = false;
+        if (!ReadAttribute(VQ::AttributeId(InstanceDataHierarchy::KeyValuePairLabelsId), noDefaultData, true))
+        {
+            noDefaultData = false;
+        }
+        for (void* containerInstance : containerInstances)
+        {
             if (container->IsFixedCapacity() && !container->IsSmartPointer()
                 && container->Capacity(containerInstance) <= container->Size(containerInstance))
             {
@@ -116,12 +126,6 @@ namespace VqToolsFramework
             if (!slot)
             {
                 return false;
-            }
-            // Class elements carry no no-default-value flag here, so only the key/value display forces it.
-            bool noDefaultData = false;
-            if (!ReadAttribute(VQ::AttributeId(InstanceDataHierarchy::KeyValuePairLabelsId), noDefaultData, true))
-            {
-                noDefaultData = false;
             }
             const bool filled = fillData ? fillData(slot, element, noDefaultData, context) : false;
             if (!filled && noDefaultData)

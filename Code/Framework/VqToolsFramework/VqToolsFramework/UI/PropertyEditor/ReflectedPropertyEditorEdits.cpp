@@ -299,10 +299,21 @@ namespace VqToolsFramework
         InstanceDataNode* container = found->second->GetParent();
         const auto choose = [this](const VQ::Uuid& elementType, const VQ::Uuid& baseType, VQ::SerializeContext* context)
         { return ChooseClass(elementType, baseType, context); };
-        for (std::size_t i = 0; i < numElements; ++i)
+        // The class choice and the fill may run the event loop, where a rebuild frees the container node and the
+        // editor may even close: the add then stops with the elements it has made.
+        const QPointer<ReflectedPropertyEditor> alive(m_editor);
+        bool released = false;
+        const QMetaObject::Connection release =
+            QObject::connect(m_editor, &ReflectedPropertyEditor::releasePrompt, [&released]() { released = true; });
+        for (std::size_t i = 0; i < numElements && !released; ++i)
         {
             container->CreateContainerElement(choose, fill);
         }
+        if (!alive)
+        {
+            return;
+        }
+        QObject::disconnect(release);
         m_editor->QueueInvalidation(RefreshEntireTree);
     }
 

@@ -99,7 +99,9 @@ namespace VqToolsFramework
     void QTreeViewStateSaverData::CaptureSnapshot(QTreeView* treeView)
     {
         QAbstractItemModel* model = treeView ? treeView->model() : nullptr;
-        if (!model)
+        // A listener of the signals an apply raises may ask for a capture: the lists the apply is
+        // walking must not change under it, and the half-restored view is no state worth keeping.
+        if (!model || m_applyingSnapshot)
         {
             return;
         }
@@ -148,7 +150,7 @@ namespace VqToolsFramework
     void QTreeViewStateSaverData::ApplySnapshot(QTreeView* treeView)
     {
         QAbstractItemModel* model = treeView ? treeView->model() : nullptr;
-        if (!model)
+        if (!model || m_applyingSnapshot)
         {
             return;
         }
