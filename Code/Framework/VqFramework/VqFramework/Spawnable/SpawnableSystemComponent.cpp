@@ -128,8 +128,14 @@ namespace VqFramework
 
         if (m_rootSpawnableId.m_guid != VQ::Uuid())
         {
+            const EntitySpawnTicket::Id rootTicket = m_rootSpawnableContainer.GetTicketId();
             ReleaseRootSpawnable();
             m_rootSpawnableContainer.Clear();
+            // Nothing of a root still loading has been spawned, and its commands wait for a load that may never end:
+            // draining would spin for good, and leaving them queued would keep the spawnable past the handler that
+            // destroys it. Dropped, they let go of the ticket, whose destruction the drain runs while the handler is
+            // still registered.
+            m_entitiesManager.DropCommandsWaitingForLoad(rootTicket);
             // Every despawn has run before the component goes.
             ProcessSpawnableQueueUntilEmpty();
         }
