@@ -7,8 +7,9 @@
 // product path or an asset reference object) from the lifecycle event
 // "CriticalAssetsCompiled" on, and on every later change of the key; Activate
 // itself loads nothing. Deactivate runs one more pass over the queues and,
-// with a root assigned, releases it and drains the queues before it returns;
-// the commands of a root still loading are dropped rather than waited for.
+// with a root assigned, releases it and drains the queues before it returns.
+// A root released or replaced while still loading has its queued commands
+// dropped: nothing of it was spawned, and its load is not waited for.
 
 #include <VqFramework/Spawnable/RootSpawnableInterface.h>
 #include <VqFramework/Spawnable/SpawnableAssetHandler.h>
