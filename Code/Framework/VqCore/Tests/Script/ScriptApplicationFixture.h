@@ -2,7 +2,8 @@
 // A component application whose serialize and behavior contexts know one
 // small reflected class, with a script context bound to them: what the
 // property kinds that copy objects need (they copy through the application's
-// serialize context); and a watcher that counts property changes.
+// serialize context); a watcher that counts property changes and one that
+// runs a function for each.
 
 #include "Common/RecordingTrace.h"
 #include "ScriptTestUtils.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <functional>
 #include <memory>
 
 namespace VqScriptTest
@@ -41,6 +43,26 @@ namespace VqScriptTest
         ~CountingWatcher() override { BusDisconnect(); }
         void OnWatchedPropertyChanged() override { ++m_changes; }
         int m_changes = 0;
+    };
+
+    //! A watcher that runs a function for each change it hears.
+    struct CallingWatcher
+        : VQ::ScriptPropertyWatcher
+        , VQ::ScriptPropertyWatcherBus::Handler
+    {
+        explicit CallingWatcher(std::function<void()> onChange)
+            : m_onChange(std::move(onChange))
+        {
+            BusConnect(this);
+        }
+        ~CallingWatcher() override { BusDisconnect(); }
+        void OnWatchedPropertyChanged() override
+        {
+            // Run as a copy: the function may stop the watching, which destroys this watcher.
+            const std::function<void()> onChange = m_onChange;
+            onChange();
+        }
+        std::function<void()> m_onChange;
     };
 
     class ScriptApplicationTest : public ::testing::Test

@@ -314,3 +314,42 @@ TEST_F(ScriptEBusTest, AHandlerMayDisconnectDropAndCollectItselfInsideItsOwnEven
     EXPECT_EQ(VQ::TickBus::GetTotalNumOfEventHandlers(), 1u);
     EXPECT_TRUE(m_errors.empty()) << m_errors.First();
 }
+
+TEST_F(ScriptEBusTest, ACallQueuedForAStateTheContextDoesNotOwnLetsGoOfItsValuesWhenDropped)
+{
+    // A state handed to a context outlives it: what a queued call holds stays in that state's registry unless the
+    // call lets go of it, whether the queue later runs past the closed context or is cleared before it closes.
+    VQ::TickBus::AllowFunctionQueuing(true);
+    struct Case
+    {
+        const char* name;
+        bool clearBeforeClosing;
+    };
+    for (const Case& c : { Case{ "run after the context closed", false }, Case{ "cleared before it closed", true } })
+    {
+        lua_State* state = luaL_newstate();
+        ASSERT_NE(state, nullptr);
+        {
+            VQ::ScriptContext borrowing(0, nullptr, state);
+            borrowing.BindTo(&m_behavior);
+            ASSERT_TRUE(borrowing.Execute(R"(
+                probe = setmetatable({}, { __mode = 'v' })
+                local held = {}
+                probe[1] = held
+                TickBus.QueueFunction(function(value) Record('ran') end, held)
+            )")) << c.name;
+            if (c.clearBeforeClosing)
+            {
+                VQ::TickBus::ClearQueuedEvents();
+            }
+        }
+        VQ::TickBus::ExecuteQueuedEvents();
+        EXPECT_TRUE(m_log.empty()) << c.name;
+        lua_gc(state, LUA_GCCOLLECT, 0);
+        lua_getglobal(state, "probe");
+        ASSERT_TRUE(lua_istable(state, -1)) << c.name;
+        lua_rawgeti(state, -1, 1);
+        EXPECT_TRUE(lua_isnil(state, -1)) << c.name << ": the dropped call still holds its value";
+        lua_close(state);
+    }
+}

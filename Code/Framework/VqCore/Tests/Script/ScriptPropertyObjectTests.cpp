@@ -250,25 +250,7 @@ TEST_F(ScriptPropertyObjectTest, OlderDataGetsItsIdAndElementType)
 
 namespace
 {
-    //! A watcher that runs a function for each change it hears.
-    struct CallingWatcher
-        : VQ::ScriptPropertyWatcher
-        , VQ::ScriptPropertyWatcherBus::Handler
-    {
-        explicit CallingWatcher(std::function<void()> onChange)
-            : m_onChange(std::move(onChange))
-        {
-            BusConnect(this);
-        }
-        ~CallingWatcher() override { BusDisconnect(); }
-        void OnWatchedPropertyChanged() override
-        {
-            // Run as a copy: the function may stop the watching, which destroys this watcher.
-            const std::function<void()> onChange = m_onChange;
-            onChange();
-        }
-        std::function<void()> m_onChange;
-    };
+    using VqScriptTest::CallingWatcher;
 
     //! The property a row works on, and whether it still lives (a watcher may destroy it).
     struct WatchedProperty

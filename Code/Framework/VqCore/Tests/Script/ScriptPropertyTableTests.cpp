@@ -2,12 +2,14 @@
 
 #include <VqCore/Script/ScriptPropertyTable.h>
 #include <VqCore/Script/ScriptPropertyWatcherBus.h>
+#include <Tests/Common/PoisonFreedMemory.h>
 
 #include <string>
 #include <vector>
 
 namespace
 {
+    using VqScriptTest::CallingWatcher;
     using VqScriptTest::CountingWatcher;
     class ScriptPropertyTableTest : public VqScriptTest::ScriptApplicationTest
     {
@@ -253,4 +255,84 @@ TEST_F(ScriptPropertyTableTest, WholeNumberKeysBeyondThe32BitRangeNameNoEntry)
     ASSERT_TRUE(m_context.Execute("p[2147483647] = 'top'; p[-2147483648] = 'bottom'"));
     EXPECT_TRUE(Check("p[2147483647] == 'top' and p[-2147483648] == 'bottom' and p[0] == 'zero'"));
     table->DisableInPlaceControls();
+}
+
+// Copying into a table with in-place controls tells its watchers once per entry copied in place, in the middle of the
+// walk over the source's entries: a watcher may change or destroy either table there.
+TEST_F(ScriptPropertyTableTest, AWatcherMayChangeOrDestroyEitherTableWhileACopyTellsIt)
+{
+    VqTest::ScopedFreedMemoryPoison poison;
+    enum class Reaction
+    {
+        DestroyTheTarget,
+        DestroyTheSource,
+        ReplaceTheSourcesEntries,
+        EmptyTheTarget,
+    };
+    struct Case
+    {
+        const char* name;
+        Reaction reaction;
+    };
+    const Case cases[] = {
+        { "destroying the target", Reaction::DestroyTheTarget },
+        { "destroying the source", Reaction::DestroyTheSource },
+        { "replacing the source's entries", Reaction::ReplaceTheSourcesEntries },
+        { "emptying the target", Reaction::EmptyTheTarget },
+    };
+    ASSERT_TRUE(m_context.Execute("big = {} for i = 1, 64 do big['k' .. i] = i end"));
+    for (const Case& c : cases)
+    {
+        std::unique_ptr<VQ::ScriptPropertyTable> target = MakeTable("{ g = Gauge(), h = Gauge(), n = 1 }", "target");
+        std::unique_ptr<VQ::ScriptPropertyTable> source = MakeTable("{ g = Gauge(), h = Gauge(), n = 2 }", "source");
+        std::unique_ptr<VQ::ScriptPropertyTable> big = MakeTable("big", "big");
+        std::unique_ptr<VQ::ScriptPropertyTable> empty = MakeTable("{}", "empty");
+        target->EnableInPlaceControls();
+        int told = 0;
+        CallingWatcher watcher(
+            [&]
+            {
+                if (++told != 1)
+                {
+                    return;
+                }
+                switch (c.reaction)
+                {
+                case Reaction::DestroyTheTarget:
+                    target.reset();
+                    break;
+                case Reaction::DestroyTheSource:
+                    source.reset();
+                    break;
+                case Reaction::ReplaceTheSourcesEntries:
+                    source->CloneDataFrom(big.get());
+                    break;
+                case Reaction::EmptyTheTarget:
+                    target->CloneDataFrom(empty.get());
+                    break;
+                }
+            });
+        target->AddWatcher(&watcher);
+        VQ::ScriptPropertyTable* const copying = target.get();
+        copying->CloneDataFrom(source.get());
+        EXPECT_GE(told, 1) << c.name;
+        ASSERT_EQ(target == nullptr, c.reaction == Reaction::DestroyTheTarget) << c.name;
+        if (!target)
+        {
+            continue;
+        }
+        target->RemoveWatcher(&watcher);
+        if (source)
+        {
+            // Both still work: a copy told to no one makes the target what the source is now.
+            target->CloneDataFrom(source.get());
+            EXPECT_EQ(target->GetNamedCount(), source->GetNamedCount()) << c.name;
+        }
+        else
+        {
+            EXPECT_EQ(target->GetNamedCount(), 3u) << c.name << ": the copy stops with its source";
+        }
+        target->DisableInPlaceControls();
+    }
+    EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
 }

@@ -121,5 +121,10 @@ namespace VQ
         void CloseQueueTarget(std::uint64_t target);
         //! The main state of the target, or null once its context is gone.
         lua_State* FindQueueTarget(std::uint64_t target);
+        //! A call queued for the target holds the registry reference until it runs or the target closes; closing
+        //! releases the references of the calls not run, in a state the context does not own as in one it does.
+        void AddQueuedCall(std::uint64_t target, int reference);
+        //! The state to run a queued call in, taking its reference from the target; null once the target closed.
+        lua_State* TakeQueuedCall(std::uint64_t target, int reference);
     } // namespace Internal
 } // namespace VQ

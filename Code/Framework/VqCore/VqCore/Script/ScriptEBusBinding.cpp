@@ -24,10 +24,17 @@ namespace VQ
     {
         constexpr const char* HandlerMetatableName = "LuaEBusHandlerMetatable";
 
+        struct QueueTarget
+        {
+            lua_State* m_state = nullptr;
+            //! The registry references of the calls queued and not run yet.
+            std::unordered_set<int> m_queued;
+        };
+
         struct QueueTargets
         {
             std::mutex m_mutex;
-            std::unordered_map<std::uint64_t, lua_State*> m_states;
+            std::unordered_map<std::uint64_t, QueueTarget> m_states;
             std::uint64_t m_last = 0;
         };
 
@@ -527,10 +534,10 @@ namespace VQ
         //! number of its context, not the state: a context closed before the queue runs leaves nothing to run.
         void RunQueuedFunction(void* target, int reference)
         {
-            lua_State* l = Internal::FindQueueTarget(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(target)));
+            lua_State* l = Internal::TakeQueuedCall(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(target)), reference);
             if (!l)
             {
-                return; // the reference went with the closed state
+                return; // the reference went when its context closed
             }
             lua_rawgeti(l, LUA_REGISTRYINDEX, reference);
             luaL_unref(l, LUA_REGISTRYINDEX, reference);
@@ -575,6 +582,8 @@ namespace VQ
                 luaL_unref(l, LUA_REGISTRYINDEX, reference);
                 return 0;
             }
+            // Known to the target until it runs, so that a context closing releases what it queued and never ran.
+            Internal::AddQueuedCall(impl->m_queueTarget, reference);
             BehaviorEBus::QueueFunctionType run = &RunQueuedFunction;
             void* target = reinterpret_cast<void*>(static_cast<std::uintptr_t>(impl->m_queueTarget));
             BehaviorArgument arguments[3];
@@ -695,15 +704,29 @@ namespace VQ
             QueueTargets& targets = Targets();
             const std::lock_guard<std::mutex> lock(targets.m_mutex);
             const std::uint64_t target = ++targets.m_last;
-            targets.m_states.emplace(target, mainState);
+            targets.m_states[target].m_state = mainState;
             return target;
         }
 
         void CloseQueueTarget(std::uint64_t target)
         {
-            QueueTargets& targets = Targets();
-            const std::lock_guard<std::mutex> lock(targets.m_mutex);
-            targets.m_states.erase(target);
+            QueueTarget closed;
+            {
+                QueueTargets& targets = Targets();
+                const std::lock_guard<std::mutex> lock(targets.m_mutex);
+                const auto found = targets.m_states.find(target);
+                if (found == targets.m_states.end())
+                {
+                    return;
+                }
+                closed = std::move(found->second);
+                targets.m_states.erase(found);
+            }
+            // A state the context does not own lives on: the calls it will never run let go of what they hold.
+            for (const int reference : closed.m_queued)
+            {
+                luaL_unref(closed.m_state, LUA_REGISTRYINDEX, reference);
+            }
         }
 
         lua_State* FindQueueTarget(std::uint64_t target)
@@ -711,7 +734,30 @@ namespace VQ
             QueueTargets& targets = Targets();
             const std::lock_guard<std::mutex> lock(targets.m_mutex);
             const auto found = targets.m_states.find(target);
-            return found == targets.m_states.end() ? nullptr : found->second;
+            return found == targets.m_states.end() ? nullptr : found->second.m_state;
+        }
+
+        void AddQueuedCall(std::uint64_t target, int reference)
+        {
+            QueueTargets& targets = Targets();
+            const std::lock_guard<std::mutex> lock(targets.m_mutex);
+            const auto found = targets.m_states.find(target);
+            if (found != targets.m_states.end())
+            {
+                found->second.m_queued.insert(reference);
+            }
+        }
+
+        lua_State* TakeQueuedCall(std::uint64_t target, int reference)
+        {
+            QueueTargets& targets = Targets();
+            const std::lock_guard<std::mutex> lock(targets.m_mutex);
+            const auto found = targets.m_states.find(target);
+            if (found == targets.m_states.end() || found->second.m_queued.erase(reference) == 0)
+            {
+                return nullptr;
+            }
+            return found->second.m_state;
         }
     } // namespace Internal
 } // namespace VQ

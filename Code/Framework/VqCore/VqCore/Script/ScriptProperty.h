@@ -192,6 +192,24 @@ namespace VQ
         void SignalPropertyChanged();
 
     protected:
+        //! While it lives, notes whether the property was destroyed: for a walk over the property's own
+        //! contents that tells watchers on its way, any of whom may destroy the property.
+        class DestructionWatch
+        {
+        public:
+            explicit DestructionWatch(const FunctionalScriptProperty& property);
+            ~DestructionWatch();
+            DestructionWatch(const DestructionWatch&) = delete;
+            DestructionWatch& operator=(const DestructionWatch&) = delete;
+            bool PropertyGone() const { return m_propertyGone; }
+
+        private:
+            friend class FunctionalScriptProperty;
+            const FunctionalScriptProperty* m_property;
+            bool m_propertyGone = false;
+            DestructionWatch* m_outer;
+        };
+
         //! Tells the watchers as SignalPropertyChanged does; false when one of them destroyed the property.
         [[nodiscard]] bool TellWatchers();
 

@@ -27,14 +27,8 @@ namespace VQ
             return Internal::LuaScriptUserData(context.GetNativeContext(), context.GetStartIndex() + valueIndex);
         }
 
-        //! A change being told on this thread; the innermost is first, the ones it interrupted follow.
-        struct WatcherWalk
-        {
-            const FunctionalScriptProperty* m_property;
-            bool m_propertyGone;
-            WatcherWalk* m_outer;
-        };
-        thread_local WatcherWalk* t_innermostWalk = nullptr;
+        //! The properties watched for their destruction on this thread; the innermost is first, the ones it interrupted follow.
+        thread_local void* t_innermostWatch = nullptr;
 
         //! A copy of the object in a field. The copy is made by the serialize context, the
         //! same one that destroys the objects of these fields, so that allocation and release match.
@@ -88,14 +82,23 @@ namespace VQ
         }
     }
 
+    FunctionalScriptProperty::DestructionWatch::DestructionWatch(const FunctionalScriptProperty& property)
+        : m_property(&property)
+        , m_outer(static_cast<DestructionWatch*>(t_innermostWatch))
+    {
+        t_innermostWatch = this;
+    }
+
+    FunctionalScriptProperty::DestructionWatch::~DestructionWatch() { t_innermostWatch = m_outer; }
+
     FunctionalScriptProperty::~FunctionalScriptProperty()
     {
         // A watcher destroying the property ends the walk that told it.
-        for (WatcherWalk* walk = t_innermostWalk; walk; walk = walk->m_outer)
+        for (auto* watch = static_cast<DestructionWatch*>(t_innermostWatch); watch; watch = watch->m_outer)
         {
-            if (walk->m_property == this)
+            if (watch->m_property == this)
             {
-                walk->m_propertyGone = true;
+                watch->m_propertyGone = true;
             }
         }
         m_watchers.clear();
@@ -110,11 +113,10 @@ namespace VQ
     {
         // The set itself cannot be walked: a watcher removing itself frees the node the walk stands on.
         const VQStd::vector<ScriptPropertyWatcher*> watchers(m_watchers.begin(), m_watchers.end());
-        WatcherWalk walk{ this, false, t_innermostWalk };
-        t_innermostWalk = &walk;
+        const DestructionWatch watch(*this);
         for (ScriptPropertyWatcher* watcher : watchers)
         {
-            if (walk.m_propertyGone)
+            if (watch.PropertyGone())
             {
                 break;
             }
@@ -123,8 +125,7 @@ namespace VQ
                 ScriptPropertyWatcherBus::Event(watcher, &ScriptPropertyWatcherInterface::OnWatchedPropertyChanged);
             }
         }
-        t_innermostWalk = walk.m_outer;
-        return !walk.m_propertyGone;
+        return !watch.PropertyGone();
     }
 
     // Objects

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <limits>
+#include <type_traits>
 #include <cmath>
 #include <cstring>
 
@@ -436,24 +437,38 @@ namespace VQ
     template<class Map>
     void ScriptPropertyTable::UpdateEntry(Map& entries, typename Map::key_type key, const char* newName, ScriptDataContext& context, int valueIndex)
     {
+        const DestructionWatch watch(*this);
         auto found = entries.find(key);
+        if (found != entries.end() && found->second)
+        {
+            // An entry read in place tells its watchers, this table among them and through it the table's own: they
+            // may change the entries or destroy the table.
+            const bool readInPlace = found->second->TryRead(context, valueIndex);
+            if (watch.PropertyGone())
+            {
+                return;
+            }
+            if (readInPlace)
+            {
+                SignalPropertyChanged();
+                return;
+            }
+            found = entries.find(key);
+        }
         if (found != entries.end())
         {
             ScriptProperty* old = found->second;
-            if (!old || !old->TryRead(context, valueIndex))
+            const VQStd::string name = newName ? VQStd::string(newName) : (old ? old->m_name : VQStd::string("ip"));
+            delete old;
+            found->second = nullptr;
+            if (ScriptProperty* made = MakeEntryProperty(context, valueIndex, name.c_str()))
             {
-                const VQStd::string name = newName ? VQStd::string(newName) : (old ? old->m_name : VQStd::string("ip"));
-                delete old;
-                found->second = nullptr;
-                if (ScriptProperty* made = MakeEntryProperty(context, valueIndex, name.c_str()))
-                {
-                    found->second = made;
-                    Attach(made, this, m_inPlace);
-                }
-                else
-                {
-                    entries.erase(found);
-                }
+                found->second = made;
+                Attach(made, this, m_inPlace);
+            }
+            else
+            {
+                entries.erase(found);
             }
         }
         else if (ScriptProperty* made = MakeEntryProperty(context, valueIndex, newName ? newName : "ip"))
@@ -701,10 +716,30 @@ namespace VQ
         {
             return;
         }
-        const auto copyEntries = [this](auto& mine, const auto& theirs) {
+        // Every entry copied tells the watchers, who may change either table or destroy either: the source's keys
+        // are walked from a list taken first and each is looked up afresh, and the copy ends when a table went.
+        const DestructionWatch self(*this);
+        const DestructionWatch from(*source);
+        const auto copyEntries = [this, &self, &from](auto& mine, const auto& theirs) {
+            using Key = typename std::decay_t<decltype(theirs)>::key_type;
+            VQStd::vector<Key> keys;
+            keys.reserve(theirs.size());
             for (const auto& entry : theirs)
             {
-                SetEntryFrom(mine, entry.first, entry.second);
+                keys.push_back(entry.first);
+            }
+            for (const Key& key : keys)
+            {
+                const auto entry = theirs.find(key);
+                if (entry == theirs.end())
+                {
+                    continue;
+                }
+                SetEntryFrom(mine, key, entry->second);
+                if (self.PropertyGone() || from.PropertyGone())
+                {
+                    return false;
+                }
             }
             for (auto it = mine.begin(); it != mine.end();)
             {
@@ -718,9 +753,12 @@ namespace VQ
                     ++it;
                 }
             }
+            return true;
         };
-        copyEntries(m_indexed, source->m_indexed);
-        copyEntries(m_named, source->m_named);
+        if (!copyEntries(m_indexed, source->m_indexed) || !copyEntries(m_named, source->m_named))
+        {
+            return;
+        }
         for (const auto& entry : source->m_genericMaps)
         {
             if (ScriptPropertyGenericClassMap* mine = FindMap(entry.first))

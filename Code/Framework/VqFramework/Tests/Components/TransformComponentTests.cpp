@@ -16,9 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -500,4 +502,92 @@ TEST_F(TransformComponentTest, OlderDataLoadsWithTheStaticFlagAndWithoutTheDropp
     ASSERT_TRUE(third) << version3;
     EXPECT_TRUE(third->IsStaticTransform());
     EXPECT_TRUE(m_trace.Messages("warning").empty() && m_trace.Messages("error").empty()) << version3;
+}
+
+TEST_F(TransformComponentTest, AParentChangedListenerMayChangeTheParentAgainOrEndTheEntity)
+{
+    const VQ::EntityId none;
+    const VQ::EntityId first(1);
+    const VQ::EntityId second(2);
+    using Pairs = std::vector<std::pair<VQ::EntityId, VQ::EntityId>>;
+    using Changes = VQStd::vector<VQ::ChildChangeType>;
+    constexpr auto added = VQ::ChildChangeType::ChildAdded;
+    constexpr auto removed = VQ::ChildChangeType::ChildRemoved;
+    enum class Reaction
+    {
+        ToAnother,
+        ToTheSame,
+        Deactivate,
+        Destroy,
+    };
+    struct Case
+    {
+        const char* name;
+        Reaction reaction;
+        Pairs heard; //!< by a listener after the one that reacts
+        Changes firstHears;
+        Changes secondHears;
+        VQ::EntityId parentAfter;
+    };
+    const Case cases[] = {
+        { "another parent", Reaction::ToAnother, { { none, first }, { first, second } }, { added, removed }, { added }, second },
+        { "the same parent", Reaction::ToTheSame, { { none, first }, { first, first } }, { added }, {}, first },
+        { "deactivation", Reaction::Deactivate, { { none, first } }, {}, {}, first },
+        { "destruction", Reaction::Destroy, {}, {}, {}, none },
+    };
+    for (const Case& c : cases)
+    {
+        m_entities.clear();
+        Make(1, At(1, 0, 0));
+        Make(2, At(2, 0, 0));
+        TransformComponent* child = Make(3, At(0, 0, 0));
+        for (VQ::u64 id : { 1, 2, 3 })
+        {
+            EntityOf(id).Activate();
+        }
+        Changes firstHeard;
+        Changes secondHeard;
+        VQ::ChildChangedEventHandler atFirst([&firstHeard](VQ::ChildChangeType type, VQ::EntityId) { firstHeard.push_back(type); });
+        VQ::ChildChangedEventHandler atSecond([&secondHeard](VQ::ChildChangeType type, VQ::EntityId) { secondHeard.push_back(type); });
+        VQ::TransformBus::Event(first, &VQ::TransformInterface::BindChildChangedEventHandler, atFirst);
+        VQ::TransformBus::Event(second, &VQ::TransformInterface::BindChildChangedEventHandler, atSecond);
+
+        bool reacted = false;
+        VQ::ParentChangedEventHandler reacting(
+            [&](VQ::EntityId, VQ::EntityId)
+            {
+                if (std::exchange(reacted, true))
+                {
+                    return;
+                }
+                switch (c.reaction)
+                {
+                case Reaction::ToAnother:
+                    child->SetParent(second);
+                    break;
+                case Reaction::ToTheSame:
+                    child->SetParent(first);
+                    break;
+                case Reaction::Deactivate:
+                    EntityOf(3).Deactivate();
+                    break;
+                case Reaction::Destroy:
+                    std::erase_if(m_entities, [](const auto& entity) { return entity->GetId() == VQ::EntityId(3); });
+                    break;
+                }
+            });
+        Pairs heard;
+        VQ::ParentChangedEventHandler listening([&heard](VQ::EntityId from, VQ::EntityId to) { heard.emplace_back(from, to); });
+        child->BindParentChangedEventHandler(reacting);
+        child->BindParentChangedEventHandler(listening);
+
+        child->SetParent(first);
+        EXPECT_EQ(heard, c.heard) << c.name;
+        EXPECT_EQ(firstHeard, c.firstHears) << c.name;
+        EXPECT_EQ(secondHeard, c.secondHears) << c.name;
+        if (c.reaction != Reaction::Destroy)
+        {
+            EXPECT_EQ(child->GetParentId(), c.parentAfter) << c.name;
+        }
+    }
 }

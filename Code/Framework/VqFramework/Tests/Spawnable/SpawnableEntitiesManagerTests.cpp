@@ -206,6 +206,55 @@ namespace
         EXPECT_EQ(m_game.m_log, (std::vector<std::string>{ "add a #" + id, "add b #" + id, "destroy a", "destroy b" }));
     }
 
+    TEST_F(SpawnableManagerTest, OnlyTheCommandsOfATicketStillLoadingAreDroppedAndItStaysUsable)
+    {
+        struct Case
+        {
+            const char* name;
+            VQ::Data::AssetStatus status;
+            bool holderLetGo;
+            bool dropped;
+        };
+        const Case cases[] = {
+            { "loading, still held", VQ::Data::AssetStatus::Loading, false, true },
+            { "loading, let go of", VQ::Data::AssetStatus::Loading, true, true },
+            { "ready", VQ::Data::AssetStatus::Ready, false, false },
+            { "failed", VQ::Data::AssetStatus::Error, false, false },
+        };
+        for (const Case& c : cases)
+        {
+            VQ::Data::Asset<Spawnable> spawnable = Make({ { "a", 1 } }, c.status);
+            EntitySpawnTicket& ticket = Ticket(spawnable);
+            const EntitySpawnTicket::Id id = ticket.GetId();
+            std::vector<std::string> order;
+            m_manager->SpawnAllEntities(ticket, { {}, [&order](EntitySpawnTicket::Id, auto) { order.push_back("spawned"); } });
+            m_manager->Barrier(ticket, [&order](EntitySpawnTicket::Id) { order.push_back("barrier"); });
+            EXPECT_FALSE(m_manager->DropCommandsWaitingForLoad(id)) << c.name << ": a ticket not registered yet";
+            Process(Priority::High);
+            if (c.holderLetGo)
+            {
+                m_tickets.clear();
+            }
+            EXPECT_EQ(m_manager->DropCommandsWaitingForLoad(id), c.dropped) << c.name;
+            if (c.holderLetGo)
+            {
+                EXPECT_EQ(spawnable.Get()->GetUseCount(), 1) << c.name << ": the ticket nobody holds went with its commands";
+            }
+            else
+            {
+                m_manager->Barrier(ticket, [&order](EntitySpawnTicket::Id) { order.push_back("later"); });
+            }
+            Process();
+            const std::vector<std::string> expected = !c.dropped ? std::vector<std::string>{ "spawned", "barrier", "later" }
+                : c.holderLetGo                                  ? std::vector<std::string>{}
+                                                                 : std::vector<std::string>{ "later" };
+            EXPECT_EQ(order, expected) << c.name;
+            m_tickets.clear();
+            Drain();
+        }
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
+
     TEST_F(SpawnableManagerTest, RequestsOnInvalidTicketsOrWithoutCallbacksAreReportedAndDropped)
     {
         EntitySpawnTicket empty;

@@ -8,6 +8,9 @@
 #include <VqCore/Asset/AssetCatalogBus.h>
 #include <VqCore/Component/ComponentApplicationLifecycle.h>
 
+#include <chrono>
+#include <future>
+
 namespace
 {
     using namespace VqSpawnTest;
@@ -281,5 +284,62 @@ namespace
         m_active = false;
         EXPECT_TRUE(m_game.m_entities.empty()) << "every despawn ran before Deactivate returned";
         EXPECT_EQ(VqFramework::RootSpawnableInterface::Get(), m_component.get()) << "the interface stays until destruction";
+    }
+} // namespace
+
+namespace
+{
+    // Nothing of a root that is still loading has been spawned, so there is nothing for a deactivation to wait for:
+    // draining until the load ends hangs for as long as the load takes, for good when it never ends. Its ticket must
+    // not outlive the deactivation either, or it lets go of the spawnable once no handler is left to destroy it.
+    TEST_F(SpawnableSystemComponentTest, DeactivationEndsARootStillLoadingWithoutWaitingForIt)
+    {
+        for (const bool replaced : { false, true })
+        {
+            SCOPED_TRACE(replaced ? "a root replaced while loading" : "the root itself");
+            if (!m_active)
+            {
+                m_component->Activate();
+                m_active = true;
+            }
+            m_events.m_log.clear();
+            auto* data = new Spawnable(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0), VQ::Data::AssetStatus::Loading);
+            data->GetEntities().push_back(std::make_unique<VQ::Entity>("late"));
+            VQ::Data::Asset<Spawnable> loading(data, VQ::Data::AssetLoadBehavior::Default);
+            loading.SetHint("loading");
+            ASSERT_NE(m_component->AssignRootSpawnable(loading), 0u);
+            Tick();
+            ASSERT_GT(data->GetUseCount(), 1) << "the root's ticket holds the spawnable";
+            if (replaced)
+            {
+                m_component->AssignRootSpawnable(Root("level", { "ground" }));
+                Tick();
+                EXPECT_EQ(GameNames(), std::vector<std::string>{ "ground" });
+            }
+
+            // On a thread of its own, so that a deactivation that waits can be let go of by finishing the load.
+            std::future<void> deactivated = std::async(std::launch::async, [this] { m_component->Deactivate(); });
+            const bool returned = deactivated.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+            EXPECT_TRUE(returned) << "Deactivate waited for the load";
+            if (!returned)
+            {
+                VQ::Data::AssetManager::Instance().AssignAssetData(loading);
+            }
+            deactivated.get();
+            m_active = false;
+            EXPECT_TRUE(m_game.m_entities.empty());
+            EXPECT_EQ(data->GetUseCount(), 1) << "the root's ticket still holds the spawnable past the handler";
+            EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+
+            // The test's own reference goes while a handler can destroy it.
+            m_component->Activate();
+            m_active = true;
+            loading = {};
+            for (const std::string& event : m_events.m_log)
+            {
+                EXPECT_EQ(event.find("loading"), std::string::npos) << "a root released before it loaded is neither assigned nor ready";
+            }
+        }
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
     }
 } // namespace

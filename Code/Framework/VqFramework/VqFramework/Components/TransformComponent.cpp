@@ -64,6 +64,11 @@ namespace VqFramework
 
     TransformComponent::~TransformComponent()
     {
+        if (m_parentChange)
+        {
+            // Destroyed by a listener of a parent change: the telling stops where it is.
+            m_parentChange->m_destroyed = true;
+        }
         m_notificationBus = {};
         m_childChangedEvent.DisconnectAllHandlers();
         m_parentChangedEvent.DisconnectAllHandlers();
@@ -92,7 +97,15 @@ namespace VqFramework
 
     void TransformComponent::Deactivate()
     {
-        TellParentAboutChild(m_parentId, VQ::ChildChangeType::ChildRemoved);
+        if (m_parentChange)
+        {
+            // Deactivated by a listener of a parent change: the new parent is not told of a child that is gone.
+            m_parentChange->m_deactivated = true;
+        }
+        if (m_parentKnowsChild)
+        {
+            TellParentAboutChild(m_parentId, VQ::ChildChangeType::ChildRemoved);
+        }
         m_notificationBus = {};
         if (m_parentId.IsValid())
         {
@@ -113,6 +126,11 @@ namespace VqFramework
     void TransformComponent::TellParentAboutChild(VQ::EntityId parentId, VQ::ChildChangeType type)
     {
         const VQ::EntityId own = OwnId();
+        if (parentId == m_parentId)
+        {
+            // Before the parent hears it, so that its listeners may change the parent again.
+            m_parentKnowsChild = type == VQ::ChildChangeType::ChildAdded;
+        }
         if (type == VQ::ChildChangeType::ChildAdded)
         {
             VQ::TransformNotificationBus::Event(parentId, &VQ::TransformNotification::OnChildAdded, own);
@@ -225,8 +243,33 @@ namespace VqFramework
             VQ_Warning(Window, false, "An entity can not be set as its own parent.");
             return;
         }
+        if (m_parentChange)
+        {
+            // Asked for while a change is told: made once that one has been told in full, so that no listener hears a
+            // pair of parents after a later one.
+            m_parentChange->m_next = ParentChange::Request{ parentId, keepWorld };
+            return;
+        }
 
+        ParentChange change;
+        std::optional<ParentChange::Request> request = ParentChange::Request{ parentId, keepWorld };
+        while (request)
+        {
+            change = ParentChange();
+            m_parentChange = &change;
+            if (!ApplyParent(request->m_parentId, request->m_keepWorld, change))
+            {
+                return;
+            }
+            request = change.m_next;
+        }
+        m_parentChange = nullptr;
+    }
+
+    bool TransformComponent::ApplyParent(VQ::EntityId parentId, bool keepWorld, ParentChange& change)
+    {
         const VQ::EntityId oldParent = m_parentId;
+        const bool oldParentKnowsChild = m_parentKnowsChild;
         if (oldParent.IsValid())
         {
             DisconnectFromParent();
@@ -234,6 +277,7 @@ namespace VqFramework
         }
         m_parentId = parentId;
         m_parentTM = nullptr;
+        m_parentKnowsChild = oldParentKnowsChild && oldParent == parentId;
 
         if (!parentId.IsValid())
         {
@@ -266,15 +310,36 @@ namespace VqFramework
                 OnEntityActivated(parentId);
             }
         }
+        // Every listener below may destroy the component; nothing of it is touched after that.
+        if (change.m_destroyed)
+        {
+            return false;
+        }
 
         VQ::TransformNotificationBus::Event(m_notificationBus, &VQ::TransformNotification::OnParentChanged, oldParent, parentId);
+        if (change.m_destroyed)
+        {
+            return false;
+        }
         m_parentChangedEvent.Signal(oldParent, parentId);
+        if (change.m_destroyed)
+        {
+            return false;
+        }
 
-        if (oldParent.IsValid() && oldParent != parentId)
+        if (oldParent.IsValid() && oldParent != parentId && oldParentKnowsChild)
         {
             TellParentAboutChild(oldParent, VQ::ChildChangeType::ChildRemoved);
+            if (change.m_destroyed)
+            {
+                return false;
+            }
         }
-        TellParentAboutChild(parentId, VQ::ChildChangeType::ChildAdded);
+        if (!change.m_deactivated && !m_parentKnowsChild)
+        {
+            TellParentAboutChild(parentId, VQ::ChildChangeType::ChildAdded);
+        }
+        return !change.m_destroyed;
     }
 
     void TransformComponent::OnTransformChanged(const VQ::Transform& parentLocal, const VQ::Transform& parentWorld)

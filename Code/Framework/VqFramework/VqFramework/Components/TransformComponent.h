@@ -11,13 +11,18 @@
 // (world = parent world x local, through the cached parent interface).
 // Every change notifies in one order: first the listeners at this entity's
 // id (children recompute inside that call, so a change runs depth first),
-// then the transform-changed event. A static transform refuses every move
+// then the transform-changed event. A parent change is told to the listeners at
+// this entity's id, the parent-changed event, the old parent and the new one, in
+// that order; a change asked for while one is told (from any of them) is made
+// and told after it, and the last one asked for wins. A static transform refuses every move
 // once its entity is activating or later. All of it belongs to the thread
 // that owns the entities.
 
 #include <VqCore/Component/Component.h>
 #include <VqCore/Component/EntityBus.h>
 #include <VqCore/Component/TransformBus.h>
+
+#include <optional>
 
 namespace VQ
 {
@@ -122,7 +127,22 @@ namespace VqFramework
         void OnEntityDeactivated(const VQ::EntityId& parentId) override;
         void GatherChildren(VQStd::vector<VQ::EntityId>& children) override;
 
+        //! A parent change whose listeners are being told; requests made meanwhile wait in it.
+        struct ParentChange
+        {
+            struct Request
+            {
+                VQ::EntityId m_parentId;
+                bool m_keepWorld;
+            };
+            std::optional<Request> m_next; //!< the latest request made while this change was told
+            bool m_destroyed = false;
+            bool m_deactivated = false;
+        };
+
         void SetParentImpl(VQ::EntityId parentId, bool keepWorld);
+        //! Applies one change and tells it; false when the component went while it was told.
+        bool ApplyParent(VQ::EntityId parentId, bool keepWorld, ParentChange& change);
         void SetLocalTMImpl(const VQ::Transform& tm);
         void SetWorldTMImpl(const VQ::Transform& tm);
         bool AreMoveRequestsAllowed() const;
@@ -146,6 +166,9 @@ namespace VqFramework
         VQ::TransformNotificationBus::BusPtr m_notificationBus;
         VQ::TransformConfig::ParentActivationTransformMode m_parentActivationTransformMode =
             VQ::TransformConfig::ParentActivationTransformMode::MaintainOriginalRelativeTransform;
+        ParentChange* m_parentChange = nullptr;
+        //! Whether the parent has been told of this child and not yet of its leaving.
+        bool m_parentKnowsChild = false;
         bool m_parentActive = false;
         bool m_onNewParentKeepWorldTM = true;
         bool m_isStatic = false;

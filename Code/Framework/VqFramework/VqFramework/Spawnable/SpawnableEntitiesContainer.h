@@ -35,6 +35,8 @@ namespace VqFramework
 
         bool IsSet() const { return m_threadData != nullptr; }
         VQ::u32 GetCurrentGeneration() const { return m_currentGeneration.load(); }
+        //! The id of the ticket the container spawns with; 0 when it is not set.
+        EntitySpawnTicket::Id GetTicketId() const { return m_threadData ? m_threadData->m_spawnedEntitiesTicket.GetId() : 0; }
 
         void SpawnAllEntities(SpawnAllEntitiesOptionalArgs optionalArgs = {});
         void SpawnEntities(VQStd::vector<VQ::u32> entityIndices);

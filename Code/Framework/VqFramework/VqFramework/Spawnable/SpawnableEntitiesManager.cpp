@@ -9,6 +9,7 @@
 #include <VqCore/Settings/SettingsRegistry.h>
 
 #include <algorithm>
+#include <iterator>
 #include <new>
 
 namespace VqFramework
@@ -316,6 +317,70 @@ namespace VqFramework
             }
         }
         return status;
+    }
+
+    bool SpawnableEntitiesManager::DropCommandsWaitingForLoad(EntitySpawnTicket::Id ticketId)
+    {
+        // The delayed commands belong to the pass; one under way may be running a command of this very ticket.
+        if (m_processing.exchange(true))
+        {
+            return false;
+        }
+        struct EndOfDrop
+        {
+            std::atomic<bool>& m_flag;
+            ~EndOfDrop() { m_flag.store(false); }
+        } endOfDrop{ m_processing };
+
+        const auto found = m_entitySpawnTicketMap.find(ticketId);
+        if (found == m_entitySpawnTicketMap.end() || IsSpawnableReady(*found->second) || HasSpawnableFailed(*found->second))
+        {
+            return false;
+        }
+        Ticket* ticket = found->second;
+        const auto ofTicket = [ticket](const Requests& request)
+        {
+            return std::visit(
+                [ticket](const auto& command)
+                {
+                    if constexpr (requires { command.m_ticket; })
+                    {
+                        return command.m_ticket == ticket;
+                    }
+                    return false;
+                },
+                request);
+        };
+        const auto moveOut = [&ofTicket](std::deque<Requests>& from, std::deque<Requests>& to)
+        {
+            const auto kept = std::stable_partition(from.begin(), from.end(), [&ofTicket](const Requests& request) { return !ofTicket(request); });
+            std::move(kept, from.end(), std::back_inserter(to));
+            from.erase(kept, from.end());
+        };
+
+        std::deque<Requests> dropped;
+        {
+            // Ids are taken under the queue's lock: with both held, every id handed out so far is in a queue, and the next
+            // one is the first the ticket can still be asked for.
+            std::scoped_lock lock(m_highPriorityQueue.m_pendingRequestMutex, m_regularPriorityQueue.m_pendingRequestMutex);
+            for (Queue* queue : { &m_highPriorityQueue, &m_regularPriorityQueue })
+            {
+                moveOut(queue->m_delayed, dropped);
+                moveOut(queue->m_pendingRequest, dropped);
+            }
+            ticket->m_currentRequestId = ticket->m_nextRequestId.load();
+        }
+        const bool destructionQueued =
+            std::any_of(dropped.begin(), dropped.end(), [](const Requests& request) { return std::holds_alternative<DestroyTicketCommand>(request); });
+        // Outside the locks: the callbacks may hold the ticket, and letting go of its last use queues its destruction, which
+        // takes the id made current above and so runs on the next pass.
+        dropped.clear();
+        if (destructionQueued)
+        {
+            // Its holders had let it go already: nothing else would free it.
+            DestroyTicket(ticket);
+        }
+        return true;
     }
 
     SpawnableEntitiesManager::CommandResult SpawnableEntitiesManager::Run(Requests& request)

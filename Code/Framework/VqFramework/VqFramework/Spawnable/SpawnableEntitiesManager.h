@@ -11,7 +11,7 @@
 //
 // Locks: one pending mutex per queue, held only to append or to swap the
 // pending commands out; no command or callback runs while one is held, and the
-// two are never held together. Callbacks run on the processing thread and may
+// two are held together only to drop a ticket's commands, in one scoped lock. Callbacks run on the processing thread and may
 // queue further requests, which run in the same pass when they join the queue
 // being processed. Queued commands still there at destruction are dropped
 // without running.
@@ -86,6 +86,11 @@ namespace VqFramework
         //! A call made while a pass runs (from a command's callback) does nothing and answers NoCommandsLeft, so that a loop
         //! "until empty" inside a callback ends: the pass under way runs what the callback queued.
         CommandQueueStatus ProcessQueue(CommandQueuePriority priority);
+
+        //! Drops, without running them, the queued commands of a ticket whose spawnable is still loading, so that the ticket
+        //! and its spawnable go as soon as its holders let go instead of waiting for a load that may never end. Nothing is
+        //! dropped for a ticket whose load has ended, one not registered yet, or while a pass runs; answers whether it dropped.
+        bool DropCommandsWaitingForLoad(EntitySpawnTicket::Id ticketId);
 
         VQ::u8 GetHighPriorityThreshold() const { return m_highPriorityThreshold; }
 

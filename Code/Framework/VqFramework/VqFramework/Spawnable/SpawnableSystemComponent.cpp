@@ -128,6 +128,8 @@ namespace VqFramework
 
         if (m_rootSpawnableId.m_guid != VQ::Uuid())
         {
+            // A root still loading has its commands dropped on release, so the drain destroys its ticket while the
+            // handler that destroys the spawnable is still registered, and never waits for a load that may not end.
             ReleaseRootSpawnable();
             m_rootSpawnableContainer.Clear();
             // Every despawn has run before the component goes.
@@ -186,7 +188,9 @@ namespace VqFramework
         }
 
         m_rootSpawnableId = rootSpawnable.GetId();
+        const EntitySpawnTicket::Id previousTicket = m_rootSpawnableContainer.GetTicketId();
         m_rootSpawnableContainer.Reset(rootSpawnable);
+        m_entitiesManager.DropCommandsWaitingForLoad(previousTicket);
         const VQ::u32 generation = m_rootSpawnableContainer.GetCurrentGeneration();
 
         m_rootSpawnableContainer.Alert(
@@ -211,11 +215,16 @@ namespace VqFramework
     {
         if (m_rootSpawnableContainer.IsSet())
         {
+            const EntitySpawnTicket::Id releasedTicket = m_rootSpawnableContainer.GetTicketId();
             m_rootSpawnableContainer.Alert(
                 [](VQ::u32 generation)
                 { RootSpawnableNotificationBus::QueueBroadcast(&RootSpawnableNotifications::OnRootSpawnableReleased, generation); },
                 SpawnableEntitiesContainer::CheckIfSpawnableIsLoaded::Skip);
             m_rootSpawnableContainer.Clear();
+            // Nothing of a root still loading has been spawned, and its commands wait for a load that may never end:
+            // they would only spawn it to despawn it again, and keep the spawnable until then. Dropped, they let go of
+            // the ticket, which the next pass destroys.
+            m_entitiesManager.DropCommandsWaitingForLoad(releasedTicket);
         }
         m_rootSpawnableId = VQ::Data::AssetId();
     }

@@ -8,6 +8,8 @@
 // "CriticalAssetsCompiled" on, and on every later change of the key; Activate
 // itself loads nothing. Deactivate runs one more pass over the queues and,
 // with a root assigned, releases it and drains the queues before it returns.
+// A root released or replaced while still loading has its queued commands
+// dropped: nothing of it was spawned, and its load is not waited for.
 
 #include <VqFramework/Spawnable/RootSpawnableInterface.h>
 #include <VqFramework/Spawnable/SpawnableAssetHandler.h>
