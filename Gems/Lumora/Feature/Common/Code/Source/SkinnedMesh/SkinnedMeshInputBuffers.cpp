@@ -318,8 +318,10 @@ namespace VQ::Render
                 }
                 const uint64_t offset = allocation->GetByteOffset();
                 lodAllocations.push_back(std::move(allocation));
-                // Cut to 32 bits, the offset would point into another instance's space.
-                if (offset > std::numeric_limits<uint32_t>::max())
+                // The stream's views, its history's among them, are placed with 32-bit byte offsets: space reaching
+                // past 4 GiB would have them wrap into another instance's.
+                constexpr uint64_t Addressable = uint64_t(std::numeric_limits<uint32_t>::max()) + 1;
+                if (offset > Addressable || bytes > Addressable - offset)
                 {
                     fail(lodAllocations, StreamsOutOfRangeMessage);
                     return nullptr;

@@ -278,6 +278,7 @@ namespace SkinnedMeshTest
             { 0xFFFFFFFEull - 2400 - 3600 + 1, Morphs }, // the last morph block's offset would be "none"
             { 0xFFFFFFFFull - 2400 - 1200, Morphs }, // the morph blocks wrap past 4 GiB
             { 0xFFFFFFFFull - 2400, Morphs }, // the first block's offset is "none"
+            { 0x100000000ull - 2400 + 12, Streams }, // the positions' history would reach past 4 GiB
             { 0x100000000ull, Streams }, // the streams themselves start past 4 GiB
         };
         for (const Case& c : cases)
