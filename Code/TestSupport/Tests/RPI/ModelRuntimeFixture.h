@@ -29,6 +29,9 @@ namespace RpiTest
         uint32_t m_elementSize = 12;
         //! Shared with another stream when set; else a buffer of its own.
         Asset<BufferAsset> m_buffer;
+        //! The view's first element and element count in the buffer.
+        uint32_t m_elementOffset = 0;
+        uint32_t m_elementCount = 3;
     };
 
     inline StreamSource Stream(const std::string& semantic, const std::string& customName = "",
@@ -79,9 +82,11 @@ namespace RpiTest
             return BufferOf(bytes, elementSize);
         }
 
-        static BufferAssetView ViewOf(const Asset<BufferAsset>& buffer, uint32_t elementSize, uint32_t count, VQ::RHI::Format format)
+        static BufferAssetView ViewOf(
+            const Asset<BufferAsset>& buffer, uint32_t elementSize, uint32_t count, VQ::RHI::Format format, uint32_t elementOffset = 0)
         {
             VQ::RHI::BufferViewDescriptor descriptor;
+            descriptor.m_elementOffset = elementOffset;
             descriptor.m_elementSize = elementSize;
             descriptor.m_elementCount = count;
             descriptor.m_elementFormat = format;
@@ -103,7 +108,7 @@ namespace RpiTest
                 {
                     const Asset<BufferAsset> buffer = stream.m_buffer ? stream.m_buffer : BufferOf(stream.m_elementSize, 3);
                     EXPECT_TRUE(creator.AddMeshStreamBuffer(VQ::RHI::ShaderSemantic::Parse(stream.m_semantic), VQ::Name(stream.m_customName),
-                        ViewOf(buffer, stream.m_elementSize, 3, stream.m_format)));
+                        ViewOf(buffer, stream.m_elementSize, stream.m_elementCount, stream.m_format, stream.m_elementOffset)));
                 }
                 creator.EndMesh();
             }

@@ -134,6 +134,45 @@ namespace RpiTest
         EXPECT_EQ(context->GetDefaultView(), own);
     }
 
+    // A listener told of the new scene's pipeline may move the context on to yet another scene: the last scene its
+    // listeners hear of is the one it shows, each change heard once.
+    TEST_F(ViewportContextTest, AListenerThatChangesTheSceneDuringAChangeIsTheLastOneHeard)
+    {
+        ScenePtr first = MakeScene("First");
+        ViewPtr camera = View::CreateView(VQ::Name("Camera"), View::UsageCameraView);
+        AddPipeline(first, "FirstWindow", m_handle, camera);
+        ViewportContextPtr context = Create(first);
+        ASSERT_NE(context, nullptr);
+        ScenePtr second = MakeScene("Second");
+        AddPipeline(second, "SecondWindow", m_handle);
+        ScenePtr third = MakeScene("Third");
+        RenderPipelinePtr thirdPipeline = AddPipeline(third, "ThirdWindow", m_handle);
+
+        std::vector<ScenePtr> heard;
+        VQ::RPI::ViewportContext::SceneChangedEvent::Handler sceneChanged([&heard](ScenePtr scene) { heard.push_back(scene); });
+        context->ConnectSceneChangedHandler(sceneChanged);
+        VQ::RPI::ViewportContext::PipelineChangedEvent::Handler pipelineChanged(
+            [&](RenderPipelinePtr pipeline)
+            {
+                if (pipeline && pipeline->GetScene() == second.get())
+                {
+                    context->SetRenderScene(third);
+                }
+            });
+        context->ConnectCurrentPipelineChangedHandler(pipelineChanged);
+
+        context->SetRenderScene(second);
+        EXPECT_EQ(context->GetRenderScene(), third);
+        EXPECT_EQ(context->GetCurrentPipeline(), thirdPipeline);
+        EXPECT_EQ(thirdPipeline->GetFirstView(thirdPipeline->GetMainViewTag()), context->GetDefaultView());
+        std::vector<std::string> names;
+        for (const ScenePtr& scene : heard)
+        {
+            names.push_back(scene ? scene->GetName().GetCStr() : "none");
+        }
+        EXPECT_EQ(names, std::vector<std::string>{ "Third" });
+    }
+
     TEST_F(ViewportContextTest, PipelinesOfTheWindowComeAndGoWithTheScene)
     {
         ScenePtr scene = MakeScene("World");

@@ -116,6 +116,47 @@ namespace RpiTest
         }
     }
 
+    // A product's view whose bytes, element size times offset or count, pass 4 GiB cannot be drawn from: cut to
+    // 32 bits it would point at the first bytes of its buffer and draw them as the mesh. The LOD is refused.
+    TEST_F(ModelLodTest, AViewWhoseBytesPassFourGigabytesFailsTheLod)
+    {
+        struct Case
+        {
+            const char* m_name;
+            uint32_t m_streamOffset;
+            uint32_t m_streamCount;
+            uint32_t m_indexCount;
+            bool m_accepted;
+        };
+        const Case cases[] = {
+            { "views inside 4 GiB", 0, 3, 3, true },
+            { "stream offset of 4 GiB + 12 bytes", 0x15555556u, 3, 3, false },
+            { "stream of 4 GiB + 12 bytes", 0, 0x15555556u, 3, false },
+            { "index count of 4 GiB + 4 bytes", 0, 3, 0x40000001u, false },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            MeshDescription mesh;
+            StreamSource positions = Stream("POSITION");
+            positions.m_elementOffset = c.m_streamOffset;
+            positions.m_elementCount = c.m_streamCount;
+            mesh.m_streams = { positions };
+            mesh.m_indexBuffer = BufferOf(4, 3);
+            mesh.m_indexCount = c.m_indexCount;
+            const Asset<ModelLodAsset> lodAsset = Lod({ mesh });
+            m_trace.Clear();
+            const VQ::Data::Instance<ModelLod> lod = ModelLod::FindOrCreate(lodAsset, ModelOf({ lodAsset }));
+            EXPECT_EQ(static_cast<bool>(lod), c.m_accepted);
+            EXPECT_EQ(SawError("A buffer view of the mesh passes the 4 GiB a view can address."), !c.m_accepted);
+            if (lod)
+            {
+                EXPECT_EQ(lod->GetMeshes()[0].GetStreamBufferViews()[0].GetByteCount(), 36u);
+                EXPECT_EQ(lod->GetMeshes()[0].GetIndexBufferView()->GetByteCount(), 12u);
+            }
+        }
+    }
+
     TEST_F(ModelLodTest, CreateInternalRefusesAMissingOrWrongModelParameter)
     {
         MeshDescription mesh;

@@ -93,6 +93,12 @@ namespace VQ::RPI
             {
                 CurrentPipeline(viewType) = nullptr;
                 UpdatePipelineView(viewType);
+                // A listener of the pipeline change moved the context on to another scene, which it has announced:
+                // this one is no longer shown.
+                if (m_renderScene != scene)
+                {
+                    return;
+                }
             }
         }
         m_sceneChangedEvent.Signal(scene);

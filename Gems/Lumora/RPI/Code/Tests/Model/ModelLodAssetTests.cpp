@@ -247,6 +247,41 @@ namespace RpiTest
         EXPECT_TRUE(m_trace.HasAssert("Mesh index out of range"));
     }
 
+    // A product's view whose element count times element size passes 4 GiB describes more than any buffer holds:
+    // it reads as no data, never as the few bytes its size comes to once cut to 32 bits.
+    TEST_F(ModelLodAssetTest, AViewOfMoreThanFourGigabytesReadsAsNoData)
+    {
+        const Asset<BufferAsset> positions = Buffer({ 0, 0, 0, 1, 0, 0, 0, 1, 0 }, 3);
+        const Asset<BufferAsset> indices = Buffer({ 0, 1, 2 }, 1);
+        ModelLodAssetCreator creator;
+        creator.Begin(AssetId(m_guid, 1));
+        AddTriangleMesh(creator, indices, positions, "m");
+        Asset<ModelLodAsset> lod;
+        ASSERT_TRUE(creator.End(lod));
+        const auto& mesh = lod->GetMeshes()[0];
+
+        struct Case
+        {
+            uint32_t m_elementSize;
+            uint32_t m_elementCount;
+            std::size_t m_floats;
+        };
+        const Case cases[] = {
+            { 12, 3, 9 }, // the whole buffer
+            { 4, 0x40000001u, 0 }, // 4 GiB + 4 bytes
+            { 12, 0x15555556u, 0 }, // 4 GiB + 8 bytes
+            { 36, 0x071C71C8u, 0 }, // 4 GiB + 32 bytes
+        };
+        for (const Case& c : cases)
+        {
+            VQ::RHI::BufferViewDescriptor descriptor = positions->GetBufferViewDescriptor();
+            descriptor.m_elementSize = c.m_elementSize;
+            descriptor.m_elementCount = c.m_elementCount;
+            EXPECT_EQ(mesh.GetBufferTyped<float>(BufferAssetView(positions, descriptor)).size(), c.m_floats)
+                << c.m_elementCount << " elements of " << c.m_elementSize << " bytes";
+        }
+    }
+
     TEST_F(ModelLodAssetTest, AnUpdateOfAStreamThatSharesItsBufferKeepsTheOtherMeshesData)
     {
         // Two meshes read their positions from one buffer: the first from elements 0 to 2, the second from 3 to 5.

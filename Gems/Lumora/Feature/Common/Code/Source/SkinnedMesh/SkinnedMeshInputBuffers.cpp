@@ -18,8 +18,14 @@ namespace VQ::Render
         constexpr const char* Window = "SkinnedMeshInputBuffers";
         constexpr const char* OutOfMemoryMessage =
             "Out of memory to create a skinned mesh instance. Consider increasing r_skinnedMeshInstanceMemoryPoolSize";
+        constexpr const char* StreamsOutOfRangeMessage =
+            "Output streams allocated from the skinned mesh memory pool are outside the range that can be accessed from the skinning shader";
+        constexpr const char* MorphsOutOfRangeMessage =
+            "Morph target deltas allocated from the skinned mesh memory pool are outside the range that can be accessed from the skinning shader";
         //! Each of a mesh's four morph delta blocks holds 12 bytes per vertex.
         constexpr uint32_t MorphDeltaBlockBytesPerVertex = 12;
+        //! The last morph block offset the shader takes: all bits set means "no morph targets".
+        constexpr uint64_t MorphOffsetMax = 0xFFFFFFFEu;
 
         //! Data present and a status of 5 or 6: ready, with or without its notification sent.
         template<class T>
@@ -272,8 +278,10 @@ namespace VQ::Render
         modelCreator.SetName(m_modelAsset->GetName().GetStringView());
         const VQ::Data::Asset<VQ::RPI::BufferAsset> outputBuffer = manager->GetOutputBufferAsset();
 
-        const auto failOutOfMemory = [&instance](VQStd::vector<VQStd::intrusive_ptr<SkinnedMeshOutputStreamAllocation>>& lodAllocations) {
-            VQ_Error(Window, false, "%s", OutOfMemoryMessage);
+        // The instance keeps what it took so far, to give it all back unsignalled when it goes.
+        const auto fail = [&instance](
+                              VQStd::vector<VQStd::intrusive_ptr<SkinnedMeshOutputStreamAllocation>>& lodAllocations, const char* message) {
+            VQ_Error(Window, false, "%s", message);
             instance->m_allocations.push_back(std::move(lodAllocations));
             instance->SuppressSignalOnDeallocate();
         };
@@ -305,11 +313,20 @@ namespace VQ::Render
                 VQStd::intrusive_ptr<SkinnedMeshOutputStreamAllocation> allocation = manager->AllocateOutputSpace(bytes);
                 if (!allocation)
                 {
-                    failOutOfMemory(lodAllocations);
+                    fail(lodAllocations, OutOfMemoryMessage);
                     return nullptr;
                 }
-                lodOffsets[output] = static_cast<uint32_t>(allocation->GetByteOffset());
+                const uint64_t offset = allocation->GetByteOffset();
                 lodAllocations.push_back(std::move(allocation));
+                // The stream's views, its history's among them, are placed with 32-bit byte offsets: space reaching
+                // past 4 GiB would have them wrap into another instance's.
+                constexpr uint64_t Addressable = uint64_t(std::numeric_limits<uint32_t>::max()) + 1;
+                if (offset > Addressable || bytes > Addressable - offset)
+                {
+                    fail(lodAllocations, StreamsOutOfRangeMessage);
+                    return nullptr;
+                }
+                lodOffsets[output] = static_cast<uint32_t>(offset);
             }
 
             const auto assetMeshes = sourceLod->GetMeshes();
@@ -326,16 +343,21 @@ namespace VQ::Render
                     manager->AllocateOutputSpace(size_t(vertexCount) * MorphDeltaBlockBytesPerVertex * 4);
                 if (!allocation)
                 {
-                    failOutOfMemory(lodAllocations);
+                    fail(lodAllocations, OutOfMemoryMessage);
                     return nullptr;
                 }
                 const uint64_t offset = allocation->GetByteOffset();
-                VQ_Error(Window, offset <= 0xFFFFFFFEu,
-                    "Morph target deltas allocated from the skinned mesh memory pool are outside the range that can be accessed from the skinning shader");
-                const int32_t start = static_cast<int32_t>(offset);
-                const int32_t block = static_cast<int32_t>(vertexCount * MorphDeltaBlockBytesPerVertex);
-                morphOffsets.push_back({ start, start + block, start + 2 * block, start + 3 * block });
                 lodAllocations.push_back(std::move(allocation));
+                const uint64_t block = uint64_t(vertexCount) * MorphDeltaBlockBytesPerVertex;
+                // Every block's offset must reach the shader whole, and none may read as "no morph targets".
+                if (offset + 3 * block > MorphOffsetMax)
+                {
+                    fail(lodAllocations, MorphsOutOfRangeMessage);
+                    return nullptr;
+                }
+                // Kept as their 32 bits: the limit above is that of an unsigned offset.
+                const auto bits = [](uint64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); };
+                morphOffsets.push_back({ bits(offset), bits(offset + block), bits(offset + 2 * block), bits(offset + 3 * block) });
             }
             instance->m_morphTargetInstanceMetaData.push_back(std::move(morphOffsets));
             instance->m_allocations.push_back(std::move(lodAllocations));

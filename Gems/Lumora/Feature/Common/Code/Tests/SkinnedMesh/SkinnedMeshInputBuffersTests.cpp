@@ -42,7 +42,11 @@ namespace SkinnedMeshTest
                 return inputs;
             }
 
-            void MakeManager(size_t poolBytes) { m_manager = std::make_unique<TestOutputStreamManager>(BufferOf(4, 16384), poolBytes); }
+            void MakeManager(size_t poolBytes, uint64_t firstOffset = 0)
+            {
+                m_manager.reset(); // one manager registered at a time
+                m_manager = std::make_unique<TestOutputStreamManager>(BufferOf(4, 16384), poolBytes, firstOffset);
+            }
 
             static MorphTargetMetaAsset::MorphTarget Target(uint32_t mesh, uint32_t start, uint32_t vertices, float minDelta, float maxDelta)
             {
@@ -251,6 +255,61 @@ namespace SkinnedMeshTest
         for (const std::string& release : m_manager->Releases())
         {
             EXPECT_NE(release.find("silent"), std::string::npos) << release;
+        }
+    }
+
+    // The skinning shader reaches the output with 32-bit byte offsets, and a morph block's offset of all bits set
+    // means "no morph targets": space the manager hands out beyond them fails the instance, which gives it all back
+    // unsignalled, instead of an instance whose offsets, cut to 32 bits, point into other instances' space.
+    TEST_F(SkinnedMeshInputBuffersTest, SpaceBeyondWhatTheShaderAddressesFailsTheInstance)
+    {
+        // 100 vertices: 2400 bytes of positions and history, then 4800 bytes of morph deltas in four blocks of 1200.
+        struct Case
+        {
+            uint64_t m_firstOffset;
+            const char* m_error; // none when the instance is made
+        };
+        constexpr const char* Morphs = "SkinnedMeshInputBuffers: Morph target deltas allocated from the skinned mesh memory pool are outside the "
+                                       "range that can be accessed from the skinning shader";
+        constexpr const char* Streams = "SkinnedMeshInputBuffers: Output streams allocated from the skinned mesh memory pool are outside the "
+                                        "range that can be accessed from the skinning shader";
+        const Case cases[] = {
+            { 0xFFFFFFFEull - 2400 - 3600, nullptr }, // the last morph block starts at the last offset the shader takes
+            { 0xFFFFFFFEull - 2400 - 3600 + 1, Morphs }, // the last morph block's offset would be "none"
+            { 0xFFFFFFFFull - 2400 - 1200, Morphs }, // the morph blocks wrap past 4 GiB
+            { 0xFFFFFFFFull - 2400, Morphs }, // the first block's offset is "none"
+            { 0x100000000ull - 2400 + 12, Streams }, // the positions' history would reach past 4 GiB
+            { 0x100000000ull, Streams }, // the streams themselves start past 4 GiB
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_firstOffset);
+            m_trace.Clear();
+            MakeManager(1 << 20, c.m_firstOffset);
+            VQStd::intrusive_ptr<SkinnedMeshInputBuffers> inputs = Inputs({ { { 100, 4 } } });
+            const BufferAssetView deltas = ModelMakers::View(BufferOf(16, 64), 0, 64, 16, VQ::RHI::Format::Unknown);
+            inputs->AddMorphTarget(0, Target(0, 0, 10, -0.5f, 0.25f), &deltas, "Smile", 0.0f, 1.0f);
+            inputs->Finalize();
+
+            VQStd::intrusive_ptr<SkinnedMeshInstance> instance = inputs->CreateSkinnedMeshInstance();
+            if (!c.m_error)
+            {
+                ASSERT_TRUE(instance);
+                const uint32_t first = static_cast<uint32_t>(c.m_firstOffset + 2400);
+                EXPECT_EQ(instance->GetMorphTargetInstanceMetaDatas()[0][0],
+                    (MorphTargetDeltaOffsets{ static_cast<int32_t>(first), static_cast<int32_t>(first + 1200), static_cast<int32_t>(first + 2400),
+                        static_cast<int32_t>(first + 3600) }));
+                EXPECT_TRUE(m_trace.Errors().empty());
+                continue;
+            }
+            EXPECT_FALSE(instance);
+            EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ c.m_error });
+            const std::size_t made = m_manager->Requests().size();
+            EXPECT_EQ(m_manager->Releases().size(), made) << "every allocation is given back";
+            for (const std::string& release : m_manager->Releases())
+            {
+                EXPECT_NE(release.find("silent"), std::string::npos) << release;
+            }
         }
     }
 

@@ -101,9 +101,12 @@ namespace SkinnedMeshTest
         //! Every release, as "<offset> signalled" or "<offset> silent".
         using ReleaseLog = std::vector<std::string>;
 
-        TestOutputStreamManager(VQ::Data::Asset<VQ::RPI::BufferAsset> outputBuffer, size_t poolBytes)
+        //! Space of poolBytes handed out in order from firstOffset, the offset of the first allocation.
+        TestOutputStreamManager(VQ::Data::Asset<VQ::RPI::BufferAsset> outputBuffer, size_t poolBytes, uint64_t firstOffset = 0)
             : m_outputBuffer(std::move(outputBuffer))
             , m_poolBytes(poolBytes)
+            , m_firstOffset(firstOffset)
+            , m_next(firstOffset)
             , m_releases(std::make_shared<ReleaseLog>())
         {
             VQ::Interface<SkinnedMeshOutputStreamManagerInterface>::Register(this);
@@ -113,7 +116,7 @@ namespace SkinnedMeshTest
         VQ::Data::Asset<VQ::RPI::BufferAsset> GetOutputBufferAsset() override { return m_outputBuffer; }
         VQStd::intrusive_ptr<SkinnedMeshOutputStreamAllocation> AllocateOutputSpace(size_t byteCount) override
         {
-            if (m_next + byteCount > m_poolBytes)
+            if (m_next + byteCount > m_firstOffset + m_poolBytes)
             {
                 return nullptr;
             }
@@ -146,7 +149,8 @@ namespace SkinnedMeshTest
 
         VQ::Data::Asset<VQ::RPI::BufferAsset> m_outputBuffer;
         size_t m_poolBytes;
-        size_t m_next = 0;
+        uint64_t m_firstOffset;
+        uint64_t m_next;
         std::shared_ptr<ReleaseLog> m_releases;
         std::vector<size_t> m_requests;
     };

@@ -11,6 +11,8 @@
 #include <VqCore/Debug/Report.h>
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 #include <string_view>
 
 namespace VQ::RPI
@@ -19,15 +21,25 @@ namespace VQ::RPI
     {
         constexpr const char* ModelLodWindow = "ModelLod";
 
+        constexpr const char* ViewPastAddressableMessage = "A buffer view of the mesh passes the 4 GiB a view can address.";
+
         //! A view's byte range: element size × element offset, element size × element count.
         struct ViewRange
         {
             uint32_t m_byteOffset;
             uint32_t m_byteCount;
         };
-        ViewRange RangeOf(const VQ::RHI::BufferViewDescriptor& descriptor)
+        //! None, reported, when either product passes 32 bits: cut, it would address the first bytes of the buffer.
+        std::optional<ViewRange> RangeOf(const VQ::RHI::BufferViewDescriptor& descriptor)
         {
-            return { descriptor.m_elementSize * descriptor.m_elementOffset, descriptor.m_elementSize * descriptor.m_elementCount };
+            const uint64_t offset = uint64_t(descriptor.m_elementSize) * descriptor.m_elementOffset;
+            const uint64_t count = uint64_t(descriptor.m_elementSize) * descriptor.m_elementCount;
+            if (offset > std::numeric_limits<uint32_t>::max() || count > std::numeric_limits<uint32_t>::max())
+            {
+                VQ_Error(ModelLodWindow, false, "%s", ViewPastAddressableMessage);
+                return std::nullopt;
+            }
+            return ViewRange{ static_cast<uint32_t>(offset), static_cast<uint32_t>(count) };
         }
     } // namespace
 
@@ -119,8 +131,12 @@ namespace VQ::RPI
                     VQ_Error(ModelLodWindow, false, "Index buffer format is invalid. Only 16 or 32 bit indices are supported.");
                     return VQ::RHI::ResultCode::InvalidOperation;
                 }
-                const ViewRange range = RangeOf(descriptor);
-                mesh.SetIndexBufferView(VQ::RHI::IndexBufferView(*indexBuffer->GetRHIBuffer(), range.m_byteOffset, range.m_byteCount, indexFormat));
+                const std::optional<ViewRange> range = RangeOf(descriptor);
+                if (!range)
+                {
+                    return VQ::RHI::ResultCode::InvalidArgument;
+                }
+                mesh.SetIndexBufferView(VQ::RHI::IndexBufferView(*indexBuffer->GetRHIBuffer(), range->m_byteOffset, range->m_byteCount, indexFormat));
                 mesh.SetDrawArguments(VQ::RHI::DrawIndexed(descriptor.m_elementCount, 0, 0));
                 TrackBuffer(indexBuffer);
             }
@@ -186,6 +202,11 @@ namespace VQ::RPI
             return false;
         }
         const VQ::RHI::BufferViewDescriptor& descriptor = view.GetBufferViewDescriptor();
+        const std::optional<ViewRange> range = RangeOf(descriptor);
+        if (!range)
+        {
+            return false;
+        }
         StreamBufferInfo info;
         info.m_semantic = streamBufferInfo.m_semantic;
         info.m_customName = streamBufferInfo.m_customName;
@@ -193,8 +214,7 @@ namespace VQ::RPI
         info.m_bufferIndex = TrackBuffer(buffer);
         mesh.m_streamInfo.push_back(info);
 
-        const ViewRange range = RangeOf(descriptor);
-        mesh.AddStreamBufferView(VQ::RHI::StreamBufferView(*buffer->GetRHIBuffer(), range.m_byteOffset, range.m_byteCount, descriptor.m_elementSize));
+        mesh.AddStreamBufferView(VQ::RHI::StreamBufferView(*buffer->GetRHIBuffer(), range->m_byteOffset, range->m_byteCount, descriptor.m_elementSize));
         return true;
     }
 

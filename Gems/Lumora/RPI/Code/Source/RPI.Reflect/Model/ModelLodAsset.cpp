@@ -98,9 +98,10 @@ namespace VQ::RPI
             return {};
         }
         const RHI::BufferViewDescriptor& descriptor = view.GetBufferViewDescriptor();
-        const uint32_t byteLength = descriptor.m_elementSize * descriptor.m_elementCount;
-        VQ_Assert(byteLength % elementSize == 0, "Size of buffer (%d) is not a multiple of the type's size specified (%d)", static_cast<int>(byteLength),
-            static_cast<int>(elementSize));
+        // Computed wide: in 32 bits a view of more than 4 GiB would come to the few bytes past it.
+        const uint64_t byteLength = static_cast<uint64_t>(descriptor.m_elementSize) * descriptor.m_elementCount;
+        VQ_Assert(byteLength % elementSize == 0, "Size of buffer (%llu) is not a multiple of the type's size specified (%zu)",
+            static_cast<unsigned long long>(byteLength), elementSize);
         // A view read from a product may describe more than its buffer holds: such a view gives nothing.
         const uint64_t start = static_cast<uint64_t>(descriptor.m_elementSize) * descriptor.m_elementOffset;
         const std::span<const uint8_t> bytes = buffer->GetBuffer();
@@ -108,7 +109,7 @@ namespace VQ::RPI
         {
             return {};
         }
-        return bytes.subspan(static_cast<std::size_t>(start), byteLength - byteLength % elementSize);
+        return bytes.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(byteLength - byteLength % elementSize));
     }
 
     bool ModelLodAsset::ReplaceViewData(const BufferAssetView& view, const void* data, int count, uint32_t elementCount)
