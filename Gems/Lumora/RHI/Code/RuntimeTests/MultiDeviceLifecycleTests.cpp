@@ -212,4 +212,121 @@ namespace
             run(row);
         }
     }
+    //! Buffers and images are made by their owners' own classes.
+    class OwnedBuffer final : public Buffer
+    {
+    public:
+        VQ_RTTI(OwnedBuffer, "{5B0E7C21-9A43-4D86-B1F2-6E8D3A07C594}", Buffer);
+    };
+    class OwnedImage final : public Image
+    {
+    public:
+        VQ_RTTI(OwnedImage, "{A34F1D68-2C7B-4E05-9D81-7B6E0F3C2A19}", Image);
+    };
+
+    //! A pool over the three devices and the start of one of its resources on all of them.
+    struct ResourceRow
+    {
+        const char* m_name;
+        std::function<Ptr<ResourcePool>()> m_makePool;
+        std::function<Ptr<Resource>()> m_makeResource;
+        std::function<ResultCode(ResourcePool&, Resource&)> m_start;
+        //! The back-end call of device 1 that fails the resource's start.
+        std::string m_device1Hook;
+    };
+
+    //! How many resources the pool's device pools hold between them.
+    uint32_t DeviceResourceCount(const ResourcePool& pool)
+    {
+        uint32_t count = 0;
+        for (int deviceIndex = 0; deviceIndex < DeviceCount; ++deviceIndex)
+        {
+            count += pool.GetDeviceObject<DeviceResourcePool>(deviceIndex)->GetResourceCount();
+        }
+        return count;
+    }
+
+    // A resource whose start failed on one device holds no device resource: those of the devices before it stayed
+    // registered on their device pools, counted and holding memory for a resource that belongs to no pool, and the
+    // next start found them initialised already.
+    TEST_F(MultiDeviceLifecycleTest, AResourceWhoseStartFailedOnOneDeviceHoldsNothingAndStartsAgain)
+    {
+        const ResourceRow rows[] = {
+            { "Buffer",
+                []
+                {
+                    Ptr<BufferPool> pool = new BufferPool();
+                    BufferPoolDescriptor descriptor;
+                    descriptor.m_deviceMask = 0b111;
+                    EXPECT_EQ(pool->Init(descriptor), ResultCode::Success);
+                    return Ptr<ResourcePool>(pool.get());
+                },
+                [] { return Ptr<Resource>(new OwnedBuffer()); },
+                [](ResourcePool& pool, Resource& resource)
+                {
+                    BufferInitRequest request;
+                    request.m_buffer = &static_cast<Buffer&>(resource);
+                    request.m_descriptor.m_byteCount = 256;
+                    return static_cast<BufferPool&>(pool).InitBuffer(request);
+                },
+                "BufferPool1.InitBufferInternal" },
+            { "Image",
+                []
+                {
+                    Ptr<ImagePool> pool = new ImagePool();
+                    ImagePoolDescriptor descriptor;
+                    descriptor.m_deviceMask = 0b111;
+                    EXPECT_EQ(pool->Init(descriptor), ResultCode::Success);
+                    return Ptr<ResourcePool>(pool.get());
+                },
+                [] { return Ptr<Resource>(new OwnedImage()); },
+                [](ResourcePool& pool, Resource& resource)
+                {
+                    ImageInitRequest request;
+                    request.m_image = &static_cast<Image&>(resource);
+                    request.m_deviceMask = 0b111;
+                    request.m_descriptor = ImageDescriptor::Create2D(ImageBindFlags::ShaderRead, 4, 4, Format::R8G8B8A8_UNORM);
+                    return static_cast<ImagePool&>(pool).InitImage(request);
+                },
+                "ImagePool1.InitImageInternal" },
+            { "Query",
+                []
+                {
+                    Ptr<QueryPool> pool = new QueryPool();
+                    QueryPoolDescriptor descriptor;
+                    descriptor.m_count = 4;
+                    descriptor.m_type = QueryType::Occlusion;
+                    descriptor.m_deviceMask = 0b111;
+                    EXPECT_EQ(pool->Init(descriptor), ResultCode::Success);
+                    return Ptr<ResourcePool>(pool.get());
+                },
+                [] { return Ptr<Resource>(new Query()); },
+                [](ResourcePool& pool, Resource& resource)
+                { return static_cast<QueryPool&>(pool).InitQuery(&static_cast<Query&>(resource)); },
+                "QueryPool1.InitQueryInternal 0" },
+        };
+
+        const auto run = [this](const ResourceRow& row)
+        {
+            VqTest::RecordingTrace trace;
+            Ptr<ResourcePool> pool = row.m_makePool();
+            Ptr<Resource> resource = row.m_makeResource();
+            m_rhi.Log().FailOn(row.m_device1Hook, ResultCode::OutOfMemory);
+            EXPECT_NE(row.m_start(*pool, *resource), ResultCode::Success);
+            m_rhi.Log().StopFailing(row.m_device1Hook);
+            EXPECT_EQ(Held(*resource), "mask 0:");
+            EXPECT_EQ(DeviceResourceCount(*pool), 0u) << "a device resource of the failed start stayed registered";
+            EXPECT_EQ(pool->GetResourceCount(), 0u);
+
+            EXPECT_EQ(row.m_start(*pool, *resource), ResultCode::Success);
+            EXPECT_EQ(Held(*resource), "mask 7: 0 1 2");
+            EXPECT_EQ(DeviceResourceCount(*pool), 3u);
+            pool->Shutdown();
+        };
+        for (const ResourceRow& row : rows)
+        {
+            SCOPED_TRACE(row.m_name);
+            run(row);
+        }
+    }
 } // namespace
