@@ -39,6 +39,13 @@ namespace VqTest::Rhi
         bool operator==(const TestViewDescriptor& other) const { return m_first == other.m_first && m_count == other.m_count; }
     };
 
+    //! A frame attachment for tests that only need a resource to count as attached; it is never dereferenced.
+    inline VQ::RHI::FrameAttachment* AnAttachment()
+    {
+        static int storage;
+        return reinterpret_cast<VQ::RHI::FrameAttachment*>(&storage);
+    }
+
     //! "<kind><index>.<hook>", the index being the device the object is bound to, or "?" before.
     std::string CallName(const char* kind, const VQ::RHI::DeviceObject& object, const char* hook);
 

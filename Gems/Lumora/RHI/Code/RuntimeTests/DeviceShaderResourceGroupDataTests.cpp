@@ -1,5 +1,6 @@
 #include <Common/RecordingTrace.h>
 #include <RHI/TestImagesAndBuffers.h>
+#include <RHI/TestResources.h>
 #include <RHI/TestRhiEnvironment.h>
 #include <RHI/ValidationScope.h>
 
@@ -18,12 +19,6 @@ namespace
     using Mask = DeviceShaderResourceGroupData::ResourceTypeMask;
     using Views = std::vector<const DeviceImageView*>;
     using BufferViews = std::vector<const DeviceBufferView*>;
-
-    FrameAttachment* AnAttachment()
-    {
-        static int storage;
-        return reinterpret_cast<FrameAttachment*>(&storage);
-    }
 
     struct ImageShape
     {

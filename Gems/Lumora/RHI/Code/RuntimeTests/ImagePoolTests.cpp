@@ -89,18 +89,21 @@ namespace ImagePoolTests
         const char m_texels[4] = {};
     };
 
-    TEST_F(ImagePoolTest, InitVisitsEveryDeviceEvenWhenOneFails)
+    // A device pool that fails fails the pool: reported as a success, the pool kept the dead device pool, and every
+    // image asked of it on that device failed.
+    TEST_F(ImagePoolTest, AFailingDevicePoolFailsTheInitAndLeavesNoDevicePool)
     {
-        m_rhi.Log().FailOn("ImagePool1.InitInternal", ResultCode::Fail);
-        EXPECT_EQ(InitPool(0b111), ResultCode::Success);
-        EXPECT_EQ(m_rhi.Log().Count("Factory.CreateImagePool"), 3);
-        for (int deviceIndex = 0; deviceIndex < 3; ++deviceIndex)
-        {
-            EXPECT_EQ(m_rhi.Log().Count("ImagePool" + std::to_string(deviceIndex) + ".InitInternal"), 1);
-        }
-        EXPECT_TRUE(DevicePool(0).IsInitialized());
-        EXPECT_FALSE(DevicePool(1).IsInitialized());
-        EXPECT_EQ(m_pool->GetDescriptor().m_deviceMask, 0b111u);
+        m_rhi.Log().FailOn("ImagePool1.InitInternal", ResultCode::OutOfMemory);
+        EXPECT_EQ(InitPool(0b111), ResultCode::OutOfMemory);
+        EXPECT_FALSE(m_pool->IsInitialized());
+        EXPECT_EQ(m_pool->GetDeviceObjectCount(), 0u);
+        EXPECT_EQ(m_rhi.Log().Count("ImagePool2.InitInternal"), 0) << "stops at the failing device";
+
+        m_rhi.Log().StopFailing("ImagePool1.InitInternal");
+        ASSERT_EQ(InitPool(0b111), ResultCode::Success);
+        EXPECT_TRUE(DevicePool(1).IsInitialized());
+        EXPECT_EQ(InitImage(0b111), ResultCode::Success);
+        EXPECT_EQ(m_image->GetDeviceMask(), 0b111u);
     }
 
     TEST_F(ImagePoolTest, ImagesLiveOnTheDevicesThePoolAndTheRequestShare)

@@ -76,14 +76,22 @@ namespace
         EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "Device Signature offsets do not match" });
     }
 
-    TEST_F(IndirectBufferTest, AFailingDeviceLeavesWhatWasMade)
+    // A signature whose start failed on one device is not initialised: kept, it counted as initialised and handed
+    // the failed device signature out to be asked for offsets and drawn with.
+    TEST_F(IndirectBufferTest, AFailingDeviceLeavesTheSignatureUninitialised)
     {
         Ptr<IndirectBufferSignature> signature = new IndirectBufferSignature();
         m_rhi.Log().FailOn("IndirectSignature1.InitInternal", ResultCode::Fail);
         EXPECT_EQ(signature->Init(0b11, m_descriptor), ResultCode::Fail);
-        EXPECT_EQ(signature->GetDeviceMask(), 0b11u);
-        EXPECT_EQ(signature->GetByteStride(), 32u) << "cached from the device that succeeded";
-        EXPECT_FALSE(signature->GetDeviceIndirectBufferSignature(1)->IsInitialized());
+        EXPECT_FALSE(signature->IsInitialized());
+        EXPECT_EQ(signature->GetDeviceObjectCount(), 0u);
+        {
+            VqTest::RecordingTrace quiet;
+            EXPECT_EQ(signature->GetByteStride(), 0xFFFFFFFFu) << "no stride cached from the device that succeeded";
+        }
+        m_rhi.Log().StopFailing("IndirectSignature1.InitInternal");
+        ASSERT_EQ(signature->Init(0b11, m_descriptor), ResultCode::Success);
+        EXPECT_EQ(signature->GetByteStride(), 32u);
 
         // Reported whether or not validation is on.
         ValidationScope off(false);

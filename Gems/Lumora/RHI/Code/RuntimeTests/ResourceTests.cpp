@@ -15,12 +15,6 @@ namespace
     using namespace VQ::RHI;
     using namespace VqTest::Rhi;
 
-    FrameAttachment* AnAttachment()
-    {
-        static int storage;
-        return reinterpret_cast<FrameAttachment*>(&storage);
-    }
-
     class DeviceResourceTest : public ::testing::Test
     {
     protected:

@@ -259,4 +259,55 @@ namespace
         EXPECT_EQ(device1, (std::vector<std::string>{ "TransientPool1.BeginInternal no hint", "TransientPool1.BeginInternal no hint" }));
         EXPECT_EQ(m_pool->GetCompileFlags(), TransientAttachmentPoolCompileFlags::NoResourceAllocation);
     }
+    // An attachment used on two devices whose memory one device cannot give any more: that device's activation
+    // fails. The image lived on the other device, so it came back as the answer for the failing device, still with
+    // the failing device's bit and no device object behind it, and the frame used it there.
+    TEST_F(TransientAttachmentPoolTest, AnActivationThatFailsOnOneDeviceIsAFailureThereOnly)
+    {
+        ASSERT_EQ(m_pool->Init(0b011, m_descriptors), ResultCode::Success);
+        DeviceScope onDevice0(0, "Shadows");
+        DeviceScope onDevice1(1, "Lighting");
+        struct Case
+        {
+            const char* m_name;
+            bool m_image;
+        };
+        for (const Case& c : { Case{ "image", true }, Case{ "buffer", false } })
+        {
+            SCOPED_TRACE(c.m_name);
+            const auto activate = [&]() -> Resource*
+            {
+                return c.m_image ? static_cast<Resource*>(m_pool->ActivateImage(TransientImage("hdr", 64)))
+                                 : static_cast<Resource*>(m_pool->ActivateBuffer(TransientBuffer("hdr", 256)));
+            };
+            Resource* onBoth = nullptr;
+            for (int frame = 0; frame < 2; ++frame)
+            {
+                DevicePool(1).m_returnNothing = frame == 1;
+                m_pool->Begin(TransientAttachmentPoolCompileFlags::None);
+                m_pool->BeginScope(onDevice0);
+                Resource* first = activate();
+                m_pool->EndScope();
+                m_pool->BeginScope(onDevice1);
+                Resource* second = activate();
+                m_pool->EndScope();
+                m_pool->End();
+                ASSERT_NE(first, nullptr);
+                if (frame == 0)
+                {
+                    EXPECT_EQ(second, first) << "one object for the attachment on both devices";
+                    EXPECT_EQ(first->GetDeviceMask(), 0b011u);
+                    onBoth = first;
+                    continue;
+                }
+                EXPECT_EQ(first, onBoth);
+                EXPECT_EQ(second, nullptr) << "device 1 backs nothing";
+                EXPECT_EQ(first->GetDeviceMask(), 0b001u);
+                VqTest::RecordingTrace quiet;
+                EXPECT_FALSE(first->GetDeviceObject<DeviceObject>(1));
+                EXPECT_TRUE(first->GetDeviceObject<DeviceObject>(0));
+            }
+            DevicePool(1).m_returnNothing = false;
+        }
+    }
 } // namespace

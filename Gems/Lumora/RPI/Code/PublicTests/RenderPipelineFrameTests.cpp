@@ -349,17 +349,24 @@ namespace RpiTest
         EXPECT_EQ(pipeline->GetRootPass()->GetParent(), m_passSystem.GetRootPass().get());
         EXPECT_TRUE(pipeline->HasViewTag(VQ::Name("MainCamera"))) << "its views are made when it joins";
 
-        // Told it leaves a scene it is not in, it says so and leaves all the same.
+        // Told it leaves a scene it is not in, it says so and stays: leaving, it dropped the draw filter tags of
+        // the scene it is still listed in without giving them back, and that scene's registry kept them for good.
+        const uint64_t tagsHeld = m_scene->GetDrawFilterTagRegistry()->GetAllocatedTagCount();
+        ASSERT_NE(tagsHeld, 0u);
+        const uint32_t mask = pipeline->GetDrawFilterMask();
         ScenePtr other = Scene::CreateScene({});
         pipeline->OnRemovedFromScene(other.get());
         EXPECT_TRUE(m_trace.HasAssert("Pipeline isn't added to the specified scene"));
+        EXPECT_EQ(pipeline->GetScene(), m_scene.get());
+        EXPECT_EQ(pipeline->GetRootPass()->GetParent(), m_passSystem.GetRootPass().get());
+        EXPECT_EQ(pipeline->GetDrawFilterMask(), mask);
+        EXPECT_TRUE(pipeline->m_drawFilterTagForPipelineName.IsValid());
+
+        pipeline->RemoveFromScene();
         EXPECT_EQ(pipeline->GetScene(), nullptr);
         EXPECT_EQ(pipeline->GetRootPass()->GetParent(), nullptr);
         EXPECT_EQ(pipeline->GetDrawFilterMask(), 0u);
-        EXPECT_FALSE(pipeline->m_drawFilterTagForPipelineName.IsValid());
-
-        pipeline->RemoveFromScene();
-        EXPECT_TRUE(m_trace.HasAssert("RenderPipeline::RemoveFromScene: Pipeline [P] isn't added to any scene"));
+        EXPECT_EQ(m_scene->GetDrawFilterTagRegistry()->GetAllocatedTagCount(), 0u) << "its tags went back to its scene";
     }
 
     // Told it joins a scene while it is in one, a pipeline refuses: registered twice, the pass system would render

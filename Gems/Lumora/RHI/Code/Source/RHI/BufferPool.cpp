@@ -134,6 +134,19 @@ namespace VQ::RHI
         Buffer& buffer = *request.m_buffer;
         const BufferDescriptor& descriptor = request.m_descriptor;
         const std::optional<int32_t> owner = descriptor.m_ownerDeviceIndex;
+        // The device buffers made before a failing one are registered on their device pools and hold memory for a
+        // buffer that belongs to no pool, and the next start would find them initialised: they go again.
+        const auto dropDeviceBuffers = [&buffer]()
+        {
+            for (auto& [deviceIndex, deviceObject] : buffer.m_deviceObjects)
+            {
+                if (deviceObject)
+                {
+                    deviceObject->Shutdown();
+                }
+            }
+            buffer.m_deviceObjects.clear();
+        };
 
         if (owner)
         {
@@ -153,12 +166,13 @@ namespace VQ::RHI
             const ResultCode ownerResult = ownerPool->InitBuffer(ownerRequest);
             if (ownerResult != ResultCode::Success)
             {
+                dropDeviceBuffers();
                 return ownerResult;
             }
         }
 
         return InitBuffer(&buffer, descriptor,
-            [this, &buffer, &request, &descriptor, owner]()
+            [this, &buffer, &request, &descriptor, owner, &dropDeviceBuffers]()
             {
                 buffer.MultiDeviceObject::Init(GetDeviceMask() & request.m_deviceMask);
                 const MultiDevice::DeviceMask bufferMask = buffer.GetDeviceMask();
@@ -190,6 +204,7 @@ namespace VQ::RHI
                     }
                     if (result != ResultCode::Success)
                     {
+                        dropDeviceBuffers();
                         return result;
                     }
                 }

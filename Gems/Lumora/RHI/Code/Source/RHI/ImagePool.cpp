@@ -21,21 +21,24 @@ namespace VQ::RHI
             [this, &descriptor]()
             {
                 m_descriptor = descriptor;
+                // A device pool that failed would stay in the table uninitialised, and every image asked of the pool
+                // on its device would fail after the pool had reported success: the failure is the pool's.
+                ResultCode result = ResultCode::Success;
                 IterateDevices(GetDeviceMask(),
-                    [this](int deviceIndex)
+                    [this, &result](int deviceIndex)
                     {
                         Device* device = RHISystemInterface::Get()->GetDevice(deviceIndex);
                         Ptr<DeviceImagePool> devicePool = Factory::Get().CreateImagePool();
                         if (device == nullptr || !devicePool)
                         {
-                            m_deviceObjects.erase(deviceIndex);
-                            return true;
+                            result = ResultCode::Fail;
+                            return false;
                         }
                         m_deviceObjects[deviceIndex] = devicePool.get();
-                        devicePool->Init(*device, m_descriptor);
-                        return true;
+                        result = devicePool->Init(*device, m_descriptor);
+                        return result == ResultCode::Success;
                     });
-                return ResultCode::Success;
+                return result;
             });
     }
 

@@ -118,6 +118,14 @@ namespace VQ::RHI
                 }
                 return result == ResultCode::Success;
             });
+        if (result != ResultCode::Success)
+        {
+            // The signature would count as initialised with a device signature that failed: asked for offsets,
+            // and drawn with, on its device.
+            MultiDeviceObject::Shutdown();
+            m_byteStride = 0xFFFFFFFFu;
+            return result;
+        }
         if (const Name name = GetName(); !name.IsEmpty())
         {
             SetName(name);

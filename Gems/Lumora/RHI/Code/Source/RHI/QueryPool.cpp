@@ -74,6 +74,19 @@ namespace VQ::RHI
             }
             if (const ResultCode result = devicePool->InitQuery(rawQueries.data(), queryCount); result != ResultCode::Success)
             {
+                // The device queries of the devices before this one hold slots of their device pools for queries
+                // that belong to no pool: they go again.
+                for (uint32_t index = 0; index < queryCount; ++index)
+                {
+                    for (auto& [queryDeviceIndex, deviceQuery] : queries[index]->m_deviceObjects)
+                    {
+                        if (deviceQuery)
+                        {
+                            deviceQuery->Shutdown();
+                        }
+                    }
+                    queries[index]->m_deviceObjects.clear();
+                }
                 return result;
             }
             for (uint32_t index = 0; index < queryCount; ++index)

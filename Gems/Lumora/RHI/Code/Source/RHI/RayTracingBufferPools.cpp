@@ -56,6 +56,20 @@ namespace VQ::RHI
         m_initialized = true;
     }
 
+    void RayTracingBufferPools::Shutdown()
+    {
+        for (Ptr<BufferPool>& pool : m_pools)
+        {
+            if (pool)
+            {
+                pool->Shutdown();
+                pool = nullptr;
+            }
+        }
+        m_initialized = false;
+        MultiDeviceObject::Shutdown();
+    }
+
     const Ptr<BufferPool>& RayTracingBufferPools::Get(RayTracingBufferPoolKind kind) const
     {
         VQ_Assert(m_initialized, "RayTracingBufferPools was not initialized");

@@ -6,6 +6,9 @@ namespace VQ::RHI
 {
     ResultCode RayTracingCompactionQueryPool::Init(RayTracingCompactionQueryPoolDescriptor descriptor)
     {
+        // A device pool kept for a device the new mask leaves out would still be told of every frame; the queries
+        // made on it keep it alive for as long as they need it.
+        MultiDeviceObject::Shutdown();
         MultiDeviceObject::Init(descriptor.m_deviceMask);
         ResultCode result = ResultCode::Success;
         IterateDevices(descriptor.m_deviceMask,

@@ -7,6 +7,9 @@ namespace VQ::RHI
     ResultCode RayTracingPipelineState::Init(MultiDevice::DeviceMask deviceMask, const RayTracingPipelineStateDescriptor& descriptor)
     {
         m_descriptor = descriptor;
+        // Every device state is compiled again from the new descriptor: one kept for a device the new mask leaves
+        // out would still be named and handed out, compiled from the old one.
+        MultiDeviceObject::Shutdown();
         MultiDeviceObject::Init(deviceMask);
         ResultCode result = ResultCode::Success;
         IterateDevices(deviceMask,

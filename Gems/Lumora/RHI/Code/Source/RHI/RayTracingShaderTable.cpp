@@ -7,6 +7,8 @@ namespace VQ::RHI
 {
     void RayTracingShaderTable::Init(MultiDevice::DeviceMask deviceMask, const RayTracingBufferPools& bufferPools)
     {
+        // A device table kept for a device the new mask leaves out would still be built for every frame.
+        MultiDeviceObject::Shutdown();
         MultiDeviceObject::Init(deviceMask);
         IterateDevices(deviceMask,
             [&](int deviceIndex)

@@ -179,7 +179,15 @@ namespace VQ::RHI
         }
         else if (!CheckBitsAny(m_compileFlags, TransientAttachmentPoolCompileFlags::NoResourceAllocation))
         {
+            // A failure on this device only: handed out, the object would stand for the attachment here with this
+            // device's bit and no device object behind it.
             image->m_deviceObjects.erase(deviceIndex);
+            if (deviceIndex >= 0 && deviceIndex < 32)
+            {
+                image->MultiDeviceObject::Init(image->GetDeviceMask() & ~(MultiDevice::DeviceMask(1) << deviceIndex));
+            }
+            DropIfEmpty(*image, descriptor.m_attachmentId);
+            return nullptr;
         }
         return DropIfEmpty(*image, descriptor.m_attachmentId) ? nullptr : image;
     }
@@ -213,7 +221,15 @@ namespace VQ::RHI
         }
         else if (!CheckBitsAny(m_compileFlags, TransientAttachmentPoolCompileFlags::NoResourceAllocation))
         {
+            // A failure on this device only: handed out, the object would stand for the attachment here with this
+            // device's bit and no device object behind it.
             buffer->m_deviceObjects.erase(deviceIndex);
+            if (deviceIndex >= 0 && deviceIndex < 32)
+            {
+                buffer->MultiDeviceObject::Init(buffer->GetDeviceMask() & ~(MultiDevice::DeviceMask(1) << deviceIndex));
+            }
+            DropIfEmpty(*buffer, descriptor.m_attachmentId);
+            return nullptr;
         }
         return DropIfEmpty(*buffer, descriptor.m_attachmentId) ? nullptr : buffer;
     }

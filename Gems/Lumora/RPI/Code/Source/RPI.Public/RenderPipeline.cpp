@@ -292,10 +292,16 @@ namespace VQ::RPI
         }
     }
 
-    void RenderPipeline::OnRemovedFromScene([[maybe_unused]] Scene* scene)
+    void RenderPipeline::OnRemovedFromScene(Scene* scene)
     {
+        if (m_scene != scene)
+        {
+            // The pipeline's own scene still lists it: leaving would drop the tags taken from that scene's registry
+            // without giving them back, and take the pipeline out of the pass system while its scene renders it.
+            VQ_Assert(false, "Pipeline isn't added to the specified scene");
+            return;
+        }
         m_passTree.ClearQueues();
-        VQ_Assert(m_scene == scene, "Pipeline isn't added to the specified scene");
         m_scene = nullptr;
         if (PassSystemInterface* passSystem = PassSystemInterface::Get())
         {

@@ -72,8 +72,8 @@ namespace VQ::RHI
 
         IndirectBufferSignature() = default;
 
-        //! Stops at the first device that fails and returns its result; the mask
-        //! and the device signatures made so far stay.
+        //! Stops at the first device that fails and returns its result; the
+        //! signature is then uninitialised, with no device signatures.
         ResultCode Init(MultiDevice::DeviceMask deviceMask, const IndirectBufferSignatureDescriptor& descriptor);
 
         uint32_t GetByteStride() const;

@@ -3,7 +3,8 @@
 // pools object per device, and each pool kind presented as one multi-device
 // BufferPool whose device pools are the device-level pools of that kind. The
 // acceleration structures and shader tables take an initialised one; the
-// renderer host creates and owns it. Init creates everything once.
+// renderer host creates and owns it. Init creates everything once: a second
+// Init keeps what the first made, and an Init after Shutdown makes it anew.
 
 #include <Lumora/RHI/BufferPool.h>
 #include <Lumora/RHI/DeviceRayTracingBufferPools.h>
@@ -19,6 +20,9 @@ namespace VQ::RHI
         RayTracingBufferPools() = default;
 
         void Init(MultiDevice::DeviceMask deviceMask);
+
+        //! Shuts the pools down and lets them go, so that Init can create everything again.
+        void Shutdown() override;
 
         const Ptr<BufferPool>& GetShaderTableBufferPool() const { return Get(RayTracingBufferPoolKind::ShaderTable); }
         const Ptr<BufferPool>& GetScratchBufferPool() const { return Get(RayTracingBufferPoolKind::Scratch); }
