@@ -142,6 +142,32 @@ namespace
         }
     }
 
+    // A sub id or a load behaviour wider than its field would name another product once cut: the text
+    // is refused with an assertion and nothing is written.
+    TEST(AssetSerializer, TextWhoseNumbersDoNotFitTheirFieldsIsRefused)
+    {
+        const std::string type = TextAsset::RTTI_Type().ToFixedString().c_str();
+        const std::string guid = "id={5D1E4F2A-9B3C-4D6E-8F70-A1B2C3D4E5F6}:";
+        struct Case
+        {
+            const char* m_subId;
+            const char* m_behavior;
+            bool m_valid;
+        };
+        const Case cases[] = { { "ffffffff", "2", true }, { "100000001", "0", false }, { "-1", "0", false }, { "1a", "101", false } };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.m_subId) + " " + c.m_behavior);
+            VqTest::RecordingTrace trace;
+            const std::string text = guid + c.m_subId + ",type=" + type + ",hint={},loadBehavior=" + c.m_behavior;
+            Bytes bytes;
+            VQ::IO::ByteContainerStream stream(&bytes);
+            const std::size_t written = AssetSerializer::s_serializer.TextToData(text.c_str(), 2, stream, false);
+            EXPECT_EQ(written != 0, c.m_valid);
+            EXPECT_EQ(trace.Asserts().size(), c.m_valid ? 0u : 1u);
+        }
+    }
+
     struct ReferenceHolder
     {
         VQ_TYPE_INFO(ReferenceHolder, "{3C0C4E8B-8E4D-4D55-9B5B-1F5D7C1A2B03}");

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 #include <cstring>
+#include <limits>
 
 namespace VQ
 {
@@ -293,11 +294,24 @@ namespace VQ
                     VQ_Assert(false, "Invalid asset load behavior data! %s", hintEnd);
                     return 0;
                 }
-                behavior = static_cast<u8>(std::strtoul(equals + 1, nullptr, 16));
+                const unsigned long parsed = std::strtoul(equals + 1, nullptr, 16);
+                if (parsed > std::numeric_limits<u8>::max())
+                {
+                    VQ_Assert(false, "Invalid asset load behavior data! %s", hintEnd);
+                    return 0;
+                }
+                behavior = static_cast<u8>(parsed);
             }
         }
+        // Cut to its 32 bits, a damaged sub id would name another product of the same source.
+        const unsigned long subId = std::strtoul(colon + 1, nullptr, 16);
+        if (subId > std::numeric_limits<u32>::max())
+        {
+            VQ_Assert(false, "Invalid asset subId data! %s", colon + 1);
+            return 0;
+        }
         const Uuid guid = Uuid::CreateStringSkipWarnings(VQStd::string_view(guidStart, static_cast<std::size_t>(colon - guidStart)), true);
-        asset.m_assetId = Data::AssetId(guid, static_cast<u32>(std::strtoul(colon + 1, nullptr, 16)));
+        asset.m_assetId = Data::AssetId(guid, static_cast<u32>(subId));
         asset.m_assetType = Uuid::CreateStringSkipWarnings(VQStd::string_view(typeStart, static_cast<std::size_t>(typeEnd - typeStart + 1)), true);
         asset.SetHint(hint);
         asset.SetAutoLoadBehavior(static_cast<Data::AssetLoadBehavior>(behavior));

@@ -487,8 +487,7 @@ namespace VQ::IO
     {
         if (SystemFile* file = std::get_if<SystemFile>(&m_file))
         {
-            file->Seek(offset, static_cast<SystemFile::SeekMode>(GetFSeekModeFromSeekType(type)));
-            return true;
+            return file->Seek(offset, static_cast<SystemFile::SeekMode>(GetFSeekModeFromSeekType(type)));
         }
         const HandleType* handle = std::get_if<HandleType>(&m_file);
         return handle && m_fileIO->Seek(*handle, offset, type);

@@ -54,7 +54,8 @@ namespace VQ::IO
         void Close();
         bool IsOpen() const { return m_handle != -1; }
 
-        void Seek(s64 offset, SeekMode mode);
+        //! False when the position did not move: a closed file, or a place the file cannot seek to.
+        bool Seek(s64 offset, SeekMode mode);
         u64 Tell() const;
         bool Eof() const;
         u64 Read(u64 byteSize, void* buffer);

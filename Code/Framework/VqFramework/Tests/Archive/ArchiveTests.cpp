@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <limits>
 #include <thread>
 #include <filesystem>
 #include <fstream>
@@ -221,6 +222,29 @@ namespace
                 m_archive.FClose(handle);
             }
         }
+    }
+
+    // The offset is the two's complement of a signed one: a seek that would end before the start
+    // of the entry does not take, as on a disk file, and the position stays.
+    TEST_F(ArchiveTests, ASeekBeforeTheStartOfAnEntryFailsAndKeepsThePosition)
+    {
+        const std::pair<VQ::s64, int> seeks[] = { { -1, 0 }, { -3, 1 }, { -8, 2 }, { std::numeric_limits<VQ::s64>::min(), 1 } };
+        for (const auto& [offset, mode] : seeks)
+        {
+            const HandleType handle = m_archive.FOpen(Game("models/mesh.obj").c_str(), "rb");
+            ASSERT_TRUE(m_archive.IsInPak(handle));
+            ASSERT_EQ(m_archive.FSeek(handle, 2, 0), 0);
+            EXPECT_EQ(m_archive.FSeek(handle, static_cast<VQ::u64>(offset), mode), -1) << offset << " mode " << mode;
+            EXPECT_EQ(m_archive.FTell(handle), 2u);
+            m_archive.FClose(handle);
+        }
+        // Backwards within the entry still moves.
+        const HandleType handle = m_archive.FOpen(Game("models/mesh.obj").c_str(), "rb");
+        EXPECT_EQ(m_archive.FSeek(handle, static_cast<VQ::u64>(-2), 2), 0);
+        EXPECT_EQ(m_archive.FTell(handle), 5u);
+        EXPECT_EQ(m_archive.FSeek(handle, static_cast<VQ::u64>(-5), 1), 0);
+        EXPECT_EQ(m_archive.FTell(handle), 0u);
+        m_archive.FClose(handle);
     }
 
     TEST_F(ArchiveTests, ThePakPriorityDecidesBetweenDiskAndPacks)

@@ -51,6 +51,32 @@ namespace
         }
     }
 
+    // A port that does not fit 16 bits would connect somewhere else once cut: it is refused, and
+    // the field keeps the fallback port.
+    TEST(ConnectionSettingsFromRegistry, PortMustFitSixteenBits)
+    {
+        struct Case
+        {
+            VQ::s64 m_port;
+            bool m_valid;
+            VQ::u16 m_stored;
+        };
+        const Case cases[] = { { 45700, true, 45700 }, { 0, true, 0 }, { 65535, true, 65535 }, { 65536, false, 45643 },
+            { 65536 + 45700, false, 45643 }, { -1, false, 45643 } };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_port);
+            VqTest::RecordingTrace trace;
+            VqFrameworkTest::ScopedSettingsRegistry registry;
+            registry->Set(s_projectKey, "Robots");
+            registry->Set("/Vantor/VqCore/Bootstrap/remote_port", c.m_port);
+            ConnectionSettings settings;
+            EXPECT_EQ(ReadConnectionSettingsFromSettingsRegistry(settings), c.m_valid);
+            EXPECT_EQ(settings.processorPort, c.m_stored);
+            EXPECT_EQ(trace.Errors().size(), c.m_valid ? 0u : 1u);
+        }
+    }
+
     // The project name must match the asset processor's, and the platform names the products:
     // neither is cut, however long.
     TEST(ConnectionSettingsFromRegistry, LongNamesAreKeptWhole)

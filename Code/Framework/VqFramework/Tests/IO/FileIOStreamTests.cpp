@@ -110,6 +110,10 @@ namespace
             EXPECT_EQ(reader.Read(3, buffer), 3u);
             EXPECT_STREQ(buffer, "456");
             EXPECT_EQ(reader.Tell(), 7u);
+            // A seek before the start does not take: it answers so, and the position stays.
+            EXPECT_FALSE(reader.Seek(-1, VQ::IO::SeekType::SeekFromStart));
+            EXPECT_FALSE(reader.Seek(-20, VQ::IO::SeekType::SeekFromCurrent));
+            EXPECT_EQ(reader.Tell(), 7u);
             VQ::IO::FixedMaxPath path;
             EXPECT_TRUE(reader.GetFilePath(path));
             EXPECT_EQ(std::string(path.c_str()), m_temp.Path("reader.txt"));

@@ -411,6 +411,28 @@ namespace
         EXPECT_EQ(steps[1] - steps[0], openAverage);
     }
 
+    // Once the starting sample has left the window, a window of failed reads holds no bytes: the
+    // speed is unknown, and estimates keep the starting one byte per microsecond.
+    TEST_F(RemoteStorageDriveTest, EstimatesAfterAWindowOfFailedReadsUseTheStartingSpeed)
+    {
+        auto drive = MakeDrive(2);
+        const RequestPath path = AddFile("/short.bin", 10);
+        VQ::u8 buffer[20];
+        for (VQ::u32 i = 0; i < VQ::IO::MovingWindow<VQ::u64>::WindowSize; ++i)
+        {
+            ASSERT_EQ(Read(*drive, path, buffer, 0, 20).m_status, Status::Failed);
+        }
+        FileRequest* read = m_context->GetNewInternalRequest();
+        read->CreateRead(nullptr, nullptr, 1000, path, 0, 1000);
+        VQ::IO::RequestQueue pending{ read };
+        VQStd::vector<FileRequest*> internal;
+        const TimePoint now(std::chrono::seconds(5));
+        drive->UpdateCompletionEstimates(now, internal, pending.begin(), pending.end());
+        // The file is the active one: no open cost, only the transfer.
+        EXPECT_EQ(std::chrono::duration_cast<std::chrono::microseconds>(read->GetEstimatedCompletion() - now), std::chrono::microseconds(1000));
+        m_context->RecycleRequest(read);
+    }
+
     TEST_F(RemoteStorageDriveTest, TheStreamerReadsThroughTheAssetProcessorAndFallsBackToTheLocalDrive)
     {
         VqFrameworkTest::ScopedSettingsRegistry registry;

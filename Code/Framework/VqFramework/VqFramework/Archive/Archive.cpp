@@ -191,21 +191,30 @@ namespace VQ::IO
             {
                 return -1;
             }
+            u64 base = 0;
             switch (mode)
             {
             case 0:
-                m_nCurSeek = offset;
-                return 0;
+                break;
             case 1:
-                m_nCurSeek += offset;
-                return 0;
+                base = m_nCurSeek;
+                break;
             case 2:
-                m_nCurSeek = GetFileSize() + offset;
-                return 0;
+                base = GetFileSize();
+                break;
             default:
                 VQ_Assert(false, "Invalid seek option has been supplied to FSeek");
                 return -1;
             }
+            // The offset carries a signed one: a position before the start is no place to read
+            // from, and wrapping it would put the cursor past any end while answering success.
+            const s64 signedOffset = static_cast<s64>(offset);
+            if (signedOffset < 0 && u64{ 0 } - static_cast<u64>(signedOffset) > base)
+            {
+                return -1;
+            }
+            m_nCurSeek = base + offset;
+            return 0;
         }
     } // namespace ArchiveInternal
 

@@ -13,6 +13,7 @@
 #include <VqCore/Utils/ExecutablePath.h>
 
 #include <atomic>
+#include <limits>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -202,6 +203,13 @@ namespace VqFramework::AssetSystem
         VQ::s64 port = 0;
         if (ReadBootstrap(registry, "remote_port", port))
         {
+            // Cut to 16 bits, a port out of range would reach whatever listens at the remainder.
+            if (port < 0 || port > std::numeric_limits<VQ::u16>::max())
+            {
+                VQ_Error(s_window, false, "Port of the Dazaz Iredizire is invalid!\nMake sure the remote_port in the bootstrap.cfg is correct.\n");
+                result = false;
+                port = 45643;
+            }
             outSettings.processorPort = static_cast<VQ::u16>(port);
         }
         else

@@ -132,8 +132,9 @@ namespace VQ::IO
         {
             return ResultCode::Error_HandleInvalid;
         }
-        file->Seek(offset, ToSystemSeekMode(type));
-        return ResultCode::Success;
+        // A seek before the start leaves the position where it was: going on as if it had moved
+        // would read or write somewhere else.
+        return file->Seek(offset, ToSystemSeekMode(type)) ? ResultCode::Success : ResultCode::Error;
     }
 
     Result LocalFileIO::Read(HandleType fileHandle, void* buffer, u64 size, bool failOnFewerThanSizeBytesRead, u64* bytesRead)

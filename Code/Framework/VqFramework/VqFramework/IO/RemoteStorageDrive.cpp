@@ -141,8 +141,11 @@ namespace VqFramework
             {
                 startTime += std::chrono::microseconds(m_fileOpenCloseTimeAverage.CalculateAverage());
             }
+            // The starting sample leaves the window after 128 reads; a window of failed reads tells
+            // no speed, and the drive keeps its starting one.
+            const VQ::u64 bytesInWindow = m_readSizeAverage.GetTotal();
             const double microsecondsPerByte =
-                static_cast<double>(m_readTimeAverage.GetTotal()) / static_cast<double>(m_readSizeAverage.GetTotal());
+                bytesInWindow == 0 ? 1.0 : static_cast<double>(m_readTimeAverage.GetTotal()) / static_cast<double>(bytesInWindow);
             startTime += std::chrono::microseconds(static_cast<VQ::u64>(static_cast<double>(readSize) * microsecondsPerByte));
         }
         request->SetEstimatedCompletion(startTime);

@@ -132,12 +132,9 @@ namespace VQ::IO
         return result;
     }
 
-    void SystemFile::Seek(s64 offset, SeekMode mode)
+    bool SystemFile::Seek(s64 offset, SeekMode mode)
     {
-        if (IsOpen())
-        {
-            lseek(m_handle, static_cast<off_t>(offset), static_cast<int>(mode));
-        }
+        return IsOpen() && lseek(m_handle, static_cast<off_t>(offset), static_cast<int>(mode)) >= 0;
     }
 
     u64 SystemFile::Tell() const
