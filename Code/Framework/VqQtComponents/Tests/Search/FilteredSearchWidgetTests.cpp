@@ -34,7 +34,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -415,5 +417,53 @@ namespace
         QApplication::sendEvent(box, &request);
         EXPECT_TRUE(opened);
         EXPECT_TRUE(search.isNull());
+    }
+    // A panel may close with its search from a filter listener (a pick that closes its popup):
+    // each call that reports a filter then ends without touching the deleted widget.
+    TEST(FilteredSearchWidgetListenerTest, AListenerMayDeleteTheWidgetFromEveryFilterReport)
+    {
+        VqTest::EditorApplication();
+        VqTest::TempFolder folder;
+        QSettings settings(QString::fromStdString((folder.Path() / "search.ini").string()), QSettings::IniFormat);
+        settings.setValue("Outliner/textFilter", "lamp");
+        settings.sync();
+        struct Case
+        {
+            const char* name;
+            bool textReport;
+            std::function<void(FilteredSearchWidget&)> act;
+        };
+        const std::vector<Case> cases{
+            { "SetTextFilter", true, [](FilteredSearchWidget& w) { w.SetTextFilter("mesh"); } },
+            { "AddTypeFilter", false, [](FilteredSearchWidget& w) { w.AddTypeFilter(filter("A", "Mesh", true)); } },
+            { "SetTypeFilters", false,
+              [](FilteredSearchWidget& w) { w.SetTypeFilters({ filter("A", "Mesh", true), filter("A", "Light", true) }); } },
+            { "readSettings", true, [&](FilteredSearchWidget& w) { w.readSettings(settings, "Outliner"); } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            QPointer<QWidget> panel = new QWidget;
+            QPointer<FilteredSearchWidget> search = new FilteredSearchWidget(panel);
+            search->SetUseFavorites(true);
+            int reports = 0;
+            const auto close = [&]
+            {
+                ++reports;
+                delete panel;
+            };
+            if (c.textReport)
+            {
+                QObject::connect(search, &FilteredSearchWidget::TextFilterChanged, close);
+            }
+            else
+            {
+                QObject::connect(search, &FilteredSearchWidget::TypeFilterChanged, close);
+            }
+            c.act(*search);
+            EXPECT_EQ(reports, 1);
+            EXPECT_TRUE(search.isNull());
+            delete panel;
+        }
     }
 } // namespace
