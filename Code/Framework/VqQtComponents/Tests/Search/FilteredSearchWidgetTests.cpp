@@ -259,6 +259,20 @@ namespace
         EXPECT_EQ(widget.textFilterButton()->text(), "lamp");
     }
 
+    // A host set up again (the asset browser's search set up for another panel) asks for
+    // favourites again: the search keeps one set of favourite buttons, the one it reports.
+    TEST_F(FilteredSearchWidgetTest, FavouritesAskedForAgainKeepOneSetOfButtons)
+    {
+        QFrame host;
+        widget.SetUseFavorites(true);
+        widget.SetUseFavorites(true);
+        widget.UseAlternativeButtonContainer(&host);
+        const QList<QToolButton*> add = host.findChildren<QToolButton*>("addSearchFavoriteButton");
+        EXPECT_EQ(host.findChildren<SelectionCountButton*>().size(), 1);
+        ASSERT_EQ(add.size(), 1);
+        EXPECT_EQ(add.front(), widget.addFavoriteButton());
+    }
+
     TEST_F(FilteredSearchWidgetTest, TheSelectorTogglesFiltersAndIsRebuiltOnOpening)
     {
         widget.SetTypeFilters(filters);

@@ -575,7 +575,8 @@ namespace VqQtComponents
     void FilteredSearchWidget::SetUseFavorites(bool useFavorites)
     {
         m_useFavorites = useFavorites;
-        if (!useFavorites)
+        // Asked for again (a host set up once more), the buttons made the first time stay the only ones.
+        if (!useFavorites || m_addFavoriteButton)
         {
             return;
         }
