@@ -573,6 +573,24 @@ namespace
         EXPECT_EQ(StatusAfterEvents(), QStringLiteral("ready - Failed to save asset due to validation error, check the log!"));
     }
 
+    TEST_F(AssetEditorTabTest, AListenerOfAFailedSaveMayCloseTheTab)
+    {
+        VqSliceTest::SourceControlStandIn sourceControl;
+        AssetEditorTab* tab = OpenBoundNote("kept");
+        std::filesystem::create_directories(m_sourceFile);
+        tab->DirtyAsset();
+        const QPointer<AssetEditorTab> watched(tab);
+        int failures = 0;
+        QObject::connect(tab, &AssetEditorTab::OnAssetSaveFailedSignal, [&](const VQStd::string&) {
+            ++failures;
+            m_window->CloseTab(watched);
+        });
+        tab->SaveAsset();
+        EXPECT_EQ(failures, 1);
+        EXPECT_TRUE(watched.isNull());
+        EXPECT_EQ(Tabs().count(), 0);
+    }
+
     TEST_F(AssetEditorTabTest, ABoundAssetWithoutCatalogPathStaysDirtyAndCanBeSavedLater)
     {
         VqSliceTest::SourceControlStandIn sourceControl;

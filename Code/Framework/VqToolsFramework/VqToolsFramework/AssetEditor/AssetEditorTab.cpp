@@ -604,8 +604,9 @@ namespace VqToolsFramework::AssetEditor
             m_ownerWindow->UpdateSaveMenuActionsStatus();
         }
         SetStatusText(SaveFailedText());
-        Q_EMIT OnAssetSaveFailedSignal(errorText);
         m_savePending = false;
+        // Last: a listener may close the tab.
+        Q_EMIT OnAssetSaveFailedSignal(errorText);
     }
 
     bool AssetEditorTab::SerializeWorkingAsset(const VQ::Data::Asset<VQ::Data::AssetData>& asset, VQStd::vector<VQ::u8>& bytes) const
