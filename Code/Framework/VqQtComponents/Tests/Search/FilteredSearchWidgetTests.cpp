@@ -34,7 +34,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -257,6 +259,20 @@ namespace
         EXPECT_EQ(widget.textFilterButton()->text(), "lamp");
     }
 
+    // A host set up again (the asset browser's search set up for another panel) asks for
+    // favourites again: the search keeps one set of favourite buttons, the one it reports.
+    TEST_F(FilteredSearchWidgetTest, FavouritesAskedForAgainKeepOneSetOfButtons)
+    {
+        QFrame host;
+        widget.SetUseFavorites(true);
+        widget.SetUseFavorites(true);
+        widget.UseAlternativeButtonContainer(&host);
+        const QList<QToolButton*> add = host.findChildren<QToolButton*>("addSearchFavoriteButton");
+        EXPECT_EQ(host.findChildren<SelectionCountButton*>().size(), 1);
+        ASSERT_EQ(add.size(), 1);
+        EXPECT_EQ(add.front(), widget.addFavoriteButton());
+    }
+
     TEST_F(FilteredSearchWidgetTest, TheSelectorTogglesFiltersAndIsRebuiltOnOpening)
     {
         widget.SetTypeFilters(filters);
@@ -415,5 +431,53 @@ namespace
         QApplication::sendEvent(box, &request);
         EXPECT_TRUE(opened);
         EXPECT_TRUE(search.isNull());
+    }
+    // A panel may close with its search from a filter listener (a pick that closes its popup):
+    // each call that reports a filter then ends without touching the deleted widget.
+    TEST(FilteredSearchWidgetListenerTest, AListenerMayDeleteTheWidgetFromEveryFilterReport)
+    {
+        VqTest::EditorApplication();
+        VqTest::TempFolder folder;
+        QSettings settings(QString::fromStdString((folder.Path() / "search.ini").string()), QSettings::IniFormat);
+        settings.setValue("Outliner/textFilter", "lamp");
+        settings.sync();
+        struct Case
+        {
+            const char* name;
+            bool textReport;
+            std::function<void(FilteredSearchWidget&)> act;
+        };
+        const std::vector<Case> cases{
+            { "SetTextFilter", true, [](FilteredSearchWidget& w) { w.SetTextFilter("mesh"); } },
+            { "AddTypeFilter", false, [](FilteredSearchWidget& w) { w.AddTypeFilter(filter("A", "Mesh", true)); } },
+            { "SetTypeFilters", false,
+              [](FilteredSearchWidget& w) { w.SetTypeFilters({ filter("A", "Mesh", true), filter("A", "Light", true) }); } },
+            { "readSettings", true, [&](FilteredSearchWidget& w) { w.readSettings(settings, "Outliner"); } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            QPointer<QWidget> panel = new QWidget;
+            QPointer<FilteredSearchWidget> search = new FilteredSearchWidget(panel);
+            search->SetUseFavorites(true);
+            int reports = 0;
+            const auto close = [&]
+            {
+                ++reports;
+                delete panel;
+            };
+            if (c.textReport)
+            {
+                QObject::connect(search, &FilteredSearchWidget::TextFilterChanged, close);
+            }
+            else
+            {
+                QObject::connect(search, &FilteredSearchWidget::TypeFilterChanged, close);
+            }
+            c.act(*search);
+            EXPECT_EQ(reports, 1);
+            EXPECT_TRUE(search.isNull());
+            delete panel;
+        }
     }
 } // namespace

@@ -18,6 +18,7 @@
 #include <VqCore/DOM/DomValue.h>
 #include <VqCore/Serialization/EditContext.h>
 
+#include "Common/PoisonFreedMemory.h"
 #include "Common/RecordingTrace.h"
 #include "Common/TempFolder.h"
 #include "Editor/AnswerModal.h"
@@ -447,6 +448,53 @@ namespace
         EXPECT_TRUE(std::filesystem::exists(m_sourceFile));
     }
 
+    // Closing a dirty tab and answering Yes saves it and then closes it from inside the save:
+    // the save ends without touching the tab it has just closed.
+    TEST_F(AssetEditorTabTest, YesOnClosingADirtyTabSavesItAndClosesIt)
+    {
+        VqTest::ScopedFreedMemoryPoison poison;
+        VqSliceTest::SourceControlStandIn sourceControl;
+        const std::filesystem::path picked = m_folder.Path() / "Picked.note";
+        struct Case
+        {
+            const char* m_name;
+            bool m_bound;
+            std::filesystem::path m_written;
+        };
+        const Case cases[] = { { "bound", true, m_sourceFile }, { "never saved", false, picked } };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            AssetEditorTab* tab = nullptr;
+            if (c.m_bound)
+            {
+                tab = OpenBoundNote("kept");
+                tab->DirtyAsset();
+            }
+            else
+            {
+                m_window->CreateAsset(VQ::VqTypeInfo<NoteAsset>::Uuid(), VQ::Uuid());
+                tab = qobject_cast<AssetEditorTab*>(Tabs().currentWidget());
+            }
+            ASSERT_NE(tab, nullptr);
+            const QPointer<AssetEditorTab> watched(tab);
+            VqTest::AnswerNextModal([&](QWidget* modal) {
+                if (!c.m_bound)
+                {
+                    VqTest::AnswerNextModal([&](QWidget* dialog) {
+                        qobject_cast<QFileDialog*>(dialog)->selectFile(QString::fromStdString(c.m_written.string()));
+                        QMetaObject::invokeMethod(dialog, "accept");
+                    });
+                }
+                qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Yes)->click();
+            });
+            Q_EMIT Tabs().tabCloseRequested(Tabs().indexOf(tab));
+            EXPECT_TRUE(watched.isNull());
+            EXPECT_EQ(Tabs().count(), 0);
+            EXPECT_TRUE(std::filesystem::exists(c.m_written));
+        }
+    }
+
     TEST_F(AssetEditorTabTest, ATabClosedUnderItsSaveQuestionSavesNothingAndClosesNothingMore)
     {
         AssetEditorTab* tab = OpenBoundNote("gone");
@@ -523,6 +571,24 @@ namespace
         EXPECT_FALSE(tab->WaitingToSave());
         EXPECT_TRUE(std::filesystem::is_directory(m_sourceFile));
         EXPECT_EQ(StatusAfterEvents(), QStringLiteral("ready - Failed to save asset due to validation error, check the log!"));
+    }
+
+    TEST_F(AssetEditorTabTest, AListenerOfAFailedSaveMayCloseTheTab)
+    {
+        VqSliceTest::SourceControlStandIn sourceControl;
+        AssetEditorTab* tab = OpenBoundNote("kept");
+        std::filesystem::create_directories(m_sourceFile);
+        tab->DirtyAsset();
+        const QPointer<AssetEditorTab> watched(tab);
+        int failures = 0;
+        QObject::connect(tab, &AssetEditorTab::OnAssetSaveFailedSignal, [&](const VQStd::string&) {
+            ++failures;
+            m_window->CloseTab(watched);
+        });
+        tab->SaveAsset();
+        EXPECT_EQ(failures, 1);
+        EXPECT_TRUE(watched.isNull());
+        EXPECT_EQ(Tabs().count(), 0);
     }
 
     TEST_F(AssetEditorTabTest, ABoundAssetWithoutCatalogPathStaysDirtyAndCanBeSavedLater)

@@ -502,7 +502,13 @@ namespace VqToolsFramework::AssetEditor
             SaveAsDialog();
             if (closeCallback)
             {
+                // A tab saved under its new name is clean, and the callback closes and deletes it.
+                const QPointer<AssetEditorTab> alive(this);
                 closeCallback();
+                if (!alive)
+                {
+                    return;
+                }
             }
             if (m_ownerWindow)
             {
@@ -583,11 +589,12 @@ namespace VqToolsFramework::AssetEditor
                     m_reflectedEditor->QueueInvalidation(RefreshAttributesAndValues);
                 }
                 SetStatusText(AssetSavedText());
+                // The save is over before the close callback runs: closing the tab deletes it.
+                m_savePending = false;
                 if (closeCallback)
                 {
                     closeCallback();
                 }
-                m_savePending = false;
                 return;
             }
         }
@@ -597,8 +604,9 @@ namespace VqToolsFramework::AssetEditor
             m_ownerWindow->UpdateSaveMenuActionsStatus();
         }
         SetStatusText(SaveFailedText());
-        Q_EMIT OnAssetSaveFailedSignal(errorText);
         m_savePending = false;
+        // Last: a listener may close the tab.
+        Q_EMIT OnAssetSaveFailedSignal(errorText);
     }
 
     bool AssetEditorTab::SerializeWorkingAsset(const VQ::Data::Asset<VQ::Data::AssetData>& asset, VQStd::vector<VQ::u8>& bytes) const

@@ -301,7 +301,6 @@ namespace VqQtComponents
     {
         m_inputTimer.stop();
         const QString text = m_textSearch->text();
-        Q_EMIT TextFilterChanged(text);
         if (m_useFavorites)
         {
             m_textFilterButton->SetText(text);
@@ -309,6 +308,8 @@ namespace VqQtComponents
         }
         RepositionFixedButtons();
         SetFilteredParentViewState();
+        // Last: a listener may close the panel this search sits in.
+        Q_EMIT TextFilterChanged(text);
     }
 
     void FilteredSearchWidget::setTextFilterFillsWidth(bool fillsWidth)
@@ -330,21 +331,27 @@ namespace VqQtComponents
 
     void FilteredSearchWidget::SetTypeFilters(const SearchTypeFilterList& typeFilters)
     {
+        // Each step reports the type filters, and a listener may delete this widget.
+        const QPointer<FilteredSearchWidget> alive(this);
         ClearTypeFilter();
         for (const SearchTypeFilter& filter : typeFilters)
         {
+            if (!alive)
+            {
+                return;
+            }
             AddTypeFilter(filter);
         }
     }
 
     void FilteredSearchWidget::AddTypeFilter(const SearchTypeFilter& typeFilter)
     {
+        m_typeButton->show();
         if (!typeFilter.displayName.isEmpty())
         {
             m_typeFilters.append(typeFilter);
             SetFilterStateByIndex(m_typeFilters.size() - 1, typeFilter.enabled);
         }
-        m_typeButton->show();
     }
 
     void FilteredSearchWidget::SetTypeFilterVisible(bool visible)
@@ -568,7 +575,8 @@ namespace VqQtComponents
     void FilteredSearchWidget::SetUseFavorites(bool useFavorites)
     {
         m_useFavorites = useFavorites;
-        if (!useFavorites)
+        // Asked for again (a host set up once more), the buttons made the first time stay the only ones.
+        if (!useFavorites || m_addFavoriteButton)
         {
             return;
         }
@@ -684,8 +692,12 @@ namespace VqQtComponents
         settings.endArray();
         settings.endGroup();
         blockSignals(blocked);
+        const QPointer<FilteredSearchWidget> alive(this);
         Q_EMIT TextFilterChanged(m_textSearch->text());
-        emitTypeFilterChanged();
+        if (alive)
+        {
+            emitTypeFilterChanged();
+        }
     }
 
     void FilteredSearchWidget::writeSettings(QSettings& settings, const QString& widgetName)

@@ -1,6 +1,9 @@
+#include "HandlerTestSupport.h"
+
 #include <VqToolsFramework/UI/PropertyEditor/InstanceDataHierarchy.h>
 #include <VqToolsFramework/UI/PropertyEditor/MultiLineTextEditHandler.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
@@ -10,6 +13,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -148,6 +152,25 @@ namespace
         m_other->setFocus();
         QApplication::processEvents();
         EXPECT_EQ(recorder.m_finished, 1) << "leaving without typing reports nothing";
+    }
+
+    // The editor may rebuild its rows when an edit ends, deleting the field that reported it: leaving
+    // the field then ends without touching it.
+    TEST_F(MultiLineTextEditHandlerTest, TheFieldMayBeDeletedByTheReportOfItsEnd)
+    {
+        VqTest::ScopedFreedMemoryPoison poison;
+        Show();
+        const QPointer<GrowTextEdit> edit(m_edit);
+        VqTest::HandlerOwningEditor editor(m_handler, m_edit, nullptr);
+        editor.m_destroyWhenFinished = true;
+        m_edit->setFocus();
+        QTest::keyClicks(m_edit, "ab");
+        m_other->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(editor.m_finished, 1);
+        EXPECT_EQ(editor.m_heardFromDestroyed, 0);
+        EXPECT_TRUE(edit.isNull());
+        EXPECT_TRUE(m_other->hasFocus());
     }
 
     TEST_F(MultiLineTextEditHandlerTest, ReReadingKeepsTheCursorWhereItWas)

@@ -88,6 +88,33 @@ namespace
         EXPECT_FALSE(trace.Printfs().empty());
     }
 
+    // A click may close what the label sits in (a warning row, a details panel): the release ends
+    // without touching the label it was delivered to.
+    TEST_F(SmallEditorWidgetsTest, AClickMayDeleteTheLabelOrItsParent)
+    {
+        for (const bool deleteParent : { false, true })
+        {
+            SCOPED_TRACE(deleteParent ? "parent" : "label");
+            QPointer<QWidget> parent = new QWidget;
+            QPointer<VqToolsFramework::ClickableLabel> label = new VqToolsFramework::ClickableLabel(parent);
+            label->setText("Details");
+            label->resize(80, 20);
+            parent->show();
+            int clicks = 0;
+            QObject::connect(label, &VqToolsFramework::ClickableLabel::clicked,
+                             [&]
+                             {
+                                 ++clicks;
+                                 delete (deleteParent ? static_cast<QWidget*>(parent) : label.data());
+                             });
+            QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(10, 10));
+            EXPECT_EQ(clicks, 1);
+            EXPECT_TRUE(label.isNull());
+            EXPECT_EQ(parent.isNull(), deleteParent);
+            delete parent;
+        }
+    }
+
     TEST_F(SmallEditorWidgetsTest, TheConsoleMenuFollowsTheTextAndItsSelection)
     {
         VqToolsFramework::ConsoleTextEdit console;

@@ -7,6 +7,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFocusEvent>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QTextCursor>
 
@@ -88,7 +89,13 @@ namespace VqToolsFramework
     {
         if (m_textChanged)
         {
+            // The property editor may rebuild its rows when an edit ends, deleting this field.
+            const QPointer<GrowTextEdit> alive(this);
             emit EditCompleted();
+            if (!alive)
+            {
+                return;
+            }
         }
         m_textChanged = false;
         QTextEdit::focusOutEvent(event);

@@ -28,10 +28,14 @@ namespace VqToolsFramework
             VQ_Printf("ClickableLabel", "UnderMouse: %i\n", testAttribute(Qt::WA_UnderMouse) ? 1 : 0);
             VQ_Printf("ClickableLabel", "Pressed: %i\n", m_pressed ? 1 : 0);
         }
-        if (m_pressed && QRect(0, 0, width(), height()).contains(event->pos()))
+        const bool click = m_pressed && QRect(0, 0, width(), height()).contains(event->pos());
+        m_pressed = false;
+        if (click)
         {
+            // The click is this label's: a handler may delete the label or what holds it, and an
+            // accepted release is not handed on to a parent that may be gone.
+            event->accept();
             emit clicked();
         }
-        m_pressed = false;
     }
 } // namespace VqToolsFramework
