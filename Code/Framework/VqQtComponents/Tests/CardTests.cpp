@@ -110,6 +110,46 @@ namespace
         EXPECT_TRUE(card.property("selected").toBool());
     }
 
+    TEST_F(CardTest, ContentsSetAgainOrDeletedElsewhereAreNeverFreedTwice)
+    {
+        Card card;
+        card.show();
+        // Handing the card the widget it already shows keeps that widget.
+        QPointer<QWidget> content = card.contentWidget();
+        card.setContentWidget(content);
+        auto* secondary = new QLabel("details");
+        card.setSecondaryContentWidget(secondary);
+        card.setSecondaryContentWidget(secondary);
+        QApplication::processEvents();
+        ASSERT_FALSE(content.isNull());
+        EXPECT_EQ(card.contentWidget(), content.data());
+        EXPECT_EQ(card.secondaryContentWidget(), secondary);
+        EXPECT_EQ(content->parentWidget(), secondary->parentWidget());
+
+        // Widgets their owner deleted are no longer the card's to delete.
+        delete content.data();
+        delete secondary;
+        EXPECT_EQ(card.contentWidget(), nullptr);
+        EXPECT_EQ(card.secondaryContentWidget(), nullptr);
+        EXPECT_FALSE(card.hasSecondaryContent());
+        auto* replacement = new QLabel("replacement");
+        card.setContentWidget(replacement);
+        card.setSecondaryContentWidget(new QLabel("more"));
+        EXPECT_EQ(card.contentWidget(), replacement);
+
+        // A notification that dismisses itself through its own button leaves the list.
+        VqQtComponents::CardNotification* dismissed = card.addNotification("Dismiss me");
+        QPushButton* dismiss = dismissed->addButtonFeature("Dismiss");
+        QObject::connect(dismiss, &QPushButton::clicked, dismissed, &QObject::deleteLater);
+        card.addNotification("Stays");
+        QTest::mouseClick(dismiss, Qt::LeftButton);
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(card.getNotificationCount(), 1);
+        card.clearNotifications();
+        EXPECT_EQ(card.getNotificationCount(), 0);
+    }
+
     TEST_F(CardTest, TheStyleSpacesCardsAndSizesHeaderIcons)
     {
         VqQtComponents::Style style(QStyleFactory::create(QStringLiteral("Fusion")));

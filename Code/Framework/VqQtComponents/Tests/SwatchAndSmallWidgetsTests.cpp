@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyleOption>
@@ -50,6 +51,17 @@ namespace
         EXPECT_FLOAT_EQ(swatch.color().GetR(), 0.502f);
         EXPECT_EQ(swatch.minimumSize(), QSize(8, 8));
         EXPECT_FLOAT_EQ(Swatch().color().GetA(), 0.0f);
+    }
+
+    TEST_F(SmallWidgetsTest, SwatchMayBeDeletedByItsOwnChangeSignal)
+    {
+        QWidget dialog;
+        auto* swatch = new Swatch(&dialog);
+        const QPointer<Swatch> alive(swatch);
+        QObject::connect(swatch, &Swatch::colorChanged, &dialog, [swatch] { delete swatch; });
+        swatch->setColor(VQ::Color(1.0f, 0.0f, 0.0f, 1.0f));
+        EXPECT_TRUE(alive.isNull());
+        EXPECT_TRUE(dialog.findChildren<Swatch*>().isEmpty());
     }
 
     TEST_F(SmallWidgetsTest, SwatchPaintsItsColourOverTheAlphaBackground)

@@ -446,6 +446,21 @@ namespace
         EXPECT_FALSE(settings->contains("second"));
     }
 
+    TEST_F(WindowDecorationWrapperTest, AStoreDeletedFirstEndsSavingAndRestoring)
+    {
+        auto settings = makeSettings();
+        auto wrapper = std::make_unique<WindowDecorationWrapper>();
+        wrapper->setGuest(new QWidget);
+        wrapper->enableSaveRestoreGeometry(settings.get(), "window", false);
+        settings.reset();
+        EXPECT_FALSE(wrapper->saveRestoreGeometryEnabled());
+        EXPECT_FALSE(wrapper->restoreGeometryFromSettings());
+        wrapper->show();
+        wrapper->hide();
+        wrapper.reset();
+        EXPECT_FALSE(makeSettings()->contains("window")) << "nothing was written once the store was gone";
+    }
+
     TEST_F(WindowDecorationWrapperTest, GuestPixelsLieInsideTheFrameBelowTheTitleBar)
     {
         WindowDecorationWrapper wrapper;

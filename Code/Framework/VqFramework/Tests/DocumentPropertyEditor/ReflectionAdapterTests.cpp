@@ -319,6 +319,21 @@ namespace ReflectionAdapterTests
         EXPECT_EQ(m_sample.m_list, (VQStd::vector<int>{ 10, 30 }));
     }
 
+    TEST_F(ReflectionAdapterTest, AContainerEditMayLetGoOfTheAdapterWhileItIsReported)
+    {
+        // A listener that closes the editor on the report of the edit in progress.
+        Sample sample;
+        auto adapter = std::make_unique<ReflectionAdapter>(&sample, VQ::VqTypeInfo<Sample>::Uuid());
+        const Value document = adapter->GetContents();
+        ReflectionAdapter::PropertyChangeEvent::Handler closing{ [&adapter](const ReflectionAdapter::PropertyChangeInfo&) { adapter.reset(); } };
+        adapter->ConnectPropertyChangeHandler(closing);
+        const std::optional<Path> element = FindRow(document, "[1]");
+        ASSERT_TRUE(element.has_value());
+        Press(document, *element, Action::RemoveElement);
+        EXPECT_EQ(adapter, nullptr);
+        EXPECT_EQ(sample.m_list, (VQStd::vector<int>{ 10, 30 }));
+    }
+
     TEST_F(ReflectionAdapterTest, ObjectsShownWholeTakeACopiedObjectOrTheirJsonForm)
     {
         Inner other;

@@ -81,10 +81,34 @@ namespace VQ::DocumentPropertyEditor
         void ReportContainerChange(Impl* impl, const Dom::Value& containerNode, void* containerInstance)
         {
             const Dom::Value value = GetContainerValue(impl, containerInstance, containerNode);
+            // A listener of a report may let go of the adapter (the editor closes): nothing of it is used afterwards.
+            bool destroyed = false;
+            bool* const outerDestroyed = std::exchange(impl->m_destroyedWhileReporting, &destroyed);
+            const auto gone = [&destroyed, outerDestroyed]
+            {
+                if (destroyed && outerDestroyed)
+                {
+                    *outerDestroyed = true;
+                }
+                return destroyed;
+            };
             // Failures mean the container's row offers no callbacks; the edit stands and the rebuild still follows.
             (void)Nodes::PropertyEditor::OnChanged.InvokeOnDomNode(containerNode, value, Nodes::ValueChangeType::InProgressEdit);
+            if (gone())
+            {
+                return;
+            }
             ReflectionAdapter::InvokeChangeNotify(containerNode);
+            if (gone())
+            {
+                return;
+            }
             (void)Nodes::PropertyEditor::OnChanged.InvokeOnDomNode(containerNode, value, Nodes::ValueChangeType::FinishedEdit);
+            if (gone())
+            {
+                return;
+            }
+            impl->m_destroyedWhileReporting = outerDestroyed;
             impl->m_adapter->NotifyResetDocument(DocumentResetType::SoftReset);
         }
     } // namespace

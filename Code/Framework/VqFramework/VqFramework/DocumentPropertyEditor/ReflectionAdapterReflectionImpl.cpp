@@ -174,7 +174,13 @@ namespace VQ::DocumentPropertyEditor
         ComponentApplicationBus::BroadcastResult(m_serializeContext, &ComponentApplicationRequests::GetSerializeContext);
     }
 
-    ReflectionAdapterReflectionImpl::~ReflectionAdapterReflectionImpl() = default;
+    ReflectionAdapterReflectionImpl::~ReflectionAdapterReflectionImpl()
+    {
+        if (m_destroyedWhileReporting)
+        {
+            *m_destroyedWhileReporting = true;
+        }
+    }
 
     template<class T>
     void ReflectionAdapterReflectionImpl::VisitPrimitive(T& value, const IAttributes& attributes)

@@ -145,6 +145,8 @@ namespace VQ::DocumentPropertyEditor
         AdapterBuilder m_builder;
         Dom::DomPrefixTree<WriteBackCallback> m_writeBackCallbacks;
         Dom::DomPrefixTree<ContainerEntry> m_containerRecords;
+        //! Set by the destructor while a container edit reports itself: a listener may let go of the adapter.
+        bool* m_destroyedWhileReporting = nullptr;
 
     private:
         template<class T>

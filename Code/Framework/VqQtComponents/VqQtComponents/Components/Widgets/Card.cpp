@@ -15,6 +15,9 @@
 #include <QStyleOption>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 namespace VqQtComponents
 {
     namespace
@@ -275,6 +278,10 @@ namespace VqQtComponents
 
     void Card::setContentWidget(QWidget* widget)
     {
+        if (widget == m_contentWidget)
+        {
+            return;
+        }
         delete m_contentWidget;
         m_contentWidget = widget;
         if (widget)
@@ -290,6 +297,10 @@ namespace VqQtComponents
 
     void Card::setSecondaryContentWidget(QWidget* widget)
     {
+        if (widget == m_secondaryContentWidget)
+        {
+            return;
+        }
         delete m_secondaryContentWidget;
         m_secondaryContentWidget = widget;
         if (widget)
@@ -386,13 +397,16 @@ namespace VqQtComponents
 
     void Card::clearNotifications()
     {
-        qDeleteAll(m_notifications);
-        m_notifications.clear();
+        for (const QPointer<CardNotification>& notification : std::exchange(m_notifications, {}))
+        {
+            delete notification.data();
+        }
     }
 
     int Card::getNotificationCount() const
     {
-        return m_notifications.size();
+        return int(std::count_if(m_notifications.cbegin(), m_notifications.cend(),
+                                 [](const QPointer<CardNotification>& notification) { return !notification.isNull(); }));
     }
 
     void Card::hideFrame()

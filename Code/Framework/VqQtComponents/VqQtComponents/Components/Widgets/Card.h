@@ -8,6 +8,7 @@
 
 #include <QFrame>
 #include <QIcon>
+#include <QPointer>
 #include <QSize>
 #include <QVector>
 
@@ -110,8 +111,9 @@ namespace VqQtComponents
 
         QVBoxLayout* m_mainLayout;
         QFrame* m_contentContainer;
-        QWidget* m_contentWidget = nullptr;
-        QWidget* m_secondaryContentWidget = nullptr;
+        // Guarded: the owner of a content widget may delete it before the card does.
+        QPointer<QWidget> m_contentWidget;
+        QPointer<QWidget> m_secondaryContentWidget;
         QFrame* m_separator;
         QFrame* m_separatorContainer;
         CardHeader* m_header;
@@ -121,7 +123,8 @@ namespace VqQtComponents
         bool m_selected = false;
         bool m_dragging = false;
         bool m_dropTarget = false;
-        QVector<CardNotification*> m_notifications;
+        // Guarded: a notification may be dismissed by whoever holds it (its own button, say).
+        QVector<QPointer<CardNotification>> m_notifications;
         QIcon m_warningIcon;
         QSize m_warningIconSize{ 24, 24 };
     };

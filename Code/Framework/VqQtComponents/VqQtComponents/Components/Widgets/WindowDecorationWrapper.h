@@ -15,6 +15,7 @@
 #include <QFlags>
 #include <QFrame>
 #include <QMargins>
+#include <QPointer>
 
 class QSettings;
 class QStyleOption;
@@ -116,7 +117,8 @@ namespace VqQtComponents
         Options m_options;
         TitleBar* m_titleBar = nullptr;
         QWidget* m_guest = nullptr;
-        QSettings* m_settings = nullptr;
+        // Guarded: a store handed in by the caller may be deleted before the wrapper; saving then stops.
+        QPointer<QSettings> m_settings;
         QString m_settingsKey;
         bool m_centerInParent = false;
         bool m_restoringGeometry = false;

@@ -40,8 +40,9 @@ namespace
         ValidationOutcome ValidateComponentRequirements(
             const VQStd::vector<VQ::Entity*>&, const VQStd::unordered_set<VQ::Crc32>&) const override
         {
-            return ValidationOutcome::Failure(VQStd::string("missing"));
+            return ValidationOutcome::Failure(m_error);
         }
+        VQStd::string m_error = "missing";
     };
 
     class ComponentRequirementsValidatorTest : public ::testing::Test
@@ -82,5 +83,16 @@ namespace
         EXPECT_EQ(unwrapped.error(), "Editor Component 'FailingWrapper' could not pass validation due to the error - missing");
         EXPECT_EQ(withComponent.GetUnderlyingComponentType(), CountingComponent::RTTI_Type());
         EXPECT_EQ(empty.GetUnderlyingComponentType(), FailingWrapper::RTTI_Type());
+    }
+
+    TEST_F(ComponentRequirementsValidatorTest, ALongErrorReachesTheMessageWhole)
+    {
+        FailingWrapper component;
+        component.m_error = VQStd::string(6000, 'e') + "end";
+        const auto result = m_validator.Validate(&component);
+        ASSERT_FALSE(result.has_value());
+        const VQStd::string expected = "Editor Component 'FailingWrapper' could not pass validation due to the error - " + component.m_error;
+        EXPECT_EQ(result.error().size(), expected.size());
+        EXPECT_TRUE(result.error() == expected);
     }
 } // namespace

@@ -2,8 +2,6 @@
 
 #include <VqToolsFramework/ToolsComponents/GenericComponentWrapper.h>
 
-#include <cstdio>
-
 namespace VqToolsFramework::Prefab::PrefabConversionUtils
 {
     void ComponentRequirementsValidator::SetPlatformTags(VQStd::unordered_set<VQ::Crc32> platformTags)
@@ -35,9 +33,8 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
                 componentName = wrapped->RTTI_GetTypeName();
             }
         }
-        char message[4096];
-        std::snprintf(message, sizeof(message), "Editor Component '%s' could not pass validation due to the error - %s", componentName,
-            outcome.GetError().c_str());
-        return VQStd::unexpected<VQStd::string>(VQStd::string(message));
+        // Sized to the text: a component's own error may be long, and the caller shows it whole.
+        return VQStd::unexpected<VQStd::string>(VQStd::string::format(
+            "Editor Component '%s' could not pass validation due to the error - %s", componentName, outcome.GetError().c_str()));
     }
 } // namespace VqToolsFramework::Prefab::PrefabConversionUtils

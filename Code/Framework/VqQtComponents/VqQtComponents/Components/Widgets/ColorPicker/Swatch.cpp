@@ -36,8 +36,9 @@ namespace VqQtComponents
             return;
         }
         m_color = color;
-        Q_EMIT colorChanged(m_color);
+        // Repainted before the signal: a listener may delete the swatch.
         update();
+        Q_EMIT colorChanged(m_color);
     }
 
     bool Swatch::drawSwatch(const QStyleOption* option, QPainter* painter, const QPoint& offset) const
