@@ -1,3 +1,4 @@
+#include <VqQtComponents/Components/Widgets/Card.h>
 #include <VqQtComponents/Components/Widgets/CardHeader.h>
 #include <VqQtComponents/Components/Widgets/ElidingLabel.h>
 
@@ -10,11 +11,15 @@
 #include <QCheckBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 namespace
 {
@@ -143,6 +148,44 @@ namespace
         QTest::mouseDClick(&header, Qt::LeftButton, {}, QPoint(150, 5));
         EXPECT_FALSE(header.isExpanded());
         EXPECT_EQ(expander.count(), 2);
+    }
+
+    TEST_F(CardHeaderTest, AListenerMayDeleteTheHeaderOrItsCardWhenTheExpanderChanges)
+    {
+        // A double click on a header may close its card, say: whoever hears of the change may delete the header.
+        struct Gesture
+        {
+            const char* name;
+            std::function<void(CardHeader&)> perform;
+        };
+        const Gesture gestures[] = {
+            { "double click on the header", [](CardHeader& header) { QTest::mouseDClick(&header, Qt::LeftButton, {}, QPoint(150, 5)); } },
+            { "click on the expander", [](CardHeader& header) { QTest::mouseClick(header.findChild<QCheckBox*>("Expander"), Qt::LeftButton); } },
+            { "space on the expander", [](CardHeader& header) { QTest::keyClick(header.findChild<QCheckBox*>("Expander"), Qt::Key_Space); } },
+        };
+        for (const Gesture& gesture : gestures)
+        {
+            for (const bool deleteCard : { false, true })
+            {
+                auto* card = new VqQtComponents::Card();
+                const QPointer<VqQtComponents::Card> cardLeft(card);
+                CardHeader* header = card->header();
+                card->resize(200, 100);
+                card->show();
+                const QPointer<QWidget> victim = deleteCard ? static_cast<QWidget*>(card) : header;
+                std::vector<bool> heard;
+                QObject::connect(header, &CardHeader::expanderChanged, victim.data(),
+                    [&heard, &victim](bool expanded)
+                    {
+                        heard.push_back(expanded);
+                        delete victim.data();
+                    });
+                gesture.perform(*header);
+                EXPECT_TRUE(victim.isNull()) << gesture.name << (deleteCard ? ", card deleted" : ", header deleted");
+                EXPECT_EQ(heard, std::vector<bool>{ false }) << gesture.name << (deleteCard ? ", card deleted" : ", header deleted");
+                delete cardLeft.data();
+            }
+        }
     }
 
     TEST_F(CardHeaderTest, ClicksOnTheIconAreReportedOnlyWhenClickable)

@@ -70,6 +70,10 @@ namespace VqTest
         bool IsDuringUndoRedo() override { return m_isUndoing; }
         VqToolsFramework::UndoSystem::URSequencePoint* BeginUndoBatch(const char* label) override
         {
+            if (m_opensNoBatch)
+            {
+                return nullptr;
+            }
             auto* batch = new BatchPoint(label);
             if (m_currentBatch)
             {
@@ -141,6 +145,8 @@ namespace VqTest
         int m_dirtyClears = 0;
         std::vector<std::string> m_forwarded;
         bool m_isUndoing = false;
+        //! When set, batches are answered with none, as by a host that records nothing.
+        bool m_opensNoBatch = false;
         //! Answers the common-root request when set; without it entities share no root.
         std::function<bool(const VqToolsFramework::EntityList&, VQ::EntityId&, VqToolsFramework::EntityList*)> m_findCommonRoot;
 

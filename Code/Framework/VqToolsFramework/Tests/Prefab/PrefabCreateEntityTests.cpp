@@ -1,6 +1,5 @@
 #include "PrefabPublicHandlerTestWorld.h"
 
-#include <VqToolsFramework/Entity/EditorEntityContextBus.h>
 #include <VqToolsFramework/Prefab/Instance/InstanceEntityIdMapper.h>
 
 #include <VqFramework/Components/TransformComponent.h>
@@ -11,30 +10,6 @@ namespace
 {
     using namespace VqToolsFramework::Prefab;
     using VqTest::WriteJson;
-
-    //! Gives every new editor entity a transform, as the editor's own set-up does.
-    class EditorEntityContext : public VqToolsFramework::EditorEntityContextRequestBus::Handler
-    {
-    public:
-        explicit EditorEntityContext(VqTest::EntityLookupApplication& app)
-            : m_app(app)
-        {
-            BusConnect();
-        }
-        ~EditorEntityContext() override { BusDisconnect(); }
-        VqFramework::EntityContextId GetEditorEntityContextId() override { return m_contextId; }
-        void HandleEntitiesAdded(const VqFramework::EntityList& entities) override { m_added += static_cast<int>(entities.size()); }
-        void FinalizeEditorEntity(VQ::Entity* entity) override
-        {
-            entity->CreateComponent<VqFramework::TransformComponent>();
-            entity->Init();
-            entity->Activate();
-            m_app.m_entities[entity->GetId()] = entity;
-        }
-        VqTest::EntityLookupApplication& m_app;
-        VqFramework::EntityContextId m_contextId = VQ::Uuid::CreateString("{0D1E2F3A-4B5C-6D7E-8F90-A1B2C3D4E5F6}");
-        int m_added = 0;
-    };
 
     class PrefabCreateEntityTest : public VqTest::PrefabPublicHandlerTestWorld
     {
@@ -53,7 +28,7 @@ namespace
         }
 
         VQ::ComponentDescriptor* m_transformDescriptor = VqFramework::TransformComponent::CreateDescriptor();
-        EditorEntityContext m_context{ m_app };
+        VqTest::EditorEntityContext m_context{ m_app };
     };
 
     TEST_F(PrefabCreateEntityTest, ANewEntityGoesUnderTheFocusedContainerAsOneUndoableStep)

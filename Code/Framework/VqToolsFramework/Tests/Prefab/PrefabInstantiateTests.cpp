@@ -11,29 +11,13 @@ namespace
     using VqTest::WriteJson;
     using VqToolsFramework::EntityIdList;
 
-    //! "Lamp.prefab" is a registered template; instantiating it makes a live
-    //! instance whose container has a transform.
     class PrefabInstantiateTest : public VqTest::PrefabPublicHandlerTestWorld
     {
     protected:
         void SetUp() override
         {
             PrefabPublicHandlerTestWorld::SetUp();
-            m_lamp = m_system.AddTemplate(VQ::IO::Path("Lamp.prefab"),
-                ParsePrefabDom(R"({"Source":"Prefabs/Lamp.prefab","ContainerEntity":{"Id":"[0]","Name":"Lamp"},"Entities":{}})"));
-            m_services.m_instantiate = [this](VQ::IO::PathView, InstanceOptionalReference target) -> InstanceOptionalReference
-            {
-                auto container = std::make_unique<VQ::Entity>(VQ::EntityId(m_nextId++), "Lamp");
-                container->CreateComponent<VqFramework::TransformComponent>();
-                container->Init();
-                container->Activate();
-                m_app.m_entities[container->GetId()] = container.get();
-                auto instance = std::make_unique<Instance>(std::move(container), std::nullopt, Instance::GenerateInstanceAlias(),
-                    EntityIdInstanceRelationship::Exclusive);
-                instance->SetTemplateId(m_lamp);
-                instance->SetTemplateSourcePath(VQ::IO::Path("Prefabs/Lamp.prefab"));
-                return target->get().AddInstance(std::move(instance));
-            };
+            m_lamp = ServeLamps();
         }
         void TearDown() override
         {
@@ -45,7 +29,6 @@ namespace
 
         VQ::ComponentDescriptor* m_transformDescriptor = VqFramework::TransformComponent::CreateDescriptor();
         TemplateId m_lamp = InvalidTemplateId;
-        VQ::u64 m_nextId = 500;
     };
 
     TEST_F(PrefabInstantiateTest, AnInstanceGoesUnderTheFocusedContainerAtTheWorldTransformAsOneStep)

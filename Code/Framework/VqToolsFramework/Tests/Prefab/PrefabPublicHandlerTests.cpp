@@ -1,5 +1,10 @@
 #include "PrefabPublicHandlerTestWorld.h"
 
+#include <Editor/EditorTestHost.h>
+
+#include <functional>
+#include <string>
+
 namespace
 {
     using namespace VqToolsFramework::Prefab;
@@ -229,4 +234,97 @@ namespace
         EXPECT_EQ(PrefabPublicHandler::GetAncestorOfInstanceThatIsChildOfRoot(m_c, m_a), nullptr);
         EXPECT_EQ(PrefabPublicHandler::GetAncestorOfInstanceThatIsChildOfRoot(nullptr, m_a), nullptr);
     }
+} // namespace
+
+namespace
+{
+    using namespace VqToolsFramework::Prefab;
+
+    class PrefabWithoutUndoHostTest;
+
+    struct HostlessOperation
+    {
+        const char* name;
+        //! Runs the operation; whether it did its work.
+        std::function<bool(PrefabWithoutUndoHostTest&)> run;
+    };
+
+    //! The prefab world, focused on House, with no editor host answering: every undo batch is null.
+    class PrefabWithoutUndoHostTest
+        : public VqTest::PrefabPublicHandlerTestWorld
+        , public ::testing::WithParamInterface<HostlessOperation>
+    {
+    public:
+        void SetUp() override
+        {
+            PrefabPublicHandlerTestWorld::SetUp();
+            m_lamp = ServeLamps();
+            m_handler->GetPrefabFocusHandler().FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(11));
+            m_host.VqToolsFramework::ToolsApplicationRequestBus::Handler::BusDisconnect();
+        }
+        void TearDown() override
+        {
+            PrefabPublicHandlerTestWorld::TearDown();
+            m_transformDescriptor->ReleaseDescriptor();
+        }
+        std::size_t HouseEntities() { return m_system.FindTemplateDom(m_a->GetTemplateId())["Entities"].MemberCount(); }
+        PrefabPublicHandler& Handler() { return *m_handler; }
+        Instance& House() { return *m_a; }
+        TemplateId Lamp() const { return m_lamp; }
+
+    private:
+        VQ::ComponentDescriptor* m_transformDescriptor = VqFramework::TransformComponent::CreateDescriptor();
+        VqTest::EditorEntityContext m_context{ m_app };
+        TemplateId m_lamp = InvalidTemplateId;
+    };
+
+    const HostlessOperation hostlessOperations[] = {
+        { "Instantiate",
+            [](PrefabWithoutUndoHostTest& test)
+            {
+                return test.Handler().InstantiatePrefab("Lamp.prefab", VQ::EntityId(11), VQ::Vector3(1.0f, 2.0f, 3.0f)).IsSuccess() &&
+                    test.House().GetNestedInstanceAliases(test.Lamp()).size() == 1u;
+            } },
+        { "BatchInstantiate",
+            [](PrefabWithoutUndoHostTest& test)
+            {
+                const auto result = test.Handler().BatchInstantiatePrefab("Lamp.prefab", VQ::EntityId(11),
+                    { VQ::Vector3(1.0f, 0.0f, 0.0f), VQ::Vector3(2.0f, 0.0f, 0.0f) }, "Lamp", 1);
+                return result.IsSuccess() && test.House().GetNestedInstanceAliases(test.Lamp()).size() == 2u;
+            } },
+        { "CreateEntity",
+            [](PrefabWithoutUndoHostTest& test)
+            {
+                const std::size_t before = test.HouseEntities();
+                return test.Handler().CreateEntity(VQ::EntityId(11), VQ::Vector3::CreateZero()).IsSuccess() && test.HouseEntities() == before + 1;
+            } },
+        { "Duplicate",
+            [](PrefabWithoutUndoHostTest& test)
+            {
+                VqTest::EditorApplication(); // the copies' selection waits for the event loop
+                const std::size_t before = test.HouseEntities();
+                return test.Handler().DuplicateEntitiesInInstance({ VQ::EntityId(11) }).IsSuccess() && test.HouseEntities() == before + 1;
+            } },
+        { "Delete",
+            [](PrefabWithoutUndoHostTest& test)
+            {
+                return test.Handler().DeleteEntitiesAndAllDescendantsInInstance({ VQ::EntityId(20) }).IsSuccess() &&
+                    !test.House().FindNestedInstance("B").has_value();
+            } },
+        { "FocusOnOwningPrefab",
+            [](PrefabWithoutUndoHostTest& test)
+            {
+                auto& focus = test.Handler().GetPrefabFocusHandler();
+                return focus.FocusOnOwningPrefab(VQ::EntityId(21)).IsSuccess() && focus.IsOwningPrefabBeingFocused(VQ::EntityId(21));
+            } },
+    };
+
+    TEST_P(PrefabWithoutUndoHostTest, TheOperationStillDoesItsWorkAndHandsNoRecordToAMissingBatch)
+    {
+        EXPECT_TRUE(GetParam().run(*this));
+        EXPECT_FALSE(m_trace.HasAssert("A sequence point cannot be given a null parent.")) << "no record is handed to a batch that is not there";
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Operations, PrefabWithoutUndoHostTest, ::testing::ValuesIn(hostlessOperations),
+        [](const ::testing::TestParamInfo<HostlessOperation>& info) { return std::string(info.param.name); });
 } // namespace

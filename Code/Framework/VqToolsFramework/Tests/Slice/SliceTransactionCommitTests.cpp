@@ -187,6 +187,19 @@ namespace
         EXPECT_FALSE(std::filesystem::exists(path));
     }
 
+    TEST_F(SliceCommitTest, ASaveWithoutAnUndoBatchIsStillWrittenAndHandsNoRecordToIt)
+    {
+        m_host.m_opensNoBatch = true;
+        auto push = SliceTransaction::BeginSlicePush(m_door);
+        const Address door = Instantiate(m_door);
+        Live(door, FrameId)->SetName("oak frame");
+        ASSERT_TRUE(push->UpdateEntity(LiveId(door, FrameId)));
+        ASSERT_EQ(Error(push->Commit(m_target.c_str(), nullptr, nullptr, 0)), "success");
+        EXPECT_EQ(Load(m_target)->FindComponent<VQ::SliceComponent>()->FindEntity(FrameId)->GetName(), "oak frame");
+        EXPECT_EQ(m_host.m_stack.GetTop(), nullptr);
+        EXPECT_FALSE(m_trace.HasAssert("A sequence point cannot be given a null parent.")) << "no record is handed to a batch that is not there";
+    }
+
     TEST_F(SliceCommitTest, TemporaryFilesLieBelowTheUserFolder)
     {
         struct Case

@@ -173,7 +173,7 @@ namespace
         }
     }
 
-    TEST_F(JsonTransformTest, AForeignTypeIdAssertsOnceAndTheMembersAreStillHandled)
+    TEST_F(JsonTransformTest, AForeignTypeIdAssertsOnceAndIsRefusedWithoutTouchingTheObject)
     {
         const VQ::Uuid foreign = VQ::Uuid::CreateString("{11111111-2222-3333-4444-555555555555}");
         JsonTransformComponentSerializer serializer;
@@ -182,14 +182,17 @@ namespace
         rapidjson::Document input;
         input.Parse(R"({"IsStatic": true})");
         VQ::JsonDeserializerContext loadContext(m_load);
-        serializer.Load(&loaded, foreign, input, loadContext);
-        EXPECT_TRUE(loaded.IsStaticTransform());
+        const Result load = serializer.Load(&loaded, foreign, input, loadContext);
+        EXPECT_EQ(load.GetResultCode().GetOutcome(), Outcomes::Catastrophic);
+        EXPECT_FALSE(loaded.IsStaticTransform()) << "an object of another type is not written as a transform";
 
+        loaded.SetIsStaticTransform(true);
         rapidjson::Document output;
         output.SetObject();
         VQ::JsonSerializerContext storeContext(m_store, output.GetAllocator());
-        serializer.Store(output, &loaded, nullptr, foreign, storeContext);
-        EXPECT_EQ(Keys(output).size(), 7u) << Write(output);
+        const Result store = serializer.Store(output, &loaded, nullptr, foreign, storeContext);
+        EXPECT_EQ(store.GetResultCode().GetOutcome(), Outcomes::Catastrophic);
+        EXPECT_TRUE(Keys(output).empty()) << Write(output);
 
         EXPECT_EQ(m_trace.Asserts(),
             (std::vector<std::string>{ "Unable to deserialize TransformComponent from json because the provided type is " + foreign.ToString<std::string>() + ".",

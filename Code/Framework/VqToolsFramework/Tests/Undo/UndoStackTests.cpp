@@ -482,4 +482,26 @@ namespace
         EXPECT_EQ(log, std::vector<std::string>{ "~orphan" });
         EXPECT_FALSE(VqToolsFramework::UndoSystem::ReleaseIfUnowned(nullptr));
     }
+
+    TEST(UndoPointOwnership, ABatchTakesThePointAndWithoutOneTheHolderFreesIt)
+    {
+        std::vector<std::string> log;
+        VqTest::RecordingTrace trace;
+        {
+            VqTest::BatchPoint batch("batch");
+            auto* attached = new VqTest::LoggingPoint("attached", log);
+            EXPECT_EQ(VqToolsFramework::UndoSystem::AttachToBatch(attached, &batch), nullptr);
+            EXPECT_EQ(attached->GetParent(), &batch);
+
+            auto* alone = new VqTest::LoggingPoint("alone", log);
+            {
+                const auto holder = VqToolsFramework::UndoSystem::AttachToBatch(alone, nullptr);
+                EXPECT_EQ(holder.get(), alone);
+                EXPECT_EQ(alone->GetParent(), nullptr);
+            }
+            EXPECT_EQ(log, std::vector<std::string>{ "~alone" });
+        }
+        EXPECT_EQ(log, (std::vector<std::string>{ "~alone", "~attached" })) << "the batch frees what it took";
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
 } // namespace

@@ -137,14 +137,12 @@ namespace VqToolsFramework::Prefab
         ScopedUndoBatch undoBatch("Edit Prefab");
 
         auto* selectionCommand = new SelectionCommand(EntityIdList(), "Clear Selection");
-        selectionCommand->SetParent(undoBatch.GetUndoBatch());
-        UndoSystem::ReleaseIfUnowned(selectionCommand);
+        const auto unownedSelectionCommand = UndoSystem::AttachToBatch(selectionCommand, undoBatch.GetUndoBatch());
         ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::SetSelectedEntities, EntityIdList());
 
         auto* focusUndo = new PrefabFocusUndo("Focus Prefab");
         focusUndo->Capture(entityId);
-        focusUndo->SetParent(undoBatch.GetUndoBatch());
-        UndoSystem::ReleaseIfUnowned(focusUndo);
+        const auto unownedFocusUndo = UndoSystem::AttachToBatch(focusUndo, undoBatch.GetUndoBatch());
 
         FocusOnPrefabInstanceOwningEntityId(entityId);
     }

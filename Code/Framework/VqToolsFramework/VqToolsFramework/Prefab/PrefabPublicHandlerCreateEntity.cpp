@@ -136,8 +136,7 @@ namespace VqToolsFramework::Prefab
 
         const EntityIdList selection{ entityId };
         auto* selectionCommand = new SelectionCommand(selection, "");
-        selectionCommand->SetParent(undoBatch.GetUndoBatch());
-        UndoSystem::ReleaseIfUnowned(selectionCommand);
+        const auto unownedSelectionCommand = UndoSystem::AttachToBatch(selectionCommand, undoBatch.GetUndoBatch());
         ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::SetSelectedEntities, selection);
         ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::ClearDirtyEntities);
         return PrefabEntityResult::Success(entityId);

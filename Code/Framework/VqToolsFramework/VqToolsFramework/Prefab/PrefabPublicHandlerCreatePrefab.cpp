@@ -440,8 +440,7 @@ namespace VqToolsFramework::Prefab
 
         const EntityIdList selection{ containerId };
         auto* selectionCommand = new SelectionCommand(selection, "Select Prefab Container Entity");
-        selectionCommand->SetParent(undo);
-        UndoSystem::ReleaseIfUnowned(selectionCommand);
+        const auto unownedSelectionCommand = UndoSystem::AttachToBatch(selectionCommand, undo);
         ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::SetSelectedEntities, selection);
         return CreatePrefabResult::Success(containerId);
     }

@@ -163,15 +163,13 @@ namespace VqToolsFramework::Prefab
         EntityIdList selection;
         ToolsApplicationRequestBus::BroadcastResult(selection, &ToolsApplicationRequests::GetSelectedEntities);
         auto* deleteSelection = new SelectionCommand(selection, "Delete Entities");
-        deleteSelection->SetParent(undoBatch.GetUndoBatch());
+        const auto unownedDeleteSelection = UndoSystem::AttachToBatch(deleteSelection, undoBatch.GetUndoBatch());
         {
             VQ_PROFILE_SCOPE(VqFramework, "Internal::DeleteEntities:RunRedo");
             deleteSelection->RunRedo();
         }
-        UndoSystem::ReleaseIfUnowned(deleteSelection);
         auto* deselect = new SelectionCommand(EntityIdList(), "Deselect Entities");
-        deselect->SetParent(undoBatch.GetUndoBatch());
-        UndoSystem::ReleaseIfUnowned(deselect);
+        const auto unownedDeselect = UndoSystem::AttachToBatch(deselect, undoBatch.GetUndoBatch());
 
         VQStd::unordered_set<VQ::EntityId> deletedEntityIds;
         for (const VQ::Entity* entity : entities)

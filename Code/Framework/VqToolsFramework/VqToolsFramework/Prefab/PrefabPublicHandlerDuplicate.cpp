@@ -179,10 +179,9 @@ namespace VqToolsFramework::Prefab
         DuplicateNestedEntitiesInInstance(commonOwningInstance, entities, domAfter, duplicatedIds, oldToNewEntityAliases);
 
         auto* entityCopies = new PrefabUndoInstance("Entity/Instance duplication");
-        entityCopies->SetParent(undoBatch.GetUndoBatch());
+        const auto unownedEntityCopies = UndoSystem::AttachToBatch(entityCopies, undoBatch.GetUndoBatch());
         entityCopies->Capture(domBefore, domAfter, commonOwningInstance.GetTemplateId());
         entityCopies->Redo();
-        UndoSystem::ReleaseIfUnowned(entityCopies);
 
         VQStd::unordered_map<InstanceAlias, Instance*> newAliasToInstance;
         DuplicateNestedInstancesInInstance(commonOwningInstance, instances, domAfter, duplicatedIds, newAliasToInstance);
@@ -224,8 +223,7 @@ namespace VqToolsFramework::Prefab
         }
 
         auto* selectCopies = new SelectionCommand(duplicatedIds, "Select Duplicated Entities/Instances");
-        selectCopies->SetParent(undoBatch.GetUndoBatch());
-        UndoSystem::ReleaseIfUnowned(selectCopies);
+        const auto unownedSelectCopies = UndoSystem::AttachToBatch(selectCopies, undoBatch.GetUndoBatch());
         if (m_isSelectionDeferred)
         {
             RunAfterCurrentEvent(

@@ -227,9 +227,8 @@ namespace VqToolsFramework::Prefab
         char name[32];
         std::snprintf(name, sizeof(name), "%llu", static_cast<unsigned long long>(VQ::u64(entityId)));
         auto* node = new PrefabUndoUpdateLink(name);
-        node->SetParent(parentUndoBatch);
+        const auto unownedNode = UndoSystem::AttachToBatch(node, parentUndoBatch);
         node->Capture(patch, linkId);
         node->Redo();
-        UndoSystem::ReleaseIfUnowned(node);
     }
 } // namespace VqToolsFramework::Prefab

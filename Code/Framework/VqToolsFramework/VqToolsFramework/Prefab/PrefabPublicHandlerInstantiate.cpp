@@ -186,8 +186,7 @@ namespace VqToolsFramework::Prefab
 
         const EntityIdList selection{ containerId };
         auto* selectionCommand = new SelectionCommand(selection, "");
-        selectionCommand->SetParent(undoBatch.GetUndoBatch());
-        UndoSystem::ReleaseIfUnowned(selectionCommand);
+        const auto unownedSelectionCommand = UndoSystem::AttachToBatch(selectionCommand, undoBatch.GetUndoBatch());
         ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::SetSelectedEntities, selection);
         ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::ClearDirtyEntities);
         return InstantiatePrefabResult::Success(containerId);
@@ -251,8 +250,7 @@ namespace VqToolsFramework::Prefab
         m_prefabUndoCache.UpdateCache(target.m_parentId);
 
         auto* selectionCommand = new SelectionCommand(containerIds, "");
-        selectionCommand->SetParent(undoBatch.GetUndoBatch());
-        UndoSystem::ReleaseIfUnowned(selectionCommand);
+        const auto unownedSelectionCommand = UndoSystem::AttachToBatch(selectionCommand, undoBatch.GetUndoBatch());
         ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::SetSelectedEntities, containerIds);
         ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::ClearDirtyEntities);
         return BatchInstantiatePrefabResult::Success(containerIds);

@@ -123,15 +123,10 @@ namespace VqToolsFramework::SliceUtilities
         {
             ScopedUndoBatch batch("SliceTransaction SaveSliceToDisk");
             auto* command = new Internal::SaveSliceToDiskCommand("SaveSliceToDisk");
-            command->SetParent(batch.GetUndoBatch());
+            const auto unownedCommand = UndoSystem::AttachToBatch(command, batch.GetUndoBatch());
             command->Capture(m_targetAsset, asset, fullPath);
             command->RunRedo();
             result = command->GetRedoResult();
-            if (!batch.GetUndoBatch())
-            {
-                // Without an open batch nothing owns the command.
-                delete command;
-            }
         }
 
         if (!result)

@@ -29,6 +29,12 @@ namespace VqToolsFramework::Components
         {
             return ReportMissingOutput(context);
         }
+        // An object of another type does not have the transform component's layout: writing the fields into it
+        // would overwrite memory that is not theirs.
+        if (!IsTransformType(outputValueTypeId))
+        {
+            return context.Report(Tasks::ReadField, Outcomes::Catastrophic, "Failed to load TransformComponent information.");
+        }
         auto* component = static_cast<TransformComponent*>(outputValue);
         const auto load = [&](void* field, const VQ::Uuid& typeId, const char* key)
         { return ContinueLoadingFromJsonObjectField(field, typeId, inputValue, rapidjson::StringRef(key), context); };
@@ -56,6 +62,11 @@ namespace VqToolsFramework::Components
         if (!inputValue)
         {
             return context.Report(Tasks::WriteValue, Outcomes::Catastrophic, "Input value for JsonTransformComponentSerializer can't be null.");
+        }
+        // Nor can an object of another type be read as one.
+        if (!IsTransformType(valueTypeId))
+        {
+            return context.Report(Tasks::WriteValue, Outcomes::Catastrophic, "Failed to store TransformComponent information.");
         }
         const auto* component = static_cast<const TransformComponent*>(inputValue);
         const auto* defaults = static_cast<const TransformComponent*>(defaultValue);

@@ -359,4 +359,17 @@ namespace VqToolsFramework::UndoSystem
         }
         return false;
     }
+
+    std::unique_ptr<URSequencePoint> AttachToBatch(URSequencePoint* point, URSequencePoint* batch)
+    {
+        if (batch == nullptr)
+        {
+            return std::unique_ptr<URSequencePoint>(point);
+        }
+        if (point)
+        {
+            point->SetParent(batch);
+        }
+        return nullptr;
+    }
 } // namespace VqToolsFramework::UndoSystem

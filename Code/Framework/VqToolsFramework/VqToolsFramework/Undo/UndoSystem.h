@@ -14,6 +14,7 @@
 #include <VqCore/std/string/string.h>
 
 #include <cstdint>
+#include <memory>
 
 namespace VqToolsFramework::UndoSystem
 {
@@ -80,6 +81,11 @@ namespace VqToolsFramework::UndoSystem
     //! Destroys a point that has no parent: without an editor host a batch is
     //! null and nothing would own the point attached to it. Returns whether it did.
     bool ReleaseIfUnowned(URSequencePoint* point);
+
+    //! Hands a point to the open batch, which owns it from then on, and returns an empty holder. Without an
+    //! editor host the batch is null: the point is not attached (nothing would own it) but returned in the
+    //! holder, so that it still does its work here and is freed with the holder.
+    [[nodiscard]] std::unique_ptr<URSequencePoint> AttachToBatch(URSequencePoint* point, URSequencePoint* batch);
 
     //! Told of every change of the stack, so that menus and titles can follow.
     class IUndoNotify

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -62,7 +63,10 @@ namespace VqQtComponents
         Style::addClass(m_expanderButton, QStringLiteral("Expander"));
         m_expanderButton->setChecked(true);
         m_expanderButton->show();
-        connect(m_expanderButton, &QCheckBox::toggled, this, &CardHeader::expanderChanged);
+        // The check box still works on itself after it emits toggled, so a listener that deletes the header (or
+        // its card) from expanderChanged must only hear of the change once the check box is done: a click is
+        // reported through clicked, which the button emits last, and the header's own changes after setChecked.
+        connect(m_expanderButton, &QCheckBox::clicked, this, &CardHeader::expanderChanged);
 
         m_iconLabel = new Internal::ClickableIconLabel(m_backgroundFrame);
         m_iconLabel->setObjectName(QStringLiteral("Icon"));
@@ -285,7 +289,12 @@ namespace VqQtComponents
 
     void CardHeader::setExpanded(bool expanded)
     {
+        if (expanded == isExpanded())
+        {
+            return;
+        }
         m_expanderButton->setChecked(expanded);
+        Q_EMIT expanderChanged(expanded);
     }
 
     bool CardHeader::isExpanded() const
@@ -381,8 +390,20 @@ namespace VqQtComponents
     {
         if (event->button() == Qt::LeftButton && m_expanderButton->isEnabled())
         {
-            m_expanderButton->setChecked(!m_expanderButton->isChecked());
-            Q_EMIT expanderChanged(m_expanderButton->isChecked());
+            // Listeners hear the change twice, and either time may delete the header.
+            const QPointer<CardHeader> alive(this);
+            const bool expanded = !isExpanded();
+            m_expanderButton->setChecked(expanded);
+            Q_EMIT expanderChanged(expanded);
+            if (!alive)
+            {
+                return;
+            }
+            Q_EMIT expanderChanged(expanded);
+            if (!alive)
+            {
+                return;
+            }
         }
         QFrame::mouseDoubleClickEvent(event);
     }

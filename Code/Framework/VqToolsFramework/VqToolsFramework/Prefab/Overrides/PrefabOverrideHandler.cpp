@@ -13,8 +13,6 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
 
-#include <memory>
-
 namespace VqToolsFramework::Prefab
 {
     namespace
@@ -36,18 +34,6 @@ namespace VqToolsFramework::Prefab
                 patchPath.remove_prefix(relativePath.size());
             }
             return VQStd::string(patchPath);
-        }
-
-        //! Hands a record to the open batch, which owns it from then on. Without an editor host there is no
-        //! batch: the record then only does its work here and is freed with the holder returned.
-        std::unique_ptr<UndoSystem::URSequencePoint> AttachToBatch(UndoSystem::URSequencePoint* node, const ScopedUndoBatch& batch)
-        {
-            if (UndoSystem::URSequencePoint* parent = batch.GetUndoBatch())
-            {
-                node->SetParent(parent);
-                return nullptr;
-            }
-            return std::unique_ptr<UndoSystem::URSequencePoint>(node);
         }
 
         void InvalidatePropertyDisplay(PropertyModificationRefreshLevel level)
@@ -127,7 +113,7 @@ namespace VqToolsFramework::Prefab
         // The overrides are gone from the link already; the record only has to put them back on undo.
         auto* revertNode = new PrefabUndoRevertOverrides("Capture Override SubTree");
         revertNode->Capture(path, std::move(subtree), linkId);
-        const auto unownedRevert = AttachToBatch(revertNode, undoBatch);
+        const auto unownedRevert = UndoSystem::AttachToBatch(revertNode, undoBatch.GetUndoBatch());
 
         PrefabUndoUtils::FinishLinkOverridesEdit(link->get(), *m_prefabSystemComponentInterface);
         InvalidatePropertyDisplay(RefreshEntireTree);
@@ -169,7 +155,7 @@ namespace VqToolsFramework::Prefab
                     return true;
                 }
                 auto* editNode = new PrefabUndoComponentPropertyEdit("Apply Override");
-                const auto unownedEdit = AttachToBatch(editNode, undoBatch);
+                const auto unownedEdit = UndoSystem::AttachToBatch(editNode, undoBatch.GetUndoBatch());
                 editNode->Capture(instance->get(), VQ::Dom::Path(patchPath).ToString(), value->get(), true);
                 editNode->Redo();
                 return true;
@@ -178,7 +164,7 @@ namespace VqToolsFramework::Prefab
 
         auto* revertNode = new PrefabUndoRevertOverrides("Capture Override SubTree");
         revertNode->Capture(path, std::move(subtree), linkId);
-        const auto unownedRevert = AttachToBatch(revertNode, undoBatch);
+        const auto unownedRevert = UndoSystem::AttachToBatch(revertNode, undoBatch.GetUndoBatch());
 
         InvalidatePropertyDisplay(RefreshAttributesAndValues);
         return true;
@@ -232,11 +218,11 @@ namespace VqToolsFramework::Prefab
 
         auto* revertNode = new PrefabUndoRevertOverrides("Capture Override SubTree");
         revertNode->Capture(path, std::move(subtree), sourceLinkId);
-        const auto unownedRevert = AttachToBatch(revertNode, undoBatch);
+        const auto unownedRevert = UndoSystem::AttachToBatch(revertNode, undoBatch.GetUndoBatch());
 
         auto* applyNode = new PrefabUndoApplyOverrides("Apply Overrides");
         applyNode->Capture(targetPath, std::move(movedTree), targetLinkId);
-        const auto unownedApply = AttachToBatch(applyNode, undoBatch);
+        const auto unownedApply = UndoSystem::AttachToBatch(applyNode, undoBatch.GetUndoBatch());
         applyNode->Redo();
 
         PrefabUndoUtils::FinishLinkOverridesEdit(sourceLink->get(), *m_prefabSystemComponentInterface);

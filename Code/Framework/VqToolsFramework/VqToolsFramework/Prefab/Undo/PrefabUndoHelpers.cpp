@@ -14,46 +14,30 @@
 
 namespace VqToolsFramework::Prefab::PrefabUndoHelpers
 {
-    namespace
-    {
-        //! Made by the record's own allocator and owned by the batch once attached.
-        template<class Node>
-        Node* Attach(const char* undoName, URSequencePoint* undoBatch)
-        {
-            Node* node = new Node(undoName);
-            node->SetParent(undoBatch);
-            return node;
-        }
-
-        // Without an editor host there is no batch to own the record: the edit
-        // has been made, and the record has nothing left to do.
-        using UndoSystem::ReleaseIfUnowned;
-    } // namespace
-
     void AddEntityDoms(const VQStd::vector<const VQ::Entity*>& entityList, TemplateId templateId, URSequencePoint* undoBatch)
     {
-        auto* node = Attach<PrefabUndoAddEntityDoms>("Undo Adding Entity DOMs", undoBatch);
+        auto* node = new PrefabUndoAddEntityDoms("Undo Adding Entity DOMs");
+        const auto unowned = UndoSystem::AttachToBatch(node, undoBatch);
         node->Capture(entityList, templateId);
         node->Redo();
-        ReleaseIfUnowned(node);
     }
 
     void RemoveEntityDoms(const VQStd::vector<std::pair<const PrefabDomValue*, VQStd::string>>& entityDomAndPathList, TemplateId templateId,
         URSequencePoint* undoBatch)
     {
-        auto* node = Attach<PrefabUndoRemoveEntityDoms>("Undo Removing Entity DOMs", undoBatch);
+        auto* node = new PrefabUndoRemoveEntityDoms("Undo Removing Entity DOMs");
+        const auto unowned = UndoSystem::AttachToBatch(node, undoBatch);
         node->Capture(entityDomAndPathList, templateId);
         node->Redo();
-        ReleaseIfUnowned(node);
     }
 
     void UpdateEntity(const PrefabDomValue& entityDomBeforeUpdatingEntity, const PrefabDomValue& entityDomAfterUpdatingEntity,
         VQ::EntityId entityId, URSequencePoint* undoBatch, bool updateCache, InstanceOptionalConstReference instanceToExclude)
     {
-        auto* node = Attach<PrefabUndoEntityUpdate>("Undo Updating Entity", undoBatch);
+        auto* node = new PrefabUndoEntityUpdate("Undo Updating Entity");
+        const auto unowned = UndoSystem::AttachToBatch(node, undoBatch);
         node->Capture(entityDomBeforeUpdatingEntity, entityDomAfterUpdatingEntity, entityId, updateCache);
         node->Redo(instanceToExclude);
-        ReleaseIfUnowned(node);
     }
 
     void AddEntity(const VQ::Entity& parentEntity, const VQ::Entity& newEntity, Instance& owningInstance, Instance& focusedInstance,
@@ -61,45 +45,45 @@ namespace VqToolsFramework::Prefab::PrefabUndoHelpers
     {
         if (&owningInstance == &focusedInstance)
         {
-            auto* node = Attach<PrefabUndoAddEntity>("Undo Adding Entity", undoBatch);
+            auto* node = new PrefabUndoAddEntity("Undo Adding Entity");
+            const auto unowned = UndoSystem::AttachToBatch(node, undoBatch);
             node->Capture(parentEntity, newEntity, owningInstance);
             node->Redo();
-            ReleaseIfUnowned(node);
         }
         else
         {
-            auto* node = Attach<PrefabUndoAddEntityAsOverride>("Undo Adding Entity As Override", undoBatch);
+            auto* node = new PrefabUndoAddEntityAsOverride("Undo Adding Entity As Override");
+            const auto unowned = UndoSystem::AttachToBatch(node, undoBatch);
             node->Capture(parentEntity, newEntity, owningInstance, focusedInstance);
             node->Redo();
-            ReleaseIfUnowned(node);
         }
     }
 
     void DeleteEntities(const VQStd::vector<VQStd::string>& entityAliasPathList, VQStd::vector<const VQ::Entity*> parentEntityList,
         Instance& focusedInstance, URSequencePoint* undoBatch)
     {
-        auto* node = Attach<PrefabUndoDeleteEntity>("Undo Deleting Entities", undoBatch);
+        auto* node = new PrefabUndoDeleteEntity("Undo Deleting Entities");
+        const auto unowned = UndoSystem::AttachToBatch(node, undoBatch);
         node->Capture(entityAliasPathList, std::move(parentEntityList), focusedInstance);
         node->Redo();
-        ReleaseIfUnowned(node);
     }
 
     void DeleteEntitiesAndPrefabsAsOverride(const VQStd::vector<VQStd::string>& entityAliasPathList,
         const VQStd::vector<VQStd::string>& instanceAliasPathList, VQStd::vector<const VQ::Entity*> parentEntityList, Instance& owningInstance,
         const Instance& focusedInstance, URSequencePoint* undoBatch)
     {
-        auto* node = Attach<PrefabUndoDeleteAsOverride>("Undo Deleting Entities and Prefab Instances As Override", undoBatch);
+        auto* node = new PrefabUndoDeleteAsOverride("Undo Deleting Entities and Prefab Instances As Override");
+        const auto unowned = UndoSystem::AttachToBatch(node, undoBatch);
         node->Capture(entityAliasPathList, instanceAliasPathList, std::move(parentEntityList), owningInstance, focusedInstance);
         node->Redo();
-        ReleaseIfUnowned(node);
     }
 
     void UpdateEntitiesAsOverrides(
         const VQStd::vector<const VQ::Entity*>& entityList, Instance& owningInstance, Instance& focusedInstance, URSequencePoint* undoBatch)
     {
-        auto* node = Attach<PrefabUndoEntityOverrides>("Undo Updating Entity List As Override", undoBatch);
+        auto* node = new PrefabUndoEntityOverrides("Undo Updating Entity List As Override");
+        const auto unowned = UndoSystem::AttachToBatch(node, undoBatch);
         node->CaptureAndRedo(entityList, owningInstance, focusedInstance);
-        ReleaseIfUnowned(node);
     }
 
     void UpdatePrefabInstance(const Instance& instance, VQStd::string_view undoMessage, const PrefabDom& instanceDomBeforeUpdate,
@@ -116,19 +100,17 @@ namespace VqToolsFramework::Prefab::PrefabUndoHelpers
         }
         auto* node = new PrefabUndoInstance(VQStd::string(undoMessage));
         node->Capture(instanceDomBeforeUpdate, instanceDomAfterUpdate, instance.GetTemplateId());
-        node->SetParent(undoBatch);
+        const auto unowned = UndoSystem::AttachToBatch(node, undoBatch);
         node->Redo();
-        ReleaseIfUnowned(node);
     }
 
     LinkId CreateLink(TemplateId sourceId, TemplateId targetId, PrefabDom patch, const InstanceAlias& instanceAlias, URSequencePoint* undoBatch)
     {
         auto* node = new PrefabUndoInstanceLink("Create Link");
         node->Capture(targetId, sourceId, instanceAlias, std::move(patch), InvalidLinkId);
-        node->SetParent(undoBatch);
+        const auto unowned = UndoSystem::AttachToBatch(node, undoBatch);
         node->Redo();
         const LinkId linkId = node->GetLinkId();
-        ReleaseIfUnowned(node);
         return linkId;
     }
 
@@ -137,8 +119,7 @@ namespace VqToolsFramework::Prefab::PrefabUndoHelpers
     {
         auto* node = new PrefabUndoInstanceLink("Remove Link");
         node->Capture(targetId, sourceId, instanceAlias, std::move(linkPatches), linkId);
-        node->SetParent(undoBatch);
+        const auto unowned = UndoSystem::AttachToBatch(node, undoBatch);
         node->Redo();
-        ReleaseIfUnowned(node);
     }
 } // namespace VqToolsFramework::Prefab::PrefabUndoHelpers

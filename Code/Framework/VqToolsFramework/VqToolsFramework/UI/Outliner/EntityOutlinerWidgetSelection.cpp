@@ -106,14 +106,7 @@ namespace VqToolsFramework
         if (command)
         {
             command->UpdateSelection(selection);
-            if (undo->GetUndoBatch())
-            {
-                command->SetParent(undo->GetUndoBatch());
-            }
-            else
-            {
-                delete command; // without an undo history there is nothing to own it
-            }
+            const auto unownedCommand = UndoSystem::AttachToBatch(command, undo->GetUndoBatch());
         }
         m_entitiesSelectedByOutliner.clear();
         m_entitiesDeselectedByOutliner.clear();
