@@ -290,6 +290,23 @@ namespace
         EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
     }
 
+    // The shader parameters of a material that outlives the system followed the layout copy the system kept for its
+    // type, gone with the system's tables.
+    TEST_F(MaterialSystemTest, AMaterialOutlivingItsSystemCanStillBeChangedAndCompiled)
+    {
+        Instance<Material> survivor = Material::Create(MaterialOf(OwnSrgType()));
+        ASSERT_TRUE(survivor && survivor->GetMaterialShaderParameter());
+        m_materialSystem->Shutdown();
+        m_trace.Clear();
+        EXPECT_TRUE(survivor->SetPropertyValue(survivor->FindPropertyIndex(VQ::Name("roughness")), 0.75f));
+        survivor->Compile();
+        EXPECT_EQ(survivor->GetMaterialTypeId(), -1);
+        EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+        EXPECT_TRUE(m_trace.Errors().empty()) << ::testing::PrintToString(m_trace.Errors());
+        survivor = nullptr;
+        m_materialSystem->Init();
+    }
+
     TEST_F(MaterialSystemTest, ASecondInitOrASecondSystemLeavesOneRegistrationAndTheRunningOnesDatabase)
     {
         m_materialSystem->Init();

@@ -83,6 +83,10 @@ namespace VQ::RPI
     {
         m_materialInstanceData.m_materialTypeId = -1;
         m_materialInstanceData.m_materialInstanceId = -1;
+        if (m_materialInstanceData.m_materialShaderParameter)
+        {
+            m_materialInstanceData.m_materialShaderParameter->ForgetRegistration();
+        }
     }
 
     void Material::SetSharedShaderResourceGroup(const Data::Instance<ShaderResourceGroup>& group)
