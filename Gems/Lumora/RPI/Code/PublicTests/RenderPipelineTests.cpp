@@ -268,6 +268,26 @@ namespace RpiTest
         EXPECT_TRUE(Warned("can't find reference pass [Missing] in render pipeline [P]"));
     }
 
+    // The root's parent is the pass system's: a pass put beside the root would run outside every pipeline.
+    TEST_F(RenderPipelineTest, NoPassIsInsertedBesideThePipelinesRoot)
+    {
+        AddParentTemplate("Root", { "A" });
+        const RenderPipelinePtr pipeline = RenderPipeline::CreateRenderPipeline(MakePipelineDescriptor("P", "Root"));
+        ASSERT_TRUE(pipeline);
+        m_passSystem.AddRenderPipeline(pipeline.get());
+        ASSERT_TRUE(pipeline->GetRootPass()->GetParent());
+        const std::size_t siblings = pipeline->GetRootPass()->GetParent()->GetChildren().size();
+        for (const bool after : { false, true })
+        {
+            const Ptr<Pass> pass(TestPass::Create(PassDescriptor(VQ::Name("Beside"))).get());
+            EXPECT_FALSE(after ? pipeline->AddPassAfter(pass, VQ::Name("P")) : pipeline->AddPassBefore(pass, VQ::Name("P"))) << after;
+            EXPECT_EQ(pass->GetParent(), nullptr) << after;
+        }
+        EXPECT_EQ(pipeline->GetRootPass()->GetParent()->GetChildren().size(), siblings);
+        EXPECT_TRUE(Warned("can't find reference pass [P] in render pipeline [P]"));
+        m_passSystem.RemoveRenderPipeline(pipeline.get());
+    }
+
     TEST_F(RenderPipelineTest, AWindowPipelineRendersTheWindowsViewSlotThroughASwapChainRoot)
     {
         TestPipelineSystem pipelineSystem;

@@ -366,6 +366,33 @@ namespace
         EXPECT_EQ(Pool()->GetController()->GetExpandingImageCount(), 0u);
     }
 
+    // A second context would leave the first in the controller's lists, ordered by statistics nobody updates any
+    // more, and there after the image is gone.
+    TEST_F(StreamingImageTest, AttachingAnAttachedImageAgainKeepsItsOneContext)
+    {
+        m_rhi->Factory().SetImagesStreamable(true);
+        VQ::Data::Instance<StreamingImage> image = Image("attached twice");
+        ASSERT_TRUE(image);
+        const StreamingImageContext* context = image->GetStreamingContext();
+        ASSERT_NE(context, nullptr);
+        Pool()->Update();
+        ASSERT_TRUE(image->IsExpanding());
+        Pool()->AttachImage(image.get());
+        EXPECT_EQ(image->GetStreamingContext(), context);
+        EXPECT_EQ(Pool()->GetStreamableImageCount(), 1u);
+
+        // Gone, the image must be in none of the controller's lists.
+        DevicePool().CompleteExpansions();
+        m_images.clear();
+        image = nullptr;
+        EXPECT_EQ(Pool()->GetStreamableImageCount(), 0u);
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            Pool()->Update();
+        }
+        EXPECT_EQ(Pool()->GetController()->GetExpandingImageCount(), 0u);
+    }
+
     TEST_F(StreamingImageTest, ImagesFromMemoryAreOneResidentMipAndRefuseDataOfTheWrongSize)
     {
         const std::vector<uint8_t> pixels(4 * 4 * 4, 9);

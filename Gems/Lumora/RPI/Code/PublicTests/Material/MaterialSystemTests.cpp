@@ -269,6 +269,44 @@ namespace
         EXPECT_EQ(VQ::Interface<IMaterialInstanceHandler>::Get(), m_materialSystem.get());
     }
 
+    // A material from before a restart holds ids of the earlier run: given back to the new one, they would free the
+    // slot of the material that holds them now.
+    TEST_F(MaterialSystemTest, AMaterialOutlivingARestartLeavesTheNewRunsRegistrationsAlone)
+    {
+        const Asset<MaterialTypeAsset> type = OwnSrgType();
+        Instance<Material> survivor = Material::Create(MaterialOf(type));
+        ASSERT_TRUE(survivor);
+        m_materialSystem->Shutdown();
+        m_materialSystem->Init();
+        const Instance<Material> current = Keep(Material::Create(MaterialOf(type)));
+        ASSERT_TRUE(current);
+        EXPECT_EQ(std::make_pair(current->GetMaterialTypeId(), current->GetMaterialInstanceId()), std::make_pair(0, 0));
+
+        survivor = nullptr;
+        const Instance<Material> next = Keep(Material::Create(MaterialOf(type)));
+        ASSERT_TRUE(next);
+        EXPECT_EQ(std::make_pair(next->GetMaterialTypeId(), next->GetMaterialInstanceId()), std::make_pair(0, 1))
+            << "the survivor gave back the registration of the current material";
+        EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+    }
+
+    // The shader parameters of a material that outlives the system followed the layout copy the system kept for its
+    // type, gone with the system's tables.
+    TEST_F(MaterialSystemTest, AMaterialOutlivingItsSystemCanStillBeChangedAndCompiled)
+    {
+        Instance<Material> survivor = Material::Create(MaterialOf(OwnSrgType()));
+        ASSERT_TRUE(survivor && survivor->GetMaterialShaderParameter());
+        m_materialSystem->Shutdown();
+        m_trace.Clear();
+        EXPECT_TRUE(survivor->SetPropertyValue(survivor->FindPropertyIndex(VQ::Name("roughness")), 0.75f));
+        survivor->Compile();
+        EXPECT_EQ(survivor->GetMaterialTypeId(), -1);
+        EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+        EXPECT_TRUE(m_trace.Errors().empty()) << ::testing::PrintToString(m_trace.Errors());
+        survivor = nullptr;
+        m_materialSystem->Init();
+    }
+
     TEST_F(MaterialSystemTest, ASecondInitOrASecondSystemLeavesOneRegistrationAndTheRunningOnesDatabase)
     {
         m_materialSystem->Init();

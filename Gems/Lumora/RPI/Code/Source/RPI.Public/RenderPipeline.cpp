@@ -911,7 +911,8 @@ namespace VQ::RPI
     {
         const Ptr<Pass> reference = FindFirstPass(referencePassName);
         ParentPass* parent = reference ? reference->GetParent() : nullptr;
-        if (!parent)
+        // The root's parent belongs to the pass system: a pass put beside the root would be outside this pipeline.
+        if (!parent || parent->GetRenderPipeline() != this)
         {
             VQ_Warning("RenderPipeline", false, "Add pass to render pipeline failed: can't find reference pass [%s] in render pipeline [%s]",
                 referencePassName.GetCStr(), m_nameId.GetCStr());

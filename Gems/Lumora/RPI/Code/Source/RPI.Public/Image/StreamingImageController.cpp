@@ -147,7 +147,9 @@ namespace VQ::RPI
     void StreamingImageController::AttachImage(StreamingImage* image)
     {
         VQ_Assert(image, "Image must not be null");
-        if (!image)
+        // Attached already (here or to another pool's controller): a second context would leave the first in the
+        // lists, which order the image by that context's statistics, and keep it there after the image is gone.
+        if (!image || image->m_streamingContext)
         {
             return;
         }

@@ -79,6 +79,16 @@ namespace VQ::RPI
         m_materialInstanceData = MaterialInstanceData();
     }
 
+    void Material::ForgetRegistration()
+    {
+        m_materialInstanceData.m_materialTypeId = -1;
+        m_materialInstanceData.m_materialInstanceId = -1;
+        if (m_materialInstanceData.m_materialShaderParameter)
+        {
+            m_materialInstanceData.m_materialShaderParameter->ForgetRegistration();
+        }
+    }
+
     void Material::SetSharedShaderResourceGroup(const Data::Instance<ShaderResourceGroup>& group)
     {
         m_materialInstanceData.m_shaderResourceGroup = group;

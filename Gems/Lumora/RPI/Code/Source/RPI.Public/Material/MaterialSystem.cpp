@@ -152,6 +152,18 @@ namespace VQ::RPI
         }
         m_sceneMaterialSrg = nullptr;
         m_materialTypeBufferIndicesBuffer = nullptr;
+        // The ids of this run are void: a material outliving it would otherwise give them back to the next run, where
+        // they may belong to another material by then.
+        for (MaterialTypeData& type : m_materialTypeData)
+        {
+            for (InternalMaterialInstanceData& slot : type.m_instanceData)
+            {
+                if (slot.m_material)
+                {
+                    slot.m_material->ForgetRegistration();
+                }
+            }
+        }
         m_materialTypeData.clear();
         m_materialTypeIdPool.Reset();
         m_materialTypeIds.clear();

@@ -127,6 +127,10 @@ namespace VQ::RPI
         //! For the material instance handler: the group this registered material shares was made anew, and the
         //! material draws with that one from now on.
         void SetSharedShaderResourceGroup(const Data::Instance<ShaderResourceGroup>& group);
+        //! For the material instance handler: it stopped, and the ids it gave this material are void. The material keeps
+        //! its SRG and gives nothing back when it dies (a later run may hand the ids out again); its shader parameters,
+        //! which followed the handler's copy of the type's layout, take no more values.
+        void ForgetRegistration();
         int32_t GetMaterialTypeId() const { return m_materialInstanceData.m_materialTypeId; }
         int32_t GetMaterialInstanceId() const { return m_materialInstanceData.m_materialInstanceId; }
         bool UsesSceneMaterialSrg() const { return m_materialInstanceData.m_usesSceneMaterialSrg; }

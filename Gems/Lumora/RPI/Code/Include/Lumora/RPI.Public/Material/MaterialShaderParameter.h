@@ -85,6 +85,15 @@ namespace VQ::RPI
         //! the scene material SRG to the group a reload of its shader made.
         void SetMaterialSrg(VQ::Data::Instance<ShaderResourceGroup> materialSrg) { m_materialSrg = std::move(materialSrg); }
 
+        //! The material system that made these parameters stopped: the ids it gave and the layout copy it kept for the
+        //! type are gone. From then on the parameters name no member and register no sampler.
+        void ForgetRegistration()
+        {
+            m_layout = nullptr;
+            m_materialTypeId = -1;
+            m_materialInstanceId = -1;
+        }
+
         //! The layout the bytes follow, as given at construction (may be null).
         const MaterialShaderParameterLayout* GetLayout() const { return m_layout; }
 
