@@ -299,6 +299,21 @@ namespace
         EXPECT_FALSE(pool->SetMemoryBudget(0));
         pool->Shutdown();
     }
+    TEST_F(StreamingImagePoolTest, ARefusedSecondInitLeavesThePoolAsItWas)
+    {
+        Ptr<DeviceStreamingImagePool> pool = new DefaultStreamingPool();
+        StreamingImagePoolDescriptor descriptor;
+        descriptor.m_budgetInBytes = 1 << 30;
+        ASSERT_EQ(pool->Init(m_rhi.Device(0), descriptor), ResultCode::Success);
+        pool->SetName(VQ::Name("Streaming"));
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(pool->Init(m_rhi.Device(1), StreamingImagePoolDescriptor()), ResultCode::InvalidOperation);
+        EXPECT_EQ(pool->GetName().GetStringView(), "Streaming");
+        EXPECT_EQ(pool->GetDescriptor().m_budgetInBytes, uint64_t(1) << 30);
+        EXPECT_EQ(&pool->GetDevice(), &m_rhi.Device(0));
+        pool->Shutdown();
+    }
+
     TEST_F(StreamingImagePoolTest, AnExpansionOfAnImageOnNoDeviceOfThePoolIsRefusedNotLeftWaiting)
     {
         for (const bool moved : { false, true })
