@@ -58,7 +58,7 @@ namespace VqTest::Rhi
         void SetBudgetOfHeaps(uint64_t budgetInBytes);
         //! Sets the bytes the resources use at the device level, as a back end reporting its allocations would.
         void SetUsedResidentBytes(uint64_t bytes);
-        const LowMemoryCallback& LowMemory() const { return GetLowMemoryCallback(); }
+        LowMemoryCallback LowMemory() const { return GetLowMemoryCallback(); }
         void SetSupportsTiledImages(bool supports) { m_supportsTiled = supports; }
 
     private:

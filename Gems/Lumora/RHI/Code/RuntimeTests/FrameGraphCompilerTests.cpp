@@ -304,9 +304,12 @@ namespace
             return started;
         };
         calls.stop = [](Held& held) { held.m_compiler->Shutdown(); };
-        calls.state = [&image](Held& held)
+        // The back end's part counts too: each start of it must be matched by one shut-down.
+        calls.state = [this, &image](Held& held)
         {
-            return std::to_string(held.m_compiler->GetImageViewCacheSize()) + " views, image held " + std::to_string(image->GetUseCount()) + " times";
+            const int backEndsStarted = m_rhi.Log().Count("Compiler.InitInternal") - m_rhi.Log().Count("Compiler.ShutdownInternal");
+            return std::to_string(held.m_compiler->GetImageViewCacheSize()) + " views, image held " + std::to_string(image->GetUseCount()) +
+                " times, " + std::to_string(backEndsStarted) + " back ends started";
         };
         VqTest::RunLifecycleMatrix(calls);
         EXPECT_EQ(image->GetUseCount(), 1) << "every compiler let go of its view";

@@ -1,6 +1,7 @@
 #include "CommandLineApplication.h"
 #include "SystemTestBackEnd.h"
 
+#include <Lumora/RHI/DeviceRayTracingBufferPools.h>
 #include <Lumora/RHI/RHISystem.h>
 #include <Lumora/RHI/RHIUtils.h>
 
@@ -365,7 +366,11 @@ namespace
         m_factory.m_adapters = { { "A" } };
         RHISystem system;
         ASSERT_EQ(system.InitDevices(1), ResultCode::Success);
+        Ptr<Device> device = system.GetDevice(0);
+        Ptr<DeviceRayTracingBufferPools> pools = DeviceRayTracingBufferPools::CreateRHIRayTracingBufferPools();
+        pools->Init(device);
         Ptr<DeviceRayTracingShaderTable> table = DeviceRayTracingShaderTable::CreateRHIRayTracingShaderTable();
+        table->Init(*device, *pools);
         table->Build(std::make_shared<DeviceRayTracingShaderTableDescriptor>());
         EXPECT_TRUE(table->IsQueuedForBuild());
         EXPECT_EQ(table->GetUseCount(), 2) << "the queue holds the table";
@@ -373,10 +378,10 @@ namespace
         system.FrameUpdate({});
         EXPECT_FALSE(table->IsQueuedForBuild());
         EXPECT_EQ(table->GetUseCount(), 1);
-        EXPECT_EQ(m_factory.Log().Count("ShaderTable?.BuildInternal"), 1);
-        EXPECT_TRUE(m_trace.HasAssert("DeviceRayTracingBufferPools pointer is null.")) << "the table was never given its pools";
+        EXPECT_EQ(m_factory.Log().Count("ShaderTable0.BuildInternal"), 1);
+        EXPECT_FALSE(m_trace.HasAssert("DeviceRayTracingBufferPools pointer is null."));
         system.FrameUpdate({});
-        EXPECT_EQ(m_factory.Log().Count("ShaderTable?.BuildInternal"), 1) << "the queue was emptied";
+        EXPECT_EQ(m_factory.Log().Count("ShaderTable0.BuildInternal"), 1) << "the queue was emptied";
         system.Shutdown();
     }
 

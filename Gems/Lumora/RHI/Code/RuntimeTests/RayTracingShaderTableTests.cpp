@@ -111,4 +111,30 @@ namespace
                                        "Attempting to build a DeviceRayTracingShaderTable that is not queued." }));
         rhi.System().m_queuedShaderTables.clear();
     }
+
+    TEST(RayTracingShaderTable, ATableWithoutBufferPoolsIsNotWritten)
+    {
+        // Pools made for device 0 only: the table of device 1 has no pools to write into.
+        TestRhiEnvironment rhi(2);
+        Ptr<RayTracingBufferPools> pools = new RayTracingBufferPools();
+        pools->Init(0b01);
+        Ptr<RayTracingShaderTable> table = new RayTracingShaderTable();
+        table->Init(0b11, *pools);
+        auto descriptor = std::make_shared<RayTracingShaderTableDescriptor>();
+        descriptor->m_rayGenerationRecord.emplace_back(VQ::Name("RayGen"));
+        table->Build(descriptor);
+        ASSERT_EQ(rhi.System().m_queuedShaderTables.size(), 2u);
+
+        VqTest::RecordingTrace trace;
+        for (const auto& queued : rhi.System().m_queuedShaderTables)
+        {
+            queued->BuildQueued();
+            EXPECT_FALSE(queued->IsQueuedForBuild());
+        }
+        EXPECT_EQ(rhi.Log().Count("ShaderTable0.BuildInternal"), 1);
+        EXPECT_EQ(rhi.Log().Count("ShaderTable?.BuildInternal") + rhi.Log().Count("ShaderTable1.BuildInternal"), 0)
+            << "the back end writes into the pools";
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "DeviceRayTracingBufferPools pointer is null." });
+        rhi.System().m_queuedShaderTables.clear();
+    }
 } // namespace

@@ -230,6 +230,26 @@ namespace
         EXPECT_TRUE(m_pool->SupportTiledImage());
     }
 
+    TEST_F(StreamingImagePoolTest, TheLowMemoryCallbackMayReplaceOrClearItselfWhileItRuns)
+    {
+        ASSERT_EQ(InitPool(0b1), ResultCode::Success);
+        // What the callback holds is read after it has replaced itself: it must still be there.
+        const std::string held(64, 'x');
+        int replacements = 0;
+        for (const bool clear : { false, true })
+        {
+            m_pool->SetLowMemoryCallback([this, held, clear, &replacements](uint64_t)
+                {
+                    m_pool->SetLowMemoryCallback(clear ? DeviceStreamingImagePool::LowMemoryCallback()
+                                                       : [&replacements](uint64_t) { return ++replacements > 0; });
+                    return held == std::string(64, 'x');
+                });
+            EXPECT_TRUE(DevicePool(0).LowMemory()(5)) << (clear ? "cleared" : "replaced");
+        }
+        EXPECT_FALSE(DevicePool(0).LowMemory()) << "the last one cleared itself";
+        EXPECT_EQ(replacements, 0);
+    }
+
     TEST_F(StreamingImagePoolTest, AFailingDevicePoolLeavesThePoolUninitialised)
     {
         m_rhi.Log().FailOn("StreamingPool1.InitInternal", ResultCode::OutOfMemory);
@@ -299,6 +319,21 @@ namespace
         EXPECT_FALSE(pool->SetMemoryBudget(0));
         pool->Shutdown();
     }
+    TEST_F(StreamingImagePoolTest, ARefusedSecondInitLeavesThePoolAsItWas)
+    {
+        Ptr<DeviceStreamingImagePool> pool = new DefaultStreamingPool();
+        StreamingImagePoolDescriptor descriptor;
+        descriptor.m_budgetInBytes = 1 << 30;
+        ASSERT_EQ(pool->Init(m_rhi.Device(0), descriptor), ResultCode::Success);
+        pool->SetName(VQ::Name("Streaming"));
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(pool->Init(m_rhi.Device(1), StreamingImagePoolDescriptor()), ResultCode::InvalidOperation);
+        EXPECT_EQ(pool->GetName().GetStringView(), "Streaming");
+        EXPECT_EQ(pool->GetDescriptor().m_budgetInBytes, uint64_t(1) << 30);
+        EXPECT_EQ(&pool->GetDevice(), &m_rhi.Device(0));
+        pool->Shutdown();
+    }
+
     TEST_F(StreamingImagePoolTest, AnExpansionOfAnImageOnNoDeviceOfThePoolIsRefusedNotLeftWaiting)
     {
         for (const bool moved : { false, true })

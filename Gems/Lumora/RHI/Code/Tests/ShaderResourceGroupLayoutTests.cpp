@@ -284,4 +284,24 @@ namespace ShaderResourceGroupLayoutTests
         }
         EXPECT_TRUE(m_trace.Reports().empty());
     }
+
+    TEST_F(ShaderResourceGroupLayoutTest, ALayoutReadWithoutConstantsAnswersAsOneWithNone)
+    {
+        // A stored layout whose constants layout is null (JSON writes a missing pointer as null) must still answer
+        // every constant query, and finalize, instead of following the null pointer.
+        for (const char* json : { R"({"m_constantsDataLayout": null})",
+                 R"({"m_inputsForBuffers": [], "m_constantsDataLayout": null, "m_bindingSlot": {"m_index": 1}})" })
+        {
+            ShaderResourceGroupLayout loaded;
+            ASSERT_TRUE(LoadJson(json, loaded)) << json;
+            ASSERT_NE(loaded.GetConstantsLayout(), nullptr) << json;
+            EXPECT_FALSE(loaded.FindShaderInputConstantIndex(VQ::Name("Tint")).IsValid());
+            EXPECT_EQ(loaded.GetConstantDataSize(), 0u);
+            EXPECT_TRUE(loaded.GetShaderInputListForConstants().empty());
+            EXPECT_EQ(loaded.GetConstantInterval(ShaderInputConstantIndex(0)), Interval(0, 0));
+            EXPECT_TRUE(loaded.ValidateAccess(ShaderInputConstantIndex(0))) << "validation is off";
+            loaded.SetBindingSlot(1);
+            EXPECT_TRUE(loaded.Finalize()) << json;
+        }
+    }
 } // namespace ShaderResourceGroupLayoutTests

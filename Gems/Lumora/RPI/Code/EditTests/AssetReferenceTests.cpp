@@ -124,6 +124,19 @@ namespace AssetReferenceTests
             (std::vector<std::string>{ "It appears AssetUtils::LoadAsset() is being called in CreateJobs(). It can only be used in ProcessJob()." }));
     }
 
+    TEST_F(AssetReferenceTest, LoadAssetFailsWithoutAnAssetManager)
+    {
+        // A host with products but no asset manager (not made yet, or already gone): a failure, not a crash.
+        ASSERT_FALSE(VQ::Data::AssetManager::IsReady());
+        m_fileIO.SetAlias("@products@", (m_folder / "Cache").string().c_str());
+        const VQ::Data::AssetId id(VQ::Uuid::CreateRandom(), 0);
+        const auto loaded = AssetUtils::LoadAsset<StreamingImageAsset>(id, "a.png");
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "AssetUtils: Could not load StreamingImageAsset [Source='a.png' Cache='<unknown>' AssetID=" +
+                                       std::string(id.ToString().c_str()) + "] " });
+    }
+
     TEST_F(AssetReferenceTest, ImageReferencesAreTypedByTheirExtension)
     {
         const VQ::Uuid streaming = m_assets.Add("/project/Assets", "Materials/oak.png");

@@ -68,13 +68,34 @@ namespace VQ::RHI
         }
     } // namespace
 
+    //! Stored data may hold no constants layout (JSON reads a null pointer as null), while every constant query
+    //! goes through it: a layout read without one gets an empty one, as a new layout has.
+    class ShaderResourceGroupLayoutSerializationEvents : public VQ::Serialize::IEventHandler
+    {
+    public:
+        void OnWriteEnd(void* classPtr) override { RestoreConstantsLayout(classPtr); }
+        void OnLoaded(void* classPtr) override { RestoreConstantsLayout(classPtr); }
+
+    private:
+        static void RestoreConstantsLayout(void* classPtr)
+        {
+            auto* layout = static_cast<ShaderResourceGroupLayout*>(classPtr);
+            if (!layout->m_constantsDataLayout)
+            {
+                layout->m_constantsDataLayout = ConstantsLayout::Create();
+            }
+        }
+    };
+
     void ShaderResourceGroupLayout::Reflect(VQ::ReflectContext* context)
     {
         if (auto* serializeContext = VQ::RttiCast<VQ::SerializeContext>(context))
         {
             using L = ShaderResourceGroupLayout;
+            static ShaderResourceGroupLayoutSerializationEvents s_events;
             serializeContext->Class<L>()
                 ->Version(8)
+                ->EventHandler(&s_events)
                 ->Field("m_name", &L::m_name)
                 ->Field("m_vqslFileOfOrigin", &L::m_vqslFileOfOrigin)
                 ->Field("m_staticSamplers", &L::m_staticSamplers)

@@ -38,6 +38,12 @@ namespace VQ::RHI
     void DeviceRayTracingShaderTable::BuildQueued()
     {
         Validate();
+        if (m_bufferPools == nullptr)
+        {
+            // The back end writes the table into memory of these pools: without them there is nowhere to write.
+            m_isQueuedForBuild = false;
+            return;
+        }
         const ResultCode result = BuildInternal();
         VQ_Assert(result == ResultCode::Success, "DeviceRayTracingShaderTable build failed");
         m_isQueuedForBuild = false;

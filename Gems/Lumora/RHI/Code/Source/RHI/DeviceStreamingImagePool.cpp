@@ -17,7 +17,11 @@ namespace VQ::RHI
     ResultCode DeviceStreamingImagePool::Init(Device& device, const StreamingImagePoolDescriptor& descriptor)
     {
         VQ_PROFILE_SCOPE(RHI, "DeviceStreamingImagePool: Init");
-        SetName(VQ::Name("DeviceStreamingImagePool"));
+        // A started pool refuses the call below: it keeps the name it has meanwhile.
+        if (!IsInitialized())
+        {
+            SetName(VQ::Name("DeviceStreamingImagePool"));
+        }
         return DeviceResourcePool::Init(device, descriptor,
             [this, &device, &descriptor]()
             {

@@ -39,6 +39,12 @@ namespace VQ::RHI
 
     ResultCode FrameGraphCompiler::Init()
     {
+        // A second start of the back end would replace what its first one made, which one shut-down then never frees.
+        if (m_isInitialized)
+        {
+            VQ_Error("FrameGraphCompiler", false, "The frame-graph compiler is already initialized.");
+            return ResultCode::InvalidOperation;
+        }
         const ResultCode result = InitInternal();
         if (result != ResultCode::Success)
         {

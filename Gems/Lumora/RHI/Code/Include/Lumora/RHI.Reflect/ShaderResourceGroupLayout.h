@@ -129,6 +129,8 @@ namespace VQ::RHI
         bool ValidateFinalizeState(ValidateFinalizeStateExpect expect) const;
 
     private:
+        friend class ShaderResourceGroupLayoutSerializationEvents;
+
         template<class Descriptor, class Index>
         bool FinalizeKind(const VQStd::vector<Descriptor>& inputs, NameIdReflectionMap<Index>& map, VQStd::vector<Interval>* intervals,
             uint32_t& groupSize);

@@ -29,7 +29,8 @@ namespace VQ::RHI
         //! Before the back end writes the table: it must be queued and have its pools.
         void Validate();
 
-        //! What the system's build of the queued tables does with each: validate, write, unqueue.
+        //! What the system's build of the queued tables does with each: validate, write, unqueue. A table
+        //! without buffer pools is reported and unqueued without being written.
         void BuildQueued();
 
         bool IsQueuedForBuild() const { return m_isQueuedForBuild; }

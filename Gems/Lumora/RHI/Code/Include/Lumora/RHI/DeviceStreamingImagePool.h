@@ -42,7 +42,9 @@ namespace VQ::RHI
     protected:
         DeviceStreamingImagePool() = default;
 
-        const LowMemoryCallback& GetLowMemoryCallback() const { return m_lowMemoryCallback; }
+        //! A copy, for the back end to call: the callback may replace or clear itself (or shut the pool down)
+        //! while it runs, which would destroy the stored one under the call.
+        LowMemoryCallback GetLowMemoryCallback() const { return m_lowMemoryCallback; }
 
         virtual ResultCode InitInternal(Device& device, const StreamingImagePoolDescriptor& descriptor);
         virtual ResultCode InitImageInternal(const DeviceStreamingImageInitRequest& request);

@@ -46,6 +46,7 @@ namespace VQ::RHI
         static constexpr uint64_t ViewCacheCapacity = 128;
         using CompileOutcome = VQ::Outcome<void, VQStd::string>;
 
+        //! Starts the back end and sizes the view caches; refused while started.
         ResultCode Init();
         void Shutdown() override;
 

@@ -47,7 +47,8 @@ namespace VQ::RPI::AssetUtils
         VQStd::string LoadFailureMessage(const char* assetTypeName, const char* sourcePathForDebug, const VQ::Data::Asset<VQ::Data::AssetData>& asset);
     } // namespace Internal
 
-    //! Loads the product and waits for it; failure, reported at the level, when it does not become ready.
+    //! Loads the product and waits for it; failure, reported at the level, when it does not become ready (also
+    //! when no asset manager exists to load it).
     template<class AssetDataT>
     VQ::Outcome<VQ::Data::Asset<AssetDataT>, void> LoadAsset(const VQ::Data::AssetId& assetId, const char* sourcePathForDebug,
         TraceLevel reporting = TraceLevel::Error, const VQ::Data::AssetLoadParameters& loadParameters = VQ::Data::AssetLoadParameters{})
@@ -55,6 +56,13 @@ namespace VQ::RPI::AssetUtils
         if (!Internal::HasProductsAlias())
         {
             VQ_Assert(false, "It appears AssetUtils::LoadAsset() is being called in CreateJobs(). It can only be used in ProcessJob().");
+            return VQ::Outcome<VQ::Data::Asset<AssetDataT>, void>::Failure();
+        }
+        if (!VQ::Data::AssetManager::IsReady())
+        {
+            // Nothing can load the product: it is reported as one that did not become ready.
+            const VQ::Data::Asset<AssetDataT> unloaded(assetId, AssetDataT::RTTI_Type());
+            ReportIssue(reporting, Internal::LoadFailureMessage(AssetDataT::RTTI_TypeName(), sourcePathForDebug, unloaded).c_str());
             return VQ::Outcome<VQ::Data::Asset<AssetDataT>, void>::Failure();
         }
         VQ::Data::Asset<AssetDataT> asset =
