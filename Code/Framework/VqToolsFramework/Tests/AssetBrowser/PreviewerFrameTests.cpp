@@ -4,8 +4,11 @@
 #include <Editor/EditorTestHost.h>
 
 #include <QLabel>
+#include <QPointer>
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace
 {
@@ -111,4 +114,57 @@ namespace
         }
         EXPECT_EQ(broken.m_created, 2) << "each display asks again";
     }
+} // namespace
+
+namespace
+{
+    //! Ways a previewer handed to the frame can stop being one the frame may delete.
+    struct PreviewerInstallCase
+    {
+        const char* name;
+        bool installAgain; //!< the current previewer is installed once more
+        bool deleteElsewhere; //!< its owner-to-be deletes it behind the frame's back
+        bool installNone;
+    };
+
+    class PreviewerFrameInstallTest
+        : public PreviewerFrameTest
+        , public ::testing::WithParamInterface<PreviewerInstallCase>
+    {
+    };
+
+    TEST_P(PreviewerFrameInstallTest, TheFrameNeverKeepsOrDeletesAPreviewerThatIsGone)
+    {
+        const PreviewerInstallCase& c = GetParam();
+        int displays = 0;
+        QPointer<Previewer> previewer = new CountingPreviewer("Model", nullptr, &displays);
+        m_frame.InstallPreviewer(previewer);
+        if (c.installAgain)
+        {
+            m_frame.InstallPreviewer(previewer);
+            ASSERT_FALSE(previewer.isNull()) << "installing the shown previewer again keeps it";
+            EXPECT_EQ(m_frame.GetPreviewer(), previewer.data());
+            EXPECT_EQ(previewer->parentWidget(), &m_frame);
+        }
+        if (c.deleteElsewhere)
+        {
+            delete previewer.data();
+            EXPECT_EQ(m_frame.GetPreviewer(), nullptr);
+        }
+        if (c.installNone)
+        {
+            m_frame.InstallPreviewer(nullptr);
+            ASSERT_TRUE(m_frame.GetPreviewer()) << "the frame always shows a previewer";
+            EXPECT_EQ(m_frame.GetPreviewer()->GetName(), EmptyPreviewer::Name);
+        }
+        m_frame.Clear();
+        ASSERT_TRUE(m_frame.GetPreviewer());
+        EXPECT_EQ(m_frame.GetPreviewer()->GetName(), EmptyPreviewer::Name);
+        EXPECT_EQ(m_frame.GetPreviewer()->parentWidget(), &m_frame);
+    }
+
+    INSTANTIATE_TEST_SUITE_P(PreviewerFrame, PreviewerFrameInstallTest,
+        ::testing::Values(PreviewerInstallCase{ "InstalledTwice", true, false, false }, PreviewerInstallCase{ "DeletedElsewhere", false, true, false },
+            PreviewerInstallCase{ "NoneInstalled", false, false, true }),
+        [](const ::testing::TestParamInfo<PreviewerInstallCase>& info) { return std::string(info.param.name); });
 } // namespace

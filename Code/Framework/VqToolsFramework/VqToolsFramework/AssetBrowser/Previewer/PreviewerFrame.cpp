@@ -40,7 +40,17 @@ namespace VqToolsFramework::AssetBrowser
 
     void PreviewerFrame::InstallPreviewer(Previewer* previewer)
     {
-        delete m_previewer;
+        // The frame always shows a previewer; and the shown one, installed again, must not be deleted first.
+        if (!previewer)
+        {
+            Clear();
+            return;
+        }
+        if (previewer == m_previewer)
+        {
+            return;
+        }
+        delete m_previewer.data();
         m_previewer = previewer;
         layout()->addWidget(m_previewer);
     }

@@ -3,12 +3,14 @@
 // factory a plug-in offers for the entry, reused while the same kind of
 // factory answers, and the empty previewer otherwise.
 
+#include <VqToolsFramework/AssetBrowser/Previewer/Previewer.h>
+
 #include <QFrame>
+#include <QPointer>
 
 namespace VqToolsFramework::AssetBrowser
 {
     class AssetBrowserEntry;
-    class Previewer;
     class PreviewerFactory;
 
     class PreviewerFrame : public QFrame
@@ -23,9 +25,10 @@ namespace VqToolsFramework::AssetBrowser
         const PreviewerFactory* FindPreviewerFactory(const AssetBrowserEntry* entry) const;
         //! Replaces the current previewer without displaying anything in it.
         void InstallPreviewer(Previewer* previewer);
-        Previewer* GetPreviewer() const { return m_previewer; }
+        Previewer* GetPreviewer() const { return m_previewer.data(); }
 
     private:
-        Previewer* m_previewer = nullptr;
+        //! A child widget, which its owner may delete behind the frame's back.
+        QPointer<Previewer> m_previewer;
     };
 } // namespace VqToolsFramework::AssetBrowser
