@@ -270,6 +270,32 @@ namespace
         }
     }
 
+    TEST_F(ComponentApplicationTest, ASecondCreateOfAStartedApplicationIsRefusedAndKeepsItsActiveSystemEntity)
+    {
+        TestApplication application;
+        int moduleCallbacks = 0;
+        VQ::ComponentApplication::StartupParameters parameters = WithoutSettingsFiles();
+        parameters.m_onCreateStaticModules = [&moduleCallbacks](VQStd::vector<VQ::Module*>& modules)
+        {
+            ++moduleCallbacks;
+            modules.push_back(new TestModule());
+        };
+        VQ::Entity* systemEntity = application.Create(VQ::ComponentApplication::Descriptor(), parameters);
+        ASSERT_NE(systemEntity, nullptr);
+        systemEntity->Init();
+        systemEntity->Activate();
+        ComponentLog().clear();
+
+        EXPECT_EQ(application.Create(VQ::ComponentApplication::Descriptor(), parameters), systemEntity);
+        EXPECT_TRUE(m_trace.HasAssert("Component application already started!"));
+        EXPECT_EQ(moduleCallbacks, 1) << "the modules were loaded a second time";
+        EXPECT_EQ(application.GetSystemEntity(), systemEntity);
+        EXPECT_EQ(application.FindEntity(VQ::EntityId(VQ::SystemEntityId)), systemEntity);
+        EXPECT_TRUE(ComponentLog().empty()) << "the running system components were touched";
+        application.Destroy();
+        EXPECT_FALSE(application.IsStarted());
+    }
+
     TEST_F(ComponentApplicationTest, TheSystemEntityIsNotDeletedOnRequestBecauseTheApplicationOwnsIt)
     {
         TestApplication application;

@@ -390,7 +390,12 @@ namespace VQ
 
     Entity* ComponentApplication::Create(const Descriptor& descriptor, const StartupParameters& startupParameters)
     {
-        VQ_Assert(!m_started, "Component application already started!");
+        if (m_started)
+        {
+            // Going on would replace the running system entity and load every module a second time.
+            VQ_Assert(false, "Component application already started!");
+            return m_systemEntity.get();
+        }
         if (m_startupParameters.m_withSettingsRegistry && m_registry->GetType(EngineRootKey).m_type == SettingsRegistryInterface::Type::NoType)
         {
             ReportBadEngineRoot();
