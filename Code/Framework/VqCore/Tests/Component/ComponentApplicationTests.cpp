@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <unistd.h>
 #include <utility>
 #include <fstream>
@@ -641,6 +642,44 @@ namespace
             EXPECT_FALSE(application.GetModuleManager()->IsModuleLoaded(library.c_str()));
         }
         EXPECT_EQ(VqTest::Calls(), (std::vector<std::string>{ "create", "destroy" }));
+    }
+
+    TEST_F(GemApplicationTest, AnApplicationModuleIsSkippedOnlyWhenAGemListsThatSameLibrary)
+    {
+        // Each row: the module a gem lists, the module the application's descriptor adds, and whether the
+        // descriptor's module is the gem's library (so loaded once) or another one that must be loaded too.
+        struct Case
+        {
+            const char* m_listed;
+            const char* m_extra;
+            bool m_sameLibrary;
+        };
+        const Case cases[] = {
+            { "NoSuchGem.Tools", "NoSuchGem", false },
+            { "bin/libNoSuchGem.Tools.so", "NoSuchGem", false },
+            { "ExtraNoSuchGem", "NoSuchGem", false },
+            { "bin/libNoSuchGem.so", "NoSuchGem", true },
+            { "bin/libNoSuchGem.so", "libNoSuchGem.so", true },
+            { "NoSuchGem", "NoSuchGem", true },
+        };
+        for (const Case& c : cases)
+        {
+            m_trace.Clear();
+            const std::string registryText =
+                std::string(R"({ "ZENO": { "Gems": { "GemA": { "Targets": { "Lib": { "Modules": [ ")") + c.m_listed + R"(" ] } } } } } })";
+            VQ::ComponentApplicationSettings settings;
+            settings.m_registryText = registryText;
+            VQ::ComponentApplication application(settings);
+            VQ::ComponentApplication::Descriptor descriptor;
+            descriptor.m_modules.push_back(VQ::DynamicModuleDescriptor{ c.m_extra });
+            VQ::ComponentApplication::StartupParameters parameters;
+            parameters.m_withSettingsRegistry = false;
+            ASSERT_NE(application.Create(descriptor, parameters), nullptr);
+            // Neither library exists: every module tried is reported as failed under its own path.
+            const std::vector<std::string> errors = m_trace.Errors();
+            EXPECT_EQ(std::set<std::string>(errors.begin(), errors.end()).size(), c.m_sameLibrary ? 1u : 2u) << c.m_listed << " / " << c.m_extra;
+            application.Destroy();
+        }
     }
 } // namespace
 

@@ -88,6 +88,31 @@ namespace VQ
             commands.m_parseSetFileCommands = false;
             return commands;
         }
+
+        //! Whether a module path from the gems' list names the library an application descriptor gives:
+        //! the given text must make up the path's whole file name, with or without the "lib" prefix and
+        //! ".so" suffix the loader adds. A mere substring would take "Foo" for "Foo.Editor" and never load it.
+        bool NamesSameLibrary(VQStd::string_view listed, VQStd::string_view given)
+        {
+            constexpr VQStd::string_view prefix = "lib";
+            constexpr VQStd::string_view suffix = ".so";
+            if (given.empty())
+            {
+                return true;
+            }
+            for (std::size_t at = listed.find(given); at != VQStd::string_view::npos; at = listed.find(given, at + 1))
+            {
+                const VQStd::string_view before = listed.substr(0, at);
+                const VQStd::string_view after = listed.substr(at + given.size());
+                const bool startsName = before.empty() || before.back() == '/' ||
+                    (before.ends_with(prefix) && (before.size() == prefix.size() || before[before.size() - prefix.size() - 1] == '/'));
+                if (startsName && (after.empty() || after == suffix))
+                {
+                    return true;
+                }
+            }
+            return false;
+        }
     } // namespace
 
     ComponentApplication::ComponentApplication()
@@ -700,7 +725,7 @@ namespace VQ
         {
             const bool known = std::any_of(modules.begin(), modules.end(),
                 [&extra](const DynamicModuleDescriptor& descriptor)
-                { return descriptor.m_dynamicLibraryPath.find(extra.m_dynamicLibraryPath) != VQStd::string::npos; });
+                { return NamesSameLibrary(descriptor.m_dynamicLibraryPath, extra.m_dynamicLibraryPath); });
             if (!known)
             {
                 modules.push_back(extra);
