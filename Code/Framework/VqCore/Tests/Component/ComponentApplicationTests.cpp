@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <unistd.h>
 #include <utility>
 #include <fstream>
@@ -268,6 +269,32 @@ namespace
             application.Destroy();
             EXPECT_TRUE(application.GetModuleManager()->GetModuleSystemComponents().empty()) << round;
         }
+    }
+
+    TEST_F(ComponentApplicationTest, ASecondCreateOfAStartedApplicationIsRefusedAndKeepsItsActiveSystemEntity)
+    {
+        TestApplication application;
+        int moduleCallbacks = 0;
+        VQ::ComponentApplication::StartupParameters parameters = WithoutSettingsFiles();
+        parameters.m_onCreateStaticModules = [&moduleCallbacks](VQStd::vector<VQ::Module*>& modules)
+        {
+            ++moduleCallbacks;
+            modules.push_back(new TestModule());
+        };
+        VQ::Entity* systemEntity = application.Create(VQ::ComponentApplication::Descriptor(), parameters);
+        ASSERT_NE(systemEntity, nullptr);
+        systemEntity->Init();
+        systemEntity->Activate();
+        ComponentLog().clear();
+
+        EXPECT_EQ(application.Create(VQ::ComponentApplication::Descriptor(), parameters), systemEntity);
+        EXPECT_TRUE(m_trace.HasAssert("Component application already started!"));
+        EXPECT_EQ(moduleCallbacks, 1) << "the modules were loaded a second time";
+        EXPECT_EQ(application.GetSystemEntity(), systemEntity);
+        EXPECT_EQ(application.FindEntity(VQ::EntityId(VQ::SystemEntityId)), systemEntity);
+        EXPECT_TRUE(ComponentLog().empty()) << "the running system components were touched";
+        application.Destroy();
+        EXPECT_FALSE(application.IsStarted());
     }
 
     TEST_F(ComponentApplicationTest, TheSystemEntityIsNotDeletedOnRequestBecauseTheApplicationOwnsIt)
@@ -615,6 +642,44 @@ namespace
             EXPECT_FALSE(application.GetModuleManager()->IsModuleLoaded(library.c_str()));
         }
         EXPECT_EQ(VqTest::Calls(), (std::vector<std::string>{ "create", "destroy" }));
+    }
+
+    TEST_F(GemApplicationTest, AnApplicationModuleIsSkippedOnlyWhenAGemListsThatSameLibrary)
+    {
+        // Each row: the module a gem lists, the module the application's descriptor adds, and whether the
+        // descriptor's module is the gem's library (so loaded once) or another one that must be loaded too.
+        struct Case
+        {
+            const char* m_listed;
+            const char* m_extra;
+            bool m_sameLibrary;
+        };
+        const Case cases[] = {
+            { "NoSuchGem.Tools", "NoSuchGem", false },
+            { "bin/libNoSuchGem.Tools.so", "NoSuchGem", false },
+            { "ExtraNoSuchGem", "NoSuchGem", false },
+            { "bin/libNoSuchGem.so", "NoSuchGem", true },
+            { "bin/libNoSuchGem.so", "libNoSuchGem.so", true },
+            { "NoSuchGem", "NoSuchGem", true },
+        };
+        for (const Case& c : cases)
+        {
+            m_trace.Clear();
+            const std::string registryText =
+                std::string(R"({ "ZENO": { "Gems": { "GemA": { "Targets": { "Lib": { "Modules": [ ")") + c.m_listed + R"(" ] } } } } } })";
+            VQ::ComponentApplicationSettings settings;
+            settings.m_registryText = registryText;
+            VQ::ComponentApplication application(settings);
+            VQ::ComponentApplication::Descriptor descriptor;
+            descriptor.m_modules.push_back(VQ::DynamicModuleDescriptor{ c.m_extra });
+            VQ::ComponentApplication::StartupParameters parameters;
+            parameters.m_withSettingsRegistry = false;
+            ASSERT_NE(application.Create(descriptor, parameters), nullptr);
+            // Neither library exists: every module tried is reported as failed under its own path.
+            const std::vector<std::string> errors = m_trace.Errors();
+            EXPECT_EQ(std::set<std::string>(errors.begin(), errors.end()).size(), c.m_sameLibrary ? 1u : 2u) << c.m_listed << " / " << c.m_extra;
+            application.Destroy();
+        }
     }
 } // namespace
 

@@ -88,6 +88,31 @@ namespace VQ
             commands.m_parseSetFileCommands = false;
             return commands;
         }
+
+        //! Whether a module path from the gems' list names the library an application descriptor gives:
+        //! the given text must make up the path's whole file name, with or without the "lib" prefix and
+        //! ".so" suffix the loader adds. A mere substring would take "Foo" for "Foo.Editor" and never load it.
+        bool NamesSameLibrary(VQStd::string_view listed, VQStd::string_view given)
+        {
+            constexpr VQStd::string_view prefix = "lib";
+            constexpr VQStd::string_view suffix = ".so";
+            if (given.empty())
+            {
+                return true;
+            }
+            for (std::size_t at = listed.find(given); at != VQStd::string_view::npos; at = listed.find(given, at + 1))
+            {
+                const VQStd::string_view before = listed.substr(0, at);
+                const VQStd::string_view after = listed.substr(at + given.size());
+                const bool startsName = before.empty() || before.back() == '/' ||
+                    (before.ends_with(prefix) && (before.size() == prefix.size() || before[before.size() - prefix.size() - 1] == '/'));
+                if (startsName && (after.empty() || after == suffix))
+                {
+                    return true;
+                }
+            }
+            return false;
+        }
     } // namespace
 
     ComponentApplication::ComponentApplication()
@@ -390,7 +415,12 @@ namespace VQ
 
     Entity* ComponentApplication::Create(const Descriptor& descriptor, const StartupParameters& startupParameters)
     {
-        VQ_Assert(!m_started, "Component application already started!");
+        if (m_started)
+        {
+            // Going on would replace the running system entity and load every module a second time.
+            VQ_Assert(false, "Component application already started!");
+            return m_systemEntity.get();
+        }
         if (m_startupParameters.m_withSettingsRegistry && m_registry->GetType(EngineRootKey).m_type == SettingsRegistryInterface::Type::NoType)
         {
             ReportBadEngineRoot();
@@ -695,7 +725,7 @@ namespace VQ
         {
             const bool known = std::any_of(modules.begin(), modules.end(),
                 [&extra](const DynamicModuleDescriptor& descriptor)
-                { return descriptor.m_dynamicLibraryPath.find(extra.m_dynamicLibraryPath) != VQStd::string::npos; });
+                { return NamesSameLibrary(descriptor.m_dynamicLibraryPath, extra.m_dynamicLibraryPath); });
             if (!known)
             {
                 modules.push_back(extra);

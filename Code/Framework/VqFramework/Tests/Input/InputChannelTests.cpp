@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <utility>
 
 namespace
 {
@@ -88,6 +90,56 @@ namespace
         }
         EXPECT_EQ(recorder.States(), (std::vector<State>{ State::Began, State::Ended }));
         EXPECT_EQ(VqFramework::InputChannelRequests::FindInputChannel(InputChannelId("test_trigger"), 0), nullptr);
+    }
+
+    //! Runs its action on the first event it is given, from inside the broadcast.
+    class ActOnFirstEvent : public VqFramework::InputChannelNotificationBus::Handler
+    {
+    public:
+        explicit ActOnFirstEvent(std::function<void(const InputChannel&)> action)
+            : m_action(std::move(action))
+        {
+            BusConnect();
+        }
+        ~ActOnFirstEvent() override { BusDisconnect(); }
+        void OnInputChannelEvent(const InputChannel& channel, bool&) override
+        {
+            if (auto action = std::exchange(m_action, nullptr))
+            {
+                action(channel);
+            }
+        }
+
+    private:
+        std::function<void(const InputChannel&)> m_action;
+    };
+
+    TEST(InputChannel, UpdateStateReportsItsTransitionWhateverTheHandlerDoesToTheChannel)
+    {
+        // A handler may reset the channel, or destroy it with its device, while the Began event is
+        // being delivered: the update still reports the change it made and touches no freed channel.
+        const std::function<void(VqFramework::InputChannelDigital*)> actions[] = {
+            [](VqFramework::InputChannelDigital* channel) { channel->ResetState(); },
+            [](VqFramework::InputChannelDigital* channel) { delete channel; },
+        };
+        for (const auto& action : actions)
+        {
+            TestDevice device(InputDeviceId("test_device"));
+            auto* channel = new VqFramework::InputChannelDigital(InputChannelId("test_button"), device);
+            bool deleted = false;
+            ActOnFirstEvent handler(
+                [&](const InputChannel&)
+                {
+                    action(channel);
+                    deleted = VqFramework::InputChannelRequests::FindInputChannel(InputChannelId("test_button"), 0) == nullptr;
+                });
+            EXPECT_TRUE(channel->UpdateState(true));
+            if (!deleted)
+            {
+                EXPECT_TRUE(channel->IsStateIdle());
+                delete channel;
+            }
+        }
     }
 
     TEST(InputChannel, AnalogValuesAndDeltasTravelWithTheirEvents)

@@ -271,6 +271,37 @@ namespace
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
+    TEST_F(PaintBrushTest, AModeWrittenPastItsEnumerationPaintsNothingInsteadOfHandingOverAnEmptyFunction)
+    {
+        // The setters take any value (scripts and serialized settings write them too); the component
+        // would call whatever function it is handed, and an empty one throws.
+        struct Case
+        {
+            bool m_smooth;
+            PaintBrushBlendMode m_blendMode;
+            PaintBrushSmoothMode m_smoothMode;
+            const char* m_assert;
+        };
+        const Case cases[] = {
+            { false, PaintBrushBlendMode(9), PaintBrushSmoothMode::Gaussian, "Unknown PaintBrushBlendMode type: 9" },
+            { true, PaintBrushBlendMode::Normal, PaintBrushSmoothMode(7), "Unknown PaintBrushSmoothMode type: 7" },
+        };
+        for (const Case& c : cases)
+        {
+            m_trace.Clear();
+            m_paintable.m_events.clear();
+            PaintBrushSettings settings;
+            settings.SetBlendMode(c.m_blendMode);
+            settings.SetSmoothMode(c.m_smoothMode);
+            PaintBrush brush(Owner);
+            brush.BeginPaintMode();
+            brush.BeginBrushStroke(settings);
+            c.m_smooth ? brush.SmoothToLocation(VQ::Vector3(0, 0, 0), settings) : brush.PaintToLocation(VQ::Vector3(0, 0, 0), settings);
+            EXPECT_EQ(m_paintable.m_events, (Events{ "entered", "started" })) << c.m_assert;
+            EXPECT_TRUE(m_trace.HasAssert(c.m_assert)) << c.m_assert;
+        }
+    }
+
     TEST_F(PaintBrushTest, CallsOutOfOrderAreReportedAndSkipped)
     {
         {

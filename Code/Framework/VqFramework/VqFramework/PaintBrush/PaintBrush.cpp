@@ -271,6 +271,11 @@ namespace VqFramework
         }
         PaintBrushNotifications::PointsInStrokeFn pointsInStroke = PointsInStroke(brushSettings, stamps);
         PaintBrushNotifications::BlendFn blend = GetBlendFunction(brushSettings.GetBlendMode());
+        if (!blend)
+        {
+            // An unknown mode (reported above): the component would call the empty function.
+            return;
+        }
         PaintBrushNotificationBus::Event(
             m_ownerEntityComponentId, &PaintBrushNotifications::OnPaintStamps, brushSettings.GetColor(), strokeRegion, pointsInStroke, blend);
     }
@@ -344,6 +349,12 @@ namespace VqFramework
                 return blend(baseValue, *middle, opacity);
             };
             break;
+        }
+        if (!smooth)
+        {
+            // The component would call the empty function.
+            VQ_Assert(false, "Unknown PaintBrushSmoothMode type: %u", static_cast<unsigned>(brushSettings.GetSmoothMode()));
+            return;
         }
         PaintBrushNotificationBus::Event(m_ownerEntityComponentId, &PaintBrushNotifications::OnSmoothStamps, brushSettings.GetColor(), strokeRegion,
             pointsInStroke, VQStd::span<const VQ::Vector3>(offsets), smooth);

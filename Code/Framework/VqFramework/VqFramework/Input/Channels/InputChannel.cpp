@@ -101,12 +101,14 @@ namespace VqFramework
             m_state = isChannelActive ? State::Began : State::Idle;
             break;
         }
+        // Decided before the event: a handler may reset the channel or destroy it with its device.
+        const bool changed = m_state != before;
         // Idle stays silent and Ended falls to Idle silently; everything else is an event,
         // also every update of a held channel.
         if (m_state != State::Idle)
         {
             BroadcastState();
         }
-        return m_state != before;
+        return changed;
     }
 } // namespace VqFramework
