@@ -117,28 +117,38 @@ namespace
         EXPECT_EQ(Update(TimeoutResult::Remove), (std::vector<VQ::u64>{ 1 }));
     }
 
-    TEST_F(TimeoutQueueTest, EachCallHandlesAtMostOneLessThanItsLimit)
+    // The limit is the most timers one call handles: 1000 handles 1000, and a limit of 0 or 1 still handles
+    // one a call, so that no setting stops the timers for good.
+    TEST_F(TimeoutQueueTest, EachCallHandlesAtMostItsLimit)
     {
         for (VQ::u64 i = 0; i < 1500; ++i)
         {
             m_queue.RegisterItem(i, TimeMs{ 10 });
         }
         m_clock.SetMs(11);
-        EXPECT_EQ(Update(TimeoutResult::Remove, 1000).size(), 999u);
+        EXPECT_EQ(Update(TimeoutResult::Remove, 1000).size(), 1000u);
         EXPECT_EQ(Warnings(), 1);
         EXPECT_EQ(m_logged.back().m_message, "Terminating timeout queue iteration due to hitting timeout count limit: 1000");
-        EXPECT_EQ(Update(TimeoutResult::Remove, 1000).size(), 501u);
+        EXPECT_EQ(Update(TimeoutResult::Remove, 1000).size(), 500u);
         EXPECT_EQ(Warnings(), 1);
     }
 
-    TEST_F(TimeoutQueueTest, LimitsOfZeroAndOneHandleNothing)
+    TEST_F(TimeoutQueueTest, LimitsOfZeroAndOneHandleOneTimerACall)
     {
-        m_queue.RegisterItem(1, TimeMs{ 10 });
-        m_clock.SetMs(20);
-        EXPECT_TRUE(Update(TimeoutResult::Remove, 0).empty());
-        EXPECT_TRUE(Update(TimeoutResult::Remove, 1).empty());
-        EXPECT_EQ(Warnings(), 2);
-        EXPECT_EQ(Update(TimeoutResult::Remove, 2).size(), 1u);
+        for (const VQ::s32 limit : { 0, 1 })
+        {
+            SCOPED_TRACE(limit);
+            m_clock.SetMs(100 * limit);
+            m_queue.RegisterItem(1, TimeMs{ 10 });
+            m_queue.RegisterItem(2, TimeMs{ 10 });
+            m_clock.SetMs(100 * limit + 20);
+            const int warned = Warnings();
+            EXPECT_EQ(Update(TimeoutResult::Remove, limit).size(), 1u);
+            EXPECT_EQ(Warnings(), warned + 1) << "a second timer was due";
+            EXPECT_EQ(Update(TimeoutResult::Remove, limit).size(), 1u);
+            EXPECT_EQ(Warnings(), warned + 1);
+            EXPECT_EQ(m_queue.GetItemCount(), 0u);
+        }
     }
 
     TEST_F(TimeoutQueueTest, AHandlerMayRegisterTimersOnTheSameQueue)

@@ -62,7 +62,9 @@ namespace VqNetworking
         VQ::u32 taken = 0;
         while (!m_timeoutItemQueue.empty() && Ms(m_timeoutItemQueue.front().m_timeoutTimeMs) < Ms(now))
         {
-            if (taken == limit - 1)
+            // The limit is the most entries one call takes; stopping one short of it would let a limit of 1
+            // (or 0, raised to 1) stop every timer for good.
+            if (taken == limit)
             {
                 VQ_NET_LOG_WARN("Terminating timeout queue iteration due to hitting timeout count limit: %d", static_cast<int>(limit));
                 break;
