@@ -6,7 +6,9 @@
 #include <VqCore/DOM/DomValueWriter.h>
 #include <VqCore/IO/ByteContainerStream.h>
 
+#include <functional>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -176,6 +178,74 @@ namespace
         auto failed = WriteToRapidJsonDocument([](Visitor& w) { return w.EndArray(0); });
         ASSERT_FALSE(failed.IsSuccess());
         EXPECT_EQ(std::string(failed.GetError().c_str()), "VisitorError: internal error. EndArray called without a matching BeginArray call.");
+    }
+
+    // Calls out of place (a value where an object wants a key, a key where none fits, a close that
+    // matches nothing) are refused by both writers instead of corrupting the value being built or
+    // writing text that is not JSON. The last call of each sequence is the one refused.
+    TEST_F(DomJson, WritersRefuseCallsOutOfPlace)
+    {
+        using Call = std::function<Visitor::Result(Visitor&)>;
+        const Call key = [](Visitor& w) { return w.Key(VQ::Name("a")); };
+        const Call value = [](Visitor& w) { return w.Int64(1); };
+        const Call text = [](Visitor& w) { return w.String("x", Lifetime::Temporary); };
+        const Call openObject = [](Visitor& w) { return w.StartObject(); };
+        const Call openArray = [](Visitor& w) { return w.StartArray(); };
+        const Call closeObject = [](Visitor& w) { return w.EndObject(0); };
+        const Call closeArray = [](Visitor& w) { return w.EndArray(0); };
+        struct Case
+        {
+            const char* m_name;
+            std::vector<Call> m_calls;
+            bool m_valueWriterToo; //!< the value writer may replace its outermost value
+        };
+        const Case cases[] = {
+            { "a number in an object without a key", { openObject, value }, true },
+            { "a string in an object without a key", { openObject, text }, true },
+            { "an object in an object without a key", { openObject, openObject }, true },
+            { "an array in an object without a key", { openObject, openArray }, true },
+            { "a key after a key", { openObject, key, key }, true },
+            { "an object closed while its key waits", { openObject, key, closeObject }, true },
+            { "a key in an array", { openArray, key }, true },
+            { "an array closed as an object", { openArray, closeObject }, true },
+            { "an object closed as an array", { openObject, closeArray }, true },
+            { "a second outermost value", { value, value }, false },
+            { "an array closed before it opened", { closeArray }, true },
+            { "an object closed before it opened", { closeObject }, true },
+        };
+        const auto run = [](const Case& c, Visitor& writer)
+        {
+            for (std::size_t i = 0; i + 1 < c.m_calls.size(); ++i)
+            {
+                EXPECT_TRUE(c.m_calls[i](writer).IsSuccess()) << "call " << i;
+            }
+            EXPECT_FALSE(c.m_calls.back()(writer).IsSuccess());
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            VQStd::vector<char> bytes;
+            VQ::IO::BasicByteContainerStream<VQStd::vector<char>> stream(&bytes);
+            run(c, *CreateJsonStreamWriter(stream, OutputFormatting::Compact));
+            if (c.m_valueWriterToo)
+            {
+                rapidjson::Document document;
+                RapidJsonValueWriter writer(document, document.GetAllocator());
+                run(c, writer);
+            }
+        }
+
+        // A refused value leaves the object as it was: it still takes its members.
+        rapidjson::Document document;
+        RapidJsonValueWriter writer(document, document.GetAllocator());
+        writer.StartObject();
+        EXPECT_FALSE(writer.Int64(5).IsSuccess());
+        writer.RawKey("a", Lifetime::Temporary);
+        writer.Int64(1);
+        ASSERT_TRUE(writer.EndObject(1).IsSuccess());
+        ASSERT_TRUE(document.IsObject());
+        ASSERT_EQ(document.MemberCount(), 1u);
+        EXPECT_EQ(document["a"].GetInt64(), 1);
     }
 
     TEST_F(DomJson, RapidJsonStringsAreReferencedOrCopiedByLifetime)

@@ -1,4 +1,8 @@
+#include <VqCore/Debug/AllocationRecords.h>
 #include <VqCore/Memory/AllocatorBase.h>
+#include <VqCore/Memory/AllocatorManager.h>
+
+#include "Common/RecordingTrace.h"
 
 #include <gtest/gtest.h>
 
@@ -106,5 +110,40 @@ namespace
         EXPECT_FALSE(unlisted.IsRegistrationEnabled());
         EXPECT_TRUE(unlisted.IsReady());
         EXPECT_EQ(unlisted.GetMemoryGuardSize(), 0u);
+    }
+
+    int TimesListed(VQ::IAllocator* allocator)
+    {
+        VQ::AllocatorManager& manager = VQ::AllocatorManager::Instance();
+        int listed = 0;
+        for (int i = 0; i < manager.GetNumAllocators(); ++i)
+        {
+            listed += manager.GetAllocator(i) == allocator ? 1 : 0;
+        }
+        return listed;
+    }
+
+    // A second PostCreate on a ready allocator must neither replace its records (losing every entry in
+    // them and the records' own memory) nor try to list it again.
+    TEST(AllocatorBase, PostCreateTwiceKeepsTheRecordsAndOneListing)
+    {
+        VqTest::RecordingTrace trace;
+        TestAllocator allocator;
+        allocator.PostCreate();
+        VQ::Debug::AllocationRecords* records = allocator.GetRecords();
+        ASSERT_NE(records, nullptr);
+        records->SetMode(VQ::Debug::AllocationRecordMode::RECORD_STACK_NEVER);
+        int block = 0;
+        records->RegisterAllocation(&block, sizeof block, alignof(int), 0);
+
+        allocator.PostCreate();
+        EXPECT_EQ(allocator.GetRecords(), records);
+        EXPECT_EQ(records->GetRequestedBytes(), sizeof block);
+        EXPECT_TRUE(allocator.IsReady());
+        EXPECT_EQ(TimesListed(&allocator), 1);
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{});
+
+        allocator.PreDestroy();
+        EXPECT_EQ(TimesListed(&allocator), 0);
     }
 } // namespace

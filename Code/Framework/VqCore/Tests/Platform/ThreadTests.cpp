@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <csignal>
+#include <functional>
 #include <sched.h>
 #include <string>
 #include <thread>
@@ -415,5 +417,85 @@ namespace
         producer.join();
         EXPECT_EQ(result.get(), 5);
         delete semaphore;
+    }
+
+    // Creating a thread detached leaves nothing to join: the object holds no thread, so neither its
+    // destructor nor a join reaches a thread that the system may already have released.
+    TEST(Thread, ADescriptorThatIsNotJoinableLeavesAnEmptyObject)
+    {
+        VqTest::RecordingTrace trace;
+        VQStd::semaphore done(0, 32767);
+        {
+            VQStd::thread_desc desc;
+            desc.m_isJoinable = false;
+            VQStd::thread detached(desc, [&done]() { done.release(1); });
+            EXPECT_TRUE(done.try_acquire_for(5s));
+            EXPECT_FALSE(detached.joinable());
+        }
+        EXPECT_EQ(trace.Messages("assert"), std::vector<std::string>{});
+    }
+
+    //! Installs a handler that does nothing for one signal, for the lifetime of the object.
+    class QuietSignal
+    {
+    public:
+        explicit QuietSignal(int signal)
+            : m_signal(signal)
+        {
+            struct sigaction action = {};
+            action.sa_handler = [](int) {};
+            sigemptyset(&action.sa_mask);
+            sigaction(m_signal, &action, &m_previous);
+        }
+        ~QuietSignal() { sigaction(m_signal, &m_previous, nullptr); }
+
+    private:
+        int m_signal;
+        struct sigaction m_previous = {};
+    };
+
+    // A signal caught while a thread waits (a child process ending under a handler, a profiler's
+    // timer) interrupts the platform's wait; the wait must go on rather than end as if it had
+    // what it waited for.
+    TEST(Semaphore, ASignalDoesNotEndABlockedWait)
+    {
+        struct Case
+        {
+            const char* m_name;
+            unsigned int m_maximumCount;
+            std::function<void(VQStd::semaphore&)> m_prepare; //!< what makes the wait block
+            std::function<void(VQStd::semaphore&)> m_wait;
+            std::function<void(VQStd::semaphore&)> m_unblock;
+        };
+        const Case cases[] = {
+            { "acquire without a unit", 32767, [](VQStd::semaphore&) {}, [](VQStd::semaphore& s) { s.acquire(); },
+                [](VQStd::semaphore& s) { s.release(1); } },
+            { "release without room", 1, [](VQStd::semaphore& s) { s.release(1); }, [](VQStd::semaphore& s) { s.release(1); },
+                [](VQStd::semaphore& s) { s.acquire(); } },
+        };
+        const QuietSignal quiet(SIGUSR1);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            VqTest::RecordingTrace trace;
+            VQStd::semaphore semaphore(0, c.m_maximumCount);
+            c.m_prepare(semaphore);
+            std::atomic<bool> returned{false};
+            VQStd::thread waiter([&]() {
+                c.m_wait(semaphore);
+                returned = true;
+            });
+            for (int i = 0; i < 5; ++i)
+            {
+                std::this_thread::sleep_for(10ms);
+                pthread_kill(waiter.native_handle(), SIGUSR1);
+            }
+            std::this_thread::sleep_for(30ms);
+            EXPECT_FALSE(returned.load()) << "the wait ended on the signal";
+            c.m_unblock(semaphore);
+            waiter.join();
+            EXPECT_TRUE(returned.load());
+            EXPECT_EQ(trace.Messages("assert"), std::vector<std::string>{});
+        }
     }
 } // namespace

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 namespace
 {
@@ -172,6 +174,28 @@ namespace
         EXPECT_TRUE(root.GetDataHierarchy(&loaded, VQ::VqTypeInfo<Outer>::Uuid(), &m_errors));
         EXPECT_EQ(loaded.m_scale, 4.0f);
         EXPECT_EQ(m_trace.Messages("warning").size(), 1u);
+    }
+
+    // A stored element of another type than the object given (old or hand-edited data read by a version
+    // converter) must not be walked with the stored type's layout: its fields would land past the object.
+    TEST_F(DataElementNodeTest, GetDataHierarchyRefusesAnObjectOfAnotherType)
+    {
+        Outer source;
+        source.m_scale = 2.5f;
+        source.m_inner.m_count = 17;
+        source.m_flag = true;
+        DataElementNode root = RootOf<Outer>();
+        ASSERT_TRUE(root.SetData(m_context, source, &m_errors));
+
+        struct Guarded
+        {
+            Inner m_target;
+            int m_after[4] = { 1, 2, 3, 4 };
+        } guarded;
+        EXPECT_FALSE(root.GetDataHierarchy(&guarded.m_target, VQ::VqTypeInfo<Inner>::Uuid(), &m_errors));
+        EXPECT_EQ(guarded.m_target.m_count, 0);
+        EXPECT_EQ(std::vector<int>(std::begin(guarded.m_after), std::end(guarded.m_after)), (std::vector<int>{ 1, 2, 3, 4 }));
+        EXPECT_EQ(m_trace.Messages("assert").size(), 1u);
     }
 
     // The elements that fit are loaded, but a container cut short fails the load, with an error handler or without.

@@ -83,4 +83,23 @@ namespace
         EXPECT_TRUE(m_registry.Visit(collector, "/map/y"));
         EXPECT_EQ(collector.m_names, (std::vector<std::string>{"x", "y", "z"}));
     }
+
+    // A visit ended by Done never reaches the end of its container: the next visit with the same
+    // visitor must still start at its own path, not take it for a field of the last one.
+    TEST_F(SettingsRegistryFieldVisit, DerivedVisitorCanBeReusedAfterDone)
+    {
+        struct FirstFieldOnly : VisitorUtils::FieldVisitor
+        {
+            using FieldVisitor::Visit;
+            Registry::VisitResponse Visit(const Registry::VisitArgs& args) override
+            {
+                m_names.emplace_back(args.m_fieldName);
+                return Registry::VisitResponse::Done;
+            }
+            std::vector<std::string> m_names;
+        } visitor;
+        m_registry.Visit(visitor, "/list");
+        m_registry.Visit(visitor, "/map");
+        EXPECT_EQ(visitor.m_names, (std::vector<std::string>{"0", "x"}));
+    }
 } // namespace

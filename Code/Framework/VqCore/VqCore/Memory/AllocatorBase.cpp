@@ -25,6 +25,12 @@ namespace VQ
 
     void AllocatorBase::PostCreate()
     {
+        // Allocators run this from their constructors; a second call must not replace the records
+        // (and every entry in them) or list the allocator again.
+        if (m_isReady)
+        {
+            return;
+        }
         const AllocatorDebugConfig config = GetDebugConfig();
         if (!config.m_excludeFromDebugging)
         {

@@ -421,6 +421,12 @@ namespace VQ::Serialize
     {
         VQ_Assert(typeId == m_element.m_id, "GetDataHierarchy called with mismatched class type {%s} for element %s",
             typeId.ToFixedString(false).c_str(), OrText(m_element.m_name, ""));
+        if (typeId != m_element.m_id)
+        {
+            // The walk places the stored fields at the stored class's offsets: into an object of
+            // another type they would land past its end.
+            return false;
+        }
         NodeStack nodeStack;
         nodeStack.push_back({ instance, this, 0 });
         for (DataElementNode& subElement : m_subElements)

@@ -10,7 +10,13 @@ namespace VQ::SettingsRegistryVisitorUtils
     {
         const auto reportField = [this, &visitArgs]
         {
-            return Visit(visitArgs) == VisitResponse::Done ? VisitResponse::Done : VisitResponse::Skip;
+            if (Visit(visitArgs) == VisitResponse::Done)
+            {
+                // The walk stops here and never ends the container: the next visit starts afresh.
+                m_rootPath.reset();
+                return VisitResponse::Done;
+            }
+            return VisitResponse::Skip;
         };
         switch (action)
         {

@@ -101,6 +101,12 @@ namespace VQStd
         thread(const thread_desc& desc, F&& f, Args&&... args)
             : m_thread(Internal::create_thread(&desc, Internal::make_thread_info(std::forward<F>(f), std::forward<Args>(args)...)))
         {
+            // A thread created detached is nobody's to join: the system may release it (and reuse its
+            // handle) as soon as it ends.
+            if (!desc.m_isJoinable)
+            {
+                m_thread = 0;
+            }
         }
 
         template<class F, class... Args,

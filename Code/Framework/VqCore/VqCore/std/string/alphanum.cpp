@@ -2,6 +2,8 @@
 
 #include <VqCore/base.h>
 
+#include <cstddef>
+
 namespace VQStd::Internal
 {
     namespace
@@ -11,16 +13,19 @@ namespace VQStd::Internal
             return value >= '0' && value <= '9';
         }
 
-        // Reads a run of digits; too long a run wraps, as unsigned arithmetic does.
-        VQ::u64 ReadNumber(const char*& text)
+        //! Skips a run of digits and its leading zeros: the significant digits start at 'digits'.
+        std::size_t SkipNumber(const char*& text, const char*& digits)
         {
-            VQ::u64 value = 0;
-            while (IsDigit(*text))
+            while (*text == '0')
             {
-                value = value * 10 + static_cast<VQ::u64>(*text - '0');
                 ++text;
             }
-            return value;
+            digits = text;
+            while (IsDigit(*text))
+            {
+                ++text;
+            }
+            return static_cast<std::size_t>(text - digits);
         }
     } // namespace
 
@@ -63,11 +68,22 @@ namespace VQStd::Internal
                 ++right;
             }
             // Number mode.
-            const VQ::u64 leftValue = ReadNumber(left);
-            const VQ::u64 rightValue = ReadNumber(right);
-            if (leftValue != rightValue)
+            // Compared digit by digit, so that runs of any length order by value: more significant
+            // digits make the larger number, and equal lengths compare as text.
+            const char* leftDigits = nullptr;
+            const char* rightDigits = nullptr;
+            const std::size_t leftLength = SkipNumber(left, leftDigits);
+            const std::size_t rightLength = SkipNumber(right, rightDigits);
+            if (leftLength != rightLength)
             {
-                return leftValue < rightValue ? -1 : 1;
+                return leftLength < rightLength ? -1 : 1;
+            }
+            for (std::size_t i = 0; i < leftLength; ++i)
+            {
+                if (leftDigits[i] != rightDigits[i])
+                {
+                    return leftDigits[i] < rightDigits[i] ? -1 : 1;
+                }
             }
         }
     }

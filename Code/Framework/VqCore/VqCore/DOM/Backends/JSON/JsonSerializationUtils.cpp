@@ -229,6 +229,24 @@ namespace VQ::Dom::Json
         return VisitorFlags::SupportsRawKeys | VisitorFlags::SupportsObjects | VisitorFlags::SupportsArrays;
     }
 
+    namespace
+    {
+        constexpr const char* ValueWithoutKey = "Value received without a key in an object";
+        constexpr const char* KeyAfterKey = "Key received while another key waits for its value";
+        constexpr const char* CloseWithPendingKey = "EndObject received while a key waits for its value";
+    } // namespace
+
+    Visitor::Result RapidJsonValueWriter::CheckValuePosition() const
+    {
+        // Appended to an object as if it were an array, the value would be written over the
+        // object's member storage.
+        if (!m_entryStack.empty() && m_entryStack.back().m_isObject && m_entryStack.back().m_key.IsNull())
+        {
+            return VisitorFailure(VisitorErrorCode::InternalError, ValueWithoutKey);
+        }
+        return VisitorSuccess();
+    }
+
     rapidjson::Value& RapidJsonValueWriter::CurrentValue()
     {
         return m_entryStack.empty() ? m_result : m_entryStack.back().m_value;
@@ -258,36 +276,60 @@ namespace VQ::Dom::Json
 
     Visitor::Result RapidJsonValueWriter::Null()
     {
+        if (Result position = CheckValuePosition(); !position.IsSuccess())
+        {
+            return position;
+        }
         CurrentValue().SetNull();
         return FinishWrite();
     }
 
     Visitor::Result RapidJsonValueWriter::Bool(bool value)
     {
+        if (Result position = CheckValuePosition(); !position.IsSuccess())
+        {
+            return position;
+        }
         CurrentValue().SetBool(value);
         return FinishWrite();
     }
 
     Visitor::Result RapidJsonValueWriter::Int64(int64_t value)
     {
+        if (Result position = CheckValuePosition(); !position.IsSuccess())
+        {
+            return position;
+        }
         CurrentValue().SetInt64(value);
         return FinishWrite();
     }
 
     Visitor::Result RapidJsonValueWriter::Uint64(uint64_t value)
     {
+        if (Result position = CheckValuePosition(); !position.IsSuccess())
+        {
+            return position;
+        }
         CurrentValue().SetUint64(value);
         return FinishWrite();
     }
 
     Visitor::Result RapidJsonValueWriter::Double(double value)
     {
+        if (Result position = CheckValuePosition(); !position.IsSuccess())
+        {
+            return position;
+        }
         CurrentValue().SetDouble(value);
         return FinishWrite();
     }
 
     Visitor::Result RapidJsonValueWriter::String(VQStd::string_view value, Lifetime lifetime)
     {
+        if (Result position = CheckValuePosition(); !position.IsSuccess())
+        {
+            return position;
+        }
         const auto length = static_cast<rapidjson::SizeType>(value.size());
         if (lifetime == Lifetime::Persistent)
         {
@@ -302,6 +344,10 @@ namespace VQ::Dom::Json
 
     Visitor::Result RapidJsonValueWriter::StartObject()
     {
+        if (Result position = CheckValuePosition(); !position.IsSuccess())
+        {
+            return position;
+        }
         CurrentValue().SetObject();
         m_entryStack.emplace_back(CurrentValue(), true);
         return VisitorSuccess();
@@ -309,6 +355,10 @@ namespace VQ::Dom::Json
 
     Visitor::Result RapidJsonValueWriter::StartArray()
     {
+        if (Result position = CheckValuePosition(); !position.IsSuccess())
+        {
+            return position;
+        }
         CurrentValue().SetArray();
         m_entryStack.emplace_back(CurrentValue(), false);
         return VisitorSuccess();
@@ -333,6 +383,10 @@ namespace VQ::Dom::Json
             VQ_Assert(false, "Attempted to push a key to an array");
             return VisitorFailure(VisitorErrorCode::InternalError, "Key received inside an array");
         }
+        if (!entry.m_key.IsNull())
+        {
+            return VisitorFailure(VisitorErrorCode::InternalError, KeyAfterKey);
+        }
         const auto length = static_cast<rapidjson::SizeType>(key.size());
         if (lifetime == Lifetime::Persistent)
         {
@@ -355,6 +409,10 @@ namespace VQ::Dom::Json
         if (!entry.m_isObject)
         {
             return VisitorFailure(VisitorErrorCode::InternalError, "Expected EndArray and received EndObject instead");
+        }
+        if (!entry.m_key.IsNull())
+        {
+            return VisitorFailure(VisitorErrorCode::InternalError, CloseWithPendingKey);
         }
         if (entry.m_entryCount != attributeCount)
         {
@@ -389,6 +447,79 @@ namespace VQ::Dom::Json
         }
         m_entryStack.pop_back();
         return FinishWrite();
+    }
+
+    // ---- Order of the calls of a stream writer ----
+
+    Visitor::Result JsonWriteOrder::CheckValue() const
+    {
+        if (m_openIsObject.empty())
+        {
+            return m_complete ? Visitor::VisitorFailure(VisitorErrorCode::InternalError, "Value received after the outermost value was complete")
+                              : Visitor::VisitorSuccess();
+        }
+        if (m_openIsObject.back() && !m_keyPending)
+        {
+            return Visitor::VisitorFailure(VisitorErrorCode::InternalError, ValueWithoutKey);
+        }
+        return Visitor::VisitorSuccess();
+    }
+
+    Visitor::Result JsonWriteOrder::CheckKey() const
+    {
+        if (m_openIsObject.empty())
+        {
+            return Visitor::VisitorFailure(VisitorErrorCode::InternalError, "Key received without an open object");
+        }
+        if (!m_openIsObject.back())
+        {
+            return Visitor::VisitorFailure(VisitorErrorCode::InternalError, "Key received inside an array");
+        }
+        if (m_keyPending)
+        {
+            return Visitor::VisitorFailure(VisitorErrorCode::InternalError, KeyAfterKey);
+        }
+        return Visitor::VisitorSuccess();
+    }
+
+    Visitor::Result JsonWriteOrder::CheckClose(bool isObject) const
+    {
+        if (m_openIsObject.empty())
+        {
+            return Visitor::VisitorFailure(VisitorErrorCode::InternalError,
+                isObject ? "EndObject called without a matching BeginObject call" : "EndArray called without a matching BeginArray call");
+        }
+        if (m_openIsObject.back() != isObject)
+        {
+            return Visitor::VisitorFailure(VisitorErrorCode::InternalError,
+                isObject ? "Expected EndArray and received EndObject instead" : "Expected EndObject and received EndArray instead");
+        }
+        if (m_keyPending)
+        {
+            return Visitor::VisitorFailure(VisitorErrorCode::InternalError, CloseWithPendingKey);
+        }
+        return Visitor::VisitorSuccess();
+    }
+
+    void JsonWriteOrder::ValueWritten()
+    {
+        m_keyPending = false;
+        if (m_openIsObject.empty())
+        {
+            m_complete = true;
+        }
+    }
+
+    void JsonWriteOrder::Opened(bool isObject)
+    {
+        m_keyPending = false;
+        m_openIsObject.push_back(isObject);
+    }
+
+    void JsonWriteOrder::Closed()
+    {
+        m_openIsObject.pop_back();
+        ValueWritten();
     }
 
     Visitor::Result WriteToRapidJsonValue(rapidjson::Value& value, rapidjson::Document::AllocatorType& allocator, WriteCallback callback)

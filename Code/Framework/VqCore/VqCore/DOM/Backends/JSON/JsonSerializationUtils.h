@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <vector>
 
 namespace VQ::Dom::Json
 {
@@ -99,6 +100,8 @@ namespace VQ::Dom::Json
         };
 
         rapidjson::Value& CurrentValue();
+        //! Refuses a value where an object waits for a key, before anything changes.
+        Result CheckValuePosition() const;
         Result FinishWrite();
 
         rapidjson::Value& m_result;
@@ -108,6 +111,28 @@ namespace VQ::Dom::Json
 
     Visitor::Result WriteToRapidJsonValue(rapidjson::Value& value, rapidjson::Document::AllocatorType& allocator, WriteCallback callback);
     VQ::Outcome<rapidjson::Document, VQStd::string> WriteToRapidJsonDocument(WriteCallback callback);
+
+    //! Where a stream of writer calls stands: the open containers, whether an object's key waits
+    //! for its value and whether the outermost value is complete. Each check refuses a call that
+    //! would not make JSON, with the value writer's messages where it has them.
+    class JsonWriteOrder
+    {
+    public:
+        Visitor::Result CheckValue() const;
+        Visitor::Result CheckKey() const;
+        Visitor::Result CheckClose(bool isObject) const;
+        //! A scalar was written, or a container was closed.
+        void ValueWritten();
+        void KeyWritten() { m_keyPending = true; }
+        //! A container was opened: it takes the waiting key, if any.
+        void Opened(bool isObject);
+        void Closed();
+
+    private:
+        std::vector<bool> m_openIsObject;
+        bool m_keyPending = false;
+        bool m_complete = false;
+    };
 
     //! Writes each call at once as JSON text through the RapidJSON writer W, over
     //! a 128 KiB cache in front of the caller's stream. The cache is flushed when
@@ -131,25 +156,50 @@ namespace VQ::Dom::Json
         {
             return VisitorFlags::SupportsRawKeys | VisitorFlags::SupportsObjects | VisitorFlags::SupportsArrays;
         }
-        Result Null() override { return Check(m_writer.Null()); }
-        Result Bool(bool value) override { return Check(m_writer.Bool(value)); }
-        Result Int64(int64_t value) override { return Check(m_writer.Int64(value)); }
-        Result Uint64(uint64_t value) override { return Check(m_writer.Uint64(value)); }
+        Result Null() override
+        {
+            return WriteValue([this] { return m_writer.Null(); });
+        }
+        Result Bool(bool value) override
+        {
+            return WriteValue([this, value] { return m_writer.Bool(value); });
+        }
+        Result Int64(int64_t value) override
+        {
+            return WriteValue([this, value] { return m_writer.Int64(value); });
+        }
+        Result Uint64(uint64_t value) override
+        {
+            return WriteValue([this, value] { return m_writer.Uint64(value); });
+        }
         //! NaN and the infinities have no JSON form and fail.
-        Result Double(double value) override { return Check(m_writer.Double(value)); }
+        Result Double(double value) override
+        {
+            return WriteValue([this, value] { return m_writer.Double(value); });
+        }
         Result String(VQStd::string_view value, Lifetime) override
         {
-            return Check(m_writer.String(value.data(), static_cast<rapidjson::SizeType>(value.size())));
+            return WriteValue([this, value] { return m_writer.String(value.data(), static_cast<rapidjson::SizeType>(value.size())); });
         }
-        Result StartObject() override { return Check(m_writer.StartObject()); }
-        Result EndObject(u64) override { return Check(m_writer.EndObject()); }
+        Result StartObject() override { return Open(true); }
+        Result EndObject(u64) override { return Close(true); }
         Result Key(VQ::Name key) override { return RawKey(key.GetStringView(), Lifetime::Persistent); }
         Result RawKey(VQStd::string_view key, Lifetime) override
         {
-            return Check(m_writer.Key(key.data(), static_cast<rapidjson::SizeType>(key.size())));
+            Result position = m_structure.CheckKey();
+            if (!position.IsSuccess())
+            {
+                return position;
+            }
+            Result written = Check(m_writer.Key(key.data(), static_cast<rapidjson::SizeType>(key.size())));
+            if (written.IsSuccess())
+            {
+                m_structure.KeyWritten();
+            }
+            return written;
         }
-        Result StartArray() override { return Check(m_writer.StartArray()); }
-        Result EndArray(u64) override { return Check(m_writer.EndArray()); }
+        Result StartArray() override { return Open(false); }
+        Result EndArray(u64) override { return Close(false); }
 
     private:
         static Result Check(bool written)
@@ -157,8 +207,56 @@ namespace VQ::Dom::Json
             return written ? VisitorSuccess() : VisitorFailure(VisitorErrorCode::InternalError, "Failed to write JSON");
         }
 
+        // The RapidJSON writer checks the order of its calls only with assertions, which release
+        // builds leave out: out of place, they would write text that is not JSON, and a close
+        // without an open would unwind its stack past the start. They are refused here first.
+        template<class F>
+        Result WriteValue(F&& write)
+        {
+            Result position = m_structure.CheckValue();
+            if (!position.IsSuccess())
+            {
+                return position;
+            }
+            Result written = Check(write());
+            if (written.IsSuccess())
+            {
+                m_structure.ValueWritten();
+            }
+            return written;
+        }
+        Result Open(bool isObject)
+        {
+            Result position = m_structure.CheckValue();
+            if (!position.IsSuccess())
+            {
+                return position;
+            }
+            Result written = Check(isObject ? m_writer.StartObject() : m_writer.StartArray());
+            if (written.IsSuccess())
+            {
+                m_structure.Opened(isObject);
+            }
+            return written;
+        }
+        Result Close(bool isObject)
+        {
+            Result position = m_structure.CheckClose(isObject);
+            if (!position.IsSuccess())
+            {
+                return position;
+            }
+            Result written = Check(isObject ? m_writer.EndObject() : m_writer.EndArray());
+            if (written.IsSuccess())
+            {
+                m_structure.Closed();
+            }
+            return written;
+        }
+
         IO::RapidJSONStreamWriter m_stream;
         W m_writer;
+        JsonWriteOrder m_structure;
     };
 
     using CompactStreamWriterType = rapidjson::Writer<IO::RapidJSONStreamWriter>;

@@ -38,8 +38,12 @@ namespace VQStd
         {
             int result = sem_post(&m_maxCountSemaphore);
             VQ_Assert(result == 0, "post error for max count semaphore:%s\n", strerror(errno));
-            result = sem_wait(&m_semaphore);
-            if (result != 0 && (errno == EINVAL || errno == EINTR))
+            // A caught signal ends the platform's wait early: the unit is still to be waited for.
+            do
+            {
+                result = sem_wait(&m_semaphore);
+            } while (result != 0 && errno == EINTR);
+            if (result != 0 && errno == EINVAL)
             {
                 VQ_Assert(false, "sem_wait error %s\n", strerror(errno));
             }
@@ -87,7 +91,12 @@ namespace VQStd
 
         void release(unsigned int count = 1)
         {
-            int result = sem_wait(&m_maxCountSemaphore);
+            int result;
+            // As in acquire: a signal must not let the release past the maximum count.
+            do
+            {
+                result = sem_wait(&m_maxCountSemaphore);
+            } while (result != 0 && errno == EINTR);
             VQ_Assert(result == 0, "sem_wait error for max count semaphore: %s\n", strerror(errno));
             for (unsigned int i = 0; i < count; ++i)
             {
