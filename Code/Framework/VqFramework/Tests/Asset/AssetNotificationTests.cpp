@@ -165,6 +165,18 @@ namespace
         VQ::Interface<NetworkAssetUpdateInterface>::Unregister(&catalog);
     }
 
+    TEST_F(NotificationTest, AQueueCountBeyondTheRangeOfIntIsHeldAtItsEdge)
+    {
+        // The peer's text is read wide: cut to 32 bits, 99999999999 became 1215752191 and 9999999999999999999 became -1.
+        for (const char* text : { "99999999999", "9999999999999999999", "-99999999999", "7x", "none" })
+        {
+            Push(AssetNotificationMessage(text, Type::AssetsInQueue, VQ::Uuid(), "pc"));
+        }
+        Deliver();
+        EXPECT_EQ(m_info.Events(),
+            (std::vector<std::string>{ "queue 2147483647", "queue 2147483647", "queue -2147483648", "queue 7", "queue 0" }));
+    }
+
     TEST_F(NotificationTest, WithoutACatalogChangesAreDroppedSilently)
     {
         Push(Product("Assets/a.usda"));

@@ -207,6 +207,22 @@ namespace
         EXPECT_FALSE(m_service->DestroyEntity(nullptr));
     }
 
+    TEST_F(SliceEntityOwnershipServiceTest, AnEntityAddedASecondTimeIsRefusedAndOwnedOnce)
+    {
+        auto* entity = new VQ::Entity(EntityId(501), "twice");
+        m_service->AddEntities(EntityList{ entity });
+        VqTest::RecordingTrace trace;
+        m_service->AddEntities(EntityList{ entity });
+        EXPECT_TRUE(trace.HasAssert("Entity already present."));
+        EntityList own;
+        m_service->GetNonPrefabEntities(own);
+        EXPECT_EQ(own, EntityList{ entity }) << "listed twice, the root slice would delete it twice";
+        EXPECT_TRUE(m_service->DestroyEntity(entity));
+        own.clear();
+        m_service->GetNonPrefabEntities(own);
+        EXPECT_TRUE(own.empty());
+    }
+
     TEST_F(SliceEntityOwnershipServiceTest, RequestsCompleteOnTheNextTickInRequestOrder)
     {
         const SliceInstantiationTicket first = Request();

@@ -116,6 +116,26 @@ namespace
         VQ::Interface<InputDeviceGamepad::ImplementationFactory>::Unregister(&factory);
     }
 
+    TEST_F(InputSystem, ACountThatDoesNotFitThirtyTwoBitsKeepsTheDefault)
+    {
+        GamepadFactory factory;
+        VQ::Interface<InputDeviceGamepad::ImplementationFactory>::Register(&factory);
+        struct Case
+        {
+            VQ::u64 m_setting;
+            VQ::u32 m_gamepads; // the platform supports 2; the default asks for 4
+        };
+        for (const Case& c : { Case{ VQ::u64(1) << 32, 2 }, Case{ (VQ::u64(1) << 32) + 1, 2 }, Case{ 1, 1 } })
+        {
+            TestableInputSystem system;
+            m_settings.Set("/ZENO/InputSystem/GamepadsEnabled", c.m_setting);
+            system.Activate();
+            EXPECT_EQ(system.GetGamepads().size(), c.m_gamepads) << "setting " << c.m_setting;
+            system.Deactivate();
+        }
+        VQ::Interface<InputDeviceGamepad::ImplementationFactory>::Unregister(&factory);
+    }
+
     TEST_F(InputSystem, DisabledDevicesAreNotCreated)
     {
         m_settings.Set("/ZENO/InputSystem/KeyboardEnabled", false);

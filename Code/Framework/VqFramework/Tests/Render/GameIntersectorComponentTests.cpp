@@ -42,6 +42,25 @@ namespace
         m_game.Deactivate();
     }
 
+    TEST_F(GameIntersectorComponentTest, ASecondIntersectorOfTheContextLeavesTheSceneToTheFirst)
+    {
+        m_game.Activate();
+        m_configuration.Activate();
+        m_intersector.Activate();
+        const VQStd::shared_ptr<VqFramework::Scene> main = m_scenes.GetScene(VqFramework::Scene::MainSceneName);
+        ASSERT_NE(main, nullptr);
+        {
+            Intersector second(m_game.GetContextId());
+            EXPECT_EQ(main->FindSubsystem<Intersector*>(), m_intersector.GetIntersector()) << "the scene keeps the first";
+        }
+        EXPECT_EQ(main->FindSubsystem<Intersector*>(), m_intersector.GetIntersector()) << "the second took the first with it";
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "Bus already connected to!" }) << "only the bus's own refusal";
+        m_intersector.Deactivate();
+        EXPECT_EQ(main->FindSubsystem<Intersector*>(), nullptr);
+        m_configuration.Deactivate();
+        m_game.Deactivate();
+    }
+
     TEST_F(GameIntersectorComponentTest, WithoutAGameContextTheIntersectorServesTheZeroIdInNoScene)
     {
         m_intersector.Activate();

@@ -88,7 +88,7 @@ namespace
         EXPECT_EQ(log.m_events[0].second, VQ::VqTypeInfo<Physics>::Uuid());
     }
 
-    TEST(Scene, UnsetOfAnotherPointerAssertsAndRemovesAllTheSame)
+    TEST(Scene, UnsetOfAnotherPointerAssertsAndKeepsTheStoredOne)
     {
         VqTest::RecordingTrace trace;
         Scene scene("Main");
@@ -100,12 +100,10 @@ namespace
 
         EXPECT_FALSE(scene.UnsetSubsystem(&audio)) << "an absent key";
         EXPECT_TRUE(trace.Asserts().empty());
-        EXPECT_TRUE(scene.UnsetSubsystem(&other));
+        EXPECT_FALSE(scene.UnsetSubsystem(&other));
         EXPECT_TRUE(trace.Saw("Subsystem being released matched type, but wasn't pointing to the same system that was stored."));
-        EXPECT_EQ(scene.FindSubsystem<Physics*>(), nullptr);
-        ASSERT_EQ(log.m_events.size(), 2u);
-        EXPECT_EQ(log.m_events[1].first, Scene::SubsystemEventType::Removed);
-        EXPECT_EQ(log.m_events[1].second, VQ::VqTypeInfo<Physics>::Uuid());
+        EXPECT_EQ(scene.FindSubsystem<Physics*>(), &stored) << "the system another one was released for lives on";
+        EXPECT_EQ(log.m_events.size(), 1u) << "nothing was removed";
     }
 
     TEST(Scene, UnsetOfTheStoredPointerRemovesSilently)

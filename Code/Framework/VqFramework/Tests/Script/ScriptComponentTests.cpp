@@ -171,6 +171,21 @@ TEST_F(ScriptComponentTest, ActivationBuildsTheEntityTableFromTheScriptAndItsPro
     EXPECT_EQ(lua_gettop(Default().NativeContext()), 0);
 }
 
+TEST_F(ScriptComponentTest, AContextChangeWhileActiveIsRefusedSoTheTableIsReleasedWhereItLives)
+{
+    auto* component = Run(Script(Counter));
+    const int table = component->GetEntityTableReference();
+    ASSERT_NE(table, -2);
+    m_trace.Clear();
+    component->SetScriptContext(nullptr);
+    EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "You can't change the context while the entity is active" }));
+    m_entities.back()->Deactivate();
+    int deactivations = 0;
+    ASSERT_TRUE(Global("deactivations", deactivations)) << "the table of the running script was never released";
+    EXPECT_EQ(deactivations, 1);
+    EXPECT_EQ(component->GetEntityTableReference(), -2);
+}
+
 TEST_F(ScriptComponentTest, ScriptTablesThatHoldThemselvesOrNestDeepAreCopiedOnceAndOnAStackThatGrows)
 {
     struct Case

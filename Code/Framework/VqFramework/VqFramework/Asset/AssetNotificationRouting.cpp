@@ -7,8 +7,10 @@
 #include <VqCore/IO/Streamer/IStreamer.h>
 #include <VqCore/Interface/Interface.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <limits>
 
 namespace VqFramework::AssetSystem
 {
@@ -73,7 +75,9 @@ namespace VqFramework::AssetSystem
             break;
         case Type::AssetsInQueue:
         {
-            const int count = static_cast<int>(std::strtol(message.m_data.c_str(), nullptr, 10));
+            // The peer's number is read wide and held at the edges of int, never cut to its low bits.
+            const long read = std::strtol(message.m_data.c_str(), nullptr, 10);
+            const int count = static_cast<int>(std::clamp<long>(read, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
             AssetSystemInfoBus::Broadcast(&AssetSystemInfoNotifications::OnAssetsInQueue, count);
             break;
         }

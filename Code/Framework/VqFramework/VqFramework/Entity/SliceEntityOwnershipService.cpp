@@ -213,12 +213,20 @@ namespace VqFramework
         {
             return;
         }
+        // One already present is left where it is: listed twice, the root slice would delete it twice.
+        EntityList added;
+        added.reserve(entities.size());
         for (VQ::Entity* entity : entities)
         {
-            VQ_Assert(!SliceEntityRequestBus::MultiHandler::BusIsConnectedId(entity->GetId()), "Entity already present.");
+            if (SliceEntityRequestBus::MultiHandler::BusIsConnectedId(entity->GetId()))
+            {
+                VQ_Assert(false, "Entity already present.");
+                continue;
+            }
             GetRootAsset().Get()->GetComponent()->AddEntity(entity);
+            added.push_back(entity);
         }
-        HandleEntitiesAdded(entities);
+        HandleEntitiesAdded(added);
     }
 
     bool SliceEntityOwnershipService::DestroyEntity(VQ::Entity* entity)

@@ -99,7 +99,9 @@ namespace VqFramework::RenderGeometry
         IntersectionNotificationBus::Handler::BusDisconnect();
         if (VQ::Interface<ISceneSystem>::Get())
         {
-            if (VQStd::shared_ptr<Scene> scene = EntityContext::FindContainingScene(m_entityContextId))
+            // Only the intersector the scene took leaves it; one it refused has nothing there.
+            VQStd::shared_ptr<Scene> scene = EntityContext::FindContainingScene(m_entityContextId);
+            if (scene && scene->FindSubsystemInScene<Intersector*>() == this)
             {
                 if (!scene->UnsetSubsystem(this))
                 {

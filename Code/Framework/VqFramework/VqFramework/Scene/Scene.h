@@ -81,8 +81,8 @@ namespace VqFramework
         //! False, changing nothing, when T's key is already stored.
         template<class T>
         bool SetSubsystem(T value);
-        //! False when T's key is not stored. An entry holding another value is
-        //! asserted and removed all the same.
+        //! False when T's key is not stored, and when its entry holds another value
+        //! (asserted; that entry stays).
         template<class T>
         bool UnsetSubsystem(const T& value);
 
@@ -158,7 +158,9 @@ namespace VqFramework
         }
         if (!same)
         {
+            // The stored system is another one's, which still uses it: it stays.
             ReportUnsetMismatch();
+            return false;
         }
         RemoveSubsystem(static_cast<size_t>(index), key);
         return true;

@@ -256,7 +256,12 @@ namespace VqFramework
 
     void ScriptComponent::SetScriptContext(VQ::ScriptContext* context)
     {
-        VQ_Assert(!IsEntityActive(), "You can't change the context while the entity is active");
+        // The running script's table lives in the current context, and is released there on deactivation.
+        if (IsEntityActive())
+        {
+            VQ_Assert(false, "You can't change the context while the entity is active");
+            return;
+        }
         m_context = context;
         m_contextId = context ? context->GetId() : 0;
     }

@@ -4,6 +4,7 @@
 #include <VqFramework/Input/Channels/InputChannel.h>
 
 #include <VqCore/Component/ComponentApplicationBus.h>
+#include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
 #include <VqCore/RTTI/BehaviorContext.h>
 #include <VqCore/RTTI/BehaviorEBusBuilder.h>
@@ -12,6 +13,7 @@
 #include <VqCore/Settings/SettingsRegistry.h>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace VqFramework
@@ -37,10 +39,18 @@ namespace VqFramework
             else
             {
                 VQ::u64 value = 0;
-                if (settings.Get(value, path))
+                if (!settings.Get(value, path))
                 {
-                    field = static_cast<VQ::u32>(value);
+                    return;
                 }
+                // Cut to 32 bits, 2^32 would ask for no gamepads at all and 2^32 + 1 for one.
+                if (value > std::numeric_limits<VQ::u32>::max())
+                {
+                    VQ_Warning("InputSystem", false, "%s: %llu does not fit 32 bits; the value %u is kept", path,
+                        static_cast<unsigned long long>(value), static_cast<unsigned>(field));
+                    return;
+                }
+                field = static_cast<VQ::u32>(value);
             }
         }
     } // namespace
