@@ -321,6 +321,47 @@ TEST_F(ScriptContextTest, TablesAreWalkedWithOrWithoutHiddenKeys)
     EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);
 }
 
+// Only a key that fits an int is an index: a wider integer or a fraction cut to one would land on
+// another element's index, and the callers building properties drop one of the two.
+TEST_F(ScriptContextTest, KeysThatAreNoIntIndexAreSkippedWithAWarning)
+{
+    struct Case
+    {
+        const char* m_key;
+        std::vector<std::string> m_expected;
+        const char* m_warning;
+    };
+    const Case cases[] = {
+        { "2147483647", { "1", "2147483647" }, nullptr },
+        { "-2147483648", { "-2147483648", "1" }, nullptr },
+        { "4294967297", { "1" }, "Table key 4294967297 is no index" },
+        { "-4294967295", { "1" }, "Table key -4294967295 is no index" },
+        { "1.5", { "1" }, "Table key 1.5 is no index" },
+        { "true", { "1" }, "Table key of type boolean is no index" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_key);
+        m_trace.Clear();
+        ASSERT_TRUE(m_context.Execute((std::string("t = { [1] = 'one', [") + c.m_key + "] = 'two' }").c_str()));
+        VQ::ScriptDataContext dc;
+        ASSERT_TRUE(m_context.InspectTable("t", dc));
+        std::vector<std::string> seen;
+        int valueIndex = 0;
+        const char* name = nullptr;
+        int index = 0;
+        while (dc.InspectNextElement(valueIndex, name, index))
+        {
+            seen.push_back(name ? name : std::to_string(index));
+        }
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(seen, c.m_expected);
+        EXPECT_EQ(WarningsWith(c.m_warning ? c.m_warning : "is no index"), c.m_warning ? 1 : 0);
+        dc.Reset();
+        EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);
+    }
+}
+
 TEST_F(ScriptContextTest, StackTraceIntoSmallBuffersIsCutToFit)
 {
     char tiny[20] = {};

@@ -67,9 +67,11 @@ TEST_F(ScriptPropertyTableTest, BuildingKeepsTheFirstOfCollidingKeysAndDropsProt
     EXPECT_TRUE(ErrorSaid("Found collision on string ") && ErrorSaid(" when constructing table cased")) << m_trace.Errors().size();
 
     m_trace.Clear();
-    auto indexed = MakeTable("{ [1.5] = 'a', [true] = 'b' }", "odd");
+    // Keys that are no int index are reported and left out, not cut onto another element's index.
+    auto indexed = MakeTable("{ [1.5] = 'a', [true] = 'b', [4294967297] = 'c', [1] = 'd' }", "odd");
     EXPECT_EQ(indexed->GetIndexedCount(), 1u);
-    EXPECT_TRUE(ErrorSaid("Hit Collision on index 0 when constructing table odd"));
+    EXPECT_TRUE(m_trace.Errors().empty()) << m_trace.Errors().front();
+    EXPECT_EQ(m_trace.Warnings().size(), 3u);
 
     auto plain = MakeTable("{ x = 1, y = 'a', 10, nested = { z = 3 } }");
     Publish(*plain, "copy");

@@ -6,7 +6,9 @@
 #include <VqCore/Script/ScriptSandbox.h>
 #include <VqCore/Serialization/Locale.h>
 
+#include <charconv>
 #include <cstring>
+#include <limits>
 
 namespace VQ
 {
@@ -245,6 +247,44 @@ namespace VQ
         return true;
     }
 
+    namespace
+    {
+        //! The key under the top value as an int index. Any other key (a wider integer, a fraction,
+        //! a boolean, an object) is reported and not taken: cut to an int it would land on the index
+        //! of another element, and one of the two would be lost.
+        bool IntIndexKey(lua_State* l, int& index)
+        {
+            if (lua_isinteger(l, -2))
+            {
+                const lua_Integer key = lua_tointeger(l, -2);
+                if (key >= std::numeric_limits<int>::min() && key <= std::numeric_limits<int>::max())
+                {
+                    index = static_cast<int>(key);
+                    return true;
+                }
+            }
+            // Never lua_tostring here: it would turn the key itself into a string and break the walk.
+            char text[64] = {};
+            if (lua_isinteger(l, -2))
+            {
+                std::to_chars(text, text + sizeof(text) - 1, lua_tointeger(l, -2));
+            }
+            else if (lua_type(l, -2) == LUA_TNUMBER)
+            {
+                std::to_chars(text, text + sizeof(text) - 1, static_cast<double>(lua_tonumber(l, -2)));
+            }
+            if (text[0] != 0)
+            {
+                VQ_Warning("Script", false, "Table key %s is no index in the range of int: element skipped", text);
+            }
+            else
+            {
+                VQ_Warning("Script", false, "Table key of type %s is no index: element skipped", lua_typename(l, lua_type(l, -2)));
+            }
+            return false;
+        }
+    } // namespace
+
     bool ScriptDataContext::InspectNextElement(int& valueIndex, const char*& name, int& index, bool isProtectedElements)
     {
         valueIndex = 0;
@@ -264,9 +304,13 @@ namespace VQ
             }
             if (lua_type(l, -2) != LUA_TSTRING)
             {
-                name = nullptr;
-                index = static_cast<int>(lua_tointegerx(l, -2, nullptr));
-                break;
+                if (IntIndexKey(l, index))
+                {
+                    name = nullptr;
+                    break;
+                }
+                index = -1;
+                continue;
             }
             name = lua_tostring(l, -2);
             if (isProtectedElements || std::strncmp(name, "__", 2) != 0)

@@ -480,4 +480,74 @@ namespace
             delete panel;
         }
     }
+    // The favourite buttons belong to the search: a search with no panel around it shows no
+    // window of its own, and one inside a panel leaves nothing in it when it goes.
+    TEST(FilteredSearchWidgetOwnershipTest, FavouriteButtonsGoWithTheSearch)
+    {
+        VqTest::EditorApplication();
+        for (const bool inPanel : { false, true })
+        {
+            SCOPED_TRACE(inPanel ? "in a panel" : "no panel");
+            const QWidgetList windowsBefore = QApplication::topLevelWidgets();
+            QWidget panel;
+            auto* search = new FilteredSearchWidget(inPanel ? &panel : nullptr);
+            search->SetUseFavorites(true);
+            search->SetSelectionCount(2);
+            ASSERT_TRUE(VqTest::ShowExposed(inPanel ? panel : *search));
+            for (QWidget* window : QApplication::topLevelWidgets())
+            {
+                if (window->isVisible() && !windowsBefore.contains(window) && window != &panel)
+                {
+                    EXPECT_EQ(window, static_cast<QWidget*>(search)) << window->metaObject()->className();
+                }
+            }
+            delete search;
+            EXPECT_TRUE(panel.findChildren<QWidget*>().isEmpty());
+            for (QWidget* window : QApplication::topLevelWidgets())
+            {
+                EXPECT_TRUE(windowsBefore.contains(window) || window == &panel) << window->metaObject()->className();
+            }
+        }
+    }
+
+    // Hosts with favourites move the tag row into a frame of their own. The search deleted first
+    // takes its buttons out of that frame; the frame deleted first takes them with it, and the
+    // search goes on without them.
+    TEST(FilteredSearchWidgetOwnershipTest, TheButtonsLeaveTheHostsFrameWithTheSearch)
+    {
+        VqTest::EditorApplication();
+        QFrame host;
+        auto* search = new FilteredSearchWidget;
+        search->SetUseFavorites(true);
+        search->UseAlternativeButtonContainer(&host);
+        search->SetTypeFilters({ filter("Shapes", "Mesh", true) });
+        search->SetTextFilter("lamp");
+        search->SetSelectionCount(1);
+        ASSERT_FALSE(host.findChildren<QWidget*>().isEmpty());
+        delete search;
+        EXPECT_TRUE(host.findChildren<QWidget*>().isEmpty());
+    }
+
+    TEST(FilteredSearchWidgetOwnershipTest, TheHostsFrameMayGoFirst)
+    {
+        VqTest::EditorApplication();
+        FilteredSearchWidget search;
+        auto* host = new QFrame;
+        search.SetUseFavorites(true);
+        search.UseAlternativeButtonContainer(host);
+        search.SetTypeFilters({ filter("Shapes", "Mesh", true), filter("Shapes", "Light") });
+        search.SetTextFilter("lamp");
+        delete host;
+        EXPECT_EQ(search.textFilterButton(), nullptr);
+        EXPECT_EQ(search.addFavoriteButton(), nullptr);
+
+        // Every call that touches the buttons, after they went.
+        search.SetTextFilter("mesh");
+        search.SetSelectionCount(3);
+        search.SetFilterState(1, true);
+        search.SetFilterState(0, false);
+        search.ClearTypeFilter();
+        EXPECT_EQ(search.textFilter(), "mesh");
+        EXPECT_FALSE(search.IsAnyFilterActive());
+    }
 } // namespace

@@ -249,6 +249,27 @@ namespace
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "XR System is already null" });
     }
 
+    // A second registration, of another system or of the same one again, is reported and refused:
+    // the first stays the one the renderer talks to until it is unregistered.
+    TEST_F(RHISystemTest, ASecondXRSystemIsRefusedAndTheFirstStays)
+    {
+        auto* first = reinterpret_cast<XRRenderingInterface*>(0x1000);
+        auto* other = reinterpret_cast<XRRenderingInterface*>(0x2000);
+        m_factory.m_xr = true;
+        for (XRRenderingInterface* second : { other, first })
+        {
+            m_trace.Clear();
+            RHISystem system;
+            ASSERT_TRUE(system.RegisterXRSystem(first));
+            EXPECT_FALSE(system.RegisterXRSystem(second));
+            EXPECT_EQ(system.GetXRSystem(), first);
+            EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "XR System is already registered" });
+            system.UnregisterXRSystem();
+            EXPECT_TRUE(system.RegisterXRSystem(second)) << "free again once the first is unregistered";
+            EXPECT_EQ(system.GetXRSystem(), second);
+        }
+    }
+
     TEST_F(RHISystemTest, LifecycleMatrixKeepsOneSetOfDevicesAndOneRegistration)
     {
         m_factory.m_adapters = { { "A" } };

@@ -98,6 +98,11 @@ namespace VqQtComponents
         {
             delete m_buttonLayout.data();
         }
+        // What a host's container holds of ours would otherwise stay in it, its clicks going nowhere.
+        qDeleteAll(m_typeButtons);
+        delete m_textFilterButton.data();
+        delete m_selectionCountButton.data();
+        delete m_addFavoriteButton.data();
     }
 
     void FilteredSearchWidget::buildForm()
@@ -206,7 +211,15 @@ namespace VqQtComponents
     {
         if (!m_buttonLayout)
         {
+            // The spacer, an item of the layout that went, went with it.
+            const bool hadSpacer = m_buttonSpacer != nullptr;
+            m_buttonSpacer = nullptr;
             m_buttonLayout = new QHBoxLayout;
+            if (hadSpacer)
+            {
+                m_buttonSpacer = new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Fixed);
+                m_buttonLayout->addItem(m_buttonSpacer);
+            }
         }
         return m_buttonLayout;
     }
@@ -301,7 +314,7 @@ namespace VqQtComponents
     {
         m_inputTimer.stop();
         const QString text = m_textSearch->text();
-        if (m_useFavorites)
+        if (m_useFavorites && m_textFilterButton)
         {
             m_textFilterButton->SetText(text);
             m_textFilterButton->setVisible(!text.isEmpty());
@@ -376,7 +389,8 @@ namespace VqQtComponents
             return;
         }
         m_typeFilters[index].enabled = enabled;
-        if (enabled && !m_typeButtons.contains(index))
+        // A tag the host's container took with it is made anew.
+        if (enabled && !m_typeButtons.value(index))
         {
             QFrame* tag = createCriteriaButton(m_typeFilters[index], index);
             if (auto* criteria = qobject_cast<FilterCriteriaButton*>(tag))
@@ -481,7 +495,7 @@ namespace VqQtComponents
         {
             if (m_addFavoriteButton)
             {
-                m_addFavoriteButton->setEnabled(m_selectedCount != 0 || m_textFilterButton->isVisible() || active);
+                m_addFavoriteButton->setEnabled(m_selectedCount != 0 || (m_textFilterButton && m_textFilterButton->isVisible()) || active);
             }
             return;
         }
@@ -581,7 +595,7 @@ namespace VqQtComponents
             return;
         }
         createAddFavoriteSearchButton();
-        m_selectionCountButton = new SelectionCountButton(parentWidget());
+        m_selectionCountButton = new SelectionCountButton(this);
         makeMaximumByFixed(m_selectionCountButton);
         buttonLayout()->addWidget(m_selectionCountButton);
         m_selectionCountButton->show();
@@ -607,7 +621,7 @@ namespace VqQtComponents
         {
             Q_EMIT addFavoriteEntriesPressed();
         }
-        else if (m_textFilterButton->isVisible() || IsAnyFilterActive())
+        else if ((m_textFilterButton && m_textFilterButton->isVisible()) || IsAnyFilterActive())
         {
             Q_EMIT addFavoriteSearchPressed();
         }

@@ -13,6 +13,7 @@
 //
 // GUI thread only.
 
+#include <VqQtComponents/Components/Search/FilterTags.h>
 #include <VqQtComponents/Components/Search/SearchTypeFilter.h>
 
 #include <QFrame>
@@ -21,6 +22,7 @@
 #include <QPointer>
 #include <QSettings>
 #include <QTimer>
+#include <QToolButton>
 
 #include <chrono>
 
@@ -29,14 +31,11 @@ class QLabel;
 class QLineEdit;
 class QSpacerItem;
 class QStyle;
-class QToolButton;
 
 namespace VqQtComponents
 {
     class FilteredSearchItemDelegate;
-    class FilterTextButton;
     class SearchTypeSelector;
-    class SelectionCountButton;
 
     class FilteredSearchWidget : public QFrame
     {
@@ -150,14 +149,17 @@ namespace VqQtComponents
         QLabel* m_label = nullptr;
         QFrame* m_filteredLayoutFrame = nullptr;
         SearchTypeSelector* m_selector = nullptr;
-        QMap<int, QFrame*> m_typeButtons;
+        //! The tags and buttons below are made by this widget and deleted with it, but a host's
+        //! container they were moved into may delete them first: hence guarded.
+        QMap<int, QPointer<QFrame>> m_typeButtons;
         bool m_textFilterFillsWidth = true;
         bool m_enabledFiltersVisible = true;
-        FilterTextButton* m_textFilterButton = nullptr;
-        SelectionCountButton* m_selectionCountButton = nullptr;
-        QToolButton* m_addFavoriteButton = nullptr;
+        QPointer<FilterTextButton> m_textFilterButton;
+        QPointer<SelectionCountButton> m_selectionCountButton;
+        QPointer<QToolButton> m_addFavoriteButton;
         //! Owned by the container it is installed on, which may go before this widget.
         QPointer<QHBoxLayout> m_buttonLayout;
+        //! An item of m_buttonLayout: it goes with that layout.
         QSpacerItem* m_buttonSpacer = nullptr;
         bool m_useFavorites = false;
         QTimer m_inputTimer;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -80,20 +81,62 @@ namespace
         EXPECT_EQ(m_view->FindToast(id)->titleLabel()->text(), QString("Saved"));
     }
 
-    TEST_F(ToastNotificationsViewTest, DuplicateIsRefusedEvenAfterTheFirstIsGone)
+    // A duplicate is refused while the first is on screen or waits its turn; once the first has
+    // gone (dismissed, expired, taken off the queue) the same toast may be shown again.
+    TEST_F(ToastNotificationsViewTest, DuplicateIsRefusedOnlyWhileTheFirstIsShownOrWaiting)
     {
+        struct Case
+        {
+            const char* m_name;
+            std::function<void(ToastNotificationsView&)> m_before;
+            bool m_refused;
+        };
+        const ToastConfiguration saved = Toast("Saved", "a.prefab");
+        ToastConfiguration shortLived = saved;
+        shortLived.m_displayTime = std::chrono::milliseconds(1);
+        const std::vector<Case> cases{
+            { "on screen", [&](ToastNotificationsView& view) { view.ShowToastNotification(saved); }, true },
+            { "waiting",
+              [&](ToastNotificationsView& view)
+              {
+                  view.ShowToastNotification(Toast("other"));
+                  view.ShowToastNotification(saved);
+              },
+              true },
+            { "at a point", [&](ToastNotificationsView& view) { view.ShowToastAtPoint(QPoint(300, 200), QPointF(), saved); }, true },
+            { "dismissed",
+              [&](ToastNotificationsView& view) { view.HideToastNotification(view.ShowToastNotification(saved)); }, false },
+            { "taken off the queue",
+              [&](ToastNotificationsView& view)
+              {
+                  view.ShowToastNotification(Toast("other"));
+                  view.HideToastNotification(view.ShowToastNotification(saved));
+              },
+              false },
+            { "expired",
+              [&](ToastNotificationsView& view)
+              {
+                  const ToastId first = view.ShowToastNotification(shortLived);
+                  EXPECT_TRUE(QTest::qWaitFor([&] { return !view.FindToast(first)->isVisible(); }, 5000));
+              },
+              false },
+        };
         ShowHost();
-        const ToastId first = m_view->ShowToastNotification(Toast("Saved", "a.prefab"));
-        ASSERT_TRUE(first.IsValid());
-        m_view->HideToastNotification(first);
-        EXPECT_FALSE(IsShown(first));
-
-        EXPECT_FALSE(m_view->ShowToastNotification(Toast("Saved", "a.prefab")).IsValid());
-        // A different description is no duplicate.
-        EXPECT_TRUE(m_view->ShowToastNotification(Toast("Saved", "b.prefab")).IsValid());
+        VQ::u32 viewId = ViewId + 10;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            ToastNotificationsView view(m_host.get(), viewId++);
+            view.OnShow();
+            c.m_before(view);
+            EXPECT_EQ(view.ShowToastNotification(saved).IsValid(), !c.m_refused);
+            // A different description is no duplicate.
+            EXPECT_TRUE(view.ShowToastNotification(Toast("Saved", "b.prefab")).IsValid());
+        }
 
         m_view->SetRejectDuplicates(false);
-        EXPECT_TRUE(m_view->ShowToastNotification(Toast("Saved", "a.prefab")).IsValid());
+        EXPECT_TRUE(m_view->ShowToastNotification(saved).IsValid());
+        EXPECT_TRUE(m_view->ShowToastNotification(saved).IsValid());
     }
 
     TEST_F(ToastNotificationsViewTest, ForcedDuplicateReplacesTheToastOnScreen)

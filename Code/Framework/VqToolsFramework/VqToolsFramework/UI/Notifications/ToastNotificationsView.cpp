@@ -197,11 +197,15 @@ namespace VqToolsFramework
 
     bool ToastNotificationsView::DuplicateNotificationInQueue(const VqQtComponents::ToastConfiguration& configuration) const
     {
+        // Only a toast still to be seen makes another one a duplicate: one that has gone
+        // (dismissed, expired) would otherwise refuse the same news for the rest of the session.
         return std::any_of(
             m_notifications.begin(), m_notifications.end(),
-            [&configuration](const auto& entry)
+            [this, &configuration](const auto& entry)
             {
-                return entry.second->IsDuplicate(configuration);
+                const bool pending = entry.first == m_activeNotification || entry.second->isVisible() ||
+                    std::find(m_queuedNotifications.begin(), m_queuedNotifications.end(), entry.first) != m_queuedNotifications.end();
+                return pending && entry.second->IsDuplicate(configuration);
             });
     }
 } // namespace VqToolsFramework

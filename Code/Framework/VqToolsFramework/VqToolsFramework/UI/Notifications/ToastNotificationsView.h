@@ -2,7 +2,7 @@
 // An invisible anchor widget over a host window (its parent) that shows
 // toasts. Queued toasts appear one at a time at a corner of the host; toasts
 // shown at the cursor or at a point skip the queue. Every toast created is kept
-// (hidden after use) so that a toast equal to an earlier one can be refused.
+// (hidden after use). A toast equal to one on screen or waiting is refused.
 // The view answers `ToastRequests` at its own id. Without a parent the queue
 // cannot be shown: the display step asserts and leaves the toasts waiting.
 //

@@ -340,7 +340,8 @@ namespace VQ::RHI
     bool RHISystem::RegisterXRSystem(XRRenderingInterface* xrSystem)
     {
         VQ_Assert(m_xrSystem == nullptr, "XR System is already registered");
-        if (!Factory::Get().SupportsXR())
+        // The first stays: its owner still renders through it and will unregister it.
+        if (m_xrSystem || !Factory::Get().SupportsXR())
         {
             return false;
         }
