@@ -4,11 +4,14 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace
 {
@@ -89,6 +92,46 @@ namespace
         QSignalSpy released(&grid, &ColorGrid::gridReleased);
         grid.StopSelection();
         EXPECT_EQ(released.count(), 1);
+    }
+
+    // The picker may close on the first touch of the plane, or once a colour is picked.
+    TEST_F(ColorGridTest, APressListenerMayDeleteTheGridOrItsParent)
+    {
+        struct Case
+        {
+            const char* signal;
+            bool deleteParent;
+        };
+        const Case cases[] = {
+            { "gridPressed", false }, { "gridPressed", true }, { "hsvChanged", false }, { "hsvChanged", true },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.signal) + (c.deleteParent ? " deletes the parent" : " deletes the grid"));
+            QPointer<QWidget> parent = new QWidget;
+            QPointer<ColorGrid> target = new ColorGrid(parent);
+            target->resize(101, 51);
+            parent->show();
+            int heard = 0;
+            auto drop = [&]
+            {
+                ++heard;
+                delete (c.deleteParent ? static_cast<QWidget*>(parent) : target.data());
+            };
+            if (std::string(c.signal) == "gridPressed")
+            {
+                QObject::connect(target, &ColorGrid::gridPressed, drop);
+            }
+            else
+            {
+                QObject::connect(target, &ColorGrid::hsvChanged, drop);
+            }
+            QTest::mousePress(target, Qt::LeftButton, {}, QPoint(40, 10));
+            EXPECT_EQ(heard, 1);
+            EXPECT_TRUE(target.isNull());
+            EXPECT_EQ(parent.isNull(), c.deleteParent);
+            delete parent;
+        }
     }
 
     TEST_F(ColorGridTest, PlanesOfBothModes)

@@ -1,3 +1,4 @@
+#include <VqQtComponents/Components/Widgets/ColorPicker/AddSwatch.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker/ColorPreview.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker/Palette.h>
 
@@ -6,10 +7,13 @@
 #include <QApplication>
 #include <QDrag>
 #include <QMimeData>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace
 {
@@ -53,6 +57,49 @@ namespace
         EXPECT_TRUE(same(clickAt(99), Selected));
         EXPECT_TRUE(same(clickAt(100), Current));
         EXPECT_EQ(preview->sizeHint(), QSize(200, 20));
+    }
+
+    // Picking a colour or adding one may close the picker that holds the cell: the click's release
+    // ends without handing itself on through what was deleted.
+    TEST_F(ColorPreviewTest, AClickListenerMayDeleteTheCellOrItsParent)
+    {
+        using Listen = std::function<void(QWidget*, std::function<void()>)>;
+        struct Case
+        {
+            const char* name;
+            std::function<QWidget*(QWidget*)> make;
+            Listen listen;
+        };
+        const Case cases[] = {
+            { "preview", [](QWidget* parent) { return new ColorPreview(parent); },
+              [](QWidget* cell, std::function<void()> heard)
+              { QObject::connect(static_cast<ColorPreview*>(cell), &ColorPreview::colorSelected, heard); } },
+            { "add swatch", [](QWidget* parent) { return new VqQtComponents::Internal::AddSwatch(parent); },
+              [](QWidget* cell, std::function<void()> heard)
+              { QObject::connect(static_cast<VqQtComponents::Internal::AddSwatch*>(cell), &VqQtComponents::Internal::AddSwatch::clicked, heard); } },
+        };
+        for (const Case& c : cases)
+        {
+            for (const bool deleteParent : { false, true })
+            {
+                SCOPED_TRACE(std::string(c.name) + (deleteParent ? ", parent deleted" : ", cell deleted"));
+                QPointer<QWidget> parent = new QWidget;
+                QPointer<QWidget> cell = c.make(parent);
+                cell->resize(40, 20);
+                parent->show();
+                int heard = 0;
+                c.listen(cell, [&]
+                         {
+                             ++heard;
+                             delete (deleteParent ? parent.data() : cell.data());
+                         });
+                QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(10, 10));
+                EXPECT_EQ(heard, 1);
+                EXPECT_TRUE(cell.isNull());
+                EXPECT_EQ(parent.isNull(), deleteParent);
+                delete parent;
+            }
+        }
     }
 
     TEST_F(ColorPreviewTest, FramedPreviewPicksTheColourItPaintsUnderThePointer)

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QAbstractButton>
@@ -101,6 +102,30 @@ namespace
         EXPECT_FALSE(card->modified()); // back to what the file holds
 
         QDir::setCurrent(previous);
+    }
+
+    // Whoever follows the card's state may drop the card, or what holds it, once it is marked.
+    TEST_F(PaletteCardTest, AModifiedListenerMayDeleteTheCardOrItsParent)
+    {
+        for (const bool deleteParent : { false, true })
+        {
+            SCOPED_TRACE(deleteParent ? "parent" : "card");
+            QPointer<QWidget> parent = new QWidget;
+            QPointer<PaletteCard> card = new PaletteCard(palette(), &controller, &stack, parent);
+            parent->show();
+            int heard = 0;
+            QObject::connect(card, &PaletteCard::modifiedChanged,
+                             [&]
+                             {
+                                 ++heard;
+                                 delete (deleteParent ? parent.data() : static_cast<QWidget*>(card.data()));
+                             });
+            card->setModified(true);
+            EXPECT_EQ(heard, 1);
+            EXPECT_TRUE(card.isNull());
+            EXPECT_EQ(parent.isNull(), deleteParent);
+            delete parent;
+        }
     }
 
     TEST_F(PaletteCardTest, OneSelectedSwatchBecomesTheCurrentColour)

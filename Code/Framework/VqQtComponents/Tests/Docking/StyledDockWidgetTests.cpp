@@ -179,6 +179,30 @@ namespace
         EXPECT_EQ(aboutToClose.count(), 1);
     }
 
+    // A panel manager may drop the panel, or the window that holds it, when told it closes.
+    TEST_F(StyledDockWidgetTest, AnAboutToCloseListenerMayDeleteTheDockOrItsParent)
+    {
+        for (const bool deleteParent : { false, true })
+        {
+            SCOPED_TRACE(deleteParent ? "parent" : "dock");
+            QPointer<QWidget> parent = new QWidget;
+            QPointer<StyledDockWidget> dock = new StyledDockWidget("Dock", parent);
+            parent->show();
+            int announced = 0;
+            QObject::connect(dock, &StyledDockWidget::aboutToClose,
+                             [&]
+                             {
+                                 ++announced;
+                                 delete (deleteParent ? static_cast<QWidget*>(parent) : dock.data());
+                             });
+            EXPECT_TRUE(dock->close());
+            EXPECT_EQ(announced, 1);
+            EXPECT_TRUE(dock.isNull());
+            EXPECT_EQ(parent.isNull(), deleteParent);
+            delete parent;
+        }
+    }
+
     TEST_F(StyledDockWidgetTest, FrameLinesStartBelowTheTop)
     {
         for (bool drawTop : { false, true })

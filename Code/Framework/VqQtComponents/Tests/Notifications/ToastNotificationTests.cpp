@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLayout>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -89,6 +90,31 @@ namespace
             QTest::mouseClick(&toast, Qt::LeftButton, {}, QPoint(5, 5));
             EXPECT_EQ(toast.isVisible(), !dismiss);
             EXPECT_EQ(interaction.count(), dismiss ? 1 : 0);
+        }
+    }
+
+    // Whoever hears of the click may be done with the toast, or with the window that holds it.
+    TEST_F(ToastNotificationTest, AnInteractionListenerMayDeleteTheToastOrItsParent)
+    {
+        for (const bool deleteParent : { false, true })
+        {
+            SCOPED_TRACE(deleteParent ? "parent" : "toast");
+            QPointer<QWidget> parent = new QWidget;
+            QPointer<ToastNotification> toast = new ToastNotification(parent, config(milliseconds(0), milliseconds(0)));
+            parent->show();
+            toast->show();
+            int interactions = 0;
+            QObject::connect(toast, &ToastNotification::ToastNotificationInteraction,
+                             [&]
+                             {
+                                 ++interactions;
+                                 delete (deleteParent ? static_cast<QWidget*>(parent) : toast.data());
+                             });
+            QTest::mousePress(toast, Qt::LeftButton, {}, QPoint(5, 5));
+            EXPECT_EQ(interactions, 1);
+            EXPECT_TRUE(toast.isNull());
+            EXPECT_EQ(parent.isNull(), deleteParent);
+            delete parent;
         }
     }
 

@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QStyleOption>
 #include <QWindow>
 
@@ -164,8 +165,13 @@ namespace VqQtComponents
                 return;
             }
         }
+        // A listener may delete the dock, or the window holding it, on hearing it closes.
+        QPointer<StyledDockWidget> self(this);
         Q_EMIT aboutToClose();
-        QDockWidget::closeEvent(event);
+        if (self)
+        {
+            QDockWidget::closeEvent(event);
+        }
     }
 
     void StyledDockWidget::showEvent(QShowEvent* event)

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -229,8 +230,13 @@ namespace VqQtComponents
             event->ignore();
             return;
         }
+        // Whoever hears of the click may delete the toast; one that is gone has nothing left to close.
+        QPointer<ToastNotification> self(this);
         Q_EMIT ToastNotificationInteraction();
-        accept();
+        if (self)
+        {
+            accept();
+        }
     }
 
     bool ToastNotification::eventFilter(QObject* watched, QEvent* event)

@@ -9,11 +9,13 @@
 
 #include <VqCore/Component/Entity.h>
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,7 +57,14 @@ namespace EntityIdWidgetTests
             EditorRequestBus::Handler::BusDisconnect();
             EntityHighlightMessageBus::Handler::BusDisconnect();
         }
-        void EntityHighlightRequested(VQ::EntityId id) override { m_log.push_back("highlight " + std::to_string(VQ::u64(id))); }
+        void EntityHighlightRequested(VQ::EntityId id) override
+        {
+            m_log.push_back("highlight " + std::to_string(VQ::u64(id)));
+            if (m_onHighlight)
+            {
+                m_onHighlight();
+            }
+        }
         void EntityStrongHighlightRequested(VQ::EntityId id) override { m_log.push_back("strong " + std::to_string(VQ::u64(id))); }
         bool CanGoToSelectedEntitiesInViewports() override { return m_allowGoTo; }
         void GoToSelectedEntitiesInViewports() override { m_log.push_back("go to"); }
@@ -67,6 +76,7 @@ namespace EntityIdWidgetTests
 
         bool m_allowGoTo = true;
         std::vector<std::string> m_log;
+        std::function<void()> m_onHighlight;
     };
 
     // The label and the read-only line show and react alike.
@@ -122,6 +132,44 @@ namespace EntityIdWidgetTests
         QTest::mousePress(&this->m_widget, Qt::LeftButton, Qt::ControlModifier, QPoint(5, 12));
         EXPECT_EQ(picks.count(), 1);
         EXPECT_EQ(this->m_listeners.m_log, (std::vector<std::string>{ "highlight " + std::to_string(VQ::u64(VQ::EntityId())) }));
+    }
+
+    // A highlight or a pick may rebuild the inspector that shows the field: the press ends without
+    // touching the field or its parent once either is gone.
+    TYPED_TEST(EntityIdWidgetTest, APressListenerMayDeleteTheFieldOrItsParent)
+    {
+        for (const Qt::KeyboardModifier modifier : { Qt::NoModifier, Qt::ControlModifier })
+        {
+            for (const bool deleteParent : { false, true })
+            {
+                SCOPED_TRACE(std::string(modifier == Qt::NoModifier ? "highlight" : "pick") + (deleteParent ? ", parent deleted" : ", field deleted"));
+                QPointer<QWidget> parent = new QWidget;
+                QPointer<TypeParam> field = new TypeParam(parent);
+                field->SetEntityId(VQ::EntityId(7), {});
+                field->resize(160, 24);
+                parent->show();
+                int heard = 0;
+                auto drop = [&]
+                {
+                    ++heard;
+                    delete (deleteParent ? parent.data() : static_cast<QWidget*>(field.data()));
+                };
+                if (modifier == Qt::NoModifier)
+                {
+                    this->m_listeners.m_onHighlight = drop;
+                }
+                else
+                {
+                    QObject::connect(field.data(), &TypeParam::RequestPickObject, drop);
+                }
+                QTest::mousePress(field.data(), Qt::LeftButton, modifier, QPoint(5, 12));
+                this->m_listeners.m_onHighlight = nullptr;
+                EXPECT_EQ(heard, 1);
+                EXPECT_TRUE(field.isNull());
+                EXPECT_EQ(parent.isNull(), deleteParent);
+                delete parent;
+            }
+        }
     }
 
     TYPED_TEST(EntityIdWidgetTest, ADoubleClickSelectsTheEntityAloneAndFramesItWhenTheHostAllows)

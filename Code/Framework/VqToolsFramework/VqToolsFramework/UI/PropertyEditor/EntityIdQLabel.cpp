@@ -3,6 +3,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/EntityIdWidgetBehaviour.h>
 
 #include <QMouseEvent>
+#include <QPointer>
 
 namespace VqToolsFramework
 {
@@ -19,11 +20,16 @@ namespace VqToolsFramework
 
     void EntityIdQLabel::mousePressEvent(QMouseEvent* event)
     {
+        // The highlight and the pick may rebuild what shows this field, deleting it or its parent.
+        QPointer<EntityIdQLabel> self(this);
         if (EntityIdPressed(m_entityId, event->modifiers()))
         {
             emit RequestPickObject();
         }
-        QLabel::mousePressEvent(event);
+        if (self)
+        {
+            QLabel::mousePressEvent(event);
+        }
     }
 
     void EntityIdQLabel::mouseDoubleClickEvent(QMouseEvent* event)

@@ -5,6 +5,7 @@
 #include <VqQtComponents/Components/Widgets/LineEdit.h>
 
 #include <QMouseEvent>
+#include <QPointer>
 #include <QToolButton>
 
 namespace VqToolsFramework
@@ -29,11 +30,16 @@ namespace VqToolsFramework
 
     void EntityIdQLineEdit::mousePressEvent(QMouseEvent* event)
     {
+        // The highlight and the pick may rebuild what shows this field, deleting it or its parent.
+        QPointer<EntityIdQLineEdit> self(this);
         if (EntityIdPressed(m_entityId, event->modifiers()))
         {
             emit RequestPickObject();
         }
-        QLineEdit::mousePressEvent(event);
+        if (self)
+        {
+            QLineEdit::mousePressEvent(event);
+        }
     }
 
     void EntityIdQLineEdit::mouseDoubleClickEvent(QMouseEvent* event)

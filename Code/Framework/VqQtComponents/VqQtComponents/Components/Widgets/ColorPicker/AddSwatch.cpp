@@ -18,6 +18,9 @@ namespace VqQtComponents::Internal
     void AddSwatch::mouseReleaseEvent(QMouseEvent* event)
     {
         QFrame::mouseReleaseEvent(event);
+        // The click is this cell's: a listener may delete the cell or what holds it, and an accepted
+        // release is not handed on to a parent that may be gone.
+        event->accept();
         Q_EMIT clicked();
     }
 

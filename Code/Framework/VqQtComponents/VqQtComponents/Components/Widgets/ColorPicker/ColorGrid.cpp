@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QStyleOptionFrame>
 #include <QToolTip>
 
@@ -156,8 +157,9 @@ namespace VqQtComponents
         }
         if (changed)
         {
-            Q_EMIT hsvChanged(m_hue, m_saturation, m_value);
+            // Last: a listener may delete the grid once a colour is picked.
             update();
+            Q_EMIT hsvChanged(m_hue, m_saturation, m_value);
         }
     }
 
@@ -168,8 +170,13 @@ namespace VqQtComponents
             return;
         }
         m_selecting = true;
+        // A listener may close the picker holding the grid on the first touch.
+        QPointer<ColorGrid> self(this);
         Q_EMIT gridPressed();
-        handleLeftButtonEvent(event->pos());
+        if (self)
+        {
+            handleLeftButtonEvent(event->pos());
+        }
     }
 
     void ColorGrid::mouseReleaseEvent(QMouseEvent* event)

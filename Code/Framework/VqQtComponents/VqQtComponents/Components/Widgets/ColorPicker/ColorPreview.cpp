@@ -87,6 +87,9 @@ namespace VqQtComponents
         QFrame::mouseReleaseEvent(event);
         if (event->button() == Qt::LeftButton)
         {
+            // The pick is this preview's: a listener may delete the preview or what holds it, and an
+            // accepted release is not handed on to a parent that may be gone.
+            event->accept();
             Q_EMIT colorSelected(colorUnderPoint(event->pos()));
         }
     }

@@ -67,9 +67,10 @@ namespace VqQtComponents
         }
         m_modified = modified;
         refreshHeaderTitle();
-        Q_EMIT modifiedChanged(modified);
-        // Setting the same sheet again has the style polish the header anew.
+        // Setting the same sheet again has the style polish the header anew. Before the announcement,
+        // whose listener may delete the card.
         m_header->setStyleSheet(m_header->styleSheet());
+        Q_EMIT modifiedChanged(modified);
     }
 
     bool PaletteCard::isExpanded() const
