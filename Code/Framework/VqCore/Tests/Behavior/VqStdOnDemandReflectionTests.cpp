@@ -220,6 +220,50 @@ TEST_F(VqStdOnDemandReflectionTest, IteratorsWalkTheContainerInPlace)
     EXPECT_FALSE(Call<bool>(m_context.FindClassByTypeId(VQ::VqTypeInfo<VQ::Iterator_VM<IntMap>>::Uuid()), "IsNotAtEnd", noneAddress));
 }
 
+// A script may read an iterator once it has passed the end: the end of a hashed container is no node
+// at all, and the end of an array is past its last element, so the read is refused instead.
+TEST_F(VqStdOnDemandReflectionTest, IteratorsAtTheEndReachNoElement)
+{
+    const std::string refused = "VQStd::Iterator_VM - the iterator is at the end";
+    auto readAtEnd = [&](auto& container, bool hasKeys) {
+        using C = std::decay_t<decltype(container)>;
+        VQ::BehaviorClass* containerClass = Reflect<C>();
+        VQ::BehaviorClass* iteratorClass = m_context.FindClassByTypeId(VQ::VqTypeInfo<VQ::Iterator_VM<C>>::Uuid());
+        ASSERT_NE(containerClass, nullptr);
+        ASSERT_NE(iteratorClass, nullptr);
+        auto iterator = Call<VQ::Iterator_VM<C>>(containerClass, "Iterate_VM", container);
+        VQ::Iterator_VM<C>* walking = &iterator;
+        while (Call<bool>(iteratorClass, "IsNotAtEnd", walking))
+        {
+            CallVoid(iteratorClass, "Next", walking);
+        }
+        const C before = container;
+        m_trace.Clear();
+        using Value = std::remove_reference_t<decltype(VQ::Internal::IteratorScript<C>::ModValue(walking))>;
+        // The script reads what it was handed: a value-initialised stand-in, not memory past the container.
+        Value* value = CallReference<Value>(iteratorClass, "ModValueUnchecked", walking);
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(*value, Value{});
+        std::vector<std::string> expected{ refused };
+        if (hasKeys)
+        {
+            const int* key = CallReference<const int>(iteratorClass, "GetKeyUnchecked", walking);
+            ASSERT_NE(key, nullptr);
+            EXPECT_EQ(*key, 0);
+            expected.push_back(refused);
+        }
+        EXPECT_EQ(m_trace.Asserts(), expected);
+        EXPECT_EQ(container, before);
+    };
+    IntMap map{ { 1, 1.5f } };
+    readAtEnd(map, true);
+    IntSet set;
+    readAtEnd(set, true);
+    IntVector array{ 1, 2 };
+    array.reserve(8);
+    readAtEnd(array, false);
+}
+
 TEST_F(VqStdOnDemandReflectionTest, MapsAndSetsKeepTheFirstValueAndAnswerChecks)
 {
     VQ::BehaviorClass* map = Reflect<IntMap>();

@@ -146,6 +146,40 @@ namespace
         EXPECT_EQ(FindEvent(document, "Frame", 1)->operator[]("args")["sampleCount"].GetUint64(), 0u);
     }
 
+    // A capture stopped in the middle of a batch leaves that batch unfinished: the next capture starts a batch
+    // of its own, of the full frame count, with none of the stopped capture's samples.
+    TEST_F(PerformanceCollectorTest, ACaptureStartedAfterAStopBeginsAFreshBatch)
+    {
+        auto collector = MakeCollector();
+        collector->UpdateNumberOfCaptureBatches(1);
+        for (int tick = 0; tick < 2; ++tick)
+        {
+            collector->FrameTick();
+            collector->RecordSample("Frame", 1000);
+        }
+        collector->UpdateNumberOfCaptureBatches(0);
+        collector->UpdateNumberOfCaptureBatches(1);
+        EXPECT_TRUE(collector->IsWaitingBeforeCapture());
+
+        const VQ::s64 frameSamples[] = { 10, 20, 30 };
+        for (int tick = 1; tick <= 4; ++tick)
+        {
+            collector->FrameTick();
+            if (tick <= 3)
+            {
+                collector->RecordSample("Frame", frameSamples[tick - 1]);
+            }
+            EXPECT_EQ(m_callbacks.size(), tick < 4 ? 0u : 1u) << tick;
+        }
+        rapidjson::Document document;
+        document.Parse(ReadOutput(*collector).c_str());
+        ASSERT_FALSE(document.HasParseError());
+        const rapidjson::Value* frame = FindEvent(document, "Frame", 0);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ((*frame)["args"]["sampleCount"].GetUint64(), 3u);
+        EXPECT_DOUBLE_EQ((*frame)["args"]["avg"].GetDouble(), 20.0);
+    }
+
     TEST_F(PerformanceCollectorTest, AllSamplesStyleWritesOneEventPerSample)
     {
         auto collector = MakeCollector();

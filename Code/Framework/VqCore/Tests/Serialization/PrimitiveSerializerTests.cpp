@@ -103,11 +103,31 @@ namespace
         EXPECT_EQ(ToText<short>(-1234), "-1234");
         EXPECT_EQ(ToText<long>(-5000000000L), "-5000000000");
         EXPECT_EQ(ToText<unsigned long long>(18446744073709551615ull), "18446744073709551615");
-        EXPECT_EQ(ToText<double>(1e-9), "0.0000000");
+        EXPECT_EQ(ToText<double>(1.25), "1.2500000");
         EXPECT_EQ(ToText<float>(0.5f), "0.5000000");
         EXPECT_EQ(ToText<bool>(true), "true");
         EXPECT_EQ(ToText<bool>(false), "false");
         EXPECT_EQ(ToText<int>(-7, true), "-7"); // the big-endian bytes are swapped back
+    }
+
+    // Seven decimals are too few for a small value or one with more digits: a saved tolerance, mass or
+    // time must come back from an XML or JSON object stream as the same number, not rounded or as zero.
+    TEST_F(PrimitiveSerializerTest, TextOfFloatsReadsBackAsTheSameValue)
+    {
+        for (const double value : { 1e-9, -3.5e-12, 0.123456789012345, 2.0 / 3.0, 1e-300, 12345.678901234567 })
+        {
+            const std::string text = ToText<double>(value);
+            EXPECT_EQ(ValueOf<double>(FromText<double>(text.c_str())), value) << text;
+        }
+        for (const float value : { 1e-8f, -3.5e-9f, 0.012345679f, 0.98765432f, 1e-38f })
+        {
+            const std::string text = ToText<float>(value);
+            EXPECT_EQ(ValueOf<float>(FromText<float>(text.c_str())), value) << text;
+        }
+        // Values that seven decimals hold keep their text.
+        EXPECT_EQ(ToText<double>(0.5), "0.5000000");
+        EXPECT_EQ(ToText<float>(-2.25f), "-2.2500000");
+        EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
     TEST_F(PrimitiveSerializerTest, LargestDoublesHaveTheirWholeTextForm)

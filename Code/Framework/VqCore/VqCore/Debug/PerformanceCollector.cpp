@@ -207,6 +207,13 @@ namespace VQ::Debug
         if (m_numberOfCaptureBatches == 0)
         {
             CreateOutputJsonFile();
+            // A capture stopped in the middle of a batch left its frames, wait and samples behind;
+            // the new capture waits and measures a batch of its own.
+            m_isWaitingBeforeNextBatch = true;
+            m_frameCount = 0;
+            m_waitStart = 0;
+            m_statisticsManager.ResetAllStatistics();
+            RestartPeriodicEventStamps();
         }
         m_numberOfCaptureBatches = count;
         if (TraceLevelAtLeast(5))

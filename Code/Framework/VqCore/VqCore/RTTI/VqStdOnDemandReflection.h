@@ -218,27 +218,42 @@ namespace VQ
                     ++iterator->m_current;
                 }
             }
-            static auto& ModValue(Iterator* iterator)
+            static decltype(auto) ModValue(Iterator* iterator)
             {
                 if constexpr (requires { iterator->m_current->second; })
                 {
-                    return iterator->m_current->second;
+                    return Element(iterator, [](auto& current) -> decltype(auto) { return (current->second); });
                 }
                 else
                 {
-                    return *iterator->m_current;
+                    return Element(iterator, [](auto& current) -> decltype(auto) { return *current; });
                 }
             }
-            static auto& GetKey(Iterator* iterator)
+            static decltype(auto) GetKey(Iterator* iterator)
             {
                 if constexpr (requires { iterator->m_current->first; })
                 {
-                    return iterator->m_current->first;
+                    return Element(iterator, [](auto& current) -> decltype(auto) { return (current->first); });
                 }
                 else
                 {
-                    return *iterator->m_current;
+                    return Element(iterator, [](auto& current) -> decltype(auto) { return *current; });
                 }
+            }
+
+        private:
+            //! The end of a hashed container is no node, and the end of an array lies past its last
+            //! element: a script that reads there gets a stand-in instead.
+            template<class Read>
+            static decltype(auto) Element(Iterator* iterator, Read read)
+            {
+                using Reference = decltype(read(iterator->m_current));
+                if (iterator->m_current == iterator->m_end)
+                {
+                    ReportOutOfRange("VQStd::Iterator_VM - the iterator is at the end");
+                    return static_cast<Reference>(OutOfRangeValue<std::remove_cvref_t<Reference>>());
+                }
+                return static_cast<Reference>(read(iterator->m_current));
             }
         };
 

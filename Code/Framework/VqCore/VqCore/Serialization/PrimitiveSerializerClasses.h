@@ -208,7 +208,14 @@ namespace VQ
             template<class T>
             static int Format(char* buffer, std::size_t size, T value)
             {
-                return Locale::Format(buffer, size, "%.7f", static_cast<double>(value));
+                const int length = Locale::Format(buffer, size, "%.7f", static_cast<double>(value));
+                if (length < 0 || static_cast<std::size_t>(length) >= size || std::isnan(value) || Parse<T>(buffer) == value)
+                {
+                    return length;
+                }
+                // Seven decimals are too few for this value (a small one, or one with more digits): the
+                // shortest precision that gives every value of the type back exactly takes over.
+                return Locale::Format(buffer, size, std::is_same_v<T, float> ? "%.9g" : "%.17g", static_cast<double>(value));
             }
             template<class T>
             static T Parse(const char* text)
