@@ -120,6 +120,35 @@ namespace
         EXPECT_TRUE(toggled.at(0).at(1).toBool());
     }
 
+    TEST_F(SearchTypeSelectorTest, ATogglesListenerMayRebuildTheRows)
+    {
+        // The owner answers a tick by rebuilding the rows from its updated filters, from inside the toggle.
+        SearchTypeSelector selector;
+        selector.Setup(filters);
+        SearchTypeFilterList updated = filters;
+        int toggles = 0;
+        QObject::connect(&selector, &SearchTypeSelector::TypeToggled, &selector,
+            [&](int id, bool enabled)
+            {
+                ++toggles;
+                updated[id].enabled = enabled;
+                selector.Setup(updated);
+            });
+        selector.show();
+        QApplication::setActiveWindow(&selector);
+        QTreeView* tree = selector.GetTree();
+        tree->setFocus();
+        const QModelIndex light = tree->model()->index(0, 0, tree->model()->index(1, 0));
+        ASSERT_EQ(light.data().toString(), "Light");
+        tree->setCurrentIndex(light);
+        QTest::keyClick(tree, Qt::Key_Space);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(toggles, 1);
+        EXPECT_TRUE(updated[1].enabled);
+        EXPECT_EQ(selector.model()->item(1)->child(0)->checkState(), Qt::Checked);
+        selector.hide();
+    }
+
     TEST_F(SearchTypeSelectorTest, ArrowKeysMoveBetweenFieldAndRows)
     {
         SearchTypeSelector selector;

@@ -213,6 +213,41 @@ namespace VqTest
             VQ::IO::Path(rootAlias), [this](InstanceOptionalReference instance) { return &instance->get() == &Root(); }));
     }
 
+    TEST_F(PrefabEditorEntityOwnershipServiceTest, AVisitorThatRemovesInstancesOfThePathEndsTheWalk)
+    {
+        // Root / Car / Wheel. The visitor destroys an instance of the path that is still to come
+        // (visiting the root) or the one it was just given (visiting Car): the walk must not step
+        // into a freed or vanished instance.
+        struct Case
+        {
+            const char* visitedWhenRemoving;
+        };
+        for (const Case& c : { Case{ "Root" }, Case{ "Car" } })
+        {
+            SCOPED_TRACE(c.visitedWhenRemoving);
+            VqToolsFramework::Prefab::Instance& car = Root().AddInstance(std::make_unique<VqToolsFramework::Prefab::Instance>("Car"));
+            car.AddInstance(std::make_unique<VqToolsFramework::Prefab::Instance>("Wheel"));
+            const VQ::IO::Path path(Root().GetInstanceAlias() + "/Car/Wheel");
+            ASSERT_TRUE(m_service->IsValidRootAliasPath(path));
+
+            std::vector<VQStd::string> visited;
+            const bool found = m_service->GetInstancesInRootAliasPath(path,
+                [&](InstanceOptionalReference instance)
+                {
+                    const bool isRoot = &instance->get() == &Root();
+                    visited.push_back(isRoot ? "Root" : instance->get().GetInstanceAlias());
+                    if (visited.back() == c.visitedWhenRemoving)
+                    {
+                        Root().DetachNestedInstance("Car").reset();
+                    }
+                    return false;
+                });
+            EXPECT_FALSE(found);
+            EXPECT_EQ(visited.back(), c.visitedWhenRemoving);
+            EXPECT_FALSE(Root().FindNestedInstance("Car").has_value());
+        }
+    }
+
     TEST(PrefabEditorEntityOwnershipServiceUninitialized, ResetWithoutARootStillTellsTheContext)
     {
         RecordingTrace trace;

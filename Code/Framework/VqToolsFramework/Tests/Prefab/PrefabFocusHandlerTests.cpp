@@ -156,6 +156,26 @@ namespace
         EXPECT_EQ(events.m_events, std::vector<std::string>{ "scope" });
     }
 
+    TEST_F(PrefabFocusHandlerTest, AContainerListenerThatRemovesAnInstanceDoesNotBreakTheScopeWalk)
+    {
+        // Closing B's container makes a listener remove B (and C with it) from the level while
+        // the walk below the focus still has them to visit.
+        m_handler->FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(11));
+        m_services.m_onSetContainerOpen = [this](VQ::EntityId container, bool open)
+        {
+            if (VQ::u64(container) == 20 && !open)
+            {
+                m_a->DetachNestedInstance("B").reset();
+            }
+        };
+        VqTest::FocusEvents events;
+        m_handler->SetPrefabEditScope(AnyContext, PrefabEditScope::NestedContainersClosed);
+        m_services.m_onSetContainerOpen = nullptr;
+        EXPECT_FALSE(m_a->FindNestedInstance("B").has_value());
+        EXPECT_FALSE(m_services.m_open.at(20));
+        EXPECT_EQ(events.m_events, std::vector<std::string>{ "scope" });
+    }
+
     TEST_F(PrefabFocusHandlerTest, PatchesOfAnEditBelowTheFocusGoToTheLinkRightBelowIt)
     {
         m_handler->FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(11));

@@ -168,6 +168,10 @@ namespace VqTest
         VqToolsFramework::ContainerEntityOperationResult SetContainerOpen(VQ::EntityId entityId, bool open) override
         {
             m_open[VQ::u64(entityId)] = open;
+            if (m_onSetContainerOpen)
+            {
+                m_onSetContainerOpen(entityId, open);
+            }
             return VqToolsFramework::ContainerEntityOperationResult::Success();
         }
         // The rest of the container registry is not asked for by the focus handler.
@@ -207,6 +211,8 @@ namespace VqTest
         //! Makes the instances that instantiation asks for; none without it.
         std::function<InstanceOptionalReference(VQ::IO::PathView, InstanceOptionalReference)> m_instantiate;
         std::map<VQ::u64, bool> m_open;
+        //! Runs after each container state is stored, as the listeners of a real change would.
+        std::function<void(VQ::EntityId, bool)> m_onSetContainerOpen;
         VQ::EntityId m_focusRoot{ 12345 };
         VQStd::vector<VQ::EntityId> m_noFocusedEntities;
         std::set<VQ::u64> m_readOnly;

@@ -296,9 +296,14 @@ namespace VqToolsFramework
             return;
         }
         ScopedUndoBatch undo("Rename Entity via API");
-        m_entity->SetName(name);
+        VQ::Entity* const renamed = m_entity;
+        renamed->SetName(name);
         ScopedUndoBatch::MarkEntityDirty(m_id);
-        OnEntityNameChanged(m_entity->GetName());
+        // A listener of the new name may have taken the entity away (the entry is disconnected then).
+        if (m_isConnected && m_entity == renamed && GetEntityById(m_id) == renamed)
+        {
+            OnEntityNameChanged(renamed->GetName());
+        }
     }
 
     void EditorEntityModel::EditorEntityModelEntry::SetParent(VQ::EntityId parentId)

@@ -589,11 +589,18 @@ namespace VqToolsFramework
         {
             return false;
         }
-        Prefab::Instance* current = nullptr;
+        // The visitor may remove instances of the path, the one it was handed included: each step is
+        // found again from the root, and the walk ends where the path no longer leads anywhere.
+        VQ::IO::Path prefix(rootAliasPath.PreferredSeparator());
         for (const auto& element : rootAliasPath)
         {
-            current = current ? &current->FindNestedInstance(VQStd::string(element.Native()))->get() : m_rootInstance.get();
-            if (callback(*current))
+            prefix /= element;
+            Prefab::InstanceOptionalReference instance = GetInstanceReferenceFromRootAliasPath(prefix);
+            if (!instance)
+            {
+                return false;
+            }
+            if (callback(instance))
             {
                 return true;
             }

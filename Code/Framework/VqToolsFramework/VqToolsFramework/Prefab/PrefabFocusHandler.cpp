@@ -460,6 +460,9 @@ namespace VqToolsFramework::Prefab
         {
             return;
         }
+        // The containers are listed, breadth first, before any is changed: listeners of a change may
+        // remove instances of the walk, which must not be reached through them afterwards.
+        std::vector<VQ::EntityId> containers;
         std::deque<Instance*> queue;
         auto enqueueNested = [&queue](Instance& parent)
         {
@@ -470,8 +473,12 @@ namespace VqToolsFramework::Prefab
         {
             Instance* current = queue.front();
             queue.pop_front();
-            m_containerEntityInterface->SetContainerOpen(current->GetContainerEntityId(), openState);
+            containers.push_back(current->GetContainerEntityId());
             enqueueNested(*current);
+        }
+        for (const VQ::EntityId& container : containers)
+        {
+            m_containerEntityInterface->SetContainerOpen(container, openState);
         }
     }
 

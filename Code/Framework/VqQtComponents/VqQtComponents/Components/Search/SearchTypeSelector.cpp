@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QStandardItemModel>
 #include <QStyleOption>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -147,7 +148,10 @@ namespace VqQtComponents
         {
             return;
         }
+        const bool wasReporting = m_reportingToggle;
+        m_reportingToggle = true;
         Q_EMIT TypeToggled(item->data(FilterIndexRole).toInt(), item->checkState() == Qt::Checked);
+        m_reportingToggle = wasReporting;
     }
 
     int SearchTypeSelector::getUnfilteredDataIndex(QStandardItem* item)
@@ -176,12 +180,24 @@ namespace VqQtComponents
 
     void SearchTypeSelector::Setup(const SearchTypeFilterList& filters)
     {
+        if (m_reportingToggle)
+        {
+            // Rebuilt once the model has finished the change that is being reported.
+            QTimer::singleShot(0, this, [this, filters] { Setup(filters); });
+            return;
+        }
         RepopulateDataModel(filters);
         m_fixedWidth = m_maxItemWidth + 100;
     }
 
     void SearchTypeSelector::RepopulateDataModel(const SearchTypeFilterList& filters)
     {
+        if (m_reportingToggle)
+        {
+            // Clearing the rows now would free the row whose change the model is still announcing.
+            QTimer::singleShot(0, this, [this, filters] { RepopulateDataModel(filters); });
+            return;
+        }
         m_estimatedTableHeight = 0;
         m_maxItemWidth = 0;
         m_model->clear();

@@ -119,6 +119,8 @@ namespace VqQtComponents
         SearchTypeSelectorFilterModel* m_filterModel = nullptr;
         QString m_filterString;
         bool m_repopulating = false;
+        //! True while TypeToggled is out: the model is still inside the change being reported.
+        bool m_reportingToggle = false;
         int m_fixedWidth = 256;
         QLineEdit* m_searchField = nullptr;
         QVBoxLayout* m_searchLayout = nullptr;

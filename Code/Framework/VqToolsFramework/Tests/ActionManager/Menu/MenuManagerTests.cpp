@@ -216,6 +216,29 @@ namespace
         EXPECT_TRUE(Shown("m").empty());
     }
 
+    TEST_F(MenuManagerTest, RemovingAnActionAlsoForgetsTheSubMenuOfTheSameNameItTookAlong)
+    {
+        // The removal takes every item of the name at its key, the sub-menu's too; the sub-menu
+        // must then count as gone, or it could never be added back.
+        Register("m", "Menu");
+        Register("x", "X");
+        m_actions.Add("x");
+        m_actions.Add("a");
+        ASSERT_TRUE(m_manager->AddActionToMenu("x", "a", 0).IsSuccess());
+        ASSERT_TRUE(m_manager->AddActionToMenu("m", "x", 10).IsSuccess());
+        ASSERT_TRUE(m_manager->AddSubMenuToMenu("m", "x", 10).IsSuccess());
+        Tick();
+        ASSERT_EQ(Shown("m"), (std::vector<std::string>{ "x", "[X]" }));
+
+        ASSERT_TRUE(m_manager->RemoveActionFromMenu("m", "x").IsSuccess());
+        Tick();
+        EXPECT_TRUE(Shown("m").empty());
+        EXPECT_EQ(Error(m_manager->AddSubMenuToMenu("m", "x", 20)), "<success>");
+        Tick();
+        EXPECT_EQ(Shown("m"), (std::vector<std::string>{ "[X]" }));
+        EXPECT_EQ(m_manager->GetSortKeyOfSubMenuInMenu("m", "x").GetValue(), 20);
+    }
+
     TEST_F(MenuManagerTest, SubMenusThatWouldMakeACycleAreRefused)
     {
         Register("a", "A");

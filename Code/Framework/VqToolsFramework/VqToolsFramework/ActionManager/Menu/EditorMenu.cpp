@@ -123,8 +123,25 @@ namespace VqToolsFramework
         {
             return;
         }
-        // Items of another kind that share the identifier at this key go too.
-        auto& items = m_menuItems[found->second];
+        // Items of another kind that share the identifier at this key go too, and so their index
+        // entries: an entry left behind would refuse that item's addition for good.
+        const int sortKey = found->second;
+        auto& items = m_menuItems[sortKey];
+        for (const MenuItem& item : items)
+        {
+            SortKeyMap* itemIndex = item.m_type == MenuItemType::Action ? &m_actionToSortKeyMap
+                : item.m_type == MenuItemType::SubMenu                  ? &m_subMenuToSortKeyMap
+                : item.m_type == MenuItemType::Widget                   ? &m_widgetToSortKeyMap
+                                                                        : nullptr;
+            if (itemIndex != nullptr && itemIndex != &index && item.m_identifier == identifier)
+            {
+                const auto entry = itemIndex->find(identifier);
+                if (entry != itemIndex->end() && entry->second == sortKey)
+                {
+                    itemIndex->erase(entry);
+                }
+            }
+        }
         items.erase(std::remove_if(items.begin(), items.end(),
                                    [&identifier](const MenuItem& item) { return item.m_identifier == identifier; }),
                     items.end());

@@ -17,7 +17,7 @@
 #include <VqToolsFramework/VqToolsFrameworkBudget.h>
 
 #include <VqQtComponents/Components/StyleManager.h>
-#include <VqQtComponents/Components/Widgets/WidgetInteractEnabled.h>
+#include <VqQtComponents/Components/Utilities/WindowUtilities.h>
 
 #include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Debug/Profiler.h>
