@@ -353,6 +353,13 @@ namespace
             {
                 EXPECT_NE(trace.Asserts()[0].find("exceed the 255 bytes a draw packet can hold"), std::string::npos);
             }
+            // A refused block is not bound with a wrapped size: the packet has none.
+            builder.Begin(&m_allocator);
+            builder.AddDrawItem(MakeRequest(1));
+            VQStd::intrusive_ptr<DeviceDrawPacket> packet = builder.End();
+            ASSERT_TRUE(packet);
+            EXPECT_EQ(packet->GetRootConstants().size(), c.m_asserts ? 0u : c.m_bytes) << c.m_bytes << " bytes";
+            EXPECT_EQ(packet->GetDrawItem(size_t(0))->m_rootConstantSize, c.m_asserts ? 0u : c.m_bytes) << c.m_bytes << " bytes";
         }
     }
 
