@@ -95,6 +95,19 @@ namespace FrameGraphExecuterTests
         EXPECT_EQ(Submissions(), (std::vector<std::string>{ "G0", "G1", "G2" }));
     }
 
+    TEST_F(ExecuterTest, AGroupIsEndedOnce)
+    {
+        AddGroup("First", 1, 1);
+        AddGroup("Second", 1, 1);
+        RunGroup(0);
+        VqTest::RecordingTrace trace;
+        m_executer->EndGroup(0);
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "The context group was already ended." });
+        EXPECT_EQ(m_rhi.Log().Count("Group.EndInternal First"), 1) << "the back end closes a group once";
+        RunGroup(1);
+        EXPECT_EQ(Submissions(), (std::vector<std::string>{ "First", "Second" }));
+    }
+
     TEST_F(ExecuterTest, AScopesItemsAreSplitOverItsCommandLists)
     {
         struct Case
