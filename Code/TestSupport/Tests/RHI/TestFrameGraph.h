@@ -63,6 +63,7 @@ namespace VqTest::Rhi
         VQ::RHI::FrameGraphExecuteGroup& AddMergedGroup(const VQ::RHI::FrameGraphExecuteGroup::InitMergedRequest& request)
         {
             auto& group = AddGroup<Group>();
+            group.m_log = &m_log;
             group.Init(request);
             return group;
         }
@@ -71,13 +72,24 @@ namespace VqTest::Rhi
         VQ::RHI::FrameGraphExecuteGroup& AddSplitGroup(const VQ::RHI::FrameGraphExecuteGroup::InitRequest& request)
         {
             auto& group = AddGroup<Group>();
+            group.m_log = &m_log;
             group.Init(request);
             return group;
         }
 
     private:
+        //! Records "Group.EndInternal <scope id>" when the executer ends it.
         class Group final : public VQ::RHI::FrameGraphExecuteGroup
         {
+        public:
+            TestCallLog* m_log = nullptr;
+
+        private:
+            void EndInternal() override
+            {
+                const std::string scopeId = GetContextCount() != 0 ? std::string(GetContext(0).GetScopeId().GetStringView()) : "";
+                m_log->Record("Group.EndInternal " + scopeId);
+            }
         };
 
         VQ::RHI::ResultCode InitInternal(const VQ::RHI::FrameGraphExecuterDescriptor&) override { return m_log.Record("Executer.InitInternal"); }

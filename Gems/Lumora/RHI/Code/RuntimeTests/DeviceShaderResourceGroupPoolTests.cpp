@@ -197,6 +197,49 @@ namespace
         CompileQueued();
     }
 
+    // Data of another layout cannot be diffed slot by slot against the group's: taking it all the same left the
+    // registry watching the old image for a group that no longer used it, and after the group's release that
+    // image's invalidation queued the released group.
+    TEST_F(SrgPoolTest, DataOfAnotherLayoutIsRefusedAndTheRegistryStaysTrue)
+    {
+        Ptr<ShaderResourceGroupLayout> wider = ShaderResourceGroupLayout::Create();
+        wider->SetBindingSlot(3);
+        for (const char* name : { "Albedo", "Normal" })
+        {
+            wider->AddShaderInput(ShaderInputImageDescriptor(
+                VQ::Name(name), ShaderInputImageAccess::Read, ShaderInputImageType::Image2D, 1, 0, 0));
+        }
+        ASSERT_TRUE(wider->Finalize());
+        TestDeviceShaderResourceGroup& group = NewGroup();
+        const ImageAndView first = MakeImageView();
+        const ImageAndView second = MakeImageView();
+        m_pool->QueueForCompile(group, DataWith(first.m_view));
+        CompileQueued();
+        DeviceShaderResourceGroupData foreign(wider.get());
+        EXPECT_TRUE(foreign.SetImageView(foreign.FindShaderInputImageIndex(VQ::Name("Normal")), second.m_view));
+
+        VqTest::RecordingTrace trace;
+        for (DeviceShaderResourceGroup::CompileMode mode :
+            { DeviceShaderResourceGroup::CompileMode::Immediate, DeviceShaderResourceGroup::CompileMode::Queued })
+        {
+            group.Compile(foreign, mode);
+            EXPECT_EQ(group.GetData().GetLayout(), m_layout.get()) << "the group keeps the data it can be diffed against";
+            EXPECT_FALSE(group.IsQueuedForCompile());
+        }
+        EXPECT_EQ(trace.Asserts(),
+            std::vector<std::string>(2, "DeviceShaderResourceGroupData layouts do not match."));
+        EXPECT_EQ(CompileCalls(ImageViewMask), 1);
+
+        second.m_image->InvalidateViews();
+        ResourceEventBus::ExecuteQueuedEvents();
+        EXPECT_FALSE(group.IsQueuedForCompile()) << "the group never took the second image";
+        group.Shutdown();
+        first.m_image->InvalidateViews();
+        ResourceEventBus::ExecuteQueuedEvents();
+        EXPECT_FALSE(group.IsQueuedForCompile()) << "a released group is no longer watched";
+        EXPECT_EQ(trace.Asserts().size(), 2u);
+    }
+
     TEST_F(SrgPoolTest, ASecondCompileBeginIsRefusedInsteadOfWaitingForItself)
     {
         TestDeviceShaderResourceGroup& group = NewGroup();

@@ -353,6 +353,13 @@ namespace
             {
                 EXPECT_NE(trace.Asserts()[0].find("exceed the 255 bytes a draw packet can hold"), std::string::npos);
             }
+            // A refused block is not bound with a wrapped size: the packet has none.
+            builder.Begin(&m_allocator);
+            builder.AddDrawItem(MakeRequest(1));
+            VQStd::intrusive_ptr<DeviceDrawPacket> packet = builder.End();
+            ASSERT_TRUE(packet);
+            EXPECT_EQ(packet->GetRootConstants().size(), c.m_asserts ? 0u : c.m_bytes) << c.m_bytes << " bytes";
+            EXPECT_EQ(packet->GetDrawItem(size_t(0))->m_rootConstantSize, c.m_asserts ? 0u : c.m_bytes) << c.m_bytes << " bytes";
         }
     }
 
@@ -527,6 +534,57 @@ namespace
             EXPECT_TRUE(devicePacket->GetDrawListTag(index).IsNull()) << index;
             EXPECT_EQ(devicePacket->GetDrawFilterMask(index), 0u) << index;
             EXPECT_EQ(trace.Asserts(), std::vector<std::string>(6, "Out of bounds array access!")) << index;
+        }
+    }
+
+    // A device packet that could not be allocated used to leave its request in that device's builder: the
+    // packet came back without that device, and the next packet's items pointed at the stale request there.
+    TEST_F(MultiDeviceDrawPacketTest, AFailedDevicePacketDropsThePacketAndLeavesNothingForTheNext)
+    {
+        CountingAllocator allocator;
+        DrawPacketBuilder builder(0b11);
+        const auto request = [](uint8_t tag, uint8_t stencil)
+        {
+            DrawPacketBuilder::DrawRequest made;
+            made.m_listTag = DrawListTag(tag);
+            made.m_stencilRef = stencil;
+            return made;
+        };
+        RecordingTrace trace;
+        builder.Begin(&allocator);
+        builder.AddDrawItem(request(3, 7));
+        allocator.m_refuse = true;
+        EXPECT_EQ(builder.End(), nullptr) << "a packet without its device packets cannot be drawn";
+        EXPECT_FALSE(trace.Errors().empty());
+
+        allocator.m_refuse = false;
+        builder.Begin(&allocator);
+        builder.AddDrawItem(request(5, 9));
+        VQStd::intrusive_ptr<DrawPacket> packet = builder.End();
+        ASSERT_TRUE(packet);
+        ASSERT_EQ(packet->GetDrawItemCount(), 1u);
+        for (int device = 0; device < 2; ++device)
+        {
+            const DeviceDrawPacket* devicePacket = packet->GetDeviceDrawPacket(device);
+            ASSERT_NE(devicePacket, nullptr);
+            EXPECT_EQ(devicePacket->GetDrawItemCount(), 1u) << "device " << device;
+            EXPECT_EQ(devicePacket->GetDrawListTag(0), DrawListTag(5)) << "device " << device;
+            EXPECT_EQ(packet->GetDrawItem(size_t(0))->GetDeviceDrawItem(device)->m_stencilRef, 9) << "device " << device;
+        }
+
+        // The same for a clone: the failed device's cloned requests must not reach the next packet.
+        allocator.m_refuse = true;
+        EXPECT_EQ(builder.Clone(packet.get()), nullptr);
+        allocator.m_refuse = false;
+        builder.Begin(&allocator);
+        builder.AddDrawItem(request(6, 4));
+        VQStd::intrusive_ptr<DrawPacket> next = builder.End();
+        ASSERT_TRUE(next);
+        for (int device = 0; device < 2; ++device)
+        {
+            ASSERT_NE(next->GetDeviceDrawPacket(device), nullptr);
+            EXPECT_EQ(next->GetDeviceDrawPacket(device)->GetDrawItemCount(), 1u) << "device " << device;
+            EXPECT_EQ(next->GetDrawItem(size_t(0))->GetDeviceDrawItem(device)->m_stencilRef, 4) << "device " << device;
         }
     }
 

@@ -95,6 +95,19 @@ namespace FrameGraphExecuterTests
         EXPECT_EQ(Submissions(), (std::vector<std::string>{ "G0", "G1", "G2" }));
     }
 
+    TEST_F(ExecuterTest, AGroupIsEndedOnce)
+    {
+        AddGroup("First", 1, 1);
+        AddGroup("Second", 1, 1);
+        RunGroup(0);
+        VqTest::RecordingTrace trace;
+        m_executer->EndGroup(0);
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "The context group was already ended." });
+        EXPECT_EQ(m_rhi.Log().Count("Group.EndInternal First"), 1) << "the back end closes a group once";
+        RunGroup(1);
+        EXPECT_EQ(Submissions(), (std::vector<std::string>{ "First", "Second" }));
+    }
+
     TEST_F(ExecuterTest, AScopesItemsAreSplitOverItsCommandLists)
     {
         struct Case
@@ -201,6 +214,49 @@ namespace FrameGraphExecuterTests
             group.EndContext(1);
             EXPECT_TRUE(group.IsComplete());
         }
+    }
+
+    // A second Init appended its contexts to the first's and forgot which had ended: the scope was recorded
+    // twice and a context could be ended twice without a report.
+    TEST_F(ExecuterTest, ASecondInitOfAGroupIsRefused)
+    {
+        CommandList* lists[] = { &m_list, &m_list };
+        FrameGraphExecuteGroup::InitRequest split;
+        split.m_scopeId = VQ::Name("Again");
+        split.m_submitCount = 6;
+        split.m_commandLists = lists;
+        split.m_commandListCount = 2;
+        const FrameGraphExecuteGroup::InitMergedRequest::ScopeEntry entries[] = { { VQ::Name("Merged"), 3 } };
+        FrameGraphExecuteGroup::InitMergedRequest merged;
+        merged.m_commandList = &m_list;
+        merged.m_scopeEntries = entries;
+        merged.m_scopeCount = 1;
+        for (const bool secondIsMerged : { false, true })
+        {
+            SCOPED_TRACE(secondIsMerged ? "merged" : "split");
+            FrameGraphExecuteGroup& group = AddGroup("Once", 4, 2);
+            group.BeginContext(0);
+            group.EndContext(0);
+            VqTest::RecordingTrace trace;
+            if (secondIsMerged)
+            {
+                group.Init(merged);
+            }
+            else
+            {
+                group.Init(split);
+            }
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "A frame-graph execute group is initialised once." });
+            EXPECT_EQ(Ranges(group), (std::vector<Range>{ { 0, 2 }, { 2, 4 } }));
+            EXPECT_EQ(group.GetContext(0).GetScopeId(), VQ::Name("Once"));
+            group.EndContext(0);
+            EXPECT_EQ(trace.Asserts().size(), 2u) << "the first context is still known as ended";
+            group.BeginContext(1);
+            group.EndContext(1);
+            EXPECT_TRUE(group.IsComplete());
+        }
+        m_executer->EndGroup(0);
+        m_executer->EndGroup(1);
     }
 
     TEST_F(ExecuterTest, RecordingChecksReportAndCarryOn)

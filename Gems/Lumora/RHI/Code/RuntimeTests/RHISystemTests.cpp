@@ -462,4 +462,13 @@ namespace
         system.Shutdown();
         EXPECT_EQ(RHISystemInterface::Get(), nullptr);
     }
+
+    TEST(RHISystemWithoutBackEnd, RefusesAnXRSystem)
+    {
+        VqTest::NameDictionaryScope names;
+        VqTest::RecordingTrace trace;
+        RHISystem system;
+        EXPECT_FALSE(system.RegisterXRSystem(reinterpret_cast<XRRenderingInterface*>(0x1000)));
+        EXPECT_EQ(system.GetXRSystem(), nullptr);
+    }
 } // namespace

@@ -225,6 +225,9 @@ namespace
         EXPECT_FALSE(m_group->IsQueuedForCompile());
         EXPECT_EQ(AlbedoOf(0), nullptr);
         EXPECT_FALSE(m_group->GetDeviceShaderResourceGroup(0)->IsAnyResourceTypeUpdated());
+        const ShaderResourceGroupData& kept = m_group->GetData();
+        EXPECT_EQ(kept.GetImageView(kept.FindShaderInputImageIndex(VQ::Name("Albedo")), 0), nullptr)
+            << "the group's data names only what its device groups were given";
     }
 
     TEST_F(SrgCompileTest, ADeviceTheDataLacksIsSkipped)

@@ -48,10 +48,14 @@ namespace VQ::RHI
 
     void DeviceDrawPacketBuilder::SetRootConstants(std::span<const uint8_t> rootConstants)
     {
-        // The packet and its items keep the size in eight bits: a longer block would bind a
-        // wrapped size without a word.
-        VQ_Assert(rootConstants.size() <= RootConstantByteCountMax, "Root constants of %zu bytes exceed the %zu bytes a draw packet can hold.",
-            rootConstants.size(), RootConstantByteCountMax);
+        // The packet and its items keep the size in eight bits: a longer block would be bound with a wrapped
+        // size, so it is refused and the builder keeps what it had.
+        if (rootConstants.size() > RootConstantByteCountMax)
+        {
+            VQ_Assert(false, "Root constants of %zu bytes exceed the %zu bytes a draw packet can hold.", rootConstants.size(),
+                RootConstantByteCountMax);
+            return;
+        }
         m_rootConstants = rootConstants;
     }
 

@@ -117,7 +117,10 @@ namespace VQ::RHI
         // an invalidation wait on each other for good. The registry mutex stays held so that the data the
         // difference was taken against is the data replaced.
         std::lock_guard<std::mutex> registryLock(m_registryMutex);
-        CalculateGroupDataDiffLocked(group, groupData);
+        if (!CalculateGroupDataDiffLocked(group, groupData))
+        {
+            return;
+        }
         std::lock_guard<VQStd::shared_spin_mutex> lock(m_groupsToCompileMutex);
         const bool wasQueued = group.m_isQueuedForCompile;
         group.SetData(groupData);
@@ -145,30 +148,38 @@ namespace VQ::RHI
 
     ResultCode DeviceShaderResourceGroupPool::Compile(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData)
     {
-        CalculateGroupDataDiff(group, groupData);
+        if (!CalculateGroupDataDiff(group, groupData))
+        {
+            return ResultCode::InvalidArgument;
+        }
         group.SetData(groupData);
         return CompileGroup(group, group.GetData());
     }
 
-    void DeviceShaderResourceGroupPool::CalculateGroupDataDiff(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData)
+    bool DeviceShaderResourceGroupPool::CalculateGroupDataDiff(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData)
     {
         std::lock_guard<std::mutex> lock(m_registryMutex);
-        CalculateGroupDataDiffLocked(group, groupData);
+        return CalculateGroupDataDiffLocked(group, groupData);
     }
 
-    void DeviceShaderResourceGroupPool::CalculateGroupDataDiffLocked(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData)
+    bool DeviceShaderResourceGroupPool::CalculateGroupDataDiffLocked(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData)
     {
         if (!m_hasImageGroup && !m_hasBufferGroup)
         {
-            return;
+            return true;
+        }
+        // Checked before anything is attached: data taken without its views being watched, or with the old ones
+        // still watched, would leave the registry queueing a group for resources it no longer uses, even after its
+        // release.
+        const DeviceShaderResourceGroupData& currentData = group.GetData();
+        if ((m_hasImageGroup && currentData.GetImageGroup().size() != groupData.GetImageGroup().size()) ||
+            (m_hasBufferGroup && currentData.GetBufferGroup().size() != groupData.GetBufferGroup().size()))
+        {
+            VQ_Assert(false, "DeviceShaderResourceGroupData layouts do not match.");
+            return false;
         }
         const auto diff = [this, &group](auto current, auto incoming)
         {
-            if (current.size() != incoming.size())
-            {
-                VQ_Assert(false, "DeviceShaderResourceGroupData layouts do not match.");
-                return;
-            }
             for (size_t i = 0; i < current.size(); ++i)
             {
                 if (current[i].get() == incoming[i].get())
@@ -193,6 +204,7 @@ namespace VQ::RHI
         {
             diff(group.GetData().GetBufferGroup(), groupData.GetBufferGroup());
         }
+        return true;
     }
 
     void DeviceShaderResourceGroupPool::ResetUpdateMaskForModifiedViews(

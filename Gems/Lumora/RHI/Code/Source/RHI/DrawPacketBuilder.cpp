@@ -180,9 +180,25 @@ namespace VQ::RHI
             return nullptr;
         }
         DrawPacket& packet = *m_drawPacket;
+        bool allDevicesBuilt = true;
         for (auto& [deviceIndex, builder] : m_deviceDrawPacketBuilders)
         {
-            packet.m_deviceDrawPackets[deviceIndex] = builder.End();
+            DeviceDrawPacket* devicePacket = builder.End();
+            if (!devicePacket)
+            {
+                // The device builder reported it and kept its requests for another End; here the other devices'
+                // builders are already empty, so what it kept would only slip under the next packet's items.
+                builder.ClearData();
+                allDevicesBuilt = false;
+            }
+            packet.m_deviceDrawPackets[deviceIndex] = devicePacket;
+        }
+        if (!allDevicesBuilt)
+        {
+            // A packet missing a device's packet cannot be drawn on that device: the build is dropped whole.
+            m_drawRequests.clear();
+            m_drawPacket = nullptr;
+            return nullptr;
         }
 
         const size_t n = m_drawRequests.size();
@@ -233,7 +249,15 @@ namespace VQ::RHI
                 VQ_Assert(false, "Element with key is not present");
                 continue;
             }
-            packet.m_deviceDrawPackets[deviceIndex] = builder.Clone(source);
+            DeviceDrawPacket* devicePacket = builder.Clone(source);
+            if (!devicePacket)
+            {
+                // As in End: the requests the device builder kept would otherwise join its next packet.
+                builder.ClearData();
+                m_drawPacket = nullptr;
+                return nullptr;
+            }
+            packet.m_deviceDrawPackets[deviceIndex] = devicePacket;
         }
 
         const size_t m = packet.m_drawListTags.size();

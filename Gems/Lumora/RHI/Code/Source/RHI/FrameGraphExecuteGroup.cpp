@@ -4,8 +4,24 @@
 
 namespace VQ::RHI
 {
+    bool FrameGraphExecuteGroup::RefuseSecondInit() const
+    {
+        // Its contexts may already be recording or ended: more appended behind them would record the scope again,
+        // and a fresh ended table would let a context end twice unnoticed.
+        if (!m_contexts.empty())
+        {
+            VQ_Assert(false, "A frame-graph execute group is initialised once.");
+            return true;
+        }
+        return false;
+    }
+
     void FrameGraphExecuteGroup::Init(const InitRequest& request)
     {
+        if (RefuseSecondInit())
+        {
+            return;
+        }
         VQ_Assert(request.m_commandListCount != 0, "Must have at least one command list.");
         m_jobPolicy = request.m_jobPolicy;
         const uint32_t count = request.m_commandListCount;
@@ -29,6 +45,10 @@ namespace VQ::RHI
 
     void FrameGraphExecuteGroup::Init(const InitMergedRequest& request)
     {
+        if (RefuseSecondInit())
+        {
+            return;
+        }
         VQ_Assert(request.m_scopeCount != 0, "Must have at least one scope.");
         m_jobPolicy = JobPolicy::Serial;
         for (uint32_t index = 0; index < request.m_scopeCount; ++index)

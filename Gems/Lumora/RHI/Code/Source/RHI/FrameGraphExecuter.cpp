@@ -59,6 +59,12 @@ namespace VQ::RHI
     void FrameGraphExecuter::EndGroup(uint32_t index)
     {
         FrameGraphExecuteGroup& group = *m_groups[index];
+        // The back end closes a group's command lists when it ends; a second end would close them again.
+        if (group.IsSubmittable())
+        {
+            VQ_Assert(false, "The context group was already ended.");
+            return;
+        }
         VQ_Assert(group.IsComplete(), "Ending a context group before all child contexts have ended!");
         group.EndInternal();
         group.m_isSubmittable.exchange(true);

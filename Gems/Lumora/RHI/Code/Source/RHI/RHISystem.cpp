@@ -340,8 +340,9 @@ namespace VQ::RHI
     bool RHISystem::RegisterXRSystem(XRRenderingInterface* xrSystem)
     {
         VQ_Assert(m_xrSystem == nullptr, "XR System is already registered");
-        // The first stays: its owner still renders through it and will unregister it.
-        if (m_xrSystem || !Factory::Get().SupportsXR())
+        // The first stays: its owner still renders through it and will unregister it. Without a back end there is
+        // no factory to ask, and its accessor would hand out a null reference.
+        if (m_xrSystem || !Factory::IsReady() || !Factory::Get().SupportsXR())
         {
             return false;
         }

@@ -14,10 +14,17 @@ namespace VQ::RHI
 
     void ShaderResourceGroup::Compile(const ShaderResourceGroupData& data, DeviceShaderResourceGroup::CompileMode compileMode)
     {
-        m_data = data;
+        // A request the device groups refuse for its mode leaves the group's data as it was, like theirs.
+        const bool validMode = compileMode == DeviceShaderResourceGroup::CompileMode::Immediate ||
+            compileMode == DeviceShaderResourceGroup::CompileMode::Queued;
+        if (validMode)
+        {
+            m_data = data;
+        }
+        const ShaderResourceGroupData& requested = validMode ? m_data : data;
         for (const auto& [deviceIndex, deviceObject] : DeviceObjectsInOrder())
         {
-            const DeviceShaderResourceGroupData& deviceData = m_data.GetDeviceShaderResourceGroupData(deviceIndex);
+            const DeviceShaderResourceGroupData& deviceData = requested.GetDeviceShaderResourceGroupData(deviceIndex);
             // Data without this device must not reach its group as another device's data.
             if (deviceData.GetLayout() == nullptr)
             {

@@ -48,12 +48,13 @@ namespace VQ::RHI
         bool HasImageGroup() const { return m_hasImageGroup; }
         bool HasSamplerGroup() const { return m_hasSamplerGroup; }
 
-        //! Gives the group the data and queues it once; what its views point at is watched.
+        //! Gives the group the data and queues it once; what its views point at is watched. Data whose view slots
+        //! do not match the group's is refused with an assertion.
         void QueueForCompile(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData);
         void QueueForCompile(DeviceShaderResourceGroup& group);
         void UnqueueForCompile(DeviceShaderResourceGroup& group);
 
-        //! Gives the group the data and compiles it at once.
+        //! Gives the group the data and compiles it at once; InvalidArgument for data refused as above.
         ResultCode Compile(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData);
         //! Asks the back end for the resource types that changed; Success without a call when none did.
         ResultCode CompileGroup(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData);
@@ -88,9 +89,10 @@ namespace VQ::RHI
 
     private:
         void QueueForCompileNoLock(DeviceShaderResourceGroup& group);
-        void CalculateGroupDataDiff(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData);
+        //! False, with nothing changed, when the data's view slots cannot be matched with the group's.
+        bool CalculateGroupDataDiff(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData);
         //! The same with the registry mutex already held by the caller.
-        void CalculateGroupDataDiffLocked(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData);
+        bool CalculateGroupDataDiffLocked(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData);
         void ResetUpdateMaskForModifiedViews(DeviceShaderResourceGroup& group, const DeviceShaderResourceGroupData& groupData) const;
 
         ShaderResourceGroupPoolDescriptor m_descriptor;

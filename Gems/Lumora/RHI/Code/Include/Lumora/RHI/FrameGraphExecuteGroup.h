@@ -80,6 +80,9 @@ namespace VQ::RHI
         virtual void EndInternal() {}
 
     private:
+        //! True, with an assertion, when the group already has its contexts.
+        bool RefuseSecondInit() const;
+
         JobPolicy m_jobPolicy = JobPolicy::Serial;
         VQStd::vector<FrameGraphExecuteContext> m_contexts;
         //! One flag per context, set by its first end: a second end of the same context is refused rather than
