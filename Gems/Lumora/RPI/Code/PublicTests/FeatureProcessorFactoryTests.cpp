@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace RpiTest
@@ -32,6 +34,22 @@ namespace RpiTest
             VQ_RTTI(UnlistedProcessor, "{7C2E9A11-4B3D-4F6E-8A1C-2D9E0F7B6C53}", VQ::RPI::FeatureProcessor)
         };
 
+        //! Changes the factory's registry from inside its own activation, as a processor that enters a companion does.
+        class RegistryChangingProcessor final : public LoggingFeatureProcessor<VQ::RPI::FeatureProcessor>
+        {
+        public:
+            VQ_RTTI(RegistryChangingProcessor, "{9E4B2C71-0D3A-4C58-B6F1-7A2E5D8C3B14}", VQ::RPI::FeatureProcessor)
+            void Activate() override
+            {
+                LoggingFeatureProcessor::Activate();
+                if (s_onActivate)
+                {
+                    std::exchange(s_onActivate, nullptr)();
+                }
+            }
+            static inline std::function<void()> s_onActivate;
+        };
+
         class FeatureProcessorFactoryTest : public ::testing::Test
         {
         protected:
@@ -43,6 +61,7 @@ namespace RpiTest
                 m_context->Class<SkyProcessor>();
                 m_context->Class<UnlistedProcessor>();
                 m_context->Class<NotAProcessor>();
+                m_context->Class<RegistryChangingProcessor>();
             }
             ~FeatureProcessorFactoryTest() override
             {
@@ -163,6 +182,29 @@ namespace RpiTest
         EXPECT_EQ(m_trace.Warnings(),
             (std::vector<std::string>{ "FeatureProcessorFactory: Can't create feature processor [OtherSkyProcessor] since we failed to get class data ",
                 "FeatureProcessorFactory: Provided type NotAProcessor is not a Feature Processor, or could not find RTTI information." }));
+    }
+
+    TEST_F(FeatureProcessorFactoryTest, AProcessorChangingTheRegistryWhileAllAreEnabledSkipsNoneAndMakesNoneTwice)
+    {
+        m_factory.RegisterFeatureProcessor<RegistryChangingProcessor>();
+        m_factory.RegisterFeatureProcessor<MeshProcessor>();
+        m_factory.RegisterFeatureProcessor<SkyProcessor>();
+        // Entered meanwhile, enough of them to move the registry's storage, they wait for the next enabling; one
+        // taken out meanwhile is not made.
+        RegistryChangingProcessor::s_onActivate = [this]
+        {
+            m_factory.UnregisterFeatureProcessor(VQ::Name("MeshProcessor"));
+            for (int entry = 0; entry < 64; ++entry)
+            {
+                m_factory.RegisterFeatureProcessor<UnlistedProcessor>();
+            }
+        };
+        VQ::RPI::ScenePtr scene = MakeScene();
+        scene->Activate();
+        m_factory.EnableAllForScene(scene.get());
+        EXPECT_EQ(Names(*scene), (std::vector<std::string>{ "RegistryChangingProcessor", "SkyProcessor" }));
+        EXPECT_TRUE(m_trace.Reports().empty());
+        scene->Deactivate();
     }
 
     TEST_F(FeatureProcessorFactoryTest, WithoutASerializeContextNothingIsMade)

@@ -277,6 +277,30 @@ namespace RpiTest
         EXPECT_EQ(system.GetCurrentTick(), 2u) << "a suspended frame graph still ends the frame";
         system.Shutdown();
     }
+    TEST_F(RPISystemTest, APipelineThatRendersOnceWaitsOutASuspendedFrameGraph)
+    {
+        RPISystem& system = Start();
+        system.InitializeSystemAssetsForTests();
+        ScenePtr scene = MakeScene("Main");
+        scene->Activate();
+        VQ::RPI::RenderPipelineDescriptor onceDescriptor;
+        onceDescriptor.m_name = "Once";
+        onceDescriptor.m_executeOnce = true;
+        scene->AddRenderPipeline(RenderPipeline::CreateRenderPipeline(onceDescriptor));
+        system.RegisterScene(scene);
+
+        // It has not rendered yet: a tick without a frame graph must not count as its one frame.
+        system.SetFrameGraphBuildSuspended(true);
+        system.RenderTick();
+        EXPECT_EQ(scene->GetRenderPipelines().size(), 1u) << "the pipeline that renders once left its scene unrendered";
+
+        system.SetFrameGraphBuildSuspended(false);
+        system.RenderTick();
+        EXPECT_TRUE(scene->GetRenderPipelines().empty()) << "rendered, it leaves";
+        system.UnregisterScene(scene);
+        system.Shutdown();
+    }
+
     TEST_F(RPISystemTest, TheFrameGraphBuildUpdatesTheViewsOfActivatedScenesUnlessItIsSuspended)
     {
         RPISystem& system = Start();

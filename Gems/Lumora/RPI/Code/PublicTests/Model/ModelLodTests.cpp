@@ -81,6 +81,27 @@ namespace RpiTest
         EXPECT_TRUE(lod->IsUploadPending());
     }
 
+    TEST_F(ModelLodTest, InitOnABuiltLodBuildsItOnceMore)
+    {
+        const Asset<BufferAsset> positions = BufferOf(12, 3);
+        MeshDescription mesh;
+        mesh.m_indexBuffer = BufferOf(2, 6);
+        mesh.m_indexElementSize = 2;
+        mesh.m_indexCount = 6;
+        mesh.m_streams = { { "POSITION", "", VQ::RHI::Format::R32G32B32_FLOAT, 12, positions } };
+        const Asset<ModelLodAsset> lodAsset = Lod({ mesh, mesh });
+        const Asset<ModelAsset> model = ModelOf({ lodAsset });
+        const VQ::Data::Instance<ModelLod> lod = ModelLod::FindOrCreate(lodAsset, model);
+        ASSERT_TRUE(lod);
+        lod->WaitForUpload();
+
+        // A second Init is the state of one: every mesh would otherwise be drawn twice.
+        EXPECT_EQ(lod->Init(lodAsset, model), VQ::RHI::ResultCode::Success);
+        EXPECT_EQ(lod->GetMeshes().size(), 2u);
+        EXPECT_EQ(lod->GetTrackedBuffers().size(), 2u);
+        EXPECT_TRUE(lod->IsUploadPending());
+    }
+
     TEST_F(ModelLodTest, OnlySixteenAndThirtyTwoBitIndicesAreAccepted)
     {
         struct Case

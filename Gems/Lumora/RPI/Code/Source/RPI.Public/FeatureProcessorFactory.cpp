@@ -7,6 +7,8 @@
 #include <VqCore/Math/Crc.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include <algorithm>
+
 namespace VQ::RPI
 {
     namespace
@@ -136,8 +138,19 @@ namespace VQ::RPI
             VQ_Warning(Window, false, "Enable feature processors requires a valid SerializeContext");
             return;
         }
-        for (const FeatureProcessorEntry& entry : m_registry)
+        // A processor activated here may enter or take out entries, which moves the registry under a walk over it:
+        // the entries there at the start are walked, those taken out meanwhile skipped, those entered meanwhile
+        // wait for the next call.
+        const FeatureProcessorEntries walked = m_registry;
+        for (const FeatureProcessorEntry& entry : walked)
         {
+            const bool stillEntered = std::any_of(m_registry.begin(), m_registry.end(),
+                [&entry](const FeatureProcessorEntry& registered)
+                { return registered.m_featureProcessorId == entry.m_featureProcessorId && registered.m_typeId == entry.m_typeId; });
+            if (!stillEntered)
+            {
+                continue;
+            }
             const VQ::SerializeContext::ClassData* classData = context->FindClassData(entry.m_typeId);
             if (!classData || !classData->m_factory)
             {

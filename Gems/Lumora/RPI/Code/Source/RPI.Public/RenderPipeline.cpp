@@ -260,6 +260,7 @@ namespace VQ::RPI
         {
             return;
         }
+        m_framedThisTick = true;
         params.m_scissorState = m_scissorState;
         params.m_viewportState = m_viewportState;
         m_passTree.m_rootPass->UpdateConnectedBindings();

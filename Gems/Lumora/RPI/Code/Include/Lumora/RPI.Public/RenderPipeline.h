@@ -36,6 +36,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace VQ::RPI
 {
@@ -197,6 +198,8 @@ namespace VQ::RPI
         void AddToRenderTickOnce() { m_renderMode = RenderMode::NextTickOnly; }
         void RemoveFromRenderTick() { m_renderMode = RenderMode::Off; }
         bool NeedsRender() const { return m_renderMode != RenderMode::Off; }
+        //! Whether the pass system began this pipeline's passes since it last asked; asking resets it.
+        bool TakeFramedThisTick() { return std::exchange(m_framedThisTick, false); }
         //! Leaves its scene; an assertion when it is in none.
         void RemoveFromScene();
 
@@ -299,6 +302,8 @@ namespace VQ::RPI
         static void ReleaseViews(PipelineViews& views);
 
         RenderMode m_renderMode = RenderMode::EveryTick;
+        //! A tick without a frame graph frames no pipeline: one that renders once has then not had its frame.
+        bool m_framedThisTick = false;
         Scene* m_scene = nullptr;
         PassTree m_passTree;
         VQStd::vector<PipelineGlobalBinding> m_pipelineGlobalConnections;

@@ -102,6 +102,8 @@ namespace VQ::RPI
             VQ_Error(ModelLodWindow, false, "ModelLod needs a loaded model LOD asset and model asset.");
             return VQ::RHI::ResultCode::InvalidArgument;
         }
+        // Built again, a LOD starts from nothing: appended to what it held, every mesh would be drawn twice.
+        ResetData();
 
         for (const ModelLodAsset::Mesh& assetMesh : lodAsset->GetMeshes())
         {

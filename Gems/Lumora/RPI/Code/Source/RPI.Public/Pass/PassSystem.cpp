@@ -158,7 +158,8 @@ namespace VQ::RPI
         ForEachPipelineStillAdded(m_pipelines,
             [](RenderPipeline& pipeline)
             {
-                if (pipeline.IsExecuteOnce())
+                // Only once it has had its frame: a tick without a frame graph begins no pipeline's passes.
+                if (pipeline.TakeFramedThisTick() && pipeline.IsExecuteOnce())
                 {
                     pipeline.RemoveFromScene();
                 }
