@@ -36,7 +36,11 @@ namespace
             const char* m_address;
             bool m_valid;
         };
-        const Case cases[] = { { "10.0.0.1", true }, { "localhost", false }, { "10.0.0", false }, { "1.2.3.4.5", false }, { "1.2.3", false } };
+        // Only four decimal octets: a name is looked up, a leading zero reads as octal (010 is 8), an empty
+        // group or a value past 255 is no address, and each would reach some other host or none.
+        const Case cases[] = { { "10.0.0.1", true }, { "localhost", false }, { "10.0.0", false }, { "1.2.3.4.5", false }, { "1.2.3", false },
+            { "0.0.0.0", true }, { "255.255.255.255", true }, { "1...2345", false }, { "256.0.0.1", false }, { "192.168.1.010", false },
+            { "1.2.3.", false }, { ".1.2.3", false }, { "1.2.3.1000", false } };
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.m_address);

@@ -18,41 +18,8 @@ namespace InputDeviceKeyboardTests
     using State = VqFramework::InputChannel::State;
     using VqInputTest::Recorder;
 
-    //! A platform half whose "platform" is the test: it queues what the test hands it.
-    class ScriptedKeyboard : public InputDeviceKeyboard::Implementation
-    {
-    public:
-        using Implementation::Implementation;
-        using Implementation::ProcessRawEventQueues;
-        using Implementation::QueueRawKeyEvent;
-        using Implementation::QueueRawTextEvent;
-        using Implementation::ResetInputChannelStates;
-
-        bool IsConnected() const override { return true; }
-        bool HasTextEntryStarted() const override { return m_textEntry; }
-        void TextEntryStart(const VqFramework::InputTextEntryRequests::VirtualKeyboardOptions&) override { m_textEntry = true; }
-        void TextEntryStop() override { m_textEntry = false; }
-        void TickInputDevice() override { ProcessRawEventQueues(); }
-        void GetPhysicalKeyOrButtonText(const InputChannelId& id, VQStd::string& text) const override
-        {
-            if (id == Key::AlphanumericQ)
-            {
-                text = "Q";
-            }
-        }
-        VQ::u32 GetAssignedLocalUserId() const override { return 3; }
-
-        bool m_textEntry = false;
-    };
-
-    struct ScriptedFactory : InputDeviceKeyboard::ImplementationFactory
-    {
-        VQStd::unique_ptr<InputDeviceKeyboard::Implementation> Create(InputDeviceKeyboard& device) override
-        {
-            return m_makeNone ? nullptr : VQStd::make_unique<ScriptedKeyboard>(device);
-        }
-        bool m_makeNone = false;
-    };
+    using VqInputTest::ScriptedFactory;
+    using VqInputTest::ScriptedKeyboard;
 
     struct Keyboard : ::testing::Test
     {

@@ -163,6 +163,29 @@ namespace
         EXPECT_EQ(below.m_events.size(), 1u);
     }
 
+    TEST(InputEventListeners, ASinkFilterThatReplacesItselfDuringAnEventFinishesThatEvent)
+    {
+        //! Passes the first event, and while deciding it gives the sink a filter that passes nothing.
+        struct Replacing : InputChannelEventFilter
+        {
+            bool DoesPassFilter(const VqFramework::InputChannel&) const override
+            {
+                m_sink->SetFilter(std::make_shared<InputChannelEventFilterExclusionList>());
+                return m_verdict;
+            }
+            VqFramework::InputChannelEventSink* m_sink = nullptr;
+            bool m_verdict = true;
+        };
+        auto replacing = std::make_shared<Replacing>();
+        Replacing* const filter = replacing.get();
+        VqFramework::InputChannelEventSink sink(std::move(replacing));
+        filter->m_sink = &sink;
+        Recorder below(0);
+        TestDevice device(InputDeviceId("test_device"));
+        device.Add<VqFramework::InputChannelDigital>("test_key").ProcessRawInputEvent(true);
+        EXPECT_TRUE(below.m_events.empty()) << "the replaced filter's verdict still counts for its event";
+    }
+
     TEST(InputEventListeners, TextListenersSkipConsumedText)
     {
         struct Text : VqFramework::InputTextEventListener

@@ -36,6 +36,22 @@ namespace
         EXPECT_EQ(std::hash<InputChannelId>()(upper), static_cast<VQ::u32>(upper.GetNameCrc32()));
     }
 
+    TEST(InputIdentifiers, DifferentNamesWithTheSameCrcAreDifferentIdentifiers)
+    {
+        // Two names whose lower-cased CRC-32 is the same: the CRC finds the candidate, the name decides.
+        const char* const plain = "plumless";
+        const char* const colliding = "buckeroo";
+        ASSERT_EQ(static_cast<VQ::u32>(InputChannelId(plain).GetNameCrc32()), static_cast<VQ::u32>(InputChannelId(colliding).GetNameCrc32()));
+        EXPECT_NE(InputChannelId(plain), InputChannelId(colliding));
+        EXPECT_EQ(InputChannelId(plain), InputChannelId("PlumLess"));
+        EXPECT_NE(InputDeviceId(plain, 1), InputDeviceId(colliding, 1));
+        EXPECT_EQ(InputDeviceId(plain, 1), InputDeviceId("PLUMLESS", 1));
+        EXPECT_TRUE((InputDeviceId(plain) < InputDeviceId(colliding)) != (InputDeviceId(colliding) < InputDeviceId(plain)))
+            << "a strict order keeps both in one ordered map";
+        EXPECT_FALSE(InputDeviceId(plain) < InputDeviceId("Plumless"));
+        EXPECT_FALSE(BusId(InputChannelId(plain), 0) == BusId(InputChannelId(colliding), 0));
+    }
+
     TEST(InputIdentifiers, LongNamesAreCutAt64Characters)
     {
         const std::string prefix(64, 'q');

@@ -303,6 +303,48 @@ namespace
         VqInputTest::TestDevice::m_tickLog.clear();
     }
 
+    TEST_F(InputSystem, DeactivationFromAChannelEventOfItsOwnDeviceWaitsForTheEndOfTheUpdate)
+    {
+        VqInputTest::ScriptedFactory keyboards;
+        VQ::Interface<InputDeviceKeyboard::ImplementationFactory>::Register(&keyboards);
+        m_system.Activate();
+        auto& platform = *static_cast<VqInputTest::ScriptedKeyboard*>(m_system.GetKeyboard()->GetImplementation());
+        // A listener of the keyboard that ends the input system on the first key, while the keyboard
+        // is still walking its queue of raw events.
+        struct Ending : VqFramework::InputChannelEventListener
+        {
+            explicit Ending(TestableInputSystem& system)
+                : InputChannelEventListener(true)
+                , m_system(system)
+            {
+            }
+            bool OnInputChannelEventFiltered(const VqFramework::InputChannel&) override
+            {
+                ++m_events;
+                if (m_events == 1)
+                {
+                    m_system.Deactivate();
+                    m_keptDuringTick = m_system.GetKeyboard() != nullptr;
+                }
+                return false;
+            }
+            TestableInputSystem& m_system;
+            int m_events = 0;
+            bool m_keptDuringTick = false;
+        } ending(m_system);
+        for (int i = 0; i < 64; ++i)
+        {
+            platform.QueueRawKeyEvent(i % 2 ? InputDeviceKeyboard::Key::AlphanumericA : InputDeviceKeyboard::Key::AlphanumericB, i % 4 < 2);
+        }
+
+        VqFramework::InputSystemRequestBus::Broadcast(&VqFramework::InputSystemRequests::TickInput);
+        EXPECT_TRUE(ending.m_keptDuringTick) << "no device is destroyed inside the device tick";
+        EXPECT_EQ(m_system.GetKeyboard(), nullptr) << "the deactivation is done once the update is over";
+        EXPECT_FALSE(VqFramework::InputSystemRequestBus::HasHandlers());
+        EXPECT_FALSE(VqFramework::InputDeviceRequestBus::HasHandlers());
+        VQ::Interface<InputDeviceKeyboard::ImplementationFactory>::Unregister(&keyboards);
+    }
+
     TEST_F(InputSystem, RecreationAskedForWhileDevicesAreDestroyedIsTheOneUnderWay)
     {
         // Destroying a device ends its held channels with events; a listener of those events

@@ -1,9 +1,11 @@
 #pragma once
-// A device whose channels the test creates and drives itself, and a listener
-// that records every channel event it is given, for the input tests.
+// A device whose channels the test creates and drives itself, a keyboard whose
+// platform half queues what the test hands it, and a listener that records
+// every channel event it is given, for the input tests.
 
 #include <VqFramework/Input/Channels/InputChannel.h>
 #include <VqFramework/Input/Devices/InputDevice.h>
+#include <VqFramework/Input/Devices/Keyboard/InputDeviceKeyboard.h>
 #include <VqFramework/Input/Events/InputChannelEventListener.h>
 
 #include <memory>
@@ -12,6 +14,42 @@
 
 namespace VqInputTest
 {
+    //! A platform half whose "platform" is the test: it queues what the test hands it.
+    class ScriptedKeyboard : public VqFramework::InputDeviceKeyboard::Implementation
+    {
+    public:
+        using Implementation::Implementation;
+        using Implementation::ProcessRawEventQueues;
+        using Implementation::QueueRawKeyEvent;
+        using Implementation::QueueRawTextEvent;
+        using Implementation::ResetInputChannelStates;
+
+        bool IsConnected() const override { return true; }
+        bool HasTextEntryStarted() const override { return m_textEntry; }
+        void TextEntryStart(const VqFramework::InputTextEntryRequests::VirtualKeyboardOptions&) override { m_textEntry = true; }
+        void TextEntryStop() override { m_textEntry = false; }
+        void TickInputDevice() override { ProcessRawEventQueues(); }
+        void GetPhysicalKeyOrButtonText(const VqFramework::InputChannelId& id, VQStd::string& text) const override
+        {
+            if (id == VqFramework::InputDeviceKeyboard::Key::AlphanumericQ)
+            {
+                text = "Q";
+            }
+        }
+        VQ::u32 GetAssignedLocalUserId() const override { return 3; }
+
+        bool m_textEntry = false;
+    };
+
+    struct ScriptedFactory : VqFramework::InputDeviceKeyboard::ImplementationFactory
+    {
+        VQStd::unique_ptr<VqFramework::InputDeviceKeyboard::Implementation> Create(VqFramework::InputDeviceKeyboard& device) override
+        {
+            return m_makeNone ? nullptr : VQStd::make_unique<ScriptedKeyboard>(device);
+        }
+        bool m_makeNone = false;
+    };
+
     class TestDevice : public VqFramework::InputDevice
     {
     public:

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -287,6 +289,88 @@ namespace
             EXPECT_EQ(std::count(m_asked.begin(), m_asked.end(), EntityId(id)), 1) << id << ": entity 2 overlaps entity 1, so the outer ray asks it too";
         }
         EXPECT_EQ(Ray().m_hitEntityComponent.GetEntityId(), EntityId(1)) << "and a second ray finds the same";
+    }
+
+    TEST_F(IntersectorTest, AGeometryWhoseAnswerMakesEntitiesLeaveAndComeGetsNoOtherEntityAsked)
+    {
+        //! Entity 1's geometry misses; while it answers, entity 2 leaves and many entities come.
+        struct Changer : VqFramework::RenderGeometry::IntersectionRequestBus::Handler
+        {
+            Changer() { BusConnect({ EntityId(1), Context }); }
+            ~Changer() override { BusDisconnect(); }
+            RayResult IntersectRay(const RayRequest&) const override
+            {
+                using VqFramework::RenderGeometry::IntersectionNotificationBus;
+                using VqFramework::RenderGeometry::IntersectionNotifications;
+                IntersectionNotificationBus::Event(Context, &IntersectionNotifications::OnEntityDisconnected, EntityId(2));
+                for (VQ::u64 id = 100; id < 400; ++id)
+                {
+                    IntersectionNotificationBus::Event(Context, &IntersectionNotifications::OnEntityConnected, EntityId(id));
+                }
+                return RayResult();
+            }
+        };
+        Add(1, 5.0f, 10.0f, NoHitDistance);
+        Add(2, 20.0f, 30.0f, 25.0f);
+        // Entity 3 lies off the ray.
+        m_bounds[EntityId(3)] = std::make_unique<WorldBounds>(
+            EntityId(3), VQ::Aabb::CreateFromMinMax(VQ::Vector3(40.0f, 10.0f, -1.0f), VQ::Vector3(50.0f, 12.0f, 1.0f)));
+        Announce(3, 45.0f);
+        const Changer changer;
+
+        const RayResult hit = Ray();
+        EXPECT_EQ(m_asked, std::vector<EntityId>{ EntityId(1) }) << "entity 2 left before its turn, entity 3 is off the ray";
+        EXPECT_EQ(hit.m_hitEntityComponent.GetEntityId(), EntityId());
+        EXPECT_EQ(hit.m_hitDistance, NoHitDistance);
+    }
+
+    TEST_F(IntersectorTest, ABoundsHandlerOrAFilterThatMakesEntitiesComeLeavesTheWalkWhole)
+    {
+        using VqFramework::RenderGeometry::IntersectionNotificationBus;
+        using VqFramework::RenderGeometry::IntersectionNotifications;
+        const auto announceMany = [](VQ::u64 first)
+        {
+            for (VQ::u64 id = first; id < first + 300; ++id)
+            {
+                IntersectionNotificationBus::Event(Context, &IntersectionNotifications::OnEntityConnected, EntityId(id));
+            }
+        };
+        //! Entity 1's bounds, whose computation reports a change of its own geometry and makes many entities come.
+        struct Announcing : WorldBounds
+        {
+            Announcing(const std::function<void(VQ::u64)>& announce)
+                : WorldBounds(EntityId(1), Box(5.0f, 10.0f))
+                , m_announce(announce)
+            {
+            }
+            VQ::Aabb GetWorldBounds() const override
+            {
+                IntersectionNotificationBus::Event(Context, &IntersectionNotifications::OnGeometryChanged, EntityId(1));
+                m_announce(std::exchange(m_next, m_next + 300));
+                return m_world;
+            }
+            std::function<void(VQ::u64)> m_announce;
+            mutable VQ::u64 m_next = 500;
+        };
+        m_bounds[EntityId(1)] = std::make_unique<Announcing>(announceMany);
+        Announce(1, 7.0f);
+        RayRequest ray = AlongX();
+        bool announced = false;
+        ray.m_entityFilter = [&](EntityId)
+        {
+            if (!std::exchange(announced, true))
+            {
+                announceMany(2000);
+            }
+            return true;
+        };
+        for (int round = 0; round < 2; ++round)
+        {
+            const RayResult hit = Ray(ray);
+            EXPECT_EQ(hit.m_hitEntityComponent.GetEntityId(), EntityId(1)) << round;
+            EXPECT_FLOAT_EQ(hit.m_hitDistance, 7.0f) << round;
+        }
+        EXPECT_EQ(m_intersector.GetRegisteredEntities().GetEntities().size(), 1u + 300u * 3u) << "each announcement once";
     }
 
     TEST(IntersectorWithoutApplication, AnEntityNobodyCanFindIsNeverACandidate)

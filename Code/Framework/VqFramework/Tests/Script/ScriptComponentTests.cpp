@@ -210,6 +210,36 @@ TEST_F(ScriptComponentTest, ScriptTablesThatHoldThemselvesOrNestDeepAreCopiedOnc
     }
 }
 
+TEST_F(ScriptComponentTest, ThePropertyFallbackWalksPartnerTablesNestedDeepOnAStackThatGrows)
+{
+    // A script may chain its own tables to the fallback of its property table: the walk to the partner of the
+    // table read goes one level per nested table, each level holding the iteration and the partner on the stack.
+    struct Case
+    {
+        int m_depth;
+        const char* m_expected; //!< what reading the key through the fallback yields
+    };
+    const Case cases[] = { { 60, "42" }, { 20000, "nil" } };
+    for (const Case& c : cases)
+    {
+        const std::string script = "local S = { Properties = {} }\n"
+                                   "function S:OnActivate()\n"
+                                   "  local t, M, M2 = {}, { __index = rawget(S.Properties, '__index') }, {}\n"
+                                   "  local a, b = M, M2\n"
+                                   "  for i = 1, " + std::to_string(c.m_depth) + " do a.k = {} b.k = {} a = a.k b = b.k end\n"
+                                   "  a.k = t b.k = { x = 42 }\n"
+                                   "  setmetatable(M, M2) setmetatable(t, M)\n"
+                                   "  found = tostring(t.x)\n"
+                                   "end\nreturn S";
+        ASSERT_TRUE(Default().Execute("found = nil"));
+        Run(Script(script));
+        const char* found = nullptr;
+        ASSERT_TRUE(Global("found", found)) << c.m_depth << (m_scriptErrors.empty() ? "" : m_scriptErrors.back());
+        EXPECT_STREQ(found, c.m_expected) << c.m_depth;
+        EXPECT_EQ(lua_gettop(Default().NativeContext()), 0) << c.m_depth;
+    }
+}
+
 TEST_F(ScriptComponentTest, PropertyGroupsOfComponentDataNestedDeepAreAllBuilt)
 {
     // Component data, read from a file, may nest its groups deeper than the script's own tables do.

@@ -141,21 +141,38 @@ namespace VqFramework::AssetSystem
             }
         }
 
+        //! Four decimal octets of one to three digits, 0 to 255, without leading zeros: anything else is
+        //! no address of this form, and the resolver would look it up as a name, or read a leading zero
+        //! as octal (010 is 8) and reach another host.
         bool IsDottedIpv4(const VQStd::string& address)
         {
-            int dots = 0;
-            for (char c : address)
+            int groups = 0;
+            std::size_t position = 0;
+            while (groups < 4)
             {
-                if (c == '.')
+                std::size_t digits = 0;
+                int value = 0;
+                while (position + digits < address.size() && address[position + digits] >= '0' && address[position + digits] <= '9' && digits < 4)
                 {
-                    ++dots;
+                    value = value * 10 + (address[position + digits] - '0');
+                    ++digits;
                 }
-                else if (c < '0' || c > '9')
+                if (digits == 0 || digits > 3 || value > 255 || (digits > 1 && address[position] == '0'))
                 {
                     return false;
                 }
+                position += digits;
+                ++groups;
+                if (groups < 4)
+                {
+                    if (position >= address.size() || address[position] != '.')
+                    {
+                        return false;
+                    }
+                    ++position;
+                }
             }
-            return address.size() >= 7 && dots == 3;
+            return position == address.size();
         }
     } // namespace
 

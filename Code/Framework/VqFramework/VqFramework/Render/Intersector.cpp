@@ -133,16 +133,24 @@ namespace VqFramework::RenderGeometry
     void Intersector::UpdateDirtyEntities()
     {
         VQ::ComponentApplicationRequests* application = VQ::Interface<VQ::ComponentApplicationRequests>::Get();
-        for (const VQ::EntityId& id : m_dirtyEntities)
+        // The bounds handlers are outside code: one that reports a geometry change meanwhile marks its entity for
+        // the next ray, and does not grow the set being walked.
+        VQStd::unordered_set<VQ::EntityId> dirty;
+        dirty.swap(m_dirtyEntities);
+        for (const VQ::EntityId& id : dirty)
         {
             VQ_Assert(BoundsRequestBus::HasHandlers(id),
                 "Implementers of IntersectionRequestBus must also implement BoundsRequestBus to ensure valid bounds are returned");
             // An entity is expected to exist while it is registered; one that is gone gets the null box, so that
             // no ray selects it on bounds nobody can compute any more.
             const VQ::Entity* entity = application ? application->FindEntity(id) : nullptr;
-            m_registeredEntities.Update(EntityData{ id, entity ? CalculateEntityWorldBoundsUnion(entity) : VQ::Aabb::CreateNull(), 0 });
+            const VQ::Aabb bounds = entity ? CalculateEntityWorldBoundsUnion(entity) : VQ::Aabb::CreateNull();
+            // It may have left while its bounds were computed.
+            if (m_registeredEntities.FindEntityData(id))
+            {
+                m_registeredEntities.Update(EntityData{ id, bounds, 0 });
+            }
         }
-        m_dirtyEntities.clear();
     }
 
     RayResult Intersector::RayIntersect(const RayRequest& ray)
@@ -157,9 +165,11 @@ namespace VqFramework::RenderGeometry
 
         const bool filtering = !ray.m_includedEntities.empty() || !ray.m_excludedEntities.empty() || ray.m_entityFilter;
         const VQ::Vector3 reciprocal = (ray.m_rayEnd - ray.m_rayStart).GetReciprocal();
-        for (const EntityData& constEntry : m_registeredEntities.GetEntities())
+        // The filter is the caller's: entities that come or go meanwhile move the entries, so each is read by
+        // index and copied before the filter sees it.
+        for (std::size_t index = 0; index < m_registeredEntities.GetEntities().size(); ++index)
         {
-            EntityData& entry = const_cast<EntityData&>(constEntry);
+            const EntityData entry = m_registeredEntities.GetEntities()[index];
             if (filtering)
             {
                 if (ray.m_excludedEntities.count(entry.m_id) ||
@@ -173,7 +183,7 @@ namespace VqFramework::RenderGeometry
             float exit0 = 0.0f;
             if (VQ::Intersect::IntersectRayAABB2(ray.m_rayStart, reciprocal, entry.m_bounds, entry0, exit0) != 0)
             {
-                candidates.emplace_back(&entry, entry0);
+                candidates.emplace_back(entry, entry0);
             }
         }
         std::sort(candidates.begin(), candidates.end(), [](const auto& lhs, const auto& rhs) { return lhs.second < rhs.second; });
@@ -182,8 +192,13 @@ namespace VqFramework::RenderGeometry
         float bestDistance = NoHitDistance;
         for (auto candidate = candidates.begin(); candidate != candidates.end(); ++candidate)
         {
+            // One that left while an earlier geometry answered is asked no more.
+            if (!m_registeredEntities.FindEntityData(candidate->first.m_id))
+            {
+                continue;
+            }
             RayResult folded;
-            IntersectionRequestBus::Event(EntityIdAndContext{ candidate->first->m_id, m_entityContextId },
+            IntersectionRequestBus::Event(EntityIdAndContext{ candidate->first.m_id, m_entityContextId },
                 [&folded, &ray](IntersectionRequests* handler) { folded = RayResultClosestAggregator()(folded, handler->IntersectRay(ray)); });
             if (folded.m_hitDistance == NoHitDistance || folded.m_hitDistance >= bestDistance)
             {
@@ -193,9 +208,9 @@ namespace VqFramework::RenderGeometry
             result.m_hitDetailA = folded.m_hitDetailA;
             result.m_hitDetailB = folded.m_hitDetailB;
             result.m_hitEntityComponent = folded.m_hitEntityComponent;
-            const VQ::Aabb& bounds = candidate->first->m_bounds;
+            const VQ::Aabb& bounds = candidate->first.m_bounds;
             const bool laterMayBeCloser =
-                std::any_of(candidate + 1, candidates.end(), [&bounds](const auto& later) { return Overlap(bounds, later.first->m_bounds); });
+                std::any_of(candidate + 1, candidates.end(), [&bounds](const auto& later) { return Overlap(bounds, later.first.m_bounds); });
             bestDistance = folded.m_hitDistance;
             if (!laterMayBeCloser)
             {

@@ -72,7 +72,9 @@ namespace VqFramework::RenderGeometry
         EntityDataList m_registeredEntities;
         VQStd::unordered_set<VQ::EntityId> m_dirtyEntities;
         //! Storage reused from query to query; a query cast from inside another one takes storage of its own.
-        using Candidates = VQStd::vector<VQStd::pair<EntityData*, float>>;
+        //! The entity and its bounds as the ray found them, with the entry value: a geometry that is asked may make
+        //! entities come or go, which moves the registered entries under any pointer into them.
+        using Candidates = VQStd::vector<VQStd::pair<EntityData, float>>;
         Candidates m_candidates;
         VQ::Uuid m_entityContextId;
     };

@@ -58,16 +58,22 @@ namespace VqFramework
             return 0;
         }
 
+        //! As deep as Lua nests calls into native code: a script's tables may nest without end, the C stack may not.
+        constexpr std::size_t MaxPartnerDepth = 200;
+
         //! Finds, depth first through the table-valued entries of `mine` paired with the same keys of `theirs`,
-        //! the partner of `target`, and pushes it. Each table is entered once.
-        bool PushPartner(lua_State* l, int mine, int theirs, int target, std::vector<const void*>& visited)
+        //! the partner of `target`, and pushes it. Each table is entered once; tables deeper than the limit are
+        //! not searched.
+        bool PushPartner(lua_State* l, int mine, int theirs, int target, std::vector<const void*>& visited, std::size_t depth = 0)
         {
             if (lua_rawequal(l, mine, target))
             {
                 lua_pushvalue(l, theirs);
                 return true;
             }
-            if (std::find(visited.begin(), visited.end(), lua_topointer(l, mine)) != visited.end())
+            // Each level holds the iteration's key and value and the partner: a C function is only given room for a few.
+            if (depth >= MaxPartnerDepth || !lua_checkstack(l, 3) ||
+                std::find(visited.begin(), visited.end(), lua_topointer(l, mine)) != visited.end())
             {
                 return false;
             }
@@ -80,7 +86,7 @@ namespace VqFramework
                 {
                     lua_pushvalue(l, value - 1);
                     lua_rawget(l, theirs);
-                    if (lua_istable(l, -1) && PushPartner(l, value, lua_gettop(l), target, visited))
+                    if (lua_istable(l, -1) && PushPartner(l, value, lua_gettop(l), target, visited, depth + 1))
                     {
                         lua_replace(l, value - 1); // keep the partner where the key was
                         lua_settop(l, value - 1);

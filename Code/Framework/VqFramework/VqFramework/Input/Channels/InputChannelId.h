@@ -1,7 +1,7 @@
 #pragma once
 // Names one input channel (a key, a button, an axis, a touch, a sensor). Two ids
-// are the same channel when the CRC-32 of their lower-cased names agree; the
-// text is kept only to be shown.
+// are the same channel when their names agree ignoring case; the CRC-32 of the
+// lower-cased name is the hash and settles every comparison of names that differ.
 
 #include <VqFramework/Input/Channels/InputIdentifierName.h>
 
@@ -34,7 +34,7 @@ namespace VqFramework
         constexpr const char* GetName() const { return m_name.GetText(); }
         constexpr VQ::Crc32 GetNameCrc32() const { return VQ::Crc32(m_name.GetCrc()); }
 
-        constexpr bool operator==(const InputChannelId& other) const { return m_name.GetCrc() == other.m_name.GetCrc(); }
+        constexpr bool operator==(const InputChannelId& other) const { return m_name.Compare(other.m_name) == 0; }
         constexpr bool operator!=(const InputChannelId& other) const { return !(*this == other); }
 
         static void Reflect(VQ::ReflectContext* context);

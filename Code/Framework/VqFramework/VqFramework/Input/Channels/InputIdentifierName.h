@@ -1,7 +1,7 @@
 #pragma once
 // The short name inside every input identifier, kept inline with the CRC-32 of
 // its lower-cased text so that identifier tables are compile-time constants and
-// comparisons touch only the CRC. The CRC agrees bit for bit with VQ::Crc32 over
+// comparisons mostly touch only the CRC (the text only decides between names that share one). The CRC agrees bit for bit with VQ::Crc32 over
 // the same text with case folding; it is computed here because that class cannot
 // hash at compile time.
 
@@ -57,7 +57,29 @@ namespace VqFramework::Internal
         constexpr std::size_t GetLength() const { return m_length; }
         constexpr VQ::u32 GetCrc() const { return m_crc; }
 
+        //! Orders by CRC, then, for names that share a CRC, by their case-folded text: the CRC alone would make
+        //! two different names one identifier. Below 0, 0 or above 0, as the other name sorts.
+        constexpr int Compare(const InputIdentifierName& other) const
+        {
+            if (m_crc != other.m_crc)
+            {
+                return m_crc < other.m_crc ? -1 : 1;
+            }
+            for (std::size_t i = 0; i < m_length && i < other.m_length; ++i)
+            {
+                const unsigned char mine = Folded(m_text[i]);
+                const unsigned char theirs = Folded(other.m_text[i]);
+                if (mine != theirs)
+                {
+                    return mine < theirs ? -1 : 1;
+                }
+            }
+            return m_length == other.m_length ? 0 : (m_length < other.m_length ? -1 : 1);
+        }
+
     private:
+        static constexpr unsigned char Folded(char c) { return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); }
+
         char m_text[MaxLength + 1] = {};
         VQ::u8 m_length = 0;
         VQ::u32 m_crc = 0;

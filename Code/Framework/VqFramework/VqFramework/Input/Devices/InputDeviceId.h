@@ -1,6 +1,6 @@
 #pragma once
-// Names one input device instance: a name compared by the CRC-32 of its
-// lower-cased text, and an index (0 for the first device of a kind; gamepads
+// Names one input device instance: a name compared ignoring case, first by the
+// CRC-32 of its lower-cased text, and an index (0 for the first device of a kind; gamepads
 // count 0, 1, 2, ...). The index is also the device's default local user id.
 
 #include <VqFramework/Input/Channels/InputIdentifierName.h>
@@ -46,12 +46,12 @@ namespace VqFramework
         constexpr VQ::Crc32 GetNameCrc32() const { return VQ::Crc32(m_name.GetCrc()); }
         constexpr VQ::u32 GetIndex() const { return m_index; }
 
-        constexpr bool operator==(const InputDeviceId& other) const { return m_name.GetCrc() == other.m_name.GetCrc() && m_index == other.m_index; }
+        constexpr bool operator==(const InputDeviceId& other) const { return m_index == other.m_index && m_name.Compare(other.m_name) == 0; }
         constexpr bool operator!=(const InputDeviceId& other) const { return !(*this == other); }
         //! The index decides first, so a broadcast on the device bus reaches all devices of index 0 first.
         constexpr bool operator<(const InputDeviceId& other) const
         {
-            return m_index != other.m_index ? m_index < other.m_index : m_name.GetCrc() < other.m_name.GetCrc();
+            return m_index != other.m_index ? m_index < other.m_index : m_name.Compare(other.m_name) < 0;
         }
 
         static void Reflect(VQ::ReflectContext* context);

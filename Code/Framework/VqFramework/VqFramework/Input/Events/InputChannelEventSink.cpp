@@ -21,6 +21,8 @@ namespace VqFramework
 
     void InputChannelEventSink::OnInputChannelEvent(const InputChannel& inputChannel, bool& hasBeenConsumed)
     {
-        hasBeenConsumed = m_filter ? m_filter->DoesPassFilter(inputChannel) : true;
+        // Hold the filter for the call: whoever owns the sink may replace it while the filter decides.
+        const VQStd::shared_ptr<InputChannelEventFilter> filter = m_filter;
+        hasBeenConsumed = filter ? filter->DoesPassFilter(inputChannel) : true;
     }
 } // namespace VqFramework

@@ -142,7 +142,16 @@ namespace VqFramework
     void InputSystemComponent::Activate()
     {
         ReadSettings();
-        CreateEnabledInputDevices();
+        if (m_currentlyUpdatingInputDevices)
+        {
+            // Activated again from inside the device tick: the devices are made anew once it is over.
+            m_destroyInputDevicesAfterUpdate = false;
+            m_recreateInputDevicesAfterUpdate = true;
+        }
+        else
+        {
+            CreateEnabledInputDevices();
+        }
         InputSystemRequestBus::Handler::BusConnect();
         VQ::TickBus::Handler::BusConnect();
     }
@@ -151,6 +160,13 @@ namespace VqFramework
     {
         VQ::TickBus::Handler::BusDisconnect();
         InputSystemRequestBus::Handler::BusDisconnect();
+        if (m_currentlyUpdatingInputDevices)
+        {
+            // A channel event of a device ended the system: that device is still walking its events.
+            m_destroyInputDevicesAfterUpdate = true;
+            m_recreateInputDevicesAfterUpdate = false;
+            return;
+        }
         DestroyEnabledInputDevices();
     }
 
@@ -251,6 +267,11 @@ namespace VqFramework
         m_currentlyUpdatingInputDevices = wasUpdating;
         InputSystemNotificationBus::Broadcast(&InputSystemNotifications::OnPostInputUpdate);
 
+        if (!m_currentlyUpdatingInputDevices && m_destroyInputDevicesAfterUpdate)
+        {
+            m_destroyInputDevicesAfterUpdate = false;
+            DestroyEnabledInputDevices();
+        }
         if (!m_currentlyUpdatingInputDevices && m_recreateInputDevicesAfterUpdate)
         {
             CreateEnabledInputDevices();

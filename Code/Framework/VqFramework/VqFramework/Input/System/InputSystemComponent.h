@@ -81,6 +81,8 @@ namespace VqFramework
 
         bool m_currentlyUpdatingInputDevices = false;
         bool m_recreateInputDevicesAfterUpdate = false;
+        //! Deactivated during the device tick: the devices, one of which may be the one ticking, go once it is over.
+        bool m_destroyInputDevicesAfterUpdate = false;
         //! While devices are created or destroyed (their channels' Ended events may ask for a re-creation).
         bool m_changingInputDevices = false;
         bool m_captureMouseCursor = true;
