@@ -10,6 +10,7 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Math/Crc.h>
 
+#include <QPointer>
 #include <QStyle>
 
 namespace VqToolsFramework
@@ -535,7 +536,13 @@ namespace VqToolsFramework
         layout()->setEnabled(true);
         layout()->update();
         layout()->activate();
+        // The owner may close the editor once the expansion is done.
+        const QPointer<ReflectedPropertyEditor> alive(this);
         emit OnExpansionContractionDone();
+        if (!alive)
+        {
+            return;
+        }
         if (m_impl->m_autoResizeLabels)
         {
             m_impl->AdjustLabelWidth();
