@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,8 +81,17 @@ namespace
         void SetPropertyEditingActive(InstanceDataNode*) override {}
         void SetPropertyEditingComplete(InstanceDataNode*) override {}
         void SealUndoStack() override {}
-        void SetPropertySelected(InstanceDataNode* node, bool selected) override { m_selections.emplace_back(node, selected); }
+        void SetPropertySelected(InstanceDataNode* node, bool selected) override
+        {
+            m_selections.emplace_back(node, selected);
+            if (m_onSelected)
+            {
+                m_onSelected();
+            }
+        }
         std::vector<std::pair<InstanceDataNode*, bool>> m_selections;
+        //! Runs when the owner is told of a selection, as an owner's reactions do.
+        std::function<void()> m_onSelected;
     };
 
     class ReflectedPropertyEditorTest : public VqTest::EditorTest
@@ -515,6 +525,35 @@ namespace
             }
             EXPECT_TRUE(alive.isNull()) << "double click: " << c.m_doubleClickRow;
             EXPECT_EQ(done, 1) << "double click: " << c.m_doubleClickRow;
+        }
+    }
+
+    //! The owner is told of the row that loses the selection first, then of the one that gains it: it may close
+    //! the editor at either.
+    TEST_F(ReflectedPropertyEditorTest, AnOwnerThatClosesTheEditorWhenARowIsSelectedLeavesNothingBehind)
+    {
+        for (const bool anotherWasSelected : { false, true })
+        {
+            m_editors.clear();
+            m_notify.m_onSelected = nullptr;
+            ReflectedPropertyEditor& editor = Editor(m_object);
+            editor.SetSelectionEnabled(true);
+            editor.InvalidateAll();
+            editor.resize(400, 600);
+            ASSERT_TRUE(VqTest::ShowExposed(editor));
+            if (anotherWasSelected)
+            {
+                editor.SelectInstance(RowNamed(editor, "Name")->GetNode());
+            }
+            m_notify.m_selections.clear();
+            PropertyRowWidget* mass = RowNamed(editor, "Mass");
+            ASSERT_NE(mass, nullptr);
+            const QPointer<ReflectedPropertyEditor> alive(&editor);
+            m_notify.m_onSelected = [this]() { m_editors.clear(); };
+            const VqTest::ScopedFreedMemoryPoison poison;
+            QTest::mouseClick(mass, Qt::LeftButton, Qt::NoModifier, QPoint(1, mass->height() / 2));
+            EXPECT_TRUE(alive.isNull()) << "another was selected: " << anotherWasSelected;
+            EXPECT_EQ(m_notify.m_selections.size(), 1u) << "another was selected: " << anotherWasSelected;
         }
     }
 

@@ -926,7 +926,14 @@ namespace VqToolsFramework
                 else if (m_clickTimer.isValid() && m_clickTimer.elapsed() < QApplication::doubleClickInterval() / 2
                     && (position - m_clickPosition).manhattanLength() <= 1)
                 {
+                    // The editor's owner may close the editor on a selection: a row gone with it leaves its own
+                    // event to nobody, so Qt must not hand it on.
+                    const QPointer<PropertyRowWidget> self(this);
                     emit onRequestedSelection(m_sourceNode);
+                    if (!self)
+                    {
+                        return true;
+                    }
                 }
             }
         }

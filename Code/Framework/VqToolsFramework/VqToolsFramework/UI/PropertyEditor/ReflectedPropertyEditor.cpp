@@ -560,7 +560,14 @@ namespace VqToolsFramework
             m_impl->m_selectedRow = nullptr;
             if (m_impl->m_notify)
             {
+                // The owner may close the editor when told, or rebuild its rows.
+                const QPointer<ReflectedPropertyEditor> alive(this);
+                const QPointer<PropertyRowWidget> selected(row);
                 m_impl->m_notify->SetPropertySelected(GetNodeFromWidget(deselected), false);
+                if (!alive || !selected || GetWidgetFromNode(node) != row)
+                {
+                    return;
+                }
             }
         }
         if (row && row != deselected)
