@@ -3,6 +3,7 @@
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 #include <Editor/HostileNames.h>
+#include <Editor/ShowWidget.h>
 #include <Tests/Support/CallbackMatrix.h>
 
 #include <QAction>
@@ -37,11 +38,7 @@ namespace
         static QStringList clickFirstLink(BreadCrumbs& crumbs)
         {
             QSignalSpy clicked(&crumbs, &BreadCrumbs::linkClicked);
-            QLabel* shown = label(crumbs);
-            for (int x = 1; x < shown->width() && clicked.isEmpty(); x += 2)
-            {
-                QTest::mouseClick(shown, Qt::LeftButton, Qt::NoModifier, QPoint(x, shown->height() / 2));
-            }
+            VqTest::ClickFirstLink(*label(crumbs));
             QStringList links;
             for (const QList<QVariant>& signal : clicked)
             {

@@ -1,6 +1,8 @@
 #include <Editor/ShowWidget.h>
 
 #include <QAbstractSpinBox>
+#include <QLabel>
+#include <QPointer>
 #include <QTest>
 #include <QWidget>
 
@@ -25,5 +27,26 @@ namespace VqTest
         field.selectAll();
         QTest::keyClicks(&field, text);
         QTest::keyClick(&field, Qt::Key_Return);
+    }
+
+    bool ClickFirstLink(QLabel& label)
+    {
+        bool activated = false;
+        const QPointer<QLabel> alive(&label);
+        const QMetaObject::Connection connection =
+            QObject::connect(&label, &QLabel::linkActivated, [&activated](const QString&) { activated = true; });
+        const int width = label.width();
+        const int middle = label.height() / 2;
+        for (int x = 1; x < width && !activated && alive; x += 2)
+        {
+            QTest::mouseClick(&label, Qt::LeftButton, Qt::NoModifier, QPoint(x, middle));
+        }
+        if (!alive)
+        {
+            // Only a click destroys it, and the label's other listeners may end the signal before it is counted.
+            return true;
+        }
+        QObject::disconnect(connection);
+        return activated;
     }
 } // namespace VqTest

@@ -2,10 +2,11 @@
 // Putting a widget on the offscreen screen as a person would see it, for the
 // widget tests of every program: shown and exposed (it paints, grabs and takes
 // pointer events), or shown and the active window (focus and keys reach it), and
-// typing a value into a field. The waits give up after QTest's five seconds;
+// typing a value into a field, and clicking a link of a rich-text label. The waits give up after QTest's five seconds;
 // their result says whether the widget got there, for the caller to assert.
 
 class QAbstractSpinBox;
+class QLabel;
 class QWidget;
 
 namespace VqTest
@@ -18,4 +19,9 @@ namespace VqTest
 
     //! Focuses the field, types the text over its whole contents and commits it with Return.
     void TypeAndCommit(QAbstractSpinBox& field, const char* text);
+
+    //! Clicks along the middle of the label, left to right, until a click activates one of its links;
+    //! whether one did. It stops there, so the label (or its parent) may be destroyed by that click, which
+    //! counts as a link activated.
+    bool ClickFirstLink(QLabel& label);
 } // namespace VqTest

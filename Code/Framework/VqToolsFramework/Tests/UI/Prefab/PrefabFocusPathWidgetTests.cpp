@@ -4,11 +4,14 @@
 #include <VqToolsFramework/Entity/EditorEntityInfoBus.h>
 #include <VqToolsFramework/UI/Prefab/PrefabFocusPathWidget.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
+#include <Editor/ShowWidget.h>
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +90,23 @@ namespace
         EXPECT_EQ(m_focus.m_calls, std::vector<std::string>{ "path 0" });
         QApplication::processEvents();
         EXPECT_EQ(widget.currentPath(), "Town*");
+    }
+
+    TEST_F(PrefabFocusPathWidgetTest, AFocusChangeThatClosesTheTrailDuringItsOwnClickLeavesNothingBehind)
+    {
+        // The editor may rebuild the toolbar that holds the trail when the focus moves: the trail is gone
+        // before the click that moved it has been handled.
+        m_children.m_count = 1;
+        m_focus.m_path = VQ::IO::Path("Town/Car");
+        QPointer<PrefabFocusPathWidget> widget = new PrefabFocusPathWidget();
+        widget->resize(300, 30);
+        ASSERT_TRUE(VqTest::ShowExposed(*widget));
+        m_focus.m_onFocusOnPathIndex = [&widget]() { delete widget.data(); };
+        const VqTest::ScopedFreedMemoryPoison poison;
+        EXPECT_TRUE(VqTest::ClickFirstLink(*widget->findChild<QLabel*>("BreadCrumbLabel")));
+        EXPECT_TRUE(widget.isNull());
+        EXPECT_EQ(m_focus.m_calls, std::vector<std::string>{ "path 0" });
+        QApplication::processEvents();
     }
 
     TEST_F(PrefabFocusPathWidgetTest, ComponentModeGreysTheTrailOutAndOtherModesDoNot)

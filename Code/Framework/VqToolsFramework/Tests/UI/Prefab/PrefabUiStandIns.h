@@ -13,6 +13,7 @@
 
 #include <VqCore/Interface/Interface.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -86,6 +87,10 @@ namespace VqPrefabUiTest
         Result FocusOnPathIndex(VQ::Uuid, int index) override
         {
             m_calls.push_back("path " + std::to_string(index));
+            if (m_onFocusOnPathIndex)
+            {
+                m_onFocusOnPathIndex();
+            }
             return Result::Success();
         }
         Result SetOwningPrefabInstanceOpenState(VQ::EntityId id, bool open) override
@@ -104,6 +109,8 @@ namespace VqPrefabUiTest
         std::set<VQ::u64> m_hierarchy;
         std::vector<std::string> m_calls;
         VQ::IO::Path m_path;
+        //! Runs inside FocusOnPathIndex, as the editor's reactions to a focus change do.
+        std::function<void()> m_onFocusOnPathIndex;
     };
 
     class FocusStandIn : public VqToolsFramework::Prefab::PrefabFocusInterface

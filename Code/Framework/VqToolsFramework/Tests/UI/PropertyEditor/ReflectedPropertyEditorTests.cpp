@@ -4,6 +4,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/ReflectedPropertyEditor.h>
 #include <VqToolsFramework/UI/PropertyEditor/ReflectedPropertyEditorState.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Editor/EditorTestHost.h>
@@ -16,11 +17,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,8 +81,17 @@ namespace
         void SetPropertyEditingActive(InstanceDataNode*) override {}
         void SetPropertyEditingComplete(InstanceDataNode*) override {}
         void SealUndoStack() override {}
-        void SetPropertySelected(InstanceDataNode* node, bool selected) override { m_selections.emplace_back(node, selected); }
+        void SetPropertySelected(InstanceDataNode* node, bool selected) override
+        {
+            m_selections.emplace_back(node, selected);
+            if (m_onSelected)
+            {
+                m_onSelected();
+            }
+        }
         std::vector<std::pair<InstanceDataNode*, bool>> m_selections;
+        //! Runs when the owner is told of a selection, as an owner's reactions do.
+        std::function<void()> m_onSelected;
     };
 
     class ReflectedPropertyEditorTest : public VqTest::EditorTest
@@ -474,6 +486,75 @@ namespace
             EXPECT_NE(RowNamed(editor, "Transform")->IsExpanded(), before) << "rebuild " << i;
         }
         EXPECT_EQ(RowNamed(editor, "Scale")->isHidden(), before) << "children follow their row's expansion";
+    }
+
+    //! An owner may close the editor once an expansion is done (the inspector dropping a component it no longer
+    //! shows): a click on the expander or a double click on the row, with or without the row's descendants.
+    TEST_F(ReflectedPropertyEditorTest, AnOwnerThatClosesTheEditorWhenAnExpansionIsDoneLeavesNothingBehind)
+    {
+        struct Case
+        {
+            bool m_doubleClickRow;
+            Qt::KeyboardModifiers m_modifiers;
+        };
+        for (const Case& c : { Case{ false, Qt::NoModifier }, Case{ false, Qt::ControlModifier }, Case{ true, Qt::NoModifier },
+                 Case{ true, Qt::ControlModifier } })
+        {
+            m_editors.clear();
+            ReflectedPropertyEditor& editor = Editor(m_object);
+            editor.InvalidateAll();
+            editor.resize(400, 600);
+            ASSERT_TRUE(VqTest::ShowExposed(editor));
+            PropertyRowWidget* transform = RowNamed(editor, "Transform");
+            ASSERT_NE(transform, nullptr);
+            ASSERT_NE(transform->GetExpander(), nullptr);
+            const QPointer<ReflectedPropertyEditor> alive(&editor);
+            int done = 0;
+            QObject::connect(&editor, &ReflectedPropertyEditor::OnExpansionContractionDone, [this, &done]() {
+                ++done;
+                m_editors.clear();
+            });
+            const VqTest::ScopedFreedMemoryPoison poison;
+            if (c.m_doubleClickRow)
+            {
+                QTest::mouseDClick(transform, Qt::LeftButton, c.m_modifiers, QPoint(transform->width() - 4, transform->height() / 2));
+            }
+            else
+            {
+                QTest::mouseClick(transform->GetExpander(), Qt::LeftButton, c.m_modifiers);
+            }
+            EXPECT_TRUE(alive.isNull()) << "double click: " << c.m_doubleClickRow;
+            EXPECT_EQ(done, 1) << "double click: " << c.m_doubleClickRow;
+        }
+    }
+
+    //! The owner is told of the row that loses the selection first, then of the one that gains it: it may close
+    //! the editor at either.
+    TEST_F(ReflectedPropertyEditorTest, AnOwnerThatClosesTheEditorWhenARowIsSelectedLeavesNothingBehind)
+    {
+        for (const bool anotherWasSelected : { false, true })
+        {
+            m_editors.clear();
+            m_notify.m_onSelected = nullptr;
+            ReflectedPropertyEditor& editor = Editor(m_object);
+            editor.SetSelectionEnabled(true);
+            editor.InvalidateAll();
+            editor.resize(400, 600);
+            ASSERT_TRUE(VqTest::ShowExposed(editor));
+            if (anotherWasSelected)
+            {
+                editor.SelectInstance(RowNamed(editor, "Name")->GetNode());
+            }
+            m_notify.m_selections.clear();
+            PropertyRowWidget* mass = RowNamed(editor, "Mass");
+            ASSERT_NE(mass, nullptr);
+            const QPointer<ReflectedPropertyEditor> alive(&editor);
+            m_notify.m_onSelected = [this]() { m_editors.clear(); };
+            const VqTest::ScopedFreedMemoryPoison poison;
+            QTest::mouseClick(mass, Qt::LeftButton, Qt::NoModifier, QPoint(1, mass->height() / 2));
+            EXPECT_TRUE(alive.isNull()) << "another was selected: " << anotherWasSelected;
+            EXPECT_EQ(m_notify.m_selections.size(), 1u) << "another was selected: " << anotherWasSelected;
+        }
     }
 
     //! An editor whose owner sets no key finds the remembered expansion of its type by the class: already on

@@ -9,6 +9,7 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Interface/Interface.h>
 
+#include <QPointer>
 #include <QTimer>
 
 namespace VqToolsFramework::Prefab
@@ -30,7 +31,14 @@ namespace VqToolsFramework::Prefab
         connect(this, &VqQtComponents::BreadCrumbs::linkClicked, this,
             [this](const QString& /*linkPath*/, int linkIndex)
             {
+                // The editor's reactions to the focus change may close the trail (a toolbar rebuilt): then there is
+                // nothing left to refresh.
+                const QPointer<PrefabFocusPathWidget> alive(this);
                 m_prefabFocusPublicInterface->FocusOnPathIndex(m_editorEntityContextId, linkIndex);
+                if (!alive)
+                {
+                    return;
+                }
                 // The trail is rebuilt after the click has been fully handled.
                 QTimer::singleShot(0, this, [this]() { Refresh(); });
             });

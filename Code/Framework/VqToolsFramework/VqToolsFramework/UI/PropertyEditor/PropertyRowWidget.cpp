@@ -649,7 +649,12 @@ namespace VqToolsFramework
     {
         if (event->button() == Qt::LeftButton && !m_forbidExpansion && m_expander && m_expander->isVisible())
         {
+            const QPointer<PropertyRowWidget> self(this);
             DoExpandOrContract(!IsExpanded(), (event->modifiers() & Qt::ControlModifier) != 0);
+            if (!self)
+            {
+                return;
+            }
         }
         QFrame::mouseDoubleClickEvent(event);
     }
@@ -664,15 +669,25 @@ namespace VqToolsFramework
 
     void PropertyRowWidget::DoExpandOrContract(bool expand, bool includeDescendants)
     {
+        // Each report reaches the editor and, through it, its owner, which may close the editor and all its rows.
+        const QPointer<PropertyRowWidget> self(this);
         setUpdatesEnabled(false);
-        VQStd::vector<PropertyRowWidget*> pending{ this };
+        VQStd::vector<QPointer<PropertyRowWidget>> pending{ this };
         while (!pending.empty())
         {
-            PropertyRowWidget* row = pending.back();
+            const QPointer<PropertyRowWidget> row = pending.back();
             pending.pop_back();
+            if (!row)
+            {
+                continue;
+            }
             row->SetExpanded(expand);
             emit row->onUserExpandedOrContracted(row->m_sourceNode, row->IsExpanded());
-            if (includeDescendants)
+            if (!self)
+            {
+                return;
+            }
+            if (row && includeDescendants)
             {
                 pending.insert(pending.end(), row->m_childRows.begin(), row->m_childRows.end());
             }
@@ -911,7 +926,14 @@ namespace VqToolsFramework
                 else if (m_clickTimer.isValid() && m_clickTimer.elapsed() < QApplication::doubleClickInterval() / 2
                     && (position - m_clickPosition).manhattanLength() <= 1)
                 {
+                    // The editor's owner may close the editor on a selection: a row gone with it leaves its own
+                    // event to nobody, so Qt must not hand it on.
+                    const QPointer<PropertyRowWidget> self(this);
                     emit onRequestedSelection(m_sourceNode);
+                    if (!self)
+                    {
+                        return true;
+                    }
                 }
             }
         }

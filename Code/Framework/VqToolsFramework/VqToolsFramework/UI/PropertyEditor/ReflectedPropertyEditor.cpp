@@ -10,6 +10,7 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Math/Crc.h>
 
+#include <QPointer>
 #include <QStyle>
 
 namespace VqToolsFramework
@@ -535,7 +536,13 @@ namespace VqToolsFramework
         layout()->setEnabled(true);
         layout()->update();
         layout()->activate();
+        // The owner may close the editor once the expansion is done.
+        const QPointer<ReflectedPropertyEditor> alive(this);
         emit OnExpansionContractionDone();
+        if (!alive)
+        {
+            return;
+        }
         if (m_impl->m_autoResizeLabels)
         {
             m_impl->AdjustLabelWidth();
@@ -553,7 +560,14 @@ namespace VqToolsFramework
             m_impl->m_selectedRow = nullptr;
             if (m_impl->m_notify)
             {
+                // The owner may close the editor when told, or rebuild its rows.
+                const QPointer<ReflectedPropertyEditor> alive(this);
+                const QPointer<PropertyRowWidget> selected(row);
                 m_impl->m_notify->SetPropertySelected(GetNodeFromWidget(deselected), false);
+                if (!alive || !selected || GetWidgetFromNode(node) != row)
+                {
+                    return;
+                }
             }
         }
         if (row && row != deselected)
