@@ -42,6 +42,11 @@ namespace VqTest::Rhi
         if (result == ResultCode::Success)
         {
             m_pendingCompletions.push_back(request.m_completeCallback);
+            m_lastExpandedSlices.clear();
+            for (const StreamingImageMipSlice& slice : request.m_mipSlices)
+            {
+                m_lastExpandedSlices.push_back(&slice);
+            }
         }
         return result;
     }

@@ -3,7 +3,8 @@
 // "ImagePool<device index>.<Hook>" or "StreamingPool<device index>.<Hook>"
 // and fail on request. The image pool keeps the last update it was asked to
 // copy; the streaming pool keeps the completion callbacks of the expansions
-// it started, for the test to run, and the low-memory callback it was given.
+// it started, for the test to run, the slices of the last one, and the
+// low-memory callback it was given.
 
 #include <RHI/TestCallLog.h>
 
@@ -59,6 +60,8 @@ namespace VqTest::Rhi
         //! Sets the bytes the resources use at the device level, as a back end reporting its allocations would.
         void SetUsedResidentBytes(uint64_t bytes);
         LowMemoryCallback LowMemory() const { return GetLowMemoryCallback(); }
+        //! The slices the last started expansion was given, in its order.
+        const std::vector<const VQ::RHI::StreamingImageMipSlice*>& LastExpandedSlices() const { return m_lastExpandedSlices; }
         void SetSupportsTiledImages(bool supports) { m_supportsTiled = supports; }
 
     private:
@@ -76,5 +79,6 @@ namespace VqTest::Rhi
         int m_deviceIndex = -1;
         bool m_supportsTiled = false;
         std::vector<VQStd::function<void()>> m_pendingCompletions;
+        std::vector<const VQ::RHI::StreamingImageMipSlice*> m_lastExpandedSlices;
     };
 } // namespace VqTest::Rhi

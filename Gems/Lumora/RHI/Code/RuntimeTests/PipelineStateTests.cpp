@@ -186,6 +186,37 @@ namespace
         state->Shutdown();
     }
 
+    // A start on fewer devices than the states held so far (made ahead of the start, or left by a failed one)
+    // holds only the states of its own devices.
+    TEST_F(PipelineStateTest, AStartOnFewerDevicesHoldsOnlyTheirStates)
+    {
+        for (const bool failedBefore : { false, true })
+        {
+            SCOPED_TRACE(failedBefore ? "after a failed start" : "after the states were made ahead");
+            Ptr<PipelineState> state = new PipelineState();
+            if (failedBefore)
+            {
+                m_rhi.Log().FailOn("DevicePipelineState1.InitDispatch", ResultCode::Fail);
+                ASSERT_EQ(state->Init(0b11, PipelineStateDescriptorForDispatch()), ResultCode::Fail);
+                m_rhi.Log().StopFailing("DevicePipelineState1.InitDispatch");
+            }
+            else
+            {
+                state->PreInitialize(0b11);
+            }
+            const Ptr<DevicePipelineState> kept = state->GetDevicePipelineState(0);
+
+            ASSERT_EQ(state->Init(0b01, PipelineStateDescriptorForDispatch()), ResultCode::Success);
+            EXPECT_EQ(state->GetDeviceMask(), 0b01u);
+            EXPECT_EQ(state->GetDeviceObjectCount(), 1u);
+            EXPECT_EQ(state->GetDevicePipelineState(0), kept);
+            EXPECT_TRUE(kept->IsInitialized());
+            VqTest::RecordingTrace trace;
+            EXPECT_FALSE(state->GetDevicePipelineState(1));
+            state->Shutdown();
+        }
+    }
+
     TEST_F(PipelineStateTest, LibraryIsNamedAfterItsFileAndFailsAsAWhole)
     {
         Ptr<PipelineLibrary> library = new PipelineLibrary();

@@ -282,6 +282,66 @@ namespace
         EXPECT_EQ(Resident(1), 6u);
     }
 
+    // A device added by a mask update holds only the tail while the first has expanded further: each takes the
+    // slices it lacks, from the least detailed device's level up, and the caller hears of the end once.
+    TEST_F(StreamingImagePoolTest, DevicesAtDifferentLevelsTakeOnlyTheSlicesTheyLack)
+    {
+        struct Case
+        {
+            size_t m_slices;
+            std::vector<size_t> m_device0; //!< the request's slices device 0 gets; empty for none
+            int m_device0Expansions;
+            uint32_t m_resident;
+        };
+        const Case cases[] = {
+            { 2, { 0 }, 1, 5 },
+            { 1, {}, 0, 6 },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_slices);
+            ASSERT_EQ(InitPool(0b011), ResultCode::Success);
+            ASSERT_EQ(InitImage(3, Streamable(10), 0b001), ResultCode::Success);
+            ASSERT_EQ(Expand(1), ResultCode::Success);
+            DevicePool(0).CompleteExpansions();
+            StreamingImageDeviceMaskRequest request;
+            request.m_image = m_image.get();
+            request.m_tailMipSlices = m_tail;
+            request.m_deviceMask = 0b011;
+            ASSERT_EQ(m_pool->UpdateImageDeviceMask(request), ResultCode::Success);
+            ASSERT_EQ(Resident(0), 6u);
+            ASSERT_EQ(Resident(1), 7u);
+            m_rhi.Log().Clear();
+
+            int done = 0;
+            ASSERT_EQ(Expand(c.m_slices, [&done] { ++done; }), ResultCode::Success);
+            EXPECT_EQ(Resident(0), c.m_resident);
+            EXPECT_EQ(Resident(1), c.m_resident);
+            EXPECT_EQ(m_rhi.Log().Count("StreamingPool0.ExpandImageInternal " + std::to_string(c.m_device0.size())), c.m_device0Expansions);
+            if (c.m_device0Expansions > 0)
+            {
+                std::vector<const StreamingImageMipSlice*> expected;
+                for (const size_t slice : c.m_device0)
+                {
+                    expected.push_back(&m_slices[slice]);
+                }
+                EXPECT_EQ(DevicePool(0).LastExpandedSlices(), expected);
+            }
+            std::vector<const StreamingImageMipSlice*> all;
+            for (const StreamingImageMipSlice& slice : m_slices)
+            {
+                all.push_back(&slice);
+            }
+            EXPECT_EQ(DevicePool(1).LastExpandedSlices(), all);
+            DevicePool(1).CompleteExpansions();
+            EXPECT_EQ(done, c.m_device0Expansions > 0 ? 0 : 1);
+            DevicePool(0).CompleteExpansions();
+            EXPECT_EQ(done, 1);
+            m_image->Shutdown();
+            m_pool->Shutdown();
+        }
+    }
+
     // A device whose image failed to start during a mask update is tried again by the next update that asks
     // for it, instead of counting as already there.
     TEST_F(StreamingImagePoolTest, ADeviceTheMaskUpdateFailedOnIsTriedAgain)

@@ -21,6 +21,7 @@
 #include <functional>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -145,6 +146,25 @@ namespace
         EXPECT_EQ(listener.m_variants, (std::vector<uint32_t>{ 5, 0xFFFFFFFFu }));
         EXPECT_EQ(&shader->GetVariant(ShaderVariantStableId(5)), &shader->GetRootVariant());
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
+
+    // GetVariant hands out a reference into the cache; a failed load announced on another thread takes the
+    // variant out of it, while the reference is still being read.
+    TEST_F(ShaderTest, AVariantHandedOutStaysReadableAfterAnotherThreadDropsIt)
+    {
+        VQ::Data::Asset<ShaderAsset> asset = Shader(Layout({ Bool("o_fog", 0, 0) }));
+        auto shader = VQ::RPI::Shader::FindOrCreate(asset);
+        ASSERT_TRUE(shader);
+        const VQ::Data::Asset<ShaderVariantAsset> baked = Baked(5);
+        AnnounceVariant(asset, baked, false);
+        const ShaderVariant& held = shader->GetVariant(ShaderVariantStableId(5));
+        ASSERT_EQ(held.GetShaderVariantAsset().Get(), baked.Get());
+
+        std::thread dropper([&asset, &baked] { AnnounceVariant(asset, baked, true); });
+        dropper.join();
+        EXPECT_EQ(&shader->GetVariant(ShaderVariantStableId(5)), &shader->GetRootVariant());
+        EXPECT_EQ(held.GetStableId(), ShaderVariantStableId(5));
+        EXPECT_EQ(held.GetShaderVariantAsset().Get(), baked.Get());
     }
 
     TEST_F(ShaderTest, AnotherSupervariantCachesItsOwnRootUntilTheBakedVariantArrives)

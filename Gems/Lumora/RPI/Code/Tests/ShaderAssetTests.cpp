@@ -73,8 +73,10 @@ namespace
             { 3, 255, 4194303, 0xFFFFFFFFu, nullptr },
             { 0, 0, 0, 0, nullptr },
             { 4, 0, 0, 0, "Invalid rhiApiUniqueIndex [4]" },
-            { 0, 256, 0, 1u << 30, "Invalid supervariantIndex [256]" },
-            { 0, 0, 4194304, 4194304, "Invalid subProductType [4194304]" },
+            { 0, 256, 0, 0, "Invalid supervariantIndex [256]" },
+            { 0, 257, 0, 1u << 22, "Invalid supervariantIndex [257]" },
+            { 0, 0, 4194305, 1, "Invalid subProductType [4194305]" },
+            { 5, 0, 0, 1u << 30, "Invalid rhiApiUniqueIndex [5]" },
         };
         for (const Case& c : cases)
         {

@@ -45,9 +45,11 @@ namespace
             { 3, 255, 0x1FFFF, 31, 0xFFFFFFFFu, nullptr },
             { 0, 0, 0, 0, 0, nullptr },
             { 4, 0, 0, 0, 0, "Invalid rhiApiUniqueIndex [4]" },
-            { 0, 256, 0, 0, 256u << 22, "Invalid supervariantIndex [256]" },
-            { 0, 0, 0, 32, 32u << 17, "Invalid subProductType [32]" },
-            { 0, 0, 0x20000, 0, 0x20000, "Invalid variantStableId [131072]" },
+            { 5, 2, 5, 0, 0x40800005u, "Invalid rhiApiUniqueIndex [5]" },
+            { 0, 256, 0, 0, 0, "Invalid supervariantIndex [256]" },
+            { 0, 257, 0, 0, 1u << 22, "Invalid supervariantIndex [257]" },
+            { 0, 0, 0, 33, 1u << 17, "Invalid subProductType [33]" },
+            { 0, 0, 0x20001, 0, 1, "Invalid variantStableId [131073]" },
         };
         for (const Case& c : cases)
         {

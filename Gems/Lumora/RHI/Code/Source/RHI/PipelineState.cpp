@@ -7,6 +7,8 @@
 
 #include <VqCore/Debug/Report.h>
 
+#include <iterator>
+
 namespace VQ::RHI
 {
     bool PipelineState::ValidateNotInitialized() const
@@ -40,6 +42,13 @@ namespace VQ::RHI
         }
         const MultiDevice::DeviceMask effectiveMask = pipelineLibrary != nullptr ? deviceMask & pipelineLibrary->GetDeviceMask() : deviceMask;
         const PipelineStateType typeBefore = m_type;
+        // A device state of a device this start leaves out (kept from an earlier start or a failed one) would
+        // still be handed out and named; the states of the devices it covers stay, as PreInitialize shares them.
+        for (auto held = m_deviceObjects.begin(); held != m_deviceObjects.end();)
+        {
+            const bool covered = held->first >= 0 && held->first < 32 && (effectiveMask & (MultiDevice::DeviceMask(1) << held->first)) != 0;
+            held = covered ? std::next(held) : m_deviceObjects.erase(held);
+        }
         MultiDeviceObject::Init(effectiveMask);
 
         ResultCode result = ResultCode::Success;

@@ -8,6 +8,7 @@
 
 #include <VqCore/Debug/Report.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -162,14 +163,37 @@ namespace VQ::RHI
         {
             return ResultCode::InvalidArgument;
         }
-        // An image made for fewer devices than the pool has expands where it lives.
+        // An image made for fewer devices than the pool has expands where it lives. Its devices may sit at different
+        // levels (a device added by a mask update holds only the tail): the slices end at the least detailed of
+        // them, and each device takes only the ones it lacks, so no level is uploaded twice or over another.
         const MultiDevice::DeviceMask imageMask = request.m_image->GetDeviceMask();
-        int32_t deviceCount = 0;
+        const auto sliceCount = static_cast<uint32_t>(request.m_mipSlices.size());
+        uint32_t leastDetailed = 0;
         for (const auto& [deviceIndex, deviceObject] : DeviceObjectsInOrder())
         {
-            deviceCount += HasDevice(imageMask, deviceIndex) ? 1 : 0;
+            const Ptr<DeviceImage> deviceImage = HasDevice(imageMask, deviceIndex) ? request.m_image->GetDeviceImage(deviceIndex) : nullptr;
+            leastDetailed = deviceImage ? std::max(leastDetailed, deviceImage->GetResidentMipLevel()) : leastDetailed;
         }
-        if (deviceCount == 0)
+        // The number of the request's slices the device lacks, or -1 when it takes no part.
+        const auto slicesFor = [&](int deviceIndex) -> int64_t
+        {
+            if (!HasDevice(imageMask, deviceIndex))
+            {
+                return -1;
+            }
+            const Ptr<DeviceImage> deviceImage = request.m_image->GetDeviceImage(deviceIndex);
+            const uint32_t level = deviceImage ? deviceImage->GetResidentMipLevel() : leastDetailed;
+            const int64_t lacking = int64_t(sliceCount) - int64_t(leastDetailed - level);
+            return level == leastDetailed ? int64_t(sliceCount) : (lacking > 0 ? lacking : -1);
+        };
+        int32_t deviceCount = 0;
+        bool onAnyDevice = false;
+        for (const auto& [deviceIndex, deviceObject] : DeviceObjectsInOrder())
+        {
+            onAnyDevice = onAnyDevice || HasDevice(imageMask, deviceIndex);
+            deviceCount += slicesFor(deviceIndex) >= 0 ? 1 : 0;
+        }
+        if (!onAnyDevice)
         {
             // Nothing would upload, so no device would ever complete: a success would leave the caller waiting for
             // its callback for ever.
@@ -185,13 +209,15 @@ namespace VQ::RHI
 
         for (const auto& [deviceIndex, deviceObject] : DeviceObjectsInOrder())
         {
-            if (!HasDevice(imageMask, deviceIndex))
+            const int64_t lacking = slicesFor(deviceIndex);
+            if (lacking < 0)
             {
                 continue;
             }
             DeviceStreamingImageExpandRequest deviceRequest;
             deviceRequest.m_image = request.m_image->GetDeviceImage(deviceIndex).get();
-            deviceRequest.m_mipSlices = request.m_mipSlices;
+            // Most detailed first: the device lacks the first ones, down to just above its own level.
+            deviceRequest.m_mipSlices = request.m_mipSlices.first(static_cast<size_t>(lacking));
             deviceRequest.m_waitForUpload = request.m_waitForUpload;
             deviceRequest.m_completeCallback = [completion]()
             {

@@ -208,6 +208,59 @@ namespace
         EXPECT_FALSE(image->IsMipChainAssetReady(1));
     }
 
+    // A chain whose product failed to load never becomes ready: the expansion waiting for it ends with an error,
+    // with or without a controller, instead of leaving the image expanding for good.
+    TEST_F(StreamingImageTest, AChainWhoseLoadFailedEndsTheExpansionWithAnError)
+    {
+        for (const bool streamed : { false, true })
+        {
+            SCOPED_TRACE(streamed ? "under the controller" : "by itself");
+            m_rhi->Factory().SetImagesStreamable(streamed);
+            const Asset<StreamingImageAsset> asset = ImageAsset(streamed ? "lostStreamed" : "lost");
+            // The middle chain failed to load, as the loader reports it.
+            const Asset<VQ::Data::AssetData> lost = m_chains[m_chains.size() - 2];
+            VQ::Data::AssetManagerBus::Broadcast(&VQ::Data::AssetManagerEvents::OnAssetError, lost);
+            const VQ::Data::Instance<StreamingImage> image = StreamingImage::FindOrCreate(asset);
+            ASSERT_TRUE(image);
+            m_images.push_back(image);
+            for (int update = 0; update < 3; ++update)
+            {
+                VQ::Data::AssetManager::DispatchEvents();
+                if (streamed)
+                {
+                    Pool()->Update();
+                }
+            }
+            // Each expansion that needed the chain ended with the error; the controller asks again at its next step.
+            const std::string error = "StreamingImage: Failed to load mip chain 1 of streaming image " + std::string(asset.GetId().ToString().c_str()) + ".";
+            const std::vector<std::string> errors = m_trace.Errors();
+            EXPECT_EQ(errors.size(), streamed ? 3u : 1u);
+            EXPECT_EQ(errors, std::vector<std::string>(errors.size(), error));
+            EXPECT_EQ(image->GetUploadedChain(), 2);
+            EXPECT_EQ(image->GetResidentMipLevel(), 4u);
+            if (!streamed)
+            {
+                EXPECT_FALSE(image->IsExpanding());
+            }
+
+            // Once the chain loads, the next request goes through.
+            VQ::Data::AssetManagerBus::Broadcast(&VQ::Data::AssetManagerEvents::OnAssetReady, lost);
+            VQ::Data::AssetManager::DispatchEvents();
+            if (!streamed)
+            {
+                image->QueueExpandToMipChainLevel(0);
+            }
+            for (int update = 0; streamed && update < 4; ++update)
+            {
+                Pool()->Update();
+            }
+            EXPECT_EQ(image->GetResidentMipLevel(), 0u);
+            EXPECT_FALSE(image->IsExpanding());
+            EXPECT_EQ(Pool()->GetController()->GetExpandingImageCount(), 0u);
+            m_trace.Clear();
+        }
+    }
+
     // Under a controller a refused upload ends the expansion: the image goes back to the lists and asks for the chain
     // again, instead of waiting as expanding for an upload nobody retries.
     TEST_F(StreamingImageTest, TheControllerAsksAgainForAChainWhoseUploadFailed)

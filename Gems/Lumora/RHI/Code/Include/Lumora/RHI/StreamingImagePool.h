@@ -4,9 +4,12 @@
 // pool that fails to initialise leaves the whole pool uninitialised (no
 // device pools, mask 0).
 //
-// ExpandImage expands every device image; the caller's completion callback
-// runs exactly once, on the thread that completes the last device upload, and
-// never when a device fails to start its expansion. TrimImage trims every
+// ExpandImage expands every device image by the mips it lacks: the slices,
+// most detailed first, end just above the least detailed device image's
+// resident level, and a device image already more detailed takes only the
+// slices above its own level (none when it has them all). The caller's
+// completion callback runs exactly once, on the thread that completes the
+// last device upload, and never when a device fails to start its expansion. TrimImage trims every
 // device image and invalidates the image's views.
 
 #include <Lumora/RHI/DeviceStreamingImagePool.h>

@@ -223,6 +223,7 @@ namespace VQ::RPI
         m_uploadedChain = NoChain;
         m_activeChains = 0;
         m_readyChains = 0;
+        m_failedChains = 0;
         m_evictableChains = 0xFFFF;
     }
 
@@ -278,6 +279,11 @@ namespace VQ::RPI
         {
             FetchMipChainAsset(static_cast<uint16_t>(chain));
         }
+        // A chain that failed during the fetches ends the expansion once all of them are asked for.
+        if (!m_controller && m_failedChains != 0)
+        {
+            EndFailedExpansion();
+        }
     }
 
     void StreamingImage::QueueExpandToNextMipChainLevel()
@@ -301,6 +307,7 @@ namespace VQ::RPI
             return;
         }
         m_activeChains = static_cast<uint16_t>(m_activeChains | (1u << mipChainIndex));
+        m_failedChains = static_cast<uint16_t>(m_failedChains & ~(1u << mipChainIndex));
         m_chainFetches[mipChainIndex].fetch_add(1, std::memory_order_acq_rel);
         Data::Asset<ImageMipChainAsset>& chain = m_mipChains[mipChainIndex];
         VQ_Assert(!chain.GetData(), "Asset marked as inactive, but has a valid reference.");
@@ -315,6 +322,51 @@ namespace VQ::RPI
         if (chain.IsReady())
         {
             OnMipChainAssetReady(mipChainIndex);
+        }
+        else if (chain.IsError())
+        {
+            // Its failure was told before this fetch (or is not told again): nothing else would end the wait.
+            OnMipChainAssetFailed(mipChainIndex);
+        }
+    }
+
+    void StreamingImage::OnAssetError(Data::Asset<Data::AssetData> asset)
+    {
+        for (uint16_t chain = 0; chain < m_mipChains.size(); ++chain)
+        {
+            if (m_mipChains[chain].GetId() == asset.GetId())
+            {
+                OnMipChainAssetFailed(chain);
+                if (!m_controller)
+                {
+                    EndFailedExpansion();
+                }
+                return;
+            }
+        }
+    }
+
+    void StreamingImage::OnMipChainAssetFailed(uint16_t mipChainIndex)
+    {
+        if (!IsMarked(m_activeChains, mipChainIndex) || IsMarked(m_readyChains, mipChainIndex) || IsMarked(m_failedChains, mipChainIndex))
+        {
+            return;
+        }
+        m_failedChains = static_cast<uint16_t>(m_failedChains | (1u << mipChainIndex));
+        VQ_Error("StreamingImage", false, "Failed to load mip chain %u of streaming image %s.", static_cast<unsigned>(mipChainIndex),
+            m_imageAsset.GetId().ToString().c_str());
+        if (m_controller)
+        {
+            // The controller's update runs the expansion, which now fails and is cancelled there.
+            m_controller->OnMipChainAssetReady(this);
+        }
+    }
+
+    void StreamingImage::EndFailedExpansion()
+    {
+        if (ExpandMipChain() != RHI::ResultCode::Success)
+        {
+            CancelExpanding();
         }
     }
 
@@ -369,9 +421,21 @@ namespace VQ::RPI
                 start = static_cast<uint16_t>(chain + 1);
             }
         }
+        // A chain the expansion needs that failed to load never becomes ready: the expansion cannot finish.
+        const auto blocked = [this]()
+        {
+            for (uint16_t chain = m_requestedChain; chain < m_uploadedChain; ++chain)
+            {
+                if (IsMarked(m_failedChains, chain))
+                {
+                    return true;
+                }
+            }
+            return false;
+        };
         if (start == m_uploadedChain)
         {
-            return RHI::ResultCode::Success;
+            return blocked() ? RHI::ResultCode::Fail : RHI::ResultCode::Success;
         }
         // Only the chains the pool took count as uploaded: a refused chain stays ready and is tried again by the next
         // expansion, and no more detailed chain may be uploaded over the gap it leaves.
@@ -385,7 +449,7 @@ namespace VQ::RPI
             }
             m_uploadedChain = static_cast<uint16_t>(chain);
         }
-        return result;
+        return result == RHI::ResultCode::Success && blocked() ? RHI::ResultCode::Fail : result;
     }
 
     RHI::ResultCode StreamingImage::UploadMipChain(uint16_t mipChainIndex)
@@ -425,6 +489,7 @@ namespace VQ::RPI
         }
         m_activeChains = static_cast<uint16_t>(m_activeChains & ~(1u << mipChainIndex));
         m_readyChains = static_cast<uint16_t>(m_readyChains & ~(1u << mipChainIndex));
+        m_failedChains = static_cast<uint16_t>(m_failedChains & ~(1u << mipChainIndex));
         Data::Asset<ImageMipChainAsset>& chain = m_mipChains[mipChainIndex];
         VQ_Assert(chain.GetData() && chain.GetStatus() != Data::AssetStatus::NotLoaded, "Asset marked as active, but mipChainAsset in 'NotLoaded' state.");
         Data::AssetBus::MultiHandler::BusDisconnect(chain.GetId());

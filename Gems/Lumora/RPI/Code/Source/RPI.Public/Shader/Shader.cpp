@@ -157,7 +157,10 @@ namespace VQ::RPI
 
         {
             std::unique_lock<VQ::IO::RWSpinLock> lock(m_variantCacheLock);
-            m_variantCache.clear();
+            while (!m_variantCache.empty())
+            {
+                m_retiredVariants.push_back(m_variantCache.extract(m_variantCache.begin()));
+            }
         }
         m_rootVariant.Init(m_asset, m_asset->GetRootVariantAsset(m_supervariantIndex), m_supervariantIndex);
 
@@ -383,7 +386,10 @@ namespace VQ::RPI
                 return;
             }
             std::unique_lock<VQ::IO::RWSpinLock> lock(m_variantCacheLock);
-            m_variantCache.erase(stableId);
+            if (auto retired = m_variantCache.extract(stableId))
+            {
+                m_retiredVariants.push_back(std::move(retired));
+            }
         }
         else
         {

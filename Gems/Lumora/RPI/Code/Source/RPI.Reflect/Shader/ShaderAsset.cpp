@@ -69,7 +69,9 @@ namespace VQ::RPI
         VQ_Assert(rhiApiUniqueIndex <= 3, "Invalid rhiApiUniqueIndex [%u]", rhiApiUniqueIndex);
         VQ_Assert(supervariantIndex < 256, "Invalid supervariantIndex [%u]", supervariantIndex);
         VQ_Assert(subProductType <= SubProductTypeLimit, "Invalid subProductType [%u]", subProductType);
-        return (rhiApiUniqueIndex << ApiShift) | (supervariantIndex << SupervariantShift) | subProductType;
+        // Each value is cut to its own field: one that overflows would otherwise set the bits of its neighbour
+        // and give this product the id of another.
+        return ((rhiApiUniqueIndex & 0x3u) << ApiShift) | ((supervariantIndex & 0xFFu) << SupervariantShift) | (subProductType & SubProductTypeLimit);
     }
 
     SupervariantIndex ShaderAsset::GetSupervariantIndexFromProductAssetSubId(uint32_t assetProducSubId)

@@ -38,7 +38,10 @@ namespace VQ::RPI
         VQ_Assert(supervariantIndex < 256, "Invalid supervariantIndex [%u]", supervariantIndex);
         VQ_Assert(subProductType < 32, "Invalid subProductType [%u]", subProductType);
         VQ_Assert(stableId < (1u << StableIdBits), "Invalid variantStableId [%u]", stableId);
-        return stableId | (subProductType << SubProductTypeShift) | (supervariantIndex << SupervariantShift) | (rhiApiUniqueIndex << ApiShift);
+        // Each value is cut to its own field: one that overflows would otherwise set the bits of its neighbour
+        // and give this product the id of another.
+        return (stableId & ((1u << StableIdBits) - 1)) | ((subProductType & 0x1Fu) << SubProductTypeShift)
+            | ((supervariantIndex & SupervariantMask) << SupervariantShift) | ((rhiApiUniqueIndex & 0x3u) << ApiShift);
     }
 
     uint32_t ShaderVariantAsset::GetSupervariantIndex() const

@@ -88,17 +88,24 @@ namespace VQ::RPI
         void EvictMipChainAsset(uint16_t mipChainIndex);
         RHI::ResultCode UploadMipChain(uint16_t mipChainIndex);
         void OnMipChainAssetReady(uint16_t mipChainIndex);
+        //! A chain being fetched whose product failed to load: reported, and the expansion that waits for it ends.
+        void OnMipChainAssetFailed(uint16_t mipChainIndex);
+        //! Ends the expansion when a chain it needs failed to load; run by the controller's update when it has one.
+        void EndFailedExpansion();
         bool IsMarked(uint16_t mask, uint16_t mipChainIndex) const { return (mask >> mipChainIndex) & 1u; }
 
         // Asset bus: readiness of the chain products and reloads of the image's own product.
         void OnAssetReady(Data::Asset<Data::AssetData> asset) override;
         void OnAssetReloaded(Data::Asset<Data::AssetData> asset) override;
+        void OnAssetError(Data::Asset<Data::AssetData> asset) override;
 
         std::mutex m_mipChainMutex;
         uint16_t m_requestedChain = NoChain;
         uint16_t m_uploadedChain = NoChain;
         uint16_t m_activeChains = 0;
         uint16_t m_readyChains = 0;
+        //! Chains whose product failed to load since they were fetched.
+        uint16_t m_failedChains = 0;
         uint16_t m_evictableChains = 0xFFFF;
         VQStd::fixed_vector<Data::Asset<ImageMipChainAsset>, StreamingImageAsset::MaxMipChains> m_mipChains;
         //! How often each chain was fetched: an upload's completion drops the chain only if it was not trimmed and fetched again since.

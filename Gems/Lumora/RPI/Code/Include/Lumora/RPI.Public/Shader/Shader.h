@@ -112,7 +112,11 @@ namespace VQ::RPI
         VQ::RHI::PipelineLibraryHandle m_pipelineLibraryHandle;
         VQ::IO::RWSpinLock m_variantCacheLock;
         ShaderVariant m_rootVariant;
-        VQStd::unordered_map<ShaderVariantStableId, ShaderVariant, StableIdHash> m_variantCache;
+        using VariantCache = VQStd::unordered_map<ShaderVariantStableId, ShaderVariant, StableIdHash>;
+        VariantCache m_variantCache;
+        //! Variants taken out of the cache: GetVariant hands out references to them that another thread may still
+        //! read, so they live as long as the shader (under the cache lock).
+        VQStd::vector<VariantCache::node_type> m_retiredVariants;
         VQ::RHI::DrawListTag m_drawListTag;
         VQStd::unordered_map<int, std::string> m_pipelineLibraryPaths;
     };
