@@ -278,6 +278,60 @@ namespace
         EXPECT_EQ(ErrorText(WriteToString(buffer, OutputFormatting::Compact, [nan](Visitor& w) { return w.Double(nan); })), "Failed to write JSON");
     }
 
+    // A number with no JSON form is refused before anything reaches the text: the writer
+    // stays where it was, so the next value takes its place and the document is still JSON.
+    TEST_F(DomJson, ARefusedNumberLeavesTheStreamWriterAsItWas)
+    {
+        using Call = std::function<Visitor::Result(Visitor&)>;
+        struct Case
+        {
+            const char* m_name;
+            std::vector<Call> m_before;
+            std::vector<Call> m_after;
+            const char* m_compact;
+            const char* m_pretty;
+        };
+        const Call one = [](Visitor& w) { return w.Int64(1); };
+        const Call two = [](Visitor& w) { return w.Int64(2); };
+        const Call keyA = [](Visitor& w) { return w.Key(VQ::Name("a")); };
+        const Case cases[] = {
+            { "the outermost value", {}, { one }, "1", "1" },
+            { "an array's second element", { [](Visitor& w) { return w.StartArray(); }, one },
+              { two, [](Visitor& w) { return w.EndArray(2); } }, "[1,2]", "[\n    1,\n    2\n]" },
+            { "an object's member", { [](Visitor& w) { return w.StartObject(); }, keyA },
+              { two, [](Visitor& w) { return w.EndObject(1); } }, R"({"a":2})", "{\n    \"a\": 2\n}" },
+        };
+        for (const double refused : { std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity() })
+        {
+            for (const Case& c : cases)
+            {
+                for (const OutputFormatting format : { OutputFormatting::Compact, OutputFormatting::Pretty })
+                {
+                    SCOPED_TRACE(std::string(c.m_name) + (format == OutputFormatting::Compact ? ", compact" : ", pretty"));
+                    VQStd::string buffer;
+                    const Visitor::Result result = WriteToString(buffer, format,
+                        [&](Visitor& w)
+                        {
+                            for (const Call& call : c.m_before)
+                            {
+                                EXPECT_TRUE(call(w).IsSuccess());
+                            }
+                            EXPECT_EQ(ErrorText(w.Double(refused)), "Failed to write JSON");
+                            Visitor::Result last = Visitor::VisitorSuccess();
+                            for (const Call& call : c.m_after)
+                            {
+                                last = call(w);
+                                EXPECT_TRUE(last.IsSuccess()) << ErrorText(last);
+                            }
+                            return last;
+                        });
+                    EXPECT_TRUE(result.IsSuccess()) << ErrorText(result);
+                    EXPECT_EQ(Str(buffer), format == OutputFormatting::Compact ? c.m_compact : c.m_pretty);
+                }
+            }
+        }
+    }
+
     TEST_F(DomJson, StreamWriterFlushesAtTheOutermostValueAndOnDestruction)
     {
         VQStd::vector<char> bytes{ 'x' };

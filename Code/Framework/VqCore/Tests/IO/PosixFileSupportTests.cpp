@@ -506,6 +506,47 @@ namespace
         }
     }
 
+    // A callback may also destroy the capturer it is called from, on the reader thread: the
+    // reader and the callback's own state must outlive the capturer until they are done, the
+    // reader must not be joined from itself, and the descriptor comes back at once.
+    TEST_F(CapturerTest, DestroyingTheCapturerFromInsideItsCallbackIsSafe)
+    {
+        VqTest::RecordingTrace trace;
+        // Read after the destruction through statics only: nothing the capturer owned.
+        static std::weak_ptr<int> s_captured;
+        static std::atomic<int> s_stage;
+        s_stage = 0;
+        auto captured = std::make_shared<int>(1);
+        s_captured = captured;
+        auto* capturer = new FileDescriptorCapturer(m_descriptor);
+        capturer->Start(
+            [capturer, captured = std::move(captured)](std::span<const std::byte>)
+            {
+                if (s_stage.exchange(1) == 0)
+                {
+                    delete capturer;
+                    s_stage = s_captured.expired() ? 3 : 2;
+                }
+            },
+            1);
+        WriteAll("marker");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (s_stage < 2 && std::chrono::steady_clock::now() < deadline)
+        {
+            usleep(1000);
+        }
+        ASSERT_EQ(s_stage.load(), 2) << "the callback was released while it ran";
+        WriteAll("after");
+        EXPECT_EQ(FileText(), "after") << "the descriptor is restored by the destruction";
+        // The reader drops the callback when it has finished: only then is it safe to end the test.
+        while (!s_captured.expired() && std::chrono::steady_clock::now() < deadline)
+        {
+            usleep(1000);
+        }
+        EXPECT_TRUE(s_captured.expired()) << "the reader never released the callback";
+        EXPECT_TRUE(trace.Asserts().empty()) << trace.Asserts().front();
+    }
+
     TEST(PosixFileSupport, CapturingNoDescriptorDoesNothing)
     {
         bool called = false;

@@ -5,6 +5,9 @@
 // delivers at a time, so the pieces arrive in the order they were written.
 // Bytes still in the pipe when Reset runs are dropped: call Flush first to
 // keep them.
+// The callback may end the capture, or destroy the capturer, from inside: the
+// flush delivering to it goes on with what it is reading, and the reader thread
+// finishes on its own and lets go of the callback after it.
 
 #include <VqCore/std/containers.h>
 #include <VqCore/std/parallel/thread.h>
@@ -12,6 +15,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <span>
 
@@ -48,23 +52,33 @@ namespace VQ::IO
             Idle = 255,
         };
 
-        void ReaderLoop(int waitTimeMilliseconds);
-        //! Closes the pipe's read end and the epoll instance and drops the callback.
-        void ReleaseReading();
+        //! What the reader thread and a flush use. Shared with the reader thread, so that
+        //! a capturer destroyed from inside its callback leaves the reader, and the flush
+        //! that is delivering, whole until they are done.
+        struct Reading
+        {
+            int m_pipeReadEnd = -1;
+            int m_epollDescriptor = -1;
+            std::atomic<std::uint8_t> m_state{ Idle };
+            //! Held from a Flush's first read to its last delivery: a piece read by one
+            //! flusher must reach the callback before a later piece read by another.
+            std::mutex m_flushMutex;
+            OutputRedirectCallback m_callback;
+            //! Set by a Reset from inside the callback: the reader thread releases the
+            //! reading side when it ends, since the callback (and its flush) still use it.
+            std::atomic<bool> m_readerReleases{ false };
+
+            bool Flush();
+            //! Closes the pipe's read end and the epoll instance and drops the callback.
+            void Release();
+        };
+
+        static void ReaderLoop(const std::shared_ptr<Reading>& reading, int waitTimeMilliseconds);
 
         int m_sourceDescriptor = -1;
         int m_dupSourceDescriptor = -1;
-        int m_pipeReadEnd = -1;
         int m_pipeWriteEnd = -1;
-        std::atomic<std::uint8_t> m_state{ Idle };
-        int m_epollDescriptor = -1;
         VQStd::thread m_readerThread;
-        //! Held from a Flush's first read to its last delivery: a piece read by one
-        //! flusher must reach the callback before a later piece read by another.
-        std::mutex m_flushMutex;
-        OutputRedirectCallback m_callback;
-        //! Set by a Reset from inside the callback: the reader thread releases the
-        //! reading side when it ends, since the callback (and its flush) still use it.
-        std::atomic<bool> m_readerReleases{ false };
+        std::shared_ptr<Reading> m_reading;
     };
 } // namespace VQ::IO

@@ -186,6 +186,42 @@ TEST_F(ScriptComponentTest, AContextChangeWhileActiveIsRefusedSoTheTableIsReleas
     EXPECT_EQ(component->GetEntityTableReference(), -2);
 }
 
+// The running table was built from the current script, which names its reports and whose reloads the
+// component hears: a script change while active would leave the table of one script under the name and
+// the reload subscription of another. It is refused, like a context change.
+TEST_F(ScriptComponentTest, AScriptChangeWhileActiveIsRefusedSoTheTableKeepsItsScript)
+{
+    VQ::SettingsRegistryInterface* registry = VQ::Interface<VQ::SettingsRegistryInterface>::Get();
+    ASSERT_NE(registry, nullptr);
+    registry->Set("/ZENO/VqFramework/Script/HotReloadEnabled", true);
+    auto running = Script(Counter);
+    auto* component = Run(running);
+    registry->Set("/ZENO/VqFramework/Script/HotReloadEnabled", false);
+    ASSERT_NE(component->GetEntityTableReference(), -2);
+    auto other = Script("local Other = {} function Other:OnActivate() other = true end return Other");
+    m_trace.Clear();
+    component->SetScript(other);
+    EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "You can't change the script while the entity is active" }));
+    EXPECT_EQ(component->GetScript().GetId(), running.GetId());
+    // The reload the component still hears is the running script's, and it rebuilds that script.
+    VQ::Data::AssetBus::Event(running.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, VQ::Data::Asset<VQ::Data::AssetData>(running));
+    VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.1f, VQ::ScriptTimePoint());
+    int activations = 0;
+    ASSERT_TRUE(Global("activations", activations));
+    EXPECT_EQ(activations, 2);
+    bool otherRan = false;
+    EXPECT_FALSE(Global("other", otherRan)) << "the refused script ran";
+
+    // Once inactive, the change is taken.
+    m_entities.back()->Deactivate();
+    m_trace.Clear();
+    component->SetScript(other);
+    EXPECT_TRUE(m_trace.Asserts().empty());
+    m_entities.back()->Activate();
+    ASSERT_TRUE(Global("other", otherRan));
+    EXPECT_TRUE(otherRan);
+}
+
 TEST_F(ScriptComponentTest, ScriptTablesThatHoldThemselvesOrNestDeepAreCopiedOnceAndOnAStackThatGrows)
 {
     struct Case

@@ -343,3 +343,49 @@ namespace
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
     }
 } // namespace
+
+namespace
+{
+    // A root still loading released from inside a spawn callback, while the pass that runs it is under way: its
+    // commands, which wait for the load, go once the pass ends, as they do outside a pass. Kept, they would hold
+    // the spawnable until a load that may never end, and a later deactivation would drain the queue until it does.
+    TEST_F(SpawnableSystemComponentTest, ARootStillLoadingReleasedFromASpawnCallbackDoesNotWaitForItsLoad)
+    {
+        auto* data = new Spawnable(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0), VQ::Data::AssetStatus::Loading);
+        data->GetEntities().push_back(std::make_unique<VQ::Entity>("late"));
+        VQ::Data::Asset<Spawnable> loading(data, VQ::Data::AssetLoadBehavior::Default);
+        loading.SetHint("loading");
+        ASSERT_NE(m_component->AssignRootSpawnable(loading), 0u);
+        Tick();
+        ASSERT_GT(data->GetUseCount(), 1) << "the root's ticket holds the spawnable";
+
+        VqFramework::EntitySpawnTicket other(Root("other", { "crate" }));
+        bool released = false;
+        VqFramework::SpawnableEntitiesInterface::Get()->SpawnAllEntities(other,
+            { {}, [this, &released](VqFramework::EntitySpawnTicket::Id, auto)
+                {
+                    m_component->ReleaseRootSpawnable();
+                    released = true;
+                } });
+        Tick();
+        ASSERT_TRUE(released);
+        Tick();
+        EXPECT_EQ(data->GetUseCount(), 1) << "the released root's commands still wait for its load";
+
+        m_component->AssignRootSpawnable(Root("level", { "ground" }));
+        Tick();
+        std::future<void> deactivated = std::async(std::launch::async, [this] { m_component->Deactivate(); });
+        const bool returned = deactivated.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        EXPECT_TRUE(returned) << "Deactivate waited for the load of a root released long before";
+        if (!returned)
+        {
+            VQ::Data::AssetManager::Instance().AssignAssetData(loading);
+        }
+        deactivated.get();
+        m_active = false;
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+        m_component->Activate();
+        m_active = true;
+        loading = {};
+    }
+} // namespace

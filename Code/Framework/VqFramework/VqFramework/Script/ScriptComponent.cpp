@@ -274,7 +274,13 @@ namespace VqFramework
 
     void ScriptComponent::SetScript(const VQ::Data::Asset<VQ::ScriptAsset>& script)
     {
-        VQ_Assert(!IsEntityActive(), "You can't change the script while the entity is active");
+        // The running table was built from the current script, whose reloads the component listens for and whose
+        // name its reports carry, until deactivation.
+        if (IsEntityActive())
+        {
+            VQ_Assert(false, "You can't change the script while the entity is active");
+            return;
+        }
         m_script = script;
         m_script.SetAutoLoadBehavior(VQ::Data::AssetLoadBehavior::PreLoad);
     }

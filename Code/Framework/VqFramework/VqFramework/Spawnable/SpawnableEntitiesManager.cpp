@@ -297,6 +297,23 @@ namespace VqFramework
         {
             return CommandQueueStatus::NoCommandsLeft;
         }
+        // The pass ends (and lets go of the flag) before the drops it deferred run.
+        const CommandQueueStatus status = ProcessQueuesOfPass(priority);
+        // Drops asked for by the pass's callbacks: kept, those commands would wait for a load that may never end.
+        VQStd::vector<EntitySpawnTicket::Id> drops;
+        {
+            std::lock_guard lock(m_deferredDropsMutex);
+            drops.swap(m_deferredDrops);
+        }
+        for (const EntitySpawnTicket::Id ticketId : drops)
+        {
+            DropCommandsWaitingForLoad(ticketId);
+        }
+        return status;
+    }
+
+    SpawnableEntitiesManager::CommandQueueStatus SpawnableEntitiesManager::ProcessQueuesOfPass(CommandQueuePriority priority)
+    {
         struct EndOfPass
         {
             std::atomic<bool>& m_flag;
@@ -324,6 +341,8 @@ namespace VqFramework
         // The delayed commands belong to the pass; one under way may be running a command of this very ticket.
         if (m_processing.exchange(true))
         {
+            std::lock_guard lock(m_deferredDropsMutex);
+            m_deferredDrops.push_back(ticketId);
             return false;
         }
         struct EndOfDrop

@@ -89,7 +89,8 @@ namespace VqFramework
 
         //! Drops, without running them, the queued commands of a ticket whose spawnable is still loading, so that the ticket
         //! and its spawnable go as soon as its holders let go instead of waiting for a load that may never end. Nothing is
-        //! dropped for a ticket whose load has ended, one not registered yet, or while a pass runs; answers whether it dropped.
+        //! dropped for a ticket whose load has ended or one not registered yet; answers whether it dropped. Asked while a pass
+        //! runs (from a command's callback), it answers false and drops when the pass ends.
         bool DropCommandsWaitingForLoad(EntitySpawnTicket::Id ticketId);
 
         VQ::u8 GetHighPriorityThreshold() const { return m_highPriorityThreshold; }
@@ -238,6 +239,8 @@ namespace VqFramework
         Queue& QueueFor(SpawnablePriority priority);
 
         CommandQueueStatus ProcessQueue(Queue& queue);
+        //! The passes over the selected queues, with the pass flag already set; clears it when done.
+        CommandQueueStatus ProcessQueuesOfPass(CommandQueuePriority priority);
         CommandResult Run(Requests& request);
 
         CommandResult ProcessRequest(SpawnAllEntitiesCommand& request);
@@ -306,6 +309,9 @@ namespace VqFramework
         VQ::u8 m_highPriorityThreshold = DefaultHighPriorityThreshold;
         VQStd::unordered_map<EntitySpawnTicket::Id, Ticket*> m_entitySpawnTicketMap;
         std::atomic<bool> m_processing{ false };
+        //! Tickets whose drop was asked for while a pass ran, dropped when it ends.
+        std::mutex m_deferredDropsMutex;
+        VQStd::vector<EntitySpawnTicket::Id> m_deferredDrops;
         std::atomic<VQ::s32> m_totalTickets{ 0 };
         std::atomic<VQ::s32> m_ticketsPendingRegistration{ 0 };
         //! Held while either count changes and is checked against the other; reads of one

@@ -363,6 +363,71 @@ namespace
         EXPECT_FALSE(InstanceDataHierarchy::CopyInstanceData(&from, &to, &m_serialize));
     }
 
+    class DialComponent : public VQ::Component
+    {
+    public:
+        VQ_COMPONENT(DialComponent, "{7A1C0E52-44B9-4E0B-8C1D-2F3A4B5C6D04}", VQ::Component);
+        static void Reflect(VQ::ReflectContext*) {}
+        void Activate() override {}
+        void Deactivate() override {}
+        int m_angle = 0;
+    };
+
+    // Two components with the same id but of different types cannot be copied one onto the other: the
+    // refusal comes after the siblings before them were matched, and must find them all as they were.
+    TEST_F(InstanceDataComparisonTest, ACopyRefusedForAMismatchDeepInsideChangesNothing)
+    {
+        VQ::Entity::Reflect(&m_serialize);
+        m_serialize.Class<MeterComponent, VQ::Component>()->Field("reading", &MeterComponent::m_reading);
+        m_serialize.Class<DialComponent, VQ::Component>()->Field("angle", &DialComponent::m_angle);
+        auto add = [](VQ::Entity& entity, VQ::Component* component, VQ::u64 id)
+        {
+            component->SetId(id);
+            entity.AddComponent(component);
+        };
+        VQ::Entity source(VQ::EntityId(1), "current");
+        auto* newer = new MeterComponent();
+        newer->m_reading = 10;
+        add(source, newer, 1);
+        add(source, new DialComponent(), 2);
+        VQ::Entity target(VQ::EntityId(1), "older");
+        auto* older = new MeterComponent();
+        add(target, older, 1);
+        add(target, new MeterComponent(), 2);
+        add(target, new MeterComponent(), 3);
+        InstanceDataHierarchy from;
+        from.AddRootInstance(&source, VQ::VqTypeInfo<VQ::Entity>::Uuid());
+        from.Build(&m_serialize, 0);
+        InstanceDataHierarchy to;
+        to.AddRootInstance(&target, VQ::VqTypeInfo<VQ::Entity>::Uuid());
+        to.Build(&m_serialize, 0);
+        const auto countNodes = [](const InstanceDataNode& root)
+        {
+            std::size_t count = 0;
+            std::vector<const InstanceDataNode*> open{ &root };
+            while (!open.empty())
+            {
+                const InstanceDataNode* node = open.back();
+                open.pop_back();
+                ++count;
+                for (const InstanceDataNode& child : node->GetChildren())
+                {
+                    open.push_back(&child);
+                }
+            }
+            return count;
+        };
+        const std::size_t nodesBefore = countNodes(to);
+
+        int removed = 0;
+        EXPECT_FALSE(InstanceDataHierarchy::CopyInstanceData(&from, &to, &m_serialize, [&removed](const InstanceDataNode*) { ++removed; }));
+        EXPECT_EQ(older->m_reading, 0) << "an earlier sibling was copied before the refusal";
+        EXPECT_EQ(target.GetName(), "older");
+        EXPECT_EQ(target.GetComponents().size(), 3u);
+        EXPECT_EQ(removed, 0) << "a removal was announced for a copy that was refused";
+        EXPECT_EQ(countNodes(to), nodesBefore) << "the target tree lost nodes whose data is still there";
+    }
+
     TEST_F(InstanceDataComparisonTest, ACustomValueComparisonDecidesWhatDiffers)
     {
         Assembly target;

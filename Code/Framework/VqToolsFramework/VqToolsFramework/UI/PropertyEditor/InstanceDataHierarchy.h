@@ -178,6 +178,9 @@ namespace VqToolsFramework
         void FixupEditData(InstanceDataNode* node, int siblingIdx);
 
     private:
+        //! The copy once the pair has been found copyable all the way down.
+        static bool CopyCheckedInstanceData(const InstanceDataNode* source, InstanceDataNode* target, VQ::SerializeContext* context,
+            const ContainerChildNodeBeingRemovedCB& removing, const ContainerChildNodeBeingCreatedCB& creating, const Address& filter);
         void Enumerate(void* instance, const VQ::Uuid& typeId, const DynamicEditDataProvider& provider);
         //! What a node stores for a value the walk met: the value itself, or for a value
         //! held through a pointer the pointer's slot.

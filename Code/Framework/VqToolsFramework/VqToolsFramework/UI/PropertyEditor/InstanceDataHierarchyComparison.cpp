@@ -27,6 +27,51 @@ namespace VqToolsFramework
             return classData && classData->m_azRtti && classData->m_azRtti->IsTypeOf(VQ::VqTypeInfo<VQ::Component>::Uuid());
         }
 
+        //! Whether a copy of source onto target runs to its end: it refuses two nodes of different types, at the top
+        //! or in a pair of children it would descend into. Found partway, the refusal would leave the siblings before
+        //! it copied and the target's surplus elements erased from the tree: checked first, it changes nothing.
+        bool CanCopy(const InstanceDataNode& source, const InstanceDataNode& target, const InstanceDataNode::Address& filter)
+        {
+            const VQ::Serialize::ClassData* classData = target.GetClassMetadata();
+            if (!source.GetClassMetadata() || !classData || source.GetClassMetadata()->m_typeId != classData->m_typeId)
+            {
+                return false;
+            }
+            if (classData->m_serializer)
+            {
+                return true;
+            }
+            for (const InstanceDataNode& sourceChild : source.GetChildren())
+            {
+                if (sourceChild.IsRemovedVersusComparison() ||
+                    (!filter.empty() && sourceChild.ComputeAddress() != filter && !sourceChild.ChildMatchesAddress(filter)))
+                {
+                    continue;
+                }
+                const auto& children = target.GetChildren();
+                const auto targetChild = std::find_if(children.begin(), children.end(), [&sourceChild](const InstanceDataNode& child)
+                    { return !child.IsRemovedVersusComparison() && child.GetIdentifier() == sourceChild.GetIdentifier(); });
+                if (targetChild == children.end())
+                {
+                    continue;
+                }
+                if (!SameType(sourceChild.GetClassMetadata(), targetChild->GetClassMetadata()))
+                {
+                    auto name = [](const VQ::Serialize::ClassData* data) { return data && data->m_name ? data->m_name : ""; };
+                    auto id = [](const VQ::Serialize::ClassData* data) { return data ? data->m_typeId.ToString() : VQStd::string(); };
+                    VQ_Error("Serializer", false, "Nodes with same identifier are not of the same serializable type: types \"%s\" : %s and \"%s\" : %s.",
+                        name(sourceChild.GetClassMetadata()), id(sourceChild.GetClassMetadata()).c_str(), name(targetChild->GetClassMetadata()),
+                        id(targetChild->GetClassMetadata()).c_str());
+                    return false;
+                }
+                if (!CanCopy(sourceChild, *targetChild, filter))
+                {
+                    return false;
+                }
+            }
+            return true;
+        }
+
         bool SaveValue(const InstanceDataNode& node, InstanceDataHierarchy::Bytes& bytes)
         {
             bytes.clear();
@@ -366,11 +411,17 @@ namespace VqToolsFramework
                 return false;
             }
         }
-        const VQ::Serialize::ClassData* classData = target->m_classData;
-        if (!source->m_classData || !classData || source->m_classData->m_typeId != classData->m_typeId)
+        if (!CanCopy(*source, *target, filter))
         {
             return false;
         }
+        return CopyCheckedInstanceData(source, target, context, removing, creating, filter);
+    }
+
+    bool InstanceDataHierarchy::CopyCheckedInstanceData(const InstanceDataNode* source, InstanceDataNode* target, VQ::SerializeContext* context,
+        const ContainerChildNodeBeingRemovedCB& removing, const ContainerChildNodeBeingCreatedCB& creating, const Address& filter)
+    {
+        const VQ::Serialize::ClassData* classData = target->m_classData;
 
         VQ::Serialize::IEventHandler* events = classData->m_eventHandler;
         auto notify = [target, events](bool begin)
@@ -447,17 +498,7 @@ namespace VqToolsFramework
             }
             if (targetChild)
             {
-                if (!SameType(sourceChild.m_classData, targetChild->m_classData))
-                {
-                    auto name = [](const VQ::Serialize::ClassData* data) { return data && data->m_name ? data->m_name : ""; };
-                    auto id = [](const VQ::Serialize::ClassData* data) { return data ? data->m_typeId.ToString() : VQStd::string(); };
-                    VQ_Error("Serializer", false, "Nodes with same identifier are not of the same serializable type: types \"%s\" : %s and \"%s\" : %s.",
-                        name(sourceChild.m_classData), id(sourceChild.m_classData).c_str(), name(targetChild->m_classData),
-                        id(targetChild->m_classData).c_str());
-                    notify(false);
-                    return false;
-                }
-                if (!CopyInstanceData(&sourceChild, targetChild, context, removing, creating, filter))
+                if (!CopyCheckedInstanceData(&sourceChild, targetChild, context, removing, creating, filter))
                 {
                     result = false;
                 }

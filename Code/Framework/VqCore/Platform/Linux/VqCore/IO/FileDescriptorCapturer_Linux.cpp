@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/epoll.h>
 #include <unistd.h>
 #include <utility>
@@ -21,20 +22,36 @@ namespace VQ::IO
             }
         }
 
-        //! The capturer whose callback the calling thread is running, if any.
-        thread_local const FileDescriptorCapturer* t_delivering = nullptr;
+        //! The reading side whose callback the calling thread is running, if any.
+        thread_local const void* t_delivering = nullptr;
     } // namespace
 
     FileDescriptorCapturer::FileDescriptorCapturer(int sourceDescriptor)
         : m_sourceDescriptor(sourceDescriptor)
+        , m_reading(std::make_shared<Reading>())
     {
     }
 
     FileDescriptorCapturer::~FileDescriptorCapturer()
     {
         Reset();
-        // A capture ended from inside its callback leaves its reader to finish on its own.
-        if (m_readerThread.joinable() && m_readerThread.get_id() != VQStd::this_thread::get_id())
+        if (!m_readerThread.joinable())
+        {
+            return;
+        }
+        // Destroyed from inside the callback, the reader cannot be joined: on its own thread it
+        // would wait for itself, and from a flush it may be waiting for that flush's lock. It
+        // holds the reading side, finishes on its own and releases it; the system frees the
+        // thread when it ends.
+        if (m_readerThread.get_id() == VQStd::this_thread::get_id())
+        {
+            pthread_detach(m_readerThread.native_handle());
+        }
+        else if (t_delivering == m_reading.get())
+        {
+            m_readerThread.detach();
+        }
+        else
         {
             m_readerThread.join();
         }
@@ -51,13 +68,13 @@ namespace VQ::IO
         (void)pipeSize;
         // A capture ended from inside its callback is idle once its reader is done, which
         // is at once (the pipe is hung up): wait for it, unless this is that callback.
-        if (m_readerReleases.load() && t_delivering != this && m_readerThread.joinable() &&
+        if (m_reading->m_readerReleases.load() && t_delivering != m_reading.get() && m_readerThread.joinable() &&
             m_readerThread.get_id() != VQStd::this_thread::get_id())
         {
             m_readerThread.join();
         }
         std::uint8_t expected = Idle;
-        if (!m_state.compare_exchange_strong(expected, Capturing))
+        if (!m_reading->m_state.compare_exchange_strong(expected, Capturing))
         {
             return;
         }
@@ -70,63 +87,63 @@ namespace VQ::IO
         // A start that fails leaves the capturer idle, so that a later Start can capture.
         if (m_sourceDescriptor == -1)
         {
-            m_state.store(Idle);
+            m_reading->m_state.store(Idle);
             return;
         }
         int pipeEnds[2];
         if (pipe2(pipeEnds, O_NONBLOCK) != 0)
         {
-            m_state.store(Idle);
+            m_reading->m_state.store(Idle);
             return;
         }
-        m_pipeReadEnd = pipeEnds[0];
+        m_reading->m_pipeReadEnd = pipeEnds[0];
         m_pipeWriteEnd = pipeEnds[1];
 
         m_dupSourceDescriptor = PosixInternal::Dup(m_sourceDescriptor);
         if (m_dupSourceDescriptor == -1 || PosixInternal::Dup2(m_pipeWriteEnd, m_sourceDescriptor) == -1)
         {
             CloseAndClear(m_dupSourceDescriptor);
-            CloseAndClear(m_pipeReadEnd);
+            CloseAndClear(m_reading->m_pipeReadEnd);
             CloseAndClear(m_pipeWriteEnd);
-            m_state.store(Idle);
+            m_reading->m_state.store(Idle);
             return;
         }
 
-        m_epollDescriptor = epoll_create1(0);
+        m_reading->m_epollDescriptor = epoll_create1(0);
         epoll_event event{};
         event.events = EPOLLIN;
-        event.data.fd = m_pipeReadEnd;
-        if (m_epollDescriptor == -1 || epoll_ctl(m_epollDescriptor, EPOLL_CTL_ADD, m_pipeReadEnd, &event) != 0)
+        event.data.fd = m_reading->m_pipeReadEnd;
+        if (m_reading->m_epollDescriptor == -1 || epoll_ctl(m_reading->m_epollDescriptor, EPOLL_CTL_ADD, m_reading->m_pipeReadEnd, &event) != 0)
         {
             Reset();
             return;
         }
 
-        m_callback = std::move(callback);
-        m_readerThread = VQStd::thread(VQStd::thread_desc{}, [this, waitTimeMilliseconds]() { ReaderLoop(waitTimeMilliseconds); });
+        m_reading->m_callback = std::move(callback);
+        m_readerThread = VQStd::thread(VQStd::thread_desc{}, [reading = m_reading, waitTimeMilliseconds]() { ReaderLoop(reading, waitTimeMilliseconds); });
     }
 
-    void FileDescriptorCapturer::ReaderLoop(int waitTimeMilliseconds)
+    void FileDescriptorCapturer::ReaderLoop(const std::shared_ptr<Reading>& reading, int waitTimeMilliseconds)
     {
         const int waitTime = waitTimeMilliseconds < 0 ? INT_MAX : waitTimeMilliseconds;
         do
         {
             epoll_event event{};
-            if (epoll_wait(m_epollDescriptor, &event, 1, waitTime) != 0)
+            if (epoll_wait(reading->m_epollDescriptor, &event, 1, waitTime) != 0)
             {
-                Flush();
+                reading->Flush();
             }
-        } while ((m_state.load() & StopReader) == 0);
-        if (m_readerReleases.load())
+        } while ((reading->m_state.load() & StopReader) == 0);
+        if (reading->m_readerReleases.load())
         {
-            ReleaseReading();
-            m_state.store(Idle);
+            reading->Release();
+            reading->m_state.store(Idle);
             // Cleared last: a Start that finds it clear finds the capturer idle.
-            m_readerReleases.store(false);
+            reading->m_readerReleases.store(false);
         }
     }
 
-    void FileDescriptorCapturer::ReleaseReading()
+    void FileDescriptorCapturer::Reading::Release()
     {
         // Not while a flush on another thread still reads the pipe or runs the callback.
         std::lock_guard<std::mutex> lock(m_flushMutex);
@@ -136,6 +153,13 @@ namespace VQ::IO
     }
 
     bool FileDescriptorCapturer::Flush()
+    {
+        // Kept alive here: the callback may destroy the capturer.
+        const std::shared_ptr<Reading> reading = m_reading;
+        return reading->Flush();
+    }
+
+    bool FileDescriptorCapturer::Reading::Flush()
     {
         constexpr std::size_t PieceSize = 65536;
         std::byte buffer[PieceSize];
@@ -150,7 +174,7 @@ namespace VQ::IO
             }
             if (m_callback)
             {
-                const FileDescriptorCapturer* const outer = std::exchange(t_delivering, this);
+                const void* const outer = std::exchange(t_delivering, this);
                 m_callback(std::span<const std::byte>(buffer, static_cast<std::size_t>(count)));
                 t_delivering = outer;
             }
@@ -162,7 +186,7 @@ namespace VQ::IO
     void FileDescriptorCapturer::Reset()
     {
         std::uint8_t expected = Capturing;
-        if (!m_state.compare_exchange_strong(expected, Stopping))
+        if (!m_reading->m_state.compare_exchange_strong(expected, Stopping))
         {
             return;
         }
@@ -171,10 +195,10 @@ namespace VQ::IO
         // joined: the reader, seeing the stop, releases the reading side and makes the
         // capturer idle; the next Start or the destructor joins it. Told before the stop,
         // so that the reader cannot end without knowing.
-        const bool readerReleases = t_delivering == this && m_readerThread.joinable();
-        m_readerReleases.store(readerReleases);
+        const bool readerReleases = t_delivering == m_reading.get() && m_readerThread.joinable();
+        m_reading->m_readerReleases.store(readerReleases);
         CloseAndClear(m_pipeWriteEnd);
-        m_state.store(StopReader);
+        m_reading->m_state.store(StopReader);
         // The captured descriptor is the pipe's last write end: giving it back
         // hangs up the pipe, which wakes the reader at once instead of after
         // its wait time.
@@ -191,7 +215,7 @@ namespace VQ::IO
         {
             m_readerThread.join();
         }
-        ReleaseReading();
-        m_state.store(Idle);
+        m_reading->Release();
+        m_reading->m_state.store(Idle);
     }
 } // namespace VQ::IO

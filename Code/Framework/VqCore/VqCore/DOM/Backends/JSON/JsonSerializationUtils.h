@@ -13,6 +13,7 @@
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/writer.h>
 
+#include <cmath>
 #include <cstddef>
 #include <deque>
 #include <vector>
@@ -175,6 +176,13 @@ namespace VQ::Dom::Json
         //! NaN and the infinities have no JSON form and fail.
         Result Double(double value) override
         {
+            // Refused before the writer sees it: the writer puts out the separator and counts the value before it
+            // finds it cannot write it, which would leave a stray separator in the text and the count one ahead.
+            if (!std::isfinite(value))
+            {
+                Result position = m_structure.CheckValue();
+                return position.IsSuccess() ? Check(false) : position;
+            }
             return WriteValue([this, value] { return m_writer.Double(value); });
         }
         Result String(VQStd::string_view value, Lifetime) override
