@@ -1,9 +1,11 @@
 #include <VqCore/Serialization/Json/StringSerializer.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Math/NumberConversion.h>
 #include <VqCore/Serialization/Locale.h>
 
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace VQ
@@ -55,7 +57,16 @@ namespace VQ
                 }
                 else if (inputValue.IsDouble())
                 {
-                    length = Locale::Format(buffer, sizeof(buffer), "%f", inputValue.GetDouble());
+                    const double value = inputValue.GetDouble();
+                    length = Locale::Format(buffer, sizeof(buffer), "%f", value);
+                    if (length >= 0 && static_cast<size_t>(length) < sizeof(buffer) && Locale::ParseDouble(buffer) != value)
+                    {
+                        // Six decimals lose this value (1e-9 would become 0.000000, 0.1234567 another number):
+                        // the shortest text that reads back as the same double takes over.
+                        const NumberConversion::ShortestText shortest = NumberConversion::FormatShortest(value);
+                        length = static_cast<int>(shortest.size());
+                        std::memcpy(buffer, shortest.data(), shortest.size());
+                    }
                 }
                 else
                 {
