@@ -308,6 +308,48 @@ TEST_F(VqStdOnDemandReflectionTest, MapsAndSetsKeepTheFirstValueAndAnswerChecks)
     EXPECT_EQ(Text(nested, VQ::Script::Attributes::NameOverride), "Map<Number:s32, Map<String, Number:float>>");
 }
 
+// A script may ask for room for any count: one past what a hashed container can hold is refused
+// before it becomes a bucket count (in a float, the largest size has no integer value at all).
+TEST_F(VqStdOnDemandReflectionTest, HashedReservesBeyondWhatFitsAreRefused)
+{
+    auto reserve = [&](auto container) {
+        using C = decltype(container);
+        VQ::BehaviorClass* hashed = Reflect<C>();
+        ASSERT_NE(hashed, nullptr);
+        const std::size_t buckets = container.bucket_count();
+        for (std::size_t hostile : { std::numeric_limits<std::size_t>::max(), container.max_size() + 1, std::size_t(1) << 62 })
+        {
+            SCOPED_TRACE(hostile);
+            m_trace.Clear();
+            std::size_t count = hostile;
+            CallVoid(hashed, "Reserve", container, count);
+            EXPECT_EQ(container.bucket_count(), buckets);
+            EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "VQStd::unordered container reserve - count is out of range" });
+        }
+    };
+    reserve(IntMap{ { 1, 1.5f } });
+    reserve(IntSet{ 1, 2 });
+}
+
+// An array of no elements has no first or last element to hand a script.
+TEST_F(VqStdOnDemandReflectionTest, AnEmptyFixedSizeArrayHasNoEnds)
+{
+    using EmptyArray = VQStd::array<int, 0>;
+    VQ::BehaviorClass* array = Reflect<EmptyArray>();
+    ASSERT_NE(array, nullptr);
+    EmptyArray values{};
+    const std::pair<const char*, const char*> ends[] = { { "Back", "VQStd::array<>::back - container is empty!" },
+                                                          { "Front", "VQStd::array<>::front - container is empty!" } };
+    for (const auto& [name, refusal] : ends)
+    {
+        m_trace.Clear();
+        const int* element = CallReference<int>(array, name, values);
+        ASSERT_NE(element, nullptr) << name;
+        EXPECT_EQ(*element, 0) << name;
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ refusal });
+    }
+}
+
 TEST_F(VqStdOnDemandReflectionTest, FixedSizeArraysReportOutOfBoundsAsOutcomes)
 {
     VQ::BehaviorClass* array = Reflect<IntArray>();

@@ -201,4 +201,19 @@ namespace
             }
         }
     }
+
+    TEST(NumberConversion, SixDecimalsAreKeptOnlyWhereTheyReadBack)
+    {
+        const std::pair<double, const char*> cases[] = {
+            { 1.5, "1.500000" }, { 0.1, "0.100000" }, { -0.0, "-0.000000" }, { 123456789.123, "123456789.123000" },
+            { 1e-9, "1e-09" }, { 0.1234567, "0.1234567" }, { 5e-324, "5e-324" }, { NaN, "nan" },
+        };
+        for (const auto& [value, text] : cases)
+        {
+            EXPECT_EQ(FormatFixedOrShortest(value), text) << text;
+        }
+        const VQStd::string large = FormatFixedOrShortest(-DBL_MAX);
+        EXPECT_EQ(large.size(), 317u); // a sign, 309 digits, the point and six decimals
+        EXPECT_EQ(ParseFloating<double>(large).GetValue(), -DBL_MAX);
+    }
 } // namespace

@@ -485,7 +485,7 @@ TEST_F(ScriptContextDebugTest, AFailedScriptLeavesNoLevelsOrCallStackBehind)
 
 TEST_F(ScriptContextDebugTest, NumbersOfEveryMagnitudeAreShownWhole)
 {
-    for (const double number : { -1e300, 1.7976931348623157e308, 123456.5, -0.25 })
+    for (const double number : { -1e300, 1.7976931348623157e308, 123456.5, -0.25, 1e-9, 0.1234567, -5e-324, 123456789.123 })
     {
         lua_State* l = m_context.NativeContext();
         lua_pushnumber(l, number);
@@ -504,6 +504,25 @@ TEST_F(ScriptContextDebugTest, NumbersOfEveryMagnitudeAreShownWhole)
             EXPECT_EQ(parsed, number) << shown.c_str();
         }
     }
+}
+
+// Setting a table writes every element back from its text: the numbers that were not edited keep their values.
+TEST_F(ScriptContextDebugTest, ATableWrittenBackAsItWasReadKeepsItsNumbers)
+{
+    ASSERT_TRUE(m_context.Execute("t = { 1e-9, 0.1234567, 2.5 }\n", "table.lua"));
+    Debugger::DebugValue table = Get(":t");
+    ASSERT_EQ(table.m_elements.size(), 3u);
+    EXPECT_TRUE(m_debug->SetValue(table));
+    lua_State* l = m_context.NativeContext();
+    lua_getglobal(l, "t");
+    const double expected[] = { 1e-9, 0.1234567, 2.5 };
+    for (int i = 0; i < 3; ++i)
+    {
+        lua_rawgeti(l, -1, i + 1);
+        EXPECT_EQ(lua_tonumber(l, -1), expected[i]) << i;
+        lua_pop(l, 1);
+    }
+    lua_pop(l, 1);
 }
 
 TEST_F(ScriptContextDebugTest, ValuesAreReadAndWrittenWithADecimalPointUnderACommaLocale)

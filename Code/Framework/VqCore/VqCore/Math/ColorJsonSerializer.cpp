@@ -3,6 +3,7 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/Math/Color.h>
 #include <VqCore/Math/Internal/JsonMathFloat.h>
+#include <VqCore/Math/NumberConversion.h>
 #include <VqCore/Serialization/Json/JsonNumericConversion.h>
 
 #include <cmath>
@@ -110,7 +111,16 @@ namespace VQ
                     VQStd::string(ChannelNames[i]) + " channel couldn't be read because the value wasn't a decimal number.";
                 return context.Report(Tasks::ReadField, Outcomes::Unsupported, message);
             }
-            values[i] = static_cast<float>(inputValue[i].GetDouble());
+            // A double beyond the largest float has no float value (the cast is undefined): refused, as the
+            // float fields of the other math types refuse it.
+            const NumberConversion::Checked<float> value = NumberConversion::ToFloat(inputValue[i].GetDouble());
+            if (!value)
+            {
+                const VQStd::string message =
+                    VQStd::string(ChannelNames[i]) + " channel couldn't be read because the value is beyond the range of a float.";
+                return context.Report(Tasks::ReadField, Outcomes::Unsupported, message);
+            }
+            values[i] = value.GetValue();
         }
         output = Color(values[0], values[1], values[2], values[3]);
         const bool keptAlpha = loadAlpha == LoadAlpha::IfAvailable && !readAlpha;

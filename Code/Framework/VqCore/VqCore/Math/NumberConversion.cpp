@@ -92,6 +92,19 @@ namespace VQ::NumberConversion
         return Shortest(value);
     }
 
+    VQStd::string FormatFixedOrShortest(double value)
+    {
+        // Six decimals of the largest double: a sign, 309 integer digits and the point.
+        char buffer[std::numeric_limits<double>::max_exponent10 + 16];
+        const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+        double readBack = 0.0;
+        if (written.ec == std::errc() && std::from_chars(buffer, written.ptr, readBack).ec == std::errc() && readBack == value)
+        {
+            return VQStd::string(buffer, static_cast<std::size_t>(written.ptr - buffer));
+        }
+        return VQStd::string(VQStd::string_view(FormatShortest(value)));
+    }
+
     Checked<float> ToFloat(double value)
     {
         // Halfway between the largest float and 2^128: from here on the value rounds to an infinity. Below it,

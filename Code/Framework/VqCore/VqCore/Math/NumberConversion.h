@@ -36,6 +36,10 @@ namespace VQ::NumberConversion
     ShortestText FormatShortest(double value);
     ShortestText FormatShortest(float value);
 
+    //! The text "%f" writes (six decimals) where it reads back as exactly `value`, else the shortest
+    //! text that does: for texts whose readers take either form and whose people expect the fixed one.
+    VQStd::string FormatFixedOrShortest(double value);
+
     //! The whole text as a decimal integer of `Integer`; refuses an empty text, junk before or after
     //! the digits, and values outside the type.
     template<class Integer>

@@ -408,7 +408,14 @@ namespace VQ
             static bool Contains(C& c, const K& key) { return c.find(key) != c.end(); }
             static void Reserve(C& c, std::size_t count)
             {
-                c.rehash(static_cast<std::size_t>(std::ceil(static_cast<float>(count) / c.max_load_factor())));
+                // A script may hand over any count: in a float, one near the largest size has no integer
+                // value, and one past what the container can hold asks for buckets no allocator gives.
+                if (count > c.max_size())
+                {
+                    ReportOutOfRange("VQStd::unordered container reserve - count is out of range");
+                    return;
+                }
+                c.reserve(count);
             }
             static std::size_t Size(C& c) { return c.size(); }
             static int Count(C& c) { return static_cast<int>(c.size()); }
@@ -502,9 +509,32 @@ namespace VQ
                 }
                 return Outcome<T, VQStd::string>::Success(c[index]);
             }
-            static T& Back(C& c) { return c[N - 1]; }
+            //! An array of no elements has no first or last one: a script reading one gets a stand-in.
+            static T& Back(C& c)
+            {
+                if constexpr (N == 0)
+                {
+                    ReportOutOfRange("VQStd::array<>::back - container is empty!");
+                    return OutOfRangeValue<T>();
+                }
+                else
+                {
+                    return c[N - 1];
+                }
+            }
             static void Fill(C& c, const T& value) { c.fill(value); }
-            static T& Front(C& c) { return c[0]; }
+            static T& Front(C& c)
+            {
+                if constexpr (N == 0)
+                {
+                    ReportOutOfRange("VQStd::array<>::front - container is empty!");
+                    return OutOfRangeValue<T>();
+                }
+                else
+                {
+                    return c[0];
+                }
+            }
             static Outcome<void, void> Replace(C& c, std::size_t index, const T& value)
             {
                 if (index >= N)

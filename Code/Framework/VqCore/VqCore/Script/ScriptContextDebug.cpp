@@ -1,6 +1,7 @@
 #include <VqCore/Script/ScriptContextDebug.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/Math/NumberConversion.h>
 #include <VqCore/RTTI/BehaviorAttributeReader.h>
 #include <VqCore/RTTI/BehaviorClass.h>
 #include <VqCore/RTTI/BehaviorContext.h>
@@ -23,7 +24,7 @@ namespace VQ
     {
         constexpr int StepIntoLevel = 10000;
         constexpr u32 ExcludeFromAttribute = 0xA98972FE;
-        //! Room for any double written with "%f": a sign, 309 digits, the point and six decimals.
+        //! Room for the pointer and index texts of the values.
         constexpr std::size_t ValueTextSize = 512;
 
         void LuaDebugHook(lua_State* l, lua_Debug* ar)
@@ -608,8 +609,7 @@ namespace VQ
         case LUA_TBOOLEAN:
             return lua_toboolean(l, valueIndex) ? "true" : "false";
         case LUA_TNUMBER:
-            Locale::Format(text, sizeof(text), "%f", lua_tonumber(l, valueIndex));
-            return text;
+            return NumberConversion::FormatFixedOrShortest(lua_tonumber(l, valueIndex));
         case LUA_TSTRING:
             return lua_tostring(l, valueIndex);
         case LUA_TUSERDATA:
@@ -807,8 +807,9 @@ namespace VQ
             value.m_flags |= editable;
             break;
         case LUA_TNUMBER:
-            Locale::Format(text, sizeof(text), "%f", lua_tonumber(l, index));
-            value.m_value = text;
+            // The debugger writes this text back when it sets the value (a table's every element with
+            // it), so a number six decimals lose takes the shortest text that reads back as itself.
+            value.m_value = NumberConversion::FormatFixedOrShortest(lua_tonumber(l, index));
             value.m_flags |= editable;
             break;
         case LUA_TSTRING:

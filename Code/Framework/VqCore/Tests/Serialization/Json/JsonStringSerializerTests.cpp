@@ -53,6 +53,9 @@ namespace
             {"-9223372036854775808", "-9223372036854775808", Outcomes::Success},
             {"1.5", "1.500000", Outcomes::Success},
             {"2.0", "2.000000", Outcomes::Success},
+            // Where six decimals would lose the value, the shortest text that reads back as it.
+            {"1e-9", "1e-09", Outcomes::Success},
+            {"-0.0", "-0.000000", Outcomes::Success},
             {"null", "untouched", Outcomes::Unsupported},
             {"[1]", "untouched", Outcomes::Unsupported},
             {"{\"a\":1}", "untouched", Outcomes::Unsupported},
@@ -78,6 +81,24 @@ namespace
             VQStd::string big;
             EXPECT_EQ(Outcomes::Success, fixture.Load(json, big).GetOutcome()) << json;
             EXPECT_EQ(std::string(expected, written.ptr), big) << json;
+        }
+
+        // The text of every double reads back as that double.
+        for (const double value : { 1e-9, 0.1, 0.1234567, 1e30, 123456789.123, -5e-324, 2.2250738585072014e-308, -1.5e-7 })
+        {
+            char json[64];
+            const auto jsonWritten = std::to_chars(json, json + sizeof(json) - 1, value, std::chars_format::scientific);
+            ASSERT_EQ(jsonWritten.ec, std::errc());
+            *jsonWritten.ptr = '\0';
+            VQStd::string text;
+            EXPECT_EQ(Outcomes::Success, fixture.Load(json, text).GetOutcome()) << json;
+            double readBack = 0.0;
+            const auto read = std::from_chars(text.data(), text.data() + text.size(), readBack);
+            EXPECT_EQ(read.ec, std::errc()) << json;
+            EXPECT_EQ(read.ptr, text.data() + text.size()) << text;
+            rapidjson::Document held; // the double the document holds, however closely it parsed the text
+            held.Parse(json);
+            EXPECT_EQ(readBack, held.GetDouble()) << json << " read as " << text;
         }
 
         VQStd::string zero;

@@ -1,10 +1,9 @@
 #include <VqCore/Serialization/Json/StringSerializer.h>
 
 #include <VqCore/Debug/Report.h>
-#include <VqCore/Serialization/Locale.h>
+#include <VqCore/Math/NumberConversion.h>
 
 #include <cstdio>
-#include <limits>
 
 namespace VQ
 {
@@ -41,9 +40,7 @@ namespace VQ
                 return context.Report(Tasks::ReadField, Outcomes::Success, "Successfully read string.");
             case rapidjson::kNumberType:
             {
-                // Room for the fixed-notation text of any double (309 integer digits at most): a text
-                // cut short would read back as another number.
-                char buffer[std::numeric_limits<double>::max_exponent10 + 16];
+                char buffer[32];
                 int length = -1;
                 if (inputValue.IsUint64())
                 {
@@ -55,14 +52,17 @@ namespace VQ
                 }
                 else if (inputValue.IsDouble())
                 {
-                    length = Locale::Format(buffer, sizeof(buffer), "%f", inputValue.GetDouble());
+                    // Six decimals lose some values (1e-9 would become 0.000000, 0.1234567 another number):
+                    // those take the shortest text that reads back as the same double.
+                    const VQStd::string text = NumberConversion::FormatFixedOrShortest(inputValue.GetDouble());
+                    output.assign(text.data(), text.size());
+                    return context.Report(Tasks::ReadField, Outcomes::Success, "Successfully read string from number.");
                 }
                 else
                 {
                     return context.Report(Tasks::ReadField, Outcomes::Unknown, "Unsupported json number type encountered for string value.");
                 }
-                const size_t limit = inputValue.IsDouble() ? sizeof(buffer) - 1 : 31;
-                if (length < 0 || static_cast<size_t>(length) > limit)
+                if (length < 0 || static_cast<size_t>(length) >= sizeof(buffer))
                 {
                     return context.Report(Tasks::ReadField, Outcomes::Unknown, "Unsupported json number type encountered for string value.");
                 }
