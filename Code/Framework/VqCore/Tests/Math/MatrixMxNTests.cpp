@@ -287,6 +287,37 @@ namespace
         EXPECT_EQ(product.GetColumnCount(), 3u);
     }
 
+    TEST(MatrixMxN, CountsWhoseGridOverflowsHoldNoElementsAndTouchNoMemory)
+    {
+        // Counts a script or a saved file can give: the group count or the block count
+        // would wrap round to 0, leaving an empty grid that passes for a full one (and a
+        // transpose of the second case asks for more blocks than a vector can hold).
+        struct Case
+        {
+            u64 m_rows;
+            u64 m_columns;
+        };
+        const u64 wrapsTheBlockCount = u64{ 1 } << 34; // 2^32 groups each way: 2^64 blocks
+        const Case cases[] = {
+            { wrapsTheBlockCount, wrapsTheBlockCount },
+            { ~u64{ 0 }, 1 }, // rows + 3 wraps
+            { 17, ~u64{ 0 } }, // 5 row groups of 2^62 column groups
+        };
+        for (const Case& c : cases)
+        {
+            VqTest::RecordingTrace trace;
+            MatrixMxN m(c.m_rows, c.m_columns);
+            EXPECT_TRUE(m.m_values.empty());
+            EXPECT_EQ(m.GetElement(0, 0), 0.0f);
+            m.SetElement(0, 0, 1.0f);
+            EXPECT_TRUE(m.GetSubmatrix(0, 0) == Matrix4x4::CreateZero());
+            m.SetSubmatrix(0, 0, Matrix4x4::CreateIdentity());
+            EXPECT_TRUE(m.m_values.empty());
+            EXPECT_TRUE(m.GetTranspose().m_values.empty());
+            EXPECT_TRUE(m.GetMin(m).m_values.empty());
+        }
+    }
+
     TEST(MatrixMxN, ResizingKeepsBlocksAtTheirStorageIndex)
     {
         MatrixMxN m(8, 4);

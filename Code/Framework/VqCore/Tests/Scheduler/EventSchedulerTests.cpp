@@ -386,6 +386,39 @@ namespace
         EXPECT_EQ(m_runs, (std::vector<std::string>{ "caller-owned" }));
     }
 
+    TEST_F(EventSchedulerFixture, DestroyingTheSchedulerFromACallbackEndsTheTickSafely)
+    {
+        // An application that shuts down from a scheduled callback destroys the scheduler under
+        // its own tick: the rest of the tick must touch neither the scheduler nor its pools.
+        for (const bool quitByCallerEvent : { false, true })
+        {
+            if (!m_scheduler)
+            {
+                m_scheduler = std::make_unique<VQ::EventSchedulerSystemComponent>();
+                m_scheduler->Activate();
+            }
+            m_runs.clear();
+            auto later = MakeEvent("later");
+            later->Enqueue(TimeMs{ 10 });
+            ScheduledEvent quit([this] { m_scheduler.reset(); }, VQ::Name("quit"));
+            if (quitByCallerEvent)
+            {
+                quit.Enqueue(TimeMs{ 5 }, true);
+            }
+            else
+            {
+                m_scheduler->AddCallback([this] { m_scheduler.reset(); }, VQ::Name("quit"), TimeMs{ 5 });
+            }
+            m_scheduler->AddCallback([this] { m_runs.push_back("same tick"); }, VQ::Name("same tick"), TimeMs{ 8 });
+            TickAt(20 + (quitByCallerEvent ? 100 : 0));
+            EXPECT_FALSE(m_scheduler) << quitByCallerEvent;
+            EXPECT_TRUE(m_runs.empty()) << quitByCallerEvent;
+            EXPECT_FALSE(later->IsScheduled()) << quitByCallerEvent;
+            EXPECT_FALSE(quit.IsScheduled()) << quitByCallerEvent;
+            EXPECT_EQ(VQ::Interface<VQ::IEventScheduler>::Get(), nullptr) << quitByCallerEvent;
+        }
+    }
+
     TEST_F(EventSchedulerFixture, HandlesOfForeignOrMissingEventsDoNotRunThem)
     {
         auto event = MakeEvent("foreign");

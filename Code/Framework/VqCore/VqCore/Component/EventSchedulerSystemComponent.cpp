@@ -53,6 +53,11 @@ namespace VQ
 
     EventSchedulerSystemComponent::~EventSchedulerSystemComponent()
     {
+        if (m_tickFrame)
+        {
+            // Destroyed by a callback of its own tick: the tick ends without coming back here.
+            m_tickFrame->m_schedulerDestroyed = true;
+        }
         TickBus::Handler::BusDisconnect();
         ReleaseAll();
         IEventSchedulerRequestBus::Handler::BusDisconnect();
@@ -92,12 +97,13 @@ namespace VQ
         m_freeOwnedEvents.clear();
         m_freeHandles.clear();
         ++m_releaseCount;
-        if (m_tickDepth > 0)
+        if (m_tickFrame)
         {
             // Released from inside a callback: the running event (its callback included)
-            // and its handle must outlive the call. Moving a deque keeps its elements in place.
-            m_retiredOwnedEvents.push_back(std::move(m_ownedEvents));
-            m_retiredHandles.push_back(std::move(m_handles));
+            // and its handle must outlive the call, and maybe this scheduler. Moving a deque
+            // keeps its elements in place.
+            m_tickFrame->m_retiredOwnedEvents.push_back(std::move(m_ownedEvents));
+            m_tickFrame->m_retiredHandles.push_back(std::move(m_handles));
         }
         m_ownedEvents.clear();
         m_handles.clear();
@@ -105,17 +111,26 @@ namespace VQ
 
     void EventSchedulerSystemComponent::OnTick(float, ScriptTimePoint)
     {
-        ++m_tickDepth;
-        RunDueEvents();
-        if (--m_tickDepth == 0)
+        // Released pools live until this frame goes, when the outermost tick returns.
+        TickFrame frame;
+        const bool outermost = m_tickFrame == nullptr;
+        if (outermost)
         {
-            // Owned events before the handles they point to.
-            m_retiredOwnedEvents.clear();
-            m_retiredHandles.clear();
+            m_tickFrame = &frame;
+        }
+        TickFrame& tick = *m_tickFrame;
+        RunDueEvents(tick);
+        if (tick.m_schedulerDestroyed)
+        {
+            return; // this scheduler is gone
+        }
+        if (outermost)
+        {
+            m_tickFrame = nullptr;
         }
     }
 
-    void EventSchedulerSystemComponent::RunDueEvents()
+    void EventSchedulerSystemComponent::RunDueEvents(TickFrame& tick)
     {
         const s64 start = static_cast<s64>(Internal::SchedulerNowMs());
         s64 budget = static_cast<s64>(bg_maxScheduledEventProcessTimeMs.Get());
@@ -151,6 +166,10 @@ namespace VQ
 
             const u64 releasesBefore = m_releaseCount;
             const bool requeued = handle->Notify();
+            if (tick.m_schedulerDestroyed)
+            {
+                return; // destroyed by the callback: nothing of it may be touched
+            }
             if (m_releaseCount != releasesBefore)
             {
                 // The callback deactivated the scheduler: what was due is dropped with the pools.

@@ -66,7 +66,17 @@ namespace VQ
         void Schedule(ScheduledEventHandle* handle, ScheduledEvent* scheduledEvent, TimeMs delay, bool ownsEvent);
         //! Drops every queued and pending entry and both pools.
         void ReleaseAll();
-        void RunDueEvents();
+        //! What the outermost tick keeps on its own stack: pools released by a callback while the
+        //! tick still runs one of their handles and events (they go when that tick returns), and
+        //! whether a callback destroyed the scheduler itself.
+        struct TickFrame
+        {
+            std::deque<std::deque<ScheduledEventHandle>> m_retiredHandles;
+            //! After the handles, so that it goes first: its events point to them.
+            std::deque<std::deque<ScheduledEvent>> m_retiredOwnedEvents;
+            bool m_schedulerDestroyed = false;
+        };
+        void RunDueEvents(TickFrame& tick);
 
         ConsoleFunctor<EventSchedulerSystemComponent, false> m_dumpStatsConsoleCommand;
         VQStd::vector<ScheduledEventHandle*> m_queue; //!< min-heap on execute time
@@ -75,11 +85,8 @@ namespace VQ
         VQStd::vector<ScheduledEvent*> m_freeOwnedEvents;
         std::deque<ScheduledEventHandle> m_handles;
         VQStd::vector<ScheduledEventHandle*> m_freeHandles;
-        //! Pools released by a callback while the tick still runs one of their
-        //! handles and events; they go when the outermost tick returns.
-        std::deque<std::deque<ScheduledEvent>> m_retiredOwnedEvents;
-        std::deque<std::deque<ScheduledEventHandle>> m_retiredHandles;
-        int m_tickDepth = 0;
+        //! The outermost running tick's frame, null between ticks.
+        TickFrame* m_tickFrame = nullptr;
         u64 m_releaseCount = 0;
         bool m_registered = false;
     };

@@ -45,12 +45,31 @@ namespace VQ
             return scratch;
         }
 
+        //! Groups of four for count elements; count + 3 would wrap for the largest counts.
+        u64 GroupCount(u64 count)
+        {
+            return count / 4 + (count % 4 != 0 ? 1 : 0);
+        }
+
+        //! The blocks of a grid, or nothing when no block vector can hold them: a wrapped product
+        //! would pass a small (or empty) grid off as the whole matrix.
+        VQStd::optional<u64> BlockCount(u64 rowGroups, u64 colGroups)
+        {
+            u64 blocks = 0;
+            if (__builtin_mul_overflow(rowGroups, colGroups, &blocks) || blocks > VQStd::vector<Matrix4x4>().max_size())
+            {
+                return std::nullopt;
+            }
+            return blocks;
+        }
+
         //! The counts, the groups and the blocks agree, as OnDimensionsChanged leaves them. The
         //! fields are open to the serializer and the editor, so nothing indexes blocks without this.
         bool GridMatches(const MatrixMxN& m)
         {
-            return m.m_numRowGroups == (m.m_rowCount + 3) / 4 && m.m_numColGroups == (m.m_colCount + 3) / 4 &&
-                m.m_values.size() == m.m_numRowGroups * m.m_numColGroups;
+            const VQStd::optional<u64> blocks = BlockCount(m.m_numRowGroups, m.m_numColGroups);
+            return m.m_numRowGroups == GroupCount(m.m_rowCount) && m.m_numColGroups == GroupCount(m.m_colCount) && blocks &&
+                m.m_values.size() == *blocks;
         }
 
         bool VectorMatches(const VectorN& v)
@@ -276,9 +295,11 @@ namespace VQ
 
     void MatrixMxN::OnDimensionsChanged()
     {
-        m_numRowGroups = (m_rowCount + 3) / 4;
-        m_numColGroups = (m_colCount + 3) / 4;
-        m_values.resize(m_numRowGroups * m_numColGroups, Matrix4x4::CreateZero());
+        m_numRowGroups = GroupCount(m_rowCount);
+        m_numColGroups = GroupCount(m_colCount);
+        // A grid too large to count holds no blocks, and so no element is ever indexed in it.
+        const VQStd::optional<u64> blocks = BlockCount(m_numRowGroups, m_numColGroups);
+        m_values.resize(blocks ? *blocks : 0, Matrix4x4::CreateZero());
         ClearSpareElements();
     }
 
