@@ -4,6 +4,8 @@
 
 #include <VqCore/Interface/Interface.h>
 
+#include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -188,6 +190,33 @@ namespace
         EXPECT_EQ(calls.front(), "begin");
         EXPECT_EQ(calls.back(), "end");
         EXPECT_TRUE(catalog.GetRegisteredAssetPaths().empty());
+    }
+
+    TEST_F(AssetCatalogTest, EnumerationThroughTheBusLetsOtherThreadsAskTheCatalogMeanwhile)
+    {
+        AssetCatalog catalog(false);
+        catalog.VQ::Data::AssetCatalogRequestBus::Handler::BusConnect();
+        Register(catalog, "a.model");
+        const VQ::Data::AssetId id = ProductId("a.model");
+        std::future<VQStd::string> asked;
+        bool answeredDuringTheCallback = false;
+        VQ::Data::AssetCatalogRequestBus::Broadcast(&VQ::Data::AssetCatalogRequests::EnumerateAssets, nullptr,
+            [&](const VQ::Data::AssetId, const VQ::Data::AssetInfo&)
+            {
+                asked = std::async(std::launch::async,
+                    [id]()
+                    {
+                        VQStd::string path;
+                        VQ::Data::AssetCatalogRequestBus::BroadcastResult(path, &VQ::Data::AssetCatalogRequests::GetAssetPathById, id);
+                        return path;
+                    });
+                answeredDuringTheCallback = asked.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+            },
+            nullptr);
+        ASSERT_TRUE(asked.valid());
+        EXPECT_EQ(asked.get(), "a.model");
+        EXPECT_TRUE(answeredDuringTheCallback) << "the bus lock stays taken while the callbacks run";
+        catalog.VQ::Data::AssetCatalogRequestBus::Handler::BusDisconnect();
     }
 
     TEST_F(AssetCatalogTest, ADirectlyConnectedCatalogIsTheUpdateInterfaceWhileItMonitors)

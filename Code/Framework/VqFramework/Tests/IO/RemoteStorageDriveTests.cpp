@@ -182,6 +182,7 @@ namespace
         EXPECT_TRUE(m_peer.Log().empty());
         const Outcome exists = Query(*drive, path, true);
         EXPECT_TRUE(exists.m_found);
+        EXPECT_EQ(exists.m_status, Status::Completed) << "a held file's check ends completed, not still in progress";
         EXPECT_TRUE(m_peer.Log().empty());
     }
 

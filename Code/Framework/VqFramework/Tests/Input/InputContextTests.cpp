@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
     using VqFramework::InputChannelId;
@@ -310,6 +312,43 @@ namespace
             {
                 EXPECT_EQ(context->GetInputChannelsById().size(), 2u) << int(end);
             }
+        }
+    }
+
+    TEST(InputContexts, AListenerMayDestroyTheContextOnAMappingsEvent)
+    {
+        // A game that disables its entity when a mapped key is pressed destroys the context
+        // from inside the mapping's own event, before the context has answered the key.
+        struct DestroyOnBegin : VqFramework::InputChannelEventListener
+        {
+            explicit DestroyOnBegin(std::unique_ptr<InputContext>& context)
+                : InputChannelEventListener(VqFramework::InputChannelEventListener::GetPriorityFirst(), true)
+                , m_context(context)
+            {
+            }
+            bool OnInputChannelEventFiltered(const VqFramework::InputChannel& channel) override
+            {
+                if (channel.GetInputChannelId() == InputChannelId("jump") && channel.IsStateBegan())
+                {
+                    m_context.reset();
+                }
+                return false;
+            }
+            std::unique_ptr<InputContext>& m_context;
+        };
+        for (bool consume : { true, false })
+        {
+            TestDevice keyboard(InputDeviceId("keyboard"));
+            auto& key = keyboard.Add<VqFramework::InputChannelDigital>("keyboard_key_edit_space");
+            auto context = std::make_unique<InputContext>("test_context", Listening(10, consume));
+            AddMapping<InputMappingOr>(*context, "jump", { "keyboard_key_edit_space" });
+            DestroyOnBegin destroyer(context);
+            Recorder below(0);
+            key.ProcessRawInputEvent(true);
+            EXPECT_EQ(context, nullptr);
+            const auto keyEvents = std::count_if(below.m_events.begin(), below.m_events.end(),
+                [](const VqInputTest::RecordedEvent& event) { return event.m_channel == "keyboard_key_edit_space"; });
+            EXPECT_EQ(keyEvents, consume ? 0 : 1) << "the key is consumed as the context asked: " << consume;
         }
     }
 

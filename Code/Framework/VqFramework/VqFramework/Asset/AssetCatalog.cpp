@@ -64,6 +64,35 @@ namespace VqFramework
             return bytes;
         }
 
+        //! Lets go of the request bus's lock for as long as it lives, when this thread holds it for a dispatch:
+        //! callbacks that wait on other threads asking the catalog would otherwise wait for ever.
+        class RequestBusLockRelease
+        {
+        public:
+            RequestBusLockRelease()
+            {
+                using Bus = VQ::Data::AssetCatalogRequestBus;
+                Bus::Context* context = Bus::GetContext(false);
+                if (context != nullptr && Bus::IsInDispatchThisThread(context))
+                {
+                    m_context = context;
+                    m_context->m_mutex.unlock();
+                }
+            }
+            ~RequestBusLockRelease()
+            {
+                if (m_context != nullptr)
+                {
+                    m_context->m_mutex.lock();
+                }
+            }
+            RequestBusLockRelease(const RequestBusLockRelease&) = delete;
+            RequestBusLockRelease& operator=(const RequestBusLockRelease&) = delete;
+
+        private:
+            VQ::Data::AssetCatalogRequestBus::Context* m_context = nullptr;
+        };
+
         VQ::u64 FileSize(const char* path)
         {
             VQ::u64 size = 0;
@@ -217,6 +246,7 @@ namespace VqFramework
 
     void AssetCatalog::EnumerateAssets(BeginAssetEnumerationCB beginCB, AssetEnumerationCB enumerateCB, EndAssetEnumerationCB endCB)
     {
+        const RequestBusLockRelease busUnlocked;
         if (beginCB)
         {
             beginCB();

@@ -273,6 +273,8 @@ namespace VqFramework
         if (FindFileInCache(data.m_path) != NoSlot)
         {
             data.m_found = true;
+            // Without its status the answered check would still read as in progress.
+            request->SetStatus(RequestStatus::Completed);
             m_context->MarkRequestAsCompleted(request);
             return;
         }

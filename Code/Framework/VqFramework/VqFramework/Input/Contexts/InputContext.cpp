@@ -100,6 +100,10 @@ namespace VqFramework
 
     bool InputContext::OnInputChannelEventFiltered(const InputChannel& inputChannel)
     {
+        // A listener of a mapping's event may destroy this context (a game disabling its entity on a
+        // key): after each mapping's call only what lives on this stack may be used.
+        const VQStd::weak_ptr<const bool> alive = m_alive;
+        const bool consumes = m_consumesProcessedInput;
         for (auto& entry : m_inputMappingsById)
         {
             // A mapping that processes the event sends its own, whose listener may remove it
@@ -107,7 +111,11 @@ namespace VqFramework
             const VQStd::shared_ptr<InputMapping> mapping = entry.second;
             if (mapping->ProcessPotentialSourceInputEvent(inputChannel))
             {
-                return m_consumesProcessedInput;
+                return consumes;
+            }
+            if (alive.expired())
+            {
+                return false;
             }
         }
         return false;

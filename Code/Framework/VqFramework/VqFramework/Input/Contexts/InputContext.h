@@ -60,5 +60,7 @@ namespace VqFramework
         InputChannelByIdMap m_inputChannelsById;
         VQStd::unordered_map<InputChannelId, VQStd::shared_ptr<InputMapping>> m_inputMappingsById;
         bool m_consumesProcessedInput = false;
+        //! Expires with the context: a walk over the mappings learns that a listener destroyed it.
+        VQStd::shared_ptr<const bool> m_alive = VQStd::make_shared<const bool>(true);
     };
 } // namespace VqFramework
