@@ -411,6 +411,45 @@ namespace
         EXPECT_FALSE(filter.eventFilter(&elsewhere, &moving));
     }
 
+    // A widget that takes the wheel away with it: it closes the panel it sits in and leaves the event to others.
+    class ClosesItsPanelOnWheel : public QLabel
+    {
+    public:
+        using QLabel::QLabel;
+        QWidget* m_panel = nullptr;
+
+    protected:
+        void wheelEvent(QWheelEvent* event) override
+        {
+            event->ignore();
+            delete m_panel;
+        }
+    };
+
+    TEST(GlobalEventFilterTest, TheWidgetUnderThePointerMayCloseItsPanelWhileTheWheelIsPassedUp)
+    {
+        VqTest::EditorApplication();
+        QWidget window;
+        window.setWindowFlags(Qt::FramelessWindowHint);
+        window.setGeometry(50, 50, 200, 200);
+        auto* panel = new QWidget(&window);
+        panel->setGeometry(0, 0, 200, 200);
+        auto* leaf = new ClosesItsPanelOnWheel(QStringLiteral("leaf"), panel);
+        leaf->setGeometry(0, 0, 200, 200);
+        leaf->m_panel = panel;
+        window.show();
+        QCoreApplication::processEvents();
+        QLabel elsewhere("elsewhere");
+
+        GlobalEventFilter filter;
+        const QPoint over = leaf->mapToGlobal(QPoint(20, 20));
+        ASSERT_EQ(QApplication::widgetAt(over), leaf);
+        const QPointer<QWidget> closed(panel);
+        QWheelEvent wheel(QPointF(0, 0), over, QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        EXPECT_FALSE(filter.eventFilter(&elsewhere, &wheel)) << "nobody took it: it goes on as usual";
+        EXPECT_TRUE(closed.isNull());
+    }
+
     TEST(FilteredSearchWidgetMenuTest, TheWidgetMayCloseWhileTheSearchBoxsContextMenuIsOpen)
     {
         // The panel holding the search may close (its host, a timer) while the user looks at the
