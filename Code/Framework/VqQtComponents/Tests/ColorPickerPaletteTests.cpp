@@ -296,6 +296,43 @@ namespace
         EXPECT_TRUE(titles(other).isEmpty());
     }
 
+    // The remembered libraries are the cards open when the picker last closed: a palette closed since, or a
+    // position now held by a palette without a file, brings no earlier library back.
+    TEST_F(ColorPickerPaletteTest, ClosedPalettesAreNotRememberedFromAnEarlierSession)
+    {
+        const QString warm = writePalette("warm.pal", { red });
+        const QString cool = writePalette("cool.pal", { blue });
+        const auto reopened = [this] {
+            ColorPicker picker(ColorPicker::ConfigurationRGBA, "PaletteTests");
+            return titles(picker);
+        };
+        {
+            ColorPicker picker(ColorPicker::ConfigurationRGBA, "PaletteTests");
+            picker.importPalettesFromFolder(QFileInfo(warm).absolutePath());
+            ASSERT_EQ(picker.paletteCardCollection()->count(), 2);
+            picker.done(QDialog::Accepted);
+        }
+        {
+            ColorPicker picker(ColorPicker::ConfigurationRGBA, "PaletteTests");
+            ASSERT_EQ(titles(picker).size(), 2);
+            QSharedPointer<PaletteCard> first = picker.paletteCardCollection()->paletteCard(0);
+            const QString kept = picker.paletteCardCollection()->paletteCard(1)->title();
+            picker.removePaletteCardRequested(first);
+            menuAction(picker, "New color palette")->trigger();
+            QSharedPointer<PaletteCard> untitled = picker.paletteCardCollection()->paletteCard(1);
+            picker.paletteCardCollection()->moveUp(untitled);
+            ASSERT_EQ(picker.paletteCardCollection()->paletteCard(0), untitled);
+            picker.done(QDialog::Accepted);
+            EXPECT_EQ(reopened(), QStringList({ kept }));
+        }
+        {
+            ColorPicker picker(ColorPicker::ConfigurationRGBA, "PaletteTests");
+            picker.removePaletteCardRequested(picker.paletteCardCollection()->paletteCard(0));
+            picker.done(QDialog::Accepted);
+        }
+        EXPECT_EQ(reopened(), QStringList());
+    }
+
     // The settings file is outside text: the size it claims for the remembered libraries is not a count of entries
     // to walk, and an index without an entry names no library that could be missing.
     TEST_F(ColorPickerPaletteTest, RememberedLibrariesAreThoseTheSettingsHoldWhateverSizeTheyClaim)

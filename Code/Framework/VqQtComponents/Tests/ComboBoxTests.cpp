@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace
 {
     using VqQtComponents::ComboBox;
@@ -97,6 +99,22 @@ namespace
         EXPECT_FALSE(combo->property("HasError").toBool());
         combo->setCurrentIndex(1);
         EXPECT_TRUE(combo->property("HasError").toBool());
+    }
+
+    TEST_F(ComboBoxTest, AValidatorDeletedBeforeItsComboBoxCountsAsNone)
+    {
+        ASSERT_TRUE(VqTest::ShowActive(window));
+        auto* validator = new RejectThird;
+        ComboBox::setValidator(combo, validator);
+        combo->setCurrentIndex(2);
+        ASSERT_TRUE(combo->property("HasError").toBool());
+        delete validator;
+        // Another validator, most likely in the freed block, that nobody gave this combo box.
+        const std::unique_ptr<RejectThird> unrelated = std::make_unique<RejectThird>();
+        combo->setCurrentIndex(1);
+        combo->setCurrentIndex(2);
+        EXPECT_FALSE(combo->property("HasError").toBool()) << "a deleted validator judges nothing";
+        EXPECT_FALSE(errorButton()->isVisible());
     }
 
     TEST_F(ComboBoxTest, TheWheelOnlyTurnsAFocusedComboBox)

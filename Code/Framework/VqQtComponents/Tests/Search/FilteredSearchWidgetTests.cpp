@@ -15,11 +15,13 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
+#include <QFrame>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -409,6 +411,73 @@ namespace
         EXPECT_FALSE(filter.eventFilter(content, &again)) << "the watched object gets its own event";
         QWheelEvent moving(QPointF(0, 0), over, QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::ScrollUpdate, false);
         EXPECT_FALSE(filter.eventFilter(&elsewhere, &moving));
+    }
+
+    // A widget that takes the wheel away with it: it closes the panel it sits in and leaves the event to others.
+    class ClosesItsPanelOnWheel : public QLabel
+    {
+    public:
+        using QLabel::QLabel;
+        QWidget* m_panel = nullptr;
+
+    protected:
+        void wheelEvent(QWheelEvent* event) override
+        {
+            event->ignore();
+            delete m_panel;
+        }
+    };
+
+    TEST(GlobalEventFilterTest, TheWidgetUnderThePointerMayCloseItsPanelWhileTheWheelIsPassedUp)
+    {
+        VqTest::EditorApplication();
+        QWidget window;
+        window.setWindowFlags(Qt::FramelessWindowHint);
+        window.setGeometry(50, 50, 200, 200);
+        auto* panel = new QWidget(&window);
+        panel->setGeometry(0, 0, 200, 200);
+        auto* leaf = new ClosesItsPanelOnWheel(QStringLiteral("leaf"), panel);
+        leaf->setGeometry(0, 0, 200, 200);
+        leaf->m_panel = panel;
+        window.show();
+        QCoreApplication::processEvents();
+        QLabel elsewhere("elsewhere");
+
+        GlobalEventFilter filter;
+        const QPoint over = leaf->mapToGlobal(QPoint(20, 20));
+        ASSERT_EQ(QApplication::widgetAt(over), leaf);
+        const QPointer<QWidget> closed(panel);
+        QWheelEvent wheel(QPointF(0, 0), over, QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        EXPECT_FALSE(filter.eventFilter(&elsewhere, &wheel)) << "nobody took it: it goes on as usual";
+        EXPECT_TRUE(closed.isNull());
+    }
+
+    TEST(FilteredSearchWidgetMenuTest, ARightClickOnTheFilterRowOpensOneMenuAfterTheTagsMoved)
+    {
+        VqTest::EditorApplication();
+        FilteredSearchWidget search;
+        QFrame host;
+        search.UseAlternativeButtonContainer(&host);
+        search.AddTypeFilter(filter("Types", "Mesh", true));
+        ASSERT_TRUE(VqTest::ShowExposed(search));
+        auto* row = search.findChild<QFrame*>(QStringLiteral("filteredLayout"));
+        ASSERT_NE(row, nullptr);
+        ASSERT_TRUE(row->isVisible()) << "an active filter shows the row";
+
+        int menus = 0;
+        std::function<void(QWidget*)> answer = [&](QWidget* menu)
+        {
+            ++menus;
+            EXPECT_EQ(static_cast<QMenu*>(menu)->actions().size(), 1);
+            // Listens for a second menu, as the user would see one open when the first closes.
+            VqTest::AnswerNextPopup(answer, 30);
+            menu->close();
+        };
+        VqTest::AnswerNextPopup(answer);
+        QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(5, 5), row->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(row, &request);
+        QTest::qWait(400);
+        EXPECT_EQ(menus, 1);
     }
 
     TEST(FilteredSearchWidgetMenuTest, TheWidgetMayCloseWhileTheSearchBoxsContextMenuIsOpen)

@@ -376,6 +376,23 @@ namespace
         EXPECT_TRUE(recorder.m_events.empty());
     }
 
+    TEST_F(AssetSystemComponentTest, ASecondActivationKeepsOneSetOfHandlers)
+    {
+        m_component.Activate();
+        EXPECT_EQ(m_connection.HandlerCount(), 3u);
+        NotificationRecorder recorder;
+        m_connection.Push(SourceFileNotificationMessage::MessageType, 0,
+            FakeSocketConnection::Pack(SourceFileNotificationMessage("a.xml", "/s", SourceFileNotificationMessage::FileChanged, SourceUuid)));
+        m_connection.Push(WantAssetBrowserShowRequest::MessageType, 5, FakeSocketConnection::Pack(WantAssetBrowserShowRequest()));
+        m_component.OnSystemTick();
+        EXPECT_EQ(recorder.m_events, std::vector<std::string>{ "changed a.xml" });
+        EXPECT_EQ(m_connection.Sent().size(), 1u) << "one answer per question";
+        m_component.Deactivate();
+        EXPECT_EQ(m_connection.HandlerCount(), 0u) << "no handler outlives the deactivation";
+        m_component.Activate();
+        EXPECT_EQ(m_connection.HandlerCount(), 3u);
+    }
+
     TEST_F(AssetSystemComponentTest, SourceAssetTypesAreRegisteredOneWay)
     {
         m_component.RegisterSourceAssetType(SourceUuid, "*.xml");

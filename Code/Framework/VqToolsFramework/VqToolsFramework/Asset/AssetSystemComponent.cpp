@@ -168,13 +168,19 @@ namespace VqToolsFramework::AssetSystem
 
         if (SocketConnection* connection = SocketConnection::GetInstance())
         {
-            m_sourceFileNotificationHandle = connection->AddMessageHandler(SourceFileNotificationMessage::MessageType,
-                [serializeContext](VQ::u32, VQ::u32, const void* data, VQ::u32 size)
-                { ReadSourceFileNotification(data, size, serializeContext); });
-            m_assetBrowserShowHandle = connection->AddMessageHandler(
-                AssetBrowserShowRequest::MessageType, [](VQ::u32, VQ::u32, const void* data, VQ::u32 size) { ReadAssetBrowserShow(data, size); });
-            m_wantAssetBrowserShowHandle = connection->AddMessageHandler(
-                WantAssetBrowserShowRequest::MessageType, [](VQ::u32, VQ::u32 serial, const void*, VQ::u32) { AnswerWantAssetBrowserShow(serial); });
+            // Already active: a second set of handlers would deliver every notification and answer every question
+            // twice, and the first set's handles would be lost to the deactivation.
+            if (!m_messageHandlersAdded)
+            {
+                m_messageHandlersAdded = true;
+                m_sourceFileNotificationHandle = connection->AddMessageHandler(SourceFileNotificationMessage::MessageType,
+                    [serializeContext](VQ::u32, VQ::u32, const void* data, VQ::u32 size)
+                    { ReadSourceFileNotification(data, size, serializeContext); });
+                m_assetBrowserShowHandle = connection->AddMessageHandler(
+                    AssetBrowserShowRequest::MessageType, [](VQ::u32, VQ::u32, const void* data, VQ::u32 size) { ReadAssetBrowserShow(data, size); });
+                m_wantAssetBrowserShowHandle = connection->AddMessageHandler(
+                    WantAssetBrowserShowRequest::MessageType, [](VQ::u32, VQ::u32 serial, const void*, VQ::u32) { AnswerWantAssetBrowserShow(serial); });
+            }
         }
         else
         {
@@ -201,14 +207,20 @@ namespace VqToolsFramework::AssetSystem
 
         if (SocketConnection* connection = SocketConnection::GetInstance())
         {
-            connection->RemoveMessageHandler(WantAssetBrowserShowRequest::MessageType, m_wantAssetBrowserShowHandle);
-            connection->RemoveMessageHandler(AssetBrowserShowRequest::MessageType, m_assetBrowserShowHandle);
-            connection->RemoveMessageHandler(SourceFileNotificationMessage::MessageType, m_sourceFileNotificationHandle);
+            // Handles this component does not hold may be another's: only its own are removed, once.
+            if (m_messageHandlersAdded)
+            {
+                connection->RemoveMessageHandler(WantAssetBrowserShowRequest::MessageType, m_wantAssetBrowserShowHandle);
+                connection->RemoveMessageHandler(AssetBrowserShowRequest::MessageType, m_assetBrowserShowHandle);
+                connection->RemoveMessageHandler(SourceFileNotificationMessage::MessageType, m_sourceFileNotificationHandle);
+            }
         }
         else
         {
             VQ_Assert(false, NoConnectionText);
         }
+        // Without a connection its handlers went with it: the next activation adds them anew.
+        m_messageHandlersAdded = false;
 
         AssetSystemNotificationBus::AllowFunctionQueuing(false);
         AssetSystemNotificationBus::ClearQueuedEvents();

@@ -107,6 +107,8 @@ namespace VqToolsFramework::AssetSystem
         VQ::u32 m_sourceFileNotificationHandle = 0;
         VQ::u32 m_assetBrowserShowHandle = 0;
         VQ::u32 m_wantAssetBrowserShowHandle = 0;
+        //! The three handlers above are on the connection; 0 is a valid handle, so it cannot tell.
+        bool m_messageHandlersAdded = false;
         VQStd::unordered_map<VQStd::string, VQStd::string> m_fullSourcePathCache;
     };
 } // namespace VqToolsFramework::AssetSystem

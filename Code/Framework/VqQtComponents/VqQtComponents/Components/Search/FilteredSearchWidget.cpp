@@ -204,7 +204,9 @@ namespace VqQtComponents
         }
         m_filteredParent->hide();
         m_container->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(m_filteredLayoutFrame, &QWidget::customContextMenuRequested, this, &FilteredSearchWidget::OnClearFilterContextMenu);
+        // Once: this runs again for every host container, and each connection would open the menu once more.
+        connect(m_filteredLayoutFrame, &QWidget::customContextMenuRequested, this, &FilteredSearchWidget::OnClearFilterContextMenu,
+                Qt::UniqueConnection);
     }
 
     QHBoxLayout* FilteredSearchWidget::buttonLayout()

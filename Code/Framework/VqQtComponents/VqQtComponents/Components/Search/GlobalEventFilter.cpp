@@ -1,6 +1,7 @@
 #include <VqQtComponents/Components/Search/GlobalEventFilter.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -42,7 +43,7 @@ namespace VqQtComponents
             return false;
         }
         const QPoint global(int(std::lround(wheel->globalPosition().x())), int(std::lround(wheel->globalPosition().y())));
-        QWidget* target = QApplication::widgetAt(global);
+        QPointer<QWidget> target = QApplication::widgetAt(global);
         if (!target || target == watched)
         {
             return false;
@@ -56,6 +57,11 @@ namespace VqQtComponents
             if (redirected.isAccepted())
             {
                 return true;
+            }
+            // A widget may close itself, or the panel it sits in, on the wheel: then there is no parent to ask.
+            if (!target)
+            {
+                return false;
             }
             target = target->parentWidget();
         }

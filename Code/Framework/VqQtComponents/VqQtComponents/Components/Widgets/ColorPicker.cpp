@@ -1239,6 +1239,9 @@ namespace VqQtComponents
         settings.setValue(QStringLiteral("HexValues"), m_hexEdit->isVisibleTo(this));
         settings.setValue(QStringLiteral("LastSliderTabIndex"), m_slidersTabWidget->currentIndex());
         settings.setValue(QStringLiteral("QuickPalette"), QVariant::fromValue(*m_quickPalette));
+        // Written afresh: an entry left from an earlier session, where a card without a file leaves its index
+        // unwritten or fewer cards are open, would bring back a palette the user closed.
+        settings.remove(QStringLiteral("ColorLibraries"));
         settings.beginWriteArray(QStringLiteral("ColorLibraries"));
         for (int i = 0; i < m_paletteCardCollection->count(); ++i)
         {

@@ -67,6 +67,21 @@ namespace VqQtComponents
     {
         (void)s_validatorTypes;
         comboBox->setProperty(ValidatorProperty, QVariant::fromValue(validator));
+        if (validator)
+        {
+            // The combo box does not own its validator: one deleted first leaves no pointer behind to be judged by.
+            QObject::connect(validator, &QObject::destroyed, comboBox,
+                             [comboBox, validator]()
+                             {
+                                 // Compared as stored: the validator is half destroyed and must not be cast.
+                                 const QVariant stored = comboBox->property(ValidatorProperty);
+                                 if (stored.userType() == qMetaTypeId<QValidator*>() &&
+                                     *static_cast<QValidator* const*>(stored.constData()) == validator)
+                                 {
+                                     comboBox->setProperty(ValidatorProperty, QVariant());
+                                 }
+                             });
+        }
     }
 
     void ComboBox::setError(QComboBox* comboBox, bool error)

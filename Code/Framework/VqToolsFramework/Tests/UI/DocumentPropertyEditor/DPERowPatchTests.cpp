@@ -9,6 +9,9 @@
 #include <QLabel>
 #include <QPointer>
 
+#include <tuple>
+#include <vector>
+
 namespace DPERowPatchTests
 {
     using namespace VqTest::DpeView;
@@ -64,6 +67,60 @@ namespace DPERowPatchTests
         }
         EXPECT_EQ(TextAt(*editor, Path({ 0, 0 })), "A");
         EXPECT_EQ(TextAt(*editor, Path({ 0, 1 })), "c");
+    }
+
+    // What a row holds of its children's columns (where a column starts, how a child sits in it) follows each
+    // child when a patch adds or removes one before it: the row is laid out as one built afresh from the document.
+    TEST_F(DPERowPatchTest, ColumnsFollowTheirChildrenWhenEarlierChildrenComeAndGo)
+    {
+        struct Case
+        {
+            const char* name;
+            PatchOperation operation;
+        };
+        const Case cases[] = {
+            { "an editor removed", PatchOperation::RemoveOperation(Path({ 0, 1 })) },
+            { "a label removed", PatchOperation::RemoveOperation(Path({ 0, 0 })) },
+            { "a label added", PatchOperation::AddOperation(Path({ 0, 1 }), Label("new")) },
+            { "an editor replaced by a label", PatchOperation::ReplaceOperation(Path({ 0, 1 }), Label("new")) },
+        };
+        const auto columns = [](DocumentPropertyEditor& editor)
+        {
+            DPERowWidget* row = RowAt(editor, Path({ 0 }));
+            // Per index: starts a column, has a record, its alignment, shares the prior column, keeps its width.
+            std::vector<std::tuple<bool, bool, int, bool, bool>> described;
+            for (std::size_t i = 0; i <= row->GetDomOrderedChildren().size(); ++i)
+            {
+                const DPERowWidget::AttributeInfo* attributes = row->GetCachedAttributes(i);
+                described.emplace_back(row->GetColumnLayout()->IsColumnStart(i), attributes != nullptr,
+                    attributes ? static_cast<int>(attributes->m_alignment) : 0, attributes && attributes->m_sharePriorColumn,
+                    attributes && attributes->m_minimumWidth);
+            }
+            return described;
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            auto patched = Show(Document({ Row({
+                Label("a"),
+                Editor(Str("x"), { { "Alignment", Value(static_cast<VQ::u64>(2)) } }),
+                Editor(Str("y"), { { "SharePriorColumn", Value(true) } }),
+                Editor(Str("z"), { { "UseMinimumWidth", Value(true) } }),
+            }) }));
+            Patch({ c.operation });
+            auto fresh = Show(m_adapter->GetContents());
+            EXPECT_EQ(columns(*patched), columns(*fresh));
+
+            patched->GetWidgetAtPath(Path({ 0 }))->layout()->activate();
+            fresh->GetWidgetAtPath(Path({ 0 }))->layout()->activate();
+            const std::size_t count = RowAt(*fresh, Path({ 0 }))->GetDomOrderedChildren().size();
+            for (std::size_t i = 0; i < count; ++i)
+            {
+                const Path child({ 0, static_cast<VQ::u64>(i) });
+                EXPECT_EQ(patched->GetWidgetAtPath(child)->geometry(), fresh->GetWidgetAtPath(child)->geometry())
+                    << "child " << i << " is where a fresh row puts it";
+            }
+        }
     }
 
     TEST_F(DPERowPatchTest, AnEditorValueChangeKeepsItsWidgetAndAHandlerChangeReplacesIt)

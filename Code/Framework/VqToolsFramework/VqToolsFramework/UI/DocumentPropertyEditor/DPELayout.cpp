@@ -122,6 +122,27 @@ namespace VqToolsFramework
         m_columnStarts.insert(domIndex);
     }
 
+    void DPELayout::ShiftColumnStarts(std::size_t domIndex, bool inserted)
+    {
+        std::unordered_set<std::size_t> shifted;
+        for (const std::size_t start : m_columnStarts)
+        {
+            if (start < domIndex)
+            {
+                shifted.insert(start);
+            }
+            else if (inserted)
+            {
+                shifted.insert(start + 1);
+            }
+            else if (start > domIndex)
+            {
+                shifted.insert(start - 1);
+            }
+        }
+        m_columnStarts = std::move(shifted);
+    }
+
     QWidget* DPELayout::GetRow() const
     {
         return parentWidget();

@@ -48,6 +48,8 @@ namespace VqToolsFramework
 
         void SetAsStartOfNewColumn(std::size_t domIndex);
         void RemoveColumnStart(std::size_t domIndex) { m_columnStarts.erase(domIndex); }
+        //! Moves the column starts from the index on by one, as an entry is inserted there or removed from there.
+        void ShiftColumnStarts(std::size_t domIndex, bool inserted);
         void ClearColumnStarts() { m_columnStarts.clear(); }
         bool IsColumnStart(std::size_t domIndex) const { return m_columnStarts.count(domIndex) != 0; }
         std::size_t GetColumnCount() const { return m_columnStarts.size(); }

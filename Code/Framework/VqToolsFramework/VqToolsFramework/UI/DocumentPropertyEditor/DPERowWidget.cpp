@@ -266,6 +266,7 @@ namespace VqToolsFramework
             return;
         }
         m_domOrderedChildren.insert(m_domOrderedChildren.begin() + static_cast<std::ptrdiff_t>(domIndex), childWidget);
+        ShiftCachedAttributes(domIndex, true);
     }
 
     void DPERowWidget::AddColumnWidget(QWidget* columnWidget, size_t domIndex, const VQ::Dom::Value& domValue)
@@ -399,6 +400,10 @@ namespace VqToolsFramework
             }
         }
         m_domOrderedChildren.erase(m_domOrderedChildren.begin() + static_cast<std::ptrdiff_t>(childIndex));
+        // The removed child's own record and column start go with it, a label's too: left, they would be the
+        // next child's once it moves down into the index.
+        RemoveCachedAttributes(childIndex);
+        ShiftCachedAttributes(childIndex, false);
         UpdateExpanderVisibility();
     }
 
@@ -440,6 +445,28 @@ namespace VqToolsFramework
     {
         m_childIndexedAttributes.erase(domIndex);
         m_columnLayout->RemoveColumnStart(domIndex);
+    }
+
+    void DPERowWidget::ShiftCachedAttributes(size_t domIndex, bool inserted)
+    {
+        std::unordered_map<size_t, AttributeInfo> shifted;
+        for (const auto& [index, attributes] : m_childIndexedAttributes)
+        {
+            if (index < domIndex)
+            {
+                shifted.emplace(index, attributes);
+            }
+            else if (inserted)
+            {
+                shifted.emplace(index + 1, attributes);
+            }
+            else if (index > domIndex)
+            {
+                shifted.emplace(index - 1, attributes);
+            }
+        }
+        m_childIndexedAttributes = std::move(shifted);
+        m_columnLayout->ShiftColumnStarts(domIndex, inserted);
     }
 
     DPERowWidget* DPERowWidget::GetPriorRowInLayout(size_t domIndex)
@@ -620,6 +647,8 @@ namespace VqToolsFramework
                 if (!m_domOrderedChildren[index] && index < valueCount)
                 {
                     m_domOrderedChildren.erase(m_domOrderedChildren.begin() + static_cast<std::ptrdiff_t>(index));
+                    // Taken out and put back at the same index: the later children keep theirs.
+                    ShiftCachedAttributes(index, false);
                     AddChildFromDomValue(rowValue.ArrayAt(index), index);
                 }
             }

@@ -102,6 +102,9 @@ namespace VqToolsFramework
         void ReleaseHandlerWidget(QWidget* handlerWidget);
         bool CountsAsChildRow(const QWidget* entry) const;
         void UpdateExpanderVisibility();
+        //! Keeps the records and column starts with their children when an entry is inserted at or removed from
+        //! the index: the layout finds them by the index the child has now.
+        void ShiftCachedAttributes(size_t domIndex, bool inserted);
 
         DPERowWidget* m_parentRow = nullptr;
         int m_depth = -1;
