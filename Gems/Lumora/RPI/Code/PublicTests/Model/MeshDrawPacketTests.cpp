@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 namespace RpiTest
 {
@@ -170,6 +171,45 @@ namespace RpiTest
             EXPECT_TRUE(packet.Update(*m_scene, true));
             EXPECT_EQ(packet.GetRHIDrawPacket(), nullptr) << "its draw list is filtered out";
         }
+        m_rhi->System().GetDrawListTagRegistry()->ReleaseTag(forward);
+    }
+
+    TEST_F(MeshDrawPacketTest, RebuildsHoldOneUserOfTheFilterTagAndThePacketGivesItBack)
+    {
+        const VQ::Data::Asset<ShaderAsset> shader = MaterialShader(Layout({ Bool("o_fog", 0, 0) }));
+        const VQ::Data::Asset<MaterialTypeAsset> type = MaterialType(
+            [&shader](MaterialTypeAssetCreator& c)
+            { c.AddShader(shader, ShaderVariantId(), VQ::Name("compute"), ShaderCollection::Item::DrawItemType::Dispatch, VQ::Name("LowEnd")); });
+        const VQ::Data::Instance<Material> material = Keep(Material::FindOrCreate(MaterialOf(type)));
+        ASSERT_TRUE(material);
+        const VQ::RHI::DrawListTag forward = m_rhi->System().GetDrawListTagRegistry()->AcquireTag(VQ::Name("forward"));
+        const VQ::RHI::Ptr<DrawFilterTagRegistry> registry = m_scene->GetDrawFilterTagRegistry();
+        {
+            auto first = std::make_unique<MeshDrawPacket>(*m_lod, 0, 5, material, nullptr);
+            MeshDrawPacket second(*m_lod, 0, 6, material, nullptr);
+            ASSERT_TRUE(first->Update(*m_scene));
+            ASSERT_NE(first->GetRHIDrawPacket(), nullptr) << ::testing::PrintToString(m_trace.Errors());
+            const DrawFilterTag lowEnd = registry->FindTag(VQ::Name("LowEnd"));
+            ASSERT_TRUE(lowEnd.IsValid());
+            for (int i = 0; i < 40; ++i)
+            {
+                ASSERT_TRUE(first->Update(*m_scene, true));
+            }
+            EXPECT_EQ(registry->FindTag(VQ::Name("LowEnd")), lowEnd) << "a rebuild keeps the pipeline's index";
+            ASSERT_TRUE(second.Update(*m_scene));
+
+            first.reset();
+            EXPECT_EQ(registry->FindTag(VQ::Name("LowEnd")), lowEnd) << "the other packet still uses it";
+            second.SetEnableDraw(forward, false);
+            ASSERT_TRUE(second.Update(*m_scene));
+            ASSERT_EQ(second.GetRHIDrawPacket(), nullptr);
+            EXPECT_FALSE(registry->FindTag(VQ::Name("LowEnd")).IsValid()) << "a build without the item gives its tag back";
+            second.SetEnableDraw(forward, true);
+            ASSERT_TRUE(second.Update(*m_scene));
+            EXPECT_TRUE(registry->FindTag(VQ::Name("LowEnd")).IsValid());
+        }
+        EXPECT_FALSE(registry->FindTag(VQ::Name("LowEnd")).IsValid()) << "the last packet gave it back";
+        EXPECT_EQ(registry->GetAllocatedTagCount(), 0u);
         m_rhi->System().GetDrawListTagRegistry()->ReleaseTag(forward);
     }
 
