@@ -431,7 +431,7 @@ namespace RpiTest
         EXPECT_EQ(packet.GetDrawSrg(1), MeshDrawPacket::InvalidSrg);
     }
 
-    TEST_F(MeshDrawPacketDispatchTest, ItemsWhoseRootConstantsDifferAreReportedAndStillDrawn)
+    TEST_F(MeshDrawPacketDispatchTest, ItemsWhoseRootConstantsDifferAreReportedAndLeftOut)
     {
         // The first item's shader has no root constants, the second's 16 bytes of them.
         const VQ::Data::Asset<ShaderAsset> withConstants = ShaderWithRootConstants("forward");
@@ -448,7 +448,11 @@ namespace RpiTest
         ASSERT_TRUE(material);
         MeshDrawPacket packet(*m_lod, 0, 5, material, nullptr);
         packet.Update(*m_scene);
-        EXPECT_EQ(packet.GetActiveShaderList().size(), 2u) << "both items are drawn";
+        // The second item's shader would read 16 bytes of root constants from a packet that records none.
+        ASSERT_EQ(packet.GetActiveShaderList().size(), 1u) << "only the first item is drawn";
+        EXPECT_EQ(packet.GetActiveShaderList()[0].m_shaderTag, VQ::Name("first"));
+        ASSERT_NE(packet.GetRHIDrawPacket(), nullptr);
+        EXPECT_EQ(packet.GetRHIDrawPacket()->GetDrawItemCount(), 1u);
         EXPECT_EQ(packet.GetRootConstantsLayout(), nullptr) << "the first item's layout, which is none, is the packet's";
         const std::vector<std::string> errors = m_trace.Errors();
         ASSERT_EQ(errors.size(), 1u);
@@ -474,7 +478,7 @@ namespace RpiTest
         {
             MeshDrawPacket packet(*m_lod, 0, 5, material, nullptr);
             packet.Update(*m_scene);
-            ASSERT_EQ(packet.GetActiveShaderList().size(), 3u);
+            ASSERT_EQ(packet.GetActiveShaderList().size(), 1u) << "both later items disagree with the first and are left out";
             EXPECT_NE(packet.GetRootConstantsLayout(), nullptr) << "the first item's layout";
             EXPECT_EQ(m_trace.Errors().size(), 2u) << "both later items disagree with it";
 

@@ -287,6 +287,8 @@ namespace VQ::RPI
                             "constants layout. This means that each pass (e.g. Depth, Shadows, Forward, MotionVectors) for a given materialtype should use "
                             "the same layout.",
                             shaderAsset.GetHint().c_str(), m_material->GetAsset().ToString().c_str());
+                        // Drawn, its shader would read root constants laid out for another layout than the packet's.
+                        return true;
                     }
                 }
 
