@@ -161,6 +161,47 @@ namespace
         EXPECT_TRUE(pool.Allocate(300, 1).IsNull()) << "nothing beyond the three elements was ever freed";
     }
 
+    TEST(PoolAllocator, AnInitAfterUseCountsOnlyItsOwnAllocations)
+    {
+        for (const bool shutDownFirst : { false, true })
+        {
+            SCOPED_TRACE(shutDownFirst ? "shut down first" : "initialised again");
+            PoolAllocator pool;
+            pool.Init(Pool(0, 1000, 300));
+            pool.Allocate(300, 1);
+            pool.Allocate(300, 1);
+            if (shutDownFirst)
+            {
+                pool.Shutdown();
+            }
+            pool.Init(Pool(0, 1000, 300));
+            EXPECT_EQ(pool.GetAllocationCount(), 0u);
+            EXPECT_EQ(pool.GetAllocatedByteCount(), 0u);
+            EXPECT_EQ(pool.Allocate(300, 1).m_value, 0u);
+            EXPECT_EQ(pool.GetAllocationCount(), 1u);
+            EXPECT_EQ(pool.GetAllocatedByteCount(), 300u);
+        }
+    }
+
+    TEST(PoolAllocator, ByteCountsAndElementCountsAreNotCutTo32Bits)
+    {
+        // 4096 elements of 1 MiB hold 4 GiB.
+        PoolAllocator pool;
+        pool.Init(Pool(0, uint64_t(1) << 33, 1u << 20));
+        for (int i = 0; i < 4096; ++i)
+        {
+            ASSERT_FALSE(pool.Allocate(1u << 20, 1).IsNull()) << i;
+        }
+        EXPECT_EQ(pool.GetAllocatedByteCount(), uint64_t(1) << 32);
+
+        // More elements than an index can name: refused, not served as the few the cut count would leave.
+        VqTest::RecordingTrace trace;
+        PoolAllocator huge;
+        huge.Init(Pool(0, (uint64_t(1) << 32) + 2, 1));
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "The pool has more elements than it can index." });
+        EXPECT_TRUE(huge.Allocate(1, 1).IsNull());
+    }
+
     TEST(PoolAllocator, ComesFromTheSharedHardwareInterfaceAllocator)
     {
         auto& shared = VQ::AllocatorInstance<VQ::RHI::RHISystemAllocator>::Get();

@@ -116,14 +116,19 @@ namespace
         m_factory.Init(m_library);
         m_factory.AddPassCreator(VQ::Name("RasterPass"), MakePassCreator<CopyPass>());
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "The Pass Factory already has a creator for the class name RasterPass" });
-        EXPECT_EQ(m_factory.GetCreatorCount(), CorePasses().size() + 1);
+        EXPECT_EQ(m_factory.GetCreatorCount(), CorePasses().size()) << "the refused creator is not kept";
         EXPECT_EQ(m_factory.FindCreatorIndex(VQ::Name("RasterPass")).GetIndex(), 1u);
         EXPECT_EQ(m_factory.CreatePassFromClass(VQ::Name("RasterPass"), VQ::Name())->RTTI_GetType(), RasterPass::RTTI_Type());
+        m_factory.AddPassCreator(VQ::Name("MyPass"), MakePassCreator<CopyPass>());
 
-        m_factory.Init(m_library); // without Shutdown: every core name twice, the first still found
-        EXPECT_EQ(m_factory.GetCreatorCount(), 2 * CorePasses().size() + 1);
+        // Without Shutdown: the state of one Init, the later registration kept, only the library replaced.
+        m_trace.Clear();
+        m_factory.Init(nullptr);
+        EXPECT_EQ(m_factory.GetCreatorCount(), CorePasses().size() + 1);
         EXPECT_EQ(m_factory.FindCreatorIndex(VQ::Name("FullScreenTriangle")).GetIndex(), 4u);
-        EXPECT_EQ(m_trace.Asserts().size(), 1 + CorePasses().size());
+        EXPECT_EQ(m_factory.FindCreatorIndex(VQ::Name("MyPass")).GetIndex(), CorePasses().size());
+        EXPECT_EQ(m_factory.GetPassLibrary(), nullptr);
+        EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
     }
 
     TEST_F(PassFactoryTest, AClassWithoutCreatorGivesNullAndOneErrorNamingThePass)

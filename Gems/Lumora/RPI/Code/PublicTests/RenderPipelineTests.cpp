@@ -513,9 +513,12 @@ namespace RpiTest
         EXPECT_TRUE(m_trace.HasAssert("View [Shadow] is a transient view. Use RemoveTransientView to remove it, or wait until the next frame."));
         EXPECT_EQ(pipeline->GetViews(VQ::Name("Shadow")).size(), 1u);
 
-        // A reset naming another view is reported and still empties the tag.
+        // A reset naming another view (an owner whose view was replaced since) is reported and takes nothing away.
         pipeline->ResetPersistentView(VQ::Name("MainCamera"), shadow);
         EXPECT_TRUE(m_trace.HasAssert("View [Camera] is not registered for persistent view tag [MainCamera]"));
+        EXPECT_EQ(pipeline->GetDefaultView(), camera);
+        EXPECT_EQ(pipeline->GetPipelineViews().at(VQ::Name("MainCamera")).m_type, PipelineViewType::Persistent);
+        pipeline->ResetPersistentView(VQ::Name("MainCamera"), camera);
         EXPECT_FALSE(pipeline->GetDefaultView());
 
         // Absent tags answer empty.

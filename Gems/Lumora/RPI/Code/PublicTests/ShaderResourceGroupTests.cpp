@@ -376,11 +376,21 @@ namespace
             const uint32_t value = 5;
             ASSERT_TRUE(group->SetConstantRaw(count, &value, 4));
         }
+        const float sourceColour[4] = { 9, 9, 9, 9 };
+        ShaderInputNameIndex sourceColourIndex("m_colour");
+        ASSERT_TRUE(source->SetConstantRaw(sourceColourIndex, sourceColour, sizeof(sourceColour)));
+        const float targetColour[8] = { 1, 2, 3, 4, 5, 6, 7, 8 };
+        ShaderInputNameIndex colour("m_colour");
+        ASSERT_TRUE(target->SetConstantRaw(colour, targetColour, sizeof(targetColour)));
         m_trace.Clear();
 
-        // Layouts differing in one constant's size: copied, reported once, still a success.
-        EXPECT_TRUE(target->CopyShaderResourceGroupData(*source));
+        // Layouts differing in one constant's size: that constant is reported and keeps its own value (half of it
+        // overwritten would be neither), everything else is copied, and the copy is not a success.
+        EXPECT_FALSE(target->CopyShaderResourceGroupData(*source));
         EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "ShaderResourceGroup: ShaderInputConstant m_colour does not match when copying shader resource group data" });
+        const std::span<const uint8_t> colourBytes = target->GetConstantRaw(colour);
+        ASSERT_EQ(colourBytes.size(), sizeof(targetColour));
+        EXPECT_EQ(std::memcmp(colourBytes.data(), targetColour, sizeof(targetColour)), 0);
         ShaderInputNameIndex textures("m_textures");
         ShaderInputNameIndex count("m_count");
         EXPECT_EQ(target->GetImage(textures, 0), albedo);

@@ -249,14 +249,16 @@ namespace RpiTest
         EXPECT_TRUE(context->GetSwapChain());
     }
 
-    TEST_F(WindowContextTest, MoreThanTwoXRViewsAreReportedAndTheLaterOnesShareTheRightEye)
+    TEST_F(WindowContextTest, MoreThanTwoXRViewsAreReportedAndOnlyTheFirstTwoGetSwapChains)
     {
+        // A third view's swap chain would take the right eye's place, and the right eye's would be made for nothing.
         UseXR(3);
         const auto context = Make();
         EXPECT_TRUE(m_trace.Saw("Lumora only supports two XR views"));
         ASSERT_EQ(context->GetSwapChainsSize(), 3u);
-        EXPECT_EQ(context->GetSwapChainAttachmentId(ViewType::XrRight).GetStringView(), "XRSwapChain_View_2");
-        EXPECT_EQ(SizeOf(context->GetSwapChain(ViewType::XrRight)), "102x52");
+        EXPECT_EQ(context->GetSwapChainAttachmentId(ViewType::XrLeft).GetStringView(), "XRSwapChain_View_0");
+        EXPECT_EQ(context->GetSwapChainAttachmentId(ViewType::XrRight).GetStringView(), "XRSwapChain_View_1");
+        EXPECT_EQ(SizeOf(context->GetSwapChain(ViewType::XrRight)), "101x51");
     }
 
     TEST_F(WindowContextTest, MissingEntriesAreReportedAndAnsweredEmpty)

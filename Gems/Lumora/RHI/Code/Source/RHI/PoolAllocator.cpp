@@ -2,15 +2,26 @@
 
 #include <VqCore/Debug/Report.h>
 
+#include <limits>
+
 namespace VQ::RHI
 {
     void PoolAllocator::Init(const Descriptor& descriptor)
     {
         m_pendingReleases.clear();
         m_freeIndices.clear();
+        // Nothing handed out before counts against the new range.
+        m_allocationCount = 0;
         if (descriptor.m_elementSize == 0)
         {
             VQ_Assert(false, "Element size cannot be zero");
+            m_elementCount = 0;
+            return;
+        }
+        // Elements are named by 32-bit indices; a count cut to 32 bits would serve a sliver of the range.
+        if (descriptor.m_capacity / descriptor.m_elementSize > std::numeric_limits<uint32_t>::max())
+        {
+            VQ_Assert(false, "The pool has more elements than it can index.");
             m_elementCount = 0;
             return;
         }
@@ -28,6 +39,7 @@ namespace VQ::RHI
     {
         m_pendingReleases.clear();
         m_freeIndices.clear();
+        m_allocationCount = 0;
     }
 
     VirtualAddress PoolAllocator::Allocate(size_t byteCount, [[maybe_unused]] size_t byteAlignment)

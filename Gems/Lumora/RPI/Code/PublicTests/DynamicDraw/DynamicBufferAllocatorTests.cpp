@@ -26,15 +26,17 @@ namespace RpiTest
         EXPECT_FALSE(allocator.Allocate(4, 4));
         allocator.Init(64);
         EXPECT_TRUE(allocator.Allocate(4, 4));
+        allocator.Init(8);
+        EXPECT_TRUE(m_trace.HasAssert("DynamicBufferAllocator was already initialized"));
+        EXPECT_TRUE(allocator.Allocate(16, 4)) << "the refused Init changed nothing";
+        m_trace.Clear();
         m_rhi->Log().Clear();
         allocator.Shutdown();
         EXPECT_EQ(m_rhi->Log().Count("BufferPool0.UnmapBufferInternal"), 3);
         EXPECT_FALSE(allocator.Allocate(4, 4));
         EXPECT_TRUE(m_trace.Errors().empty());
         EXPECT_TRUE(m_trace.Warnings().empty());
-        allocator.Init(64);
-        EXPECT_TRUE(m_trace.HasAssert("DynamicBufferAllocator was already initialized"));
-        EXPECT_FALSE(allocator.Allocate(4, 4)) << "the refused Init changed nothing";
+        EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
     TEST_F(DynamicBufferAllocatorTest, AllocationsAreAlignedAndBumpThroughTheFramesBuffer)
@@ -171,6 +173,27 @@ namespace RpiTest
         EXPECT_TRUE(m_trace.Errors().empty());
         allocator.Shutdown();
         EXPECT_FALSE(allocation->Write(bytes, 4)) << "cut off again by the Shutdown that follows it";
+    }
+
+    // A renderer stopped and started again (a device lost and recreated) initialises its allocator once more.
+    TEST_F(DynamicBufferAllocatorTest, AnInitAfterAShutdownGivesUsableBuffersAgain)
+    {
+        DynamicBufferAllocator allocator;
+        allocator.Init(64);
+        VQ::RHI::Ptr<DynamicBuffer> before = allocator.Allocate(4, 4);
+        ASSERT_TRUE(before);
+        allocator.Shutdown();
+        allocator.Init(32);
+        VQ::RHI::Ptr<DynamicBuffer> allocation = allocator.Allocate(4, 4);
+        ASSERT_TRUE(allocation) << ::testing::PrintToString(m_trace.Asserts());
+        const uint8_t bytes[4] = { 5, 6, 7, 8 };
+        EXPECT_TRUE(allocation->Write(bytes, 4));
+        EXPECT_EQ(std::vector<uint8_t>(Address(allocation), Address(allocation) + 4), (std::vector<uint8_t>{ 5, 6, 7, 8 }));
+        EXPECT_TRUE(allocator.Allocate(28, 1)) << "the second Init starts at the front of its buffer";
+        EXPECT_FALSE(allocator.Allocate(1, 1)) << "the second Init's size holds";
+        EXPECT_FALSE(before->Write(bytes, 4)) << "a buffer of the first Init stays cut off";
+        EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+        allocator.Shutdown();
     }
 
     // The warnings are given once per run, so this is the one test that enables them.

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 namespace RpiTest
 {
@@ -170,6 +171,45 @@ namespace RpiTest
             EXPECT_TRUE(packet.Update(*m_scene, true));
             EXPECT_EQ(packet.GetRHIDrawPacket(), nullptr) << "its draw list is filtered out";
         }
+        m_rhi->System().GetDrawListTagRegistry()->ReleaseTag(forward);
+    }
+
+    TEST_F(MeshDrawPacketTest, RebuildsHoldOneUserOfTheFilterTagAndThePacketGivesItBack)
+    {
+        const VQ::Data::Asset<ShaderAsset> shader = MaterialShader(Layout({ Bool("o_fog", 0, 0) }));
+        const VQ::Data::Asset<MaterialTypeAsset> type = MaterialType(
+            [&shader](MaterialTypeAssetCreator& c)
+            { c.AddShader(shader, ShaderVariantId(), VQ::Name("compute"), ShaderCollection::Item::DrawItemType::Dispatch, VQ::Name("LowEnd")); });
+        const VQ::Data::Instance<Material> material = Keep(Material::FindOrCreate(MaterialOf(type)));
+        ASSERT_TRUE(material);
+        const VQ::RHI::DrawListTag forward = m_rhi->System().GetDrawListTagRegistry()->AcquireTag(VQ::Name("forward"));
+        const VQ::RHI::Ptr<DrawFilterTagRegistry> registry = m_scene->GetDrawFilterTagRegistry();
+        {
+            auto first = std::make_unique<MeshDrawPacket>(*m_lod, 0, 5, material, nullptr);
+            MeshDrawPacket second(*m_lod, 0, 6, material, nullptr);
+            ASSERT_TRUE(first->Update(*m_scene));
+            ASSERT_NE(first->GetRHIDrawPacket(), nullptr) << ::testing::PrintToString(m_trace.Errors());
+            const DrawFilterTag lowEnd = registry->FindTag(VQ::Name("LowEnd"));
+            ASSERT_TRUE(lowEnd.IsValid());
+            for (int i = 0; i < 40; ++i)
+            {
+                ASSERT_TRUE(first->Update(*m_scene, true));
+            }
+            EXPECT_EQ(registry->FindTag(VQ::Name("LowEnd")), lowEnd) << "a rebuild keeps the pipeline's index";
+            ASSERT_TRUE(second.Update(*m_scene));
+
+            first.reset();
+            EXPECT_EQ(registry->FindTag(VQ::Name("LowEnd")), lowEnd) << "the other packet still uses it";
+            second.SetEnableDraw(forward, false);
+            ASSERT_TRUE(second.Update(*m_scene));
+            ASSERT_EQ(second.GetRHIDrawPacket(), nullptr);
+            EXPECT_FALSE(registry->FindTag(VQ::Name("LowEnd")).IsValid()) << "a build without the item gives its tag back";
+            second.SetEnableDraw(forward, true);
+            ASSERT_TRUE(second.Update(*m_scene));
+            EXPECT_TRUE(registry->FindTag(VQ::Name("LowEnd")).IsValid());
+        }
+        EXPECT_FALSE(registry->FindTag(VQ::Name("LowEnd")).IsValid()) << "the last packet gave it back";
+        EXPECT_EQ(registry->GetAllocatedTagCount(), 0u);
         m_rhi->System().GetDrawListTagRegistry()->ReleaseTag(forward);
     }
 
@@ -391,7 +431,7 @@ namespace RpiTest
         EXPECT_EQ(packet.GetDrawSrg(1), MeshDrawPacket::InvalidSrg);
     }
 
-    TEST_F(MeshDrawPacketDispatchTest, ItemsWhoseRootConstantsDifferAreReportedAndStillDrawn)
+    TEST_F(MeshDrawPacketDispatchTest, ItemsWhoseRootConstantsDifferAreReportedAndLeftOut)
     {
         // The first item's shader has no root constants, the second's 16 bytes of them.
         const VQ::Data::Asset<ShaderAsset> withConstants = ShaderWithRootConstants("forward");
@@ -408,7 +448,11 @@ namespace RpiTest
         ASSERT_TRUE(material);
         MeshDrawPacket packet(*m_lod, 0, 5, material, nullptr);
         packet.Update(*m_scene);
-        EXPECT_EQ(packet.GetActiveShaderList().size(), 2u) << "both items are drawn";
+        // The second item's shader would read 16 bytes of root constants from a packet that records none.
+        ASSERT_EQ(packet.GetActiveShaderList().size(), 1u) << "only the first item is drawn";
+        EXPECT_EQ(packet.GetActiveShaderList()[0].m_shaderTag, VQ::Name("first"));
+        ASSERT_NE(packet.GetRHIDrawPacket(), nullptr);
+        EXPECT_EQ(packet.GetRHIDrawPacket()->GetDrawItemCount(), 1u);
         EXPECT_EQ(packet.GetRootConstantsLayout(), nullptr) << "the first item's layout, which is none, is the packet's";
         const std::vector<std::string> errors = m_trace.Errors();
         ASSERT_EQ(errors.size(), 1u);
@@ -434,7 +478,7 @@ namespace RpiTest
         {
             MeshDrawPacket packet(*m_lod, 0, 5, material, nullptr);
             packet.Update(*m_scene);
-            ASSERT_EQ(packet.GetActiveShaderList().size(), 3u);
+            ASSERT_EQ(packet.GetActiveShaderList().size(), 1u) << "both later items disagree with the first and are left out";
             EXPECT_NE(packet.GetRootConstantsLayout(), nullptr) << "the first item's layout";
             EXPECT_EQ(m_trace.Errors().size(), 2u) << "both later items disagree with it";
 

@@ -122,14 +122,27 @@ namespace RpiTest
         EXPECT_EQ(pass->m_frameBegins, 1);
     }
 
-    TEST_F(PassLifeCycleTest, RenderingFromAWrongStateIsReportedAndGoesOn)
+    TEST_F(PassLifeCycleTest, RenderingFromAWrongStateIsReportedAndRefused)
     {
+        // Built but never initialised, or begun twice in one frame: its frame would run on what it has not set up,
+        // or create and import its attachments a second time.
         Ptr<TestPass> pass = TestPass::Create(PassDescriptor(VQ::Name("Pass")));
         pass->Build(false);
         pass->FrameBegin(Pass::FramePrepareParams());
         EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "PassSystem: Pass::FrameBegin - Pass [Pass] is attempting to render, and "
                                                               "should be in the 'Idle' or 'Queued' state, but is in the 'Built' state." });
-        EXPECT_EQ(pass->GetPassState(), PassState::Rendering);
+        EXPECT_EQ(pass->GetPassState(), PassState::Built);
+        EXPECT_EQ(pass->m_frameBegins, 0);
+
+        pass->Initialize();
+        pass->OnInitializationFinished();
+        pass->FrameBegin(Pass::FramePrepareParams());
+        m_trace.Clear();
+        pass->FrameBegin(Pass::FramePrepareParams());
+        EXPECT_EQ(m_trace.Errors().size(), 1u);
+        EXPECT_EQ(pass->m_frameBegins, 1) << "the second begin of the frame is refused";
+        pass->FrameEnd();
+        EXPECT_EQ(pass->GetPassState(), PassState::Idle);
         EXPECT_STREQ(ToString(static_cast<PassState>(11)), "");
     }
 

@@ -89,6 +89,24 @@ namespace VQ::RPI
         }
     }
 
+    MeshDrawPacket::~MeshDrawPacket()
+    {
+        ReleaseDrawFilterTags();
+    }
+
+    void MeshDrawPacket::ReleaseDrawFilterTags()
+    {
+        if (m_drawFilterTagRegistry)
+        {
+            for (const DrawFilterTag tag : m_drawFilterTags)
+            {
+                m_drawFilterTagRegistry->ReleaseTag(tag);
+            }
+        }
+        m_drawFilterTags.clear();
+        m_drawFilterTagRegistry = nullptr;
+    }
+
     const ModelLod::Mesh& MeshDrawPacket::GetMesh() const
     {
         return m_modelLod->GetMeshes()[m_modelLodMeshIndex];
@@ -147,6 +165,10 @@ namespace VQ::RPI
         // items of this build disagree with a layout none of them uses.
         VQStd::intrusive_ptr<VQ::RHI::ConstantsLayout> rootConstantsLayoutOfBuild;
         m_perDrawSrgs.clear();
+        // The tags of this build are taken before the last build's are given back, so an unchanged pipeline keeps
+        // its index.
+        const VQ::RHI::Ptr<DrawFilterTagRegistry> drawFilterTagRegistry = parentScene.GetDrawFilterTagRegistry();
+        VQStd::vector<DrawFilterTag> drawFilterTags;
 
         const MaterialUvNameMap uvNameMap = m_material->GetAsset() && m_material->GetAsset()->GetMaterialTypeAsset()
             ? m_material->GetAsset()->GetMaterialTypeAsset()->GetUvNameMap()
@@ -265,6 +287,8 @@ namespace VQ::RPI
                             "constants layout. This means that each pass (e.g. Depth, Shadows, Forward, MotionVectors) for a given materialtype should use "
                             "the same layout.",
                             shaderAsset.GetHint().c_str(), m_material->GetAsset().ToString().c_str());
+                        // Drawn, its shader would read root constants laid out for another layout than the packet's.
+                        return true;
                     }
                 }
 
@@ -284,13 +308,14 @@ namespace VQ::RPI
                 }
                 if (!materialPipelineName.IsEmpty())
                 {
-                    const DrawFilterTag tag = parentScene.GetDrawFilterTagRegistry()->AcquireTag(materialPipelineName);
+                    const DrawFilterTag tag = drawFilterTagRegistry->AcquireTag(materialPipelineName);
                     if (!tag.IsValid())
                     {
                         VQ_Assert(false, "Could not acquire pipeline filter tag '%s'.", materialPipelineName.GetCStr());
                     }
                     else
                     {
+                        drawFilterTags.push_back(tag);
                         request.m_drawFilterMask = 1u << tag.GetIndex();
                     }
                 }
@@ -309,8 +334,12 @@ namespace VQ::RPI
 
         m_drawPacket = builder.End();
         m_rootConstantsLayout = std::move(rootConstantsLayoutOfBuild);
+        ReleaseDrawFilterTags();
+        m_drawFilterTagRegistry = drawFilterTagRegistry;
+        m_drawFilterTags = std::move(drawFilterTags);
         if (!m_drawPacket)
         {
+            ReleaseDrawFilterTags();
             return false;
         }
         m_activeShaders = std::move(shaderList);

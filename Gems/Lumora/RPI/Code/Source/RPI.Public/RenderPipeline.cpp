@@ -438,8 +438,13 @@ namespace VQ::RPI
             return;
         }
         const ViewPtr current = record.m_views.front();
-        VQ_Assert(current == view, "View [%s] is not registered for persistent view tag [%s]", current ? current->GetName().GetCStr() : "",
-            viewTag.GetCStr());
+        // A caller naming another view (one whose view was replaced since) must not take the current one away.
+        if (current != view)
+        {
+            VQ_Assert(false, "View [%s] is not registered for persistent view tag [%s]", current ? current->GetName().GetCStr() : "",
+                viewTag.GetCStr());
+            return;
+        }
         if (current)
         {
             current->SetPassesByDrawList(nullptr);

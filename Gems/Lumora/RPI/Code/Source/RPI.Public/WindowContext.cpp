@@ -277,8 +277,13 @@ namespace VQ::RPI
         {
             return;
         }
-        const uint32_t viewCount = xrSystem->GetXRViewCount();
-        VQ_Assert(viewCount <= MaxXRViews, "Lumora only supports two XR views");
+        uint32_t viewCount = xrSystem->GetXRViewCount();
+        if (viewCount > MaxXRViews)
+        {
+            // Each later view's swap chain would take the right eye's entry, the right eye's made for nothing.
+            VQ_Assert(false, "Lumora only supports two XR views");
+            viewCount = MaxXRViews;
+        }
         for (uint32_t view = 0; view < viewCount; ++view)
         {
             RHI::SwapChainDescriptor xrDescriptor;

@@ -39,7 +39,7 @@ namespace VQ::RHI
         void GarbageCollect() override;
         void GarbageCollectForce() override;
         size_t GetAllocationCount() const override { return m_allocationCount; }
-        size_t GetAllocatedByteCount() const override { return static_cast<uint32_t>(m_descriptor.m_elementSize * m_allocationCount); }
+        size_t GetAllocatedByteCount() const override { return static_cast<size_t>(m_descriptor.m_elementSize) * m_allocationCount; }
         const Allocator::Descriptor& GetDescriptor() const override { return m_descriptor; }
 
         bool IsGarbageReady(const Garbage& garbage) const;

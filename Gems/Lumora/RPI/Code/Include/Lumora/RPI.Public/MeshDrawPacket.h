@@ -11,6 +11,7 @@
 
 #include <Lumora/RPI.Public/Material/Material.h>
 #include <Lumora/RPI.Public/Model/ModelLod.h>
+#include <Lumora/RPI.Public/RenderPipeline.h>
 #include <Lumora/RPI.Public/Shader/Shader.h>
 #include <Lumora/RPI.Public/Shader/ShaderResourceGroup.h>
 #include <Lumora/RPI.Reflect/Shader/ShaderVariantKey.h>
@@ -64,6 +65,10 @@ namespace VQ::RPI
         //! Builds nothing; the first Update does. A null material takes the mesh's own.
         MeshDrawPacket(ModelLod& modelLod, size_t modelLodMeshIndex, int32_t meshInfoIndex, VQ::Data::Instance<Material> materialOverride,
             VQ::Data::Instance<ShaderResourceGroup> objectSrg, const MaterialModelUvOverrideMap& materialModelUvMap = {});
+        //! Gives back the draw-filter tags of the last build.
+        ~MeshDrawPacket();
+        MeshDrawPacket(const MeshDrawPacket&) = delete;
+        MeshDrawPacket& operator=(const MeshDrawPacket&) = delete;
 
         //! Rebuilds when forced, when the compiled material changed, or after an override changed; true when it did.
         bool Update(const Scene& parentScene, bool forceUpdate = false);
@@ -101,6 +106,8 @@ namespace VQ::RPI
     private:
         //! The rebuild itself; true when a draw packet was produced.
         bool DoUpdate(const Scene& parentScene);
+        //! Gives back the held draw-filter tags to the registry they came from.
+        void ReleaseDrawFilterTags();
 
         VQStd::intrusive_ptr<VQ::RHI::DrawPacket> m_drawPacket;
         VQStd::vector<ShaderData> m_activeShaders;
@@ -121,5 +128,9 @@ namespace VQ::RPI
         VQStd::vector<ShaderOptionOverride> m_shaderOptions;
         VQ::RHI::DrawListMask m_drawListFilter;
         bool m_needUpdate = true;
+        //! One user of a tag per item of the current packet that belongs to a material pipeline, held until the
+        //! packet is replaced, so the scene's few filter tags are not used up by rebuilds.
+        VQ::RHI::Ptr<DrawFilterTagRegistry> m_drawFilterTagRegistry;
+        VQStd::vector<DrawFilterTag> m_drawFilterTags;
     };
 } // namespace VQ::RPI

@@ -210,7 +210,7 @@ namespace VQ::RPI
         void UnregisterView(ViewPtr view);
         //! False, with a warning, when the view is registered under another tag.
         bool CanRegisterView(const PipelineViewTag& viewTag, const View* view) const;
-        //! Empties a persistent tag of its view; the view should be the tag's one.
+        //! Empties a persistent tag of its view; naming another view is reported and changes nothing.
         void ResetPersistentView(PipelineViewTag viewTag, ViewPtr view);
         //! Takes the first matching entry off a transient tag; an emptied tag becomes unset.
         void RemoveTransientView(PipelineViewTag viewTag, ViewPtr view);

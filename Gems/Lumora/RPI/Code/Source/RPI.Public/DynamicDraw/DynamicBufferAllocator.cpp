@@ -42,7 +42,8 @@ namespace VQ::RPI
 
     void DynamicBufferAllocator::Init(uint32_t poolSizeInBytes)
     {
-        if (m_ringBuffer.IsCurrentBufferValid())
+        // A Shutdown keeps the ring's buffers (unmapped) but cuts its source off: an Init after it starts again.
+        if (m_ringBuffer.IsCurrentBufferValid() && m_source->m_allocator.load(std::memory_order_acquire))
         {
             VQ_Assert(false, "DynamicBufferAllocator was already initialized");
             return;
@@ -55,6 +56,7 @@ namespace VQ::RPI
             m_source->m_allocator.store(this, std::memory_order_release);
         }
         m_bufferSize = poolSizeInBytes;
+        m_currentPosition = 0;
         for (uint32_t pass = 0; pass < RingBuffer::BufferCount; ++pass)
         {
             m_ringBuffer.CreateOrResizeCurrentBuffer(m_bufferSize);

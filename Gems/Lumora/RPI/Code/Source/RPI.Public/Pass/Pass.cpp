@@ -354,10 +354,16 @@ namespace VQ::RPI
             return;
         }
 
-        VQ_Error("PassSystem", m_state == PassState::Queued || m_state == PassState::Idle,
-            "Pass::FrameBegin - Pass [%s] is attempting to render, and should be in the 'Idle' or 'Queued' state, but is in the '%s' "
-            "state.",
-            GetPathName().GetCStr(), ToString(m_state));
+        // Not yet initialised, or begun already this frame: its frame would run on what it has not set up, or create
+        // and import its attachments a second time.
+        if (m_state != PassState::Queued && m_state != PassState::Idle)
+        {
+            VQ_Error("PassSystem", false,
+                "Pass::FrameBegin - Pass [%s] is attempting to render, and should be in the 'Idle' or 'Queued' state, but is in the '%s' "
+                "state.",
+                GetPathName().GetCStr(), ToString(m_state));
+            return;
+        }
 
         m_state = PassState::Rendering;
 

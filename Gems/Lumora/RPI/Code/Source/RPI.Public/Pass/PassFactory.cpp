@@ -24,13 +24,20 @@ namespace VQ::RPI
     void PassFactory::Init(PassLibrary* passLibrary)
     {
         m_passLibrary = passLibrary;
+        // A second Init without Shutdown keeps the one set of core creators, and whatever was registered since.
+        if (m_corePassesAdded)
+        {
+            return;
+        }
         AddCorePasses();
+        m_corePassesAdded = true;
     }
 
     void PassFactory::Shutdown()
     {
         m_creatorNames.clear();
         m_creators.clear();
+        m_corePassesAdded = false;
     }
 
     void PassFactory::AddCorePasses()
@@ -53,8 +60,12 @@ namespace VQ::RPI
 
     void PassFactory::AddPassCreator(const VQ::Name& passClassName, PassCreator passCreator)
     {
-        VQ_Assert(FindCreatorIndex(passClassName).IsNull(), "The Pass Factory already has a creator for the class name %s",
-            passClassName.GetCStr());
+        // The first registration is the one found; a second entry under the name could never be reached.
+        if (FindCreatorIndex(passClassName).IsValid())
+        {
+            VQ_Assert(false, "The Pass Factory already has a creator for the class name %s", passClassName.GetCStr());
+            return;
+        }
         m_creatorNames.push_back(passClassName);
         m_creators.push_back(std::move(passCreator));
     }

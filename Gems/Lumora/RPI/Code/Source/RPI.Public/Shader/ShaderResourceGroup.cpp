@@ -665,6 +665,8 @@ namespace VQ::RPI
 
     bool ShaderResourceGroup::CopyShaderResourceGroupData(const ShaderResourceGroup& source)
     {
+        // An input whose descriptors differ keeps its own value: the source's data was laid out for another shape
+        // (a constant of another size would be half written, a view bound where another type or access is read).
         const VQ::RHI::ShaderResourceGroupLayout& sourceLayout = *source.m_layout;
         bool result = true;
 
@@ -678,10 +680,13 @@ namespace VQ::RPI
                 continue;
             }
             const auto& sourceInput = sourceLayout.GetShaderInput(sourceIndex);
-            VQ_Error(GroupWindow,
-                input.m_access == sourceInput.m_access && input.m_count == sourceInput.m_count && input.m_strideSize == sourceInput.m_strideSize &&
-                    input.m_type == sourceInput.m_type,
-                "ShaderInputBuffer %s does not match when copying shader resource group data", input.m_name.GetCStr());
+            if (!(input.m_access == sourceInput.m_access && input.m_count == sourceInput.m_count &&
+                    input.m_strideSize == sourceInput.m_strideSize && input.m_type == sourceInput.m_type))
+            {
+                VQ_Error(GroupWindow, false, "ShaderInputBuffer %s does not match when copying shader resource group data", input.m_name.GetCStr());
+                result = false;
+                continue;
+            }
             const auto views = source.m_data.GetBufferViewArray(sourceIndex);
             const auto buffers = source.GetBufferArray(sourceIndex);
             VQ_Assert(views.size() == buffers.size(), "Different size between buffers and buffer views");
@@ -709,8 +714,12 @@ namespace VQ::RPI
                 continue;
             }
             const auto& sourceInput = sourceLayout.GetShaderInput(sourceIndex);
-            VQ_Error(GroupWindow, input.m_access == sourceInput.m_access && input.m_count == sourceInput.m_count && input.m_type == sourceInput.m_type,
-                "ShaderInputImage %s does not match when copying shader resource group data", input.m_name.GetCStr());
+            if (!(input.m_access == sourceInput.m_access && input.m_count == sourceInput.m_count && input.m_type == sourceInput.m_type))
+            {
+                VQ_Error(GroupWindow, false, "ShaderInputImage %s does not match when copying shader resource group data", input.m_name.GetCStr());
+                result = false;
+                continue;
+            }
             const auto views = source.m_data.GetImageViewArray(sourceIndex);
             const auto images = source.GetImageArray(sourceIndex);
             VQ_Assert(views.size() == images.size(), "Different size between image and image views");
@@ -737,8 +746,12 @@ namespace VQ::RPI
                 result = false;
                 continue;
             }
-            VQ_Error(GroupWindow, input.m_count == sourceLayout.GetShaderInput(sourceIndex).m_count,
-                "ShaderInputSampler %s does not match when copying shader resource group data", input.m_name.GetCStr());
+            if (!(input.m_count == sourceLayout.GetShaderInput(sourceIndex).m_count))
+            {
+                VQ_Error(GroupWindow, false, "ShaderInputSampler %s does not match when copying shader resource group data", input.m_name.GetCStr());
+                result = false;
+                continue;
+            }
             m_data.SetSamplerArray(SamplerIndex(static_cast<uint32_t>(i)), source.m_data.GetSamplerArray(sourceIndex), 0);
         }
 
@@ -752,8 +765,12 @@ namespace VQ::RPI
                 result = false;
                 continue;
             }
-            VQ_Error(GroupWindow, input.m_constantByteCount == sourceLayout.GetShaderInput(sourceIndex).m_constantByteCount,
-                "ShaderInputConstant %s does not match when copying shader resource group data", input.m_name.GetCStr());
+            if (!(input.m_constantByteCount == sourceLayout.GetShaderInput(sourceIndex).m_constantByteCount))
+            {
+                VQ_Error(GroupWindow, false, "ShaderInputConstant %s does not match when copying shader resource group data", input.m_name.GetCStr());
+                result = false;
+                continue;
+            }
             const std::span<const uint8_t> bytes = source.m_data.GetConstantRaw(sourceIndex);
             m_data.SetConstantRaw(ConstantIndex(static_cast<uint32_t>(i)), bytes.data(), static_cast<uint32_t>(bytes.size()));
         }
@@ -769,8 +786,13 @@ namespace VQ::RPI
                 continue;
             }
             const auto& sourceInput = sourceLayout.GetShaderInput(sourceIndex);
-            VQ_Error(GroupWindow, input.m_type == sourceInput.m_type && input.m_access == sourceInput.m_access,
-                "ShaderInputBufferUnboundedArray %s does not match when copying shader resource group data", input.m_name.GetCStr());
+            if (!(input.m_type == sourceInput.m_type && input.m_access == sourceInput.m_access))
+            {
+                VQ_Error(GroupWindow, false, "ShaderInputBufferUnboundedArray %s does not match when copying shader resource group data",
+                    input.m_name.GetCStr());
+                result = false;
+                continue;
+            }
             bufferScratch.clear();
             for (const auto& view : source.m_data.GetBufferViewUnboundedArray(sourceIndex))
             {
@@ -790,8 +812,13 @@ namespace VQ::RPI
                 continue;
             }
             const auto& sourceInput = sourceLayout.GetShaderInput(sourceIndex);
-            VQ_Error(GroupWindow, input.m_type == sourceInput.m_type && input.m_access == sourceInput.m_access,
-                "ShaderInputImageUnboundedArray %s does not match when copying shader resource group data", input.m_name.GetCStr());
+            if (!(input.m_type == sourceInput.m_type && input.m_access == sourceInput.m_access))
+            {
+                VQ_Error(GroupWindow, false, "ShaderInputImageUnboundedArray %s does not match when copying shader resource group data",
+                    input.m_name.GetCStr());
+                result = false;
+                continue;
+            }
             imageScratch.clear();
             for (const auto& view : source.m_data.GetImageViewUnboundedArray(sourceIndex))
             {

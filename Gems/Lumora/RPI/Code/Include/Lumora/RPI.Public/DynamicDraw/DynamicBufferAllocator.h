@@ -34,8 +34,8 @@ namespace VQ::RPI
         DynamicBufferAllocator();
         virtual ~DynamicBufferAllocator();
 
-        //! Creates and maps the three buffers of the size; asserts and changes nothing when already initialised
-        //! (also after Shutdown, since the ring keeps its buffers).
+        //! Creates (or reuses) and maps the three buffers of the size; asserts and changes nothing when already
+        //! initialised. After Shutdown it starts again; buffers handed out before stay cut off.
         void Init(uint32_t poolSizeInBytes);
         //! Unmaps the three buffers and forgets their addresses; the buffers stay until the allocator goes. The
         //! buffers it handed out are cut off from it here, or at its destruction when it was never shut down.

@@ -178,6 +178,7 @@ namespace VQ::RPI
         void Build(bool calledFromPassSystem = false);
         void Initialize();
         void OnInitializationFinished();
+        //! Renders the pass when it is idle or queued; from any other state it is reported and skipped.
         void FrameBegin(FramePrepareParams params);
         void FrameEnd();
         //! Build, initialise and finish outside the queues, for a pipeline's own passes.

@@ -3,7 +3,7 @@
 // functions that create passes of those classes. Init registers the core
 // classes; other code may add its own. The creator index of a name is the
 // position of its first registration, so a name registered twice keeps its
-// first creator (the second registration is reported and kept).
+// first creator (a second registration is reported and refused).
 
 #include <Lumora/RPI.Public/Pass/Pass.h>
 #include <Lumora/RPI.Public/Pass/PassSystemInterface.h>
@@ -63,5 +63,6 @@ namespace VQ::RPI
         PassLibrary* m_passLibrary = nullptr;
         VQStd::vector<VQ::Name> m_creatorNames;
         VQStd::vector<PassCreator> m_creators;
+        bool m_corePassesAdded = false;
     };
 } // namespace VQ::RPI
