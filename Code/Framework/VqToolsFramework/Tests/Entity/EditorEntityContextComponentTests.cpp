@@ -14,6 +14,8 @@
 #include <VqCore/Component/EntityUtils.h>
 #include <VqCore/IO/ByteContainerStream.h>
 
+#include <map>
+
 namespace VqTest
 {
     using VqToolsFramework::EditorEntityContextComponent;
@@ -57,9 +59,18 @@ namespace VqTest
         void OpenLuaEditor(const char*) override {}
         VQStd::string GetDefaultEntityIcon() override { return {}; }
         VQStd::string GetComponentIconPath(const VQ::Uuid&, VQ::Crc32, VQ::Component*) override { return {}; }
-        void CreateEditorRepresentation(VQ::Entity* entity) override { m_log.push_back("represent " + std::string(entity->GetName().c_str())); }
+        void CreateEditorRepresentation(VQ::Entity* entity) override
+        {
+            m_log.push_back("represent " + std::string(entity->GetName().c_str()));
+            if (m_onRepresent)
+            {
+                m_onRepresent(*entity);
+            }
+        }
 
         VqToolsFramework::EntityIdList m_selection;
+        //! Runs after each representation is logged, as the editor's own work for it would.
+        std::function<void(VQ::Entity&)> m_onRepresent;
         std::vector<std::string> m_log;
     };
 
@@ -354,6 +365,64 @@ namespace VqTest
         for (VQ::Entity* clone : clones)
         {
             delete clone;
+        }
+    }
+
+    TEST_F(EditorEntityContextComponentTest, ARepresentationThatDestroysAnEntityOfTheBatchLeavesTheRestSetUp)
+    {
+        // Entities join the level; representing "a" destroys one of them, which the set-up and the
+        // parenting after it would still reach: a later one of a batch, or "a" itself added alone.
+        struct Case
+        {
+            std::vector<std::string> m_added;
+            std::string m_destroyed;
+            std::vector<std::string> m_represented;
+        };
+        const Case cases[] = {
+            { { "a", "b", "c" }, "b", { "represent a", "represent c" } },
+            { { "a" }, "a", { "represent a" } },
+        };
+        const VqTest::ScopedFreedMemoryPoison poison;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_destroyed);
+            m_host.m_log.clear();
+            VqFramework::EntityList added;
+            std::map<std::string, VQ::EntityId> ids;
+            for (const std::string& name : c.m_added)
+            {
+                added.push_back(new VQ::Entity(name.c_str()));
+                ids[name] = added.back()->GetId();
+            }
+            const VQ::EntityId doomed = ids.at(c.m_destroyed);
+            m_host.m_onRepresent = [doomed](VQ::Entity& entity)
+            {
+                if (entity.GetName() == "a")
+                {
+                    VqToolsFramework::EditorEntityContextRequestBus::Broadcast(
+                        &VqToolsFramework::EditorEntityContextRequests::DestroyEditorEntity, doomed);
+                }
+            };
+            if (added.size() == 1)
+            {
+                m_context->AddEditorEntity(added.front());
+            }
+            else
+            {
+                m_context->AddEditorEntities(added);
+            }
+            m_host.m_onRepresent = nullptr;
+
+            EXPECT_EQ(m_host.m_log, c.m_represented);
+            EXPECT_EQ(Find(doomed), nullptr);
+            for (const auto& [name, id] : ids)
+            {
+                if (id != doomed)
+                {
+                    ASSERT_NE(Find(id), nullptr) << name;
+                    EXPECT_EQ(Find(id)->GetState(), VQ::Entity::State::Active) << name;
+                }
+            }
         }
     }
 } // namespace VqTest

@@ -81,8 +81,16 @@ namespace VqTest
             m_readyId = root.GetId();
         }
         void UnregisterAsset(const VQ::Data::AssetId& id) override { m_unregistered.push_back(id); }
-        void OnEntityActivated(const VQ::EntityId& id) override { m_log.push_back("activate " + Name(id)); }
+        void OnEntityActivated(const VQ::EntityId& id) override
+        {
+            m_log.push_back("activate " + Name(id));
+            if (m_onActivated)
+            {
+                m_onActivated(id);
+            }
+        }
         void OnEntityDeactivated(const VQ::EntityId& id) override { m_log.push_back("deactivate " + Name(id)); }
+        void OnEntityDestruction(const VQ::EntityId& id) override { m_registered.erase(id); }
 
         VqFramework::EntityContextId GetGameContextId() override { return {}; }
         VqFramework::EntityContext* GetGameContext() override { return nullptr; }
@@ -126,6 +134,10 @@ namespace VqTest
         std::map<VQ::EntityId, std::string> m_names;
         std::map<VQ::EntityId, std::unique_ptr<VQ::Entity>> m_game;
         VQ::Data::AssetId m_readyId;
+        //! The level's initialised entities, as the application registry holds them.
+        std::map<VQ::EntityId, VQ::Entity*> m_registered;
+        //! Runs after each activation is logged, as a listener of the entity would.
+        std::function<void(const VQ::EntityId&)> m_onActivated;
     };
 
     class PlayInEditorTest : public SpawnableConversionFixture
@@ -141,9 +153,16 @@ namespace VqTest
             m_service->Initialize();
             ASSERT_TRUE(m_service->IsInitialized());
             m_service->ConnectGameModeEventHandler(m_recorder.m_gameMode);
+            // The application finds the level's entities from their initialisation until their destruction.
+            m_app.m_findEntity = [this](const VQ::EntityId& id) -> VQ::Entity*
+            {
+                const auto found = m_recorder.m_registered.find(id);
+                return found != m_recorder.m_registered.end() ? found->second : nullptr;
+            };
         }
         void TearDown() override
         {
+            m_app.m_findEntity = nullptr;
             m_service->Destroy();
             m_service.reset();
             VqFramework::RootSpawnableNotificationBus::ClearQueuedEvents();
@@ -183,6 +202,7 @@ namespace VqTest
                 {
                     entity->Init();
                 }
+                m_recorder.m_registered[entity->GetId()] = entity;
                 if (entity->GetName() != "resting")
                 {
                     entity->Activate();
@@ -275,6 +295,43 @@ namespace VqTest
         EXPECT_LT(m_recorder.IndexOf("activate " + deactivated.back().substr(11)), m_recorder.IndexOf("game reset"));
         EXPECT_LT(m_recorder.IndexOf("activate " + deactivated.front().substr(11)), m_recorder.IndexOf("game reset"));
         EXPECT_LT(m_recorder.IndexOf("game reset"), m_recorder.IndexOf("Stopped"));
+    }
+
+    TEST_F(PlayInEditorTest, AReactivationListenerMayDestroyAnEntityStillToBeReactivated)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        LoadActiveLevel();
+        m_service->StartPlayInEditor();
+        m_root.ProcessSpawnableQueue();
+        VqFramework::RootSpawnableNotificationBus::ExecuteQueuedEvents();
+        const std::vector<std::string> deactivated = m_recorder.Only("deactivate ");
+        ASSERT_EQ(deactivated.size(), 3u);
+
+        // Reactivation runs in reverse: the first one back destroys the last one still to come back.
+        const std::string first = deactivated.back().substr(11);
+        const std::string doomedName = deactivated.front().substr(11);
+        VQ::EntityId doomed;
+        for (const auto& [id, name] : m_recorder.m_names)
+        {
+            if (name == doomedName)
+            {
+                doomed = id;
+            }
+        }
+        m_recorder.m_onActivated = [&](const VQ::EntityId& id)
+        {
+            if (m_recorder.Name(id) == first && m_app.m_findEntity(doomed))
+            {
+                m_service->DestroyEntityById(doomed);
+            }
+        };
+        m_recorder.m_log.clear();
+        m_service->StopPlayInEditor();
+        m_recorder.m_onActivated = nullptr;
+
+        EXPECT_EQ(m_app.m_findEntity(doomed), nullptr);
+        EXPECT_EQ(m_recorder.Only("activate "), (std::vector<std::string>{ "activate " + first, "activate " + deactivated[1].substr(11) }));
+        EXPECT_EQ(m_recorder.Only("Stopped").size(), 1u);
     }
 
     TEST_F(PlayInEditorTest, NotificationsOnlyWhenThereIsNothingToStartOrStop)

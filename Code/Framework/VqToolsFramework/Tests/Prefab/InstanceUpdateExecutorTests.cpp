@@ -1,5 +1,7 @@
 #include "PrefabHierarchyFixture.h"
 
+#include <Common/PoisonFreedMemory.h>
+
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
 #include <VqToolsFramework/Entity/EditorEntityContextBus.h>
 #include <VqToolsFramework/Entity/PrefabEditorEntityOwnershipInterface.h>
@@ -61,7 +63,14 @@ namespace
         }
 
         VQ::Uuid GetEditorEntityContextId() override { return VQ::Uuid::CreateNull(); }
-        void HandleEntitiesAdded(const VQStd::vector<VQ::Entity*>&) override { m_log.push_back("entities"); }
+        void HandleEntitiesAdded(const VQStd::vector<VQ::Entity*>&) override
+        {
+            m_log.push_back("entities");
+            if (m_onEntitiesAdded)
+            {
+                m_onEntitiesAdded();
+            }
+        }
 
         void OnPrefabInstancePropagationBegin() override { m_log.push_back("begin"); }
         void OnPrefabInstancePropagationEnd() override { m_log.push_back("end"); }
@@ -90,6 +99,8 @@ namespace
         std::vector<std::string> m_log;
         Instance* m_root = nullptr;
         GameModeEvent m_gameMode;
+        //! Runs after each announcement of rebuilt entities, as the entity context's listeners would.
+        std::function<void()> m_onEntitiesAdded;
     };
 
     class InstanceUpdateExecutorTest : public VqTest::PrefabHierarchyFixture
@@ -123,7 +134,10 @@ namespace
             std::vector<const Instance*> roots{ m_street.get() };
             for (const auto& lamp : m_lamps)
             {
-                roots.push_back(lamp.get());
+                if (lamp)
+                {
+                    roots.push_back(lamp.get());
+                }
             }
             for (const Instance* root : roots)
             {
@@ -268,6 +282,22 @@ namespace
         m_executor->AddInstanceToQueue(m_street.get());
         EXPECT_TRUE(m_executor->UpdateTemplateInstancesInQueue());
         EXPECT_EQ(m_editor.Count("root loaded"), 2);
+    }
+
+    TEST_F(InstanceUpdateExecutorTest, AListenerOfTheRebuiltEntitiesMayDestroyTheirInstance)
+    {
+        // The level is still waiting for its root to be announced, so every rebuilt instance is
+        // compared with the root after its entities are announced.
+        const VqTest::ScopedFreedMemoryPoison poison;
+        m_executor->QueueRootPrefabLoadedNotificationForNextPropagation();
+        m_executor->AddInstanceToQueue(m_lamps[0].get());
+        m_executor->AddInstanceToQueue(m_lamps[1].get());
+        m_editor.m_onEntitiesAdded = [this] { m_lamps[0].reset(); };
+        EXPECT_TRUE(m_executor->UpdateTemplateInstancesInQueue());
+        m_editor.m_onEntitiesAdded = nullptr;
+        EXPECT_EQ(m_editor.Count("entities"), 2);
+        EXPECT_TRUE(IsRebuilt(*m_lamps[1]));
+        EXPECT_EQ(m_editor.Count("root loaded"), 0);
     }
 
     TEST_F(InstanceUpdateExecutorTest, AnInstanceWithoutTemplateFailsThePassButNotTheOthers)

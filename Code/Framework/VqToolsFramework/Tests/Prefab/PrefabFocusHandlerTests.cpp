@@ -1,5 +1,7 @@
 #include "PrefabFocusTestWorld.h"
 
+#include <Common/PoisonFreedMemory.h>
+
 #include <VqToolsFramework/Commands/SelectionCommand.h>
 #include <VqToolsFramework/Prefab/PrefabFocusUndo.h>
 
@@ -174,6 +176,46 @@ namespace
         EXPECT_FALSE(m_a->FindNestedInstance("B").has_value());
         EXPECT_FALSE(m_services.m_open.at(20));
         EXPECT_EQ(events.m_events, std::vector<std::string>{ "scope" });
+    }
+
+    TEST_F(PrefabFocusHandlerTest, AContainerListenerThatRemovesTheNewFocusLeavesNoFreedInstanceBehind)
+    {
+        // Moving the focus from A to B closes A's containers and then opens B's; a listener of one
+        // of those changes removes B. Removed while A closes, B cannot be focused and A stays the
+        // focus; removed while B opens, the focus has moved and B is not queued for a rebuild.
+        struct Case
+        {
+            VQ::u64 m_container;
+            bool m_open;
+            bool m_succeeds;
+            bool m_queuesA;
+        };
+        const Case cases[] = { { 10, false, false, false }, { 20, true, true, true } };
+        const VqTest::ScopedFreedMemoryPoison poison;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_container);
+            // A fresh level for each case; the stand-in forgets the old root before the new one is built.
+            TearDown();
+            m_services.m_root = nullptr;
+            SetUp();
+            m_handler->FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(11));
+            m_services.m_queued.clear();
+            m_services.m_onSetContainerOpen = [this, &c](VQ::EntityId container, bool open)
+            {
+                if (VQ::u64(container) == c.m_container && open == c.m_open && m_a->FindNestedInstance("B"))
+                {
+                    m_a->DetachNestedInstance("B").reset();
+                }
+            };
+            const PrefabFocusOperationResult result = m_handler->FocusOnPrefabInstanceOwningEntityId(VQ::EntityId(21));
+            m_services.m_onSetContainerOpen = nullptr;
+            EXPECT_FALSE(m_a->FindNestedInstance("B").has_value());
+            EXPECT_EQ(result.IsSuccess(), c.m_succeeds);
+            EXPECT_EQ(m_handler->GetFocusedPrefabContainerEntityId(AnyContext), c.m_succeeds ? VQ::EntityId() : VQ::EntityId(10));
+            EXPECT_EQ(m_services.m_queued, c.m_queuesA ? std::vector<const Instance*>{ m_a } : std::vector<const Instance*>{});
+            EXPECT_TRUE(m_services.m_open.at(10));
+        }
     }
 
     TEST_F(PrefabFocusHandlerTest, PatchesOfAnEditBelowTheFocusGoToTheLinkRightBelowIt)

@@ -352,11 +352,29 @@ namespace VqToolsFramework
                 }
             }
         }
+        // Representing or activating an entity runs outside code, which may destroy another entity of the
+        // batch: from here on each is found again by its id (the initialised ones are registered) and
+        // skipped once it is gone.
+        VQStd::vector<VQ::EntityId> ids;
+        ids.reserve(entities.size());
+        for (VQ::Entity* entity : entities)
+        {
+            ids.push_back(entity ? entity->GetId() : VQ::EntityId());
+        }
+        const auto stillThere = [&entities, &ids](std::size_t index) -> VQ::Entity*
+        {
+            VQ::Entity* found = nullptr;
+            if (entities[index])
+            {
+                VQ::ComponentApplicationBus::BroadcastResult(found, &VQ::ComponentApplicationRequests::FindEntity, ids[index]);
+            }
+            return found == entities[index] ? found : nullptr;
+        };
         {
             VQ_PROFILE_SCOPE(VqToolsFramework, "EditorEntityContextComponent::SetupEditorEntities:CreateEditorRepresentations");
-            for (VQ::Entity* entity : entities)
+            for (std::size_t index = 0; index < entities.size(); ++index)
             {
-                if (entity)
+                if (VQ::Entity* entity = stillThere(index))
                 {
                     EditorRequestBus::Broadcast(&EditorRequests::CreateEditorRepresentation, entity);
                 }
@@ -364,8 +382,9 @@ namespace VqToolsFramework
         }
         {
             VQ_PROFILE_SCOPE(VqToolsFramework, "EditorEntityContextComponent::SetupEditorEntities:ActivateEntities");
-            for (VQ::Entity* entity : entities)
+            for (std::size_t index = 0; index < entities.size(); ++index)
             {
+                VQ::Entity* entity = stillThere(index);
                 if (entity && entity->GetState() == VQ::Entity::State::Init)
                 {
                     entity->InvalidateDependencies();
@@ -378,11 +397,11 @@ namespace VqToolsFramework
             }
             if (m_undoCacheInterface)
             {
-                for (VQ::Entity* entity : entities)
+                for (std::size_t index = 0; index < entities.size(); ++index)
                 {
-                    if (entity)
+                    if (stillThere(index))
                     {
-                        m_undoCacheInterface->UpdateCache(entity->GetId());
+                        m_undoCacheInterface->UpdateCache(ids[index]);
                     }
                 }
             }

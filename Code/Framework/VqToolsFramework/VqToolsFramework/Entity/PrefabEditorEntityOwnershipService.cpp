@@ -18,6 +18,7 @@
 
 #include <VqCore/Asset/AssetCatalogBus.h>
 #include <VqCore/Asset/AssetManager.h>
+#include <VqCore/Component/ComponentApplicationBus.h>
 #include <VqCore/Component/Entity.h>
 #include <VqCore/Component/TickBus.h>
 #include <VqCore/Script/ScriptSystemBus.h>
@@ -665,7 +666,7 @@ namespace VqToolsFramework
                 if (entity->GetState() == VQ::Entity::State::Active)
                 {
                     entity->Deactivate();
-                    m_playInEditorData.m_deactivatedEntities.push_back(entity.get());
+                    m_playInEditorData.m_deactivatedEntities.emplace_back(entity->GetId(), entity.get());
                 }
                 return true;
             });
@@ -719,14 +720,21 @@ namespace VqToolsFramework
             return;
         }
         m_finished = true;
+        // Activating an entity reaches its listeners, which may destroy entities still to come back (or one
+        // went while the game ran): each is found again by its id and skipped once it is gone.
         for (auto it = m_deactivatedEntities.rbegin(); it != m_deactivatedEntities.rend(); ++it)
         {
-            if (!*it)
+            if (!it->second)
             {
                 VQ_Assert(false, "Invalid entity added to list for re-activation after play-in-editor stopped.");
                 continue;
             }
-            (*it)->Activate();
+            VQ::Entity* entity = nullptr;
+            VQ::ComponentApplicationBus::BroadcastResult(entity, &VQ::ComponentApplicationRequests::FindEntity, it->first);
+            if (entity == it->second)
+            {
+                entity->Activate();
+            }
         }
         for (auto& [name, record] : m_assets)
         {

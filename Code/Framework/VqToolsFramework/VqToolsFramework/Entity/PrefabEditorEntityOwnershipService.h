@@ -133,7 +133,8 @@ namespace VqToolsFramework
         {
             //! Activated on the first start and kept for the service's life.
             Prefab::PrefabConversionUtils::PrefabInMemorySpawnableConverter m_converter;
-            VQStd::vector<VQ::Entity*> m_deactivatedEntities; //!< in deactivation order
+            //! In deactivation order, each with its id to find it again by.
+            VQStd::vector<std::pair<VQ::EntityId, VQ::Entity*>> m_deactivatedEntities;
             VqFramework::SpawnableEntitiesContainer m_entities;
             bool m_isEnabled = false;
         };
@@ -147,7 +148,8 @@ namespace VqToolsFramework
         struct PendingStop
         {
             VqFramework::InMemorySpawnableAssetContainer::SpawnableAssets m_assets;
-            VQStd::vector<VQ::Entity*> m_deactivatedEntities; //!< in deactivation order
+            //! In deactivation order, each with its id to find it again by.
+            VQStd::vector<std::pair<VQ::EntityId, VQ::Entity*>> m_deactivatedEntities;
             GameModeEvent* m_gameModeEvent = nullptr;
             bool m_finished = false;
 

@@ -213,16 +213,31 @@ namespace VqToolsFramework::Prefab
         {
             return PrefabFocusOperationResult::Failure("Prefab Focus Handler: invalid instance to focus on.");
         }
-        Instance& newInstance = focusedInstance->get();
+        // Container changes, the focus root and the read-only refresh reach listeners, which may remove
+        // instances: the two instances are found again by their paths after the old focus closes, and
+        // only ids are used after the later call-outs.
+        const VQ::IO::Path newPath = focusedInstance->get().GetAbsoluteInstanceAliasPath();
 
         SetInstanceContainersOpenState(m_rootAliasFocusPath, false);
-        InstanceOptionalReference previousInstance = GetFocusedPrefabInstance(VQ::Uuid::CreateNull());
         if (IsOutlinerOverrideManagementEnabled())
         {
-            SetInstanceContainersOpenStateOfAllDescendantContainers(previousInstance, false);
+            SetInstanceContainersOpenStateOfAllDescendantContainers(GetFocusedPrefabInstance(VQ::Uuid::CreateNull()), false);
         }
+        InstanceOptionalReference previousInstance = GetFocusedPrefabInstance(VQ::Uuid::CreateNull());
+        InstanceOptionalReference found = FindInstanceAtPath(newPath);
+        if (!found)
+        {
+            // The instance went with the old focus's containers: that focus stays, open as it was.
+            SetInstanceContainersOpenState(m_rootAliasFocusPath, true);
+            if (IsOutlinerOverrideManagementEnabled())
+            {
+                SetInstanceContainersOpenStateOfAllDescendantContainers(GetFocusedPrefabInstance(VQ::Uuid::CreateNull()), true);
+            }
+            return PrefabFocusOperationResult::Failure("Prefab Focus Handler: invalid instance to focus on.");
+        }
+        Instance& newInstance = found->get();
 
-        m_rootAliasFocusPath = newInstance.GetAbsoluteInstanceAliasPath();
+        m_rootAliasFocusPath = newPath;
         m_rootAliasFocusPathLength = static_cast<int>(std::distance(m_rootAliasFocusPath.begin(), m_rootAliasFocusPath.end()));
 
         if (previousInstance)
@@ -231,31 +246,37 @@ namespace VqToolsFramework::Prefab
         }
         newInstance.EnableDomCaching(true);
 
-        if (m_focusModeInterface)
-        {
-            m_focusModeInterface->SetFocusRoot(newInstance.HasParentInstance() ? newInstance.GetContainerEntityId() : VQ::EntityId());
-        }
-
+        const VQ::IO::Path previousPath = previousInstance ? previousInstance->get().GetAbsoluteInstanceAliasPath() : VQ::IO::Path();
+        const VQ::EntityId previousContainerEntityId = previousInstance ? previousInstance->get().GetContainerEntityId() : VQ::EntityId();
+        const VQ::EntityId newContainerEntityId = newInstance.GetContainerEntityId();
+        EntityIdList readOnlyRefresh;
         if (m_readOnlyEntityQueryInterface)
         {
-            EntityIdList entityIds;
-            auto appendEntities = [&entityIds](const Instance& instance)
+            auto appendEntities = [&readOnlyRefresh](const Instance& instance)
             {
                 instance.GetConstEntities(
-                    [&entityIds](const VQ::Entity& entity)
+                    [&readOnlyRefresh](const VQ::Entity& entity)
                     {
-                        entityIds.push_back(entity.GetId());
+                        readOnlyRefresh.push_back(entity.GetId());
                         return true;
                     });
             };
             if (previousInstance)
             {
                 appendEntities(previousInstance->get());
-                entityIds.push_back(previousInstance->get().GetContainerEntityId());
+                readOnlyRefresh.push_back(previousContainerEntityId);
             }
-            entityIds.push_back(newInstance.GetContainerEntityId());
+            readOnlyRefresh.push_back(newContainerEntityId);
             appendEntities(newInstance);
-            m_readOnlyEntityQueryInterface->RefreshReadOnlyState(entityIds);
+        }
+
+        if (m_focusModeInterface)
+        {
+            m_focusModeInterface->SetFocusRoot(newInstance.HasParentInstance() ? newContainerEntityId : VQ::EntityId());
+        }
+        if (m_readOnlyEntityQueryInterface)
+        {
+            m_readOnlyEntityQueryInterface->RefreshReadOnlyState(readOnlyRefresh);
         }
 
         RefreshInstanceFocusPath();
@@ -263,11 +284,9 @@ namespace VqToolsFramework::Prefab
         SetInstanceContainersOpenState(m_rootAliasFocusPath, true);
         if (IsOutlinerOverrideManagementEnabled())
         {
-            SetInstanceContainersOpenStateOfAllDescendantContainers(newInstance, true);
+            SetInstanceContainersOpenStateOfAllDescendantContainers(FindInstanceAtPath(m_rootAliasFocusPath), true);
         }
 
-        const VQ::EntityId previousContainerEntityId = previousInstance ? previousInstance->get().GetContainerEntityId() : VQ::EntityId();
-        const VQ::EntityId newContainerEntityId = newInstance.GetContainerEntityId();
         if (previousContainerEntityId != newContainerEntityId)
         {
             PrefabFocusNotificationBus::Broadcast(&PrefabFocusNotifications::OnPrefabFocusChanged, previousContainerEntityId, newContainerEntityId);
@@ -275,11 +294,16 @@ namespace VqToolsFramework::Prefab
 
         if (m_instanceUpdateExecutorInterface)
         {
-            if (previousInstance && !PrefabInstanceUtils::IsDescendantInstance(previousInstance->get(), newInstance))
+            const InstanceOptionalReference previousNow = previousPath.empty() ? std::nullopt : FindInstanceAtPath(previousPath);
+            const InstanceOptionalReference newNow = FindInstanceAtPath(m_rootAliasFocusPath);
+            if (previousNow && !(newNow && PrefabInstanceUtils::IsDescendantInstance(previousNow->get(), newNow->get())))
             {
-                m_instanceUpdateExecutorInterface->AddInstanceToQueue(previousInstance);
+                m_instanceUpdateExecutorInterface->AddInstanceToQueue(previousNow);
             }
-            m_instanceUpdateExecutorInterface->AddInstanceToQueue(newInstance);
+            if (newNow)
+            {
+                m_instanceUpdateExecutorInterface->AddInstanceToQueue(newNow);
+            }
         }
         return PrefabFocusOperationResult::Success();
     }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -328,6 +329,89 @@ namespace
         EXPECT_EQ(replaced, (std::vector<VQ::u32>{ 3 }));
         EXPECT_EQ(m_context->GetRegisteredProductAssetDependencies().count(m_sourceSpawnable->GetId()), 2u) << "one dependency per pair";
         EXPECT_TRUE(m_trace.Asserts().empty()) << "a second lock of the source list would have been refused";
+    }
+
+    TEST_F(SpawnableEntityAliasesTest, AnAliasWhoseEntityIsGoneIsRefusedAndTheOthersAreCommitted)
+    {
+        // The lamp's alias loses one of its entities: from a document before it becomes a spawnable,
+        // or from a spawnable before the links are resolved (as a processor that strips entities
+        // does). That alias alone is reported and left out; the bulb's alias is committed as usual.
+        enum class Loses
+        {
+            SourceDocument,
+            TargetDocument,
+            SourceSpawnable,
+            TargetSpawnable
+        };
+        struct Case
+        {
+            Loses m_loses;
+            const char* m_name;
+        };
+        const Case cases[] = {
+            { Loses::SourceDocument, "source document" },
+            { Loses::TargetDocument, "target document" },
+            { Loses::SourceSpawnable, "source spawnable" },
+            { Loses::TargetSpawnable, "target spawnable" },
+        };
+        for (const Case& testCase : cases)
+        {
+            SCOPED_TRACE(testCase.m_name);
+            m_context.reset();
+            m_context = std::make_unique<PrefabProcessorContext>(m_sourceUuid);
+            m_source = PrefabDocument("Source");
+            m_target = PrefabDocument("Target");
+            m_lamp = Add(m_source, "Lamp", VQ::EntityId(), 5);
+            m_bulb = Add(m_source, "Bulb", VQ::EntityId(), 0);
+            m_lampId = m_lamp->GetId();
+            const VQ::EntityId bulbId = m_bulb->GetId();
+            const VQ::EntityId lampCloneId = Alias("Entity_Lamp", EntityAliasType::CloneReplace, EntityAliasSpawnableLoadBehavior::LoadNone, 7)->GetId();
+            ASSERT_NE(Alias("Entity_Bulb", EntityAliasType::CloneReplace, EntityAliasSpawnableLoadBehavior::LoadNone, 8), nullptr);
+            m_trace.Clear();
+
+            std::vector<std::string> expected;
+            if (testCase.m_loses == Loses::SourceDocument)
+            {
+                m_source.GetInstance().DetachEntity(m_lampId).reset();
+                expected.push_back("Entity 'Entity_Lamp' was not found in Prefab Instance created from 'Source' even though it was previously found.");
+            }
+            if (testCase.m_loses == Loses::TargetDocument)
+            {
+                m_target.GetInstance().DetachEntity(lampCloneId).reset();
+                expected.push_back("Entity 'Entity_Lamp' was not found in Prefab Instance created from 'Target' even though it was previously found.");
+            }
+            m_sourceSpawnable = Convert(m_source, 1);
+            m_targetSpawnable = Convert(m_target, 2);
+            const auto drop = [](Spawnable& spawnable, VQ::EntityId id)
+            {
+                std::erase_if(spawnable.GetEntities(), [id](const std::unique_ptr<VQ::Entity>& entity) { return entity->GetId() == id; });
+            };
+            if (testCase.m_loses == Loses::SourceSpawnable)
+            {
+                drop(*m_sourceSpawnable, m_lampId);
+                expected.push_back("Entity " + std::to_string(VQ::u64(m_lampId)) + " not found in source spawnable while resolving to index.");
+            }
+            if (testCase.m_loses == Loses::TargetSpawnable)
+            {
+                drop(*m_targetSpawnable, lampCloneId);
+                expected.push_back("Entity " + std::to_string(VQ::u64(lampCloneId)) + " not found in target spawnable while resolving to index.");
+            }
+            m_context->ResolveLinks();
+
+            EXPECT_EQ(m_trace.Asserts(), expected);
+            const std::vector<Spawnable::EntityAlias> aliases = Committed();
+            EXPECT_EQ(aliases.size(), 1u);
+            const auto bulbAlias =
+                std::find_if(aliases.begin(), aliases.end(), [](const Spawnable::EntityAlias& alias) { return alias.m_tag == VQ::Crc32(8u); });
+            ASSERT_NE(bulbAlias, aliases.end());
+            EXPECT_EQ(bulbAlias->m_sourceIndex, SpawnableUtils::FindEntityIndex(bulbId, *m_sourceSpawnable));
+            EXPECT_EQ(InTarget("Bulb")->GetId(), bulbId);
+            if (const VQ::Entity* lampClone = InTarget("Lamp"))
+            {
+                EXPECT_EQ(lampClone->GetId(), lampCloneId) << "a refused alias rewrites no id";
+            }
+            EXPECT_EQ(m_context->GetRegisteredProductAssetDependencies().count(m_sourceSpawnable->GetId()), 1u);
+        }
     }
 
     TEST_F(SpawnableEntityAliasesTest, EntityIndicesAreFirstPositionsOrTheInvalidIndex)

@@ -239,9 +239,11 @@ namespace VqToolsFramework::Prefab
                     }
                 });
 
+            // Listeners of the rebuilt entities may destroy the instance: it is not read after them.
+            const bool isRootPrefab = instance->GetTemplateSourcePath() == m_rootPrefabSourcePath;
             EditorEntityContextRequestBus::Broadcast(&EditorEntityContextRequests::HandleEntitiesAdded, newEntities);
 
-            if (!m_rootPrefabLoadedSent && instance->GetTemplateSourcePath() == m_rootPrefabSourcePath)
+            if (!m_rootPrefabLoadedSent && isRootPrefab)
             {
                 PrefabPublicNotificationBus::Broadcast(&PrefabPublicNotifications::OnRootPrefabInstanceLoaded);
                 m_rootPrefabLoadedSent = true;

@@ -150,23 +150,38 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
     void PrefabProcessorContext::ResolveSpawnableEntityAliases(
         VQStd::string_view prefabName, VqFramework::Spawnable& spawnable, const Instance& instance)
     {
+        // False when the end names this prefab but its entity is gone.
         const auto resolve = [&](EntityAliasStore::LinkStore& link)
         {
             const auto* prefabLink = std::get_if<EntityAliasPrefabLink>(&link);
             if (prefabLink == nullptr || VQStd::string_view(prefabLink->m_prefabName) != prefabName)
             {
-                return;
+                return true;
             }
             const VQ::EntityId id = instance.GetEntityIdFromAliasPath(prefabLink->m_alias);
-            VQ_Assert(id.IsValid(), "Entity '%s' was not found in Prefab Instance created from '%s' even though it was previously found.",
-                prefabLink->m_alias.c_str(), prefabLink->m_prefabName.c_str());
+            if (!id.IsValid())
+            {
+                VQ_Assert(false, "Entity '%s' was not found in Prefab Instance created from '%s' even though it was previously found.",
+                    prefabLink->m_alias.c_str(), prefabLink->m_prefabName.c_str());
+                return false;
+            }
             link.emplace<EntityAliasSpawnableLink>(spawnable, id);
+            return true;
         };
+        // An alias that lost an entity is dropped: committed, it would point at no entity, and its id rewrite
+        // would hand the invalid id to the entity of the other end.
+        VQStd::vector<EntityAliasStore> kept;
+        kept.reserve(m_entityAliases.size());
         for (EntityAliasStore& alias : m_entityAliases)
         {
-            resolve(alias.m_source);
-            resolve(alias.m_target);
+            const bool sourceResolved = resolve(alias.m_source);
+            const bool targetResolved = resolve(alias.m_target);
+            if (sourceResolved && targetResolved)
+            {
+                kept.push_back(std::move(alias));
+            }
         }
+        m_entityAliases = std::move(kept);
     }
 
     void PrefabProcessorContext::ResolveLinks()
@@ -190,6 +205,12 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
             VQ_Assert(sourceIndex != InvalidEntityIndex, "Entity %zu not found in source spawnable while resolving to index.", IdValue(source->m_index));
             const VQ::u32 targetIndex = FindEntityIndex(target->m_index, target->m_spawnable);
             VQ_Assert(targetIndex != InvalidEntityIndex, "Entity %zu not found in target spawnable while resolving to index.", IdValue(target->m_index));
+            if (sourceIndex == InvalidEntityIndex || targetIndex == InvalidEntityIndex)
+            {
+                // A processor took the entity out of its spawnable: the alias would index past the entities and
+                // rewrite an id that is no longer there.
+                continue;
+            }
 
             const VQ::Data::AssetId sourceAssetId = source->m_spawnable.GetId();
             auto visitor = visitors.find(sourceAssetId);

@@ -111,7 +111,8 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
             const VQ::Data::AssetId& assetId, const VQ::Data::AssetId& dependentAssetId, VQ::Data::AssetLoadBehavior loadBehavior);
 
         virtual void RegisterSpawnableEntityAlias(EntityAliasStore&& entityAlias);
-        //! Turns the alias ends naming the prefab into ends in its spawnable.
+        //! Turns the alias ends naming the prefab into ends in its spawnable. An alias whose entity the instance
+        //! no longer has is reported and dropped.
         virtual void ResolveSpawnableEntityAliases(VQStd::string_view prefabName, VqFramework::Spawnable& spawnable, const Instance& instance);
 
         virtual ProcessedObjectStoreContainer& GetProcessedObjects() { return m_products; }
@@ -127,7 +128,8 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
         virtual const VQ::Uuid& GetSourceUuid() const { return m_sourceUuid; }
 
         //! Commits every alias to its source spawnable and registers the
-        //! dependency between the two products.
+        //! dependency between the two products. An alias whose entity is missing
+        //! from its spawnable is reported and left out; the others still go in.
         virtual void ResolveLinks();
 
         virtual bool HasCompletedSuccessfully() const { return m_completedSuccessfully; }
