@@ -585,4 +585,50 @@ namespace
         EXPECT_TRUE(errors.empty()) << errors.First();
         script.GarbageCollect();
     }
+
+    // A view points into text: a script's view keeps the string, path or view it points into alive, whether the
+    // script made it or a member answered with it. Texts are built at run time, so that no constant keeps them.
+    TEST_F(PathScriptClassesTest, ScriptViewsKeepTheTextTheyPointIntoAlive)
+    {
+        VQ::ScriptContext script;
+        VqScriptTest::ErrorLog errors(script);
+        script.BindTo(&m_behavior);
+        ASSERT_TRUE(script.Execute(R"(
+            local n = tostring(12345)
+            local backslash = string.char(92)
+            local views = {
+                made = PurePathView("docs/made" .. n .. ".txt"),
+                separated = PurePathView("docs" .. backslash .. "separated" .. n, backslash),
+                copied = PurePathView(PurePathView("docs/copied" .. n)),
+                ofPath = PurePath("docs/path" .. n):ToPurePathView(),
+                ofFixedPath = PureFixedMaxPath("docs/fixed" .. n):ToPurePathView(),
+                parent = PurePathView("docs/parent" .. n .. "/leaf").parent,
+            }
+            local parts = PurePathView("docs/part" .. n .. "/leaf").parts
+            local parents = PurePathView("docs/parents" .. n .. "/leaf").parents
+            collectgarbage() collectgarbage()
+            local filler = {}
+            for i = 1, 300 do filler[i] = PurePath("zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz" .. i) end
+            for i = 1, 300 do filler[300 + i] = "yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy" .. i end
+            for name, view in pairs(views) do _G["text_" .. name] = view:__str__() end
+            text_part = parts[2]:__str__()
+            text_parents = parents[1]:__str__()
+        )")) << errors.First();
+        const std::pair<const char*, const char*> expected[] = {
+            { "text_made", "docs/made12345.txt" },
+            { "text_separated", "docs\\separated12345" },
+            { "text_copied", "docs/copied12345" },
+            { "text_ofPath", "docs/path12345" },
+            { "text_ofFixedPath", "docs/fixed12345" },
+            { "text_parent", "docs/parent12345" },
+            { "text_part", "part12345" },
+            { "text_parents", "docs/parents12345" },
+        };
+        for (const auto& [global, text] : expected)
+        {
+            EXPECT_EQ(VqScriptTest::GlobalText(script, global), text) << global;
+        }
+        EXPECT_TRUE(errors.empty()) << errors.First();
+        script.GarbageCollect();
+    }
 } // namespace

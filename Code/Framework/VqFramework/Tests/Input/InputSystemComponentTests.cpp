@@ -345,6 +345,50 @@ namespace
         VQ::Interface<InputDeviceKeyboard::ImplementationFactory>::Unregister(&keyboards);
     }
 
+    // Destroyed, not only deactivated, from a listener of its own keyboard while the keyboard still walks
+    // its queue: the rest of the tick touches neither the system nor a freed device (valgrind watches).
+    TEST_F(InputSystem, DestructionFromAChannelEventOfItsOwnDeviceLetsTheUpdateFinish)
+    {
+        VqInputTest::ScriptedFactory keyboards;
+        VQ::Interface<InputDeviceKeyboard::ImplementationFactory>::Register(&keyboards);
+        auto system = VQStd::make_unique<TestableInputSystem>();
+        system->Activate();
+        auto& platform = *static_cast<VqInputTest::ScriptedKeyboard*>(system->GetKeyboard()->GetImplementation());
+        struct Ending : VqFramework::InputChannelEventListener
+        {
+            explicit Ending(VQStd::unique_ptr<TestableInputSystem>& system)
+                : InputChannelEventListener(true)
+                , m_system(system)
+            {
+            }
+            bool OnInputChannelEventFiltered(const VqFramework::InputChannel&) override
+            {
+                ++m_events;
+                if (m_events == 1)
+                {
+                    m_system.reset();
+                    m_deviceKeptDuringTick = InputDeviceRequests::FindInputDevice(InputDeviceKeyboard::Id) != nullptr;
+                }
+                return false;
+            }
+            VQStd::unique_ptr<TestableInputSystem>& m_system;
+            int m_events = 0;
+            bool m_deviceKeptDuringTick = false;
+        } ending(system);
+        for (int i = 0; i < 64; ++i)
+        {
+            platform.QueueRawKeyEvent(i % 2 ? InputDeviceKeyboard::Key::AlphanumericA : InputDeviceKeyboard::Key::AlphanumericB, i % 4 < 2);
+        }
+
+        VqFramework::InputSystemRequestBus::Broadcast(&VqFramework::InputSystemRequests::TickInput);
+        EXPECT_EQ(system, nullptr);
+        EXPECT_TRUE(ending.m_deviceKeptDuringTick) << "no device is freed inside the device tick";
+        EXPECT_EQ(ending.m_events, 64) << "the keyboard walks the rest of its queue";
+        EXPECT_FALSE(VqFramework::InputSystemRequestBus::HasHandlers());
+        EXPECT_FALSE(VqFramework::InputDeviceRequestBus::HasHandlers()) << "the devices go once the update is over";
+        VQ::Interface<InputDeviceKeyboard::ImplementationFactory>::Unregister(&keyboards);
+    }
+
     TEST_F(InputSystem, RecreationAskedForWhileDevicesAreDestroyedIsTheOneUnderWay)
     {
         // Destroying a device ends its held channels with events; a listener of those events

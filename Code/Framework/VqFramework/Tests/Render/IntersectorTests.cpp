@@ -41,12 +41,12 @@ namespace
     //! One entity's geometry: it hits at a fixed distance (or not at all) and logs every question.
     struct Geometry : VqFramework::RenderGeometry::IntersectionRequestBus::Handler
     {
-        Geometry(EntityId id, float distance, std::vector<EntityId>& asked)
+        Geometry(EntityId id, float distance, std::vector<EntityId>& asked, const VQ::Uuid& context = Context)
             : m_id(id)
             , m_distance(distance)
             , m_asked(asked)
         {
-            BusConnect({ id, Context });
+            BusConnect({ id, context });
         }
         ~Geometry() override { BusDisconnect(); }
         RayResult IntersectRay(const RayRequest&) const override
@@ -371,6 +371,91 @@ namespace
             EXPECT_FLOAT_EQ(hit.m_hitDistance, 7.0f) << round;
         }
         EXPECT_EQ(m_intersector.GetRegisteredEntities().GetEntities().size(), 1u + 300u * 3u) << "each announcement once";
+    }
+
+    // The geometries, bounds handlers and filters a ray calls may destroy the intersector (its component
+    // deactivated): the ray ends with what it has found and touches nothing of it afterwards (valgrind watches).
+    TEST_F(IntersectorTest, AnIntersectorDestroyedByWhatItsRayCallsEndsTheRay)
+    {
+        const VQ::Uuid other = VQ::Uuid::CreateString("{1A7E0000-0000-4000-8000-000000000002}");
+        enum class Where { Bounds, Filter, Geometry };
+        //! Entity 1's geometry, which destroys the intersector on its first question when asked to.
+        struct Ending : Geometry
+        {
+            using Geometry::Geometry;
+            RayResult IntersectRay(const RayRequest& ray) const override
+            {
+                if (m_end)
+                {
+                    std::exchange(m_end, nullptr)();
+                }
+                return Geometry::IntersectRay(ray);
+            }
+            mutable std::function<void()> m_end;
+        };
+        struct EndingBounds : WorldBounds
+        {
+            using WorldBounds::WorldBounds;
+            VQ::Aabb GetWorldBounds() const override
+            {
+                if (m_end)
+                {
+                    std::exchange(m_end, nullptr)();
+                }
+                return m_world;
+            }
+            mutable std::function<void()> m_end;
+        };
+        struct Case
+        {
+            Where m_where;
+            std::vector<EntityId> m_asked;
+            float m_distance;
+        };
+        const Case cases[] = {
+            { Where::Bounds, {}, NoHitDistance },
+            { Where::Filter, {}, NoHitDistance },
+            { Where::Geometry, { EntityId(1) }, 7.0f },
+        };
+        AddEntity(1).Init();
+        AddEntity(2).Init();
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(static_cast<int>(c.m_where));
+            auto intersector = std::make_unique<Intersector>(other);
+            const auto end = [&intersector] { intersector.reset(); };
+            EndingBounds bounds1(EntityId(1), Box(5.0f, 10.0f));
+            WorldBounds bounds2(EntityId(2), Box(6.0f, 12.0f)); // overlaps entity 1 and hits closer: it would be asked next
+            std::vector<EntityId> asked;
+            Ending geometry1(EntityId(1), 7.0f, asked, other);
+            Geometry geometry2(EntityId(2), 6.5f, asked, other);
+            for (VQ::u64 id : { 1, 2 })
+            {
+                VqFramework::RenderGeometry::IntersectionNotificationBus::Event(
+                    other, &VqFramework::RenderGeometry::IntersectionNotifications::OnEntityConnected, EntityId(id));
+            }
+            RayRequest ray = AlongX();
+            switch (c.m_where)
+            {
+            case Where::Bounds:
+                bounds1.m_end = end;
+                break;
+            case Where::Filter:
+                ray.m_entityFilter = [&end](EntityId) { end(); return true; };
+                break;
+            case Where::Geometry:
+                geometry1.m_end = end;
+                break;
+            }
+
+            RayResult hit;
+            VqFramework::RenderGeometry::IntersectorBus::EventResult(
+                hit, other, &VqFramework::RenderGeometry::IntersectorInterface::RayIntersect, ray);
+            EXPECT_EQ(intersector, nullptr);
+            EXPECT_EQ(asked, c.m_asked) << "nothing is asked once the intersector is gone";
+            EXPECT_EQ(hit.m_hitDistance, c.m_distance);
+            EXPECT_FALSE(VqFramework::RenderGeometry::IntersectorBus::HasHandlers(other));
+        }
     }
 
     TEST(IntersectorWithoutApplication, AnEntityNobodyCanFindIsNeverACandidate)

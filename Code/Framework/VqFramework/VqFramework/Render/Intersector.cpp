@@ -11,6 +11,7 @@
 #include <VqCore/Math/Intersect.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace VqFramework::RenderGeometry
 {
@@ -93,8 +94,26 @@ namespace VqFramework::RenderGeometry
         }
     }
 
+    Intersector::RayGuard::RayGuard(Intersector& intersector)
+        : m_intersector(intersector)
+        , m_outer(std::exchange(intersector.m_rayGuard, this))
+    {
+    }
+
+    Intersector::RayGuard::~RayGuard()
+    {
+        if (!m_destroyed)
+        {
+            m_intersector.m_rayGuard = m_outer;
+        }
+    }
+
     Intersector::~Intersector()
     {
+        for (RayGuard* guard = m_rayGuard; guard; guard = guard->m_outer)
+        {
+            guard->m_destroyed = true;
+        }
         IntersectorBus::Handler::BusDisconnect();
         IntersectionNotificationBus::Handler::BusDisconnect();
         if (VQ::Interface<ISceneSystem>::Get())
@@ -130,7 +149,7 @@ namespace VqFramework::RenderGeometry
         m_dirtyEntities.insert(entityId);
     }
 
-    void Intersector::UpdateDirtyEntities()
+    void Intersector::UpdateDirtyEntities(const RayGuard& guard)
     {
         VQ::ComponentApplicationRequests* application = VQ::Interface<VQ::ComponentApplicationRequests>::Get();
         // The bounds handlers are outside code: one that reports a geometry change meanwhile marks its entity for
@@ -145,6 +164,10 @@ namespace VqFramework::RenderGeometry
             // no ray selects it on bounds nobody can compute any more.
             const VQ::Entity* entity = application ? application->FindEntity(id) : nullptr;
             const VQ::Aabb bounds = entity ? CalculateEntityWorldBoundsUnion(entity) : VQ::Aabb::CreateNull();
+            if (guard.m_destroyed)
+            {
+                return;
+            }
             // It may have left while its bounds were computed.
             if (m_registeredEntities.FindEntityData(id))
             {
@@ -155,7 +178,12 @@ namespace VqFramework::RenderGeometry
 
     RayResult Intersector::RayIntersect(const RayRequest& ray)
     {
-        UpdateDirtyEntities();
+        RayGuard guard(*this);
+        UpdateDirtyEntities(guard);
+        if (guard.m_destroyed)
+        {
+            return RayResult{};
+        }
 
         // The member's storage is reused, but taken out for the time of this ray: a geometry that is asked may
         // cast a ray of its own, and that one must not fill or empty the list this ray is walking.
@@ -176,7 +204,15 @@ namespace VqFramework::RenderGeometry
                     (!ray.m_includedEntities.empty() && !ray.m_includedEntities.count(entry.m_id)) ||
                     (ray.m_entityFilter && !ray.m_entityFilter(entry.m_id)))
                 {
+                    if (guard.m_destroyed)
+                    {
+                        return RayResult{};
+                    }
                     continue;
+                }
+                if (guard.m_destroyed)
+                {
+                    return RayResult{};
                 }
             }
             float entry0 = 0.0f;
@@ -200,6 +236,17 @@ namespace VqFramework::RenderGeometry
             RayResult folded;
             IntersectionRequestBus::Event(EntityIdAndContext{ candidate->first.m_id, m_entityContextId },
                 [&folded, &ray](IntersectionRequests* handler) { folded = RayResultClosestAggregator()(folded, handler->IntersectRay(ray)); });
+            if (guard.m_destroyed)
+            {
+                // Gone with the intersector: the ray ends with what it has found so far.
+                if (folded.m_hitDistance < bestDistance)
+                {
+                    result = folded;
+                    bestDistance = folded.m_hitDistance;
+                }
+                result.m_hitDistance = bestDistance;
+                return result;
+            }
             if (folded.m_hitDistance == NoHitDistance || folded.m_hitDistance >= bestDistance)
             {
                 continue;

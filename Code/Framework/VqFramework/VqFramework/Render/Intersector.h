@@ -67,7 +67,23 @@ namespace VqFramework::RenderGeometry
         const EntityDataList& GetRegisteredEntities() const { return m_registeredEntities; }
 
     private:
-        void UpdateDirtyEntities();
+        //! One per ray in flight, on its stack: the geometries, bounds handlers and filters a ray calls may
+        //! destroy the intersector, and the destructor marks every ray so that none touches it afterwards.
+        struct RayGuard
+        {
+            explicit RayGuard(Intersector& intersector);
+            ~RayGuard();
+            RayGuard(const RayGuard&) = delete;
+            RayGuard& operator=(const RayGuard&) = delete;
+
+            Intersector& m_intersector;
+            RayGuard* m_outer = nullptr;
+            bool m_destroyed = false;
+        };
+
+        void UpdateDirtyEntities(const RayGuard& guard);
+
+        RayGuard* m_rayGuard = nullptr;
 
         EntityDataList m_registeredEntities;
         VQStd::unordered_set<VQ::EntityId> m_dirtyEntities;

@@ -4,10 +4,13 @@
 #include <Common/RecordingTrace.h>
 #include <RHI/TestFrameGraph.h>
 #include <RHI/TestRhiEnvironment.h>
+#include <Tests/Support/Deadline.h>
 #include <Tests/Support/LifecycleMatrix.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -93,6 +96,33 @@ namespace FrameGraphExecuterTests
         EXPECT_EQ(Submissions(), std::vector<std::string>{ "G0" });
         RunGroup(1);
         EXPECT_EQ(Submissions(), (std::vector<std::string>{ "G0", "G1", "G2" }));
+    }
+
+    // The back end's submission may end a group itself: it is submitted after the one under way, in order,
+    // and nothing waits on a lock the submitting thread holds. Run first in a child that a deadline ends.
+    TEST_F(ExecuterTest, ASubmissionThatEndsTheNextGroupLetsItBeSubmittedInOrder)
+    {
+        for (const char* id : { "G0", "G1", "G2" })
+        {
+            AddGroup(id, 1, 1);
+        }
+        m_rhi.Log().RunOn("Executer.SubmitGroupInternal G0", [this] { RunGroup(1); });
+        const auto frame = [this]
+        {
+            RunGroup(2);
+            RunGroup(0);
+        };
+        ASSERT_EXIT(
+            {
+                VqTest::Deadline deadline("a group ended from inside a submission", std::chrono::seconds(5));
+                frame();
+                std::_Exit(0);
+            },
+            testing::ExitedWithCode(0), "")
+            << "a signal: the submission waited on the executer's own lock";
+        frame();
+        EXPECT_EQ(Submissions(), (std::vector<std::string>{ "G0", "G1", "G2" }));
+        m_rhi.Log().RunOn("Executer.SubmitGroupInternal G0", {});
     }
 
     TEST_F(ExecuterTest, AGroupIsEndedOnce)

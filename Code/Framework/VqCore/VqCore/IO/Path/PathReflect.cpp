@@ -11,6 +11,8 @@
 #include <VqCore/Serialization/InstanceFactory.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include <lua.hpp>
+
 #include <new>
 #include <string>
 #include <type_traits>
@@ -369,6 +371,51 @@ namespace VQ::IO
             }
         }
 
+        //! A view a script holds points into text that lives in the script: a Lua string or a path object.
+        //! The view's object keeps that value alive through its user value, so that the text goes only with it.
+        void KeepAliveWith(ScriptDataContext& dc, int viewIndex, int textIndex)
+        {
+            lua_State* l = dc.GetNativeContext();
+            viewIndex = lua_absindex(l, viewIndex);
+            if (lua_type(l, viewIndex) == LUA_TUSERDATA && !lua_isnoneornil(l, textIndex))
+            {
+                lua_pushvalue(l, textIndex);
+                lua_setiuservalue(l, viewIndex, 1);
+            }
+        }
+
+        //! A member's generic call has its object first on the stack.
+        constexpr int SelfIndex = 1;
+
+        //! The script's view is made over the text (or the path or view) it is given, and keeps it alive.
+        void ScriptConstructView(PathView* address, ScriptDataContext& dc)
+        {
+            ScriptConstructPath(address, dc);
+            if (dc.GetNumArguments() > 0)
+            {
+                KeepAliveWith(dc, SelfIndex, dc.GetStartIndex());
+            }
+        }
+
+        //! The script's view of a path, or a view's parts of its text, keep the object they point into alive.
+        template<class P, auto Member>
+        void ScriptViewOfSelf(P* self, ScriptDataContext& dc)
+        {
+            dc.PushResult(Member(self));
+            KeepAliveWith(dc, -1, SelfIndex);
+        }
+
+        //! Scripts call a property's getter; its override is found on the getter itself.
+        void OverrideGetter(BehaviorContext& context, BehaviorClass& behaviorClass, const char* property, void (*replacement)(PathView*, ScriptDataContext&))
+        {
+            const auto found = behaviorClass.m_properties.find(property);
+            if (found != behaviorClass.m_properties.end() && found->second->m_getter)
+            {
+                found->second->m_getter->m_attributes.emplace_back(Script::Attributes::MethodOverride,
+                    VQ::Internal::CreateBehaviorAttribute(&context, behaviorClass.m_name.c_str(), replacement));
+            }
+        }
+
         namespace Attr = Script::Attributes;
 
         //! The members every script path class has; the builder's last item is the class
@@ -421,6 +468,7 @@ namespace VQ::IO
         {
             auto builder = context.Class<PathView>("PurePathView");
             AddClassAttributes(builder);
+            builder->Attribute(Attr::ConstructorOverride, &ScriptConstructView);
             builder->ConstructorWithClass<PathView, const char*>()->ConstructorWithClass<PathView, const char*, char>();
             if (builder.m_class)
             {
@@ -428,6 +476,12 @@ namespace VQ::IO
                     new VQ::Internal::BehaviorMethodImpl(&ConstructViewWithSeparator, &context, builder.m_class->m_name + "::Constructor"));
             }
             ReflectPureMembers<PathView>(builder);
+            if (builder.m_class)
+            {
+                OverrideGetter(context, *builder.m_class, "parts", &ScriptViewOfSelf<PathView, &Parts<PathView>>);
+                OverrideGetter(context, *builder.m_class, "parents", &ScriptViewOfSelf<PathView, &Parents<PathView>>);
+                OverrideGetter(context, *builder.m_class, "parent", &ScriptViewOfSelf<PathView, &Parent<PathView>>);
+            }
         }
 
         template<class P>
@@ -450,6 +504,7 @@ namespace VQ::IO
             ReflectPureMembers<P>(builder);
             builder->Method("c_str", &CStr<P>)
                 ->Method("ToPurePathView", &ToView<P>)
+                ->Attribute(Attr::MethodOverride, &ScriptViewOfSelf<P, &ToView<P>>)
                 ->Method("__div", &TrueDiv<P>)
                 ->Method("__eq", &Equal<P>)
                 ->Method("__lt", &Less<P>);

@@ -57,6 +57,26 @@ namespace VqFramework
 
     InputSystemComponent::~InputSystemComponent()
     {
+        for (UpdateGuard* guard = m_updateGuard; guard; guard = guard->m_outer)
+        {
+            guard->m_systemDestroyed = true;
+            if (!guard->m_outer && m_currentlyUpdatingInputDevices)
+            {
+                // A device is still walking its events: it goes once the update is over.
+                const bool wasChanging = std::exchange(m_changingInputDevices, true);
+                guard->m_orphans.reserve(guard->m_orphans.size() + m_gamepads.size() + 5);
+                for (auto& gamepad : m_gamepads)
+                {
+                    guard->m_orphans.push_back(std::move(gamepad));
+                }
+                guard->m_orphans.push_back(std::move(m_keyboard));
+                guard->m_orphans.push_back(std::move(m_motion));
+                guard->m_orphans.push_back(std::move(m_mouse));
+                guard->m_orphans.push_back(std::move(m_touch));
+                guard->m_orphans.push_back(std::move(m_virtualKeyboard));
+                m_changingInputDevices = wasChanging;
+            }
+        }
         DestroyEnabledInputDevices();
         VQ::TickBus::Handler::BusDisconnect();
         InputSystemRequestBus::Handler::BusDisconnect();
@@ -259,13 +279,30 @@ namespace VqFramework
 
     void InputSystemComponent::TickInput()
     {
+        // A listener may destroy the system anywhere in here: after each call-out the guard
+        // tells whether 'this' is still there.
+        UpdateGuard guard;
+        guard.m_outer = std::exchange(m_updateGuard, &guard);
         InputSystemNotificationBus::Broadcast(&InputSystemNotifications::OnPreInputUpdate);
+        if (guard.m_systemDestroyed)
+        {
+            return;
+        }
         // A device or listener may run an update of its own from inside the device tick: the
         // devices stay until the outermost update is over.
         const bool wasUpdating = std::exchange(m_currentlyUpdatingInputDevices, true);
         InputDeviceRequestBus::Broadcast(&InputDeviceRequests::TickInputDevice);
+        if (guard.m_systemDestroyed)
+        {
+            return;
+        }
         m_currentlyUpdatingInputDevices = wasUpdating;
         InputSystemNotificationBus::Broadcast(&InputSystemNotifications::OnPostInputUpdate);
+        if (guard.m_systemDestroyed)
+        {
+            return;
+        }
+        m_updateGuard = guard.m_outer;
 
         if (!m_currentlyUpdatingInputDevices && m_destroyInputDevicesAfterUpdate)
         {

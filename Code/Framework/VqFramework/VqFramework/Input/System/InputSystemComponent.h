@@ -64,6 +64,17 @@ namespace VqFramework
         void CreateEnabledInputDevices();
         void DestroyEnabledInputDevices();
 
+        //! One per running update, on its stack: a destruction of the system from a listener marks
+        //! every one and hands the devices to the outermost, which frees them once no device is in
+        //! its tick any more.
+        struct UpdateGuard
+        {
+            UpdateGuard* m_outer = nullptr;
+            bool m_systemDestroyed = false;
+            VQStd::vector<VQStd::unique_ptr<InputDevice>> m_orphans;
+        };
+        UpdateGuard* m_updateGuard = nullptr;
+
         VQStd::vector<VQStd::unique_ptr<InputDeviceGamepad>> m_gamepads;
         VQStd::unique_ptr<InputDeviceKeyboard> m_keyboard;
         VQStd::unique_ptr<InputDeviceMotion> m_motion;

@@ -69,11 +69,23 @@ namespace VQ::RHI
         group.EndInternal();
         group.m_isSubmittable.exchange(true);
 
-        std::lock_guard lock(m_pendingMutex);
+        // The back end's submission runs without the lock: it may end a group itself. One thread submits at a
+        // time, and it looks at the head again after each submission, so a group ended meanwhile (on this
+        // thread or another) is submitted by it, in order.
+        std::unique_lock lock(m_pendingMutex);
+        if (m_submitting)
+        {
+            return;
+        }
+        m_submitting = true;
         while (!m_pendingGroups.empty() && m_pendingGroups.front()->IsSubmittable())
         {
-            SubmitGroupInternal(*m_pendingGroups.front());
+            FrameGraphExecuteGroup& submitted = *m_pendingGroups.front();
             m_pendingGroups.pop_front();
+            lock.unlock();
+            SubmitGroupInternal(submitted);
+            lock.lock();
         }
+        m_submitting = false;
     }
 } // namespace VQ::RHI

@@ -1,9 +1,10 @@
 #pragma once
 // Owns the execute groups of a frame and submits them to the GPU strictly in
 // group order, whatever order they finish in: EndGroup may be called from any
-// worker; it submits, under the executer's mutex, every finished group at the
-// head of the pending queue. The back end creates the groups in BeginInternal
-// through AddGroup and submits them in SubmitGroupInternal.
+// worker, and from the back end's submission; one thread at a time submits
+// every finished group at the head of the pending queue, with the executer's
+// mutex released across each submission. The back end creates the groups in
+// BeginInternal through AddGroup and submits them in SubmitGroupInternal.
 
 #include <Lumora/RHI/FrameGraph.h>
 #include <Lumora/RHI/FrameGraphExecuteGroup.h>
@@ -70,6 +71,8 @@ namespace VQ::RHI
         JobPolicy m_jobPolicy = JobPolicy::Serial;
         std::mutex m_pendingMutex;
         std::deque<FrameGraphExecuteGroup*> m_pendingGroups;
+        //! A thread is submitting the head of the queue (guarded by m_pendingMutex).
+        bool m_submitting = false;
         VQStd::vector<std::unique_ptr<FrameGraphExecuteGroup>> m_groups;
         FrameGraphExecuterDescriptor m_descriptor;
         bool m_isInitialized = false;
