@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -45,6 +46,13 @@ namespace VqTest
             std::filesystem::create_directories(path.parent_path());
             std::ofstream(path, std::ios::binary) << text;
             return path.string();
+        }
+
+        //! The bytes of the file at the path below the folder; empty when there is none.
+        std::string Read(const std::string& relative) const
+        {
+            std::ifstream in(m_path / relative, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         }
 
     private:

@@ -33,6 +33,7 @@ namespace VqTest
         std::string Path(const std::string& relative) const { return m_path + "/" + relative; }
 
         void Write(const std::string& relative, const std::string& text) const { m_folder.Write(relative, text); }
+        std::string Read(const std::string& relative) const { return m_folder.Read(relative); }
 
         //! A folder below this one whose path is exactly `length` characters long, in steps a file system takes
         //! (none longer than 200 characters); made only as text. Empty when the length is too short for one step.

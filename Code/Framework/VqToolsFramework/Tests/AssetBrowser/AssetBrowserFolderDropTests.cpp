@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QMimeData>
+#include <QMessageBox>
+#include <QAbstractButton>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -215,6 +217,61 @@ namespace AssetBrowserFolderDropTests
         EXPECT_TRUE(fs::is_directory(Path("dest/empty")));
         EXPECT_FALSE(fs::exists(Path("empty")));
         EXPECT_TRUE(m_processor.m_requests.empty()) << "an empty folder is moved on disk";
+    }
+
+    TEST_F(FolderDropTest, EntriesThatLeaveTheTreeWhileTheQuestionIsOpenAreNeitherMovedNorMovedInto)
+    {
+        // The move-or-copy question runs the event loop, in which the asset database may drop entries and free them.
+        struct Case
+        {
+            const char* gone;
+            VQ::s64 fileId;
+            bool accepted;
+        };
+        AssetBrowserThumbnailViewProxyModel grid;
+        grid.setSourceModel(&m_filterModel);
+        const std::pair<const char*, QAbstractItemModel*> ways[] = { { "model", &m_model }, { "thumbnail", &grid } };
+        for (const auto& [way, model] : ways)
+        {
+            for (const Case& c : { Case{ "the target folder", 13, false }, Case{ "the dragged source", 10, true } })
+            {
+                SCOPED_TRACE(std::string(way) + ": " + c.gone);
+                const QModelIndex dest = VqTest::FindRow(*model, "dest", Type::Folder);
+                ASSERT_TRUE(dest.isValid());
+                m_processor.Answer(true);
+                m_processor.Answer(true);
+                const auto data = Drag({ EntryNamed("a.txt", Type::Source) });
+                ASSERT_TRUE(data->hasFormat(AssetBrowserEntry::GetMimeType()));
+                bool asked = false;
+                VqTest::AnswerNextModal(
+                    [this, &c, &asked](QWidget* box)
+                    {
+                        asked = true;
+                        ASSERT_TRUE(m_world.m_root->RemoveFile(c.fileId));
+                        for (QAbstractButton* button : static_cast<QMessageBox*>(box)->buttons())
+                        {
+                            if (button->text() == "Move")
+                            {
+                                button->click();
+                            }
+                        }
+                    });
+                EXPECT_EQ(model->dropMimeData(data.get(), Qt::MoveAction, -1, -1, dest), c.accepted);
+                EXPECT_TRUE(asked);
+                EXPECT_TRUE(m_processor.m_requests.empty()) << m_processor.m_requests.front();
+                // Both come back for the next case.
+                if (c.fileId == 13)
+                {
+                    AddFolder(13, "dest");
+                }
+                else
+                {
+                    AddFile(10, "a.txt", "text of a");
+                    m_world.Source(10, 100, VqTest::SmallProjectSourceGuid);
+                }
+                m_processor.m_answers.clear();
+            }
+        }
     }
 
     TEST_F(FolderDropTest, AFolderDroppedOntoItselfOrItsOwnSubfolderIsRefusedWithoutAQuestion)

@@ -23,6 +23,7 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,29 @@ namespace
         EXPECT_TRUE(warning.startsWith("MORVA is unable to detect")) << warning.toStdString();
         EXPECT_EQ(m_requests, (std::vector<std::string>{ "2 " + m_root + "/full/* >  folder", "3 " + m_root + "/full/* >  folder" }));
         EXPECT_FALSE(std::filesystem::exists(m_root + "/full"));
+    }
+
+    TEST_F(ViewUtilsTest, AnEntryThatLeavesTheTreeWhileAnEarlierOneIsDeletedIsNotAskedAbout)
+    {
+        // Deleting a source takes its products with it: their entries go while the boxes run the event loop.
+        m_world.File(16, 1, "d.png");
+        Answer(true);
+        Answer(true);
+        VqTest::AnswerNextModal(
+            [this](QWidget* window)
+            {
+                ASSERT_TRUE(m_world.m_root->RemoveFile(16));
+                VqTest::ClickInNextMessageBox("Cancel", nullptr, 50); // would answer a box about the freed entry
+                for (QAbstractButton* button : static_cast<QMessageBox*>(window)->buttons())
+                {
+                    if (button->text() == "Delete")
+                    {
+                        button->click();
+                    }
+                }
+            });
+        AssetBrowserViewUtils::DeleteEntries({ FileEntry(10), FileEntry(16) }, nullptr);
+        EXPECT_EQ(m_requests, (std::vector<std::string>{ "2 " + m_root + "/a.png > ", "3 " + m_root + "/a.png > " }));
     }
 
     TEST_F(ViewUtilsTest, CancellingTheDeletionWarningDeletesNothing)
@@ -363,6 +387,24 @@ namespace
         AssetBrowserViewUtils::MoveEntries({ FileEntry(11) }, nullptr);
         EXPECT_EQ(m_requests, (std::vector<std::string>{ "0 " + m_root + "/full/* > " + m_root + "/other/full/*",
                                                           "1 " + m_root + "/full/* > " + m_root + "/other/full/*" }));
+    }
+
+    TEST_F(MoveEntriesTest, AnEntryThatLeavesTheTreeWhileThePickerIsOpenIsNotMoved)
+    {
+        // The picker runs the event loop, in which the asset database may report a file gone and its entry is freed.
+        m_world.File(16, 1, "d.png");
+        Answer(true);
+        Answer(true);
+        VqTest::AnswerNextModal(
+            [this](QWidget* picker)
+            {
+                ASSERT_TRUE(m_world.m_root->RemoveFile(10));
+                VqTest::ClickPickerRow(picker, "full", AssetBrowserEntry::AssetEntryType::Folder);
+                QTest::mouseClick(VqTest::PickerButton(picker, QDialogButtonBox::Ok), Qt::LeftButton);
+            });
+        AssetBrowserViewUtils::MoveEntries({ FileEntry(10), FileEntry(16) }, nullptr);
+        EXPECT_EQ(m_requests, (std::vector<std::string>{ "0 " + m_root + "/d.png > " + m_root + "/full/d.png",
+                                                          "1 " + m_root + "/d.png > " + m_root + "/full/d.png" }));
     }
 
     TEST_F(MoveEntriesTest, CancellingThePickerOrAnUnreadyProcessorMovesNothing)

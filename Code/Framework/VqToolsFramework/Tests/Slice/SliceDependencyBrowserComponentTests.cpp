@@ -138,6 +138,28 @@ namespace
         EXPECT_EQ(*y->GetDependents().begin(), x);
     }
 
+    TEST_F(SliceDependencyBrowserTest, SlicesWhosePathsShareAChecksumStayTwoSlices)
+    {
+        // Two paths with the same CRC-32 (0x3AE0D5EA): the checksum finds a slice, the path tells which.
+        const std::string first = "guszrictzu.slice";
+        const std::string second = "kpgfslzdni.slice";
+        ASSERT_EQ(SliceRelationshipNode::PathCrc(first.c_str()), SliceRelationshipNode::PathCrc(second.c_str()));
+        Source(1, first);
+        Source(2, second);
+        Source(3, "other.slice");
+        DependsOn(first, second);
+        DependsOn(first, "other.slice");
+        Open();
+        const NodePtr root = Ask(first);
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(Paths(root->GetDependencies()), (std::vector<std::string>{ second, "other.slice" }));
+        EXPECT_TRUE(root->GetDependents().empty()) << "the slice does not depend on itself";
+        const NodePtr asked = Ask(second);
+        ASSERT_NE(asked, nullptr);
+        EXPECT_EQ(asked->GetSliceRelativePath().c_str(), second);
+        EXPECT_EQ(Paths(asked->GetDependents()), std::vector<std::string>{ first });
+    }
+
     TEST_F(SliceDependencyBrowserTest, OnlyRecordsEndingExactlyInTheSliceExtensionCount)
     {
         Source(1, "level.slice");

@@ -248,6 +248,34 @@ namespace LocalFileSCComponentTests
         EXPECT_TRUE(fs::exists(Path("backup/new/x.bak")));
     }
 
+    TEST_F(LocalFileSCTest, ARenameNeverReplacesAFileAtItsDestination)
+    {
+        const auto contents = [this](const char* name) { return m_temp.Read(name); };
+        Write("src/a.txt", "moving");
+        Write("src/b.txt", "kept");
+        const One single = Single([&](const auto& callback)
+            { SourceControlCommandBus::Broadcast(&SourceControlCommands::RequestRename, Path("src/a.txt").c_str(), Path("src/b.txt").c_str(), callback); });
+        EXPECT_FALSE(single.first);
+        EXPECT_EQ(single.second.m_status, SourceControlStatus::Failed);
+        EXPECT_EQ(contents("src/b.txt"), "kept");
+        EXPECT_EQ(contents("src/a.txt"), "moving");
+
+        Write("data/x.txt", "new x");
+        Write("data/y.txt", "new y");
+        Write("out/x.txt", "old x");
+        const Many bulk = Bulk([&](const auto& callback)
+            { SourceControlCommandBus::Broadcast(&SourceControlCommands::RequestRenameBulk, Path("data/*.txt").c_str(), Path("out/*.txt").c_str(), callback); });
+        ASSERT_EQ(bulk.second.size(), 2u);
+        for (const SourceControlFileInfo& info : bulk.second)
+        {
+            const bool taken = std::string(info.m_filePath.c_str()) == Path("out/x.txt");
+            EXPECT_EQ(info.m_status, taken ? SourceControlStatus::Failed : SourceControlStatus::Ok) << info.m_filePath.c_str();
+        }
+        EXPECT_EQ(contents("out/x.txt"), "old x");
+        EXPECT_EQ(contents("data/x.txt"), "new x");
+        EXPECT_EQ(contents("out/y.txt"), "new y");
+    }
+
     TEST_F(LocalFileSCTest, ABulkRenameMovesFilesWhoseNamesHoldABackslash)
     {
         // A backslash is a legal character of a name found on disk, not a separator of it.

@@ -228,8 +228,12 @@ namespace VqToolsFramework::AssetBrowser
         {
             return false;
         }
+        // The question runs the event loop, in which the asset database may drop entries from the tree and free them:
+        // a target gone refuses the drop, a dragged entry gone is left out.
+        const QPointer<const AssetBrowserEntry> targetAlive(target);
+        const VQStd::vector<QPointer<const AssetBrowserEntry>> dragged(entries.begin(), entries.end());
         const Qt::DropAction dropAction = AssetBrowserViewUtils::SelectDropActionForEntries(target, entries);
-        if (dropAction != Qt::CopyAction && dropAction != Qt::MoveAction)
+        if ((dropAction != Qt::CopyAction && dropAction != Qt::MoveAction) || !targetAlive)
         {
             return false;
         }
@@ -241,9 +245,14 @@ namespace VqToolsFramework::AssetBrowser
             return false;
         }
 
-        const VQStd::string_view targetPath = target->GetFullPath().Native();
-        for (const AssetBrowserEntry* entry : entries)
+        // A copy: the moves' report boxes run the event loop too.
+        const VQStd::string targetPath(target->GetFullPath().Native());
+        for (const QPointer<const AssetBrowserEntry>& entry : dragged)
         {
+            if (!entry)
+            {
+                continue;
+            }
             VQStd::string from;
             VQStd::string to;
             bool entryIsFolder = false;

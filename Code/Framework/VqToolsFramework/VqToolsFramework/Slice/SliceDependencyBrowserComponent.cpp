@@ -89,13 +89,25 @@ namespace VqToolsFramework
 
     std::shared_ptr<SliceRelationshipNode> SliceDependencyBrowserComponent::GetRelationshipsForSlicePath(const VQStd::string& relativePath)
     {
-        const auto found = m_nodesByPathCrc.find(SliceRelationshipNode::PathCrc(relativePath));
-        if (found != m_nodesByPathCrc.end())
+        if (std::shared_ptr<SliceRelationshipNode> found = FindNode(relativePath, SliceRelationshipNode::PathCrc(relativePath)))
         {
-            m_currentNode = found->second;
+            m_currentNode = std::move(found);
             return m_currentNode;
         }
         return BuildGraph(relativePath);
+    }
+
+    std::shared_ptr<SliceRelationshipNode> SliceDependencyBrowserComponent::FindNode(const VQStd::string& relativePath, VQ::Crc32 crc) const
+    {
+        const auto [begin, end] = m_nodesByPathCrc.equal_range(crc);
+        for (auto candidate = begin; candidate != end; ++candidate)
+        {
+            if (candidate->second->HasPath(relativePath))
+            {
+                return candidate->second;
+            }
+        }
+        return nullptr;
     }
 
     std::shared_ptr<SliceRelationshipNode> SliceDependencyBrowserComponent::GetRelationshipsForSliceAsset(const VQ::Data::AssetId& assetId)
@@ -157,10 +169,9 @@ namespace VqToolsFramework
         const VQStd::string& relativePath, SliceRelationshipNodeSet& workSet)
     {
         const VQ::Crc32 crc = SliceRelationshipNode::PathCrc(relativePath);
-        auto found = m_nodesByPathCrc.find(crc);
-        if (found != m_nodesByPathCrc.end())
+        if (std::shared_ptr<SliceRelationshipNode> found = FindNode(relativePath, crc))
         {
-            return found->second;
+            return found;
         }
         auto node = std::make_shared<SliceRelationshipNode>(relativePath, crc);
         m_nodesByPathCrc.emplace(crc, node);

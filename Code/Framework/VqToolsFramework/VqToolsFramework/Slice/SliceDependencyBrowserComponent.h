@@ -59,7 +59,8 @@ namespace VqToolsFramework
         void OnCatalogAssetAdded(const VQ::Data::AssetId& assetId) override;
 
     private:
-        using NodeMap = std::unordered_map<VQ::Crc32, std::shared_ptr<SliceRelationshipNode>>;
+        //! By the CRC of the lower-cased path; paths that share a CRC each keep their own node.
+        using NodeMap = std::unordered_multimap<VQ::Crc32, std::shared_ptr<SliceRelationshipNode>>;
 
         std::shared_ptr<SliceRelationshipNode> BuildGraph(const VQStd::string& relativePath);
         //! The node of the path, made and queued for expansion when new.
@@ -75,6 +76,8 @@ namespace VqToolsFramework
         void FreeUnheldGraphs();
 
         static NodeMap MakeNodeMap();
+        //! The node of the path in the current graph, or null.
+        std::shared_ptr<SliceRelationshipNode> FindNode(const VQStd::string& relativePath, VQ::Crc32 crc) const;
 
         std::shared_ptr<AssetDatabase::AssetDatabaseConnection> m_databaseConnection;
         NodeMap m_nodesByPathCrc = MakeNodeMap();

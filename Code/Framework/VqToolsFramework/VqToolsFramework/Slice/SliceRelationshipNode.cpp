@@ -13,7 +13,8 @@ namespace VqToolsFramework
     bool SliceRelationshipNodeEqual::operator()(
         const std::shared_ptr<SliceRelationshipNode>& lhs, const std::shared_ptr<SliceRelationshipNode>& rhs) const
     {
-        return lhs->GetRelativePathCrc() == rhs->GetRelativePathCrc();
+        // The CRC only finds candidates: two paths may share it.
+        return lhs->GetRelativePathCrc() == rhs->GetRelativePathCrc() && lhs->HasPath(rhs->GetSliceRelativePath());
     }
 
     SliceRelationshipNodeSet MakeSliceRelationshipNodeSet()
@@ -32,6 +33,12 @@ namespace VqToolsFramework
         VQStd::string lower(relativePath);
         std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         return VQ::Crc32(std::string_view(lower.data(), lower.size()));
+    }
+
+    bool SliceRelationshipNode::HasPath(const VQStd::string& relativePath) const
+    {
+        return std::equal(m_relativePath.begin(), m_relativePath.end(), relativePath.begin(), relativePath.end(),
+            [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); });
     }
 
     SliceRelationshipNode::SliceRelationshipNode(const VQStd::string& relativePath)

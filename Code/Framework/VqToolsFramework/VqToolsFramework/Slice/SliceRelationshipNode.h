@@ -39,6 +39,8 @@ namespace VqToolsFramework
 
         //! CRC-32 of the lower-cased path; 0 for an empty path.
         static VQ::Crc32 PathCrc(const VQStd::string& relativePath);
+        //! Whether the node is the slice of that path, compared without regard to case as its CRC is.
+        bool HasPath(const VQStd::string& relativePath) const;
 
         const VQStd::string& GetSliceRelativePath() const { return m_relativePath; }
         VQ::Crc32 GetRelativePathCrc() const { return m_relativePathCrc; }

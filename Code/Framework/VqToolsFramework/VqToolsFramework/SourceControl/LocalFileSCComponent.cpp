@@ -81,6 +81,13 @@ namespace VqToolsFramework
             RefreshInfoFromFileSystem(info);
             return deleted;
         }
+
+        //! A rename that refuses to replace a file at the destination: the system rename would overwrite it
+        //! whatever the overwrite flag says, and that file would be lost.
+        bool RenameWithoutReplacing(const char* source, const char* destination)
+        {
+            return !VQ::IO::SystemFile::Exists(destination) && VQ::IO::SystemFile::Rename(source, destination, false);
+        }
     } // namespace
 
     void LocalFileSCComponent::Reflect(VQ::ReflectContext* context)
@@ -239,7 +246,7 @@ namespace VqToolsFramework
                 RefreshInfoFromFileSystem(source);
                 if (!skipReadonly || source.HasFlag(SourceControlFlags::Writeable))
                 {
-                    success = VQ::IO::SystemFile::Rename(source.m_filePath.c_str(), destination.m_filePath.c_str(), false);
+                    success = RenameWithoutReplacing(source.m_filePath.c_str(), destination.m_filePath.c_str());
                     RefreshInfoFromFileSystem(destination);
                     destination.m_status = success ? SourceControlStatus::Ok : SourceControlStatus::Failed;
                 }
@@ -286,7 +293,7 @@ namespace VqToolsFramework
                         {
                             VQ::IO::SystemFile::CreateDir(target.substr(0, slash).c_str());
                         }
-                        const bool renamed = VQ::IO::SystemFile::Rename(file.c_str(), target.c_str(), false);
+                        const bool renamed = RenameWithoutReplacing(file.c_str(), target.c_str());
                         RefreshInfoFromFileSystem(targetInfo);
                         targetInfo.m_status = renamed ? SourceControlStatus::Ok : SourceControlStatus::Failed;
                     }

@@ -165,6 +165,40 @@ namespace
         EXPECT_TRUE(m_system.IsTemplateDirty(m_car));
     }
 
+    TEST_F(PrefabSaveDialogsTest, AWindowClosedUnderAnOpenDialogEndsItAsNotSaved)
+    {
+        // The window the dialog belongs to may go while the dialog waits for an answer (the editor shutting down).
+        m_loader->SetSaveAllPrefabsPreference(SaveAllPrefabsPreference::AskEveryTime);
+        for (const bool closing : { false, true })
+        {
+            SCOPED_TRACE(closing ? "close dialog" : "save dialog");
+            m_mainWindow = std::make_unique<QWidget>();
+            ASSERT_TRUE(VqTest::ShowExposed(*m_mainWindow));
+            m_host.m_window = m_mainWindow.get();
+            MakeDirty({ m_street, m_car });
+            bool parented = false;
+            VqTest::AnswerNextModal(
+                [this, &parented](QWidget* window)
+                {
+                    parented = window->parentWidget() == m_mainWindow.get();
+                    m_host.m_window = nullptr;
+                    m_mainWindow.reset();
+                });
+            if (closing)
+            {
+                EXPECT_EQ(m_handler->ExecuteClosePrefabDialog(m_street), 0);
+            }
+            else
+            {
+                m_handler->ExecuteSavePrefabDialog(m_street, true);
+            }
+            EXPECT_TRUE(parented);
+            EXPECT_TRUE(m_system.IsTemplateDirty(m_car)) << "no answer saves nothing";
+            m_system.SetTemplateDirtyFlag(m_street, false);
+            m_system.SetTemplateDirtyFlag(m_car, false);
+        }
+    }
+
     TEST_F(PrefabSaveDialogsTest, AListedPrefabThatCannotBeSavedIsReportedAndTheOthersAreSaved)
     {
         MakeDirty({ m_car });

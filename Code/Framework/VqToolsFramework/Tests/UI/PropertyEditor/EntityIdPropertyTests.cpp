@@ -22,6 +22,7 @@
 #include <QCursor>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 
@@ -277,6 +278,23 @@ namespace EntityIdPropertyTests
         EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
         QApplication::restoreOverrideCursor();
         EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "one pick cursor set, one taken back";
+    }
+
+    TEST_F(EntityIdPropertyTest, AControlDeletedAsItsPickStartsLeavesNoPickerAndNoCursorBehind)
+    {
+        // The panel that holds the control may close when a pick begins.
+        QWidget panel;
+        auto* control = new PropertyEntityIdCtrl(&panel);
+        ASSERT_TRUE(VqTest::ShowExposed(panel));
+        QObject::connect(control, &PropertyEntityIdCtrl::OnPickStart, control, [control]() { delete control; });
+        const QPointer<PropertyEntityIdCtrl> watched(control);
+        QTest::mouseClick(control->GetPickButton(), Qt::LeftButton);
+        EXPECT_TRUE(watched.isNull());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the pick cursor went with the control";
+        std::size_t pickers = 0;
+        EditorPickModeRequestBus::EnumerateHandlers([&pickers](EditorPickModeRequests*) { ++pickers; return true; });
+        EXPECT_EQ(pickers, 0u) << "no picker is left on the bus";
+        EditorPickModeRequestBus::Broadcast(&EditorPickModeRequests::PickModeSelectEntity, VQ::EntityId(101));
     }
 
     TEST_F(EntityIdPropertyTest, APickShowsAValidEntityAndIgnoresTheInvalidOne)

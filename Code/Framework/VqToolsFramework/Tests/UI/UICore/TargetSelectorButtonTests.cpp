@@ -168,6 +168,25 @@ namespace
         EXPECT_EQ(remote.m_chosenIds, std::vector<VQ::u32>{ 0x1A });
     }
 
+    TEST_F(TargetSelectorButtonTest, AServiceThatLeavesWhileTheMenuIsOpenHearsNoChoice)
+    {
+        // The module that provides the service may go away while the menu runs its event loop.
+        FakeRemoteTools remote;
+        remote.m_targets = { Target("Robot", 0x1A, 5) };
+        TargetSelectorButton button{ VQ::Crc32(Key) };
+        button.show();
+        VqTest::AnswerNextPopup([&](QWidget* window)
+        {
+            auto* menu = qobject_cast<QMenu*>(window);
+            ASSERT_NE(menu, nullptr);
+            ASSERT_TRUE(VQ::Interface<VqFramework::IRemoteTools>::Unregister(&remote).IsSuccess());
+            menu->setActiveAction(menu->actions().back());
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QTest::mouseClick(&button, Qt::LeftButton);
+        EXPECT_TRUE(remote.m_chosenIds.empty()) << "the choice went to a service no longer registered";
+    }
+
     TEST_F(TargetSelectorButtonTest, TargetNamesShowAsTheyAreInTheMenuAndOnTheButton)
     {
         FakeRemoteTools remote;

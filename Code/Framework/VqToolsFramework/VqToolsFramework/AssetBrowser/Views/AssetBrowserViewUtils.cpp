@@ -228,11 +228,17 @@ namespace VqToolsFramework::AssetBrowser
         const bool folder = entries.front()->GetEntryType() == Kind::Folder;
         // A browser closed under one of the boxes ends the deletion: nothing more is asked under a window that is gone.
         const QPointer<QWidget> owner = parent;
-        for (const AssetBrowserEntry* entry : entries)
+        // The boxes run the event loop, in which deleted files leave the tree: a source takes its products along.
+        const VQStd::vector<QPointer<const AssetBrowserEntry>> deleting(entries.begin(), entries.end());
+        for (const QPointer<const AssetBrowserEntry>& entry : deleting)
         {
             if (parent && !owner)
             {
                 return;
+            }
+            if (!entry)
+            {
+                continue; // gone already
             }
             VQStd::string path = entry->GetFullPath().c_str();
             const VQStd::string fromPath = folder ? path + "/*" : path;
@@ -260,6 +266,9 @@ namespace VqToolsFramework::AssetBrowser
             return;
         }
         const QPointer<QWidget> owner = parent;
+        // The picker runs the event loop, in which the asset database may drop entries from the tree and free them.
+        const bool folder = entries.front()->GetEntryType() == Kind::Folder;
+        VQStd::vector<QPointer<const AssetBrowserEntry>> moving(entries.begin(), entries.end());
         auto folders = QSharedPointer<EntryTypeFilter>::create();
         folders->SetEntryType(Kind::Folder);
         AssetSelectionModel selection = AssetSelectionModel::EverythingSelection(false);
@@ -282,12 +291,15 @@ namespace VqToolsFramework::AssetBrowser
             return;
         }
         const VQStd::string destination = selection.GetSelectedFilePaths().front();
-        const bool folder = entries.front()->GetEntryType() == Kind::Folder;
-        for (const AssetBrowserEntry* entry : entries)
+        for (const QPointer<const AssetBrowserEntry>& entry : moving)
         {
             if (parent && !owner)
             {
                 return;
+            }
+            if (!entry)
+            {
+                continue; // gone from the tree meanwhile: there is nothing left to move
             }
             const VQStd::string fullPath = entry->GetFullPath().c_str();
             const VQStd::string name(VQ::IO::PathView(fullPath, '/').Filename().Native());

@@ -8,6 +8,7 @@
 #include <VqCore/IO/SystemFile.h>
 
 #include <QAbstractProxyModel>
+#include <QPointer>
 
 namespace VqToolsFramework::AssetBrowser
 {
@@ -40,16 +41,24 @@ namespace VqToolsFramework::AssetBrowser
         {
             return baseDrop();
         }
+        // The question and the moves' report boxes run the event loop, in which the asset database may drop entries
+        // from the tree and free them: a target gone refuses the drop, a dragged entry gone is left out.
+        const QPointer<const AssetBrowserEntry> targetAlive(target);
+        const VQStd::vector<QPointer<const AssetBrowserEntry>> dragged(entries.begin(), entries.end());
         const Qt::DropAction dropAction =
             choice == FolderDropChoice::AlwaysMove ? Qt::MoveAction : AssetBrowserViewUtils::SelectDropActionForEntries(target, entries);
-        if (dropAction != Qt::CopyAction && dropAction != Qt::MoveAction)
+        if ((dropAction != Qt::CopyAction && dropAction != Qt::MoveAction) || !targetAlive)
         {
             return false;
         }
 
         const VQStd::string targetPath = target->GetFullPath().c_str();
-        for (const AssetBrowserEntry* entry : entries)
+        for (const QPointer<const AssetBrowserEntry>& entry : dragged)
         {
+            if (!entry)
+            {
+                continue;
+            }
             const VQStd::string fullPath = entry->GetFullPath().c_str();
             const VQStd::string name = entry->GetFullPath().Filename().String();
             const bool asFile = entry->GetEntryType() == Type::Source;

@@ -27,6 +27,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -101,7 +102,15 @@ namespace VqToolsFramework::Prefab
         }
 
         std::unique_ptr<QDialog> dialog = ConstructSavePrefabDialog(templateId, useSaveAllPrefabsPreference);
-        if (dialog->exec() == QDialog::Accepted)
+        // The window the dialog belongs to may close while it waits and take the dialog along: no answer, nothing saved.
+        const QPointer<QDialog> alive(dialog.get());
+        const int answer = dialog->exec();
+        if (!alive)
+        {
+            (void)dialog.release();
+            return;
+        }
+        if (answer == QDialog::Accepted)
         {
             SavePrefabsInDialog(dialog.get());
         }
@@ -178,7 +187,12 @@ namespace VqToolsFramework::Prefab
             return CloseDiscarded;
         }
         std::shared_ptr<QDialog> dialog = ConstructClosePrefabDialog(templateId);
+        const QPointer<QDialog> alive(dialog.get());
         const int result = dialog->exec();
+        if (!alive)
+        {
+            return CloseCancelled;
+        }
         if (result == CloseSaved)
         {
             SavePrefabsInDialog(dialog.get());
@@ -188,7 +202,9 @@ namespace VqToolsFramework::Prefab
 
     std::shared_ptr<QDialog> PrefabSaveHandler::ConstructClosePrefabDialog(TemplateId templateId)
     {
-        auto dialog = std::make_shared<QDialog>(GetPrefabDialogParent());
+        // The window the dialog belongs to may close while it runs and delete it; the last holder then has nothing to delete.
+        auto* created = new QDialog(GetPrefabDialogParent());
+        std::shared_ptr<QDialog> dialog(created, [guard = QPointer<QDialog>(created)](QDialog*) { delete guard.data(); });
         dialog->setWindowTitle(QObject::tr("Unsaved files detected"));
         dialog->setObjectName("ClosePrefabDialog");
         auto* layout = new QVBoxLayout();

@@ -20,6 +20,7 @@
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
 #include <QMimeData>
+#include <QPointer>
 #include <QStyle>
 #include <QToolButton>
 
@@ -132,7 +133,13 @@ namespace VqToolsFramework
         {
             return;
         }
+        // A listener may close the panel that holds this control when a pick begins: then no pick starts.
+        const QPointer<PropertyEntityIdCtrl> alive(this);
         emit OnPickStart();
+        if (!alive)
+        {
+            return;
+        }
         m_pickButton->setChecked(true);
         EditorPickModeRequestBus::Handler::BusConnect(m_acceptedEntityContextId);
         EditorEventsBus::Handler::BusConnect();

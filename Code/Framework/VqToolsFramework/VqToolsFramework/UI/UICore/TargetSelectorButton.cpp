@@ -152,6 +152,8 @@ namespace VqToolsFramework
             menu.addAction(entry);
         }
         QAction* chosen = menu.exec(QCursor::pos());
+        // The menu ran the event loop, in which the module providing the service may have gone: ask again.
+        remoteTools = RemoteTools();
         if (remoteTools && chosen)
         {
             remoteTools->SetDesiredTarget(key, chosen->property(TargetIdProperty).toUInt());
