@@ -468,3 +468,34 @@ namespace
             "You can't dispatch an event from within dispatch (make the machine really complicated), make sure you quque the events" }));
     }
 } // namespace
+
+namespace
+{
+    // A second state without super state is refused: taking it as the top would start the
+    // machine there, away from the states set up under the first. Setting the top state
+    // again, or a new one after the old one was cleared, is no second top.
+    TEST(Hsm, ASecondTopStateIsRefusedAndTheFirstStaysTheStart)
+    {
+        VqTest::RecordingTrace trace;
+        const auto plain = [](HSM&, const HSM::Event&) { return true; };
+        HSM hsm("two tops");
+        hsm.SetStateHandler(A, "A", plain, None, B);
+        hsm.SetStateHandler(B, "B", plain, A);
+        hsm.SetStateHandler(A, "A again", plain, None, B);
+        EXPECT_TRUE(trace.Asserts().empty());
+        hsm.SetStateHandler(D, "second top", plain);
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "A state without super state (top state) has been already set!" }));
+        hsm.Start();
+        EXPECT_TRUE(hsm.IsInState(B));
+        EXPECT_FALSE(hsm.IsInState(D));
+
+        HSM replaced("replaced top");
+        trace.Clear();
+        replaced.SetStateHandler(A, "A", plain, None, B);
+        replaced.ClearStateHandler(A);
+        replaced.SetStateHandler(D, "new top", plain);
+        replaced.Start();
+        EXPECT_TRUE(trace.Asserts().empty());
+        EXPECT_TRUE(replaced.IsInState(D));
+    }
+} // namespace

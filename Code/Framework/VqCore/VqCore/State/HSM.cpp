@@ -117,8 +117,18 @@ namespace VQ
         }
         if (superId == NoState)
         {
-            VQ_Assert(m_topState == NoState, "A state without super state (top state) has been already set!");
+            // Refused: the machine would start at the second top, away from the states set up under the first.
+            const bool secondTop = m_topState != NoState && m_topState != id;
+            VQ_Assert(!secondTop, "A state without super state (top state) has been already set!");
+            if (secondTop)
+            {
+                return;
+            }
             m_topState = id;
+        }
+        else if (id == m_topState)
+        {
+            m_topState = NoState; // the top state moved under another
         }
 
         State& state = m_states[id];
@@ -142,6 +152,10 @@ namespace VQ
         AssignHandler(state, nullptr);
         state.m_name = nullptr;
         state.m_superState = NoState;
+        if (id == m_topState)
+        {
+            m_topState = NoState; // a cleared state is no top to start at; another may take its place
+        }
     }
 
     void HSM::Start()

@@ -60,10 +60,10 @@ namespace VQ
         //! `name` is not copied and must outlive the machine.
         explicit HSM(const char* name);
 
-        //! A state without super state is the top state; there must be exactly one.
+        //! A state without super state is the top state; there must be exactly one: a second is refused (reported).
         //! Called from inside the state's own handler, the new handler is used once that handler has returned.
         void SetStateHandler(StateId id, const char* name, const StateHandler& handler, StateId superId = NoState, StateId subId = NoState);
-        //! Clears handler, name and super state; keeps the default sub state.
+        //! Clears handler, name and super state; keeps the default sub state. A cleared top state is the top no more.
         void ClearStateHandler(StateId id);
         //! Enters the top state and then its default sub states; refused (reported) once started.
         void Start();
