@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace
@@ -167,6 +168,34 @@ namespace
         EXPECT_EQ(trace.Asserts(), (std::vector<std::string>(3, "Dependent count overflow")));
     }
 
+    // A job releases one dependent. Given a second, it is refused before the second's count is
+    // taken: linked over the first, the first would wait for good and the second would be
+    // released by a job it never counted.
+    TEST(Job, ASecondDependentIsRefusedAndTheFirstStaysLinked)
+    {
+        for (bool child : { false, true })
+        {
+            SCOPED_TRACE(child ? "child" : "dependent");
+            VqTest::RecordingTrace trace;
+            ManagerWithContext jobs(0);
+            RunLog log;
+            LoggingJob first(log, 1, &jobs.m_context, false);
+            LoggingJob second(log, 2, &jobs.m_context, false);
+            LoggingJob prerequisite(log, 3, &jobs.m_context, false);
+            const auto link = [child, &prerequisite](LoggingJob& dependent)
+            {
+                child ? prerequisite.SetDependentChild(&dependent) : prerequisite.SetDependent(&dependent);
+            };
+            link(first);
+            const VQ::u32 secondBefore = second.GetDependentCountAndFlags();
+            link(second);
+            EXPECT_EQ(prerequisite.GetDependent(), &first);
+            EXPECT_EQ(first.GetDependentCount(), 2u);
+            EXPECT_EQ(second.GetDependentCountAndFlags(), secondBefore);
+            EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "Job already has a dependent, should be cleared after the job is done" }));
+        }
+    }
+
     TEST(Job, ChildFlagIncrementKeepsPriorityAndFlags)
     {
         ManagerWithContext jobs(0);
@@ -214,6 +243,26 @@ namespace
             ASSERT_EQ(ids.size(), 3u);
             EXPECT_EQ(ids[2], 2) << "starts " << order[0] << order[1] << order[2];
         } while (std::next_permutation(order.begin(), order.end()));
+    }
+
+    // A job that already releases a dependent, started and assisted until it has run: the
+    // assisting thread is told of the end, and the dependent is still released after the job.
+    TEST(Job, AJobWithADependentThatIsAssistedUntilCompleteReleasesBoth)
+    {
+        const Deadline deadline(std::chrono::seconds(10));
+        ManagerWithContext jobs(2);
+        RunLog log;
+        std::atomic<bool> afterRan{ false };
+        VQ::JobFunction after([&afterRan]() { afterRan.store(true); }, false, &jobs.m_context);
+        LoggingJob job(log, 1, &jobs.m_context);
+        job.SetDependent(&after);
+        after.Start();
+        job.StartAndAssistUntilComplete();
+        EXPECT_EQ(log.Ids(), std::vector<int>{ 1 });
+        while (!afterRan.load())
+        {
+            std::this_thread::yield();
+        }
     }
 
     TEST_P(JobOnManagers, CancelledJobsAreSkippedButReleaseDependentsAndAreDeleted)

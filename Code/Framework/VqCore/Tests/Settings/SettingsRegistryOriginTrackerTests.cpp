@@ -1,3 +1,4 @@
+#include "Common/PoisonFreedMemory.h"
 #include "Common/RecordingTrace.h"
 
 #include <VqCore/Settings/SettingsRegistryImpl.h>
@@ -5,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,33 @@ namespace
         EXPECT_TRUE(Visited(tracker, "").empty());
         VQ::IO::Path found;
         EXPECT_FALSE(tracker.FindLastOrigin(found, "/a/b"));
+    }
+
+    // A filter may set the tracker's filter again while it is asked, itself included: the running one
+    // finishes with its own captures, and the new one answers from the next key on.
+    TEST_F(OriginTrackerTest, AFilterThatReplacesItselfFinishesWithItsOwnCaptures)
+    {
+        ASSERT_TRUE(m_registry.Set("/a/b", true));
+        Tracker tracker(m_registry);
+        std::vector<std::string> asked;
+        auto name = std::make_shared<std::string>("first filter, whose captures outlive the change");
+        tracker.SetTrackingFilter(
+            [&tracker, &asked, name](VQStd::string_view key)
+            {
+                tracker.SetTrackingFilter(
+                    [&asked](VQStd::string_view next)
+                    {
+                        asked.push_back("second: " + std::string(next));
+                        return true;
+                    });
+                asked.push_back(*name + ": " + std::string(key));
+                return true;
+            });
+        name.reset();
+        const VqTest::ScopedFreedMemoryPoison poison;
+        tracker.AddOrigin("/a/b", "F1");
+        EXPECT_EQ(asked, (std::vector<std::string>{ "first filter, whose captures outlive the change: /a/b", "second: /a", "second: " }));
+        EXPECT_EQ(Visited(tracker, ""), (std::vector<std::string>{ "@F1=<object>", "/a@F1=<object>", "/a/b@F1=true" }));
     }
 
     // A visitor may change what it walks: write the key it is told of (which the tracker records),

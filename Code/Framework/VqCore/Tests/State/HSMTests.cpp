@@ -1,5 +1,6 @@
 #include <VqCore/State/HSM.h>
 
+#include "Common/PoisonFreedMemory.h"
 #include "Common/RecordingTrace.h"
 
 #include <gtest/gtest.h>
@@ -364,5 +365,137 @@ namespace
             EXPECT_EQ(hsm.Dispatch(HSM::Event{ Poke, nullptr }), replace);
             EXPECT_EQ(s_replacementCalls, replace ? 1 : 0);
         }
+    }
+} // namespace
+
+namespace
+{
+    // The owner of a machine may let it go from inside one of its handlers (a state that
+    // ends the session): whatever the machine was doing stops there, touching nothing of it.
+    TEST(Hsm, AMachineDestroyedByItsOwnHandlerIsNotTouchedAgain)
+    {
+        enum class When
+        {
+            Handling,
+            ExitingInATransition,
+            EnteringInATransition,
+            EnteringAtStart,
+        };
+        for (When when : { When::Handling, When::ExitingInATransition, When::EnteringInATransition, When::EnteringAtStart })
+        {
+            SCOPED_TRACE(static_cast<int>(when));
+            VqTest::RecordingTrace trace;
+            const VqTest::ScopedFreedMemoryPoison poison;
+            auto hsm = std::make_unique<HSM>("short lived");
+            bool started = false;
+            int callsAfterTheEnd = 0;
+            const auto handler = [&](StateId id)
+            {
+                return [&, id](HSM& machine, const HSM::Event& event)
+                {
+                    if (!hsm)
+                    {
+                        ++callsAfterTheEnd;
+                        return true;
+                    }
+                    const bool entering = event.m_id == HSM::StateEnterEvent;
+                    const bool ends = (when == When::Handling && event.m_id == Poke && id == C) ||
+                        (when == When::ExitingInATransition && event.m_id == HSM::StateExitEvent && id == C) ||
+                        (when == When::EnteringInATransition && entering && id == D) ||
+                        (when == When::EnteringAtStart && entering && id == B && !started);
+                    if (ends)
+                    {
+                        hsm.reset();
+                        return true;
+                    }
+                    if (event.m_id == Poke && id == C)
+                    {
+                        machine.Transition(D);
+                    }
+                    return true;
+                };
+            };
+            hsm->SetStateHandler(A, "A", handler(A), None, B);
+            hsm->SetStateHandler(B, "B", handler(B), A, C);
+            hsm->SetStateHandler(C, "C", handler(C), B, None);
+            hsm->SetStateHandler(D, "D", handler(D), A, None);
+            hsm->Start();
+            started = true;
+            if (hsm)
+            {
+                EXPECT_TRUE(hsm->IsInState(C));
+                hsm->Dispatch(HSM::Event{ Poke, nullptr });
+            }
+            EXPECT_FALSE(hsm);
+            EXPECT_EQ(callsAfterTheEnd, 0);
+            EXPECT_TRUE(trace.Asserts().empty());
+        }
+    }
+
+    // Dispatching from a handler is refused: the event the handler is in keeps its
+    // handling state, so a transition it asks for afterwards still happens.
+    TEST(Hsm, ADispatchFromInsideAHandlerIsRefusedAndTheOuterTransitionStillHappens)
+    {
+        constexpr VQ::s32 Other = 8;
+        VqTest::RecordingTrace trace;
+        HSM hsm("nested");
+        bool innerHandled = true;
+        int otherCalls = 0;
+        const auto plain = [](HSM&, const HSM::Event&) { return true; };
+        hsm.SetStateHandler(A, "A", plain, None, C);
+        hsm.SetStateHandler(C, "C",
+            [&](HSM& machine, const HSM::Event& event)
+            {
+                if (event.m_id == Other)
+                {
+                    ++otherCalls;
+                }
+                if (event.m_id == Poke)
+                {
+                    innerHandled = machine.Dispatch(HSM::Event{ Other, nullptr });
+                    machine.Transition(D);
+                }
+                return true;
+            },
+            A);
+        hsm.SetStateHandler(D, "D", plain, A);
+        hsm.Start();
+        EXPECT_TRUE(hsm.Dispatch(HSM::Event{ Poke, nullptr }));
+        EXPECT_FALSE(innerHandled);
+        EXPECT_EQ(otherCalls, 0);
+        EXPECT_TRUE(hsm.IsInState(D));
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{
+            "You can't dispatch an event from within dispatch (make the machine really complicated), make sure you quque the events" }));
+    }
+} // namespace
+
+namespace
+{
+    // A second state without super state is refused: taking it as the top would start the
+    // machine there, away from the states set up under the first. Setting the top state
+    // again, or a new one after the old one was cleared, is no second top.
+    TEST(Hsm, ASecondTopStateIsRefusedAndTheFirstStaysTheStart)
+    {
+        VqTest::RecordingTrace trace;
+        const auto plain = [](HSM&, const HSM::Event&) { return true; };
+        HSM hsm("two tops");
+        hsm.SetStateHandler(A, "A", plain, None, B);
+        hsm.SetStateHandler(B, "B", plain, A);
+        hsm.SetStateHandler(A, "A again", plain, None, B);
+        EXPECT_TRUE(trace.Asserts().empty());
+        hsm.SetStateHandler(D, "second top", plain);
+        EXPECT_EQ(trace.Asserts(), (std::vector<std::string>{ "A state without super state (top state) has been already set!" }));
+        hsm.Start();
+        EXPECT_TRUE(hsm.IsInState(B));
+        EXPECT_FALSE(hsm.IsInState(D));
+
+        HSM replaced("replaced top");
+        trace.Clear();
+        replaced.SetStateHandler(A, "A", plain, None, B);
+        replaced.ClearStateHandler(A);
+        replaced.SetStateHandler(D, "new top", plain);
+        replaced.Start();
+        EXPECT_TRUE(trace.Asserts().empty());
+        EXPECT_TRUE(replaced.IsInState(D));
     }
 } // namespace

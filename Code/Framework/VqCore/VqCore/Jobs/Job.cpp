@@ -76,9 +76,15 @@ namespace VQ
         }
     }
 
+    bool Job::CanLinkDependent() const
+    {
+        // A job releases one dependent: linked over the first, a second would leave the first waiting for good.
+        VQ_Assert(m_dependent == nullptr, "Job already has a dependent, should be cleared after the job is done");
+        return m_dependent == nullptr;
+    }
+
     void Job::LinkDependent(Job* dependent)
     {
-        VQ_Assert(m_dependent == nullptr, "Job already has a dependent, should be cleared after the job is done");
         m_dependent = dependent;
     }
 
@@ -86,7 +92,8 @@ namespace VQ
     {
         // A link whose count was refused would take one from the dependent
         // that was never added: it could start it early or touch it after it ran.
-        if (dependent->IncrementDependentCount())
+        // A second dependent is refused before its count is taken.
+        if (CanLinkDependent() && dependent->IncrementDependentCount())
         {
             LinkDependent(dependent);
         }
@@ -99,7 +106,7 @@ namespace VQ
 
     void Job::SetDependentChild(Job* dependent)
     {
-        if (dependent->IncrementDependentCountAndSetChildFlag())
+        if (CanLinkDependent() && dependent->IncrementDependentCountAndSetChildFlag())
         {
             LinkDependent(dependent);
         }

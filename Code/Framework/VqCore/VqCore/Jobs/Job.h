@@ -82,6 +82,8 @@ namespace VQ
     private:
         //! Adds one to the count, refusing to carry into the priority bits.
         bool AddToCount(u32 extraFlags);
+        //! False (reported) when the job already has its dependent.
+        bool CanLinkDependent() const;
         void LinkDependent(Job* dependent);
 
         JobContext* m_context;

@@ -144,7 +144,8 @@ namespace VQ
         VQStd::string_view currentKey = key;
         while (true)
         {
-            if (m_trackingFilter && !m_trackingFilter(currentKey))
+            // Asked through a copy: the filter may set the tracker's filter again, its own included, while it runs.
+            if (const TrackingFilter filter = m_trackingFilter; filter && !filter(currentKey))
             {
                 return;
             }

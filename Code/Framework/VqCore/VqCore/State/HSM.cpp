@@ -12,6 +12,37 @@ namespace VQ
         constexpr int MaxEntryPathLength = 10;
     } // namespace
 
+    class HSM::CallFrame
+    {
+    public:
+        explicit CallFrame(HSM& machine)
+            : m_slot(machine.m_watch.m_flag)
+            , m_outer(machine.m_watch.m_flag)
+        {
+            m_slot = &m_gone;
+        }
+        ~CallFrame()
+        {
+            if (!m_gone)
+            {
+                m_slot = m_outer;
+            }
+            else if (m_outer)
+            {
+                *m_outer = true; // the calls around this one are inside the same machine
+            }
+        }
+        CallFrame(const CallFrame&) = delete;
+        CallFrame& operator=(const CallFrame&) = delete;
+
+        bool Gone() const { return m_gone; }
+
+    private:
+        bool*& m_slot;
+        bool* const m_outer;
+        bool m_gone = false;
+    };
+
     HSM::HSM(const char* name)
         : m_name(name)
     {
@@ -43,8 +74,13 @@ namespace VQ
             return false;
         }
         State& state = m_states[id];
+        bool* const gone = m_watch.m_flag;
         ++state.m_callDepth;
         const bool handled = state.m_handler(*this, event);
+        if (gone != nullptr && *gone)
+        {
+            return handled; // the handler destroyed the machine, the state with it
+        }
         if (--state.m_callDepth == 0 && state.m_handlerPending)
         {
             state.m_handler = std::move(state.m_pendingHandler);
@@ -81,8 +117,18 @@ namespace VQ
         }
         if (superId == NoState)
         {
-            VQ_Assert(m_topState == NoState, "A state without super state (top state) has been already set!");
+            // Refused: the machine would start at the second top, away from the states set up under the first.
+            const bool secondTop = m_topState != NoState && m_topState != id;
+            VQ_Assert(!secondTop, "A state without super state (top state) has been already set!");
+            if (secondTop)
+            {
+                return;
+            }
             m_topState = id;
+        }
+        else if (id == m_topState)
+        {
+            m_topState = NoState; // the top state moved under another
         }
 
         State& state = m_states[id];
@@ -106,6 +152,10 @@ namespace VQ
         AssignHandler(state, nullptr);
         state.m_name = nullptr;
         state.m_superState = NoState;
+        if (id == m_topState)
+        {
+            m_topState = NoState; // a cleared state is no top to start at; another may take its place
+        }
     }
 
     void HSM::Start()
@@ -121,10 +171,15 @@ namespace VQ
             VQ_Assert(false, "You must provide a valid top state (state without super state) to start a HSM!");
             return;
         }
+        const CallFrame frame(*this);
         m_curState = m_topState;
         m_nextState = NoState;
         m_inTransition = true;
         CallHandler(m_topState, StateEnterEvent);
+        if (frame.Gone())
+        {
+            return;
+        }
         m_inTransition = false;
 
         while ((m_nextState = DefaultSubStateOfCurrent()) != NoState)
@@ -178,10 +233,15 @@ namespace VQ
             path[pathLength++] = id;
         }
 
+        bool* const gone = m_watch.m_flag;
         for (int index = pathLength - 1; index >= 0; --index)
         {
             m_inTransition = true;
             CallHandler(path[index], StateEnterEvent);
+            if (gone != nullptr && *gone)
+            {
+                return false;
+            }
             m_inTransition = false;
         }
         m_curState = m_nextState;
@@ -192,15 +252,28 @@ namespace VQ
     bool HSM::Dispatch(const Event& event)
     {
         VQ_Assert(event.m_id >= 0, "Events <0 are reserved for internal oprations!");
-        VQ_Assert(m_dispatchingState == NoState,
+        // Refused: the inner dispatch would end the outer one's handling state under its handler,
+        // and a transition that handler asks for afterwards would have no source.
+        const bool nested = m_dispatchingState != NoState;
+        VQ_Assert(!nested,
             "You can't dispatch an event from within dispatch (make the machine really complicated), make sure you quque the events");
+        if (nested)
+        {
+            return false;
+        }
 
+        const CallFrame frame(*this);
         bool handled = false;
         StateId id = m_curState;
         for (int level = 0; id < MaxStates && level <= MaxStates; ++level, id = SuperOf(id))
         {
             m_dispatchingState = id;
-            if (!CallHandler(id, event))
+            const bool handledHere = CallHandler(id, event);
+            if (frame.Gone())
+            {
+                return handledHere;
+            }
+            if (!handledHere)
             {
                 continue;
             }
@@ -209,6 +282,10 @@ namespace VQ
             {
                 if (!OnEnterSubState())
                 {
+                    if (frame.Gone())
+                    {
+                        return true;
+                    }
                     break;
                 }
                 m_nextState = DefaultSubStateOfCurrent();
@@ -243,16 +320,25 @@ namespace VQ
             return;
         }
 
+        const CallFrame frame(*this);
         m_inTransition = true;
         StateId id = m_curState;
         for (int level = 0; id < MaxStates && id != source && level <= MaxStates; ++level, id = SuperOf(id))
         {
             CallHandler(id, StateExitEvent);
+            if (frame.Gone())
+            {
+                return;
+            }
         }
         id = source;
         for (int exits = 0; exits < exitsFromSource && id < MaxStates; ++exits, id = SuperOf(id))
         {
             CallHandler(id, StateExitEvent);
+            if (frame.Gone())
+            {
+                return;
+            }
         }
         m_inTransition = false;
         m_curState = id;

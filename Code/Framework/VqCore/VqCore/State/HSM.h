@@ -11,7 +11,9 @@
 // machine; misuse is reported through the trace's assert.
 //
 // Not thread-safe; dispatch events one at a time (a handler must not
-// dispatch, queue the event instead).
+// dispatch, queue the event instead: a dispatch from a handler is refused).
+// A handler may destroy the machine; the call that ran it then returns
+// without touching the machine again.
 
 #include <VqCore/base.h>
 #include <VqCore/std/containers.h>
@@ -58,10 +60,10 @@ namespace VQ
         //! `name` is not copied and must outlive the machine.
         explicit HSM(const char* name);
 
-        //! A state without super state is the top state; there must be exactly one.
+        //! A state without super state is the top state; there must be exactly one: a second is refused (reported).
         //! Called from inside the state's own handler, the new handler is used once that handler has returned.
         void SetStateHandler(StateId id, const char* name, const StateHandler& handler, StateId superId = NoState, StateId subId = NoState);
-        //! Clears handler, name and super state; keeps the default sub state.
+        //! Clears handler, name and super state; keeps the default sub state. A cleared top state is the top no more.
         void ClearStateHandler(StateId id);
         //! Enters the top state and then its default sub states; refused (reported) once started.
         void Start();
@@ -91,6 +93,25 @@ namespace VQ
         //! The current state's default sub state, or NoState (reported) when it names the state itself.
         StateId DefaultSubStateOfCurrent();
 
+        //! Points at the flag of the innermost call of the machine on the stack, which the destructor sets;
+        //! never copied, since it belongs to the calls of this very object.
+        struct DestructionWatch
+        {
+            DestructionWatch() = default;
+            DestructionWatch(const DestructionWatch&) {}
+            DestructionWatch& operator=(const DestructionWatch&) { return *this; }
+            ~DestructionWatch()
+            {
+                if (m_flag)
+                {
+                    *m_flag = true;
+                }
+            }
+            bool* m_flag = nullptr;
+        };
+        //! One public call's frame: learns whether a handler destroyed the machine, and tells the calls around it.
+        class CallFrame;
+
         const char* m_name;
         StateId m_curState = NoState;
         StateId m_nextState = NoState;
@@ -99,5 +120,6 @@ namespace VQ
         StateId m_topState = NoState;
         bool m_inTransition = false;
         State m_states[MaxStates];
+        DestructionWatch m_watch;
     };
 } // namespace VQ

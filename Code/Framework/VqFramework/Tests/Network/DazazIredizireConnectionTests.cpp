@@ -211,7 +211,8 @@ namespace
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 calls.push_back("first:" + std::to_string(size == 1 ? *static_cast<const VQ::u8*>(data) : -1));
-                connection.RemoveMessageHandler(type, second); // deferred until this dispatch ends
+                // Its owner may be gone once it is removed: it is not called again, in this dispatch either.
+                connection.RemoveMessageHandler(type, second);
             });
         second = connection.AddMessageHandler(type,
             [&](VQ::u32, VQ::u32, const void*, VQ::u32)
@@ -229,7 +230,7 @@ namespace
         ASSERT_TRUE(SendRequestToConnection(RequestPing(), pong, &connection));
         {
             std::lock_guard<std::mutex> lock(mutex);
-            EXPECT_EQ(calls, (std::vector<std::string>{ "first:42", "second", "first:42" }));
+            EXPECT_EQ(calls, (std::vector<std::string>{ "first:42", "first:42" }));
         }
         connection.Disconnect(true);
     }

@@ -25,11 +25,23 @@ namespace
     void qsys_count(const VQ::ConsoleCommandContainer& arguments) { Record("qsys_count", arguments); }
     void qsys_flag(const VQ::ConsoleCommandContainer& arguments) { Record("qsys_flag", arguments); }
     void qsys_other(const VQ::ConsoleCommandContainer& arguments) { Record("qsys_other", arguments); }
+
+    //! The quality system a setting ends (through qsys_stop), or none.
+    VqFramework::QualitySystemComponent* g_stopped = nullptr;
+    void qsys_stop(const VQ::ConsoleCommandContainer& arguments)
+    {
+        Record("qsys_stop", arguments);
+        if (g_stopped)
+        {
+            g_stopped->Deactivate();
+        }
+    }
 } // namespace
 
 VQ_CONSOLEFREEFUNC(qsys_count, VQ::ConsoleFunctorFlags::Null, "records what the quality system performs");
 VQ_CONSOLEFREEFUNC(qsys_flag, VQ::ConsoleFunctorFlags::Null, "records what the quality system performs");
 VQ_CONSOLEFREEFUNC(qsys_other, VQ::ConsoleFunctorFlags::Null, "records what the quality system performs");
+VQ_CONSOLEFREEFUNC(qsys_stop, VQ::ConsoleFunctorFlags::Null, "records, and deactivates the quality system under test");
 
 namespace
 {
@@ -138,6 +150,21 @@ namespace
         };
         VqTest::RunLifecycleMatrix(calls);
         EXPECT_FALSE(m_console->HasCommand("q_main")) << "a component destroyed while active takes its groups along";
+    }
+
+    // A setting may end the quality system (a command that restarts it): the group being loaded goes
+    // with it, and its load stops there without touching it; the settings after it are not performed.
+    TEST_F(QualitySystem, ASettingThatDeactivatesTheSystemEndsTheLoadOfItsGroup)
+    {
+        Merge(R"({ "ZENO": { "Quality": { "DefaultGroup": "q_main", "Groups": {
+            "q_main": { "Default": 0, "Levels": ["Low", "High"], "Settings": { "qsys_stop": [0, 1], "qsys_flag": [false, true] } } } } } })");
+        m_component.Activate();
+        g_stopped = &m_component;
+        m_component.LoadDefaultQualityGroup(QualityLevel(1));
+        g_stopped = nullptr;
+        EXPECT_EQ(g_performed, (std::vector<std::string>{ "qsys_stop=1" }));
+        EXPECT_TRUE(m_component.GetSettingsGroups().empty());
+        EXPECT_FALSE(m_console->HasCommand("q_main"));
     }
 
     TEST_F(QualitySystem, WithoutADefaultGroupTheDeviceRulesStillApply)

@@ -1,4 +1,5 @@
 #include <Common/DumpedLuaChunk.h>
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Common/ScriptAssets.h>
 
@@ -550,4 +551,44 @@ TEST_F(ScriptComponentTest, ActivateAndDeactivateInEveryOrderLeaveOneEntityTable
         return scripted.m_component->GetEntityTableReference() != -2;
     };
     VqTest::RunLifecycleMatrix(calls);
+}
+
+// A script may end its own entity from its OnDeactivate (a "destroy me" call to the game): the
+// component goes with the entity while the script still runs, and the deactivation under way
+// must neither touch the component again nor run OnDeactivate a second time from its destructor.
+TEST_F(ScriptComponentTest, AScriptThatDestroysItsEntityFromOnDeactivateIsDeactivatedOnce)
+{
+    VqFramework::ScriptComponent* component = Run(Script(R"(
+        local S = {}
+        function S:OnDeactivate()
+            deactivations = (deactivations or 0) + 1
+            self.destroyOwnEntity()
+        end
+        return S
+    )"));
+    static std::unique_ptr<VQ::Entity>* s_entity = nullptr;
+    s_entity = &m_entities.back();
+    lua_State* l = Default().NativeContext();
+    lua_pushcfunction(l, [](lua_State*) -> int {
+        if (s_entity && *s_entity)
+        {
+            std::unique_ptr<VQ::Entity> gone = std::move(*s_entity);
+            gone.reset();
+        }
+        return 0;
+    });
+    // Given to the running script through its own entity table: the scripts see no outside globals.
+    lua_rawgeti(l, LUA_REGISTRYINDEX, component->GetEntityTableReference());
+    lua_insert(l, -2);
+    lua_setfield(l, -2, "destroyOwnEntity");
+    lua_pop(l, 1);
+    const VqTest::ScopedFreedMemoryPoison poison;
+    VQ::Entity* entity = m_entities.back().get();
+    entity->Deactivate();
+    s_entity = nullptr;
+    EXPECT_FALSE(m_entities.back());
+    int deactivations = 0;
+    ASSERT_TRUE(Global("deactivations", deactivations));
+    EXPECT_EQ(deactivations, 1);
+    EXPECT_EQ(lua_gettop(l), 0);
 }

@@ -319,6 +319,17 @@ namespace VqFramework::AssetSystem
         }
         for (const MessageHandler& handler : handlers)
         {
+            {
+                // One removed by an earlier handler of this dispatch is not called: its owner may be gone
+                // (a component that removed it on its way out).
+                std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);
+                const std::pair<VQ::u32, VQ::u32> entry(typeId, handler.m_handle);
+                if (std::find(m_pendingMessageHandlerRemovals.begin(), m_pendingMessageHandlerRemovals.end(), entry) !=
+                    m_pendingMessageHandlerRemovals.end())
+                {
+                    continue;
+                }
+            }
             handler.m_callback(typeId, serial, data, dataLength);
         }
         std::lock_guard<std::recursive_mutex> lock(m_handlerMutex);

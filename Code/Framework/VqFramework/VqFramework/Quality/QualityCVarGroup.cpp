@@ -136,7 +136,14 @@ namespace VqFramework
             VQ::VqTypeInfo<QualityLevel>::Uuid(), *this, &QualityCVarGroup::OnConsoleSet);
     }
 
-    QualityCVarGroup::~QualityCVarGroup() { m_functor.reset(); }
+    QualityCVarGroup::~QualityCVarGroup()
+    {
+        if (m_destroyedWhileLoading)
+        {
+            *m_destroyedWhileLoading = true;
+        }
+        m_functor.reset();
+    }
 
     QualityLevel QualityCVarGroup::ReadDefaultLevel() const
     {
@@ -281,6 +288,9 @@ namespace VqFramework
         // Settings are console commands: one may name this group again, directly or through
         // another group, and would load it again without end.
         m_loading = true;
+        // A setting may end the quality system and this group with it: the load then stops without touching it.
+        bool destroyed = false;
+        m_destroyedWhileLoading = &destroyed;
         const VQ::s32 level = static_cast<VQ::s32>(qualityLevel);
         VQ::SettingsRegistryVisitorUtils::VisitObject(
             *registry,
@@ -312,6 +322,10 @@ namespace VqFramework
                             return VisitResponse::Continue;
                         },
                         arrayPath);
+                    if (destroyed)
+                    {
+                        return VisitResponse::Done;
+                    }
                     if (index == -1)
                     {
                         VQ_Error(Window, false, "No valid value found for %.*s, the array is empty.", int(arrayPath.size()), arrayPath.data());
@@ -326,9 +340,14 @@ namespace VqFramework
                     PerformConsoleCommand(key, setting.m_jsonKeyPath);
                     break;
                 }
-                return VisitResponse::Continue;
+                return destroyed ? VisitResponse::Done : VisitResponse::Continue;
             },
             Key(m_path, "/Settings"));
+        if (destroyed)
+        {
+            return;
+        }
+        m_destroyedWhileLoading = nullptr;
         m_loading = false;
     }
 

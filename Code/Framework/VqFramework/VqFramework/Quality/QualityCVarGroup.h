@@ -69,5 +69,7 @@ namespace VqFramework
         VQ::s32 m_numQualityLevels = 0;
         QualityLevel m_currentQualityLevel = QualityLevel::LevelFromDeviceRules;
         bool m_loading = false;
+        //! Set by the destructor while a load runs: a setting may end the quality system, this group with it.
+        bool* m_destroyedWhileLoading = nullptr;
     };
 } // namespace VqFramework

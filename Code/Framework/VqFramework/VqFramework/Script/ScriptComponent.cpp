@@ -20,6 +20,7 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 namespace VqFramework
@@ -507,7 +508,10 @@ namespace VqFramework
         }
         lua_State* l = m_context->NativeContext();
         const int top = lua_gettop(l);
-        lua_rawgeti(l, LUA_REGISTRYINDEX, m_table);
+        // Released before OnDeactivate runs: the script may end its entity, this component with it, whose
+        // destructor then finds no table to deactivate again; nothing of the component is touched after the call.
+        const int table = std::exchange(m_table, -2);
+        lua_rawgeti(l, LUA_REGISTRYINDEX, table);
         const int entity = lua_gettop(l);
         if (!lua_getmetatable(l, entity))
         {
@@ -529,7 +533,6 @@ namespace VqFramework
             }
         }
         lua_settop(l, top);
-        luaL_unref(l, LUA_REGISTRYINDEX, m_table);
-        m_table = -2;
+        luaL_unref(l, LUA_REGISTRYINDEX, table);
     }
 } // namespace VqFramework

@@ -373,6 +373,13 @@ namespace VQ::Internal
         JobContext* jobContext = job->GetContext() ? job->GetContext() : JobContext::GetParentContext();
         JobContext notifyContext(jobContext->GetJobManager());
         JobNotify notifyJob(&notifyFlag, &notifyContext);
+        if (Job* const waiting = job->GetDependent())
+        {
+            // The job releases a dependent already: the notify job goes between the two and takes over the
+            // count the job holds of it, so that the dependent is still released after the job.
+            notifyJob.StoreDependent(waiting);
+            job->StoreDependent(nullptr);
+        }
         job->SetDependent(&notifyJob);
         notifyJob.Start();
         job->Start();
