@@ -41,12 +41,21 @@ namespace VqTest::Rhi
         const ResultCode result = m_log.Record(Call("ExpandImageInternal " + std::to_string(request.m_mipSlices.size())));
         if (result == ResultCode::Success)
         {
-            m_pendingCompletions.push_back(request.m_completeCallback);
             m_lastExpandedSlices.clear();
             for (const StreamingImageMipSlice& slice : request.m_mipSlices)
             {
                 m_lastExpandedSlices.push_back(&slice);
             }
+            if (m_completesWhileExpanding)
+            {
+                // Last: the completion may shut this pool down.
+                if (request.m_completeCallback)
+                {
+                    request.m_completeCallback();
+                }
+                return result;
+            }
+            m_pendingCompletions.push_back(request.m_completeCallback);
         }
         return result;
     }

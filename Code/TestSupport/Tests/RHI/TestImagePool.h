@@ -63,6 +63,8 @@ namespace VqTest::Rhi
         //! The slices the last started expansion was given, in its order.
         const std::vector<const VQ::RHI::StreamingImageMipSlice*>& LastExpandedSlices() const { return m_lastExpandedSlices; }
         void SetSupportsTiledImages(bool supports) { m_supportsTiled = supports; }
+        //! Runs each expansion's completion before the expansion returns, as a back end that waits for the upload does.
+        void SetCompletesWhileExpanding(bool atOnce) { m_completesWhileExpanding = atOnce; }
 
     private:
         VQ::RHI::ResultCode InitInternal(VQ::RHI::Device& device, const VQ::RHI::StreamingImagePoolDescriptor& descriptor) override;
@@ -78,6 +80,7 @@ namespace VqTest::Rhi
         TestCallLog& m_log;
         int m_deviceIndex = -1;
         bool m_supportsTiled = false;
+        bool m_completesWhileExpanding = false;
         std::vector<VQStd::function<void()>> m_pendingCompletions;
         std::vector<const VQ::RHI::StreamingImageMipSlice*> m_lastExpandedSlices;
     };

@@ -430,14 +430,18 @@ namespace
         }
     }
 
-    // What the caller's completion may do to the pool and the image from inside it.
+    // What the caller's completion may do to the pool and the image from inside it, whether the back end completes
+    // later or before the expansion returns (one that waits for the upload).
     TEST_F(StreamingImagePoolTest, TheCompletionMayExpandTrimAskOrShutTheImageAndThePoolDown)
     {
         enum class Inside { ExpandAgain, Trim, Ask, ShutTheImageDown, ShutThePoolDown };
+        for (const bool atOnce : { false, true })
         for (const Inside inside : { Inside::ExpandAgain, Inside::Trim, Inside::Ask, Inside::ShutTheImageDown, Inside::ShutThePoolDown })
         {
-            SCOPED_TRACE(static_cast<int>(inside));
+            SCOPED_TRACE(std::string(atOnce ? "at once, " : "later, ") + std::to_string(static_cast<int>(inside)));
             ASSERT_EQ(InitPool(0b011), ResultCode::Success);
+            DevicePool(0).SetCompletesWhileExpanding(atOnce);
+            DevicePool(1).SetCompletesWhileExpanding(atOnce);
             ASSERT_EQ(InitImage(3), ResultCode::Success);
             int done = 0;
             uint32_t asked = 0;
@@ -455,8 +459,11 @@ namespace
                               }
                           }),
                 ResultCode::Success);
-            DevicePool(0).CompleteExpansions();
-            DevicePool(1).CompleteExpansions();
+            if (!atOnce)
+            {
+                DevicePool(0).CompleteExpansions();
+                DevicePool(1).CompleteExpansions();
+            }
             EXPECT_EQ(done, 1);
             switch (inside)
             {

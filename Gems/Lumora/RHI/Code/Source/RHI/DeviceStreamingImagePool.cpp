@@ -72,13 +72,17 @@ namespace VQ::RHI
             VQ_Error(Window, !Validation::s_isEnabled, "Attempted to expand image more than the number of mips available.");
             return ResultCode::InvalidArgument;
         }
+        // The level drops before the back end may complete: one that waits for the upload runs the completion inside
+        // the hook, and what the completion asks or starts (a further expansion, a trim) must see the new level.
+        DeviceImage& image = *request.m_image;
+        const uint32_t previousLevel = image.GetResidentMipLevel();
+        image.SetResidentMipLevel(previousLevel - sliceCount);
         const ResultCode result = ExpandImageInternal(request);
         if (result != ResultCode::Success)
         {
-            return result;
+            image.SetResidentMipLevel(previousLevel);
         }
-        request.m_image->SetResidentMipLevel(request.m_image->GetResidentMipLevel() - sliceCount);
-        return ResultCode::Success;
+        return result;
     }
 
     ResultCode DeviceStreamingImagePool::TrimImage(DeviceImage& image, uint32_t targetMipLevel)
