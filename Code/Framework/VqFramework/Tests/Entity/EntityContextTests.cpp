@@ -10,6 +10,7 @@
 #include <VqCore/Slice/SliceAssetHandler.h>
 #include <VqCore/Slice/SliceMetadataInfoComponent.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
 
@@ -204,6 +205,55 @@ namespace
         }
         // Without the listener a created entity is handed out as before.
         EXPECT_NE(Create("kept"), nullptr);
+    }
+
+    // The listener of the first entity of a batch destroys a later one, or every one by a reset: what is gone is
+    // not announced, the rest are, and each is owned by the context while the batch is announced.
+    TEST_F(EntityContextTest, AnEntityOfABatchDestroyedByAnEarlierAddedListenerIsNotAnnounced)
+    {
+        const struct
+        {
+            const char* name;
+            std::function<void(EntityContext&, EntityId)> destroy;
+            std::vector<std::string> lines;
+        } cases[] = {
+            { "destroy the second", [](EntityContext& context, EntityId second) { EXPECT_TRUE(context.DestroyEntityById(second)); },
+                { "added first", "removed", "added third" } },
+            { "reset the context", [](EntityContext& context, EntityId) { context.ResetContext(); },
+                { "added first", "removed", "removed", "removed", "reset" } },
+        };
+        const VqTest::ScopedFreedMemoryPoison poison;
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            m_events->m_lines.clear();
+            VqFramework::EntityList batch{ new VQ::Entity("first"), new VQ::Entity("second"), new VQ::Entity("third") };
+            const EntityId second = batch[1]->GetId();
+            for (VQ::Entity* entity : batch)
+            {
+                m_application.m_entities[entity->GetId()] = entity;
+            }
+            AddedListener listener(m_context->GetContextId(),
+                [&](VQ::Entity* entity)
+                {
+                    if (entity->GetName() == "first")
+                    {
+                        c.destroy(*m_context, second);
+                    }
+                });
+            VqTest::RecordingTrace trace;
+            m_context->GetEntityOwnershipService()->AddEntities(batch);
+            EXPECT_EQ(m_events->m_lines, c.lines);
+            EXPECT_FALSE(trace.HasAssert("Entity does not belong to this context, and therefore can not be safely destroyed by this context."));
+            VqFramework::EntityList held;
+            m_context->GetEntityOwnershipService()->GetNonPrefabEntities(held);
+            for (VQ::Entity* entity : held)
+            {
+                EXPECT_TRUE(m_context->IsOwnedByThisContext(entity->GetId()));
+            }
+            m_application.m_entities.clear();
+            m_context->ResetContext();
+        }
     }
 
     TEST_F(EntityContextTest, ActivationInitializesWhatIsOnlyConstructedAndLeavesActiveEntitiesAlone)

@@ -338,13 +338,35 @@ namespace VqFramework
     void EntityContext::HandleEntitiesAdded(const EntityList& entities)
     {
         VQ_PROFILE_SCOPE(VqFramework, "void VqFramework::EntityContext::HandleEntitiesAdded(const EntityList &)");
+        // The whole batch is the context's before any listener hears of it, and a listener may destroy a later
+        // entity of it (or reset the context): each is announced only while it is still owned here, which its
+        // removal ends, and only those still owned are set up.
+        VQStd::vector<VQ::EntityId> ids;
+        ids.reserve(entities.size());
         for (VQ::Entity* entity : entities)
         {
-            VQ::EntityBus::MultiHandler::BusConnect(entity->GetId());
-            EntityIdContextQueryBus::MultiHandler::BusConnect(entity->GetId());
-            EntityContextEventBus::Event(m_eventBusPtr, &EntityContextEvents::OnEntityContextEntityAdded, entity);
+            ids.push_back(entity->GetId());
+            VQ::EntityBus::MultiHandler::BusConnect(ids.back());
+            EntityIdContextQueryBus::MultiHandler::BusConnect(ids.back());
         }
-        OnContextEntitiesAdded(entities);
+        const auto stillOwned = [this, &ids](std::size_t index) { return EntityIdContextQueryBus::MultiHandler::BusIsConnectedId(ids[index]); };
+        for (std::size_t index = 0; index < entities.size(); ++index)
+        {
+            if (stillOwned(index))
+            {
+                EntityContextEventBus::Event(m_eventBusPtr, &EntityContextEvents::OnEntityContextEntityAdded, entities[index]);
+            }
+        }
+        EntityList remaining;
+        remaining.reserve(entities.size());
+        for (std::size_t index = 0; index < entities.size(); ++index)
+        {
+            if (stillOwned(index))
+            {
+                remaining.push_back(entities[index]);
+            }
+        }
+        OnContextEntitiesAdded(remaining);
     }
 
     void EntityContext::HandleEntitiesRemoved(const EntityIdList& entityIds)

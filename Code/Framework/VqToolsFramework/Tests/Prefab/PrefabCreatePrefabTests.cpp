@@ -1,5 +1,8 @@
 #include "PrefabPublicHandlerTestWorld.h"
 
+#include <Common/ParentChangeListener.h>
+#include <Common/PoisonFreedMemory.h>
+
 #include <VqFramework/Components/TransformComponent.h>
 
 #include <VqCore/Component/TransformBus.h>
@@ -152,6 +155,78 @@ namespace
         EXPECT_FALSE(m_handler->CreatePrefabInDisk({}, VQ::IO::PathView("Lamp.prefab")).IsSuccess());
         EXPECT_EQ(m_trace.Warnings().front(), "Prefab: This function is marked for deprecation. Please use CreatePrefabAndSaveToDisk instead.");
     }
+
+    struct DestroyedDuringParenting
+    {
+        const char* m_label;
+        VQ::EntityId m_destroyWhenParentBecomes;
+        bool m_refused;
+    };
+    void PrintTo(const DestroyedDuringParenting& c, std::ostream* out) { *out << c.m_label; }
+    class PrefabCreatePrefabDestroyTest
+        : public PrefabCreatePrefabTest
+        , public ::testing::WithParamInterface<DestroyedDuringParenting>
+    {
+    };
+
+    // Each parent change of the first entity runs its listeners, which may destroy a later entity of the selection:
+    // as it leaves the common root, as it joins the new container, or as it goes back after a refusal. The rest
+    // carry on, and the gone one is neither reached nor stored.
+    TEST_P(PrefabCreatePrefabDestroyTest, AnEntityDestroyedByAParentChangeListenerIsLeftOut)
+    {
+        const DestroyedDuringParenting& c = GetParam();
+        const VqTest::ScopedFreedMemoryPoison poison;
+        Focus(11);
+        Place(m_a->GetEntity("E")->get(), 10);
+        AddPlaced(*m_a, 12, "Wall", 11, VQ::Vector3::CreateZero());
+        AddPlaced(*m_a, 13, "Door", 11, VQ::Vector3::CreateZero());
+        AddPlaced(*m_a, 14, "Roof", 11, VQ::Vector3::CreateZero());
+        if (c.m_refused)
+        {
+            m_services.m_createPrefab = [](auto&&...) -> InstanceOptionalReference { return std::nullopt; };
+        }
+        VqTest::ParentChangeListener listener(VQ::EntityId(12),
+            [&](VQ::EntityId, VQ::EntityId newParent)
+            {
+                if (newParent != c.m_destroyWhenParentBecomes || !m_app.m_entities.count(VQ::EntityId(13)))
+                {
+                    return;
+                }
+                InstanceOptionalReference owner = VQ::Interface<InstanceEntityMapperInterface>::Get()->FindOwningInstance(VQ::EntityId(13));
+                ASSERT_TRUE(owner.has_value());
+                m_app.m_entities.erase(VQ::EntityId(13));
+                owner->get().DetachEntity(VQ::EntityId(13)).reset();
+            });
+
+        const CreatePrefabResult result =
+            m_handler->CreatePrefabInMemory({ VQ::EntityId(12), VQ::EntityId(13), VQ::EntityId(14) }, VQ::IO::PathView("Lamp.prefab"));
+
+        EXPECT_EQ(m_app.m_entities.count(VQ::EntityId(13)), 0u) << "the listener ran";
+        ASSERT_EQ(result.IsSuccess(), !c.m_refused) << (result.IsSuccess() ? "" : result.GetError());
+        const VQ::EntityId expectedParent = c.m_refused ? VQ::EntityId(11) : VQ::EntityId(600);
+        for (VQ::u64 kept : { 12u, 14u })
+        {
+            VQ::EntityId parent;
+            VQ::TransformBus::EventResult(parent, VQ::EntityId(kept), &VQ::TransformInterface::GetParentId);
+            EXPECT_EQ(parent, expectedParent) << kept;
+        }
+        if (c.m_refused)
+        {
+            EXPECT_TRUE(m_a->GetEntity("Wall").has_value());
+            EXPECT_TRUE(m_a->GetEntity("Roof").has_value());
+            return;
+        }
+        ASSERT_TRUE(m_a->FindNestedInstance("L").has_value());
+        const Instance& lamp = m_a->FindNestedInstance("L")->get();
+        EXPECT_EQ(lamp.GetEntityAliasCount(), 2u);
+        EXPECT_EQ(m_system.FindTemplateDom(lamp.GetTemplateId())["Entities"].MemberCount(), 2u);
+    }
+
+    INSTANTIATE_TEST_SUITE_P(ParentChanges, PrefabCreatePrefabDestroyTest,
+        ::testing::Values(DestroyedDuringParenting{ "LeavingTheRoot", VQ::EntityId(), false },
+            DestroyedDuringParenting{ "JoiningTheContainer", VQ::EntityId(600), false },
+            DestroyedDuringParenting{ "GoingBackAfterARefusal", VQ::EntityId(11), true }),
+        [](const ::testing::TestParamInfo<DestroyedDuringParenting>& info) { return std::string(info.param.m_label); });
 
     TEST_F(PrefabCreatePrefabTest, ARefusalKnownBeforehandLeavesTheEntitiesWhereTheyWere)
     {

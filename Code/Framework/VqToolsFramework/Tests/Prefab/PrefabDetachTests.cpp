@@ -1,5 +1,8 @@
 #include "PrefabPublicHandlerTestWorld.h"
 
+#include <Common/ParentChangeListener.h>
+#include <Common/PoisonFreedMemory.h>
+
 #include <VqToolsFramework/Entity/EditorEntitySortBus.h>
 #include <VqToolsFramework/Prefab/Instance/InstanceEntityIdMapper.h>
 
@@ -156,6 +159,41 @@ namespace
         const auto* outer = m_host.m_stack.GetTop();
         ASSERT_EQ(outer->GetChildren().size(), 2u);
         EXPECT_EQ(outer->GetChildren()[1]->GetName(), "Delete Selected") << "the deletion is its own batch inside the detach";
+    }
+
+    // Reparenting each child of the removed container runs its listeners; the second child's destroys the first,
+    // already moved into the parent prefab (whichever of the two the walk reached first). The survivor is detached,
+    // and the gone one is neither stored in the parent prefab nor reached afterwards.
+    TEST_F(PrefabDetachTest, AChildDestroyedByAnotherChildsParentListenerIsLeftOut)
+    {
+        Place(*Add(*m_b, 22, "F"), 20);
+        const VqTest::ScopedFreedMemoryPoison poison;
+        VQ::EntityId destroyed;
+        const auto destroyOther = [&](VQ::u64 other)
+        {
+            return [&, other](VQ::EntityId, VQ::EntityId newParent)
+            {
+                InstanceOptionalReference owner = VQ::Interface<InstanceEntityMapperInterface>::Get()->FindOwningInstance(VQ::EntityId(other));
+                if (newParent != VQ::EntityId(11) || destroyed.IsValid() || !owner || &owner->get() != m_a)
+                {
+                    return;
+                }
+                destroyed = VQ::EntityId(other);
+                m_app.m_entities.erase(destroyed);
+                owner->get().DetachEntity(destroyed).reset();
+            };
+        };
+        VqTest::ParentChangeListener onE(VQ::EntityId(21), destroyOther(22));
+        VqTest::ParentChangeListener onF(VQ::EntityId(22), destroyOther(21));
+
+        ASSERT_TRUE(m_handler->DetachPrefabAndRemoveContainerEntity(VQ::EntityId(20)).IsSuccess());
+        ASSERT_TRUE(destroyed.IsValid()) << "a listener ran";
+        const VQ::EntityId kept = destroyed == VQ::EntityId(21) ? VQ::EntityId(22) : VQ::EntityId(21);
+        EXPECT_EQ(ParentOf(VQ::u64(kept)), VQ::EntityId(11));
+        EXPECT_EQ(m_a->FindInstanceAndAlias(kept).first, m_a);
+        EXPECT_EQ(m_a->FindInstanceAndAlias(destroyed).first, nullptr);
+        const PrefabDom& house = m_system.FindTemplateDom(m_a->GetTemplateId());
+        EXPECT_EQ(house["Entities"].MemberCount(), 2u) << "its own entity and the surviving child: " << WriteJson(house["Entities"]);
     }
 
     TEST_F(PrefabDetachTest, TheLevelsOwnPrefabHasNoParentToDetachInto)

@@ -7,6 +7,9 @@
 #include <VqToolsFramework/ToolsComponents/EditorVisibilityComponent.h>
 #include <VqToolsFramework/ToolsComponents/TransformComponent.h>
 
+#include <Common/ParentChangeListener.h>
+#include <Common/PoisonFreedMemory.h>
+
 #include <map>
 
 namespace
@@ -162,5 +165,33 @@ namespace
         // The other stays outside the prefab, parented under the container all the same.
         EXPECT_TRUE(transforms[1 - kept]->GetParentId().IsValid());
         EXPECT_EQ(StoredParents(id).begin()->second, "ContainerEntity");
+    }
+
+    // Parenting the first entity under the container runs its listeners, which may destroy a later one of the
+    // list: the prefab is made of the entities still there.
+    TEST_F(PrefabSystemScriptingTest, AnEntityDestroyedWhileAnotherIsParentedIsLeftOutOfThePrefab)
+    {
+        VQ::Entity* a = MakeEditorEntity("A");
+        VQ::Entity* b = MakeEditorEntity("B");
+        VQ::Entity* c = MakeEditorEntity("C");
+        for (VQ::Entity* entity : { a, b, c })
+        {
+            entity->Init();
+            entity->Activate();
+        }
+        const VQ::EntityId doomed = b->GetId();
+        VqTest::ParentChangeListener listener(a->GetId(),
+            [this, doomed](VQ::EntityId, VQ::EntityId)
+            {
+                if (VQ::Entity* entity = m_entities[doomed])
+                {
+                    m_entities.erase(doomed);
+                    delete entity;
+                }
+            });
+        const VqTest::ScopedFreedMemoryPoison poison;
+        const TemplateId id = Create({ a->GetId(), doomed, c->GetId() }, "Scripted/Survivors.prefab");
+        ASSERT_NE(id, InvalidTemplateId) << ::testing::PrintToString(m_trace.Errors());
+        EXPECT_EQ(StoredParents(id), (std::map<std::string, std::string>{ { "A", "ContainerEntity" }, { "C", "ContainerEntity" } }));
     }
 } // namespace

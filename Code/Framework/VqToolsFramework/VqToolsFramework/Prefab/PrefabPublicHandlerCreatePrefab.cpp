@@ -31,6 +31,34 @@ namespace VqToolsFramework::Prefab
 {
     namespace
     {
+        VQStd::vector<VQ::EntityId> IdsOf(const VQStd::vector<VQ::Entity*>& entities)
+        {
+            VQStd::vector<VQ::EntityId> ids;
+            ids.reserve(entities.size());
+            for (const VQ::Entity* entity : entities)
+            {
+                ids.push_back(entity->GetId());
+            }
+            return ids;
+        }
+
+        //! Drops the ids whose entities are gone and lists the entities of the rest, in order.
+        void KeepThoseStillThere(VQStd::vector<VQ::EntityId>& ids, VQStd::vector<VQ::Entity*>& entities)
+        {
+            entities.clear();
+            ids.erase(std::remove_if(ids.begin(), ids.end(),
+                          [&entities](const VQ::EntityId& id)
+                          {
+                              VQ::Entity* entity = GetEntityById(id);
+                              if (entity)
+                              {
+                                  entities.push_back(entity);
+                              }
+                              return entity == nullptr;
+                          }),
+                ids.end());
+        }
+
         bool ReadLocalTransform(const VQ::Entity* entity, VQ::Vector3& translation, VQ::Quaternion& rotation)
         {
             if (!entity || !VQ::TransformBus::HasHandlers(entity->GetId()))
@@ -227,10 +255,19 @@ namespace VqToolsFramework::Prefab
         VQ::Vector3 containerTranslation = VQ::Vector3::CreateZero();
         VQ::Quaternion containerRotation = VQ::Quaternion::CreateIdentity();
         GenerateContainerEntityTransform(topLevelEntities, containerTranslation, containerRotation);
-        for (VQ::Entity* topLevel : topLevelEntities)
+        // Every parent change runs listeners, which may destroy another entity of the selection: from here on the
+        // entities are kept by id, found again after each change, and the gone ones are left out.
+        VQStd::vector<VQ::EntityId> topLevelIds = IdsOf(topLevelEntities);
+        VQStd::vector<VQ::EntityId> movedIds = IdsOf(movedEntities);
+        for (const VQ::EntityId& topId : topLevelIds)
         {
-            VQ::TransformBus::Event(topLevel->GetId(), &VQ::TransformInterface::SetParent, VQ::EntityId());
+            if (GetEntityById(topId))
+            {
+                VQ::TransformBus::Event(topId, &VQ::TransformInterface::SetParent, VQ::EntityId());
+            }
         }
+        KeepThoseStillThere(topLevelIds, topLevelEntities);
+        KeepThoseStillThere(movedIds, movedEntities);
 
         const PrefabDom& owningTemplateDom = m_prefabSystemComponentInterface->FindTemplateDom(owningTemplateId);
         VQStd::vector<std::pair<const PrefabDomValue*, VQStd::string>> removedEntityDoms;
@@ -275,9 +312,12 @@ namespace VqToolsFramework::Prefab
                     commonOwningInstance.AddInstance(std::move(nested));
                 }
             }
-            for (VQ::Entity* topLevel : topLevelEntities)
+            for (const VQ::EntityId& topId : topLevelIds)
             {
-                VQ::TransformBus::Event(topLevel->GetId(), &VQ::TransformInterface::SetParent, commonRootEntityId);
+                if (GetEntityById(topId))
+                {
+                    VQ::TransformBus::Event(topId, &VQ::TransformInterface::SetParent, commonRootEntityId);
+                }
             }
         };
 
@@ -364,9 +404,13 @@ namespace VqToolsFramework::Prefab
         };
 
         EditorEntityContextNotificationBus::Broadcast(&EditorEntityContextNotification::SetForceAddEntitiesToBackFlag, true);
-        for (VQ::Entity* topLevel : topLevelEntities)
+        for (const VQ::EntityId& topId : topLevelIds)
         {
-            const VQ::EntityId topId = topLevel->GetId();
+            VQ::Entity* topLevel = GetEntityById(topId);
+            if (!topLevel)
+            {
+                continue;
+            }
             InstanceOptionalReference topOwner = m_instanceEntityMapperInterface->FindOwningInstance(topId);
             if (topOwner && topOwner->get().GetContainerEntityId() == topId)
             {
@@ -374,6 +418,12 @@ namespace VqToolsFramework::Prefab
                 PrefabDom before;
                 m_instanceToTemplateInterface->GenerateEntityDomBySerializing(before, *topLevel);
                 VQ::TransformBus::Event(topId, &VQ::TransformInterface::SetParent, containerId);
+                topLevel = GetEntityById(topId);
+                topOwner = m_instanceEntityMapperInterface->FindOwningInstance(topId);
+                if (!topLevel || !topOwner)
+                {
+                    continue;
+                }
                 PrefabDom after;
                 m_instanceToTemplateInterface->GenerateEntityDomBySerializing(after, *topLevel);
                 PrefabDom patch;
@@ -388,10 +438,14 @@ namespace VqToolsFramework::Prefab
             else
             {
                 VQ::TransformBus::Event(topId, &VQ::TransformInterface::SetParent, containerId);
-                StoreEntityInTemplate(*m_instanceToTemplateInterface, newTemplateDom, *topLevel);
+                if (VQ::Entity* joined = GetEntityById(topId))
+                {
+                    StoreEntityInTemplate(*m_instanceToTemplateInterface, newTemplateDom, *joined);
+                }
             }
         }
         EditorEntityContextNotificationBus::Broadcast(&EditorEntityContextNotification::SetForceAddEntitiesToBackFlag, false);
+        KeepThoseStillThere(topLevelIds, topLevelEntities);
 
         newInstance.GetNestedInstances(
             [&](std::unique_ptr<Instance>& nested)
@@ -408,8 +462,7 @@ namespace VqToolsFramework::Prefab
                     return;
                 }
                 const VQ::EntityId nestedContainerId = nested->GetContainerEntityId();
-                const bool isTopLevel = std::any_of(topLevelEntities.begin(), topLevelEntities.end(),
-                    [nestedContainerId](const VQ::Entity* entity) { return entity->GetId() == nestedContainerId; });
+                const bool isTopLevel = std::find(topLevelIds.begin(), topLevelIds.end(), nestedContainerId) != topLevelIds.end();
                 if (!isTopLevel)
                 {
                     relink(*nested);
@@ -432,9 +485,9 @@ namespace VqToolsFramework::Prefab
             PrefabUndoHelpers::UpdateEntity(commonRootBefore, commonRootAfter, commonRootEntityId, undo, true);
         }
         m_prefabUndoCache.UpdateCache(containerId);
-        for (const VQ::Entity* topLevel : topLevelEntities)
+        for (const VQ::EntityId& topId : topLevelIds)
         {
-            m_prefabUndoCache.UpdateCache(topLevel->GetId());
+            m_prefabUndoCache.UpdateCache(topId);
         }
         ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::ClearDirtyEntities);
 

@@ -106,7 +106,9 @@ namespace VqToolsFramework::Prefab
             }
             RemoveLink(*detachedInstance, parentTemplateId, undo);
 
-            VQStd::vector<const VQ::Entity*> entitiesToAdd;
+            // Reparenting runs listeners, which may destroy an entity moved before: the moved ones are kept by id
+            // and found again once all have moved.
+            VQStd::vector<VQ::EntityId> idsToAdd;
             std::unique_ptr<VQ::Entity> container = detachedInstance->DetachContainerEntity();
             if (VQ::Component* prefabComponent = container->FindComponent(EditorPrefabComponentTypeId))
             {
@@ -119,7 +121,7 @@ namespace VqToolsFramework::Prefab
                 }
                 container->Activate();
             }
-            entitiesToAdd.push_back(container.get());
+            idsToAdd.push_back(container->GetId());
             if (!parentInstance.AddEntity(std::move(container)))
             {
                 VQ_Assert(false, "Add target Instance's container entity to its parent Instance failed.");
@@ -128,15 +130,15 @@ namespace VqToolsFramework::Prefab
             detachedInstance->DetachEntities(
                 [&](std::unique_ptr<VQ::Entity> entity)
                 {
-                    VQ::Entity* raw = entity.get();
+                    const VQ::EntityId entityId = entity->GetId();
                     if (!parentInstance.AddEntity(std::move(entity)))
                     {
                         VQ_Assert(false, "Add target Instance's entity to its parent Instance failed.");
                     }
-                    entitiesToAdd.push_back(raw);
-                    if (!keepContainerEntity && TransformParent(raw->GetId()) == containerEntityId)
+                    idsToAdd.push_back(entityId);
+                    if (!keepContainerEntity && TransformParent(entityId) == containerEntityId)
                     {
-                        VQ::TransformBus::Event(raw->GetId(), &VQ::TransformInterface::SetParent, parentEntityId);
+                        VQ::TransformBus::Event(entityId, &VQ::TransformInterface::SetParent, parentEntityId);
                     }
                 });
 
@@ -160,6 +162,14 @@ namespace VqToolsFramework::Prefab
                     CreateLink(moved, parentTemplateId, undo, std::move(patch), true);
                 });
 
+            VQStd::vector<const VQ::Entity*> entitiesToAdd;
+            for (const VQ::EntityId& entityId : idsToAdd)
+            {
+                if (const VQ::Entity* entity = GetEntityById(entityId))
+                {
+                    entitiesToAdd.push_back(entity);
+                }
+            }
             PrefabUndoHelpers::AddEntityDoms(entitiesToAdd, parentTemplateId, undo);
 
             if (!keepContainerEntity)
@@ -205,7 +215,10 @@ namespace VqToolsFramework::Prefab
                 SetEntityChildOrder(parentEntityId, reordered);
                 for (const VQ::EntityId& childId : containerChildOrder)
                 {
-                    m_prefabUndoCache.UpdateCache(childId);
+                    if (GetEntityById(childId))
+                    {
+                        m_prefabUndoCache.UpdateCache(childId);
+                    }
                 }
             }
 

@@ -16,6 +16,7 @@
 #include <VqCore/RTTI/BehaviorContextUtilities.h>
 #include <VqCore/RTTI/BehaviorEBusBuilder.h>
 
+#include <algorithm>
 #include <map>
 
 namespace VqToolsFramework::Prefab
@@ -103,8 +104,20 @@ namespace VqToolsFramework::Prefab
         EntityList topLevelEntities;
         ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::FindCommonRoot, EntityList(entities.begin(), entities.end()), commonRoot,
             &topLevelEntities);
+        // Parenting runs listeners, which may destroy a later entity of the list: each is found again by its id.
+        VQStd::vector<VQ::EntityId> topLevelIds;
+        topLevelIds.reserve(topLevelEntities.size());
         for (VQ::Entity* entity : topLevelEntities)
         {
+            topLevelIds.push_back(entity ? entity->GetId() : VQ::EntityId());
+        }
+        for (const VQ::EntityId& entityId : topLevelIds)
+        {
+            VQ::Entity* entity = nullptr;
+            if (entityId.IsValid())
+            {
+                VQ::ComponentApplicationBus::BroadcastResult(entity, &VQ::ComponentApplicationRequests::FindEntity, entityId);
+            }
             if (auto* transform = entity ? VQ::RttiCast<Components::TransformComponent>(
                                                entity->FindComponent(VQ::VqTypeInfo<Components::TransformComponent>::Uuid()))
                                          : nullptr)
@@ -126,8 +139,19 @@ namespace VqToolsFramework::Prefab
             }
         }
         std::unique_ptr<VQ::Entity> container = CreateContainerEntity(entities);
+        // What the parenting's listeners destroyed is left out.
+        VQStd::vector<VQ::Entity*> remaining;
+        for (const VQ::EntityId& entityId : entityIds)
+        {
+            VQ::Entity* entity = nullptr;
+            VQ::ComponentApplicationBus::BroadcastResult(entity, &VQ::ComponentApplicationRequests::FindEntity, entityId);
+            if (entity && std::find(entities.begin(), entities.end(), entity) != entities.end())
+            {
+                remaining.push_back(entity);
+            }
+        }
         return TemplateOf(m_prefabSystemComponentInterface->CreatePrefab(
-                              entities, {}, VQ::IO::PathView(filePath, '/'), std::move(container), std::nullopt, true),
+                              remaining, {}, VQ::IO::PathView(filePath, '/'), std::move(container), std::nullopt, true),
             filePath, "PrefabSystemComponenent");
     }
 

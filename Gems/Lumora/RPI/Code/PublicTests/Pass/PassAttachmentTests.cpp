@@ -4,6 +4,8 @@
 #include <Lumora/RPI.Public/Pass/PassAttachmentBinding.h>
 #include <Lumora/RPI.Public/RenderPipeline.h>
 
+#include <functional>
+
 namespace RpiTest
 {
     namespace
@@ -319,5 +321,58 @@ namespace RpiTest
         binding.UpdateConnection(false);
         EXPECT_EQ(binding.m_unifiedScopeDesc.m_attachmentId, VQ::Name("Image.Renamed"));
         EXPECT_EQ(binding.m_unifiedScopeDesc.GetType(), VQ::RHI::AttachmentType::Image);
+    }
+
+    // An attachment of the other kind is refused before anything is taken from it: the binding keeps what it had
+    // (nothing, or its own attachment against a reconnection or fallback), and the refused one gains no bind flags.
+    TEST_F(PassAttachmentTest, AnAttachmentOfTheOtherKindIsRefusedAndTheBindingKeepsWhatItHad)
+    {
+        Ptr<PassAttachment> own = Image(1, 1);
+        own->ComputePathName(VQ::Name("P"));
+        Ptr<PassAttachment> buffer = new PassAttachment(PassBufferAttachmentDesc());
+        buffer->ComputePathName(VQ::Name("Q"));
+        PassAttachmentBinding bufferSource;
+        bufferSource.m_attachment = buffer;
+        PassSlot imageSlot = MakeSlot("Slot", PassSlotType::Output, VQ::RHI::ScopeAttachmentUsage::Shader);
+        imageSlot.m_imageViewDesc = std::make_shared<VQ::RHI::ImageViewDescriptor>();
+
+        const struct
+        {
+            const char* m_name;
+            std::function<void(PassAttachmentBinding&)> m_attach;
+            PassAttachment* m_kept;
+        } cases[] = {
+            { "set on a slot that declares an image", [&](PassAttachmentBinding& binding) { binding.SetAttachment(buffer); }, nullptr },
+            { "set as the original", [&](PassAttachmentBinding& binding) { binding.SetOriginalAttachment(buffer); }, nullptr },
+            { "connected after an image",
+                [&](PassAttachmentBinding& binding)
+                {
+                    binding.SetOriginalAttachment(own);
+                    binding.m_connectedBinding = &bufferSource;
+                    binding.UpdateConnection(false);
+                },
+                own.get() },
+            { "fallback after an image",
+                [&](PassAttachmentBinding& binding)
+                {
+                    binding.SetOriginalAttachment(own);
+                    binding.m_fallbackBinding = &bufferSource;
+                    binding.UpdateConnection(true);
+                },
+                own.get() },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            PassAttachmentBinding binding(c.m_kept ? MakeSlot("Slot", PassSlotType::Output, VQ::RHI::ScopeAttachmentUsage::Shader) : imageSlot);
+            VqTest::RecordingTrace trace;
+            c.m_attach(binding);
+            EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "PassSystem: Attachment must have same type as unified scope descriptor" });
+            EXPECT_EQ(binding.m_attachment.get(), c.m_kept);
+            EXPECT_EQ(binding.m_originalAttachment.get(), c.m_kept);
+            EXPECT_EQ(binding.m_unifiedScopeDesc.m_attachmentId, c.m_kept ? c.m_kept->GetAttachmentId() : VQ::RHI::AttachmentId());
+            EXPECT_EQ(binding.m_unifiedScopeDesc.GetType(), VQ::RHI::AttachmentType::Image);
+            EXPECT_EQ(buffer->m_descriptor.m_bufferDescriptor.m_bindFlags, VQ::RHI::BufferBindFlags::None) << "not attached";
+        }
     }
 } // namespace RpiTest

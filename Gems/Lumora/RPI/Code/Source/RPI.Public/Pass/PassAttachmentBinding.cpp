@@ -40,14 +40,17 @@ namespace VQ::RPI
 
     void PassAttachmentBinding::SetAttachment(const Ptr<PassAttachment>& attachment)
     {
-        m_attachment = attachment;
         if (!attachment)
         {
+            m_attachment = attachment;
             return;
         }
-        m_unifiedScopeDesc.m_attachmentId = attachment->GetAttachmentId();
 
-        if (m_unifiedScopeDesc.GetType() == VQ::RHI::AttachmentType::Uninitialized)
+        // Worked out on a copy: an attachment of the other kind is refused before the binding or the attachment
+        // changes, so the binding goes on with what it had and the attachment gains no bind flags from it.
+        VQ::RHI::UnifiedScopeAttachmentDescriptor scopeDesc = m_unifiedScopeDesc;
+        scopeDesc.m_attachmentId = attachment->GetAttachmentId();
+        if (scopeDesc.GetType() == VQ::RHI::AttachmentType::Uninitialized)
         {
             if (attachment->m_lifetime == VQ::RHI::AttachmentLifetimeType::Imported)
             {
@@ -62,34 +65,41 @@ namespace VQ::RPI
                     {
                         viewDescriptor = image->GetImageView()->GetDescriptor();
                     }
-                    m_unifiedScopeDesc.SetAsImage(viewDescriptor);
+                    scopeDesc.SetAsImage(viewDescriptor);
                 }
                 else if (const Buffer* buffer = dynamic_cast<const Buffer*>(attachment->m_importedResource.get()))
                 {
-                    m_unifiedScopeDesc.SetAsBuffer(buffer->GetBufferViewDescriptor());
+                    scopeDesc.SetAsBuffer(buffer->GetBufferViewDescriptor());
                 }
             }
             else if (attachment->GetAttachmentType() == VQ::RHI::AttachmentType::Image)
             {
-                m_unifiedScopeDesc.SetAsImage(attachment->m_descriptor.m_imageViewDescriptor);
+                scopeDesc.SetAsImage(attachment->m_descriptor.m_imageViewDescriptor);
             }
             else if (attachment->GetAttachmentType() == VQ::RHI::AttachmentType::Buffer)
             {
-                m_unifiedScopeDesc.SetAsBuffer(attachment->m_descriptor.m_bufferViewDescriptor);
+                scopeDesc.SetAsBuffer(attachment->m_descriptor.m_bufferViewDescriptor);
             }
         }
+        if (scopeDesc.GetType() != attachment->GetAttachmentType())
+        {
+            VQ_Error("PassSystem", false, "Attachment must have same type as unified scope descriptor");
+            return;
+        }
 
+        m_attachment = attachment;
+        m_unifiedScopeDesc = scopeDesc;
         attachment->ValidateDeviceFormats({});
         attachment->OnAttached(*this);
-
-        VQ_Error("PassSystem", m_unifiedScopeDesc.GetType() == attachment->GetAttachmentType(),
-            "Attachment must have same type as unified scope descriptor");
     }
 
     void PassAttachmentBinding::SetOriginalAttachment(const Ptr<PassAttachment>& attachment)
     {
-        m_originalAttachment = attachment;
         SetAttachment(attachment);
+        if (m_attachment == attachment)
+        {
+            m_originalAttachment = attachment;
+        }
     }
 
     void PassAttachmentBinding::Clear()
