@@ -53,6 +53,31 @@ namespace VqTest::Rhi
         return deviceIndex >= 0 && deviceIndex < GetDeviceCount() ? m_devices[deviceIndex].get() : nullptr;
     }
 
+    VQStd::optional<int> TestRhiSystem::AddVirtualDevice(int deviceIndex)
+    {
+        if (deviceIndex < 0 || deviceIndex >= GetDeviceCount())
+        {
+            return {};
+        }
+        const PhysicalDevice& adapter = m_devices[deviceIndex]->GetPhysicalDevice();
+        Ptr<Device> device = Factory::Get().CreateDevice();
+        const int newIndex = GetDeviceCount();
+        if (!device)
+        {
+            return {};
+        }
+        if (auto* testDevice = VQ::RttiCast<TestDevice>(device.get()))
+        {
+            testDevice->SetPendingIndex(newIndex);
+        }
+        if (device->Init(newIndex, const_cast<PhysicalDevice&>(adapter)) != ResultCode::Success)
+        {
+            return {};
+        }
+        m_devices.push_back(device);
+        return newIndex;
+    }
+
     void TestRhiSystem::SetDrawListTagEnabledByDefault(DrawListTag drawListTag, bool enabled)
     {
         const auto found = std::find(m_disabledDrawListTags.begin(), m_disabledDrawListTags.end(), drawListTag);

@@ -25,7 +25,8 @@ namespace VqTest::Rhi
         VQ::RHI::Device* GetDevice(int deviceIndex) override;
         const VQ::RHI::Device* GetDevice(int deviceIndex) const override;
         int GetDeviceCount() const override { return static_cast<int>(m_devices.size()); }
-        VQStd::optional<int> AddVirtualDevice(int) override { return {}; }
+        //! A device more on the adapter of the given one, as the real system virtualises devices; none for an index it lacks.
+        VQStd::optional<int> AddVirtualDevice(int deviceIndex) override;
         //! None unless a test gives devices ray tracing.
         VQ::RHI::MultiDevice::DeviceMask GetRayTracingSupport() const override { return m_rayTracingSupport; }
         VQ::RHI::MultiDevice::DeviceMask GetRayTracingClusterAccelerationStructureSupport() const override { return 0; }

@@ -4,6 +4,8 @@
 #include <VqCore/IO/GenericStreams.h>
 #include <VqCore/IO/SystemFile.h>
 
+#include <sys/stat.h>
+
 namespace VQ::Utils
 {
     namespace
@@ -14,6 +16,17 @@ namespace VQ::Utils
             text.append(path.data(), path.size());
             text += after;
             return text;
+        }
+
+        //! Whether the path names a pipe on disk (through the file IO's aliases when one is installed): a pipe has
+        //! no content to read as a file, and opening it for reading waits for a writer that may never come.
+        bool NamesAPipe(const char* path)
+        {
+            char resolved[IO::MaxPathLength];
+            IO::FileIOBase* fileIO = IO::FileIOBase::GetInstance();
+            const char* native = fileIO && fileIO->ResolvePath(path, resolved, sizeof(resolved)) ? resolved : path;
+            struct stat info;
+            return ::stat(native, &info) == 0 && S_ISFIFO(info.st_mode);
         }
     } // namespace
 
@@ -51,7 +64,7 @@ namespace VQ::Utils
         const IO::FixedMaxPath filePath(path);
         // Without an installed file IO the reader opens the name as a native file.
         IO::FileReader file;
-        if (filePath.empty() || !file.Open(IO::FileIOBase::GetInstance(), filePath.c_str()))
+        if (filePath.empty() || NamesAPipe(filePath.c_str()) || !file.Open(IO::FileIOBase::GetInstance(), filePath.c_str()))
         {
             return Result::Failure(Quoted("Failed to open '", path.Native(), "'."));
         }

@@ -12,7 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -116,6 +123,42 @@ namespace
             EXPECT_FALSE(MaterialUtils::LoadMaterialSourceData(path)) << path;
             ASSERT_EQ(m_trace.Errors().size(), 1u) << path;
             EXPECT_EQ(m_trace.Errors()[0].rfind("MaterialUtils: ", 0), 0u) << m_trace.Errors()[0];
+        }
+    }
+
+    // A source, or a file it imports, that names a pipe has no content to load; opening it for reading waited for a
+    // writer that may never come, and the build that read the source waited with it.
+    TEST_F(MaterialLoaderTest, ASourceOrImportThatIsAPipeFailsWithoutWaiting)
+    {
+        const std::string pipe = (m_folder / "pipe.json").string();
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+        const std::string importing = Write("importing.materialtype", R"({"$import": "pipe.json"})");
+        struct Case
+        {
+            const char* m_name;
+            std::function<bool()> m_load;
+        };
+        const Case cases[] = {
+            { "a material source", [&] { return bool(MaterialUtils::LoadMaterialSourceData(pipe)); } },
+            { "a material type importing a pipe", [&] { return bool(MaterialUtils::LoadMaterialTypeSourceData(importing)); } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            m_trace.Clear();
+            std::future<bool> loaded = std::async(std::launch::async, c.m_load);
+            if (loaded.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+            {
+                // A writer end lets the waiting open go on, so the load's thread ends with the test.
+                const int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0)
+                {
+                    close(writer);
+                }
+                ADD_FAILURE() << "the load waits for a writer";
+            }
+            EXPECT_FALSE(loaded.get());
+            EXPECT_FALSE(m_trace.Errors().empty());
         }
     }
 

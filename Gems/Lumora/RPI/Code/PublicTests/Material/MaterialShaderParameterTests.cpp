@@ -190,6 +190,24 @@ namespace
         EXPECT_TRUE(parameter.GetRawBufferParameterData(Member("flag"), 2).empty());
     }
 
+    // A device added while the material lives had only the bytes up to the member written first: the ids and the
+    // members before were missing, and the material system, which copies the whole structure of every device, read
+    // past the end of that device's bytes.
+    TEST_F(MaterialShaderParameterTest, ADeviceAddedLaterHoldsTheWholeStructure)
+    {
+        MaterialShaderParameter parameter(3, 7, &m_layout, nullptr);
+        ASSERT_TRUE(parameter.SetParameter("roughness", 0.5f));
+        ASSERT_EQ(m_rhi->System().AddVirtualDevice(0), VQStd::optional<int>(2));
+        ASSERT_TRUE(parameter.SetParameter("flag", true));
+        EXPECT_EQ(parameter.GetStructuredBufferData().size(), 3u);
+        for (const MaterialShaderParameterDescriptor& member : m_layout.GetDescriptors())
+        {
+            EXPECT_EQ(Read(parameter, member.m_name.c_str(), 2), Read(parameter, member.m_name.c_str(), 0)) << member.m_name.c_str();
+        }
+        EXPECT_EQ(Read(parameter, "m_materialType", 2), BytesOf(3));
+        EXPECT_EQ(Read(parameter, "roughness", 2), BytesOf(0.5f));
+    }
+
     TEST_F(MaterialShaderParameterTest, WritesGoToEveryDeviceAndTheConnectedConstant)
     {
         MaterialShaderParameter parameter(0, 0, &m_layout, MaterialSrg());

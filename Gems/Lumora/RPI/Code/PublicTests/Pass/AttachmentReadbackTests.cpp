@@ -437,6 +437,46 @@ namespace RpiTest
         EXPECT_EQ(Complete(*readback, next).m_state, State::Succeeded);
     }
 
+    // The owner may give up a running readback with Reset and ask for another; the copy it gave up still signals
+    // later. That late completion used to end the new request (it reset the readback and called back with it), so
+    // the new request was never read.
+    TEST_F(AttachmentReadbackTest, TheCompletionOfAReadbackGivenUpLeavesTheNextRequestAlone)
+    {
+        std::shared_ptr<Readback> readback = MakeReadback();
+        Ptr<PassAttachment> first = BufferAttachment("Pass.First", 16);
+        Ptr<PassAttachment> second = BufferAttachment("Pass.Second", 16);
+        ASSERT_TRUE(readback->ReadPassAttachment(first.get(), VQ::Name(), nullptr));
+        FrameRecord givenUp = RunFrame(*readback);
+        ASSERT_NE(givenUp.m_fence, nullptr);
+        readback->Reset();
+        ASSERT_TRUE(readback->ReadPassAttachment(second.get(), VQ::Name(), nullptr));
+
+        std::atomic<int> callbacks{ 0 };
+        readback->SetCallback([&callbacks](const Readback::ReadbackResult&) { ++callbacks; });
+        givenUp.m_fence->SignalOnCpu();
+        // A next wait on the device fence first joins the wait thread of the given-up copy: its completion has run.
+        std::promise<void> joined;
+        std::future<void> marker = joined.get_future();
+        ASSERT_EQ(givenUp.m_fence->GetDeviceFence(0)->WaitOnCpuAsync([&joined] { joined.set_value(); }), VQ::RHI::ResultCode::Success);
+        EXPECT_EQ(callbacks.load(), 0) << "the given-up copy calls nobody back";
+        EXPECT_EQ(readback->GetReadbackState(), State::AttachmentSet) << "the new request is still armed";
+        givenUp.m_fence->SignalOnCpu();
+        ASSERT_EQ(marker.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        givenUp.m_fence->Reset();
+        readback->SetCallback(nullptr);
+        ASSERT_EQ(readback->GetReadbackState(), State::AttachmentSet);
+
+        FrameRecord frame = RunFrame(*readback);
+        ASSERT_EQ(frame.m_copies.size(), 1u);
+        const std::vector<uint8_t> bytes = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16 };
+        FillDeviceBuffer(*frame.m_copies[0].m_buffer.m_destinationBuffer, bytes);
+        const Readback::ReadbackResult result = Complete(*readback, frame);
+        EXPECT_EQ(result.m_state, State::Succeeded);
+        EXPECT_EQ(result.m_name, VQ::Name("Pass.Second_RB"));
+        ASSERT_NE(result.m_dataBuffer, nullptr);
+        EXPECT_EQ(std::vector<uint8_t>(result.m_dataBuffer->begin(), result.m_dataBuffer->end()), bytes);
+    }
+
     TEST_F(AttachmentReadbackTest, ADepthStencilImageIsReadThroughItsDepthAspect)
     {
         std::shared_ptr<Readback> readback = MakeReadback();

@@ -258,7 +258,19 @@ namespace VQ::RPI
         VQ_Assert(data.size() == expected,
             "Size mismatch when setting the Material Shader Parameter data for %s %s: expected: %lld bytes, provided %lld bytes",
             descriptor->m_typeName.c_str(), descriptor->m_name.c_str(), static_cast<long long>(expected), static_cast<long long>(data.size()));
-        VQStd::vector<uint8_t>& bytes = m_structuredBufferData[static_cast<uint32_t>(deviceIndex)];
+        auto [entry, added] = m_structuredBufferData.try_emplace(static_cast<uint32_t>(deviceIndex));
+        VQStd::vector<uint8_t>& bytes = entry->second;
+        if (added)
+        {
+            // A device added while the material lives starts from the structure the others hold (every write went
+            // to all of them), not from the bytes of this one member: the material system copies the whole
+            // structure of every device.
+            const auto first = m_structuredBufferData.find(0);
+            if (first != m_structuredBufferData.end() && first != entry)
+            {
+                bytes = first->second;
+            }
+        }
         const std::size_t end = std::size_t(descriptor->m_structuredBufferBinding.m_offset) + expected;
         if (bytes.size() < end)
         {

@@ -404,18 +404,25 @@ namespace VQ::RPI
         // The owner keeps the readback alive until its completion has run; a readback released earlier is left alone.
         std::weak_ptr<AttachmentReadback> weakSelf = weak_from_this();
         VQ_Assert(!weakSelf.expired(), "AttachmentReadback must be owned by a shared pointer to complete");
+        const uint64_t request = m_request.load();
         deviceFence->WaitOnCpuAsync(
-            [weakSelf, slot, deviceIndex]()
+            [weakSelf, slot, deviceIndex, request]()
             {
                 if (std::shared_ptr<AttachmentReadback> self = weakSelf.lock())
                 {
-                    self->OnCopyFinished(slot, deviceIndex);
+                    self->OnCopyFinished(slot, deviceIndex, request);
                 }
             });
     }
 
-    void AttachmentReadback::OnCopyFinished(uint32_t slot, int deviceIndex)
+    void AttachmentReadback::OnCopyFinished(uint32_t slot, int deviceIndex, uint64_t request)
     {
+        // The owner gave this request up with Reset and may have armed another since: ending that one here would
+        // lose it, and calling back would report a request that is not the one the owner waits for.
+        if (request != m_request.load())
+        {
+            return;
+        }
         if (m_state == ReadbackState::Reading)
         {
             m_state = CopyBufferData(slot, deviceIndex) ? ReadbackState::Succeeded : ReadbackState::Failed;
@@ -536,6 +543,7 @@ namespace VQ::RPI
 
     void AttachmentReadback::Reset()
     {
+        ++m_request;
         m_attachmentId = VQ::Name();
         m_readbackName = VQ::Name();
         m_copyAttachmentId = VQ::Name();

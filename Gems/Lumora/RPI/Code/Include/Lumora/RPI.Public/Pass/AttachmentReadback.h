@@ -32,6 +32,7 @@
 #include <VqCore/Name/Name.h>
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -151,8 +152,9 @@ namespace VQ::RPI
 
         //! The CPU copy of every item's buffer in the slot; false at the first missing or unmappable buffer.
         bool CopyBufferData(uint32_t slot, int deviceIndex);
-        //! Runs on the fence's waiting thread once the copies of the slot are done.
-        void OnCopyFinished(uint32_t slot, int deviceIndex);
+        //! Runs on the fence's waiting thread once the copies of the slot are done; a copy of a request that Reset
+        //! has ended since (the request counter moved on) is left alone.
+        void OnCopyFinished(uint32_t slot, int deviceIndex, uint64_t request);
         //! Hands the result to a copy of the callback, marked as running for SetCallback to wait on.
         void RunCallback(const ReadbackResult& result);
         //! A readback buffer of the byte count from the common read-back pool.
@@ -170,6 +172,8 @@ namespace VQ::RPI
         uint32_t m_readbackBufferCurrentIndex = 0;
         uint32_t m_userIdentifier = 0xFFFFFFFF;
         ReadbackState m_state = ReadbackState::Uninitialized;
+        //! Moves on at every Reset: the request a completion belongs to.
+        std::atomic<uint64_t> m_request{ 0 };
         VQ::RHI::Ptr<VQ::RHI::Fence> m_fence;
         CallbackFunction m_callback;
         std::mutex m_callbackMutex;
