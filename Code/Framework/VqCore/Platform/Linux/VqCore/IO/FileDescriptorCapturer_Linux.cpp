@@ -154,6 +154,13 @@ namespace VQ::IO
 
     bool FileDescriptorCapturer::Flush()
     {
+        // An idle capturer has no pipe to read. Answered before the shared state is
+        // touched, so that a flush after a start refused for want of descriptors
+        // needs none either.
+        if (m_reading->m_state.load() == Idle)
+        {
+            return false;
+        }
         // Kept alive here: the callback may destroy the capturer.
         const std::shared_ptr<Reading> reading = m_reading;
         return reading->Flush();
