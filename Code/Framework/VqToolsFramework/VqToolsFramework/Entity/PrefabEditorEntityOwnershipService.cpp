@@ -141,8 +141,10 @@ namespace VqToolsFramework
         Prefab::PrefabDomUtils::StoreInstanceInPrefabDom(focused->get(), instanceDomBefore);
 
         focused->get().AddEntity(*entity);
+        // Taken first: a listener of the addition may destroy the entity.
+        const VQ::EntityId entityId = entity->GetId();
         HandleEntitiesAdded({ entity });
-        VQ::TransformBus::Event(entity->GetId(), &VQ::TransformInterface::SetParent, focused->get().GetContainerEntityId());
+        VQ::TransformBus::Event(entityId, &VQ::TransformInterface::SetParent, focused->get().GetContainerEntityId());
 
         Prefab::PrefabUndoHelpers::UpdatePrefabInstance(focused->get(), "Add entity", instanceDomBefore, undoBatch.GetUndoBatch());
     }
@@ -173,11 +175,19 @@ namespace VqToolsFramework
                 added.push_back(entity);
             }
         }
+        // Ids taken first: a listener of the addition may destroy an entity of the batch,
+        // and a parent given to an id nobody answers for changes nothing.
+        std::vector<VQ::EntityId> addedIds;
+        addedIds.reserve(added.size());
+        for (const VQ::Entity* entity : added)
+        {
+            addedIds.push_back(entity->GetId());
+        }
         HandleEntitiesAdded(added);
         const VQ::EntityId containerId = focused->get().GetContainerEntityId();
-        for (VQ::Entity* entity : added)
+        for (const VQ::EntityId& entityId : addedIds)
         {
-            VQ::TransformBus::Event(entity->GetId(), &VQ::TransformInterface::SetParent, containerId);
+            VQ::TransformBus::Event(entityId, &VQ::TransformInterface::SetParent, containerId);
         }
 
         Prefab::PrefabUndoHelpers::UpdatePrefabInstance(focused->get(), "Undo adding entities", instanceDomBefore, undoBatch.GetUndoBatch());
