@@ -432,9 +432,12 @@ namespace
                     close(lowestFree);
                     rlimit exhausted = original;
                     exhausted.rlim_cur = static_cast<rlim_t>(lowestFree + spare);
-                    setrlimit(RLIMIT_NOFILE, &exhausted);
+                    // Made while descriptors are left: a sanitized build checks the dynamic type
+                    // of new objects by probing memory through a pipe of its own, which would fail
+                    // here and be reported as an invalid object.
                     Sink sink;
                     FileDescriptorCapturer capturer(m_descriptor);
+                    setrlimit(RLIMIT_NOFILE, &exhausted);
                     capturer.Start(sink.Callback(), 10);
                     WriteAll("uncaptured|");
                     const bool flushedWhileFailed = capturer.Flush();
