@@ -161,6 +161,38 @@ namespace
         EXPECT_TRUE(pool.Allocate(300, 1).IsNull()) << "nothing beyond the three elements was ever freed";
     }
 
+    TEST(PoolAllocator, AnElementFreedTwiceOrNeverHandedOutIsReportedAndHandedOutOnce)
+    {
+        // Three elements of 300 bytes; element 0 is held, 300 and 600 were never handed out.
+        for (const bool forced : { false, true })
+        {
+            PoolAllocator pool;
+            pool.Init(Pool(0, 1000, 300));
+            const VirtualAddress held = pool.Allocate(300, 1);
+            ASSERT_EQ(held.m_value, 0u);
+            VqTest::RecordingTrace trace;
+            pool.DeAllocate(held);
+            pool.DeAllocate(held);
+            pool.DeAllocate(VirtualAddress{ 600 });
+            if (forced)
+            {
+                pool.GarbageCollectForce();
+            }
+            else
+            {
+                pool.GarbageCollect();
+            }
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>(2, "address not valid for allocator")) << forced;
+            EXPECT_EQ(pool.GetAllocationCount(), 0u) << forced;
+            std::vector<uint64_t> handedOut;
+            for (VirtualAddress address = pool.Allocate(300, 1); !address.IsNull(); address = pool.Allocate(300, 1))
+            {
+                handedOut.push_back(address.m_value);
+            }
+            EXPECT_EQ(handedOut, (std::vector<uint64_t>{ 0, 300, 600 })) << "each element once; forced: " << forced;
+        }
+    }
+
     TEST(PoolAllocator, AnInitAfterUseCountsOnlyItsOwnAllocations)
     {
         for (const bool shutDownFirst : { false, true })

@@ -10,6 +10,7 @@ namespace VQ::RHI
     {
         m_pendingReleases.clear();
         m_freeIndices.clear();
+        m_held.clear();
         // Nothing handed out before counts against the new range.
         m_allocationCount = 0;
         if (descriptor.m_elementSize == 0)
@@ -29,6 +30,7 @@ namespace VQ::RHI
         m_elementCount = static_cast<uint32_t>(descriptor.m_capacity / descriptor.m_elementSize);
         VQ_Assert(m_elementCount > 0, "Block size is larger than pool size.");
         m_freeIndices.reserve(m_elementCount);
+        m_held.assign(m_elementCount, false);
         for (uint32_t index = m_elementCount; index > 0; --index)
         {
             m_freeIndices.push_back(index - 1);
@@ -39,6 +41,7 @@ namespace VQ::RHI
     {
         m_pendingReleases.clear();
         m_freeIndices.clear();
+        m_held.clear();
         m_allocationCount = 0;
     }
 
@@ -65,6 +68,7 @@ namespace VQ::RHI
         }
         const uint32_t index = m_freeIndices.back();
         m_freeIndices.pop_back();
+        m_held[index] = true;
         ++m_allocationCount;
         return VirtualAddress{ m_descriptor.m_baseAddress.m_value + static_cast<uint64_t>(m_descriptor.m_elementSize) * index };
     }
@@ -99,6 +103,13 @@ namespace VQ::RHI
 
     void PoolAllocator::Release(const Garbage& garbage)
     {
+        // Freed twice, or never handed out: the element is on the free stack already.
+        if (garbage.m_index >= m_held.size() || !m_held[garbage.m_index])
+        {
+            VQ_Assert(false, "address not valid for allocator");
+            return;
+        }
+        m_held[garbage.m_index] = false;
         m_freeIndices.push_back(garbage.m_index);
         --m_allocationCount;
     }
