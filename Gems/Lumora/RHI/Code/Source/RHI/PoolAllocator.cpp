@@ -45,14 +45,18 @@ namespace VQ::RHI
         m_allocationCount = 0;
     }
 
-    VirtualAddress PoolAllocator::Allocate(size_t byteCount, [[maybe_unused]] size_t byteAlignment)
+    VirtualAddress PoolAllocator::Allocate(size_t byteCount, size_t byteAlignment)
     {
         if (byteCount == 0)
         {
             return VirtualAddress::Null;
         }
         // An element is never more than its size, nor aligned beyond it: its holder would write over the next one.
-        if (byteAlignment > m_descriptor.m_elementSize)
+        // Within the element size an alignment holds for every element only when it divides the base and the size;
+        // otherwise some element lies off it and would be handed out as if aligned.
+        const bool aligned = byteAlignment <= 1 ||
+            (m_descriptor.m_baseAddress.m_value % byteAlignment == 0 && m_descriptor.m_elementSize % byteAlignment == 0);
+        if (byteAlignment > m_descriptor.m_elementSize || !aligned)
         {
             VQ_Assert(false, "Can't support this alignment requirement.");
             return VirtualAddress::Null;

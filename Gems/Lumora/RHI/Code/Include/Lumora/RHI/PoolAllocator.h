@@ -33,7 +33,8 @@ namespace VQ::RHI
         void Init(const Descriptor& descriptor);
 
         void Shutdown() override;
-        //! A byte count or alignment above the element size is the caller's fault and is reported.
+        //! A byte count above the element size, or an alignment that not every element meets, is the caller's fault
+        //! and is reported.
         VirtualAddress Allocate(size_t byteCount, size_t byteAlignment) override;
         void DeAllocate(VirtualAddress address) override;
         void GarbageCollect() override;
