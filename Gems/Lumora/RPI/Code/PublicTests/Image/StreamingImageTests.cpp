@@ -402,6 +402,29 @@ namespace
         }
     }
 
+    // A bias that trims an expansion of two chains halfway keeps the chain still to upload: the image must not count
+    // as holding a chain it never uploaded, or it would stay at the tail for good.
+    TEST_F(StreamingImageTest, ABiasThatTrimsAnExpansionHalfwayStillUploadsTheChainItKeeps)
+    {
+        m_rhi->Factory().SetImagesStreamable(true);
+        const VQ::Data::Instance<StreamingImage> image = Image("halfway");
+        image->QueueExpandToMipChainLevel(0);
+        ASSERT_EQ(image->GetRequestedChain(), 0);
+        ASSERT_EQ(image->GetUploadedChain(), 2);
+        // Target 0 biased by 2 is mip 2, the first mip of chain 1.
+        Pool()->SetMipBias(2);
+        EXPECT_EQ(image->GetRequestedChain(), 1);
+        EXPECT_EQ(image->GetUploadedChain(), 2) << "chain 1 was never uploaded";
+        for (int update = 0; update < 4; ++update)
+        {
+            Pool()->Update();
+        }
+        EXPECT_EQ(image->GetUploadedChain(), 1);
+        EXPECT_EQ(image->GetResidentMipLevel(), 2u);
+        EXPECT_FALSE(image->IsExpanding());
+        EXPECT_EQ(Pool()->GetController()->GetExpandingImageCount(), 0u);
+    }
+
     TEST_F(StreamingImageTest, ShutdownDetachesDropsTheChainsAndRunsOnce)
     {
         m_rhi->Factory().SetImagesStreamable(true);
