@@ -425,6 +425,23 @@ namespace
         EXPECT_EQ(Pool()->GetController()->GetExpandingImageCount(), 0u);
     }
 
+    // An expansion a bias trims away is over: the image is counted as expanding no longer and is listed again.
+    TEST_F(StreamingImageTest, AnExpansionTheBiasTrimsAwayIsNoLongerCounted)
+    {
+        m_rhi->Factory().SetImagesStreamable(true);
+        const VQ::Data::Instance<StreamingImage> image = Image("trimmed away");
+        Pool()->Update();
+        ASSERT_TRUE(image->IsExpanding());
+        ASSERT_EQ(Pool()->GetController()->GetExpandingImageCount(), 1u);
+        Pool()->SetMipBias(4);
+        EXPECT_FALSE(image->IsExpanding());
+        EXPECT_EQ(Pool()->GetController()->GetExpandingImageCount(), 0u);
+        Pool()->SetMipBias(0);
+        Pool()->Update();
+        EXPECT_TRUE(image->IsExpanding()) << "listed again, the image expands at the next step";
+        EXPECT_EQ(Pool()->GetController()->GetExpandingImageCount(), 1u);
+    }
+
     TEST_F(StreamingImageTest, ShutdownDetachesDropsTheChainsAndRunsOnce)
     {
         m_rhi->Factory().SetImagesStreamable(true);
