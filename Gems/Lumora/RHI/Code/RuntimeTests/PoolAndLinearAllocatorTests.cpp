@@ -161,6 +161,75 @@ namespace
         EXPECT_TRUE(pool.Allocate(300, 1).IsNull()) << "nothing beyond the three elements was ever freed";
     }
 
+    // An alignment within the element size is met only when every element's address is a multiple of it.
+    TEST(PoolAllocator, AnAlignmentTheElementAddressesDoNotMeetIsRefused)
+    {
+        struct Case
+        {
+            PoolAllocator::Descriptor m_descriptor;
+            uint64_t m_alignment;
+            bool m_served;
+        };
+        const Case cases[] = {
+            { Pool(0, 1000, 300), 8, false }, // elements at 0, 300, 600
+            { Pool(32, 256, 64), 64, false }, // elements at 32, 96, 160, 224
+            { Pool(32, 256, 64), 32, true },
+            { Pool(0, 1000, 300), 4, true },
+            { Pool(0, 1000, 300), 0, true },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << "base " << c.m_descriptor.m_baseAddress.m_value << ", element "
+                                            << c.m_descriptor.m_elementSize << ", alignment " << c.m_alignment);
+            PoolAllocator pool;
+            pool.Init(c.m_descriptor);
+            VqTest::RecordingTrace trace;
+            std::vector<uint64_t> misaligned;
+            for (VirtualAddress address = pool.Allocate(64, c.m_alignment); !address.IsNull(); address = pool.Allocate(64, c.m_alignment))
+            {
+                if (c.m_alignment > 1 && address.m_value % c.m_alignment != 0)
+                {
+                    misaligned.push_back(address.m_value);
+                }
+            }
+            EXPECT_EQ(misaligned, std::vector<uint64_t>{});
+            EXPECT_EQ(pool.GetAllocationCount(), c.m_served ? c.m_descriptor.m_capacity / c.m_descriptor.m_elementSize : 0u);
+            EXPECT_EQ(trace.Asserts(), c.m_served ? std::vector<std::string>{} : std::vector<std::string>{ "Can't support this alignment requirement." });
+        }
+    }
+
+    TEST(PoolAllocator, AnElementFreedTwiceOrNeverHandedOutIsReportedAndHandedOutOnce)
+    {
+        // Three elements of 300 bytes; element 0 is held, 300 and 600 were never handed out.
+        for (const bool forced : { false, true })
+        {
+            PoolAllocator pool;
+            pool.Init(Pool(0, 1000, 300));
+            const VirtualAddress held = pool.Allocate(300, 1);
+            ASSERT_EQ(held.m_value, 0u);
+            VqTest::RecordingTrace trace;
+            pool.DeAllocate(held);
+            pool.DeAllocate(held);
+            pool.DeAllocate(VirtualAddress{ 600 });
+            if (forced)
+            {
+                pool.GarbageCollectForce();
+            }
+            else
+            {
+                pool.GarbageCollect();
+            }
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>(2, "address not valid for allocator")) << forced;
+            EXPECT_EQ(pool.GetAllocationCount(), 0u) << forced;
+            std::vector<uint64_t> handedOut;
+            for (VirtualAddress address = pool.Allocate(300, 1); !address.IsNull(); address = pool.Allocate(300, 1))
+            {
+                handedOut.push_back(address.m_value);
+            }
+            EXPECT_EQ(handedOut, (std::vector<uint64_t>{ 0, 300, 600 })) << "each element once; forced: " << forced;
+        }
+    }
+
     TEST(PoolAllocator, AnInitAfterUseCountsOnlyItsOwnAllocations)
     {
         for (const bool shutDownFirst : { false, true })

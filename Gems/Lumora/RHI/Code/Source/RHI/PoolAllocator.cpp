@@ -10,6 +10,7 @@ namespace VQ::RHI
     {
         m_pendingReleases.clear();
         m_freeIndices.clear();
+        m_held.clear();
         // Nothing handed out before counts against the new range.
         m_allocationCount = 0;
         if (descriptor.m_elementSize == 0)
@@ -29,6 +30,7 @@ namespace VQ::RHI
         m_elementCount = static_cast<uint32_t>(descriptor.m_capacity / descriptor.m_elementSize);
         VQ_Assert(m_elementCount > 0, "Block size is larger than pool size.");
         m_freeIndices.reserve(m_elementCount);
+        m_held.assign(m_elementCount, false);
         for (uint32_t index = m_elementCount; index > 0; --index)
         {
             m_freeIndices.push_back(index - 1);
@@ -39,17 +41,22 @@ namespace VQ::RHI
     {
         m_pendingReleases.clear();
         m_freeIndices.clear();
+        m_held.clear();
         m_allocationCount = 0;
     }
 
-    VirtualAddress PoolAllocator::Allocate(size_t byteCount, [[maybe_unused]] size_t byteAlignment)
+    VirtualAddress PoolAllocator::Allocate(size_t byteCount, size_t byteAlignment)
     {
         if (byteCount == 0)
         {
             return VirtualAddress::Null;
         }
         // An element is never more than its size, nor aligned beyond it: its holder would write over the next one.
-        if (byteAlignment > m_descriptor.m_elementSize)
+        // Within the element size an alignment holds for every element only when it divides the base and the size;
+        // otherwise some element lies off it and would be handed out as if aligned.
+        const bool aligned = byteAlignment <= 1 ||
+            (m_descriptor.m_baseAddress.m_value % byteAlignment == 0 && m_descriptor.m_elementSize % byteAlignment == 0);
+        if (byteAlignment > m_descriptor.m_elementSize || !aligned)
         {
             VQ_Assert(false, "Can't support this alignment requirement.");
             return VirtualAddress::Null;
@@ -65,6 +72,7 @@ namespace VQ::RHI
         }
         const uint32_t index = m_freeIndices.back();
         m_freeIndices.pop_back();
+        m_held[index] = true;
         ++m_allocationCount;
         return VirtualAddress{ m_descriptor.m_baseAddress.m_value + static_cast<uint64_t>(m_descriptor.m_elementSize) * index };
     }
@@ -99,6 +107,13 @@ namespace VQ::RHI
 
     void PoolAllocator::Release(const Garbage& garbage)
     {
+        // Freed twice, or never handed out: the element is on the free stack already.
+        if (garbage.m_index >= m_held.size() || !m_held[garbage.m_index])
+        {
+            VQ_Assert(false, "address not valid for allocator");
+            return;
+        }
+        m_held[garbage.m_index] = false;
         m_freeIndices.push_back(garbage.m_index);
         --m_allocationCount;
     }

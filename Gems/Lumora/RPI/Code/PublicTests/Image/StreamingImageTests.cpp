@@ -402,6 +402,46 @@ namespace
         }
     }
 
+    // A bias that trims an expansion of two chains halfway keeps the chain still to upload: the image must not count
+    // as holding a chain it never uploaded, or it would stay at the tail for good.
+    TEST_F(StreamingImageTest, ABiasThatTrimsAnExpansionHalfwayStillUploadsTheChainItKeeps)
+    {
+        m_rhi->Factory().SetImagesStreamable(true);
+        const VQ::Data::Instance<StreamingImage> image = Image("halfway");
+        image->QueueExpandToMipChainLevel(0);
+        ASSERT_EQ(image->GetRequestedChain(), 0);
+        ASSERT_EQ(image->GetUploadedChain(), 2);
+        // Target 0 biased by 2 is mip 2, the first mip of chain 1.
+        Pool()->SetMipBias(2);
+        EXPECT_EQ(image->GetRequestedChain(), 1);
+        EXPECT_EQ(image->GetUploadedChain(), 2) << "chain 1 was never uploaded";
+        for (int update = 0; update < 4; ++update)
+        {
+            Pool()->Update();
+        }
+        EXPECT_EQ(image->GetUploadedChain(), 1);
+        EXPECT_EQ(image->GetResidentMipLevel(), 2u);
+        EXPECT_FALSE(image->IsExpanding());
+        EXPECT_EQ(Pool()->GetController()->GetExpandingImageCount(), 0u);
+    }
+
+    // An expansion a bias trims away is over: the image is counted as expanding no longer and is listed again.
+    TEST_F(StreamingImageTest, AnExpansionTheBiasTrimsAwayIsNoLongerCounted)
+    {
+        m_rhi->Factory().SetImagesStreamable(true);
+        const VQ::Data::Instance<StreamingImage> image = Image("trimmed away");
+        Pool()->Update();
+        ASSERT_TRUE(image->IsExpanding());
+        ASSERT_EQ(Pool()->GetController()->GetExpandingImageCount(), 1u);
+        Pool()->SetMipBias(4);
+        EXPECT_FALSE(image->IsExpanding());
+        EXPECT_EQ(Pool()->GetController()->GetExpandingImageCount(), 0u);
+        Pool()->SetMipBias(0);
+        Pool()->Update();
+        EXPECT_TRUE(image->IsExpanding()) << "listed again, the image expands at the next step";
+        EXPECT_EQ(Pool()->GetController()->GetExpandingImageCount(), 1u);
+    }
+
     TEST_F(StreamingImageTest, ShutdownDetachesDropsTheChainsAndRunsOnce)
     {
         m_rhi->Factory().SetImagesStreamable(true);

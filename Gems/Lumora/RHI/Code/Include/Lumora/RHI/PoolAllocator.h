@@ -33,7 +33,8 @@ namespace VQ::RHI
         void Init(const Descriptor& descriptor);
 
         void Shutdown() override;
-        //! A byte count or alignment above the element size is the caller's fault and is reported.
+        //! A byte count above the element size, or an alignment that not every element meets, is the caller's fault
+        //! and is reported.
         VirtualAddress Allocate(size_t byteCount, size_t byteAlignment) override;
         void DeAllocate(VirtualAddress address) override;
         void GarbageCollect() override;
@@ -51,6 +52,9 @@ namespace VQ::RHI
         uint32_t m_elementCount = 0;
         std::deque<Garbage> m_pendingReleases;
         std::vector<uint32_t> m_freeIndices;
+        //! Per element, whether a holder has it: a second release of one element would put it on the free
+        //! stack twice and hand it to two holders.
+        std::vector<bool> m_held;
         uint32_t m_cycleCount = 0;
         uint32_t m_allocationCount = 0;
     };

@@ -14,6 +14,8 @@
 #include <VqCore/Asset/AssetManager.h>
 #include <VqCore/Debug/Report.h>
 
+#include <algorithm>
+
 namespace VQ::RPI
 {
     namespace
@@ -509,7 +511,8 @@ namespace VQ::RPI
             EvictMipChainAsset(chain);
         }
         m_requestedChain = mipChainIndex;
-        m_uploadedChain = mipChainIndex;
+        // A trim inside an expansion keeps the chains between the new level and the uploaded one still to upload.
+        m_uploadedChain = std::max(m_uploadedChain, mipChainIndex);
         return result;
     }
 

@@ -133,6 +133,8 @@ namespace VQ::RPI
         {
             return;
         }
+        // A trim that ended an expansion in flight (a new target or bias) ends its count as expanding too.
+        m_expandingImages.erase(image);
         UpdateMipStats(image);
         if (NeedExpand(image))
         {
