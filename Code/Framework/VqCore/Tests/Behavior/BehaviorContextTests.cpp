@@ -261,6 +261,36 @@ TEST_F(BehaviorContextTest, FinishedClassBuildersRecordSafetyChecksAndExplicitOv
     EXPECT_EQ(group.m_overloads[0].second, behaviorClass);
 }
 
+// A branching method may name a method of its class that checks its result: the pair is
+// recorded like a safety check; a name the class does not have is reported, an empty one ignored.
+TEST_F(BehaviorContextTest, FinishedClassBuildersRecordTheResultChecksOfBranchingMethods)
+{
+    const auto branchOn = [](const char* check)
+    {
+        VQ::BranchOnResultInfo info;
+        info.m_nonBooleanResultCheckName = check;
+        return VQ::Internal::CreateAttribute(std::move(info));
+    };
+    VQ::BehaviorClass* behaviorClass = AddClass("Holder", Holder::RTTI_Type());
+    {
+        VQ::Internal::ClassBuilderBase builder(&m_context, behaviorClass);
+        builder->Method("IsSafe", &IsSafe);
+        builder->Method("Branching", &Method0);
+        builder.m_currentAttributes->emplace_back(VQ::Script::Attributes::BranchOnResult, branchOn("IsSafe"));
+        builder->Method("Unknown", &Method0);
+        builder.m_currentAttributes->emplace_back(VQ::Script::Attributes::BranchOnResult, branchOn("Nowhere"));
+        builder->Method("Plain", &Method0);
+        builder.m_currentAttributes->emplace_back(VQ::Script::Attributes::BranchOnResult, branchOn(""));
+    }
+    VQ::BehaviorMethod* branching = behaviorClass->FindMethodByReflectedName("Branching");
+    ASSERT_EQ(m_context.m_safetyChecks.count(branching), 1u);
+    EXPECT_EQ(m_context.m_safetyChecks[branching].first, behaviorClass->FindMethodByReflectedName("IsSafe"));
+    EXPECT_EQ(m_context.m_safetyChecks[branching].second, behaviorClass);
+    EXPECT_EQ(m_context.m_safetyChecks.size(), 1u);
+    EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{
+                                    "BehaviorContext: safety check declared for method Holder::Unknown but it was not found in the class" });
+}
+
 TEST_F(BehaviorContextTest, RemovingAClassDropsItsSafetyChecksAndOverloadPairs)
 {
     VQ::BehaviorClass* behaviorClass = AddClass("Holder", Holder::RTTI_Type());

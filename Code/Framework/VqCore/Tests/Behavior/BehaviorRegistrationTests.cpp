@@ -327,3 +327,24 @@ TEST_F(BehaviorRegistrationTest, GlobalMethodsRecordTheirSafetyChecks)
     EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{
                                     "BehaviorContext: Method GlobalUnchecked declared safety check Nowhere, but it was not found in context.s" });
 }
+
+TEST_F(BehaviorRegistrationTest, GlobalBranchingMethodsRecordTheirResultChecks)
+{
+    const auto branchOn = [](const char* check)
+    {
+        VQ::BranchOnResultInfo info;
+        info.m_nonBooleanResultCheckName = check;
+        return info;
+    };
+    m_context.Method("GlobalIsSafe", &GlobalIsSafe);
+    m_context.Method("GlobalBranching", &GlobalChecked)->Attribute(VQ::Script::Attributes::BranchOnResult, branchOn("GlobalIsSafe"));
+    m_context.Method("GlobalUnknown", &GlobalChecked)->Attribute(VQ::Script::Attributes::BranchOnResult, branchOn("Nowhere"));
+    m_context.Method("GlobalPlain", &GlobalChecked)->Attribute(VQ::Script::Attributes::BranchOnResult, branchOn(""));
+    VQ::BehaviorMethod* branching = m_context.FindMethodByReflectedName("GlobalBranching");
+    ASSERT_EQ(m_context.m_safetyChecks.count(branching), 1u);
+    EXPECT_EQ(m_context.m_safetyChecks[branching].first, m_context.FindMethodByReflectedName("GlobalIsSafe"));
+    EXPECT_EQ(m_context.m_safetyChecks[branching].second, nullptr);
+    EXPECT_EQ(m_context.m_safetyChecks.size(), 1u);
+    EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{
+                                    "BehaviorContext: Method GlobalUnknown declared safety check Nowhere, but it was not found in context." });
+}

@@ -1,4 +1,5 @@
 #include <VqCore/Console/ConsoleDataWrapper.h>
+#include <VqCore/Settings/CommandLine.h>
 
 #include "Console/ConsoleFixture.h"
 
@@ -531,6 +532,71 @@ namespace
         EXPECT_TRUE(console->ExecuteDeferredConsoleCommands());
         EXPECT_EQ(console, nullptr);
         EXPECT_EQ(after, 0);
+        EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
+    }
+
+    // A "quit" given on the command line ends the console and, with it, the rest of the command line.
+    TEST(ConsoleDispatch, ACommandLineCommandThatDestroysTheConsoleEndsTheCommandLine)
+    {
+        VqTest::RecordingTrace trace;
+        auto console = std::make_unique<VQ::Console>();
+        int after = 0;
+        VisitedCommand quit(*console, "ct_quit", [&console] { console.reset(); });
+        VisitedCommand later(*console, "ct_after", [&after] { ++after; });
+        VQ::CommandLine commandLine;
+        commandLine.Parse(VQStd::vector<VQStd::string>{ "--ct_quit", "--ct_after" });
+        console->ExecuteCommandLine(commandLine);
+        EXPECT_EQ(console, nullptr);
+        EXPECT_EQ(after, 0);
+        EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
+    }
+
+    // A listener of the command-not-found event (a tool that reports unknown commands) may act on
+    // the console from inside it, destroying it too, whether the command came in directly or
+    // from the deferred queue: nothing of a console that is gone is touched afterwards.
+    TEST(ConsoleEvents, WhatANotFoundListenerDoesFromInsideLeavesTheConsoleWorking)
+    {
+        VqTest::RecordingTrace trace;
+        struct Source
+        {
+            const char* name;
+            bool queuedFirst;
+        };
+        for (const Source source : { Source{ "performed", false }, Source{ "replayed", true } })
+        {
+            SCOPED_TRACE(source.name);
+            VqTest::CallbackCalls<VQ::Console> calls;
+            calls.make = [queued = source.queuedFirst]
+            {
+                auto console = std::make_unique<VQ::Console>();
+                if (queued)
+                {
+                    console->PerformCommand("ct_nowhere", VQ::ConsoleSilentMode::Silent);
+                }
+                return console;
+            };
+            calls.subscribe = [](VQ::Console& console, std::function<void()> callback) -> std::shared_ptr<void>
+            {
+                auto handler = std::make_shared<VQ::ConsoleCommandNotFoundEvent::Handler>(
+                    [callback = std::move(callback)](VQStd::string_view, const VQ::ConsoleCommandContainer&, VQ::ConsoleInvokedFrom)
+                    { callback(); });
+                handler->Connect(console.GetConsoleCommandNotFoundEvent());
+                return handler;
+            };
+            calls.ask = [](VQ::Console& console) { EXPECT_FALSE(console.HasCommand("ct_nowhere")); };
+            if (source.queuedFirst)
+            {
+                // The replay holds the queue while it runs: a replay from inside finds nothing to run.
+                calls.trigger = [](VQ::Console& console) { console.ExecuteDeferredConsoleCommands(); };
+                calls.sameOperationRefusedFromInside = true;
+            }
+            else
+            {
+                calls.trigger = [](VQ::Console& console) { console.PerformCommand("ct_nowhere", VQ::ConsoleSilentMode::Silent); };
+                calls.clear = [](VQ::Console& console) { console.ClearDeferredConsoleCommands(); };
+            }
+            VqTest::RunCallbackMatrix(calls);
+        }
         EXPECT_TRUE(trace.Asserts().empty()) << ::testing::PrintToString(trace.Asserts());
     }
 

@@ -1,3 +1,5 @@
+#include <VqCore/Math/Aabb.h>
+#include <VqCore/Math/Color.h>
 #include <VqCore/Math/MathReflection.h>
 #include <VqCore/Math/Matrix3x3.h>
 #include <VqCore/Math/Matrix3x4.h>
@@ -6,6 +8,8 @@
 #include <VqCore/Math/Vector2.h>
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace
 {
@@ -53,6 +57,30 @@ namespace
         // A half turn about Z with scale 2: basis X is (-2, 0, 0).
         const Transform t(Vector3(4.0f, 5.0f, 6.0f), Quaternion(0.0f, 0.0f, 1.0f, 0.0f), 2.0f);
         EXPECT_EQ(Compact(t), "-2.00000000,0.00000000,0.00000000\n0.00000000,-2.00000000,0.00000000\n0.00000000,0.00000000,2.00000000\n4.00000000,5.00000000,6.00000000");
+    }
+
+    TEST(MathToString, BoxesShowTheirCornersOnePerLine)
+    {
+        EXPECT_EQ(Compact(Aabb::CreateFromMinMax(Vector3(-1.0f, 0.0f, 0.5f), Vector3(2.0f, 3.0f, 4.25f))),
+                  "-1.00000000,0.00000000,0.50000000\n2.00000000,3.00000000,4.25000000");
+    }
+
+    // Each channel times 255, truncated towards zero and reduced to its low 8 bits; a channel that is
+    // no number, or too large for any integer, is still a defined channel.
+    TEST(MathToString, ColoursShowTheirChannelsAsBytes)
+    {
+        struct Case
+        {
+            float r, g, b, a;
+            const char* text;
+        };
+        const float infinity = std::numeric_limits<float>::infinity();
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        for (const Case& c : { Case{ 1.0f, 0.5f, 0.0f, 1.0f, "R:255, G:127, B:0 A:255" }, Case{ 1.5f, -0.1f, 0.0f, 0.0f, "R:126, G:231, B:0 A:0" },
+                 Case{ 1e20f, -1e20f, infinity, nan, "R:0, G:0, B:0 A:0" } })
+        {
+            EXPECT_EQ(Compact(Color(c.r, c.g, c.b, c.a)), c.text);
+        }
     }
 
     TEST(MathToString, LabelledMatrixFormsJoinTheColumns)

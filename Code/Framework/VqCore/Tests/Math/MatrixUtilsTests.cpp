@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -127,10 +128,43 @@ namespace
         EXPECT_EQ(MakeOrthographicMatrixRH(m, 1.0f, 1.0f, -1.0f, 1.0f, 0.5f, 10.0f), nullptr);
         EXPECT_EQ(m, Matrix4x4::CreateFromValue(7.0f));
         EXPECT_EQ(trace.Asserts().size(), 1u);
-        // Only left and right are tested.
-        EXPECT_EQ(MakeOrthographicMatrixRH(m, -1.0f, 1.0f, 1.0f, 1.0f, 0.5f, 10.0f), &m);
-        EXPECT_FALSE(m.IsFinite());
-        EXPECT_EQ(trace.Asserts().size(), 1u);
+    }
+
+    // A volume without height or depth has no projection: it is refused like a volume without
+    // width, instead of being handed out as a matrix of infinities. A flipped volume (top below
+    // bottom, far nearer than near) still builds.
+    TEST(MatrixUtils, OrthographicRefusesAVolumeWithoutHeightOrDepth)
+    {
+        struct Case
+        {
+            const char* name;
+            float bottom;
+            float top;
+            float nearDist;
+            float farDist;
+            bool builds;
+        };
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        for (const Case& c : { Case{ "no height", 1.0f, 1.0f, 0.5f, 10.0f, false }, Case{ "no depth", -1.0f, 1.0f, 2.0f, 2.0f, false },
+                 Case{ "unknown top", -1.0f, nan, 0.5f, 10.0f, false }, Case{ "flipped", 1.0f, -1.0f, 10.0f, 0.5f, true } })
+        {
+            SCOPED_TRACE(c.name);
+            VqTest::RecordingTrace trace;
+            Matrix4x4 m = Matrix4x4::CreateFromValue(7.0f);
+            const Matrix4x4* built = MakeOrthographicMatrixRH(m, -1.0f, 1.0f, c.bottom, c.top, c.nearDist, c.farDist);
+            if (c.builds)
+            {
+                EXPECT_EQ(built, &m);
+                EXPECT_TRUE(m.IsFinite());
+                EXPECT_TRUE(trace.Asserts().empty());
+            }
+            else
+            {
+                EXPECT_EQ(built, nullptr);
+                EXPECT_EQ(m, Matrix4x4::CreateFromValue(7.0f));
+                EXPECT_EQ(trace.Asserts().size(), 1u);
+            }
+        }
     }
 
     TEST(MatrixUtils, FieldOfViewAndDepthRangeEditOnlyTheirElements)

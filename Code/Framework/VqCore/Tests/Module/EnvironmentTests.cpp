@@ -147,9 +147,9 @@ namespace
     {
     public:
         std::recursive_mutex& GetLock() override { return m_mutex; }
-        void AttachEnvironment(EnvironmentInterface*) override {}
-        void DetachEnvironment() override {}
-        EnvironmentInterface* GetAttachedEnvironment() const override { return nullptr; }
+        void AttachEnvironment(EnvironmentInterface* environment) override { m_attached = environment; }
+        void DetachEnvironment() override { m_attached = nullptr; }
+        EnvironmentInterface* GetAttachedEnvironment() const override { return m_attached; }
         void* FindVariable(u32 id) override
         {
             auto it = m_variables.find(id);
@@ -163,6 +163,10 @@ namespace
         VQ::Internal::EnvironmentVariableResultPair GetVariable(u32 id) override
         {
             void* holder = FindVariable(id);
+            if (holder == nullptr && m_attached != nullptr)
+            {
+                return m_attached->GetVariable(id);
+            }
             return { holder ? EnvironmentVariableResult::Found : EnvironmentVariableResult::NotFound, holder };
         }
         void AttachModule() override { ++m_modules; }
@@ -173,6 +177,7 @@ namespace
         std::recursive_mutex m_mutex;
         std::unordered_map<u32, void*> m_variables;
         int m_modules = 0;
+        EnvironmentInterface* m_attached = nullptr;
     };
 
     TEST_F(EnvironmentTest, AttachedParentIsSearchedAndCounted)
@@ -268,6 +273,38 @@ namespace
         EXPECT_EQ(process->GetAttachedEnvironment(), nullptr);
         EXPECT_EQ(process->GetVariable(missing).m_result, EnvironmentVariableResult::NotFound);
         EXPECT_FALSE(Environment::FindVariable<Probe>(missing).IsValid());
+        process->DetachEnvironment();
+    }
+
+    // Nor through a host that is itself attached to this environment, however long the chain: every
+    // look-up of a missing variable would go round it until the stack overflows.
+    TEST_F(EnvironmentTest, AnAttachmentThatWouldCloseACycleIsRefused)
+    {
+        VQ::Internal::EnvironmentInterface* process = Environment::GetInstance();
+        const u32 missing = VQ::Internal::EnvironmentVariableNameToId("EnvironmentTest.Missing");
+        ParentEnvironment nearHost;
+        ParentEnvironment farHost;
+        nearHost.AttachEnvironment(process);
+        farHost.AttachEnvironment(&nearHost);
+        struct DetachedAtEnd
+        {
+            ~DetachedAtEnd() { Environment::GetInstance()->DetachEnvironment(); }
+        };
+        for (ParentEnvironment* host : { &nearHost, &farHost })
+        {
+            const DetachedAtEnd detached;
+            process->AttachEnvironment(host);
+            ASSERT_EQ(process->GetAttachedEnvironment(), nullptr) << "an attachment closing a cycle was taken";
+            EXPECT_EQ(host->m_modules, 0);
+            EXPECT_EQ(process->GetVariable(missing).m_result, EnvironmentVariableResult::NotFound);
+        }
+
+        // Refused, it keeps the parent it had.
+        ParentEnvironment kept;
+        process->AttachEnvironment(&kept);
+        process->AttachEnvironment(&farHost);
+        EXPECT_EQ(process->GetAttachedEnvironment(), &kept);
+        EXPECT_EQ(kept.m_modules, 1);
         process->DetachEnvironment();
     }
 } // namespace

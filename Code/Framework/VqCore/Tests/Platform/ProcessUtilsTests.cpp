@@ -167,6 +167,22 @@ namespace
         EXPECT_EQ(info.m_pageFaultCount, 157u);
     }
 
+    // The second field is the process name in parentheses, and a name may hold blanks, digits and
+    // parentheses of its own: the fault counts are counted from the name's closing parenthesis.
+    TEST(ProcessMemInfo, FaultCountsAreFoundWhateverTheProcessName)
+    {
+        TempFolder folder;
+        const std::string status = folder.Write("status", "VmRSS: 8 kB\n");
+        for (const char* name : { "(app)", "(my tool)", "(a) 9 9 (9)" })
+        {
+            SCOPED_TRACE(name);
+            const std::string stat = folder.Write("stat", std::string("1 ") + name + " S 0 1 1 0 -1 4194560 150 0 7 0 0");
+            VQ::Process::ProcessMemInfo info;
+            ASSERT_TRUE(VQ::Process::Internal::QueryMemInfoFromFiles(status.c_str(), stat.c_str(), info));
+            EXPECT_EQ(info.m_pageFaultCount, 157u);
+        }
+    }
+
     TEST(ProcessMemInfo, LineSplitAcrossReadChunksIsStillRead)
     {
         TempFolder folder;

@@ -114,7 +114,22 @@ namespace VQ
         // The argument list is capped at the container's capacity.
         const std::size_t argumentCount = std::min(arguments.size(), MaxConsoleCommandPlusArgs);
         const ConsoleCommandContainer cappedArguments(arguments.begin(), arguments.begin() + argumentCount);
-        if (DispatchCommand(command, cappedArguments, silentMode, invokedFrom, requiredSet, requiredClear))
+        // A listener of the command events may destroy the console: nothing is queued on it then.
+        bool destroyed = false;
+        bool* const outer = m_destroyedInsideACall;
+        m_destroyedInsideACall = &destroyed;
+        const bool ran = DispatchCommand(command, cappedArguments, silentMode, invokedFrom, requiredSet, requiredClear);
+        if (destroyed)
+        {
+            if (outer)
+            {
+                *outer = true;
+            }
+            return ran ? PerformCommandResult::Success()
+                       : PerformCommandResult::Failure("Command \"" + VQStd::string(command) + "\" was not found; the console is gone.");
+        }
+        m_destroyedInsideACall = outer;
+        if (ran)
         {
             return PerformCommandResult::Success();
         }
@@ -254,14 +269,20 @@ namespace VQ
             }
         }
 
-        m_destroyedInsideACall = outer;
+        // The listeners may destroy the console too; the flag stays armed for them.
         if (anyRan)
         {
             m_consoleCommandInvokedEvent.Signal(command, arguments, firstFlags, invokedFrom);
-            return true;
         }
-        m_consoleCommandNotFoundEvent.Signal(command, arguments, invokedFrom);
-        return false;
+        else
+        {
+            m_consoleCommandNotFoundEvent.Signal(command, arguments, invokedFrom);
+        }
+        if (!gone())
+        {
+            m_destroyedInsideACall = outer;
+        }
+        return anyRan;
     }
 
     bool Console::ExecuteDeferredConsoleCommands()
@@ -280,21 +301,19 @@ namespace VQ
         for (DeferredCommand& deferred : pending)
         {
             const ConsoleCommandContainer arguments(deferred.m_arguments.begin(), deferred.m_arguments.end());
-            if (DispatchCommand(deferred.m_command, arguments, deferred.m_silentMode, deferred.m_invokedFrom, deferred.m_requiredSet,
-                    deferred.m_requiredClear))
+            const bool ran = DispatchCommand(deferred.m_command, arguments, deferred.m_silentMode, deferred.m_invokedFrom,
+                deferred.m_requiredSet, deferred.m_requiredClear);
+            anyRan = anyRan || ran;
+            if (destroyed)
             {
-                anyRan = true;
-                if (destroyed)
+                // A command, or a listener of it, destroyed the console: the rest of the queue goes with it.
+                if (outer)
                 {
-                    // A command destroyed the console: the rest of the queue goes with it.
-                    if (outer)
-                    {
-                        *outer = true;
-                    }
-                    return true;
+                    *outer = true;
                 }
+                return anyRan;
             }
-            else
+            if (!ran)
             {
                 remaining.push_back(std::move(deferred));
             }

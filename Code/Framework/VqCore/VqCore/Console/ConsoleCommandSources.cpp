@@ -186,11 +186,24 @@ namespace VQ
 
     void Console::ExecuteCommandLine(const CommandLine& commandLine)
     {
+        // A command may destroy the console (a "quit" on the command line): the rest goes with it.
+        bool destroyed = false;
+        bool* const outer = m_destroyedInsideACall;
+        m_destroyedInsideACall = &destroyed;
         for (const CommandLine::ArgumentEntry& entry : commandLine)
         {
             const ConsoleCommandContainer arguments{VQStd::string_view(entry.m_value)};
             PerformCommand(entry.m_option, arguments, ConsoleSilentMode::NotSilent, ConsoleInvokedFrom::Default, ConsoleFunctorFlags::Null,
                 ConsoleFunctorFlags::Null);
+            if (destroyed)
+            {
+                if (outer)
+                {
+                    *outer = true;
+                }
+                return;
+            }
         }
+        m_destroyedInsideACall = outer;
     }
 } // namespace VQ

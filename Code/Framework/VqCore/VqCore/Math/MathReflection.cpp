@@ -27,6 +27,7 @@
 #include <VqCore/Serialization/Locale.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 
@@ -58,6 +59,18 @@ namespace VQ
         double D(float value)
         {
             return static_cast<double>(value);
+        }
+
+        //! The low 8 bits of channel times 255 truncated towards zero. Taken exactly on the double, so that
+        //! a channel too large for any integer (or no number at all) converts to a defined byte.
+        int ChannelByte(float channel)
+        {
+            const double byte = std::fmod(std::trunc(static_cast<double>(channel * 255.0f)), 256.0);
+            if (!std::isfinite(byte))
+            {
+                return 0;
+            }
+            return static_cast<int>(byte < 0.0 ? byte + 256.0 : byte);
         }
     } // namespace
 
@@ -140,6 +153,19 @@ namespace VQStd
         VQ::FormatInto(
             str, "%.8f,%.8f,%.8f\n%.8f,%.8f,%.8f\n%.8f,%.8f,%.8f\n%.8f,%.8f,%.8f", D(x.GetX()), D(x.GetY()), D(x.GetZ()), D(y.GetX()),
             D(y.GetY()), D(y.GetZ()), D(z.GetX()), D(z.GetY()), D(z.GetZ()), D(p.GetX()), D(p.GetY()), D(p.GetZ()));
+    }
+
+    void to_string(string& str, const VQ::Aabb& aabb)
+    {
+        const VQ::Vector3& lo = aabb.GetMin();
+        const VQ::Vector3& hi = aabb.GetMax();
+        VQ::FormatInto(str, "%.8f,%.8f,%.8f\n%.8f,%.8f,%.8f", D(lo.GetX()), D(lo.GetY()), D(lo.GetZ()), D(hi.GetX()), D(hi.GetY()), D(hi.GetZ()));
+    }
+
+    void to_string(string& str, const VQ::Color& color)
+    {
+        VQ::FormatInto(str, "R:%d, G:%d, B:%d A:%d", VQ::ChannelByte(color.GetR()), VQ::ChannelByte(color.GetG()), VQ::ChannelByte(color.GetB()),
+            VQ::ChannelByte(color.GetA()));
     }
 } // namespace VQStd
 

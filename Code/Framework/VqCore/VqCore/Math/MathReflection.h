@@ -18,6 +18,8 @@ namespace VQ
     //! A null context is left alone.
     void MathReflect(ReflectContext* context);
 
+    class Aabb;
+    class Color;
     class Matrix3x3;
     class Matrix3x4;
     class Matrix4x4;
@@ -49,4 +51,8 @@ namespace VQStd
     void to_string(string& str, const VQ::Matrix4x4& m);
     //! Basis X, Y, Z and the translation, one per line.
     void to_string(string& str, const VQ::Transform& t);
+    //! The minimum corner, a line feed, the maximum corner.
+    void to_string(string& str, const VQ::Aabb& aabb);
+    //! "R:%d, G:%d, B:%d A:%d": each channel times 255, truncated towards zero, its low 8 bits.
+    void to_string(string& str, const VQ::Color& color);
 } // namespace VQStd

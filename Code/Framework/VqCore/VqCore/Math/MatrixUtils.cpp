@@ -94,10 +94,19 @@ namespace VQ
         }
         const float n = reverseDepth ? farDist : nearDist;
         const float d = reverseDepth ? farDist - nearDist : nearDist - farDist;
-        out.SetRows(
+        Matrix4x4 projection;
+        projection.SetRows(
             Vector4(2.0f / (right - left), 0.0f, 0.0f, -(right + left) / (right - left)),
             Vector4(0.0f, 2.0f / (top - bottom), 0.0f, -(top + bottom) / (top - bottom)), Vector4(0.0f, 0.0f, 1.0f / d, n / d),
             Vector4(0.0f, 0.0f, 0.0f, 1.0f));
+        // A volume without height or depth (or with an unknown bound) projects nothing: refused
+        // like one without width, not handed out as a matrix of infinities.
+        if (!projection.IsFinite())
+        {
+            VQ_Assert(false, "top should differ from bottom and far from near");
+            return nullptr;
+        }
+        out = projection;
         return &out;
     }
 

@@ -117,6 +117,16 @@ namespace VQ
                 {
                     return;
                 }
+                // Nor one that is itself attached to this environment, however far up: a look-up of a missing
+                // variable would go round the cycle for good. Refused, the parent this module had stays.
+                for (EnvironmentInterface* above = environment->GetAttachedEnvironment(); above != nullptr;
+                     above = above->GetAttachedEnvironment())
+                {
+                    if (above == this)
+                    {
+                        return;
+                    }
+                }
                 // A module has one parent: the one it leaves no longer counts it.
                 DetachEnvironment();
                 m_parent = environment;

@@ -336,6 +336,16 @@ namespace VQ
             }
         }
 
+        BranchOnResultInfo branchOnResult;
+        if (Internal::ReadBehaviorAttribute(Internal::FindBehaviorAttribute(method.m_attributes, Script::Attributes::BranchOnResult), branchOnResult) &&
+            !branchOnResult.m_nonBooleanResultCheckName.empty())
+        {
+            if (!EnterSafetyCheck(*context, method, FindMethodIn(m_methods, branchOnResult.m_nonBooleanResultCheckName), this))
+            {
+                VQ_Error("BehaviorContext", false, "safety check declared for method %s but it was not found in the class", method.m_name.c_str());
+            }
+        }
+
         ExplicitOverloadInfo explicitOverload;
         if (Internal::ReadBehaviorAttribute(
                 Internal::FindBehaviorAttribute(method.m_attributes, Script::Attributes::ExplicitOverload), explicitOverload))
@@ -364,6 +374,17 @@ namespace VQ
             {
                 VQ_Error("BehaviorContext", false, "Method %s declared safety check %s, but it was not found in context.s",
                     method.m_name.c_str(), checkedOperation.m_safetyCheckName.c_str());
+            }
+        }
+
+        BranchOnResultInfo branchOnResult;
+        if (Internal::ReadBehaviorAttribute(Internal::FindBehaviorAttribute(method.m_attributes, Script::Attributes::BranchOnResult), branchOnResult) &&
+            !branchOnResult.m_nonBooleanResultCheckName.empty())
+        {
+            if (!EnterSafetyCheck(*context, method, FindMethodIn(context->m_globalMethods, branchOnResult.m_nonBooleanResultCheckName), nullptr))
+            {
+                VQ_Error("BehaviorContext", false, "Method %s declared safety check %s, but it was not found in context.", method.m_name.c_str(),
+                    branchOnResult.m_nonBooleanResultCheckName.c_str());
             }
         }
     }

@@ -139,10 +139,18 @@ namespace VQ::Process
                 return;
             }
             // Fields are split at single blanks, as the kernel writes them; the
-            // 10th is the minor and the 12th the major fault count.
+            // 10th is the minor and the 12th the major fault count. The 2nd is the
+            // process name in parentheses, which may hold blanks and parentheses
+            // itself: the 3rd field starts after the last closing parenthesis.
             const VQStd::string_view text(buffer, static_cast<std::size_t>(bytesRead));
             std::size_t start = 0;
-            for (int field = 1; start <= text.size() && field <= 12; ++field)
+            int first = 1;
+            if (const std::size_t nameEnd = text.rfind(')'); nameEnd != VQStd::string_view::npos)
+            {
+                start = nameEnd + 2;
+                first = 3;
+            }
+            for (int field = first; start <= text.size() && field <= 12; ++field)
             {
                 std::size_t end = text.find(' ', start);
                 if (end == VQStd::string_view::npos)
