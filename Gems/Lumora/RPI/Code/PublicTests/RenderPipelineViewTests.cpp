@@ -146,6 +146,23 @@ namespace RpiTest
         EXPECT_EQ(pipeline->GetViews(VQ::Name("Shadow")).size(), 1u) << "the next frame's transient view joins again";
     }
 
+    TEST_F(RenderPipelineViewTest, ViewsThatOutliveTheirPipelineAreLetGo)
+    {
+        RenderPipelinePtr pipeline = CreateTaggedPipeline("P", { { "MainCamera", m_forward }, { "Shadow", m_shadow } });
+        pipeline->BuildPipelineViews();
+        pipeline->SetDefaultView(m_camera);
+        pipeline->AddTransientView(VQ::Name("Shadow"), m_cascade);
+        ASSERT_NE(m_camera->GetPassesByDrawList(), nullptr);
+        pipeline.reset();
+
+        // The cameras live on; their draw lists must not be sorted by the passes of a pipeline that is gone.
+        EXPECT_EQ(m_camera->GetPassesByDrawList(), nullptr);
+        EXPECT_EQ(m_cascade->GetPassesByDrawList(), nullptr);
+        VQ::RHI::DrawList drawList;
+        m_camera->SortDrawList(drawList, m_forward);
+        m_cascade->SortDrawList(drawList, m_shadow);
+    }
+
     TEST_F(RenderPipelineViewTest, APersistentViewNeedsATagThePassesReport)
     {
         const RenderPipelinePtr pipeline = CreateTaggedPipeline("P", { { "MainCamera", m_forward } });

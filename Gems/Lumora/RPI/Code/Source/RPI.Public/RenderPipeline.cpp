@@ -206,6 +206,11 @@ namespace VQ::RPI
 
     RenderPipeline::~RenderPipeline()
     {
+        // Views outlive the pipeline (a camera holds them): they must not keep pointing into its records.
+        for (auto& [viewTag, record] : m_pipelineViewsByTag)
+        {
+            ReleaseViews(record);
+        }
         m_passTree.ClearQueues();
         // Passes that outlive the pipeline (held elsewhere) must not reach back into it while its members go.
         if (m_passTree.m_rootPass)
