@@ -337,7 +337,16 @@ namespace VQ::RPI
         pipeline->GetPassTree().ProcessQueuedChanges();
         pipeline->BuildPipelineViews();
         RebuildPipelineStatesLookup();
+        // A listener may take the pipeline out again: once its removal is told, its addition is told no more.
+        if (pipeline->GetScene() != this)
+        {
+            return;
+        }
         SceneNotificationBus::Event(m_id, &SceneNotification::OnPipelineAdded, pipeline);
+        if (pipeline->GetScene() != this)
+        {
+            return;
+        }
         SceneNotificationBus::Event(m_id, &SceneNotification::OnRenderPipelineChanged, pipeline.get(), SceneNotification::RenderPipelineChangeType::Added);
     }
 
