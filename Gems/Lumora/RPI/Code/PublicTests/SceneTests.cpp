@@ -310,6 +310,36 @@ namespace RpiTest
         }
     }
 
+    TEST_F(SceneTest, AProcessorAddedToAnActiveSceneIsInItWhileItActivates)
+    {
+        ScenePtr scene = MakeScene();
+        scene->Activate();
+        auto sky = std::make_unique<SkyProcessor>();
+        SkyProcessor* added = sky.get();
+        VQ::RPI::FeatureProcessor* foundWhileActivating = nullptr;
+        sky->m_onCall = [&](const std::string& call)
+        {
+            if (call == "Activate")
+            {
+                foundWhileActivating = scene->GetFeatureProcessor(VQ::Name("SkyProcessor"));
+                // A processor that makes sure of what it needs, itself among them.
+                scene->EnableFeatureProcessor(VQ::Name("SkyProcessor"));
+            }
+        };
+        scene->AddFeatureProcessor(std::move(sky));
+
+        EXPECT_EQ(foundWhileActivating, added);
+        std::vector<std::string> processors;
+        scene->VisitFeatureProcessor(
+            [&processors](VQ::RPI::FeatureProcessor& processor)
+            {
+                processors.emplace_back(processor.RTTI_GetTypeName());
+                return true;
+            });
+        EXPECT_EQ(processors, std::vector<std::string>{ "SkyProcessor" }) << "one processor per name";
+        scene->Deactivate();
+    }
+
     TEST_F(SceneTest, PipelinesAreAddedOnceAndTheFirstRemainingOneIsTheDefault)
     {
         ScenePtr scene = MakeScene();
