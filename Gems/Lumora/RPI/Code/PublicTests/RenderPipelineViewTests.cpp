@@ -163,6 +163,24 @@ namespace RpiTest
         m_cascade->SortDrawList(drawList, m_shadow);
     }
 
+    TEST_F(RenderPipelineViewTest, ATransientViewAddedTwiceStaysRegisteredUntilItsLastEntryGoes)
+    {
+        const RenderPipelinePtr pipeline = CreateTaggedPipeline("P", { { "Shadow", m_shadow }, { "Other", m_forward } });
+        pipeline->BuildPipelineViews();
+        pipeline->AddTransientView(VQ::Name("Shadow"), m_cascade);
+        pipeline->AddTransientView(VQ::Name("Shadow"), m_cascade);
+        pipeline->RemoveTransientView(VQ::Name("Shadow"), m_cascade);
+
+        ASSERT_EQ(pipeline->GetViews(VQ::Name("Shadow")).size(), 1u);
+        EXPECT_EQ(m_cascade->GetPassesByDrawList(), &pipeline->GetPipelineViews().at(VQ::Name("Shadow")).m_passesByDrawList)
+            << "the entry left still draws through the tag's passes";
+        EXPECT_FALSE(pipeline->CanRegisterView(VQ::Name("Other"), m_cascade.get())) << "a view is under one tag at a time";
+
+        pipeline->RemoveTransientView(VQ::Name("Shadow"), m_cascade);
+        EXPECT_EQ(m_cascade->GetPassesByDrawList(), nullptr);
+        EXPECT_TRUE(pipeline->CanRegisterView(VQ::Name("Other"), m_cascade.get()));
+    }
+
     TEST_F(RenderPipelineViewTest, APersistentViewNeedsATagThePassesReport)
     {
         const RenderPipelinePtr pipeline = CreateTaggedPipeline("P", { { "MainCamera", m_forward } });

@@ -478,9 +478,13 @@ namespace VQ::RPI
         }
         if (const auto entry = std::find(record.m_views.begin(), record.m_views.end(), view); entry != record.m_views.end())
         {
-            view->SetPassesByDrawList(nullptr);
             record.m_views.erase(entry);
-            m_transientViewTags.erase(view.get());
+            // A view added twice keeps its tag and its passes while an entry of it is left.
+            if (std::find(record.m_views.begin(), record.m_views.end(), view) == record.m_views.end())
+            {
+                view->SetPassesByDrawList(nullptr);
+                m_transientViewTags.erase(view.get());
+            }
         }
         if (record.m_views.empty())
         {
