@@ -149,15 +149,22 @@ namespace RpiTest
     TEST_F(RenderPipelineViewTest, ViewsThatOutliveTheirPipelineAreLetGo)
     {
         RenderPipelinePtr pipeline = CreateTaggedPipeline("P", { { "MainCamera", m_forward }, { "Shadow", m_shadow } });
+        const RenderPipelinePtr keeper = CreateTaggedPipeline("Keeper", { { "MainCamera", m_forward } });
         pipeline->BuildPipelineViews();
+        keeper->BuildPipelineViews();
         pipeline->SetDefaultView(m_camera);
         pipeline->AddTransientView(VQ::Name("Shadow"), m_cascade);
+        const ViewPtr shared = View::CreateView(VQ::Name("Shared"), View::UsageCameraView);
+        pipeline->AddTransientView(VQ::Name("Shadow"), shared);
+        keeper->SetDefaultView(shared);
         ASSERT_NE(m_camera->GetPassesByDrawList(), nullptr);
         pipeline.reset();
 
         // The cameras live on; their draw lists must not be sorted by the passes of a pipeline that is gone.
         EXPECT_EQ(m_camera->GetPassesByDrawList(), nullptr);
         EXPECT_EQ(m_cascade->GetPassesByDrawList(), nullptr);
+        EXPECT_EQ(shared->GetPassesByDrawList(), &keeper->GetPipelineViews().at(VQ::Name("MainCamera")).m_passesByDrawList)
+            << "the pipeline that draws it now keeps it";
         VQ::RHI::DrawList drawList;
         m_camera->SortDrawList(drawList, m_forward);
         m_cascade->SortDrawList(drawList, m_shadow);

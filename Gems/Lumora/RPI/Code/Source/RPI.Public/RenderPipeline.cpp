@@ -206,10 +206,17 @@ namespace VQ::RPI
 
     RenderPipeline::~RenderPipeline()
     {
-        // Views outlive the pipeline (a camera holds them): they must not keep pointing into its records.
-        for (auto& [viewTag, record] : m_pipelineViewsByTag)
+        // Views outlive the pipeline (a camera holds them): they must not keep pointing into its records. A view
+        // another pipeline points at its own record is left to that pipeline.
+        for (const auto& [viewTag, record] : m_pipelineViewsByTag)
         {
-            ReleaseViews(record);
+            for (const ViewPtr& view : record.m_views)
+            {
+                if (view && view->GetPassesByDrawList() == &record.m_passesByDrawList)
+                {
+                    view->SetPassesByDrawList(nullptr);
+                }
+            }
         }
         m_passTree.ClearQueues();
         // Passes that outlive the pipeline (held elsewhere) must not reach back into it while its members go.
