@@ -146,6 +146,48 @@ namespace RpiTest
         EXPECT_EQ(pipeline->GetViews(VQ::Name("Shadow")).size(), 1u) << "the next frame's transient view joins again";
     }
 
+    TEST_F(RenderPipelineViewTest, ViewsThatOutliveTheirPipelineAreLetGo)
+    {
+        RenderPipelinePtr pipeline = CreateTaggedPipeline("P", { { "MainCamera", m_forward }, { "Shadow", m_shadow } });
+        const RenderPipelinePtr keeper = CreateTaggedPipeline("Keeper", { { "MainCamera", m_forward } });
+        pipeline->BuildPipelineViews();
+        keeper->BuildPipelineViews();
+        pipeline->SetDefaultView(m_camera);
+        pipeline->AddTransientView(VQ::Name("Shadow"), m_cascade);
+        const ViewPtr shared = View::CreateView(VQ::Name("Shared"), View::UsageCameraView);
+        pipeline->AddTransientView(VQ::Name("Shadow"), shared);
+        keeper->SetDefaultView(shared);
+        ASSERT_NE(m_camera->GetPassesByDrawList(), nullptr);
+        pipeline.reset();
+
+        // The cameras live on; their draw lists must not be sorted by the passes of a pipeline that is gone.
+        EXPECT_EQ(m_camera->GetPassesByDrawList(), nullptr);
+        EXPECT_EQ(m_cascade->GetPassesByDrawList(), nullptr);
+        EXPECT_EQ(shared->GetPassesByDrawList(), &keeper->GetPipelineViews().at(VQ::Name("MainCamera")).m_passesByDrawList)
+            << "the pipeline that draws it now keeps it";
+        VQ::RHI::DrawList drawList;
+        m_camera->SortDrawList(drawList, m_forward);
+        m_cascade->SortDrawList(drawList, m_shadow);
+    }
+
+    TEST_F(RenderPipelineViewTest, ATransientViewAddedTwiceStaysRegisteredUntilItsLastEntryGoes)
+    {
+        const RenderPipelinePtr pipeline = CreateTaggedPipeline("P", { { "Shadow", m_shadow }, { "Other", m_forward } });
+        pipeline->BuildPipelineViews();
+        pipeline->AddTransientView(VQ::Name("Shadow"), m_cascade);
+        pipeline->AddTransientView(VQ::Name("Shadow"), m_cascade);
+        pipeline->RemoveTransientView(VQ::Name("Shadow"), m_cascade);
+
+        ASSERT_EQ(pipeline->GetViews(VQ::Name("Shadow")).size(), 1u);
+        EXPECT_EQ(m_cascade->GetPassesByDrawList(), &pipeline->GetPipelineViews().at(VQ::Name("Shadow")).m_passesByDrawList)
+            << "the entry left still draws through the tag's passes";
+        EXPECT_FALSE(pipeline->CanRegisterView(VQ::Name("Other"), m_cascade.get())) << "a view is under one tag at a time";
+
+        pipeline->RemoveTransientView(VQ::Name("Shadow"), m_cascade);
+        EXPECT_EQ(m_cascade->GetPassesByDrawList(), nullptr);
+        EXPECT_TRUE(pipeline->CanRegisterView(VQ::Name("Other"), m_cascade.get()));
+    }
+
     TEST_F(RenderPipelineViewTest, APersistentViewNeedsATagThePassesReport)
     {
         const RenderPipelinePtr pipeline = CreateTaggedPipeline("P", { { "MainCamera", m_forward } });

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -308,6 +310,36 @@ namespace RpiTest
         }
     }
 
+    TEST_F(SceneTest, AProcessorAddedToAnActiveSceneIsInItWhileItActivates)
+    {
+        ScenePtr scene = MakeScene();
+        scene->Activate();
+        auto sky = std::make_unique<SkyProcessor>();
+        SkyProcessor* added = sky.get();
+        VQ::RPI::FeatureProcessor* foundWhileActivating = nullptr;
+        sky->m_onCall = [&](const std::string& call)
+        {
+            if (call == "Activate")
+            {
+                foundWhileActivating = scene->GetFeatureProcessor(VQ::Name("SkyProcessor"));
+                // A processor that makes sure of what it needs, itself among them.
+                scene->EnableFeatureProcessor(VQ::Name("SkyProcessor"));
+            }
+        };
+        scene->AddFeatureProcessor(std::move(sky));
+
+        EXPECT_EQ(foundWhileActivating, added);
+        std::vector<std::string> processors;
+        scene->VisitFeatureProcessor(
+            [&processors](VQ::RPI::FeatureProcessor& processor)
+            {
+                processors.emplace_back(processor.RTTI_GetTypeName());
+                return true;
+            });
+        EXPECT_EQ(processors, std::vector<std::string>{ "SkyProcessor" }) << "one processor per name";
+        scene->Deactivate();
+    }
+
     TEST_F(SceneTest, PipelinesAreAddedOnceAndTheFirstRemainingOneIsTheDefault)
     {
         ScenePtr scene = MakeScene();
@@ -550,6 +582,29 @@ namespace RpiTest
         calls.destroyableFromInside = false;
         VqTest::RunCallbackMatrix(calls);
         EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+    }
+
+    TEST_F(SceneTest, APipelineTakenOutByAListenerOfItsAdditionIsAnnouncedNoMore)
+    {
+        ScenePtr scene = MakeScene();
+        NotificationRecorder recorder;
+        recorder.BusConnect(scene->GetId());
+        recorder.m_onEvent = [&scene](const std::string& event)
+        {
+            if (event == "Added Brief")
+            {
+                scene->RemoveRenderPipeline(VQ::Name("Brief"));
+            }
+        };
+        scene->AddRenderPipeline(MakePipeline("Brief"));
+        recorder.BusDisconnect();
+
+        EXPECT_TRUE(scene->GetRenderPipelines().empty());
+        // Its removal is told last: a listener must not be left believing the pipeline is in the scene.
+        std::vector<std::string> aboutIt;
+        std::copy_if(recorder.m_events.begin(), recorder.m_events.end(), std::back_inserter(aboutIt),
+            [](const std::string& event) { return event.find("Brief") != std::string::npos; });
+        EXPECT_EQ(aboutIt, (std::vector<std::string>{ "Added Brief", "Removed Brief", "Changed Brief 2" }));
     }
 
     TEST_F(SceneTest, RegistriesAndTheAbsentSceneGroup)

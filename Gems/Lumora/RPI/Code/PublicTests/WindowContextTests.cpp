@@ -201,6 +201,27 @@ namespace RpiTest
         EXPECT_EQ(m_rhi.Log().Count("SwapChain0.ResizeInternal"), 1);
     }
 
+    TEST_F(WindowContextTest, AResizeTheSwapChainRefusesKeepsItsViewportAndIsNotAnnounced)
+    {
+        const auto context = Make();
+        ResizeListener listener(m_handle);
+        m_rhi.Log().FailOn("SwapChain0.ResizeInternal", VQ::RHI::ResultCode::Fail);
+        m_window.SetSize(800, 600);
+        VqFramework::WindowNotificationBus::Event(m_handle, &VqFramework::WindowNotifications::OnWindowResized, 800u, 600u);
+        ASSERT_EQ(m_rhi.Log().Count("SwapChain0.ResizeInternal"), 1);
+        EXPECT_EQ(SizeOf(context->GetSwapChain()), "640x480");
+        EXPECT_EQ(context->GetViewport().m_maxX, 640.0f) << "passes must not draw past the images the swap chain has";
+        EXPECT_EQ(context->GetScissor().m_maxY, 480);
+        EXPECT_TRUE(listener.m_sizes.empty());
+
+        // The next resize notification tries again.
+        m_rhi.Log().StopFailing("SwapChain0.ResizeInternal");
+        VqFramework::WindowNotificationBus::Event(m_handle, &VqFramework::WindowNotifications::OnWindowResized, 800u, 600u);
+        EXPECT_EQ(SizeOf(context->GetSwapChain()), "800x600");
+        EXPECT_EQ(context->GetViewport().m_maxX, 800.0f);
+        EXPECT_EQ(listener.m_sizes, (std::vector<std::string>{ "800x600" }));
+    }
+
     TEST_F(WindowContextTest, AVerticalSyncChangeReachesTheSwapChainOnlyWhenItDiffers)
     {
         const auto context = Make();

@@ -143,6 +143,11 @@ namespace RpiTest
         EXPECT_TRUE(packet.Update(*m_scene));
         EXPECT_EQ(packet.GetRHIDrawPacket(), nullptr);
         EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "MeshDrawPacket: Mesh index 4 is beyond the 1 meshes of the model LOD." }));
+
+        // Asked for directly, the mesh is refused too rather than read from past the LOD's list.
+        m_trace.Clear();
+        EXPECT_EQ(packet.GetMesh().m_materialSlotStableId, ModelMaterialSlot::InvalidStableId);
+        EXPECT_TRUE(m_trace.HasAssert("m_modelLodMeshIndex 4 is out of range 1"));
     }
 
     TEST_F(MeshDrawPacketTest, ADispatchItemIsBuiltWithItsVariantAndTheMaterialPipelinesFilterTag)
@@ -513,6 +518,33 @@ namespace RpiTest
         EXPECT_FALSE(packet.Update(*m_scene)) << "a material still to compile is not built from";
         ASSERT_TRUE(material->Compile());
         EXPECT_TRUE(packet.Update(*m_scene));
+        EXPECT_FALSE(packet.Update(*m_scene));
+    }
+
+    TEST_F(MeshDrawPacketDispatchTest, AVariantMadeReadyWhileThePacketBuildsBringsAnotherRebuild)
+    {
+        const VQ::Data::Asset<ShaderAsset> shader = MaterialShader(Layout({ Bool("o_fog", 0, 0) }));
+        const VQ::Data::Asset<MaterialTypeAsset> type = MaterialType(
+            [&shader](MaterialTypeAssetCreator& c)
+            { c.AddShader(shader, ShaderVariantId(), VQ::Name("compute"), ShaderCollection::Item::DrawItemType::Dispatch); });
+        const VQ::Data::Instance<Material> material = Keep(Material::FindOrCreate(MaterialOf(type)));
+        ASSERT_TRUE(material);
+        const VQ::Data::Instance<VQ::RPI::Shader> shaderInstance = VQ::RPI::Shader::FindOrCreate(shader);
+        ASSERT_TRUE(shaderInstance);
+        MeshDrawPacket packet(*m_lod, 0, 5, material, nullptr);
+
+        // The variant's load ends on another thread while the build is under way; here, while its pipeline state is made.
+        int signalled = 0;
+        m_rhi->Log().RunOn("DevicePipelineState0.InitDispatch",
+            [&]
+            {
+                ++signalled;
+                material->OnShaderVariantReinitialized(shaderInstance->GetRootVariant());
+            });
+        EXPECT_TRUE(packet.Update(*m_scene));
+        m_rhi->Log().RunOn("DevicePipelineState0.InitDispatch", {});
+        ASSERT_EQ(signalled, 1) << ::testing::PrintToString(m_rhi->Log().Calls());
+        EXPECT_TRUE(packet.Update(*m_scene)) << "the packet was built before the variant was ready";
         EXPECT_FALSE(packet.Update(*m_scene));
     }
 } // namespace RpiTest

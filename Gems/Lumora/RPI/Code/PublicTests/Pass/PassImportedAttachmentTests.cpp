@@ -122,4 +122,39 @@ namespace RpiTest
         attachment->m_descriptor.m_imageDescriptor.m_format = VQ::RHI::Format::Unknown;
         EXPECT_FALSE(m_pass->UpdateImportedAttachmentImage(attachment, VQ::RHI::ImageBindFlags::Color, VQ::RHI::ImageAspectFlags::Color));
     }
+
+    TEST_F(PassImportedAttachmentTest, AnImportedImageIsRemadeWhenItsFormatOrSampleCountChanges)
+    {
+        Ptr<PassAttachment> source = new PassAttachment(MakeImage("Source", 16, 16));
+        PassAttachmentBinding sourceBinding;
+        sourceBinding.m_attachment = source;
+        PassImageAttachmentDesc desc = MakeImage("Imported", 16, 16);
+        desc.m_lifetime = VQ::RHI::AttachmentLifetimeType::Imported;
+        Ptr<PassAttachment> attachment = new PassAttachment(desc);
+        attachment->m_path = VQ::Name("Imported");
+        attachment->m_ownerPass = m_pass.get();
+        attachment->m_formatSource = &sourceBinding;
+        attachment->m_multisampleSource = &sourceBinding;
+        ASSERT_TRUE(m_pass->UpdateImportedAttachmentImage(attachment, VQ::RHI::ImageBindFlags::Color, VQ::RHI::ImageAspectFlags::Color));
+
+        struct Case
+        {
+            const char* m_change;
+            void (*m_apply)(VQ::RHI::ImageDescriptor&);
+        };
+        const Case cases[] = {
+            { "format", [](VQ::RHI::ImageDescriptor& d) { d.m_format = VQ::RHI::Format::R16G16B16A16_FLOAT; } },
+            { "sample count", [](VQ::RHI::ImageDescriptor& d) { d.m_multisampleState.m_samples = 4; } },
+        };
+        for (const Case& c : cases)
+        {
+            const VQ::Data::InstanceData* before = attachment->m_importedResource.get();
+            c.m_apply(source->m_descriptor.m_imageDescriptor);
+            EXPECT_TRUE(m_pass->UpdateImportedAttachmentImage(attachment, VQ::RHI::ImageBindFlags::Color, VQ::RHI::ImageAspectFlags::Color));
+            EXPECT_NE(attachment->m_importedResource.get(), before) << c.m_change << ": the pass would draw into an image made for another target";
+            const VQ::RHI::ImageDescriptor& made = static_cast<const AttachmentImage*>(attachment->m_importedResource.get())->GetDescriptor();
+            EXPECT_EQ(made.m_format, source->m_descriptor.m_imageDescriptor.m_format) << c.m_change;
+            EXPECT_EQ(made.m_multisampleState.m_samples, source->m_descriptor.m_imageDescriptor.m_multisampleState.m_samples) << c.m_change;
+        }
+    }
 } // namespace RpiTest

@@ -221,6 +221,16 @@ namespace RpiTest
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "Trying to remove pass from parent but pointer to the parent pass is null." });
     }
 
+    TEST_F(PassLifeCycleTest, APassHeldOnlyByItsParentLeavesItWithoutTouchingItselfAfterwards)
+    {
+        // Run under valgrind or a sanitiser: the pass goes with the parent's reference, inside its own call.
+        Ptr<TestParentPass> parent = TestParentPass::Create("Parent");
+        parent->AddChild(Ptr<Pass>(TestPass::Create(PassDescriptor(VQ::Name("Child"))).get()), true);
+        ASSERT_EQ(parent->GetChildren().size(), 1u);
+        parent->GetChildren()[0]->RemoveFromParent();
+        EXPECT_TRUE(parent->GetChildren().empty());
+    }
+
     TEST_F(PassLifeCycleTest, PathsFollowTheirParentsAndStayAsTheyWereWhenASiblingGoes)
     {
         Ptr<TestRootPass> root = TestRootPass::Create("Root");

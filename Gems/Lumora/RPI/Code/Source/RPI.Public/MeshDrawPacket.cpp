@@ -109,7 +109,14 @@ namespace VQ::RPI
 
     const ModelLod::Mesh& MeshDrawPacket::GetMesh() const
     {
-        return m_modelLod->GetMeshes()[m_modelLodMeshIndex];
+        const auto meshes = m_modelLod->GetMeshes();
+        if (m_modelLodMeshIndex >= meshes.size())
+        {
+            VQ_Assert(false, "m_modelLodMeshIndex %zu is out of range %zu", m_modelLodMeshIndex, meshes.size());
+            static const ModelLod::Mesh noMesh;
+            return noMesh;
+        }
+        return meshes[m_modelLodMeshIndex];
     }
 
     bool MeshDrawPacket::Update(const Scene& parentScene, bool forceUpdate)
@@ -124,12 +131,13 @@ namespace VQ::RPI
         {
             return false;
         }
+        // Cleared before the build: a variant that becomes ready while the build runs asks for the next one.
+        m_needUpdate = false;
         DoUpdate(parentScene);
         if (m_material)
         {
             m_materialChangeId = m_material->GetCurrentChangeId();
         }
-        m_needUpdate = false;
         return true;
     }
 

@@ -206,6 +206,18 @@ namespace VQ::RPI
 
     RenderPipeline::~RenderPipeline()
     {
+        // Views outlive the pipeline (a camera holds them): they must not keep pointing into its records. A view
+        // another pipeline points at its own record is left to that pipeline.
+        for (const auto& [viewTag, record] : m_pipelineViewsByTag)
+        {
+            for (const ViewPtr& view : record.m_views)
+            {
+                if (view && view->GetPassesByDrawList() == &record.m_passesByDrawList)
+                {
+                    view->SetPassesByDrawList(nullptr);
+                }
+            }
+        }
         m_passTree.ClearQueues();
         // Passes that outlive the pipeline (held elsewhere) must not reach back into it while its members go.
         if (m_passTree.m_rootPass)
@@ -473,9 +485,13 @@ namespace VQ::RPI
         }
         if (const auto entry = std::find(record.m_views.begin(), record.m_views.end(), view); entry != record.m_views.end())
         {
-            view->SetPassesByDrawList(nullptr);
             record.m_views.erase(entry);
-            m_transientViewTags.erase(view.get());
+            // A view added twice keeps its tag and its passes while an entry of it is left.
+            if (std::find(record.m_views.begin(), record.m_views.end(), view) == record.m_views.end())
+            {
+                view->SetPassesByDrawList(nullptr);
+                m_transientViewTags.erase(view.get());
+            }
         }
         if (record.m_views.empty())
         {

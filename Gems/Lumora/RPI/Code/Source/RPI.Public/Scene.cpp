@@ -209,12 +209,15 @@ namespace VQ::RPI
             return;
         }
         featureProcessor->m_parentScene = this;
+        // In the list before it activates: what it looks up or enables from its Activate finds it there, rather
+        // than a second processor of its name being made.
+        FeatureProcessor* processor = featureProcessor.get();
+        m_featureProcessors.push_back(std::move(featureProcessor));
         if (m_activated)
         {
-            featureProcessor->Activate();
+            processor->Activate();
             MarkModifiablePipelinesForRebuild();
         }
-        m_featureProcessors.push_back(std::move(featureProcessor));
     }
 
     void Scene::EnableAllFeatureProcessors()
@@ -337,7 +340,16 @@ namespace VQ::RPI
         pipeline->GetPassTree().ProcessQueuedChanges();
         pipeline->BuildPipelineViews();
         RebuildPipelineStatesLookup();
+        // A listener may take the pipeline out again: once its removal is told, its addition is told no more.
+        if (pipeline->GetScene() != this)
+        {
+            return;
+        }
         SceneNotificationBus::Event(m_id, &SceneNotification::OnPipelineAdded, pipeline);
+        if (pipeline->GetScene() != this)
+        {
+            return;
+        }
         SceneNotificationBus::Event(m_id, &SceneNotification::OnRenderPipelineChanged, pipeline.get(), SceneNotification::RenderPipelineChangeType::Added);
     }
 

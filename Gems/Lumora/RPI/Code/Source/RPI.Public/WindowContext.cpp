@@ -339,8 +339,15 @@ namespace VQ::RPI
             dimensions.m_imageFormat = GetSwapChainFormat(*device);
         }
 
-        SetViewportAndScissor(*entry, size.m_width, size.m_height);
-        swapChain.Resize(dimensions);
+        // A refused resize leaves the images at their old size: the viewport and scissor follow what the swap chain
+        // has, and nobody is told of a size it does not have. The next resize notification tries again.
+        const RHI::ResultCode resized = swapChain.Resize(dimensions);
+        const RHI::SwapChainDimensions& made = swapChain.GetDescriptor().m_dimensions;
+        SetViewportAndScissor(*entry, made.m_imageWidth, made.m_imageHeight);
+        if (resized != RHI::ResultCode::Success)
+        {
+            return;
+        }
         WindowContextNotificationBus::Event(m_windowHandle, &WindowContextNotifications::OnWindowContextResized, size.m_width, size.m_height);
     }
 } // namespace VQ::RPI

@@ -404,7 +404,9 @@ namespace VQ::RPI
             VQ_Assert(false, "Trying to remove pass from parent but pointer to the parent pass is null.");
             return;
         }
-        m_parent->RemoveChild(Ptr<Pass>(this));
+        // The parent may hold the last reference: the pass stays alive until this call is done with it.
+        const Ptr<Pass> keepAlive(this);
+        m_parent->RemoveChild(keepAlive);
         m_state = PassState::Orphaned;
         m_queueState = PassQueueState::NoQueue;
     }

@@ -962,7 +962,12 @@ namespace VQ::RPI
         }
         if (const AttachmentImage* current = dynamic_cast<const AttachmentImage*>(attachment->m_importedResource.get()))
         {
-            if (current->GetRHIImage() && current->GetDescriptor().m_size == imageDescriptor.m_size)
+            // The image is kept only while it is still the target the attachment describes: a format or sample
+            // count that its sources changed needs a new one as much as a new size does.
+            const VQ::RHI::ImageDescriptor& made = current->GetDescriptor();
+            if (current->GetRHIImage() && made.m_size == imageDescriptor.m_size && made.m_format == imageDescriptor.m_format &&
+                made.m_multisampleState == imageDescriptor.m_multisampleState && made.m_arraySize == imageDescriptor.m_arraySize &&
+                made.m_mipLevels == imageDescriptor.m_mipLevels)
             {
                 return true;
             }
