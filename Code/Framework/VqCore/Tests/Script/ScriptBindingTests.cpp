@@ -11,6 +11,7 @@
 #include <lua.hpp>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -52,6 +53,13 @@ namespace
     {
         VQ_TYPE_INFO(Silent, "{2C3F3C2E-9B4D-4E7A-8C15-2D3E4F5A6B03}")
         int Get() const { return 1; }
+    };
+
+    //! Counters held by value in a container another object exposes.
+    struct CounterShelf
+    {
+        VQ_TYPE_INFO(CounterShelf, "{6B7A3C2E-9B4D-4E7A-8C15-2D3E4F5A6B07}")
+        VQStd::vector<Counter> m_counters{ Counter(21), Counter(22), Counter(23) };
     };
 
     //! An object exposing an event; scripts connect to it through "Connect".
@@ -354,6 +362,41 @@ TEST_F(ScriptBindingTest, ACopyHeldInsideItsUserdataKeepsItsOwnershipWhateverThe
         m_context.GarbageCollect();
         EXPECT_EQ(Counter::s_live, live) << (c.m_script ? c.m_script : "from native code");
     }
+}
+
+TEST_F(ScriptBindingTest, AnElementKeepsTheContainerItWasReadFromAlive)
+{
+    // An element read from a container points into the container's storage: as long as the script keeps the
+    // element, the container (and the object that exposes it) must stay. The filler takes the freed memory.
+    m_behavior.Method("MakeCounters", +[](int first) {
+        return VQStd::vector<Counter>{ Counter(first), Counter(first + 1), Counter(first + 2) };
+    });
+    m_behavior.Class<CounterShelf>()->Property(
+        "Counters", +[](CounterShelf* shelf) -> VQStd::vector<Counter>& { return shelf->m_counters; }, nullptr);
+    const std::pair<const char*, int> reads[] = {
+        { "MakeCounters(21)[1]", 21 },
+        { "MakeCounters(21):At(2)", 22 },
+        { "MakeCounters(21):Back()", 23 },
+        { "CounterShelf().Counters[1]", 21 },
+    };
+    for (const auto& [read, expected] : reads)
+    {
+        const int live = Counter::s_live;
+        const std::string script = std::string("kept = ") + read + R"(
+            collectgarbage() collectgarbage()
+            local filler = {}
+            for i = 1, 64 do filler[i] = MakeCounters(900) end
+            value = kept:Get()
+        )";
+        ASSERT_TRUE(m_context.Execute(script.c_str())) << m_errors.First();
+        m_context.GarbageCollect();
+        EXPECT_EQ(Global<int>("value"), expected) << read;
+        EXPECT_EQ(Counter::s_live, live + 3) << read;
+        m_context.RemoveGlobal("kept");
+        m_context.GarbageCollect();
+        EXPECT_EQ(Counter::s_live, live) << read;
+    }
+    EXPECT_TRUE(m_errors.empty()) << m_errors.First();
 }
 
 TEST_F(ScriptBindingTest, ClosingAContextDestroysTheObjectsLuaOwns)

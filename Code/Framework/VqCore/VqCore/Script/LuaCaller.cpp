@@ -30,6 +30,26 @@ namespace VQ
             StripQualifiers(name);
             return ReplaceCppArtifacts(name);
         }
+
+        //! A method of a class that answers with a reference or a pointer may answer with part of its object: an
+        //! element of a container, a field. The object the script called it on (argument 1) is kept alive through
+        //! the answer's user value, so that collecting the object cannot free what the answer points into. An
+        //! answer that owns its object, or one already keeping something alive, is left as it is.
+        void KeepObjectAliveWithResult(lua_State* l)
+        {
+            const int result = lua_gettop(l);
+            Internal::LuaUserData* answer = Internal::LuaScriptUserData(l, result);
+            if (!answer || answer->m_storageType != 1 || lua_type(l, 1) != LUA_TUSERDATA || lua_rawequal(l, 1, result))
+            {
+                return;
+            }
+            if (lua_getiuservalue(l, result, 1) == LUA_TNIL)
+            {
+                lua_pushvalue(l, 1);
+                lua_setiuservalue(l, result, 1);
+            }
+            lua_pop(l, 1);
+        }
     } // namespace
 
     VQStd::string LuaMethodDescription(const BehaviorMethod& method)
@@ -187,6 +207,10 @@ namespace VQ
                 results = 1;
             }
             const bool byValue = (result.m_traits & (BehaviorParameter::Pointer | BehaviorParameter::Reference)) == 0;
+            if (!byValue && m_resultKeepsObject)
+            {
+                KeepObjectAliveWithResult(l);
+            }
             if (m_resultClass && byValue && result.m_value && m_resultClass->m_destructor &&
                 (Internal::IsInStackVariables(scratch, result.m_value) || backupUsed))
             {
@@ -278,7 +302,7 @@ namespace VQ
         return results;
     }
 
-    void ScriptContextImpl::BindMethodOnStack(BehaviorContext* context, BehaviorMethod* method)
+    void ScriptContextImpl::BindMethodOnStack(BehaviorContext* context, BehaviorMethod* method, bool ofClass)
     {
         if (Attribute* attribute = Internal::FindBehaviorAttribute(method->m_attributes, Script::Attributes::MethodOverride))
         {
@@ -293,7 +317,12 @@ namespace VQ
             method = replacement;
         }
         VQ_UNUSED(context);
-        CreateCaller(method)->PushClosure(m_lua, LuaMethodDescription(*method).c_str());
+        LuaCaller* caller = CreateCaller(method);
+        if (ofClass && !IsGenericLuaMethod(*method))
+        {
+            static_cast<LuaScriptCaller*>(caller)->m_resultKeepsObject = true;
+        }
+        caller->PushClosure(m_lua, LuaMethodDescription(*method).c_str());
     }
 
     LuaCaller* ScriptContextImpl::CreateCaller(BehaviorMethod* method)

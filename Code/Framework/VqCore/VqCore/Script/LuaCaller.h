@@ -41,6 +41,8 @@ namespace VQ
         LuaToStackFunction m_resultToLua = nullptr;
         LuaPrepareValueFunction m_prepareResult = nullptr;
         BehaviorClass* m_resultClass = nullptr;
+        //! Bound on a class: a reference or pointer the method answers with keeps the object it was called on alive.
+        bool m_resultKeepsObject = false;
 
     protected:
         int (*LuaFunction() const)(lua_State*) override { return &Call; }

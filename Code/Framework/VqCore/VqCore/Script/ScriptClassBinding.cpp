@@ -58,7 +58,7 @@ namespace VQ
     {
         if (property->m_getter)
         {
-            BindMethodOnStack(m_context, property->m_getter);
+            BindMethodOnStack(m_context, property->m_getter, true);
         }
         else
         {
@@ -282,14 +282,14 @@ namespace VQ
                 for (std::size_t i = 0; overload && i < names.size(); ++i, overload = overload->m_nextOverload)
                 {
                     lua_pushstring(l, names[i].c_str());
-                    BindMethodOnStack(m_context, overload);
+                    BindMethodOnStack(m_context, overload, true);
                     lua_rawset(l, metatable);
                 }
             }
             else
             {
                 lua_pushstring(l, name.c_str());
-                BindMethodOnStack(m_context, method);
+                BindMethodOnStack(m_context, method, true);
                 lua_rawset(l, metatable);
             }
         }

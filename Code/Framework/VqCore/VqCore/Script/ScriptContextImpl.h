@@ -51,8 +51,9 @@ namespace VQ
         void BindClassMethodAndProperties(BehaviorClass* behaviorClass);
         //! False skips the member; true binds it under the (possibly changed) name and method.
         bool HandleClassOperators(BehaviorClass* behaviorClass, VQStd::string& name, BehaviorMethod*& method);
-        //! Pushes exactly one value: the method closure, or nil.
-        void BindMethodOnStack(BehaviorContext* context, BehaviorMethod* method);
+        //! Pushes exactly one value: the method closure, or nil. A method of a class is called on an object, which
+        //! a reference or pointer it answers with keeps alive.
+        void BindMethodOnStack(BehaviorContext* context, BehaviorMethod* method, bool ofClass = false);
         //! A caller the context owns: generic when the method's last argument is a data context.
         LuaCaller* CreateCaller(BehaviorMethod* method);
         //! Pushes the property tag closure of a property's getter and setter.

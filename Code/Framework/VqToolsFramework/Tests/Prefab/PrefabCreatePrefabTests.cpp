@@ -222,6 +222,53 @@ namespace
         EXPECT_EQ(m_system.FindTemplateDom(lamp.GetTemplateId())["Entities"].MemberCount(), 2u);
     }
 
+    // Leaving the common root runs the first entity's listeners; one destroys a nested prefab selected beside it.
+    // The entity becomes the new prefab, and the gone prefab is neither moved, unlinked nor stored.
+    TEST_F(PrefabCreatePrefabTest, ANestedPrefabDestroyedByAParentChangeListenerIsLeftOut)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        Focus(11);
+        Place(m_a->GetEntity("E")->get(), 10);
+        Place(m_b->GetContainerEntity()->get(), 11);
+        AddPlaced(*m_a, 12, "Wall", 11, VQ::Vector3::CreateZero());
+        bool destroyed = false;
+        VqTest::ParentChangeListener listener(VQ::EntityId(12),
+            [&](VQ::EntityId, VQ::EntityId newParent)
+            {
+                if (newParent.IsValid() || destroyed)
+                {
+                    return;
+                }
+                destroyed = true;
+                for (VQ::u64 id : { 20u, 21u, 30u, 31u })
+                {
+                    m_app.m_entities.erase(VQ::EntityId(id));
+                }
+                m_a->DetachNestedInstance("B").reset();
+            });
+
+        const CreatePrefabResult result = m_handler->CreatePrefabInMemory({ VQ::EntityId(12), VQ::EntityId(20) }, VQ::IO::PathView("Lamp.prefab"));
+
+        ASSERT_TRUE(destroyed) << "the listener ran";
+        ASSERT_TRUE(result.IsSuccess()) << result.GetError();
+        VQ::EntityId parent;
+        VQ::TransformBus::EventResult(parent, VQ::EntityId(12), &VQ::TransformInterface::GetParentId);
+        EXPECT_EQ(parent, VQ::EntityId(600));
+        ASSERT_TRUE(m_a->FindNestedInstance("L").has_value());
+        const Instance& lamp = m_a->FindNestedInstance("L")->get();
+        EXPECT_TRUE(lamp.GetNestedInstancesMap().empty());
+        EXPECT_EQ(lamp.GetEntityAliasCount(), 1u);
+        EXPECT_TRUE(m_system.FindTemplateDom(lamp.GetTemplateId())["Instances"].ObjectEmpty());
+        std::vector<std::string> names;
+        for (const auto* child : m_host.m_stack.GetTop()->GetChildren())
+        {
+            names.emplace_back(child->GetName().c_str());
+        }
+        EXPECT_EQ(names, (std::vector<std::string>{ "Undo Removing Entity DOMs", "Create Link", "Undo Updating Entity", "Select Prefab Container Entity" }))
+            << "no link of the gone prefab is removed";
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+    }
+
     INSTANTIATE_TEST_SUITE_P(ParentChanges, PrefabCreatePrefabDestroyTest,
         ::testing::Values(DestroyedDuringParenting{ "LeavingTheRoot", VQ::EntityId(), false },
             DestroyedDuringParenting{ "JoiningTheContainer", VQ::EntityId(600), false },

@@ -196,6 +196,39 @@ namespace
         EXPECT_EQ(house["Entities"].MemberCount(), 2u) << "its own entity and the surviving child: " << WriteJson(house["Entities"]);
     }
 
+    // Reparenting a child of the removed container runs its listeners; one destroys the entity the children move
+    // under. The detach carries on without it, neither serializes nor records anything of it, and the child stays
+    // in the parent prefab.
+    TEST_F(PrefabDetachTest, TheNewParentDestroyedByAChildsParentListenerIsLeftOut)
+    {
+        const VQ::EntityId gone(11);
+        const VqTest::ScopedFreedMemoryPoison poison;
+        const std::string entitiesBefore = WriteJson(m_system.FindTemplateDom(m_a->GetTemplateId())["Entities"]);
+        bool destroyed = false;
+        VqTest::ParentChangeListener onE(VQ::EntityId(21),
+            [&](VQ::EntityId, VQ::EntityId newParent)
+            {
+                if (newParent != gone || destroyed)
+                {
+                    return;
+                }
+                destroyed = true;
+                m_app.m_entities.erase(gone);
+                m_a->DetachEntity(gone).reset();
+            });
+
+        ASSERT_TRUE(m_handler->DetachPrefabAndRemoveContainerEntity(VQ::EntityId(20)).IsSuccess());
+        ASSERT_TRUE(destroyed) << "the listener ran";
+        EXPECT_EQ(m_a->FindInstanceAndAlias(VQ::EntityId(21)).first, m_a);
+        EXPECT_EQ(m_a->FindInstanceAndAlias(gone).first, nullptr);
+        EXPECT_TRUE(m_a->FindNestedInstance("C").has_value());
+        const PrefabDom& house = m_system.FindTemplateDom(m_a->GetTemplateId());
+        EXPECT_NE(WriteJson(house["Entities"]), entitiesBefore) << "the moved child is stored";
+        EXPECT_EQ(Names(*m_host.m_stack.GetTop()->GetChildren()[0]),
+            (std::vector<std::string>{ "Remove Link", "Create Link", "Undo Adding Entity DOMs" }))
+            << "the gone parent records no update";
+    }
+
     TEST_F(PrefabDetachTest, TheLevelsOwnPrefabHasNoParentToDetachInto)
     {
         const PrefabOperationResult result = m_handler->DetachPrefab(VQ::EntityId(1));

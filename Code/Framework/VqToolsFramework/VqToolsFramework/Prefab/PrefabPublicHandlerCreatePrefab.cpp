@@ -257,8 +257,14 @@ namespace VqToolsFramework::Prefab
         GenerateContainerEntityTransform(topLevelEntities, containerTranslation, containerRotation);
         // Every parent change runs listeners, which may destroy another entity of the selection: from here on the
         // entities are kept by id, found again after each change, and the gone ones are left out.
+        // A nested prefab may go the same way: those are kept by alias and found again under the owning prefab.
         VQStd::vector<VQ::EntityId> topLevelIds = IdsOf(topLevelEntities);
         VQStd::vector<VQ::EntityId> movedIds = IdsOf(movedEntities);
+        VQStd::vector<InstanceAlias> movedAliases;
+        for (const Instance* nested : movedInstances)
+        {
+            movedAliases.push_back(nested->GetInstanceAlias());
+        }
         for (const VQ::EntityId& topId : topLevelIds)
         {
             if (GetEntityById(topId))
@@ -268,6 +274,14 @@ namespace VqToolsFramework::Prefab
         }
         KeepThoseStillThere(topLevelIds, topLevelEntities);
         KeepThoseStillThere(movedIds, movedEntities);
+        movedInstances.clear();
+        for (const InstanceAlias& alias : movedAliases)
+        {
+            if (InstanceOptionalReference nested = commonOwningInstance.FindNestedInstance(alias))
+            {
+                movedInstances.push_back(&nested->get());
+            }
+        }
 
         const PrefabDom& owningTemplateDom = m_prefabSystemComponentInterface->FindTemplateDom(owningTemplateId);
         VQStd::vector<std::pair<const PrefabDomValue*, VQStd::string>> removedEntityDoms;

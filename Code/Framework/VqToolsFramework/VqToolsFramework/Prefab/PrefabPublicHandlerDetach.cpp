@@ -222,9 +222,13 @@ namespace VqToolsFramework::Prefab
                 }
             }
 
-            PrefabDom parentDomAfter;
-            m_instanceToTemplateInterface->GenerateEntityDomBySerializing(parentDomAfter, *parentEntity);
-            PrefabUndoHelpers::UpdateEntity(parentDomBefore, parentDomAfter, parentEntityId, undo, false);
+            // The moves ran parent listeners, which may have destroyed the parent entity itself.
+            if (const VQ::Entity* parentAfterMoves = GetEntityById(parentEntityId))
+            {
+                PrefabDom parentDomAfter;
+                m_instanceToTemplateInterface->GenerateEntityDomBySerializing(parentDomAfter, *parentAfterMoves);
+                PrefabUndoHelpers::UpdateEntity(parentDomBefore, parentDomAfter, parentEntityId, undo, false);
+            }
 
             ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::ClearDirtyEntities);
             detachedInstance.reset();

@@ -227,6 +227,41 @@ namespace
         EXPECT_TRUE(cleared.GetStreamBufferViews().empty());
     }
 
+    // Positions are 8-bit and the last value means "no dummy": a view past the last position is refused, on a
+    // geometry view and on a device geometry view alike, rather than named by a value that wraps onto view 0.
+    TEST_F(BufferViewsTest, AViewPastTheLastPositionIsRefused)
+    {
+        constexpr size_t positions = 255; // 0 to 254
+        GeometryView geometry(0b11);
+        DeviceGeometryView device;
+        for (size_t i = 0; i < positions; ++i)
+        {
+            ASSERT_EQ(geometry.AddStreamBufferView(StreamBufferView(*m_buffer, 0, 64, static_cast<uint32_t>(4 + i))), i);
+            ASSERT_EQ(device.AddStreamBufferView(DeviceStreamBufferView()), i);
+        }
+
+        VqTest::RecordingTrace trace;
+        EXPECT_EQ(geometry.AddStreamBufferView(StreamBufferView(*m_other, 0, 64, 12)), InvalidStreamBufferIndex);
+        EXPECT_EQ(geometry.AddStreamBufferView(StreamBufferView(*m_other, 0, 64, 12)), InvalidStreamBufferIndex);
+        geometry.AddDummyStreamBufferView(StreamBufferView(*m_other, 0, 0, 16));
+        EXPECT_EQ(device.AddStreamBufferView(DeviceStreamBufferView()), InvalidStreamBufferIndex);
+        device.AddDummyStreamBufferView(DeviceStreamBufferView());
+
+        const std::string refused = "Stream buffer view 255 refused: a geometry view holds at most 255";
+        EXPECT_EQ(trace.Errors(), (std::vector<std::string>{ "GeometryView: " + refused, "GeometryView: " + refused, "GeometryView: " + refused,
+                                      "DeviceGeometryView: " + refused, "DeviceGeometryView: " + refused }));
+        EXPECT_EQ(geometry.GetStreamBufferViews().size(), positions);
+        EXPECT_EQ(geometry.GetDummyStreamBufferIndex(), InvalidStreamBufferIndex);
+        EXPECT_EQ(geometry.GetStreamBufferView(0).GetByteStride(), 4u);
+        for (int deviceIndex : { 0, 1 })
+        {
+            EXPECT_EQ(geometry.GetDeviceGeometryView(deviceIndex)->GetStreamBufferViews().size(), positions) << deviceIndex;
+            EXPECT_EQ(geometry.GetDeviceGeometryView(deviceIndex)->GetDummyStreamBufferIndex(), InvalidStreamBufferIndex) << deviceIndex;
+        }
+        EXPECT_EQ(device.GetStreamBufferViews().size(), positions);
+        EXPECT_EQ(device.GetDummyStreamBufferIndex(), InvalidStreamBufferIndex);
+    }
+
     TEST(StreamBufferIndicesTest, PacksTwelveNibblesLowFirst)
     {
         StreamBufferIndices indices;

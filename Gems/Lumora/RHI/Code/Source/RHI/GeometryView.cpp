@@ -13,10 +13,26 @@ namespace VQ::RHI
             static const View s_empty;
             return s_empty;
         }
+
+        //! Whether a list holding count views can take one more: a position past the last would read as none, then
+        //! wrap onto view 0, and draw items would bind another view than the one added.
+        bool HasRoomForAnotherView(const char* window, size_t count)
+        {
+            if (count < MaxStreamBufferViews)
+            {
+                return true;
+            }
+            VQ_Error(window, false, "Stream buffer view %zu refused: a geometry view holds at most %zu", count, MaxStreamBufferViews);
+            return false;
+        }
     } // namespace
 
     uint8_t DeviceGeometryView::AddStreamBufferView(const DeviceStreamBufferView& view)
     {
+        if (!HasRoomForAnotherView("DeviceGeometryView", m_streamBufferViews.size()))
+        {
+            return InvalidStreamBufferIndex;
+        }
         m_streamBufferViews.push_back(view);
         return static_cast<uint8_t>(m_streamBufferViews.size() - 1);
     }
@@ -75,6 +91,10 @@ namespace VQ::RHI
 
     uint8_t GeometryView::AddStreamBufferView(const StreamBufferView& view)
     {
+        if (!HasRoomForAnotherView("GeometryView", m_streamBufferViews.size()))
+        {
+            return InvalidStreamBufferIndex;
+        }
         m_streamBufferViews.push_back(view);
         for (auto& [deviceIndex, deviceView] : m_deviceGeometryViews)
         {
@@ -89,6 +109,10 @@ namespace VQ::RHI
         if (m_dummyStreamBufferIndex != InvalidStreamBufferIndex)
         {
             VQ_Assert(false, "Calling AddDummyStreamBufferView but dummy view is already set.");
+            return;
+        }
+        if (!HasRoomForAnotherView("GeometryView", m_streamBufferViews.size()))
+        {
             return;
         }
         m_dummyStreamBufferIndex = static_cast<uint8_t>(m_streamBufferViews.size());

@@ -18,6 +18,9 @@ namespace VQ::RHI
 {
     //! The dummy stream buffer view position of a geometry view that has none.
     inline constexpr uint8_t InvalidStreamBufferIndex = 0xFF;
+    //! Positions are 8-bit and the last value means none: a geometry view holds at most this many views, and
+    //! one more is refused with an error and answered with InvalidStreamBufferIndex.
+    inline constexpr size_t MaxStreamBufferViews = InvalidStreamBufferIndex;
 
     class DeviceGeometryView
     {
@@ -28,7 +31,7 @@ namespace VQ::RHI
         void SetIndexBufferView(const DeviceIndexBufferView& view) { m_indexBufferView = view; }
         const std::optional<DeviceIndexBufferView>& GetIndexBufferView() const { return m_indexBufferView; }
 
-        //! Appends a view and returns its position, the value a draw item's indices name.
+        //! Appends a view and returns its position, the value a draw item's indices name; refused past the last.
         uint8_t AddStreamBufferView(const DeviceStreamBufferView& view);
         //! The dummy view goes with the others.
         void ClearStreamBufferViews()
@@ -40,7 +43,8 @@ namespace VQ::RHI
         //! The view at the position; past the end reported and an empty view.
         const DeviceStreamBufferView& GetStreamBufferView(size_t position) const;
 
-        //! Appends the view and records its position as the dummy's; a second dummy is refused with an assertion.
+        //! Appends the view and records its position as the dummy's; a second dummy is refused with an assertion,
+        //! one past the last position with an error.
         void AddDummyStreamBufferView(const DeviceStreamBufferView& view);
         uint8_t GetDummyStreamBufferIndex() const { return m_dummyStreamBufferIndex; }
 

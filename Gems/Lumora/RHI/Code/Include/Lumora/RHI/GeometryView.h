@@ -29,14 +29,16 @@ namespace VQ::RHI
         void SetIndexBufferView(const IndexBufferView& view);
         const std::optional<IndexBufferView>& GetIndexBufferView() const { return m_indexBufferView; }
 
-        //! Appends the view here and its device form on every device view; returns its position.
+        //! Appends the view here and its device form on every device view; returns its position. Past the last
+        //! position (MaxStreamBufferViews views) nothing is added: reported, and InvalidStreamBufferIndex.
         uint8_t AddStreamBufferView(const StreamBufferView& view);
         const VQStd::vector<StreamBufferView>& GetStreamBufferViews() const { return m_streamBufferViews; }
         //! The view at the position; past the end reported and an empty view.
         const StreamBufferView& GetStreamBufferView(size_t position) const;
 
         //! Appends the view as the dummy, here and (in device form) on every device view, recording its position.
-        //! A geometry view that has a dummy already keeps it and reports the assertion.
+        //! A geometry view that has a dummy already keeps it and reports the assertion; one that is full reports
+        //! the error and has no dummy.
         void AddDummyStreamBufferView(const StreamBufferView& view);
         //! InvalidStreamBufferIndex while there is no dummy view.
         uint8_t GetDummyStreamBufferIndex() const { return m_dummyStreamBufferIndex; }
