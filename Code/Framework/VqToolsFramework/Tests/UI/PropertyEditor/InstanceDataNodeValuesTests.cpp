@@ -162,6 +162,21 @@ namespace
         EXPECT_EQ(store.m_shapes[0]->m_sides, 4);
     }
 
+    TEST_F(InstanceDataNodeValuesTest, AChosenClassThatIsNoElementTypeAddsNothing)
+    {
+        Store store;
+        Build({ &store });
+        InstanceDataNode* shapes = Field("shapes");
+        ASSERT_NE(shapes, nullptr);
+        // A Store is no Shape: the made object cannot go into the vector, and neither may a null in its place.
+        EXPECT_FALSE(shapes->CreateContainerElement(
+            [](const VQ::Uuid&, const VQ::Uuid&, VQ::SerializeContext* context) { return context->FindClassData(VQ::VqTypeInfo<Store>::Uuid()); },
+            {}));
+        EXPECT_TRUE(store.m_shapes.empty());
+        ASSERT_EQ(m_trace.Asserts().size(), 1u);
+        EXPECT_NE(m_trace.Asserts()[0].find("Can't cast container element"), std::string::npos) << m_trace.Asserts()[0];
+    }
+
     TEST_F(InstanceDataNodeValuesTest, AMapShownAsPairsNeedsItsFillAndKeepsAFailedElementOut)
     {
         Store store;

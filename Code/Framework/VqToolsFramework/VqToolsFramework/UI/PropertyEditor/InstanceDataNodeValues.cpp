@@ -52,6 +52,16 @@ namespace VqToolsFramework
                                      : nullptr;
                 VQ_Assert(!created || cast, "Can't cast container element %s to %s, make sure classes are registered in the system and not generics!",
                     chosen->m_name ? chosen->m_name : "", element->m_name ? element->m_name : "");
+                if (!cast)
+                {
+                    // Neither a null element nor an object of another type goes into the container.
+                    if (created)
+                    {
+                        chosen->m_factory->Destroy(created);
+                    }
+                    container->FreeReservedElement(containerInstance, slot, m_context);
+                    return false;
+                }
                 *static_cast<void**>(slot) = cast;
                 container->StoreElement(containerInstance, slot);
             }
