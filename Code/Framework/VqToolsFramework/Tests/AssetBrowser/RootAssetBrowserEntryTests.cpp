@@ -223,6 +223,34 @@ namespace
         EXPECT_TRUE(m_world.Cache().m_sourceIdMap.empty());
     }
 
+    TEST_F(RootAssetBrowserEntryTest, ASourceRecordThatChangesLeavesNoSlotOfTheOldOne)
+    {
+        // The database may give a file a new source record, or give a source's guid to another file
+        // before the old file goes: every guid and id must keep naming a live entry, and the right one.
+        const VQ::Uuid first = VQ::Uuid::CreateRandom();
+        const VQ::Uuid second = VQ::Uuid::CreateRandom();
+        m_world.ScanFolder(1, "/p/assets");
+        m_world.File(10, 1, "a.png");
+        m_world.File(11, 1, "b.png");
+        ASSERT_TRUE(m_world.Source(10, 5, first));
+        ASSERT_TRUE(m_world.Product(first, 1, "pc/a.png.img"));
+
+        ASSERT_TRUE(m_world.Source(10, 6, second));
+        EXPECT_EQ(SourceAssetBrowserEntry::GetSourceByUuid(first), nullptr);
+        EXPECT_EQ(ProductAssetBrowserEntry::GetProductByAssetId(VQ::Data::AssetId(first, 1)), nullptr);
+        EXPECT_EQ(m_world.Cache().m_sourceIdMap.count(5), 0u);
+        EXPECT_EQ(SourceAssetBrowserEntry::GetSourceByUuid(second), FileEntry(10));
+
+        // The guid moves to b.png, then a.png goes: b.png keeps it.
+        ASSERT_TRUE(m_world.Source(11, 6, second));
+        EXPECT_TRUE(m_world.m_root->RemoveFile(10));
+        EXPECT_EQ(SourceAssetBrowserEntry::GetSourceByUuid(second), FileEntry(11));
+        ASSERT_EQ(m_world.Cache().m_sourceIdMap.count(6), 1u);
+        EXPECT_EQ(m_world.Cache().m_sourceIdMap[6], FileEntry(11));
+        EXPECT_EQ(m_world.Cache().m_sourceUuidMap.size(), 1u);
+        EXPECT_EQ(m_world.Cache().m_sourceIdMap.size(), 1u);
+    }
+
     TEST_F(RootAssetBrowserEntryTest, MetadataGivesDimensionsAndVerticesAndBadFilesKeepDefaults)
     {
         VqTest::TempFolder cache;
