@@ -499,11 +499,15 @@ namespace VqToolsFramework::AssetEditor
     {
         if (!m_assetId.IsValid())
         {
+            const QPointer<AssetEditorTab> alive(this);
             SaveAsDialog();
+            if (!alive)
+            {
+                return;
+            }
             if (closeCallback)
             {
                 // A tab saved under its new name is clean, and the callback closes and deletes it.
-                const QPointer<AssetEditorTab> alive(this);
                 closeCallback();
                 if (!alive)
                 {
@@ -749,8 +753,14 @@ namespace VqToolsFramework::AssetEditor
         {
             dialogParent = GetEditorMainWindow();
         }
+        // The dialog runs its own event loop, in which the window may take this tab down: a tab gone by then saves nothing.
+        const QPointer<AssetEditorTab> alive(this);
         const QString path = VqQtComponents::FileDialog::GetSaveFileName(
             dialogParent, tr("Save As..."), QString::fromUtf8(folder.c_str()), filter);
+        if (!alive)
+        {
+            return false;
+        }
         return SaveImpl(m_workingAsset, path);
     }
 
