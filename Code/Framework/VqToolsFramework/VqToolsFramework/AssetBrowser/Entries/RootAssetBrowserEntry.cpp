@@ -16,10 +16,9 @@
 #include <VqCore/Settings/SettingsRegistry.h>
 #include <VqCore/StringFunc/StringFuncPath.h>
 #include <VqCore/Utils/EnginePaths.h>
+#include <VqCore/Utils/WholeFile.h>
 
 #include <rapidjson/document.h>
-
-#include <QFile>
 
 namespace VqToolsFramework::AssetBrowser
 {
@@ -198,15 +197,15 @@ namespace VqToolsFramework::AssetBrowser
         }
         VQ::IO::FixedMaxPath path(cacheRoot.c_str(), '/');
         path /= (relativeFileName + ".abdata.json").c_str();
-        QFile file(QString::fromUtf8(path.c_str()));
-        if (!file.open(QIODevice::ReadOnly))
+        // The whole-file reader refuses a pipe, whose open would wait for a writer that may never come.
+        const auto bytes = VQ::Utils::ReadFile<VQStd::string>(path);
+        if (!bytes.IsSuccess())
         {
             return;
         }
-        const QByteArray bytes = file.readAll();
         rapidjson::Document document;
         // Without recursion: the file is the cache's, but nothing stops it from nesting a million arrays.
-        document.Parse<rapidjson::kParseIterativeFlag>(bytes.constData(), static_cast<size_t>(bytes.size()));
+        document.Parse<rapidjson::kParseIterativeFlag>(bytes.GetValue().data(), bytes.GetValue().size());
         if (document.HasParseError() || !document.IsObject())
         {
             return;
