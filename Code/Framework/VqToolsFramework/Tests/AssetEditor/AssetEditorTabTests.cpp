@@ -551,6 +551,19 @@ namespace
         }
     }
 
+    TEST_F(AssetEditorTabTest, ASaveWhoseBytesDoNotAllReachTheFileFailsAndKeepsTheTabDirty)
+    {
+        // A full disk takes the open but not the bytes: the edits are not saved and must not be taken for saved.
+        m_window->CreateAsset(VQ::VqTypeInfo<NoteAsset>::Uuid(), VQ::Uuid());
+        AssetEditorTab* tab = qobject_cast<AssetEditorTab*>(Tabs().currentWidget());
+        ASSERT_NE(tab, nullptr);
+        static_cast<NoteAsset*>(tab->GetWorkingAsset().GetData())->m_text = "kept";
+        EXPECT_FALSE(tab->SaveAssetToPath("/dev/full"));
+        EXPECT_TRUE(tab->IsDirty());
+        EXPECT_FALSE(tab->GetAssetId().IsValid());
+        EXPECT_EQ(StatusAfterEvents(), tab->GetAssetName() + QStringLiteral(" - Failed to save asset due to validation error, check the log!"));
+    }
+
     TEST_F(AssetEditorTabTest, AFailedCheckoutLeavesTheFileUnwrittenAndTheTabDirtyWithTheReason)
     {
         struct Case

@@ -665,6 +665,7 @@ namespace VqToolsFramework::AssetEditor
             return false;
         }
         VqFramework::ApplicationRequestBus::Broadcast(&VqFramework::ApplicationRequests::NormalizePathKeepCase, filePath);
+        VQStd::string awaitedBefore = std::move(m_pendingSavePath);
         m_pendingSavePath = filePath;
         for (char& c : m_pendingSavePath)
         {
@@ -672,7 +673,14 @@ namespace VqToolsFramework::AssetEditor
         }
         SourceControlCommandBus::Broadcast(
             &SourceControlCommands::RequestEdit, filePath.c_str(), true, [](bool, SourceControlFileInfo) {});
-        file.Write(bytes.size(), bytes.data());
+        if (file.Write(bytes.size(), bytes.data()) != bytes.size())
+        {
+            // A full disk takes the open but not every byte: the edits stay unsaved, and this file's listing is not awaited.
+            m_pendingSavePath = std::move(awaitedBefore);
+            VQ_Warning("Asset Editor Widget", false, "Could not write the whole file (%s).", filePath.c_str());
+            SetStatusText(SaveFailedText());
+            return false;
+        }
 
         VQ::Data::AssetInfo sourceInfo;
         VQStd::string watchFolder;
