@@ -117,6 +117,24 @@ namespace
         EXPECT_EQ(m_trace.Warnings()[0], "Serializer: Cannot add additional entries to the container as it is at its capacity of 2");
     }
 
+    TEST_F(InstanceDataNodeValuesTest, OneFullInstanceRefusesTheAddForEveryInstance)
+    {
+        // Two objects edited at once: when one cannot take the element, the refusal changes neither, as the
+        // editor takes a refusal for no change at all.
+        Store roomy;
+        Store full;
+        roomy.m_fixed.push_back(1);
+        full.m_fixed.push_back(1);
+        full.m_fixed.push_back(2);
+        Build({ &roomy, &full });
+        InstanceDataNode* fixed = Field("fixed");
+        ASSERT_NE(fixed, nullptr);
+        EXPECT_FALSE(fixed->CreateContainerElement({}, [](void* e, auto*, bool, auto*) { return FillWith(e, 3); }));
+        EXPECT_EQ(roomy.m_fixed.size(), 1u);
+        EXPECT_EQ(full.m_fixed.size(), 2u);
+        EXPECT_EQ(m_trace.Warnings().size(), 1u);
+    }
+
     TEST_F(InstanceDataNodeValuesTest, ValueElementsAreAddedToEveryInstance)
     {
         Store first;

@@ -123,6 +123,8 @@ namespace VqToolsFramework
         {
             noDefaultData = false;
         }
+        // Every instance is asked for room before any takes an element: a refusal leaves all of them as they were,
+        // which is what the editor takes a refusal for.
         for (void* containerInstance : containerInstances)
         {
             if (container->IsFixedCapacity() && !container->IsSmartPointer()
@@ -132,6 +134,9 @@ namespace VqToolsFramework
                     container->Capacity(containerInstance));
                 return false;
             }
+        }
+        for (void* containerInstance : containerInstances)
+        {
             void* slot = container->ReserveElement(containerInstance, element);
             if (!slot)
             {
