@@ -183,6 +183,21 @@ namespace AssetBrowserFilterModelTests
         EXPECT_EQ(ProxyIndex("a.txt", Type::Source).data(AssetBrowserModel::EntryRole).value<const AssetBrowserEntry*>(),
             VqTest::FindEntry(*m_world.m_root, "a.txt", Type::Source));
     }
+
+    TEST_F(AssetBrowserFilterModelTest, TheOrderingIsStrictForEntriesThatSortAlike)
+    {
+        // The views sort with it: no entry may come before itself, nor two alike entries each before the other.
+        m_world.File(13, 1, "c.txt");
+        m_filterModel.SetSortMode(AssetBrowserEntry::AssetEntrySortMode::Size);
+        const QModelIndex a = SourceIndex("a.txt", Type::Source);
+        const QModelIndex c = SourceIndex("c.txt", Type::Source);
+        const QModelIndex sub = SourceIndex("sub", Type::Folder);
+        EXPECT_FALSE(m_filterModel.Less(a, a));
+        EXPECT_FALSE(m_filterModel.Less(a, c) && m_filterModel.Less(c, a)) << "two files of the same size";
+        EXPECT_FALSE(m_filterModel.Less(sub, a)) << "folders still lead the descending order";
+        EXPECT_TRUE(m_filterModel.Less(a, sub));
+    }
+
     TEST_F(AssetBrowserFilterModelTest, SwitchingThePathColumnOffWhileTheBrowserRunsHidesItAndKeepsNestedRowsReachable)
     {
         // The model and m_filterModel were built with the path column shown, as the editor's start-up builds them.

@@ -11,7 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <set>
 #include <string>
 
@@ -223,6 +229,34 @@ namespace
         EXPECT_TRUE(m_world.Cache().m_sourceIdMap.empty());
     }
 
+    TEST_F(RootAssetBrowserEntryTest, ASourceRecordThatChangesLeavesNoSlotOfTheOldOne)
+    {
+        // The database may give a file a new source record, or give a source's guid to another file
+        // before the old file goes: every guid and id must keep naming a live entry, and the right one.
+        const VQ::Uuid first = VQ::Uuid::CreateRandom();
+        const VQ::Uuid second = VQ::Uuid::CreateRandom();
+        m_world.ScanFolder(1, "/p/assets");
+        m_world.File(10, 1, "a.png");
+        m_world.File(11, 1, "b.png");
+        ASSERT_TRUE(m_world.Source(10, 5, first));
+        ASSERT_TRUE(m_world.Product(first, 1, "pc/a.png.img"));
+
+        ASSERT_TRUE(m_world.Source(10, 6, second));
+        EXPECT_EQ(SourceAssetBrowserEntry::GetSourceByUuid(first), nullptr);
+        EXPECT_EQ(ProductAssetBrowserEntry::GetProductByAssetId(VQ::Data::AssetId(first, 1)), nullptr);
+        EXPECT_EQ(m_world.Cache().m_sourceIdMap.count(5), 0u);
+        EXPECT_EQ(SourceAssetBrowserEntry::GetSourceByUuid(second), FileEntry(10));
+
+        // The guid moves to b.png, then a.png goes: b.png keeps it.
+        ASSERT_TRUE(m_world.Source(11, 6, second));
+        EXPECT_TRUE(m_world.m_root->RemoveFile(10));
+        EXPECT_EQ(SourceAssetBrowserEntry::GetSourceByUuid(second), FileEntry(11));
+        ASSERT_EQ(m_world.Cache().m_sourceIdMap.count(6), 1u);
+        EXPECT_EQ(m_world.Cache().m_sourceIdMap[6], FileEntry(11));
+        EXPECT_EQ(m_world.Cache().m_sourceUuidMap.size(), 1u);
+        EXPECT_EQ(m_world.Cache().m_sourceIdMap.size(), 1u);
+    }
+
     TEST_F(RootAssetBrowserEntryTest, MetadataGivesDimensionsAndVerticesAndBadFilesKeepDefaults)
     {
         VqTest::TempFolder cache;
@@ -266,6 +300,32 @@ namespace
         ASSERT_TRUE(deep);
         EXPECT_TRUE(std::isnan(deep->GetDimension().GetX()));
         EXPECT_EQ(deep->GetNumVertices(), 0u);
+    }
+
+    TEST_F(RootAssetBrowserEntryTest, AMetadataFileThatIsAPipeIsSkippedWithoutWaiting)
+    {
+        // Opening a pipe for reading waits for a writer that may never come, and the editor's tree with it.
+        VqTest::TempFolder cache;
+        VqFrameworkTest::ScopedSettingsRegistry registry;
+        registry->Set("/ZENO/Runtime/FilePaths/CacheRootFolder", VQStd::string_view(cache.Path().string().c_str()));
+        const std::string pipe = (cache.Path() / "piped.fbx.abdata.json").string();
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+        m_world.ScanFolder(1, "/p/assets");
+        std::future<void> added = std::async(std::launch::async, [this] { m_world.File(10, 1, "piped.fbx"); });
+        if (added.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+        {
+            // A writer end lets the waiting open go on, so the adding thread ends with the test.
+            const int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+            {
+                close(writer);
+            }
+            ADD_FAILURE() << "adding the file waits for a writer of its metadata";
+        }
+        added.get();
+        const AssetBrowserEntry* entry = FileEntry(10);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->GetNumVertices(), 0u);
     }
 
     //! A folder record's removal takes the folders below it and a scan folder inside it along: their index slots

@@ -514,6 +514,56 @@ namespace
         EXPECT_FALSE(std::filesystem::exists(m_sourceFile));
     }
 
+    TEST_F(AssetEditorTabTest, ATabClosedUnderItsSaveAsDialogWritesNothing)
+    {
+        // The window takes a never-saved tab down while the user picks its file, through the save command or
+        // the question before closing; the user then confirms the dialog.
+        VqTest::ScopedFreedMemoryPoison poison;
+        const std::filesystem::path picked = m_folder.Path() / "Gone.note";
+        for (const bool fromQuestion : { false, true })
+        {
+            SCOPED_TRACE(fromQuestion ? "question" : "save command");
+            m_window->CreateAsset(VQ::VqTypeInfo<NoteAsset>::Uuid(), VQ::Uuid());
+            AssetEditorTab* tab = qobject_cast<AssetEditorTab*>(Tabs().currentWidget());
+            ASSERT_NE(tab, nullptr);
+            const QPointer<AssetEditorTab> watched(tab);
+            const auto answerDialog = [&](QWidget* dialog)
+            {
+                qobject_cast<QFileDialog*>(dialog)->selectFile(QString::fromStdString(picked.string()));
+                delete tab;
+                QMetaObject::invokeMethod(dialog, "accept");
+            };
+            if (fromQuestion)
+            {
+                VqTest::AnswerNextModal([&](QWidget* modal) {
+                    VqTest::AnswerNextModal(answerDialog);
+                    qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Yes)->click();
+                });
+                tab->TrySaveAsset({});
+            }
+            else
+            {
+                VqTest::AnswerNextModal(answerDialog);
+                EXPECT_FALSE(tab->SaveAsset());
+            }
+            EXPECT_TRUE(watched.isNull());
+            EXPECT_FALSE(std::filesystem::exists(picked));
+        }
+    }
+
+    TEST_F(AssetEditorTabTest, ASaveWhoseBytesDoNotAllReachTheFileFailsAndKeepsTheTabDirty)
+    {
+        // A full disk takes the open but not the bytes: the edits are not saved and must not be taken for saved.
+        m_window->CreateAsset(VQ::VqTypeInfo<NoteAsset>::Uuid(), VQ::Uuid());
+        AssetEditorTab* tab = qobject_cast<AssetEditorTab*>(Tabs().currentWidget());
+        ASSERT_NE(tab, nullptr);
+        static_cast<NoteAsset*>(tab->GetWorkingAsset().GetData())->m_text = "kept";
+        EXPECT_FALSE(tab->SaveAssetToPath("/dev/full"));
+        EXPECT_TRUE(tab->IsDirty());
+        EXPECT_FALSE(tab->GetAssetId().IsValid());
+        EXPECT_EQ(StatusAfterEvents(), tab->GetAssetName() + QStringLiteral(" - Failed to save asset due to validation error, check the log!"));
+    }
+
     TEST_F(AssetEditorTabTest, AFailedCheckoutLeavesTheFileUnwrittenAndTheTabDirtyWithTheReason)
     {
         struct Case

@@ -8,6 +8,7 @@
 #include <VqToolsFramework/Viewport/ViewBookmarkSystemComponent.h>
 
 #include <Common/RecordingTrace.h>
+#include <Common/TempFolder.h>
 #include <Common/ReflectionApplicationStub.h>
 #include <Support/LifecycleMatrix.h>
 
@@ -17,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -253,6 +256,27 @@ namespace LocalViewBookmarkLoaderTests
                 [](const std::string& error) { return error.find("Refused to save Local View Bookmark file") != std::string::npos; }))
                 << name;
         }
+    }
+
+    TEST_F(LocalViewBookmarkLoaderTest, TheDiskFunctionsTouchNothingOutsideTheBookmarkFolder)
+    {
+        // The level names the file: with the disk functions in place, a name that leaves the folder must
+        // not create or read anything on the way to finding out that it cannot be used.
+        VqTest::TempFolder project;
+        m_registry.Registry().Set("/ZENO/Runtime/FilePaths/SourceProjectUserPath", VQStd::string_view((project.Path() / "user").string()));
+        m_system.Deactivate();
+        m_system.Activate();
+        {
+            std::ofstream outside(project.Path() / "outside.setreg");
+            outside << R"({"../../../outside.setreg": {"LocalBookmarks": [{"Position": [7.0, 7.0, 7.0], "Rotation": [0.0, 0.0, 0.0]}]}})";
+        }
+        for (const char* name : { "../../../created/escaped.setreg", "../../../outside.setreg" })
+        {
+            OpenLevel(name);
+            EXPECT_FALSE(Bookmarks().LoadBookmarkAtIndex(0).has_value()) << name;
+            Bookmarks().SaveLastKnownLocation(At(2.0f));
+        }
+        EXPECT_FALSE(std::filesystem::exists(project.Path() / "created")) << "made outside the bookmark folder";
     }
 
     //! The file name is one key part of the registry, whatever characters the level gave it.

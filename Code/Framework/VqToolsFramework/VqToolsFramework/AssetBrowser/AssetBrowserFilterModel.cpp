@@ -186,7 +186,9 @@ namespace VqToolsFramework::AssetBrowser
         {
             return QSortFilterProxyModel::lessThan(sourceLeft, sourceRight);
         }
-        return !left->lessThan(right, m_sortMode, m_collator);
+        // The entry ordering reversed, so that the default descending sort shows it as it is. Swapping the operands,
+        // not negating the answer, keeps it strict: entries that sort alike come before neither, as sorting requires.
+        return right->lessThan(left, m_sortMode, m_collator);
     }
 
     QVariant AssetBrowserFilterModel::data(const QModelIndex& index, int role) const

@@ -499,11 +499,15 @@ namespace VqToolsFramework::AssetEditor
     {
         if (!m_assetId.IsValid())
         {
+            const QPointer<AssetEditorTab> alive(this);
             SaveAsDialog();
+            if (!alive)
+            {
+                return;
+            }
             if (closeCallback)
             {
                 // A tab saved under its new name is clean, and the callback closes and deletes it.
-                const QPointer<AssetEditorTab> alive(this);
                 closeCallback();
                 if (!alive)
                 {
@@ -661,6 +665,7 @@ namespace VqToolsFramework::AssetEditor
             return false;
         }
         VqFramework::ApplicationRequestBus::Broadcast(&VqFramework::ApplicationRequests::NormalizePathKeepCase, filePath);
+        VQStd::string awaitedBefore = std::move(m_pendingSavePath);
         m_pendingSavePath = filePath;
         for (char& c : m_pendingSavePath)
         {
@@ -668,7 +673,14 @@ namespace VqToolsFramework::AssetEditor
         }
         SourceControlCommandBus::Broadcast(
             &SourceControlCommands::RequestEdit, filePath.c_str(), true, [](bool, SourceControlFileInfo) {});
-        file.Write(bytes.size(), bytes.data());
+        if (file.Write(bytes.size(), bytes.data()) != bytes.size())
+        {
+            // A full disk takes the open but not every byte: the edits stay unsaved, and this file's listing is not awaited.
+            m_pendingSavePath = std::move(awaitedBefore);
+            VQ_Warning("Asset Editor Widget", false, "Could not write the whole file (%s).", filePath.c_str());
+            SetStatusText(SaveFailedText());
+            return false;
+        }
 
         VQ::Data::AssetInfo sourceInfo;
         VQStd::string watchFolder;
@@ -749,8 +761,14 @@ namespace VqToolsFramework::AssetEditor
         {
             dialogParent = GetEditorMainWindow();
         }
+        // The dialog runs its own event loop, in which the window may take this tab down: a tab gone by then saves nothing.
+        const QPointer<AssetEditorTab> alive(this);
         const QString path = VqQtComponents::FileDialog::GetSaveFileName(
             dialogParent, tr("Save As..."), QString::fromUtf8(folder.c_str()), filter);
+        if (!alive)
+        {
+            return false;
+        }
         return SaveImpl(m_workingAsset, path);
     }
 

@@ -84,11 +84,12 @@ namespace VqToolsFramework
 
         VQStd::string BookmarkFolder() { return VQStd::string(VQ::Utils::GetProjectUserPath().c_str()) + "/Registry/ViewBookmarks"; }
 
-        //! The bookmark file's full path in the project user folder; false when it does not fit in 1024 characters.
+        //! The bookmark file's full path in the project user folder; false when it does not fit in 1024 characters
+        //! or when the name, which comes from the level, is no plain file name of that folder.
         bool FullPath(VQ::IO::FixedMaxPath& path, const VQ::IO::PathView& fileName)
         {
             const VQStd::string full = BookmarkFolder() + "/" + VQStd::string(fileName.Native());
-            if (full.size() >= VQ::IO::SystemFile::MaxNameLength || fileName.empty())
+            if (full.size() >= VQ::IO::SystemFile::MaxNameLength || fileName.empty() || VQ::IO::CheckPlainName(fileName.Native()))
             {
                 return false;
             }

@@ -465,6 +465,32 @@ namespace
         EXPECT_EQ(m_saveAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+S"))) << "nothing is live before acceptance";
     }
 
+    TEST_F(HotkeyTest, CancelOnALaterConflictKeepsTheKeysOfTheEarlierOnes)
+    {
+        // Two hotkeys hold the key; the user agrees to take it from the first and then cancels at the second.
+        Item(SameGroupKey)->m_hotkey.m_desc.m_currentKey = "Ctrl+G";
+        int asked = 0;
+        VqTest::AnswerNextModal(
+            [&asked](QWidget* first)
+            {
+                ++asked;
+                VqTest::AnswerNextModal(
+                    [&asked](QWidget* second)
+                    {
+                        ++asked;
+                        qobject_cast<QMessageBox*>(second)->button(QMessageBox::Cancel)->click();
+                    },
+                    20);
+                qobject_cast<QMessageBox*>(first)->button(QMessageBox::Ok)->click();
+            },
+            20);
+        EXPECT_FALSE(m_model->SafeApplyKeyToItem(QKeySequence(QStringLiteral("Ctrl+G")), Item(SaveKey)));
+        EXPECT_EQ(asked, 2);
+        EXPECT_EQ(Key(SaveKey), "Ctrl+S");
+        EXPECT_EQ(Key(GlobalKey), "Ctrl+G");
+        EXPECT_EQ(Key(SameGroupKey), "Ctrl+G");
+    }
+
     TEST_F(HotkeyTest, AcceptingAppliesTheCopiesRejectingDropsThem)
     {
         Item(SaveKey)->SetCurrentKey(QKeySequence(QStringLiteral("Ctrl+Shift+S")));

@@ -5,6 +5,7 @@
 #include <VqToolsFramework/AssetSystem/AssetSystemRequestBus.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyAssetCtrl.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
@@ -140,6 +141,27 @@ namespace
         ASSERT_NE(m_control->GetErrorButton(), nullptr);
         m_control->OnClearButtonClicked();
         EXPECT_EQ(m_control->GetErrorButton(), nullptr) << "clearing the field clears the report";
+    }
+
+    TEST_F(AssetProblemTest, TheControlMayGoWhileItsMessageIsShown)
+    {
+        // A rebuild of the property editor may destroy the row while the user reads the message.
+        VqTest::ScopedFreedMemoryPoison poison;
+        JobsStub jobs;
+        auto holder = std::make_unique<QWidget>();
+        auto* control = new PropertyAssetCtrl(holder.get());
+        control->SetSelectedAssetID(Crate);
+        ASSERT_NE(control->GetErrorButton(), nullptr);
+        bool answered = false;
+        VqTest::AnswerNextModal([&holder, &answered](QWidget* window)
+            {
+                holder.reset();
+                answered = true;
+                static_cast<QDialog*>(window)->accept();
+            });
+        QTest::mouseClick(control->GetErrorButton(), Qt::LeftButton);
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(holder, nullptr);
     }
 
     //! The asset system knows the assets listed, for any type.

@@ -117,6 +117,24 @@ namespace
         EXPECT_EQ(m_trace.Warnings()[0], "Serializer: Cannot add additional entries to the container as it is at its capacity of 2");
     }
 
+    TEST_F(InstanceDataNodeValuesTest, OneFullInstanceRefusesTheAddForEveryInstance)
+    {
+        // Two objects edited at once: when one cannot take the element, the refusal changes neither, as the
+        // editor takes a refusal for no change at all.
+        Store roomy;
+        Store full;
+        roomy.m_fixed.push_back(1);
+        full.m_fixed.push_back(1);
+        full.m_fixed.push_back(2);
+        Build({ &roomy, &full });
+        InstanceDataNode* fixed = Field("fixed");
+        ASSERT_NE(fixed, nullptr);
+        EXPECT_FALSE(fixed->CreateContainerElement({}, [](void* e, auto*, bool, auto*) { return FillWith(e, 3); }));
+        EXPECT_EQ(roomy.m_fixed.size(), 1u);
+        EXPECT_EQ(full.m_fixed.size(), 2u);
+        EXPECT_EQ(m_trace.Warnings().size(), 1u);
+    }
+
     TEST_F(InstanceDataNodeValuesTest, ValueElementsAreAddedToEveryInstance)
     {
         Store first;
@@ -160,6 +178,21 @@ namespace
         ASSERT_NE(store.m_shapes[0], nullptr) << (m_trace.Asserts().empty() ? "" : m_trace.Asserts()[0]);
         EXPECT_NE(dynamic_cast<Square*>(store.m_shapes[0]), nullptr);
         EXPECT_EQ(store.m_shapes[0]->m_sides, 4);
+    }
+
+    TEST_F(InstanceDataNodeValuesTest, AChosenClassThatIsNoElementTypeAddsNothing)
+    {
+        Store store;
+        Build({ &store });
+        InstanceDataNode* shapes = Field("shapes");
+        ASSERT_NE(shapes, nullptr);
+        // A Store is no Shape: the made object cannot go into the vector, and neither may a null in its place.
+        EXPECT_FALSE(shapes->CreateContainerElement(
+            [](const VQ::Uuid&, const VQ::Uuid&, VQ::SerializeContext* context) { return context->FindClassData(VQ::VqTypeInfo<Store>::Uuid()); },
+            {}));
+        EXPECT_TRUE(store.m_shapes.empty());
+        ASSERT_EQ(m_trace.Asserts().size(), 1u);
+        EXPECT_NE(m_trace.Asserts()[0].find("Can't cast container element"), std::string::npos) << m_trace.Asserts()[0];
     }
 
     TEST_F(InstanceDataNodeValuesTest, AMapShownAsPairsNeedsItsFillAndKeepsAFailedElementOut)

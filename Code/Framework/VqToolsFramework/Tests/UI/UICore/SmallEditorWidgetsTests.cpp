@@ -257,4 +257,21 @@ namespace
         EXPECT_EQ(drawn.width(), 2 * drawn.height()) << drawn.width() << "x" << drawn.height();
         EXPECT_LE(drawn.width(), 16);
     }
+    TEST_F(SmallEditorWidgetsTest, AnIconButtonShowsItsIconAfterTheTwoIconsSwap)
+    {
+        // A toggle may swap the icon and the highlighted icon: the pictures must follow each icon,
+        // not only some total of the two.
+        const QIcon blue(Filled(16, 16, QColor(0, 0, 200)));
+        const QIcon green(Filled(16, 16, QColor(0, 200, 0)));
+        VqToolsFramework::IconButton button;
+        button.setIcon(blue);
+        button.setHighlightedIcon(green);
+        button.resize(32, 32);
+        ASSERT_TRUE(VqTest::ShowExposed(button));
+        EXPECT_EQ(button.grab().toImage().pixelColor(16, 16), QColor(0, 0, 200));
+
+        button.setIcon(green);
+        button.setHighlightedIcon(blue);
+        EXPECT_EQ(button.grab().toImage().pixelColor(16, 16), QColor(0, 200, 0));
+    }
 } // namespace

@@ -16,10 +16,9 @@
 #include <VqCore/Settings/SettingsRegistry.h>
 #include <VqCore/StringFunc/StringFuncPath.h>
 #include <VqCore/Utils/EnginePaths.h>
+#include <VqCore/Utils/WholeFile.h>
 
 #include <rapidjson/document.h>
-
-#include <QFile>
 
 namespace VqToolsFramework::AssetBrowser
 {
@@ -198,15 +197,15 @@ namespace VqToolsFramework::AssetBrowser
         }
         VQ::IO::FixedMaxPath path(cacheRoot.c_str(), '/');
         path /= (relativeFileName + ".abdata.json").c_str();
-        QFile file(QString::fromUtf8(path.c_str()));
-        if (!file.open(QIODevice::ReadOnly))
+        // The whole-file reader refuses a pipe, whose open would wait for a writer that may never come.
+        const auto bytes = VQ::Utils::ReadFile<VQStd::string>(path);
+        if (!bytes.IsSuccess())
         {
             return;
         }
-        const QByteArray bytes = file.readAll();
         rapidjson::Document document;
         // Without recursion: the file is the cache's, but nothing stops it from nesting a million arrays.
-        document.Parse<rapidjson::kParseIterativeFlag>(bytes.constData(), static_cast<size_t>(bytes.size()));
+        document.Parse<rapidjson::kParseIterativeFlag>(bytes.GetValue().data(), bytes.GetValue().size());
         if (document.HasParseError() || !document.IsObject())
         {
             return;
@@ -343,8 +342,33 @@ namespace VqToolsFramework::AssetBrowser
                 static_cast<int>(sourceWithFileIdEntry.first));
             return true;
         }
-        source->m_sourceId = sourceWithFileIdEntry.second.m_sourceID;
-        source->m_sourceUuid = sourceWithFileIdEntry.second.m_sourceGuid;
+        const VQ::s64 sourceId = sourceWithFileIdEntry.second.m_sourceID;
+        const VQ::Uuid& sourceGuid = sourceWithFileIdEntry.second.m_sourceGuid;
+        // A guid and a source id each name one entry: a source record the file held before goes with its
+        // products, and an entry that held this guid gives it up, or their slots would outlive what they name.
+        if (source->m_sourceId != -1 && source->m_sourceUuid != sourceGuid)
+        {
+            RemoveSource(source->m_sourceUuid);
+        }
+        if (const auto other = cache->m_sourceUuidMap.find(sourceGuid);
+            other != cache->m_sourceUuidMap.end() && other->second && other->second != source)
+        {
+            RemoveSource(sourceGuid);
+        }
+        if (const auto other = cache->m_sourceIdMap.find(sourceId);
+            other != cache->m_sourceIdMap.end() && other->second && other->second != source)
+        {
+            RemoveSource(other->second->m_sourceUuid);
+        }
+        if (source->m_sourceId != -1 && source->m_sourceId != sourceId)
+        {
+            if (const auto old = cache->m_sourceIdMap.find(source->m_sourceId); old != cache->m_sourceIdMap.end() && old->second == source)
+            {
+                cache->m_sourceIdMap.erase(old);
+            }
+        }
+        source->m_sourceId = sourceId;
+        source->m_sourceUuid = sourceGuid;
         source->PathsUpdated();
         cache->m_sourceUuidMap[source->m_sourceUuid] = source;
         cache->m_sourceIdMap[source->m_sourceId] = source;

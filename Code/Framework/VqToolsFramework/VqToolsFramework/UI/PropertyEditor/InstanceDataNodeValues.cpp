@@ -52,6 +52,16 @@ namespace VqToolsFramework
                                      : nullptr;
                 VQ_Assert(!created || cast, "Can't cast container element %s to %s, make sure classes are registered in the system and not generics!",
                     chosen->m_name ? chosen->m_name : "", element->m_name ? element->m_name : "");
+                if (!cast)
+                {
+                    // Neither a null element nor an object of another type goes into the container.
+                    if (created)
+                    {
+                        chosen->m_factory->Destroy(created);
+                    }
+                    container->FreeReservedElement(containerInstance, slot, m_context);
+                    return false;
+                }
                 *static_cast<void**>(slot) = cast;
                 container->StoreElement(containerInstance, slot);
             }
@@ -113,6 +123,8 @@ namespace VqToolsFramework
         {
             noDefaultData = false;
         }
+        // Every instance is asked for room before any takes an element: a refusal leaves all of them as they were,
+        // which is what the editor takes a refusal for.
         for (void* containerInstance : containerInstances)
         {
             if (container->IsFixedCapacity() && !container->IsSmartPointer()
@@ -122,6 +134,9 @@ namespace VqToolsFramework
                     container->Capacity(containerInstance));
                 return false;
             }
+        }
+        for (void* containerInstance : containerInstances)
+        {
             void* slot = container->ReserveElement(containerInstance, element);
             if (!slot)
             {

@@ -731,7 +731,13 @@ namespace VqToolsFramework
         connect(m_errorButton, &QPushButton::clicked, this,
             [this, message]()
             {
+                // The box waits in its own event loop, where a rebuild of the property editor may destroy this control.
+                const QPointer<PropertyAssetCtrl> self(this);
                 VqQtComponents::ShowPlainMessage(QMessageBox::Critical, nullptr, QStringLiteral("Error"), QString::fromUtf8(message.c_str()));
+                if (!self)
+                {
+                    return;
+                }
                 if (QWidget* owner = parentWidget())
                 {
                     owner->setFocus(Qt::OtherFocusReason);

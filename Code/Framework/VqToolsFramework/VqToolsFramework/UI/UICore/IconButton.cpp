@@ -42,10 +42,12 @@ namespace VqToolsFramework
 
     void IconButton::paintEvent(QPaintEvent*)
     {
-        const qint64 cacheKey = icon().cacheKey() + m_highlightedIcon.cacheKey();
-        if (cacheKey != m_iconCacheKey || size() != m_iconCacheSize)
+        const qint64 iconKey = icon().cacheKey();
+        const qint64 highlightedKey = m_highlightedIcon.cacheKey();
+        if (iconKey != m_iconCacheKey || highlightedKey != m_highlightedIconCacheKey || size() != m_iconCacheSize)
         {
-            m_iconCacheKey = cacheKey;
+            m_iconCacheKey = iconKey;
+            m_highlightedIconCacheKey = highlightedKey;
             m_iconCacheSize = size();
             m_iconPixmap = icon().pixmap(size(), QIcon::Normal, QIcon::Off);
             if (m_highlightedIcon.isNull())

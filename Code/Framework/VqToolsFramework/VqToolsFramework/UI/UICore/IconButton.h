@@ -27,7 +27,9 @@ namespace VqToolsFramework
         void paintEvent(QPaintEvent* event) override;
 
     private:
+        // One key per icon: a sum of the two would miss a swap of the icons.
         qint64 m_iconCacheKey = 0;
+        qint64 m_highlightedIconCacheKey = 0;
         QSize m_iconCacheSize{ -1, -1 };
         QPixmap m_iconPixmap;
         QPixmap m_highlightedPixmap;

@@ -147,6 +147,9 @@ namespace VqToolsFramework
         const QPointer<VQPreferencesDataModel> self(this);
         const QString newKey = sequence.toString(QKeySequence::PortableText);
         const HotkeyDescription& edited = item->m_hotkey.m_desc;
+        // The holders the user agreed to take the key from lose it only once every question is answered:
+        // a Cancel at a later one leaves all keys as they were.
+        VQStd::vector<int> agreedRows;
         for (int row = 0; row < rowCount(); ++row)
         {
             VQPreferencesItem* other = m_items[row];
@@ -177,7 +180,11 @@ namespace VqToolsFramework
             {
                 return false;
             }
-            other->ClearCurrentKey();
+            agreedRows.push_back(row);
+        }
+        for (const int row : agreedRows)
+        {
+            m_items[row]->ClearCurrentKey();
             const QModelIndex changed = index(row, CurrentHotkeyColumn);
             Q_EMIT dataChanged(changed, changed);
         }
