@@ -189,6 +189,24 @@ namespace
         EXPECT_EQ(input.GetLastInTabOrder(), input.getElements()[2]->getSpinBox());
     }
 
+    TEST_F(VectorInputTest, AValueClampedByTheRangeIsShownAgainOnceTheRangeAllowsIt)
+    {
+        VectorInput input(nullptr, 2);
+        input.setValuebyIndex(50.0, 0);
+        input.setValuebyIndex(0.126, 1);
+        input.setMaximum(10.0);
+        input.setDecimals(2);
+        ASSERT_DOUBLE_EQ(input.getElements()[0]->getSpinBox()->value(), 10.0);
+        ASSERT_DOUBLE_EQ(input.getElements()[1]->getSpinBox()->value(), 0.13);
+
+        input.setMaximum(100.0);
+        input.setDecimals(3);
+        input.setValuebyIndex(50.0, 0);
+        input.setValuebyIndex(0.126, 1);
+        EXPECT_DOUBLE_EQ(input.getElements()[0]->getSpinBox()->value(), 50.0);
+        EXPECT_DOUBLE_EQ(input.getElements()[1]->getSpinBox()->value(), 0.126);
+    }
+
     TEST_F(VectorInputTest, PolishedLabelsSitInsideTheBoxAndTheEditFieldMakesRoom)
     {
         VectorElement::initStaticVars(16);

@@ -436,6 +436,15 @@ namespace
         EXPECT_TRUE(trace.HasAssert("Bad function call!"));
     }
 
+    TEST(CallbackAttributeDefinition, AnEmptyFunctionBecomesNoLegacyAttribute)
+    {
+        // A legacy attribute holding it would be called by the older handlers and throw there.
+        const Value empty = Nodes::GenericButton::OnActivate.ValueToDom(VQStd::function<void()>());
+        EXPECT_FALSE(Nodes::GenericButton::OnActivate.DomValueToLegacyAttribute(empty, false));
+        EXPECT_FALSE(Nodes::PropertyEditor::OnChanged.DomValueToLegacyAttribute(
+            Nodes::PropertyEditor::OnChanged.ValueToDom(VQStd::function<void(const VQ::Dom::Value&, Nodes::ValueChangeType)>()), true));
+    }
+
     TEST(AttributeDefinition, StringListsComeFromOpaqueListsPointersAndTheirJsonForm)
     {
         const VQStd::vector<VQStd::string> entries{ "low", "high" };

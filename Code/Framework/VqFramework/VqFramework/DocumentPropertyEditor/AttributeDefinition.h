@@ -580,7 +580,8 @@ namespace VQ::DocumentPropertyEditor
                 return VQStd::shared_ptr<Attribute>(held, [](Attribute*) {});
             }
             std::optional<Function> function = this->DomToValue(value);
-            if (!function)
+            // An empty function is no callable: the older handlers would call it and throw.
+            if (!function || !*function)
             {
                 return {};
             }

@@ -1,5 +1,6 @@
 #include <VqQtComponents/Components/Notifications/ToastNotification.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Editor/EditorTestHost.h>
 
 #include <QCursor>
@@ -115,6 +116,45 @@ namespace
             EXPECT_TRUE(toast.isNull());
             EXPECT_EQ(parent.isNull(), deleteParent);
             delete parent;
+        }
+    }
+
+    // The owner decides what becomes of a hidden toast: it may delete it as it hears of the hiding.
+    TEST_F(ToastNotificationTest, AHiddenListenerMayDeleteTheToast)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        struct Case
+        {
+            const char* name;
+            void (*close)(ToastNotification&);
+        };
+        const Case cases[] = {
+            // Programmatic: a synthesized click would go on using the button that the listener deleted with its toast.
+            { "close button", [](ToastNotification& toast) { toast.closeButton()->click(); } },
+            { "press", [](ToastNotification& toast) { QTest::mousePress(&toast, Qt::LeftButton, {}, QPoint(5, 5)); } },
+            { "display time", [](ToastNotification&) { QTest::qWait(100); } },
+            { "dismissed", [](ToastNotification& toast) { toast.reject(); } },
+            { "hidden", [](ToastNotification& toast) { toast.hide(); } },
+            { "faded out", [](ToastNotification& toast) { toast.FadeOut(); QTest::qWait(200); } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            QPointer<ToastNotification> toast =
+                new ToastNotification(nullptr, config(milliseconds(std::string_view(c.name) == "display time" ? 20 : 0),
+                                                     milliseconds(std::string_view(c.name) == "faded out" ? 30 : 0)));
+            int hidden = 0;
+            QObject::connect(toast, &ToastNotification::ToastNotificationHidden,
+                             [&]
+                             {
+                                 ++hidden;
+                                 delete toast.data();
+                             });
+            toast->show();
+            c.close(*toast);
+            QTest::qWait(20);
+            EXPECT_EQ(hidden, 1);
+            EXPECT_TRUE(toast.isNull());
         }
     }
 

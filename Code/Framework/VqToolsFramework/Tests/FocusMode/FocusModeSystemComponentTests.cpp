@@ -117,6 +117,42 @@ namespace VqTest
         EXPECT_EQ(Focused(), Ids({ 1, 5, 2, 3, 4 }));
     }
 
+    //! Moves the focus on from one root to another when it hears of the first.
+    class FocusRedirect : public VqToolsFramework::FocusModeNotificationBus::Handler
+    {
+    public:
+        FocusRedirect(const VQ::Uuid& contextId, FocusModeSystemComponent& focus, VQ::u64 from, VQ::u64 to)
+            : m_focus(focus)
+            , m_from(from)
+            , m_to(to)
+        {
+            BusConnect(contextId);
+        }
+        ~FocusRedirect() override { BusDisconnect(); }
+        void OnEditorFocusChanged(VQ::EntityId, VQ::EntityId next) override
+        {
+            if (next == VQ::EntityId(m_from))
+            {
+                m_focus.SetFocusRoot(VQ::EntityId(m_to));
+            }
+        }
+        FocusModeSystemComponent& m_focus;
+        VQ::u64 m_from;
+        VQ::u64 m_to;
+    };
+
+    TEST_F(FocusModeTest, AFocusChangeMadeWhileOneIsAnnouncedReachesEveryListenerAfterIt)
+    {
+        FocusRedirect redirect(m_context.m_contextId, m_focus, 1, 2);
+        FocusListener later(m_context.m_contextId);
+        m_focus.SetFocusRoot(VQ::EntityId(1));
+        EXPECT_EQ(m_focus.GetFocusRoot(m_context.m_contextId), VQ::EntityId(2));
+        const std::vector<std::string> inOrder{ "- > 1", "1 > 2" };
+        EXPECT_EQ(m_listener.m_changes, inOrder);
+        EXPECT_EQ(later.m_changes, inOrder) << "the last change heard is the focus that holds";
+        EXPECT_EQ(m_tracker.m_calls, (std::vector<std::string>{ "activate 2" }));
+    }
+
     TEST_F(FocusModeTest, WithAFocusRootOnlyItsTransformSubTreeIsInFocus)
     {
         m_focus.SetFocusRoot(VQ::EntityId(2));

@@ -126,6 +126,24 @@ namespace
         EXPECT_EQ(m_system.FindTemplateDom(m_target)["Instances"]["Instance_1"]["Entities"]["E1"]["Size"].GetInt(), 1);
     }
 
+    TEST_F(PrefabLinkTest, CreateLinkRefusesARequestedIdThatAnotherLinkHolds)
+    {
+        const TemplateId bike = m_system.AddTemplate(VQ::IO::Path("Prefabs/bike.prefab"), ParsePrefabDom(R"({"Source":"Prefabs/bike.prefab"})"));
+        const LinkId taken = m_system.CreateLink(m_target, m_source, "Instance_1", std::nullopt);
+        m_system.FindTemplate(bike)->get().MarkAsDirty(false);
+        const std::string bikeBefore = WriteJson(m_system.FindTemplateDom(bike));
+        m_trace.Clear();
+
+        EXPECT_EQ(m_system.CreateLink(bike, m_source, "Instance_2", std::nullopt, taken), InvalidLinkId);
+        EXPECT_FALSE(m_trace.Errors().empty());
+        // Nothing of the refused link is left behind: the bike holds no link id of the car's link.
+        EXPECT_EQ(WriteJson(m_system.FindTemplateDom(bike)), bikeBefore);
+        EXPECT_FALSE(m_system.FindTemplate(bike)->get().HasLink(taken));
+        EXPECT_FALSE(m_system.FindTemplate(bike)->get().IsDirty());
+        ASSERT_TRUE(m_system.FindLink(taken).has_value());
+        EXPECT_EQ(m_system.FindLink(taken)->get().GetTargetTemplateId(), m_target);
+    }
+
     TEST_F(PrefabLinkTest, CreateLinkRefusesMissingTemplates)
     {
         struct Case

@@ -303,6 +303,30 @@ namespace
         }
     }
 
+    TEST_F(PrefabLoaderTest, ANestedInstanceThatFailedToLoadIsLinkedByALaterReload)
+    {
+        // The lamp's file is missing at first: the car loads with both lamp instances unlinked.
+        WriteFile("Car.prefab", Car);
+        const TemplateId car = m_loader->LoadTemplateFromFile(VQ::IO::PathView("Car.prefab"));
+        ASSERT_NE(car, InvalidTemplateId);
+        ASSERT_TRUE(m_system.FindTemplate(car)->get().IsLoadedWithErrors());
+        m_trace.Clear();
+
+        WriteFile("Lamp.prefab", Lamp);
+        m_loader->ReloadTemplateFromFile(VQ::IO::PathView("Car.prefab"));
+        EXPECT_TRUE(m_trace.Errors().empty()) << ::testing::PrintToString(m_trace.Errors());
+        EXPECT_EQ(m_system.FindTemplate(car)->get().GetLinks().size(), 2u);
+        ASSERT_NE(At(car, "/Instances/Instance_[3]/ContainerEntity/Name"), nullptr);
+        EXPECT_STREQ(At(car, "/Instances/Instance_[3]/ContainerEntity/Name")->GetString(), "Headlight");
+        ASSERT_NE(At(car, "/Instances/Instance_[4]/Entities/Entity_[1]/Name"), nullptr);
+        EXPECT_STREQ(At(car, "/Instances/Instance_[4]/Entities/Entity_[1]/Name")->GetString(), "Bulb");
+
+        // Linked, the car saves again, its patch included.
+        VQStd::string saved;
+        ASSERT_TRUE(m_loader->SaveTemplateToString(car, saved));
+        EXPECT_TRUE(ParsePrefabDom(saved.c_str())["Instances"] == ParsePrefabDom(Car)["Instances"]) << saved.c_str();
+    }
+
     TEST_F(PrefabLoaderTest, TheSaveAllPreferenceAsksUntilItIsSet)
     {
         EXPECT_EQ(m_loader->GetSaveAllPrefabsPreference(), SaveAllPrefabsPreference::AskEveryTime);

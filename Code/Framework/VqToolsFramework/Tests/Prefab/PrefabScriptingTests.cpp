@@ -94,6 +94,11 @@ namespace
         PrefabPublicRequestHandler requests;
         requests.Connect();
         EXPECT_TRUE(trace.HasAssert("PrefabPublicRequestHandler - Could not retrieve instance of PrefabPublicInterface"));
+        // A script's request would reach a handler with nothing to forward it to.
+        ASSERT_FALSE(PrefabPublicRequestBus::HasHandlers());
+        VQStd::string path = "unanswered";
+        PrefabPublicRequestBus::BroadcastResult(path, &PrefabPublicRequests::GetOwningInstancePrefabPath, VQ::EntityId());
+        EXPECT_EQ(path, "unanswered");
         requests.Disconnect();
     }
 } // namespace

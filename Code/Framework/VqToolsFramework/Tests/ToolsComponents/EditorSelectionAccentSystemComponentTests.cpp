@@ -178,6 +178,25 @@ namespace
         EXPECT_TRUE(Tick().empty());
     }
 
+    TEST_F(SelectionAccentTest, ARefreshTheTickNeverRunsDoesNotStopTheLaterOnes)
+    {
+        // The tick refuses calls while queuing is off, and drops what waits when its queue is cleared.
+        for (const bool refused : { true, false })
+        {
+            SCOPED_TRACE(refused ? "refused" : "dropped");
+            VQ::TickBus::AllowFunctionQueuing(!refused);
+            Select({ 1 });
+            VQ::TickBus::AllowFunctionQueuing(true);
+            VQ::TickBus::ClearQueuedEvents();
+            EXPECT_TRUE(Tick().empty());
+
+            Select({ 4 });
+            EXPECT_EQ(Tick(), (std::vector<std::string>{ "4 Selected" }));
+            Select({});
+            EXPECT_EQ(Tick(), (std::vector<std::string>{ "4 None" }));
+        }
+    }
+
     //! An editor object that asks for a refresh while its accent is being cleared.
     class RefreshingEntity : public ComponentEntityEditorRequestBus::Handler
     {

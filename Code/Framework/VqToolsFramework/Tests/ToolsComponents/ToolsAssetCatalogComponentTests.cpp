@@ -341,4 +341,20 @@ namespace
         VQ::Data::AssetManager::Destroy();
         EXPECT_EQ(trace.Asserts().size(), 1u);
     }
+
+    TEST(ToolsAssetCatalogComponent, GoingAwayWhileActiveLeavesNoCatalogBehindInTheAssetManager)
+    {
+        VQ::Data::AssetManager::Create(VQ::Data::AssetManager::Descriptor());
+        auto component = std::make_unique<ToolsAssetCatalogComponent>();
+        component->Init();
+        component->Activate();
+        component->EnableCatalogForAsset(TypeUuid);
+        VQ::Data::AssetCatalog* const gone = component.get();
+        component.reset();
+        // Still registered, the next load of the type would ask a catalog that is freed.
+        VQ::Data::AssetTypeList types;
+        VQ::Data::AssetManager::Instance().GetHandledAssetTypes(gone, types);
+        EXPECT_TRUE(types.empty());
+        VQ::Data::AssetManager::Destroy();
+    }
 } // namespace

@@ -92,7 +92,24 @@ namespace VqToolsFramework
                 tracker->DeactivateMode(info, ViewportEditorMode::Focus);
             }
         }
-        FocusModeNotificationBus::Broadcast(&FocusModeNotifications::OnEditorFocusChanged, oldRoot, m_focusRoot);
+        m_changesToAnnounce.emplace_back(oldRoot, m_focusRoot);
+        if (m_announcing)
+        {
+            return;
+        }
+        m_announcing = true;
+        const std::weak_ptr<int> alive = m_lifetime;
+        while (!m_changesToAnnounce.empty())
+        {
+            const auto [previous, next] = m_changesToAnnounce.front();
+            m_changesToAnnounce.pop_front();
+            FocusModeNotificationBus::Broadcast(&FocusModeNotifications::OnEditorFocusChanged, previous, next);
+            if (alive.expired())
+            {
+                return;
+            }
+        }
+        m_announcing = false;
     }
 
     void FocusModeSystemComponent::ClearFocusRoot(VqFramework::EntityContextId /*entityContextId*/)

@@ -12,6 +12,10 @@
 
 #include <VqCore/Component/Component.h>
 
+#include <deque>
+#include <memory>
+#include <utility>
+
 namespace VqToolsFramework
 {
     //! Whether the entity is the focus root or lies below it in the transform
@@ -56,5 +60,11 @@ namespace VqToolsFramework
 
         VQ::EntityId m_focusRoot;
         VQStd::vector<VQ::EntityId> m_focusedEntities;
+        //! Changes still to announce, in the order they were made: a listener may move the focus again while it
+        //! hears of a change, and the listeners after it must hear the changes in that order.
+        std::deque<std::pair<VQ::EntityId, VQ::EntityId>> m_changesToAnnounce;
+        bool m_announcing = false;
+        //! Expires with the component: a listener may destroy it while it hears of a change.
+        std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
     };
 } // namespace VqToolsFramework

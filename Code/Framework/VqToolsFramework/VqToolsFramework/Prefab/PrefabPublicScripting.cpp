@@ -46,7 +46,11 @@ namespace VqToolsFramework::Prefab
     {
         m_prefabPublicInterface = VQ::Interface<PrefabPublicInterface>::Get();
         VQ_Assert(m_prefabPublicInterface, "PrefabPublicRequestHandler - Could not retrieve instance of PrefabPublicInterface");
-        BusConnect();
+        // Every request forwards to the interface: without it a script's request finds no handler instead of a null one.
+        if (m_prefabPublicInterface)
+        {
+            BusConnect();
+        }
     }
 
     void PrefabPublicRequestHandler::Disconnect()

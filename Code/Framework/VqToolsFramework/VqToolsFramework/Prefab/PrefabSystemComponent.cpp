@@ -392,6 +392,13 @@ namespace VqToolsFramework::Prefab
             return InvalidLinkId;
         }
 
+        if (linkId != InvalidLinkId && m_linkIdMap.contains(linkId))
+        {
+            // The registry would keep the link it holds and drop this one, while the target and the source
+            // had already taken the id for it: refused before anything is changed.
+            VQ_Error("Prefab", false, "Link id '%llu' is held by another link", IdForPrint(linkId));
+            return InvalidLinkId;
+        }
         const LinkId newLinkId = linkId != InvalidLinkId ? linkId : CreateUniqueLinkId();
         Template& target = targetTemplate->get();
         if (!target.AddLink(newLinkId))

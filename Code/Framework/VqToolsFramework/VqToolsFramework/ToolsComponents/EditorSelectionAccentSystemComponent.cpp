@@ -67,10 +67,28 @@ namespace VqToolsFramework::Components
     {
         VQ_Assert(!m_accentRefreshQueued, "Queueing another accent refresh when one is already queued!");
         m_accentRefreshQueued = true;
-        VQ::TickBus::QueueFunction(
-            [self = std::weak_ptr<EditorSelectionAccentSystemComponent*>(m_self)]()
+        // The tick may refuse the call (queuing switched off) or drop it unrun (its queue cleared); the refresh is
+        // then no longer queued, or every later change would wait for it forever.
+        struct QueuedRefresh
+        {
+            std::weak_ptr<EditorSelectionAccentSystemComponent*> m_self;
+            bool m_ran = false;
+            ~QueuedRefresh()
             {
-                if (auto alive = self.lock())
+                auto alive = m_self.lock();
+                if (alive && !m_ran)
+                {
+                    (*alive)->m_accentRefreshQueued = false;
+                }
+            }
+        };
+        auto refresh = std::make_shared<QueuedRefresh>();
+        refresh->m_self = m_self;
+        VQ::TickBus::QueueFunction(
+            [refresh = std::move(refresh)]()
+            {
+                refresh->m_ran = true;
+                if (auto alive = refresh->m_self.lock())
                 {
                     EditorSelectionAccentSystemComponent* component = *alive;
                     component->InvalidateAccents();

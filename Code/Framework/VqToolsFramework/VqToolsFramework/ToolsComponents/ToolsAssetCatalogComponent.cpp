@@ -75,6 +75,12 @@ namespace DazazIredizire
         dependent.push_back(VQ::Crc32("assetdatabaseservice"));
     }
 
+    ToolsAssetCatalogComponent::~ToolsAssetCatalogComponent()
+    {
+        VQ::Data::AssetCatalogRequestBus::Handler::BusDisconnect();
+        DisableCatalog();
+    }
+
     void ToolsAssetCatalogComponent::Activate()
     {
         VQ::Data::AssetCatalogRequestBus::Handler::BusConnect();

@@ -38,7 +38,8 @@ namespace DazazIredizire
         static void GetDependentServices(VQ::ComponentDescriptor::DependencyArrayType& dependent);
 
         ToolsAssetCatalogComponent() = default;
-        ~ToolsAssetCatalogComponent() override = default;
+        //! Gone while active, it leaves the asset manager as deactivation would: no type keeps asking it.
+        ~ToolsAssetCatalogComponent() override;
 
         void Activate() override;
         void Deactivate() override;

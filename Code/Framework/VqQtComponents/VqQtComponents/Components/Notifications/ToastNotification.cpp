@@ -220,7 +220,48 @@ namespace VqQtComponents
             m_fadeAnimation->deleteLater();
             m_fadeAnimation = nullptr;
         }
-        Q_EMIT ToastNotificationHidden();
+        m_hiddenToAnnounce = true;
+        if (m_hidingDepth == 0)
+        {
+            // Hidden by Qt itself (no call of ours around it): heard at once, as before.
+            announceHidden();
+        }
+    }
+
+    void ToastNotification::setVisible(bool visible)
+    {
+        if (visible)
+        {
+            QDialog::setVisible(visible);
+            return;
+        }
+        const QPointer<ToastNotification> self(this);
+        ++m_hidingDepth;
+        QDialog::setVisible(false);
+        if (self && --m_hidingDepth == 0)
+        {
+            announceHidden();
+        }
+    }
+
+    void ToastNotification::done(int result)
+    {
+        const QPointer<ToastNotification> self(this);
+        ++m_hidingDepth;
+        QDialog::done(result);
+        if (self && --m_hidingDepth == 0)
+        {
+            announceHidden();
+        }
+    }
+
+    void ToastNotification::announceHidden()
+    {
+        if (m_hiddenToAnnounce)
+        {
+            m_hiddenToAnnounce = false;
+            Q_EMIT ToastNotificationHidden();
+        }
     }
 
     void ToastNotification::mousePressEvent(QMouseEvent* event)

@@ -79,6 +79,9 @@ namespace VqQtComponents
         void StartTimer();
         void FadeOut();
 
+        void setVisible(bool visible) override;
+        void done(int result) override;
+
     protected:
         void showEvent(QShowEvent* event) override;
         void hideEvent(QHideEvent* event) override;
@@ -89,6 +92,8 @@ namespace VqQtComponents
     private:
         void buildForm();
         void startFade(qreal from, qreal to);
+        //! Emits ToastNotificationHidden for a hiding that has ended.
+        void announceHidden();
 
         QPointer<QPropertyAnimation> m_fadeAnimation;
         ToastConfiguration m_configuration;
@@ -100,5 +105,9 @@ namespace VqQtComponents
         QLabel* m_mainLabel = nullptr;
         QToolButton* m_closeButton = nullptr;
         std::chrono::milliseconds m_fadeDuration;
+        //! Inside a hiding of our own (hide, accept, reject): Qt goes on using the toast after its hide event, so the
+        //! listeners, who may delete it, hear of the hiding once that is over.
+        int m_hidingDepth = 0;
+        bool m_hiddenToAnnounce = false;
     };
 } // namespace VqQtComponents

@@ -335,9 +335,16 @@ namespace VqQtComponents
         for (int i = 0; i < m_elementCount; ++i)
         {
             DoubleSpinBox* box = m_elements[i]->getSpinBox();
+            const double before = box->value();
             box->blockSignals(true);
             change(box);
             box->blockSignals(false);
+            if (box->value() != before)
+            {
+                // Clamped or rounded unheard: the element takes what its box shows, or a later value equal
+                // to the one it held would be taken as no change and the box would go on showing the clamp.
+                m_elements[i]->m_value = box->value();
+            }
         }
     }
 

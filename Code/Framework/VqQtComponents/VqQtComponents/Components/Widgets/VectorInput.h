@@ -77,6 +77,8 @@ namespace VqQtComponents
         QString m_labelText;
         DoubleSpinBox* m_spinBox;
         QLabel* m_label;
+        friend class VectorInput;
+
         double m_value = 0.0;
         bool m_deferred = false;
         double m_valueAtDeferral = 0.0;

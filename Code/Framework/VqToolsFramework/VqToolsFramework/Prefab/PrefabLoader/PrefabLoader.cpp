@@ -436,6 +436,11 @@ namespace VqToolsFramework::Prefab
         PrefabDom& targetDom = m_prefabSystemComponentInterface->FindTemplateDom(targetTemplateId);
         const rapidjson::Pointer instancePointer = rapidjson::Pointer().Append(PrefabDomUtils::InstancesName, static_cast<rapidjson::SizeType>(std::strlen(PrefabDomUtils::InstancesName))).Append(alias.c_str(), static_cast<rapidjson::SizeType>(alias.size()));
         PrefabDomValue* templateInstance = instancePointer.Get(targetDom);
+        if (templateInstance && !IsLinked(*templateInstance))
+        {
+            // Its prefab failed to load before, so it never got a link: linked now like one new to the file.
+            templateInstance = nullptr;
+        }
 
         if (!templateInstance)
         {
@@ -455,10 +460,20 @@ namespace VqToolsFramework::Prefab
                 dom.AddMember(rapidjson::StringRef(PrefabDomUtils::InstancesName), PrefabDomValue(rapidjson::kObjectType), dom.GetAllocator());
                 instances = PrefabDomUtils::GetInstancesValue(dom);
             }
-            instances->get().AddMember(
-                PrefabDomValue(alias.c_str(), static_cast<rapidjson::SizeType>(alias.size()), dom.GetAllocator()),
-                PrefabDomValue(instanceIterator->value, dom.GetAllocator()), dom.GetAllocator());
-            auto member = instances->get().FindMember(alias.c_str());
+            const PrefabDomValue aliasKey(rapidjson::StringRef(alias.c_str(), static_cast<rapidjson::SizeType>(alias.size())));
+            auto member = instances->get().FindMember(aliasKey);
+            if (member == instances->get().MemberEnd())
+            {
+                instances->get().AddMember(
+                    PrefabDomValue(alias.c_str(), static_cast<rapidjson::SizeType>(alias.size()), dom.GetAllocator()),
+                    PrefabDomValue(instanceIterator->value, dom.GetAllocator()), dom.GetAllocator());
+                member = instances->get().FindMember(aliasKey);
+            }
+            else
+            {
+                // An unlinked member keeps its place and takes the file's value.
+                member->value.CopyFrom(instanceIterator->value, dom.GetAllocator());
+            }
             if (nestedId != InvalidTemplateId && !RefuseDependencyLoop(nestedId, targetTemplateId, source->GetString()))
             {
                 m_prefabSystemComponentInterface->AddLink(nestedId, targetTemplateId, member, std::nullopt);
@@ -509,6 +524,17 @@ namespace VqToolsFramework::Prefab
         link->get().SetLinkDom(instanceIterator->value);
         link->get().UpdateTarget();
         return true;
+    }
+
+    bool PrefabLoader::IsLinked(const PrefabDomValue& templateInstance) const
+    {
+        PrefabDomValueConstReference linkId = PrefabDomUtils::FindPrefabDomValue(templateInstance, PrefabDomUtils::LinkIdName);
+        if (linkId && !linkId->get().IsUint64())
+        {
+            // Not a link id at all: reported as such by the caller.
+            return true;
+        }
+        return linkId && m_prefabSystemComponentInterface->FindLink(linkId->get().GetUint64()).has_value();
     }
 
     bool PrefabLoader::IsNestedSourceInsideProject(VQStd::string_view sourceText, const VQStd::string& targetPath)

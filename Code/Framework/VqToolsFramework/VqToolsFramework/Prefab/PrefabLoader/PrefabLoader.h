@@ -67,6 +67,8 @@ namespace VqToolsFramework::Prefab
         void RemoveStaleLinksOnReload(const PrefabDomValue* fileInstances, PrefabDomValue* templateInstances);
         //! Whether a nested prefab's "Source" names a file inside the project; reports the one that does not.
         bool IsNestedSourceInsideProject(VQStd::string_view sourceText, const VQStd::string& targetPath);
+        //! Whether a nested instance of a template carries the id of a registered link.
+        bool IsLinked(const PrefabDomValue& templateInstance) const;
         //! Whether the template, or any template nested in it through links, is the other one.
         bool TemplateNests(TemplateId outerTemplateId, TemplateId innerTemplateId) const;
         //! Reports a nested prefab that would contain the template it is nested in; true when it would.
