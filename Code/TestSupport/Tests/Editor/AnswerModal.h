@@ -4,14 +4,16 @@
 // loop can be tested without blocking. Call it before the action that opens
 // the window: the answer runs once, inside that window's event loop, with the
 // window that QApplication::activeModalWidget() (or activePopupWidget())
-// then returns. It polls for a few seconds at most and then gives up, so a
-// window that never opens cannot have a later test's window answered in its
-// place.
+// then returns. It polls for a few seconds at most and then gives up, and
+// stops once the test that asked for it has ended, so a window that never
+// opens cannot have a later test's window answered in its place.
 
 #include <QApplication>
 #include <QDialog>
 #include <QTimer>
 #include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
@@ -24,8 +26,14 @@ namespace VqTest
         {
             using Poll = std::function<void(int)>;
             auto poll = std::make_shared<Poll>();
-            *poll = [find, answer = std::move(answer), weakPoll = std::weak_ptr<Poll>(poll)](int left)
+            const ::testing::TestInfo* const asker = ::testing::UnitTest::GetInstance()->current_test_info();
+            *poll = [find, answer = std::move(answer), weakPoll = std::weak_ptr<Poll>(poll), asker](int left)
             {
+                // A later test's event loop runs what is still pending: its windows are not this answer's.
+                if (::testing::UnitTest::GetInstance()->current_test_info() != asker)
+                {
+                    return;
+                }
                 if (QWidget* window = find())
                 {
                     answer(window);
