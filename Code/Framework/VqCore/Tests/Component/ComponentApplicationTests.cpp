@@ -445,6 +445,41 @@ namespace
         EXPECT_EQ(application.FindEntity(VQ::EntityId(9)), nullptr);
     }
 
+    // A walk whose callback deletes the entity it is shown and adds others (enough to regrow the registry)
+    // sees each entity of the walk's start once, and none it added.
+    TEST_F(ComponentApplicationTest, AnEnumerationCallbackMayDeleteAndAddEntities)
+    {
+        VQ::ComponentApplication application;
+        constexpr VQ::u64 Initial = 8;
+        for (VQ::u64 id = 1; id <= Initial; ++id)
+        {
+            ASSERT_TRUE(application.AddEntity(new VQ::Entity(VQ::EntityId(id), "first")));
+        }
+        std::multiset<VQ::u64> visited;
+        VQ::u64 nextId = 1000;
+        application.EnumerateEntities(
+            [&](VQ::Entity* entity)
+            {
+                visited.insert(static_cast<VQ::u64>(entity->GetId()));
+                EXPECT_TRUE(application.DeleteEntity(entity->GetId()));
+                for (int i = 0; i < 16; ++i)
+                {
+                    EXPECT_TRUE(application.AddEntity(new VQ::Entity(VQ::EntityId(nextId++), "later")));
+                }
+            });
+        std::multiset<VQ::u64> expected;
+        for (VQ::u64 id = 1; id <= Initial; ++id)
+        {
+            expected.insert(id);
+            EXPECT_EQ(application.FindEntity(VQ::EntityId(id)), nullptr);
+        }
+        EXPECT_EQ(visited, expected);
+        for (VQ::u64 id = 1000; id < nextId; ++id)
+        {
+            EXPECT_TRUE(application.DeleteEntity(VQ::EntityId(id))) << id;
+        }
+    }
+
     TEST_F(ComponentApplicationTest, AProjectNameWithPointerCharactersIsOneSpecializationKey)
     {
         VQ::ComponentApplication application;

@@ -972,9 +972,16 @@ namespace VQ
 
     void ComponentApplication::EnumerateEntities(const EntityCallback& callback)
     {
-        for (const auto& [id, entity] : m_entities)
+        // The callback may delete or add entities, which would free or rehash the node the walk stands on: the walk
+        // goes over the entities registered when it began, each only while it is still the one registered.
+        const VQStd::vector<std::pair<EntityId, Entity*>> walked(m_entities.begin(), m_entities.end());
+        for (const auto& [id, entity] : walked)
         {
-            callback(entity);
+            const auto found = m_entities.find(id);
+            if (found != m_entities.end() && found->second == entity)
+            {
+                callback(entity);
+            }
         }
     }
 
