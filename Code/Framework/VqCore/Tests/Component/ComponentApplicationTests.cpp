@@ -445,6 +445,49 @@ namespace
         EXPECT_EQ(application.FindEntity(VQ::EntityId(9)), nullptr);
     }
 
+    // A listener told of a removal (or of a deletion) may ask for the entity's removal or deletion again: the
+    // operation under way is the only one, the entity is announced once, leaves once and is freed at most once.
+    TEST_F(ComponentApplicationTest, AListenerOfARemovalMayRemoveOrDeleteThatEntityAgain)
+    {
+        enum class Op
+        {
+            Remove,
+            Delete
+        };
+        const auto run = [](VQ::ComponentApplication& application, Op op, VQ::Entity* entity)
+        { return op == Op::Remove ? application.RemoveEntity(entity) : application.DeleteEntity(entity->GetId()); };
+        for (const Op outer : { Op::Remove, Op::Delete })
+        {
+            for (const Op inner : { Op::Remove, Op::Delete })
+            {
+                SCOPED_TRACE(testing::Message() << "outer " << (outer == Op::Remove ? "remove" : "delete") << ", inner "
+                                                << (inner == Op::Remove ? "remove" : "delete"));
+                VQ::ComponentApplication application;
+                int heard = 0;
+                bool innerResult = true;
+                VQ::EntityRemovedEvent::Handler onRemoved(
+                    [&](VQ::Entity* e)
+                    {
+                        if (++heard < 64)
+                        {
+                            innerResult = run(application, inner, e);
+                        }
+                    });
+                application.RegisterEntityRemovedEventHandler(onRemoved);
+                auto* entity = new VQ::Entity(VQ::EntityId(5), "twice");
+                ASSERT_TRUE(application.AddEntity(entity));
+                EXPECT_TRUE(run(application, outer, entity));
+                EXPECT_FALSE(innerResult);
+                EXPECT_EQ(heard, 1);
+                EXPECT_EQ(application.FindEntity(VQ::EntityId(5)), nullptr);
+                if (outer == Op::Remove)
+                {
+                    delete entity;
+                }
+            }
+        }
+    }
+
     // A walk whose callback deletes the entity it is shown and adds others (enough to regrow the registry)
     // sees each entity of the walk's start once, and none it added.
     TEST_F(ComponentApplicationTest, AnEnumerationCallbackMayDeleteAndAddEntities)
