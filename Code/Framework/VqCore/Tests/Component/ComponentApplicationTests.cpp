@@ -1,5 +1,6 @@
 #include <VqCore/Component/ComponentApplication.h>
 #include <VqCore/Component/ComponentApplicationLifecycle.h>
+#include <VqCore/Component/EntityBus.h>
 #include <VqCore/Component/ReflectionEnvironment.h>
 #include <VqCore/RTTI/ReflectionManager.h>
 #include <VqCore/Console/Console.h>
@@ -486,6 +487,43 @@ namespace
                 }
             }
         }
+    }
+
+    // A listener of an active entity's renaming may delete it: the system-wide announcement that follows still
+    // carries the entity's id and its new name, not what its freed memory holds.
+    TEST_F(ComponentApplicationTest, AListenerOfARenamingMayDeleteTheEntity)
+    {
+        struct Deleter : VQ::EntityBus::Handler
+        {
+            VQ::ComponentApplication* m_application = nullptr;
+            void OnEntityNameChanged(const VQStd::string&) override
+            {
+                BusDisconnect();
+                EXPECT_TRUE(m_application->DeleteEntity(VQ::EntityId(5)));
+            }
+        };
+        struct SystemListener : VQ::EntitySystemBus::Handler
+        {
+            SystemListener() { BusConnect(); }
+            ~SystemListener() override { BusDisconnect(); }
+            void OnEntityNameChanged(const VQ::EntityId& id, const VQStd::string& name) override
+            {
+                m_heard.push_back(std::to_string(static_cast<VQ::u64>(id)) + " " + std::string(name));
+            }
+            std::vector<std::string> m_heard;
+        };
+        VQ::ComponentApplication application;
+        auto* entity = new VQ::Entity(VQ::EntityId(5), "before");
+        entity->Init();
+        entity->Activate();
+        Deleter deleter;
+        deleter.m_application = &application;
+        deleter.BusConnect(VQ::EntityId(5));
+        SystemListener system;
+        const std::string name = "a name long enough to live outside the string itself";
+        EXPECT_TRUE(application.SetEntityName(VQ::EntityId(5), name));
+        EXPECT_EQ(application.FindEntity(VQ::EntityId(5)), nullptr);
+        EXPECT_EQ(system.m_heard, std::vector<std::string>{ "5 " + name });
     }
 
     // A walk whose callback deletes the entity it is shown and adds others (enough to regrow the registry)
