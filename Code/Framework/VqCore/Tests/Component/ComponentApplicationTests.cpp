@@ -1,5 +1,6 @@
 #include <VqCore/Component/ComponentApplication.h>
 #include <VqCore/Component/ComponentApplicationLifecycle.h>
+#include <VqCore/Component/EntityBus.h>
 #include <VqCore/Component/ReflectionEnvironment.h>
 #include <VqCore/RTTI/ReflectionManager.h>
 #include <VqCore/Console/Console.h>
@@ -443,6 +444,121 @@ namespace
         auto* entity = new VQ::Entity(VQ::EntityId(9), "short-lived");
         EXPECT_TRUE(application.AddEntity(entity)); // registered, then deleted by the listener
         EXPECT_EQ(application.FindEntity(VQ::EntityId(9)), nullptr);
+    }
+
+    // A listener told of a removal (or of a deletion) may ask for the entity's removal or deletion again: the
+    // operation under way is the only one, the entity is announced once, leaves once and is freed at most once.
+    TEST_F(ComponentApplicationTest, AListenerOfARemovalMayRemoveOrDeleteThatEntityAgain)
+    {
+        enum class Op
+        {
+            Remove,
+            Delete
+        };
+        const auto run = [](VQ::ComponentApplication& application, Op op, VQ::Entity* entity)
+        { return op == Op::Remove ? application.RemoveEntity(entity) : application.DeleteEntity(entity->GetId()); };
+        for (const Op outer : { Op::Remove, Op::Delete })
+        {
+            for (const Op inner : { Op::Remove, Op::Delete })
+            {
+                SCOPED_TRACE(testing::Message() << "outer " << (outer == Op::Remove ? "remove" : "delete") << ", inner "
+                                                << (inner == Op::Remove ? "remove" : "delete"));
+                VQ::ComponentApplication application;
+                int heard = 0;
+                bool innerResult = true;
+                VQ::EntityRemovedEvent::Handler onRemoved(
+                    [&](VQ::Entity* e)
+                    {
+                        if (++heard < 64)
+                        {
+                            innerResult = run(application, inner, e);
+                        }
+                    });
+                application.RegisterEntityRemovedEventHandler(onRemoved);
+                auto* entity = new VQ::Entity(VQ::EntityId(5), "twice");
+                ASSERT_TRUE(application.AddEntity(entity));
+                EXPECT_TRUE(run(application, outer, entity));
+                EXPECT_FALSE(innerResult);
+                EXPECT_EQ(heard, 1);
+                EXPECT_EQ(application.FindEntity(VQ::EntityId(5)), nullptr);
+                if (outer == Op::Remove)
+                {
+                    delete entity;
+                }
+            }
+        }
+    }
+
+    // A listener of an active entity's renaming may delete it: the system-wide announcement that follows still
+    // carries the entity's id and its new name, not what its freed memory holds.
+    TEST_F(ComponentApplicationTest, AListenerOfARenamingMayDeleteTheEntity)
+    {
+        struct Deleter : VQ::EntityBus::Handler
+        {
+            VQ::ComponentApplication* m_application = nullptr;
+            void OnEntityNameChanged(const VQStd::string&) override
+            {
+                BusDisconnect();
+                EXPECT_TRUE(m_application->DeleteEntity(VQ::EntityId(5)));
+            }
+        };
+        struct SystemListener : VQ::EntitySystemBus::Handler
+        {
+            SystemListener() { BusConnect(); }
+            ~SystemListener() override { BusDisconnect(); }
+            void OnEntityNameChanged(const VQ::EntityId& id, const VQStd::string& name) override
+            {
+                m_heard.push_back(std::to_string(static_cast<VQ::u64>(id)) + " " + std::string(name));
+            }
+            std::vector<std::string> m_heard;
+        };
+        VQ::ComponentApplication application;
+        auto* entity = new VQ::Entity(VQ::EntityId(5), "before");
+        entity->Init();
+        entity->Activate();
+        Deleter deleter;
+        deleter.m_application = &application;
+        deleter.BusConnect(VQ::EntityId(5));
+        SystemListener system;
+        const std::string name = "a name long enough to live outside the string itself";
+        EXPECT_TRUE(application.SetEntityName(VQ::EntityId(5), name));
+        EXPECT_EQ(application.FindEntity(VQ::EntityId(5)), nullptr);
+        EXPECT_EQ(system.m_heard, std::vector<std::string>{ "5 " + name });
+    }
+
+    // A walk whose callback deletes the entity it is shown and adds others (enough to regrow the registry)
+    // sees each entity of the walk's start once, and none it added.
+    TEST_F(ComponentApplicationTest, AnEnumerationCallbackMayDeleteAndAddEntities)
+    {
+        VQ::ComponentApplication application;
+        constexpr VQ::u64 Initial = 8;
+        for (VQ::u64 id = 1; id <= Initial; ++id)
+        {
+            ASSERT_TRUE(application.AddEntity(new VQ::Entity(VQ::EntityId(id), "first")));
+        }
+        std::multiset<VQ::u64> visited;
+        VQ::u64 nextId = 1000;
+        application.EnumerateEntities(
+            [&](VQ::Entity* entity)
+            {
+                visited.insert(static_cast<VQ::u64>(entity->GetId()));
+                EXPECT_TRUE(application.DeleteEntity(entity->GetId()));
+                for (int i = 0; i < 16; ++i)
+                {
+                    EXPECT_TRUE(application.AddEntity(new VQ::Entity(VQ::EntityId(nextId++), "later")));
+                }
+            });
+        std::multiset<VQ::u64> expected;
+        for (VQ::u64 id = 1; id <= Initial; ++id)
+        {
+            expected.insert(id);
+            EXPECT_EQ(application.FindEntity(VQ::EntityId(id)), nullptr);
+        }
+        EXPECT_EQ(visited, expected);
+        for (VQ::u64 id = 1000; id < nextId; ++id)
+        {
+            EXPECT_TRUE(application.DeleteEntity(VQ::EntityId(id))) << id;
+        }
     }
 
     TEST_F(ComponentApplicationTest, AProjectNameWithPointerCharactersIsOneSpecializationKey)

@@ -173,3 +173,17 @@ TEST_F(EntityScriptTest, TheNonUniformScaleBusSendsItsTwoEventsToTheEntitysHandl
     ASSERT_TRUE(bus->m_events["GetScale"].m_event->Call(VQStd::span<VQ::BehaviorArgument>(arguments, 1), &result));
     EXPECT_EQ(read, VQ::Vector3(7.0f, 8.0f, 9.0f));
 }
+
+// A script may hand nil where an entity id is the object: no id answers, and the process goes on.
+TEST_F(EntityScriptTest, NilForTheEntityIdAnswersNoId)
+{
+    ASSERT_TRUE(m_script.Execute(R"(
+        local entityId = getmetatable(MakeId(1))
+        valid = EntityId.IsValid(nil)
+        text = entityId.__tostring(nil)
+        same = entityId.__eq(nil, MakeId(1))
+    )")) << m_errors.First();
+    EXPECT_FALSE(Global<bool>("valid"));
+    EXPECT_EQ(Text("text"), "");
+    EXPECT_FALSE(Global<bool>("same"));
+}

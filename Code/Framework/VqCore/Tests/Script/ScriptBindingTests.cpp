@@ -98,6 +98,22 @@ namespace
         } };
     }
 
+    struct Animal
+    {
+        VQ_RTTI(Animal, "{7A8B3C2E-9B4D-4E7A-8C15-2D3E4F5A6B07}")
+        virtual ~Animal() = default;
+    };
+
+    struct Dog : Animal
+    {
+        VQ_RTTI(Dog, "{8B9C3C2E-9B4D-4E7A-8C15-2D3E4F5A6B08}", Animal)
+    };
+
+    struct Puppy : Dog
+    {
+        VQ_RTTI(Puppy, "{9CAD3C2E-9B4D-4E7A-8C15-2D3E4F5A6B09}", Dog)
+    };
+
     Ticker s_ticker;
     Ticker* GetTicker() { return &s_ticker; }
 
@@ -127,6 +143,14 @@ namespace
             m_behavior.Class<Silent>()->Attribute(VQ::Script::Attributes::UseClassIndexAllowNil, true)->Method("Get", &Silent::Get);
             m_behavior.Class<Ticker>()->Attribute(VQ::Script::Attributes::ScriptEventHandlerFactoryAttribute, TickerHandlerFactory(m_behavior));
             m_behavior.Class<TickerHandler>();
+            m_behavior.Class<Animal>()
+                ->Method("Sound", +[](const Animal*) { return VQStd::string("noise"); })
+                ->Method("Legs", +[](const Animal*) { return 4; })
+                ->Method("Kind", +[](const Animal*) { return VQStd::string("animal"); });
+            m_behavior.Class<Dog>()
+                ->Method("Sound", +[](const Dog*) { return VQStd::string("woof"); })
+                ->Property("Kind", +[](const Dog*) { return VQStd::string("dog"); }, nullptr);
+            m_behavior.Class<Puppy>()->Method("Sound", +[](const Puppy*) { return VQStd::string("yip"); });
             m_behavior.Method("GetTicker", &GetTicker);
             m_behavior.Method("Twice", &Twice);
             m_behavior.Method("Byte", &Byte);
@@ -479,4 +503,31 @@ TEST_F(ScriptBindingTest, ConnectRefusesWrongArgumentsWithoutRaising)
     ASSERT_TRUE(m_context.Execute("local c = Counter(1); missing = c.Connect == nil"));
     EXPECT_TRUE(Global<bool>("missing"));
     EXPECT_TRUE(m_errors.Has("Access to undeclared 'Counter:Connect'!"));
+}
+
+// A class's own member of a name hides the bases' members of that name, the nearer base the farther one; what
+// only a base has is still reached through the derived class.
+TEST_F(ScriptBindingTest, AClassesOwnMembersHideThoseOfItsBases)
+{
+    ASSERT_TRUE(m_context.Execute(R"(
+        local animal, dog, puppy = Animal(), Dog(), Puppy()
+        animalSound, dogSound, puppySound = animal:Sound(), dog:Sound(), puppy:Sound()
+        dogLegs, puppyLegs = dog:Legs(), puppy:Legs()
+        dogKind, puppyKind = dog.Kind, puppy.Kind
+    )")) << m_errors.First();
+    struct Case
+    {
+        const char* global;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "animalSound", "noise" }, { "dogSound", "woof" }, { "puppySound", "yip" }, { "dogKind", "dog" }, { "puppyKind", "dog" },
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(VqScriptTest::GlobalText(m_context, c.global), c.expected) << c.global;
+    }
+    EXPECT_EQ(Global<int>("dogLegs"), 4);
+    EXPECT_EQ(Global<int>("puppyLegs"), 4);
+    EXPECT_TRUE(m_errors.empty()) << m_errors.First();
 }

@@ -80,6 +80,36 @@ namespace
         EXPECT_EQ(parsed.m_entries, expected);
     }
 
+    // A stream that gives fewer bytes than its length (read from part-way through, or a file that shrank) ends
+    // where its bytes end: its last line is still handed over, by both parsers.
+    TEST(ConfigParser, AStreamThatEndsBeforeItsLengthStillGivesItsLastLine)
+    {
+        const std::string text = "skipped=0\nkey=value";
+        std::vector<std::string> lines;
+        ConfigParserSettings config;
+        config.m_parseConfigEntryFunc = [&lines](const ConfigParserSettings::ConfigEntry& entry)
+        {
+            lines.push_back(std::string(entry.m_key) + "=" + std::string(entry.m_value));
+            return true;
+        };
+        VQ::IO::MemoryStream configStream(text.data(), text.size());
+        configStream.Seek(10, VQ::IO::GenericStream::SeekMode::Begin);
+        EXPECT_TRUE(VQ::Settings::ParseConfigFile(configStream, config));
+        EXPECT_EQ(lines, std::vector<std::string>{ "key=value" });
+
+        lines.clear();
+        TextParserSettings textSettings;
+        textSettings.m_parseTextEntryFunc = [&lines](VQStd::string_view entry)
+        {
+            lines.emplace_back(entry);
+            return true;
+        };
+        VQ::IO::MemoryStream textStream(text.data(), text.size());
+        textStream.Seek(10, VQ::IO::GenericStream::SeekMode::Begin);
+        EXPECT_TRUE(VQ::Settings::ParseTextFile(textStream, textSettings));
+        EXPECT_EQ(lines, std::vector<std::string>{ "key=value" });
+    }
+
     TEST(TextParser, SplitsAtTheDelimiterWithoutTrimmingTheEnd)
     {
         const std::string text = "a\r\nb\n\n  c";

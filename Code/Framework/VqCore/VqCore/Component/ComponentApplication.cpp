@@ -34,6 +34,7 @@
 #include <VqCore/Time/TimeSystem.h>
 #include <VqCore/UserSettings/UserSettings.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -909,11 +910,11 @@ namespace VQ
         // take the registered one's entry with it, nor be announced as removed.
         const EntityId id = entity->GetId();
         const auto found = m_entities.find(id);
-        if (found == m_entities.end() || found->second != entity)
+        if (found == m_entities.end() || found->second != entity || IsBeingRemoved(entity))
         {
             return false;
         }
-        m_entityRemovedEvent.Signal(entity);
+        SignalRemoval(entity);
         // A listener may have removed or replaced the entry meanwhile: look it up again.
         const auto current = m_entities.find(id);
         if (current != m_entities.end() && current->second == entity)
@@ -936,7 +937,12 @@ namespace VQ
         {
             return false;
         }
-        m_entityRemovedEvent.Signal(entity);
+        // Deleting an entity whose removal is being announced would free it under that announcement's caller.
+        if (IsBeingRemoved(entity))
+        {
+            return false;
+        }
+        SignalRemoval(entity);
         // An entity that was added without being initialised does not remove itself when it
         // goes, so its entry leaves here; an initialised one still signals its removal again.
         if (auto found = m_entities.find(id); found != m_entities.end() && found->second == entity)
@@ -945,6 +951,19 @@ namespace VQ
         }
         delete entity;
         return true;
+    }
+
+    bool ComponentApplication::IsBeingRemoved(const Entity* entity) const
+    {
+        return std::find(m_entitiesBeingRemoved.begin(), m_entitiesBeingRemoved.end(), entity) != m_entitiesBeingRemoved.end();
+    }
+
+    void ComponentApplication::SignalRemoval(Entity* entity)
+    {
+        // A listener asking for this removal again would announce it again from inside, without end.
+        m_entitiesBeingRemoved.push_back(entity);
+        m_entityRemovedEvent.Signal(entity);
+        m_entitiesBeingRemoved.erase(std::find(m_entitiesBeingRemoved.begin(), m_entitiesBeingRemoved.end(), entity));
     }
 
     Entity* ComponentApplication::FindEntity(const EntityId& id)
@@ -972,9 +991,16 @@ namespace VQ
 
     void ComponentApplication::EnumerateEntities(const EntityCallback& callback)
     {
-        for (const auto& [id, entity] : m_entities)
+        // The callback may delete or add entities, which would free or rehash the node the walk stands on: the walk
+        // goes over the entities registered when it began, each only while it is still the one registered.
+        const VQStd::vector<std::pair<EntityId, Entity*>> walked(m_entities.begin(), m_entities.end());
+        for (const auto& [id, entity] : walked)
         {
-            callback(entity);
+            const auto found = m_entities.find(id);
+            if (found != m_entities.end() && found->second == entity)
+            {
+                callback(entity);
+            }
         }
     }
 

@@ -204,6 +204,8 @@ namespace VQ
         StartupParameters m_startupParameters;
         bool m_started = false;
         VQStd::unordered_map<EntityId, Entity*> m_entities;
+        //! Entities whose removal is being announced: a listener asking for their removal or deletion again is refused.
+        VQStd::vector<const Entity*> m_entitiesBeingRemoved;
         std::unique_ptr<Entity> m_systemEntity;
         mutable VQStd::string m_engineRoot;
         mutable VQStd::string m_executableFolder;
@@ -221,5 +223,8 @@ namespace VQ
         void RegisterRegistryWatchers();
         //! Signals a lifecycle event on the application's registry.
         void Signal(VQStd::string_view eventName);
+        bool IsBeingRemoved(const Entity* entity) const;
+        //! Announces the entity's removal, during which its removal or deletion is refused.
+        void SignalRemoval(Entity* entity);
     };
 } // namespace VQ

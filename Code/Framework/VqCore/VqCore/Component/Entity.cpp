@@ -641,7 +641,10 @@ namespace VQ
         {
             return;
         }
-        EntityBus::Event(m_id, &EntityEvents::OnEntityNameChanged, m_name);
-        EntitySystemBus::Broadcast(&EntitySystemEvents::OnEntityNameChanged, m_id, m_name);
+        // A listener of the entity may delete it: the system-wide announcement uses copies, not this entity.
+        const EntityId id = m_id;
+        const VQStd::string name = m_name;
+        EntityBus::Event(id, &EntityEvents::OnEntityNameChanged, name);
+        EntitySystemBus::Broadcast(&EntitySystemEvents::OnEntityNameChanged, id, name);
     }
 } // namespace VQ

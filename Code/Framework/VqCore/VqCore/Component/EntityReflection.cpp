@@ -89,15 +89,20 @@ namespace VQ
             void Destroy(void* instance) override { delete static_cast<Entity*>(instance); }
         };
 
+        // Scripts may hand nil for the id (EntityId.IsValid(nil)): it arrives as a null pointer, and no id answers.
         VQStd::string EntityIdText(const EntityId* id)
         {
+            if (!id)
+            {
+                return {};
+            }
             char text[32];
             std::snprintf(text, sizeof(text), "[%llu]", static_cast<unsigned long long>(static_cast<u64>(*id)));
             return text;
         }
 
-        bool EntityIdValid(const EntityId* id) { return id->IsValid(); }
-        bool EntityIdEqual(const EntityId* id, const EntityId& other) { return *id == other; }
+        bool EntityIdValid(const EntityId* id) { return id && id->IsValid(); }
+        bool EntityIdEqual(const EntityId* id, const EntityId& other) { return id && *id == other; }
         EntityId SystemEntityIdGetter() { return EntityId(SystemEntityId); }
 
         //! Scripts hold entity ids by value and hear of activation through "EntityBus".

@@ -210,7 +210,8 @@ namespace VQ
         lua_pushinteger(l, storageType);
         lua_rawseti(l, metatable, 4);
 
-        BindClassMethodAndProperties(behaviorClass);
+        std::unordered_set<std::string> bound;
+        BindClassMethodAndProperties(behaviorClass, bound);
 
         if (behaviorClass->FindAttribute(Script::Attributes::ScriptEventHandlerFactoryAttribute))
         {
@@ -259,10 +260,21 @@ namespace VQ
         lua_settop(l, top);
     }
 
-    void ScriptContextImpl::BindClassMethodAndProperties(BehaviorClass* behaviorClass)
+    void ScriptContextImpl::BindClassMethodAndProperties(BehaviorClass* behaviorClass, std::unordered_set<std::string>& inherited)
     {
         lua_State* l = m_lua;
         const int metatable = lua_gettop(l);
+        // A derived class's own member of a name stands for the object: the base's member of that name must not
+        // replace it, whichever order the bases come in. Within one class the later member still wins.
+        std::unordered_set<std::string> own;
+        const auto bindsHere = [&inherited, &own](const char* name) {
+            if (inherited.count(name) != 0)
+            {
+                return false;
+            }
+            own.insert(name);
+            return true;
+        };
         for (auto& [reflectedName, reflectedMethod] : behaviorClass->m_methods)
         {
             BehaviorMethod* method = reflectedMethod;
@@ -281,12 +293,16 @@ namespace VQ
                 BehaviorMethod* overload = method;
                 for (std::size_t i = 0; overload && i < names.size(); ++i, overload = overload->m_nextOverload)
                 {
+                    if (!bindsHere(names[i].c_str()))
+                    {
+                        continue;
+                    }
                     lua_pushstring(l, names[i].c_str());
                     BindMethodOnStack(m_context, overload, true);
                     lua_rawset(l, metatable);
                 }
             }
-            else
+            else if (bindsHere(name.c_str()))
             {
                 lua_pushstring(l, name.c_str());
                 BindMethodOnStack(m_context, method, true);
@@ -295,7 +311,7 @@ namespace VQ
         }
         for (auto& [name, property] : behaviorClass->m_properties)
         {
-            if (IsIgnored(property->m_attributes))
+            if (IsIgnored(property->m_attributes) || !bindsHere(ScriptName(name.c_str())))
             {
                 continue;
             }
@@ -303,18 +319,19 @@ namespace VQ
             BindPropertyOnStack(property);
             lua_rawset(l, metatable);
         }
+        inherited.insert(own.begin(), own.end());
         for (const Uuid& baseId : behaviorClass->m_baseClasses)
         {
             if (BehaviorClass* base = m_context->FindClassByTypeId(baseId))
             {
-                BindClassMethodAndProperties(base);
+                BindClassMethodAndProperties(base, inherited);
             }
         }
         if (behaviorClass->m_unwrapper)
         {
             if (BehaviorClass* wrapped = m_context->FindClassByTypeId(behaviorClass->m_wrappedTypeId))
             {
-                BindClassMethodAndProperties(wrapped);
+                BindClassMethodAndProperties(wrapped, inherited);
             }
         }
     }

@@ -48,7 +48,9 @@ namespace VQ
 
         void BindClass(BehaviorClass* behaviorClass);
         //! Binds the class's members into the class metatable on top of the stack.
-        void BindClassMethodAndProperties(BehaviorClass* behaviorClass);
+        //! Binds the class's members, then those of its bases that no nearer class has bound under the same name
+        //! (held in inherited), into the metatable on top of the stack.
+        void BindClassMethodAndProperties(BehaviorClass* behaviorClass, std::unordered_set<std::string>& inherited);
         //! False skips the member; true binds it under the (possibly changed) name and method.
         bool HandleClassOperators(BehaviorClass* behaviorClass, VQStd::string& name, BehaviorMethod*& method);
         //! Pushes exactly one value: the method closure, or nil. A method of a class is called on an object, which

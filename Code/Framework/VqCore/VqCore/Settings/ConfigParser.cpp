@@ -81,9 +81,19 @@ namespace VQ::Settings
                 }
                 std::memmove(buffer, buffer + position, dataSize - position);
                 dataSize -= position;
-                if (remaining == 0 || fill() == 0)
+                if (remaining == 0)
                 {
                     return ScanEnd::Finished;
+                }
+                if (fill() == 0)
+                {
+                    // The stream ended before its length (read from part-way, or shorter meanwhile): what is buffered
+                    // is its last line, not a line still waiting for more bytes.
+                    remaining = 0;
+                    if (dataSize == 0)
+                    {
+                        return ScanEnd::Finished;
+                    }
                 }
             }
         }

@@ -157,6 +157,24 @@ namespace
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
+    // While a registered handler goes, the asset manager finishes its work with it and dispatches the asset
+    // events meanwhile; one of them may let go of the last use of an asset of the handler's type, which the
+    // handler must then still be whole to destroy.
+    TEST_F(GenericAssetHandlerTest, AnAssetLetGoWhileItsHandlerGoesIsDestroyedByTheWholeHandler)
+    {
+        auto handler = std::make_unique<Handler<BenchmarkSettingsAsset>>("Benchmark Settings Asset", "Other", "benchmarksettings", VQ::Uuid(), &m_context);
+        handler->Register();
+        Asset<AssetData> asset = VQ::Data::AssetManager::Instance().CreateAsset(
+            AssetId(VQ::Uuid::CreateName("settings.benchmarksettings"), 0), BenchmarkSettingsAsset::RTTI_Type(), VQ::Data::AssetLoadBehavior::Default);
+        ASSERT_NE(asset.GetData(), nullptr);
+        VQ::Data::AssetBus::QueueFunction([held = std::move(asset)] {});
+
+        handler.reset();
+        EXPECT_TRUE(VQ::Data::AssetBus::IsQueueEmpty());
+        EXPECT_EQ(VQ::Data::AssetManager::Instance().GetHandler(BenchmarkSettingsAsset::RTTI_Type()), nullptr);
+        EXPECT_TRUE(m_trace.Errors().empty()) << ::testing::PrintToString(m_trace.Errors());
+    }
+
     TEST_F(GenericAssetHandlerTest, RegisterWithoutAnAssetManagerOnlyReachesTheCatalog)
     {
         VQ::Data::AssetManager::Instance().UnregisterCatalog(m_catalog);

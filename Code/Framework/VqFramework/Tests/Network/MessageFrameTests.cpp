@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
 #include <vector>
 
 namespace
@@ -120,5 +123,17 @@ namespace
         EXPECT_EQ(Frame::DrawSerial(counter), 0x7FFFFFFFu);
         counter = 0xFFFFFFFEu; // the response range and 0 are skipped on the wrap
         EXPECT_EQ(Frame::DrawSerial(counter), 1u);
+    }
+
+    // The draw after the last request serial passes over the whole response range at once, not one value at a
+    // time (two thousand million draws, seconds of a stalled request).
+    TEST(MessageFrame, TheDrawAfterTheLastRequestSerialComesBackAtOnce)
+    {
+        std::atomic<VQ::u32> counter{ 0x7FFFFFFFu };
+        EXPECT_EQ(Frame::DrawSerial(counter), 0x7FFFFFFFu);
+        auto next = std::async(std::launch::async, [&counter] { return Frame::DrawSerial(counter); });
+        ASSERT_EQ(next.wait_for(std::chrono::seconds(1)), std::future_status::ready) << "the draw walked the response range";
+        EXPECT_EQ(next.get(), 1u);
+        EXPECT_EQ(Frame::DrawSerial(counter), 2u);
     }
 } // namespace

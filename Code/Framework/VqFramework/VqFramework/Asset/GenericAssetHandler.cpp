@@ -45,6 +45,14 @@ namespace VqFramework::GenericAssetHandlerInternal
         }
     }
 
+    void Unregister(VQ::Data::AssetHandler& handler)
+    {
+        if (handler.GetHandledTypeCount() > 0 && VQ::Data::AssetManager::IsReady())
+        {
+            VQ::Data::AssetManager::Instance().UnregisterHandler(&handler);
+        }
+    }
+
     bool HasExtension(const VQ::Data::AssetId& id, const VQStd::string& extension)
     {
         VQStd::string path;

@@ -8,9 +8,8 @@
 //   auto handler = VQStd::make_unique<GenericAssetHandler<MyAsset>>("My Asset", "Other", "myasset");
 //   handler->Register();
 //
-// Destruction leaves the asset manager alone (a subclass that owns its
-// registration unregisters itself); the catalog keeps the type and the
-// extension.
+// Destruction unregisters the handler from the asset manager while it is
+// still whole; the catalog keeps the type and the extension.
 
 #include <VqCore/Asset/AssetHandler.h>
 #include <VqCore/Asset/AssetTypeInfoBus.h>
@@ -41,6 +40,8 @@ namespace VqFramework
         VQ::SerializeContext* ResolveSerializeContext(VQ::SerializeContext* context);
         //! Enables the catalog for the type, adds the extension, and registers the handler with the asset manager.
         void Register(VQ::Data::AssetHandler& handler, const VQ::Data::AssetType& assetType, const VQStd::string& extension);
+        //! Unregisters the handler from the asset manager when it is registered there.
+        void Unregister(VQ::Data::AssetHandler& handler);
         //! Whether the catalog's path of the asset ends in exactly this extension (case-sensitive).
         bool HasExtension(const VQ::Data::AssetId& id, const VQStd::string& extension);
         void ReportWrongType();
@@ -79,7 +80,13 @@ namespace VqFramework
             VQ::AssetTypeInfoBus::Handler::BusConnect(VQ::VqTypeInfo<AssetType>::Uuid());
         }
 
-        ~GenericAssetHandler() override { VQ::AssetTypeInfoBus::Handler::BusDisconnect(); }
+        ~GenericAssetHandler() override
+        {
+            VQ::AssetTypeInfoBus::Handler::BusDisconnect();
+            // Here, not in the base's destructor: the manager finishes its work with the handler first, and an
+            // asset let go meanwhile is destroyed through DestroyAsset, which must not reach a half-destroyed handler.
+            GenericAssetHandlerInternal::Unregister(*this);
+        }
 
         void Register() { GenericAssetHandlerInternal::Register(*this, VQ::VqTypeInfo<AssetType>::Uuid(), m_extension); }
 

@@ -50,11 +50,18 @@ namespace VqFramework::MessageFrame
 
     VQ::u32 DrawSerial(std::atomic<VQ::u32>& counter)
     {
-        VQ::u32 serial = 0;
-        do
+        VQ::u32 serial = counter.fetch_add(1);
+        while (serial == 0 || serial == NegotiationSerial || (serial & ResponseFlag) != 0)
         {
+            if ((serial & ResponseFlag) != 0)
+            {
+                // Past the last request serial the counter would be stepped through the whole response range, one
+                // draw at a time: it goes back to the start in one step (unless another draw has moved it meanwhile).
+                VQ::u32 expected = serial + 1;
+                counter.compare_exchange_strong(expected, 1);
+            }
             serial = counter.fetch_add(1);
-        } while (serial == 0 || serial == NegotiationSerial || (serial & ResponseFlag) != 0);
+        }
         return serial;
     }
 

@@ -499,6 +499,58 @@ namespace TcpNetworkInterfaceTests
         EXPECT_EQ(listener.m_reasons, std::vector<DisconnectReason>{ DisconnectReason::ConnectionDeleted }) << "it was connected";
     }
 
+    //! While it approves a first packet, disconnects every connection of m_set (the one it approves among them),
+    //! and approves all the same.
+    class DisconnectingOnApprovalListener final : public IConnectionListener
+    {
+    public:
+        VQ::u32 ApproveConnection(const IpAddress&, const IPacketHeader&, ISerializer&) override
+        {
+            m_set->ForEachConnection([](IConnection& connection) { connection.Disconnect(DisconnectReason::TerminatedByUser, DisconnectSide::Local); });
+            return 1;
+        }
+        void OnConnect(IConnection*) override {}
+        PacketDispatchResult OnPacketReceived(IConnection*, const IPacketHeader&, ISerializer&) override
+        {
+            ++m_received;
+            return PacketDispatchResult::Handled;
+        }
+        void OnPacketLost(IConnection*, PacketId) override {}
+        void OnDisconnect(IConnection*, DisconnectReason reason, DisconnectSide) override { m_reasons.push_back(reason); }
+        void OnRawDatagramReceived(IConnection*, const VQ::u8*, VQ::u32) override {}
+
+        IConnectionSet* m_set = nullptr;
+        int m_received = 0;
+        std::vector<DisconnectReason> m_reasons;
+    };
+
+    TEST_F(TcpNetworkInterfaceTest, AConnectionDisconnectedWhileItsFirstPacketIsApprovedStaysDisconnected)
+    {
+        DisconnectingOnApprovalListener listener;
+        TcpNetworkInterface server(VQ::Name::FromStringLiteral("approving", nullptr), listener, TrustZone::ExternalClientToServer, m_listenThread);
+        listener.m_set = &server.GetConnectionSet();
+        m_port = VqFrameworkTest::FreeLoopbackPort();
+        ASSERT_TRUE(server.Listen(m_port));
+        ASSERT_TRUE(VqNetworkingTest::WaitFor(
+            [&]
+            {
+                m_clientListener.m_disconnects.clear();
+                return m_client->Connect(Loopback(m_port), 0) != InvalidConnectionId;
+            }));
+        ASSERT_TRUE(VqNetworkingTest::WaitFor(
+            [&]
+            {
+                server.Update();
+                return !listener.m_reasons.empty() && server.GetConnectionSet().GetConnectionCount() == 0;
+            }));
+        for (int i = 0; i < 5; ++i)
+        {
+            server.Update();
+        }
+        EXPECT_EQ(listener.m_received, 0) << "a disconnected connection is handed no packet";
+        EXPECT_EQ(listener.m_reasons, std::vector<DisconnectReason>{ DisconnectReason::TerminatedByUser }) << "one disconnect, heard once";
+    }
+
     TEST_F(TcpNetworkInterfaceTest, AConnectionDisconnectedWhileItsConnectIsReportedIsRemoved)
     {
         // Outgoing: the client's listener disconnects the connection it is told of.

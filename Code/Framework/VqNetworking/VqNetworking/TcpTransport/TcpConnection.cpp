@@ -263,6 +263,12 @@ namespace VqNetworking
                     Disconnect(DisconnectReason::ConnectionRejected, DisconnectSide::Local);
                     continue;
                 }
+                if (m_state != ConnectionState::Connecting)
+                {
+                    // The listener disconnected it while approving: approval cannot bring it back, or it would be
+                    // handed packets and reported gone a second time.
+                    continue;
+                }
                 m_state = ConnectionState::Connected;
                 NetworkOutputSerializer dispatchReader(packet, packetSize);
                 listener.OnPacketReceived(this, header, dispatchReader);
