@@ -207,6 +207,32 @@ namespace RpiTest
         scene->Deactivate();
     }
 
+    TEST_F(FeatureProcessorFactoryTest, EnablingAllAgainMakesOnlyTheClassesAndInterfacesTheSceneLacks)
+    {
+        m_factory.RegisterFeatureProcessor<MeshProcessor>();
+        VQ::RPI::ScenePtr scene = MakeScene();
+        scene->Activate();
+        ASSERT_NE(scene->EnableFeatureProcessor(VQ::Name("MeshProcessor")), nullptr);
+        m_factory.RegisterFeatureProcessorWithInterface<SkyProcessor, SkyInterface>();
+        m_factory.EnableAllForScene(scene.get());
+        m_factory.EnableAllForScene(scene.get());
+        EXPECT_EQ(Names(*scene), (std::vector<std::string>{ "MeshProcessor", "SkyProcessor" }));
+        EXPECT_TRUE(m_trace.Reports().empty());
+
+        // A disabled class is made again; a second implementation of a held interface is refused as by name.
+        scene->DisableFeatureProcessor(VQ::Name("MeshProcessor"));
+        EXPECT_EQ(scene->GetFeatureProcessor(VQ::Name("MeshProcessor")), nullptr) << "no second mesh processor stayed behind";
+        m_context->Class<OtherSkyProcessor>();
+        m_factory.RegisterFeatureProcessorWithInterface<OtherSkyProcessor, SkyInterface>();
+        m_factory.EnableAllForScene(scene.get());
+        EXPECT_EQ(Names(*scene), (std::vector<std::string>{ "SkyProcessor", "MeshProcessor" }));
+        EXPECT_EQ(m_trace.Errors(),
+            (std::vector<std::string>{ "FeatureProcessorFactory: FeatureProcessor 'SkyProcessor' is already enabled for this scene, which "
+                                       "implements the same interface as OtherSkyProcessor. You cannot have more than one implementation of "
+                                       "the same feature processor interface in a scene." }));
+        scene->Deactivate();
+    }
+
     TEST_F(FeatureProcessorFactoryTest, WithoutASerializeContextNothingIsMade)
     {
         m_factory.RegisterFeatureProcessor<MeshProcessor>();

@@ -607,6 +607,35 @@ namespace RpiTest
         EXPECT_EQ(aboutIt, (std::vector<std::string>{ "Added Brief", "Removed Brief", "Changed Brief 2" }));
     }
 
+    TEST_F(SceneTest, APipelineAddedBackByAListenerOfItsRemovalIsNotAnnouncedAsRemovedAfterwards)
+    {
+        ScenePtr scene = MakeScene();
+        RenderPipelinePtr pipeline = MakePipeline("Returning");
+        scene->AddRenderPipeline(pipeline);
+        NotificationRecorder recorder;
+        recorder.BusConnect(scene->GetId());
+        recorder.m_onEvent = [&scene, &pipeline](const std::string& event)
+        {
+            if (event == "Removed Returning" && !pipeline->GetScene())
+            {
+                scene->AddRenderPipeline(pipeline);
+            }
+        };
+        scene->RemoveRenderPipeline(VQ::Name("Returning"));
+        recorder.BusDisconnect();
+
+        EXPECT_EQ(scene->GetRenderPipeline(VQ::Name("Returning")), pipeline);
+        EXPECT_EQ(scene->GetDefaultRenderPipeline(), pipeline);
+        // Its addition is told last: a listener must not be left believing the pipeline is gone.
+        std::vector<std::string> aboutIt;
+        std::copy_if(recorder.m_events.begin(), recorder.m_events.end(), std::back_inserter(aboutIt),
+            [](const std::string& event) { return event.find("Returning") != std::string::npos; });
+        // The first two replay the pipeline already there to the listener that connects.
+        EXPECT_EQ(aboutIt, (std::vector<std::string>{ "Added Returning", "Changed Returning 0", "Removed Returning", "Added Returning",
+                               "Changed Returning 0" }));
+        scene->RemoveRenderPipeline(VQ::Name("Returning"));
+    }
+
     TEST_F(SceneTest, RegistriesAndTheAbsentSceneGroup)
     {
         ScenePtr scene = MakeScene();

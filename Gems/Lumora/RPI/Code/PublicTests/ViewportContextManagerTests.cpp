@@ -192,6 +192,37 @@ namespace RpiTest
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
+    TEST_F(ViewportContextManagerTest, AContextTakenOutByASizeListenerWhileRegisteringIsNotAnnouncedAsAdded)
+    {
+        //! Takes the context out when it first hears its size, as a listener that closes a viewport too small to use.
+        class Unregistering final : public VQ::RPI::ViewportContextIdNotificationBus::Handler
+        {
+        public:
+            Unregistering(ViewportContextManager& manager, VqFramework::ViewportId id)
+                : m_manager(manager)
+                , m_id(id)
+            {
+                BusConnect(id);
+            }
+            ~Unregistering() override { BusDisconnect(); }
+            void OnViewportSizeChanged(WindowSize) override
+            {
+                BusDisconnect();
+                m_manager.UnregisterViewportContext(m_id);
+            }
+
+        private:
+            ViewportContextManager& m_manager;
+            VqFramework::ViewportId m_id;
+        };
+        Listener listener("Main", 7);
+        Unregistering unregistering(m_manager, 7);
+        ViewportContextPtr main = Create("Main", 7);
+        ASSERT_TRUE(main);
+        EXPECT_EQ(listener.Take(), (std::vector<std::string>{ "name size 640x480", "id size 640x480", "removed 7" }));
+        EXPECT_FALSE(m_manager.GetViewportContextById(7));
+    }
+
     TEST_F(ViewportContextManagerTest, AContextMayOutliveTheManagerThatMadeIt)
     {
         // A second manager is not published (the fixture's holds the interface), but it makes contexts all the same.

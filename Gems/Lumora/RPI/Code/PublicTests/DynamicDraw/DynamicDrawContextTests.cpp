@@ -89,6 +89,7 @@ namespace
         context->EndInit();
         EXPECT_TRUE(context->IsReady());
         EXPECT_NE(context->GetCurrentPipelineState(), nullptr);
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>()) << "moving from one scene to another is no misuse";
     }
 
     TEST_F(DynamicDrawContextTest, ATagGivenBeforeTheShaderIsKeptOneGivenAfterReplacesTheShaders)

@@ -273,6 +273,44 @@ namespace
         EXPECT_EQ(m_rhi.Log().Count("QueryPool0.GetResultsInternal first=0 count=2"), 1);
     }
 
+    TEST_F(GpuQueryTest, ABeginOrEndTheDeviceRefusesIsAFailure)
+    {
+        struct Case
+        {
+            bool timestamp;
+            const char* refused;
+            QueryResultCode begun;
+            QueryResultCode ended;
+        };
+        const QueryResultCode ok = QueryResultCode::Success;
+        const QueryResultCode fail = QueryResultCode::Fail;
+        // A statistics query that never began has no scope to end in; a timestamp ends on its own.
+        const Case cases[] = {
+            { false, "Query0.BeginInternal flags=0 0", fail, fail },
+            { false, "Query0.EndInternal 0", ok, fail },
+            { true, "Query0.WriteTimestampInternal 0", fail, ok },
+            { true, "Query0.WriteTimestampInternal 1", ok, fail },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.refused);
+            auto pool = c.timestamp ? TimestampQueryPool::CreateTimestampQueryPool(1) : StatisticsPool(1);
+            QueryPtr<Query> query = pool->CreateQuery(QueryPoolScopeAttachmentType::Local, ScopeAttachmentAccess::Read);
+            ASSERT_TRUE(query);
+            ASSERT_EQ(Add(*query), QueryResultCode::Success);
+            m_rhi.Log().FailOn(c.refused, VQ::RHI::ResultCode::Fail);
+            const QueryResultCode begun = query->BeginQuery(Context("Forward"));
+            const QueryResultCode ended = query->EndQuery(Context("Forward"));
+            m_rhi.Log().StopFailing(c.refused);
+            EXPECT_EQ(m_rhi.Log().Count(c.refused), 1);
+            EXPECT_EQ(begun, c.begun);
+            EXPECT_EQ(ended, c.ended);
+            EXPECT_EQ(m_trace.Asserts().size(), 1u);
+            m_trace.Clear();
+            m_rhi.Log().Clear();
+        }
+    }
+
     TEST_F(GpuQueryTest, ADestroyedPoolDetachesItsQueries)
     {
         auto pool = StatisticsPool(1);

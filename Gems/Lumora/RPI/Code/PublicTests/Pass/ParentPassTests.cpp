@@ -1,6 +1,7 @@
 #include <Tests/RPI/PassTestFixture.h>
 
 #include <Lumora/RPI.Public/RenderPipeline.h>
+#include <Tests/Support/Deadline.h>
 
 namespace RpiTest
 {
@@ -285,5 +286,29 @@ namespace RpiTest
         Build({ Ptr<Pass>(a.get()), Ptr<Pass>(plain.get()) }, {});
         EXPECT_FALSE(m_merger->IsMergeChildrenAsSubpasses());
         EXPECT_TRUE(m_trace.Errors().empty());
+    }
+} // namespace RpiTest
+
+namespace RpiTest
+{
+    TEST(ParentPassCycleTest, APassOrAnAncestorIsRefusedAsItsOwnChild)
+    {
+        VqTest::Rhi::TestRhiEnvironment rhi;
+        VqTest::RecordingTrace trace;
+        // Taken, the loop would leave every walk along the tree without end.
+        const VqTest::Deadline deadline("adding a pass below itself");
+        Ptr<TestParentPass> top = TestParentPass::Create("Top");
+        Ptr<TestParentPass> middle = TestParentPass::Create("Middle");
+        top->AddChild(Ptr<Pass>(middle.get()), true);
+        middle->AddChild(Ptr<Pass>(top.get()), true);
+        top->AddChild(Ptr<Pass>(top.get()), true);
+        EXPECT_FALSE(middle->InsertChild(Ptr<Pass>(top.get()), 0u));
+        EXPECT_FALSE(top->InsertChild(Ptr<Pass>(top.get()), 1u));
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>(4, "Can't add a Pass as a child of itself or of a Pass below it."));
+        EXPECT_EQ(top->GetParent(), nullptr);
+        EXPECT_TRUE(middle->GetChildren().empty());
+        ASSERT_EQ(top->GetChildren().size(), 1u);
+        EXPECT_EQ(top->GetChildren()[0].get(), middle.get());
+        EXPECT_EQ(top->GetPathName(), VQ::Name("Top"));
     }
 } // namespace RpiTest

@@ -13,6 +13,7 @@
 #include <Lumora/RHI/FrameGraphBuilder.h>
 
 #include <RHI/TestDevice.h>
+#include <Tests/Common/PoisonFreedMemory.h>
 
 namespace RpiTest
 {
@@ -71,6 +72,29 @@ namespace RpiTest
             pass->FrameEnd();
             EXPECT_FALSE(builder.m_database.IsAttachmentValid(id));
         }
+    }
+
+    TEST_F(SwapChainPassTest, APassOutlivingItsWindowContextNoLongerReachesIt)
+    {
+        Ptr<SwapChainPass> pass = MakeSwapChainPass();
+        Ptr<ParentPass> recreated = pass->Recreate();
+        const VQ::Name id = m_context->GetSwapChainAttachmentId();
+        const VqTest::ScopedFreedMemoryPoison poison;
+        m_context->Shutdown();
+        m_context = std::make_shared<WindowContext>();
+        for (SwapChainPass* outliving : { pass.get(), static_cast<SwapChainPass*>(recreated.get()) })
+        {
+            EXPECT_EQ(outliving->GetWindowContext(), nullptr);
+            EXPECT_EQ(outliving->GetWindowHandle(), nullptr);
+        }
+        // The window still tells the pass of its changes; it rebuilds and frames with nothing to render into.
+        m_window.SetRenderResolution(VqFramework::WindowSize{ 320, 240 });
+        pass->OnWindowResized(320, 240);
+        BuildAndInitialize(*pass);
+        DatabaseBuilder builder;
+        pass->FrameBegin(Pass::FramePrepareParams(&builder));
+        pass->FrameEnd();
+        EXPECT_FALSE(builder.m_database.IsAttachmentValid(id));
     }
 
     TEST_F(SwapChainPassTest, AtTheWindowsResolutionThePipelineRendersStraightIntoTheSwapChain)

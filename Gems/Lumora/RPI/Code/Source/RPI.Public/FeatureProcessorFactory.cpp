@@ -164,6 +164,28 @@ namespace VQ::RPI
                     entry.m_featureProcessorId.GetCStr());
                 continue;
             }
+            // Enabling all again picks up the entries made since: a class the scene runs already would run twice,
+            // and a second implementation of an interface is refused as the scene refuses it by name.
+            const FeatureProcessor* existing = nullptr;
+            scene->VisitFeatureProcessor(
+                [&entry, &existing](FeatureProcessor& processor)
+                {
+                    const bool clashes = processor.RTTI_GetType() == entry.m_typeId ||
+                        (!entry.m_interfaceTypeId.IsNull() && processor.RTTI_IsTypeOf(entry.m_interfaceTypeId));
+                    existing = clashes ? &processor : nullptr;
+                    return !clashes;
+                });
+            if (existing)
+            {
+                if (existing->RTTI_GetType() != entry.m_typeId)
+                {
+                    VQ_Error(Window, false,
+                        "FeatureProcessor '%s' is already enabled for this scene, which implements the same interface as %s. You cannot "
+                        "have more than one implementation of the same feature processor interface in a scene.",
+                        existing->RTTI_GetTypeName(), entry.m_featureProcessorId.GetCStr());
+                }
+                continue;
+            }
             scene->AddFeatureProcessor(CreateFromClassData(*classData));
         }
     }

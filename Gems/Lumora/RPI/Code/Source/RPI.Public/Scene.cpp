@@ -387,7 +387,12 @@ namespace VQ::RPI
         pipeline->OnRemovedFromScene(this);
         m_pipelines.erase(found);
         SceneNotificationBus::Event(m_id, &SceneNotification::OnPipelineRemoved, pipeline.get());
-        SceneNotificationBus::Event(m_id, &SceneNotification::OnRenderPipelineChanged, pipeline.get(), SceneNotification::RenderPipelineChangeType::Removed);
+        // A listener may put the pipeline back: once its addition is told, its removal is told no more.
+        if (pipeline->GetScene() != this)
+        {
+            SceneNotificationBus::Event(
+                m_id, &SceneNotification::OnRenderPipelineChanged, pipeline.get(), SceneNotification::RenderPipelineChangeType::Removed);
+        }
         if (!m_defaultPipeline && !m_pipelines.empty())
         {
             m_defaultPipeline = m_pipelines.front();

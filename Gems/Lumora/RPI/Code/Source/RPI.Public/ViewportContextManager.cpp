@@ -136,6 +136,12 @@ namespace VQ::RPI
             viewportContext->SetViewGroup(GetOrCreateViewStackForContext(contextName).back());
             // Listeners learn the size the context starts with.
             OnContextSizeChanged(id, viewportContext->GetViewportSize());
+            // One of them may have taken the context out again: its removal is told, its addition no more.
+            const auto registered = m_viewportContexts.find(id);
+            if (registered == m_viewportContexts.end() || registered->second.m_context.lock() != viewportContext)
+            {
+                return;
+            }
         }
         ViewportContextManagerNotificationsBus::Broadcast(&ViewportContextManagerNotifications::OnViewportContextAdded, viewportContext);
     }

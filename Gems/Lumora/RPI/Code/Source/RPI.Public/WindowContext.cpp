@@ -1,3 +1,4 @@
+#include <Lumora/RPI.Public/Pass/SwapChainPass.h>
 #include <Lumora/RPI.Public/RPISystemInterface.h>
 #include <Lumora/RPI.Public/WindowContext.h>
 
@@ -9,6 +10,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 namespace VQ::RPI
 {
@@ -37,6 +39,12 @@ namespace VQ::RPI
 
     WindowContext::~WindowContext()
     {
+        // The passes stay with their pipelines, which their owners may keep: they lose the window instead of a
+        // pointer to freed memory, and render no more.
+        for (SwapChainPass* pass : std::exchange(m_swapChainPasses, {}))
+        {
+            pass->m_windowContext = nullptr;
+        }
         m_viewportContexts.clear();
         m_swapChainsData.clear();
         DisconnectBuses();

@@ -33,6 +33,7 @@
 
 namespace VQ::RPI
 {
+    class SwapChainPass;
     class ViewportContext;
     using ViewportContextPtr = std::shared_ptr<ViewportContext>;
 
@@ -118,5 +119,9 @@ namespace VQ::RPI
         VQStd::vector<SwapChainData> m_swapChainsData;
         uint32_t m_swapChainScalingMode = 0;
         VQStd::vector<std::weak_ptr<ViewportContext>> m_viewportContexts;
+        //! The passes that render into this window: a pipeline may outlive the context, and its pass must then no
+        //! longer reach it.
+        friend class SwapChainPass;
+        mutable VQStd::vector<SwapChainPass*> m_swapChainPasses;
     };
 } // namespace VQ::RPI

@@ -260,6 +260,11 @@ namespace VQ::RPI
 
     void DynamicDrawContext::ConnectToScene(Scene* scene)
     {
+        // A context moved to another scene listens to that one alone; the handler takes one scene at a time.
+        if (!SceneNotificationBus::Handler::BusIsConnectedId(scene->GetId()))
+        {
+            SceneNotificationBus::Handler::BusDisconnect();
+        }
         SceneNotificationBus::Handler::BusConnect(scene->GetId());
     }
 

@@ -160,6 +160,11 @@ namespace VQ::RPI
         }
         const VQ::RHI::ResultCode result = m_queryPool->BeginQueryInternal(*indices, context);
         VQ_Assert(result == VQ::RHI::ResultCode::Success, "Failed to begin recording the query");
+        // A begin the device refused records nothing: the caller must not take the group as measured.
+        if (result != VQ::RHI::ResultCode::Success)
+        {
+            return QueryResultCode::Fail;
+        }
         m_cachedScopeId = context.GetScopeId();
         return QueryResultCode::Success;
     }
@@ -184,7 +189,7 @@ namespace VQ::RPI
         }
         const VQ::RHI::ResultCode result = m_queryPool->EndQueryInternal(*indices, context);
         VQ_Assert(result == VQ::RHI::ResultCode::Success, "Failed to end recording the query");
-        return QueryResultCode::Success;
+        return result == VQ::RHI::ResultCode::Success ? QueryResultCode::Success : QueryResultCode::Fail;
     }
 
     QueryResultCode Query::ReadLatest(

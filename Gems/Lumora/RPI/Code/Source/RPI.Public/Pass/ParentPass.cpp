@@ -26,6 +26,21 @@ namespace VQ::RPI
         constexpr std::size_t MaxPassesFromTemplate = 16384;
         constexpr std::size_t MaxPassTemplateDepth = 64;
 
+        //! A pass taking itself or one of its ancestors as a child would close a loop in the tree: every walk up or
+        //! down it would never end, and the passes would hold each other alive.
+        bool RefusedAsChildOf(const Pass& parent, const Pass& child)
+        {
+            for (const Pass* pass = &parent; pass; pass = pass->GetParent())
+            {
+                if (pass == &child)
+                {
+                    VQ_Assert(false, "Can't add a Pass as a child of itself or of a Pass below it.");
+                    return true;
+                }
+            }
+            return false;
+        }
+
         //! Follows the requests of the pass's template as its build would, without creating passes,
         //! and reports when they would create too many passes or nest too deep.
         bool TemplateStaysWithinBounds(const Pass& pass, const PassSystemInterface& passSystem)
@@ -162,6 +177,10 @@ namespace VQ::RPI
             VQ_Assert(false, "Can't add Pass that already has a parent. Remove the Pass from it's parent before adding it to another Pass.");
             return;
         }
+        if (RefusedAsChildOf(*this, *child))
+        {
+            return;
+        }
         child->m_childIndex = static_cast<uint32_t>(m_children.size());
         m_children.push_back(child);
         OnChildAdded(child);
@@ -187,6 +206,10 @@ namespace VQ::RPI
         if (child->GetParent())
         {
             VQ_Assert(false, "Can't add Pass that already has a parent. Remove the Pass from it's parent before adding it to another Pass.");
+            return false;
+        }
+        if (RefusedAsChildOf(*this, *child))
+        {
             return false;
         }
         if (position > m_children.size())

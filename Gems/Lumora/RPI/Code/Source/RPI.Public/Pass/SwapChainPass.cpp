@@ -43,11 +43,19 @@ namespace VQ::RPI
         , m_windowContext(windowContext)
         , m_viewType(viewType)
     {
+        if (m_windowContext)
+        {
+            m_windowContext->m_swapChainPasses.push_back(this);
+        }
         VqFramework::WindowNotificationBus::Handler::BusConnect(GetWindowHandle());
     }
 
     SwapChainPass::~SwapChainPass()
     {
+        if (m_windowContext)
+        {
+            std::erase(m_windowContext->m_swapChainPasses, this);
+        }
         VqFramework::WindowNotificationBus::Handler::BusDisconnect();
         m_pipelineOutputAttachment = nullptr;
         m_swapChainAttachment = nullptr;

@@ -62,6 +62,8 @@ namespace VQ::RPI
         //! Whether the window has a swap chain for this view to render into.
         bool HasSwapChain() const;
 
+        //! Cleared by the window context when it goes first.
+        friend class WindowContext;
         const WindowContext* m_windowContext = nullptr;
         Ptr<PassAttachment> m_swapChainAttachment;
         Ptr<PassAttachment> m_pipelineOutputAttachment;
