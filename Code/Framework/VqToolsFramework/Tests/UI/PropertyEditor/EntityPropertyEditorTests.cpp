@@ -1972,6 +1972,52 @@ namespace
         EXPECT_TRUE(watched.isNull());
     }
 
+    TEST_F(EntityPropertyEditorDragDropTest, RowsRebuiltWhileARowsContextMenuIsOpenMoveNothing)
+    {
+        // The selection may change while the menu runs its event loop: the rows are rebuilt for another entity, and the
+        // menu's move entries were about a row that now shows something else.
+        auto* first = new PlaylistComponent();
+        auto* second = new PlaylistComponent();
+        second->m_tracks = { 10, 20, 30 };
+        MakeEntity(1, { first });
+        MakeEntity(2, { second });
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        ASSERT_TRUE(Settled(panel));
+        const std::vector<PropertyRowWidget*> elements = ReorderableRows(panel);
+        ASSERT_EQ(elements.size(), 3u);
+        bool clicked = false;
+        VqTest::AnswerNextPopup(
+            [&](QWidget* popup)
+            {
+                Select({ VQ::EntityId(2) }, { VQ::EntityId(2) }, { VQ::EntityId(1) });
+                panel.UpdateContents();
+                auto* menu = static_cast<QMenu*>(popup);
+                for (QAction* action : menu->actions())
+                {
+                    if (action->text() == QStringLiteral("Move [2] Up"))
+                    {
+                        clicked = true;
+                        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                        break;
+                    }
+                }
+                if (menu->isVisible())
+                {
+                    menu->close();
+                }
+            });
+        panel.RequestPropertyContextMenu(elements[2]->GetNode(), QPoint(10, 10));
+        ASSERT_TRUE(clicked);
+        for (int tick = 0; tick < 3; ++tick)
+        {
+            VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.3f, VQ::ScriptTimePoint());
+        }
+        EXPECT_EQ(first->m_tracks, (VQStd::vector<int>{ 1, 2, 3 }));
+        EXPECT_EQ(second->m_tracks, (VQStd::vector<int>{ 10, 20, 30 }));
+        EXPECT_EQ(panel.GetReorderState(), EntityPropertyEditor::ReorderState::Inactive);
+    }
+
     TEST_F(EntityPropertyEditorDragDropTest, HoveringTheMoveEntriesPreviewsWhereTheRowWouldGo)
     {
         MakeEntity(1, { new PlaylistComponent() });
