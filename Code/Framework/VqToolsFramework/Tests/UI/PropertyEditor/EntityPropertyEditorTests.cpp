@@ -937,6 +937,52 @@ namespace
         EXPECT_EQ(m_host.m_pickerPreselections[2], VQStd::vector<VQ::Data::AssetId>{ chosenIcon }) << "the icon just chosen";
     }
 
+    TEST_F(EntityPropertyEditorTest, ACustomIconGoesToTheEntitiesAskedAboutWhateverHappensWhileThePickerIsOpen)
+    {
+        // The picker runs an event loop of its own, in which the selection may change or the panel close.
+        const VQ::Data::AssetId chosenIcon(VQ::Uuid::CreateString("{5A1E0000-0000-0000-0000-000000000004}"), 0);
+        MakeEntity(1, { new LampComponent() });
+        MakeEntity(2, { new LampComponent() });
+        EntityIcons icons;
+        icons.Watch(VQ::EntityId(1), VQ::Data::AssetId());
+        icons.Watch(VQ::EntityId(2), VQ::Data::AssetId());
+        struct PickedProduct : AssetBrowser::ProductAssetBrowserEntry
+        {
+            explicit PickedProduct(const VQ::Data::AssetId& assetId) { m_assetId = assetId; }
+        } const chosen(chosenIcon);
+        m_host.m_pick = &chosen;
+        struct Case
+        {
+            const char* m_what;
+            std::function<void()> m_meanwhile;
+            std::vector<std::pair<VQ::u64, VQ::Data::AssetId>> m_sets;
+        };
+        const Case cases[] = {
+            { "another entity selected",
+                [this]()
+                {
+                    Select({ VQ::EntityId(2) }, { VQ::EntityId(2) }, { VQ::EntityId(1) });
+                    m_panels.back()->UpdateContents();
+                },
+                { { 1, chosenIcon } } },
+            { "the panel closed", [this]() { m_panels.clear(); }, {} },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            icons.m_sets.clear();
+            EntityPropertyEditor& panel = MakePanel();
+            Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+            panel.UpdateContents();
+            m_host.m_whilePicking = c.m_meanwhile;
+            ChooseFromIconMenu(panel, QStringLiteral("Set custom icon"));
+            m_host.m_whilePicking = nullptr;
+            EXPECT_EQ(icons.m_sets, c.m_sets);
+            m_panels.clear();
+        }
+        m_host.m_pick = nullptr;
+    }
+
     TEST_F(EntityPropertyEditorTest, PrefabOverridesMarkTheComponentIconWhichThenOpensTheOverrideMenu)
     {
         QTemporaryDir folder;
