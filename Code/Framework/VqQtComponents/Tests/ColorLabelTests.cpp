@@ -3,6 +3,7 @@
 #include <VqQtComponents/Components/Widgets/ColorPicker/ColorHexEdit.h>
 #include <VqQtComponents/Components/Widgets/ColorPicker/Swatch.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 #include <Editor/ShowWidget.h>
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -106,5 +108,25 @@ namespace
             EXPECT_EQ(changed.count(), ok ? 1 : 0);
         }
         EXPECT_EQ(toQColor(label.color()), QColor(0, 0, 255));
+    }
+
+    TEST_F(ColorLabelTest, ALabelDestroyedWhileItsPickerIsOpenTakesNoColour)
+    {
+        // The label is an inspector row, which may be rebuilt while the picker runs its event loop; the picker goes with
+        // the label, and nothing may be set on the label afterwards.
+        VqTest::ScopedFreedMemoryPoison poison;
+        QWidget row;
+        auto* label = new ColorLabel(VQ::Color(0.2f, 0.2f, 0.2f, 1.0f), &row);
+        label->setTextInputVisible(false);
+        row.show();
+        const QPointer<ColorLabel> watched(label);
+        bool answered = false;
+        VqTest::AnswerNextModal([&](QWidget*) {
+            answered = true;
+            delete label;
+        });
+        QTest::mouseClick(label->findChild<VqQtComponents::Swatch*>(), Qt::LeftButton);
+        EXPECT_TRUE(answered);
+        EXPECT_TRUE(watched.isNull());
     }
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <Common/PoisonFreedMemory.h>
 #include <Common/TempFolder.h>
+#include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 
 #include <QAction>
@@ -218,6 +219,62 @@ namespace
                 entry->trigger();
                 EXPECT_EQ(tabs.tabText(tabs.currentIndex()), entry->text());
             }
+        }
+    }
+
+    // Tabs may close while the menu runs its event loop: an entry selects the tab it names, or nothing once that is gone.
+    TEST_F(TabWidgetTest, OverflowMenuEntriesFollowTheirTabWhenTabsCloseWhileItIsOpen)
+    {
+        const QString first = "A rather long first title";
+        const QString second = "A rather long second title";
+        const QString third = "A rather long third title";
+        struct Case
+        {
+            QString m_closing;
+            QString m_selected;
+        };
+        for (const Case& c : { Case{ first, second }, Case{ second, first } })
+        {
+            SCOPED_TRACE(c.m_closing.toStdString());
+            TabWidget tabs;
+            tabs.setStyle(&style);
+            tabs.tabBar()->setStyle(&style);
+            ASSERT_TRUE(TabWidget::polish(&style, &tabs, style.config));
+            makeTabs(tabs, { first, second, third });
+            tabs.resize(300, 200);
+            tabs.show();
+            tabs.tabBar()->grab();
+            QToolButton* button = tabs.actionToolBarContainer()->overflowButton();
+            ASSERT_TRUE(button->isVisible());
+            bool clicked = false;
+            VqTest::AnswerNextPopup([&](QWidget* popup) {
+                auto* menu = static_cast<QMenu*>(popup);
+                for (int i = 0; i < tabs.count(); ++i)
+                {
+                    if (tabs.tabText(i) == c.m_closing)
+                    {
+                        delete tabs.widget(i);
+                        break;
+                    }
+                }
+                for (QAction* entry : menu->actions())
+                {
+                    if (entry->text() == second)
+                    {
+                        clicked = true;
+                        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+                        break;
+                    }
+                }
+                if (menu->isVisible())
+                {
+                    menu->close();
+                }
+            });
+            // The test style gives the button no size: it is clicked as its shortcut would.
+            button->click();
+            EXPECT_TRUE(clicked);
+            EXPECT_EQ(tabs.tabText(tabs.currentIndex()), c.m_selected);
         }
     }
 

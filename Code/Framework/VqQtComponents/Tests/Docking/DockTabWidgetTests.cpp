@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -187,6 +188,50 @@ namespace DockTabWidgetTests
             EXPECT_FALSE(actionNamed(menu, "取消锁定标签组")->isEnabled());
             EXPECT_TRUE(actionNamed(menu, "取消锁定 First")->isEnabled());
         });
+    }
+
+    TEST_F(DockTabWidgetTest, TheMenuOfATabFollowsItWhenTabsChangeWhileItIsOpen)
+    {
+        // Pages may close or move while the menu runs its event loop (a tool closes its own window): the entries still
+        // act on the tab the menu was opened on, and on nothing once that one is gone.
+        struct Case
+        {
+            const char* m_meanwhile;
+            std::function<void(std::map<QString, StyledDockWidget*>&)> m_change;
+            QStringList m_left;
+        };
+        const Case cases[] = {
+            { "A closes", [](auto& pages) { ASSERT_TRUE(pages["A"]->close()); }, { "C" } },
+            { "B closes", [](auto& pages) { ASSERT_TRUE(pages["B"]->close()); }, { "A", "C" } },
+            { "A moves last", [this](auto&) { tabs->dockTabBar()->moveTab(0, 2); }, { "C", "A" } },
+        };
+        for (const Case& c : cases)
+        {
+            while (tabs->count() > 0)
+            {
+                delete tabs->widget(0);
+            }
+            std::map<QString, StyledDockWidget*> pages;
+            for (const char* title : { "A", "B", "C" })
+            {
+                pages[title] = addPage(title);
+            }
+            show();
+            DockTabBar* bar = tabs->dockTabBar();
+            const bool opened = openMenu(bar, bar->tabRect(1).center(), [&](QMenu* menu) {
+                QAction* close = actionNamed(menu, "Close B");
+                ASSERT_NE(close, nullptr);
+                c.m_change(pages);
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(close).center());
+            });
+            EXPECT_TRUE(opened) << c.m_meanwhile;
+            QStringList left;
+            for (int i = 0; i < tabs->count(); ++i)
+            {
+                left << tabs->tabText(i);
+            }
+            EXPECT_EQ(left, c.m_left) << c.m_meanwhile;
+        }
     }
 
     TEST_F(DockTabWidgetTest, UndockEntriesFollowWhetherTheGroupMayUndock)

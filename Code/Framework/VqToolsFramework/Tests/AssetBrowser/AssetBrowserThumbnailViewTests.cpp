@@ -201,6 +201,19 @@ namespace
             Grid()->setFocus();
         }
         //! Sends the right mouse button's context menu request to the grid, as a right click does.
+        //! As typing the text into the browser's search box: the grid shows the matching entries.
+        void SearchFor(const char* typed)
+        {
+            auto word = QSharedPointer<StringFilter>::create();
+            word->SetFilterString(typed);
+            auto text = QSharedPointer<CompositeFilter>::create(CompositeFilter::LogicOperatorType::OR);
+            text->SetTag("String");
+            text->AddFilter(word);
+            auto root = QSharedPointer<CompositeFilter>::create(CompositeFilter::LogicOperatorType::AND);
+            root->AddFilter(text);
+            m_treeFilter.SetFilter(root);
+            m_treeFilter.FilterUpdatedSlotImmediate();
+        }
         void RightClickGrid()
         {
             const QPoint at(5, 5);
@@ -361,15 +374,7 @@ namespace
 
     TEST_F(ThumbnailViewTest, ShowInFolderIsOfferedForOneSearchResult)
     {
-        auto word = QSharedPointer<StringFilter>::create();
-        word->SetFilterString("b.png");
-        auto text = QSharedPointer<CompositeFilter>::create(CompositeFilter::LogicOperatorType::OR);
-        text->SetTag("String");
-        text->AddFilter(word);
-        auto root = QSharedPointer<CompositeFilter>::create(CompositeFilter::LogicOperatorType::AND);
-        root->AddFilter(text);
-        m_treeFilter.SetFilter(root);
-        m_treeFilter.FilterUpdatedSlotImmediate();
+        SearchFor("b.png");
         ASSERT_TRUE(Grid()->InSearchResultsMode());
 
         VqTest::ContextMenuListener handlers;
@@ -396,6 +401,38 @@ namespace
         }
         ASSERT_EQ(showInFolder.count(), 1);
         EXPECT_EQ(showInFolder.at(0).at(0).value<const AssetBrowserEntry*>(), EntryAt(png));
+    }
+
+    TEST_F(ThumbnailViewTest, AResultThatLeavesTheTreeWhileItsMenuIsOpenIsNotShownInItsFolder)
+    {
+        // The asset database may drop the entry while the menu runs its event loop; the browser would then be sent to
+        // an entry that is freed.
+        SearchFor("b.png");
+        ASSERT_TRUE(Grid()->InSearchResultsMode());
+        VqTest::ContextMenuListener handlers;
+        QSignalSpy showInFolder(m_view, &AssetBrowserThumbnailView::showInFolderTriggered);
+        SelectInGrid({ GridRow("b.png", Type::Source) });
+        bool clicked = false;
+        VqTest::AnswerNextPopup([&](QWidget* popup) {
+            auto* menu = static_cast<QMenu*>(popup);
+            ASSERT_TRUE(m_world.m_root->RemoveFile(12));
+            for (QAction* action : menu->actions())
+            {
+                if (action->text() == "Show In Folder")
+                {
+                    clicked = true;
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                    break;
+                }
+            }
+            if (menu->isVisible())
+            {
+                menu->close();
+            }
+        });
+        RightClickGrid();
+        EXPECT_TRUE(clicked);
+        EXPECT_EQ(showInFolder.count(), 0);
     }
 
     TEST_F(ThumbnailViewTest, RenameOpensTheEditorOnlyWhenTheViewUtilitiesAllowIt)

@@ -129,6 +129,26 @@ namespace
         EXPECT_EQ(m_requests, (std::vector<std::string>{ "2 " + m_root + "/a.png > ", "3 " + m_root + "/a.png > " }));
     }
 
+    TEST_F(ViewUtilsTest, AnEntryThatLeavesTheTreeWhileItsRenameIsAskedAboutIsNotOfferedForRenaming)
+    {
+        // The view starts editing its current row once the check passes: with the entry gone, that row is another's.
+        Answer(true, { "used by x.prefab" });
+        VqTest::AnswerNextModal(
+            [this](QWidget* window)
+            {
+                ASSERT_TRUE(m_world.m_root->RemoveFile(10));
+                for (QAbstractButton* button : static_cast<QMessageBox*>(window)->buttons())
+                {
+                    if (button->text() == "Rename")
+                    {
+                        button->click();
+                    }
+                }
+            });
+        EXPECT_FALSE(AssetBrowserViewUtils::RenameEntry({ FileEntry(10) }, nullptr));
+        EXPECT_EQ(m_requests.size(), 1u) << "only the check";
+    }
+
     TEST_F(ViewUtilsTest, CancellingTheDeletionWarningDeletesNothing)
     {
         Answer(true);

@@ -17,6 +17,7 @@
 #include <VqCore/Math/Crc.h>
 #include <VqCore/UserSettings/UserSettingsProvider.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Editor/EditorTestHost.h>
 #include <Editor/ShowWidget.h>
@@ -222,6 +223,25 @@ namespace
             EXPECT_EQ(picker.result(), QDialog::Rejected);
             EXPECT_TRUE(selection.GetResults().empty()) << "escape " << escape;
         }
+    }
+
+    TEST_F(AssetPickerDialogTest, AMatchThatLeavesTheTreeWhileThePickerIsOpenIsNotHandedBack)
+    {
+        // The picker runs in an event loop of its own, in which the asset database may drop the image product under
+        // the selected source; the selection itself does not change, and OK would hand back the freed product.
+        VqTest::ScopedFreedMemoryPoison poison;
+        AssetSelectionModel selection = Images(false, true);
+        AssetPickerDialog picker(selection);
+        Show(picker);
+        VqTest::ClickPickerRow(&picker, "d.png", Type::Source);
+        ASSERT_EQ(Results(selection), std::vector<std::string>{ "d.streamingimage" });
+        m_world.m_root->RemoveProduct(VQ::Data::AssetId(DGuid, 0));
+        QApplication::processEvents();
+        QTest::mouseClick(VqTest::PickerButton(&picker, Button::Ok), Qt::LeftButton);
+        EXPECT_TRUE(picker.isVisible()) << "nothing left to pick";
+        EXPECT_NE(picker.result(), QDialog::Accepted);
+        EXPECT_TRUE(selection.GetResults().empty());
+        EXPECT_FALSE(OkEnabled(picker));
     }
 
     TEST_F(AssetPickerDialogTest, ADoubleClickOnAMatchAccepts)

@@ -23,7 +23,9 @@
 #include <VqCore/Interface/Interface.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QMessageBox>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -691,6 +693,27 @@ namespace EditorVertexSelectionTests
         });
         ClickVertex(0, Alt);
         EXPECT_EQ(shown, QStringLiteral("Information: It is not possible to delete all vertices."));
+        EXPECT_EQ(container.m_vertices.size(), 1u);
+        selection.Destroy();
+    }
+
+    TEST_F(VertexSelectionTest, TheWindowUnderTheLastVertexMessageMayCloseWhileTheMessageIsOpen)
+    {
+        // The message comes up over the active window, which may close while the message runs its event loop.
+        TestVertexContainer<VQ::Vector3> container(Entity, Row(1));
+        EditorVertexSelectionVariable<VQ::Vector3> selection(Pair);
+        Create(selection);
+        auto* window = new QWidget();
+        window->show();
+        QApplication::setActiveWindow(window);
+        ASSERT_EQ(QApplication::activeWindow(), window);
+        bool overWindow = false;
+        VqTest::AnswerNextModal([&](QWidget* box) {
+            overWindow = box->parentWidget() == window;
+            delete window;
+        });
+        ClickVertex(0, Alt);
+        EXPECT_TRUE(overWindow);
         EXPECT_EQ(container.m_vertices.size(), 1u);
         selection.Destroy();
     }

@@ -3,6 +3,7 @@
 #include <VqToolsFramework/API/EditorRequestBus.h>
 #include <VqToolsFramework/Manipulators/VertexContainerEditing.h>
 #include <VqToolsFramework/Undo/ScopedUndoBatch.h>
+#include <VqQtComponents/Components/Widgets/MessageBoxes.h>
 
 #include <QApplication>
 #include <QMessageBox>
@@ -202,8 +203,10 @@ namespace VqToolsFramework
         {
             parent = GetEditorMainWindow();
         }
-        QMessageBox::information(parent, QStringLiteral("Information"), QStringLiteral("It is not possible to delete all vertices."),
-            QMessageBox::Ok, QMessageBox::NoButton);
+        // A box on the heap: the window may close while the box runs its event loop and takes the box along, which
+        // would free one on the stack a second time.
+        VqQtComponents::ShowPlainMessage(QMessageBox::Information, parent, QStringLiteral("Information"),
+            QStringLiteral("It is not possible to delete all vertices."), QMessageBox::Ok, QMessageBox::NoButton);
     }
 
     template class EditorVertexSelectionVariable<VQ::Vector2>;

@@ -29,6 +29,25 @@ namespace VqQtComponents
 
         connect(this, &QTabBar::tabCloseRequested, this, &DockTabBar::closeTab);
         connect(this, &QTabBar::currentChanged, this, &DockTabBar::currentIndexChanged);
+        // The context menu's tab is followed while the menu is open, as tabs move.
+        connect(this, &QTabBar::tabMoved, this, [this](int from, int to) {
+            if (m_menuTabIndex < 0)
+            {
+                return;
+            }
+            if (from == m_menuTabIndex)
+            {
+                m_menuTabIndex = to;
+            }
+            else if (from < m_menuTabIndex && to >= m_menuTabIndex)
+            {
+                --m_menuTabIndex;
+            }
+            else if (from > m_menuTabIndex && to <= m_menuTabIndex)
+            {
+                ++m_menuTabIndex;
+            }
+        });
 
         QPalette palette = m_scrollButtonBackground->palette();
         palette.setBrush(QPalette::All, QPalette::Window, QBrush(Qt::black, Qt::SolidPattern));
@@ -123,6 +142,10 @@ namespace VqQtComponents
 
     void DockTabBar::tabInserted(int index)
     {
+        if (m_menuTabIndex >= 0 && index <= m_menuTabIndex)
+        {
+            ++m_menuTabIndex;
+        }
         auto* button = new DockBarButton(DockBarButton::CloseButton, nullptr, false);
         const auto side = static_cast<QTabBar::ButtonPosition>(style()->styleHint(QStyle::SH_TabBar_CloseButtonPosition, nullptr, this));
         setTabButton(index, side, button);
@@ -133,6 +156,21 @@ namespace VqQtComponents
                 Q_EMIT tabCloseRequested(at);
             }
         });
+    }
+
+    void DockTabBar::tabRemoved(int index)
+    {
+        // Tabs may close while the context menu runs its event loop: its entries then act on the tab they name, or on
+        // nothing once that one is gone, never on whichever tab took its place.
+        if (index == m_menuTabIndex)
+        {
+            m_menuTabIndex = MenuTabGone;
+        }
+        else if (index < m_menuTabIndex)
+        {
+            --m_menuTabIndex;
+        }
+        TabBar::tabRemoved(index);
     }
 
     void DockTabBar::tabLayoutChange()
@@ -195,12 +233,22 @@ namespace VqQtComponents
         {
             m_contextMenu = new QMenu(this);
             m_closeTabAction = m_contextMenu->addAction(QString());
-            connect(m_closeTabAction, &QAction::triggered, this, [this] { Q_EMIT closeTab(m_menuTabIndex); });
+            connect(m_closeTabAction, &QAction::triggered, this, [this] {
+                if (m_menuTabIndex != MenuTabGone)
+                {
+                    Q_EMIT closeTab(m_menuTabIndex);
+                }
+            });
             m_closeTabGroupAction = m_contextMenu->addAction(tr("关闭标签组"));
             connect(m_closeTabGroupAction, &QAction::triggered, this, &DockTabBar::closeTabGroup);
             m_contextMenu->addSeparator();
             m_undockTabAction = m_contextMenu->addAction(QString());
-            connect(m_undockTabAction, &QAction::triggered, this, [this] { Q_EMIT undockTab(m_menuTabIndex); });
+            connect(m_undockTabAction, &QAction::triggered, this, [this] {
+                if (m_menuTabIndex != MenuTabGone)
+                {
+                    Q_EMIT undockTab(m_menuTabIndex);
+                }
+            });
             m_undockTabGroupAction = m_contextMenu->addAction(tr("取消锁定标签组"));
             connect(m_undockTabGroupAction, &QAction::triggered, this, [this] { Q_EMIT undockTab(-1); });
         }

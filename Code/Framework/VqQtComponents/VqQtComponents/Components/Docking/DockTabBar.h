@@ -52,6 +52,7 @@ namespace VqQtComponents
         void mousePressEvent(QMouseEvent* event) override;
         void contextMenuEvent(QContextMenuEvent* event) override;
         void tabInserted(int index) override;
+        void tabRemoved(int index) override;
         void tabLayoutChange() override;
 
     private:
@@ -65,6 +66,8 @@ namespace VqQtComponents
         QAction* m_closeTabGroupAction = nullptr;
         QAction* m_undockTabAction = nullptr;
         QAction* m_undockTabGroupAction = nullptr;
+        //! The tab the context menu was opened on; MenuTabGone once it closed while the menu was open.
+        static constexpr int MenuTabGone = -2;
         int m_menuTabIndex = -1;
         bool m_singleTabFillsWidth = false;
         bool m_isShowingWindowControls = false;

@@ -5,6 +5,7 @@
 #include <VqQtComponents/Components/Widgets/ColorPicker/Swatch.h>
 
 #include <QEvent>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QScopedValueRollback>
 
@@ -85,7 +86,15 @@ namespace VqQtComponents
     {
         if (watched == m_swatch && event->type() == QEvent::MouseButtonRelease)
         {
-            setColor(ColorPicker::getColor(ColorPicker::ConfigurationRGB, m_color, tr("Color Picker RGB"), QString(), QStringList(), this));
+            // The label may be destroyed while the picker runs its event loop (an inspector row rebuilt), and the
+            // picker with it: nothing is set on a label that is gone.
+            const QPointer<ColorLabel> alive(this);
+            const VQ::Color chosen =
+                ColorPicker::getColor(ColorPicker::ConfigurationRGB, m_color, tr("Color Picker RGB"), QString(), QStringList(), this);
+            if (alive)
+            {
+                setColor(chosen);
+            }
             return true;
         }
         return QWidget::eventFilter(watched, event);

@@ -503,10 +503,12 @@ namespace VqQtComponents
     {
         // On the heap: the caller's window may be destroyed while the picker waits, and takes the picker
         // with it; one on the stack would be deleted a second time. The colour given then comes back.
+        // A copy: the colour given is often the asking widget's own, gone with it while the picker waits.
+        const VQ::Color given = color;
         const QPointer<ColorPicker> dialog = new ColorPicker(configuration, name, parent);
         dialog->setWindowTitle(title);
-        dialog->setCurrentColor(color);
-        dialog->setSelectedColor(color);
+        dialog->setCurrentColor(given);
+        dialog->setSelectedColor(given);
         for (const QString& folder : paletteFolders)
         {
             dialog->importPalettesFromFolder(folder);
@@ -514,9 +516,9 @@ namespace VqQtComponents
         const bool accepted = dialog->exec() == QDialog::Accepted;
         if (!dialog)
         {
-            return color;
+            return given;
         }
-        const VQ::Color chosen = accepted ? dialog->currentColor() : color;
+        const VQ::Color chosen = accepted ? dialog->currentColor() : given;
         delete dialog.data();
         return chosen;
     }

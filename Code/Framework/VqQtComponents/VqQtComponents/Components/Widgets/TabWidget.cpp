@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QLayout>
 #include <QMenu>
+#include <QPointer>
 #include <QSpacerItem>
 #include <QToolButton>
 
@@ -142,7 +143,15 @@ namespace VqQtComponents
             QAction* action = m_overflowMenu->addAction(tabText(i));
             action->setCheckable(true);
             action->setChecked(i == currentIndex());
-            connect(action, &QAction::triggered, this, [this, i] { setCurrentIndex(i); });
+            // Tabs may close or move while the menu runs its event loop: the entry selects the page it names,
+            // wherever that is by then, and nothing once it is gone.
+            connect(action, &QAction::triggered, this, [this, page = QPointer<QWidget>(widget(i))] {
+                const int at = page ? indexOf(page) : -1;
+                if (at >= 0)
+                {
+                    setCurrentIndex(at);
+                }
+            });
         }
     }
 

@@ -249,6 +249,31 @@ namespace
         EXPECT_TRUE(m_prefabs.m_created.empty());
     }
 
+    // The question about external references comes up over the active window, which may close while it is open.
+    TEST_F(PrefabCreateFromSelectionTest, TheWindowUnderTheReferencesQuestionMayCloseWhileItIsOpenAndNothingIsCreated)
+    {
+        Add(70, 71);
+        Add(71, 0);
+        auto* window = new QWidget();
+        window->show();
+        QApplication::setActiveWindow(window);
+        ASSERT_EQ(QApplication::activeWindow(), window);
+        bool overWindow = false;
+        VqTest::AnswerNextModal(
+            [&](QWidget* box)
+            {
+                overWindow = box->parentWidget() == window;
+                // Would answer a save dialog opened after the question went unanswered.
+                VqTest::AnswerNextModal([this](QWidget* next) { m_boxes.push_back("asked again"); next->close(); }, 50);
+                delete window;
+            });
+        m_manager->ContextMenu_CreatePrefab({ VQ::EntityId(70) });
+        QApplication::processEvents();
+        EXPECT_TRUE(overWindow);
+        EXPECT_TRUE(m_boxes.empty()) << "nothing more is asked";
+        EXPECT_TRUE(m_prefabs.m_created.empty());
+    }
+
     TEST_F(PrefabCreateFromSelectionTest, SelectingOnlyTheFocusedPrefabsContainerDoesNothing)
     {
         Add(50, 0);

@@ -937,6 +937,52 @@ namespace
         EXPECT_EQ(m_host.m_pickerPreselections[2], VQStd::vector<VQ::Data::AssetId>{ chosenIcon }) << "the icon just chosen";
     }
 
+    TEST_F(EntityPropertyEditorTest, ACustomIconGoesToTheEntitiesAskedAboutWhateverHappensWhileThePickerIsOpen)
+    {
+        // The picker runs an event loop of its own, in which the selection may change or the panel close.
+        const VQ::Data::AssetId chosenIcon(VQ::Uuid::CreateString("{5A1E0000-0000-0000-0000-000000000004}"), 0);
+        MakeEntity(1, { new LampComponent() });
+        MakeEntity(2, { new LampComponent() });
+        EntityIcons icons;
+        icons.Watch(VQ::EntityId(1), VQ::Data::AssetId());
+        icons.Watch(VQ::EntityId(2), VQ::Data::AssetId());
+        struct PickedProduct : AssetBrowser::ProductAssetBrowserEntry
+        {
+            explicit PickedProduct(const VQ::Data::AssetId& assetId) { m_assetId = assetId; }
+        } const chosen(chosenIcon);
+        m_host.m_pick = &chosen;
+        struct Case
+        {
+            const char* m_what;
+            std::function<void()> m_meanwhile;
+            std::vector<std::pair<VQ::u64, VQ::Data::AssetId>> m_sets;
+        };
+        const Case cases[] = {
+            { "another entity selected",
+                [this]()
+                {
+                    Select({ VQ::EntityId(2) }, { VQ::EntityId(2) }, { VQ::EntityId(1) });
+                    m_panels.back()->UpdateContents();
+                },
+                { { 1, chosenIcon } } },
+            { "the panel closed", [this]() { m_panels.clear(); }, {} },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            icons.m_sets.clear();
+            EntityPropertyEditor& panel = MakePanel();
+            Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+            panel.UpdateContents();
+            m_host.m_whilePicking = c.m_meanwhile;
+            ChooseFromIconMenu(panel, QStringLiteral("Set custom icon"));
+            m_host.m_whilePicking = nullptr;
+            EXPECT_EQ(icons.m_sets, c.m_sets);
+            m_panels.clear();
+        }
+        m_host.m_pick = nullptr;
+    }
+
     TEST_F(EntityPropertyEditorTest, PrefabOverridesMarkTheComponentIconWhichThenOpensTheOverrideMenu)
     {
         QTemporaryDir folder;
@@ -1970,6 +2016,52 @@ namespace
         panel.RequestPropertyContextMenu(elements[1]->GetNode(), QPoint(10, 10));
         EXPECT_TRUE(answered);
         EXPECT_TRUE(watched.isNull());
+    }
+
+    TEST_F(EntityPropertyEditorDragDropTest, RowsRebuiltWhileARowsContextMenuIsOpenMoveNothing)
+    {
+        // The selection may change while the menu runs its event loop: the rows are rebuilt for another entity, and the
+        // menu's move entries were about a row that now shows something else.
+        auto* first = new PlaylistComponent();
+        auto* second = new PlaylistComponent();
+        second->m_tracks = { 10, 20, 30 };
+        MakeEntity(1, { first });
+        MakeEntity(2, { second });
+        EntityPropertyEditor& panel = MakePanel();
+        Select({ VQ::EntityId(1) }, { VQ::EntityId(1) }, {});
+        ASSERT_TRUE(Settled(panel));
+        const std::vector<PropertyRowWidget*> elements = ReorderableRows(panel);
+        ASSERT_EQ(elements.size(), 3u);
+        bool clicked = false;
+        VqTest::AnswerNextPopup(
+            [&](QWidget* popup)
+            {
+                Select({ VQ::EntityId(2) }, { VQ::EntityId(2) }, { VQ::EntityId(1) });
+                panel.UpdateContents();
+                auto* menu = static_cast<QMenu*>(popup);
+                for (QAction* action : menu->actions())
+                {
+                    if (action->text() == QStringLiteral("Move [2] Up"))
+                    {
+                        clicked = true;
+                        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                        break;
+                    }
+                }
+                if (menu->isVisible())
+                {
+                    menu->close();
+                }
+            });
+        panel.RequestPropertyContextMenu(elements[2]->GetNode(), QPoint(10, 10));
+        ASSERT_TRUE(clicked);
+        for (int tick = 0; tick < 3; ++tick)
+        {
+            VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.3f, VQ::ScriptTimePoint());
+        }
+        EXPECT_EQ(first->m_tracks, (VQStd::vector<int>{ 1, 2, 3 }));
+        EXPECT_EQ(second->m_tracks, (VQStd::vector<int>{ 10, 20, 30 }));
+        EXPECT_EQ(panel.GetReorderState(), EntityPropertyEditor::ReorderState::Inactive);
     }
 
     TEST_F(EntityPropertyEditorDragDropTest, HoveringTheMoveEntriesPreviewsWhereTheRowWouldGo)

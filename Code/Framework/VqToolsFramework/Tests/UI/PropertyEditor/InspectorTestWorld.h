@@ -183,10 +183,15 @@ namespace VqTest
         bool IsLevelDocumentOpen() override { return m_levelOpen; }
         void OpenPinnedInspector(const VQStd::unordered_set<VQ::EntityId>& entities) override { m_pinned.push_back(entities); }
         void CloseInspectorWindow(QWidget* inspector) override { m_closed.push_back(inspector); }
-        //! Records what the picker was asked to preselect and picks m_pick, if any.
+        //! Records what the picker was asked to preselect, runs m_whilePicking as the picker's event loop would, and picks
+        //! m_pick, if any.
         void OpenAssetPicker(VqToolsFramework::AssetBrowser::AssetSelectionModel& selection) override
         {
             m_pickerPreselections.push_back(selection.GetSelectedAssetIds());
+            if (m_whilePicking)
+            {
+                m_whilePicking();
+            }
             if (m_pick)
             {
                 selection.GetResults().push_back(m_pick);
@@ -201,6 +206,7 @@ namespace VqTest
         std::vector<QWidget*> m_closed;
         std::vector<VQStd::vector<VQ::Data::AssetId>> m_pickerPreselections;
         const VqToolsFramework::AssetBrowser::AssetBrowserEntry* m_pick = nullptr;
+        std::function<void()> m_whilePicking;
         VQStd::string m_defaultEntityIcon;
     };
 

@@ -222,6 +222,14 @@ namespace VqToolsFramework::AssetBrowser
 
     void AssetPickerDialog::accept()
     {
+        // The results were taken when the selection last changed; the entries matched may have left the tree since
+        // (a product under a selected source), freed, without the selection changing. What is handed back is what the
+        // selection matches now, and with nothing left the picker stays open.
+        if (!EvaluateSelection())
+        {
+            m_ui->m_buttonBox->button(QDialogButtonBox::Ok)->setEnabled(false);
+            return;
+        }
         SaveState();
         QDialog::accept();
     }

@@ -345,9 +345,15 @@ namespace VqToolsFramework::AssetBrowser
         const QPointer<QMenu> menu = new QMenu(this);
         if (entries.size() == 1 && m_thumbnailViewWidget->InSearchResultsMode())
         {
-            const AssetBrowserEntry* entry = entries.front();
+            // The entry may leave the tree, and be freed, while the menu runs its event loop: then there is nothing to show.
+            const QPointer<const AssetBrowserEntry> entry = entries.front();
             QAction* showInFolder = menu->addAction(tr("Show In Folder"));
-            connect(showInFolder, &QAction::triggered, this, [this, entry] { emit showInFolderTriggered(entry); });
+            connect(showInFolder, &QAction::triggered, this, [this, entry] {
+                if (entry)
+                {
+                    emit showInFolderTriggered(entry.data());
+                }
+            });
             menu->addSeparator();
         }
         AssetBrowserInteractionNotificationBus::Broadcast(&AssetBrowserInteractionNotifications::AddEntryContextMenuActions, this, menu.data(), entries);

@@ -403,8 +403,11 @@ namespace VqToolsFramework::AssetBrowser
             probe.ReplaceExtension("renameFileTestExtension");
             to = probe.c_str();
         }
+        // The check's box runs the event loop, in which the entry may leave the tree: the view would then start
+        // editing whichever row took its place.
+        const QPointer<const AssetBrowserEntry> alive(entry);
         const Check check = RunCheck(s_rename, folder, Request(from, to, Request::ChangeType::CheckMove, false), parent);
-        return check == Check::Passed || check == Check::PassedSilently;
+        return alive && (check == Check::Passed || check == Check::PassedSilently);
     }
 
     void AssetBrowserViewUtils::AfterRename(QString newVal, const Entries& entries, QWidget* parent)

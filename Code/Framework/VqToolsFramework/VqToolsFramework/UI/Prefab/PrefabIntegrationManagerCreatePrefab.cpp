@@ -92,24 +92,33 @@ namespace VqToolsFramework::Prefab
             }
             else
             {
-                QMessageBox box(GetPrefabDialogParent());
-                box.setWindowTitle(QObject::tr("External Entity References"));
-                box.setText(QObject::tr("The prefab contains references to external entities that are not selected."));
-                box.setInformativeText(QObject::tr("You can move the referenced entities into this prefab or retain the external references."));
-                QPushButton* moveButton = box.addButton(QObject::tr("Move"), QMessageBox::YesRole);
-                QPushButton* retainButton = box.addButton(QObject::tr("Retain"), QMessageBox::NoRole);
-                box.addButton(QMessageBox::Cancel);
-                box.setDetailedText(QString::fromUtf8(VQStd::string::format(
+                // On the heap: the window under the question may close while it runs its event loop and take the box
+                // along, which would free one on the stack a second time. A question gone unanswered cancels.
+                const QPointer<QMessageBox> box = new QMessageBox(GetPrefabDialogParent());
+                box->setWindowTitle(QObject::tr("External Entity References"));
+                box->setText(QObject::tr("The prefab contains references to external entities that are not selected."));
+                box->setInformativeText(QObject::tr("You can move the referenced entities into this prefab or retain the external references."));
+                QPushButton* moveButton = box->addButton(QObject::tr("Move"), QMessageBox::YesRole);
+                QPushButton* retainButton = box->addButton(QObject::tr("Retain"), QMessageBox::NoRole);
+                box->addButton(QMessageBox::Cancel);
+                box->setDetailedText(QString::fromUtf8(VQStd::string::format(
                     "Entity references may not be valid if the entity IDs change or if the entities do not exist when the prefab "
                     "is instantiated.\r\n\r\nSelected Entities\n%s\nReferenced Entities\n%s\n",
                     includedText.c_str(), referencedText.c_str()).c_str()));
-                box.exec();
-                QAbstractButton* clicked = box.clickedButton();
-                if (clicked == moveButton)
+                box->exec();
+                if (!box)
+                {
+                    return false;
+                }
+                const QAbstractButton* clicked = box->clickedButton();
+                const bool move = clicked == moveButton;
+                const bool retain = clicked == retainButton;
+                delete box.data();
+                if (move)
                 {
                     useReferencedEntities = true;
                 }
-                else if (clicked != retainButton)
+                else if (!retain)
                 {
                     return false;
                 }

@@ -20,6 +20,7 @@
 
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QStandardItem>
 #include <QStyle>
 
@@ -313,8 +314,12 @@ namespace VqToolsFramework
         VQ::Data::AssetId currentIcon;
         EditorEntityIconComponentRequestBus::EventResult(currentIcon, m_selectedEntityIds.front(), &EditorEntityIconComponentRequests::GetEntityIconAssetId);
         selection.SetSelectedAssetId(currentIcon);
+        // The picker runs an event loop of its own, in which the selection may change and this panel may close: the icon
+        // goes to the entities it was asked for, and nowhere once the panel is gone.
+        const EntityIdList asked = m_selectedEntityIds;
+        const QPointer<EntityPropertyEditor> self(this);
         EditorRequestBus::Broadcast(&EditorRequests::OpenAssetPicker, selection);
-        if (!selection.IsValid())
+        if (!self || !selection.IsValid())
         {
             return;
         }
@@ -325,7 +330,7 @@ namespace VqToolsFramework
             return;
         }
         ScopedUndoBatch undo("Change Entity Icon");
-        for (const VQ::EntityId& entityId : m_selectedEntityIds)
+        for (const VQ::EntityId& entityId : asked)
         {
             EditorEntityIconComponentRequestBus::Event(entityId, &EditorEntityIconComponentRequests::SetEntityIconAsset, product->GetAssetId());
         }

@@ -11,6 +11,7 @@
 #include <VqToolsFramework/UI/PropertyEditor/EntityPropertyEditorUI.h>
 #include <VqToolsFramework/UI/PropertyEditor/IPropertyEditor.h>
 #include <VqToolsFramework/UI/PropertyEditor/PropertyRowWidget.h>
+#include <VqToolsFramework/UI/PropertyEditor/ReflectedPropertyEditor.h>
 
 #include <VqQtComponents/Components/Widgets/ElidingLabel.h>
 
@@ -20,6 +21,8 @@
 #include <QAction>
 #include <QMenu>
 #include <QPointer>
+
+#include <memory>
 
 namespace VqToolsFramework
 {
@@ -127,13 +130,21 @@ namespace VqToolsFramework
         SetRowWidgetHighlighted(row);
         const QString name = row->GetNameLabel() ? row->GetNameLabel()->text() : row->label();
 
+        // The rows may be rebuilt while the menu runs its event loop (another selection, a refresh), which the editor
+        // announces first: the row then shows another property, or none, and neither entry moves anything.
+        const auto rebuilt = std::make_shared<bool>(false);
         QAction* up = menu.addAction(tr("Move %1 Up").arg(name));
         up->setEnabled(false);
         up->setData(QStringLiteral("editor/propertyEditorMoveUp"));
         if (row->CanMoveUp())
         {
             up->setEnabled(true);
-            connect(up, &QAction::triggered, this, [this, row]() { ContextMenuActionMoveItemUp(m_reorderRowWidgetEditor, row); });
+            connect(up, &QAction::triggered, this, [this, row, rebuilt]() {
+                if (!*rebuilt)
+                {
+                    ContextMenuActionMoveItemUp(m_reorderRowWidgetEditor, row);
+                }
+            });
         }
         QAction* down = menu.addAction(tr("Move %1 Down").arg(name));
         down->setEnabled(false);
@@ -141,7 +152,20 @@ namespace VqToolsFramework
         if (row->CanMoveDown())
         {
             down->setEnabled(true);
-            connect(down, &QAction::triggered, this, [this, row]() { ContextMenuActionMoveItemDown(m_reorderRowWidgetEditor, row); });
+            connect(down, &QAction::triggered, this, [this, row, rebuilt]() {
+                if (!*rebuilt)
+                {
+                    ContextMenuActionMoveItemDown(m_reorderRowWidgetEditor, row);
+                }
+            });
+        }
+        if (ReflectedPropertyEditor* rows = m_reorderRowWidgetEditor->GetReflectedPropertyEditor())
+        {
+            connect(rows, &ReflectedPropertyEditor::releasePrompt, up, [up, down, rebuilt]() {
+                *rebuilt = true;
+                up->setEnabled(false);
+                down->setEnabled(false);
+            });
         }
         menu.addSeparator();
     }
