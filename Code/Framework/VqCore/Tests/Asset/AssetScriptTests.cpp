@@ -136,6 +136,43 @@ TEST(AssetScript, ScriptsAskTheCatalogButDoNotSeeTheAssetBus)
     script.GarbageCollect();
 }
 
+// Called with nil for the object, each method is refused with a report instead of being run on a null object.
+TEST(AssetScript, NilAsTheObjectIsReportedAndNothingRuns)
+{
+    VqTest::RecordingTrace trace;
+    VQ::BehaviorContext behavior;
+    VQ::ScriptContext script;
+    VqScriptTest::ErrorLog errors(script);
+    script.BindTo(&behavior);
+    VQ::MathReflect(&behavior);
+    VQ::AssetManagerComponent::Reflect(&behavior);
+
+    struct Case
+    {
+        const char* m_call;
+        const char* m_method;
+    };
+    const Case cases[] = {
+        { "AssetData.IsReady(nil)", "AssetData::IsReady" },
+        { "AssetData.GetUseCount(nil)", "AssetData::GetUseCount" },
+        { "AssetData.GetId(nil)", "AssetData::GetId" },
+        { "AssetId.__repr__(nil)", "AssetId::__repr__" },
+        { "getmetatable(AssetId()).__tostring(nil)", "AssetId::ToString" },
+        { "getmetatable(AssetId()).__eq(nil, AssetId())", "AssetId::IsEqual" },
+    };
+    for (const Case& c : cases)
+    {
+        errors.clear();
+        ASSERT_TRUE(script.Execute((std::string("answered = ") + c.m_call + " ~= nil").c_str())) << c.m_call << ": " << errors.First();
+        EXPECT_TRUE(errors.Has(std::string("Cannot pass nil as 'this' ptr to member function ") + c.m_method + "."))
+            << c.m_call << " -> " << errors.First();
+        bool answered = true;
+        ASSERT_TRUE(VqScriptTest::ReadGlobal(script, "answered", answered)) << c.m_call;
+        EXPECT_FALSE(answered) << c.m_call;
+    }
+    script.GarbageCollect();
+}
+
 TEST(AssetBusHandler, ForwardsTheNineEventsOfItsAssetOnly)
 {
     VqTest::RecordingTrace trace;

@@ -174,16 +174,21 @@ TEST_F(EntityScriptTest, TheNonUniformScaleBusSendsItsTwoEventsToTheEntitysHandl
     EXPECT_EQ(read, VQ::Vector3(7.0f, 8.0f, 9.0f));
 }
 
-// A script may hand nil where an entity id is the object: no id answers, and the process goes on.
-TEST_F(EntityScriptTest, NilForTheEntityIdAnswersNoId)
+// A script may hand nil where an entity id is the object: the call is refused with a report, and the process goes on.
+TEST_F(EntityScriptTest, NilForTheEntityIdIsRefusedWithAReport)
 {
     ASSERT_TRUE(m_script.Execute(R"(
         local entityId = getmetatable(MakeId(1))
-        valid = EntityId.IsValid(nil)
-        text = entityId.__tostring(nil)
-        same = entityId.__eq(nil, MakeId(1))
+        valid = EntityId.IsValid(nil) == nil
+        text = entityId.__tostring(nil) == nil
+        same = entityId.__eq(nil, MakeId(1)) == nil
     )")) << m_errors.First();
-    EXPECT_FALSE(Global<bool>("valid"));
-    EXPECT_EQ(Text("text"), "");
-    EXPECT_FALSE(Global<bool>("same"));
+    EXPECT_TRUE(Global<bool>("valid"));
+    EXPECT_TRUE(Global<bool>("text"));
+    EXPECT_TRUE(Global<bool>("same"));
+    for (const char* method : { "EntityId::IsValid", "EntityId::ToString", "EntityId::Equal" })
+    {
+        EXPECT_TRUE(m_errors.Has(std::string("Cannot pass nil as 'this' ptr to member function ") + method + ".")) << method;
+    }
+    EXPECT_EQ(m_errors.size(), 3u);
 }

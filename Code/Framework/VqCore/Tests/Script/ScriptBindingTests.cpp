@@ -138,7 +138,8 @@ namespace
                 ->Attribute(VQ::Script::Attributes::Operator, VQ::Script::Attributes::OperatorType::Equal)
                 ->Method("Add", &Counter::Add)
                 ->Attribute(VQ::Script::Attributes::Operator, VQ::Script::Attributes::OperatorType::Add)
-                ->Property("Value", &Counter::Get, &Counter::Set);
+                ->Property("Value", &Counter::Get, &Counter::Set)
+                ->Method("Plus", +[](const Counter* self, const Counter* other) { return self->m_value + (other ? other->m_value : 0); });
             m_behavior.Class<Plain>()->Attribute(VQ::Script::Attributes::Storage, VQ::Script::Attributes::StorageType::Value);
             m_behavior.Class<Silent>()->Attribute(VQ::Script::Attributes::UseClassIndexAllowNil, true)->Method("Get", &Silent::Get);
             m_behavior.Class<Ticker>()->Attribute(VQ::Script::Attributes::ScriptEventHandlerFactoryAttribute, TickerHandlerFactory(m_behavior));
@@ -247,6 +248,8 @@ TEST_F(ScriptBindingTest, BadCallsAreReportedWithoutRaising)
         { "local c = Counter(1); c:Set('abc')", "cannot convert parameter 2 from string to int" },
         { "local c = Counter(1); c:Set({})", "cannot convert parameter 2 from table to int" },
         { "Counter.Get(nil)", "Cannot pass nil as 'this' ptr to member function Counter::Get." },
+        { "Counter.Plus(nil, Counter(1))", "Cannot pass nil as 'this' ptr to member function Counter::Plus." },
+        { "Dog.Legs(nil)", "Cannot pass nil as 'this' ptr to member function Animal::Legs." },
         { "local c = Counter(1); local x = c.Missing", "Access to undeclared 'Counter:Missing'!" },
         { "local c = Counter(1); c.Get = 3", "Invalid assign to undeclared property or method 'Counter:Get'!" },
         { "local c = Counter(1); c.Nothing = 3", "Assign to undeclared member 'Counter:Nothing'!" },
@@ -263,6 +266,10 @@ TEST_F(ScriptBindingTest, BadCallsAreReportedWithoutRaising)
     EXPECT_TRUE(m_context.Execute("local s = Silent(); quiet = s.Missing == nil"));
     EXPECT_TRUE(Global<bool>("quiet"));
     EXPECT_TRUE(m_errors.empty());
+    // Only the object is refused as nil: a pointer argument after it may be nil.
+    EXPECT_TRUE(m_context.Execute("plus = Counter(2):Plus(nil)"));
+    EXPECT_EQ(Global<int>("plus"), 2);
+    EXPECT_TRUE(m_errors.empty()) << m_errors.First();
     EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);
 }
 

@@ -89,7 +89,8 @@ namespace VQ
             void Destroy(void* instance) override { delete static_cast<Entity*>(instance); }
         };
 
-        // Scripts may hand nil for the id (EntityId.IsValid(nil)): it arrives as a null pointer, and no id answers.
+        // The script binding refuses nil for the id before these run; a native caller of the method may still hand
+        // a null pointer, and no id answers.
         VQStd::string EntityIdText(const EntityId* id)
         {
             if (!id)

@@ -122,6 +122,7 @@ namespace VQ
         {
             m_resultToLua = ToLuaStack(context, method->GetResult(), &m_prepareResult, m_resultClass);
         }
+        m_calledOnObject = method->IsMember();
     }
 
     int LuaScriptCaller::Call(lua_State* l)
@@ -169,7 +170,7 @@ namespace VQ
                 return 0;
             }
         }
-        if (m_method->IsMember() && count > 0 && !arguments[0].GetValueAddress())
+        if (m_calledOnObject && count > 0 && !arguments[0].GetValueAddress())
         {
             ReportError(l, "Cannot pass nil as 'this' ptr to member function %s.", m_method->m_name.c_str());
             return 0;
@@ -302,7 +303,8 @@ namespace VQ
         return results;
     }
 
-    void ScriptContextImpl::BindMethodOnStack(BehaviorContext* context, BehaviorMethod* method, bool ofClass)
+    void ScriptContextImpl::BindMethodOnStack(
+        BehaviorContext* context, BehaviorMethod* method, bool ofClass, const BehaviorClass* objectClass)
     {
         if (Attribute* attribute = Internal::FindBehaviorAttribute(method->m_attributes, Script::Attributes::MethodOverride))
         {
@@ -318,9 +320,16 @@ namespace VQ
         }
         VQ_UNUSED(context);
         LuaCaller* caller = CreateCaller(method);
-        if (ofClass && !IsGenericLuaMethod(*method))
+        if (!IsGenericLuaMethod(*method))
         {
-            static_cast<LuaScriptCaller*>(caller)->m_resultKeepsObject = true;
+            auto* typed = static_cast<LuaScriptCaller*>(caller);
+            typed->m_resultKeepsObject = ofClass;
+            // A free function a class reflects with the class first ('IsReady(const AssetData*)') is called on an
+            // object like a member; handed nil there it would run on a null pointer.
+            if (method->GetNumArguments() > 0 && Internal::LuaClassMatches(objectClass, method->GetArgument(0)->m_typeId))
+            {
+                typed->m_calledOnObject = true;
+            }
         }
         caller->PushClosure(m_lua, LuaMethodDescription(*method).c_str());
     }

@@ -43,6 +43,9 @@ namespace VQ
         BehaviorClass* m_resultClass = nullptr;
         //! Bound on a class: a reference or pointer the method answers with keeps the object it was called on alive.
         bool m_resultKeepsObject = false;
+        //! The first argument is the object the method is called on, so nil there is refused: a member function,
+        //! or a free function of a class taking the class (or a base of it) first.
+        bool m_calledOnObject = false;
 
     protected:
         int (*LuaFunction() const)(lua_State*) override { return &Call; }

@@ -298,14 +298,14 @@ namespace VQ
                         continue;
                     }
                     lua_pushstring(l, names[i].c_str());
-                    BindMethodOnStack(m_context, overload, true);
+                    BindMethodOnStack(m_context, overload, true, behaviorClass);
                     lua_rawset(l, metatable);
                 }
             }
             else if (bindsHere(name.c_str()))
             {
                 lua_pushstring(l, name.c_str());
-                BindMethodOnStack(m_context, method, true);
+                BindMethodOnStack(m_context, method, true, behaviorClass);
                 lua_rawset(l, metatable);
             }
         }

@@ -54,8 +54,10 @@ namespace VQ
         //! False skips the member; true binds it under the (possibly changed) name and method.
         bool HandleClassOperators(BehaviorClass* behaviorClass, VQStd::string& name, BehaviorMethod*& method);
         //! Pushes exactly one value: the method closure, or nil. A method of a class is called on an object, which
-        //! a reference or pointer it answers with keeps alive.
-        void BindMethodOnStack(BehaviorContext* context, BehaviorMethod* method, bool ofClass = false);
+        //! a reference or pointer it answers with keeps alive. Given the class that reflects the method, a first
+        //! argument of that class (or a base of it) is the object, which the call refuses as nil.
+        void BindMethodOnStack(
+            BehaviorContext* context, BehaviorMethod* method, bool ofClass = false, const BehaviorClass* objectClass = nullptr);
         //! A caller the context owns: generic when the method's last argument is a data context.
         LuaCaller* CreateCaller(BehaviorMethod* method);
         //! Pushes the property tag closure of a property's getter and setter.
