@@ -972,9 +972,17 @@ namespace VQ
 
     void ComponentApplication::EnumerateEntities(const EntityCallback& callback)
     {
-        for (const auto& [id, entity] : m_entities)
+        // Over the entities registered when the walk began: a callback may delete entities (erasing the entry the
+        // walk stands on) or add some (rehashing the map). One that left before its turn is passed over, and
+        // those added meanwhile wait for the next walk.
+        const VQStd::vector<std::pair<EntityId, Entity*>> entities(m_entities.begin(), m_entities.end());
+        for (const auto& [id, entity] : entities)
         {
-            callback(entity);
+            const auto current = m_entities.find(id);
+            if (current != m_entities.end() && current->second == entity)
+            {
+                callback(entity);
+            }
         }
     }
 
