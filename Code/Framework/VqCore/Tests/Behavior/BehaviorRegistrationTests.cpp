@@ -378,6 +378,50 @@ TEST_F(BehaviorRegistrationTest, WrappingThatWouldCloseALoopIsRefused)
     }
 }
 
+namespace
+{
+    // Two pairs of classes whose type ids are declared crosswise: looked up by id, each class's base is the other
+    // class, so the reflected bases form a loop.
+    struct CrossedBaseA
+    {
+        VQ_RTTI(CrossedBaseA, "{E4C2A1B3-5D6F-4789-9ABC-DEF012345621}")
+        virtual ~CrossedBaseA() = default;
+    };
+    struct CrossedClassA : CrossedBaseA
+    {
+        VQ_RTTI(CrossedClassA, "{E4C2A1B3-5D6F-4789-9ABC-DEF012345622}", CrossedBaseA)
+        int Value() const { return 7; }
+    };
+    struct CrossedBaseB
+    {
+        VQ_RTTI(CrossedBaseB, "{E4C2A1B3-5D6F-4789-9ABC-DEF012345622}")
+        virtual ~CrossedBaseB() = default;
+    };
+    struct CrossedClassB : CrossedBaseB
+    {
+        VQ_RTTI(CrossedClassB, "{E4C2A1B3-5D6F-4789-9ABC-DEF012345621}", CrossedBaseB)
+    };
+} // namespace
+
+TEST_F(BehaviorRegistrationTest, BasesReflectedInALoopAreBoundOnceIntoAScript)
+{
+    m_context.Class<CrossedClassA>()->Method("Value", &CrossedClassA::Value);
+    m_context.Class<CrossedClassB>();
+    ASSERT_EQ(m_context.FindClassByReflectedName("CrossedClassA")->m_baseClasses, VQStd::vector<VQ::Uuid>{ CrossedClassB::RTTI_Type() });
+    ASSERT_EQ(m_context.FindClassByReflectedName("CrossedClassB")->m_baseClasses, VQStd::vector<VQ::Uuid>{ CrossedClassA::RTTI_Type() });
+    ASSERT_EXIT(VqTest::ExitAfterRunningOnSmallStack(
+                    [this]
+                    {
+                        VQ::ScriptContext script;
+                        script.BindTo(&m_context);
+                        if (!script.Execute("assert(CrossedClassA ~= nil and CrossedClassB ~= nil and CrossedClassB.Value ~= nil)"))
+                        {
+                            std::_Exit(1);
+                        }
+                    }),
+        testing::ExitedWithCode(0), "");
+}
+
 TEST_F(BehaviorRegistrationTest, ClassMethodsKeepOneDeprecatedNameEach)
 {
     m_context.Class<Handle>()

@@ -11,6 +11,8 @@
 #include <VqCore/Script/ScriptDataContext.h>
 #include <VqCore/Script/ScriptMarshal.h>
 
+#include <algorithm>
+
 namespace VQ
 {
     namespace
@@ -261,6 +263,18 @@ namespace VQ
 
     void ScriptContextImpl::BindClassMethodAndProperties(BehaviorClass* behaviorClass)
     {
+        // Bases and wrapped classes are found by type id: classes whose ids are declared crosswise can lead back to
+        // a class whose members are being bound already, which would bind round the loop without end.
+        if (std::find(m_classesBeingBound.begin(), m_classesBeingBound.end(), behaviorClass) != m_classesBeingBound.end())
+        {
+            return;
+        }
+        m_classesBeingBound.push_back(behaviorClass);
+        struct Unwind
+        {
+            VQStd::vector<const BehaviorClass*>& m_chain;
+            ~Unwind() { m_chain.pop_back(); }
+        } unwind{ m_classesBeingBound };
         lua_State* l = m_lua;
         const int metatable = lua_gettop(l);
         for (auto& [reflectedName, reflectedMethod] : behaviorClass->m_methods)
