@@ -577,6 +577,33 @@ namespace SerializeEnumerateTests
             << "a base found before the loop closes is still reached";
     }
 
+    TEST(SerializeEnumerateLoopTest, AWalkIntoBasesThatLoopReportsTheLoopAndEnds)
+    {
+        VQ::SerializeContext context;
+        context.Class<CrossedClassA, CrossedBaseA>();
+        context.Class<CrossedClassB, CrossedBaseB>();
+        CrossedClassA object;
+        ASSERT_EXIT(VqTest::ExitAfterRunningOnSmallStack(
+                        [&]
+                        {
+                            VqTest::RecordingTrace trace;
+                            VQ::SerializeContext::ErrorHandler errors;
+                            std::vector<std::string> entered;
+                            context.EnumerateInstance(
+                                &object, VQ::VqTypeInfo<CrossedClassA>::Uuid(),
+                                [&](void*, const VQ::SerializeContext::ClassData* classData, const VQ::SerializeContext::ClassElement*)
+                                {
+                                    entered.emplace_back(classData->m_name);
+                                    return true;
+                                },
+                                [] { return true; }, VQ::SerializeContext::ENUM_ACCESS_FOR_READ, nullptr, nullptr, &errors);
+                            // The class, the class its base's id names, then the loop is seen where it comes round.
+                            const bool sound = entered == std::vector<std::string>{ "CrossedClassA", "CrossedClassB" } && errors.GetErrorCount() == 1;
+                            std::_Exit(sound ? 0 : 1);
+                        }),
+            testing::ExitedWithCode(0), "");
+    }
+
     TEST(SerializeDownCastTest, ReachesABaseOfABaseThroughTheBaseElements)
     {
         VQ::SerializeContext context;
