@@ -4,6 +4,9 @@
 #include <VqCore/RTTI/BehaviorClassBuilder.h>
 #include <VqCore/RTTI/BehaviorContextBus.h>
 #include <VqCore/RTTI/ChronoReflection.h>
+#include <VqCore/Script/ScriptContext.h>
+
+#include <Common/SmallStack.h>
 
 #include <gtest/gtest.h>
 
@@ -292,6 +295,131 @@ TEST_F(BehaviorRegistrationTest, WrappingMembersUnwrapToTheWrappedObject)
     VQ::Internal::ClassBuilderBase empty(&m_context, nullptr);
     empty.WrappingMember<Gauge>(&Handle::Get);
     EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "BehaviorContext: You can wrap only valid classes!" });
+}
+
+namespace
+{
+    struct RingB;
+    struct RingC;
+    struct RingA
+    {
+        VQ_RTTI(RingA, "{E4C2A1B3-5D6F-4789-9ABC-DEF012345611}")
+        virtual ~RingA() = default;
+        RingB* ToB() const { return nullptr; }
+        RingC* ToC() const { return nullptr; }
+        int Value() const { return 1; }
+    };
+    struct RingB
+    {
+        VQ_RTTI(RingB, "{E4C2A1B3-5D6F-4789-9ABC-DEF012345612}")
+        virtual ~RingB() = default;
+        RingA* ToA() const { return nullptr; }
+        RingC* ToC() const { return nullptr; }
+    };
+    struct RingC
+    {
+        VQ_RTTI(RingC, "{E4C2A1B3-5D6F-4789-9ABC-DEF012345613}")
+        virtual ~RingC() = default;
+        RingA* ToA() const { return nullptr; }
+    };
+} // namespace
+
+TEST_F(BehaviorRegistrationTest, WrappingThatWouldCloseALoopIsRefused)
+{
+    // A script context binds a class together with the class it unwraps to: a loop of wrappings
+    // would be bound without end. The wrapping that would close the loop is refused as one to
+    // the class itself is; the wrappings before it stay.
+    struct Case
+    {
+        const char* m_name;
+        std::function<void(VQ::BehaviorContext&)> m_reflect;
+        const char* m_refused;
+    };
+    const Case cases[] = {
+        { "two classes",
+            [](VQ::BehaviorContext& context)
+            {
+                context.Class<RingA>()->WrappingMember<RingB>(&RingA::ToB)->Method("Value", &RingA::Value);
+                context.Class<RingB>()->WrappingMember<RingA>(&RingB::ToA);
+            },
+            "RingB" },
+        { "three classes",
+            [](VQ::BehaviorContext& context)
+            {
+                context.Class<RingA>()->WrappingMember<RingB>(&RingA::ToB)->Method("Value", &RingA::Value);
+                context.Class<RingB>()->WrappingMember<RingC>(&RingB::ToC);
+                context.Class<RingC>()->WrappingMember<RingA>(&RingC::ToA);
+            },
+            "RingC" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_name);
+        VqTest::RecordingTrace trace;
+        VQ::BehaviorContext context;
+        c.m_reflect(context);
+        EXPECT_TRUE(trace.HasAssert("A Wrapping member cannot unwrap to a type that unwraps back to it"));
+        ASSERT_NE(context.FindClassByReflectedName(c.m_refused), nullptr);
+        EXPECT_EQ(context.FindClassByReflectedName(c.m_refused)->m_unwrapper, nullptr);
+        EXPECT_EQ(context.FindClassByReflectedName("RingA")->m_wrappedTypeId, RingB::RTTI_Type());
+
+        // Binding the classes ends, and the unwrapped class's methods reach the wrapper.
+        ASSERT_EXIT(VqTest::ExitAfterRunningOnSmallStack(
+                        [&context]
+                        {
+                            VQ::ScriptContext script;
+                            script.BindTo(&context);
+                            if (!script.Execute("assert(RingA ~= nil)"))
+                            {
+                                std::_Exit(1);
+                            }
+                        }),
+            testing::ExitedWithCode(0), "");
+    }
+}
+
+namespace
+{
+    // Two pairs of classes whose type ids are declared crosswise: looked up by id, each class's base is the other
+    // class, so the reflected bases form a loop.
+    struct CrossedBaseA
+    {
+        VQ_RTTI(CrossedBaseA, "{E4C2A1B3-5D6F-4789-9ABC-DEF012345621}")
+        virtual ~CrossedBaseA() = default;
+    };
+    struct CrossedClassA : CrossedBaseA
+    {
+        VQ_RTTI(CrossedClassA, "{E4C2A1B3-5D6F-4789-9ABC-DEF012345622}", CrossedBaseA)
+        int Value() const { return 7; }
+    };
+    struct CrossedBaseB
+    {
+        VQ_RTTI(CrossedBaseB, "{E4C2A1B3-5D6F-4789-9ABC-DEF012345622}")
+        virtual ~CrossedBaseB() = default;
+    };
+    struct CrossedClassB : CrossedBaseB
+    {
+        VQ_RTTI(CrossedClassB, "{E4C2A1B3-5D6F-4789-9ABC-DEF012345621}", CrossedBaseB)
+    };
+} // namespace
+
+TEST_F(BehaviorRegistrationTest, BasesReflectedInALoopAreBoundOnceIntoAScript)
+{
+    m_context.Class<CrossedClassA>()->Method("Value", &CrossedClassA::Value);
+    m_context.Class<CrossedClassB>();
+    ASSERT_EQ(m_context.FindClassByReflectedName("CrossedClassA")->m_baseClasses, VQStd::vector<VQ::Uuid>{ CrossedClassB::RTTI_Type() });
+    ASSERT_EQ(m_context.FindClassByReflectedName("CrossedClassB")->m_baseClasses, VQStd::vector<VQ::Uuid>{ CrossedClassA::RTTI_Type() });
+    ASSERT_EXIT(VqTest::ExitAfterRunningOnSmallStack(
+                    [this]
+                    {
+                        VQ::ScriptContext script;
+                        script.BindTo(&m_context);
+                        if (!script.Execute("assert(CrossedClassA ~= nil and CrossedClassB ~= nil and CrossedClassB.Value ~= nil)"))
+                        {
+                            std::_Exit(1);
+                        }
+                    }),
+        testing::ExitedWithCode(0), "");
 }
 
 TEST_F(BehaviorRegistrationTest, ClassMethodsKeepOneDeprecatedNameEach)

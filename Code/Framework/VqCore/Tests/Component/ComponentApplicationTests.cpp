@@ -13,7 +13,9 @@
 #include <VqCore/Settings/SettingsRegistryMergeUtils.h>
 #include <VqCore/Settings/SettingsRegistryOriginTracker.h>
 
+#include "Common/PoisonFreedMemory.h"
 #include "Common/RecordingTrace.h"
+#include <Tests/Support/Deadline.h>
 #include <Tests/Support/LifecycleMatrix.h>
 #include "Component/ComponentTestTypes.h"
 #include "Common/TempFolder.h"
@@ -528,7 +530,7 @@ namespace
 
     // A walk whose callback deletes the entity it is shown and adds others (enough to regrow the registry)
     // sees each entity of the walk's start once, and none it added.
-    TEST_F(ComponentApplicationTest, AnEnumerationCallbackMayDeleteAndAddEntities)
+    TEST_F(ComponentApplicationTest, AnEnumerationCallbackMayDeleteItsEntityAndRegrowTheRegistry)
     {
         VQ::ComponentApplication application;
         constexpr VQ::u64 Initial = 8;
@@ -603,6 +605,49 @@ namespace
             EXPECT_EQ(m_trace.Printfs(), std::vector<std::string>{ c.m_printed }) << c.m_argument;
         }
         EXPECT_TRUE(application.DeleteEntity(VQ::EntityId(1)));
+    }
+
+    // The callback of an enumeration may delete entities and add new ones: every entity registered when the walk
+    // began is handed over once unless it went before its turn, and entities added meanwhile wait for the next walk.
+    TEST_F(ComponentApplicationTest, AnEnumerationCallbackMayDeleteAndAddEntities)
+    {
+        VqTest::ScopedFreedMemoryPoison poison;
+        struct Case
+        {
+            const char* m_name;
+            bool m_deleteAll;
+            std::size_t m_visits;
+        };
+        for (const Case& c : { Case{ "deletes the entity and adds one", false, 16 }, Case{ "deletes every entity", true, 1 } })
+        {
+            SCOPED_TRACE(c.m_name);
+            VQ::ComponentApplication application;
+            std::vector<VQ::u64> originals;
+            for (VQ::u64 id = 1; id <= 16; ++id)
+            {
+                ASSERT_TRUE(application.AddEntity(new VQ::Entity(VQ::EntityId(id), "original")));
+                originals.push_back(id);
+            }
+            std::vector<VQ::u64> visited;
+            VQ::u64 nextId = 100;
+            const VqTest::Deadline deadline("an enumeration whose callback deletes and adds entities");
+            application.EnumerateEntities([&](VQ::Entity* entity) {
+                visited.push_back(static_cast<VQ::u64>(entity->GetId()));
+                for (VQ::u64 id : c.m_deleteAll ? originals : std::vector<VQ::u64>{ visited.back() })
+                {
+                    application.DeleteEntity(VQ::EntityId(id));
+                }
+                application.AddEntity(new VQ::Entity(VQ::EntityId(nextId++), "added"));
+            });
+            EXPECT_EQ(visited.size(), c.m_visits);
+            std::sort(visited.begin(), visited.end());
+            EXPECT_EQ(std::unique(visited.begin(), visited.end()), visited.end()) << "no entity is handed over twice";
+            EXPECT_TRUE(std::all_of(visited.begin(), visited.end(), [](VQ::u64 id) { return id <= 16; })) << "no added one is";
+            for (VQ::u64 id = 100; id < nextId; ++id)
+            {
+                EXPECT_NE(application.FindEntity(VQ::EntityId(id)), nullptr) << id;
+            }
+        }
     }
 
     TEST_F(ComponentApplicationTest, DeletingAnEntityLeavesNoEntryWhetherOrNotItWasInitialised)

@@ -532,6 +532,78 @@ namespace SerializeEnumerateTests
         VQ_RTTI(TaggedSquare, "{7E2D3C4B-5A6F-4B8C-9DAE-1F2A3B4C5D04}", Square)
     };
 
+    // Two pairs of classes whose type ids are declared crosswise: looked up by id, each class's base is the
+    // other class, so the reflected bases form a loop.
+    struct CrossedBaseA
+    {
+        VQ_TYPE_INFO(CrossedBaseA, "{7E2D3C4B-5A6F-4B8C-9DAE-1F2A3B4C5D21}")
+        int m_a = 0;
+    };
+    struct CrossedClassA : CrossedBaseA
+    {
+        VQ_TYPE_INFO(CrossedClassA, "{7E2D3C4B-5A6F-4B8C-9DAE-1F2A3B4C5D22}")
+    };
+    struct CrossedBaseB
+    {
+        VQ_TYPE_INFO(CrossedBaseB, "{7E2D3C4B-5A6F-4B8C-9DAE-1F2A3B4C5D22}")
+        int m_b = 0;
+    };
+    struct CrossedClassB : CrossedBaseB
+    {
+        VQ_TYPE_INFO(CrossedClassB, "{7E2D3C4B-5A6F-4B8C-9DAE-1F2A3B4C5D21}")
+    };
+
+    TEST(SerializeDownCastTest, ACastAlongBasesThatLoopEndsWithNothing)
+    {
+        VQ::SerializeContext context;
+        context.Class<CrossedClassA, CrossedBaseA>();
+        context.Class<CrossedClassB, CrossedBaseB>();
+        CrossedClassA object;
+        for (const VQ::Uuid& from : { VQ::VqTypeInfo<CrossedClassA>::Uuid(), VQ::VqTypeInfo<CrossedClassB>::Uuid() })
+        {
+            SCOPED_TRACE(from.ToString<std::string>());
+            ASSERT_EXIT(VqTest::ExitAfterRunningOnSmallStack(
+                            [&]
+                            {
+                                if (context.DownCast(&object, from, VQ::VqTypeInfo<Leaf>::Uuid()) != nullptr)
+                                {
+                                    std::_Exit(1);
+                                }
+                            }),
+                testing::ExitedWithCode(0), "");
+        }
+        EXPECT_EQ(context.DownCast(&object, VQ::VqTypeInfo<CrossedClassA>::Uuid(), VQ::VqTypeInfo<CrossedClassB>::Uuid()),
+            static_cast<CrossedBaseA*>(&object))
+            << "a base found before the loop closes is still reached";
+    }
+
+    TEST(SerializeEnumerateLoopTest, AWalkIntoBasesThatLoopReportsTheLoopAndEnds)
+    {
+        VQ::SerializeContext context;
+        context.Class<CrossedClassA, CrossedBaseA>();
+        context.Class<CrossedClassB, CrossedBaseB>();
+        CrossedClassA object;
+        ASSERT_EXIT(VqTest::ExitAfterRunningOnSmallStack(
+                        [&]
+                        {
+                            VqTest::RecordingTrace trace;
+                            VQ::SerializeContext::ErrorHandler errors;
+                            std::vector<std::string> entered;
+                            context.EnumerateInstance(
+                                &object, VQ::VqTypeInfo<CrossedClassA>::Uuid(),
+                                [&](void*, const VQ::SerializeContext::ClassData* classData, const VQ::SerializeContext::ClassElement*)
+                                {
+                                    entered.emplace_back(classData->m_name);
+                                    return true;
+                                },
+                                [] { return true; }, VQ::SerializeContext::ENUM_ACCESS_FOR_READ, nullptr, nullptr, &errors);
+                            // The class, the class its base's id names, then the loop is seen where it comes round.
+                            const bool sound = entered == std::vector<std::string>{ "CrossedClassA", "CrossedClassB" } && errors.GetErrorCount() == 1;
+                            std::_Exit(sound ? 0 : 1);
+                        }),
+            testing::ExitedWithCode(0), "");
+    }
+
     TEST(SerializeDownCastTest, ReachesABaseOfABaseThroughTheBaseElements)
     {
         VQ::SerializeContext context;

@@ -131,6 +131,17 @@ namespace VQ
                     "A Wrapping member cannot unwrap to the same type as itself. As wrapped types are implicitly reflected by the ScriptContext, this prevents a recursive loop");
                 return;
             }
+            // Nor may it unwrap to a class whose own unwrapping leads back here. No loop is ever stored, so the
+            // walk ends.
+            for (const BehaviorClass* next = m_context->FindClassByTypeId(wrappedTypeId); next && next->m_unwrapper;
+                 next = m_context->FindClassByTypeId(next->m_wrappedTypeId))
+            {
+                if (next->m_wrappedTypeId == m_class->m_typeId)
+                {
+                    VQ_Assert(false, "A Wrapping member cannot unwrap to a type that unwraps back to it, which would send the script binding round in circles");
+                    return;
+                }
+            }
             m_class->m_wrappedTypeId = wrappedTypeId;
             m_class->m_unwrapper = unwrapper;
             m_class->m_unwrapperUserData = std::move(userData);

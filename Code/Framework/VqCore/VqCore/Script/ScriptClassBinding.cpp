@@ -11,6 +11,8 @@
 #include <VqCore/Script/ScriptDataContext.h>
 #include <VqCore/Script/ScriptMarshal.h>
 
+#include <algorithm>
+
 namespace VQ
 {
     namespace
@@ -262,6 +264,18 @@ namespace VQ
 
     void ScriptContextImpl::BindClassMethodAndProperties(BehaviorClass* behaviorClass, std::unordered_set<std::string>& inherited)
     {
+        // Bases and wrapped classes are found by type id: classes whose ids are declared crosswise can lead back to
+        // a class whose members are being bound already, which would bind round the loop without end.
+        if (std::find(m_classesBeingBound.begin(), m_classesBeingBound.end(), behaviorClass) != m_classesBeingBound.end())
+        {
+            return;
+        }
+        m_classesBeingBound.push_back(behaviorClass);
+        struct Unwind
+        {
+            VQStd::vector<const BehaviorClass*>& m_chain;
+            ~Unwind() { m_chain.pop_back(); }
+        } unwind{ m_classesBeingBound };
         lua_State* l = m_lua;
         const int metatable = lua_gettop(l);
         // A derived class's own member of a name stands for the object: the base's member of that name must not

@@ -76,6 +76,8 @@ namespace VQ
         std::unordered_set<LuaCaller*> m_typedCallers;
         std::unordered_set<std::string> m_scriptNames;
         BehaviorContext* m_context = nullptr;
+        //! The classes whose members are being bound, outermost first: a base or wrapped class is bound with them.
+        VQStd::vector<const BehaviorClass*> m_classesBeingBound;
         //! Set by ScriptContext::BindWhenFirstUsed until BoundLua binds it.
         BehaviorContext* m_pendingBinding = nullptr;
         lua_State* m_lua = nullptr;

@@ -431,6 +431,59 @@ namespace VQ
         return fromClassHelper && toClassHelper && fromClassHelper->IsTypeOf(toClassHelper->GetTypeId());
     }
 
+    namespace
+    {
+        //! One class on the way from the cast's class up to the base being looked at.
+        struct BaseWalkStep
+        {
+            const Uuid& m_typeId;
+            const BaseWalkStep* m_below;
+        };
+
+        //! The cast through the reflected base elements alone. Classes whose type ids are declared crosswise can
+        //! make the bases found by id lead back to a class on the way: that way ends there, with nothing.
+        void* DownCastAlongBases(
+            const SerializeContext& context, void* instance, const Uuid& fromClassId, const Uuid& toClassId, const BaseWalkStep* below)
+        {
+            if (fromClassId == toClassId || context.GetUnderlyingTypeId(fromClassId) == toClassId)
+            {
+                return instance;
+            }
+            for (const BaseWalkStep* step = below; step; step = step->m_below)
+            {
+                if (step->m_typeId == fromClassId)
+                {
+                    return nullptr;
+                }
+            }
+            const SerializeContext::ClassData* fromClass = context.FindClassData(fromClassId);
+            if (!fromClass)
+            {
+                return nullptr;
+            }
+            for (const SerializeContext::ClassElement& element : fromClass->m_elements)
+            {
+                if ((element.m_flags & SerializeContext::ClassElement::FLG_BASE_CLASS) && element.m_typeId == toClassId)
+                {
+                    return static_cast<char*>(instance) + element.m_offset;
+                }
+            }
+            // A base further up is reached through the direct base that derives from it.
+            const BaseWalkStep here{ fromClassId, below };
+            for (const SerializeContext::ClassElement& element : fromClass->m_elements)
+            {
+                if ((element.m_flags & SerializeContext::ClassElement::FLG_BASE_CLASS) && element.m_typeId != fromClassId)
+                {
+                    if (void* cast = DownCastAlongBases(context, static_cast<char*>(instance) + element.m_offset, element.m_typeId, toClassId, &here))
+                    {
+                        return cast;
+                    }
+                }
+            }
+            return nullptr;
+        }
+    } // namespace
+
     void* SerializeContext::DownCast(void* instance, const Uuid& fromClassId, const Uuid& toClassId, const IRttiHelper* fromClassHelper,
         const IRttiHelper* toClassHelper) const
     {
@@ -439,30 +492,9 @@ namespace VQ
         {
             return nullptr;
         }
-        if (fromClassId == toClassId || GetUnderlyingTypeId(fromClassId) == toClassId)
+        if (void* cast = DownCastAlongBases(*this, instance, fromClassId, toClassId, nullptr))
         {
-            return instance;
-        }
-        if (const ClassData* fromClass = FindClassData(fromClassId))
-        {
-            for (const ClassElement& element : fromClass->m_elements)
-            {
-                if ((element.m_flags & ClassElement::FLG_BASE_CLASS) && element.m_typeId == toClassId)
-                {
-                    return static_cast<char*>(instance) + element.m_offset;
-                }
-            }
-            // A base further up is reached through the direct base that derives from it.
-            for (const ClassElement& element : fromClass->m_elements)
-            {
-                if ((element.m_flags & ClassElement::FLG_BASE_CLASS) && element.m_typeId != fromClassId)
-                {
-                    if (void* cast = DownCast(static_cast<char*>(instance) + element.m_offset, element.m_typeId, toClassId))
-                    {
-                        return cast;
-                    }
-                }
-            }
+            return cast;
         }
         if (fromClassHelper && toClassHelper)
         {

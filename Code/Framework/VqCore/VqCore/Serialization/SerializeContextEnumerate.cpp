@@ -121,7 +121,14 @@ namespace VQ
             return true;
         }
 
-        const Serialize::WalkedObject walked(callContext, this, instance, typeId);
+        const bool viaBase = classElement && (classElement->m_flags & ClassElement::FLG_BASE_CLASS);
+        if (viaBase && Serialize::IsBaseOnTheWay(callContext, typeId))
+        {
+            Serialize::ReportBaseCycle(*callContext->m_errorHandler, *classElement, classData);
+            return true;
+        }
+
+        const Serialize::WalkedObject walked(callContext, this, instance, typeId, viaBase);
         DbgStackEntry entry;
         entry.m_dataPtr = instance;
         entry.m_uuid = typeId;

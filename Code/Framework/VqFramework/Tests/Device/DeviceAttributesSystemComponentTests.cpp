@@ -1,6 +1,7 @@
 #include <VqFramework/Device/DeviceAttributes.h>
 #include <VqFramework/Device/DeviceAttributesSystemComponent.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Common/RecordingTrace.h>
 #include <Tests/Support/LifecycleMatrix.h>
 
@@ -168,6 +169,25 @@ namespace
         {
             EXPECT_EQ(component.FindDeviceAttribute(name), nullptr) << name;
         }
+    }
+
+    TEST(DeviceAttributesSystemComponent, AVisitorMayDestroyTheComponentAndTheWalkEndsThere)
+    {
+        VqTest::ScopedFreedMemoryPoison poison;
+        auto* component = new DeviceAttributesSystemComponent();
+        for (const char* name : { "a", "b", "c" })
+        {
+            ASSERT_TRUE(component->RegisterDeviceAttribute(VQStd::make_shared<NamedAttribute>(name)));
+        }
+        int visits = 0;
+        component->VisitDeviceAttributes([&](DeviceAttribute&) {
+            ++visits;
+            delete component;
+            component = nullptr;
+            return true;
+        });
+        EXPECT_EQ(visits, 1) << "nothing of the component is visited once it is gone";
+        delete component;
     }
 
     TEST(DeviceAttributesSystemComponent, ASecondComponentKeepsItsOwnMapOutOfTheRegistry)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <variant>
@@ -43,6 +44,45 @@ namespace
         pool.reset();
         EXPECT_EQ(deleted, std::vector<int>{ 1 }) << "only the idle one is the pool's";
         delete b;
+    }
+
+    TEST(InstancePool, AResetThatEndsThePoolDeletesTheInstanceItWasGiven)
+    {
+        // An instance may hold the last reference to its pool and drop it when it is reset, also from
+        // a reset that releases another instance first.
+        for (const bool nested : { false, true })
+        {
+            SCOPED_TRACE(nested ? "nested release" : "one release");
+            std::vector<int> deleted;
+            int made = 0;
+            std::shared_ptr<VQ::InstancePool<Counted>> pool;
+            Counted* other = nullptr;
+            pool = std::make_shared<VQ::InstancePool<Counted>>(
+                [&](Counted& instance)
+                {
+                    if (nested && &instance != other)
+                    {
+                        pool->ReleaseInstance(other);
+                    }
+                    else
+                    {
+                        const std::shared_ptr<VQ::InstancePool<Counted>> last = std::move(pool);
+                    }
+                    ++instance.m_resets;
+                },
+                [&]() { return new Counted(&deleted, ++made); });
+            Counted* first = pool->AcquireInstance();
+            other = pool->AcquireInstance();
+            VQ::InstancePool<Counted>* raw = pool.get();
+            raw->ReleaseInstance(first);
+            EXPECT_EQ(pool, nullptr);
+            std::sort(deleted.begin(), deleted.end());
+            EXPECT_EQ(deleted, (nested ? std::vector<int>{ 1, 2 } : std::vector<int>{ 1 })) << "nothing released into the pool is leaked";
+            if (!nested)
+            {
+                delete other;
+            }
+        }
     }
 
     TEST(InstancePool, ANameServesOneLivePoolOfOneType)

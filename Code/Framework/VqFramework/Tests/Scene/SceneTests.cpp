@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -155,6 +158,38 @@ namespace
         EXPECT_EQ(child.FindSubsystem<Render*>(), nullptr);
         EXPECT_EQ(child.GetParent(), parent);
         EXPECT_EQ(child.GetName(), "Child");
+    }
+
+    TEST(Scene, AParentChainThatLoopsEndsTheLookupWithAnError)
+    {
+        // The parent reference is writable, so a chain can be closed into a loop; a lookup of a key
+        // no scene holds would then walk it for ever. Each case closes the loop at another length.
+        for (int length : { 1, 2, 3 })
+        {
+            SCOPED_TRACE(length);
+            EXPECT_EXIT(
+                {
+                    alarm(5);
+                    VqTest::RecordingTrace trace;
+                    std::vector<VQStd::shared_ptr<Scene>> chain{ VQStd::make_shared<Scene>("0") };
+                    for (int i = 1; i < length; ++i)
+                    {
+                        chain.push_back(VQStd::make_shared<Scene>(std::to_string(i), chain.back()));
+                    }
+                    Physics physics;
+                    chain.front()->SetSubsystem(&physics);
+                    chain.front()->GetParent() = chain.back();
+                    const Scene& leaf = *chain.back();
+                    const bool sound = leaf.FindSubsystem<Physics*>() == &physics && leaf.FindSubsystem<Audio*>() == nullptr &&
+                        trace.Errors().size() == 1;
+                    for (auto& scene : chain)
+                    {
+                        scene->GetParent().reset();
+                    }
+                    std::_Exit(sound ? 0 : 1);
+                },
+                testing::ExitedWithCode(0), "");
+        }
     }
 
     TEST(Scene, DestructionSignalsWhileTheSubsystemsAreStillThere)

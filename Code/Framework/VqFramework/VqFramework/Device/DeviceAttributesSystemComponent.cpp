@@ -48,6 +48,10 @@ namespace VqFramework
 
     DeviceAttributesSystemComponent::~DeviceAttributesSystemComponent()
     {
+        if (m_destroyedWhileVisiting)
+        {
+            *m_destroyedWhileVisiting = true;
+        }
         if (Registry::Get() == this)
         {
             Registry::Unregister(this);
@@ -106,6 +110,8 @@ namespace VqFramework
         // Walked over a copy, which also keeps each attribute alive through its visit: a visitor may register and
         // unregister attributes. One unregistered before its turn is passed over; new ones wait for the next visit.
         VQStd::vector<std::pair<VQStd::string, VQStd::shared_ptr<DeviceAttribute>>> attributes(m_deviceAttributes.begin(), m_deviceAttributes.end());
+        bool destroyed = false;
+        bool* const outer = std::exchange(m_destroyedWhileVisiting, &destroyed);
         for (const auto& [name, attribute] : attributes)
         {
             const auto current = m_deviceAttributes.find(name);
@@ -113,10 +119,21 @@ namespace VqFramework
             {
                 continue;
             }
-            if (!visitor(*attribute))
+            const bool goOn = visitor(*attribute);
+            if (destroyed)
             {
+                // Nothing of the component is left to walk or to restore; the visits around this one end too.
+                if (outer)
+                {
+                    *outer = true;
+                }
                 return;
             }
+            if (!goOn)
+            {
+                break;
+            }
         }
+        m_destroyedWhileVisiting = outer;
     }
 } // namespace VqFramework

@@ -33,10 +33,12 @@ namespace VqFramework
         DeviceAttribute* FindDeviceAttribute(VQStd::string_view name) const override;
         bool RegisterDeviceAttribute(VQStd::shared_ptr<DeviceAttribute> attribute) override;
         bool UnregisterDeviceAttribute(VQStd::string_view name) override;
-        //! In the map's order; empty entries are skipped.
+        //! In the map's order; empty entries are skipped. A visitor may destroy the component: the walk ends there.
         void VisitDeviceAttributes(const VisitInterfaceCallback& visitor) const override;
 
     private:
         VQStd::unordered_map<VQStd::string, VQStd::shared_ptr<DeviceAttribute>> m_deviceAttributes;
+        //! The innermost running visit's flag, set when a visitor destroys the component.
+        mutable bool* m_destroyedWhileVisiting = nullptr;
     };
 } // namespace VqFramework

@@ -41,6 +41,10 @@ namespace VQ
 
         ~InstancePool() override
         {
+            if (m_destroyedWhileResetting)
+            {
+                *m_destroyedWhileResetting = true;
+            }
             for (T* instance : m_idle)
             {
                 delete instance;
@@ -72,7 +76,22 @@ namespace VQ
             }
             if (m_reset)
             {
-                m_reset(*instance);
+                // An instance may hold the last reference to its pool and drop it when reset: the reset runs on a
+                // copy, and an instance released into a pool that has gone is deleted, as the pool's idle ones were.
+                bool destroyed = false;
+                bool* const outer = std::exchange(m_destroyedWhileResetting, &destroyed);
+                const ResetFunction reset = m_reset;
+                reset(*instance);
+                if (destroyed)
+                {
+                    if (outer)
+                    {
+                        *outer = true;
+                    }
+                    delete instance;
+                    return;
+                }
+                m_destroyedWhileResetting = outer;
             }
             m_idle.push_back(instance);
         }
@@ -83,6 +102,7 @@ namespace VQ
         ResetFunction m_reset;
         CreateFunction m_create;
         std::vector<T*> m_idle;
+        bool* m_destroyedWhileResetting = nullptr; //!< the innermost running reset's flag
     };
 
     namespace Internal

@@ -54,11 +54,25 @@ namespace VqFramework
 
     VQStd::any* Scene::FindSubsystem(const VQ::Uuid& typeId)
     {
+        // The parent reference is writable, so a chain may be closed into a loop: a second walker at half
+        // the pace is met once every scene of the loop has been asked, and the lookup ends there.
+        Scene* trailing = this;
+        bool trailingMoves = false;
         for (Scene* scene = this; scene != nullptr; scene = scene->m_parent.get())
         {
             if (VQStd::any* found = scene->FindSubsystemInScene(typeId))
             {
                 return found;
+            }
+            if (trailingMoves)
+            {
+                trailing = trailing->m_parent.get();
+            }
+            trailingMoves = !trailingMoves;
+            if (scene->m_parent.get() == trailing)
+            {
+                VQ_Error("Scene", false, "The parents of scene '%s' form a loop; the subsystem lookup ends where it comes round.", m_name.c_str());
+                return nullptr;
             }
         }
         return nullptr;

@@ -63,7 +63,8 @@ namespace VqFramework
         //! This scene only; null when the key is not stored here.
         VQStd::any* FindSubsystemInScene(const VQ::Uuid& typeId);
         const VQStd::any* FindSubsystemInScene(const VQ::Uuid& typeId) const;
-        //! This scene, then its parent, grandparent and so on; the first hit wins.
+        //! This scene, then its parent, grandparent and so on; the first hit wins. A chain of parents
+        //! that loops is walked round once, reported as an error, and finds nothing more.
         VQStd::any* FindSubsystem(const VQ::Uuid& typeId);
         const VQStd::any* FindSubsystem(const VQ::Uuid& typeId) const;
 

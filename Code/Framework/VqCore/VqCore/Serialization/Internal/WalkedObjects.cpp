@@ -16,6 +16,7 @@ namespace VQ::Serialize
             const void* m_serializeContext;
             const void* m_object;
             Uuid m_typeId;
+            bool m_viaBase;
         };
         //! Innermost last; each walk tells its own entries by its call context.
         thread_local VQStd::vector<WalkEntry> t_walkedObjects;
@@ -31,6 +32,36 @@ namespace VQ::Serialize
             }
         }
         return false;
+    }
+
+    bool IsBaseOnTheWay(const void* callContext, const Uuid& typeId)
+    {
+        for (auto entry = t_walkedObjects.rbegin(); entry != t_walkedObjects.rend(); ++entry)
+        {
+            if (entry->m_callContext != callContext)
+            {
+                continue;
+            }
+            if (entry->m_typeId == typeId)
+            {
+                return true;
+            }
+            if (!entry->m_viaBase)
+            {
+                return false; // the object whose bases these are
+            }
+        }
+        return false;
+    }
+
+    void ReportBaseCycle(ErrorHandler& errorHandler, const ClassElement& element, const ClassData* classData)
+    {
+        char message[512];
+        std::snprintf(message, sizeof(message),
+            "Base class element '%s' names class '%s', which is already on the way from the object to this base (type ids declared "
+            "twice?); the base is not walked.",
+            element.m_name ? element.m_name : "", classData && classData->m_name ? classData->m_name : "");
+        errorHandler.ReportError(message);
     }
 
     bool IsClassBeingWalked(const void* serializeContext, const Uuid& typeId)
@@ -54,9 +85,9 @@ namespace VQ::Serialize
         errorHandler.ReportError(message);
     }
 
-    WalkedObject::WalkedObject(const void* callContext, const void* serializeContext, const void* object, const Uuid& typeId)
+    WalkedObject::WalkedObject(const void* callContext, const void* serializeContext, const void* object, const Uuid& typeId, bool viaBase)
     {
-        t_walkedObjects.push_back({ callContext, serializeContext, object, typeId });
+        t_walkedObjects.push_back({ callContext, serializeContext, object, typeId, viaBase });
     }
 
     WalkedObject::~WalkedObject()

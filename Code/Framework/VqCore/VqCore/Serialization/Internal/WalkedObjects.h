@@ -18,6 +18,13 @@ namespace VQ::Serialize
     //! Whether the walk of callContext on this thread is inside that object of that type.
     bool IsBeingWalked(const void* callContext, const void* object, const Uuid& typeId);
 
+    //! Whether the walk of callContext, entering a base class of that type, is inside bases of the same object that
+    //! already include that type: bases found by type id can loop where type ids are declared twice.
+    bool IsBaseOnTheWay(const void* callContext, const Uuid& typeId);
+
+    //! Reports, through the walk's error handler, that a base class element leading back along its object's bases is not walked.
+    void ReportBaseCycle(ErrorHandler& errorHandler, const ClassElement& element, const ClassData* classData);
+
     //! Whether a walk of this thread over the classes of serializeContext is inside an object of that type, or
     //! holds every class of the context (an object marked with the null type id).
     bool IsClassBeingWalked(const void* serializeContext, const Uuid& typeId);
@@ -29,7 +36,8 @@ namespace VQ::Serialize
     class WalkedObject
     {
     public:
-        WalkedObject(const void* callContext, const void* serializeContext, const void* object, const Uuid& typeId);
+        //! viaBase: the object is a base class part of the object entered before it.
+        WalkedObject(const void* callContext, const void* serializeContext, const void* object, const Uuid& typeId, bool viaBase = false);
         ~WalkedObject();
         WalkedObject(const WalkedObject&) = delete;
         WalkedObject& operator=(const WalkedObject&) = delete;
