@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,26 @@ namespace
         EXPECT_EQ(pool->GetMapRefCount(), 0u);
     }
 
+    TEST_F(DeviceBufferPoolTest, ASecondInitOfARegisteredBufferIsRefusedWithoutChangingIt)
+    {
+        Ptr<DeviceBufferPool> pool = MakePool(HeapMemoryLevel::Host);
+        const uint8_t data[4] = { 1, 2, 3, 4 };
+        Ptr<DeviceBuffer> buffer = MakeBuffer(*pool, 4, data);
+        const std::vector<uint8_t> larger(1024, 9);
+        DeviceBufferInitRequest again;
+        again.m_buffer = buffer.get();
+        again.m_descriptor = BufferOf(larger.size());
+        again.m_initialBytes = larger.data();
+        RecordingTrace trace;
+        EXPECT_EQ(pool->InitBuffer(again), ResultCode::InvalidArgument);
+        EXPECT_EQ(buffer->GetDescriptor().m_byteCount, 4u);
+        EXPECT_EQ(static_cast<TestDeviceBufferPool&>(*pool).Memory(*buffer), std::vector<uint8_t>(data, data + 4));
+        // The size the memory has is still the one maps are checked against.
+        DeviceBufferMapResponse response;
+        EXPECT_EQ(pool->MapBuffer(DeviceBufferMapRequest(*buffer, 512, 16), response), ResultCode::InvalidArgument);
+        buffer->Shutdown();
+    }
+
     TEST(DeviceBufferPoolStatistics, EachPoolOfTheCompilingDeviceReportsItselfAndInDetailItsBuffers)
     {
         TestRhiEnvironment rhi(2);
@@ -388,6 +409,35 @@ namespace
         EXPECT_EQ(m_rhi.Log().Count("BufferPool0.InitBufferInternal"), 0);
         EXPECT_EQ(buffer->GetDeviceBuffer(0)->GetDescriptor().m_byteCount, 4u);
         buffer->Shutdown();
+    }
+
+    TEST_F(BufferPoolTest, ASecondInitOfARegisteredBufferIsRefusedWithoutChangingIt)
+    {
+        const uint8_t data[4] = { 1, 2, 3, 4 };
+        const std::vector<uint8_t> larger(1024, 9);
+        for (const std::optional<int32_t> owner : { std::optional<int32_t>(), std::optional<int32_t>(1) })
+        {
+            Ptr<BufferPool> pool = MakePool();
+            Ptr<TestBuffer> buffer = new TestBuffer();
+            BufferInitRequest request;
+            request.m_buffer = buffer.get();
+            request.m_descriptor = BufferOf(4);
+            request.m_descriptor.m_ownerDeviceIndex = owner;
+            request.m_initialBytes = data;
+            ASSERT_EQ(pool->InitBuffer(request), ResultCode::Success);
+            const Ptr<DeviceBuffer> onDevice1 = buffer->GetDeviceBuffer(1);
+
+            request.m_descriptor.m_byteCount = larger.size();
+            request.m_initialBytes = larger.data();
+            RecordingTrace trace;
+            EXPECT_EQ(pool->InitBuffer(request), ResultCode::InvalidArgument) << owner.has_value();
+            EXPECT_EQ(buffer->GetDescriptor().m_byteCount, 4u) << owner.has_value();
+            EXPECT_EQ(buffer->GetDeviceBuffer(1), onDevice1) << owner.has_value();
+            EXPECT_EQ(DevicePool(*pool, 1).Memory(*buffer->GetDeviceBuffer(1)), std::vector<uint8_t>(data, data + 4)) << owner.has_value();
+            BufferMapResponse response;
+            EXPECT_EQ(pool->MapBuffer(BufferMapRequest(*buffer, 512, 16), response), ResultCode::InvalidArgument) << owner.has_value();
+            buffer->Shutdown();
+        }
     }
 
     TEST_F(BufferPoolTest, AMapThatFailsOnOneDeviceUndoesTheOthers)
