@@ -181,6 +181,39 @@ namespace
         EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "DeviceBufferPoolBase: Failed to map buffer 'Buffer'." });
     }
 
+    TEST_F(DeviceBufferPoolTest, MapsLeftOpenGoWithTheBufferOrThePool)
+    {
+        struct Case
+        {
+            const char* m_what;
+            void (*m_end)(DeviceBufferPool& pool, DeviceBuffer& buffer, Device& device);
+        };
+        const Case cases[] = {
+            { "the buffer shut down", [](DeviceBufferPool&, DeviceBuffer& buffer, Device&) { buffer.Shutdown(); } },
+            { "the pool shut down and started again",
+                [](DeviceBufferPool& pool, DeviceBuffer&, Device& device)
+                {
+                    pool.Shutdown();
+                    EXPECT_EQ(pool.Init(device, PoolDescriptor(HeapMemoryLevel::Device, HostMemoryAccess::Write)), ResultCode::Success);
+                } },
+        };
+        for (const Case& c : cases)
+        {
+            Ptr<DeviceBufferPool> pool = MakePool(HeapMemoryLevel::Device);
+            Ptr<DeviceBuffer> buffer = MakeBuffer(*pool);
+            DeviceBufferMapResponse response;
+            ASSERT_EQ(pool->MapBuffer(DeviceBufferMapRequest(*buffer, 0, 16), response), ResultCode::Success);
+            c.m_end(*pool, *buffer, m_rhi.Device(0));
+
+            RecordingTrace trace;
+            FrameEventBus::Event(&m_rhi.Device(0), &FrameEventInterface::OnFrameBegin);
+            EXPECT_TRUE(trace.Errors().empty()) << c.m_what << ": " << (trace.Errors().empty() ? "" : trace.Errors().front());
+            EXPECT_EQ(pool->GetMapRefCount(), 0u) << c.m_what;
+            EXPECT_EQ(buffer->GetMapRefCount(), 0u) << c.m_what;
+            pool->Shutdown();
+        }
+    }
+
     TEST_F(DeviceBufferPoolTest, AFailedMapLeavesNothingOpen)
     {
         // Callers do not unmap what they failed to map: a map that handed out nothing must not stay counted,

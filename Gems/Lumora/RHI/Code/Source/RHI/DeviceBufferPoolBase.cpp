@@ -29,6 +29,17 @@ namespace VQ::RHI
         return InitResource(buffer, platformInitResourceMethod);
     }
 
+    void DeviceBufferPoolBase::Shutdown()
+    {
+        DeviceResourcePool::Shutdown();
+        m_mapCount = 0;
+    }
+
+    void DeviceBufferPoolBase::ForgetOpenMaps(DeviceBuffer& buffer)
+    {
+        m_mapCount -= buffer.m_mapCount.exchange(0);
+    }
+
     void DeviceBufferPoolBase::ValidateBufferMap(DeviceBuffer& buffer, bool isDataValid)
     {
         if (!IsMapCountingOn())
