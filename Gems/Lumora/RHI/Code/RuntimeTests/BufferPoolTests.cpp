@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,39 @@ namespace
         EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "DeviceBufferPoolBase: Failed to map buffer 'Buffer'." });
     }
 
+    TEST_F(DeviceBufferPoolTest, MapsLeftOpenGoWithTheBufferOrThePool)
+    {
+        struct Case
+        {
+            const char* m_what;
+            void (*m_end)(DeviceBufferPool& pool, DeviceBuffer& buffer, Device& device);
+        };
+        const Case cases[] = {
+            { "the buffer shut down", [](DeviceBufferPool&, DeviceBuffer& buffer, Device&) { buffer.Shutdown(); } },
+            { "the pool shut down and started again",
+                [](DeviceBufferPool& pool, DeviceBuffer&, Device& device)
+                {
+                    pool.Shutdown();
+                    EXPECT_EQ(pool.Init(device, PoolDescriptor(HeapMemoryLevel::Device, HostMemoryAccess::Write)), ResultCode::Success);
+                } },
+        };
+        for (const Case& c : cases)
+        {
+            Ptr<DeviceBufferPool> pool = MakePool(HeapMemoryLevel::Device);
+            Ptr<DeviceBuffer> buffer = MakeBuffer(*pool);
+            DeviceBufferMapResponse response;
+            ASSERT_EQ(pool->MapBuffer(DeviceBufferMapRequest(*buffer, 0, 16), response), ResultCode::Success);
+            c.m_end(*pool, *buffer, m_rhi.Device(0));
+
+            RecordingTrace trace;
+            FrameEventBus::Event(&m_rhi.Device(0), &FrameEventInterface::OnFrameBegin);
+            EXPECT_TRUE(trace.Errors().empty()) << c.m_what << ": " << (trace.Errors().empty() ? "" : trace.Errors().front());
+            EXPECT_EQ(pool->GetMapRefCount(), 0u) << c.m_what;
+            EXPECT_EQ(buffer->GetMapRefCount(), 0u) << c.m_what;
+            pool->Shutdown();
+        }
+    }
+
     TEST_F(DeviceBufferPoolTest, AFailedMapLeavesNothingOpen)
     {
         // Callers do not unmap what they failed to map: a map that handed out nothing must not stay counted,
@@ -206,6 +240,26 @@ namespace
         EXPECT_EQ(m_rhi.Log().Count("BufferPool0.UnmapBufferInternal"), 1);
         EXPECT_EQ(buffer->GetMapRefCount(), 0u);
         EXPECT_EQ(pool->GetMapRefCount(), 0u);
+    }
+
+    TEST_F(DeviceBufferPoolTest, ASecondInitOfARegisteredBufferIsRefusedWithoutChangingIt)
+    {
+        Ptr<DeviceBufferPool> pool = MakePool(HeapMemoryLevel::Host);
+        const uint8_t data[4] = { 1, 2, 3, 4 };
+        Ptr<DeviceBuffer> buffer = MakeBuffer(*pool, 4, data);
+        const std::vector<uint8_t> larger(1024, 9);
+        DeviceBufferInitRequest again;
+        again.m_buffer = buffer.get();
+        again.m_descriptor = BufferOf(larger.size());
+        again.m_initialBytes = larger.data();
+        RecordingTrace trace;
+        EXPECT_EQ(pool->InitBuffer(again), ResultCode::InvalidArgument);
+        EXPECT_EQ(buffer->GetDescriptor().m_byteCount, 4u);
+        EXPECT_EQ(static_cast<TestDeviceBufferPool&>(*pool).Memory(*buffer), std::vector<uint8_t>(data, data + 4));
+        // The size the memory has is still the one maps are checked against.
+        DeviceBufferMapResponse response;
+        EXPECT_EQ(pool->MapBuffer(DeviceBufferMapRequest(*buffer, 512, 16), response), ResultCode::InvalidArgument);
+        buffer->Shutdown();
     }
 
     TEST(DeviceBufferPoolStatistics, EachPoolOfTheCompilingDeviceReportsItselfAndInDetailItsBuffers)
@@ -388,6 +442,35 @@ namespace
         EXPECT_EQ(m_rhi.Log().Count("BufferPool0.InitBufferInternal"), 0);
         EXPECT_EQ(buffer->GetDeviceBuffer(0)->GetDescriptor().m_byteCount, 4u);
         buffer->Shutdown();
+    }
+
+    TEST_F(BufferPoolTest, ASecondInitOfARegisteredBufferIsRefusedWithoutChangingIt)
+    {
+        const uint8_t data[4] = { 1, 2, 3, 4 };
+        const std::vector<uint8_t> larger(1024, 9);
+        for (const std::optional<int32_t> owner : { std::optional<int32_t>(), std::optional<int32_t>(1) })
+        {
+            Ptr<BufferPool> pool = MakePool();
+            Ptr<TestBuffer> buffer = new TestBuffer();
+            BufferInitRequest request;
+            request.m_buffer = buffer.get();
+            request.m_descriptor = BufferOf(4);
+            request.m_descriptor.m_ownerDeviceIndex = owner;
+            request.m_initialBytes = data;
+            ASSERT_EQ(pool->InitBuffer(request), ResultCode::Success);
+            const Ptr<DeviceBuffer> onDevice1 = buffer->GetDeviceBuffer(1);
+
+            request.m_descriptor.m_byteCount = larger.size();
+            request.m_initialBytes = larger.data();
+            RecordingTrace trace;
+            EXPECT_EQ(pool->InitBuffer(request), ResultCode::InvalidArgument) << owner.has_value();
+            EXPECT_EQ(buffer->GetDescriptor().m_byteCount, 4u) << owner.has_value();
+            EXPECT_EQ(buffer->GetDeviceBuffer(1), onDevice1) << owner.has_value();
+            EXPECT_EQ(DevicePool(*pool, 1).Memory(*buffer->GetDeviceBuffer(1)), std::vector<uint8_t>(data, data + 4)) << owner.has_value();
+            BufferMapResponse response;
+            EXPECT_EQ(pool->MapBuffer(BufferMapRequest(*buffer, 512, 16), response), ResultCode::InvalidArgument) << owner.has_value();
+            buffer->Shutdown();
+        }
     }
 
     TEST_F(BufferPoolTest, AMapThatFailsOnOneDeviceUndoesTheOthers)

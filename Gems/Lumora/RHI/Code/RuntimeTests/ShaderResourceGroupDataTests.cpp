@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -236,6 +238,69 @@ namespace
         {
             EXPECT_EQ(Device(device).GetImageView(Image("Albedo"), 0).get(), first->GetDeviceImageView(device).get()) << device;
             EXPECT_EQ(Device(device).GetUpdateMask(), 0u) << device;
+        }
+    }
+
+    TEST_F(MultiDeviceSrgDataTest, TypedConstantsLieInEveryCopyAsTheConstantsLayOutThem)
+    {
+        auto layout = ShaderResourceGroupLayout::Create();
+        layout->AddShaderInput(ShaderInputConstantDescriptor(VQ::Name("Tint"), 0, 12, 0, 0));
+        layout->AddShaderInput(ShaderInputConstantDescriptor(VQ::Name("Lit"), 12, 4, 0, 0));
+        layout->AddShaderInput(ShaderInputConstantDescriptor(VQ::Name("Basis"), 16, 44, 0, 0));
+        layout->AddShaderInput(ShaderInputConstantDescriptor(VQ::Name("World"), 60, 32, 0, 0));
+        layout->SetBindingSlot(0);
+        ASSERT_TRUE(layout->Finalize());
+        const auto input = [&](const char* name) { return layout->FindShaderInputConstantIndex(VQ::Name(name)); };
+        const VQ::Matrix3x3 basis = VQ::Matrix3x3::CreateRotationZ(0.5f);
+        const VQ::Matrix4x4 world = VQ::Matrix4x4::CreateFromValue(3.0f);
+
+        struct Case
+        {
+            const char* m_what;
+            std::function<bool(ShaderResourceGroupData&)> m_set;
+            std::function<bool(ConstantsData&)> m_expected;
+        };
+        const Case cases[] = {
+            { "a 3-vector in 12 bytes", [&](auto& d) { return d.SetConstant(input("Tint"), VQ::Vector3(1.0f, 2.0f, 3.0f)); },
+                [&](auto& c) { return c.SetConstant(input("Tint"), VQ::Vector3(1.0f, 2.0f, 3.0f)); } },
+            { "a bool as a 32-bit 1", [&](auto& d) { return d.SetConstant(input("Lit"), true); },
+                [&](auto& c) { return c.SetConstant(input("Lit"), true); } },
+            { "a 3x3 matrix in rows of four", [&](auto& d) { return d.SetConstant(input("Basis"), basis); },
+                [&](auto& c) { return c.SetConstant(input("Basis"), basis); } },
+            { "the first rows of a 4x4 matrix", [&](auto& d) { return d.SetConstantMatrixRows(input("World"), world, 2); },
+                [&](auto& c) { return c.SetConstantMatrixRows(input("World"), world, 2); } },
+            { "the rows of a 3x3 matrix", [&](auto& d) { return d.SetConstantMatrixRows(input("Basis"), basis, 3); },
+                [&](auto& c) { return c.SetConstantMatrixRows(input("Basis"), basis, 3); } },
+        };
+        for (bool validation : { false, true })
+        {
+            ValidationScope scope(validation);
+            for (const Case& c : cases)
+            {
+                ShaderResourceGroupData data(MultiDevice::AllDevices, layout.get());
+                // Every byte set beforehand, so that a write that leaves some of them shows.
+                const std::vector<uint8_t> ones(layout->GetConstantsLayout()->GetDataSize(), 0xFF);
+                ASSERT_TRUE(data.SetConstantData(ones.data(), static_cast<uint32_t>(ones.size())));
+                ConstantsData expected(layout->GetConstantsLayout());
+                ASSERT_TRUE(expected.SetConstantData(ones.data(), static_cast<uint32_t>(ones.size())));
+                ASSERT_TRUE(c.m_expected(expected)) << c.m_what;
+                data.ResetUpdateMask();
+
+                EXPECT_TRUE(c.m_set(data)) << c.m_what << ", validation " << validation;
+                const auto same = [&](const auto& holder)
+                {
+                    return std::ranges::all_of(std::array{ "Tint", "Lit", "Basis", "World" },
+                        [&](const char* name) { return std::ranges::equal(holder.GetConstantRaw(input(name)), expected.GetConstantRaw(input(name))); });
+                };
+                EXPECT_TRUE(same(data)) << c.m_what << ", validation " << validation;
+                for (int device : { 0, 1 })
+                {
+                    EXPECT_TRUE(same(data.GetDeviceShaderResourceGroupData(device)))
+                        << c.m_what << ", device " << device << ", validation " << validation;
+                    EXPECT_EQ(data.GetDeviceShaderResourceGroupData(device).GetUpdateMask(), static_cast<uint32_t>(Mask::ConstantDataMask))
+                        << c.m_what;
+                }
+            }
         }
     }
 

@@ -1,5 +1,6 @@
 #include <Lumora/RHI/Buffer.h>
 #include <Lumora/RHI/BufferView.h>
+#include <Lumora/RHI/DeviceBufferPoolBase.h>
 #include <Lumora/RHI/DeviceBufferView.h>
 #include <Lumora/RHI/MemoryStatisticsBuilder.h>
 
@@ -9,6 +10,17 @@ namespace VQ::RHI
     {
         const Ptr<DeviceResourceView> view = GetResourceView(descriptor);
         return static_cast<DeviceBufferView*>(view.get());
+    }
+
+    void DeviceBuffer::Shutdown()
+    {
+        if (auto* pool = VQ::RttiCast<DeviceBufferPoolBase>(GetPool()))
+        {
+            pool->ForgetOpenMaps(*this);
+        }
+        // A pool shutting down has let go of the buffer already; its count starts again for the next pool.
+        m_mapCount = 0;
+        DeviceResource::Shutdown();
     }
 
     void DeviceBuffer::ReportMemoryUsage(MemoryStatisticsBuilder& builder) const

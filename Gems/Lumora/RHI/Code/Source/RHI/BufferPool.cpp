@@ -131,6 +131,11 @@ namespace VQ::RHI
             VQ_Error("BufferPool", false, "Trying to initialize a null buffer.");
             return ResultCode::InvalidArgument;
         }
+        // A registered buffer is refused before the owner's device buffer is made, which would replace its memory.
+        if (!ValidateIsUnregistered(request.m_buffer))
+        {
+            return ResultCode::InvalidArgument;
+        }
         Buffer& buffer = *request.m_buffer;
         const BufferDescriptor& descriptor = request.m_descriptor;
         const std::optional<int32_t> owner = descriptor.m_ownerDeviceIndex;

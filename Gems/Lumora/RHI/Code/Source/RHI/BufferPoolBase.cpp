@@ -5,6 +5,11 @@ namespace VQ::RHI
 {
     ResultCode BufferPoolBase::InitBuffer(Buffer* buffer, const BufferDescriptor& descriptor, const PlatformMethod& platformInitResourceMethod)
     {
+        // Refused before the descriptor changes: a registered buffer's device memory keeps the old size.
+        if (!ValidateIsUnregistered(buffer))
+        {
+            return ResultCode::InvalidArgument;
+        }
         buffer->SetDescriptor(descriptor);
         return InitResource(buffer, platformInitResourceMethod);
     }

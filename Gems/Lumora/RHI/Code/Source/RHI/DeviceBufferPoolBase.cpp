@@ -19,8 +19,25 @@ namespace VQ::RHI
     ResultCode DeviceBufferPoolBase::InitBuffer(
         DeviceBuffer* buffer, const BufferDescriptor& descriptor, const PlatformMethod& platformInitResourceMethod)
     {
+        // A buffer that is already registered is refused before its descriptor changes: its memory keeps the old
+        // size, and maps are checked against the descriptor.
+        if (!ValidateIsUnregistered(buffer))
+        {
+            return ResultCode::InvalidArgument;
+        }
         buffer->SetDescriptor(descriptor);
         return InitResource(buffer, platformInitResourceMethod);
+    }
+
+    void DeviceBufferPoolBase::Shutdown()
+    {
+        DeviceResourcePool::Shutdown();
+        m_mapCount = 0;
+    }
+
+    void DeviceBufferPoolBase::ForgetOpenMaps(DeviceBuffer& buffer)
+    {
+        m_mapCount -= buffer.m_mapCount.exchange(0);
     }
 
     void DeviceBufferPoolBase::ValidateBufferMap(DeviceBuffer& buffer, bool isDataValid)

@@ -40,6 +40,9 @@ namespace VQ::RHI
         //! Open maps of this buffer, counted by its pool while validation is on.
         uint32_t GetMapRefCount() const { return m_mapCount.load(); }
 
+        //! Maps still open leave its pool's count with it: nobody can unmap them any more.
+        void Shutdown() override;
+
     protected:
         DeviceBuffer() = default;
 

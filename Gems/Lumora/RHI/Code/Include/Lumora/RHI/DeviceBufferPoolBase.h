@@ -23,6 +23,9 @@ namespace VQ::RHI
         //! Open maps over all buffers of the pool.
         uint32_t GetMapRefCount() const { return m_mapCount.load(); }
 
+        //! The buffers go with the pool, and the maps they held open with them.
+        void Shutdown() override;
+
     protected:
         DeviceBufferPoolBase() = default;
 
@@ -35,5 +38,10 @@ namespace VQ::RHI
         bool ValidateBufferUnmap(DeviceBuffer& buffer);
 
         std::atomic<uint32_t> m_mapCount{ 0 };
+
+    private:
+        friend class DeviceBuffer;
+        //! Takes the buffer's open maps off the pool's count.
+        void ForgetOpenMaps(DeviceBuffer& buffer);
     };
 } // namespace VQ::RHI

@@ -91,11 +91,19 @@ namespace VQ::RHI
         bool SetConstantData(const void* bytes, uint32_t byteCount);
         bool SetConstantData(const void* bytes, uint32_t byteOffset, uint32_t byteCount);
 
-        //! The value's bytes as the whole constant, here and on every device.
+        //! The value as ConstantsData lays it out, here and on every device.
         template<class T>
         bool SetConstant(ShaderInputConstantIndex inputIndex, const T& value)
         {
-            return SetConstantRaw(inputIndex, &value, static_cast<uint32_t>(sizeof(T)));
+            return WriteTypedConstant(inputIndex, [&](ConstantsData& constants) { return constants.SetConstant(inputIndex, value); });
+        }
+
+        //! The first rowCount rows of a Matrix3x3 or Matrix4x4, as ConstantsData lays them out.
+        template<class MatrixT>
+        bool SetConstantMatrixRows(ShaderInputConstantIndex inputIndex, const MatrixT& value, uint32_t rowCount)
+        {
+            return WriteTypedConstant(
+                inputIndex, [&](ConstantsData& constants) { return constants.SetConstantMatrixRows(inputIndex, value, rowCount); });
         }
 
         //! A value of its own per device index; devices without an entry keep theirs. The
@@ -140,6 +148,9 @@ namespace VQ::RHI
         void ResetViews();
 
     private:
+        template<class WriteT>
+        bool WriteTypedConstant(ShaderInputConstantIndex inputIndex, const WriteT& write);
+
         template<class ViewT>
         void SetBindlessViewsOnDevices(ShaderInputBufferIndex indirectResourceBufferIndex, const BufferView* indirectResourceBuffer,
             std::span<const ViewT* const> views, const BindlessIndicesPerDevice& outIndices, std::span<const bool> isViewReadOnly,
@@ -178,6 +189,28 @@ namespace VQ::RHI
             allWritten = deviceData.SetConstantRaw(inputIndex, &value->second, static_cast<uint32_t>(sizeof(T))) && allWritten;
         }
         return matched && allWritten;
+    }
+
+    template<class WriteT>
+    bool ShaderResourceGroupData::WriteTypedConstant(ShaderInputConstantIndex inputIndex, const WriteT& write)
+    {
+        // A value's bytes are not its memory image (a 3-vector fills 12 bytes, a bool 4, a 3x3 matrix rows of
+        // four floats), so every copy is written by the typed setter of its constants. The device data take raw
+        // bytes only: the value is laid out on a copy of their constants and the bytes of the input handed over.
+        EnableResourceTypeCompilation(ResourceTypeMask::ConstantDataMask);
+        bool written = write(m_constantsData);
+        for (auto& [deviceIndex, deviceData] : m_deviceShaderResourceGroupDatas)
+        {
+            ConstantsData laidOut = deviceData.GetConstantsData();
+            bool deviceWritten = write(laidOut);
+            if (deviceWritten)
+            {
+                const std::span<const uint8_t> bytes = laidOut.GetConstantRaw(inputIndex);
+                deviceWritten = deviceData.SetConstantRaw(inputIndex, bytes.data(), static_cast<uint32_t>(bytes.size()));
+            }
+            written = deviceWritten && written;
+        }
+        return written;
     }
 
     template<class T>
