@@ -140,6 +140,34 @@ namespace ImagePoolTests
         EXPECT_EQ(m_image->GetDeviceMask(), 0b111u);
     }
 
+    // A registered image keeps its descriptor: taking the new one before the refusal left memory made for three
+    // mips and two slices described as five and four, so updates of mips and slices it lacks were let through.
+    TEST_F(ImagePoolTest, ASecondInitOfARegisteredImageIsRefusedWithoutChangingIt)
+    {
+        ValidationScope validation;
+        ASSERT_EQ(InitPool(0b001), ResultCode::Success);
+        ASSERT_EQ(InitImage(0b001), ResultCode::Success);
+        const Ptr<DeviceImage> onDevice = m_image->GetDeviceImage(0);
+        {
+            VqTest::RecordingTrace quiet;
+            EXPECT_EQ(InitImage(0b001, Image2D(5, 4)), ResultCode::InvalidArgument);
+        }
+        EXPECT_EQ(m_image->GetDescriptor().m_mipLevels, 3);
+        EXPECT_EQ(m_image->GetDescriptor().m_arraySize, 2);
+        ASSERT_EQ(m_image->GetDeviceImage(0), onDevice);
+
+        DeviceImageInitRequest again;
+        again.m_image = onDevice.get();
+        again.m_descriptor = Image2D(5, 4);
+        {
+            VqTest::RecordingTrace quiet;
+            EXPECT_EQ(DevicePool(0).InitImage(again), ResultCode::InvalidArgument);
+        }
+        EXPECT_EQ(onDevice->GetDescriptor().m_mipLevels, 3);
+        EXPECT_EQ(onDevice->GetDescriptor().m_arraySize, 2);
+        EXPECT_EQ(m_rhi.Log().Count("ImagePool0.InitImageInternal"), 1);
+    }
+
     TEST_F(ImagePoolTest, DeviceMaskUpdatesAddAndDropDeviceImages)
     {
         ASSERT_EQ(InitPool(0b101), ResultCode::Success);

@@ -12,6 +12,11 @@ namespace VQ::RHI
         {
             return ResultCode::InvalidArgument;
         }
+        // Refused before the descriptor changes: a registered image's memory keeps the mips and slices it was made with.
+        if (!ValidateIsUnregistered(image))
+        {
+            return ResultCode::InvalidArgument;
+        }
         image->SetDescriptor(descriptor);
         return DeviceResourcePool::InitResource(image, platformInitMethod);
     }
@@ -19,6 +24,11 @@ namespace VQ::RHI
     ResultCode ImagePoolBase::InitImage(Image* image, const ImageDescriptor& descriptor, const PlatformMethod& platformInitMethod)
     {
         if (image == nullptr)
+        {
+            return ResultCode::InvalidArgument;
+        }
+        // Refused before the descriptor changes: a registered image's memory keeps the mips and slices it was made with.
+        if (!ValidateIsUnregistered(image))
         {
             return ResultCode::InvalidArgument;
         }
