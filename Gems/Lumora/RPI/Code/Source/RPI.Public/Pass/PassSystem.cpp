@@ -190,6 +190,12 @@ namespace VQ::RPI
             VQ_Assert(false, "PassSystem::AddRenderPipeline was given a null pipeline");
             return;
         }
+        // Listed twice, the pipeline would begin and end its frame twice in one tick.
+        if (std::find(m_pipelines.begin(), m_pipelines.end(), renderPipeline) != m_pipelines.end())
+        {
+            VQ_Assert(false, "PassSystem::AddRenderPipeline: pipeline [%s] is already added", renderPipeline->GetId().GetCStr());
+            return;
+        }
         m_pipelines.push_back(renderPipeline);
         if (m_rootPass)
         {
