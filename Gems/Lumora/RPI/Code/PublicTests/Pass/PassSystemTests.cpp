@@ -360,6 +360,27 @@ namespace RpiTest
         held = nullptr;
     }
 
+    TEST(PassSystemLifeTest, APipelineStillAddedAtShutdownIsNotFramedAfterTheNextInit)
+    {
+        VqTest::Rhi::TestRhiEnvironment rhi;
+        VqTest::RecordingTrace trace;
+        PassSystem passSystem;
+        passSystem.Init();
+        RenderPipelinePtr pipeline = MakePipeline("Left");
+        passSystem.AddRenderPipeline(pipeline.get());
+        pipeline->GetPassTree().ProcessQueuedChanges();
+        passSystem.Shutdown();
+        // With no pass system registered, nothing can take the pipeline off its list any more.
+        pipeline = nullptr;
+
+        passSystem.Init();
+        NullFrameGraphBuilder builder;
+        passSystem.FrameUpdate(builder);
+        passSystem.FrameEnd();
+        EXPECT_EQ(ChildNames(*passSystem.GetRootPass()), std::vector<std::string>{ "PassesWithoutPipeline" });
+        passSystem.Shutdown();
+    }
+
     TEST(PassSystemLifeTest, LifecycleMatrixKeepsTheTreeItsPipelinesHangFromAndNoRegistrationOfADestroyedSystem)
     {
         VqTest::Rhi::TestRhiEnvironment rhi;
