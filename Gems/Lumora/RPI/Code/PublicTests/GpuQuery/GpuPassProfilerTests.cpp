@@ -152,6 +152,34 @@ namespace RpiTest
         EXPECT_EQ(m_profiler.CalculateTotalGpuPassTime({}), 0u);
     }
 
+    TEST_F(GpuPassProfilerTest, APassBegunInBetweenThatEndsLastStretchesBothSpans)
+    {
+        // Queues overlap: a pass that begins after the first one may end after every later one has.
+        struct Case
+        {
+            uint64_t m_begin;
+            uint64_t m_duration;
+            uint64_t m_sortedSpan;
+            uint64_t m_measuredSpan;
+        };
+        // C (10000, 8000) and B (30000, 5000) stay; the case adds one more pass.
+        const Case cases[] = {
+            { 20000, 40000, 50000, 50000 }, // ends at 60000, after B
+            { 20000, 10000, 25000, 25000 }, // ends at 30000, inside the span of C and B
+        };
+        for (const Case& test : cases)
+        {
+            Ptr<TimedPass> middle = TimedPass::Create("Middle", test.m_begin, test.m_duration);
+            m_root->AddChild(Ptr<Pass>(middle.get()), true);
+            GpuPassProfiler::PassEntryDatabase database = m_profiler.CreatePassEntriesDatabase(Root());
+            EXPECT_EQ(m_profiler.CalculateTotalGpuPassTime(m_profiler.SortPassEntriesByTimestamps(database)), test.m_sortedSpan)
+                << test.m_duration;
+            m_profiler.m_gpuTimeMeasurementEnabled = true;
+            EXPECT_EQ(m_profiler.MeasureGpuTimeInNanoseconds(Root()), test.m_measuredSpan) << test.m_duration;
+            m_root->RemoveChild(Ptr<Pass>(middle.get()));
+        }
+    }
+
     TEST_F(GpuPassProfilerTest, InterpolationMovesTowardsTheMeasuredDurationByTheWeight)
     {
         GpuPassProfiler::PassEntryDatabase database = m_profiler.CreatePassEntriesDatabase(Root());

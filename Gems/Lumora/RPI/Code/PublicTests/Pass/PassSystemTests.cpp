@@ -125,6 +125,26 @@ namespace RpiTest
         EXPECT_TRUE(m_trace.Errors().empty());
     }
 
+    TEST_F(PassSystemTest, APipelineAddedTwiceIsRefusedTheSecondTimeAndRendersOnceAFrame)
+    {
+        RenderPipelinePtr pipeline = MakePipeline("Twice");
+        int begins = 0;
+        Ptr<FrameHookPass> hook = FrameHookPass::Create("Hook", [&begins] { ++begins; });
+        pipeline->GetRootPass()->AddChild(Ptr<Pass>(hook.get()), false);
+        m_passSystem.AddRenderPipeline(pipeline.get());
+        m_passSystem.AddRenderPipeline(pipeline.get());
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "PassSystem::AddRenderPipeline: pipeline [Twice] is already added" });
+        EXPECT_EQ(ChildNames(*m_passSystem.GetRootPass()), (std::vector<std::string>{ "PassesWithoutPipeline", "Twice" }));
+        pipeline->GetPassTree().ProcessQueuedChanges();
+
+        NullFrameGraphBuilder builder;
+        m_passSystem.FrameUpdate(builder);
+        m_passSystem.FrameEnd();
+        EXPECT_EQ(begins, 1);
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{}) << "the pipeline began its frame twice";
+        m_passSystem.RemoveRenderPipeline(pipeline.get());
+    }
+
     TEST_F(PassSystemTest, APassGivenAPipelineAfterItWasQueuedIsLeftToThePipeline)
     {
         RenderPipelinePtr pipeline = MakePipeline("Pipeline");
@@ -338,6 +358,27 @@ namespace RpiTest
         EXPECT_EQ(PassSystemInterface::Get(), nullptr);
         EXPECT_EQ(passSystem.GetRootPass(), nullptr);
         held = nullptr;
+    }
+
+    TEST(PassSystemLifeTest, APipelineStillAddedAtShutdownIsNotFramedAfterTheNextInit)
+    {
+        VqTest::Rhi::TestRhiEnvironment rhi;
+        VqTest::RecordingTrace trace;
+        PassSystem passSystem;
+        passSystem.Init();
+        RenderPipelinePtr pipeline = MakePipeline("Left");
+        passSystem.AddRenderPipeline(pipeline.get());
+        pipeline->GetPassTree().ProcessQueuedChanges();
+        passSystem.Shutdown();
+        // With no pass system registered, nothing can take the pipeline off its list any more.
+        pipeline = nullptr;
+
+        passSystem.Init();
+        NullFrameGraphBuilder builder;
+        passSystem.FrameUpdate(builder);
+        passSystem.FrameEnd();
+        EXPECT_EQ(ChildNames(*passSystem.GetRootPass()), std::vector<std::string>{ "PassesWithoutPipeline" });
+        passSystem.Shutdown();
     }
 
     TEST(PassSystemLifeTest, LifecycleMatrixKeepsTheTreeItsPipelinesHangFromAndNoRegistrationOfADestroyedSystem)

@@ -75,6 +75,22 @@ namespace RpiTest
         }
     }
 
+    TEST_F(ModelAssetHelpersTest, AGeneratedModelGetsItsBuffersBackAfterItsLastUserLetThemGo)
+    {
+        // Generated buffers exist in memory only: no product can bring them back once they are gone.
+        Asset<ModelAsset> cube(AssetId(m_guid, ++m_subId), new ModelAsset(), VQ::Data::AssetLoadBehavior::Default);
+        ModelAssetHelpers::CreateUnitCube(cube.Get());
+        cube->ReleaseRefBufferAssets();
+        EXPECT_FALSE(cube->SupportLocalRayIntersection());
+        cube->AddRefBufferAssets();
+        const ModelLodAsset::Mesh& mesh = OnlyMesh(*cube.Get());
+        EXPECT_NE(mesh.GetIndexBufferAssetView().GetBufferAsset().Get(), nullptr);
+        EXPECT_EQ(mesh.GetBufferTyped<float>(*mesh.GetSemanticBufferAssetView(VQ::Name("POSITION"))).size(), 72u);
+        float distance = 0;
+        VQ::Vector3 normal;
+        EXPECT_TRUE(cube->LocalRayIntersectionAgainstModel(VQ::Vector3(0.2f, -2, 0.1f), VQ::Vector3(0, 4, 0), false, distance, normal));
+    }
+
     TEST_F(ModelAssetHelpersTest, EveryModelGetsBuffersAndPoolsOfItsOwnAndDropsIncompleteVertices)
     {
         const uint32_t indices[] = { 0, 1, 2 };

@@ -123,8 +123,13 @@ namespace VQ::RPI
         {
             return TimestampResult().GetDurationInNanoseconds();
         }
+        // Passes of different queues overlap: one begun in between may end after the last one begun, so every
+        // entry's end counts, not only the last one's.
         TimestampResult span = entries.front()->m_timestampResult;
-        span.Add(entries.back()->m_timestampResult);
+        for (const PassEntry* entry : entries)
+        {
+            span.Add(entry->m_timestampResult);
+        }
         return span.GetDurationInNanoseconds();
     }
 
@@ -146,11 +151,14 @@ namespace VQ::RPI
         // Begins all bits set, so the first measured pass is the earliest.
         TimestampResult earliest(std::numeric_limits<uint64_t>::max(), std::numeric_limits<uint64_t>::max(), VQ::RHI::HardwareQueueClass::Graphics);
         TimestampResult latest;
+        // The span ends with the last pass to end, which need not be the last one to begin.
+        uint64_t lastEnd = 0;
         const std::function<void(const Pass&)> visit = [&](const Pass& pass)
         {
             const TimestampResult result = pass.GetLatestTimestampResult();
             if (result.GetDurationInTicks() != 0)
             {
+                lastEnd = std::max(lastEnd, result.GetTimestampBeginInTicks() + result.GetDurationInTicks());
                 if (result.GetTimestampBeginInTicks() < earliest.GetTimestampBeginInTicks())
                 {
                     earliest = result;
@@ -176,9 +184,7 @@ namespace VQ::RPI
         {
             return 0;
         }
-        const uint64_t earliestEnd = earliest.GetTimestampBeginInTicks() + earliest.GetDurationInTicks();
-        const uint64_t latestEnd = latest.GetTimestampBeginInTicks() + latest.GetDurationInTicks();
-        const TimestampResult span(earliest.GetTimestampBeginInTicks(), std::max(earliestEnd, latestEnd), earliest.GetHardwareQueueClass());
+        const TimestampResult span(earliest.GetTimestampBeginInTicks(), lastEnd, earliest.GetHardwareQueueClass());
         return span.GetDurationInNanoseconds();
     }
 } // namespace VQ::RPI

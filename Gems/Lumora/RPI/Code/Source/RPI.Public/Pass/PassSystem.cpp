@@ -172,6 +172,9 @@ namespace VQ::RPI
         m_passesWithoutPipeline.ClearQueues();
         m_passesWithoutPipeline.m_rootPass = nullptr;
         m_rootPass = nullptr;
+        // Once unregistered, no pipeline can take itself off the list: kept, a pipeline destroyed meanwhile would be
+        // framed by the next Init's first frame. Their roots left the hierarchy with the root pass anyway.
+        m_pipelines.clear();
         VQ_Assert(m_livePassCount == 0, "Pass leaking has occurred! There are %d passes that have not been deleted.\n", m_livePassCount);
         m_factory.Shutdown();
         m_library.Shutdown();
@@ -188,6 +191,12 @@ namespace VQ::RPI
         if (!renderPipeline)
         {
             VQ_Assert(false, "PassSystem::AddRenderPipeline was given a null pipeline");
+            return;
+        }
+        // Listed twice, the pipeline would begin and end its frame twice in one tick.
+        if (std::find(m_pipelines.begin(), m_pipelines.end(), renderPipeline) != m_pipelines.end())
+        {
+            VQ_Assert(false, "PassSystem::AddRenderPipeline: pipeline [%s] is already added", renderPipeline->GetId().GetCStr());
             return;
         }
         m_pipelines.push_back(renderPipeline);

@@ -101,7 +101,15 @@ namespace VQ::RPI
                     // The tree and the cached count point into or describe the data about to go; a later
                     // load may bring other data, so both are made anew from it.
                     DropSpatialData();
-                    ReleaseBufferAssets();
+                    // The next first user loads the data again: what no load could bring back (generated
+                    // buffers) is kept.
+                    for (Data::Asset<ModelLodAsset>& lod : m_lodAssets)
+                    {
+                        if (ModelLodAsset* data = lod.Get())
+                        {
+                            data->ReleaseReloadableBufferAssets();
+                        }
+                    }
                 }
                 return;
             }

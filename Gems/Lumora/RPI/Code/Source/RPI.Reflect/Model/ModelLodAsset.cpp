@@ -1,5 +1,6 @@
 #include <Lumora/RPI.Reflect/Model/ModelLodAsset.h>
 
+#include <VqCore/Asset/AssetCatalogBus.h>
 #include <VqCore/Asset/AssetManager.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
@@ -21,6 +22,37 @@ namespace VQ::RPI
                 reference = Data::AssetManager::Instance().GetAsset<BufferAsset>(reference.GetId(), reference.GetAutoLoadBehavior());
             }
             return reference.GetData() && (reference.IsLoading() || reference.IsReady());
+        }
+
+        //! Whether a later load finds the data again once this reference lets it go: another reference keeps it in
+        //! the manager, or the catalog has a product to load it from. Buffers made in memory (generated models) have
+        //! neither once their last reference goes, and would be lost for good.
+        bool CanBeLoadedAgain(const Data::Asset<BufferAsset>& reference)
+        {
+            const Data::AssetData* data = reference.GetData();
+            if (!data || data->GetUseCount() > 1)
+            {
+                return true;
+            }
+            Data::AssetInfo info;
+            Data::AssetCatalogRequestBus::BroadcastResult(info, &Data::AssetCatalogRequests::GetAssetInfoById, reference.GetId());
+            return info.m_assetId.IsValid();
+        }
+
+        void ReleaseIfLoadableAgain(Data::Asset<BufferAsset>& reference)
+        {
+            if (CanBeLoadedAgain(reference))
+            {
+                reference.Release();
+            }
+        }
+
+        void ReleaseIfLoadableAgain(BufferAssetView& view)
+        {
+            if (CanBeLoadedAgain(view.GetBufferAsset()))
+            {
+                view.ReleaseBufferAsset();
+            }
         }
 
         void BlockUntilLoaded(const Data::Asset<BufferAsset>& reference)
@@ -189,6 +221,15 @@ namespace VQ::RPI
         }
     }
 
+    void ModelLodAsset::Mesh::ReleaseReloadableBufferAssets()
+    {
+        ReleaseIfLoadableAgain(m_indexBufferAssetView);
+        for (StreamBufferInfo& info : m_streamBufferInfo)
+        {
+            ReleaseIfLoadableAgain(info.m_bufferAssetView);
+        }
+    }
+
     void ModelLodAsset::AddMesh(const Mesh& mesh)
     {
         m_meshes.push_back(mesh);
@@ -236,6 +277,19 @@ namespace VQ::RPI
         for (Mesh& mesh : m_meshes)
         {
             mesh.ReleaseBufferAssets();
+        }
+    }
+
+    void ModelLodAsset::ReleaseReloadableBufferAssets()
+    {
+        ReleaseIfLoadableAgain(m_indexBuffer);
+        for (Data::Asset<BufferAsset>& buffer : m_streamBuffers)
+        {
+            ReleaseIfLoadableAgain(buffer);
+        }
+        for (Mesh& mesh : m_meshes)
+        {
+            mesh.ReleaseReloadableBufferAssets();
         }
     }
 } // namespace VQ::RPI

@@ -66,8 +66,8 @@ namespace VQ::RPI
         //! The entries with a measured duration, by GPU begin, then shorter first.
         VQStd::vector<PassEntry*> SortPassEntriesByTimestamps(PassEntryDatabase& database);
 
-        //! The span from the first entry's begin to the later end of the first and the last entry,
-        //! in nanoseconds; the list is expected in the order SortPassEntriesByTimestamps gives.
+        //! The span from the first entry's begin to the latest end of any entry, in nanoseconds; the
+        //! list is expected in the order SortPassEntriesByTimestamps gives.
         uint64_t CalculateTotalGpuPassTime(const VQStd::vector<PassEntry*>& entries);
 
         //! The GPU time the measured passes of the tree span, switching the tree's timestamp queries on

@@ -69,7 +69,7 @@ namespace VQ::RPI
         void ReleaseBufferAssets();
         //! Counts a user of the LOD buffers, loading them for the first one.
         void AddRefBufferAssets();
-        //! Uncounts a user, releasing the buffers when the last one goes; nothing happens at 0.
+        //! Uncounts a user, releasing the buffers a later load can find again when the last one goes; nothing happens at 0.
         void ReleaseRefBufferAssets();
         bool SupportLocalRayIntersection() const { return m_bufferReferenceCount.load() != 0; }
 

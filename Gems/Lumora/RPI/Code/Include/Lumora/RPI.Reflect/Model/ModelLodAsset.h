@@ -78,6 +78,7 @@ namespace VQ::RPI
 
             void LoadBufferAssets();
             void ReleaseBufferAssets();
+            void ReleaseReloadableBufferAssets();
 
         private:
             static std::span<const uint8_t> ViewBytes(const BufferAssetView& view, std::size_t elementSize);
@@ -104,6 +105,9 @@ namespace VQ::RPI
 
         void LoadBufferAssets();
         void ReleaseBufferAssets();
+        //! As ReleaseBufferAssets, but keeps the data that no later load could find again: a buffer made in memory,
+        //! held by nothing else and known to no catalog, would never come back.
+        void ReleaseReloadableBufferAssets();
 
         void SetReady() { ExchangeStatus(Data::AssetStatus::Ready); }
 
