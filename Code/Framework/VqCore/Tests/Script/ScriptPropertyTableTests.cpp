@@ -338,3 +338,48 @@ TEST_F(ScriptPropertyTableTest, AWatcherMayChangeOrDestroyEitherTableWhileACopyT
     }
     EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
 }
+
+// Entries under entity-id keys are copied by the same rule as the others: each one copied tells the watchers, who
+// may destroy either table.
+TEST_F(ScriptPropertyTableTest, AWatcherMayDestroyEitherTableWhileACopyOfEntityKeyedEntriesTellsIt)
+{
+    VqTest::ScopedFreedMemoryPoison poison;
+    lua_State* l = m_context.NativeContext();
+    for (VQ::u64 id : { 5u, 6u, 7u })
+    {
+        VQ::EntityId entityId(id);
+        VQ::Internal::RegisteredObjectToLua(l, &entityId, VQ::VqTypeInfo<VQ::EntityId>::Uuid(), VQ::ObjectToLua::ByValue, VQ::AcquisitionOnPush::NoChange);
+        VQ::Internal::vqlua_setglobal(l, ("e" + std::to_string(id)).c_str());
+    }
+    for (const bool destroyTarget : { false, true })
+    {
+        std::unique_ptr<VQ::ScriptPropertyTable> target = MakeTable("{}", "target");
+        std::unique_ptr<VQ::ScriptPropertyTable> source = MakeTable("{}", "source");
+        target->EnableInPlaceControls();
+        source->EnableInPlaceControls();
+        Publish(*target, "t");
+        Publish(*source, "s");
+        ASSERT_TRUE(m_context.Execute("for _, e in ipairs({ e5, e6, e7 }) do t[e] = Gauge(); s[e] = Gauge() end")) << m_errors.First();
+        source->DisableInPlaceControls();
+        int told = 0;
+        CallingWatcher watcher(
+            [&]
+            {
+                if (++told == 1)
+                {
+                    destroyTarget ? target.reset() : source.reset();
+                }
+            });
+        target->AddWatcher(&watcher);
+        VQ::ScriptPropertyTable* const copying = target.get();
+        copying->CloneDataFrom(source.get());
+        EXPECT_EQ(told, 1) << "the copy stops with the table that went; destroying the target: " << destroyTarget;
+        if (target)
+        {
+            target->RemoveWatcher(&watcher);
+            target->DisableInPlaceControls();
+        }
+        m_context.Execute("t = nil; s = nil");
+    }
+    EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+}
