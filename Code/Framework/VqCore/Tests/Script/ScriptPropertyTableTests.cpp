@@ -29,6 +29,15 @@ namespace
             VQ::Internal::vqlua_setglobal(m_context.NativeContext(), name);
         }
 
+        //! Sets the global `name` to a copy of the entity id.
+        void PublishEntityId(VQ::u64 id, const char* name)
+        {
+            VQ::EntityId entityId(id);
+            lua_State* l = m_context.NativeContext();
+            VQ::Internal::RegisteredObjectToLua(l, &entityId, VQ::VqTypeInfo<VQ::EntityId>::Uuid(), VQ::ObjectToLua::ByValue, VQ::AcquisitionOnPush::NoChange);
+            VQ::Internal::vqlua_setglobal(l, name);
+        }
+
         bool Check(const char* condition)
         {
             bool result = false;
@@ -344,12 +353,9 @@ TEST_F(ScriptPropertyTableTest, AWatcherMayChangeOrDestroyEitherTableWhileACopyT
 TEST_F(ScriptPropertyTableTest, AWatcherMayDestroyEitherTableWhileACopyOfEntityKeyedEntriesTellsIt)
 {
     VqTest::ScopedFreedMemoryPoison poison;
-    lua_State* l = m_context.NativeContext();
     for (VQ::u64 id : { 5u, 6u, 7u })
     {
-        VQ::EntityId entityId(id);
-        VQ::Internal::RegisteredObjectToLua(l, &entityId, VQ::VqTypeInfo<VQ::EntityId>::Uuid(), VQ::ObjectToLua::ByValue, VQ::AcquisitionOnPush::NoChange);
-        VQ::Internal::vqlua_setglobal(l, ("e" + std::to_string(id)).c_str());
+        PublishEntityId(id, ("e" + std::to_string(id)).c_str());
     }
     for (const bool destroyTarget : { false, true })
     {
@@ -381,5 +387,29 @@ TEST_F(ScriptPropertyTableTest, AWatcherMayDestroyEitherTableWhileACopyOfEntityK
         }
         m_context.Execute("t = nil; s = nil");
     }
+    EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+}
+
+// An entity-keyed entry that reads a new value in place tells its watchers, and through the table the table's own:
+// one of them may destroy the table while the script's assignment is under way.
+TEST_F(ScriptPropertyTableTest, AWatcherMayDestroyTheTableWhileAnEntityKeyedEntryReadsInPlace)
+{
+    VqTest::ScopedFreedMemoryPoison poison;
+    PublishEntityId(5, "e5");
+    std::unique_ptr<VQ::ScriptPropertyTable> table = MakeTable("{}", "table");
+    table->EnableInPlaceControls();
+    Publish(*table, "t");
+    ASSERT_TRUE(m_context.Execute("t[e5] = Gauge()")) << m_errors.First();
+    int told = 0;
+    CallingWatcher watcher(
+        [&]
+        {
+            ++told;
+            table.reset();
+        });
+    table->AddWatcher(&watcher);
+    ASSERT_TRUE(m_context.Execute("t[e5] = Gauge()")) << m_errors.First();
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(table, nullptr);
     EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
 }

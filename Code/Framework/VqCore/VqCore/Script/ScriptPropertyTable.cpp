@@ -538,8 +538,13 @@ namespace VQ
                      key->GetDataTypeUuid().ToFixedString().c_str());
             return;
         }
+        // As for the other keys: an entry read in place tells its watchers, who may destroy this table.
+        const DestructionWatch watch(*this);
         map->UpdateTableValue(key, context, valueIndex);
-        SignalPropertyChanged();
+        if (!watch.PropertyGone())
+        {
+            SignalPropertyChanged();
+        }
     }
 
     bool ScriptPropertyTable::WritePlainTable(ScriptContext& context)
