@@ -329,6 +329,27 @@ TEST_F(ScriptBindingTest, NativeObjectsKeepOneUserdataAndValueTypesAreCopied)
     delete kept;
 }
 
+// A construction the constructor refuses frees its storage; a native object made there afterwards is a new object
+// to scripts, not the refused one.
+TEST_F(ScriptBindingTest, AnObjectMadeWhereARefusedConstructionWasIsPushedAsItself)
+{
+    alignas(Counter) static unsigned char storage[sizeof(Counter)];
+    VQ::BehaviorClass* counterClass = m_behavior.FindClassByTypeId(Counter::RTTI_Type());
+    ASSERT_NE(counterClass, nullptr);
+    counterClass->m_allocate = [](void*) -> void* { return storage; };
+    counterClass->m_deallocate = [](void*, void*) {};
+    m_behavior.Method("MadeInPlace", +[]() { return reinterpret_cast<Counter*>(storage); });
+
+    ASSERT_TRUE(m_context.Execute("refused = Counter('abc')"));
+    EXPECT_TRUE(m_errors.Has("cannot convert parameter 2 from string to int")) << m_errors.First();
+    m_errors.clear();
+    Counter* native = new (storage) Counter(42);
+    ASSERT_TRUE(m_context.Execute("value = MadeInPlace():Get()"));
+    EXPECT_EQ(Global<int>("value"), 42);
+    EXPECT_TRUE(m_errors.empty()) << m_errors.First();
+    native->~Counter();
+}
+
 TEST_F(ScriptBindingTest, ValueClassesThatCannotBeCopiedOrAreOverAlignedStayUnbound)
 {
     struct alignas(32) Wide

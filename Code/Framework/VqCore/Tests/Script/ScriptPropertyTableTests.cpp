@@ -29,6 +29,15 @@ namespace
             VQ::Internal::vqlua_setglobal(m_context.NativeContext(), name);
         }
 
+        //! Sets the global `name` to a copy of the entity id.
+        void PublishEntityId(VQ::u64 id, const char* name)
+        {
+            VQ::EntityId entityId(id);
+            lua_State* l = m_context.NativeContext();
+            VQ::Internal::RegisteredObjectToLua(l, &entityId, VQ::VqTypeInfo<VQ::EntityId>::Uuid(), VQ::ObjectToLua::ByValue, VQ::AcquisitionOnPush::NoChange);
+            VQ::Internal::vqlua_setglobal(l, name);
+        }
+
         bool Check(const char* condition)
         {
             bool result = false;
@@ -336,5 +345,71 @@ TEST_F(ScriptPropertyTableTest, AWatcherMayChangeOrDestroyEitherTableWhileACopyT
         }
         target->DisableInPlaceControls();
     }
+    EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+}
+
+// Entries under entity-id keys are copied by the same rule as the others: each one copied tells the watchers, who
+// may destroy either table.
+TEST_F(ScriptPropertyTableTest, AWatcherMayDestroyEitherTableWhileACopyOfEntityKeyedEntriesTellsIt)
+{
+    VqTest::ScopedFreedMemoryPoison poison;
+    for (VQ::u64 id : { 5u, 6u, 7u })
+    {
+        PublishEntityId(id, ("e" + std::to_string(id)).c_str());
+    }
+    for (const bool destroyTarget : { false, true })
+    {
+        std::unique_ptr<VQ::ScriptPropertyTable> target = MakeTable("{}", "target");
+        std::unique_ptr<VQ::ScriptPropertyTable> source = MakeTable("{}", "source");
+        target->EnableInPlaceControls();
+        source->EnableInPlaceControls();
+        Publish(*target, "t");
+        Publish(*source, "s");
+        ASSERT_TRUE(m_context.Execute("for _, e in ipairs({ e5, e6, e7 }) do t[e] = Gauge(); s[e] = Gauge() end")) << m_errors.First();
+        source->DisableInPlaceControls();
+        int told = 0;
+        CallingWatcher watcher(
+            [&]
+            {
+                if (++told == 1)
+                {
+                    destroyTarget ? target.reset() : source.reset();
+                }
+            });
+        target->AddWatcher(&watcher);
+        VQ::ScriptPropertyTable* const copying = target.get();
+        copying->CloneDataFrom(source.get());
+        EXPECT_EQ(told, 1) << "the copy stops with the table that went; destroying the target: " << destroyTarget;
+        if (target)
+        {
+            target->RemoveWatcher(&watcher);
+            target->DisableInPlaceControls();
+        }
+        m_context.Execute("t = nil; s = nil");
+    }
+    EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+}
+
+// An entity-keyed entry that reads a new value in place tells its watchers, and through the table the table's own:
+// one of them may destroy the table while the script's assignment is under way.
+TEST_F(ScriptPropertyTableTest, AWatcherMayDestroyTheTableWhileAnEntityKeyedEntryReadsInPlace)
+{
+    VqTest::ScopedFreedMemoryPoison poison;
+    PublishEntityId(5, "e5");
+    std::unique_ptr<VQ::ScriptPropertyTable> table = MakeTable("{}", "table");
+    table->EnableInPlaceControls();
+    Publish(*table, "t");
+    ASSERT_TRUE(m_context.Execute("t[e5] = Gauge()")) << m_errors.First();
+    int told = 0;
+    CallingWatcher watcher(
+        [&]
+        {
+            ++told;
+            table.reset();
+        });
+    table->AddWatcher(&watcher);
+    ASSERT_TRUE(m_context.Execute("t[e5] = Gauge()")) << m_errors.First();
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(table, nullptr);
     EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
 }

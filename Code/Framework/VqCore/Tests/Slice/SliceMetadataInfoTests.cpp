@@ -96,6 +96,28 @@ namespace
         EXPECT_EQ(recorder.m_count, 1);
     }
 
+    // One watch serves both sets: taking an id out of one of them must not stop the watch the other still needs.
+    TEST_F(SliceMetadataInfoTest, AnIdLeftInTheOtherSetIsStillWatched)
+    {
+        using Remove = void (SliceMetadataInfoComponent::*)(EntityId);
+        for (const Remove remove : { &SliceMetadataInfoComponent::RemoveAssociatedEntity, &SliceMetadataInfoComponent::RemoveChildMetadataEntity })
+        {
+            SliceMetadataInfoComponent* info = MakeMetadataEntity(false, true);
+            DependencyRecorder recorder(m_metadata->GetId());
+            auto watched = std::make_unique<VQ::Entity>("watched");
+            watched->Init();
+            info->AddAssociatedEntity(watched->GetId());
+            info->AddChildMetadataEntity(watched->GetId());
+            (info->*remove)(watched->GetId());
+            EXPECT_EQ(info->GetAssociationCount(), 1u);
+
+            watched.reset();
+            EXPECT_EQ(info->GetAssociationCount(), 0u) << "the destroyed entity is gone from the other set too";
+            EXPECT_EQ(recorder.m_count, 1);
+        }
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
     //! An active metadata entity whose last dependency is added and removed on demand.
     struct WatchedMetadata
     {

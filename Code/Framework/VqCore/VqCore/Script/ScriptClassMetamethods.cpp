@@ -284,7 +284,16 @@ namespace VQ::Internal
         }
         if (!constructed)
         {
-            // The constructor refused its arguments: free the raw storage and answer nil.
+            // The constructor refused its arguments: free the raw storage and answer nil. The instance cache
+            // forgets the address too, or a native object made there later would be pushed as this dead one.
+            if (lua_getmetatable(l, 1))
+            {
+                lua_rawgeti(l, -1, 3);
+                lua_pushlightuserdata(l, userData->m_value);
+                lua_pushnil(l);
+                lua_rawset(l, -3);
+                lua_pop(l, 2);
+            }
             if (storageType != 2)
             {
                 behaviorClass->Deallocate(userData->m_value);

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 #include <type_traits>
+#include <vector>
 #include <cmath>
 #include <cstring>
 
@@ -84,6 +86,7 @@ namespace VQ
 
         ~ScriptPropertyGenericClassMapImpl() override
         {
+            *m_alive = false;
             for (auto& entry : m_pairs)
             {
                 delete entry.second.m_keyProperty;
@@ -199,9 +202,28 @@ namespace VQ
                 return;
             }
             const auto* source = static_cast<const ScriptPropertyGenericClassMapImpl<Key>*>(other);
+            // Each value copied tells the watchers, who may change either map or destroy either: the source's keys
+            // are walked from a list taken first and each is looked up afresh, and the copy ends when a map went.
+            const std::shared_ptr<const bool> mine = m_alive;
+            const std::shared_ptr<const bool> theirs = source->m_alive;
+            std::vector<Key> keys;
+            keys.reserve(source->m_pairs.size());
             for (const auto& entry : source->m_pairs)
             {
-                SetTableValue(entry.second.m_keyProperty, entry.second.m_valueProperty);
+                keys.push_back(entry.first);
+            }
+            for (const Key& key : keys)
+            {
+                const auto entry = source->m_pairs.find(key);
+                if (entry == source->m_pairs.end())
+                {
+                    continue;
+                }
+                SetTableValue(entry->second.m_keyProperty, entry->second.m_valueProperty);
+                if (!*mine || !*theirs)
+                {
+                    return;
+                }
             }
             for (auto it = m_pairs.begin(); it != m_pairs.end();)
             {
@@ -238,6 +260,8 @@ namespace VQ
         }
 
         std::unordered_map<Key, MapValuePair> m_pairs;
+        //! Cleared by the destructor, for a copy under way to see that the map went.
+        std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     };
 
     // The table
@@ -514,8 +538,13 @@ namespace VQ
                      key->GetDataTypeUuid().ToFixedString().c_str());
             return;
         }
+        // As for the other keys: an entry read in place tells its watchers, who may destroy this table.
+        const DestructionWatch watch(*this);
         map->UpdateTableValue(key, context, valueIndex);
-        SignalPropertyChanged();
+        if (!watch.PropertyGone())
+        {
+            SignalPropertyChanged();
+        }
     }
 
     bool ScriptPropertyTable::WritePlainTable(ScriptContext& context)
@@ -759,16 +788,31 @@ namespace VQ
         {
             return;
         }
+        VQStd::vector<Uuid> keyTypes;
+        keyTypes.reserve(source->m_genericMaps.size());
         for (const auto& entry : source->m_genericMaps)
         {
-            if (ScriptPropertyGenericClassMap* mine = FindMap(entry.first))
+            keyTypes.push_back(entry.first);
+        }
+        for (const Uuid& keyType : keyTypes)
+        {
+            const auto entry = source->m_genericMaps.find(keyType);
+            if (entry == source->m_genericMaps.end())
             {
-                mine->CloneFrom(entry.second);
+                continue;
+            }
+            if (ScriptPropertyGenericClassMap* mine = FindMap(entry->first))
+            {
+                mine->CloneFrom(entry->second);
+                if (self.PropertyGone() || from.PropertyGone())
+                {
+                    return;
+                }
             }
             else
             {
-                ScriptPropertyGenericClassMap* copy = entry.second->Clone();
-                m_genericMaps.emplace(entry.first, copy);
+                ScriptPropertyGenericClassMap* copy = entry->second->Clone();
+                m_genericMaps.emplace(entry->first, copy);
                 if (m_inPlace)
                 {
                     copy->SetWatcher(this);

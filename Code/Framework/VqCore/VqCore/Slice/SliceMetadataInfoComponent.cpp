@@ -92,7 +92,11 @@ namespace VQ
     {
         VQ_Assert(m_children.count(childEntityId) != 0, "Entity Specified is not an existing child metadata entity");
         m_children.erase(childEntityId);
-        EntityBus::MultiHandler::BusDisconnect(childEntityId);
+        // One watch serves both sets: an id still associated keeps it.
+        if (m_associatedEntities.count(childEntityId) == 0)
+        {
+            EntityBus::MultiHandler::BusDisconnect(childEntityId);
+        }
         CheckDependencyCount();
     }
 
@@ -122,7 +126,10 @@ namespace VQ
         }
         VQ_Assert(m_associatedEntities.count(associatedEntityId) != 0, "Entity Specified is not an existing associated editor entity");
         m_associatedEntities.erase(associatedEntityId);
-        EntityBus::MultiHandler::BusDisconnect(associatedEntityId);
+        if (m_children.count(associatedEntityId) == 0)
+        {
+            EntityBus::MultiHandler::BusDisconnect(associatedEntityId);
+        }
         CheckDependencyCount();
     }
 

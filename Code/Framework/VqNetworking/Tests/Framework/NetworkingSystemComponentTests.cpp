@@ -208,6 +208,70 @@ namespace
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
     }
 
+    //! Looks at the component's registry each time one of its connections is reported gone.
+    class RegistryWatchingListener final : public IConnectionListener
+    {
+    public:
+        VQ::u32 ApproveConnection(const IpAddress&, const IPacketHeader&, ISerializer&) override { return 1; }
+        void OnConnect(IConnection*) override { ++m_connects; }
+        PacketDispatchResult OnPacketReceived(IConnection*, const IPacketHeader&, ISerializer&) override { return PacketDispatchResult::Handled; }
+        void OnPacketLost(IConnection*, PacketId) override {}
+        void OnDisconnect(IConnection*, DisconnectReason, DisconnectSide) override
+        {
+            m_registrySizes.push_back(m_component->GetInterfaceRegistry().size());
+            m_serverFound = m_serverFound || m_component->FindNetworkInterface(Named("server")) != nullptr;
+        }
+        void OnRawDatagramReceived(IConnection*, const VQ::u8*, VQ::u32) override {}
+
+        NetworkingSystemComponent* m_component = nullptr;
+        int m_connects = 0;
+        std::vector<std::size_t> m_registrySizes;
+        bool m_serverFound = false;
+    };
+
+    // An interface being destroyed tells its listener of each connection it drops; the listener may ask the
+    // component about its interfaces, which must then no longer list the one going away.
+    TEST_F(NetworkingSystemComponentTest, AListenerToldOfADroppedConnectionFindsTheRegistryWithoutTheInterface)
+    {
+        struct Case
+        {
+            const char* m_how;
+            bool m_destroyComponent;
+            std::size_t m_interfacesLeft;
+        };
+        for (const Case& c : { Case{ "removed", false, 1 }, Case{ "component destroyed", true, 0 } })
+        {
+            RegistryWatchingListener serverListener;
+            auto component = std::make_unique<NetworkingSystemComponent>();
+            serverListener.m_component = component.get();
+            auto* server = static_cast<UdpNetworkInterface*>(
+                component->CreateNetworkInterface(Named("server"), ProtocolType::Udp, TrustZone::ExternalClientToServer, serverListener));
+            INetworkInterface* client =
+                component->CreateNetworkInterface(Named("client"), ProtocolType::Udp, TrustZone::ExternalClientToServer, m_listener);
+            ASSERT_TRUE(server->Listen(0));
+            const IpAddress address = VqNetworkingTest::Loopback(VqNetworkingTest::BoundPort(server->GetSocket().GetSocketFd()));
+            ASSERT_NE(client->Connect(address, 0), InvalidConnectionId);
+            ASSERT_TRUE(VqNetworkingTest::WaitFor(
+                [&]
+                {
+                    component->UpdateInterfaces();
+                    return serverListener.m_connects == 1;
+                }));
+
+            if (c.m_destroyComponent)
+            {
+                component.reset();
+            }
+            else
+            {
+                EXPECT_TRUE(component->RemoveNetworkInterface(Named("server")));
+            }
+            EXPECT_EQ(serverListener.m_registrySizes, std::vector<std::size_t>{ c.m_interfacesLeft }) << c.m_how;
+            EXPECT_FALSE(serverListener.m_serverFound) << c.m_how;
+        }
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
+
     TEST_F(NetworkingSystemComponentTest, TheModuleRegistersAndRequiresTheComponent)
     {
         VqNetworkingModule module;

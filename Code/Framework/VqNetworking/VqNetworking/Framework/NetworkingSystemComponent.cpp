@@ -58,7 +58,14 @@ namespace VqNetworking
 
     NetworkingSystemComponent::~NetworkingSystemComponent()
     {
-        m_networkInterfaces.clear();
+        // An interface reports its dropped connections to its listener, which may ask the registry (or change it)
+        // while the others are being destroyed: the registry is empty before any of them goes.
+        while (!m_networkInterfaces.empty())
+        {
+            NetworkInterfaces interfaces = std::move(m_networkInterfaces);
+            m_networkInterfaces.clear();
+            interfaces.clear();
+        }
         m_removedDuringUpdate.clear();
         m_compressorFactories.clear();
         m_readerThread.reset();
@@ -147,11 +154,13 @@ namespace VqNetworking
         {
             return false;
         }
+        // Destroyed outside the registry, so that what it reports to its listener finds the registry without it.
+        std::unique_ptr<INetworkInterface> removed = std::move(found->second);
+        m_networkInterfaces.erase(found);
         if (m_updateDepth > 0)
         {
-            m_removedDuringUpdate.push_back(std::move(found->second));
+            m_removedDuringUpdate.push_back(std::move(removed));
         }
-        m_networkInterfaces.erase(found);
         return true;
     }
 
