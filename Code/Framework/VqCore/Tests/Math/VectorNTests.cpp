@@ -1,3 +1,4 @@
+#include <VqCore/Math/MatrixMxN.h>
 #include <VqCore/Math/VectorN.h>
 
 #include <gtest/gtest.h>
@@ -59,5 +60,28 @@ namespace
         w.m_numElements = 0;
         w.ApplyElementCount();
         EXPECT_TRUE(w.m_values.empty());
+    }
+
+    TEST(VectorN, ACountTooLargeToHoldHasNoBlocksAndProductsIndexNone)
+    {
+        // Counts the editor or a saved file can give: the first asks for more blocks than a
+        // vector can hold; for the second count + 3 wraps, so a block count worked out that
+        // way is 0 and an empty vector passes for one of that length.
+        const VQ::u64 counts[] = { VQ::u64{ 1 } << 62, ~VQ::u64{ 0 } };
+        for (const VQ::u64 count : counts)
+        {
+            const VectorN big(count, 2.0f);
+            EXPECT_TRUE(big.m_values.empty()) << count;
+            const VectorN one(1, 1.0f);
+            const std::pair<const VectorN*, const VectorN*> products[] = { { &big, &one }, { &one, &big } };
+            for (const auto& [lhs, rhs] : products)
+            {
+                VQ::MatrixMxN outer;
+                VQ::OuterProduct(*lhs, *rhs, outer);
+                EXPECT_EQ(outer.GetRowCount(), lhs->m_numElements);
+                EXPECT_EQ(outer.GetColumnCount(), rhs->m_numElements);
+                EXPECT_TRUE(outer.m_values.empty()) << count;
+            }
+        }
     }
 } // namespace

@@ -146,4 +146,21 @@ namespace
         allocator.PreDestroy();
         EXPECT_EQ(TimesListed(&allocator), 0);
     }
+
+    // Once listed, the allocator must still leave the list when it goes: a manager holding it after
+    // its destruction reads freed memory in every dump and statistics pass.
+    TEST(AllocatorBase, DisablingRegistrationOnceListedStillUnlistsOnPreDestroy)
+    {
+        VqTest::RecordingTrace trace;
+        TestAllocator allocator;
+        allocator.PostCreate();
+        ASSERT_EQ(TimesListed(&allocator), 1);
+        allocator.DisableRegistration();
+        EXPECT_TRUE(allocator.IsRegistrationEnabled());
+        EXPECT_EQ(trace.Asserts().size(), 1u);
+        allocator.PreDestroy();
+        const int listedAfter = TimesListed(&allocator);
+        VQ::AllocatorManager::Instance().UnRegisterAllocator(&allocator); // keeps the list clean should the check fail
+        EXPECT_EQ(listedAfter, 0);
+    }
 } // namespace

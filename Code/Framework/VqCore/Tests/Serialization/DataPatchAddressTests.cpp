@@ -117,6 +117,10 @@ namespace
             { "braces around no type id", "Leaf({not-an-id})::Value\xC2\xB7" "3/" },
             { "unclosed type id", "Leaf({" + std::string(LeafId + 1) + "::Value\xC2\xB7" "3/" },
             { "last step without its slash", leaf + "#1\xC2\xB7" "3/" + leaf + "#2\xC2\xB7" "3" },
+            // Numbers past their width would wrap onto another step's key or version (2^64 + 12, 2^32 + 3).
+            { "number step past 64 bits", "18446744073709551628/" },
+            { "entry key past 64 bits", leaf + "#18446744073709551628\xC2\xB7" "3/" },
+            { "version past 32 bits", leaf + "#12\xC2\xB7" "4294967299/" },
         };
         for (const auto& c : cases)
         {

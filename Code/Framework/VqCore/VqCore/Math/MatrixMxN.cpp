@@ -74,7 +74,7 @@ namespace VQ
 
         bool VectorMatches(const VectorN& v)
         {
-            return v.m_values.size() == (v.m_numElements + 3) / 4;
+            return v.m_values.size() == GroupCount(v.m_numElements);
         }
 
         u32 NextRandom(u32 state)

@@ -29,7 +29,10 @@ namespace VQ
 
     void VectorN::ApplyElementCount()
     {
-        m_values.resize((m_numElements + 3) / 4, Vector4::CreateZero());
+        // count + 3 wraps for the largest counts; a count no block vector can hold gets no blocks,
+        // and so never passes for a vector of that length.
+        const u64 blocks = m_numElements / 4 + (m_numElements % 4 != 0 ? 1 : 0);
+        m_values.resize(blocks <= m_values.max_size() ? static_cast<std::size_t>(blocks) : 0, Vector4::CreateZero());
         if (m_values.empty())
         {
             return;

@@ -1,6 +1,7 @@
 #include <VqCore/Memory/AllocatorBase.h>
 
 #include <VqCore/Debug/AllocationRecords.h>
+#include <VqCore/Debug/Report.h>
 #include <VqCore/Memory/AllocatorManager.h>
 
 #include <new>
@@ -21,6 +22,16 @@ namespace VQ
     {
         m_records = records;
         m_memoryGuardSize = records ? records->MemoryGuardSize() : 0;
+    }
+
+    void AllocatorBase::DisableRegistration()
+    {
+        if (m_isReady)
+        {
+            VQ_Assert(false, "Allocator %s: DisableRegistration after PostCreate is refused", GetName());
+            return;
+        }
+        m_registrationEnabled = false;
     }
 
     void AllocatorBase::PostCreate()

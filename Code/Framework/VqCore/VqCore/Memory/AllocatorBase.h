@@ -33,8 +33,9 @@ namespace VQ
         //! Safe to call more than once.
         void PreDestroy() override;
 
-        //! Keeps the allocator out of the manager's list; call before PostCreate.
-        void DisableRegistration() { m_registrationEnabled = false; }
+        //! Keeps the allocator out of the manager's list; call before PostCreate. Refused (with an
+        //! assertion) on a created allocator, which PreDestroy must still take out of the list.
+        void DisableRegistration();
         bool IsRegistrationEnabled() const { return m_registrationEnabled; }
 
         //! Bytes schema allocators add to every non-zero request.

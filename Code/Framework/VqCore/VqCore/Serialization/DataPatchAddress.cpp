@@ -7,6 +7,7 @@
 
 #include <cinttypes>
 #include <cstdlib>
+#include <limits>
 
 namespace VQ::DataPatchInternal
 {
@@ -29,8 +30,9 @@ namespace VQ::DataPatchInternal
             return VQStd::string::format("%llu/", static_cast<unsigned long long>(key));
         }
 
-        //! Decimal digits from the start, stopping at the first other character.
-        u64 ParseDecimal(std::string_view text)
+        //! Decimal digits from the start, stopping at the first other character; nothing when the
+        //! digits pass `largest`, which would otherwise wrap onto the key or version of another step.
+        VQStd::optional<u64> ParseDecimal(std::string_view text, u64 largest = ~u64{ 0 })
         {
             u64 value = 0;
             for (char c : text)
@@ -39,7 +41,12 @@ namespace VQ::DataPatchInternal
                 {
                     break;
                 }
-                value = value * 10 + static_cast<u64>(c - '0');
+                const u64 digit = static_cast<u64>(c - '0');
+                if (value > (largest - digit) / 10)
+                {
+                    return std::nullopt;
+                }
+                value = value * 10 + digit;
             }
             return value;
         }
@@ -292,7 +299,18 @@ namespace VQ::DataPatchInternal
         element.m_typeId = Uuid::CreateStringSkipWarnings(typeIdText, true);
         const std::size_t keyStart = separatorEnd;
         const std::string_view keyText = pathElement.substr(keyStart, dot - keyStart);
-        element.m_key = isMember ? static_cast<u64>(static_cast<u32>(Crc32(keyText))) : ParseDecimal(keyText);
+        if (isMember)
+        {
+            element.m_key = static_cast<u64>(static_cast<u32>(Crc32(keyText)));
+        }
+        else if (const VQStd::optional<u64> key = ParseDecimal(keyText))
+        {
+            element.m_key = *key;
+        }
+        else
+        {
+            return element;
+        }
         const std::size_t versionStart = dot + VersionSeparator.size();
         const std::size_t versionEnd = pathElement.size() - 1;
         LoadElementFinalize(element, pathElement,
@@ -311,14 +329,18 @@ namespace VQ::DataPatchInternal
                 return;
             }
         }
-        element.m_key = ParseDecimal(rest);
-        element.m_isValid = true;
+        if (const VQStd::optional<u64> key = ParseDecimal(rest))
+        {
+            element.m_key = *key;
+            element.m_isValid = true;
+        }
     }
 
     void AddressTypeSerializer::LoadElementFinalize(AddressTypeElement& element, std::string_view pathElement, std::string_view version) const
     {
-        element.m_isValid = !element.m_typeId.IsNull();
-        element.m_typeVersion = static_cast<u32>(ParseDecimal(version));
+        const VQStd::optional<u64> parsedVersion = ParseDecimal(version, std::numeric_limits<u32>::max());
+        element.m_isValid = !element.m_typeId.IsNull() && parsedVersion.has_value();
+        element.m_typeVersion = static_cast<u32>(parsedVersion.value_or(0));
         element.m_pathText.assign(pathElement.data(), pathElement.size());
     }
 } // namespace VQ::DataPatchInternal
