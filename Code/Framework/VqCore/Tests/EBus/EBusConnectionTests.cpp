@@ -378,6 +378,39 @@ namespace
 
 namespace
 {
+    // A variable of another type already holds the id that this bus's name gives.
+    struct SquattedEvents : VQ::EBusTraits
+    {
+        virtual ~SquattedEvents() = default;
+        virtual void Ping(int& count) = 0;
+    };
+    using SquattedBus = VQ::EBus<SquattedEvents>;
+    struct SquattedHandler : SquattedBus::Handler
+    {
+        void Ping(int& count) override { ++count; }
+    };
+
+    TEST(EBusContexts, AVariableOfAnotherTypeUnderTheBusIdIsLeftAloneAndTheBusStillWorks)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::EnvironmentVariable<int> squatter =
+            VQ::Environment::CreateVariable<int>(VQ::Internal::EnvironmentVariableNameToId(SquattedBus::GetName()), 7);
+        ASSERT_TRUE(squatter.IsConstructed());
+        EXPECT_EQ(SquattedBus::GetContext(false), nullptr);
+        SquattedHandler handler;
+        handler.BusConnect();
+        int count = 0;
+        SquattedBus::Broadcast(&SquattedEvents::Ping, count);
+        EXPECT_EQ(count, 1);
+        EXPECT_EQ(SquattedBus::GetTotalNumOfEventHandlers(), 1u);
+        handler.BusDisconnect();
+        EXPECT_EQ(*squatter, 7);
+        EXPECT_TRUE(trace.Reports().empty());
+    }
+} // namespace
+
+namespace
+{
     struct UnlockedDispatchEvents : VQ::EBusTraits
     {
         using MutexType = std::mutex;

@@ -126,25 +126,33 @@ namespace
         EXPECT_EQ(VQ::RttiCast<VQ::ChildAllocatorSchemaBase>(child)->GetParentAllocator(), &VQ::AllocatorInstance<VQ::SystemAllocator>::Get());
     }
 
+    //! The value of the variable under 'name' when it holds an Allocator, or null.
+    template<class Allocator>
+    const VQ::IAllocator* FoundAllocator(const char* name)
+    {
+        auto variable = VQ::Environment::FindVariable<Allocator>(name);
+        return variable.IsConstructed() ? &variable.Get() : nullptr;
+    }
+
     TEST(AllocatorInstance, LivesInAnEnvironmentVariableNamedAfterTheType)
     {
         struct Case
         {
             const char* m_name;
             VQ::IAllocator* m_instance;
+            const VQ::IAllocator* m_found;
         };
         const Case cases[] = {
-            { "SystemAllocator", &VQ::AllocatorInstance<VQ::SystemAllocator>::Get() },
-            { "osallocator", &VQ::AllocatorInstance<VQ::OSAllocator>::Get() },
-            { "ManagerTestChildAllocator", &VQ::AllocatorInstance<ManagerTestChildAllocator>::Get() },
+            { "SystemAllocator", &VQ::AllocatorInstance<VQ::SystemAllocator>::Get(), FoundAllocator<VQ::SystemAllocator>("SystemAllocator") },
+            { "osallocator", &VQ::AllocatorInstance<VQ::OSAllocator>::Get(), FoundAllocator<VQ::OSAllocator>("osallocator") },
+            { "ManagerTestChildAllocator", &VQ::AllocatorInstance<ManagerTestChildAllocator>::Get(),
+                FoundAllocator<ManagerTestChildAllocator>("ManagerTestChildAllocator") },
         };
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.m_name);
-            auto variable = VQ::Environment::FindVariable<VQ::IAllocator*>(c.m_name);
-            ASSERT_TRUE(variable.IsConstructed());
             // The holder's value is the allocator object itself.
-            EXPECT_EQ(static_cast<void*>(&variable.Get()), static_cast<void*>(c.m_instance));
+            EXPECT_EQ(c.m_found, c.m_instance);
             EXPECT_GE(IndexOf(c.m_instance), 0);
         }
         auto manager = VQ::Environment::FindVariable<VQ::AllocatorManager>(VQ::AllocatorManager::EnvironmentVariableId);

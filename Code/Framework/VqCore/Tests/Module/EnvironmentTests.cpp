@@ -89,6 +89,68 @@ namespace
         EXPECT_EQ(lazy->m_value, 5);
     }
 
+    // These two names have one CRC-32, so one id: the variable made first keeps it, and a handle of
+    // another type or for the other name is never laid over its holder.
+    constexpr const char* CollidingNumberName = "vqvar6969417";
+    constexpr const char* CollidingTextName = "vqvar20602000";
+
+    TEST_F(EnvironmentTest, ACollidingNameOfAnotherTypeGetsNoHandleInEitherOrder)
+    {
+        ASSERT_EQ(VQ::Internal::EnvironmentVariableNameToId(CollidingNumberName),
+            VQ::Internal::EnvironmentVariableNameToId(CollidingTextName));
+        const std::string text(100, 'x');
+        for (const bool numberFirst : { true, false })
+        {
+            SCOPED_TRACE(numberFirst ? "number first" : "text first");
+            VqTest::RecordingTrace trace;
+            EnvironmentVariable<int> number;
+            EnvironmentVariable<std::string> string;
+            if (numberFirst)
+            {
+                number = Environment::CreateVariable<int>(CollidingNumberName, 7);
+                string = Environment::CreateVariable<std::string>(CollidingTextName, text);
+            }
+            else
+            {
+                string = Environment::CreateVariable<std::string>(CollidingTextName, text);
+                number = Environment::CreateVariable<int>(CollidingNumberName, 7);
+            }
+            EXPECT_EQ(number.IsValid(), numberFirst);
+            EXPECT_EQ(string.IsValid(), !numberFirst);
+            // Whatever handle is given reads a value of its own type.
+            if (number.IsValid())
+            {
+                EXPECT_EQ(*number, 7);
+            }
+            if (string.IsValid())
+            {
+                EXPECT_EQ(*string, text);
+            }
+            EXPECT_EQ(trace.Errors().size(), 1u) << "the refused create is reported";
+        }
+    }
+
+    TEST_F(EnvironmentTest, AFindOfAnotherTypeOrAnotherNameUnderTheIdGetsNoHandle)
+    {
+        VqTest::RecordingTrace trace;
+        const u32 id = VQ::Internal::EnvironmentVariableNameToId(CollidingNumberName);
+        EnvironmentVariable<int> number = Environment::CreateVariable<int>(CollidingNumberName, 7);
+        ASSERT_TRUE(number.IsConstructed());
+
+        EXPECT_FALSE(Environment::FindVariable<std::string>(id).IsValid());
+        EXPECT_FALSE(Environment::FindVariable<std::string>(CollidingNumberName).IsValid());
+        EXPECT_FALSE(Environment::FindVariable<int>(CollidingTextName).IsValid()) << "same type, another name";
+        EXPECT_FALSE(Environment::CreateVariable<int>(CollidingTextName, 8).IsValid()) << "same type, another name";
+        EXPECT_EQ(trace.Errors().size(), 4u);
+
+        // The variable itself is still found by its id and by its name in any case.
+        EXPECT_EQ(*Environment::FindVariable<int>(id), 7);
+        EXPECT_EQ(*Environment::FindVariable<int>("VQVAR6969417"), 7);
+        EXPECT_EQ(*number, 7);
+        EXPECT_EQ(trace.Errors().size(), 4u);
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
     TEST_F(EnvironmentTest, OwnerThatCannotTransferRemovesTheVariableOnItsLastRelease)
     {
         VqTest::RecordingTrace trace;

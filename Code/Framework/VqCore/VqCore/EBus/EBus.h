@@ -806,23 +806,29 @@ namespace VQ
             }
             // Never released: handlers in other statics may disconnect while the process exits.
             static auto* const s_variable = new EnvironmentVariable<ContextVariable>();
-            // Types of internal linkage in different files can share a name (and so an id):
-            // such a variable belongs to another bus of this module; try the next id.
+            // Another variable can hold the id: one of another type (whose name has the same
+            // CRC-32), which the environment refuses to hand out as ours, or that of a type of
+            // internal linkage in another file of this module with the same name, which only
+            // the header tells apart. Either belongs to someone else; try the next id.
             u32 id = Internal::EnvironmentVariableNameToId(GetName());
             for (u32 attempt = 0; attempt < Internal::EBusContextIdAttempts; ++attempt, ++id)
             {
-                EnvironmentVariable<ContextVariable> variable = Environment::FindVariable<ContextVariable>(id);
+                Internal::EnvironmentVariableResult result = Internal::EnvironmentVariableResult::NotFound;
+                EnvironmentVariable<ContextVariable> variable = Internal::FindVariableChecked<ContextVariable>(id, nullptr, &result);
                 if (!variable.IsConstructed())
                 {
+                    if (result == Internal::EnvironmentVariableResult::Mismatched)
+                    {
+                        continue;
+                    }
                     if (!create)
                     {
                         return nullptr;
                     }
-                    variable = Environment::CreateVariable<ContextVariable>(id);
-                    VQ_Assert(variable.IsValid(), "You can't dereference a null pointer");
+                    // Empty when another type took the id meanwhile, or out of memory.
+                    variable = Internal::CreateVariableChecked<ContextVariable>(id, nullptr, true, true, &result);
                     if (!variable.IsConstructed())
                     {
-                        VQ_Assert(!variable.IsValid(), "You are using an invalid variable, the owner has removed it!");
                         continue;
                     }
                 }

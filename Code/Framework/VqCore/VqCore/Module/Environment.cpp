@@ -313,6 +313,63 @@ namespace VQ
             return &s_moduleTag;
         }
 
+        namespace
+        {
+            //! Equal as the id sees them: only A-Z is lowered.
+            bool SameVariableName(const char* left, const char* right)
+            {
+                const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+                for (; *left != '\0' && *right != '\0'; ++left, ++right)
+                {
+                    if (lower(*left) != lower(*right))
+                    {
+                        return false;
+                    }
+                }
+                return *left == *right;
+            }
+        } // namespace
+
+        bool EnvironmentVariableHolderBase::IsFor(const char* typeName, const char* name) const
+        {
+            if (m_typeName == nullptr || std::strcmp(m_typeName, typeName) != 0)
+            {
+                return false;
+            }
+            return name == nullptr || m_name == nullptr || SameVariableName(m_name, name);
+        }
+
+        std::size_t HolderTextSize(const char* typeName, const char* name)
+        {
+            return std::strlen(typeName) + 1 + (name != nullptr ? std::strlen(name) + 1 : 0);
+        }
+
+        void KeepHolderText(EnvironmentVariableHolderBase* holder, std::size_t holderSize, const char* typeName, const char* name)
+        {
+            char* text = reinterpret_cast<char*>(holder) + holderSize;
+            const std::size_t typeNameSize = std::strlen(typeName) + 1;
+            std::memcpy(text, typeName, typeNameSize);
+            holder->m_typeName = text;
+            if (name != nullptr)
+            {
+                std::memcpy(text + typeNameSize, name, std::strlen(name) + 1);
+                holder->m_name = text + typeNameSize;
+            }
+        }
+
+        void FinishVariableLookUp(
+            EnvironmentVariableResult outcome, EnvironmentVariableResult* result, u32 id, const char* name, const char* typeName)
+        {
+            if (result != nullptr)
+            {
+                *result = outcome;
+                return;
+            }
+            VQ_Error("Environment", outcome != EnvironmentVariableResult::Mismatched,
+                "Variable '%s' (id 0x%08x) was made for another type or name: no handle of type %s is given",
+                name != nullptr ? name : "", static_cast<unsigned>(id), typeName);
+        }
+
         void EnvironmentVariableHolderBase::UnregisterAndDestroy(
             DestructFunction destruct, bool moduleRelease, std::recursive_mutex* environmentLock)
         {

@@ -5,6 +5,8 @@
 // to a holder block; modules share a holder through counted handles. A value
 // whose constructing module cannot hand over ownership dies when that module
 // lets go of its last handle; otherwise it lives until the last handle goes.
+// Different names (and the ids of different types) can give one id: a holder
+// keeps the type and the name it was made for, and serves no handle for others.
 
 #include <VqCore/Debug/Report.h>
 #include <VqCore/base.h>
@@ -13,6 +15,7 @@
 #include <atomic>
 #include <mutex>
 #include <new>
+#include <typeinfo>
 #include <utility>
 
 namespace VQ
@@ -46,6 +49,8 @@ namespace VQ
             Found = 2,
             NotFound = 3,
             OutOfMemory = 4,
+            //! The id holds a variable made for another type or name.
+            Mismatched = 5,
         };
 
         struct EnvironmentVariableResultPair
@@ -106,6 +111,9 @@ namespace VQ
 
             bool IsConstructed() const { return m_isConstructed; }
             u32 GetId() const { return m_id; }
+            //! Whether the holder was made for this type and, when both it and the look-up
+            //! have a name, for this name (letters A-Z in either case, as in the id).
+            bool IsFor(const char* typeName, const char* name) const;
 
             //! Called with m_mutex held, and with 'environmentLock' (when given) taken before it;
             //! releases both, the environment's lock as soon as the holder has left the table.
@@ -120,13 +128,32 @@ namespace VQ
             Environment::AllocatorInterface* m_allocator = nullptr;
             s32 m_useCount = 0;
             VQStd::spin_mutex m_mutex;
+            //! The mangled name of the value's type, and the variable's name (null when made
+            //! by id). The creator copies both into the holder's own block, which outlives
+            //! the module that made it as long as any other module holds a handle.
+            const char* m_typeName = nullptr;
+            const char* m_name = nullptr;
         };
+
+        //! Bytes a holder's block needs past the holder for its type name and name.
+        std::size_t HolderTextSize(const char* typeName, const char* name);
+        //! Copies the type name and name into the block past the holder's 'holderSize' bytes.
+        void KeepHolderText(EnvironmentVariableHolderBase* holder, std::size_t holderSize, const char* typeName, const char* name);
+        //! Hands the outcome to the caller who asked for it, or reports a mismatch.
+        void FinishVariableLookUp(EnvironmentVariableResult outcome, EnvironmentVariableResult* result, u32 id,
+            const char* name, const char* typeName);
 
         template<class T>
         class EnvironmentVariableHolder : public EnvironmentVariableHolderBase
         {
         public:
-            using EnvironmentVariableHolderBase::EnvironmentVariableHolderBase;
+            EnvironmentVariableHolder(u32 id, bool canTransferOwnership)
+                : EnvironmentVariableHolderBase(id, canTransferOwnership)
+            {
+                m_typeName = TypeName();
+            }
+
+            static const char* TypeName() { return typeid(T).name(); }
 
             T* Value() { return std::launder(reinterpret_cast<T*>(m_value)); }
 
@@ -281,6 +308,95 @@ namespace VQ
         static inline std::atomic<s32> s_moduleHandleCount{ 0 };
     };
 
+    namespace Internal
+    {
+        //! Creates (or finds) the variable and constructs its value with 'args' when
+        //! 'constructIfMissing' is set and it is not constructed yet. A variable under 'id'
+        //! made for another type or name gives an empty handle: 'result' (when given)
+        //! tells why a handle is empty, and without it a mismatch is reported.
+        template<class T, class... Args>
+        EnvironmentVariable<T> CreateVariableChecked(u32 id, const char* name, bool constructIfMissing,
+            bool canTransferOwnership, EnvironmentVariableResult* result, Args&&... args)
+        {
+            using Holder = EnvironmentVariableHolder<T>;
+            const char* const typeName = Holder::TypeName();
+            EnvironmentVariableResult outcome = EnvironmentVariableResult::NotFound;
+            EnvironmentVariable<T> variable;
+            {
+                // Held until the returned handle has taken its use (see Reset).
+                std::lock_guard<std::recursive_mutex> environmentLock(Environment::GetInstance()->GetLock());
+                std::recursive_mutex* addedLock = nullptr;
+                const EnvironmentVariableResultPair added =
+                    AddAndAllocateVariable(id, sizeof(Holder) + HolderTextSize(typeName, name), alignof(Holder), &addedLock);
+                outcome = added.m_result;
+                Holder* holder = nullptr;
+                if (added.m_result == EnvironmentVariableResult::Created)
+                {
+                    holder = new (added.m_variable) Holder(id, canTransferOwnership);
+                    KeepHolderText(holder, sizeof(Holder), typeName, name);
+                }
+                else if (added.m_result == EnvironmentVariableResult::Found)
+                {
+                    auto* found = static_cast<EnvironmentVariableHolderBase*>(added.m_variable);
+                    if (found->IsFor(typeName, name))
+                    {
+                        holder = static_cast<Holder*>(found);
+                    }
+                    else
+                    {
+                        outcome = EnvironmentVariableResult::Mismatched;
+                    }
+                }
+                if (holder != nullptr && constructIfMissing)
+                {
+                    holder->m_mutex.lock();
+                    if (!holder->IsConstructed())
+                    {
+                        holder->Construct(std::forward<Args>(args)...);
+                    }
+                    holder->m_mutex.unlock();
+                }
+                if (addedLock != nullptr)
+                {
+                    addedLock->unlock();
+                }
+                variable = EnvironmentVariable<T>(holder);
+            }
+            FinishVariableLookUp(outcome, result, id, name, typeName);
+            return variable;
+        }
+
+        //! A handle on an existing variable made for T (and 'name', when both have one), or
+        //! an empty handle; 'result' as for CreateVariableChecked.
+        template<class T>
+        EnvironmentVariable<T> FindVariableChecked(u32 id, const char* name, EnvironmentVariableResult* result)
+        {
+            using Holder = EnvironmentVariableHolder<T>;
+            EnvironmentVariableResult outcome = EnvironmentVariableResult::NotFound;
+            EnvironmentVariable<T> variable;
+            {
+                // Held until the returned handle has taken its use (see Reset).
+                std::lock_guard<std::recursive_mutex> environmentLock(Environment::GetInstance()->GetLock());
+                const EnvironmentVariableResultPair found = GetVariable(id);
+                if (found.m_result == EnvironmentVariableResult::Found && found.m_variable != nullptr)
+                {
+                    auto* holder = static_cast<EnvironmentVariableHolderBase*>(found.m_variable);
+                    if (holder->IsFor(Holder::TypeName(), name))
+                    {
+                        variable = EnvironmentVariable<T>(static_cast<Holder*>(holder));
+                        outcome = EnvironmentVariableResult::Found;
+                    }
+                    else
+                    {
+                        outcome = EnvironmentVariableResult::Mismatched;
+                    }
+                }
+            }
+            FinishVariableLookUp(outcome, result, id, name, Holder::TypeName());
+            return variable;
+        }
+    } // namespace Internal
+
     namespace Environment
     {
         //! Creates (or finds) the variable and constructs its value with 'args'
@@ -288,35 +404,8 @@ namespace VQ
         template<class T, class... Args>
         EnvironmentVariable<T> CreateVariableEx(u32 id, bool constructIfMissing, bool canTransferOwnership, Args&&... args)
         {
-            using Holder = Internal::EnvironmentVariableHolder<T>;
-            // Held until the returned handle has taken its use (see Reset).
-            std::lock_guard<std::recursive_mutex> environmentLock(Environment::GetInstance()->GetLock());
-            std::recursive_mutex* addedLock = nullptr;
-            const Internal::EnvironmentVariableResultPair added =
-                Internal::AddAndAllocateVariable(id, sizeof(Holder), alignof(Holder), &addedLock);
-            Holder* holder = nullptr;
-            if (added.m_result == Internal::EnvironmentVariableResult::Created)
-            {
-                holder = new (added.m_variable) Holder(id, canTransferOwnership);
-            }
-            else if (added.m_result == Internal::EnvironmentVariableResult::Found)
-            {
-                holder = static_cast<Holder*>(added.m_variable);
-            }
-            if (holder != nullptr && constructIfMissing)
-            {
-                holder->m_mutex.lock();
-                if (!holder->IsConstructed())
-                {
-                    holder->Construct(std::forward<Args>(args)...);
-                }
-                holder->m_mutex.unlock();
-            }
-            if (addedLock != nullptr)
-            {
-                addedLock->unlock();
-            }
-            return EnvironmentVariable<T>(holder);
+            return Internal::CreateVariableChecked<T>(
+                id, nullptr, constructIfMissing, canTransferOwnership, nullptr, std::forward<Args>(args)...);
         }
 
         template<class T, class... Args>
@@ -328,27 +417,21 @@ namespace VQ
         template<class T, class... Args>
         EnvironmentVariable<T> CreateVariable(const char* name, Args&&... args)
         {
-            return CreateVariable<T>(Internal::EnvironmentVariableNameToId(name), std::forward<Args>(args)...);
+            return Internal::CreateVariableChecked<T>(
+                Internal::EnvironmentVariableNameToId(name), name, true, true, nullptr, std::forward<Args>(args)...);
         }
 
         //! A handle on an existing variable, or an empty handle.
         template<class T>
         EnvironmentVariable<T> FindVariable(u32 id)
         {
-            // Held until the returned handle has taken its use (see Reset).
-            std::lock_guard<std::recursive_mutex> environmentLock(Environment::GetInstance()->GetLock());
-            const Internal::EnvironmentVariableResultPair found = Internal::GetVariable(id);
-            if (found.m_result == Internal::EnvironmentVariableResult::Found && found.m_variable != nullptr)
-            {
-                return EnvironmentVariable<T>(static_cast<Internal::EnvironmentVariableHolder<T>*>(found.m_variable));
-            }
-            return {};
+            return Internal::FindVariableChecked<T>(id, nullptr, nullptr);
         }
 
         template<class T>
         EnvironmentVariable<T> FindVariable(const char* name)
         {
-            return FindVariable<T>(Internal::EnvironmentVariableNameToId(name));
+            return Internal::FindVariableChecked<T>(Internal::EnvironmentVariableNameToId(name), name, nullptr);
         }
     } // namespace Environment
 } // namespace VQ

@@ -237,7 +237,7 @@ namespace PrefabActionsTests
         VqToolsFramework::Components::EditorEntityUiSystemComponent m_uiRegistry;
         ScenePrefabs m_prefabs;
         VqPrefabUiTest::ContainerStandIn m_containers;
-        VqPrefabUiTest::Registered<VqPrefabUiTest::FocusStandIn> m_focusService;
+        VqPrefabUiTest::RegisteredFocus m_focusService;
         FocusWithPath m_focus;
         ComponentOverrides m_overrides;
         VqTest::RecordingToolsApplication m_tools;

@@ -139,7 +139,7 @@ namespace PrefabContextMenuOperationsTests
         VqToolsFramework::Components::EditorEntityUiSystemComponent m_uiRegistry;
         ScenePrefabs m_prefabs;
         VqPrefabUiTest::ContainerStandIn m_containers;
-        VqPrefabUiTest::Registered<VqPrefabUiTest::FocusStandIn> m_focusService;
+        VqPrefabUiTest::RegisteredFocus m_focusService;
         VqPrefabUiTest::FocusPublicStandIn m_focus;
         VqPrefabUiTest::OverrideStandIn m_overrides;
         ReadOnlyStandIn m_readOnly;

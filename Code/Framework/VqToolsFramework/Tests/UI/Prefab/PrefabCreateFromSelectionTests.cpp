@@ -139,7 +139,7 @@ namespace
         VqToolsFramework::Components::EditorEntityUiSystemComponent m_uiRegistry;
         CreatingPrefabs m_prefabs;
         VqPrefabUiTest::ContainerStandIn m_containers;
-        VqPrefabUiTest::Registered<VqPrefabUiTest::FocusStandIn> m_focusService;
+        VqPrefabUiTest::RegisteredFocus m_focusService;
         VqPrefabUiTest::FocusPublicStandIn m_focus;
         VqPrefabUiTest::OverrideStandIn m_overrides;
         std::map<VQ::u64, std::unique_ptr<VQ::Entity>> m_entities;

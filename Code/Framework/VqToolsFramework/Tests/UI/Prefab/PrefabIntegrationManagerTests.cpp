@@ -75,7 +75,7 @@ namespace
         VqToolsFramework::Components::EditorEntityUiSystemComponent m_uiRegistry;
         CreatingPrefabs m_prefabs;
         VqPrefabUiTest::ContainerStandIn m_containers;
-        VqPrefabUiTest::Registered<VqPrefabUiTest::FocusStandIn> m_focusService;
+        VqPrefabUiTest::RegisteredFocus m_focusService;
         VqPrefabUiTest::FocusPublicStandIn m_focus;
         VqPrefabUiTest::OverrideStandIn m_overrides;
         std::map<std::string, int> m_updates;
@@ -193,7 +193,7 @@ namespace
         VQ::Interface<VqToolsFramework::Prefab::PrefabFocusInterface>::Unregister(&m_focusService);
         VQ::Interface<VqToolsFramework::ContainerEntityInterface>::Unregister(&m_containers);
         {
-            VqPrefabUiTest::Registered<VqPrefabUiTest::FocusStandIn> focus;
+            VqPrefabUiTest::RegisteredFocus focus;
             VqPrefabUiTest::ContainerStandIn containers;
             QApplication::processEvents();
             EXPECT_EQ(focus.m_focusRequests, std::vector<VQ::u64>{ VQ::InvalidEntityId });
@@ -223,7 +223,7 @@ namespace
         VqToolsFramework::Components::EditorEntityUiSystemComponent uiRegistry;
         VqPrefabUiTest::ProceduralAwarePrefabs prefabs;
         VqPrefabUiTest::ContainerStandIn containers;
-        VqPrefabUiTest::Registered<VqPrefabUiTest::FocusStandIn> focusService;
+        VqPrefabUiTest::RegisteredFocus focusService;
         VqPrefabUiTest::FocusPublicStandIn focus;
         VqPrefabUiTest::OverrideStandIn overrides;
         PrefabIntegrationManager manager;

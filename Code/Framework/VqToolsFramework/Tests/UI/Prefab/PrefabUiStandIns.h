@@ -35,12 +35,14 @@ namespace VqPrefabUiTest
         QWidget* m_window = nullptr;
     };
 
-    template<class T>
+    //! A T published as the interface the code under test asks for: a stand-in derived
+    //! from an interface is registered as that interface, not as itself.
+    template<class T, class As = T>
     class Registered : public T
     {
     public:
-        Registered() { VQ::Interface<T>::Register(this); }
-        ~Registered() override { VQ::Interface<T>::Unregister(this); }
+        Registered() { VQ::Interface<As>::Register(this); }
+        ~Registered() override { VQ::Interface<As>::Unregister(this); }
     };
 
     class ContainerStandIn : public Registered<VqToolsFramework::ContainerEntityInterface>
@@ -135,6 +137,9 @@ namespace VqPrefabUiTest
         std::vector<VQ::u64> m_focusRequests;
         VqToolsFramework::Prefab::TemplateId m_focusedTemplate = VqToolsFramework::Prefab::InvalidTemplateId;
     };
+
+    //! The focus stand-in, found by the code under test as the focus interface.
+    using RegisteredFocus = Registered<FocusStandIn, VqToolsFramework::Prefab::PrefabFocusInterface>;
 
     class OverrideStandIn : public Registered<VqToolsFramework::Prefab::PrefabOverridePublicInterface>
     {
