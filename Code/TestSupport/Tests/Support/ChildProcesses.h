@@ -68,6 +68,14 @@ namespace VqTest
         return children;
     }
 
+    //! True once the process has ended: gone, or a zombie its parent has not collected yet.
+    inline bool HasEnded(pid_t process)
+    {
+        const std::string stat = ReadProcFile("/proc/" + std::to_string(process) + "/stat");
+        const std::size_t close = stat.rfind(')');
+        return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
+    }
+
     //! The process's arguments, each ended by a NUL; empty once it has ended.
     inline std::string CommandLineOf(pid_t process)
     {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -162,6 +163,41 @@ namespace ProcessWatcherTests
         EXPECT_TRUE(watcher->WaitForProcessToExit(0)) << "an ended child stays ended";
         watcher->TerminateProcess(0); // after the end: nothing left to end
         EXPECT_FALSE(watcher->IsProcessRunning());
+    }
+
+    // Whichever call finds the killed child gone first collects it; the status is kept for the wait that asks
+    // for it afterwards, instead of a 0 as if the child had ended well.
+    TEST(ProcessWatcher, TheExitStatusOfAChildCollectedByAnotherCallIsStillAnswered)
+    {
+        struct Case
+        {
+            const char* m_name;
+            void (*m_collect)(ProcessWatcher&);
+        };
+        const Case cases[] = {
+            { "a second termination", [](ProcessWatcher& watcher) { watcher.TerminateProcess(0); } },
+            { "a question without an exit code", [](ProcessWatcher& watcher) { EXPECT_FALSE(watcher.IsProcessRunning()); } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            const std::vector<pid_t> before = VqTest::ChildrenOf();
+            std::unique_ptr<ProcessWatcher> watcher(ProcessWatcher::LaunchProcess(Launch({ "sleep", "60" }), VqFramework::COMMUNICATOR_TYPE_NONE));
+            ASSERT_TRUE(watcher);
+            std::vector<pid_t> started = VqTest::ChildrenOf();
+            std::erase_if(started, [&before](pid_t child) { return std::find(before.begin(), before.end(), child) != before.end(); });
+            ASSERT_EQ(started.size(), 1u);
+            watcher->TerminateProcess(0);
+            // Collected only once the kernel has ended it: then the next call is the one that finds it gone.
+            for (int i = 0; i < 5000 && !VqTest::HasEnded(started.front()); ++i)
+            {
+                usleep(1000);
+            }
+            c.m_collect(*watcher);
+            VQ::u32 exitCode = 0;
+            EXPECT_TRUE(watcher->WaitForProcessToExit(30, &exitCode));
+            EXPECT_EQ(exitCode, 9u) << "killed by SIGKILL";
+        }
     }
 
     TEST(ProcessWatcher, DestroyingAWatcherEndsAndCollectsAChildThatStillRuns)

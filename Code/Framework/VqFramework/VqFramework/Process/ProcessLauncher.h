@@ -17,6 +17,8 @@ namespace VqFramework
         int m_stdErrFileDescriptor = -1;
         int m_childProcessId = -1;
         bool m_childProcessIsDone = false;
+        //! The ended child's exit status (or the signal that ended it), kept by whichever call collected it.
+        VQ::u32 m_exitCode = 0;
     };
 
     enum ProcessCommunicationType

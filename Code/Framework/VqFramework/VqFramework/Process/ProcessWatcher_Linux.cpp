@@ -149,6 +149,22 @@ namespace VqFramework
         }
     }
 
+    namespace
+    {
+        //! Collects the child if it has ended. Its status can be collected once only: it is kept, so that a call
+        //! that did not ask for it (a termination, a bare question) does not leave a later wait to answer 0.
+        bool CollectIfDone(ProcessData& data)
+        {
+            VQ::u32 exitCode = 0;
+            if (ProcessLauncher::IsChildProcessDone(data.m_childProcessId, &exitCode))
+            {
+                data.m_childProcessIsDone = true;
+                data.m_exitCode = exitCode;
+            }
+            return data.m_childProcessIsDone;
+        }
+    } // namespace
+
     bool ProcessWatcher::IsProcessRunning(VQ::u32* outExitCode)
     {
         if (!m_pWatcherData)
@@ -160,7 +176,10 @@ namespace VqFramework
         {
             return false;
         }
-        m_pWatcherData->m_childProcessIsDone = ProcessLauncher::IsChildProcessDone(m_pWatcherData->m_childProcessId, outExitCode);
+        if (CollectIfDone(*m_pWatcherData) && outExitCode)
+        {
+            *outExitCode = m_pWatcherData->m_exitCode;
+        }
         return !m_pWatcherData->m_childProcessIsDone;
     }
 
@@ -171,14 +190,16 @@ namespace VqFramework
             VQ_Assert(false, "No watcher data");
             return false;
         }
-        if (m_pWatcherData->m_childProcessIsDone)
-        {
+        const auto answer = [this, outExitCode]() {
+            if (outExitCode)
+            {
+                *outExitCode = m_pWatcherData->m_exitCode;
+            }
             return true;
-        }
-        if (ProcessLauncher::IsChildProcessDone(m_pWatcherData->m_childProcessId, outExitCode))
+        };
+        if (m_pWatcherData->m_childProcessIsDone || CollectIfDone(*m_pWatcherData))
         {
-            m_pWatcherData->m_childProcessIsDone = true;
-            return true;
+            return answer();
         }
         // Measured on a steady clock: whole wall-clock seconds would end a one-second wait as soon as the
         // clock's second changes, at any moment of the first second, and a clock set back would stretch it.
@@ -190,10 +211,9 @@ namespace VqFramework
         for (;;)
         {
             usleep(100);
-            if (ProcessLauncher::IsChildProcessDone(m_pWatcherData->m_childProcessId, outExitCode))
+            if (CollectIfDone(*m_pWatcherData))
             {
-                m_pWatcherData->m_childProcessIsDone = true;
-                return true;
+                return answer();
             }
             if (std::chrono::steady_clock::now() >= deadline)
             {
@@ -213,8 +233,7 @@ namespace VqFramework
         {
             return;
         }
-        m_pWatcherData->m_childProcessIsDone = ProcessLauncher::IsChildProcessDone(m_pWatcherData->m_childProcessId);
-        if (!m_pWatcherData->m_childProcessIsDone)
+        if (!CollectIfDone(*m_pWatcherData))
         {
             kill(m_pWatcherData->m_childProcessId, SIGKILL);
         }
