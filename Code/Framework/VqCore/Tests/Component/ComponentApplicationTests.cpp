@@ -646,6 +646,7 @@ namespace
             for (VQ::u64 id = 100; id < nextId; ++id)
             {
                 EXPECT_NE(application.FindEntity(VQ::EntityId(id)), nullptr) << id;
+                EXPECT_TRUE(application.DeleteEntity(VQ::EntityId(id))) << id;
             }
         }
     }
