@@ -124,11 +124,11 @@ namespace TcpNetworkInterfaceTests
                 });
         }
 
-        //! Listens on a free loopback port and connects; true once the server accepted.
-        ConnectionId ListenAndConnect()
+        //! Has `server` listen on a free loopback port and connects the client to it; the client's connection id.
+        ConnectionId ConnectClientTo(TcpNetworkInterface& server)
         {
             m_port = VqFrameworkTest::FreeLoopbackPort();
-            EXPECT_TRUE(m_server->Listen(m_port));
+            EXPECT_TRUE(server.Listen(m_port));
             ConnectionId id = InvalidConnectionId;
             // The listen thread opens the port at its next update.
             EXPECT_TRUE(VqNetworkingTest::WaitFor(
@@ -138,6 +138,13 @@ namespace TcpNetworkInterfaceTests
                     id = m_client->Connect(Loopback(m_port), 0);
                     return id != InvalidConnectionId;
                 }));
+            return id;
+        }
+
+        //! Listens on a free loopback port and connects; returns once the server accepted.
+        ConnectionId ListenAndConnect()
+        {
+            const ConnectionId id = ConnectClientTo(*m_server);
             EXPECT_TRUE(TickUntil([&] { return m_serverListener.m_types.size() == 2; }));
             return id;
         }
@@ -471,15 +478,8 @@ namespace TcpNetworkInterfaceTests
         DeletingOnReceiptListener listener;
         TcpNetworkInterface server(VQ::Name::FromStringLiteral("deleting", nullptr), listener, TrustZone::ExternalClientToServer, m_listenThread);
         listener.m_set = &server.GetConnectionSet();
-        m_port = VqFrameworkTest::FreeLoopbackPort();
-        ASSERT_TRUE(server.Listen(m_port));
-        ConnectionId id = InvalidConnectionId;
-        ASSERT_TRUE(VqNetworkingTest::WaitFor(
-            [&]
-            {
-                m_clientListener.m_disconnects.clear();
-                return (id = m_client->Connect(Loopback(m_port), 0)) != InvalidConnectionId;
-            }));
+        const ConnectionId id = ConnectClientTo(server);
+        ASSERT_NE(id, InvalidConnectionId);
         for (int i = 0; i < 3; ++i)
         {
             ASSERT_TRUE(m_client->SendReliablePacket(id, RawPacket({ 1, 2, 3 })));
@@ -529,14 +529,7 @@ namespace TcpNetworkInterfaceTests
         DisconnectingOnApprovalListener listener;
         TcpNetworkInterface server(VQ::Name::FromStringLiteral("approving", nullptr), listener, TrustZone::ExternalClientToServer, m_listenThread);
         listener.m_set = &server.GetConnectionSet();
-        m_port = VqFrameworkTest::FreeLoopbackPort();
-        ASSERT_TRUE(server.Listen(m_port));
-        ASSERT_TRUE(VqNetworkingTest::WaitFor(
-            [&]
-            {
-                m_clientListener.m_disconnects.clear();
-                return m_client->Connect(Loopback(m_port), 0) != InvalidConnectionId;
-            }));
+        ASSERT_NE(ConnectClientTo(server), InvalidConnectionId);
         ASSERT_TRUE(VqNetworkingTest::WaitFor(
             [&]
             {
