@@ -9,6 +9,7 @@
 #include <QIntValidator>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -53,6 +54,29 @@ namespace
         EXPECT_EQ(edit.flavor(), StyledLineEdit::Plain);
         edit.setFlavor(StyledLineEdit::Question);
         EXPECT_EQ(edit.property("flavor").toInt(), int(StyledLineEdit::Question));
+    }
+
+    TEST_F(StyledLineEditTest, AListenerMayDeleteTheFieldWhenItLosesTheFocus)
+    {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        QPointer<StyledLineEdit> edit = new StyledLineEdit(&window);
+        auto* other = new QLineEdit(&window);
+        layout->addWidget(edit);
+        layout->addWidget(other);
+        ASSERT_TRUE(VqTest::ShowActive(window));
+        QTest::mouseClick(edit, Qt::LeftButton);
+        ASSERT_TRUE(edit->hasFocus());
+        int heard = 0;
+        QObject::connect(edit, &StyledLineEdit::onFocusOut, [&heard, edit]() {
+            ++heard;
+            delete edit.data();
+        });
+        // The click goes to the other field, which outlives the deleted one.
+        QTest::mouseClick(other, Qt::LeftButton);
+        EXPECT_EQ(heard, 1);
+        EXPECT_TRUE(edit.isNull());
+        EXPECT_TRUE(other->hasFocus());
     }
 
     class StyledSpinBoxTest : public VqTest::EditorTest

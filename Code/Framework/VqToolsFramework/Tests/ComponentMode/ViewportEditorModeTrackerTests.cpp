@@ -32,6 +32,40 @@ namespace
         std::vector<std::string> m_calls;
     };
 
+    //! Records as ModeListener does; the first of them to hear a change undoes it through the tracker.
+    class ReversingModeListener : public ModeListener
+    {
+    public:
+        ReversingModeListener(ViewportEditorModeTracker& tracker, bool& reversed)
+            : ModeListener(Viewport.m_id)
+            , m_tracker(tracker)
+            , m_reversed(reversed)
+        {
+        }
+        void OnEditorModeActivated(const ViewportEditorModesInterface& modes, ViewportEditorMode mode) override
+        {
+            ModeListener::OnEditorModeActivated(modes, mode);
+            Reverse([&] { m_outcomes.push_back(m_tracker.DeactivateMode(Viewport, mode).IsSuccess()); });
+        }
+        void OnEditorModeDeactivated(const ViewportEditorModesInterface& modes, ViewportEditorMode mode) override
+        {
+            ModeListener::OnEditorModeDeactivated(modes, mode);
+            Reverse([&] { m_outcomes.push_back(m_tracker.ActivateMode(Viewport, mode).IsSuccess()); });
+        }
+        template<class Undo>
+        void Reverse(Undo&& undo)
+        {
+            if (!m_reversed)
+            {
+                m_reversed = true;
+                undo();
+            }
+        }
+        ViewportEditorModeTracker& m_tracker;
+        bool& m_reversed;
+        std::vector<bool> m_outcomes;
+    };
+
     std::string ErrorOf(const ViewportEditorModeTrackerInterface::ModeOutcome& outcome)
     {
         return outcome.IsSuccess() ? std::string("success") : std::string(outcome.GetError().c_str());
@@ -58,6 +92,41 @@ namespace
         EXPECT_TRUE(tracker.GetViewportEditorModes(Viewport)->IsModeActive(ViewportEditorMode::Default));
         EXPECT_FALSE(tracker.GetViewportEditorModes(Viewport)->IsModeActive(ViewportEditorMode::Component));
         EXPECT_EQ(listener.m_calls, (std::vector<std::string>{ "on 1 set", "on 0 set", "off 1 clear" }));
+    }
+
+    TEST(ViewportEditorModeTracker, AModeChangedBackWhileItIsAnnouncedIsHeardInOrderByEveryListener)
+    {
+        struct Case
+        {
+            const char* m_name;
+            bool m_activate;
+            std::vector<std::string> m_heard; //!< each change once, in the order made, as it was then
+        };
+        const Case cases[] = {
+            { "activating", true, { "on 2 set", "off 2 clear" } },
+            { "deactivating", false, { "off 2 clear", "on 2 set" } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            ViewportEditorModeTracker tracker;
+            if (!c.m_activate)
+            {
+                ASSERT_TRUE(tracker.ActivateMode(Viewport, ViewportEditorMode::Focus).IsSuccess());
+            }
+            bool reversed = false;
+            ReversingModeListener first(tracker, reversed);
+            ReversingModeListener second(tracker, reversed);
+            const auto outcome = c.m_activate ? tracker.ActivateMode(Viewport, ViewportEditorMode::Focus)
+                                              : tracker.DeactivateMode(Viewport, ViewportEditorMode::Focus);
+            EXPECT_TRUE(outcome.IsSuccess());
+            EXPECT_EQ(tracker.GetViewportEditorModes(Viewport)->IsModeActive(ViewportEditorMode::Focus), !c.m_activate);
+            EXPECT_EQ(first.m_calls, c.m_heard);
+            EXPECT_EQ(second.m_calls, c.m_heard);
+            EXPECT_EQ(first.m_outcomes.size() + second.m_outcomes.size(), 1u);
+            for (bool undone : first.m_outcomes) { EXPECT_TRUE(undone); }
+            for (bool undone : second.m_outcomes) { EXPECT_TRUE(undone); }
+        }
     }
 
     TEST(ViewportEditorModeTracker, DuplicateRequestsAreRefusedWithoutAnnouncement)

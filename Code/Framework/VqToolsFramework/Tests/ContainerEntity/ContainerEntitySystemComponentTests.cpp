@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <utility>
@@ -42,8 +43,16 @@ namespace
     public:
         explicit StatusListener(const VQ::Uuid& id) { BusConnect(id); }
         ~StatusListener() override { BusDisconnect(); }
-        void OnContainerEntityStatusChanged(VQ::EntityId entityId, bool open) override { m_heard.emplace_back(VQ::u64(entityId), open); }
+        void OnContainerEntityStatusChanged(VQ::EntityId entityId, bool open) override
+        {
+            m_heard.emplace_back(VQ::u64(entityId), open);
+            if (m_onHeard)
+            {
+                m_onHeard(entityId, open);
+            }
+        }
         std::vector<std::pair<VQ::u64, bool>> m_heard;
+        std::function<void(VQ::EntityId, bool)> m_onHeard;
     };
 
     class PickModeTracker
@@ -156,6 +165,46 @@ namespace
         using HeardSet = std::set<std::pair<VQ::u64, bool>>;
         EXPECT_EQ(HeardSet(m_listener.m_heard.begin(), m_listener.m_heard.end()), (HeardSet{ { 1, false }, { 3, true } }));
         EXPECT_EQ(m_listener.m_heard.size(), 2u);
+    }
+
+    TEST_F(ContainerEntitySystemComponentTest, AStateSetAgainWhileItIsAnnouncedIsHeardLastByEveryListener)
+    {
+        struct Case
+        {
+            const char* m_name;
+            std::function<void(ContainerEntitySystemComponent&)> m_announce;
+            Heard m_changes; //!< each heard once, in the order made, by each listener
+        };
+        const Case cases[] = {
+            { "a set", [](ContainerEntitySystemComponent& c) { EXPECT_TRUE(c.SetContainerOpen(VQ::EntityId(3), true).IsSuccess()); },
+              { { 3, true }, { 3, false } } },
+            { "a refresh", [](ContainerEntitySystemComponent& c) { c.RefreshAllContainerEntities(EditorContext); },
+              { { 3, false }, { 3, true } } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            Containers({ { 3, false } });
+            m_listener.m_heard.clear();
+            StatusListener second(EditorContext);
+            bool reversed = false;
+            const auto reverse = [this, &reversed](VQ::EntityId entityId, bool open)
+            {
+                if (!reversed)
+                {
+                    reversed = true;
+                    EXPECT_TRUE(m_component.SetContainerOpen(entityId, !open).IsSuccess());
+                }
+            };
+            m_listener.m_onHeard = reverse;
+            second.m_onHeard = reverse;
+            c.m_announce(m_component);
+            EXPECT_EQ(m_component.IsContainerOpen(VQ::EntityId(3)), c.m_changes.back().second);
+            EXPECT_EQ(m_listener.m_heard, c.m_changes);
+            EXPECT_EQ(second.m_heard, c.m_changes);
+            m_listener.m_onHeard = nullptr;
+            EXPECT_TRUE(m_component.UnregisterEntityAsContainer(VQ::EntityId(3)).IsSuccess());
+        }
     }
 
     TEST_F(ContainerEntitySystemComponentTest, ClearingForgetsOpenStatesOnlyForTheEditorContextWithNoContainerLeft)

@@ -150,6 +150,65 @@ namespace
         }
     }
 
+    //! Records what it hears of both flags; the first listener to hear a change sets the flag back.
+    class ReversingListener
+        : public EditorEntityLockComponentNotificationBus::Handler
+        , public EditorEntityVisibilityNotificationBus::Handler
+    {
+    public:
+        ReversingListener(VQ::EntityId id, bool& reversed)
+            : m_id(id)
+            , m_reversed(reversed)
+        {
+            EditorEntityLockComponentNotificationBus::Handler::BusConnect(id);
+            EditorEntityVisibilityNotificationBus::Handler::BusConnect(id);
+        }
+        ~ReversingListener() override
+        {
+            EditorEntityLockComponentNotificationBus::Handler::BusDisconnect();
+            EditorEntityVisibilityNotificationBus::Handler::BusDisconnect();
+        }
+        void OnEntityLockFlagChanged(bool locked) override { Heard(kFlags[0], locked); }
+        void OnEntityVisibilityFlagChanged(bool visible) override { Heard(kFlags[1], visible); }
+        void Heard(const Flag& flag, bool value)
+        {
+            m_heard.push_back(value);
+            if (!m_reversed)
+            {
+                m_reversed = true;
+                flag.set(m_id, !value);
+            }
+        }
+        VQ::EntityId m_id;
+        bool& m_reversed;
+        std::vector<bool> m_heard;
+    };
+
+    TEST(EditorLockVisibility, AFlagSetBackWhileItsChangeIsAnnouncedIsHeardLastByEveryListener)
+    {
+        for (const Flag& flag : kFlags)
+        {
+            SCOPED_TRACE(flag.name);
+            VQ::ComponentDescriptor* descriptor = flag.createDescriptor();
+            {
+                VqTest::RecordingToolsApplication host;
+                VQ::Entity entity{VQ::EntityId(25)};
+                flag.create(entity);
+                entity.Init();
+                bool reversed = false;
+                ReversingListener first(entity.GetId(), reversed);
+                ReversingListener second(entity.GetId(), reversed);
+                flag.set(entity.GetId(), !flag.initial);
+                EXPECT_EQ(flag.get(entity.GetId(), !flag.initial), flag.initial);
+                // Each change heard once, in the order made, by each listener.
+                const std::vector<bool> changes{ !flag.initial, flag.initial };
+                EXPECT_EQ(first.m_heard, changes);
+                EXPECT_EQ(second.m_heard, changes);
+            }
+            descriptor->ReleaseDescriptor();
+        }
+    }
+
     TEST(EditorLockVisibility, UnchangedFlagsAreSavedWithTheirInitialValues)
     {
         VQ::SerializeContext serialize;

@@ -56,6 +56,40 @@ namespace VqToolsFramework
         return m_editorModes[static_cast<size_t>(mode)];
     }
 
+    void ViewportEditorModeTracker::Announce(const VQ::Uuid& id, const ViewportEditorModes& modes, ViewportEditorMode mode, bool activated)
+    {
+        // A listener may switch a mode while it hears of a change: its change is announced once the current one
+        // has reached every listener, each with the modes as they were when it was made, so all listeners hear
+        // the changes in the order made and last the modes that hold.
+        m_changesToAnnounce.push_back({ id, modes, mode, activated });
+        if (m_announcing)
+        {
+            return;
+        }
+        m_announcing = true;
+        const std::weak_ptr<int> alive = m_lifetime;
+        while (!m_changesToAnnounce.empty())
+        {
+            const Change change = m_changesToAnnounce.front();
+            m_changesToAnnounce.pop_front();
+            if (change.m_activated)
+            {
+                ViewportEditorModeNotificationsBus::Event(
+                    change.m_id, &ViewportEditorModeNotifications::OnEditorModeActivated, change.m_modes, change.m_mode);
+            }
+            else
+            {
+                ViewportEditorModeNotificationsBus::Event(
+                    change.m_id, &ViewportEditorModeNotifications::OnEditorModeDeactivated, change.m_modes, change.m_mode);
+            }
+            if (alive.expired())
+            {
+                return;
+            }
+        }
+        m_announcing = false;
+    }
+
     ViewportEditorModeTrackerInterface::ModeOutcome ViewportEditorModeTracker::ActivateMode(
         const ViewportEditorModeTrackerInfo& viewportInfo, ViewportEditorMode mode)
     {
@@ -70,7 +104,7 @@ namespace VqToolsFramework
         {
             return outcome;
         }
-        ViewportEditorModeNotificationsBus::Event(viewportInfo.m_id, &ViewportEditorModeNotifications::OnEditorModeActivated, modes, mode);
+        Announce(viewportInfo.m_id, modes, mode, true);
         return ModeOutcome::Success();
     }
 
@@ -88,7 +122,7 @@ namespace VqToolsFramework
         {
             return outcome;
         }
-        ViewportEditorModeNotificationsBus::Event(viewportInfo.m_id, &ViewportEditorModeNotifications::OnEditorModeDeactivated, modes, mode);
+        Announce(viewportInfo.m_id, modes, mode, false);
         if (!wasTracked)
         {
             return ModeOutcome::Failure(VQStd::string::format(

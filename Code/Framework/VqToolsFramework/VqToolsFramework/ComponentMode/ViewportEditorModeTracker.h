@@ -12,6 +12,8 @@
 #include <VqCore/std/containers.h>
 
 #include <array>
+#include <deque>
+#include <memory>
 
 namespace VqToolsFramework
 {
@@ -45,6 +47,20 @@ namespace VqToolsFramework
         bool IsViewportModeTracked(const ViewportEditorModeTrackerInfo& viewportInfo) const override;
 
     private:
+        //! A change of one viewport's modes, with the modes as the change left them.
+        struct Change
+        {
+            VQ::Uuid m_id;
+            ViewportEditorModes m_modes;
+            ViewportEditorMode m_mode;
+            bool m_activated;
+        };
+
+        void Announce(const VQ::Uuid& id, const ViewportEditorModes& modes, ViewportEditorMode mode, bool activated);
+
         VQStd::unordered_map<VQ::Uuid, ViewportEditorModes> m_viewportEditorModes;
+        std::deque<Change> m_changesToAnnounce; //!< changes not yet heard by every listener
+        bool m_announcing = false;
+        std::shared_ptr<int> m_lifetime = std::make_shared<int>(0); //!< expires when the tracker is destroyed
     };
 } // namespace VqToolsFramework

@@ -47,12 +47,31 @@ namespace VqToolsFramework
             const ViewportEditorModesInterface* modes = tracker->GetViewportEditorModes({ GetEntityContextId() });
             return modes && modes->IsModeActive(ViewportEditorMode::Pick);
         }
-
-        void NotifyContainerStatus(VQ::EntityId entityId, bool open)
-        {
-            ContainerEntityNotificationBus::Broadcast(&ContainerEntityNotifications::OnContainerEntityStatusChanged, entityId, open);
-        }
     } // namespace
+
+    void ContainerEntitySystemComponent::NotifyContainerStatus(VQ::EntityId entityId, bool open) const
+    {
+        // A listener may set a state again while it hears one: that change is announced after the current one
+        // has reached every listener, so all of them hear the changes in the order made and last the state kept.
+        m_statusesToAnnounce.emplace_back(entityId, open);
+        if (m_announcing)
+        {
+            return;
+        }
+        m_announcing = true;
+        const std::weak_ptr<int> alive = m_lifetime;
+        while (!m_statusesToAnnounce.empty())
+        {
+            const auto [containerId, containerOpen] = m_statusesToAnnounce.front();
+            m_statusesToAnnounce.pop_front();
+            ContainerEntityNotificationBus::Broadcast(&ContainerEntityNotifications::OnContainerEntityStatusChanged, containerId, containerOpen);
+            if (alive.expired())
+            {
+                return;
+            }
+        }
+        m_announcing = false;
+    }
 
     ContainerEntitySystemComponent::~ContainerEntitySystemComponent()
     {

@@ -13,6 +13,10 @@
 #include <VqCore/Component/Component.h>
 #include <VqCore/std/containers.h>
 
+#include <deque>
+#include <memory>
+#include <utility>
+
 namespace VqToolsFramework
 {
     class ContainerEntitySystemComponent final
@@ -47,8 +51,12 @@ namespace VqToolsFramework
         void OnEntityStreamLoadSuccess() override;
 
         bool IsClosedContainer(VQ::EntityId entityId) const;
+        void NotifyContainerStatus(VQ::EntityId entityId, bool open) const;
 
         VQStd::unordered_set<VQ::EntityId> m_containers;
         VQStd::unordered_set<VQ::EntityId> m_openContainers;
+        mutable std::deque<std::pair<VQ::EntityId, bool>> m_statusesToAnnounce; //!< changes not yet heard by every listener
+        mutable bool m_announcing = false;
+        std::shared_ptr<int> m_lifetime = std::make_shared<int>(0); //!< expires when the component is destroyed
     };
 } // namespace VqToolsFramework

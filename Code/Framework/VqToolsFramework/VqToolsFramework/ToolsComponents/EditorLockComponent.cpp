@@ -52,6 +52,19 @@ namespace VqToolsFramework::Components
         }
         m_locked = locked;
         ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::AddDirtyEntity, GetEntityId());
-        EditorEntityLockComponentNotificationBus::Event(GetEntityId(), &EditorEntityLockComponentNotifications::OnEntityLockFlagChanged, locked);
+        // A listener may set the flag again while it is announced: that change is announced after this
+        // one has reached every listener, so all of them hear the changes in order and the last is the flag.
+        if (m_announcing)
+        {
+            return;
+        }
+        m_announcing = true;
+        bool announced = !m_locked;
+        while (announced != m_locked)
+        {
+            announced = m_locked;
+            EditorEntityLockComponentNotificationBus::Event(GetEntityId(), &EditorEntityLockComponentNotifications::OnEntityLockFlagChanged, announced);
+        }
+        m_announcing = false;
     }
 } // namespace VqToolsFramework::Components

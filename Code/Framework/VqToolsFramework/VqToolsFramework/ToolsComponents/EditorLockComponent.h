@@ -30,5 +30,6 @@ namespace VqToolsFramework::Components
 
     private:
         bool m_locked = false;
+        bool m_announcing = false; //!< a change is being announced
     };
 } // namespace VqToolsFramework::Components

@@ -52,6 +52,19 @@ namespace VqToolsFramework::Components
         }
         m_visible = visible;
         ToolsApplicationRequestBus::Broadcast(&ToolsApplicationRequests::AddDirtyEntity, GetEntityId());
-        EditorEntityVisibilityNotificationBus::Event(GetEntityId(), &EditorEntityVisibilityNotifications::OnEntityVisibilityFlagChanged, visible);
+        // A listener may set the flag again while it is announced: that change is announced after this
+        // one has reached every listener, so all of them hear the changes in order and the last is the flag.
+        if (m_announcing)
+        {
+            return;
+        }
+        m_announcing = true;
+        bool announced = !m_visible;
+        while (announced != m_visible)
+        {
+            announced = m_visible;
+            EditorEntityVisibilityNotificationBus::Event(GetEntityId(), &EditorEntityVisibilityNotifications::OnEntityVisibilityFlagChanged, announced);
+        }
+        m_announcing = false;
     }
 } // namespace VqToolsFramework::Components

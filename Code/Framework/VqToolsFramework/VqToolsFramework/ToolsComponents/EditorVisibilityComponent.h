@@ -30,5 +30,6 @@ namespace VqToolsFramework::Components
 
     private:
         bool m_visible = true;
+        bool m_announcing = false; //!< a change is being announced
     };
 } // namespace VqToolsFramework::Components

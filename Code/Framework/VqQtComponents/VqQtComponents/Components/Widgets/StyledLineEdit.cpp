@@ -1,5 +1,6 @@
 #include <VqQtComponents/Components/Widgets/StyledLineEdit.h>
 
+#include <QPointer>
 #include <QValidator>
 
 namespace VqQtComponents
@@ -52,7 +53,13 @@ namespace VqQtComponents
 
     void StyledLineEdit::focusOutEvent(QFocusEvent* event)
     {
+        // A listener may delete the field (an inline editor closing as the focus leaves it): the field's own
+        // handling then has nothing left to act on.
+        const QPointer<StyledLineEdit> alive(this);
         Q_EMIT onFocusOut();
-        QLineEdit::focusOutEvent(event);
+        if (alive)
+        {
+            QLineEdit::focusOutEvent(event);
+        }
     }
 } // namespace VqQtComponents
