@@ -194,6 +194,30 @@ TEST_F(ScriptEBusTest, AHandlerCollectedByHandFromTheScriptStaysInert)
     EXPECT_EQ(VQ::TickBus::GetTotalNumOfEventHandlers(), 0u);
 }
 
+TEST_F(ScriptEBusTest, AHandlerCollectedByHandFromItsOwnEventFinishesTheEventFirst)
+{
+    // Placing a new handler asks those on the bus for their tick order, and the answer is read after the
+    // script's function returns: a function that releases its own handler there freed the binding the
+    // answer was read through (seen by valgrind).
+    const VqTest::ScopedFreedMemoryPoison poison;
+    ASSERT_TRUE(m_context.Execute(R"(
+        h = TickBus.CreateHandler({
+            GetTickOrder = function(self) LuaEBusHandlerMetatable.__gc(h) return 5 end,
+            OnTick = function(self) Record('tick') end })
+        h:Connect()
+        Record(tostring(h:IsConnected()))
+        ticker = TickBus.Connect({ OnTick = function(self) Record('ticker') LuaEBusHandlerMetatable.__gc(ticker) end })
+        Record(tostring(h:IsConnected()))
+    )")) << m_errors.First();
+    VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.1f, VQ::ScriptTimePoint());
+    VQ::TickBus::Broadcast(&VQ::TickEvents::OnTick, 0.1f, VQ::ScriptTimePoint());
+    EXPECT_EQ(m_log, (std::vector<std::string>{ "true", "false", "ticker" })) << "a released handler hears nothing more";
+    EXPECT_EQ(VQ::TickBus::GetTotalNumOfEventHandlers(), 0u);
+    ASSERT_TRUE(m_context.Execute("h = nil ticker = nil collectgarbage('collect')")) << m_errors.First();
+    EXPECT_TRUE(m_errors.empty()) << m_errors.First();
+    EXPECT_EQ(lua_gettop(m_context.NativeContext()), 0);
+}
+
 TEST_F(ScriptEBusTest, AHandlerKeepsItsTableAndBoundFunctionsAliveAsLongAsItLives)
 {
     // Neither table is referenced by anything but its handler; the first handler drops itself and collects.

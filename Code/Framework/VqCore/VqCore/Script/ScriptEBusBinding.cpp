@@ -240,11 +240,15 @@ namespace VQ
                     lua_pushnil(l);
                 }
             }
+            // The script may release its handler inside the call, and with it this binding: what the answer
+            // needs is taken now.
+            const LuaFromStackFunction resultFromLua = binding->m_resultFromLua;
+            BehaviorClass* const resultClass = binding->m_resultClass;
             if (Internal::LuaSafeCall(l, numArguments + 1, result ? 1 : 0) && result)
             {
-                if (binding->m_resultFromLua)
+                if (resultFromLua)
                 {
-                    binding->m_resultFromLua(l, -1, *result, binding->m_resultClass, nullptr);
+                    resultFromLua(l, -1, *result, resultClass, nullptr);
                 }
                 lua_pop(l, 1);
             }

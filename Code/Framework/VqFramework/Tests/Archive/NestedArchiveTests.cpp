@@ -186,6 +186,25 @@ namespace
         EXPECT_EQ(files.size(), 1u);
     }
 
+    // Two packs of the same layout put their entries at the same offsets: a handle of one read through
+    // the other would hand back the other pack's bytes as the entry's content.
+    TEST_F(NestedArchiveTests, AHandleOfAnotherPackIsNotRead)
+    {
+        m_temp.Write("packs/b.pak", VqTest::BuildZip({ { "models/robot.xml", "<other>" }, { "models/arm/hand.obj", "HAND" }, { "top.txt", "TOP" } }));
+        NestedArchivePtr first = m_archive.OpenArchive(Pack(), {}, ReadOnlyPack | INestedArchive::PathsAsGiven);
+        NestedArchivePtr second = m_archive.OpenArchive(Pack("b.pak"), {}, ReadOnlyPack | INestedArchive::PathsAsGiven);
+        ASSERT_TRUE(first && second);
+        EXPECT_EQ(Read(*second, "top.txt"), "TOP");
+
+        INestedArchive::Handle foreign = second->FindFile("top.txt");
+        ASSERT_NE(foreign, nullptr);
+        std::string data(3, '-');
+        EXPECT_NE(first->ReadFile(foreign, data.data()), ZD_ERROR_SUCCESS);
+        EXPECT_EQ(data, "---") << "nothing of the first pack lands in the buffer";
+        EXPECT_TRUE(m_trace.HasAssert("File Handle is not owned by archive"));
+        EXPECT_EQ(Read(*second, "top.txt"), "TOP") << "its own pack still reads it";
+    }
+
     TEST_F(NestedArchiveTests, ANestedArchiveHeldPastItsArchiveIsReported)
     {
         NestedArchivePtr held;

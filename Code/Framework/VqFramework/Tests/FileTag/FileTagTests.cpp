@@ -158,6 +158,21 @@ namespace
         EXPECT_EQ(Tags(query.GetTags(m_temp.Path("aaaa.png").c_str())), (std::vector<std::string>{ "image" }));
     }
 
+    TEST_F(FileTagTest, ARegularExpressionTooLongToCompileMatchesNothing)
+    {
+        // The expression is compiled by recursion once per element: a tag file's expression of a hundred thousand
+        // characters overflowed the stack on the first query.
+        {
+            FileTagManager manager;
+            ASSERT_TRUE(manager.AddFilePatternTags(std::string(200000, 'a').c_str(), FilePatternType::Regex, FileTagType::Exclude, { "long" }).IsSuccess());
+            ASSERT_TRUE(manager.AddFilePatternTags(".*\\.png", FilePatternType::Regex, FileTagType::Exclude, { "image" }).IsSuccess());
+            ASSERT_TRUE(manager.Save(FileTagType::Exclude, m_temp.Path("exclude.filetag").c_str()));
+        }
+        FileTagQueryManager query(FileTagType::Exclude);
+        ASSERT_TRUE(query.Load(m_temp.Path("exclude.filetag").c_str()));
+        EXPECT_EQ(Tags(query.GetTags(m_temp.Path("stone.png").c_str())), (std::vector<std::string>{ "image" }));
+    }
+
     TEST_F(FileTagTest, EngineDependencyFilesAddIgnoreTagsForOptionalDependencies)
     {
         m_temp.Write("engine_dependencies.xml", R"(<EngineDependencies versionnumber="1.0.0">

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 namespace InputDeviceMotionTests
@@ -30,10 +31,16 @@ namespace InputDeviceMotionTests
             for (const InputChannelId& id : enabled)
             {
                 names.insert(id.GetName());
+                if (m_onEach)
+                {
+                    m_onEach(id);
+                }
             }
             m_applied.push_back(names);
         }
         std::vector<std::set<std::string>> m_applied;
+        //! Called for each channel while the set is walked, as a sensor switched on may report at once.
+        std::function<void(const InputChannelId&)> m_onEach;
     };
 
     struct ScriptedFactory : InputDeviceMotion::ImplementationFactory
@@ -195,5 +202,34 @@ namespace InputDeviceMotionTests
         EXPECT_EQ(recorder.m_events.size(), 1u) << "an id of another group is ignored";
         Platform().ProcessOrientationData(InputDeviceMotion::Orientation::Current, VQ::Quaternion(0.0f, 0.0f, 0.1f, 0.995f));
         EXPECT_EQ(recorder.m_events.size(), 2u);
+    }
+
+    // A sensor switched on may report at once, and whoever hears it may change the channels again: the platform
+    // walked the device's own set while that changed under it, and stepped on from an entry erased meanwhile
+    // (seen by valgrind).
+    TEST_F(Motion, ChannelsChangedWhileThePlatformAppliesThemLeaveItAWholeSetToWalk)
+    {
+        using Set = std::set<std::string>;
+        Enable(InputDeviceMotion::Acceleration::Raw, true);
+        bool changed = false;
+        Platform().m_onEach = [&](const InputChannelId& id)
+        {
+            if (!changed && id == InputDeviceMotion::Orientation::Current)
+            {
+                changed = true;
+                m_motion.SetInputChannelEnabled(InputDeviceMotion::Orientation::Current, false);
+                for (const InputChannelId& field : InputDeviceMotion::MagneticField::All)
+                {
+                    m_motion.SetInputChannelEnabled(field, true);
+                }
+            }
+        };
+        Enable(InputDeviceMotion::Orientation::Current, true);
+        ASSERT_TRUE(changed);
+        EXPECT_FALSE(m_motion.GetInputChannelEnabled(InputDeviceMotion::Orientation::Current));
+        const Set last{ "motion_acceleration_raw", "motion_magnetic_field_north", "motion_magnetic_field_raw", "motion_magnetic_field_unbiased" };
+        ASSERT_EQ(Platform().m_applied.size(), 6u) << "the first, the four changes made inside, and the walk they interrupted";
+        EXPECT_EQ(Platform().m_applied[4], last) << "the last change made inside hands over the whole set";
+        EXPECT_EQ(Platform().m_applied[5], (Set{ "motion_acceleration_raw", "motion_orientation_current" })) << "the interrupted walk saw its own set";
     }
 } // namespace InputDeviceMotionTests

@@ -2,6 +2,7 @@
 
 #include <Spawnable/SpawnableManagerFixture.h>
 
+#include <Tests/Support/Deadline.h>
 #include <Tests/Support/LifecycleMatrix.h>
 #include <Tests/Support/ScopedSettingsRegistry.h>
 
@@ -284,6 +285,26 @@ namespace
         m_active = false;
         EXPECT_TRUE(m_game.m_entities.empty()) << "every despawn ran before Deactivate returned";
         EXPECT_EQ(VqFramework::RootSpawnableInterface::Get(), m_component.get()) << "the interface stays until destruction";
+    }
+
+    TEST_F(SpawnableSystemComponentTest, DeactivationDoesNotWaitForAnotherUsersSpawnableThatNeverLoads)
+    {
+        m_component->AssignRootSpawnable(Root("level", { "ground" }));
+        Tick();
+        ASSERT_EQ(GameNames(), std::vector<std::string>{ "ground" });
+
+        // Someone else's spawn, waiting for a load that no one finishes.
+        auto* data = new Spawnable(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0), VQ::Data::AssetStatus::Loading);
+        data->GetEntities().push_back(std::make_unique<VQ::Entity>("pending"));
+        VqFramework::SpawnableEntitiesContainer other(VQ::Data::Asset<Spawnable>(data, VQ::Data::AssetLoadBehavior::Default));
+        other.SpawnAllEntities();
+        Tick();
+        {
+            const VqTest::Deadline deadline("Deactivate with another user's spawn still waiting for its load", std::chrono::seconds(10));
+            m_component->Deactivate();
+        }
+        m_active = false;
+        EXPECT_TRUE(m_game.m_entities.empty()) << "the root's despawn ran before Deactivate returned";
     }
 } // namespace
 

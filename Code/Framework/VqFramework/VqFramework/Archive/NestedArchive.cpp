@@ -152,7 +152,12 @@ namespace VQ::IO
     int NestedArchive::ReadFile(Handle fileHandle, void* buffer)
     {
         auto* entry = static_cast<ZipDir::FileEntry*>(fileHandle);
-        VQ_Assert(m_pCache->GetRoot()->IsOwnerOf(entry), "File Handle is not owned by archive");
+        // Another pack's entry holds offsets into that pack's file: read here they hand back this pack's bytes.
+        if (!m_pCache->GetRoot()->IsOwnerOf(entry))
+        {
+            VQ_Assert(false, "File Handle is not owned by archive");
+            return ZipDir::ZD_ERROR_INVALID_CALL;
+        }
         return m_pCache->ReadFile(entry, nullptr, buffer);
     }
 

@@ -22,6 +22,9 @@ namespace VqFramework::FileTag
     namespace
     {
         constexpr const char* s_window = "VqFramework::FileTagManager";
+        //! The expression compiler recurses once per element of an expression: one from a tag file longer than any
+        //! path it could be meant for counts as one that does not compile, rather than overflowing the stack.
+        constexpr std::size_t MaxExpressionLength = VQ::IO::MaxPathLength;
 
         const rapidxml::xml_attribute<>* FindAttributeIgnoringCase(const rapidxml::xml_node<>& node, const char* name)
         {
@@ -194,7 +197,7 @@ namespace VqFramework::FileTag
                 const VQStd::string pattern = ResolveTagFilePath(key);
                 matches = FileFunc::WildcardMatch({ pattern.data(), pattern.size() }, { resolved.data(), resolved.size() });
             }
-            else
+            else if (key.size() <= MaxExpressionLength)
             {
                 try
                 {

@@ -312,6 +312,19 @@ namespace VqFramework
         return status;
     }
 
+    SpawnableEntitiesManager::CommandQueueStatus SpawnableEntitiesManager::ProcessQueueUntilSettled(CommandQueuePriority priority)
+    {
+        for (;;)
+        {
+            const VQ::u64 before = m_commandsRun.load();
+            const CommandQueueStatus status = ProcessQueue(priority);
+            if (status == CommandQueueStatus::NoCommandsLeft || m_commandsRun.load() == before)
+            {
+                return status;
+            }
+        }
+    }
+
     SpawnableEntitiesManager::CommandQueueStatus SpawnableEntitiesManager::ProcessQueuesOfPass(CommandQueuePriority priority)
     {
         struct EndOfPass
@@ -426,6 +439,10 @@ namespace VqFramework
             {
                 queue.m_delayed.emplace_back(std::move(queue.m_delayed.front()));
             }
+            else
+            {
+                ++m_commandsRun;
+            }
             queue.m_delayed.pop_front();
         }
 
@@ -446,6 +463,10 @@ namespace VqFramework
                 if (Run(request) == CommandResult::Requeue)
                 {
                     queue.m_delayed.emplace_back(std::move(request));
+                }
+                else
+                {
+                    ++m_commandsRun;
                 }
             }
             pending.clear();

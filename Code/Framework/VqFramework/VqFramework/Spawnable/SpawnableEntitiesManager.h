@@ -86,6 +86,9 @@ namespace VqFramework
         //! A call made while a pass runs (from a command's callback) does nothing and answers NoCommandsLeft, so that a loop
         //! "until empty" inside a callback ends: the pass under way runs what the callback queued.
         CommandQueueStatus ProcessQueue(CommandQueuePriority priority);
+        //! Passes as ProcessQueue, until no selected queue keeps delayed commands or a pass runs none of its commands to
+        //! the end: what still waits then (a spawn waiting for a load that may never end) waits for later passes.
+        CommandQueueStatus ProcessQueueUntilSettled(CommandQueuePriority priority);
 
         //! Drops, without running them, the queued commands of a ticket whose spawnable is still loading, so that the ticket
         //! and its spawnable go as soon as its holders let go instead of waiting for a load that may never end. Nothing is
@@ -309,6 +312,8 @@ namespace VqFramework
         VQ::u8 m_highPriorityThreshold = DefaultHighPriorityThreshold;
         VQStd::unordered_map<EntitySpawnTicket::Id, Ticket*> m_entitySpawnTicketMap;
         std::atomic<bool> m_processing{ false };
+        //! Commands run to their end (not put back to wait), counted by the passes.
+        std::atomic<VQ::u64> m_commandsRun{ 0 };
         //! Tickets whose drop was asked for while a pass ran, dropped when it ends.
         std::mutex m_deferredDropsMutex;
         VQStd::vector<EntitySpawnTicket::Id> m_deferredDrops;

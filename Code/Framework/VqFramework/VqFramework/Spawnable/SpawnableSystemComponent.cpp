@@ -132,8 +132,10 @@ namespace VqFramework
             // handler that destroys the spawnable is still registered, and never waits for a load that may not end.
             ReleaseRootSpawnable();
             m_rootSpawnableContainer.Clear();
-            // Every despawn has run before the component goes.
-            ProcessSpawnableQueueUntilEmpty();
+            // Every despawn has run before the component goes. Passes go on while they get something done: a spawn of
+            // another user of the manager that waits for a load no one finishes would otherwise keep this loop going.
+            m_entitiesManager.ProcessQueueUntilSettled(
+                SpawnableEntitiesManager::CommandQueuePriority::High | SpawnableEntitiesManager::CommandQueuePriority::Regular);
         }
 
         if (VQ::Data::AssetManager::IsReady())

@@ -74,7 +74,10 @@ namespace VqFramework
     {
         if (m_implementation && !m_suspended)
         {
-            m_implementation->ApplyEnabledInputChannels(m_enabledInputChannelIds);
+            // A copy: a sensor switched on may report at once, and whoever hears it may change the channels while the
+            // platform still walks the set it was given.
+            const InputChannelIdSet enabled = m_enabledInputChannelIds;
+            m_implementation->ApplyEnabledInputChannels(enabled);
         }
     }
 
