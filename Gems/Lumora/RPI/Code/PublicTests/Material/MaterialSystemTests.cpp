@@ -412,6 +412,29 @@ namespace
         EXPECT_EQ(words[stride / 4 + 1], 1u);
     }
 
+    // A frame whose parameter buffer could not be made uploaded nothing: the materials' bytes are still owed to the
+    // buffer made at a later frame, though they have not changed since.
+    TEST_F(MaterialSystemTest, ParametersCompiledWhileTheirBufferCouldNotBeMadeReachTheBufferMadeLater)
+    {
+        AddSceneShader();
+        const Instance<Material> material = Keep(Material::Create(MaterialOf(SharedType(), { { "roughness", MaterialPropertyValue(0.5f) } })));
+        ASSERT_TRUE(material && material->UsesSceneMaterialSrg());
+        const std::string bufferInit = "BufferPool0.InitBufferInternal";
+        m_rhi->Log().FailOn(bufferInit, VQ::RHI::ResultCode::OutOfMemory);
+        m_materialSystem->Compile();
+        m_rhi->Log().StopFailing(bufferInit);
+        ASSERT_FALSE(m_materialSystem->GetMaterialParameterBuffer(material->GetMaterialTypeId())) << "the failure did not reach the buffer";
+
+        m_materialSystem->Compile();
+        const Instance<Buffer> parameters = m_materialSystem->GetMaterialParameterBuffer(material->GetMaterialTypeId());
+        ASSERT_TRUE(parameters);
+        const std::vector<uint32_t> words = Words(Memory(*parameters));
+        ASSERT_GE(words.size(), 3u);
+        float roughness = 0.0f;
+        std::memcpy(&roughness, &words[2], 4);
+        EXPECT_EQ(roughness, 0.5f);
+    }
+
     using MaterialSystemHandlerTest = VqAssetTest::AssetFixture;
 
     TEST_F(MaterialSystemHandlerTest, TheMaterialHandlersAreTheTypeThenTheMaterialInTheMaterialGroup)

@@ -645,7 +645,12 @@ namespace VQ::RPI
                 }
                 if (type.m_usesSceneMaterialSrg)
                 {
-                    if (type.m_parameterBuffer && slot.m_materialShaderParameter && size > 0)
+                    // Without the type's buffer (its creation failed this frame) the bytes are owed to the one made later.
+                    if (!type.m_parameterBuffer)
+                    {
+                        continue;
+                    }
+                    if (slot.m_materialShaderParameter && size > 0)
                     {
                         type.m_parameterBuffer->UpdateData(slot.m_materialShaderParameter->GetStructuredBufferData(), size, i * size);
                     }
