@@ -33,6 +33,30 @@ namespace RpiTest
             ShaderAssetTest::TearDown();
         }
 
+        //! The compute shader with which attachment readbacks decompose multisampled images, built in memory;
+        //! a readback finds it once the catalog knows it under "shaders/decomposemsimage.vqshader".
+        VQ::Data::Asset<ShaderAsset> ReadbackDecomposeShader()
+        {
+            auto layout = VQ::RHI::ShaderResourceGroupLayout::Create();
+            layout->SetName(VQ::Name("DecomposeSrg"));
+            layout->SetBindingSlot(1);
+            layout->AddShaderInput(VQ::RHI::ShaderInputImageDescriptor(
+                VQ::Name("m_msImage"), VQ::RHI::ShaderInputImageAccess::Read, VQ::RHI::ShaderInputImageType::Image2DMultisample, 1, 0, 1));
+            layout->AddShaderInput(VQ::RHI::ShaderInputImageDescriptor(
+                VQ::Name("m_outputImage"), VQ::RHI::ShaderInputImageAccess::ReadWrite, VQ::RHI::ShaderInputImageType::Image2DArray, 1, 1, 1));
+            ShaderAssetCreator creator;
+            creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0));
+            creator.SetName(VQ::Name("DecomposeMsImage"));
+            const ShaderOptionGroup::LayoutPtr options = Layout({ Bool("o_unused", 0, 0) });
+            creator.SetShaderOptionGroupLayout(VQStd::intrusive_ptr<ShaderOptionGroupLayout>(const_cast<ShaderOptionGroupLayout*>(options.get())));
+            creator.BeginAPI(VQ::Crc32(RpiTest::TestApiType));
+            AddSupervariant(creator, "", { layout }, { VQ::RHI::ShaderStage::Compute });
+            EXPECT_TRUE(creator.EndAPI());
+            VQ::Data::Asset<ShaderAsset> shader;
+            EXPECT_TRUE(creator.End(shader));
+            return shader;
+        }
+
         std::unique_ptr<VqTest::Rhi::TestRhiEnvironment> m_rhi;
         std::unique_ptr<ShaderSystem> m_system;
     };

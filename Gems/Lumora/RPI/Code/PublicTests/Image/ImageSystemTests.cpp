@@ -253,6 +253,34 @@ namespace
         EXPECT_FALSE(system.RegisterAttachmentImage(nullptr));
     }
 
+    // An image that outlives the system's stop finds no system to withdraw its name from when it goes: the next run
+    // must not still hold the name, pointing at the freed image.
+    TEST_F(ImageSystemTest, ARestartedSystemHoldsNoNameOfAnImageThatWentWhileItWasStopped)
+    {
+        ImageSystem& system = Started();
+        const auto made = [](const char* id)
+        {
+            AttachmentImageAssetCreator creator;
+            creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateName(id), 0));
+            creator.SetImageDescriptor(VQ::RHI::ImageDescriptor::Create2D(VQ::RHI::ImageBindFlags::Color, 2, 2, VQ::RHI::Format::R8G8B8A8_UNORM));
+            creator.SetName(VQ::Name("Kept"), true);
+            VQ::Data::Asset<AttachmentImageAsset> asset;
+            EXPECT_TRUE(creator.End(asset));
+            return AttachmentImage::FindOrCreate(asset);
+        };
+        VQ::Data::Instance<AttachmentImage> old = made("old");
+        ASSERT_TRUE(old);
+        system.Shutdown();
+        old = nullptr;
+        system.Init({});
+        m_trace.Clear();
+
+        const VQ::Data::Instance<AttachmentImage> current = made("current");
+        ASSERT_TRUE(current);
+        ASSERT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
+        EXPECT_EQ(system.FindRegisteredAttachmentImage(VQ::Name("Kept")), current);
+    }
+
     TEST_F(ImageSystemTest, EachUpdateStreamsTheImagesOfEveryLivePool)
     {
         m_rhi->Factory().SetImagesStreamable(true);

@@ -248,6 +248,36 @@ namespace
         EXPECT_TRUE(m_trace.Asserts().empty()) << ::testing::PrintToString(m_trace.Asserts());
     }
 
+    // A registration given back twice (or one never handed out) must not put its instance id into the free list a
+    // second time: two later materials would then share one slot, and the later one's release would wipe the other's.
+    TEST_F(MaterialSystemTest, AReleaseOfAnInstanceThatIsNotRegisteredChangesNothing)
+    {
+        const Asset<MaterialTypeAsset> type = OwnSrgType();
+        const Asset<MaterialAsset> asset = MaterialOf(type);
+        Instance<Material> first = Material::Create(asset);
+        const Instance<Material> kept = Keep(Material::Create(asset));
+        ASSERT_TRUE(first && kept);
+        MaterialInstanceData record;
+        record.m_materialTypeId = first->GetMaterialTypeId();
+        record.m_materialInstanceId = first->GetMaterialInstanceId();
+        first = nullptr;
+        m_materialSystem->ReleaseMaterialInstance(record);
+        MaterialInstanceData unused;
+        unused.m_materialTypeId = kept->GetMaterialTypeId();
+        unused.m_materialInstanceId = 5;
+        m_materialSystem->ReleaseMaterialInstance(unused);
+
+        const Instance<Material> a = Keep(Material::Create(asset));
+        const Instance<Material> b = Keep(Material::Create(asset));
+        const Instance<Material> c = Keep(Material::Create(asset));
+        ASSERT_TRUE(a && b && c);
+        std::vector<int32_t> ids = { kept->GetMaterialInstanceId(), a->GetMaterialInstanceId(), b->GetMaterialInstanceId(),
+            c->GetMaterialInstanceId() };
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(ids, (std::vector<int32_t>{ 0, 1, 2, 3 })) << "two live materials were given one instance id";
+        EXPECT_NE(a->GetShaderResourceGroup().get(), b->GetShaderResourceGroup().get());
+    }
+
     TEST_F(MaterialSystemTest, ShutdownUnregistersOnceAndMaterialsOutlivingItReleaseNothing)
     {
         Instance<Material> survivor = Material::Create(MaterialOf(OwnSrgType()));
@@ -380,6 +410,29 @@ namespace
         EXPECT_EQ(values[0], 0.5f) << "the first instance's bytes are written again into the new buffer";
         EXPECT_EQ(values[1], 0.75f);
         EXPECT_EQ(words[stride / 4 + 1], 1u);
+    }
+
+    // A frame whose parameter buffer could not be made uploaded nothing: the materials' bytes are still owed to the
+    // buffer made at a later frame, though they have not changed since.
+    TEST_F(MaterialSystemTest, ParametersCompiledWhileTheirBufferCouldNotBeMadeReachTheBufferMadeLater)
+    {
+        AddSceneShader();
+        const Instance<Material> material = Keep(Material::Create(MaterialOf(SharedType(), { { "roughness", MaterialPropertyValue(0.5f) } })));
+        ASSERT_TRUE(material && material->UsesSceneMaterialSrg());
+        const std::string bufferInit = "BufferPool0.InitBufferInternal";
+        m_rhi->Log().FailOn(bufferInit, VQ::RHI::ResultCode::OutOfMemory);
+        m_materialSystem->Compile();
+        m_rhi->Log().StopFailing(bufferInit);
+        ASSERT_FALSE(m_materialSystem->GetMaterialParameterBuffer(material->GetMaterialTypeId())) << "the failure did not reach the buffer";
+
+        m_materialSystem->Compile();
+        const Instance<Buffer> parameters = m_materialSystem->GetMaterialParameterBuffer(material->GetMaterialTypeId());
+        ASSERT_TRUE(parameters);
+        const std::vector<uint32_t> words = Words(Memory(*parameters));
+        ASSERT_GE(words.size(), 3u);
+        float roughness = 0.0f;
+        std::memcpy(&roughness, &words[2], 4);
+        EXPECT_EQ(roughness, 0.5f);
     }
 
     using MaterialSystemHandlerTest = VqAssetTest::AssetFixture;

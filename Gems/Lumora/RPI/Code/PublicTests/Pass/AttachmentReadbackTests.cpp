@@ -67,7 +67,7 @@ namespace RpiTest
                 VQ::Data::AssetManager::Instance().RegisterHandler(new AssetHandler<BufferAsset>(), BufferAsset::RTTI_Type());
                 m_bufferSystem = std::make_unique<BufferSystem>();
                 m_bufferSystem->Init();
-                m_decomposeShader = DecomposeShader();
+                m_decomposeShader = ReadbackDecomposeShader();
                 m_trace.Clear();
             }
             void TearDown() override
@@ -78,28 +78,6 @@ namespace RpiTest
                 m_bufferSystem->Shutdown();
                 m_bufferSystem.reset();
                 ShaderRuntimeTest::TearDown();
-            }
-
-            VQ::Data::Asset<ShaderAsset> DecomposeShader()
-            {
-                auto layout = VQ::RHI::ShaderResourceGroupLayout::Create();
-                layout->SetName(VQ::Name("DecomposeSrg"));
-                layout->SetBindingSlot(1);
-                layout->AddShaderInput(VQ::RHI::ShaderInputImageDescriptor(
-                    VQ::Name("m_msImage"), VQ::RHI::ShaderInputImageAccess::Read, VQ::RHI::ShaderInputImageType::Image2DMultisample, 1, 0, 1));
-                layout->AddShaderInput(VQ::RHI::ShaderInputImageDescriptor(
-                    VQ::Name("m_outputImage"), VQ::RHI::ShaderInputImageAccess::ReadWrite, VQ::RHI::ShaderInputImageType::Image2DArray, 1, 1, 1));
-                ShaderAssetCreator creator;
-                creator.Begin(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0));
-                creator.SetName(VQ::Name("DecomposeMsImage"));
-                const ShaderOptionGroup::LayoutPtr options = Layout({ Bool("o_unused", 0, 0) });
-                creator.SetShaderOptionGroupLayout(VQStd::intrusive_ptr<ShaderOptionGroupLayout>(const_cast<ShaderOptionGroupLayout*>(options.get())));
-                creator.BeginAPI(VQ::Crc32(RpiTest::TestApiType));
-                AddSupervariant(creator, "", { layout }, { VQ::RHI::ShaderStage::Compute });
-                EXPECT_TRUE(creator.EndAPI());
-                VQ::Data::Asset<ShaderAsset> shader;
-                EXPECT_TRUE(creator.End(shader));
-                return shader;
             }
 
             //! A pass attachment of the image, imported under its path.

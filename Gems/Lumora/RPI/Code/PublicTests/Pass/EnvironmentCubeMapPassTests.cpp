@@ -1,4 +1,5 @@
 #include "PassSystemTestFixture.h"
+#include <Tests/RPI/ShaderRuntimeTestFixture.h>
 #include <RHI/TestFrameGraphBuilders.h>
 #include "../TaggedPipeline.h"
 
@@ -20,12 +21,15 @@ namespace RpiTest
     {
         using NullBuilder = VqTest::Rhi::NullFrameGraphBuilder;
 
-        class EnvironmentCubeMapPassTest : public PassSystemTest
+        //! The pass system beside a shader system whose catalog knows the readbacks' decompose shader, so that the
+        //! readbacks the pass makes accept its output.
+        class EnvironmentCubeMapPassTest : public PassSystemTestOn<ShaderRuntimeTest>
         {
         protected:
             void SetUp() override
             {
-                PassSystemTest::SetUp();
+                PassSystemTestOn<ShaderRuntimeTest>::SetUp();
+                m_decomposeShader = ReadbackDecomposeShader();
                 m_passSystem.AddPassCreator(VQ::Name("TestPass"), [](const PassDescriptor& descriptor) { return Ptr<Pass>(TestPass::Create(descriptor).get()); });
                 auto childTemplate = MakeTemplate("EnvironmentCubeMapPipeline", "TestPass");
                 childTemplate->m_slots = { MakeSlot("PipelineOutput", PassSlotType::InputOutput) };
@@ -45,11 +49,23 @@ namespace RpiTest
                 }
                 m_pass = nullptr;
                 m_pipeline = nullptr;
-                PassSystemTest::TearDown();
+                m_decomposeShader.Reset();
+                PassSystemTestOn<ShaderRuntimeTest>::TearDown();
             }
 
-            EnvironmentCubeMapPass& MakePass(bool withData = true)
+            //! The catalog learns the decompose shader's product path, as when the asset processor has made it.
+            void PublishDecomposeShader()
             {
+                m_catalog->AddAt(m_decomposeShader.GetId(), "shaders/decomposemsimage.vqshader", (m_folder / "decompose.vqshader").string(),
+                    ShaderAsset::RTTI_Type());
+            }
+
+            EnvironmentCubeMapPass& MakePass(bool withData = true, bool withDecomposeShader = true)
+            {
+                if (withDecomposeShader)
+                {
+                    PublishDecomposeShader();
+                }
                 auto passTemplate = MakeTemplate("CubeTemplate", "EnvironmentCubeMapPass");
                 if (withData)
                 {
@@ -89,6 +105,7 @@ namespace RpiTest
                 EXPECT_TRUE(camera.TransformVector(VQ::Vector3(0, 0, 1)).IsClose(expected.GetBasisZ())) << face;
             }
 
+            VQ::Data::Asset<ShaderAsset> m_decomposeShader;
             RenderPipelinePtr m_pipeline;
             Ptr<Pass> m_pass;
         };
@@ -136,6 +153,7 @@ namespace RpiTest
             const AttachmentReadback* requested = pass.GetAttachmentReadback().get();
             Frame();
             EXPECT_EQ(pass.GetAttachmentReadback().get(), requested) << "the requested readback is kept, face " << face;
+            EXPECT_EQ(requested->GetReadbackState(), AttachmentReadback::ReadbackState::Reading) << face;
             EXPECT_EQ(pass.GetRenderFace(), face);
             ExpectFace(*pass.GetView(), face);
 
@@ -189,6 +207,31 @@ namespace RpiTest
         EXPECT_EQ(pass.GetRenderFace(), 1u);
         ASSERT_EQ(pass.GetTextureData(0).size(), 8388608u);
         EXPECT_EQ(pass.GetTextureData(0)[0], 8u);
+    }
+
+    // A readback made while its shader could not be loaded refuses the request: the face is requested again, with a
+    // new readback, rather than waited for in vain.
+    TEST_F(EnvironmentCubeMapPassTest, ARefusedReadbackRequestIsMadeAgainAfterTheFramesAFaceWaits)
+    {
+        EnvironmentCubeMapPass& pass = MakePass(true, false);
+        for (int frame = 0; frame < 6; ++frame)
+        {
+            Frame();
+        }
+        const std::shared_ptr<AttachmentReadback> refused = pass.GetAttachmentReadback();
+        ASSERT_EQ(refused->GetReadbackState(), AttachmentReadback::ReadbackState::Uninitialized);
+
+        PublishDecomposeShader();
+        for (int frame = 0; frame < 7; ++frame)
+        {
+            Frame();
+        }
+        const std::shared_ptr<AttachmentReadback> requested = pass.GetAttachmentReadback();
+        EXPECT_NE(requested, refused) << "the pass waits for good on the request that was refused";
+        EXPECT_EQ(requested->GetReadbackState(), AttachmentReadback::ReadbackState::Reading);
+        EXPECT_EQ(pass.GetRenderFace(), 0u);
+        pass.AttachmentReadbackCallback(FaceResult(3));
+        EXPECT_EQ(pass.GetRenderFace(), 1u);
     }
 
     // The view's listeners hear of each turn of the capture view while the pass ends its frame, on the frame's

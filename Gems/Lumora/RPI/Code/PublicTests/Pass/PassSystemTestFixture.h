@@ -7,11 +7,29 @@
 
 namespace RpiTest
 {
-    class PassSystemTest : public ::testing::Test
+    //! The hardware interface and trace of the plain pass-system tests.
+    class PassSystemTestBase : public ::testing::Test
     {
     protected:
-        void SetUp() override { m_passSystem.Init(); }
-        void TearDown() override { m_passSystem.Shutdown(); }
+        VqTest::Rhi::TestRhiEnvironment m_rhi;
+        VqTest::RecordingTrace m_trace;
+    };
+
+    //! A running pass system over the base's test hardware interface; the base also holds the trace.
+    template<class Base>
+    class PassSystemTestOn : public Base
+    {
+    protected:
+        void SetUp() override
+        {
+            Base::SetUp();
+            m_passSystem.Init();
+        }
+        void TearDown() override
+        {
+            m_passSystem.Shutdown();
+            Base::TearDown();
+        }
 
         //! Adds the template to the library and makes a pass of it under the pipeline-less parent.
         Ptr<Pass> AddPass(const std::shared_ptr<PassTemplate>& passTemplate, const char* passName)
@@ -31,15 +49,15 @@ namespace RpiTest
         size_t CountErrors(const std::string& text) const
         {
             size_t count = 0;
-            for (const std::string& error : m_trace.Errors())
+            for (const std::string& error : this->m_trace.Errors())
             {
                 count += error.find(text) != std::string::npos ? 1 : 0;
             }
             return count;
         }
 
-        VqTest::Rhi::TestRhiEnvironment m_rhi;
-        VqTest::RecordingTrace m_trace;
         PassSystem m_passSystem;
     };
+
+    using PassSystemTest = PassSystemTestOn<PassSystemTestBase>;
 } // namespace RpiTest

@@ -146,6 +146,20 @@ namespace
         EXPECT_EQ(layout.GetDescriptor(Layout::Index(99)), nullptr);
     }
 
+    // The matrix pad belongs to the member that follows the matrix: a member refused for its size adds none.
+    TEST_F(MaterialShaderParameterLayoutTest, AMemberRefusedAfterAMatrixLeavesTheLayoutAsItWas)
+    {
+        Layout layout;
+        layout.AddMaterialParameter<VQ::Matrix3x3>("m_rotation");
+        EXPECT_TRUE(layout.AddTypedMaterialParameter("huge", "MyStruct", 4, false, 0x40000000u).IsNull());
+        EXPECT_EQ(m_trace.Errors().size(), 1u);
+        ExpectMembers(layout, { { "m_rotation", "float3x3", 0 } });
+        EXPECT_EQ(layout.getStructuredBufferOffset(), 36u);
+
+        layout.AddMaterialParameter<float>("roughness");
+        ExpectMembers(layout, { { "m_rotation", "float3x3", 0 }, { "m_pad_matrix_0", "float4", 36 }, { "roughness", "float", 52 } });
+    }
+
     TEST_F(MaterialShaderParameterLayoutTest, MembersNeverOverlap)
     {
         // A functor's own type may have any size its source gives; the member after it starts at or past its

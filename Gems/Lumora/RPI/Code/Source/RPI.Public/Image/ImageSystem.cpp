@@ -334,6 +334,9 @@ namespace VQ::RPI
         }
         m_systemStreamingPool = nullptr;
         m_systemAttachmentPool = nullptr;
+        // An image that goes after this finds no system to withdraw its name from: left here, a later run would
+        // answer the name with the freed image and refuse it to the image that takes it next.
+        m_registeredAttachmentImages.clear();
         DestroyDatabase<AttachmentImage>();
         DestroyDatabase<AttachmentImagePool>();
         DestroyDatabase<StreamingImage>();

@@ -334,7 +334,6 @@ namespace VQ::RPI
 
     void MaterialSystem::ReleaseMaterialInstance(const MaterialInstanceData& materialInstance)
     {
-        m_parameterBuffersDirty = true;
         const int32_t typeId = materialInstance.m_materialTypeId;
         const int32_t instanceId = materialInstance.m_materialInstanceId;
         if (typeId < 0 || static_cast<std::size_t>(typeId) >= m_materialTypeData.size())
@@ -342,10 +341,14 @@ namespace VQ::RPI
             return;
         }
         MaterialTypeData& type = m_materialTypeData[static_cast<std::size_t>(typeId)];
-        if (instanceId < 0 || static_cast<std::size_t>(instanceId) >= type.m_instanceData.size())
+        // A slot without a material is free already: giving its id back again would list it twice among the free
+        // ids, and two later materials would be handed the one slot.
+        if (instanceId < 0 || static_cast<std::size_t>(instanceId) >= type.m_instanceData.size() ||
+            !type.m_instanceData[static_cast<std::size_t>(instanceId)].m_material)
         {
             return;
         }
+        m_parameterBuffersDirty = true;
         type.m_instanceData[static_cast<std::size_t>(instanceId)] = InternalMaterialInstanceData();
         type.m_instanceIdPool.Release(instanceId);
 
@@ -642,7 +645,12 @@ namespace VQ::RPI
                 }
                 if (type.m_usesSceneMaterialSrg)
                 {
-                    if (type.m_parameterBuffer && slot.m_materialShaderParameter && size > 0)
+                    // Without the type's buffer (its creation failed this frame) the bytes are owed to the one made later.
+                    if (!type.m_parameterBuffer)
+                    {
+                        continue;
+                    }
+                    if (slot.m_materialShaderParameter && size > 0)
                     {
                         type.m_parameterBuffer->UpdateData(slot.m_materialShaderParameter->GetStructuredBufferData(), size, i * size);
                     }

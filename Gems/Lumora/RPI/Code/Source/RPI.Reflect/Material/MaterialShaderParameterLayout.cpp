@@ -66,14 +66,30 @@ namespace VQ::RPI
     {
         // A float3x3 takes three rows of 12 bytes where the shader reads 16-byte rows: the next member of
         // another type must start past a pad.
-        if (!m_descriptors.empty() && m_descriptors.back().m_typeName == "float3x3" && typeName != "float3x3" &&
-            name.substr(0, PadMatrixPrefix.size()) != PadMatrixPrefix)
+        const bool padFirst = !m_descriptors.empty() && m_descriptors.back().m_typeName == "float3x3" && typeName != "float3x3" &&
+            name.substr(0, PadMatrixPrefix.size()) != PadMatrixPrefix;
+        const VQ::Name parameterName(name);
+
+        // Offsets are 32-bit: a member that would end past them wrapped round onto the members before it. It is
+        // refused before its pad is added, which would otherwise stay behind the matrix without a member.
+        if (!m_names.Find(parameterName).IsValid())
+        {
+            const uint64_t start = getStructuredBufferOffset() + (padFirst ? uint64_t{ Internal::MaterialParameterType<VQ::Vector4>::Size } : 0);
+            if (elementSize > UINT32_MAX || elementCount > UINT32_MAX || RoundUpToWord(start + uint64_t{ elementSize } * elementCount) > UINT32_MAX)
+            {
+                VQ_Error("MaterialParameterBuffer", false,
+                    "Parameter %s of %zu element(s) of %zu bytes does not fit after byte %llu of the structure.", VQStd::string(name).c_str(),
+                    elementCount, elementSize, static_cast<unsigned long long>(start));
+                return Index();
+            }
+        }
+
+        if (padFirst)
         {
             const VQStd::string padName = VQStd::string::format("m_pad_matrix_%d", static_cast<int>(m_padMatrixCount++));
             AddMaterialParameter<VQ::Vector4>(padName, true, 1);
         }
 
-        const VQ::Name parameterName(name);
         const Index existing = m_names.Find(parameterName);
         if (existing.IsValid())
         {
@@ -90,15 +106,6 @@ namespace VQ::RPI
                     descriptor.m_typeName.c_str());
             }
             return existing;
-        }
-
-        // Offsets are 32-bit: a member that would end past them wrapped round onto the members before it.
-        const uint64_t offset = getStructuredBufferOffset();
-        if (elementSize > UINT32_MAX || elementCount > UINT32_MAX || RoundUpToWord(offset + uint64_t{ elementSize } * elementCount) > UINT32_MAX)
-        {
-            VQ_Error("MaterialParameterBuffer", false, "Parameter %s of %zu element(s) of %zu bytes does not fit after byte %llu of the structure.",
-                VQStd::string(name).c_str(), elementCount, elementSize, static_cast<unsigned long long>(offset));
-            return Index();
         }
 
         const Index index(m_names.Size());

@@ -199,10 +199,15 @@ namespace VQ::RPI
                     }
                     else if (m_attachmentReadback && m_outputAttachment)
                     {
-                        m_readbackRequested = true;
                         const VQ::Name readbackName(
                             VQStd::string::format("%s_%s", m_outputAttachment->GetAttachmentId().GetCStr(), GetName().GetCStr()));
-                        m_attachmentReadback->ReadPassAttachment(m_outputAttachment.get(), readbackName, nullptr);
+                        // A refused request never calls back: waited for, it would hold the pass on this face for good.
+                        // The face is asked for again, by a new readback, after the frames a face waits.
+                        m_readbackRequested = m_attachmentReadback->ReadPassAttachment(m_outputAttachment.get(), readbackName, nullptr);
+                        if (!m_readbackRequested)
+                        {
+                            m_framesWaited = 0;
+                        }
                     }
                 }
                 turnView = true;
