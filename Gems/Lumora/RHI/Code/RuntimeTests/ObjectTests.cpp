@@ -1,6 +1,7 @@
 #include <Common/NameDictionaryScope.h>
 #include <Common/RecordingTrace.h>
 #include <RHI/TestRhiEnvironment.h>
+#include <Tests/Support/Deadline.h>
 
 #include <Lumora/RHI/DeviceObject.h>
 #include <Lumora/RHI/Object.h>
@@ -9,7 +10,10 @@
 
 #include <atomic>
 #include <barrier>
+#include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -102,6 +106,57 @@ namespace
         object->SetName(VQ::Name("Shadow Pool"));
         EXPECT_EQ(object->GetName().GetStringView(), "Shadow Pool");
         EXPECT_EQ(lifetime.m_nativeName, "Shadow Pool");
+    }
+
+    // A back end's naming hook that asks the object for its name, or gives it a corrected one.
+    class ReentrantNameObject final : public Object
+    {
+    public:
+        using Hook = std::function<void(ReentrantNameObject&, std::string_view)>;
+        explicit ReentrantNameObject(Hook hook)
+            : m_hook(std::move(hook))
+        {
+        }
+        std::vector<std::string> m_seen;
+
+    private:
+        void SetNameInternal(std::string_view name) override { m_hook(*this, name); }
+
+        Hook m_hook;
+    };
+
+    TEST(RhiObject, TheNameHookMayAskForTheNameAndRenameTheObject)
+    {
+        VqTest::NameDictionaryScope names;
+        struct Case
+        {
+            const char* m_what;
+            ReentrantNameObject::Hook m_hook;
+            const char* m_finalName;
+            std::vector<std::string> m_seen;
+        };
+        const Case cases[] = {
+            { "asks for the name", [](ReentrantNameObject& object, std::string_view)
+                { object.m_seen.emplace_back(object.GetName().GetStringView()); },
+                "Shadow Pool", { "Shadow Pool" } },
+            { "renames the object", [](ReentrantNameObject& object, std::string_view name)
+                {
+                    object.m_seen.emplace_back(name);
+                    if (name == "Shadow Pool")
+                    {
+                        object.SetName(VQ::Name("Shadow Pool 0"));
+                    }
+                },
+                "Shadow Pool 0", { "Shadow Pool", "Shadow Pool 0" } },
+        };
+        for (const Case& test : cases)
+        {
+            VqTest::Deadline deadline(std::string("SetName whose hook ") + test.m_what, std::chrono::seconds(10));
+            Ptr<ReentrantNameObject> object(new ReentrantNameObject(test.m_hook));
+            object->SetName(VQ::Name("Shadow Pool"));
+            EXPECT_EQ(object->GetName().GetStringView(), test.m_finalName) << test.m_what;
+            EXPECT_EQ(object->m_seen, test.m_seen) << test.m_what;
+        }
     }
 
     class PlainDeviceObject final : public DeviceObject

@@ -118,6 +118,30 @@ namespace
         }
     }
 
+    TEST_F(ResourceDescriptorsTest, ACubemapArrayTooLargeForTheSliceCountIsReportedAndKeepsWholeCubes)
+    {
+        struct Case
+        {
+            uint16_t m_cubes;
+            uint16_t m_slices;
+            const char* m_error;
+        };
+        const Case cases[] = {
+            { 10922, 65532, "" },
+            { 10923, 65532, "RHI: A cubemap array of 10923 cubes needs more array slices than an image has (65535); it is cut to 10922 cubes" },
+            { 65535, 65532, "RHI: A cubemap array of 65535 cubes needs more array slices than an image has (65535); it is cut to 10922 cubes" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_cubes);
+            m_trace.Clear();
+            const ImageDescriptor cubes = ImageDescriptor::CreateCubemapArray(ImageBindFlags::ShaderRead, 4, c.m_cubes, Format::R8_UNORM);
+            EXPECT_EQ(cubes.m_arraySize, c.m_slices);
+            EXPECT_EQ(cubes.m_isCubemap, 1u);
+            EXPECT_EQ(m_trace.Errors(), *c.m_error ? std::vector<std::string>{ c.m_error } : std::vector<std::string>{});
+        }
+    }
+
     TEST_F(ResourceDescriptorsTest, ImageCreatorsFillTheirShape)
     {
         const ImageDescriptor cubes = ImageDescriptor::CreateCubemapArray(ImageBindFlags::Color, 64, 2, Format::R8G8B8A8_UNORM);

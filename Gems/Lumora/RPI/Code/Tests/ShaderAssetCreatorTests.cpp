@@ -214,6 +214,34 @@ namespace
         EXPECT_EQ(shader->GetInputContract().m_streamChannels.size(), 2u);
     }
 
+    TEST_F(ShaderAssetCreatorTest, TheEndChecksASupervariantLeftOpen)
+    {
+        Asset<ShaderVariantAsset> notReady(VQ::Data::AssetId(VQ::Uuid::CreateRandom(), 0), new ShaderVariantAsset(), VQ::Data::AssetLoadBehavior::PreLoad);
+        {
+            // Left open without its root variant: the shader would have none to draw with.
+            ShaderAssetCreator creator;
+            Start(creator);
+            creator.BeginSupervariant(VQ::Name());
+            Fill(creator, notReady);
+            Asset<ShaderAsset> shader;
+            EXPECT_FALSE(creator.End(shader));
+            EXPECT_FALSE(shader);
+            EXPECT_EQ(m_trace.Errors(), Calls{ "ShaderAsset: The current supervariant [], is missing the root ShaderVariantAsset" });
+        }
+        {
+            // Left open whole: it is finished as EndSupervariant would have, so a compute shader says so.
+            m_trace.Clear();
+            ShaderAssetCreator creator;
+            Start(creator);
+            creator.BeginSupervariant(VQ::Name());
+            Fill(creator, RootVariant({ ShaderStage::Compute }));
+            Asset<ShaderAsset> shader;
+            ASSERT_TRUE(creator.End(shader));
+            EXPECT_EQ(shader->GetPipelineStateType(), VQ::RHI::PipelineStateType::Dispatch);
+            EXPECT_EQ(m_trace.Errors(), Calls{});
+        }
+    }
+
     TEST_F(ShaderAssetCreatorTest, AllSupervariantsShareThePipelineKind)
     {
         ShaderAssetCreator creator;

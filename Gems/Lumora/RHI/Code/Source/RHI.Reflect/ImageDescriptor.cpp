@@ -1,6 +1,9 @@
 #include <Lumora/RHI.Reflect/ImageDescriptor.h>
 
+#include <VqCore/Debug/Report.h>
 #include <VqCore/Serialization/SerializeContext.h>
+
+#include <limits>
 
 namespace VQ::RHI
 {
@@ -81,6 +84,15 @@ namespace VQ::RHI
 
     ImageDescriptor ImageDescriptor::CreateCubemapArray(ImageBindFlags bindFlags, uint32_t width, uint16_t arraySize, Format format)
     {
+        // The faces are counted in 16 bits: past the last whole cube that fits, the count wrapped round to a few
+        // slices, not even whole cubes, and the image was made that small without a word.
+        constexpr uint16_t MostCubes = std::numeric_limits<uint16_t>::max() / CubeFaceCount;
+        if (arraySize > MostCubes)
+        {
+            VQ_Error("RHI", false, "A cubemap array of %u cubes needs more array slices than an image has (%u); it is cut to %u cubes",
+                static_cast<unsigned>(arraySize), static_cast<unsigned>(std::numeric_limits<uint16_t>::max()), static_cast<unsigned>(MostCubes));
+            arraySize = MostCubes;
+        }
         return Make(bindFlags, ImageDimension::Image2D, Size(width, width, 1), static_cast<uint16_t>(arraySize * CubeFaceCount), format, 1);
     }
 

@@ -11,13 +11,31 @@ namespace VQ::RHI
 {
     void Object::SetName(const Name& name)
     {
+        // Only this thread ever stores its own id here, so the check needs no ordering. A hook that asked for the
+        // name or set a corrected one would otherwise wait for ever on the lock its own thread holds.
+        const std::thread::id self = std::this_thread::get_id();
+        if (m_nameWriter.load(std::memory_order_relaxed) == self)
+        {
+            m_name = name;
+            // The hook's view stays valid even if it renames the object again.
+            const Name passed = m_name;
+            SetNameInternal(passed.GetStringView());
+            return;
+        }
         std::unique_lock lock(m_nameMutex);
         m_name = name;
-        SetNameInternal(m_name.GetStringView());
+        const Name passed = m_name;
+        m_nameWriter.store(self, std::memory_order_relaxed);
+        SetNameInternal(passed.GetStringView());
+        m_nameWriter.store(std::thread::id(), std::memory_order_relaxed);
     }
 
     Name Object::GetName() const
     {
+        if (m_nameWriter.load(std::memory_order_relaxed) == std::this_thread::get_id())
+        {
+            return m_name;
+        }
         std::shared_lock lock(m_nameMutex);
         return m_name;
     }

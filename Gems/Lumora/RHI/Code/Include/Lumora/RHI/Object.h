@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string_view>
+#include <thread>
 
 namespace VQ::RHI
 {
@@ -29,7 +30,8 @@ namespace VQ::RHI
         Object(const Object&) = delete;
         Object& operator=(const Object&) = delete;
 
-        //! Stores the name and passes it on to SetNameInternal, both under the name lock.
+        //! Stores the name and passes it on to SetNameInternal, both under the name lock. The hook may ask
+        //! for the name and set another one on its own thread; other threads wait for it.
         void SetName(const Name& name);
         Name GetName() const;
 
@@ -49,12 +51,14 @@ namespace VQ::RHI
     protected:
         Object() = default;
 
-        //! Passes a new name on to native objects; runs under the name lock.
+        //! Passes a new name on to native objects; runs under the name lock, held by the calling thread.
         virtual void SetNameInternal(std::string_view name) { (void)name; }
 
     private:
         mutable std::atomic<int32_t> m_useCount{ 0 };
         Name m_name;
         mutable VQStd::shared_spin_mutex m_nameMutex;
+        //! The thread inside SetName while it holds the name lock; the lock does not let its holder in again.
+        std::atomic<std::thread::id> m_nameWriter{};
     };
 } // namespace VQ::RHI

@@ -316,6 +316,12 @@ namespace VQ::RPI
         {
             return false;
         }
+        // A supervariant left open is finished with the checks of EndSupervariant: skipped, they let one without a
+        // root variant, or of another pipeline kind, into a ready shader whose pipeline kind was never derived.
+        if (m_currentSupervariant && !EndSupervariant())
+        {
+            return false;
+        }
         if (m_asset->m_perAPIShaderData.empty())
         {
             ReportError("Empty shader data. Check that a valid RHI is enabled for this platform.");
@@ -327,8 +333,6 @@ namespace VQ::RPI
             return false;
         }
         m_asset->m_defaultShaderOptionValueOverrides = m_defaultShaderOptionGroup ? m_defaultShaderOptionGroup->GetShaderVariantId() : ShaderVariantId();
-        // Whatever was left open belongs to the finished asset, which the creator no longer addresses.
-        m_currentSupervariant = nullptr;
         m_asset->SetReady();
         return EndCommon(shaderAsset);
     }

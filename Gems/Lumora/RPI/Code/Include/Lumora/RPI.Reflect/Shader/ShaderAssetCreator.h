@@ -52,6 +52,7 @@ namespace VQ::RPI
         bool EndSupervariant();
         bool EndAPI();
 
+        //! Needs no EndAPI; a supervariant still open is ended first, and one that fails its checks fails the End.
         bool End(VQ::Data::Asset<ShaderAsset>& shaderAsset);
 
         //! Starts a copy of `sourceShaderAsset` holding only the APIs of `platformInterfaces`; finish with End.
