@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -72,7 +73,9 @@ namespace VertexInsertionTests
             size_t after;
             Strings containerLog;
         };
-        const Case kCases[] = { { 4, 1, { "insert 2" } }, { 4, 3, { "add" } }, { 4, 7, { "add" } }, { 0, 0, { "add" } } };
+        // The largest index is beyond the last vertex too: the next index must not wrap to the front.
+        const Case kCases[] = { { 4, 1, { "insert 2" } }, { 4, 3, { "add" } }, { 4, 7, { "add" } }, { 0, 0, { "add" } },
+                                { 4, std::numeric_limits<size_t>::max(), { "add" } } };
         for (const Case& c : kCases)
         {
             TestVertexContainer<VQ::Vector3> container(Entity, std::vector<VQ::Vector3>(c.count, VQ::Vector3::CreateZero()));
@@ -81,7 +84,8 @@ namespace VertexInsertionTests
             EXPECT_EQ(container.m_log, c.containerLog) << c.after;
             EXPECT_EQ(changes.m_log, (Strings{ "changed 7", "refresh 3" }));
             ASSERT_EQ(container.m_vertices.size(), c.count + 1);
-            EXPECT_TRUE(container.m_vertices[std::min(c.after + 1, c.count)].IsClose(VQ::Vector3(9.0f, 9.0f, 9.0f)));
+            const size_t at = c.after < c.count ? c.after + 1 : c.count;
+            EXPECT_TRUE(container.m_vertices[at].IsClose(VQ::Vector3(9.0f, 9.0f, 9.0f)));
         }
     }
 

@@ -41,9 +41,10 @@ namespace VqToolsFramework
     {
         size_t size = 0;
         VQ::VariableVerticesRequestBus<Vertex>::EventResult(size, entityComponentIdPair.GetEntityId(), &VQ::VariableVertices<Vertex>::Size);
-        const size_t insertIndex = vertexIndex + 1;
-        if (insertIndex < size)
+        // Compared before the step: the next index of the largest one wraps to the front.
+        if (vertexIndex < size && vertexIndex + 1 < size)
         {
+            const size_t insertIndex = vertexIndex + 1;
             bool inserted = false;
             VQ::VariableVerticesRequestBus<Vertex>::EventResult(
                 inserted, entityComponentIdPair.GetEntityId(), &VQ::VariableVertices<Vertex>::InsertVertex, insertIndex, localPosition);

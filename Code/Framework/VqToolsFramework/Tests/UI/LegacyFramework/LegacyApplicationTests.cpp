@@ -11,6 +11,7 @@
 #include <VqCore/IO/SystemFile.h>
 
 #include "Common/RecordingTrace.h"
+#include <Component/ComponentTestTypes.h>
 #include "Common/TempFolder.h"
 #include <Editor/EditorTestHost.h>
 
@@ -313,6 +314,58 @@ namespace
         EXPECT_EQ(warnings[1],
             "EditorFramework: Attempt to add a component 0x11111111 to the application entity when the application entity has already been "
             "activated\n");
+    }
+
+    VQTEST_PLAIN_COMPONENT(LegacyToolPart, "{5E1A7C3B-2D4F-4A6B-8C9D-0E1F2A3B4C5D}");
+
+    //! A tool whose application entity carries a part of its own from the start.
+    class ToolWithPart : public TestApplication
+    {
+    public:
+        using TestApplication::TestApplication;
+
+        void CreateApplicationComponents() override
+        {
+            GetSerializeContext()->Class<LegacyToolPart, VQ::Component>();
+            GetApplicationEntity()->AddComponent(new LegacyToolPart());
+        }
+    };
+
+    //! Tries to take the part off the running tool's active application entity.
+    class PartRemoval : public CoreMessagesBus::Handler
+    {
+    public:
+        explicit PartRemoval(Application& application)
+            : m_application(application)
+        {
+            BusConnect();
+        }
+        ~PartRemoval() override { BusDisconnect(); }
+
+        void BootStrapStageOne() override
+        {
+            m_removed = m_application.EnsureComponentRemoved(LegacyToolPart::RTTI_Type());
+            m_stillThere = m_application.GetApplicationEntity()->FindComponent(LegacyToolPart::RTTI_Type()) != nullptr;
+            VqToolsFramework::FrameworkMessagesBus::Broadcast(&VqToolsFramework::FrameworkMessages::UserWantsToQuit);
+        }
+
+        Application& m_application;
+        bool m_removed = true;
+        bool m_stillThere = false;
+    };
+
+    TEST_F(LegacyApplicationTest, ARefusedRemovalFromAnActiveEntityAnswersFalse)
+    {
+        ToolWithPart application;
+        PartRemoval removal(application);
+        RunTool(application, ToolName("LegacyRemoval"));
+        ASSERT_TRUE(removal.m_stillThere);
+        EXPECT_FALSE(removal.m_removed);
+        const std::vector<std::string> warnings = m_trace.Warnings();
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0],
+            "EditorFramework: Attempt to remove a component LegacyToolPart (0x5e1a7c3b) from the application entity when the application "
+            "entity has already been activated\n");
     }
 
     //! What the tool's style looked like once it had started.

@@ -4,6 +4,7 @@
 #include <VqToolsFramework/UI/Slice/NoChangesOverlay.h>
 #include <VqToolsFramework/UI/Slice/SlicePushWidget.h>
 
+#include <Common/PoisonFreedMemory.h>
 #include <Editor/AnswerModal.h>
 #include <Editor/EditorTestHost.h>
 #include <Editor/HostileNames.h>
@@ -506,6 +507,47 @@ namespace
             EXPECT_FALSE(std::filesystem::exists(m_target));
             m_fileIO.m_readOnly.clear();
             QApplication::processEvents();
+        }
+    }
+
+    //! The host's save callbacks run inside the commit: one of them may close the window with the dialog.
+    TEST_F(SlicePushDialogTest, TheDialogMayCloseFromTheHostsSaveCallbacks)
+    {
+        using Transaction = VqToolsFramework::SliceUtilities::SliceTransaction;
+        for (const bool beforeSaving : { true, false })
+        {
+            SCOPED_TRACE(beforeSaving ? "the pre-save callback closes it" : "the post-save callback closes it");
+            WriteOldTarget();
+            LivePush()->m_level = 5 + int(beforeSaving);
+            m_config->m_preSaveCallback = nullptr;
+            m_config->m_postSaveCallback = nullptr;
+            int pushes = 0;
+            m_config->m_postPushCallback = [&pushes](const VqToolsFramework::EntityIdList&) { ++pushes; };
+            if (beforeSaving)
+            {
+                m_config->m_preSaveCallback = [this](Transaction::TransactionPtr, const char*, Transaction::SliceAssetPtr&)
+                {
+                    m_dialog.reset();
+                    return Transaction::Result::Success();
+                };
+            }
+            else
+            {
+                m_config->m_postSaveCallback = [this](Transaction::TransactionPtr, const char*, const Transaction::SliceAssetPtr&)
+                { m_dialog.reset(); };
+            }
+            const QPointer<DialogProbe> dialog = &OpenOnDoor();
+            int finished = 0;
+            QObject::connect(dialog.data(), &SlicePushWidget::OnFinished, [&finished] { ++finished; });
+            {
+                VqTest::ScopedFreedMemoryPoison poison;
+                QTest::mouseClick(dialog->m_pushButton, Qt::LeftButton);
+            }
+            EXPECT_TRUE(dialog.isNull());
+            EXPECT_EQ(finished, 0) << "no outcome is told of a dialog that is gone";
+            EXPECT_EQ(pushes, 1) << "the host still hears of the push that was written";
+            ASSERT_NE(SavedPush(), nullptr);
+            EXPECT_EQ(SavedPush()->m_level, 5 + int(beforeSaving)) << "the commit under way still completes";
         }
     }
 

@@ -343,6 +343,10 @@ namespace VqToolsFramework
 
         // The files about to be written must not read as changes made behind the dialog's back.
         StopAssetMonitoring();
+        // The host's callbacks run inside and after each commit, and may close the window with the dialog: the
+        // configuration is held here so that they outlive it, and the commits stop with the dialog.
+        const SlicePushWidgetConfigPtr config = m_config;
+        const QPointer<SlicePushWidget> self = this;
         int commits = 0;
         for (const auto& [id, transaction] : transactions)
         {
@@ -350,22 +354,30 @@ namespace VqToolsFramework
             bool undoable = false;
             EditorRequestBus::BroadcastResult(undoable, &EditorRequests::IsSliceSaveUndoable);
             const VQ::u32 flags = undoable ? 0u : static_cast<VQ::u32>(SliceTransaction::CommitWithoutUndo);
-            const SliceTransaction::Result result = transaction->Commit(id, m_config->m_preSaveCallback, m_config->m_postSaveCallback, flags);
+            const SliceTransaction::Result result = transaction->Commit(id, config->m_preSaveCallback, config->m_postSaveCallback, flags);
             if (result.IsSuccess())
             {
-                if (m_config->m_postPushCallback)
+                // Written to disk: the host hears of it whether the dialog is still there or not.
+                if (config->m_postPushCallback)
                 {
-                    m_config->m_postPushCallback(addedEntities[id]);
+                    config->m_postPushCallback(addedEntities[id]);
                 }
                 ++commits;
+                if (!self)
+                {
+                    return true;
+                }
                 continue;
+            }
+            if (!self)
+            {
+                return commits > 0;
             }
             QString path = AssetPath(id);
             if (path.isEmpty())
             {
                 path = Text(id.ToString());
             }
-            const QPointer<SlicePushWidget> self = this;
             VqQtComponents::ShowPlainMessage(QMessageBox::Warning, this, tr("Cannot Push to Slice"),
                 tr("Unable to commit changes for slice asset %1.\r\n\r\nDetails:\r\n%2").arg(path, Text(result.GetError())));
             if (commits == 0 && self)

@@ -369,7 +369,8 @@ namespace LegacyFramework
                 "Attempt to remove a component %s (0x%08x) from the system entity when the entity entity has already been activated\n",
                 TypeName(component).c_str(), LeadingBits(typeId));
         }
-        return true;
+        // The component stays where it was: a caller told it is gone would act on a removal that never happened.
+        return false;
     }
 
     void Application::CreateSystemComponents()

@@ -74,7 +74,8 @@ namespace LegacyFramework
         //! Adds the component to the application entity while it is still being set up, or to
         //! the system entity before it activates; true when the component is (now) there.
         bool EnsureComponentCreated(VQ::Uuid typeId);
-        //! Removes the component from the entity that is still being set up; false when absent.
+        //! Removes the component from the entity that is still being set up; false when absent, and
+        //! false (with a warning) when that entity has already been initialised, as it then keeps it.
         bool EnsureComponentRemoved(VQ::Uuid typeId);
 
         VQ::Entity* GetApplicationEntity() const { return m_applicationEntity; }
