@@ -169,6 +169,24 @@ namespace
         EXPECT_EQ(recorder.Count("unloaded"), 1);
     }
 
+    // A resume without a suspend is refused: counted, it would leave the next suspend without effect.
+    TEST_F(AssetReference, AResumeWithoutASuspendLeavesTheNextSuspendInForce)
+    {
+        const AssetId id = AddTextAsset("unmatched.txt", "abc");
+        {
+            VqTest::RecordingTrace trace;
+            AssetManager::Instance().ResumeAssetRelease();
+            EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "ResumeAssetRelease called without a matching SuspendAssetRelease" });
+        }
+        AssetManager::Instance().SuspendAssetRelease();
+        AssetManager::Instance().FindOrCreateAsset(id, TextAsset::RTTI_Type(), AssetLoadBehavior::Default);
+        EXPECT_EQ(AssetManager::Instance().GetAssetCountForTesting(), 1u);
+        EXPECT_EQ(m_handler->m_destroyed.load(), 0);
+        AssetManager::Instance().ResumeAssetRelease();
+        EXPECT_EQ(AssetManager::Instance().GetAssetCountForTesting(), 0u);
+        EXPECT_EQ(m_handler->m_destroyed.load(), 1);
+    }
+
     //! Data the table never holds, as a copy made for one user alone would be.
     class UnsharedAsset : public AssetData
     {

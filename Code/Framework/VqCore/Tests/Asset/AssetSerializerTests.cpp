@@ -275,6 +275,35 @@ namespace
         DispatchUntil([&] { return !AssetManager::Instance().HasActiveJobsOrStreamerRequests(); });
     }
 
+    // A clone holds the very asset its source holds: copied through the stored form it would keep the id only and
+    // lose the loaded data (an asset made in memory could never be found again).
+    TEST_F(AssetReferenceResolve, AClonedObjectHoldsTheSameLoadedAssetAsItsSource)
+    {
+        const AssetId id = AddTextAsset("cloned.txt", "cloned");
+        VQ::SerializeContext context;
+        context.Class<TypedReferenceHolder>()->Field("text", &TypedReferenceHolder::m_text);
+        TypedReferenceHolder holder;
+        holder.m_text = AssetManager::Instance().GetAsset<TextAsset>(id, AssetLoadBehavior::NoLoad);
+        ASSERT_EQ(BlockUntilReady(holder.m_text), AssetStatus::Ready);
+
+        auto* clone = static_cast<TypedReferenceHolder*>(context.CloneObject(&holder, VQ::VqTypeInfo<TypedReferenceHolder>::Uuid()));
+        ASSERT_NE(clone, nullptr);
+        TypedReferenceHolder inPlace;
+        context.CloneObjectInplace(&inPlace, &holder, VQ::VqTypeInfo<TypedReferenceHolder>::Uuid());
+        for (TypedReferenceHolder* copy : { clone, &inPlace })
+        {
+            EXPECT_EQ(copy->m_text.GetId(), id);
+            EXPECT_EQ(copy->m_text.GetData(), holder.m_text.GetData());
+            EXPECT_EQ(copy->m_text.GetAutoLoadBehavior(), AssetLoadBehavior::NoLoad);
+            ASSERT_TRUE(copy->m_text.IsReady());
+            EXPECT_EQ(copy->m_text->m_text, "cloned");
+        }
+        context.FindClassData(VQ::VqTypeInfo<TypedReferenceHolder>::Uuid())->m_factory->Destroy(clone);
+        inPlace.m_text.Reset();
+        holder.m_text.Reset();
+        DispatchUntil([&] { return !AssetManager::Instance().HasActiveJobsOrStreamerRequests(); });
+    }
+
     TEST_F(AssetReferenceResolve, PreLoadReferencesAreLoadedNoLoadOnlyRemapped)
     {
         const AssetId id = AddTextAsset("resolved.txt", "resolved");

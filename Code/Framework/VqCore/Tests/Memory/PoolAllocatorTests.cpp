@@ -143,6 +143,47 @@ namespace
         EXPECT_EQ(trace.Asserts().front(), "Min allocation should be either equal to max allocation size or power of two");
     }
 
+    // A minimum that is not a power of two is reported at creation and the pool still serves: every block must
+    // then be at least its request, aligned, and apart from every other block.
+    TEST(PoolSchema, AMinimumThatIsNotAPowerOfTwoStillServesDisjointBlocks)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::PoolSchema odd;
+        odd.Create(4096, 24, 96);
+        trace.Clear();
+        struct Case
+        {
+            VQ::u64 m_size;
+            VQ::u64 m_alignment;
+        };
+        const Case cases[] = { { 48, 32 }, { 72, 1 }, { 72, 1 }, { 48, 32 }, { 1, 16 }, { 25, 1 }, { 96, 1 }, { 96, 8 }, { 1, 1 } };
+        std::vector<VQ::AllocateAddress> blocks;
+        for (const Case& c : cases)
+        {
+            const VQ::AllocateAddress block = odd.allocate(c.m_size, c.m_alignment);
+            ASSERT_NE(block.GetAddress(), nullptr) << c.m_size;
+            EXPECT_GE(block.GetAllocatedBytes(), c.m_size) << c.m_size;
+            EXPECT_EQ(odd.get_allocated_size(block, c.m_alignment), block.GetAllocatedBytes()) << c.m_size;
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(block.GetAddress()) % c.m_alignment, 0u) << c.m_size;
+            blocks.push_back(block);
+        }
+        for (std::size_t i = 0; i < blocks.size(); ++i)
+        {
+            for (std::size_t j = i + 1; j < blocks.size(); ++j)
+            {
+                const auto a = reinterpret_cast<uintptr_t>(blocks[i].GetAddress());
+                const auto b = reinterpret_cast<uintptr_t>(blocks[j].GetAddress());
+                EXPECT_TRUE(a + blocks[i].GetAllocatedBytes() <= b || b + blocks[j].GetAllocatedBytes() <= a) << i << " and " << j;
+            }
+        }
+        for (const VQ::AllocateAddress& block : blocks)
+        {
+            EXPECT_EQ(odd.deallocate(block), block.GetAllocatedBytes());
+        }
+        EXPECT_EQ(odd.NumAllocatedBytes(), 0u);
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
     TEST(PoolAllocator, CountsWhatItsSchemaHandsOut)
     {
         VqTest::RecordingTrace trace;

@@ -573,7 +573,18 @@ namespace VQ::Data
 
     void AssetManager::ResumeAssetRelease()
     {
-        if (m_suspendAssetRelease.fetch_sub(1) != 1)
+        // Counted below 0, an unmatched resume would leave the next suspend without effect and containers of
+        // unused assets never released.
+        s32 suspensions = m_suspendAssetRelease.load();
+        do
+        {
+            if (suspensions <= 0)
+            {
+                VQ_Assert(false, "ResumeAssetRelease called without a matching SuspendAssetRelease");
+                return;
+            }
+        } while (!m_suspendAssetRelease.compare_exchange_weak(suspensions, suspensions - 1));
+        if (suspensions != 1)
         {
             return;
         }

@@ -3,6 +3,7 @@
 
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include <VqCore/Asset/AssetSerializer.h>
 #include <VqCore/Debug/Report.h>
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/Serialization/DynamicSerializableField.h>
@@ -367,13 +368,21 @@ namespace VQ
         }
         if (classData->m_serializer)
         {
-            // Asset references have no copy of their own here yet: every serializer-backed
-            // value goes through its bytes.
-            scratchBuffer->clear();
-            IO::ByteContainerStream stream(scratchBuffer);
-            classData->m_serializer->Save(source, stream, false);
-            stream.Seek(0, IO::GenericStream::SeekMode::Begin);
-            classData->m_serializer->Load(object, stream, classData->m_version, false);
+            const GenericClassInfo* generic = classElement && classElement->m_genericClassInfo ? classElement->m_genericClassInfo
+                                                                                               : FindGenericClassInfo(classData->m_typeId);
+            if (generic && generic->GetGenericTypeId() == GetAssetClassId())
+            {
+                // Through its stored form an asset reference keeps only its id: the clone would lose the asset it holds.
+                AssetSerializer::s_serializer.Clone(source, object);
+            }
+            else
+            {
+                scratchBuffer->clear();
+                IO::ByteContainerStream stream(scratchBuffer);
+                classData->m_serializer->Save(source, stream, false);
+                stream.Seek(0, IO::GenericStream::SeekMode::Begin);
+                classData->m_serializer->Load(object, stream, classData->m_version, false);
+            }
         }
         if (classData->m_container)
         {

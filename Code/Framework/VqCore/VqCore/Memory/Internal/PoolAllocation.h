@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <new>
+#include <numeric>
 
 namespace VQ::Internal
 {
@@ -129,10 +130,12 @@ namespace VQ::Internal
             {
                 alignment = 1; // reported above; served with no alignment demand
             }
-            // Rounded only where it cannot wrap: a size near the top of the range would round to 0.
-            const bool roundable = alignment <= m_maxAllocationSize && byteSize <= UINT64_MAX - m_minAllocationSize - m_maxAllocationSize;
-            const u64 size = roundable ? RoundUp(RoundUp(byteSize == 0 ? 1 : byteSize, m_minAllocationSize), alignment)
-                                       : std::max(byteSize, alignment);
+            // A size must be a multiple of both the minimum and the alignment, or a minimum that is not a power of
+            // two would give an element of a size no bucket holds. Rounded only where it cannot wrap: a size near
+            // the top of the range would round to 0.
+            const u64 step = alignment <= m_maxAllocationSize ? std::lcm(m_minAllocationSize, alignment) : alignment;
+            const bool roundable = step <= m_maxAllocationSize && byteSize <= UINT64_MAX - step;
+            const u64 size = roundable ? RoundUp(byteSize == 0 ? 1 : byteSize, step) : std::max(byteSize, step);
             if (size > m_maxAllocationSize)
             {
                 VQ_Assert(false, "Allocation size (%llu) is too big (max: %llu) for pools!", static_cast<unsigned long long>(size),
@@ -143,7 +146,9 @@ namespace VQ::Internal
             {
                 return {};
             }
-            const u64 bucketIndex = (size >> m_minAllocationShift) - 1;
+            // The shift serves only a power-of-two minimum; any other would index past the buckets.
+            const u64 bucketIndex = (u64(1) << m_minAllocationShift) == m_minAllocationSize ? (size >> m_minAllocationShift) - 1
+                                                                                             : size / m_minAllocationSize - 1;
             Bucket& bucket = m_buckets[bucketIndex];
             Page* page = bucket.m_first;
             if (page && page->m_links.m_freeCount)
