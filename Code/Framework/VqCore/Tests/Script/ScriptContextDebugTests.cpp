@@ -549,6 +549,17 @@ TEST_F(ScriptContextDebugTest, OnlyWholeIntegerTokensIndexElements)
     write.m_value = "changed";
     EXPECT_TRUE(m_debug->SetValue(write));
     EXPECT_TRUE(m_context.Execute("assert(t['2x'] == 'changed' and t[2] == 'two')", "check.lua"));
+
+    // A table written back: an element named "[1x]" is that field, not element 1.
+    Debugger::DebugValue table;
+    table.m_name = ":t";
+    table.m_type = LUA_TTABLE;
+    Debugger::DebugValue& element = table.m_elements.emplace_back();
+    element.m_name = "[1x]";
+    element.m_type = LUA_TSTRING;
+    element.m_value = "bracketed";
+    EXPECT_TRUE(m_debug->SetValue(table));
+    EXPECT_TRUE(m_context.Execute("assert(t['[1x]'] == 'bracketed' and t[1] == 'one')", "check.lua"));
 }
 
 // Setting a table writes every element back from its text: the numbers that were not edited keep their values.

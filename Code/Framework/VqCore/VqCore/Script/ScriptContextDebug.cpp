@@ -1021,7 +1021,13 @@ namespace VQ
             VQ_Warning("Script", false, "Value %s lies too deep to be written!", valueName);
             return;
         }
-        const long long arrayIndex = valueName[0] == '[' ? std::strtoll(valueName + 1, nullptr, 10) : -1;
+        // "[n]" names element n of the array part, for a whole integer n only; any other name is a field's.
+        const std::size_t nameLength = std::strlen(valueName);
+        const std::optional<long long> bracketed = nameLength > 2 && valueName[0] == '[' && valueName[nameLength - 1] == ']'
+            ? TokenIndex(VQStd::string(valueName + 1, nameLength - 2))
+            : std::nullopt;
+        const bool isArrayElement = bracketed.has_value();
+        const long long arrayIndex = bracketed.value_or(0);
         if (tableIndex != -1)
         {
             tableIndex = lua_absindex(l, tableIndex);
@@ -1036,7 +1042,7 @@ namespace VQ
                     lua_pop(l, 1);
                 }
             }
-            else if (tableIndex != -1 && arrayIndex != -1)
+            else if (tableIndex != -1 && isArrayElement)
             {
                 lua_rawseti(l, tableIndex, arrayIndex);
             }
@@ -1061,7 +1067,7 @@ namespace VQ
                     lua_pushnil(l);
                 }
             }
-            else if (tableIndex != -1 && arrayIndex != -1)
+            else if (tableIndex != -1 && isArrayElement)
             {
                 lua_rawgeti(l, tableIndex, arrayIndex);
             }
