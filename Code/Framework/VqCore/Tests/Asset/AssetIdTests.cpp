@@ -27,6 +27,10 @@ namespace
             { std::string(GuidText) + ":0000001a", true, 26 },
             { std::string(GuidText) + ":zz", true, 0 },
             { std::string(GuidText) + ":26", true, 38 },
+            { std::string(GuidText) + ":ffffffff", true, 0xFFFFFFFFu },
+            // Past 32 bits the low digits would name another product of the same source.
+            { std::string(GuidText) + ":100000001", false, 0 },
+            { std::string(GuidText) + ":-1", false, 0 },
             { "5D1E4F2A9B3C4D6E8F70A1B2C3D4E5F6:ff", true, 255 },
             { std::string(GuidText), false, 0 },
             { "{00000000-0000-0000-0000-000000000000}:5", false, 0 },

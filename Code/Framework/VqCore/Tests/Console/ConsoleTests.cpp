@@ -7,6 +7,8 @@
 
 #include <locale.h>
 
+#include <cstdlib>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -387,6 +389,30 @@ namespace
             EXPECT_EQ(second.GetConsole(), nullptr) << c.secondName;
             EXPECT_EQ(std::count(registered.begin(), registered.end(), &second), 0) << c.secondName;
         }
+    }
+
+    // A listener of the registration (a console window listing variables) asks the functor it is handed
+    // for its text; the functor is whole by then. Run in a child: a functor announced half-built would
+    // abort on a pure virtual call.
+    TEST_F(ConsoleTest, ARegisteredFunctorIsWholeWhenAnnounced)
+    {
+        const auto announced = [this]()
+        {
+            std::vector<std::string> texts;
+            VQ::ConsoleFunctorRegisteredEvent::Handler handler(
+                [&texts](VQ::ConsoleFunctorBase* functor)
+                {
+                    VQ::CVarFixedString text;
+                    functor->GetNameValueString(text);
+                    texts.emplace_back(text.c_str());
+                });
+            handler.Connect(m_console->GetConsoleFunctorRegisteredEvent());
+            VQ_CVAR(int32_t, ct_announced, 7, nullptr, Flags::Null, "announced with its value");
+            VQ::ConsoleFunctor<void, false> command("ct_announced_command", "", Flags::Null, &FreeCommand);
+            return texts;
+        };
+        EXPECT_EXIT(std::_Exit(announced() == std::vector<std::string>{ "ct_announced 7", "ct_announced_command" } ? 0 : 1),
+            testing::ExitedWithCode(0), "");
     }
 
     TEST_F(ConsoleTest, UnregisteringKeepsTheOthersInOrder)

@@ -506,6 +506,62 @@ TEST_F(ScriptContextDebugTest, NumbersOfEveryMagnitudeAreShownWhole)
     }
 }
 
+// A name token is an element index only when it is a whole integer: a field whose name starts with digits, or
+// digits past the range of an index, name fields, never the element their leading digits or the edge would name.
+TEST_F(ScriptContextDebugTest, OnlyWholeIntegerTokensIndexElements)
+{
+    ASSERT_TRUE(m_context.Execute("t = { 'one', 'two' }\n"
+                                  "t[0] = 'zero'\n"
+                                  "t['2x'] = 'field 2x'\n"
+                                  "t['0abc'] = 'field 0abc'\n"
+                                  "t[math.maxinteger] = 'last'\n",
+        "tokens.lua"));
+    struct Case
+    {
+        const char* m_name;
+        bool m_found;
+        const char* m_value;
+    };
+    const Case cases[] = {
+        { ":t.2", true, "two" },
+        { ":t[1]", true, "one" },
+        { ":t.0", true, "zero" },
+        { ":t.2x", true, "field 2x" },
+        { ":t.0abc", true, "field 0abc" },
+        { ":t.9223372036854775807", true, "last" },
+        { ":t.9223372036854775808", false, "" },
+        { ":t.1x", false, "" },
+    };
+    for (const Case& c : cases)
+    {
+        bool found = false;
+        const Debugger::DebugValue value = Get(c.m_name, &found);
+        EXPECT_EQ(found, c.m_found) << c.m_name;
+        if (c.m_found)
+        {
+            EXPECT_EQ(value.m_value, c.m_value) << c.m_name;
+        }
+    }
+
+    Debugger::DebugValue write;
+    write.m_name = ":t.2x";
+    write.m_type = LUA_TSTRING;
+    write.m_value = "changed";
+    EXPECT_TRUE(m_debug->SetValue(write));
+    EXPECT_TRUE(m_context.Execute("assert(t['2x'] == 'changed' and t[2] == 'two')", "check.lua"));
+
+    // A table written back: an element named "[1x]" is that field, not element 1.
+    Debugger::DebugValue table;
+    table.m_name = ":t";
+    table.m_type = LUA_TTABLE;
+    Debugger::DebugValue& element = table.m_elements.emplace_back();
+    element.m_name = "[1x]";
+    element.m_type = LUA_TSTRING;
+    element.m_value = "bracketed";
+    EXPECT_TRUE(m_debug->SetValue(table));
+    EXPECT_TRUE(m_context.Execute("assert(t['[1x]'] == 'bracketed' and t[1] == 'one')", "check.lua"));
+}
+
 // Setting a table writes every element back from its text: the numbers that were not edited keep their values.
 TEST_F(ScriptContextDebugTest, ATableWrittenBackAsItWasReadKeepsItsNumbers)
 {

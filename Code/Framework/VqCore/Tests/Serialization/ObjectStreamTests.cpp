@@ -522,6 +522,10 @@ namespace
             { "json value not a string", FromText("{\"version\":3,\"Objects\":[{\"typeId\":\"" + idText + "\",\"value\":3}]}"), "\"value\" must be a string" },
             { "xml unterminated", FromText("<ObjectStream version=\"3\"><Class name=\"x\""), "ObjectStream XML parse error." },
             { "xml newer version", FromText("<ObjectStream version=\"4\"/>"), "ObjectStream XML load error: Stream is a newer version" },
+            // Cut to 32 bits, these would read as version 3.
+            { "xml version past 32 bits", FromText("<ObjectStream version=\"4294967299\"/>"), "ObjectStream XML load error: Stream is a newer version" },
+            { "json version past 32 bits", FromText("{\"name\":\"ObjectStream\",\"version\":4294967299,\"Objects\":[]}"),
+                "ObjectStream JSON load error: Stream is a newer version" },
             { "xml nesting too deep", FromText(deepXml), "ObjectStream XML is malformed." },
         };
         for (const Case& c : cases)

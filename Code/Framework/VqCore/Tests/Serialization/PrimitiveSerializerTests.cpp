@@ -146,8 +146,8 @@ namespace
 
     TEST_F(PrimitiveSerializerTest, TextParsesNarrowsAndMatchesSave)
     {
-        EXPECT_EQ(ValueOf<char>(FromText<char>("300")), 44);
-        EXPECT_EQ(ValueOf<unsigned char>(FromText<unsigned char>("300")), 44);
+        EXPECT_EQ(ValueOf<char>(FromText<char>("-128")), -128);
+        EXPECT_EQ(ValueOf<unsigned char>(FromText<unsigned char>("255")), 255);
         EXPECT_EQ(ValueOf<double>(FromText<double>("0.0000000")), 0.0);
         EXPECT_EQ(ValueOf<float>(FromText<float>("0.25")), 0.25f);
         EXPECT_EQ(ValueOf<long long>(FromText<long long>("-9000000000")), -9000000000LL);
@@ -162,6 +162,49 @@ namespace
         FromText<float>("1", false, 1);
         EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "Unknown char, short, int version!",
                                          "Unknown unsigned char, short, int version!", "Unknown float/double version!" }));
+    }
+
+    TEST_F(PrimitiveSerializerTest, IntegerTextPastTheTypesRangeIsRefused)
+    {
+        // Each row: the bytes the text gives (none when refused) against those of the value Save writes.
+        const auto expect = [this](auto value, const char* text, bool accepted)
+        {
+            using T = decltype(value);
+            ByteContainerStream::Container bytes;
+            ByteContainerStream stream(&bytes);
+            const std::size_t written = SerializerOf<T>().TextToData(text, 0, stream, false);
+            if (!accepted)
+            {
+                EXPECT_EQ(written, 0u) << text;
+                EXPECT_TRUE(bytes.empty()) << text;
+                return;
+            }
+            EXPECT_EQ(written, sizeof(T)) << text;
+            EXPECT_EQ(ValueOf<T>(bytes), value) << text;
+        };
+        expect(char{ 127 }, "127", true);
+        expect(char{}, "128", false);
+        expect(char{}, "300", false);
+        expect(char{}, "-129", false);
+        expect(static_cast<signed char>(-128), "-128", true);
+        expect(static_cast<unsigned char>(0), "256", false);
+        expect(static_cast<short>(-32768), "-32768", true);
+        expect(short{}, "40000", false);
+        expect(static_cast<unsigned short>(65535), "65535", true);
+        expect(static_cast<unsigned short>(0), "70000", false);
+        expect(static_cast<unsigned short>(0), "-1", false);
+        expect(static_cast<unsigned short>(0), "-0", true);
+        expect(int{}, "2147483648", false);
+        expect(static_cast<unsigned int>(0), "4294967296", false);
+        expect(static_cast<unsigned int>(0), " -7", false);
+        expect(long{}, "9223372036854775808", false);
+        expect(static_cast<long long>(-9223372036854775807LL - 1), "-9223372036854775808", true);
+        expect(0LL, "-9223372036854775809", false);
+        expect(0UL, "-1", false);
+        expect(~0ULL, "18446744073709551615", true);
+        expect(0ULL, "18446744073709551616", false);
+        EXPECT_EQ(m_trace.Errors().size(), 14u);
+        EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
     TEST_F(PrimitiveSerializerTest, BigEndianRoundTripAndShortStreams)
@@ -271,5 +314,48 @@ namespace
 
         serializer.TextToData("1", 2, parsedStream, false);
         EXPECT_TRUE(trace.HasAssert("Unknown enum version!"));
+    }
+
+    enum class ByteLevel : unsigned char
+    {
+        Top = 255,
+    };
+    VQ::Uuid GetZenoTypeId(VQ::Adl, VQStd::type_identity<ByteLevel>) { return VQ::Uuid::CreateString("{6B1D8E0F-2A3C-4D5E-9F60-718293A4B5C6}"); }
+    VQ::TypeNameString GetZenoTypeName(VQ::Adl, VQStd::type_identity<ByteLevel>) { return VQ::TypeNameString("ByteLevel"); }
+
+    TEST(EnumSerializerTest, TextPastTheUnderlyingRangeIsRefused)
+    {
+        VqTest::RecordingTrace trace;
+        VQ::SerializeContext context(true, false);
+        context.Enum<SignedLevel>()->Value("Low", SignedLevel::Low);
+        context.Enum<ByteLevel>()->Value("Top", ByteLevel::Top);
+        auto& signedSerializer = *context.FindClassData(VQ::VqTypeInfo<SignedLevel>::Uuid())->m_serializer;
+        auto& byteSerializer = *context.FindClassData(VQ::VqTypeInfo<ByteLevel>::Uuid())->m_serializer;
+        struct Case
+        {
+            VQ::Serialize::IDataSerializer* m_serializer;
+            const char* m_text;
+            ByteContainerStream::Container m_bytes; // empty when refused
+        };
+        const Case cases[] = {
+            { &signedSerializer, "-32768", { 0x00, 0x80 } },
+            { &signedSerializer, "32767", { 0xFF, 0x7F } },
+            { &signedSerializer, "32768", {} },
+            { &signedSerializer, "-32769", {} },
+            { &byteSerializer, "255", { 0xFF } },
+            // 256 cut to a byte would be 0, and 257 the enumerator 1.
+            { &byteSerializer, "256", {} },
+            { &byteSerializer, "257", {} },
+            { &byteSerializer, "-1", {} },
+            { &byteSerializer, "99999999999999999999", {} },
+        };
+        for (const Case& c : cases)
+        {
+            ByteContainerStream::Container bytes;
+            ByteContainerStream stream(&bytes);
+            EXPECT_EQ(c.m_serializer->TextToData(c.m_text, 0, stream, false), c.m_bytes.size()) << c.m_text;
+            EXPECT_EQ(bytes, c.m_bytes) << c.m_text;
+        }
+        EXPECT_EQ(trace.Errors().size(), 6u);
     }
 } // namespace

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace VQ::Data
 {
@@ -54,8 +55,13 @@ namespace VQ::Data
         }
         // strtoul needs a terminated copy; the sub id is read as hexadecimal whatever wrote it.
         const VQStd::string rest(text.substr(colon + 1));
-        const u32 subId = static_cast<u32>(std::strtoul(rest.c_str(), nullptr, 16));
-        return AssetId(guid, subId);
+        const unsigned long subId = std::strtoul(rest.c_str(), nullptr, 16);
+        // Cut to its 32 bits, a sub id too long would name another product of the same source.
+        if (subId > std::numeric_limits<u32>::max())
+        {
+            return AssetId();
+        }
+        return AssetId(guid, static_cast<u32>(subId));
     }
 
     bool AssetId::operator<(const AssetId& rhs) const

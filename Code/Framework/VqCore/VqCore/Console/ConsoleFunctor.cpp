@@ -3,6 +3,8 @@
 #include <VqCore/Console/IConsole.h>
 #include <VqCore/Interface/Interface.h>
 
+#include <utility>
+
 namespace VQ
 {
     const char* GetEnumString(GetValueResult value)
@@ -38,11 +40,18 @@ namespace VQ
             ConsoleFunctorBase* single = this;
             console->LinkDeferredFunctors(single);
             // A refused registration (a duplicate the flags forbid, another kind under the name)
-            // unbinds the functor: nothing was registered, so nothing is signalled.
-            if (m_console)
-            {
-                console->GetConsoleFunctorRegisteredEvent().Signal(this);
-            }
+            // unbinds the functor: nothing was registered, so nothing is signalled. The signal waits for
+            // the derived constructor: a listener handed a functor still being built would reach its
+            // pure virtual functions.
+            m_announcePending = m_console != nullptr;
+        }
+    }
+
+    void ConsoleFunctorBase::AnnounceRegistration()
+    {
+        if (std::exchange(m_announcePending, false) && m_console)
+        {
+            m_console->GetConsoleFunctorRegisteredEvent().Signal(this);
         }
     }
 

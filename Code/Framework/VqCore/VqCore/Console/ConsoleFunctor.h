@@ -48,6 +48,9 @@ namespace VQ
         static constinit inline bool s_deferredHeadInvoked = false;
 
     protected:
+        //! Signals the console's registration event for a functor that registered itself when constructed;
+        //! the most-derived constructor calls it last, once the functor is whole.
+        void AnnounceRegistration();
         //! Inserts this functor at the front of the list.
         void Link(ConsoleFunctorBase*& head);
         //! Takes this functor out of the list, if it is on it.
@@ -66,6 +69,7 @@ namespace VQ
         ConsoleFunctorBase* m_prev = nullptr;
         ConsoleFunctorBase* m_next = nullptr;
         bool m_isDeferred = true;
+        bool m_announcePending = false;
     };
 
     template<class TargetType, bool HasValue>
@@ -82,6 +86,7 @@ namespace VQ
             : ConsoleFunctorBase(name, desc, flags, Uuid())
             , m_function(function)
         {
+            AnnounceRegistration();
         }
         ConsoleFunctor(IConsole& console, const char* name, const char* desc, ConsoleFunctorFlags flags, FunctorSignature function)
             : ConsoleFunctorBase(console, name, desc, flags, Uuid())
@@ -124,6 +129,7 @@ namespace VQ
             , m_object(&object)
             , m_memberFunction(function)
         {
+            AnnounceRegistration();
         }
         ConsoleFunctor(const char* name, const char* desc, ConsoleFunctorFlags flags, const Uuid& typeId, TargetType& object,
             RawFunctorSignature function)
@@ -131,6 +137,7 @@ namespace VQ
             , m_object(&object)
             , m_rawFunction(function)
         {
+            AnnounceRegistration();
         }
         ConsoleFunctor(IConsole& console, const char* name, const char* desc, ConsoleFunctorFlags flags, const Uuid& typeId,
             TargetType& object, MemberFunctorSignature function)

@@ -13,9 +13,11 @@
 #include <VqCore/Script/ScriptMarshal.h>
 #include <VqCore/Serialization/Locale.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <strings.h>
 
 namespace VQ
@@ -165,17 +167,27 @@ namespace VQ
             return tokens;
         }
 
-        //! Pushes the key a name token stands for: a non-zero integer, 0 for a token starting with "0", else the text.
+        //! The integer a name token spells out whole (base 10, within a Lua integer), and nothing for any other
+        //! token, which names a field: read by its leading digits, "2x" would name element 2, and digits past
+        //! the range the element at its edge.
+        std::optional<long long> TokenIndex(const VQStd::string& token)
+        {
+            long long number = 0;
+            const char* const end = token.data() + token.size();
+            const auto [stop, error] = std::from_chars(token.data(), end, number);
+            if (error != std::errc() || stop != end)
+            {
+                return std::nullopt;
+            }
+            return number;
+        }
+
+        //! Pushes the key a name token stands for: the integer it spells out, else the text.
         void PushTokenKey(lua_State* l, const VQStd::string& token)
         {
-            const long long number = std::strtoll(token.c_str(), nullptr, 10);
-            if (number != 0)
+            if (const std::optional<long long> index = TokenIndex(token))
             {
-                lua_pushinteger(l, number);
-            }
-            else if (token[0] == '0')
-            {
-                lua_pushinteger(l, 0);
+                lua_pushinteger(l, *index);
             }
             else
             {
@@ -186,12 +198,7 @@ namespace VQ
         //! The element name a token gets in a written chain: an integer index is written into the array part.
         VQStd::string ChainElementName(const VQStd::string& token)
         {
-            const long long number = std::strtoll(token.c_str(), nullptr, 10);
-            if (number != 0 || token[0] == '0')
-            {
-                return "[" + token + "]";
-            }
-            return token;
+            return TokenIndex(token) ? "[" + token + "]" : token;
         }
 
         bool IsExcludedClass(BehaviorClass* behaviorClass)
@@ -1014,7 +1021,13 @@ namespace VQ
             VQ_Warning("Script", false, "Value %s lies too deep to be written!", valueName);
             return;
         }
-        const long long arrayIndex = valueName[0] == '[' ? std::strtoll(valueName + 1, nullptr, 10) : -1;
+        // "[n]" names element n of the array part, for a whole integer n only; any other name is a field's.
+        const std::size_t nameLength = std::strlen(valueName);
+        const std::optional<long long> bracketed = nameLength > 2 && valueName[0] == '[' && valueName[nameLength - 1] == ']'
+            ? TokenIndex(VQStd::string(valueName + 1, nameLength - 2))
+            : std::nullopt;
+        const bool isArrayElement = bracketed.has_value();
+        const long long arrayIndex = bracketed.value_or(0);
         if (tableIndex != -1)
         {
             tableIndex = lua_absindex(l, tableIndex);
@@ -1029,7 +1042,7 @@ namespace VQ
                     lua_pop(l, 1);
                 }
             }
-            else if (tableIndex != -1 && arrayIndex != -1)
+            else if (tableIndex != -1 && isArrayElement)
             {
                 lua_rawseti(l, tableIndex, arrayIndex);
             }
@@ -1054,7 +1067,7 @@ namespace VQ
                     lua_pushnil(l);
                 }
             }
-            else if (tableIndex != -1 && arrayIndex != -1)
+            else if (tableIndex != -1 && isArrayElement)
             {
                 lua_rawgeti(l, tableIndex, arrayIndex);
             }

@@ -8,10 +8,34 @@
 
 #include <VqCore/Serialization/Internal/ObjectStreamImpl.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <limits>
+
 namespace VQ
 {
     namespace ObjectStreamInternal
     {
+        namespace
+        {
+            //! A version number from text into version; false, with version untouched, for text without one.
+            //! A number past 32 bits (or a negative one, which the conversion negates) is newer than any
+            //! version: it is held at the largest, never cut to its low bits, which could name a known version.
+            bool ReadVersionText(const char* text, unsigned int& version)
+            {
+                char* end = nullptr;
+                errno = 0;
+                const unsigned long long value = std::strtoull(text, &end, 10);
+                if (end == text)
+                {
+                    return false;
+                }
+                const unsigned long long largest = std::numeric_limits<unsigned int>::max();
+                version = errno == ERANGE || value > largest ? std::numeric_limits<unsigned int>::max() : static_cast<unsigned int>(value);
+                return true;
+            }
+        } // namespace
+
         // Reading
 
         void ObjectStreamImpl::Abort(const VQStd::string& message)
@@ -156,6 +180,11 @@ namespace VQ
                 {
                     m_version = version->value.GetUint();
                 }
+                else if (version != m_jsonDocument.MemberEnd() && version->value.IsUint64())
+                {
+                    // Past 32 bits: newer than any version, as in the other encodings.
+                    m_version = std::numeric_limits<u32>::max();
+                }
                 if (!m_jsonDocument.HasMember("Objects"))
                 {
                     return true;
@@ -189,7 +218,7 @@ namespace VQ
                 if (const char* version = Internal::XmlAttribute(m_xmlNode, "version"))
                 {
                     unsigned int value = 0;
-                    if (std::sscanf(version, "%u", &value) == 1)
+                    if (ReadVersionText(version, value))
                     {
                         m_version = value;
                     }
@@ -349,7 +378,7 @@ namespace VQ
                     else if (std::strcmp(name, "version") == 0)
                     {
                         unsigned int version = 0;
-                        if (std::sscanf(value, "%u", &version) == 1)
+                        if (ReadVersionText(value, version))
                         {
                             element.m_version = version;
                         }

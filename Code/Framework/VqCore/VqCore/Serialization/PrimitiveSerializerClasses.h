@@ -9,12 +9,15 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cctype>
+#include <cerrno>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <type_traits>
 
 namespace VQ
@@ -92,7 +95,17 @@ namespace VQ
             std::size_t TextToData(const char* text, unsigned int textVersion, IO::GenericStream& stream, bool isDataBigEndian) override
             {
                 VQ_Assert(textVersion == 0, "%s", Family::VersionMessage);
-                T value = Family::template Parse<T>(text ? text : "");
+                const char* input = text ? text : "";
+                // Only an integer family refuses a text; a floating-point one always answers a value.
+                const std::optional<T> parsed = Family::template Parse<T>(input);
+                if (!parsed)
+                {
+                    // Cut to the type's width, the number would load as another value; nothing is written,
+                    // so the load of the element fails.
+                    VQ_Error("Serialization", false, "The text '%s' is no value of a %d-byte integer", input, static_cast<int>(sizeof(T)));
+                    return 0;
+                }
+                T value = *parsed;
                 if (isDataBigEndian)
                 {
                     value = ReverseBytes(value);
@@ -123,6 +136,42 @@ namespace VQ
             return lhs == rhs;
         }
 
+        //! The base-10 integer at the start of the text when the type holds it (no digits read as 0), and nothing
+        //! for a number past the type's range: a negative one for an unsigned type, or one the wide conversion
+        //! saturated.
+        template<class T>
+        std::optional<T> ParseInteger(const char* text)
+        {
+            errno = 0;
+            if constexpr (std::is_signed_v<T>)
+            {
+                const long long value = std::strtoll(text, nullptr, 10);
+                if (errno == ERANGE || value < static_cast<long long>(std::numeric_limits<T>::min()) ||
+                    value > static_cast<long long>(std::numeric_limits<T>::max()))
+                {
+                    return std::nullopt;
+                }
+                return static_cast<T>(value);
+            }
+            else
+            {
+                char* end = nullptr;
+                const unsigned long long value = std::strtoull(text, &end, 10);
+                const char* first = text;
+                while (std::isspace(static_cast<unsigned char>(*first)))
+                {
+                    ++first;
+                }
+                // strtoull takes a minus sign and negates in unsigned arithmetic.
+                const bool negative = *first == '-' && value != 0;
+                if (errno == ERANGE || negative || value > static_cast<unsigned long long>(std::numeric_limits<T>::max()))
+                {
+                    return std::nullopt;
+                }
+                return static_cast<T>(value);
+            }
+        }
+
         struct SignedFamily
         {
             static constexpr const char* VersionMessage = "Unknown char, short, int version!";
@@ -132,9 +181,9 @@ namespace VQ
                 return std::snprintf(buffer, size, "%d", static_cast<int>(value));
             }
             template<class T>
-            static T Parse(const char* text)
+            static std::optional<T> Parse(const char* text)
             {
-                return static_cast<T>(std::strtol(text, nullptr, 10));
+                return ParseInteger<T>(text);
             }
             template<class T>
             static bool Equal(T lhs, T rhs)
@@ -152,9 +201,9 @@ namespace VQ
                 return std::snprintf(buffer, size, "%u", static_cast<unsigned int>(value));
             }
             template<class T>
-            static T Parse(const char* text)
+            static std::optional<T> Parse(const char* text)
             {
-                return static_cast<T>(std::strtoul(text, nullptr, 10));
+                return ParseInteger<T>(text);
             }
             template<class T>
             static bool Equal(T lhs, T rhs)
@@ -167,18 +216,6 @@ namespace VQ
         {
             static int Format(char* buffer, std::size_t size, long value) { return std::snprintf(buffer, size, "%ld", value); }
             static int Format(char* buffer, std::size_t size, unsigned long value) { return std::snprintf(buffer, size, "%lu", value); }
-            template<class T>
-            static T Parse(const char* text)
-            {
-                if constexpr (std::is_signed_v<T>)
-                {
-                    return static_cast<T>(std::strtol(text, nullptr, 10));
-                }
-                else
-                {
-                    return static_cast<T>(std::strtoul(text, nullptr, 10));
-                }
-            }
         };
 
         struct LongLongFamily : UnsignedFamily
@@ -187,18 +224,6 @@ namespace VQ
             static int Format(char* buffer, std::size_t size, unsigned long long value)
             {
                 return std::snprintf(buffer, size, "%llu", value);
-            }
-            template<class T>
-            static T Parse(const char* text)
-            {
-                if constexpr (std::is_signed_v<T>)
-                {
-                    return static_cast<T>(std::strtoll(text, nullptr, 10));
-                }
-                else
-                {
-                    return static_cast<T>(std::strtoull(text, nullptr, 10));
-                }
             }
         };
 

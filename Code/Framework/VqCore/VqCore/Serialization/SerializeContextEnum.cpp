@@ -3,10 +3,14 @@
 #include <VqCore/Debug/Report.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <optional>
 
 namespace VQ::Serialize
 {
@@ -15,6 +19,38 @@ namespace VQ::Serialize
         void Reverse(unsigned char* bytes, std::size_t width)
         {
             std::reverse(bytes, bytes + width);
+        }
+
+        //! The base-10 number at the start of the text as the bits of a value of the width, and nothing for a
+        //! number past that width's range: a negative one when unsigned, or one the wide conversion saturated.
+        std::optional<u64> ParseInWidth(const char* text, std::size_t width, bool isSigned)
+        {
+            const unsigned bits = static_cast<unsigned>(width * 8);
+            errno = 0;
+            if (isSigned)
+            {
+                const long long value = std::strtoll(text, nullptr, 10);
+                const long long largest = bits >= 64 ? std::numeric_limits<long long>::max() : static_cast<long long>((u64{ 1 } << (bits - 1)) - 1);
+                if (errno == ERANGE || value > largest || value < -largest - 1)
+                {
+                    return std::nullopt;
+                }
+                return static_cast<u64>(value);
+            }
+            const unsigned long long value = std::strtoull(text, nullptr, 10);
+            const char* first = text;
+            while (std::isspace(static_cast<unsigned char>(*first)))
+            {
+                ++first;
+            }
+            // strtoull takes a minus sign and negates in unsigned arithmetic.
+            const bool negative = *first == '-' && value != 0;
+            const u64 largest = bits >= 64 ? std::numeric_limits<u64>::max() : (u64{ 1 } << bits) - 1;
+            if (errno == ERANGE || negative || value > largest)
+            {
+                return std::nullopt;
+            }
+            return value;
         }
     } // namespace
 
@@ -86,7 +122,15 @@ namespace VQ::Serialize
     {
         VQ_Assert(textVersion == 0, "Unknown enum version!");
         const char* input = text ? text : "";
-        const u64 raw = m_isSigned ? static_cast<u64>(std::strtoll(input, nullptr, 10)) : std::strtoull(input, nullptr, 10);
+        const std::optional<u64> parsed = ParseInWidth(input, m_width, m_isSigned);
+        if (!parsed)
+        {
+            // Cut to the enum's width, the number would load as another enumerator; nothing is written,
+            // so the load of the element fails.
+            VQ_Error("Serialization", false, "The text '%s' is no value of a %d-byte enum", input, static_cast<int>(m_width));
+            return 0;
+        }
+        const u64 raw = *parsed;
         unsigned char bytes[sizeof(u64)];
         std::memcpy(bytes, &raw, sizeof(u64));
         if (isDataBigEndian)

@@ -156,6 +156,23 @@ namespace InputDeviceGamepadTests
         }
     }
 
+    TEST(GamepadTeardown, HeldControlsEndWhileTheGamepadListsOnlyLiveChannels)
+    {
+        ScriptedFactory factory;
+        const InputDeviceId id("gamepad", 1);
+        auto gamepad = std::make_unique<InputDeviceGamepad>(id, &factory);
+        RawState state({ { 0x1, &InputDeviceGamepad::Button::A } });
+        state.m_digitalButtonStates = 0x1;
+        state.m_triggerButtonRState = 0.5f;
+        state.m_thumbStickRightXState = -1.0f;
+        static_cast<ScriptedGamepad*>(gamepad->GetImplementation())->ProcessRawGamepadState(state);
+
+        VqInputTest::ListedChannelsWatcher watcher(id);
+        gamepad.reset();
+        EXPECT_GE(watcher.m_events, 3) << "each held control ends as the gamepad goes";
+        EXPECT_TRUE(watcher.m_staleNames.empty()) << "listed after they were destroyed: " << ::testing::PrintToString(watcher.m_staleNames);
+    }
+
     TEST_F(Gamepad, RequestsAndTextGoToThePlatformFirst)
     {
         EXPECT_TRUE(m_gamepad.IsSupported());

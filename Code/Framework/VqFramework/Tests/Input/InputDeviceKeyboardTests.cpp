@@ -122,6 +122,22 @@ namespace InputDeviceKeyboardTests
         EXPECT_TRUE(recorder.m_events.empty());
     }
 
+    TEST(KeyboardTeardown, HeldKeysEndWhileTheKeyboardListsOnlyLiveChannels)
+    {
+        ScriptedFactory factory;
+        auto keyboard = std::make_unique<InputDeviceKeyboard>(InputDeviceKeyboard::Id, &factory);
+        auto& platform = *static_cast<ScriptedKeyboard*>(keyboard->GetImplementation());
+        platform.QueueRawKeyEvent(Key::AlphanumericA, true);
+        platform.QueueRawKeyEvent(Key::AlphanumericB, true);
+        platform.QueueRawKeyEvent(Key::EditEnter, true);
+        keyboard->TickInputDevice();
+
+        VqInputTest::ListedChannelsWatcher watcher(InputDeviceKeyboard::Id);
+        keyboard.reset();
+        EXPECT_EQ(watcher.m_events, 3) << "each held key ends as the keyboard goes";
+        EXPECT_TRUE(watcher.m_staleNames.empty()) << "listed after they were destroyed: " << ::testing::PrintToString(watcher.m_staleNames);
+    }
+
     TEST_F(Keyboard, TextReachesListenersBeforeAnyKeyOfTheSameTick)
     {
         std::vector<std::string> log;

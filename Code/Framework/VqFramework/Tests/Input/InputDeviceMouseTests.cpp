@@ -137,6 +137,22 @@ namespace InputDeviceMouseTests
         EXPECT_NEAR(position->m_normalizedPositionDelta.GetY(), 0.4f, 1e-5f);
     }
 
+    TEST(MouseTeardown, HeldButtonsEndWhileTheMouseListsOnlyLiveChannels)
+    {
+        ScriptedFactory factory;
+        auto mouse = std::make_unique<InputDeviceMouse>(InputDeviceMouse::Id, &factory);
+        auto& platform = *static_cast<ScriptedMouse*>(mouse->GetImplementation());
+        platform.QueueRawButtonEvent(InputDeviceMouse::Button::Left, true);
+        platform.QueueRawButtonEvent(InputDeviceMouse::Button::Right, true);
+        platform.QueueRawMovementEvent(InputDeviceMouse::Movement::X, 1.0f);
+        mouse->TickInputDevice();
+
+        VqInputTest::ListedChannelsWatcher watcher(InputDeviceMouse::Id);
+        mouse.reset();
+        EXPECT_GE(watcher.m_events, 2) << "each held button ends as the mouse goes";
+        EXPECT_TRUE(watcher.m_staleNames.empty()) << "listed after they were destroyed: " << ::testing::PrintToString(watcher.m_staleNames);
+    }
+
     TEST_F(Mouse, MovementQueuedForTheCursorChannelIsDroppedWithAWarning)
     {
         VqTest::RecordingTrace trace;

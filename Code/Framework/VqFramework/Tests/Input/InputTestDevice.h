@@ -3,6 +3,7 @@
 // platform half queues what the test hands it, and a listener that records
 // every channel event it is given, for the input tests.
 
+#include <VqFramework/Input/Buses/InputChannelRequestBus.h>
 #include <VqFramework/Input/Channels/InputChannel.h>
 #include <VqFramework/Input/Devices/InputDevice.h>
 #include <VqFramework/Input/Devices/Keyboard/InputDeviceKeyboard.h>
@@ -121,5 +122,37 @@ namespace VqInputTest
 
         bool m_consume;
         std::vector<RecordedEvent> m_events;
+    };
+    //! On every channel event, checks that each channel the device lists is the live one on the channel bus
+    //! (a channel leaves its bus as it is destroyed): a listener may walk the device's channels at any event,
+    //! also at the Ended events its held channels send while the device is destroyed.
+    class ListedChannelsWatcher : public VqFramework::InputChannelEventListener
+    {
+    public:
+        explicit ListedChannelsWatcher(const VqFramework::InputDeviceId& deviceId)
+            : InputChannelEventListener(0, true)
+            , m_deviceId(deviceId)
+        {
+        }
+
+        bool OnInputChannelEventFiltered(const VqFramework::InputChannel&) override
+        {
+            ++m_events;
+            if (const VqFramework::InputDevice* device = VqFramework::InputDeviceRequests::FindInputDevice(m_deviceId))
+            {
+                for (const auto& [id, channel] : device->GetInputChannelsById())
+                {
+                    if (VqFramework::InputChannelRequests::FindInputChannel(id, m_deviceId.GetIndex()) != channel)
+                    {
+                        m_staleNames.emplace_back(id.GetName());
+                    }
+                }
+            }
+            return false;
+        }
+
+        VqFramework::InputDeviceId m_deviceId;
+        int m_events = 0;
+        std::vector<std::string> m_staleNames;
     };
 } // namespace VqInputTest

@@ -97,12 +97,14 @@ namespace VqFramework
         InputLightBarRequestBus::Handler::BusDisconnect(GetInputDeviceId());
         InputHapticFeedbackRequestBus::Handler::BusDisconnect(GetInputDeviceId());
         m_implementation.reset();
+        // Unlisted first: a held channel sends its Ended event as it is destroyed, and a listener may walk
+        // the device's channels then.
+        m_allChannelsById.clear();
         Internal::DeleteChannels(m_thumbStickDirectionChannelsById);
         Internal::DeleteChannels(m_thumbStickAxis2DChannelsById);
         Internal::DeleteChannels(m_thumbStickAxis1DChannelsById);
         Internal::DeleteChannels(m_triggerChannelsById);
         Internal::DeleteChannels(m_buttonChannelsById);
-        m_allChannelsById.clear();
     }
 
     void InputDeviceGamepad::GetPhysicalKeyOrButtonText(const InputChannelId& inputChannelId, VQStd::string& o_keyOrButtonText) const

@@ -54,12 +54,14 @@ namespace VqFramework
         InputTextEntryRequestBus::Handler::BusDisconnect(GetInputDeviceId());
         // The implementation may still reach the channels while it goes.
         m_implementation.reset();
+        // Unlisted first: a held channel sends its Ended event as it is destroyed, and a listener may walk
+        // the device's channels then.
+        m_channelsById.clear();
         for (auto& entry : m_keyChannelsById)
         {
             delete entry.second;
         }
         m_keyChannelsById.clear();
-        m_channelsById.clear();
     }
 
     void InputDeviceKeyboard::GetPhysicalKeyOrButtonText(const InputChannelId& inputChannelId, VQStd::string& o_keyOrButtonText) const

@@ -43,11 +43,13 @@ namespace VqFramework
     {
         InputMotionSensorRequestBus::Handler::BusDisconnect(GetInputDeviceId());
         m_implementation.reset();
+        // Unlisted first: a held channel sends its Ended event as it is destroyed, and a listener may walk
+        // the device's channels then.
+        m_allChannelsById.clear();
         Internal::DeleteChannels(m_orientationChannelsById);
         Internal::DeleteChannels(m_magneticFieldChannelsById);
         Internal::DeleteChannels(m_rotationRateChannelsById);
         Internal::DeleteChannels(m_accelerationChannelsById);
-        m_allChannelsById.clear();
     }
 
     void InputDeviceMotion::TickInputDevice()

@@ -40,6 +40,9 @@ namespace VqFramework
     {
         InputSystemCursorRequestBus::Handler::BusDisconnect(GetInputDeviceId());
         m_implementation.reset();
+        // Unlisted first: a held channel sends its Ended event as it is destroyed, and a listener may walk
+        // the device's channels then.
+        m_allChannelsById.clear();
         delete m_cursorPositionChannel;
         for (auto& entry : m_movementChannelsById)
         {
@@ -49,7 +52,6 @@ namespace VqFramework
         {
             delete entry.second;
         }
-        m_allChannelsById.clear();
     }
 
     void InputDeviceMouse::TickInputDevice()

@@ -20,8 +20,10 @@ namespace VqFramework
     InputDeviceTouch::~InputDeviceTouch()
     {
         m_implementation.reset();
-        Internal::DeleteChannels(m_touchChannelsById);
+        // Unlisted first: a held channel sends its Ended event as it is destroyed, and a listener may walk
+        // the device's channels then.
         m_allChannelsById.clear();
+        Internal::DeleteChannels(m_touchChannelsById);
     }
 
     void InputDeviceTouch::TickInputDevice()

@@ -23,8 +23,10 @@ namespace VqFramework
     {
         InputTextEntryRequestBus::Handler::BusDisconnect(GetInputDeviceId());
         m_implementation.reset();
-        Internal::DeleteChannels(m_commandChannelsById);
+        // Unlisted first: a held channel sends its Ended event as it is destroyed, and a listener may walk
+        // the device's channels then.
         m_allChannelsById.clear();
+        Internal::DeleteChannels(m_commandChannelsById);
     }
 
     void InputDeviceVirtualKeyboard::TickInputDevice()
