@@ -184,6 +184,35 @@ namespace
         m_pool->End();
     }
 
+    TEST_F(TransientAttachmentPoolTest, AnActivationRefusedOutsideAScopeLeavesTheCacheAsItWas)
+    {
+        ASSERT_EQ(m_pool->Init(0b001, m_descriptors), ResultCode::Success);
+        DeviceScope onDevice0(0);
+        m_pool->Begin(TransientAttachmentPoolCompileFlags::None);
+        m_pool->BeginScope(onDevice0);
+        Ptr<Image> image = m_pool->ActivateImage(TransientImage("hdr", 64));
+        Ptr<Buffer> buffer = m_pool->ActivateBuffer(TransientBuffer("counts", 256));
+        m_pool->EndScope();
+        ASSERT_TRUE(image && buffer);
+
+        {
+            VqTest::RecordingTrace trace;
+            EXPECT_EQ(m_pool->ActivateImage(TransientImage("hdr", 128)), nullptr);
+            EXPECT_EQ(m_pool->ActivateBuffer(TransientBuffer("counts", 512)), nullptr);
+            EXPECT_EQ(trace.Asserts().size(), 2u);
+        }
+        EXPECT_EQ(image->GetUseCount(), 2) << "the refused activation put the attachment's image out of the cache";
+        EXPECT_EQ(buffer->GetUseCount(), 2) << "the refused activation put the attachment's buffer out of the cache";
+        m_pool->End();
+
+        m_pool->Begin(TransientAttachmentPoolCompileFlags::None);
+        m_pool->BeginScope(onDevice0);
+        EXPECT_EQ(m_pool->ActivateImage(TransientImage("hdr", 64)), image.get());
+        EXPECT_EQ(m_pool->ActivateBuffer(TransientBuffer("counts", 256)), buffer.get());
+        m_pool->EndScope();
+        m_pool->End();
+    }
+
     //! Every cache key equal: images and buffers of different attachments share one key.
     class CollidingTransientAttachmentPool final : public TransientAttachmentPool
     {

@@ -57,6 +57,15 @@ namespace VQ::RHI
         {
             return ResultCode::InvalidArgument;
         }
+        // A registered query is refused before its device queries are made: they would replace the live ones of its
+        // pool, and the undoing of a failure below would shut those down.
+        for (uint32_t index = 0; index < queryCount; ++index)
+        {
+            if (!ValidateIsUnregistered(queries[index]))
+            {
+                return ResultCode::InvalidArgument;
+            }
+        }
         for (auto& [deviceIndex, deviceObject] : m_deviceObjects)
         {
             auto* devicePool = static_cast<DeviceQueryPool*>(deviceObject.get());

@@ -152,12 +152,13 @@ namespace VQ::RHI
 
     Image* TransientAttachmentPool::ActivateImage(const TransientImageDescriptor& descriptor)
     {
-        Image* image = FindOrCreate<Image>(GetCacheKey(descriptor.GetHash()), descriptor.m_attachmentId);
+        // Refused before the cache is looked at: a new description would put the attachment's live object out of it.
         if (m_currentScope == nullptr)
         {
             VQ_Assert(false, "Activating transient image %s outside a scope", descriptor.m_attachmentId.GetCStr());
             return nullptr;
         }
+        Image* image = FindOrCreate<Image>(GetCacheKey(descriptor.GetHash()), descriptor.m_attachmentId);
         const int deviceIndex = m_currentScope->GetDeviceIndex();
         DeviceTransientAttachmentPool* devicePool = GetDevicePool(deviceIndex);
         DeviceImage* deviceImage = devicePool != nullptr ? devicePool->ActivateImage(descriptor) : nullptr;
@@ -194,12 +195,13 @@ namespace VQ::RHI
 
     Buffer* TransientAttachmentPool::ActivateBuffer(const TransientBufferDescriptor& descriptor)
     {
-        Buffer* buffer = FindOrCreate<Buffer>(GetCacheKey(descriptor.GetHash()), descriptor.m_attachmentId);
+        // Refused before the cache is looked at: a new description would put the attachment's live object out of it.
         if (m_currentScope == nullptr)
         {
             VQ_Assert(false, "Activating transient buffer %s outside a scope", descriptor.m_attachmentId.GetCStr());
             return nullptr;
         }
+        Buffer* buffer = FindOrCreate<Buffer>(GetCacheKey(descriptor.GetHash()), descriptor.m_attachmentId);
         const int deviceIndex = m_currentScope->GetDeviceIndex();
         DeviceTransientAttachmentPool* devicePool = GetDevicePool(deviceIndex);
         DeviceBuffer* deviceBuffer = devicePool != nullptr ? devicePool->ActivateBuffer(descriptor) : nullptr;

@@ -301,6 +301,20 @@ namespace
         EXPECT_TRUE(SawImageError());
     }
 
+    TEST_F(MaterialPropertyCollectionTest, AnInitAfterAFailedOneTakesItsOwnDefaults)
+    {
+        // The failed Init stored 'f' = 5 before it met the empty image default; that was a default, not an override.
+        VQStd::vector<Value> failing = m_defaults;
+        failing[3] = Value(5.0f);
+        failing[8] = Value();
+        EXPECT_FALSE(m_collection.Init(m_layout.get(), failing));
+        EXPECT_EQ(m_collection.GetPropertyValue<float>(At(3)), 5.0f);
+
+        InitDefaults();
+        EXPECT_EQ(m_collection.GetPropertyValue<float>(At(3)), 0.0f) << "a default of the failed Init was carried over as an override";
+        EXPECT_TRUE(m_collection.GetPropertyValues() == m_defaults);
+    }
+
     TEST_F(MaterialPropertyCollectionTest, InitOfNoLayoutFailsAndLeavesEveryPropertyWithoutDescriptor)
     {
         InitDefaults();

@@ -318,6 +318,9 @@ namespace VQ::RPI
         {
             if (!SetPropertyValue(MaterialPropertyIndex(static_cast<uint32_t>(i)), values[i]))
             {
+                // What this Init stored are defaults, and the values the old override bits stood for are gone: kept,
+                // the bits would carry these defaults over as overrides into the next Init.
+                m_propertyOverrideFlags.reset();
                 return false;
             }
         }
