@@ -129,6 +129,9 @@ namespace VQ::Render
 
     void ImGuiPass::TickHandlerFrameEnd::OnTick(float, VQ::ScriptTimePoint)
     {
+        // Draw data is handed in for one frame, and its lists are gone after it: what that frame's compile did not
+        // take (the pass was disabled, or its pipeline not rendered) would otherwise be drawn from freed lists later.
+        m_imGuiPass.m_drawData.clear();
         if (!m_imGuiPass.m_imguiContext)
         {
             return;

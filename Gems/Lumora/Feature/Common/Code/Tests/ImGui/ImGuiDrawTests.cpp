@@ -207,6 +207,27 @@ namespace ImGuiTest
         EXPECT_EQ(Bytes(draw.m_geometryView.GetStreamBufferViews()[0]), Bytes(one[0]->VtxBuffer));
     }
 
+    TEST_F(ImGuiDrawTest, DrawDataNoFrameDrewIsDroppedWhenTheNextFrameStarts)
+    {
+        VQ::RPI::Ptr<VQ::Render::ImGuiPass> pass = MakePass("ImGui");
+        DrawLists lists;
+        std::vector<ImDrawList*> one{ lists.Add(3, { { 3 } }) };
+        // Queued in a frame that did not render the pass (its pipeline skipped it): its lists are that frame's only,
+        // and are kept alive here just so that a later draw of them is seen rather than read from freed memory.
+        pass->RenderImguiDrawData(DrawLists::Data(one));
+        Tick(0.016f);
+        EXPECT_EQ(SetUpFrame(*pass, VQ::RHI::Viewport(0, 200, 0, 100)), 0u) << "the frame before's draw data is not drawn";
+        Compile(*pass);
+        EXPECT_TRUE(pass->GetDrawInfos().empty());
+
+        // Queued in the frame that renders the pass, it is drawn in it.
+        Tick(0.016f);
+        pass->RenderImguiDrawData(DrawLists::Data(one));
+        EXPECT_EQ(SetUpFrame(*pass, VQ::RHI::Viewport(0, 200, 0, 100)), 1u);
+        Compile(*pass);
+        EXPECT_EQ(pass->GetDrawInfos().size(), 1u);
+    }
+
     TEST_F(ImGuiDrawTest, TheProjectionMapsTheViewportOntoClipSpace)
     {
         VQ::RPI::Ptr<VQ::Render::ImGuiPass> pass = MakePass("ImGui");
