@@ -111,7 +111,12 @@ namespace VQ::Render
         {
             return;
         }
-        ImGui::NewFrame();
+        // A pass initialised within this tick, after its frame end, began its first frame then: that is this tick's
+        // frame, and a second begin would abort in ImGui.
+        if (!m_imGuiPass.m_imguiContext->WithinFrameScope)
+        {
+            ImGui::NewFrame();
+        }
         // After NewFrame: the frame that starts now runs with the delta time of the tick before it. A delta time that is
         // not a positive finite number (a paused clock ticks with 0) keeps the last one: ImGui aborts the next frame
         // otherwise.
