@@ -321,6 +321,27 @@ namespace
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 1000);
     }
 
+    TEST_F(SpinBoxTest, AWheelPauseEndingAfterTheFocusMovedOnLeavesTheNextBoxsGestureAlone)
+    {
+        // The wheel run on the first box is ended by its focus leaving; its pause timer still runs out
+        // while a gesture on the next box is under way, and must not end that one.
+        QSignalSpy boxBegan(box, &SpinBox::valueChangeBegan);
+        QSignalSpy boxEnded(box, &SpinBox::valueChangeEnded);
+        QSignalSpy realBegan(real, &DoubleSpinBox::valueChangeBegan);
+        QSignalSpy realEnded(real, &DoubleSpinBox::valueChangeEnded);
+        box->setFocus();
+        wheel(box, 120);
+        real->setFocus();
+        key(real, QEvent::KeyPress, Qt::Key_5);
+        QTest::qWait(250);
+        EXPECT_EQ(boxBegan.count(), 1);
+        EXPECT_EQ(boxEnded.count(), 1) << "one run, one end";
+        EXPECT_EQ(realBegan.count(), 1);
+        EXPECT_EQ(realEnded.count(), 0) << "the typing is still going on";
+        other->setFocus();
+        EXPECT_EQ(realEnded.count(), 1) << "leaving the field ends the typing";
+    }
+
     TEST_F(SpinBoxTest, EscapeRevertsAnUncommittedEdit)
     {
         box->setKeyboardTracking(false);

@@ -150,7 +150,9 @@ namespace VqQtComponents
         setDirection(box, false, false);
         setFlag(box, "SpinBoxScrollIncreasing", false);
         setFlag(box, "SpinBoxScrollDecreasing", false);
-        if (!isLibraryBox(box))
+        // Only the box whose gesture it is ends it: a late end from another box (the pause timer of a wheel run
+        // whose box has lost the focus since) would close this gesture under the wrong name and leave it unended.
+        if (!isLibraryBox(box) || s_gestureBox != box)
         {
             return;
         }
