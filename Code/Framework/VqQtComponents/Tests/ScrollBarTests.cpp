@@ -133,6 +133,28 @@ namespace
         delete plainStyle;
     }
 
+    class ScrollBarWatcherLifetime : public VqTest::EditorTest
+    {
+    };
+
+    TEST_F(ScrollBarWatcherLifetime, AReleaseWithoutAnAcquireChangesNothing)
+    {
+        const ScrollBar::Config config = ScrollBar::defaultConfig();
+        QScrollArea before;
+        ASSERT_FALSE(ScrollBar::polish(nullptr, &before, config)) << "no style lives, so no watcher";
+        ScrollBar::uninitializeWatcher(); // one too many
+
+        {
+            Style style{ QStyleFactory::create(QStringLiteral("Fusion")) };
+            QScrollArea watched;
+            EXPECT_TRUE(ScrollBar::polish(&style, &watched, config)) << "a live style has its watcher";
+        }
+        // The style that made the watcher is gone: so must the watcher be, or it lives on for good with a count
+        // that never again reaches zero.
+        QScrollArea after;
+        EXPECT_FALSE(ScrollBar::polish(nullptr, &after, config));
+    }
+
     TEST_F(ScrollBarTest, TheDefaultModeComesFromTheConfiguration)
     {
         struct Case
