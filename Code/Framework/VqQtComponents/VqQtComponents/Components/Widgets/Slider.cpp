@@ -334,6 +334,9 @@ namespace VqQtComponents
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(m_slider);
         connect(m_slider, &CustomSlider::moveSlider, this, &Slider::sliderIsInMoving);
+        // Turned off mid-drag, the inner slider lets go of its handle and the button's release never comes:
+        // the drag ends with the handle, or every later change of the value would show the drag's tip.
+        connect(m_slider, &QSlider::sliderReleased, this, [this] { sliderIsInMoving(false); });
         m_slider->installEventFilter(this);
         connect(m_slider, &QSlider::sliderPressed, this, &Slider::sliderPressed);
         connect(m_slider, &QSlider::sliderMoved, this, &Slider::sliderMoved);
