@@ -676,6 +676,37 @@ namespace
         SpinBox::polish(&style, box, SpinBox::defaultConfig());
     }
 
+    TEST_F(SpinBoxTest, AFocusingClickSpentElsewhereSelectsNothingLater)
+    {
+        // The click that focused the field went to an arrow, or the focus left and came back by the keyboard:
+        // a later click into the text places the cursor as usual.
+        SpinBox::Config config = SpinBox::defaultConfig();
+        config.autoSelectAllOnClickFocus = true;
+        ASSERT_TRUE(SpinBox::polish(&style, box, config));
+        struct Case
+        {
+            const char* what;
+            bool tabAwayAndBack;
+        };
+        for (const Case& c : { Case{ "on the arrow", false }, Case{ "then away and back by the keyboard", true } })
+        {
+            SCOPED_TRACE(c.what);
+            other->setFocus();
+            box->setValue(987);
+            QTest::mouseClick(box, Qt::LeftButton, {}, arrow(box, QStyle::SC_SpinBoxUp));
+            ASSERT_TRUE(box->hasFocus());
+            if (c.tabAwayAndBack)
+            {
+                other->setFocus(Qt::TabFocusReason);
+                box->setFocus(Qt::BacktabFocusReason);
+            }
+            textOf(box)->deselect();
+            QTest::mouseClick(textOf(box), Qt::LeftButton, {}, QPoint(5, textOf(box)->height() / 2));
+            EXPECT_EQ(textOf(box)->selectedText(), QString());
+        }
+        SpinBox::polish(&style, box, SpinBox::defaultConfig());
+    }
+
     TEST_F(SpinBoxTest, TheWheelOpensAGestureOnlyWhereItCanStepAndTheScrollingsEndEndsIt)
     {
         struct Case

@@ -310,6 +310,12 @@ namespace VqQtComponents
 
     bool SpinBoxWatcher::onMousePress(QAbstractSpinBox* box, QMouseEvent* mouse)
     {
+        // A press on the box itself (an arrow, the frame) spends the click that focused it: a later click into
+        // the text is no focusing click.
+        if (m_pendingClickFocus == box)
+        {
+            m_pendingClickFocus = nullptr;
+        }
         if (mouse->button() == Qt::MiddleButton)
         {
             m_mouseState = Dragging;
@@ -445,6 +451,11 @@ namespace VqQtComponents
 
     bool SpinBoxWatcher::onFocusOut(QAbstractSpinBox* box)
     {
+        // Focused again later by the keyboard, the box has no focusing click to spend.
+        if (m_pendingClickFocus == box)
+        {
+            m_pendingClickFocus = nullptr;
+        }
         end(box);
         setFlag(box, "SpinBoxFocused", false);
         return false;
