@@ -92,6 +92,26 @@ namespace
         EXPECT_EQ(corner->property("ShowBackground"), QVariant(false));
     }
 
+    TEST_F(ScrollBarTest, RestylingAnAreaKeepsOneCornerWidget)
+    {
+        // Every change of a style class repolishes the area, which is watched anew each time.
+        const auto area = makeArea(false);
+        for (int i = 0; i < 5; ++i)
+        {
+            ScrollBar::applyDarkStyle(area.get());
+            ScrollBar::applyLightStyle(area.get());
+        }
+        int corners = 0;
+        for (QWidget* child : area->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        {
+            corners += child->property("ShowBackground").isValid() ? 1 : 0;
+        }
+        EXPECT_EQ(corners, 1);
+        ASSERT_NE(area->cornerWidget(), nullptr);
+        hover(area->verticalScrollBar(), true);
+        EXPECT_EQ(area->cornerWidget()->property("ShowBackground"), QVariant(true));
+    }
+
     TEST_F(ScrollBarTest, ADeletedScrollBarIsSkippedAndUnpolishRestoresHover)
     {
         const auto area = makeArea(true);
