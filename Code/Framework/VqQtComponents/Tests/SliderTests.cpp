@@ -227,4 +227,26 @@ namespace
         EXPECT_TRUE(Style::hasClass(&plain, Slider::VerticalSliderClass));
         plain.setStyle(nullptr);
     }
+    TEST_F(SliderTest, RepolishingASliderKeepsOneOrientationClass)
+    {
+        // Each polish gives a slider its orientation class; restyled again and again, the class text must not grow.
+        SliderInt slider;
+        styleAndShow(slider);
+        QSlider* inner = innerOf(slider);
+        for (int i = 0; i < 5; ++i)
+        {
+            style.unpolish(&slider);
+            style.polish(&slider);
+            style.unpolish(inner);
+            style.polish(inner);
+        }
+        EXPECT_EQ(slider.property("class").toString().count(Slider::HorizontalSliderClass), 1);
+        EXPECT_EQ(inner->property("class").toString().count(Slider::HorizontalSliderClass), 1);
+        slider.setOrientation(Qt::Vertical);
+        style.polish(&slider);
+        EXPECT_EQ(slider.property("class").toString().count(Slider::VerticalSliderClass), 1);
+        EXPECT_FALSE(Style::hasClass(&slider, Slider::HorizontalSliderClass));
+        slider.setStyle(nullptr);
+        inner->setStyle(nullptr);
+    }
 } // namespace

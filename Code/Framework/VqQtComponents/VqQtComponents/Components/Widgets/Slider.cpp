@@ -54,7 +54,12 @@ namespace VqQtComponents
         {
             const bool horizontal = orientation == Qt::Horizontal;
             Style::removeClass(widget, horizontal ? Slider::VerticalSliderClass : Slider::HorizontalSliderClass);
-            Style::addClass(widget, horizontal ? Slider::HorizontalSliderClass : Slider::VerticalSliderClass);
+            // Each polish comes here; added again every time, the class text would grow with every restyling.
+            const QString& own = horizontal ? Slider::HorizontalSliderClass : Slider::VerticalSliderClass;
+            if (!Style::hasClass(widget, own))
+            {
+                Style::addClass(widget, own);
+            }
         }
 
         QRect commonSubControl(const Style* style, const QStyleOptionSlider* option, QStyle::SubControl control,
