@@ -31,6 +31,8 @@ namespace VqTest::Rhi
         VQ::RHI::MultiDevice::DeviceMask GetRayTracingSupport() const override { return m_rayTracingSupport; }
         VQ::RHI::MultiDevice::DeviceMask GetRayTracingClusterAccelerationStructureSupport() const override { return 0; }
         VQ::RHI::DrawListTagRegistry* GetDrawListTagRegistry() override { return m_drawListTags.get(); }
+        //! A fresh registry, as a renderer started anew has: tags taken from the one before are not in it.
+        void SetDrawListTagRegistry(VQ::RHI::Ptr<VQ::RHI::DrawListTagRegistry> registry) { m_drawListTags = std::move(registry); }
         //! None unless a test gives one.
         VQ::RHI::PipelineStateCache* GetPipelineStateCache() override { return m_pipelineStateCache.get(); }
         void SetPipelineStateCache(VQStd::intrusive_ptr<VQ::RHI::PipelineStateCache> cache) { m_pipelineStateCache = std::move(cache); }

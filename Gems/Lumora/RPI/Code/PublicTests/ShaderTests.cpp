@@ -483,6 +483,33 @@ namespace
         m_system->Init();
     }
 
+    TEST_F(ShaderTest, AShaderOutlivingTheRenderersServicesGivesTheNewOnesNothingBack)
+    {
+        VQ::Data::Asset<ShaderAsset> asset = Shader(Layout({ Bool("o_fog", 0, 0) }));
+        auto shader = VQ::RPI::Shader::FindOrCreate(asset);
+        ASSERT_TRUE(shader);
+        const VQ::RHI::Ptr<VQ::RHI::DrawListTagRegistry> firstTags(m_rhi->System().GetDrawListTagRegistry());
+
+        // The renderer starts anew: fresh tags and a fresh pipeline-state cache, whose first tag and first library
+        // go to another shader.
+        m_rhi->System().SetDrawListTagRegistry(VQ::RHI::DrawListTagRegistry::Create());
+        m_rhi->System().SetPipelineStateCache(nullptr);
+        m_rhi->System().SetPipelineStateCache(VQ::RHI::PipelineStateCache::Create(1));
+        VQ::RHI::DrawListTagRegistry& tags = *m_rhi->System().GetDrawListTagRegistry();
+        const VQ::RHI::DrawListTag shadow = tags.AcquireTag(VQ::Name("shadow"));
+        ASSERT_EQ(shadow, shader->GetDrawListTag());
+        auto other = VQ::RPI::Shader::FindOrCreate(Shader(Layout({ Bool("o_fog", 0, 0) })));
+        ASSERT_TRUE(other);
+
+        shader = nullptr;
+        EXPECT_EQ(tags.GetName(shadow), VQ::Name("shadow")) << "the shader gave its tag back to a registry it never took it from";
+        EXPECT_FALSE(firstTags->FindTag(VQ::Name("forward")).IsValid()) << "the registry the tag came from still counts the shader";
+        VQ::RHI::PipelineStateDescriptorForDraw draw;
+        other->GetRootVariant().ConfigurePipelineState(draw);
+        EXPECT_NE(other->AcquirePipelineState(draw), nullptr) << "the other shader's library was released";
+        EXPECT_TRUE(m_trace.Asserts().empty()) << m_trace.Asserts().front();
+    }
+
     TEST_F(ShaderTest, DrawGroupsCarryTheOptionKeyInTheirFallbackConstant)
     {
         VQ::Data::Asset<ShaderAsset> asset = Shader(Layout({ Bool("o_fog", 0, 0) }));

@@ -159,6 +159,29 @@ namespace RpiTest
         m_system->Init();
     }
 
+    // A buffer kept past its system's stop outlives the common pool it came from, which the stop let go: it must
+    // not reach that pool any more, whatever it is asked.
+    TEST_F(BufferTest, ABufferOutlivingItsCommonPoolRefusesWhatNeedsThePool)
+    {
+        CommonBufferDescriptor descriptor = Common("Kept", CommonBufferPoolType::DynamicInputAssembly, 64);
+        VQ::Data::Instance<Buffer> buffer = m_system->CreateBufferFromCommonPool(descriptor);
+        ASSERT_TRUE(buffer);
+        const uint8_t bytes[16] = { 1, 2, 3 };
+        ASSERT_TRUE(buffer->UpdateData(bytes, sizeof bytes, 0));
+
+        m_system->Shutdown();
+        ASSERT_EQ(buffer->GetRHIBuffer()->GetPool(), nullptr) << "the pool's end let its hardware buffer go";
+        m_trace.Clear();
+        EXPECT_FALSE(buffer->UpdateData(bytes, sizeof bytes, 0));
+        EXPECT_TRUE(buffer->Map(16, 0).empty());
+        buffer->Unmap();
+        EXPECT_FALSE(buffer->Orphan());
+        buffer->Resize(128);
+        EXPECT_EQ(buffer->GetBufferSize(), 64u) << "a buffer without its pool cannot grow";
+        buffer = nullptr;
+        m_system->Init();
+    }
+
     TEST_F(BufferTest, ASecondSystemIsRefusedWholeAndItsShutdownLeavesTheRunningOnesDatabases)
     {
         {

@@ -324,4 +324,19 @@ namespace
         m_system.Init(descriptor);
         EXPECT_TRUE(m_system.GetDynamicBuffer(3000, 4)) << "a start after the stop has its own allocator";
     }
+
+    TEST_F(DynamicDrawRecordingTest, AStopDropsThePacketsOfTheFrameItEnded)
+    {
+        VQ::RHI::Ptr<VQ::RHI::DrawPacket> packet = new VQ::RHI::DrawPacket();
+        m_system.AddDrawPacket(m_scene.get(), packet);
+        m_system.Shutdown();
+        EXPECT_EQ(packet->use_count(), 1u) << "the stopped system still holds a packet of a frame that never ended";
+
+        DynamicDrawSystemDescriptor descriptor;
+        descriptor.m_dynamicBufferPoolSize = 4096;
+        m_system.Init(descriptor);
+        const ViewPtr view = ViewDrawing(m_shader->GetDrawListTag());
+        m_system.SubmitDrawData(m_scene.get(), { view });
+        EXPECT_EQ(packet->use_count(), 1u) << "the started system gave a view a packet from before its stop";
+    }
 } // namespace

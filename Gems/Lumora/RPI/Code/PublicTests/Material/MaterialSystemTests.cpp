@@ -435,6 +435,38 @@ namespace
         EXPECT_EQ(roughness, 0.5f);
     }
 
+    // The per-type index table could not grow for a new type: the frame that failed to publish it must not count as
+    // having done so, or the shaders go on reading the short table until some other type comes or goes.
+    TEST_F(MaterialSystemTest, ATypeIndexTableThatCouldNotGrowIsWrittenAtTheNextCompile)
+    {
+        AddSceneShader();
+        const Instance<Material> shared = Keep(Material::Create(MaterialOf(SharedType())));
+        ASSERT_TRUE(shared && shared->UsesSceneMaterialSrg());
+        m_materialSystem->Compile();
+        ASSERT_TRUE(m_materialSystem->GetMaterialTypeBufferIndicesBuffer());
+        const uint64_t before = m_materialSystem->GetMaterialTypeBufferIndicesBuffer()->GetBufferSize();
+
+        std::vector<Instance<Material>> own;
+        while (4u * (own.size() + 1) <= before)
+        {
+            own.push_back(Keep(Material::Create(MaterialOf(OwnSrgType()))));
+        }
+        own.push_back(Keep(Material::Create(MaterialOf(OwnSrgType()))));
+        const std::size_t typeCount = own.size() + 1;
+        const std::string bufferInit = "BufferPool0.InitBufferInternal";
+        m_rhi->Log().FailOn(bufferInit, VQ::RHI::ResultCode::OutOfMemory);
+        m_materialSystem->Compile();
+        m_rhi->Log().StopFailing(bufferInit);
+        ASSERT_EQ(m_materialSystem->GetMaterialTypeBufferIndicesBuffer()->GetBufferSize(), before) << "the failure did not reach the table";
+
+        m_materialSystem->Compile();
+        const Instance<Buffer> indices = m_materialSystem->GetMaterialTypeBufferIndicesBuffer();
+        ASSERT_TRUE(indices);
+        const std::vector<uint32_t> words = Words(Memory(*indices));
+        ASSERT_GE(words.size(), typeCount) << "the table still has room for the types before the failure only";
+        EXPECT_EQ(words[typeCount - 1], 0xFFFFFFFFu) << "the last type has SRGs of its own";
+    }
+
     using MaterialSystemHandlerTest = VqAssetTest::AssetFixture;
 
     TEST_F(MaterialSystemHandlerTest, TheMaterialHandlersAreTheTypeThenTheMaterialInTheMaterialGroup)

@@ -212,4 +212,23 @@ namespace RpiTest
         EXPECT_EQ(m_trace.Errors(), (std::vector<std::string>{ "Pass System: DrawListTag for RasterPass [Root.Pipeline.Raster] is invalid",
                                         "Pass System: ViewTag for RasterPass [Root.Pipeline.Raster] is invalid" }));
     }
+
+    TEST_F(RasterPassTest, APassOutlivingItsTagRegistryGivesTheNewOneNothingBack)
+    {
+        Ptr<OpenRasterPass> pass = MakePass(Data(-1, false));
+        ASSERT_TRUE(pass->GetDrawListTag().IsValid());
+        const VQ::RHI::Ptr<VQ::RHI::DrawListTagRegistry> first(m_rhi.System().GetDrawListTagRegistry());
+
+        // The renderer starts anew: another list takes the same index in its registry.
+        m_rhi.System().SetDrawListTagRegistry(VQ::RHI::DrawListTagRegistry::Create());
+        VQ::RHI::DrawListTagRegistry& fresh = *m_rhi.System().GetDrawListTagRegistry();
+        const VQ::RHI::DrawListTag shadow = fresh.AcquireTag(VQ::Name("shadow"));
+        ASSERT_EQ(shadow, pass->GetDrawListTag());
+
+        TearDown();
+        pass = nullptr;
+        EXPECT_EQ(fresh.GetName(shadow), VQ::Name("shadow")) << "the pass gave its tag back to a registry it never took it from";
+        EXPECT_FALSE(first->FindTag(VQ::Name("forward")).IsValid()) << "the registry the tag came from still counts the pass";
+        EXPECT_FALSE(m_trace.HasAssert("Attempted to forfeit a tag that is not valid."));
+    }
 } // namespace RpiTest

@@ -41,6 +41,15 @@ namespace VQ::Render
 {
     namespace
     {
+        //! The pixels between two viewport edges; 0 for an extent that is negative, not a number or past 32 bits,
+        //! whose conversion to an integer would be undefined.
+        uint32_t ViewportExtent(float minimum, float maximum)
+        {
+            const float extent = maximum - minimum;
+            constexpr float Limit = 4294967296.0f; // 2^32, exactly a float
+            return extent >= 0.0f && extent < Limit ? static_cast<uint32_t>(extent) : 0u;
+        }
+
         constexpr const char* Window = "ImGuiPass";
         constexpr uint32_t VertexSize = sizeof(ImDrawVert);
         constexpr uint32_t IndexSize = sizeof(ImDrawIdx);
@@ -335,8 +344,8 @@ namespace VQ::Render
         {
             ImGuiContextScope scope(m_imguiContext);
             const VQ::RHI::Viewport& viewport = params.m_viewportState;
-            m_viewportWidth = static_cast<uint32_t>(viewport.m_maxX - viewport.m_minX);
-            m_viewportHeight = static_cast<uint32_t>(viewport.m_maxY - viewport.m_minY);
+            m_viewportWidth = ViewportExtent(viewport.m_minX, viewport.m_maxX);
+            m_viewportHeight = ViewportExtent(viewport.m_minY, viewport.m_maxY);
             if (m_imguiContext)
             {
                 ImGui::GetIO().DisplaySize = ImVec2(std::max(1.0f, static_cast<float>(m_viewportWidth)), std::max(1.0f, static_cast<float>(m_viewportHeight)));

@@ -14,6 +14,7 @@
 
 #include <VqCore/Component/TickBus.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -266,6 +267,29 @@ namespace ImGuiTest
         for (int i = 0; i < 16; ++i)
         {
             EXPECT_FLOAT_EQ(rows[i], expected[i]) << i;
+        }
+    }
+
+    // The viewport's corners come from the pass's data or its parent; an extent that is negative, not a number or past
+    // 32 bits is no size, and converting it to one is undefined (it came out as the low bits of a huge number).
+    TEST_F(ImGuiDrawTest, AViewportWithoutASizeGivesTheSmallestDisplay)
+    {
+        const struct
+        {
+            const char* name;
+            VQ::RHI::Viewport viewport;
+        } cases[] = {
+            { "inverted", VQ::RHI::Viewport(200, 0, 100, 0) },
+            { "past 32 bits", VQ::RHI::Viewport(0, 1e12f, 0, 1e12f) },
+            { "not a number", VQ::RHI::Viewport(0, std::nanf(""), 0, std::nanf("")) },
+        };
+        VQ::RPI::Ptr<VQ::Render::ImGuiPass> pass = MakePass("ImGui");
+        for (const auto& c : cases)
+        {
+            SetUpFrame(*pass, c.viewport);
+            VQ::Render::ImGuiContextScope scope(pass->GetContext());
+            EXPECT_EQ(ImGui::GetIO().DisplaySize.x, 1.0f) << c.name;
+            EXPECT_EQ(ImGui::GetIO().DisplaySize.y, 1.0f) << c.name;
         }
     }
 

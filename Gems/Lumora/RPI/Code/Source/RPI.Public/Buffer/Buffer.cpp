@@ -107,7 +107,8 @@ namespace VQ::RPI
         }
         else if (bufferAsset.GetCommonPoolType() != CommonBufferPoolType::Invalid)
         {
-            // The buffer system keeps its common pools alive; a plain pointer suffices here.
+            // Held by the buffer system only, until its stop: after Init the pool is reached through the hardware
+            // buffer, which the pool lets go of when it ends (see LivePool).
             if (BufferSystemInterface* system = BufferSystemInterface::Get())
             {
                 m_rhiBufferPool = system->GetCommonBufferPool(bufferAsset.GetCommonPoolType()).get();
@@ -264,12 +265,13 @@ namespace VQ::RPI
             VQ_Error(BufferWindow, false, "Map out of range");
             return {};
         }
-        if (!m_rhiBufferPool)
+        VQ::RHI::BufferPool* pool = LivePool();
+        if (!pool)
         {
             return {};
         }
         VQ::RHI::BufferMapResponse response;
-        const VQ::RHI::ResultCode result = m_rhiBufferPool->MapBuffer(VQ::RHI::BufferMapRequest(*m_rhiBuffer, byteOffset, byteCount), response);
+        const VQ::RHI::ResultCode result = pool->MapBuffer(VQ::RHI::BufferMapRequest(*m_rhiBuffer, byteOffset, byteCount), response);
         if (result != VQ::RHI::ResultCode::Success)
         {
             VQ_Error(RpiBufferWindow, false, "Failed to update RHI buffer. Error code: %d", static_cast<int>(result));
@@ -280,9 +282,9 @@ namespace VQ::RPI
 
     void Buffer::Unmap()
     {
-        if (m_rhiBufferPool)
+        if (VQ::RHI::BufferPool* pool = LivePool())
         {
-            m_rhiBufferPool->UnmapBuffer(*m_rhiBuffer);
+            pool->UnmapBuffer(*m_rhiBuffer);
         }
     }
 
@@ -335,11 +337,12 @@ namespace VQ::RPI
 
     bool Buffer::Orphan()
     {
-        if (!m_rhiBufferPool || m_rhiBufferPool->GetDescriptor().m_heapMemoryLevel != VQ::RHI::HeapMemoryLevel::Host)
+        VQ::RHI::BufferPool* pool = LivePool();
+        if (!pool || pool->GetDescriptor().m_heapMemoryLevel != VQ::RHI::HeapMemoryLevel::Host)
         {
             return false;
         }
-        return m_rhiBufferPool->OrphanBuffer(*m_rhiBuffer) == VQ::RHI::ResultCode::Success;
+        return pool->OrphanBuffer(*m_rhiBuffer) == VQ::RHI::ResultCode::Success;
     }
 
     bool Buffer::OrphanAndUpdateData(const void* sourceData, uint64_t byteCount)
@@ -351,9 +354,17 @@ namespace VQ::RPI
         return UpdateData(sourceData, byteCount, 0);
     }
 
+    VQ::RHI::BufferPool* Buffer::LivePool() const
+    {
+        // A pool's end takes its hardware buffers off it; the pointer kept from Init would then name freed memory.
+        VQ::RHI::ResourcePool* pool = m_rhiBuffer ? m_rhiBuffer->GetPool() : nullptr;
+        return pool != nullptr && pool == m_rhiBufferPool ? m_rhiBufferPool : nullptr;
+    }
+
     void Buffer::Resize(uint64_t byteCount)
     {
-        if (!m_rhiBufferPool)
+        VQ::RHI::BufferPool* pool = LivePool();
+        if (!pool)
         {
             return;
         }
@@ -363,7 +374,7 @@ namespace VQ::RPI
         VQ::RHI::BufferInitRequest request;
         request.m_buffer = resized.get();
         request.m_descriptor = descriptor;
-        const VQ::RHI::ResultCode result = m_rhiBufferPool->InitBuffer(request);
+        const VQ::RHI::ResultCode result = pool->InitBuffer(request);
         if (result != VQ::RHI::ResultCode::Success)
         {
             // The buffer keeps the hardware buffer it had, which its view still covers: a refused size must not leave

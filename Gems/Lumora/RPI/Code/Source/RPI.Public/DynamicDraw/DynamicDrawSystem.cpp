@@ -44,7 +44,14 @@ namespace VQ::RPI
             m_bufferAlloc->Shutdown();
             m_bufferAlloc.reset();
         }
-        m_dynamicDrawContexts.clear();
+        {
+            std::lock_guard<std::mutex> lock(m_drawContextMutex);
+            m_dynamicDrawContexts.clear();
+        }
+        // Packets of a frame the stop ended: after a new start they would go to the views of a scene that may be gone,
+        // or another scene at its address.
+        std::lock_guard<std::mutex> lock(m_drawPacketMutex);
+        m_drawPackets.clear();
     }
 
     RHI::Ptr<DynamicDrawContext> DynamicDrawSystem::CreateDynamicDrawContext()

@@ -602,6 +602,11 @@ namespace VQ::RPI
         if (m_materialTypeBufferIndicesBuffer->GetBufferSize() < byteCount)
         {
             m_materialTypeBufferIndicesBuffer->Resize(byteCount);
+            // A refused size keeps the short table: the next Compile tries again.
+            if (m_materialTypeBufferIndicesBuffer->GetBufferSize() < byteCount)
+            {
+                return false;
+            }
         }
         if (byteCount > 0)
         {
@@ -610,7 +615,10 @@ namespace VQ::RPI
             {
                 perDevice[device] = tables[static_cast<std::size_t>(device)].data();
             }
-            m_materialTypeBufferIndicesBuffer->UpdateData(perDevice, byteCount, 0);
+            if (!m_materialTypeBufferIndicesBuffer->UpdateData(perDevice, byteCount, 0))
+            {
+                return false;
+            }
         }
         m_sceneMaterialSrg->SetBuffer(m_materialTypeBufferIndicesIndex, m_materialTypeBufferIndicesBuffer, 0);
 

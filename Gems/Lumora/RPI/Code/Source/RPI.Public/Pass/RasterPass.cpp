@@ -60,12 +60,9 @@ namespace VQ::RPI
 
     RasterPass::~RasterPass()
     {
-        if (m_acquiredDrawListTag.IsValid())
+        if (m_acquiredDrawListTag.IsValid() && m_drawListTagRegistry)
         {
-            if (VQ::RHI::RHISystemInterface* rhiSystem = VQ::RHI::RHISystemInterface::Get())
-            {
-                rhiSystem->GetDrawListTagRegistry()->ReleaseTag(m_acquiredDrawListTag);
-            }
+            m_drawListTagRegistry->ReleaseTag(m_acquiredDrawListTag);
         }
         m_combinedDrawList = {};
     }
@@ -73,17 +70,19 @@ namespace VQ::RPI
     void RasterPass::SetDrawListTag(const VQ::Name& drawListName)
     {
         VQ::RHI::DrawListTag tag;
+        VQ::RHI::Ptr<VQ::RHI::DrawListTagRegistry> registry;
         VQ::RHI::RHISystemInterface* rhiSystem = VQ::RHI::RHISystemInterface::Get();
-        if (rhiSystem)
+        if (rhiSystem && rhiSystem->GetDrawListTagRegistry())
         {
-            VQ::RHI::DrawListTagRegistry* registry = rhiSystem->GetDrawListTagRegistry();
+            registry = rhiSystem->GetDrawListTagRegistry();
             tag = registry->AcquireTag(drawListName);
-            if (m_acquiredDrawListTag.IsValid())
-            {
-                registry->ReleaseTag(m_acquiredDrawListTag);
-            }
+        }
+        if (m_acquiredDrawListTag.IsValid() && m_drawListTagRegistry)
+        {
+            m_drawListTagRegistry->ReleaseTag(m_acquiredDrawListTag);
         }
         m_acquiredDrawListTag = tag;
+        m_drawListTagRegistry = tag.IsValid() ? std::move(registry) : nullptr;
         Pass::SetDrawListTag(tag);
         // Set even for the null tag, so that Validate reports it.
         m_flags.m_hasDrawListTag = true;

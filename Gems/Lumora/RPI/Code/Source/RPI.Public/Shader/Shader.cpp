@@ -182,15 +182,21 @@ namespace VQ::RPI
         // A re-initialisation gives back the tag of the previous asset, also when the new one draws into no list; it is
         // given back after the new one is taken, so that a list kept across the reload keeps its tag.
         const VQ::RHI::DrawListTag previousTag = std::exchange(m_drawListTag, VQ::RHI::DrawListTag());
+        const VQ::RHI::Ptr<VQ::RHI::DrawListTagRegistry> previousRegistry = std::move(m_drawListTagRegistry);
+        m_drawListTagRegistry = nullptr;
         const VQ::Name& drawListName = m_asset->GetDrawListName();
         if (!drawListName.IsEmpty() && tagRegistry)
         {
             m_drawListTag = tagRegistry->AcquireTag(drawListName);
             VQ_Error(ShaderWindow, m_drawListTag.IsValid(), "Failed to acquire a DrawListTag. Entries are full.");
+            if (m_drawListTag.IsValid())
+            {
+                m_drawListTagRegistry = tagRegistry;
+            }
         }
-        if (previousTag.IsValid() && tagRegistry)
+        if (previousTag.IsValid() && previousRegistry)
         {
-            tagRegistry->ReleaseTag(previousTag);
+            previousRegistry->ReleaseTag(previousTag);
         }
 
         ShaderVariantFinderNotificationBus::Handler::BusConnect(m_asset.GetId());
@@ -230,15 +236,13 @@ namespace VQ::RPI
             m_pipelineStateCache = nullptr;
             m_pipelineLibraryHandle = {};
         }
-        if (m_drawListTag.IsValid())
+        // Into the registry the tag came from: the renderer's registry now may have given its index to another list.
+        if (m_drawListTag.IsValid() && m_drawListTagRegistry)
         {
-            VQ::RHI::RHISystemInterface* rhi = VQ::RHI::RHISystemInterface::Get();
-            if (VQ::RHI::DrawListTagRegistry* registry = rhi ? rhi->GetDrawListTagRegistry() : nullptr)
-            {
-                registry->ReleaseTag(m_drawListTag);
-            }
-            m_drawListTag = {};
+            m_drawListTagRegistry->ReleaseTag(m_drawListTag);
         }
+        m_drawListTag = {};
+        m_drawListTagRegistry = nullptr;
     }
 
     VQStd::unordered_map<int, VQStd::intrusive_ptr<const VQ::RHI::PipelineLibraryData>> Shader::LoadPipelineLibrary() const

@@ -122,6 +122,8 @@ namespace VQ::RPI
         //! Bind flags exactly InputAssembly or exactly DynamicInputAssembly: such buffers are bound through stream or index views.
         bool IsPureInputAssembly() const;
         static VQ::RHI::Ptr<VQ::RHI::Buffer> NewRhiBuffer();
+        //! The pool the hardware buffer is in; null once that pool has ended (a common pool the buffer system let go).
+        VQ::RHI::BufferPool* LivePool() const;
 
         VQ::RHI::Ptr<VQ::RHI::Buffer> m_rhiBuffer;
         VQ::RHI::BufferPool* m_rhiBufferPool = nullptr;

@@ -11,6 +11,7 @@
 #include <Lumora/RHI.Reflect/Scissor.h>
 #include <Lumora/RHI.Reflect/Viewport.h>
 #include <Lumora/RHI/DrawList.h>
+#include <Lumora/RHI/DrawListTag.h>
 
 #include <cstdint>
 #include <span>
@@ -74,7 +75,9 @@ namespace VQ::RPI
         uint32_t m_drawItemCount = 0;
 
     private:
-        //! The tag this pass acquired from the registry, which it gives back.
+        //! The tag this pass acquired, which it gives back to the registry it came from: a renderer started anew has
+        //! another registry, which may have given the same index to another list.
         VQ::RHI::DrawListTag m_acquiredDrawListTag;
+        VQ::RHI::Ptr<VQ::RHI::DrawListTagRegistry> m_drawListTagRegistry;
     };
 } // namespace VQ::RPI

@@ -108,7 +108,9 @@ namespace VQ::RPI
         VQStd::unordered_map<VQ::Data::AssetId, VQ::Data::Asset<VQ::Data::AssetData>> m_reloadedAssets;
         SupervariantIndex m_supervariantIndex;
         VQ::RHI::PipelineStateType m_pipelineStateType = VQ::RHI::PipelineStateType::Draw;
-        VQ::RHI::PipelineStateCache* m_pipelineStateCache = nullptr;
+        //! Held, not borrowed: a renderer that starts anew drops its cache and makes another, and the library is
+        //! given back to the cache it came from (another's first library may have the same handle).
+        VQStd::intrusive_ptr<VQ::RHI::PipelineStateCache> m_pipelineStateCache;
         VQ::RHI::PipelineLibraryHandle m_pipelineLibraryHandle;
         VQ::IO::RWSpinLock m_variantCacheLock;
         ShaderVariant m_rootVariant;
@@ -118,6 +120,8 @@ namespace VQ::RPI
         //! read, so they live as long as the shader (under the cache lock).
         VQStd::vector<VariantCache::node_type> m_retiredVariants;
         VQ::RHI::DrawListTag m_drawListTag;
+        //! The registry the tag came from, which may no longer be the renderer's.
+        VQ::RHI::Ptr<VQ::RHI::DrawListTagRegistry> m_drawListTagRegistry;
         VQStd::unordered_map<int, std::string> m_pipelineLibraryPaths;
     };
 } // namespace VQ::RPI
