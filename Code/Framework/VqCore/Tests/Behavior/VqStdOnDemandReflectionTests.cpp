@@ -470,6 +470,36 @@ TEST_F(VqStdOnDemandReflectionTest, OnlyABehaviorContextIsFilled)
     EXPECT_TRUE(m_trace.Asserts().empty());
 }
 
+// A script can ask a failure for its value and a success for its error: that is reported and answered
+// with a stand-in, as an optional without a value is, instead of reading the state the outcome lacks.
+TEST_F(VqStdOnDemandReflectionTest, ScriptsAskingAnOutcomeForThePartItLacksGetAStandIn)
+{
+    VQ::ScriptContext script;
+    VqScriptTest::ErrorLog errors(script);
+    script.BindTo(&m_context);
+    m_context.Method("Checked", +[](int value) {
+        using Checked = VQ::Outcome<int, VQStd::string>;
+        return value < 0 ? Checked::Failure("negative") : Checked::Success(value * 2);
+    });
+    ASSERT_TRUE(script.Execute(R"(
+        missingValue = Checked(-1):GetValue()
+        missingError = Checked(4):GetError()
+        after = Checked(4):GetValue()
+    )")) << errors.First();
+    int missingValue = -1;
+    ASSERT_TRUE(VqScriptTest::ReadGlobal(script, "missingValue", missingValue));
+    EXPECT_EQ(missingValue, 0);
+    const char* missingError = nullptr;
+    ASSERT_TRUE(VqScriptTest::ReadGlobal(script, "missingError", missingError));
+    EXPECT_STREQ(missingError, "");
+    int after = 0;
+    ASSERT_TRUE(VqScriptTest::ReadGlobal(script, "after", after));
+    EXPECT_EQ(after, 8);
+    EXPECT_EQ(m_trace.Asserts(), (std::vector<std::string>{ "Outcome::GetValue - the outcome is a failure",
+                                                            "Outcome::GetError - the outcome is a success" }));
+    script.GarbageCollect();
+}
+
 TEST_F(VqStdOnDemandReflectionTest, ScriptsUseContainersThroughTheirMethods)
 {
     VQ::ScriptContext script;

@@ -203,6 +203,30 @@ namespace
         EXPECT_FALSE(SystemFile::Exists(PathOf("d").c_str()));
     }
 
+    // A whole-file read at an offset the file cannot be sought to reads nothing: the bytes at the
+    // start of the file are never handed out as the ones at that offset. Reachable offsets still read.
+    TEST_F(SystemFileTest, WholeFileReadAtAnOffsetItCannotSeekToReadsNothing)
+    {
+        WriteText("data", "0123456789");
+        const std::string path = PathOf("data");
+        struct Case
+        {
+            u64 m_offset;
+            u64 m_size;
+            u64 m_read;
+            const char* m_text;
+        };
+        const Case cases[] = {
+            { u64(1) << 63, 4, 0, "" }, { ~u64(0) - 3, 4, 0, "" }, { u64(1) << 63, 0, 0, "" }, { 6, 4, 4, "6789" }, { 8, 0, 2, "89" },
+        };
+        for (const Case& c : cases)
+        {
+            char buffer[16] = {};
+            EXPECT_EQ(SystemFile::Read(path.c_str(), buffer, c.m_size, c.m_offset), c.m_read) << c.m_offset;
+            EXPECT_STREQ(buffer, c.m_text) << c.m_offset;
+        }
+    }
+
     // The path queries answer for whatever a path names: a pipe (a listed folder holding one) gives its length and
     // no content at once, instead of waiting for a writer that may never come.
     TEST_F(SystemFileTest, LengthAndWholeFileReadOfAPipeAnswerWithoutWaiting)

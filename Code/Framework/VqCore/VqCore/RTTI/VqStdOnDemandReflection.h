@@ -864,6 +864,42 @@ namespace VQ
         return Internal::FormatContainerName("Outcome<%s, %s>", { Internal::OutcomePartName<V>(context), Internal::OutcomePartName<E>(context) });
     }
 
+    namespace Internal
+    {
+        //! A script may ask a failure for its value or a success for its error; the outcome holds
+        //! no such part, so the script gets a value-initialised stand-in after the report.
+        template<class O>
+        struct OutcomeScript
+        {
+            static auto GetValue(const O* outcome)
+            {
+                using Part = std::remove_cvref_t<decltype(outcome->GetValue())>;
+                if constexpr (std::is_default_constructible_v<Part>)
+                {
+                    if (!outcome->IsSuccess())
+                    {
+                        ReportOutOfRange("Outcome::GetValue - the outcome is a failure");
+                        return Part{};
+                    }
+                }
+                return Part(outcome->GetValue());
+            }
+            static auto GetError(const O* outcome)
+            {
+                using Part = std::remove_cvref_t<decltype(outcome->GetError())>;
+                if constexpr (std::is_default_constructible_v<Part>)
+                {
+                    if (outcome->IsSuccess())
+                    {
+                        ReportOutOfRange("Outcome::GetError - the outcome is a success");
+                        return Part{};
+                    }
+                }
+                return Part(outcome->GetError());
+            }
+        };
+    } // namespace Internal
+
     template<class V, class E>
     void OnDemandReflection<Outcome<V, E>>::Reflect(ReflectContext* reflectContext)
     {
@@ -913,12 +949,12 @@ namespace VQ
         else
         {
             builder->Method("Success", +[](const V& value) { return O::Success(value); })
-                ->Method("GetValue", +[](const O* outcome) { return outcome->GetValue(); })
+                ->Method("GetValue", &OutcomeScript<O>::GetValue)
                 ->Attribute(ContainerAttribute_50020C16, u64(0));
         }
         if constexpr (!std::is_void_v<E>)
         {
-            builder->Method("GetError", +[](const O* outcome) { return outcome->GetError(); })->Attribute(ContainerAttribute_50020C16, u64(1));
+            builder->Method("GetError", &OutcomeScript<O>::GetError)->Attribute(ContainerAttribute_50020C16, u64(1));
         }
         builder->Method("IsSuccess", +[](const O* outcome) { return outcome->IsSuccess(); });
     }

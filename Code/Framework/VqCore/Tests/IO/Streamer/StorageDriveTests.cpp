@@ -248,6 +248,39 @@ namespace
         EXPECT_EQ(Run(drive, size).m_size, 321u);
     }
 
+    // A slot that holds no file keeps an empty, invalid path; a path that could not be made (too
+    // long for the fixed path) is the same empty, invalid path, and must not find that slot: the
+    // file is not there, whether the drive is fresh or its slot was flushed.
+    TEST_F(StorageDriveTest, AnUnmadePathFindsNoEmptySlot)
+    {
+        StorageDrive drive(2);
+        drive.SetContext(*m_context);
+        const RequestPath kept(VQ::IO::PathView(MakeFile("kept.bin", 16).c_str()));
+        VqTest::RecordingTrace trace;
+        const std::string longText = m_folder.string() + "/" + std::string(1100, 'a');
+        const RequestPath tooLong(VQ::IO::PathView(longText.c_str()));
+        ASSERT_FALSE(tooLong.IsValid());
+        unsigned char buffer[4];
+        for (const bool flushed : { false, true })
+        {
+            if (flushed)
+            {
+                ASSERT_EQ(Read(drive, kept, buffer, 0, 4), Status::Completed);
+                FileRequest* flush = m_context->GetNewInternalRequest();
+                flush->CreateFlush(kept);
+                ASSERT_EQ(Run(drive, flush).m_status, Status::Completed);
+            }
+            EXPECT_EQ(drive.FindFileInCache(tooLong), RecentlyUsedIndex::None) << flushed;
+            FileRequest* exists = m_context->GetNewInternalRequest();
+            exists->CreateFileExistsCheck(tooLong);
+            EXPECT_FALSE(Run(drive, exists).m_found) << flushed;
+            FileRequest* size = m_context->GetNewInternalRequest();
+            size->CreateFileMetaDataRetrieval(tooLong);
+            EXPECT_EQ(Run(drive, size).m_status, Status::Failed) << flushed;
+            EXPECT_FALSE(trace.HasAssert("doesn't have an associated file handle")) << flushed;
+        }
+    }
+
     TEST_F(StorageDriveTest, CancelRemovesPendingWorkOfItsTarget)
     {
         StorageDrive drive(2);

@@ -146,7 +146,9 @@ namespace VQ::IO
         const u32 slots = static_cast<u32>(m_filePaths.size());
         for (u32 i = 0; i < slots; ++i)
         {
-            if (m_filePaths[i] == filePath)
+            // A slot without a handle keeps the empty, invalid path, which is also what a path that
+            // could not be made holds: such a slot caches no file, whatever it is asked for.
+            if (m_fileHandles[i] != nullptr && m_filePaths[i] == filePath)
             {
                 return i;
             }

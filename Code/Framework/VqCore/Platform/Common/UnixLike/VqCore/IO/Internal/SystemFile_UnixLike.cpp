@@ -9,6 +9,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -289,9 +290,12 @@ namespace VQ::IO
         {
             size = file.Length();
         }
-        if (offset != 0)
+        // A seek that did not take leaves the file at its start: reading there would hand out
+        // other bytes than the ones asked for.
+        if (offset != 0 &&
+            (offset > static_cast<u64>(std::numeric_limits<s64>::max()) || !file.Seek(static_cast<s64>(offset), SeekMode::SeekFromStart)))
         {
-            file.Seek(static_cast<s64>(offset), SeekMode::SeekFromStart);
+            return 0;
         }
         return file.Read(size, buffer);
     }
