@@ -148,6 +148,56 @@ namespace RpiTest
         EXPECT_EQ(copy->GetSourceAttachmentId(), VQ::Name("A"));
     }
 
+    TEST_F(ImageAttachmentCopyTest, ASourceThatChangesShapeGetsADestinationOfItsNewShape)
+    {
+        // A transient source follows its size and format sources from frame to frame without its pass being
+        // initialised again: the copy must not keep writing a whole source into an image of the old shape.
+        const ImageDescriptor first = ImageDescriptor::Create2D(VQ::RHI::ImageBindFlags::Color, 8, 8, Format::R8G8B8A8_UNORM);
+        ImageDescriptor mipped = first;
+        mipped.m_mipLevels = 4;
+        const struct
+        {
+            const char* name;
+            ImageDescriptor next;
+        } cases[] = {
+            { "larger", ImageDescriptor::Create2D(VQ::RHI::ImageBindFlags::Color, 16, 12, Format::R8G8B8A8_UNORM) },
+            { "other format", ImageDescriptor::Create2D(VQ::RHI::ImageBindFlags::Color, 8, 8, Format::R16G16B16A16_FLOAT) },
+            { "more mips", mipped },
+        };
+        for (const auto& c : cases)
+        {
+            auto copy = std::make_shared<ImageAttachmentCopy>();
+            copy->SetImageAttachment(VQ::Name("A"), VQ::Name("Copy"));
+            auto before = FrameWithSource(first);
+            copy->FrameBegin(Pass::FramePrepareParams(before.get()));
+            ASSERT_TRUE(copy->GetDestinationImage()) << c.name;
+
+            auto after = FrameWithSource(c.next);
+            copy->FrameBegin(Pass::FramePrepareParams(after.get()));
+            ASSERT_TRUE(copy->GetDestinationImage()) << c.name;
+            const ImageDescriptor& made = copy->GetDestinationImage()->GetDescriptor();
+            EXPECT_EQ(made.m_size, c.next.m_size) << c.name;
+            EXPECT_EQ(made.m_format, c.next.m_format) << c.name;
+            EXPECT_EQ(made.m_mipLevels, c.next.m_mipLevels) << c.name;
+
+            ASSERT_EQ(after->Compile(), "") << c.name;
+            copy->CompileResources(after->CompileContext(*copy));
+            ASSERT_EQ(copy->GetCopyItem().m_type, VQ::RHI::CopyItemType::Image) << c.name;
+            EXPECT_EQ(copy->GetCopyItem().m_image.m_destinationImage, copy->GetDestinationImage()->GetRHIImage()) << c.name;
+        }
+
+        // The same shape keeps the image it has.
+        auto copy = std::make_shared<ImageAttachmentCopy>();
+        copy->SetImageAttachment(VQ::Name("A"), VQ::Name("Copy"));
+        auto one = FrameWithSource(first);
+        copy->FrameBegin(Pass::FramePrepareParams(one.get()));
+        const VQ::RPI::AttachmentImage* kept = copy->GetDestinationImage().get();
+        auto two = FrameWithSource(first);
+        copy->FrameBegin(Pass::FramePrepareParams(two.get()));
+        EXPECT_EQ(copy->GetDestinationImage().get(), kept);
+        EXPECT_TRUE(m_trace.Warnings().empty());
+    }
+
     TEST_F(ImageAttachmentCopyTest, AnEmptyOrVanishedSourceCopiesNothingAndAVanishedOneResetsTheCopy)
     {
         auto frame = FrameWithSource(ImageDescriptor::Create2D(VQ::RHI::ImageBindFlags::Color, 8, 8, Format::R8G8B8A8_UNORM));

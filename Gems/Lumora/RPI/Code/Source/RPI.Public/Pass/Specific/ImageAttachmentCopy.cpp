@@ -14,6 +14,17 @@
 
 namespace VQ::RPI
 {
+    namespace
+    {
+        //! Same dimension, size, mips, format and sampling: a whole copy of the source fits the destination.
+        bool HasShapeOf(const VQ::RHI::ImageDescriptor& destination, const VQ::RHI::ImageDescriptor& wanted)
+        {
+            return destination.m_dimension == wanted.m_dimension && destination.m_size == wanted.m_size &&
+                destination.m_mipLevels == wanted.m_mipLevels && destination.m_format == wanted.m_format &&
+                destination.m_multisampleState == wanted.m_multisampleState;
+        }
+    } // namespace
+
     void ImageAttachmentCopy::SetImageAttachment(VQ::Name sourceId, VQ::Name destinationId)
     {
         m_srcAttachmentId = sourceId;
@@ -48,11 +59,17 @@ namespace VQ::RPI
             Reset();
             return;
         }
+        VQ::RHI::ImageDescriptor descriptor = database.GetImageDescriptor(m_srcAttachmentId);
+        descriptor.m_bindFlags |= VQ::RHI::ImageBindFlags::ShaderRead;
+        descriptor.m_arraySize = 1;
+        if (m_destImage && !HasShapeOf(m_destImage->GetDescriptor(), descriptor))
+        {
+            // A transient source follows its size and format sources every frame without its pass being
+            // initialised again; the whole source is copied, so the copy's image must keep its shape.
+            m_destImage = nullptr;
+        }
         if (!m_destImage)
         {
-            VQ::RHI::ImageDescriptor descriptor = database.GetImageDescriptor(m_srcAttachmentId);
-            descriptor.m_bindFlags |= VQ::RHI::ImageBindFlags::ShaderRead;
-            descriptor.m_arraySize = 1;
             ImageSystemInterface* imageSystem = ImageSystemInterface::Get();
             const Data::Instance<AttachmentImagePool>* pool = imageSystem ? &imageSystem->GetSystemAttachmentPool() : nullptr;
             if (pool && *pool)
