@@ -162,6 +162,30 @@ namespace
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
+    TEST_F(StreamingImageTest, AnImageWhoseReloadFailedIsReinitialisedByTheNextReload)
+    {
+        VQ::Data::Instance<StreamingImage> image = Image("reload fails");
+        ASSERT_TRUE(image);
+        const auto reload = [this](uint32_t firstChainSubId)
+        {
+            const Asset<VQ::Data::AssetData> product(RpiTest::BuildStreamingImage("reload fails", m_chains, {}, firstChainSubId));
+            VQ::Data::AssetBus::Event(product.GetId(), &VQ::Data::AssetEvents::OnAssetReloaded, product);
+            return product;
+        };
+
+        m_rhi->Log().FailOn("StreamingPool0.InitImageInternal 2", ResultCode::Fail);
+        reload(10);
+        EXPECT_FALSE(image->IsInitialized());
+        EXPECT_EQ(m_trace.Asserts().size(), 1u) << "the failed reinitialisation is reported";
+
+        // The product is mended and reloaded again: the image is still the one of that asset.
+        m_rhi->Log().StopFailing("StreamingPool0.InitImageInternal 2");
+        const Asset<VQ::Data::AssetData> mended = reload(20);
+        EXPECT_TRUE(image->IsInitialized());
+        EXPECT_EQ(image->GetStreamingImageAsset().Get(), mended.Get());
+        EXPECT_EQ(image->GetMipChainCount(), 3);
+    }
+
     TEST_F(StreamingImageTest, AnImageTheHardwareCannotStreamRequestsEveryChainAndReachesFullDetailByItself)
     {
         const VQ::Data::Instance<StreamingImage> image = Image("unstreamed");

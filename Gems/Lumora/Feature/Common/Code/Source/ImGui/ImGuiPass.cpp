@@ -111,7 +111,12 @@ namespace VQ::Render
         {
             return;
         }
-        ImGui::NewFrame();
+        // A pass initialised within this tick, after its frame end, began its first frame then: that is this tick's
+        // frame, and a second begin would abort in ImGui.
+        if (!m_imGuiPass.m_imguiContext->WithinFrameScope)
+        {
+            ImGui::NewFrame();
+        }
         // After NewFrame: the frame that starts now runs with the delta time of the tick before it. A delta time that is
         // not a positive finite number (a paused clock ticks with 0) keeps the last one: ImGui aborts the next frame
         // otherwise.
@@ -129,6 +134,9 @@ namespace VQ::Render
 
     void ImGuiPass::TickHandlerFrameEnd::OnTick(float, VQ::ScriptTimePoint)
     {
+        // Draw data is handed in for one frame, and its lists are gone after it: what that frame's compile did not
+        // take (the pass was disabled, or its pipeline not rendered) would otherwise be drawn from freed lists later.
+        m_imGuiPass.m_drawData.clear();
         if (!m_imGuiPass.m_imguiContext)
         {
             return;

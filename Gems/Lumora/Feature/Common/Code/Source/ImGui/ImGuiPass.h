@@ -101,7 +101,8 @@ namespace VQ::Render
         //! Null before the first initialisation.
         ImGuiContext* GetContext() { return m_imguiContext; }
 
-        //! Queues a copy of the record (not of its draw lists, which must stay valid until the next compile).
+        //! Queues a copy of the record (not of its draw lists, which must stay valid until the next compile) for
+        //! the frame being made: what no compile took is dropped when the next frame starts.
         void RenderImguiDrawData(const ImDrawData& drawData);
 
         //! This frame's recorded draws.

@@ -15,6 +15,7 @@
 #include <VqCore/Component/TickBus.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <variant>
 
@@ -88,6 +89,30 @@ namespace ImGuiTest
         EXPECT_EQ(descriptor.m_size.m_height, static_cast<uint32_t>(atlas.TexHeight));
         EXPECT_EQ(descriptor.m_format, VQ::RHI::Format::R8G8B8A8_UNORM_SRGB);
         EXPECT_EQ(ImGui::GetFrameCount(), 1) << "initialisation begins the first ImGui frame";
+    }
+
+    TEST_F(ImGuiDrawTest, APassInitialisedWithinATickBeginsOneFrameInIt)
+    {
+        // Made before the tick, initialised within it between the frame's end and its start (a scene activated by a
+        // game handler processes its passes there): the frame initialisation begins is the tick's one.
+        VQ::RPI::Ptr<VQ::Render::ImGuiPass> pass = CreateImGuiPass("ImGui", false);
+        m_passes.push_back(pass);
+        struct Initialiser : VQ::TickBus::Handler
+        {
+            std::function<void()> m_initialise;
+            int GetTickOrder() override { return 100; }
+            void OnTick(float, VQ::ScriptTimePoint) override { m_initialise(); }
+        } initialiser;
+        initialiser.m_initialise = [&] {
+            initialiser.BusDisconnect();
+            BuildAndInitialize(*pass, m_passSystem);
+        };
+        initialiser.BusConnect();
+        Tick(0.016f);
+        ASSERT_TRUE(pass->GetContext());
+        VQ::Render::ImGuiContextScope scope(pass->GetContext());
+        EXPECT_EQ(ImGui::GetFrameCount(), 1);
+        EXPECT_FLOAT_EQ(ImGui::GetIO().DeltaTime, 0.016f);
     }
 
     TEST_F(ImGuiDrawTest, TwoPassesHaveTheirOwnContextsButShareOneFontTexture)
@@ -205,6 +230,27 @@ namespace ImGuiTest
         const VQ::Render::ImGuiPass::DrawInfo& draw = pass->GetDrawInfos()[0];
         EXPECT_EQ(Bytes(*draw.m_geometryView.GetIndexBufferView()), Bytes(one[0]->IdxBuffer));
         EXPECT_EQ(Bytes(draw.m_geometryView.GetStreamBufferViews()[0]), Bytes(one[0]->VtxBuffer));
+    }
+
+    TEST_F(ImGuiDrawTest, DrawDataNoFrameDrewIsDroppedWhenTheNextFrameStarts)
+    {
+        VQ::RPI::Ptr<VQ::Render::ImGuiPass> pass = MakePass("ImGui");
+        DrawLists lists;
+        std::vector<ImDrawList*> one{ lists.Add(3, { { 3 } }) };
+        // Queued in a frame that did not render the pass (its pipeline skipped it): its lists are that frame's only,
+        // and are kept alive here just so that a later draw of them is seen rather than read from freed memory.
+        pass->RenderImguiDrawData(DrawLists::Data(one));
+        Tick(0.016f);
+        EXPECT_EQ(SetUpFrame(*pass, VQ::RHI::Viewport(0, 200, 0, 100)), 0u) << "the frame before's draw data is not drawn";
+        Compile(*pass);
+        EXPECT_TRUE(pass->GetDrawInfos().empty());
+
+        // Queued in the frame that renders the pass, it is drawn in it.
+        Tick(0.016f);
+        pass->RenderImguiDrawData(DrawLists::Data(one));
+        EXPECT_EQ(SetUpFrame(*pass, VQ::RHI::Viewport(0, 200, 0, 100)), 1u);
+        Compile(*pass);
+        EXPECT_EQ(pass->GetDrawInfos().size(), 1u);
     }
 
     TEST_F(ImGuiDrawTest, TheProjectionMapsTheViewportOntoClipSpace)

@@ -534,8 +534,9 @@ namespace VQ::RPI
         }
         auto* reloaded = VQ::RttiCast<StreamingImageAsset>(asset.GetData());
         // The reinitialisation below reconnects this image to the bus, behind the walk that delivered this
-        // event, so the same event reaches it once more: data it already holds changes nothing.
-        if (!reloaded || (IsInitialized() && reloaded == m_imageAsset.Get()))
+        // event, so the same event reaches it once more: data it already holds (or failed to be made from) changes
+        // nothing.
+        if (!reloaded || reloaded == m_imageAsset.Get())
         {
             return;
         }
@@ -544,5 +545,13 @@ namespace VQ::RPI
         Shutdown();
         const RHI::ResultCode result = Init(*reloaded);
         VQ_Assert(result == RHI::ResultCode::Success, "Failed to re-initialize streaming image");
+        if (result != RHI::ResultCode::Success)
+        {
+            // The shutdown left the asset's bus and a failed Init does not come back to it: without this the image
+            // would never hear the reload that brings a product it can be made from. The data it failed on is
+            // kept, so that this event, reaching it again, is not tried twice.
+            m_imageAsset = keep;
+            Data::AssetBus::MultiHandler::BusConnect(asset.GetId());
+        }
     }
 } // namespace VQ::RPI
