@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
 namespace
 {
     using namespace VQ::Data;
@@ -252,5 +255,41 @@ namespace
         m_serializer.Store(stored, &asset, nullptr, VQ::VqTypeInfo<Asset<AssetData>>::Uuid(), storeContext);
         ASSERT_TRUE(stored.IsObject() && stored.HasMember("assetHint"));
         EXPECT_EQ(VQStd::string(stored["assetHint"].GetString(), stored["assetHint"].GetStringLength()), hint);
+    }
+
+    TEST_F(AssetJson, AnIdStoredAgainstADefaultReadsBackOverThatDefault)
+    {
+        // Store leaves out the parts of the id that equal the default's; a field is loaded over its default, so
+        // the parts left out must come from there. Read from a fresh id instead, they came back null.
+        const VQ::Uuid guid = VQ::Uuid::CreateName("json default");
+        const Asset<AssetData> defaultAsset(AssetId(guid, 7), TextAsset::RTTI_Type());
+        struct Case
+        {
+            const char* m_name;
+            AssetId m_id;
+        };
+        const Case cases[] = {
+            { "another product of the default's source", AssetId(guid, 5) },
+            { "another source, same product number", AssetId(VQ::Uuid::CreateName("json other"), 7) },
+        };
+        for (const Case& c : cases)
+        {
+            const Asset<AssetData> asset(c.m_id, TextAsset::RTTI_Type());
+            rapidjson::Document document;
+            VQ::JsonSerializerSettings storeSettings;
+            storeSettings.m_serializeContext = &m_serialize;
+            storeSettings.m_registrationContext = &m_json;
+            VQ::JsonSerializerContext storeContext(storeSettings, document.GetAllocator());
+            rapidjson::Value stored;
+            m_serializer.Store(stored, &asset, &defaultAsset, VQ::VqTypeInfo<Asset<AssetData>>::Uuid(), storeContext);
+            ASSERT_TRUE(stored.IsObject() && stored.HasMember("assetId")) << c.m_name;
+            EXPECT_EQ(stored["assetId"].MemberCount(), 1u) << c.m_name;
+
+            rapidjson::StringBuffer buffer;
+            rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+            stored.Accept(writer);
+            const Asset<AssetData> loaded = LoadFrom(buffer.GetString(), defaultAsset);
+            EXPECT_EQ(loaded.GetId(), c.m_id) << c.m_name << ": " << buffer.GetString();
+        }
     }
 } // namespace

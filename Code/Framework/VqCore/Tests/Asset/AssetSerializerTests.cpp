@@ -85,6 +85,36 @@ namespace
         EXPECT_EQ(trace.Warnings().back(), "Asset: Invalid asset hint, will be truncated");
     }
 
+    TEST(AssetSerializer, AHintPastTheLimitKeepsTheSavedLoadBehavior)
+    {
+        // Save writes a hint whole; a load that kept only its first 1024 characters took the next character of
+        // the hint for the load behaviour, so the reference came back with a behaviour nobody had saved.
+        const std::string hint = std::string(1024, 'h') + "overflow";
+        for (bool bigEndian : { false, true })
+        {
+            for (AssetLoadBehavior behavior : { AssetLoadBehavior::PreLoad, AssetLoadBehavior::NoLoad })
+            {
+                VqTest::RecordingTrace trace;
+                Bytes bytes = Save(Reference(3, hint, behavior), bigEndian);
+                VQ::IO::ByteContainerStream stream(&bytes);
+                Asset<AssetData> loaded;
+                ASSERT_TRUE(AssetSerializer::s_serializer.Load(&loaded, stream, 3, bigEndian));
+                EXPECT_EQ(loaded.GetHint(), VQStd::string(hint.substr(0, 1024).c_str()));
+                EXPECT_EQ(loaded.GetAutoLoadBehavior(), behavior) << static_cast<int>(loaded.GetAutoLoadBehavior());
+                EXPECT_TRUE(trace.Asserts().empty());
+                EXPECT_EQ(trace.Warnings().size(), 1u);
+
+                VQ::IO::ByteContainerStream in(&bytes);
+                Bytes textBytes;
+                VQ::IO::ByteContainerStream out(&textBytes);
+                AssetSerializer::s_serializer.DataToText(in, out, bigEndian);
+                const std::string text(textBytes.begin(), textBytes.end());
+                const std::string ending = "},loadBehavior=" + std::to_string(static_cast<int>(behavior));
+                EXPECT_EQ(text.substr(text.size() - std::min(text.size(), ending.size())), ending) << text.substr(text.size() - 40);
+            }
+        }
+    }
+
     TEST(AssetSerializer, TextFormRoundTripsAndComparesById)
     {
         Bytes bytes = Save(Reference(26, "", AssetLoadBehavior::PreLoad), false);

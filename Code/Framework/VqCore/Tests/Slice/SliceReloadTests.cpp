@@ -65,6 +65,30 @@ namespace SliceReloadTests
 
     ValuesComponent& Values(const VQ::Entity& entity) { return *entity.FindComponent<ValuesComponent>(); }
 
+    //! Tells whether the entity that carries it has been destroyed.
+    class DestructionProbe : public VQ::Component
+    {
+    public:
+        VQ_COMPONENT(DestructionProbe, "{5E11CE00-0000-4000-8000-000000000031}", VQ::Component)
+        explicit DestructionProbe(bool* destroyed = nullptr)
+            : m_destroyed(destroyed)
+        {
+        }
+        ~DestructionProbe() override
+        {
+            if (m_destroyed)
+            {
+                *m_destroyed = true;
+            }
+        }
+        static void Reflect(VQ::ReflectContext*) {}
+        void Activate() override {}
+        void Deactivate() override {}
+
+    private:
+        bool* m_destroyed;
+    };
+
     //! Slices living in the asset manager: a base with one entity and an owner with one instance of it, whose
     //! copy of the entity overrides `a`.
     class SliceReloadTest : public VqSliceTest::SliceTest
@@ -485,5 +509,29 @@ namespace SliceReloadTests
         EXPECT_EQ(Owner().GetSlices().front().GetInstances().size(), 2u) << "both parkings come back: the stale one is not destroyed";
         EXPECT_EQ(Owner().FindEntity(firstId), firstEntity);
         EXPECT_EQ(Owner().FindEntity(secondId), secondEntity);
+    }
+
+    TEST_F(SliceReloadTest, AParkedInstanceWhoseIdWasTakenMeanwhileIsDestroyedNotLost)
+    {
+        // The reference got a new instance under the parked one's id: the parked one cannot come back beside it,
+        // and giving its container away to nobody left its entities alive and unreachable.
+        SliceComponent::SliceReference* reference = &Owner().GetSlices().front();
+        SliceComponent::SliceInstance* parked = &OnlyInstance(Owner());
+        const VQ::SliceComponent::SliceInstanceId parkedId = parked->GetId();
+        VQ::Entity* parkedEntity = InstanceEntity(Owner());
+        bool parkedDestroyed = false;
+        parkedEntity->AddComponent(new DestructionProbe(&parkedDestroyed));
+        Owner().RemoveAndCacheInstances({ { reference, { parked } } });
+
+        SliceComponent::SliceInstance* replacement = reference->CreateInstance(nullptr, parkedId);
+        ASSERT_NE(replacement, nullptr);
+        VQ::Entity* replacementEntity = replacement->GetInstantiated()->m_entities.front();
+
+        Owner().RestoreCachedInstances();
+        ASSERT_EQ(Owner().GetSlices().size(), 1u);
+        ASSERT_EQ(Owner().GetSlices().front().GetInstances().size(), 1u);
+        EXPECT_EQ(InstanceEntity(Owner()), replacementEntity) << "the live instance keeps its id and its entities";
+        EXPECT_EQ(Owner().FindEntity(replacementEntity->GetId()), replacementEntity);
+        EXPECT_TRUE(parkedDestroyed) << "the parked instance's entities neither came back nor were destroyed";
     }
 } // namespace SliceReloadTests

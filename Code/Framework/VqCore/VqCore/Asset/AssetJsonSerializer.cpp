@@ -10,14 +10,15 @@ namespace VQ::Data
 
     namespace
     {
-        //! The id as its reflected fields: an object with "guid" text and "subId".
+        //! The id as its reflected fields: an object with "guid" text and "subId". A field left out keeps the
+        //! value `id` comes with, as a store leaves out what equals the default the value is loaded over.
         bool ReadAssetId(const rapidjson::Value& value, AssetId& id)
         {
             if (!value.IsObject())
             {
                 return false;
             }
-            AssetId read;
+            AssetId read = id;
             const auto guid = value.FindMember("guid");
             if (guid != value.MemberEnd())
             {
@@ -119,7 +120,7 @@ namespace VQ::Data
         else
         {
             ScopedContextPath path(context, "assetId");
-            AssetId id;
+            AssetId id = asset.GetId();
             if (!ReadAssetId(idMember->value, id))
             {
                 result.Combine(context.Report(Tasks::ReadField, Outcomes::Invalid, "Failed to retrieve asset id for Asset<T>."));

@@ -177,6 +177,7 @@ namespace VQ
         Uuid type;
         read += stream.Read(sizeof(type.m_data), type.m_data);
         VQStd::string hint;
+        bool hintCut = false;
         if (version >= 1)
         {
             u64 length = 0;
@@ -185,6 +186,7 @@ namespace VQ
             if (length >= MaxHintLength)
             {
                 VQ_Warning("Asset", false, "Invalid asset hint, will be truncated");
+                hintCut = length > MaxHintLength;
                 length = MaxHintLength;
             }
             hint.resize(static_cast<std::size_t>(length));
@@ -194,6 +196,11 @@ namespace VQ
         u8 behavior = 0;
         if (version >= 2)
         {
+            // The rest of a cut hint is skipped: the behaviour is the element's last byte, not the hint's next one.
+            if (hintCut && stream.GetLength() > stream.GetCurPos())
+            {
+                stream.Seek(static_cast<IO::OffsetType>(stream.GetLength() - 1), IO::GenericStream::SeekMode::Begin);
+            }
             read += stream.Read(1, &behavior);
         }
         VQ_Assert(read == expected, "Invalid asset type/read");
@@ -231,10 +238,16 @@ namespace VQ
         u64 length = 0;
         in.Read(sizeof(length), &length);
         // The stored length is bounded as a load bounds it, so a damaged length cannot ask for a huge buffer.
-        length = std::min<u64>(SwapIf(length, isDataBigEndian), MaxHintLength);
+        const u64 storedLength = SwapIf(length, isDataBigEndian);
+        length = std::min<u64>(storedLength, MaxHintLength);
         VQStd::string hint(static_cast<std::size_t>(length), '\0');
         hint.resize(static_cast<std::size_t>(in.Read(length, hint.data())));
         u8 behavior = static_cast<u8>(Data::AssetLoadBehavior::Default);
+        if (storedLength > MaxHintLength && in.GetLength() > in.GetCurPos())
+        {
+            // As a load does: the behaviour is the element's last byte, past the rest of the cut hint.
+            in.Seek(static_cast<IO::OffsetType>(in.GetLength() - 1), IO::GenericStream::SeekMode::Begin);
+        }
         in.Read(1, &behavior);
 
         Uuid guid;

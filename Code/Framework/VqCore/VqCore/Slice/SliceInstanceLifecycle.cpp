@@ -237,7 +237,14 @@ namespace VQ
 
     void SliceReference::RestoreAndClearCachedInstance(SliceInstance& instance)
     {
-        SliceInstance& restored = Mutable(*m_instances.insert(instance).first);
+        const auto [element, inserted] = m_instances.insert(instance);
+        if (!inserted)
+        {
+            // Another instance took this id meanwhile and keeps it; the cached one keeps its container,
+            // so that its entities go with it instead of living on where nothing reaches them.
+            return;
+        }
+        SliceInstance& restored = Mutable(*element);
         instance.m_container = nullptr;
         // Entered only into built maps: a map holding just this instance would hide every other entity from lookups.
         if (m_owner && !m_owner->m_entityInfoMap.empty())

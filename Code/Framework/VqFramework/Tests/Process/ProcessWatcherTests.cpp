@@ -1,4 +1,5 @@
 #include <VqFramework/Process/ProcessCommunicatorTracePrinter.h>
+#include <VqFramework/Process/ProcessCommunicator_Linux.h>
 #include <VqFramework/Process/ProcessWatcher.h>
 
 #include <Common/RecordingTrace.h>
@@ -77,6 +78,45 @@ namespace ProcessWatcherTests
         EXPECT_EQ(Text(output.outputResult), "hello two words\n");
         EXPECT_FALSE(output.HasError());
         EXPECT_EQ(info.m_launchResult, VqFramework::ProcessLauncher::PLR_Success);
+    }
+
+    //! What the descriptor is, as the kernel names it (a pipe reads "pipe:[inode]").
+    std::string DescriptorTarget(int descriptor)
+    {
+        char target[256] = {};
+        const ssize_t length = ::readlink(("/proc/self/fd/" + std::to_string(descriptor)).c_str(), target, sizeof(target) - 1);
+        return length > 0 ? std::string(target, static_cast<std::size_t>(length)) : std::string();
+    }
+
+    TEST(ProcessWatcher, AChildInheritsNoPipeOfAnotherLaunchUnderWay)
+    {
+        // Another thread's launch has made its pipes and not yet forked. A child that inherits that launch's
+        // ends keeps them open: that launch then never reads the end of its child's output, nor learns from
+        // its status pipe that its child started, until this child ends.
+        VqFramework::ProcessData underWay;
+        VqFramework::StdInOutProcessCommunicator underWayPipes;
+        ASSERT_TRUE(underWayPipes.CreatePipesForProcess(&underWay));
+        std::vector<std::string> pipes;
+        for (const int descriptor : { underWay.m_stdInFileDescriptor, underWay.m_stdOutFileDescriptor, underWay.m_stdErrFileDescriptor })
+        {
+            pipes.push_back(DescriptorTarget(descriptor));
+            ASSERT_EQ(pipes.back().rfind("pipe:", 0), 0u) << pipes.back();
+        }
+
+        ProcessOutput output;
+        ASSERT_TRUE(ProcessWatcher::LaunchProcessAndRetrieveOutput(Launch({ "/bin/ls", "-l", "/proc/self/fd" }),
+            VqFramework::COMMUNICATOR_TYPE_STDINOUT, output, 30));
+        const std::string listing = Text(output.outputResult);
+        EXPECT_NE(listing.find("pipe:"), std::string::npos) << "the child's own streams are pipes: " << listing;
+        for (const std::string& pipe : pipes)
+        {
+            EXPECT_EQ(listing.find(pipe), std::string::npos) << pipe << " reached the child:\n" << listing;
+        }
+        for (int* descriptor : { &underWay.m_stdInFileDescriptor, &underWay.m_stdOutFileDescriptor, &underWay.m_stdErrFileDescriptor })
+        {
+            ::close(*descriptor);
+            *descriptor = -1;
+        }
     }
 
     TEST(ProcessWatcher, AWaitedRunClosesTheChildsInputAndEndsAChildPastItsTimeLimit)

@@ -16,8 +16,11 @@
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include <VqNetworking/Framework/INetworking.h>
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -403,6 +406,63 @@ TEST_F(ScriptRemoteDebuggingTest, ABreakpointStopsTheScriptUntilTheDebuggerSteps
     EXPECT_EQ(m_agent.GetExecutionState(), ScriptDebugAgent::Detached);
     EXPECT_EQ(m_context.GetDebugContext(), nullptr);
     EXPECT_TRUE(m_context.Execute("n2 = 1\nn2 = 2\nn2 = 3\nn2 = 4\n", "dbg.lua"));
+}
+
+TEST_F(ScriptRemoteDebuggingTest, TheNetworkInterfacesKeepUpdatingWhileAScriptIsStopped)
+{
+    // The stop holds the thread that ticks the network interfaces: unless the stop updates them, every
+    // connection of the process falls silent (and times out at its peers) until the script goes on.
+    struct CountingNetworking : VqNetworking::INetworking
+    {
+        VqNetworking::INetworkInterface* CreateNetworkInterface(
+            const VQ::Name&, VqNetworking::ProtocolType, VqNetworking::TrustZone, VqNetworking::IConnectionListener&) override
+        {
+            return nullptr;
+        }
+        VqNetworking::INetworkInterface* FindNetworkInterface(const VQ::Name&) override { return nullptr; }
+        bool RemoveNetworkInterface(const VQ::Name&) override { return false; }
+        void RegisterCompressorFactory(VqNetworking::ICompressorFactory*) override {}
+        std::unique_ptr<VqNetworking::ICompressor> CreateCompressor(VQStd::string_view) override { return nullptr; }
+        bool RemoveCompressorFactory(VQStd::string_view) override { return false; }
+        const VqNetworking::NetworkInterfaces& GetInterfaceRegistry() const override { return m_none; }
+        VQ::u32 CountTcpListenSockets() const override { return 0; }
+        VQ::TimeMs TcpListenUpdateTimeMs() const override { return VQ::TimeMs{ 0 }; }
+        VQ::u32 CountUdpReaderSockets() const override { return 0; }
+        VQ::TimeMs UdpReaderUpdateTimeMs() const override { return VQ::TimeMs{ 0 }; }
+        void UpdateInterfaces() override { ++m_updates; }
+
+        VqNetworking::NetworkInterfaces m_none;
+        std::atomic<int> m_updates{ 0 };
+    } networking;
+    ASSERT_TRUE(VQ::Interface<VqNetworking::INetworking>::Register(&networking).IsSuccess());
+
+    Attached attached = AttachWithBreakpoint("net.lua", 2);
+    ASSERT_EQ(attached.m_attach, Ack(Code::Attach, AckCode::Ack));
+    ASSERT_EQ(attached.m_breakpoint, Code::AddBreakpoint);
+    std::unique_ptr<DebuggerPeer>& peer = attached.m_peer;
+    std::vector<std::pair<std::string, VQ::u32>> hits;
+    int updatesWhileStopped = 0;
+    std::thread debugger([&] {
+        if (peer->NextStop(hits))
+        {
+            const int atStop = networking.m_updates.load();
+            const auto end = std::chrono::steady_clock::now() + 5s;
+            while (networking.m_updates.load() < atStop + 3 && std::chrono::steady_clock::now() < end)
+            {
+                std::this_thread::sleep_for(1ms);
+            }
+            updatesWhileStopped = networking.m_updates.load() - atStop;
+            peer->Acknowledge(Code::Continue);
+        }
+        peer->Request(Code::Detach);
+    });
+    const bool executed = m_context.Execute("local a = 1\na = a + 1\nstopped = a\n", "net.lua");
+    debugger.join();
+    VQ::Interface<VqNetworking::INetworking>::Unregister(&networking);
+    EXPECT_TRUE(executed);
+    EXPECT_EQ(hits, (std::vector<std::pair<std::string, VQ::u32>>{ { "net.lua", 2 } }));
+    EXPECT_GE(updatesWhileStopped, 3) << "the interfaces were updated " << updatesWhileStopped << " times during the stop";
+    EXPECT_EQ(NextAck(*peer), Ack(Code::Detach, AckCode::Ack));
 }
 
 TEST_F(ScriptRemoteDebuggingTest, SteppingInEntersTheCallAndSteppingOutLeavesIt)

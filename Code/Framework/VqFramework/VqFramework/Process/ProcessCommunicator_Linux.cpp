@@ -296,8 +296,11 @@ namespace VqFramework
 
     bool StdInOutProcessCommunicator::CreatePipesForProcess(ProcessData* processData)
     {
+        // Every end is closed on exec from its creation: another thread may fork before this launch does,
+        // and a child holding this launch's ends would keep its streams from ever reaching their end. The
+        // launched child gets its own ends as its standard streams, which are not closed on exec.
         int stdInPipe[2];
-        if (pipe(stdInPipe) != 0)
+        if (pipe2(stdInPipe, O_CLOEXEC) != 0)
         {
             VQ_Assert(false, "Failed to create pipe for std in pipe: errno = %d", errno);
             return false;
@@ -313,7 +316,7 @@ namespace VqFramework
         };
 
         int stdOutPipe[2];
-        if (pipe(stdOutPipe) != 0)
+        if (pipe2(stdOutPipe, O_CLOEXEC) != 0)
         {
             VQ_Assert(false, "Failed to create pipe for std out pipe: errno = %d", errno);
             return fail();
@@ -326,7 +329,7 @@ namespace VqFramework
         }
 
         int stdErrPipe[2];
-        if (pipe(stdErrPipe) != 0)
+        if (pipe2(stdErrPipe, O_CLOEXEC) != 0)
         {
             VQ_Assert(false, "Failed to create pipe for std err pipe: errno = %d", errno);
             return fail();
@@ -354,11 +357,6 @@ namespace VqFramework
         {
             VQ_Assert(false, "Unable to add a file descriptor for stdErr to epoll, errno = %d", errno);
             return fail();
-        }
-        // The parent's ends must not leak into other children it starts.
-        for (const int descriptor : { m_stdInWrite->GetHandle(), m_stdOutRead->GetHandle(), m_stdErrRead->GetHandle() })
-        {
-            fcntl(descriptor, F_SETFD, FD_CLOEXEC);
         }
         m_initialized = true;
         return true;

@@ -116,7 +116,12 @@ namespace VqFramework::ProcessLauncher
             const int descriptors[3] = { data.m_stdInFileDescriptor, data.m_stdOutFileDescriptor, data.m_stdErrFileDescriptor };
             for (int stream = 0; stream < 3; ++stream)
             {
-                if (descriptors[stream] != -1)
+                if (descriptors[stream] == stream)
+                {
+                    // Already in place: dup2 would leave it to be closed on exec.
+                    fcntl(stream, F_SETFD, 0);
+                }
+                else if (descriptors[stream] != -1)
                 {
                     dup2(descriptors[stream], stream);
                     close(descriptors[stream]);
@@ -167,11 +172,12 @@ namespace VqFramework::ProcessLauncher
         VQ_Assert(envp != nullptr, "Environment variables for current process not available\n");
 
         int statusPipe[2] = { -1, -1 };
-        if (pipe(statusPipe) != 0)
+        // Closed on exec from its creation: a child another thread forks meanwhile must not hold the write end,
+        // or the read below would wait for that child to end.
+        if (pipe2(statusPipe, O_CLOEXEC) != 0)
         {
             return false;
         }
-        fcntl(statusPipe[1], F_SETFD, FD_CLOEXEC);
         const pid_t parentId = getpid();
         // Nothing reaches the child's copy of this process's handlers before it has reset them.
         sigset_t all;

@@ -12,6 +12,8 @@
 #include <VqCore/Serialization/EditContext.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include <VqNetworking/Framework/INetworking.h>
+
 #include <strings.h>
 
 #include <thread>
@@ -701,6 +703,12 @@ namespace VqFramework
         {
             PullMessages();
             Process();
+            // This thread ticks the network interfaces too: without this, every connection would fall silent
+            // until the script goes on.
+            if (VqNetworking::INetworking* networking = VQ::Interface<VqNetworking::INetworking>::Get())
+            {
+                networking->UpdateInterfaces();
+            }
             std::this_thread::yield();
         }
         InputSystemCursorRequestBus::Event(InputDeviceMouse::Id, &InputSystemCursorRequests::SetSystemCursorState, savedCursor);

@@ -85,8 +85,10 @@ namespace VqNetworking
         m_socketManager.AddSocket(socketFd);
         VQ_NET_LOG_INFO("Adding new socket %d", socketFd);
         connection->SendReliablePacket(CorePackets::InitiateConnectionPacket());
-        m_connectionListener.OnConnect(connection.get());
+        // Held before the listener hears of it, so that the listener reaches it through this interface by its id.
+        TcpConnection* added = connection.get();
         m_connectionSet.AddConnection(std::move(connection));
+        m_connectionListener.OnConnect(added);
         return connectionId;
     }
 
@@ -132,8 +134,9 @@ namespace VqNetworking
         VQ_NET_LOG_TAGGED("NET_TcpTraffic", "Adding new socket %d", socketFd);
         auto connection = std::make_unique<TcpConnection>(connectionId, remoteAddress, *this, socket);
         VQ_Assert(connection->GetConnectionRole() == ConnectionRole::Acceptor, "Invalid role for connection");
-        m_connectionListener.OnConnect(connection.get());
+        TcpConnection* added = connection.get();
         m_connectionSet.AddConnection(std::move(connection));
+        m_connectionListener.OnConnect(added);
     }
 
     void TcpNetworkInterface::Update()
