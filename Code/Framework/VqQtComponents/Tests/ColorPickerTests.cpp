@@ -330,6 +330,21 @@ namespace
         EXPECT_FALSE(warning->toolTip().isEmpty());
     }
 
+    TEST_F(ColorPickerTest, AColourMadeOpaqueOnTheWayInIsNoUndoStep)
+    {
+        // Without alpha the first colour is adjusted as it comes in; the dialog starts from what it shows, and
+        // the first undo step is the user's own.
+        ColorPicker picker(ColorPicker::ConfigurationRGB);
+        QUndoStack* stack = picker.undoStack();
+        const int start = stack->count();
+        picker.setCurrentColor(VQ::Color(0.3f, 0.3f, 0.3f, 0.5f));
+        EXPECT_EQ(stack->count(), start);
+        picker.setCurrentColor(VQ::Color(0.6f, 0.3f, 0.3f, 1.0f));
+        ASSERT_EQ(stack->count(), start + 1);
+        stack->undo();
+        EXPECT_TRUE(near(picker.currentColor(), VQ::Color(0.3f, 0.3f, 0.3f, 1.0f)));
+    }
+
     TEST_F(ColorPickerTest, GridToggleSwapsTheHueAndValueSliders)
     {
         ColorPicker picker(ColorPicker::ConfigurationRGBA);

@@ -92,6 +92,26 @@ namespace
         EXPECT_EQ(corner->property("ShowBackground"), QVariant(false));
     }
 
+    TEST_F(ScrollBarTest, RestylingAnAreaKeepsOneCornerWidget)
+    {
+        // Every change of a style class repolishes the area, which is watched anew each time.
+        const auto area = makeArea(false);
+        for (int i = 0; i < 5; ++i)
+        {
+            ScrollBar::applyDarkStyle(area.get());
+            ScrollBar::applyLightStyle(area.get());
+        }
+        int corners = 0;
+        for (QWidget* child : area->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        {
+            corners += child->property("ShowBackground").isValid() ? 1 : 0;
+        }
+        EXPECT_EQ(corners, 1);
+        ASSERT_NE(area->cornerWidget(), nullptr);
+        hover(area->verticalScrollBar(), true);
+        EXPECT_EQ(area->cornerWidget()->property("ShowBackground"), QVariant(true));
+    }
+
     TEST_F(ScrollBarTest, ADeletedScrollBarIsSkippedAndUnpolishRestoresHover)
     {
         const auto area = makeArea(true);
@@ -131,6 +151,28 @@ namespace
         EXPECT_TRUE(vertical->isVisible());
         area->setStyle(nullptr);
         delete plainStyle;
+    }
+
+    class ScrollBarWatcherLifetime : public VqTest::EditorTest
+    {
+    };
+
+    TEST_F(ScrollBarWatcherLifetime, AReleaseWithoutAnAcquireChangesNothing)
+    {
+        const ScrollBar::Config config = ScrollBar::defaultConfig();
+        QScrollArea before;
+        ASSERT_FALSE(ScrollBar::polish(nullptr, &before, config)) << "no style lives, so no watcher";
+        ScrollBar::uninitializeWatcher(); // one too many
+
+        {
+            Style style{ QStyleFactory::create(QStringLiteral("Fusion")) };
+            QScrollArea watched;
+            EXPECT_TRUE(ScrollBar::polish(&style, &watched, config)) << "a live style has its watcher";
+        }
+        // The style that made the watcher is gone: so must the watcher be, or it lives on for good with a count
+        // that never again reaches zero.
+        QScrollArea after;
+        EXPECT_FALSE(ScrollBar::polish(nullptr, &after, config));
     }
 
     TEST_F(ScrollBarTest, TheDefaultModeComesFromTheConfiguration)

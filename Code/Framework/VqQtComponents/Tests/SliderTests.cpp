@@ -130,6 +130,27 @@ namespace
         inner->setStyle(nullptr);
     }
 
+    TEST_F(SliderTest, ADragThatTurningTheSliderOffEndsShowsNoValueTipAfterwards)
+    {
+        // Turned off mid-drag, the slider lets go of its handle and never sees the button's release.
+        SliderInt slider;
+        slider.setRange(0, 10);
+        styleAndShow(slider);
+        QSlider* inner = innerOf(slider);
+        QTest::mousePress(inner, Qt::LeftButton, {}, QPoint(inner->width() / 2, inner->height() / 2));
+        ASSERT_TRUE(slider.IsSliderBeingMoved());
+        slider.setEnabled(false);
+        EXPECT_FALSE(inner->isSliderDown());
+        EXPECT_FALSE(slider.IsSliderBeingMoved()) << "the drag ended with the handle's release";
+        slider.setEnabled(true);
+        QToolTip::showText(slider.mapToGlobal(QPoint(0, 0)), QStringLiteral("another tip"));
+        slider.setValue(8); // as an undo would
+        EXPECT_EQ(QToolTip::text(), QStringLiteral("another tip")) << "a value set from outside shows no drag tip";
+        QToolTip::hideText();
+        slider.setStyle(nullptr);
+        inner->setStyle(nullptr);
+    }
+
     TEST_F(SliderTest, TheValueUnderAPointCountsAlongTheTrackAndItsToolTipGoesToTheParentGiven)
     {
         struct Case
@@ -205,5 +226,27 @@ namespace
         plain.ensurePolished();
         EXPECT_TRUE(Style::hasClass(&plain, Slider::VerticalSliderClass));
         plain.setStyle(nullptr);
+    }
+    TEST_F(SliderTest, RepolishingASliderKeepsOneOrientationClass)
+    {
+        // Each polish gives a slider its orientation class; restyled again and again, the class text must not grow.
+        SliderInt slider;
+        styleAndShow(slider);
+        QSlider* inner = innerOf(slider);
+        for (int i = 0; i < 5; ++i)
+        {
+            style.unpolish(&slider);
+            style.polish(&slider);
+            style.unpolish(inner);
+            style.polish(inner);
+        }
+        EXPECT_EQ(slider.property("class").toString().count(Slider::HorizontalSliderClass), 1);
+        EXPECT_EQ(inner->property("class").toString().count(Slider::HorizontalSliderClass), 1);
+        slider.setOrientation(Qt::Vertical);
+        style.polish(&slider);
+        EXPECT_EQ(slider.property("class").toString().count(Slider::VerticalSliderClass), 1);
+        EXPECT_FALSE(Style::hasClass(&slider, Slider::HorizontalSliderClass));
+        slider.setStyle(nullptr);
+        inner->setStyle(nullptr);
     }
 } // namespace

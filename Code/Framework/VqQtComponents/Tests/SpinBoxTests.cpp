@@ -321,6 +321,27 @@ namespace
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 1000);
     }
 
+    TEST_F(SpinBoxTest, AWheelPauseEndingAfterTheFocusMovedOnLeavesTheNextBoxsGestureAlone)
+    {
+        // The wheel run on the first box is ended by its focus leaving; its pause timer still runs out
+        // while a gesture on the next box is under way, and must not end that one.
+        QSignalSpy boxBegan(box, &SpinBox::valueChangeBegan);
+        QSignalSpy boxEnded(box, &SpinBox::valueChangeEnded);
+        QSignalSpy realBegan(real, &DoubleSpinBox::valueChangeBegan);
+        QSignalSpy realEnded(real, &DoubleSpinBox::valueChangeEnded);
+        box->setFocus();
+        wheel(box, 120);
+        real->setFocus();
+        key(real, QEvent::KeyPress, Qt::Key_5);
+        QTest::qWait(250);
+        EXPECT_EQ(boxBegan.count(), 1);
+        EXPECT_EQ(boxEnded.count(), 1) << "one run, one end";
+        EXPECT_EQ(realBegan.count(), 1);
+        EXPECT_EQ(realEnded.count(), 0) << "the typing is still going on";
+        other->setFocus();
+        EXPECT_EQ(realEnded.count(), 1) << "leaving the field ends the typing";
+    }
+
     TEST_F(SpinBoxTest, EscapeRevertsAnUncommittedEdit)
     {
         box->setKeyboardTracking(false);
@@ -649,6 +670,37 @@ namespace
             EXPECT_TRUE(box->hasFocus());
             EXPECT_EQ(textOf(box)->selectedText(), autoSelect ? QStringLiteral("987") : QString());
             // Once focused, a click places the cursor as usual.
+            QTest::mouseClick(textOf(box), Qt::LeftButton, {}, QPoint(5, textOf(box)->height() / 2));
+            EXPECT_EQ(textOf(box)->selectedText(), QString());
+        }
+        SpinBox::polish(&style, box, SpinBox::defaultConfig());
+    }
+
+    TEST_F(SpinBoxTest, AFocusingClickSpentElsewhereSelectsNothingLater)
+    {
+        // The click that focused the field went to an arrow, or the focus left and came back by the keyboard:
+        // a later click into the text places the cursor as usual.
+        SpinBox::Config config = SpinBox::defaultConfig();
+        config.autoSelectAllOnClickFocus = true;
+        ASSERT_TRUE(SpinBox::polish(&style, box, config));
+        struct Case
+        {
+            const char* what;
+            bool tabAwayAndBack;
+        };
+        for (const Case& c : { Case{ "on the arrow", false }, Case{ "then away and back by the keyboard", true } })
+        {
+            SCOPED_TRACE(c.what);
+            other->setFocus();
+            box->setValue(987);
+            QTest::mouseClick(box, Qt::LeftButton, {}, arrow(box, QStyle::SC_SpinBoxUp));
+            ASSERT_TRUE(box->hasFocus());
+            if (c.tabAwayAndBack)
+            {
+                other->setFocus(Qt::TabFocusReason);
+                box->setFocus(Qt::BacktabFocusReason);
+            }
+            textOf(box)->deselect();
             QTest::mouseClick(textOf(box), Qt::LeftButton, {}, QPoint(5, textOf(box)->height() / 2));
             EXPECT_EQ(textOf(box)->selectedText(), QString());
         }

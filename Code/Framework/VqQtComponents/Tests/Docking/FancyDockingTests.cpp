@@ -140,6 +140,27 @@ namespace
         EXPECT_FALSE(docking->hasSavedFloatingWindowState("_test_window"));
     }
 
+    TEST_F(FancyDockingTest, ADockShownAgainBeforeItsEmptiedWindowIsGoneComesBackInANewOne)
+    {
+        // Closing and reopening a panel in one go: the emptied window is only deleted later, and a dock
+        // widget put back into it would be deleted along with it.
+        QMainWindow* inner = docking->createFloatingMainWindow("_test_window", QRect(120, 140, 320, 220), true);
+        QPointer<QWidget> container = inner->parentWidget();
+        QPointer<StyledDockWidget> dock = makeDock("tool", inner);
+        flush();
+
+        dock->close();
+        docking->destroyIfUseless(inner);
+        EXPECT_TRUE(docking->restoreDockWidget(dock));
+        flush();
+        EXPECT_TRUE(container.isNull());
+        ASSERT_FALSE(dock.isNull()) << "the dock widget went with the window it was put back into";
+        auto* again = mainWindow->findChild<StyledDockWidget*>("_test_window");
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(dock->parentWidget(), again->widget());
+        EXPECT_EQ(docking->orderedFloatingDockWidgetNames(), QStringList{ "_test_window" });
+    }
+
     TEST_F(FancyDockingTest, TheLastTabTakesItsContainerAndAnEmptyWindowWithIt)
     {
         QMainWindow* inner = docking->createFloatingMainWindow("_test_window", QRect(100, 120, 300, 200), true);

@@ -294,6 +294,20 @@ namespace
         EXPECT_EQ(TemplateText("Car.prefab", "/Entities/Entity_[2]/Name"), R"("Wheel")") << "the prefab itself keeps its value";
     }
 
+    TEST_F(PrefabComponentAdapterEditTest, WithoutAnyBatchToJoinAnEditStillAppliesAndLeavesNoRecordBehind)
+    {
+        // A host that records nothing answers every batch with none: the records do their work and go.
+        m_host.m_opensNoBatch = true;
+        const VQ::Dom::Path name("/Entities/Entity_[2]/Name");
+        EXPECT_TRUE(m_adapter->CreateAndApplyComponentEditPatch(
+            "/Entities/Entity_[2]/Name", { name, VQ::Dom::Value(VQStd::string_view("Tyre"), true), DPE::Nodes::ValueChangeType::FinishedEdit }));
+        EXPECT_EQ(TemplateText("Car.prefab", "/Entities/Entity_[2]/Name"), R"("Tyre")");
+        EXPECT_TRUE(m_adapter->CreateAndApplyComponentOverridePatch(
+            name, { name, VQ::Dom::Value(VQStd::string_view("Flat"), true), DPE::Nodes::ValueChangeType::FinishedEdit }));
+        EXPECT_TRUE(m_system.FindLink(m_car->GetLinkId())->get().GetOverridePatchAtExactPath(name).has_value());
+        EXPECT_EQ(m_host.m_stack.GetRootCount(), 0u);
+    }
+
     //! Remembers whether the last request paused propagation.
     class PauseWatch : public InstanceUpdateExecutor
     {

@@ -3,6 +3,7 @@
 #include <VqToolsFramework/API/ToolsApplicationAPI.h>
 #include <VqToolsFramework/Prefab/EditorPrefabComponent.h>
 #include <VqToolsFramework/Prefab/PrefabSystemScriptingBus.h>
+#include <VqToolsFramework/Prefab/PrefabSystemScriptingHandler.h>
 #include <VqToolsFramework/ToolsComponents/EditorLockComponent.h>
 #include <VqToolsFramework/ToolsComponents/EditorVisibilityComponent.h>
 #include <VqToolsFramework/ToolsComponents/TransformComponent.h>
@@ -112,6 +113,22 @@ namespace
         std::vector<VQ::ComponentDescriptor*> m_descriptors;
         std::map<VQ::EntityId, VQ::Entity*> m_entities;
     };
+
+    TEST_F(PrefabSystemScriptingTest, AHandlerGivenNoPrefabSystemAnswersNoScript)
+    {
+        // Connected without a prefab system, the handler would take every script's request and call through nothing.
+        m_system.Deactivate();
+        {
+            PrefabSystemScriptingHandler handler;
+            m_trace.Clear();
+            handler.Connect(nullptr);
+            EXPECT_TRUE(m_trace.HasAssert("prefabSystemComponentInterface must not be null"));
+            EXPECT_EQ(Create({ MakeEditorEntity("Lone")->GetId() }, "Scripted/Nowhere.prefab"), TemplateId(12345)) << "no handler answered";
+            handler.Disconnect();
+        }
+        m_system.Activate();
+        EXPECT_NE(Create({}, "Scripted/Again.prefab"), InvalidTemplateId) << "the prefab system's own handler is back";
+    }
 
     TEST_F(PrefabSystemScriptingTest, MissingEntitiesAreReportedAndTheOthersGoUnderANewContainer)
     {

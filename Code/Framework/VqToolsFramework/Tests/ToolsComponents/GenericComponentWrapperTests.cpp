@@ -2,6 +2,7 @@
 
 #include <Common/RecordingTrace.h>
 #include <Common/ReflectionApplicationStub.h>
+#include <Tests/Support/Deadline.h>
 
 #include <VqCore/Asset/AssetCommon.h>
 #include <VqCore/Component/Entity.h>
@@ -260,6 +261,25 @@ namespace
         VQ::Component* created = descriptor->CreateComponent();
         EXPECT_NE(VQ::RttiCast<GenericComponentWrapper>(created), nullptr);
         delete created;
+    }
+
+    TEST_F(GenericComponentWrapperTest, AWrapperAroundAWrapperAnswersWithTheInnermostTypesServices)
+    {
+        // A file, or class data naming the wrapper itself, can put a wrapper inside a wrapper: its type's descriptor
+        // is the wrapper's own, which must not be asked again about the same outer wrapper.
+        VQ::ComponentDescriptor* descriptor = VQ::FindComponentDescriptor(GenericComponentWrapper::RTTI_Type());
+        ASSERT_NE(descriptor, nullptr);
+        GenericComponentWrapper outer(new GenericComponentWrapper(new Runtime()));
+        VQ::ComponentDescriptor::DependencyArrayType provided, incompatible, dependent, required;
+        const VqTest::Deadline deadline("the service queries of a wrapper around a wrapper", std::chrono::seconds(10));
+        descriptor->GetProvidedServices(provided, &outer);
+        descriptor->GetIncompatibleServices(incompatible, &outer);
+        descriptor->GetDependentServices(dependent, &outer);
+        descriptor->GetRequiredServices(required, &outer);
+        EXPECT_EQ(provided, VQ::ComponentDescriptor::DependencyArrayType{VQ::Crc32("RuntimeService")});
+        EXPECT_EQ(incompatible, VQ::ComponentDescriptor::DependencyArrayType{VQ::Crc32("OtherService")});
+        EXPECT_TRUE(dependent.empty());
+        EXPECT_TRUE(required.empty());
     }
 
     TEST_F(GenericComponentWrapperTest, TheTemplateTravelsWithItsTypeThroughJson)

@@ -84,7 +84,11 @@ namespace VqToolsFramework::Prefab
     {
         VQ_Assert(prefabSystemComponentInterface, "prefabSystemComponentInterface must not be null");
         m_prefabSystemComponentInterface = prefabSystemComponentInterface;
-        PrefabSystemScriptingBus::Handler::BusConnect();
+        // Connected without a prefab system, the handler would take every script's request and call through null.
+        if (prefabSystemComponentInterface)
+        {
+            PrefabSystemScriptingBus::Handler::BusConnect();
+        }
     }
 
     void PrefabSystemScriptingHandler::Disconnect()

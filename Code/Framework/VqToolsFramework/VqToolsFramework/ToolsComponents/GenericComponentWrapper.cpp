@@ -43,13 +43,19 @@ namespace VqToolsFramework::Components
             return instance ? static_cast<const GenericComponentWrapper*>(instance->RTTI_AddressOf(GenericComponentWrapper::RTTI_Type())) : nullptr;
         }
 
-        //! The descriptor of the wrapped type of a wrapper with a template; null otherwise.
-        VQ::ComponentDescriptor* TemplateDescriptor(const VQ::Component* instance)
+        //! The descriptor of the wrapped type of a wrapper with a template; null otherwise. The instance to ask it
+        //! about stays the wrapper, except for a template that is a wrapper itself: its descriptor is this one,
+        //! which, asked about the same wrapper again, would never come back. It is asked about the inner one.
+        VQ::ComponentDescriptor* TemplateDescriptor(const VQ::Component*& instance)
         {
             const GenericComponentWrapper* wrapper = AsWrapper(instance);
             if (!wrapper || !wrapper->GetTemplate())
             {
                 return nullptr;
+            }
+            if (AsWrapper(wrapper->GetTemplate()))
+            {
+                instance = wrapper->GetTemplate();
             }
             return VQ::FindComponentDescriptor(wrapper->GetTemplate()->RTTI_GetType());
         }
@@ -288,33 +294,37 @@ namespace VqToolsFramework::Components
 
     void GenericComponentWrapperDescriptor::GetProvidedServices(DependencyArrayType& provided, const VQ::Component* instance) const
     {
-        if (VQ::ComponentDescriptor* descriptor = TemplateDescriptor(instance))
+        const VQ::Component* asked = instance;
+        if (VQ::ComponentDescriptor* descriptor = TemplateDescriptor(asked))
         {
-            descriptor->GetProvidedServices(provided, instance);
+            descriptor->GetProvidedServices(provided, asked);
         }
     }
 
     void GenericComponentWrapperDescriptor::GetDependentServices(DependencyArrayType& dependent, const VQ::Component* instance) const
     {
-        if (VQ::ComponentDescriptor* descriptor = TemplateDescriptor(instance))
+        const VQ::Component* asked = instance;
+        if (VQ::ComponentDescriptor* descriptor = TemplateDescriptor(asked))
         {
-            descriptor->GetDependentServices(dependent, instance);
+            descriptor->GetDependentServices(dependent, asked);
         }
     }
 
     void GenericComponentWrapperDescriptor::GetRequiredServices(DependencyArrayType& required, const VQ::Component* instance) const
     {
-        if (VQ::ComponentDescriptor* descriptor = TemplateDescriptor(instance))
+        const VQ::Component* asked = instance;
+        if (VQ::ComponentDescriptor* descriptor = TemplateDescriptor(asked))
         {
-            descriptor->GetRequiredServices(required, instance);
+            descriptor->GetRequiredServices(required, asked);
         }
     }
 
     void GenericComponentWrapperDescriptor::GetIncompatibleServices(DependencyArrayType& incompatible, const VQ::Component* instance) const
     {
-        if (VQ::ComponentDescriptor* descriptor = TemplateDescriptor(instance))
+        const VQ::Component* asked = instance;
+        if (VQ::ComponentDescriptor* descriptor = TemplateDescriptor(asked))
         {
-            descriptor->GetIncompatibleServices(incompatible, instance);
+            descriptor->GetIncompatibleServices(incompatible, asked);
         }
     }
 } // namespace VqToolsFramework::Components

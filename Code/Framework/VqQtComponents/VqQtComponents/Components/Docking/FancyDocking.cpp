@@ -653,6 +653,10 @@ namespace VqQtComponents
                 }
             }
         }
+        // Until it is deleted the window is still found by its name: a dock widget shown again meanwhile would
+        // be put back into it and deleted with it. Nameless, it is found no more, and the dock widget gets a new
+        // window from the state saved above.
+        container->setObjectName(QString());
         container->deleteLater();
     }
 } // namespace VqQtComponents

@@ -22,7 +22,9 @@ namespace VqQtComponents
         }
         void release()
         {
-            if (--m_count == 0)
+            // A release without an acquire changes nothing: counted below zero, the next style's watcher
+            // would outlive it for good.
+            if (m_count > 0 && --m_count == 0)
             {
                 delete m_watcher.data();
                 m_watcher = nullptr;

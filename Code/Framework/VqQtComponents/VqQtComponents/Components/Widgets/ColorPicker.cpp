@@ -42,6 +42,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -532,7 +533,15 @@ namespace VqQtComponents
     {
         if (!differsFrom(m_previousColor, NoCommittedColor))
         {
-            m_previousColor = color;
+            // The first colour is adopted as the controller holds it: a validator may adjust it on the way in
+            // (opaque without alpha), and the adjustment is no step of the user's to undo.
+            {
+                const QScopedValueRollback<bool> adopting(m_dynamicColorChange, true);
+                m_currentColorController->setColor(color);
+                m_currentColorController->setAlpha(color.GetA());
+            }
+            m_previousColor = m_currentColorController->color();
+            return;
         }
         m_currentColorController->setColor(color);
         m_currentColorController->setAlpha(color.GetA());

@@ -17,6 +17,7 @@ namespace VqQtComponents
 
         const char* const ModeProperty = "ScrollBarMode";
         const char* const DarkClass = "DarkScrollBar";
+        const char* const CornerName = "ScrollBarCorner";
 
         const int s_modeTypeRegistered = qRegisterMetaType<ScrollBar::ScrollBarMode>("VqQtComponents::ScrollBar::ScrollBarMode");
 
@@ -155,9 +156,16 @@ namespace VqQtComponents
         // A dying area must not stay in the map, where a new widget at its address would find it.
         connect(area, &QObject::destroyed, this, &ScrollBarWatcher::onScrollAreaDestroyed, Qt::UniqueConnection);
 
-        auto* corner = new QWidget();
+        // The corner made at an earlier watching stays with the area (uninstall leaves it) and is taken again:
+        // every restyling of the area watches it anew, and a fresh corner each time would pile up hidden ones.
+        QWidget* corner = area->cornerWidget();
+        if (!corner || corner->objectName() != QLatin1String(CornerName))
+        {
+            corner = new QWidget();
+            corner->setObjectName(QLatin1String(CornerName));
+            area->setCornerWidget(corner);
+        }
         corner->setProperty("ShowBackground", false);
-        area->setCornerWidget(corner);
         corner->installEventFilter(this);
         return true;
     }

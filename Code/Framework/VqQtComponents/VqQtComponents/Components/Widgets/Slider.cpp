@@ -54,7 +54,12 @@ namespace VqQtComponents
         {
             const bool horizontal = orientation == Qt::Horizontal;
             Style::removeClass(widget, horizontal ? Slider::VerticalSliderClass : Slider::HorizontalSliderClass);
-            Style::addClass(widget, horizontal ? Slider::HorizontalSliderClass : Slider::VerticalSliderClass);
+            // Each polish comes here; added again every time, the class text would grow with every restyling.
+            const QString& own = horizontal ? Slider::HorizontalSliderClass : Slider::VerticalSliderClass;
+            if (!Style::hasClass(widget, own))
+            {
+                Style::addClass(widget, own);
+            }
         }
 
         QRect commonSubControl(const Style* style, const QStyleOptionSlider* option, QStyle::SubControl control,
@@ -334,6 +339,9 @@ namespace VqQtComponents
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(m_slider);
         connect(m_slider, &CustomSlider::moveSlider, this, &Slider::sliderIsInMoving);
+        // Turned off mid-drag, the inner slider lets go of its handle and the button's release never comes:
+        // the drag ends with the handle, or every later change of the value would show the drag's tip.
+        connect(m_slider, &QSlider::sliderReleased, this, [this] { sliderIsInMoving(false); });
         m_slider->installEventFilter(this);
         connect(m_slider, &QSlider::sliderPressed, this, &Slider::sliderPressed);
         connect(m_slider, &QSlider::sliderMoved, this, &Slider::sliderMoved);

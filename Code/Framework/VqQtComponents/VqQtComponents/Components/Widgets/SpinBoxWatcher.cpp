@@ -150,7 +150,9 @@ namespace VqQtComponents
         setDirection(box, false, false);
         setFlag(box, "SpinBoxScrollIncreasing", false);
         setFlag(box, "SpinBoxScrollDecreasing", false);
-        if (!isLibraryBox(box))
+        // Only the box whose gesture it is ends it: a late end from another box (the pause timer of a wheel run
+        // whose box has lost the focus since) would close this gesture under the wrong name and leave it unended.
+        if (!isLibraryBox(box) || s_gestureBox != box)
         {
             return;
         }
@@ -308,6 +310,12 @@ namespace VqQtComponents
 
     bool SpinBoxWatcher::onMousePress(QAbstractSpinBox* box, QMouseEvent* mouse)
     {
+        // A press on the box itself (an arrow, the frame) spends the click that focused it: a later click into
+        // the text is no focusing click.
+        if (m_pendingClickFocus == box)
+        {
+            m_pendingClickFocus = nullptr;
+        }
         if (mouse->button() == Qt::MiddleButton)
         {
             m_mouseState = Dragging;
@@ -443,6 +451,11 @@ namespace VqQtComponents
 
     bool SpinBoxWatcher::onFocusOut(QAbstractSpinBox* box)
     {
+        // Focused again later by the keyboard, the box has no focusing click to spend.
+        if (m_pendingClickFocus == box)
+        {
+            m_pendingClickFocus = nullptr;
+        }
         end(box);
         setFlag(box, "SpinBoxFocused", false);
         return false;

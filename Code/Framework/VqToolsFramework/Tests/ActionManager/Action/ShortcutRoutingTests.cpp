@@ -209,4 +209,27 @@ namespace
         EXPECT_TRUE(m_manager.GetActionContextWidgetWatcher("zeno.context.panel")->TriggerActiveActionsForWidget(&m_panel, &key));
         EXPECT_EQ(m_log, std::vector<std::string>{ "first" });
     }
+
+    TEST_F(ShortcutRoutingTest, AnActionThatResetsTheRegistryStillHasItsKeyHandledAndSwallowed)
+    {
+        // A handler may throw every context away (the editor leaving a level): the watcher that ran it goes with them.
+        auto* field = new KeyCounter;
+        field->setParent(&m_panel);
+        Assign(&m_panel);
+        VqToolsFramework::ActionProperties properties;
+        properties.m_name = "reset";
+        ASSERT_TRUE(m_manager.RegisterAction("zeno.context.panel", "reset", properties,
+            [this]()
+            {
+                m_log.push_back("reset");
+                m_manager.Reset();
+            }).IsSuccess());
+        m_manager.GetEditorAction("reset")->SetHotKey("Ctrl+E");
+        ShowAndFocus(&m_panel, field);
+
+        QTest::keyClick(field, Qt::Key_E, Qt::ControlModifier);
+        EXPECT_EQ(m_log, std::vector<std::string>{ "reset" });
+        EXPECT_EQ(field->m_keyPresses, 0) << "the key press after the handled override is swallowed";
+        EXPECT_EQ(m_manager.GetActionContextWidgetWatcher("zeno.context.panel"), nullptr);
+    }
 } // namespace

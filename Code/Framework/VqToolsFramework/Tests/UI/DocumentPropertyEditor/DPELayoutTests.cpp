@@ -183,6 +183,21 @@ namespace
         EXPECT_FALSE(layout->GetExpander()->isChecked()) << "the new box follows the collapsed state";
         EXPECT_EQ(changes.count(), 0);
     }
+    TEST_F(DPELayoutTest, MakingTheExpanderTwiceLeavesOneBoxThatHidingTakesAway)
+    {
+        QWidget host;
+        auto* layout = new DPELayout(&host);
+        layout->Init(0, true);
+        layout->SetAsStartOfNewColumn(0);
+        layout->SetExpanderShown(true);
+        layout->CreateExpanderWidget();
+        layout->CreateExpanderWidget();
+        layout->setGeometry(QRect(0, 0, 300, 20));
+        EXPECT_EQ(host.findChildren<QCheckBox*>().size(), 1);
+        layout->SetExpanderShown(false);
+        EXPECT_TRUE(host.findChildren<QCheckBox*>().isEmpty()) << "a box the layout no longer knows stays on the row for good";
+    }
+
     TEST_F(DPELayoutTest, AValueThatNeedsMoreThanThreeFifthsTakesItFromTheLabelAndEndsWithTheRow)
     {
         struct Case

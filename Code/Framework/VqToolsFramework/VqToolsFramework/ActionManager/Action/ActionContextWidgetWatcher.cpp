@@ -98,14 +98,16 @@ namespace VqToolsFramework
         if (event->type() == QEvent::ShortcutOverride)
         {
             auto* keyEvent = static_cast<QKeyEvent*>(event);
+            // A triggered action may reset the registry, which deletes this watcher: nothing of it is read afterwards.
+            const QPointer<ApplicationWatcher> applicationWatcher(m_applicationWatcher);
             // Holding a key down triggers its action once.
             if (keyEvent->isAutoRepeat() || !TriggerActiveActionsWithShortcut(contextActions, widgetActions, keyEvent))
             {
                 return false;
             }
-            if (m_applicationWatcher)
+            if (applicationWatcher)
             {
-                m_applicationWatcher->SetShortcutTriggeredFlag();
+                applicationWatcher->SetShortcutTriggeredFlag();
             }
             event->accept();
             return true;

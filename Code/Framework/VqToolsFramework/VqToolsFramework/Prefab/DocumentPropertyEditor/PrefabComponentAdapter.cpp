@@ -288,8 +288,9 @@ namespace VqToolsFramework::Prefab
         }
         ScopedUndoBatch undoBatch("Update component in a prefab template");
         auto* edit = new PrefabUndoComponentPropertyEdit("Undo Updating Component");
-        // Outside an edit there is no batch of the user's; the record must still have an owner.
-        edit->SetParent(m_currentUndoBatch ? m_currentUndoBatch : undoBatch.GetUndoBatch());
+        // Outside an edit there is no batch of the user's; the record must still have an owner, which is this
+        // call when the host opens no batch at all.
+        const auto unownedEdit = UndoSystem::AttachToBatch(edit, m_currentUndoBatch ? m_currentUndoBatch : undoBatch.GetUndoBatch());
         edit->Capture(owner->get(), VQ::Dom::Path(relativePathFromOwningPrefab).ToString(), *value, true);
         edit->Redo();
         return edit->Changed();
@@ -313,7 +314,8 @@ namespace VqToolsFramework::Prefab
             ownBatch.emplace("Undo overriding Component");
         }
         auto* overrideNode = new PrefabUndoComponentPropertyOverride("Undo overriding Component");
-        overrideNode->SetParent(m_currentUndoBatch ? m_currentUndoBatch : ownBatch->GetUndoBatch());
+        const auto unownedOverride =
+            UndoSystem::AttachToBatch(overrideNode, m_currentUndoBatch ? m_currentUndoBatch : ownBatch->GetUndoBatch());
         overrideNode->CaptureAndRedo(owner->get(), relativePathFromOwningPrefab, *value);
         return overrideNode->Changed();
     }

@@ -150,6 +150,12 @@ namespace VqToolsFramework
 
     void DPELayout::CreateExpanderWidget()
     {
+        // One box per row: a second would replace the first in the layout's hands and leave it on the row for
+        // good, where hiding the expander no longer reaches it.
+        if (m_expander)
+        {
+            return;
+        }
         m_expander = new QCheckBox(GetRow());
         m_expander->setCheckState(m_expanded ? Qt::Checked : Qt::Unchecked);
         VqQtComponents::CheckBox::applyExpanderStyle(m_expander);
