@@ -527,7 +527,8 @@ namespace VqFramework
             return true;
         }
 
-        //! Attaches when nobody is; a debugger from another network takes over at the next pass, after the detach.
+        //! Attaches when nobody is; a debugger from another network takes over at the next pass, after the detach;
+        //! another one from the attached debugger's own network is refused.
         static bool Attach(const Call& call)
         {
             ScriptDebugAgent& agent = call.m_agent;
@@ -546,6 +547,12 @@ namespace VqFramework
                     agent.m_msgQueue.push_front(call.m_message);
                 }
                 agent.m_executionState = ScriptDebugAgent::DetachRequested;
+            }
+            else if (!call.m_sender.IsSame(agent.m_debugger))
+            {
+                // Every local endpoint shares one network id, so a second local debugger lands here: it does not take
+                // over, and without an answer it would wait for one forever.
+                call.Reject("Attach", "cannot be issued while another debugger of the same network is attached");
             }
             return false;
         }

@@ -12,6 +12,7 @@
 
 #include "Console/ConsoleFixture.h"
 #include "Utilities/CompressorOnlyNetworking.h"
+#include "Utilities/GreetingOnConnect.h"
 #include <Tests/Support/FreePort.h>
 #include <Tests/Support/StressDuration.h>
 
@@ -59,12 +60,7 @@ namespace TcpNetworkInterfaceTests
         void OnConnect(IConnection* connection) override
         {
             m_connected.push_back(connection);
-            if (m_askOnConnect)
-            {
-                const ConnectionId id = connection->GetConnectionId();
-                m_foundOnConnect.push_back(m_askOnConnect->GetConnectionSet().GetConnection(id) == connection);
-                m_sentOnConnect.push_back(m_askOnConnect->SendReliablePacket(id, RawPacket({ 5 })));
-            }
+            m_greeting.Greet(connection, RawPacket({ 5 }));
             if (m_disconnectOnConnect)
             {
                 connection->Disconnect(DisconnectReason::TerminatedByUser, DisconnectSide::Local);
@@ -91,9 +87,7 @@ namespace TcpNetworkInterfaceTests
         void OnRawDatagramReceived(IConnection*, const VQ::u8*, VQ::u32) override {}
 
         IConnectionSet* m_walkOnDisconnect = nullptr; //!< walked at each disconnect, counting what it still holds
-        INetworkInterface* m_askOnConnect = nullptr;   //!< asked by id for each connection it is told of, and sent to
-        std::vector<bool> m_foundOnConnect;
-        std::vector<bool> m_sentOnConnect;
+        VqNetworkingTest::GreetingOnConnect m_greeting; //!< greets each connection it is told of through its interface
         std::vector<int> m_foundOnDisconnect;
         bool m_approve = true;
         bool m_disconnectOnConnect = false;
@@ -581,16 +575,16 @@ namespace TcpNetworkInterfaceTests
     {
         // Told of a new connection, a listener greets it through the interface by its id. The interface told the
         // listener before it held the connection, so the lookup failed and the greeting was dropped.
-        m_serverListener.m_askOnConnect = m_server.get();
-        m_clientListener.m_askOnConnect = m_client.get();
+        m_serverListener.m_greeting.m_interface = m_server.get();
+        m_clientListener.m_greeting.m_interface = m_client.get();
         ConnectClientTo(*m_server);
         ASSERT_TRUE(TickUntil([&] { return m_serverListener.m_types.size() == 3 && !m_clientListener.m_types.empty(); }))
             << "packets received: server " << m_serverListener.m_types.size() << " (two initiating ones first), client "
             << m_clientListener.m_types.size();
         for (const RecordingListener* listener : { &m_serverListener, &m_clientListener })
         {
-            EXPECT_EQ(listener->m_foundOnConnect, std::vector<bool>{ true });
-            EXPECT_EQ(listener->m_sentOnConnect, std::vector<bool>{ true });
+            EXPECT_EQ(listener->m_greeting.m_found, std::vector<bool>{ true });
+            EXPECT_EQ(listener->m_greeting.m_sent, std::vector<bool>{ true });
         }
         EXPECT_EQ(m_serverListener.m_payloads.back(), (Bytes{ 5 })) << "the client's greeting";
         EXPECT_EQ(m_clientListener.m_payloads.back(), (Bytes{ 5 })) << "the server's greeting";

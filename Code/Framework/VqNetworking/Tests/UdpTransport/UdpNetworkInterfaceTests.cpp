@@ -141,6 +141,26 @@ namespace UdpNetworkInterfaceTests
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
     }
 
+    TEST_F(UdpNetworkInterfaceTest, AListenerToldOfAConnectionReachesItThroughItsInterface)
+    {
+        // Told of a new connection, each side's listener greets it through its interface by its id. On both the
+        // connecting and the accepting side the interface told the listener before it held the connection, so the
+        // lookup failed and the greeting was dropped.
+        m_serverListener.m_greeting.m_interface = m_server.get();
+        m_clientListener.m_greeting.m_interface = m_client.get();
+        Connect();
+        for (const RecordingListener* listener : { &m_serverListener, &m_clientListener })
+        {
+            EXPECT_EQ(listener->m_greeting.m_found, std::vector<bool>{ true });
+            EXPECT_EQ(listener->m_greeting.m_sent, std::vector<bool>{ true });
+        }
+        ASSERT_TRUE(TickUntil([&] { return !m_serverListener.m_received.empty() && !m_clientListener.m_received.empty(); }))
+            << "packets received: server " << m_serverListener.m_received.size() << ", client " << m_clientListener.m_received.size();
+        const std::vector<std::vector<VQ::u8>> greeting{ { 5 } };
+        EXPECT_EQ(m_serverListener.m_received, greeting) << "the client's greeting";
+        EXPECT_EQ(m_clientListener.m_received, greeting) << "the server's greeting";
+    }
+
     TEST_F(UdpNetworkInterfaceTest, ALocalDisconnectTellsBothSidesOnceWithTheReason)
     {
         const ConnectionId id = Connect();

@@ -1,7 +1,8 @@
 #pragma once
 // The two ends of the UDP interface tests: an application packet of up to
 // 4000 bytes and a listener that records connections, received application
-// packets, losses and disconnects.
+// packets, losses and disconnects, and greets each new connection when
+// asked to.
 
 #include <VqNetworking/ConnectionLayer/IConnection.h>
 #include <VqNetworking/ConnectionLayer/IConnectionListener.h>
@@ -10,6 +11,8 @@
 #include <VqNetworking/PacketLayer/IPacket.h>
 #include <VqNetworking/PacketLayer/IPacketHeader.h>
 #include <VqNetworking/Serialization/ISerializer.h>
+
+#include "Utilities/GreetingOnConnect.h"
 
 #include <memory>
 #include <vector>
@@ -51,7 +54,11 @@ namespace VqNetworkingTest
             m_approvedPacketIds.push_back(header.GetPacketId());
             return m_approve && header.GetPacketType() == CorePackets::InitiateConnection ? 1 : 0;
         }
-        void OnConnect(IConnection* connection) override { m_connected.push_back(connection->GetConnectionId()); }
+        void OnConnect(IConnection* connection) override
+        {
+            m_connected.push_back(connection->GetConnectionId());
+            m_greeting.Greet(connection, AppPacket({ 5 }));
+        }
         PacketDispatchResult OnPacketReceived(IConnection*, const IPacketHeader& header, ISerializer& serializer) override
         {
             AppPacket packet;
@@ -67,6 +74,7 @@ namespace VqNetworkingTest
         void OnRawDatagramReceived(IConnection*, const VQ::u8*, VQ::u32) override {}
 
         bool m_approve = true;
+        GreetingOnConnect m_greeting; //!< greets each connection it is told of through its interface
         std::vector<PacketId> m_approvedPacketIds; //!< the id of each datagram offered for approval
         std::vector<ConnectionId> m_connected;
         std::vector<std::vector<VQ::u8>> m_received;

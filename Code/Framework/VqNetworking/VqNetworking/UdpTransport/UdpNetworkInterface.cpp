@@ -150,8 +150,10 @@ namespace VqNetworking
         {
             connection->SendReliablePacket(CorePackets::InitiateConnectionPacket(handshake));
         }
-        m_connectionListener.OnConnect(connection.get());
+        // Held before the listener hears of it, so that the listener reaches it through this interface by its id.
+        UdpConnection* added = connection.get();
         m_connectionSet.AddConnection(std::move(connection));
+        m_connectionListener.OnConnect(added);
         return connectionId;
     }
 
@@ -393,8 +395,9 @@ namespace VqNetworking
         const bool handshakeDone = m_socket->StartAcceptHandshake(connection->GetDtlsEndpoint(), from) == HandshakeComplete;
         connection->SetConnectionState(handshakeDone ? ConnectionState::Connected : ConnectionState::Connecting);
         connection->SetTimeoutId(timeoutId);
-        m_connectionListener.OnConnect(connection.get());
+        UdpConnection* added = connection.get();
         m_connectionSet.AddConnection(std::move(connection));
+        m_connectionListener.OnConnect(added);
     }
 
     bool UdpNetworkInterface::DecompressPacket(const VQ::u8* data, VQ::u32 size, VQ::u8* out, VQ::u32& outSize)
