@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,7 @@ namespace
 
     TEST(EngineVersionConstraint, ParsesBoundsAndMatches)
     {
+        constexpr VQ::u64 Top = std::numeric_limits<VQ::u64>::max();
         struct Case
         {
             const char* m_text;
@@ -74,6 +76,10 @@ namespace
             {"foo >= 1.2", true, "foo", ">=1.2.0", {V(1, 2, 0)}, {V(1, 1, 9)}},
             {"foo~>1.2", true, "foo", "~>1.2", {V(1, 2, 0), V(1, 9, 9)}, {V(2, 0, 0), V(1, 1, 0)}},
             {"foo~>1.2.3", true, "foo", "~>1.2.3", {V(1, 2, 3), V(1, 2, 9)}, {V(1, 3, 0), V(1, 2, 2)}},
+            // The pessimistic bound's upper end is one past the next-to-last part: at the largest
+            // part there is no such version, and the bound is open above instead of empty.
+            {"foo~>18446744073709551615.5", true, "foo", "~>18446744073709551615.5", {V(Top, 5, 0), V(Top, Top, Top)}, {V(Top, 4, 9), V(1, 0, 0)}},
+            {"foo~>1.18446744073709551615.2", true, "foo", "~>1.18446744073709551615.2", {V(1, Top, 2), V(1, Top, Top)}, {V(1, Top, 1), V(2, 0, 0)}},
             {"<2.0", true, "", "<2.0.0", {V(1, 9, 9)}, {V(2, 0, 0)}},
             {"foo>>1.0", false, "", "", {}, {}},
             {"foo~>1", false, "", "", {}, {}},

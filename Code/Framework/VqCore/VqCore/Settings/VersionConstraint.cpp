@@ -221,10 +221,20 @@ namespace VQ
         {
             if (bound.m_comparison == TwiddleWakka)
             {
+                // The upper end is the next version at the next-to-last written part; a part
+                // already at its largest carries into the one before, and when every part
+                // carries there is no version above and the bound is open.
                 Version<N> upper = bound.m_version;
-                upper.m_parts[bound.m_parts - 1] = 0;
-                upper.m_parts[bound.m_parts - 2] += 1;
-                if (!(version >= bound.m_version && version < upper))
+                for (std::size_t part = bound.m_parts - 1; part < N; ++part)
+                {
+                    upper.m_parts[part] = 0;
+                }
+                bool bounded = false;
+                for (std::size_t part = bound.m_parts - 1; part-- > 0 && !bounded;)
+                {
+                    bounded = ++upper.m_parts[part] != 0;
+                }
+                if (!(version >= bound.m_version && (!bounded || version < upper)))
                 {
                     return false;
                 }
