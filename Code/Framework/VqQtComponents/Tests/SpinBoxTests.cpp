@@ -11,6 +11,7 @@
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QPointer>
 #include <QScreen>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -859,5 +860,37 @@ namespace
         EXPECT_TRUE(box->property("SpinBoxMaxReached").toBool());
         EXPECT_FALSE(box->property("SpinBoxMinReached").toBool());
         QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(40, 10));
+    }
+} // namespace
+
+namespace
+{
+    // A listener of the menu's announcement may close the panel that owns the field; the field must
+    // not go on laying out a menu that went with it.
+    template<class Box>
+    void closeFromTheMenuAnnouncement()
+    {
+        QWidget window;
+        QPointer<Box> spin = new Box(&window);
+        ASSERT_TRUE(VqTest::ShowActive(window));
+        QPointer<QMenu> shown;
+        QObject::connect(spin.data(), &Box::contextMenuAboutToShow, spin.data(), [&spin, &shown](QMenu* menu, QAction*, QAction*) {
+            shown = menu;
+            delete spin.data();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5));
+        QCoreApplication::sendEvent(spin.data(), &event);
+        EXPECT_TRUE(spin.isNull());
+        EXPECT_TRUE(shown.isNull()) << "the menu belonged to the field's text";
+    }
+
+    class SpinBoxMenuTest : public VqTest::EditorTest
+    {
+    };
+
+    TEST_F(SpinBoxMenuTest, AListenerMayDeleteTheFieldWhenTheMenuIsAnnounced)
+    {
+        closeFromTheMenuAnnouncement<SpinBox>();
+        closeFromTheMenuAnnouncement<DoubleSpinBox>();
     }
 } // namespace

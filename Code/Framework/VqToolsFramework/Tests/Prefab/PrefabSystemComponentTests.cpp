@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
     using namespace VqToolsFramework::Prefab;
@@ -89,6 +91,26 @@ namespace
         EXPECT_NE(second, InvalidTemplateId);
         EXPECT_TRUE(m_system.FindTemplate(second).has_value());
         EXPECT_EQ(m_system.GetTemplateIdFromFilePath("a.prefab"), first);
+    }
+
+    TEST_F(PrefabSystemComponentTest, TheSecondTemplateOnAPathLeavesThePathToTheFirstWhenItGoes)
+    {
+        const std::function<void(PrefabSystemComponent&, TemplateId)> goes[] = {
+            [](PrefabSystemComponent& system, TemplateId second) { system.RemoveTemplate(second); },
+            [](PrefabSystemComponent& system, TemplateId second) { system.UpdateTemplateFilePath(second, "b.prefab"); },
+        };
+        for (const auto& go : goes)
+        {
+            PrefabSystemComponent system;
+            m_trace.Clear();
+            const TemplateId first = system.AddTemplate(VQ::IO::Path("a.prefab"), SourceDom("a.prefab"));
+            const TemplateId second = system.AddTemplate(VQ::IO::Path("a.prefab"), SourceDom("a.prefab"));
+            go(system, second);
+            EXPECT_EQ(system.GetTemplateIdFromFilePath("a.prefab"), first) << "the first template is still there";
+            EXPECT_TRUE(m_trace.Asserts().empty());
+            system.RemoveTemplate(first);
+            EXPECT_TRUE(m_trace.Asserts().empty()) << "the first template's path was still mapped to it";
+        }
     }
 
     TEST_F(PrefabSystemComponentTest, AbsolutePathLookupAssertsAndFindsNothing)

@@ -14,6 +14,7 @@
 #include <QCompleter>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QTextCodec>
 #include <QTest>
 #include <QTextBlock>
 
@@ -138,6 +139,16 @@ namespace
         m_terminal.OnExceptionMessage(VQStd::string_view(line.data() + 6, 4));
         m_terminal.OnTraceMessage(VQStd::string_view());
         EXPECT_EQ(m_output->toPlainText().toStdString(), "first linefirstline");
+    }
+
+    TEST_F(ScriptTermDialogTest, ACommandReachesTheRunnerInUtf8WhateverTheMachinesEightBitEncoding)
+    {
+        Runner runner;
+        QTextCodec* const machine = QTextCodec::codecForLocale();
+        QTextCodec::setCodecForLocale(QTextCodec::codecForName("ISO-8859-1"));
+        Enter("print('Gr\xc3\xbc\xc3\x9f\x65 \xe4\xbd\xa0\xe5\xa5\xbd')");
+        QTextCodec::setCodecForLocale(machine);
+        EXPECT_EQ(runner.m_scripts, std::vector<std::string>{ "print('Gr\xc3\xbc\xc3\x9f\x65 \xe4\xbd\xa0\xe5\xa5\xbd')" });
     }
 
     class OneFunctionConsole : public VqToolsFramework::EditorPythonConsoleInterface

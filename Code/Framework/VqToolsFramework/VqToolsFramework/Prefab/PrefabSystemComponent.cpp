@@ -159,7 +159,12 @@ namespace VqToolsFramework::Prefab
             VQ_Error("Prefab", false, "Provided filePath '%.*s' already exists.", length, filePath.Native().data());
             return;
         }
-        m_templateFilePathToIdMap.erase(prefabTemplate.GetFilePath());
+        // A second template on a path never took the path: the first one keeps it.
+        auto oldEntry = m_templateFilePathToIdMap.find(prefabTemplate.GetFilePath());
+        if (oldEntry != m_templateFilePathToIdMap.end() && oldEntry->second == templateId)
+        {
+            m_templateFilePathToIdMap.erase(oldEntry);
+        }
         m_templateFilePathToIdMap.emplace(newPath, templateId);
 
         PrefabDom& prefabDom = prefabTemplate.GetPrefabDom();
@@ -215,7 +220,13 @@ namespace VqToolsFramework::Prefab
             m_templateToLinkIdsMap.erase(sourceLinks);
         }
 
-        if (m_templateFilePathToIdMap.erase(filePath) == 0)
+        // The path goes only with the template that holds it; a second template on it never did.
+        auto pathEntry = m_templateFilePathToIdMap.find(filePath);
+        if (pathEntry != m_templateFilePathToIdMap.end() && pathEntry->second == templateId)
+        {
+            m_templateFilePathToIdMap.erase(pathEntry);
+        }
+        else if (pathEntry == m_templateFilePathToIdMap.end())
         {
             VQ_Assert(false,
                 "Prefab - PrefabSystemComponent::RemoveTemplate - Failed to remove Template with Id '%llu' on file path '%s' from Template File Path To Id Map.",

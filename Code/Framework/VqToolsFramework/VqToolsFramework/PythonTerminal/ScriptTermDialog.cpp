@@ -129,7 +129,9 @@ namespace VqToolsFramework
         {
             m_history.prepend(command);
         }
-        ExecuteAndPrint(command.toLocal8Bit().constData());
+        // UTF-8 like every text the scripting layer sends back: a machine's 8-bit encoding would
+        // turn characters it lacks into question marks.
+        ExecuteAndPrint(command.toUtf8().constData());
         // Cleared once control returns to the event loop, after the completer is done with the line.
         QMetaObject::invokeMethod(m_ui->m_input, "setText", Qt::QueuedConnection, Q_ARG(QString, QString()));
     }

@@ -12,6 +12,7 @@
 #include <QInputMethodEvent>
 #include <QPainter>
 #include <QMenu>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QSettings>
 #include <QStyleOptionSpinBox>
@@ -195,7 +196,15 @@ namespace VqQtComponents
                 lineEdit->setProperty(InitializedProperty, true);
                 box->stepBy(-1);
             });
+            // A listener may close the field (and the menu with its text) or the menu itself.
+            const QPointer<Box> boxAlive(box);
+            const QPointer<QMenu> menuAlive(menu);
             Q_EMIT box->contextMenuAboutToShow(menu, undo, redo);
+            if (!boxAlive || !menuAlive)
+            {
+                event->accept();
+                return;
+            }
             const QPoint position = event->reason() == QContextMenuEvent::Mouse
                 ? event->globalPos()
                 : box->mapToGlobal(QPoint(event->pos().x(), 0)) + QPoint(box->width() / 2, box->height() / 2);

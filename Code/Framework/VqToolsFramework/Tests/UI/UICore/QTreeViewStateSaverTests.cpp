@@ -123,6 +123,27 @@ namespace
         EXPECT_FALSE(plain.selectionModel()->isSelected(Row(plain, "Textures")));
     }
 
+    TEST_F(TreeViewSaverTest, SettingUpTheSaverAViewAlreadyOwnsKeepsItAndItsRecord)
+    {
+        auto model = MakeModel();
+        QTreeViewWithStateSaving view;
+        view.setModel(model.get());
+        auto* saver = new QTreeViewStateSaver(13);
+        ASSERT_TRUE(view.SetupSaver(saver));
+        view.expand(Row(view, "Assets"));
+        EXPECT_TRUE(view.SetupSaver(saver)) << "the same saver, attached again";
+        view.expand(Row(view, "Lib"));
+
+        // The saver still records into its record, which a second view shows.
+        auto otherModel = MakeModel();
+        QTreeViewWithStateSaving other;
+        other.setModel(otherModel.get());
+        ASSERT_TRUE(other.InitializeTreeViewSaving(13));
+        other.ApplyTreeViewSnapshot();
+        EXPECT_TRUE(other.isExpanded(Row(other, "Assets")));
+        EXPECT_TRUE(other.isExpanded(Row(other, "Lib")));
+    }
+
     TEST_F(TreeViewSaverTest, APausedViewKeepsTheRecordAsItWasAtThePause)
     {
         auto model = MakeModel();

@@ -22,11 +22,15 @@ namespace VqToolsFramework
 
     bool QTreeViewWithStateSaving::SetupSaver(QTreeViewStateSaver* saver)
     {
-        if (m_treeStateSaver)
+        // The saver this view already owns is only attached again: replacing it by itself would free it.
+        if (saver != m_treeStateSaver.get())
         {
-            m_treeStateSaver->Detach();
+            if (m_treeStateSaver)
+            {
+                m_treeStateSaver->Detach();
+            }
+            m_treeStateSaver.reset(saver);
         }
-        m_treeStateSaver.reset(saver);
         return m_treeStateSaver && m_treeStateSaver->Attach(this, model(), selectionModel());
     }
 
