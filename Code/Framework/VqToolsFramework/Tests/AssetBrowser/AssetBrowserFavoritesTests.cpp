@@ -215,6 +215,48 @@ namespace AssetBrowserFavoritesTests
         EXPECT_EQ(store.beginReadArray("Items"), 4) << "forgetting writes nothing";
     }
 
+    //! A listener hears of an added entry while the change is announced: asked then, the manager already knows
+    //! the entry as a favourite, so the listener's own add of it (a star toggled in step) adds nothing.
+    TEST_F(FavoritesTest, AnAddedEntryIsAFavouriteWhenTheChangeIsHeard)
+    {
+        struct Listener : AssetBrowserFavoritesNotificationBus::Handler
+        {
+            explicit Listener(AssetBrowserFavoritesManager& manager)
+                : m_manager(manager)
+            {
+                BusConnect();
+            }
+            ~Listener() override { BusDisconnect(); }
+            void FavoritesChanged() override
+            {
+                for (AssetBrowserFavoriteItem* item : m_manager.GetFavorites())
+                {
+                    const AssetBrowserEntry* entry = static_cast<EntryAssetBrowserFavoriteItem*>(item)->GetEntry();
+                    if (!m_manager.GetIsFavoriteAsset(entry))
+                    {
+                        ++m_unknown;
+                        if (!m_readded)
+                        {
+                            m_readded = true;
+                            m_manager.AddFavoriteAsset(entry);
+                        }
+                    }
+                }
+            }
+            AssetBrowserFavoritesManager& m_manager;
+            int m_unknown = 0;
+            bool m_readded = false;
+        } listener(Manager());
+
+        Manager().AddFavoriteAsset(m_a);
+        Manager().AddFavoriteEntries({ m_b });
+        EXPECT_EQ(listener.m_unknown, 0) << "a listed entry the manager does not know as a favourite";
+        ASSERT_EQ(Manager().GetFavorites().size(), 2u);
+        Manager().RemoveEntryFromFavorites(m_a);
+        Manager().RemoveEntryFromFavorites(m_b);
+        EXPECT_TRUE(Manager().GetFavorites().empty()) << "no item left behind by the listener's add";
+    }
+
     TEST(FavoritesManager, ASecondManagerIsAUsageError)
     {
         VqTest::RecordingTrace trace;

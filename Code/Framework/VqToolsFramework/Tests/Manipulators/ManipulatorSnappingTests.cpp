@@ -223,6 +223,32 @@ namespace
         EXPECT_EQ(negative.Named("DrawGradientLine").size(), 4u);
     }
 
+    //! The count comes from the console: however large, a frame's grid stays a bounded drawing of the largest
+    //! grid drawn, square lines and fade lines in step, instead of an overflowing count and a failed allocation.
+    TEST(ManipulatorSnapping, AHugeSquareCountDrawsTheLargestGrid)
+    {
+        cl_viewportGridSquareCount = MaxSnappingGridSquareCount;
+        RecordingDebugDisplay largest;
+        DrawSnappingGrid(largest, VQ::Transform::CreateIdentity(), 1.0f);
+        const size_t fadeLines = (MaxSnappingGridSquareCount + 1) * 4u;
+        ASSERT_EQ(largest.Named("DrawGradientLine").size(), fadeLines);
+
+        const int kCounts[] = { MaxSnappingGridSquareCount + 1, 1 << 29, 0x7FFFFFFE, 0x7FFFFFFF };
+        for (const int count : kCounts)
+        {
+            cl_viewportGridSquareCount = count;
+            RecordingDebugDisplay display;
+            DrawSnappingGrid(display, VQ::Transform::CreateIdentity(), 1.0f);
+            const auto fades = display.Named("DrawGradientLine");
+            ASSERT_EQ(fades.size(), fadeLines) << count;
+            EXPECT_TRUE(ValuesNear(fades.back().m_values, largest.Named("DrawGradientLine").back().m_values)) << count;
+            const auto grid = display.Named("DrawLines");
+            ASSERT_EQ(grid.size(), 1u) << count;
+            EXPECT_EQ(grid[0].m_values.size(), fadeLines * 3 + 4) << count;
+        }
+        cl_viewportGridSquareCount = 20;
+    }
+
     TEST(ManipulatorSnapping, TransformAxesAreHalfUnitLinesWhateverTheScale)
     {
         RecordingDebugDisplay display;

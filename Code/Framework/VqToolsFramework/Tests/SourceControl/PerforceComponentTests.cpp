@@ -381,6 +381,21 @@ namespace PerforceComponentTests
         EXPECT_TRUE(listener.m_onMainThread);
     }
 
+    //! A trust warning that names no fingerprint leaves nothing to ask: no question is outstanding, so the
+    //! provider neither waits for an answer that cannot come nor holds the requests back.
+    TEST_F(PerforceComponentTest, AnUntrustedServerWithoutAFingerprintIsInvalidAndServesRequests)
+    {
+        ConnectedServer();
+        m_client.Answer("info", InfoAnswer, "The authenticity of 'perforce:1666' can't be established,\nTo allow connection use the 'p4 trust' command.\n");
+        Listener listener;
+        EXPECT_EQ(SwitchOn(true, SourceControlState::ConfigurationInvalid), SourceControlState::ConfigurationInvalid);
+        const One answer = Single([&](const auto& cb) { SourceControlCommandBus::Broadcast(&SourceControlCommands::RequestEdit, "/w/a.txt", false, cb); });
+        EXPECT_FALSE(answer.first);
+        EXPECT_EQ(answer.second.m_status, SourceControlStatus::Untrusted);
+        EXPECT_TRUE(listener.m_fingerprints.empty()) << "a question without a fingerprint";
+        EXPECT_EQ(SwitchOn(false, SourceControlState::Disabled), SourceControlState::Disabled);
+    }
+
     TEST_F(PerforceComponentTest, ARefusedServerStaysInvalidAndIsNotAskedAgain)
     {
         ConnectedServer();

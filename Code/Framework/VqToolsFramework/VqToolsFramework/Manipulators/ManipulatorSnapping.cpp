@@ -130,8 +130,9 @@ namespace VqToolsFramework
         debugDisplay.PushMatrix(worldFromLocal);
         debugDisplay.SetLineWidth(cl_viewportGridLineWidth);
 
-        // A negative count from the console draws what a count of 0 draws.
-        const int squareCount = std::max(0, static_cast<int>(cl_viewportGridSquareCount));
+        // A negative count from the console draws what a count of 0 draws; a huge one the largest grid, so the
+        // line count neither overflows nor asks for more memory than a frame's drawing can use.
+        const int squareCount = std::clamp(static_cast<int>(cl_viewportGridSquareCount), 0, MaxSnappingGridSquareCount);
         const VQ::Color mainColor = cl_viewportGridMainColor;
         const VQ::Color fadeColor = cl_viewportGridFadeColor;
         const VQ::Vector4 main(mainColor.GetR(), mainColor.GetG(), mainColor.GetB(), mainColor.GetA());

@@ -69,6 +69,9 @@ namespace VqToolsFramework
     float AngleStep(VqFramework::ViewportId viewportId);
     bool ShowingGrid(VqFramework::ViewportId viewportId);
 
+    //! The most squares the snapping grid draws along each side, whatever the console's square count.
+    constexpr int MaxSnappingGridSquareCount = 1000;
+
     //! A grid of square cells in the local XY plane of the transform, with lines fading out beyond its border.
     void DrawSnappingGrid(VqFramework::DebugDisplayRequests& debugDisplay, const VQ::Transform& worldFromLocal, float squareSize);
     //! The transform's three axes as half-unit red, green and blue lines from its translation.

@@ -123,16 +123,15 @@ namespace VqToolsFramework
         }
         if (!m_serverTrusted && attemptResolve)
         {
-            if (SourceControlNotificationBus::HasHandlers())
+            const auto lines = Lines(error);
+            // Only a question that goes out can be answered: a warning without a fingerprint asks nothing, and
+            // the worker must not hold every request back for an answer that cannot come.
+            if (SourceControlNotificationBus::HasHandlers() && lines.size() > 3)
             {
                 m_awaitingTrustAnswer = true;
-                const auto lines = Lines(error);
-                if (lines.size() > 3)
-                {
-                    const VQStd::string fingerprint = lines[3];
-                    VQ::TickBus::QueueFunction(
-                        [fingerprint]() { SourceControlNotificationBus::Broadcast(&SourceControlNotifications::RequestTrust, fingerprint.c_str()); });
-                }
+                const VQStd::string fingerprint = lines[3];
+                VQ::TickBus::QueueFunction(
+                    [fingerprint]() { SourceControlNotificationBus::Broadcast(&SourceControlNotifications::RequestTrust, fingerprint.c_str()); });
             }
             else
             {

@@ -316,6 +316,33 @@ namespace
         EXPECT_EQ(rebuilds, 1) << "a cancelled refresh does nothing when its timer fires";
     }
 
+    //! The owner's query runs inside a lighter refresh; a deeper refresh it asks for there is still done once
+    //! the running one ends, not wiped with it.
+    TEST_F(ReflectedPropertyEditorTest, ADeeperRefreshAskedForDuringARefreshIsStillDone)
+    {
+        ReflectedPropertyEditor& editor = Editor(m_object);
+        editor.InvalidateAll();
+        int rebuilds = 0;
+        QObject::connect(&editor, &ReflectedPropertyEditor::OnExpansionContractionDone, [&rebuilds]() { ++rebuilds; });
+        bool asked = false;
+        editor.SetIndicatorQueryFunction(
+            [&editor, &asked](const InstanceDataNode*) -> const char*
+            {
+                if (!asked)
+                {
+                    asked = true;
+                    editor.QueueInvalidation(RefreshEntireTree);
+                }
+                return "";
+            });
+        editor.QueueInvalidation(RefreshAttributesAndValues);
+        QApplication::processEvents();
+        ASSERT_TRUE(asked);
+        QApplication::processEvents();
+        EXPECT_EQ(rebuilds, 1) << "the deeper refresh asked for inside the lighter one";
+        EXPECT_EQ(editor.GetQueuedRefreshLevel(), RefreshNone);
+    }
+
     //! Values the edit context does not describe: their owner's class hands out edit data for them.
     struct Undescribed
     {

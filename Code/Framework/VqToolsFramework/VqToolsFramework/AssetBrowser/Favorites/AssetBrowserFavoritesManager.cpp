@@ -155,8 +155,9 @@ namespace VqToolsFramework::AssetBrowser
         AssetBrowserFavoriteItem* raw = item.get();
         m_owned.push_back(std::move(item));
         m_favorites.push_back(raw);
-        SaveFavorites();
+        // Recorded before the change is announced: a listener that asks, or adds the entry again, finds it.
         m_favoriteEntriesCache[entry] = raw;
+        SaveFavorites();
     }
 
     void AssetBrowserFavoritesManager::AddFavoriteSearchButtonPressed(SearchWidget* searchWidget)

@@ -233,7 +233,8 @@ namespace VqToolsFramework
             return;
         }
         DisableUpdates();
-        switch (m_impl->m_queuedRefreshLevel)
+        const PropertyModificationRefreshLevel running = m_impl->m_queuedRefreshLevel;
+        switch (running)
         {
         case RefreshValues:
             InvalidateValues();
@@ -245,8 +246,18 @@ namespace VqToolsFramework
             InvalidateAll(nullptr);
             break;
         }
-        m_impl->m_queuedRefreshLevel = RefreshNone;
+        // A request at this level or below made while it ran is covered by it; a deeper one, raised while the
+        // level was not idle and so without a timer of its own, gets one now instead of being wiped.
+        const bool deeperAsked = m_impl->m_queuedRefreshLevel > running;
+        if (!deeperAsked)
+        {
+            m_impl->m_queuedRefreshLevel = RefreshNone;
+        }
         EnableUpdates();
+        if (deeperAsked)
+        {
+            QTimer::singleShot(0, this, &ReflectedPropertyEditor::DoRefresh);
+        }
     }
 
     void ReflectedPropertyEditor::ForceQueuedInvalidation()
