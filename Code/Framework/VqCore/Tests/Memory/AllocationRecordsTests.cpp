@@ -186,6 +186,23 @@ namespace
         EXPECT_NE(trace.Asserts()[0].find("Could not find address"), std::string::npos);
     }
 
+    TEST_F(RecordsFixture, FailedReallocationKeepsTheOldBlocksEntry)
+    {
+        // A reallocation that returns null leaves the old block where it was: its
+        // entry stays, and no block is ever recorded at the null address.
+        m_records.SetMode(Mode::RECORD_STACK_NEVER);
+        m_records.RegisterAllocation(At(0), 16, 8, 0);
+        m_records.RegisterReallocation(At(0), nullptr, 64, 16, 0);
+        EXPECT_EQ(Count(), 1u);
+        EXPECT_EQ(Find(At(0)).m_byteSize, 16u);
+        EXPECT_EQ(Find(At(0)).m_alignment, 8u);
+        EXPECT_EQ(Find(nullptr).m_byteSize, 0u);
+        EXPECT_EQ(m_records.GetRequestedBytes(), 16u);
+        m_records.UnregisterAllocation(At(0), 16, 8, nullptr);
+        EXPECT_EQ(Count(), 0u);
+        EXPECT_EQ(m_records.GetRequestedBytes(), 0u);
+    }
+
     TEST_F(RecordsFixture, EnumerationStopsAtTheFirstFalse)
     {
         m_records.SetMode(Mode::RECORD_STACK_NEVER);

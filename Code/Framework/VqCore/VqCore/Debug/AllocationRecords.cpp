@@ -227,7 +227,9 @@ namespace VQ::Debug
 
     void AllocationRecords::RegisterReallocation(void* address, void* newAddress, u64 byteSize, u64 alignment, unsigned int stackSuppressCount)
     {
-        if (m_mode == AllocationRecordMode::RECORD_NO_RECORDS || (address == nullptr && newAddress == nullptr))
+        // No block ever lives at null: a reallocation that returned null failed and
+        // left the old block, whose entry stays where it is.
+        if (m_mode == AllocationRecordMode::RECORD_NO_RECORDS || newAddress == nullptr)
         {
             return;
         }

@@ -172,6 +172,44 @@ namespace
         EXPECT_EQ(shortAllocator.m_locks, 0);
     }
 
+    TEST_F(StreamerTest, MemoryOfAReadInProgressCannotBeClaimed)
+    {
+        // Claimed before the scheduler has even allocated it, the memory would
+        // leave the read without a buffer and its allocator unlocked once too often.
+        const std::string path = MakeFile("early.bin", 256, 2);
+        VqStreamerTest::CountingAllocator allocator;
+        m_streamer->SuspendProcessing();
+        ASSERT_TRUE(WaitFor([&] { return m_streamer->IsSuspended(); }));
+        FileRequestPtr read = m_streamer->Read(path, allocator, 64, VQ::IO::IStreamerTypes::s_noDeadline, 0, 8);
+        std::atomic<bool> done{ false };
+        m_streamer->SetRequestCompleteCallback(read, [&](FileRequestHandle) { done = true; });
+        m_streamer->QueueRequest(read);
+        {
+            VqTest::RecordingTrace trace;
+            void* early = &allocator;
+            VQ::u64 size = 1;
+            EXPECT_FALSE(m_streamer->GetReadRequestResult(read, early, size, VQ::IO::IStreamerTypes::ClaimMemory::Yes));
+            EXPECT_EQ(early, nullptr);
+            EXPECT_EQ(size, 0u);
+            ASSERT_EQ(trace.Asserts().size(), 1u);
+            EXPECT_NE(trace.Asserts()[0].find("still in progress"), std::string::npos);
+            EXPECT_GE(allocator.m_locks.load(), 0);
+        }
+        m_streamer->ResumeProcessing();
+        ASSERT_TRUE(WaitFor([&] { return done.load() && m_streamer->HasRequestCompleted(read); }));
+        EXPECT_EQ(m_streamer->GetRequestStatus(read), Status::Completed);
+        void* claimed = nullptr;
+        VQ::u64 size = 0;
+        ASSERT_TRUE(m_streamer->GetReadRequestResult(read, claimed, size, VQ::IO::IStreamerTypes::ClaimMemory::Yes));
+        ASSERT_NE(claimed, nullptr);
+        EXPECT_EQ(size, 64u);
+        EXPECT_EQ(static_cast<unsigned char*>(claimed)[0], ExpectedByte(8, 2));
+        read = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return allocator.m_locks == 0; }));
+        EXPECT_EQ(allocator.m_allocations, 1);
+        allocator.Release(claimed);
+    }
+
     TEST_F(StreamerTest, SuspendedStreamerHoldsRequestsAndCancelRunsFirst)
     {
         const std::string path = MakeFile("cancel.bin", 256);

@@ -301,10 +301,18 @@ namespace VQ::IO
             return true;
         }
         const IStreamerTypes::RequestStatus status = fileRequest.GetStatus();
-        VQ_Assert(status != IStreamerTypes::RequestStatus::Pending && status != IStreamerTypes::RequestStatus::Queued &&
-                status != IStreamerTypes::RequestStatus::Processing,
-            "Claiming memory from a read request that's still in progress. This can lead to crashing if data is still being streamed to the "
-            "request's buffer.");
+        if (status == IStreamerTypes::RequestStatus::Pending || status == IStreamerTypes::RequestStatus::Queued ||
+            status == IStreamerTypes::RequestStatus::Processing)
+        {
+            // Refused: the scheduler still locks the allocator, allocates the buffer and
+            // streams into it, and a read without its allocator fails once it is taken away.
+            VQ_Assert(false,
+                "Claiming memory from a read request that's still in progress. This can lead to crashing if data is still being streamed "
+                "to the request's buffer.");
+            buffer = nullptr;
+            numBytesRead = 0;
+            return false;
+        }
         if (read->m_allocator != nullptr)
         {
             read->m_allocator->UnlockAllocator();
