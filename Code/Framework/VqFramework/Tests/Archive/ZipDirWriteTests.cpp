@@ -196,6 +196,37 @@ namespace
         EXPECT_EQ(ReadAll(*cache, "after.txt"), "after");
     }
 
+    TEST_F(ZipDirWriteTests, EntriesPastWhatTheDirectoryCountsAreRefused)
+    {
+        // The end record counts the entries in 16 bits: one more would wrap the count and the pack would read as empty.
+        constexpr int MaxEntries = 0xFFFF;
+        {
+            CachePtr cache = OpenForUpdate("many.pak");
+            ASSERT_TRUE(cache);
+            int refused = 0;
+            for (int index = 0; index < MaxEntries; ++index)
+            {
+                refused += Put(*cache, ("f" + std::to_string(index)).c_str(), "", 0) != ZD_ERROR_SUCCESS;
+            }
+            EXPECT_EQ(refused, 0);
+            EXPECT_EQ(Put(*cache, "one-too-many", "lost", 0), ZD_ERROR_INVALID_PATH);
+            EXPECT_EQ(cache->StartContinuousFileUpdate("one-too-many", 4), ZD_ERROR_INVALID_PATH);
+            EXPECT_EQ(cache->FindFile("one-too-many"), nullptr);
+            EXPECT_EQ(Put(*cache, "f7", "replaced", 0), ZD_ERROR_SUCCESS) << "an entry already there can still be rewritten";
+            EXPECT_EQ(cache->NumFiles(), VQ::u32(MaxEntries));
+        }
+        // The end record closes the file (no comment): its total entry count sits 10 bytes into it.
+        const std::string bytes = FileBytes("many.pak");
+        ASSERT_GT(bytes.size(), 22u);
+        const std::size_t total = bytes.size() - 22 + 10;
+        EXPECT_EQ(VQ::u8(bytes[total]) | VQ::u8(bytes[total + 1]) << 8, MaxEntries);
+        CachePtr reader = OpenForReading("many.pak");
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(reader->NumFiles(), VQ::u32(MaxEntries));
+        EXPECT_EQ(ReadAll(*reader, "f7"), "replaced");
+        EXPECT_EQ(ReadAll(*reader, "f65534"), "");
+    }
+
     TEST_F(ZipDirWriteTests, ReplacementsStayInPlaceWhileTheyFit)
     {
         CachePtr cache = OpenForUpdate("w.pak");

@@ -25,6 +25,7 @@ namespace VQ::IO::ZipDir
         constexpr u64 AppendPosition = static_cast<u64>(-1);
         constexpr u64 MaxPackOffset = 0xFFFFFFFF;
         constexpr std::size_t MaxNameLength = 0xFFFF;
+        constexpr u32 MaxEntryCount = 0xFFFF;
 
         //! The path's elements joined with '/'; empty when it has none or would leave the pack root.
         VQStd::string EntryPath(VQStd::string_view path)
@@ -77,6 +78,12 @@ namespace VQ::IO::ZipDir
             // The local and central headers hold a name's length in 16 bits: a longer name would be cut and the
             // directory after it read from the middle of the name.
             if (entryPath.empty() || entryPath.size() > MaxNameLength)
+            {
+                return;
+            }
+            // The end record counts the entries in 16 bits too: one more would wrap the count and the pack would
+            // read as (nearly) empty. An entry already there can still be rewritten.
+            if (m_cache.m_treeDir.NumFilesTotal() >= MaxEntryCount && !m_cache.FindFile(entryPath))
             {
                 return;
             }
