@@ -178,6 +178,32 @@ namespace
         EXPECT_EQ(m_octree.GetDefaultVisibilityScene()->GetEntryCount(), 0u);
     }
 
+    TEST_F(BoundsUnion, BoundsAnswersMayDisconnectTheSystemWhileAnEntityActivates)
+    {
+        //! Shuts the system down from inside the bounds query made while its entity activates.
+        struct Disconnecting : VqFramework::BoundsRequestBus::Handler
+        {
+            Disconnecting(VQ::EntityId id, EntityVisibilityBoundsUnionSystem& system) : m_system(system) { BusConnect(id); }
+            ~Disconnecting() override { BusDisconnect(); }
+            VQ::Aabb GetWorldBounds() const override { return VQ::Aabb::CreateNull(); }
+            VQ::Aabb GetLocalBounds() const override
+            {
+                m_system.Disconnect();
+                return VQ::Aabb::CreateFromMinMaxValues(0, 0, 0, 1, 1, 1);
+            }
+            EntityVisibilityBoundsUnionSystem& m_system;
+        };
+        VQ::Entity& entity = AddEntity(8);
+        entity.CreateComponent<VqFramework::TransformComponent>();
+        Disconnecting disconnecting(entity.GetId(), m_system);
+        entity.Init();
+        entity.Activate();
+        EXPECT_EQ(m_octree.GetDefaultVisibilityScene()->GetEntryCount(), 0u) << "a disconnected system puts no entry in the scene";
+        EXPECT_FALSE(m_system.GetEntityLocalBoundsUnion(entity.GetId()).IsValid());
+        entity.Deactivate();
+        EXPECT_EQ(m_octree.GetDefaultVisibilityScene()->GetEntryCount(), 0u);
+    }
+
     TEST_F(BoundsUnion, UnionsCombineEveryAnswerAndFallBack)
     {
         VQ::Entity& entity = Activate(4, true, VQ::Vector3(1, 2, 3));

@@ -156,8 +156,16 @@ namespace VqFramework
         {
             return;
         }
+        // The bounds handlers run before the record exists: one may disconnect the system or take
+        // the entity down, and a record made before they answered would be freed under us and
+        // leave its entry in the scene.
+        const VQ::Aabb localBoundsUnion = CalculateEntityLocalBoundsUnion(entity);
+        if (!VQ::TickBus::Handler::BusIsConnected() || m_entityVisibilityBoundsUnionInstanceMapping.count(entity))
+        {
+            return;
+        }
         EntityVisibilityBoundsUnionInstance& instance = m_entityVisibilityBoundsUnionInstanceMapping[entity];
-        instance.m_localBoundsUnion = CalculateEntityLocalBoundsUnion(entity);
+        instance.m_localBoundsUnion = localBoundsUnion;
         instance.m_visibilityEntry.m_userData = entity;
         instance.m_visibilityEntry.m_typeFlags = VisibilityEntry::TYPE_Entity;
         UpdateVisibilitySystem(entity, instance);
