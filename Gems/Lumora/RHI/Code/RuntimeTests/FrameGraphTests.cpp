@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -441,6 +442,76 @@ namespace
         };
         VqTest::RunLifecycleMatrix(calls);
         EXPECT_FALSE(scope.IsActive()) << "a destroyed graph deactivates its scopes";
+    }
+
+    // A frame whose End fails (a cycle, a scope left open) or that is abandoned never activates its scopes, so no
+    // deactivation lets go of what recording put into them: the next frame found the uses of attachments the clear
+    // had destroyed, and a swap chain to present twice.
+    TEST_F(FrameGraphTest, AFrameThatNeverSortedLeavesNothingInItsScopes)
+    {
+        Ptr<SwapChain> swapChain = new SwapChain();
+        SwapChainDescriptor descriptor;
+        descriptor.m_dimensions.m_imageCount = 2;
+        descriptor.m_dimensions.m_imageWidth = 4;
+        descriptor.m_dimensions.m_imageHeight = 4;
+        descriptor.m_dimensions.m_imageFormat = Format::R8G8B8A8_UNORM;
+        ASSERT_EQ(swapChain->Init(1, descriptor), ResultCode::Success);
+        AddScope("Draw", 1);
+        AddScope("A", 1);
+        AddScope("B", 1);
+        const auto draw = [](FrameGraphInterface graph)
+        {
+            const ImageScopeAttachmentDescriptor targets[] = { ImageUse("Window") };
+            EXPECT_EQ(graph.UseColorAttachments(targets), ResultCode::Success);
+        };
+        struct Case
+        {
+            const char* m_what;
+            std::function<void()> m_fail;
+        };
+        const Case cases[] = {
+            { "a cycle",
+                [this]
+                {
+                    Record("A", [](FrameGraphInterface) {});
+                    Record("B", [](FrameGraphInterface graph)
+                        {
+                            graph.ExecuteAfter(VQ::Name("A"));
+                            graph.ExecuteBefore(VQ::Name("A"));
+                        });
+                    EXPECT_EQ(m_graph.End(), ResultCode::InvalidArgument);
+                } },
+            { "a scope left open",
+                [this]
+                {
+                    m_graph.BeginScope(*m_scopes["A"]);
+                    EXPECT_EQ(m_graph.End(), ResultCode::InvalidOperation);
+                    m_graph.Abandon();
+                } },
+            { "an abandoned frame", [this] { m_graph.Abandon(); } },
+        };
+        ValidationScope validation;
+        VqTest::RecordingTrace trace;
+        for (const Case& c : cases)
+        {
+            m_graph.Begin();
+            ASSERT_EQ(m_graph.GetAttachmentDatabase().ImportSwapChain(VQ::Name("Window"), swapChain), ResultCode::Success);
+            Record("Draw", draw);
+            c.m_fail();
+            const Scope& drawScope = *m_scopes["Draw"];
+            EXPECT_FALSE(drawScope.IsActive()) << c.m_what;
+            EXPECT_TRUE(drawScope.GetAttachments().empty()) << c.m_what;
+            EXPECT_TRUE(drawScope.GetImageAttachments().empty()) << c.m_what;
+            EXPECT_TRUE(drawScope.GetSwapChainsToPresent().empty()) << c.m_what;
+
+            m_graph.Begin();
+            ASSERT_EQ(m_graph.GetAttachmentDatabase().ImportSwapChain(VQ::Name("Window"), swapChain), ResultCode::Success);
+            Record("Draw", draw);
+            ASSERT_EQ(m_graph.End(), ResultCode::Success) << c.m_what;
+            EXPECT_EQ(drawScope.GetAttachments().size(), 1u) << c.m_what;
+            EXPECT_EQ(drawScope.GetSwapChainsToPresent(), VQStd::vector<DeviceSwapChain*>{ swapChain->GetDeviceSwapChain().get() }) << c.m_what;
+            m_graph.Clear();
+        }
     }
 
     TEST_F(FrameGraphTest, ResolvesAndSwapChainPresentation)

@@ -286,6 +286,67 @@ namespace
         }
     }
 
+    // The multi-device state through the lifecycle matrix, and a PreInitialize on a started state, which
+    // must leave the compiled device states in place.
+    TEST_F(PipelineStateTest, StateLifecycleMatrixWithValidationOnOrOff)
+    {
+        //! The state and the device state its first start compiled, which a second start must not replace.
+        struct OwnedState
+        {
+            Ptr<PipelineState> m_state = new PipelineState();
+            const DevicePipelineState* m_first = nullptr;
+        };
+        const auto start = [](OwnedState& owned)
+        {
+            const bool started = owned.m_state->Init(0b11, PipelineStateDescriptorForDispatch()) == ResultCode::Success;
+            if (started && owned.m_first == nullptr)
+            {
+                owned.m_first = owned.m_state->GetDevicePipelineState(1).get();
+            }
+            return started;
+        };
+        const auto state = [](OwnedState& owned)
+        {
+            if (!owned.m_state->IsInitialized())
+            {
+                return std::string("uninitialized");
+            }
+            const Ptr<DevicePipelineState> device1 = owned.m_state->GetDevicePipelineState(1);
+            const bool kept = device1.get() == owned.m_first;
+            return "mask " + std::to_string(owned.m_state->GetDeviceMask()) + ", device state 1 " + (kept ? "kept" : "replaced") +
+                (device1 && device1->IsInitialized() ? ", compiled" : ", not compiled");
+        };
+        for (bool validation : { true, false })
+        {
+            SCOPED_TRACE(validation ? "validation on" : "validation off");
+            ValidationScope scope(validation);
+            VqTest::LifecycleCalls<OwnedState> calls;
+            calls.make = [] { return std::make_unique<OwnedState>(); };
+            calls.start = start;
+            calls.stop = [](OwnedState& owned)
+            {
+                owned.m_state->Shutdown();
+                owned.m_first = nullptr;
+            };
+            calls.state = state;
+            calls.failingStart = [this](OwnedState& owned)
+            {
+                m_rhi.Log().FailOn("DevicePipelineState1.InitDispatch", ResultCode::Fail);
+                const ResultCode result = owned.m_state->Init(0b11, PipelineStateDescriptorForDispatch());
+                m_rhi.Log().StopFailing("DevicePipelineState1.InitDispatch");
+                return result == ResultCode::Success;
+            };
+            VqTest::RunLifecycleMatrix(calls);
+
+            OwnedState owned;
+            ASSERT_TRUE(start(owned));
+            const std::string started = state(owned);
+            owned.m_state->PreInitialize(0b11);
+            EXPECT_EQ(state(owned), started) << "PreInitialize on a started state";
+            owned.m_state->Shutdown();
+        }
+    }
+
     TEST_F(PipelineStateTest, ADeviceLibraryRefusesASecondInitWithValidationOnOrOff)
     {
         for (bool validation : { true, false })

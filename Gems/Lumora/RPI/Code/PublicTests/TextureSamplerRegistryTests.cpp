@@ -33,6 +33,32 @@ namespace
         EXPECT_EQ(registry.GetSharedSamplerState(5)->m_samplerIndex, 0u);
     }
 
+    // States that compare equal share one entry also when their bytes differ: a zero of negative sign is equal to
+    // zero, but the byte hash put the two in different buckets, so the lookup missed and each took a slot of its own.
+    TEST(TextureSamplerRegistryTest, StatesEqualUpToTheSignOfZeroShareOneEntry)
+    {
+        float VQ::RHI::SamplerState::*const fields[] = { &VQ::RHI::SamplerState::m_mipLodMin, &VQ::RHI::SamplerState::m_mipLodMax,
+            &VQ::RHI::SamplerState::m_mipLodBias };
+        for (float VQ::RHI::SamplerState::*field : fields)
+        {
+            VQ::RHI::SamplerState positive = State(1);
+            positive.*field = 0.0f;
+            VQ::RHI::SamplerState negative = positive;
+            negative.*field = -0.0f;
+            ASSERT_TRUE(positive == negative);
+
+            TextureSamplerRegistry registry;
+            registry.Init(8, State(0));
+            const auto [first, firstCreated] = registry.RegisterTextureSampler(positive);
+            ASSERT_TRUE(first);
+            EXPECT_TRUE(firstCreated);
+            const auto [second, secondCreated] = registry.RegisterTextureSampler(negative);
+            EXPECT_FALSE(secondCreated);
+            EXPECT_EQ(second, first);
+            EXPECT_EQ(registry.CollectSamplerStates().size(), 2u);
+        }
+    }
+
     TEST(TextureSamplerRegistryTest, FullTableRefusesANewState)
     {
         VqTest::RecordingTrace trace;

@@ -88,6 +88,16 @@ namespace VQ::RHI
         {
             scope->Deactivate();
         }
+        // A frame that failed its End or was abandoned activated none or only some of its scopes: what recording
+        // put into the others (uses of the attachments cleared below, swap chains to present) would be found by
+        // their next frame.
+        for (const GraphNode& node : m_graphNodes)
+        {
+            if (node.m_scope != nullptr && !node.m_scope->IsActive())
+            {
+                node.m_scope->ClearFrame();
+            }
+        }
         m_scopes.clear();
         m_graphNodes.clear();
         m_graphEdges.clear();

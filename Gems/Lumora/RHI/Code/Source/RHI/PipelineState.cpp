@@ -13,7 +13,9 @@ namespace VQ::RHI
 {
     bool PipelineState::ValidateNotInitialized() const
     {
-        if (Validation::s_isEnabled && IsInitialized())
+        // With validation on or off: the device states would refuse their second compile, and the failure would
+        // shut the compiled ones down and leave the state with no devices.
+        if (IsInitialized())
         {
             VQ_Error("PipelineState", false, "PipelineState already initialized!");
             return false;
@@ -23,6 +25,11 @@ namespace VQ::RHI
 
     void PipelineState::PreInitialize(MultiDevice::DeviceMask deviceMask)
     {
+        // A started state's device states are compiled and in use: new uncompiled ones must not take their place.
+        if (IsInitialized())
+        {
+            return;
+        }
         IterateDevices(deviceMask,
             [this](int deviceIndex)
             {

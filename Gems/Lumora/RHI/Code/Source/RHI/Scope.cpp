@@ -92,6 +92,11 @@ namespace VQ::RHI
         VQ_Assert(IsActive(), "Scope is not active.");
         DeactivateInternal();
         m_isActive = false;
+        ClearFrame();
+    }
+
+    void Scope::ClearFrame()
+    {
         m_frameGraph = nullptr;
         m_index = InvalidIndex;
         m_graphNodeIndex = InvalidIndex;

@@ -21,7 +21,8 @@ namespace VQ::RHI
 
         PipelineState() = default;
 
-        //! Creates a device state for every device of the mask (replacing any); the mask stays empty.
+        //! Creates a device state for every device of the mask (replacing any); the mask stays empty. Does nothing
+        //! on a started state.
         void PreInitialize(MultiDevice::DeviceMask deviceMask);
 
         ResultCode Init(MultiDevice::DeviceMask deviceMask, const PipelineStateDescriptor& descriptor, PipelineLibrary* pipelineLibrary = nullptr);

@@ -139,6 +139,9 @@ namespace VQ::RHI
         virtual void DeactivateInternal() {}
         virtual void ShutdownInternal() {}
 
+        //! Drops what a frame put into the scope: its lists, links and place in the graph.
+        void ClearFrame();
+
         static Scope* Slot(const QueueSlots& slots, HardwareQueueClass queueClass);
         //! Null, with the report, for a class outside the three.
         static Scope** SlotOf(QueueSlots& slots, HardwareQueueClass queueClass);

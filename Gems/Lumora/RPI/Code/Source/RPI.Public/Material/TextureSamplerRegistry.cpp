@@ -2,8 +2,25 @@
 
 #include <VqCore/Debug/Report.h>
 
+#include <initializer_list>
+
 namespace VQ::RPI
 {
+    std::size_t TextureSamplerRegistry::SamplerStateHasher::operator()(const VQ::RHI::SamplerState& state) const
+    {
+        // The state's hash reads its bytes, while its equality compares the floats as numbers: a zero of negative
+        // sign equals zero but has other bytes, and the lookup would miss the entry of an equal state.
+        VQ::RHI::SamplerState key = state;
+        for (float* value : { &key.m_mipLodMin, &key.m_mipLodMax, &key.m_mipLodBias })
+        {
+            if (*value == 0.0f)
+            {
+                *value = 0.0f;
+            }
+        }
+        return static_cast<std::size_t>(key.GetHash(0));
+    }
+
     void TextureSamplerRegistry::Init(uint32_t maxSamplerCount, const VQ::RHI::SamplerState& defaultSamplerState)
     {
         *this = TextureSamplerRegistry();

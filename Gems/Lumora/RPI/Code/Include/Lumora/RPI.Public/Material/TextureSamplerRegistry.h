@@ -33,9 +33,10 @@ namespace VQ::RPI
         VQStd::vector<VQ::RHI::SamplerState> CollectSamplerStates() const;
 
     private:
+        //! Hashes as the state's equality compares: states that compare equal hash alike.
         struct SamplerStateHasher
         {
-            std::size_t operator()(const VQ::RHI::SamplerState& state) const { return static_cast<std::size_t>(state.GetHash(0)); }
+            std::size_t operator()(const VQ::RHI::SamplerState& state) const;
         };
 
         VQStd::shared_ptr<SharedSamplerState> MakeSharedSamplerState(const VQ::RHI::SamplerState& samplerState);
