@@ -269,6 +269,12 @@ namespace VQ::RPI
             m_children.erase(m_children.begin() + position);
             child->OnOrphan();
             RenumberChildren(position);
+            // The siblings may hold connections into the bindings of the pass that went: built again, they connect
+            // to what is there now rather than read the freed bindings every frame.
+            if (!m_children.empty() && state != PassState::Resetting && state != PassState::Building)
+            {
+                QueueForBuildAndInitialization();
+            }
         }
         if (RenderPipeline* pipeline = GetRenderPipeline())
         {
