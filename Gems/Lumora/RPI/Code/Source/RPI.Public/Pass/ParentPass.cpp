@@ -270,8 +270,9 @@ namespace VQ::RPI
             child->OnOrphan();
             RenumberChildren(position);
             // The siblings may hold connections into the bindings of the pass that went: built again, they connect
-            // to what is there now rather than read the freed bindings every frame.
-            if (!m_children.empty() && state != PassState::Resetting && state != PassState::Building)
+            // to what is there now rather than read the freed bindings every frame. The pipelines under the root of
+            // the hierarchy do not connect to one another.
+            if (!m_children.empty() && state != PassState::Resetting && state != PassState::Building && !IsRootOfHierarchy())
             {
                 QueueForBuildAndInitialization();
             }
