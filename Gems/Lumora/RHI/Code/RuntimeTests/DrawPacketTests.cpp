@@ -269,6 +269,24 @@ namespace
         EXPECT_EQ(packet->GetDrawListMask(), DrawListMask((1ull << 3) | (1ull << 7)));
     }
 
+    TEST_F(DrawPacketTest, ARequestPastTheCapacityLeavesTheMaskAsTheItemsAre)
+    {
+        // A seventeenth request is refused: the packet must not claim a list that none of its items draws into.
+        DeviceDrawPacketBuilder builder;
+        builder.Begin(&m_allocator);
+        for (size_t i = 0; i < DeviceDrawPacketBuilder::DrawItemCountMax; ++i)
+        {
+            builder.AddDrawItem(MakeRequest(1));
+        }
+        RecordingTrace trace;
+        builder.AddDrawItem(MakeRequest(5));
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "emplace_back cannot be invoked on full storage" });
+        VQStd::intrusive_ptr<DeviceDrawPacket> packet = builder.End();
+        ASSERT_TRUE(packet);
+        EXPECT_EQ(packet->GetDrawItemCount(), DeviceDrawPacketBuilder::DrawItemCountMax);
+        EXPECT_EQ(packet->GetDrawListMask(), DrawListMask(1ull << 1));
+    }
+
     TEST_F(DrawPacketTest, RootConstantsAndInstanceCountsAreEditedInPlace)
     {
         uint8_t rootConstants[16] = {};
@@ -585,6 +603,30 @@ namespace
             ASSERT_NE(next->GetDeviceDrawPacket(device), nullptr);
             EXPECT_EQ(next->GetDeviceDrawPacket(device)->GetDrawItemCount(), 1u) << "device " << device;
             EXPECT_EQ(next->GetDrawItem(size_t(0))->GetDeviceDrawItem(device)->m_stencilRef, 4) << "device " << device;
+        }
+    }
+
+    TEST_F(MultiDeviceDrawPacketTest, ARequestPastTheCapacityLeavesTheMaskAsTheItemsAre)
+    {
+        DrawPacketBuilder builder(0b11);
+        builder.Begin(nullptr);
+        DrawPacketBuilder::DrawRequest request;
+        request.m_listTag = DrawListTag(1);
+        for (size_t i = 0; i < DeviceDrawPacketBuilder::DrawItemCountMax; ++i)
+        {
+            builder.AddDrawItem(request);
+        }
+        RecordingTrace trace;
+        request.m_listTag = DrawListTag(5);
+        builder.AddDrawItem(request);
+        EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "emplace_back cannot be invoked on full storage" });
+        VQStd::intrusive_ptr<DrawPacket> packet = builder.End();
+        ASSERT_TRUE(packet);
+        EXPECT_EQ(packet->GetDrawItemCount(), DeviceDrawPacketBuilder::DrawItemCountMax);
+        EXPECT_EQ(packet->GetDrawListMask(), DrawListMask(1ull << 1));
+        for (int device = 0; device < 2; ++device)
+        {
+            EXPECT_EQ(packet->GetDeviceDrawPacket(device)->GetDrawListMask(), DrawListMask(1ull << 1)) << device;
         }
     }
 

@@ -114,8 +114,11 @@ namespace VQ::RHI
             VQ_Assert(false, "Invalid position %d (%d)", static_cast<int>(request.m_listTag.GetIndex()), static_cast<int>(DrawListTagCountMax));
             return;
         }
-        m_drawRequests.push_back(request);
-        m_drawListMask.set(request.m_listTag.GetIndex());
+        // A request the full list refuses must not mark its list: the packet would claim a list it draws nothing into.
+        if (m_drawRequests.emplace_back(request))
+        {
+            m_drawListMask.set(request.m_listTag.GetIndex());
+        }
     }
 
     DeviceDrawPacket* DeviceDrawPacketBuilder::End()

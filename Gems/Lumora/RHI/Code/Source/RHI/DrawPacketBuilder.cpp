@@ -165,7 +165,11 @@ namespace VQ::RHI
             VQ_Error("DrawPacketBuilder", false, "AddDrawItem called before Begin");
             return;
         }
-        m_drawRequests.push_back(request);
+        // Refused by the full list, the request reaches neither the packet's mask nor the device builders.
+        if (!m_drawRequests.emplace_back(request))
+        {
+            return;
+        }
         m_drawPacket->m_drawListMask.set(request.m_listTag.GetIndex());
         for (auto& [deviceIndex, builder] : m_deviceDrawPacketBuilders)
         {

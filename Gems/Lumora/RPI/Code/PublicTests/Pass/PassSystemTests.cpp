@@ -621,4 +621,96 @@ namespace RpiTest
         EXPECT_TRUE(m_trace.Errors().empty()) << (m_trace.Errors().empty() ? "" : m_trace.Errors()[0]);
         EXPECT_TRUE(m_trace.Asserts().empty()) << (m_trace.Asserts().empty() ? "" : m_trace.Asserts()[0]);
     }
+
+    TEST_F(PassSystemTest, APassThatGoesLeavesNoSiblingConnectedToItsBindings)
+    {
+        // Group > Producer(Out) and Consumer(In <- Producer.Out); the tree alone holds the producer.
+        std::shared_ptr<PassTemplate> producerTemplate = MakeTemplate("ProducerT", "TestPass");
+        producerTemplate->m_slots = { MakeSlot("Out", PassSlotType::Output) };
+        producerTemplate->m_imageAttachments = { MakeImage("Image", 8, 8) };
+        producerTemplate->m_connections = { MakeConnection("Out", "This", "Image") };
+        std::shared_ptr<PassTemplate> consumerTemplate = MakeTemplate("ConsumerT", "TestPass");
+        consumerTemplate->m_slots = { MakeSlot("In", PassSlotType::Input) };
+        PassRequest consumerRequest = MakeRequest("Consumer", "ConsumerT");
+        consumerRequest.m_connections = { MakeConnection("In", "Producer", "Out") };
+
+        Ptr<TestParentPass> group = TestParentPass::Create("Group");
+        Ptr<Pass> producer(TestPass::Create(MakeDescriptor("Producer", producerTemplate)).get());
+        Ptr<TestPass> consumer = TestPass::Create(MakeDescriptor("Consumer", consumerTemplate, &consumerRequest));
+        m_passSystem.AddPassWithoutPipeline(Ptr<Pass>(group.get()));
+        group->AddChild(producer, true);
+        group->AddChild(Ptr<Pass>(consumer.get()), true);
+        m_passSystem.ProcessQueuedChanges();
+        const PassAttachmentBinding* input = consumer->FindAttachmentBinding(VQ::Name("In"));
+        ASSERT_NE(input, nullptr);
+        ASSERT_EQ(input->m_connectedBinding, producer->FindAttachmentBinding(VQ::Name("Out")));
+        ASSERT_NE(input->m_attachment, nullptr);
+
+        producer->QueueForRemoval();
+        producer = nullptr;
+        m_passSystem.ProcessQueuedChanges(); // the producer and its bindings are gone now
+        input = consumer->FindAttachmentBinding(VQ::Name("In"));
+        ASSERT_NE(input, nullptr);
+        EXPECT_EQ(input->m_connectedBinding, nullptr) << "still pointing into the freed pass";
+        EXPECT_EQ(input->m_attachment, nullptr) << "still reading the attachment of a pass that went";
+        NullFrameGraphBuilder builder;
+        m_passSystem.FrameUpdate(builder); // re-resolves every binding of the tree
+        m_passSystem.FrameEnd();
+        EXPECT_EQ(consumer->FindAttachmentBinding(VQ::Name("In"))->m_attachment, nullptr);
+        EXPECT_EQ(CountErrors("Consumer:In -> Producer:Out: Could not find target pass."), 1u) << "the broken connection is reported once";
+        EXPECT_TRUE(m_trace.Asserts().empty());
+    }
+
+    TEST_F(PassSystemTest, APassThatGoesLeavesNoPassConnectedToWhatItPublishedForThePipeline)
+    {
+        // Pipeline root > Lighting > Producer (publishes Out as "SharedImage"), and Post > Consumer (In <- the global).
+        std::shared_ptr<PassTemplate> producerTemplate = MakeTemplate("ProducerT", "TestPass");
+        producerTemplate->m_slots = { MakeSlot("Out", PassSlotType::Output) };
+        producerTemplate->m_imageAttachments = { MakeImage("Image", 8, 8) };
+        producerTemplate->m_connections = { MakeConnection("Out", "This", "Image") };
+        auto publishData = std::make_shared<PassData>();
+        PipelineGlobalConnection global;
+        global.m_globalName = VQ::Name("SharedImage");
+        global.m_slot = VQ::Name("Out");
+        publishData->m_pipelineGlobalConnections = { global };
+        producerTemplate->m_passData = publishData;
+        std::shared_ptr<PassTemplate> consumerTemplate = MakeTemplate("ConsumerT", "TestPass");
+        consumerTemplate->m_slots = { MakeSlot("In", PassSlotType::Input) };
+        PassRequest consumerRequest = MakeRequest("Consumer", "ConsumerT");
+        consumerRequest.m_connections = { MakeConnection("In", "PipelineGlobal", "SharedImage") };
+
+        SceneDescriptor sceneDescriptor;
+        sceneDescriptor.m_nameId = VQ::Name("Main");
+        ScenePtr scene = Scene::CreateScene(sceneDescriptor);
+        ASSERT_NE(scene, nullptr);
+        RenderPipelinePtr pipeline = MakePipeline("Pipeline");
+        scene->AddRenderPipeline(pipeline);
+        const Ptr<ParentPass>& root = pipeline->GetRootPass();
+        Ptr<TestParentPass> lighting = TestParentPass::Create("Lighting");
+        Ptr<TestParentPass> post = TestParentPass::Create("Post");
+        Ptr<Pass> producer(TestPass::Create(MakeDescriptor("Producer", producerTemplate)).get());
+        Ptr<TestPass> consumer = TestPass::Create(MakeDescriptor("Consumer", consumerTemplate, &consumerRequest));
+        root->AddChild(Ptr<Pass>(lighting.get()), true);
+        root->AddChild(Ptr<Pass>(post.get()), true);
+        lighting->AddChild(producer, true);
+        post->AddChild(Ptr<Pass>(consumer.get()), true);
+        m_passSystem.ProcessQueuedChanges();
+        pipeline->ProcessQueuedPassChanges();
+        const PassAttachmentBinding* input = consumer->FindAttachmentBinding(VQ::Name("In"));
+        ASSERT_NE(input, nullptr);
+        ASSERT_EQ(input->m_connectedBinding, producer->FindAttachmentBinding(VQ::Name("Out")));
+        ASSERT_EQ(producer->use_count(), 2) << "held by the test and the tree alone";
+        m_trace.Clear();
+
+        producer->QueueForRemoval();
+        producer = nullptr;
+        pipeline->ProcessQueuedPassChanges(); // the producer and its bindings are gone now
+        input = consumer->FindAttachmentBinding(VQ::Name("In"));
+        ASSERT_NE(input, nullptr);
+        EXPECT_EQ(input->m_connectedBinding, nullptr) << "still pointing into the freed pass";
+        root->UpdateConnectedBindings(); // as the pipeline's frame begins
+        EXPECT_EQ(consumer->FindAttachmentBinding(VQ::Name("In"))->m_attachment, nullptr);
+        EXPECT_TRUE(m_trace.Asserts().empty());
+        scene->RemoveRenderPipeline(VQ::Name("Pipeline"));
+    }
 } // namespace RpiTest

@@ -266,9 +266,22 @@ namespace VQ::RPI
         const uint32_t position = child->m_childIndex;
         if (position < m_children.size() && m_children[position] == child)
         {
+            // Passes anywhere in the pipeline may have connected to what the child published for it.
+            RenderPipeline* publishedFor = child->HasGlobalConnections() ? child->GetRenderPipeline() : nullptr;
             m_children.erase(m_children.begin() + position);
             child->OnOrphan();
+            if (publishedFor && publishedFor->GetRootPass() && state != PassState::Resetting && state != PassState::Building)
+            {
+                publishedFor->GetRootPass()->QueueForBuildAndInitialization();
+            }
             RenumberChildren(position);
+            // The siblings may hold connections into the bindings of the pass that went: built again, they connect
+            // to what is there now rather than read the freed bindings every frame. The pipelines under the root of
+            // the hierarchy do not connect to one another.
+            if (!m_children.empty() && state != PassState::Resetting && state != PassState::Building && !IsRootOfHierarchy())
+            {
+                QueueForBuildAndInitialization();
+            }
         }
         if (RenderPipeline* pipeline = GetRenderPipeline())
         {
