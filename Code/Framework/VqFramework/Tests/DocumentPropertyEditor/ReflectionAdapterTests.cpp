@@ -648,6 +648,23 @@ namespace ReflectionAdapterTests
         EXPECT_FALSE(trace.Warnings().empty());
     }
 
+    TEST_F(ReflectionAdapterTest, EnablingANodeThatWasNeverDisabledKeepsTheOthersDisabled)
+    {
+        const Path inner = Row("Inner");
+        const Path count = Row("Count");
+        EXPECT_TRUE(Nodes::Adapter::SetNodeDisabled.InvokeOnDomNode(m_view.m_document, true, inner).has_value());
+        const Path countEditor = Editor(m_view.m_document, count).first;
+
+        VqTest::RecordingTrace trace;
+        EXPECT_TRUE(Nodes::Adapter::SetNodeDisabled.InvokeOnDomNode(m_view.m_document, false, countEditor).has_value());
+        EXPECT_TRUE(trace.Warnings().empty());
+        // The disabled state lives in the document alone: a regenerated one would have lost it.
+        const Value contents = m_adapter.GetContents();
+        EXPECT_TRUE(Editor(contents, inner).second[VQ::Name("Disabled")].GetBool());
+        EXPECT_TRUE(Editor(contents, count).second[VQ::Name("AncestorDisabled")].GetBool());
+        EXPECT_FALSE(Editor(contents, count).second.HasMember(VQ::Name("Disabled")));
+    }
+
     TEST_F(ReflectionAdapterTest, TreeUpdatesRegenerateAndNewValuesReset)
     {
         m_sample.m_inner.m_count = 8;

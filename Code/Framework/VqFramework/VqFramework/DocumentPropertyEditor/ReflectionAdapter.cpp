@@ -294,8 +294,16 @@ namespace VQ::DocumentPropertyEditor
         }
         else
         {
-            patch.PushBack(disabled ? Dom::PatchOperation::AddOperation(nodePath / disabledName, Dom::Value(true))
-                                    : Dom::PatchOperation::RemoveOperation(nodePath / disabledName));
+            // Removing a flag the node does not carry would fail to apply, and a failed patch costs the
+            // adapter its document, and with it every other node's disabled state.
+            if (disabled)
+            {
+                patch.PushBack(Dom::PatchOperation::AddOperation(nodePath / disabledName, Dom::Value(true)));
+            }
+            else if (target.FindMember(disabledName) != target.MemberEnd())
+            {
+                patch.PushBack(Dom::PatchOperation::RemoveOperation(nodePath / disabledName));
+            }
             pushNodeChildren(target, nodePath);
         }
 
