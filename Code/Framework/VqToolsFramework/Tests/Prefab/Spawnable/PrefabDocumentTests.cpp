@@ -126,6 +126,47 @@ namespace
         }
     }
 
+    TEST_F(PrefabDocumentTest, DomThatCannotLoadLeavesTheInstanceAndItsPendingChanges)
+    {
+        const char* const broken = R"({"Source":"broken.prefab","Entities":{"Entity_X":"no"}})";
+        // A refused DOM must not cost the document what it held: neither the
+        // loaded entities nor a change not yet stored into the DOM.
+        for (const bool changed : { false, true })
+        {
+            PrefabDocument document("Level");
+            ASSERT_TRUE(document.SetPrefabDom(MakeDom("level.prefab")));
+            if (changed)
+            {
+                document.GetInstance().AddEntity(MakeEntity("D", VQ::EntityId(), 4), "Entity_D");
+            }
+            {
+                VqTest::RecordingTrace trace;
+                ASSERT_FALSE(document.SetPrefabDom(VqTest::ParsePrefabDom(broken)));
+            }
+            const PrefabDocument& reader = document;
+            EXPECT_TRUE(reader.GetInstance().GetEntity("Entity_A").has_value()) << changed;
+            EXPECT_TRUE(reader.GetInstance().FindNestedInstance("Instance_N").has_value()) << changed;
+            EXPECT_EQ(reader.GetInstance().GetEntity("Entity_D").has_value(), changed);
+
+            // The next processor works on the instance; what it stores keeps everything.
+            document.GetInstance();
+            const PrefabDom& stored = document.GetDom();
+            EXPECT_TRUE(HasEntity(stored, "Entity_A")) << changed << WriteJson(stored);
+            EXPECT_TRUE(HasEntity(stored, "Entity_Plain")) << changed;
+            EXPECT_EQ(HasEntity(stored, "Entity_D"), changed);
+            EXPECT_STREQ(stored["Source"].GetString(), "level.prefab");
+        }
+
+        // A document that never held a DOM keeps its empty in-memory instance.
+        PrefabDocument fresh("Car");
+        {
+            VqTest::RecordingTrace trace;
+            ASSERT_FALSE(fresh.SetPrefabDom(VqTest::ParsePrefabDom(broken)));
+        }
+        EXPECT_EQ(std::string(fresh.GetInstance().GetTemplateSourcePath().c_str()), "InMemory/Car");
+        EXPECT_FALSE(fresh.GetInstance().GetEntity("Entity_X").has_value());
+    }
+
     TEST_F(PrefabDocumentTest, ChangedInstanceIsStoredIntoTheDomOnceOnTheNextRead)
     {
         PrefabDocument document("Car");

@@ -93,6 +93,20 @@ namespace
         EXPECT_TRUE(m_trace.Saw("Attempted to unregister an invalid handler ID"));
     }
 
+    TEST_F(PropertyHandlerRegistryTest, AnIdUnregisteredAlreadyIsNotReadAgain)
+    {
+        // Valgrind shows the fault: the second call used to read the freed handler.
+        const PropertyHandlerId gone = m_registry->RegisterHandler(Handler("Text", StringType, true));
+        const PropertyHandlerId kept = m_registry->RegisterHandler(Handler("Text", StringType, true));
+        m_registry->UnregisterHandler(gone);
+        m_registry->UnregisterHandler(gone);
+        EXPECT_EQ(m_trace.Warnings(), std::vector<std::string>{ "DPE: UnregisterHandler: the specified handler was not found" });
+        EXPECT_EQ(m_registry->GetPropertyHandlerForNode(EditorNode(Str("x"))), kept);
+        EXPECT_EQ(m_registry->GetPropertyHandlerForNode(EditorNode(Str("x"), "Text")), kept);
+        m_registry->UnregisterHandler(kept);
+        EXPECT_EQ(m_registry->GetPropertyHandlerForNode(EditorNode(Str("x"))), nullptr);
+    }
+
     TEST_F(PropertyHandlerRegistryTest, BrokenRequestsAreAssertedAndAnswerNothing)
     {
         EXPECT_EQ(m_registry->GetPropertyHandlerForNode(Label("not an editor")), nullptr);

@@ -32,7 +32,7 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
 
     bool PrefabDocument::SetPrefabDom(const PrefabDom& prefab)
     {
-        if (!ConstructInstanceFromPrefabDom(prefab))
+        if (!ReplaceInstance(prefab))
         {
             return false;
         }
@@ -47,7 +47,7 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
 
     bool PrefabDocument::SetPrefabDom(PrefabDom&& prefab)
     {
-        if (!ConstructInstanceFromPrefabDom(prefab))
+        if (!ReplaceInstance(prefab))
         {
             return false;
         }
@@ -141,6 +141,25 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
         {
             VQ_Assert(false, "Failed to store Instance '%s' to PrefabDom.", m_name.c_str());
         }
+    }
+
+    // A DOM that cannot load leaves the document as it was: the instance is
+    // rebuilt from the kept DOM, which first takes any change not yet stored.
+    bool PrefabDocument::ReplaceInstance(const PrefabDom& prefab)
+    {
+        RefreshPrefabDom();
+        if (ConstructInstanceFromPrefabDom(prefab))
+        {
+            return true;
+        }
+        if (!m_dom.IsObject() || !ConstructInstanceFromPrefabDom(m_dom))
+        {
+            m_instance->Reset(true);
+            m_instance->SetTemplateSourcePath(InMemoryPath());
+            ReleaseReferencedAssets();
+        }
+        m_isDirty = false;
+        return false;
     }
 
     bool PrefabDocument::ConstructInstanceFromPrefabDom(const PrefabDom& prefab)

@@ -73,6 +73,7 @@ namespace VqToolsFramework::Prefab::PrefabConversionUtils
         void RefreshPrefabDom() const;
         void ReleaseReferencedAssets() const;
         bool ConstructInstanceFromPrefabDom(const PrefabDom& prefab);
+        bool ReplaceInstance(const PrefabDom& prefab);
         VQ::IO::Path InMemoryPath() const;
 
         mutable PrefabDom m_dom;

@@ -180,25 +180,24 @@ namespace VqToolsFramework
             VQ_Assert(false, "Attempted to unregister an invalid handler ID");
             return;
         }
-        if (handlerId->m_isDefaultHandler)
+        // Found by its address before it is read: an id unregistered already names freed memory.
+        for (auto& [name, list] : m_handlersByName)
         {
-            m_defaultHandlers.erase(std::remove(m_defaultHandlers.begin(), m_defaultHandlers.end(), handlerId), m_defaultHandlers.end());
-        }
-        const auto list = m_handlersByName.find(VQ::Name(handlerId->m_name));
-        if (list == m_handlersByName.end())
-        {
-            VQ_Warning("DPE", false, "UnregisterHandler: the specified handler was not found");
+            const auto found =
+                std::find_if(list.begin(), list.end(), [handlerId](const HandlerData& handler) { return &handler == handlerId; });
+            if (found == list.end())
+            {
+                continue;
+            }
+            if (found->m_isDefaultHandler)
+            {
+                m_defaultHandlers.erase(std::remove(m_defaultHandlers.begin(), m_defaultHandlers.end(), handlerId), m_defaultHandlers.end());
+            }
+            // The list stays in the map even when it empties.
+            list.erase(found);
             return;
         }
-        const auto found = std::find_if(
-            list->second.begin(), list->second.end(), [handlerId](const HandlerData& handler) { return &handler == handlerId; });
-        if (found == list->second.end())
-        {
-            VQ_Warning("DPE", false, "UnregisterHandler: the specified handler was not found");
-            return;
-        }
-        // The list stays in the map even when it empties.
-        list->second.erase(found);
+        VQ_Warning("DPE", false, "UnregisterHandler: the specified handler was not found");
     }
 
     void PropertyEditorToolsSystem::RegisterDefaultHandlers()
