@@ -26,6 +26,22 @@ namespace
         EXPECT_FALSE(std::filesystem::exists(temp.Path("missing.txt")));
     }
 
+    TEST(ToolsFileUtils, RefusesATimeTheFileSystemCannotHoldAndLeavesTheFileAlone)
+    {
+        // A time past the signed range of the system's time would wrap to a date before 1970.
+        VqTest::SettingsTempFolder temp;
+        temp.Write("file.txt", "x");
+        const std::string path = temp.Path("file.txt");
+        ASSERT_TRUE(VqToolsFramework::ToolsFileUtils::SetModificationTime(path.c_str(), 1'000'000'000));
+        for (const VQ::u64 tooLate : { VQ::u64(1) << 63, ~VQ::u64(0) })
+        {
+            EXPECT_FALSE(VqToolsFramework::ToolsFileUtils::SetModificationTime(path.c_str(), tooLate)) << tooLate;
+            struct stat after;
+            ASSERT_EQ(::stat(path.c_str(), &after), 0);
+            EXPECT_EQ(after.st_mtime, 1'000'000'000) << tooLate;
+        }
+    }
+
     TEST(ToolsFileUtils, ReportsFreeSpaceOfAnExistingFolder)
     {
         VqTest::SettingsTempFolder temp;

@@ -1,5 +1,6 @@
 #include <VqToolsFramework/Utilities/ToolsFileUtils.h>
 
+#include <limits>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <utime.h>
@@ -8,6 +9,11 @@ namespace VqToolsFramework
 {
     bool ToolsFileUtils::SetModificationTime(const char* filename, VQ::u64 modificationTime)
     {
+        // A time beyond the signed range of time_t would wrap to a date before 1970 and be reported as set.
+        if (modificationTime > static_cast<VQ::u64>(std::numeric_limits<time_t>::max()))
+        {
+            return false;
+        }
         struct stat status;
         if (!filename || ::stat(filename, &status) != 0)
         {
