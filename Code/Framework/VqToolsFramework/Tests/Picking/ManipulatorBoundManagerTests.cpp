@@ -56,6 +56,28 @@ namespace
         EXPECT_EQ(manager.UpdateOrRegisterBound(Sphere(VQ::Vector3(0, 0, 0), 1), RegisteredBoundId()).Value(), 3u);
     }
 
+    TEST(ManipulatorBoundManager, AKnownIdTakesTheShapeOfANewRequestKind)
+    {
+        // A view that turns from a sphere into a box keeps its id: picking must follow the box, not the old sphere.
+        ManipulatorBoundManager manager;
+        const RegisteredBoundId id = manager.UpdateOrRegisterBound(Sphere(VQ::Vector3(0, 0, 0), 1), RegisteredBoundId());
+        const RegisteredBoundId other = manager.UpdateOrRegisterBound(Sphere(VQ::Vector3(20, 0, 0), 1), RegisteredBoundId());
+        BoundShapeBox box;
+        box.m_center = VQ::Vector3(10, 0, 0);
+        box.m_orientation = VQ::Quaternion::CreateIdentity();
+        box.m_halfExtents = VQ::Vector3(1, 1, 1);
+        EXPECT_EQ(manager.UpdateOrRegisterBound(box, id), id);
+
+        EXPECT_TRUE(Hits(manager, VQ::Vector3(0, 0, 10), Down).empty());
+        const auto hits = Hits(manager, VQ::Vector3(10, 0, 10), Down);
+        ASSERT_EQ(hits.size(), 1u);
+        EXPECT_EQ(hits[0].first, id.Value());
+        EXPECT_FLOAT_EQ(hits[0].second, 9.0f);
+        const auto kept = Hits(manager, VQ::Vector3(20, 0, 10), Down);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept[0].first, other.Value());
+    }
+
     TEST(ManipulatorBoundManager, OrdersHitsNearestFirstAndLaterBoundsFirstAtEqualDistance)
     {
         ManipulatorBoundManager manager;

@@ -13,6 +13,14 @@ namespace VqToolsFramework::Picking
 
         if (const auto found = m_boundsById.find(id); found != m_boundsById.end())
         {
+            // A bound keeps only data of its own kind: a view that changed its shape under the same id would
+            // otherwise go on being picked where its old shape was.
+            if (VQStd::shared_ptr<BoundShapeInterface> fresh = shapeData.MakeBoundShape(id);
+                fresh && fresh->RTTI_GetType() != found->second->RTTI_GetType())
+            {
+                std::replace(m_bounds.begin(), m_bounds.end(), found->second, fresh);
+                found->second = std::move(fresh);
+            }
             found->second->SetShapeData(shapeData);
             found->second->SetValidity(true);
             return id;
