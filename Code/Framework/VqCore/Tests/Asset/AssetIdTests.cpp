@@ -157,17 +157,23 @@ namespace
         EXPECT_EQ(data.GetData()->GetUseCount(), 1);
     }
 
+    // Loads the asset while release is suspended and checks that only the resume destroys it.
+    void ExpectSuspendedReleaseHoldsTheDataUntilResumed(const AssetId& id, const VqAssetTest::TextAssetHandler& handler)
+    {
+        AssetManager::Instance().SuspendAssetRelease();
+        AssetManager::Instance().FindOrCreateAsset(id, TextAsset::RTTI_Type(), AssetLoadBehavior::Default);
+        EXPECT_EQ(AssetManager::Instance().GetAssetCountForTesting(), 1u);
+        EXPECT_EQ(handler.m_destroyed.load(), 0);
+        AssetManager::Instance().ResumeAssetRelease();
+        EXPECT_EQ(AssetManager::Instance().GetAssetCountForTesting(), 0u);
+        EXPECT_EQ(handler.m_destroyed.load(), 1);
+    }
+
     TEST_F(AssetReference, SuspendedReleaseKeepsDataUntilResumed)
     {
         const AssetId id = AddTextAsset("suspended.txt", "abc");
         VqAssetTest::AssetEventRecorder recorder(id);
-        AssetManager::Instance().SuspendAssetRelease();
-        AssetManager::Instance().FindOrCreateAsset(id, TextAsset::RTTI_Type(), AssetLoadBehavior::Default);
-        EXPECT_EQ(AssetManager::Instance().GetAssetCountForTesting(), 1u);
-        EXPECT_EQ(m_handler->m_destroyed.load(), 0);
-        AssetManager::Instance().ResumeAssetRelease();
-        EXPECT_EQ(AssetManager::Instance().GetAssetCountForTesting(), 0u);
-        EXPECT_EQ(m_handler->m_destroyed.load(), 1);
+        ExpectSuspendedReleaseHoldsTheDataUntilResumed(id, *m_handler);
         EXPECT_EQ(recorder.Count("unloaded"), 0);
         AssetManager::DispatchEvents();
         EXPECT_EQ(recorder.Count("unloaded"), 1);
@@ -182,13 +188,7 @@ namespace
             AssetManager::Instance().ResumeAssetRelease();
             EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "ResumeAssetRelease called without a matching SuspendAssetRelease" });
         }
-        AssetManager::Instance().SuspendAssetRelease();
-        AssetManager::Instance().FindOrCreateAsset(id, TextAsset::RTTI_Type(), AssetLoadBehavior::Default);
-        EXPECT_EQ(AssetManager::Instance().GetAssetCountForTesting(), 1u);
-        EXPECT_EQ(m_handler->m_destroyed.load(), 0);
-        AssetManager::Instance().ResumeAssetRelease();
-        EXPECT_EQ(AssetManager::Instance().GetAssetCountForTesting(), 0u);
-        EXPECT_EQ(m_handler->m_destroyed.load(), 1);
+        ExpectSuspendedReleaseHoldsTheDataUntilResumed(id, *m_handler);
     }
 
     //! Data the table never holds, as a copy made for one user alone would be.
