@@ -254,4 +254,65 @@ namespace RpiTest
             EXPECT_EQ(copy.m_image.m_sourceSize, c.m_size) << "mip " << c.m_mip;
         }
     }
+
+    TEST_F(CopyPassTest, ABufferCopyStaysInsideBothBuffersPastTheirOffsets)
+    {
+        // The source is the 256-byte buffer; the frame's hardware buffers may be smaller than the attachments say.
+        m_sourceName = "SourceBuffer";
+        const struct
+        {
+            uint64_t m_sourceBytes;
+            uint64_t m_destinationBytes;
+            uint32_t m_sourceOffset;
+            uint32_t m_destinationOffset;
+            uint32_t m_size;
+        } cases[] = {
+            { 256, 256, 0, 0, 256 },
+            { 256, 256, 64, 0, 192 },
+            { 256, 128, 0, 0, 128 },
+            { 256, 256, 0, 200, 56 },
+            { 256, 128, 64, 32, 96 },
+            { 256, 256, 300, 0, 0 },
+            { 256, 256, 0, 256, 0 },
+        };
+        for (const auto& c : cases)
+        {
+            std::shared_ptr<CopyPassData> data = Data({ -1, -1 });
+            data->m_bufferSourceOffset = c.m_sourceOffset;
+            data->m_bufferDestinationOffset = c.m_destinationOffset;
+            Ptr<CopyPass> pass = MakeCopyPass(data);
+            const std::shared_ptr<VQ::RHI::ScopeProducer>& producer = pass->GetSameDeviceScopeProducer();
+            ASSERT_NE(producer, nullptr);
+
+            RecordingBuilder builder;
+            pass->FrameBegin(Pass::FramePrepareParams(&builder));
+            VQ::RHI::FrameGraph graph;
+            graph.Begin();
+            const std::pair<const PassAttachmentBinding*, uint64_t> buffers[] = { { &pass->GetInputBinding(0), c.m_sourceBytes },
+                { &pass->GetOutputBinding(0), c.m_destinationBytes } };
+            for (const auto& [binding, byteCount] : buffers)
+            {
+                VQ::RHI::BufferDescriptor descriptor = binding->m_attachment->m_descriptor.m_bufferDescriptor;
+                descriptor.m_byteCount = byteCount;
+                VQ::RHI::Ptr<VqTest::Rhi::TestBuffer> buffer = new VqTest::Rhi::TestBuffer;
+                buffer->InitOnDevices(1, descriptor);
+                graph.GetAttachmentDatabase().ImportBuffer(binding->m_attachment->GetAttachmentId(), VQ::RHI::Ptr<VQ::RHI::Buffer>(buffer.get()));
+            }
+            VQ::RHI::Scope& scope = *producer->GetScope();
+            graph.BeginScope(scope);
+            producer->SetupFrameGraphDependencies(VQ::RHI::FrameGraphInterface(graph));
+            graph.EndScope();
+            ASSERT_EQ(graph.End(), VQ::RHI::ResultCode::Success);
+            GiveImportedViews(scope);
+            producer->CompileResources(VQ::RHI::FrameGraphCompileContext(graph.GetAttachmentDatabase(), producer->GetScopeId()));
+            pass->FrameEnd();
+
+            const VQ::RHI::CopyItem& copy = pass->GetSameDeviceCopyItem();
+            ASSERT_EQ(copy.m_type, VQ::RHI::CopyItemType::Buffer) << c.m_sourceOffset << " " << c.m_destinationOffset;
+            EXPECT_EQ(copy.m_buffer.m_sourceOffset, c.m_sourceOffset);
+            EXPECT_EQ(copy.m_buffer.m_destinationOffset, c.m_destinationOffset);
+            EXPECT_EQ(copy.m_buffer.m_size, c.m_size)
+                << c.m_sourceBytes << " from " << c.m_sourceOffset << " into " << c.m_destinationBytes << " at " << c.m_destinationOffset;
+        }
+    }
 } // namespace RpiTest
