@@ -385,6 +385,27 @@ namespace RpiTest
         FinishGpuCopies(frame);
     }
 
+    TEST_F(CopyPassCrossDeviceTest, ACopyWhoseBindingLostItsAttachmentRecordsNothingOfAnEarlierFrame)
+    {
+        ShareBetweenDevices(false, false, false);
+        Ptr<CopyPass> pass = MakeCopyPass(VQ::RHI::Format::R8G8B8A8_UNORM);
+        Provide(*pass, true);
+        Provide(*pass, false);
+        const std::vector<ScopeRecord> first = RunFrame(*pass);
+        ASSERT_EQ(first.size(), 2u);
+        ASSERT_EQ(first[0].m_copies.size(), 1u);
+        ASSERT_EQ(first[1].m_copies.size(), 1u);
+        FinishGpuCopies(first);
+
+        pass->GetOutputBinding(0).m_attachment = nullptr;
+        ASSERT_EQ(pass->GetCopyItemType(), VQ::RHI::CopyItemType::Invalid);
+        const std::vector<ScopeRecord> second = RunFrame(*pass);
+        ASSERT_EQ(second.size(), 2u);
+        EXPECT_TRUE(second[0].m_copies.empty()) << "the source device copied into a staging buffer for nobody";
+        EXPECT_TRUE(second[1].m_copies.empty()) << "the destination device copied into an image of an earlier frame";
+        FinishGpuCopies(second);
+    }
+
     TEST_F(CopyPassCrossDeviceTest, SlotsRotateAndKeepTheirBuffersWhileTheSizeStays)
     {
         ShareBetweenDevices(false, false, false);

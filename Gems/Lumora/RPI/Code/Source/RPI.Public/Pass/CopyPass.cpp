@@ -450,6 +450,11 @@ namespace VQ::RPI
         const PassAttachmentBinding* sourceBinding = GetSourceBinding();
         if (type == VQ::RHI::CopyItemType::Invalid || !sourceBinding || !sourceBinding->m_attachment)
         {
+            // As on one device: no copy of an earlier frame may be recorded again.
+            for (PerAspectCopyInfo& entry : m_aspectCopies)
+            {
+                entry.m_deviceToHostCopyItem = VQ::RHI::CopyItem();
+            }
             return;
         }
         const VQ::Name sourceId = sourceBinding->m_attachment->GetAttachmentId();
@@ -648,6 +653,10 @@ namespace VQ::RPI
         const PassAttachmentBinding* destinationBinding = GetDestinationBinding();
         if (type == VQ::RHI::CopyItemType::Invalid || !destinationBinding || !destinationBinding->m_attachment)
         {
+            for (PerAspectCopyInfo& entry : m_aspectCopies)
+            {
+                entry.m_hostToDeviceCopyItem = VQ::RHI::CopyItem();
+            }
             return;
         }
         const VQ::Name destinationId = destinationBinding->m_attachment->GetAttachmentId();
@@ -751,6 +760,8 @@ namespace VQ::RPI
             CopyImageToBuffer(context);
             break;
         default:
+            // Nothing to copy this frame: an item kept from an earlier one would name objects that frame released.
+            m_sameDeviceCopyItem = VQ::RHI::CopyItem();
             break;
         }
     }
