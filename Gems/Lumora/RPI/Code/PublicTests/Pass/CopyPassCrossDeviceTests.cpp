@@ -367,6 +367,45 @@ namespace RpiTest
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{ "CopyPass cannot copy 2 image aspects into a buffer." });
     }
 
+    TEST_F(CopyPassCrossDeviceTest, AnImageLargerThanTheTargetBufferFillsItAndNoMore)
+    {
+        // 8 x 4 texels of 16 bytes: 512 bytes cross over, and the target buffer holds 256.
+        ShareBetweenDevices(false, false, false);
+        Ptr<CopyPass> pass = MakeCopyPass(VQ::RHI::Format::R32G32B32A32_FLOAT, true);
+        ASSERT_EQ(pass->GetCopyItemType(), VQ::RHI::CopyItemType::ImageToBuffer);
+        Provide(*pass, true);
+        Provide(*pass, false);
+        const std::vector<ScopeRecord> frame = RunFrame(*pass);
+        ASSERT_EQ(frame.size(), 2u);
+        ASSERT_EQ(frame[0].m_copies.size(), 1u);
+        EXPECT_EQ(frame[0].m_copies[0].m_imageToBuffer.m_destinationBuffer->GetDescriptor().m_byteCount, 512u);
+        ASSERT_EQ(frame[1].m_copies.size(), 1u);
+        ASSERT_EQ(frame[1].m_copies[0].m_type, VQ::RHI::CopyItemType::Buffer);
+        EXPECT_EQ(frame[1].m_copies[0].m_buffer.m_size, 256u);
+        FinishGpuCopies(frame);
+    }
+
+    TEST_F(CopyPassCrossDeviceTest, ACopyWhoseBindingLostItsAttachmentRecordsNothingOfAnEarlierFrame)
+    {
+        ShareBetweenDevices(false, false, false);
+        Ptr<CopyPass> pass = MakeCopyPass(VQ::RHI::Format::R8G8B8A8_UNORM);
+        Provide(*pass, true);
+        Provide(*pass, false);
+        const std::vector<ScopeRecord> first = RunFrame(*pass);
+        ASSERT_EQ(first.size(), 2u);
+        ASSERT_EQ(first[0].m_copies.size(), 1u);
+        ASSERT_EQ(first[1].m_copies.size(), 1u);
+        FinishGpuCopies(first);
+
+        pass->GetOutputBinding(0).m_attachment = nullptr;
+        ASSERT_EQ(pass->GetCopyItemType(), VQ::RHI::CopyItemType::Invalid);
+        const std::vector<ScopeRecord> second = RunFrame(*pass);
+        ASSERT_EQ(second.size(), 2u);
+        EXPECT_TRUE(second[0].m_copies.empty()) << "the source device copied into a staging buffer for nobody";
+        EXPECT_TRUE(second[1].m_copies.empty()) << "the destination device copied into an image of an earlier frame";
+        FinishGpuCopies(second);
+    }
+
     TEST_F(CopyPassCrossDeviceTest, SlotsRotateAndKeepTheirBuffersWhileTheSizeStays)
     {
         ShareBetweenDevices(false, false, false);

@@ -15,6 +15,8 @@
 
 #include <RHI/TestQuery.h>
 
+#include <functional>
+
 namespace RpiTest
 {
     namespace
@@ -76,6 +78,53 @@ namespace RpiTest
                 data->m_destinationDeviceIndex = devices.m_destination;
                 data->m_useCopyQueue = useCopyQueue;
                 return data;
+            }
+
+            //! One frame of the pass's same-device scope: frame begin, setup and compile against the hardware resources that
+            //! `provide` puts into the frame's attachments, then frame end. The copies its command list then records.
+            std::vector<VQ::RHI::DeviceCopyItem> RunSameDeviceFrame(
+                CopyPass& pass, const std::function<void(VQ::RHI::FrameGraphAttachmentDatabase&)>& provide)
+            {
+                const std::shared_ptr<VQ::RHI::ScopeProducer>& producer = pass.GetSameDeviceScopeProducer();
+                EXPECT_NE(producer, nullptr);
+                if (!producer)
+                {
+                    return {};
+                }
+                RecordingBuilder builder;
+                pass.FrameBegin(Pass::FramePrepareParams(&builder));
+                VQ::RHI::FrameGraph graph;
+                graph.Begin();
+                provide(graph.GetAttachmentDatabase());
+                VQ::RHI::Scope& scope = *producer->GetScope();
+                graph.BeginScope(scope);
+                producer->SetupFrameGraphDependencies(VQ::RHI::FrameGraphInterface(graph));
+                graph.EndScope();
+                EXPECT_EQ(graph.End(), VQ::RHI::ResultCode::Success);
+                GiveImportedViews(scope);
+                producer->CompileResources(VQ::RHI::FrameGraphCompileContext(graph.GetAttachmentDatabase(), producer->GetScopeId()));
+                VqTest::Rhi::TestCommandList commandList;
+                VQ::RHI::FrameGraphExecuteContext::Descriptor descriptor;
+                descriptor.m_scopeId = producer->GetScopeId();
+                descriptor.m_commandList = &commandList;
+                descriptor.m_deviceIndex = 0;
+                producer->BuildCommandList(VQ::RHI::FrameGraphExecuteContext(descriptor));
+                pass.FrameEnd();
+                return commandList.m_copies;
+            }
+
+            //! A one-device hardware image under the attachment id of each binding, made from its descriptor.
+            static std::function<void(VQ::RHI::FrameGraphAttachmentDatabase&)> ImagesFor(std::vector<const PassAttachmentBinding*> bindings)
+            {
+                return [bindings](VQ::RHI::FrameGraphAttachmentDatabase& database)
+                {
+                    for (const PassAttachmentBinding* binding : bindings)
+                    {
+                        VQ::RHI::Ptr<VqTest::Rhi::TestImage> image = new VqTest::Rhi::TestImage;
+                        image->InitOnDevices(1, binding->m_attachment->m_descriptor.m_imageDescriptor);
+                        database.ImportImage(binding->m_attachment->GetAttachmentId(), VQ::RHI::Ptr<VQ::RHI::Image>(image.get()));
+                    }
+                };
             }
 
             const char* m_sourceName = "Source";
@@ -226,32 +275,79 @@ namespace RpiTest
             data->m_imageSourceSubresource.m_mipSlice = c.m_mip;
             data->m_imageSourceOrigin = c.m_origin;
             Ptr<CopyPass> pass = MakeCopyPass(data);
-            const std::shared_ptr<VQ::RHI::ScopeProducer>& producer = pass->GetSameDeviceScopeProducer();
-            ASSERT_NE(producer, nullptr);
-
-            RecordingBuilder builder;
-            pass->FrameBegin(Pass::FramePrepareParams(&builder));
-            VQ::RHI::FrameGraph graph;
-            graph.Begin();
-            for (const PassAttachmentBinding* binding : { &pass->GetInputBinding(0), &pass->GetOutputBinding(0) })
-            {
-                VQ::RHI::Ptr<VqTest::Rhi::TestImage> image = new VqTest::Rhi::TestImage;
-                image->InitOnDevices(1, binding->m_attachment->m_descriptor.m_imageDescriptor);
-                graph.GetAttachmentDatabase().ImportImage(binding->m_attachment->GetAttachmentId(), VQ::RHI::Ptr<VQ::RHI::Image>(image.get()));
-            }
-            VQ::RHI::Scope& scope = *producer->GetScope();
-            graph.BeginScope(scope);
-            producer->SetupFrameGraphDependencies(VQ::RHI::FrameGraphInterface(graph));
-            graph.EndScope();
-            ASSERT_EQ(graph.End(), VQ::RHI::ResultCode::Success);
-            GiveImportedViews(scope);
-            producer->CompileResources(VQ::RHI::FrameGraphCompileContext(graph.GetAttachmentDatabase(), producer->GetScopeId()));
-            pass->FrameEnd();
+            RunSameDeviceFrame(*pass, ImagesFor({ &pass->GetInputBinding(0), &pass->GetOutputBinding(0) }));
 
             const VQ::RHI::CopyItem& copy = pass->GetSameDeviceCopyItem();
             ASSERT_EQ(copy.m_type, VQ::RHI::CopyItemType::Image) << c.m_mip;
             EXPECT_EQ(copy.m_image.m_sourceSubresource.m_mipSlice, c.m_mip);
             EXPECT_EQ(copy.m_image.m_sourceSize, c.m_size) << "mip " << c.m_mip;
         }
+    }
+
+    TEST_F(CopyPassTest, ABufferCopyStaysInsideBothBuffersPastTheirOffsets)
+    {
+        // The source is the 256-byte buffer; the frame's hardware buffers may be smaller than the attachments say.
+        m_sourceName = "SourceBuffer";
+        const struct
+        {
+            uint64_t m_sourceBytes;
+            uint64_t m_destinationBytes;
+            uint32_t m_sourceOffset;
+            uint32_t m_destinationOffset;
+            uint32_t m_size;
+        } cases[] = {
+            { 256, 256, 0, 0, 256 },
+            { 256, 256, 64, 0, 192 },
+            { 256, 128, 0, 0, 128 },
+            { 256, 256, 0, 200, 56 },
+            { 256, 128, 64, 32, 96 },
+            { 256, 256, 300, 0, 0 },
+            { 256, 256, 0, 256, 0 },
+        };
+        for (const auto& c : cases)
+        {
+            std::shared_ptr<CopyPassData> data = Data({ -1, -1 });
+            data->m_bufferSourceOffset = c.m_sourceOffset;
+            data->m_bufferDestinationOffset = c.m_destinationOffset;
+            Ptr<CopyPass> pass = MakeCopyPass(data);
+            const std::pair<const PassAttachmentBinding*, uint64_t> buffers[] = { { &pass->GetInputBinding(0), c.m_sourceBytes },
+                { &pass->GetOutputBinding(0), c.m_destinationBytes } };
+            RunSameDeviceFrame(*pass,
+                [&buffers](VQ::RHI::FrameGraphAttachmentDatabase& database)
+                {
+                    for (const auto& [binding, byteCount] : buffers)
+                    {
+                        VQ::RHI::BufferDescriptor descriptor = binding->m_attachment->m_descriptor.m_bufferDescriptor;
+                        descriptor.m_byteCount = byteCount;
+                        VQ::RHI::Ptr<VqTest::Rhi::TestBuffer> buffer = new VqTest::Rhi::TestBuffer;
+                        buffer->InitOnDevices(1, descriptor);
+                        database.ImportBuffer(binding->m_attachment->GetAttachmentId(), VQ::RHI::Ptr<VQ::RHI::Buffer>(buffer.get()));
+                    }
+                });
+
+            const VQ::RHI::CopyItem& copy = pass->GetSameDeviceCopyItem();
+            ASSERT_EQ(copy.m_type, VQ::RHI::CopyItemType::Buffer) << c.m_sourceOffset << " " << c.m_destinationOffset;
+            EXPECT_EQ(copy.m_buffer.m_sourceOffset, c.m_sourceOffset);
+            EXPECT_EQ(copy.m_buffer.m_destinationOffset, c.m_destinationOffset);
+            EXPECT_EQ(copy.m_buffer.m_size, c.m_size)
+                << c.m_sourceBytes << " from " << c.m_sourceOffset << " into " << c.m_destinationBytes << " at " << c.m_destinationOffset;
+        }
+    }
+
+    TEST_F(CopyPassTest, ACopyWhoseBindingLostItsAttachmentRecordsNothingOfAnEarlierFrame)
+    {
+        Ptr<CopyPass> pass = MakeCopyPass(Data({ -1, -1 }));
+        const std::vector<VQ::RHI::DeviceCopyItem> first =
+            RunSameDeviceFrame(*pass, ImagesFor({ &pass->GetInputBinding(0), &pass->GetOutputBinding(0) }));
+        ASSERT_EQ(first.size(), 1u);
+        ASSERT_EQ(pass->GetSameDeviceCopyItem().m_type, VQ::RHI::CopyItemType::Image);
+
+        // The images of that frame are gone; the output no longer has an attachment, so there is nothing to copy.
+        const PassAttachmentBinding& source = pass->GetInputBinding(0);
+        pass->GetOutputBinding(0).m_attachment = nullptr;
+        ASSERT_EQ(pass->GetCopyItemType(), VQ::RHI::CopyItemType::Invalid);
+        const std::vector<VQ::RHI::DeviceCopyItem> second = RunSameDeviceFrame(*pass, ImagesFor({ &source }));
+        EXPECT_EQ(pass->GetSameDeviceCopyItem().m_type, VQ::RHI::CopyItemType::Invalid);
+        EXPECT_TRUE(second.empty()) << "the copy of the earlier frame names images that frame has released";
     }
 } // namespace RpiTest

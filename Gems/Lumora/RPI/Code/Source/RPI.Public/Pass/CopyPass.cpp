@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <limits>
 
 namespace VQ::RPI
 {
@@ -72,6 +73,18 @@ namespace VQ::RPI
             const VQ::RHI::Origin& origin = copyData.m_imageSourceOrigin;
             return VQ::RHI::Size(region(imageSize.m_width, origin.m_left), region(imageSize.m_height, origin.m_top),
                 region(imageSize.m_depth, origin.m_front));
+        }
+
+        //! The bytes a buffer copy may move: what lies past the source offset, no more than fits past the destination
+        //! offset, and none when either offset is at or past its buffer's end.
+        uint32_t BufferCopySize(uint64_t sourceBytes, uint64_t sourceOffset, uint64_t destinationBytes, uint64_t destinationOffset)
+        {
+            if (sourceOffset >= sourceBytes || destinationOffset >= destinationBytes)
+            {
+                return 0;
+            }
+            const uint64_t size = std::min(sourceBytes - sourceOffset, destinationBytes - destinationOffset);
+            return static_cast<uint32_t>(std::min<uint64_t>(size, std::numeric_limits<uint32_t>::max()));
         }
     } // namespace
 
@@ -437,6 +450,11 @@ namespace VQ::RPI
         const PassAttachmentBinding* sourceBinding = GetSourceBinding();
         if (type == VQ::RHI::CopyItemType::Invalid || !sourceBinding || !sourceBinding->m_attachment)
         {
+            // As on one device: no copy of an earlier frame may be recorded again.
+            for (PerAspectCopyInfo& entry : m_aspectCopies)
+            {
+                entry.m_deviceToHostCopyItem = VQ::RHI::CopyItem();
+            }
             return;
         }
         const VQ::Name sourceId = sourceBinding->m_attachment->GetAttachmentId();
@@ -635,6 +653,10 @@ namespace VQ::RPI
         const PassAttachmentBinding* destinationBinding = GetDestinationBinding();
         if (type == VQ::RHI::CopyItemType::Invalid || !destinationBinding || !destinationBinding->m_attachment)
         {
+            for (PerAspectCopyInfo& entry : m_aspectCopies)
+            {
+                entry.m_hostToDeviceCopyItem = VQ::RHI::CopyItem();
+            }
             return;
         }
         const VQ::Name destinationId = destinationBinding->m_attachment->GetAttachmentId();
@@ -655,7 +677,8 @@ namespace VQ::RPI
             copy.m_destinationBuffer = destination;
             copy.m_destinationOffset = 0;
             const VQ::Data::Instance<Buffer>& sized = entry.m_stagingBuffers[m_frameSlot];
-            copy.m_size = static_cast<uint32_t>(sized ? sized->GetBufferSize() : 0);
+            // What crossed over may be larger than the destination: it gets what fits.
+            copy.m_size = BufferCopySize(sized ? sized->GetBufferSize() : 0, 0, destination->GetDescriptor().m_byteCount, 0);
             entry.m_hostToDeviceCopyItem = VQ::RHI::CopyItem(copy);
             return;
         }
@@ -737,6 +760,8 @@ namespace VQ::RPI
             CopyImageToBuffer(context);
             break;
         default:
+            // Nothing to copy this frame: an item kept from an earlier one would name objects that frame released.
+            m_sameDeviceCopyItem = VQ::RHI::CopyItem();
             break;
         }
     }
@@ -767,8 +792,10 @@ namespace VQ::RPI
         descriptor.m_sourceOffset = m_copyData.m_bufferSourceOffset;
         descriptor.m_destinationBuffer = destination;
         descriptor.m_destinationOffset = m_copyData.m_bufferDestinationOffset;
-        // The whole source buffer, whatever the settings' buffer size says.
-        descriptor.m_size = static_cast<uint32_t>(source->GetDescriptor().m_byteCount);
+        // The rest of the source past its offset, whatever the settings' buffer size says, cut to the room the
+        // destination has past its own: the whole source would reach past the end of either buffer.
+        descriptor.m_size = BufferCopySize(source->GetDescriptor().m_byteCount, descriptor.m_sourceOffset,
+            destination->GetDescriptor().m_byteCount, descriptor.m_destinationOffset);
         m_sameDeviceCopyItem = VQ::RHI::CopyItem(descriptor);
     }
 
