@@ -413,4 +413,15 @@ namespace
             EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), c.saved ? "written" : "") << c.name;
         }
     }
+    // The save job hands over the file even when it did not open; writing into it would be a misuse of the stream.
+    TEST_F(AssetSaveFileTest, AGenericHandlerGivenAFileThatDidNotOpenFailsWithoutAssertions)
+    {
+        Handler<XmlSchemaAsset> handler("XML Schema", "XmlSchema", "xmlschema", VQ::Uuid(), &m_context);
+        handler.Register();
+        const Asset<AssetData> saved(FilledSchema(), VQ::Data::AssetLoadBehavior::Default);
+        VQ::IO::FileIOStream closed((m_folder / "missing" / "schema.xmlschema").string().c_str(), VQ::IO::OpenMode::Write);
+        ASSERT_FALSE(closed.IsOpen());
+        EXPECT_FALSE(handler.SaveAssetData(saved, &closed));
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
+    }
 } // namespace
