@@ -3,11 +3,13 @@
 #include <VqCore/Asset/AssetDataStream.h>
 #include <VqCore/Asset/AssetManager.h>
 #include <VqCore/Asset/AssetTypeInfoBus.h>
+#include <VqCore/IO/FileIO.h>
 #include <VqCore/Slice/SliceAssetHandler.h>
 #include <VqCore/Slice/SliceMetadataInfoComponent.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -141,6 +143,12 @@ namespace
         VQ::IO::ByteContainerStream taking(&saved);
         ASSERT_TRUE(m_handler.SaveAssetData(asset, &taking)) << "the same slice saves where the bytes are taken";
         EXPECT_FALSE(m_handler.SaveAssetData(asset, &refusing));
+
+        // The save job hands over the save file even when it did not open: nothing may be written into it.
+        VQ::IO::FileIOStream closed;
+        m_trace.Clear();
+        EXPECT_FALSE(m_handler.SaveAssetData(asset, &closed));
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
     }
 
     TEST_F(SliceAssetHandlerTest, BadInputIsReportedAndLoadsNothing)

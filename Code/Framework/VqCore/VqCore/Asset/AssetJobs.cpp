@@ -132,7 +132,11 @@ namespace VQ::Data
         if (!info.m_streamName.empty())
         {
             IO::FileIOStream stream(info.m_streamName.c_str(), static_cast<IO::OpenMode>(info.m_streamFlags));
-            stream.Seek(static_cast<IO::OffsetType>(info.m_dataOffset), IO::GenericStream::SeekMode::Begin);
+            // A file that could not be opened is the handler's failure to report, not a stream to position.
+            if (stream.IsOpen())
+            {
+                stream.Seek(static_cast<IO::OffsetType>(info.m_dataOffset), IO::GenericStream::SeekMode::Begin);
+            }
             success = m_assetHandler->SaveAssetData(asset, &stream);
         }
         AssetBus::QueueEvent(asset.GetId(), &AssetEvents::OnAssetSaved, asset, success);

@@ -97,7 +97,8 @@ namespace VQ
             VQ_Assert(false, NotASliceAsset);
             return false;
         }
-        if (!slice->GetEntity() || !m_serializeContext || !stream)
+        // The save job hands over a file that did not open as well: there is nothing to write into.
+        if (!slice->GetEntity() || !m_serializeContext || !stream || !stream->IsOpen())
         {
             return false;
         }

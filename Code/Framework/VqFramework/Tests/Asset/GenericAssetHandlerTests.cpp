@@ -1,14 +1,19 @@
 #include <VqFramework/Asset/Benchmark/BenchmarkAsset.h>
 #include <VqFramework/Asset/GenericAssetHandler.h>
 #include <VqFramework/Asset/XmlSchemaAsset.h>
+#include <VqFramework/IO/LocalFileIO.h>
 
 #include "AssetTypesFixture.h"
 
 #include <VqCore/Asset/AssetDataStream.h>
+#include <VqCore/Asset/AssetManager.h>
 #include <VqCore/IO/ByteContainerStream.h>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -352,5 +357,71 @@ namespace
         EXPECT_TRUE(m_trace.Asserts().empty());
         EXPECT_EQ(handler.LoadAssetData(asset, StreamOf({ '<' }), {}), AssetHandler::LoadResult::Error);
         EXPECT_TRUE(m_trace.Saw("Unable to retrieve serialize context."));
+    }
+    using VQ::Data::AssetLoadBehavior;
+    using VQ::Data::AssetManager;
+    using VqAssetTest::AssetEventRecorder;
+    using VqAssetTest::TextAsset;
+
+    //! Saves onto the local disk: the save job opens the file the catalog names for saving.
+    class AssetSaveFileTest : public VqFrameworkTest::AssetTypesTest
+    {
+    protected:
+        void SetUp() override
+        {
+            VqFrameworkTest::AssetTypesTest::SetUp();
+            VQ::IO::FileIOBase::SetInstance(&m_fileIO);
+        }
+        void TearDown() override
+        {
+            VQ::IO::FileIOBase::SetInstance(nullptr);
+            VqFrameworkTest::AssetTypesTest::TearDown();
+        }
+
+        VQ::IO::LocalFileIO m_fileIO;
+    };
+
+    // A file that cannot be opened is an outcome of the save, told through its event, not a misuse of the stream.
+    TEST_F(AssetSaveFileTest, TheSaveFileIsWrittenOrTheSaveFailsWithoutAssertions)
+    {
+        struct Case
+        {
+            const char* name;
+            std::filesystem::path folder; // where the catalog puts the save file
+            bool saved;
+        };
+        const Case cases[] = {
+            { "an existing folder", m_folder, true },
+            { "a folder that does not exist", m_folder / "missing", false },
+        };
+        for (const Case& c : cases)
+        {
+            const AssetId id(VQ::Uuid::CreateName(c.name), 0);
+            const std::string path = (c.folder / "text.txt").string();
+            m_catalog->Add(id, path, TextAsset::RTTI_Type());
+            auto* data = new TextAsset(id);
+            data->m_text = "written";
+            const Asset<AssetData> asset(data, AssetLoadBehavior::Default);
+            AssetEventRecorder recorder(id);
+            const std::size_t assertsBefore = m_trace.Asserts().size();
+
+            AssetManager::Instance().SaveAsset(asset);
+            ASSERT_TRUE(DispatchUntil([&] { return recorder.Count("saved") + recorder.Count("saveFailed") == 1; })) << c.name;
+            EXPECT_EQ(recorder.Count("saved"), c.saved ? 1 : 0) << c.name;
+            EXPECT_EQ(m_trace.Asserts().size(), assertsBefore) << c.name << ": " << (m_trace.Asserts().empty() ? "" : m_trace.Asserts().back());
+            std::ifstream file(path + ".saved", std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), c.saved ? "written" : "") << c.name;
+        }
+    }
+    // The save job hands over the file even when it did not open; writing into it would be a misuse of the stream.
+    TEST_F(AssetSaveFileTest, AGenericHandlerGivenAFileThatDidNotOpenFailsWithoutAssertions)
+    {
+        Handler<XmlSchemaAsset> handler("XML Schema", "XmlSchema", "xmlschema", VQ::Uuid(), &m_context);
+        handler.Register();
+        const Asset<AssetData> saved(FilledSchema(), VQ::Data::AssetLoadBehavior::Default);
+        VQ::IO::FileIOStream closed((m_folder / "missing" / "schema.xmlschema").string().c_str(), VQ::IO::OpenMode::Write);
+        ASSERT_FALSE(closed.IsOpen());
+        EXPECT_FALSE(handler.SaveAssetData(saved, &closed));
+        EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
     }
 } // namespace

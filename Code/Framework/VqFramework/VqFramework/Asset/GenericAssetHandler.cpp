@@ -77,7 +77,8 @@ namespace VqFramework::GenericAssetHandlerInternal
     bool Save(const void* object, const VQ::Uuid& typeId, VQ::IO::GenericStream* stream, VQ::DataStream::StreamType streamType,
         VQ::SerializeContext* context)
     {
-        if (!context || !stream)
+        // The save job hands over a file that did not open as well: there is nothing to write into.
+        if (!context || !stream || !stream->IsOpen())
         {
             return false;
         }

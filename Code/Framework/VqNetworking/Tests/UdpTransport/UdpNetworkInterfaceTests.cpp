@@ -455,6 +455,26 @@ namespace UdpNetworkInterfaceTests
             << "the datagram that was cut never goes out, so nothing waits for its acknowledgement";
     }
 
+    // A packet whose datagram the socket refuses is reported as not sent, whether it left whole or
+    // in chunks: a reliable chunk that did not leave is never resent, so the packet can never arrive.
+    TEST_F(UdpNetworkInterfaceTest, APacketTheSocketRefusesIsNotSentWholeOrInChunks)
+    {
+        // The socket may not send to the broadcast address, so every datagram to this peer is refused.
+        ASSERT_TRUE(m_client->Listen(0));
+        const ConnectionId id = m_client->Connect(IpAddress(ByteOrder::Host, 0xFFFFFFFFu, 9), 0);
+        ASSERT_NE(id, InvalidConnectionId);
+        struct Case
+        {
+            const char* name;
+            std::size_t size;
+        };
+        for (const Case& c : { Case{ "whole", 100 }, Case{ "in chunks", 3000 } })
+        {
+            EXPECT_FALSE(m_client->SendReliablePacket(id, AppPacket(std::vector<VQ::u8>(c.size, 7)))) << c.name;
+            EXPECT_EQ(m_client->SendUnreliablePacket(id, AppPacket(std::vector<VQ::u8>(c.size, 7))), InvalidPacketId) << c.name;
+        }
+    }
+
     //! Takes every connection and spends one millisecond of the test's clock on each packet it is handed.
     class SlowListener final : public IConnectionListener
     {

@@ -540,10 +540,20 @@ namespace VqNetworking
         if (encodedSize > connection.GetMtu())
         {
             const bool chunksReliable = !unreliable || net_FragmentsAlwaysReliable.Get();
+            // The receiver rebuilds the packet only from all of its chunks, and a chunk the socket refused
+            // is never resent: one that did not leave means the packet did not either.
+            bool everyChunkSent = true;
             const bool cut = UdpFragmentQueue::CutIntoChunks(encoded, encodedSize, connection.GetMtu(), header.m_localSequence,
                 connection.GetFragmentQueue().NextOutgoingSequence(),
                 [&](CorePackets::FragmentedPacket& chunk)
-                { SendPacket(connection, chunk, chunksReliable ? connection.GetReliableQueue().NextSequence() : InvalidSequenceId); });
+                {
+                    if (everyChunkSent &&
+                        SendPacket(connection, chunk, chunksReliable ? connection.GetReliableQueue().NextSequence() : InvalidSequenceId) ==
+                            InvalidPacketId)
+                    {
+                        everyChunkSent = false;
+                    }
+                });
             // The datagram that was cut never goes out: its chunks carry the reliability, and a kept copy of it
             // would wait for an acknowledgement that may never come.
             if (!unreliable)
@@ -555,7 +565,7 @@ namespace VqNetworking
                 VQ_NET_LOG_ERROR("PacketId %u failed payload serialization and will not be sent", packetId);
                 return NotSent();
             }
-            return packetId;
+            return everyChunkSent ? packetId : InvalidPacketId;
         }
 
         const VQ::u8* datagram = encoded;
