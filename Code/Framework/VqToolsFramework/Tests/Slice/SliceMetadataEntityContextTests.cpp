@@ -247,6 +247,31 @@ namespace
         m_context.Deactivate();
         EXPECT_FALSE(VqToolsFramework::SliceMetadataEntityContextRequestBus::HasHandlers());
     }
+    // An inactive context hears none of the slice runtime's announcements, so it cannot keep its tables true:
+    // an entity destroyed meanwhile must not be handed out, nor still report this context as its owner.
+    TEST_F(SliceMetadataEntityContextTest, AContextActivatedAgainKnowsNoEntityRegisteredBeforeItsDeactivation)
+    {
+        m_context.Activate();
+        VQ::Entity& metadata = MakeMetadata(900);
+        m_info.Describe(metadata.GetId(), { VQ::EntityId(10) });
+        VQ::SliceInstanceNotificationBus::Broadcast(&VQ::SliceInstanceEvents::OnMetadataEntityCreated, m_address, metadata);
+        ASSERT_TRUE(m_context.IsSliceMetadataEntity(VQ::EntityId(900)));
+        m_context.Deactivate();
+        m_entities.clear(); // the slice runtime destroys the instance's metadata entity; nobody listens
+        VQ::SliceInstanceNotificationBus::Broadcast(&VQ::SliceInstanceEvents::OnMetadataEntityDestroyed, VQ::EntityId(900));
+        m_context.Activate();
+
+        EXPECT_EQ(m_context.GetMetadataEntity(VQ::EntityId(900)), nullptr);
+        EXPECT_EQ(m_context.GetMetadataEntityIdFromEditorEntity(VQ::EntityId(10)), VQ::EntityId());
+        EXPECT_FALSE(VqFramework::EntityIdContextQueryBus::HasHandlers(VQ::EntityId(900)));
+
+        VQ::Entity& again = MakeMetadata(900);
+        VQ::SliceInstanceNotificationBus::Broadcast(&VQ::SliceInstanceEvents::OnMetadataEntityCreated, m_address, again);
+        EXPECT_EQ(m_context.GetMetadataEntity(VQ::EntityId(900)), &again);
+        EXPECT_EQ(m_context.GetMetadataEntityIdFromSliceAddress(m_address), VQ::EntityId(900));
+        m_context.Deactivate();
+    }
+
     TEST_F(SliceMetadataEntityContextTest, ActivateAndDeactivateInEveryOrderLeaveOneContextOrNone)
     {
         VqTest::LifecycleCalls<SliceMetadataEntityContextComponent> calls;

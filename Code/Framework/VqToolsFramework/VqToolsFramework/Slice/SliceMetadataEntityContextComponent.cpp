@@ -99,6 +99,13 @@ namespace VqToolsFramework
         SliceMetadataEntityContextRequestBus::Handler::BusDisconnect();
         VQ::SliceInstanceNotificationBus::Handler::BusDisconnect();
         DestroyContext();
+        // Inactive, the context hears nothing of the metadata entities the slice runtime destroys: what it
+        // knew would name freed entities by the next activation, which starts from an empty context instead.
+        VqFramework::EntityIdContextQueryBus::MultiHandler::BusDisconnect();
+        VQ::SliceMetadataInfoNotificationBus::MultiHandler::BusDisconnect();
+        Empty(m_metadataEntityIdByEditorEntity);
+        Empty(m_metadataEntitiesById);
+        Empty(m_metadataEntityIdBySliceAddress);
     }
 
     void SliceMetadataEntityContextComponent::ResetContext()

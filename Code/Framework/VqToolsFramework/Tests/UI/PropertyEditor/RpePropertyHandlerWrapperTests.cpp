@@ -215,6 +215,40 @@ namespace
         EXPECT_EQ(notified, 2);
     }
 
+    // The row's change callback may rebuild the editor: the wrapper goes back to the pool and serves
+    // another row, or goes away with the editor. The edit's change notify still belongs to the edited row.
+    TEST_F(WrapperTest, AnEditNotifiesTheEditedRowWhenItsCallbackReusesOrDestroysTheWrapper)
+    {
+        for (const bool destroy : { false, true })
+        {
+            RecordingHandler<int> handler;
+            auto wrapper = std::make_unique<RpePropertyHandlerWrapper>(handler, PropertyHandlerDetail::ValueOpsOf<int>());
+            int editedNotified = 0;
+            int otherNotified = 0;
+            VQ::Dom::Value other = Node(VQ::Dom::Value(int64_t(1)));
+            ChangeNotify(other, otherNotified);
+            VQ::Dom::Value edited = Node(VQ::Dom::Value(int64_t(4)));
+            ChangeNotify(edited, editedNotified);
+            edited[VQ::Name("OnChanged")] = VQ::Dom::Value::FromOpaqueValue(VQStd::any(VQStd::function<void(const VQ::Dom::Value&, Nodes::ValueChangeType)>(
+                [&](const VQ::Dom::Value&, Nodes::ValueChangeType)
+                {
+                    if (destroy)
+                    {
+                        wrapper.reset();
+                    }
+                    else
+                    {
+                        wrapper->SetValueFromDom(other);
+                    }
+                })));
+            wrapper->SetValueFromDom(edited);
+            wrapper->OnValueChanged(Nodes::ValueChangeType::InProgressEdit);
+            EXPECT_EQ(editedNotified, 1) << (destroy ? "destroyed" : "reused");
+            EXPECT_EQ(otherNotified, 0) << (destroy ? "destroyed" : "reused");
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     TEST_F(WrapperTest, ARejectedEditIsDroppedAndShownOnlyWhileInProgress)
     {
         RecordingHandler<int> handler;

@@ -494,14 +494,17 @@ namespace VqToolsFramework
             }
         }
         m_handler.WriteGUIValuesIntoProperty_Internal(widget, &m_valueNode);
+        // The row's callback may rebuild the editor, which hands this wrapper to another row or destroys it:
+        // the change notify after it goes to the edited row and touches nothing of this object.
+        const VQ::Dom::Value editedNode = m_domNode;
         VQ::Dom::Value newValue;
         if (MakeDomValue(valueType, newValue))
         {
-            Nodes::PropertyEditor::OnChanged.InvokeOnDomNode(m_domNode, newValue, changeType);
+            Nodes::PropertyEditor::OnChanged.InvokeOnDomNode(editedNode, newValue, changeType);
         }
         if (changeType == Nodes::ValueChangeType::InProgressEdit)
         {
-            InvokeChangeNotify();
+            VQ::DocumentPropertyEditor::ReflectionAdapter::InvokeChangeNotify(editedNode);
         }
     }
 
