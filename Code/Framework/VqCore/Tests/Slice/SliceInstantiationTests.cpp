@@ -443,6 +443,42 @@ namespace SliceInstantiationTests
                                       "SliceComponent: Cannot compute data patch for a slice instance that is not associated with this slice reference." });
     }
 
+    TEST_F(SliceInstantiationTest, AnAddedEntityWhoseIdIsABaseIdKeepsItThroughThePatchAndIsSavedAsAnAddition)
+    {
+        SliceComponent& owner = Owner(m_base);
+        ASSERT_EQ(owner.Instantiate(), Result::Succeeded);
+        SliceComponent::SliceReference& reference = owner.GetSlices().front();
+        SliceComponent::SliceInstance& instance = OnlyInstance(owner);
+        VQ::Entity& copy = *instance.GetInstantiated()->m_entities.at(0);
+        const EntityId copyId = copy.GetId();
+        ASSERT_NE(copyId, BaseEntity);
+        auto* added = new VQ::Entity(BaseEntity, "added with the base's id");
+        auto* target = new TargetComponent();
+        target->m_target = BaseEntity;
+        added->AddComponent(target);
+        instance.m_container->m_entities.push_back(added);
+
+        reference.ComputeDataPatch(&instance);
+        EXPECT_EQ(added->GetId(), BaseEntity) << "an entity without a base id keeps its own";
+        EXPECT_EQ(TargetOf(*added), BaseEntity) << "and so do references to it";
+        EXPECT_EQ(copy.GetId(), copyId);
+        EXPECT_EQ(TargetOf(copy), copyId);
+
+        const VqSliceTest::Bytes saved = Save(owner, VQ::DataStream::StreamXml);
+        std::unique_ptr<SliceComponent> loaded(Load<SliceComponent>(saved));
+        ASSERT_NE(loaded, nullptr);
+        loaded->GetSlices().front().m_asset = m_base;
+        loaded->SetSerializeContext(&m_context);
+        ASSERT_EQ(loaded->Instantiate(), Result::Succeeded);
+        const auto& entities = OnlyInstance(*loaded).GetInstantiated()->m_entities;
+        ASSERT_EQ(entities.size(), 2u) << "the added entity was saved as an addition, not over the base's entity";
+        EXPECT_NE(entities[0]->GetId(), entities[1]->GetId());
+        for (const VQ::Entity* entity : entities)
+        {
+            EXPECT_EQ(TargetOf(*entity), entity->GetId()) << entity->GetName();
+        }
+    }
+
     TEST_F(SliceInstantiationTest, AnInstanceWithoutEntitiesKeepsItsPatchWhenAskedForItAlone)
     {
         // Not instantiated: the instance has no container, only the patch it was loaded with.

@@ -62,22 +62,55 @@ namespace VQ
         }
         const EntityIdToEntityIdMap& newToBase = instance.GetEntityIdToBaseMap();
         const EntityIdToEntityIdMap& baseToNew = instance.m_baseToNewIdMap;
-        const auto through = [](const EntityIdToEntityIdMap& map)
+
+        // An entity added after instantiation keeps its own id through the comparison, but when that id is one
+        // of the instance's base ids the copy switched to it would share it, and the way back would rename the
+        // added entity to the copy's live id. Such an entity takes an id of its own for the comparison instead.
+        EntityIdToEntityIdMap aside;
+        EntityIdToEntityIdMap back;
+        for (const auto* entities : { &instance.m_container->m_entities, &instance.m_container->m_metadataEntities })
         {
-            return [&map](const EntityId& id, bool, const IdUtils::Remapper<EntityId>::IdGenerator&)
+            for (const Entity* entity : *entities)
             {
+                const EntityId id = entity->GetId();
+                if (newToBase.count(id) == 0 && baseToNew.count(id) != 0 && aside.count(id) == 0)
+                {
+                    EntityId temporary = Entity::MakeId();
+                    while (!temporary.IsValid() || baseToNew.count(temporary) || newToBase.count(temporary) || back.count(temporary))
+                    {
+                        temporary = Entity::MakeId();
+                    }
+                    aside.emplace(id, temporary);
+                    back.emplace(temporary, id);
+                }
+            }
+        }
+        const auto through = [](const EntityIdToEntityIdMap& first, const EntityIdToEntityIdMap& map)
+        {
+            return [&first, &map](const EntityId& id, bool, const IdUtils::Remapper<EntityId>::IdGenerator&)
+            {
+                if (const auto found = first.find(id); found != first.end())
+                {
+                    return found->second;
+                }
                 const auto found = map.find(id);
                 return found != map.end() ? found->second : id;
             };
         };
 
-        ReplaceContainerEntityIds(instance.m_container, through(newToBase), context);
+        ReplaceContainerEntityIds(instance.m_container, through(aside, newToBase), context);
         const SliceComponent* referenced = m_asset.Get()->GetComponent();
         const DataPatch::FlagsMap sourceFlags = referenced->GetDataFlagsForInstances().GetDataFlagsForPatching();
-        const DataPatch::FlagsMap targetFlags = instance.m_dataFlags.GetDataFlagsForPatching(&newToBase);
+        EntityIdToEntityIdMap flagIds;
+        if (!aside.empty())
+        {
+            flagIds = newToBase;
+            flagIds.insert(aside.begin(), aside.end());
+        }
+        const DataPatch::FlagsMap targetFlags = instance.m_dataFlags.GetDataFlagsForPatching(aside.empty() ? &newToBase : &flagIds);
         instance.m_dataPatch.Create(&source, VqTypeInfo<InstantiatedContainer>::Uuid(), instance.m_container,
             VqTypeInfo<InstantiatedContainer>::Uuid(), sourceFlags, targetFlags, context);
-        ReplaceContainerEntityIds(instance.m_container, through(baseToNew), context);
+        ReplaceContainerEntityIds(instance.m_container, through(back, baseToNew), context);
         instance.m_dataFlags.Cleanup(instance.m_container->m_entities);
     }
 

@@ -8,6 +8,8 @@
 #include <VqCore/Asset/AssetCatalogBus.h>
 #include <VqCore/Asset/AssetManager.h>
 
+#include <Spawnable/AliasEventCounter.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -38,14 +40,7 @@ namespace
         std::vector<std::string> m_log;
     };
 
-    class AliasEventCounter : public VqFramework::SpawnableAssetEventsBus::Handler
-    {
-    public:
-        AliasEventCounter() { BusConnect(); }
-        ~AliasEventCounter() override { BusDisconnect(); }
-        void OnResolvingAliases(Spawnable::EntityAliasVisitor&, const VqFramework::SpawnableMetaData&, const Spawnable::EntityList&) override { ++m_calls; }
-        int m_calls = 0;
-    };
+    using VqTest::AliasEventCounter;
 
     class InMemorySpawnableTest : public ::testing::Test
     {

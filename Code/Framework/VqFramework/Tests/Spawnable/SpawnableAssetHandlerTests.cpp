@@ -8,6 +8,8 @@
 #include <VqCore/IO/ByteContainerStream.h>
 #include <VqCore/Serialization/ObjectStreamUtils.h>
 
+#include <Spawnable/AliasEventCounter.h>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -16,17 +18,7 @@ namespace
     using VqFramework::SpawnableAssetHandler;
     using Type = Spawnable::EntityAliasType;
 
-    class AliasEventCounter : public VqFramework::SpawnableAssetEventsBus::Handler
-    {
-    public:
-        AliasEventCounter() { BusConnect(); }
-        ~AliasEventCounter() override { BusDisconnect(); }
-        void OnResolvingAliases(Spawnable::EntityAliasVisitor&, const VqFramework::SpawnableMetaData&, const Spawnable::EntityList&) override
-        {
-            ++m_calls;
-        }
-        int m_calls = 0;
-    };
+    using VqTest::AliasEventCounter;
 
     TEST(SpawnableAssetHandler, SubIdsAreTheFirstDigestBytesOfTheName)
     {

@@ -282,14 +282,16 @@ namespace VQ::Render::Internal
         uint32_t caps = CapsTexture;
         uint32_t caps2 = 0;
 
-        uint32_t resourceDimension = 0;
-        if (width >= 2 && height >= 2)
+        // Readers refuse a dimension of 0 ("unknown"), so every image names one: a single pixel or row is a
+        // 1-D texture, a single column a 2-D texture one pixel wide, anything with depth a volume.
+        uint32_t resourceDimension = 2;
+        if (depth > 1)
         {
-            resourceDimension = depth > 1 ? 4 : 3;
+            resourceDimension = 4;
         }
-        else if (width >= 2)
+        else if (height >= 2)
         {
-            resourceDimension = 2;
+            resourceDimension = 3;
         }
 
         const uint32_t dxgiFormat = GetDxgiFormat(request.m_format);
