@@ -151,6 +151,27 @@ namespace
         EXPECT_EQ(EntityAliases(*m_b), "E");
     }
 
+    // A change that cannot be recorded (no usable state to compare with) must not lose the parent the entity had:
+    // the next change, a move under a nested prefab, still transfers the entity there.
+    TEST_F(PrefabEntityChangeTest, AChangeThatRecordsNothingKeepsTheParentForTheNextChange)
+    {
+        Focus(11);
+        Place(Live(*m_b), 20);
+        VQ::Entity& house = Live(*m_a);
+        Place(house, 10);
+        const auto fromTemplate = m_bridge.m_fromTemplate;
+        m_bridge.m_fromTemplate = [](PrefabDom&, const VQ::Entity&) {};
+        house.SetName("renamed");
+        ASSERT_TRUE(m_handler->GenerateUndoNodesForEntityChangeAndUpdateCache(VQ::EntityId(11), &m_batch).IsSuccess());
+        ASSERT_TRUE(m_batch.GetChildren().empty());
+        m_bridge.m_fromTemplate = fromTemplate;
+
+        VQ::TransformBus::Event(house.GetId(), &VQ::TransformInterface::SetParent, VQ::EntityId(21));
+        ASSERT_TRUE(m_handler->GenerateUndoNodesForEntityChangeAndUpdateCache(VQ::EntityId(11), &m_batch).IsSuccess());
+        EXPECT_EQ(Recorded(), (std::vector<std::string>{ "Undo Updating Entity", "Update prior prefab instance", "Update new prefab instance" }));
+        EXPECT_TRUE(m_b->FindInstanceAndAlias(VQ::EntityId(11)).first == m_b) << "the entity now belongs to the nested prefab";
+    }
+
     TEST_F(PrefabEntityChangeTest, AMovedEntityTakesTheNestedPrefabsItCarriesAlongWithTheirLinks)
     {
         Focus(11);

@@ -162,3 +162,45 @@ namespace
         EXPECT_EQ(WriteJson(moved.GetPrefabDom()), R"({"Source":"a.prefab"})");
     }
 } // namespace
+
+namespace
+{
+    using VqTest::ParsePrefabDom;
+    using VqToolsFramework::Prefab::Template;
+
+    // Assignment replaces the whole document, so an answer cached for the old one must not survive
+    // it, on either side of a move.
+    TEST(PrefabTemplate, AssignmentCarriesTheProceduralAnswerWithTheDocument)
+    {
+        const char* const sources[] = { "p.procprefab", "p.prefab" };
+        for (const char* targetSource : sources)
+        {
+            for (const char* otherSource : sources)
+            {
+                SCOPED_TRACE(std::string(targetSource) + " = " + otherSource);
+                const bool targetProcedural = std::string(targetSource) == "p.procprefab";
+                const bool otherProcedural = std::string(otherSource) == "p.procprefab";
+                auto make = [](const char* source)
+                {
+                    return Template(VQ::IO::Path("a.prefab"), ParsePrefabDom((std::string(R"({"Source":")") + source + "\"}").c_str()));
+                };
+
+                Template copied = make(targetSource);
+                const Template other = make(otherSource);
+                ASSERT_EQ(copied.IsProcedural(), targetProcedural);
+                ASSERT_EQ(other.IsProcedural(), otherProcedural);
+                copied = other;
+                EXPECT_EQ(copied.IsProcedural(), otherProcedural);
+
+                Template moved = make(targetSource);
+                Template movedFrom = make(otherSource);
+                ASSERT_EQ(moved.IsProcedural(), targetProcedural);
+                ASSERT_EQ(movedFrom.IsProcedural(), otherProcedural);
+                moved = std::move(movedFrom);
+                EXPECT_EQ(moved.IsProcedural(), otherProcedural);
+                movedFrom.SetFilePath(VQ::IO::PathView("b.prefab"));
+                EXPECT_EQ(movedFrom.IsProcedural(), targetProcedural);
+            }
+        }
+    }
+} // namespace

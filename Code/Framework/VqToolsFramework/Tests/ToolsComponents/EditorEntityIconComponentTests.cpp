@@ -295,4 +295,29 @@ namespace
         EXPECT_TRUE(m_world.m_changes.empty());
         EXPECT_EQ(Path(), "/project/icons/chosen.svg");
     }
+    // Components may be added and removed while the entity is inactive: the next activation derives the default
+    // icon and the viewport flag from the components present then, not from the ones seen before.
+    TEST_F(EntityIconTest, ReactivationDerivesTheDefaultFromTheComponentsPresentThen)
+    {
+        auto* transform = Add<TransformComponent>();
+        Add<EditorEntityIconComponent>();
+        auto* light = Add<Light>();
+        auto* marker = Add<Marker>();
+        m_world.m_order = { transform->GetId(), light->GetId(), marker->GetId() };
+        Start();
+        ASSERT_EQ(Path(), "Light.svg");
+        ASSERT_TRUE(Hidden());
+
+        m_entity.Deactivate();
+        for (VQ::Component* gone : std::vector<VQ::Component*>{ light, marker })
+        {
+            m_entity.RemoveComponent(gone);
+            delete gone;
+        }
+        auto* mesh = Add<Mesh>();
+        m_world.m_order = { transform->GetId(), mesh->GetId() };
+        m_entity.Activate();
+        EXPECT_EQ(Path(), "Mesh.svg");
+        EXPECT_FALSE(Hidden());
+    }
 } // namespace

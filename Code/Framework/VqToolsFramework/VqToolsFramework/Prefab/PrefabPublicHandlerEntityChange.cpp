@@ -55,7 +55,7 @@ namespace VqToolsFramework::Prefab
         PrefabDom beforeState;
         m_instanceDomGeneratorInterface->GetEntityDomFromTemplate(beforeState, *entity);
         VQ::EntityId beforeParentId;
-        m_prefabUndoCache.Retrieve(entityId, beforeParentId);
+        const bool parentWasCached = m_prefabUndoCache.Retrieve(entityId, beforeParentId);
 
         PrefabDom afterState;
         m_instanceToTemplateInterface->GenerateEntityDomBySerializing(afterState, *entity);
@@ -66,6 +66,12 @@ namespace VqToolsFramework::Prefab
         {
             VQ_Warning("Prefab", false,
                 "GenerateUndoNodesForEntityChangeAndUpdateCache - The before or after DOM state of the dirty entity is not a valid JSON object.");
+            // Nothing was recorded: the next change must still compare with the parent the entity had, or a move
+            // under another prefab would be taken for an edit inside the one it leaves.
+            if (parentWasCached)
+            {
+                m_prefabUndoCache.Store(entityId, beforeParentId);
+            }
             return PrefabOperationResult::Success();
         }
 

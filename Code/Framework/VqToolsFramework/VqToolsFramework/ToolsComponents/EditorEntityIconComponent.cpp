@@ -144,11 +144,10 @@ namespace VqToolsFramework::Components
             return;
         }
         m_needsRefresh = false;
-        if (m_firstComponentIdCache == 0)
-        {
-            UpdatePreferNoViewportIconFlag();
-            UpdateFirstComponentIdCache();
-        }
+        // Derived afresh even when a first component is known: components come and go while the entity is
+        // inactive, and the one remembered may be gone or no longer the first.
+        UpdatePreferNoViewportIconFlag();
+        UpdateFirstComponentIdCache();
         m_entityIconCache.m_path = CalculateEntityIconPath();
         m_entityIconCache.m_iconId = 0;
     }

@@ -66,6 +66,8 @@ namespace VqToolsFramework::Prefab
             m_prefabDom.Swap(copy);
             m_filePath = other.m_filePath;
             m_isLoadedWithErrors = other.m_isLoadedWithErrors;
+            // The answer belongs to the document: one cached for the replaced document would outlive it.
+            m_isProcedural = other.m_isProcedural;
         }
         return *this;
     }
@@ -86,6 +88,8 @@ namespace VqToolsFramework::Prefab
         {
             m_links = std::move(other.m_links);
             m_prefabDom.Swap(other.m_prefabDom);
+            // The documents are exchanged, and each cached answer goes with its own.
+            std::swap(m_isProcedural, other.m_isProcedural);
             m_filePath = std::move(other.m_filePath);
             m_isLoadedWithErrors = other.m_isLoadedWithErrors;
         }

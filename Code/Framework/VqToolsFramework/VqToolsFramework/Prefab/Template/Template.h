@@ -5,7 +5,8 @@
 // every template; a template does nothing by itself to live instances.
 //
 // Copies are deep (a new document with its own pool) and are never dirty;
-// copy assignment keeps the target's dirty flag and cached procedural answer.
+// copy assignment keeps the target's dirty flag. A cached procedural answer
+// goes with the document it was computed for.
 
 #include <VqToolsFramework/Prefab/PrefabDomTypes.h>
 #include <VqToolsFramework/Prefab/PrefabIdTypes.h>
