@@ -127,6 +127,22 @@ namespace
         system.Shutdown();
     }
 
+    TEST_F(RHISystemTest, AVirtualDevicePastTheDeviceMaskIsRefused)
+    {
+        // Only a 33rd device would support ray tracing: made, its bit could not be set, and the shift for it would
+        // land on another device's bit.
+        m_factory.m_adapters = { { "Only" } };
+        m_factory.m_features.assign(33, DeviceFeatures());
+        m_factory.m_features.back().m_rayTracing = true;
+        RHISystem system;
+        ASSERT_EQ(system.InitDevices(32), ResultCode::Success);
+        EXPECT_EQ(system.AddVirtualDevice(0), VQStd::optional<int>());
+        EXPECT_EQ(system.GetDeviceCount(), 32);
+        EXPECT_EQ(system.GetRayTracingSupport(), 0u);
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "RHISystem: A device mask holds 32 devices; no virtual device is added." });
+        system.Shutdown();
+    }
+
     TEST_F(RHISystemTest, FailsWithoutAdaptersButStaysRegistered)
     {
         RHISystem system;

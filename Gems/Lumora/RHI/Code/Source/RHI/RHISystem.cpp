@@ -22,6 +22,9 @@ namespace VQ::RHI
     namespace
     {
         constexpr const char* Window = "RHISystem";
+        // Bit i of a device mask stands for device i: a device past the mask's bits could never be addressed,
+        // and the masks made from the device indices would shift past their width.
+        constexpr int DeviceCountMax = 32;
 
         VQStd::string ToLower(VQStd::string text)
         {
@@ -152,9 +155,6 @@ namespace VQ::RHI
 
     ResultCode RHISystem::InitInternalDevices(int deviceCount)
     {
-        // Bit i of a device mask stands for device i: a device past the mask's bits could never be addressed,
-        // and the masks made from the device indices would shift past their width.
-        constexpr int DeviceCountMax = 32;
         if (deviceCount > DeviceCountMax)
         {
             VQ_Warning(Window, false, "%d devices were asked for; a device mask holds %d, so %d are used.", deviceCount, DeviceCountMax,
@@ -218,6 +218,11 @@ namespace VQ::RHI
         if (deviceIndex < 0 || deviceIndex >= GetDeviceCount())
         {
             VQ_Error(Window, false, "Invalid device index, cannot add virtual device");
+            return {};
+        }
+        if (GetDeviceCount() >= DeviceCountMax)
+        {
+            VQ_Error(Window, false, "A device mask holds %d devices; no virtual device is added.", DeviceCountMax);
             return {};
         }
         PhysicalDevice& physicalDevice = const_cast<PhysicalDevice&>(m_devices[deviceIndex]->GetPhysicalDevice());
