@@ -468,6 +468,36 @@ namespace
         system.Shutdown();
     }
 
+    TEST_F(RHISystemTest, AFrameUpdateFromInsideAFrameLeavesThatFrameToItsOwner)
+    {
+        m_factory.m_adapters = { { "A" } };
+        RHISystem system;
+        ASSERT_EQ(system.InitDevices(1), ResultCode::Success);
+        system.Init(nullptr);
+        struct Pass final : ScopeProducer
+        {
+            Pass()
+                : ScopeProducer(VQ::Name("Pass"), 0)
+            {
+            }
+            void SetupFrameGraphDependencies(FrameGraphInterface) override {}
+            void BuildCommandList(const FrameGraphExecuteContext&) override { ++m_built; }
+            int m_built = 0;
+        } pass;
+        int nestedCalls = 0;
+        system.FrameUpdate(
+            [&](FrameGraphBuilder& builder)
+            {
+                EXPECT_EQ(builder.ImportScopeProducer(pass), ResultCode::Success);
+                system.FrameUpdate([&nestedCalls](FrameGraphBuilder&) { ++nestedCalls; });
+            });
+        EXPECT_EQ(nestedCalls, 0) << "the nested call could not begin a frame of its own";
+        EXPECT_EQ(pass.m_built, 1) << "the frame under way was compiled and executed";
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "RHISystem: FrameUpdate called from inside a frame update; the call is ignored." });
+        EXPECT_FALSE(pass.GetScope()->IsActive()) << "the frame ended";
+        system.Shutdown();
+    }
+
     TEST(RHISystemWithoutBackEnd, InitDevicesFailsWithAReport)
     {
         VqTest::NameDictionaryScope names;

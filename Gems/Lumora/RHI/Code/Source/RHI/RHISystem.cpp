@@ -281,6 +281,14 @@ namespace VQ::RHI
     void RHISystem::FrameUpdate(const FrameGraphCallback& frameGraphCallback)
     {
         VQ_PROFILE_SCOPE(RHI, "RHISystem: FrameUpdate");
+        if (m_inFrameUpdate)
+        {
+            // Called from the frame's own callback or listeners: the frame under way is its caller's, and ending it
+            // here would leave that caller to compile a frame that no longer exists.
+            VQ_Error(Window, false, "FrameUpdate called from inside a frame update; the call is ignored.");
+            return;
+        }
+        m_inFrameUpdate = true;
         if (m_frameScheduler.BeginFrame() == ResultCode::Success)
         {
             if (frameGraphCallback)
@@ -306,6 +314,7 @@ namespace VQ::RHI
             }
         }
         m_frameScheduler.EndFrame();
+        m_inFrameUpdate = false;
     }
 
     void RHISystem::Shutdown()
