@@ -34,6 +34,14 @@ namespace VqTest::Rhi
         void SetStreamCompletionHeld(bool held) { m_streamCompletionHeld = held; }
         //! Signals the fences of the stream requests served while completion was held.
         void CompleteHeldStreams();
+        //! Counts this frame's transfers into and out of the pool, as a back end does when it copies.
+        void RecordTransfers(uint64_t pulledBytes, uint64_t pushedBytes)
+        {
+            m_memoryUsage.m_transferPull.m_bytesPerFrame += pulledBytes;
+            ++m_memoryUsage.m_transferPull.m_accessesPerFrame;
+            m_memoryUsage.m_transferPush.m_bytesPerFrame += pushedBytes;
+            ++m_memoryUsage.m_transferPush.m_accessesPerFrame;
+        }
 
     private:
         std::string Call(const char* hook) const;

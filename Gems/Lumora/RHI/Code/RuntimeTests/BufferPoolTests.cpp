@@ -299,8 +299,14 @@ namespace
         EXPECT_EQ(constants->m_memoryUsage.GetHeapMemoryUsage(HeapMemoryLevel::Host).m_budgetInBytes, 4096u);
         EXPECT_EQ(constants->m_memoryUsage.GetHeapMemoryUsage(HeapMemoryLevel::Device).m_budgetInBytes, 4096u);
 
+        // The frame's transfers are part of the entry: pulled first, then pushed.
+        static_cast<TestDeviceBufferPool&>(*pool).RecordTransfers(300, 40);
         ASSERT_EQ(rhi.Device(0).CompileMemoryStatistics(statistics, MemoryStatisticsReportFlags::Basic), ResultCode::Success);
         ASSERT_NE(poolNamed("Constants"), nullptr);
+        EXPECT_EQ(poolNamed("Constants")->m_memoryUsage.m_transferPull[0].m_bytesPerFrame.load(), 300u);
+        EXPECT_EQ(poolNamed("Constants")->m_memoryUsage.m_transferPull[0].m_accessesPerFrame, 1u);
+        EXPECT_EQ(poolNamed("Constants")->m_memoryUsage.m_transferPull[1].m_bytesPerFrame.load(), 40u);
+        EXPECT_EQ(poolNamed("Constants")->m_memoryUsage.m_transferPull[1].m_accessesPerFrame, 1u);
         EXPECT_TRUE(poolNamed("Constants")->m_buffers.empty()) << "a basic report lists no resources";
 
         ASSERT_EQ(rhi.Device(1).CompileMemoryStatistics(statistics, MemoryStatisticsReportFlags::Detail), ResultCode::Success);

@@ -436,6 +436,24 @@ namespace
         EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "RPI::MultiDeviceObject::IterateDevices: Device mask is not initialized with a valid value." });
     }
 
+    TEST(DrawItemTest, MoreSharedGroupsThanADeviceItemCountsAreRefused)
+    {
+        // A device item counts its shared groups in eight bits: 256 of them would be drawn as none.
+        TestRhiEnvironment rhi(1);
+        DrawItem item(0b1);
+        VQ::RHI::Ptr<TestShaderResourceGroup> group = new TestShaderResourceGroup();
+        group->SetDeviceGroup(0, new TestDeviceShaderResourceGroup());
+        const ShaderResourceGroup* one[] = { group.get() };
+        item.SetShaderResourceGroups(one);
+        RecordingTrace trace;
+        const std::vector<const ShaderResourceGroup*> tooMany(256, group.get());
+        item.SetShaderResourceGroups(tooMany);
+        const DeviceDrawItem& device = *item.GetDeviceDrawItem(0);
+        ASSERT_EQ(device.m_shaderResourceGroupCount, 1);
+        EXPECT_EQ(device.m_shaderResourceGroups[0], group->GetDeviceShaderResourceGroup(0).get());
+        EXPECT_EQ(trace.Errors(), std::vector<std::string>{ "DrawItem: 256 shader resource groups were given; a draw item holds at most 255." });
+    }
+
     class MultiDeviceDrawPacketTest : public ::testing::Test
     {
     protected:

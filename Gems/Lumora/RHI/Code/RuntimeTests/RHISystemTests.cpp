@@ -127,6 +127,22 @@ namespace
         system.Shutdown();
     }
 
+    TEST_F(RHISystemTest, AVirtualDevicePastTheDeviceMaskIsRefused)
+    {
+        // Only a 33rd device would support ray tracing: made, its bit could not be set, and the shift for it would
+        // land on another device's bit.
+        m_factory.m_adapters = { { "Only" } };
+        m_factory.m_features.assign(33, DeviceFeatures());
+        m_factory.m_features.back().m_rayTracing = true;
+        RHISystem system;
+        ASSERT_EQ(system.InitDevices(32), ResultCode::Success);
+        EXPECT_EQ(system.AddVirtualDevice(0), VQStd::optional<int>());
+        EXPECT_EQ(system.GetDeviceCount(), 32);
+        EXPECT_EQ(system.GetRayTracingSupport(), 0u);
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "RHISystem: A device mask holds 32 devices; no virtual device is added." });
+        system.Shutdown();
+    }
+
     TEST_F(RHISystemTest, FailsWithoutAdaptersButStaysRegistered)
     {
         RHISystem system;
@@ -449,6 +465,36 @@ namespace
         m_factory.Log().StopFailing("Compiler.CompileInternal 2");
         system.FrameUpdate(importPass);
         EXPECT_EQ(pass.m_built, 2);
+        system.Shutdown();
+    }
+
+    TEST_F(RHISystemTest, AFrameUpdateFromInsideAFrameLeavesThatFrameToItsOwner)
+    {
+        m_factory.m_adapters = { { "A" } };
+        RHISystem system;
+        ASSERT_EQ(system.InitDevices(1), ResultCode::Success);
+        system.Init(nullptr);
+        struct Pass final : ScopeProducer
+        {
+            Pass()
+                : ScopeProducer(VQ::Name("Pass"), 0)
+            {
+            }
+            void SetupFrameGraphDependencies(FrameGraphInterface) override {}
+            void BuildCommandList(const FrameGraphExecuteContext&) override { ++m_built; }
+            int m_built = 0;
+        } pass;
+        int nestedCalls = 0;
+        system.FrameUpdate(
+            [&](FrameGraphBuilder& builder)
+            {
+                EXPECT_EQ(builder.ImportScopeProducer(pass), ResultCode::Success);
+                system.FrameUpdate([&nestedCalls](FrameGraphBuilder&) { ++nestedCalls; });
+            });
+        EXPECT_EQ(nestedCalls, 0) << "the nested call could not begin a frame of its own";
+        EXPECT_EQ(pass.m_built, 1) << "the frame under way was compiled and executed";
+        EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "RHISystem: FrameUpdate called from inside a frame update; the call is ignored." });
+        EXPECT_FALSE(pass.GetScope()->IsActive()) << "the frame ended";
         system.Shutdown();
     }
 

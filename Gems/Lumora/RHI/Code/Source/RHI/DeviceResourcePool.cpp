@@ -245,6 +245,9 @@ namespace VQ::RHI
         {
             pool->m_memoryUsage.m_memoryUsagePerLevel[level] = m_memoryUsage.m_memoryUsagePerLevel[level];
         }
+        // The entry's two transfer records follow the pool's own: what the frame pulled, then what it pushed.
+        pool->m_memoryUsage.m_transferPull[0] = m_memoryUsage.m_transferPull;
+        pool->m_memoryUsage.m_transferPull[1] = m_memoryUsage.m_transferPush;
         if (builder.GetReportFlags() == MemoryStatisticsReportFlags::Detail)
         {
             std::shared_lock lock(m_registryMutex);

@@ -3,6 +3,10 @@
 #include <Lumora/RHI/MultiDeviceObject.h>
 #include <Lumora/RHI/ShaderResourceGroup.h>
 
+#include <VqCore/Debug/Report.h>
+
+#include <limits>
+
 namespace VQ::RHI
 {
     namespace
@@ -68,6 +72,15 @@ namespace VQ::RHI
 
     void DrawItem::SetShaderResourceGroups(std::span<const ShaderResourceGroup* const> shaderResourceGroups)
     {
+        // A device item counts its shared groups in eight bits: more would wrap, and the item would draw with
+        // fewer groups than it was given, or none.
+        constexpr size_t GroupCountMax = std::numeric_limits<uint8_t>::max();
+        if (shaderResourceGroups.size() > GroupCountMax)
+        {
+            VQ_Error("DrawItem", false, "%zu shader resource groups were given; a draw item holds at most %zu.", shaderResourceGroups.size(),
+                GroupCountMax);
+            return;
+        }
         for (auto& [deviceIndex, deviceItem] : m_deviceDrawItemPtrs)
         {
             if (!deviceItem)

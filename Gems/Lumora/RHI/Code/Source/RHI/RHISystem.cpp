@@ -22,6 +22,9 @@ namespace VQ::RHI
     namespace
     {
         constexpr const char* Window = "RHISystem";
+        // Bit i of a device mask stands for device i: a device past the mask's bits could never be addressed,
+        // and the masks made from the device indices would shift past their width.
+        constexpr int DeviceCountMax = 32;
 
         VQStd::string ToLower(VQStd::string text)
         {
@@ -152,9 +155,6 @@ namespace VQ::RHI
 
     ResultCode RHISystem::InitInternalDevices(int deviceCount)
     {
-        // Bit i of a device mask stands for device i: a device past the mask's bits could never be addressed,
-        // and the masks made from the device indices would shift past their width.
-        constexpr int DeviceCountMax = 32;
         if (deviceCount > DeviceCountMax)
         {
             VQ_Warning(Window, false, "%d devices were asked for; a device mask holds %d, so %d are used.", deviceCount, DeviceCountMax,
@@ -220,6 +220,11 @@ namespace VQ::RHI
             VQ_Error(Window, false, "Invalid device index, cannot add virtual device");
             return {};
         }
+        if (GetDeviceCount() >= DeviceCountMax)
+        {
+            VQ_Error(Window, false, "A device mask holds %d devices; no virtual device is added.", DeviceCountMax);
+            return {};
+        }
         PhysicalDevice& physicalDevice = const_cast<PhysicalDevice&>(m_devices[deviceIndex]->GetPhysicalDevice());
         Ptr<Device> device = Factory::Get().CreateDevice();
         const int newIndex = GetDeviceCount();
@@ -276,6 +281,14 @@ namespace VQ::RHI
     void RHISystem::FrameUpdate(const FrameGraphCallback& frameGraphCallback)
     {
         VQ_PROFILE_SCOPE(RHI, "RHISystem: FrameUpdate");
+        if (m_inFrameUpdate)
+        {
+            // Called from the frame's own callback or listeners: the frame under way is its caller's, and ending it
+            // here would leave that caller to compile a frame that no longer exists.
+            VQ_Error(Window, false, "FrameUpdate called from inside a frame update; the call is ignored.");
+            return;
+        }
+        m_inFrameUpdate = true;
         if (m_frameScheduler.BeginFrame() == ResultCode::Success)
         {
             if (frameGraphCallback)
@@ -301,6 +314,7 @@ namespace VQ::RHI
             }
         }
         m_frameScheduler.EndFrame();
+        m_inFrameUpdate = false;
     }
 
     void RHISystem::Shutdown()

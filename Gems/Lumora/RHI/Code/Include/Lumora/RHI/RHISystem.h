@@ -109,5 +109,7 @@ namespace VQ::RHI
         uint16_t m_numActiveRenderPipelines = 0;
         bool m_gpuMarkersEnabled = false;
         bool m_registered = false;
+        //! True while FrameUpdate runs: its callback and the frame's listeners run inside the frame it began.
+        bool m_inFrameUpdate = false;
     };
 } // namespace VQ::RHI
