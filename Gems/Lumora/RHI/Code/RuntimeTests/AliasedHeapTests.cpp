@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <random>
 #include <string>
 #include <vector>
@@ -31,8 +32,9 @@ namespace AliasedHeapTests
     class BarrierLog final : public AliasingBarrierTracker
     {
     public:
-        explicit BarrierLog(std::vector<std::string>& barriers)
+        BarrierLog(std::vector<std::string>& barriers, std::vector<std::string>& events)
             : m_barriers(barriers)
+            , m_events(events)
         {
         }
 
@@ -40,8 +42,10 @@ namespace AliasedHeapTests
         void AppendBarrierInternal(const AliasedResource& before, const AliasedResource& after) override
         {
             m_barriers.push_back(std::string(before.m_attachmentId.GetStringView()) + "->" + std::string(after.m_attachmentId.GetStringView()));
+            m_events.push_back("barrier " + m_barriers.back());
         }
         std::vector<std::string>& m_barriers;
+        std::vector<std::string>& m_events;
     };
 
     //! Records the offsets it binds resources at.
@@ -50,13 +54,16 @@ namespace AliasedHeapTests
     public:
         std::vector<std::string> m_barriers;
         std::vector<std::string> m_bindings;
+        //! Barriers and destroyed objects, in the order they happen.
+        std::vector<std::string> m_events;
         ResultCode m_bindResult = ResultCode::Success;
         //! The bits of every cache key kept: with none, every object shares one key.
         uint64_t m_cacheKeyMask = ~uint64_t(0);
 
     private:
         VQ::HashValue64 GetCacheKey(VQ::HashValue64 hash) const override { return VQ::HashValue64(uint64_t(hash) & m_cacheKeyMask); }
-        std::unique_ptr<AliasingBarrierTracker> CreateBarrierTrackerInternal() override { return std::make_unique<BarrierLog>(m_barriers); }
+        void ShutdownResourceInternal(DeviceResource& resource) override { m_events.push_back("released " + std::string(resource.GetName().GetStringView())); }
+        std::unique_ptr<AliasingBarrierTracker> CreateBarrierTrackerInternal() override { return std::make_unique<BarrierLog>(m_barriers, m_events); }
         ResultCode InitInternal(Device&, const AliasedHeapDescriptor&) override { return ResultCode::Success; }
         ResultCode InitImageInternal(const DeviceImageInitRequest& request, uint64_t offset) override
         {
@@ -259,6 +266,51 @@ namespace AliasedHeapTests
         trace.Clear();
         m_heap->End();
         EXPECT_EQ(trace.Asserts(), std::vector<std::string>{ "There are still active allocations." }) << "the one left active";
+    }
+
+    // The barriers of a frame name the objects deactivated in it by raw pointer until the tracker ends. An object the
+    // cache lets go of meanwhile (evicted when it is full, or dropped for its attachment's new description) must live
+    // on until the frame ends, or the back end reads a destroyed object when it makes the barrier.
+    TEST_F(AliasedHeapTest, ObjectsTheFramesBarriersNameLiveUntilTheFrameEnds)
+    {
+        struct Case
+        {
+            const char* m_name;
+            std::vector<std::pair<const char*, uint64_t>> m_uses; //!< activated and deactivated at once, one scope each
+            std::string m_barrier; //!< the barrier that names the object the cache let go of
+        };
+        const Case cases[] = {
+            { "evicted by a full cache", { { "A", 2000 }, { "B", 256 }, { "C", 256 }, { "D", 256 }, { "E", 2000 } }, "A->E" },
+            { "dropped for a new description", { { "A", 1000 }, { "B", 500 }, { "A", 2000 } }, "A->A" },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            VqTest::RecordingTrace trace;
+            Ptr<TestAliasedHeap> heap = new TestAliasedHeap();
+            AliasedHeapDescriptor descriptor;
+            descriptor.m_budgetInBytes = 4096;
+            descriptor.m_cacheSize = 4;
+            descriptor.m_alignment = 256;
+            ASSERT_EQ(heap->Init(m_rhi.Device(0), descriptor), ResultCode::Success);
+
+            heap->Begin(TransientAttachmentPoolCompileFlags::None);
+            std::deque<TestScope> scopes;
+            for (const auto& [id, bytes] : c.m_uses)
+            {
+                scopes.emplace_back(static_cast<uint32_t>(scopes.size()));
+                ASSERT_EQ(heap->ActivateBuffer(Buffer(id, bytes), scopes.back()), ResultCode::Success);
+                heap->DeactivateBuffer(VQ::Name(id), scopes.back());
+            }
+            heap->End();
+            const auto& events = heap->m_events;
+            const auto barrier = std::find(events.begin(), events.end(), "barrier " + c.m_barrier);
+            const auto released = std::find(events.begin(), events.end(), std::string("released A"));
+            EXPECT_NE(barrier, events.end());
+            EXPECT_NE(released, events.end()) << "kept past the frame";
+            EXPECT_LT(barrier - events.begin(), released - events.begin()) << "destroyed while the frame's barriers name it";
+            heap->Shutdown();
+        }
     }
 
     // A frame that ends with placements still held (an attachment never deactivated, or one activated twice so

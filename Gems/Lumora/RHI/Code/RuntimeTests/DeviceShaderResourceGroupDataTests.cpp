@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -382,6 +383,65 @@ namespace
             EXPECT_EQ(data.GetBufferView(Buffer("Lights"), 0).get(), firstBuffer) << validation;
             EXPECT_EQ(data.GetSampler(samplers, 0).m_anisotropyMax, 4u) << validation;
             EXPECT_EQ(data.GetUpdateMask(), 0u) << validation;
+        }
+    }
+
+    // A data without a layout is what a shut-down group keeps and what a group without a pool gives: it has no
+    // inputs, so every access is refused, whatever handle the caller still holds.
+    TEST_F(SrgDataTest, DataWithoutALayoutRefusesEveryAccess)
+    {
+        const DeviceImageView* view = MakeImageView();
+        const DeviceBufferView* bufferView = MakeBufferView();
+        const auto textures = m_data.GetLayout()->FindShaderInputImageUnboundedArrayIndex(VQ::Name("Textures"));
+        const auto meshes = m_data.GetLayout()->FindShaderInputBufferUnboundedArrayIndex(VQ::Name("Meshes"));
+        const auto samplers = m_data.FindShaderInputSamplerIndex(VQ::Name("Samplers"));
+        const auto albedo = Image("Albedo");
+        const auto lights = Buffer("Lights");
+        ASSERT_TRUE(textures.IsValid() && meshes.IsValid() && samplers.IsValid() && albedo.IsValid() && lights.IsValid());
+
+        struct Case
+        {
+            const char* m_name;
+            std::function<bool(DeviceShaderResourceGroupData&)> m_refused;
+        };
+        const std::vector<Case> cases = {
+            { "SetImageView", [&](auto& data) { return !data.SetImageView(albedo, view, 0); } },
+            { "SetImageViewArray", [&](auto& data) { return !data.SetImageViewArray(albedo, Views{ view, view }, 0); } },
+            { "SetImageViewUnboundedArray", [&](auto& data) { return !data.SetImageViewUnboundedArray(textures, Views{ view }); } },
+            { "SetBufferView", [&](auto& data) { return !data.SetBufferView(lights, bufferView, 0); } },
+            { "SetBufferViewUnboundedArray",
+                [&](auto& data) { return !data.SetBufferViewUnboundedArray(meshes, BufferViews{ bufferView }); } },
+            { "SetSampler", [&](auto& data) { return !data.SetSampler(samplers, SamplerState(), 0); } },
+            { "GetImageView", [&](auto& data) { return &data.GetImageView(albedo, 0) == &DeviceShaderResourceGroupData::s_nullImageView; } },
+            { "GetImageViewArray", [&](auto& data) { return data.GetImageViewArray(albedo).empty(); } },
+            { "GetImageViewUnboundedArray", [&](auto& data) { return data.GetImageViewUnboundedArray(textures).empty(); } },
+            { "GetBufferView",
+                [&](auto& data) { return &data.GetBufferView(lights, 0) == &DeviceShaderResourceGroupData::s_nullBufferView; } },
+            { "GetBufferViewArray", [&](auto& data) { return data.GetBufferViewArray(lights).empty(); } },
+            { "GetBufferViewUnboundedArray", [&](auto& data) { return data.GetBufferViewUnboundedArray(meshes).empty(); } },
+            { "GetSampler", [&](auto& data) { return &data.GetSampler(samplers, 0) == &DeviceShaderResourceGroupData::s_nullSamplerState; } },
+            { "GetSamplerArray", [&](auto& data) { return data.GetSamplerArray(samplers).empty(); } },
+            { "FindShaderInputImageIndex", [&](auto& data) { return !data.FindShaderInputImageIndex(VQ::Name("Albedo")).IsValid(); } },
+            { "FindShaderInputBufferIndex", [&](auto& data) { return !data.FindShaderInputBufferIndex(VQ::Name("Lights")).IsValid(); } },
+            { "FindShaderInputSamplerIndex", [&](auto& data) { return !data.FindShaderInputSamplerIndex(VQ::Name("Samplers")).IsValid(); } },
+            { "FindShaderInputConstantIndex", [&](auto& data) { return !data.FindShaderInputConstantIndex(VQ::Name("Tint")).IsValid(); } },
+            { "ValidateSetImageView", [&](auto& data) { return !data.ValidateSetImageView(albedo, view, 0); } },
+            { "ValidateSetBufferView", [&](auto& data) { return !data.ValidateSetBufferView(lights, bufferView, 0); } },
+        };
+        for (const bool validation : { false, true })
+        {
+            ValidationScope scope(validation);
+            for (const Case& test : cases)
+            {
+                if (!validation && std::string(test.m_name).rfind("Validate", 0) == 0)
+                {
+                    continue; // with validation off these accept everything by design
+                }
+                VqTest::RecordingTrace trace;
+                DeviceShaderResourceGroupData data;
+                EXPECT_TRUE(test.m_refused(data)) << test.m_name << " validation " << validation;
+                EXPECT_EQ(data.GetUpdateMask(), 0u) << test.m_name << " validation " << validation;
+            }
         }
     }
 

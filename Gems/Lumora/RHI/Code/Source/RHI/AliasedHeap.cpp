@@ -89,6 +89,7 @@ namespace VQ::RHI
             m_barrierTracker->Reset();
         }
         m_displaced.clear();
+        m_trackedThisFrame.clear();
     }
 
     HashValue64 AliasedHeap::CacheKey(HashValue64 descriptorHash, uint64_t offset)
@@ -319,6 +320,9 @@ namespace VQ::RHI
             resource.m_byteOffsetBack = record.m_heapOffsetMax;
             resource.m_type = type;
             m_barrierTracker->AddResource(resource);
+            // The tracker names the object by a raw pointer until it ends; the cache may evict it, or drop it for
+            // its attachment's new description, before then.
+            m_trackedThisFrame.emplace_back(data.m_resource);
         }
 
         m_allocator.DeAllocate(VirtualAddress{ record.m_heapOffsetMin });
@@ -349,6 +353,7 @@ namespace VQ::RHI
         {
             m_barrierTracker->End();
         }
+        m_trackedThisFrame.clear();
     }
 
     void AliasedHeap::RemoveFromCache(AttachmentId attachmentId)
@@ -365,6 +370,7 @@ namespace VQ::RHI
     {
         m_barrierTracker.reset();
         m_displaced.clear();
+        m_trackedThisFrame.clear();
         m_cache.Clear();
         m_cacheKeys.clear();
         m_allocator.Shutdown();

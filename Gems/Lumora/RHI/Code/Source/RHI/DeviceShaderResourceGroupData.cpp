@@ -40,9 +40,14 @@ namespace VQ::RHI
         }
 
         template<class ViewT, class IndexT, class ValidateView>
-        SetOutcome SetBoundedViews(const ShaderResourceGroupLayout& layout, IndexT inputIndex, std::span<const ViewT* const> views,
+        SetOutcome SetBoundedViews(const ShaderResourceGroupLayout* layoutOrNull, IndexT inputIndex, std::span<const ViewT* const> views,
             uint32_t arrayIndex, VQStd::vector<ConstPtr<ViewT>>& group, ValidateView&& validateView)
         {
+            if (layoutOrNull == nullptr)
+            {
+                return SetOutcome::Refused;
+            }
+            const ShaderResourceGroupLayout& layout = *layoutOrNull;
             uint32_t lastIndex = 0;
             if (!LastArrayIndex(arrayIndex, views.size(), lastIndex) || !layout.ValidateAccess(inputIndex, lastIndex) ||
                 !IsInputOf(layout, inputIndex))
@@ -74,9 +79,14 @@ namespace VQ::RHI
         }
 
         template<class ViewT, class IndexT, class ValidateView>
-        SetOutcome SetUnboundedViews(const ShaderResourceGroupLayout& layout, IndexT inputIndex, std::span<const ViewT* const> views,
+        SetOutcome SetUnboundedViews(const ShaderResourceGroupLayout* layoutOrNull, IndexT inputIndex, std::span<const ViewT* const> views,
             VQStd::vector<ConstPtr<ViewT>>& array, ValidateView&& validateView)
         {
+            if (layoutOrNull == nullptr)
+            {
+                return SetOutcome::Refused;
+            }
+            const ShaderResourceGroupLayout& layout = *layoutOrNull;
             if (!layout.ValidateAccess(inputIndex) || !IsInputOf(layout, inputIndex))
             {
                 return SetOutcome::Refused;
@@ -100,6 +110,19 @@ namespace VQ::RHI
             }
             return allAccepted ? SetOutcome::Accepted : SetOutcome::PartlyRejected;
         }
+
+        //! A lookup in a data without a layout reports the missing layout as a dereference would, and finds nothing.
+        template<class IndexT>
+        IndexT FindInput(const ShaderResourceGroupLayout* layout, IndexT (ShaderResourceGroupLayout::*find)(const Name&) const, const Name& name)
+        {
+            if (layout == nullptr)
+            {
+                VQ_Assert(false, "You can't dereference a null pointer");
+                return IndexT();
+            }
+            return (layout->*find)(name);
+        }
+
         //! Marks the type when the list was gone through; true when nothing was rejected.
         bool Finish(SetOutcome outcome, DeviceShaderResourceGroupData& data, DeviceShaderResourceGroupData::ResourceTypeMask type)
         {
@@ -115,6 +138,8 @@ namespace VQ::RHI
     const ConstPtr<DeviceBufferView> DeviceShaderResourceGroupData::s_nullBufferView;
     const SamplerState DeviceShaderResourceGroupData::s_nullSamplerState;
 
+    // Without a layout (a shut-down group's data, or one made for a group without a pool) there are no inputs:
+    // every setter and getter refuses instead of reading through the null layout.
     DeviceShaderResourceGroupData::DeviceShaderResourceGroupData() = default;
 
     DeviceShaderResourceGroupData::DeviceShaderResourceGroupData(const ShaderResourceGroupLayout* layout)
@@ -140,22 +165,22 @@ namespace VQ::RHI
 
     ShaderInputBufferIndex DeviceShaderResourceGroupData::FindShaderInputBufferIndex(const Name& name) const
     {
-        return m_shaderResourceGroupLayout->FindShaderInputBufferIndex(name);
+        return FindInput(m_shaderResourceGroupLayout.get(), &ShaderResourceGroupLayout::FindShaderInputBufferIndex, name);
     }
 
     ShaderInputImageIndex DeviceShaderResourceGroupData::FindShaderInputImageIndex(const Name& name) const
     {
-        return m_shaderResourceGroupLayout->FindShaderInputImageIndex(name);
+        return FindInput(m_shaderResourceGroupLayout.get(), &ShaderResourceGroupLayout::FindShaderInputImageIndex, name);
     }
 
     ShaderInputSamplerIndex DeviceShaderResourceGroupData::FindShaderInputSamplerIndex(const Name& name) const
     {
-        return m_shaderResourceGroupLayout->FindShaderInputSamplerIndex(name);
+        return FindInput(m_shaderResourceGroupLayout.get(), &ShaderResourceGroupLayout::FindShaderInputSamplerIndex, name);
     }
 
     ShaderInputConstantIndex DeviceShaderResourceGroupData::FindShaderInputConstantIndex(const Name& name) const
     {
-        return m_shaderResourceGroupLayout->FindShaderInputConstantIndex(name);
+        return FindInput(m_shaderResourceGroupLayout.get(), &ShaderResourceGroupLayout::FindShaderInputConstantIndex, name);
     }
 
     bool DeviceShaderResourceGroupData::SetImageView(ShaderInputImageIndex inputIndex, const DeviceImageView* imageView, uint32_t arrayIndex)
@@ -166,7 +191,7 @@ namespace VQ::RHI
     bool DeviceShaderResourceGroupData::SetImageViewArray(
         ShaderInputImageIndex inputIndex, std::span<const DeviceImageView* const> imageViews, uint32_t arrayIndex)
     {
-        const SetOutcome outcome = SetBoundedViews(*m_shaderResourceGroupLayout, inputIndex, imageViews, arrayIndex, m_imageViews,
+        const SetOutcome outcome = SetBoundedViews(m_shaderResourceGroupLayout.get(), inputIndex, imageViews, arrayIndex, m_imageViews,
             [this](auto index, const DeviceImageView* view, uint32_t element) { return ValidateImageViewAccess(index, view, element); });
         return Finish(outcome, *this, ResourceTypeMask::ImageViewMask);
     }
@@ -174,7 +199,7 @@ namespace VQ::RHI
     bool DeviceShaderResourceGroupData::SetImageViewUnboundedArray(
         ShaderInputImageUnboundedArrayIndex inputIndex, std::span<const DeviceImageView* const> imageViews)
     {
-        const SetOutcome outcome = SetUnboundedViews(*m_shaderResourceGroupLayout, inputIndex, imageViews, m_imageViewsUnboundedArray,
+        const SetOutcome outcome = SetUnboundedViews(m_shaderResourceGroupLayout.get(), inputIndex, imageViews, m_imageViewsUnboundedArray,
             [this](auto index, const DeviceImageView* view, uint32_t element) { return ValidateImageViewAccess(index, view, element); });
         return Finish(outcome, *this, ResourceTypeMask::ImageViewUnboundedArrayMask);
     }
@@ -187,7 +212,7 @@ namespace VQ::RHI
     bool DeviceShaderResourceGroupData::SetBufferViewArray(
         ShaderInputBufferIndex inputIndex, std::span<const DeviceBufferView* const> bufferViews, uint32_t arrayIndex)
     {
-        const SetOutcome outcome = SetBoundedViews(*m_shaderResourceGroupLayout, inputIndex, bufferViews, arrayIndex, m_bufferViews,
+        const SetOutcome outcome = SetBoundedViews(m_shaderResourceGroupLayout.get(), inputIndex, bufferViews, arrayIndex, m_bufferViews,
             [this](auto index, const DeviceBufferView* view, uint32_t element) { return ValidateBufferViewAccess(index, view, element); });
         return Finish(outcome, *this, ResourceTypeMask::BufferViewMask);
     }
@@ -195,7 +220,7 @@ namespace VQ::RHI
     bool DeviceShaderResourceGroupData::SetBufferViewUnboundedArray(
         ShaderInputBufferUnboundedArrayIndex inputIndex, std::span<const DeviceBufferView* const> bufferViews)
     {
-        const SetOutcome outcome = SetUnboundedViews(*m_shaderResourceGroupLayout, inputIndex, bufferViews, m_bufferViewsUnboundedArray,
+        const SetOutcome outcome = SetUnboundedViews(m_shaderResourceGroupLayout.get(), inputIndex, bufferViews, m_bufferViewsUnboundedArray,
             [this](auto index, const DeviceBufferView* view, uint32_t element) { return ValidateBufferViewAccess(index, view, element); });
         return Finish(outcome, *this, ResourceTypeMask::BufferViewUnboundedArrayMask);
     }
@@ -208,6 +233,10 @@ namespace VQ::RHI
     bool DeviceShaderResourceGroupData::SetSamplerArray(
         ShaderInputSamplerIndex inputIndex, std::span<const SamplerState> samplers, uint32_t arrayIndex)
     {
+        if (!m_shaderResourceGroupLayout)
+        {
+            return false;
+        }
         const ShaderResourceGroupLayout& layout = *m_shaderResourceGroupLayout;
         uint32_t lastIndex = 0;
         if (!LastArrayIndex(arrayIndex, samplers.size(), lastIndex) || !layout.ValidateAccess(inputIndex, lastIndex) ||
@@ -264,41 +293,73 @@ namespace VQ::RHI
 
     const ConstPtr<DeviceImageView>& DeviceShaderResourceGroupData::GetImageView(ShaderInputImageIndex inputIndex, uint32_t arrayIndex) const
     {
+        if (!m_shaderResourceGroupLayout)
+        {
+            return s_nullImageView;
+        }
         return SlotOrNull(*m_shaderResourceGroupLayout, inputIndex, arrayIndex, std::span<const ConstPtr<DeviceImageView>>(m_imageViews), s_nullImageView);
     }
 
     std::span<const ConstPtr<DeviceImageView>> DeviceShaderResourceGroupData::GetImageViewArray(ShaderInputImageIndex inputIndex) const
     {
+        if (!m_shaderResourceGroupLayout)
+        {
+            return {};
+        }
         return CheckedInputSlots(*m_shaderResourceGroupLayout, inputIndex, std::span<const ConstPtr<DeviceImageView>>(m_imageViews));
     }
 
     std::span<const ConstPtr<DeviceImageView>> DeviceShaderResourceGroupData::GetImageViewUnboundedArray(ShaderInputImageUnboundedArrayIndex inputIndex) const
     {
+        if (!m_shaderResourceGroupLayout)
+        {
+            return {};
+        }
         return CheckedUnboundedArray(*m_shaderResourceGroupLayout, inputIndex, std::span<const ConstPtr<DeviceImageView>>(m_imageViewsUnboundedArray));
     }
 
     const ConstPtr<DeviceBufferView>& DeviceShaderResourceGroupData::GetBufferView(ShaderInputBufferIndex inputIndex, uint32_t arrayIndex) const
     {
+        if (!m_shaderResourceGroupLayout)
+        {
+            return s_nullBufferView;
+        }
         return SlotOrNull(*m_shaderResourceGroupLayout, inputIndex, arrayIndex, std::span<const ConstPtr<DeviceBufferView>>(m_bufferViews), s_nullBufferView);
     }
 
     std::span<const ConstPtr<DeviceBufferView>> DeviceShaderResourceGroupData::GetBufferViewArray(ShaderInputBufferIndex inputIndex) const
     {
+        if (!m_shaderResourceGroupLayout)
+        {
+            return {};
+        }
         return CheckedInputSlots(*m_shaderResourceGroupLayout, inputIndex, std::span<const ConstPtr<DeviceBufferView>>(m_bufferViews));
     }
 
     std::span<const ConstPtr<DeviceBufferView>> DeviceShaderResourceGroupData::GetBufferViewUnboundedArray(ShaderInputBufferUnboundedArrayIndex inputIndex) const
     {
+        if (!m_shaderResourceGroupLayout)
+        {
+            return {};
+        }
         return CheckedUnboundedArray(*m_shaderResourceGroupLayout, inputIndex, std::span<const ConstPtr<DeviceBufferView>>(m_bufferViewsUnboundedArray));
     }
 
     const SamplerState& DeviceShaderResourceGroupData::GetSampler(ShaderInputSamplerIndex inputIndex, uint32_t arrayIndex) const
     {
+        if (!m_shaderResourceGroupLayout)
+        {
+            return s_nullSamplerState;
+        }
         return SlotOrNull(*m_shaderResourceGroupLayout, inputIndex, arrayIndex, std::span<const SamplerState>(m_samplers), s_nullSamplerState);
     }
 
     std::span<const SamplerState> DeviceShaderResourceGroupData::GetSamplerArray(ShaderInputSamplerIndex inputIndex) const
     {
+        if (!m_shaderResourceGroupLayout)
+        {
+            return {};
+        }
         return InputSlots(*m_shaderResourceGroupLayout, inputIndex, std::span<const SamplerState>(m_samplers));
     }
 
@@ -314,7 +375,8 @@ namespace VQ::RHI
         {
             return true;
         }
-        return m_shaderResourceGroupLayout->ValidateAccess(inputIndex, arrayIndex) && IsInputOf(*m_shaderResourceGroupLayout, inputIndex) &&
+        return m_shaderResourceGroupLayout && m_shaderResourceGroupLayout->ValidateAccess(inputIndex, arrayIndex) &&
+            IsInputOf(*m_shaderResourceGroupLayout, inputIndex) &&
             (imageView == nullptr || ValidateImageViewAccess(inputIndex, imageView, arrayIndex));
     }
 
@@ -325,7 +387,8 @@ namespace VQ::RHI
         {
             return true;
         }
-        return m_shaderResourceGroupLayout->ValidateAccess(inputIndex, arrayIndex) && IsInputOf(*m_shaderResourceGroupLayout, inputIndex) &&
+        return m_shaderResourceGroupLayout && m_shaderResourceGroupLayout->ValidateAccess(inputIndex, arrayIndex) &&
+            IsInputOf(*m_shaderResourceGroupLayout, inputIndex) &&
             (bufferView == nullptr || ValidateBufferViewAccess(inputIndex, bufferView, arrayIndex));
     }
 

@@ -128,5 +128,7 @@ namespace VQ::RHI
         VQStd::unordered_map<AttachmentId, HashValue64, NameHasher> m_cacheKeys;
         //! Objects put out of the cache by another's key this frame: the frame's barriers may still name them.
         VQStd::vector<Ptr<DeviceResource>> m_displaced;
+        //! Objects deactivated this frame, which the barrier tracker names until it ends.
+        VQStd::vector<Ptr<DeviceResource>> m_trackedThisFrame;
     };
 } // namespace VQ::RHI
