@@ -196,6 +196,9 @@ namespace ReflectionManagerTests
         const Action addAnotherB = [](VQ::ReflectionManager& manager) { manager.AddReflectContext(std::make_unique<ContextB>("B2")); };
         const Action removeB = [](VQ::ReflectionManager& manager) { manager.RemoveReflectContext(VQ::VqTypeInfo<ContextB>::Uuid()); };
         const Action clear = [](VQ::ReflectionManager& manager) { manager.Clear(); };
+        const Action unreflectE1 = [](VQ::ReflectionManager& manager) { manager.Unreflect(&EntryOne); };
+        const Action unreflectE2 = [](VQ::ReflectionManager& manager) { manager.Unreflect(&EntryTwo); };
+        const Action unreflectInner = [](VQ::ReflectionManager& manager) { manager.Unreflect(VQ::Uuid::CreateName("inner")); };
         const struct
         {
             const char* name;
@@ -205,6 +208,11 @@ namespace ReflectionManagerTests
             bool bRemains;
         } rows[] = {
             { "adding B, a second B", Walk::AddingB, addAnotherB, { "e1:B", "inner:B", "e2:B" }, true },
+            // An entry point already run on the joining context is undone there as on every other one;
+            // one that has not run there yet is not, and never runs there.
+            { "adding B, e1 unreflected", Walk::AddingB, unreflectE1, { "e1:B", "inner:B", "e1:B-", "e1:A-", "e2:B" }, true },
+            { "adding B, e2 unreflected", Walk::AddingB, unreflectE2, { "e1:B", "inner:B", "e2:A-" }, true },
+            { "adding B, inner unreflects itself", Walk::AddingB, unreflectInner, { "e1:B", "inner:B", "inner:B-", "inner:A-", "e2:B" }, true },
             { "removing B, B again", Walk::RemovingB, removeB, { "e2:B-", "inner:B-", "e1:B-" }, false },
             // Clear takes every other context; the entry points it forgets are not run on B afterwards.
             { "removing B, a clear", Walk::RemovingB, clear, { "e2:B-", "inner:B-", "e2:A-", "inner:A-", "e1:A-" }, false },

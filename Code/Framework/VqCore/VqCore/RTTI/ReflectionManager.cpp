@@ -41,25 +41,27 @@ namespace VQ
                 return;
             }
         }
-        for (const ReflectContext* adding : m_adding)
+        for (const AddingWalk* adding : m_adding)
         {
-            if (adding->RTTI_GetType() == typeId)
+            if (adding->m_context->RTTI_GetType() == typeId)
             {
                 return;
             }
         }
         // Entry points registered during the walk are appended and reached by it as well.
-        m_adding.push_back(context.get());
+        AddingWalk walk{ context.get(), nullptr };
+        m_adding.push_back(&walk);
         ++m_walks;
         for (const EntryPoint& entryPoint : m_entryPoints)
         {
             if (!entryPoint.m_removed)
             {
+                walk.m_current = &entryPoint;
                 entryPoint(context.get());
             }
         }
         EndWalk();
-        m_adding.erase(std::find(m_adding.begin(), m_adding.end(), context.get()));
+        m_adding.erase(std::find(m_adding.begin(), m_adding.end(), &walk));
         m_contexts.push_back(std::move(context));
     }
 
@@ -76,6 +78,27 @@ namespace VQ
                 return;
             }
         }
+    }
+
+    bool ReflectionManager::HasRunOn(const AddingWalk& walk, const EntryPoint& entry) const
+    {
+        // The walk goes in list order: what lies up to the entry point it is at has run on its context.
+        if (walk.m_current == nullptr)
+        {
+            return false;
+        }
+        for (const EntryPoint& candidate : m_entryPoints)
+        {
+            if (&candidate == &entry)
+            {
+                return true;
+            }
+            if (&candidate == walk.m_current)
+            {
+                return false;
+            }
+        }
+        return false;
     }
 
     bool ReflectionManager::IsBeingRemoved(const ReflectContext* context) const
@@ -213,16 +236,28 @@ namespace VQ
         // Marked first: walks that this removal's calls start skip it, and it stays in the list until no walk runs.
         entry->m_removed = true;
         ++m_walks;
+        // Contexts still on their way in count as the last added; those it already ran on are undone as well.
         VQStd::vector<ReflectContext*> contexts = SnapshotContexts();
+        for (const AddingWalk* walk : m_adding)
+        {
+            if (HasRunOn(*walk, *entry))
+            {
+                contexts.push_back(walk->m_context);
+            }
+        }
+        const auto isJoining = [this](const ReflectContext* context)
+        {
+            return std::any_of(m_adding.begin(), m_adding.end(), [context](const AddingWalk* walk) { return walk->m_context == context; });
+        };
         for (auto context = contexts.rbegin(); context != contexts.rend(); ++context)
         {
-            if (HasContext(*context))
+            if (HasContext(*context) || isJoining(*context))
             {
                 const bool wasRemoving = (*context)->IsRemovingReflection();
                 (*context)->EnableRemoveReflection();
                 (*entry)(*context);
                 // The entry point may have removed the context it was given.
-                if (!wasRemoving && HasContext(*context))
+                if (!wasRemoving && (HasContext(*context) || isJoining(*context)))
                 {
                     (*context)->DisableRemoveReflection();
                 }

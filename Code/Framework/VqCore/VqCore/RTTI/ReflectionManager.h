@@ -70,10 +70,19 @@ namespace VQ
         bool IsBeingRemoved(const ReflectContext* context) const;
         void EndWalk();
 
+        //! A context on its way in, and the entry point its walk has reached: an entry point removed meanwhile is
+        //! undone on it only when it has already run there.
+        struct AddingWalk
+        {
+            ReflectContext* m_context = nullptr;
+            const EntryPoint* m_current = nullptr;
+        };
+        bool HasRunOn(const AddingWalk& walk, const EntryPoint& entry) const;
+
         std::size_t m_walks = 0;
         //! Contexts whose entry points run for their addition or removal: the same call for them from inside
         //! is ignored, so that no second context of a type is kept and none is freed under its own walk.
-        VQStd::vector<const ReflectContext*> m_adding;
+        VQStd::vector<AddingWalk*> m_adding;
         VQStd::vector<const ReflectContext*> m_removing;
 
         VQStd::vector<VQStd::unique_ptr<ReflectContext>> m_contexts;
