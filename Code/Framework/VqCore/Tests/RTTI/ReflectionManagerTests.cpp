@@ -214,6 +214,10 @@ namespace ReflectionManagerTests
             { "adding B, e2 unreflected", Walk::AddingB, unreflectE2, { "e1:B", "inner:B", "e2:A-" }, true },
             { "adding B, inner unreflects itself", Walk::AddingB, unreflectInner, { "e1:B", "inner:B", "inner:B-", "inner:A-", "e2:B" }, true },
             { "removing B, B again", Walk::RemovingB, removeB, { "e2:B-", "inner:B-", "e1:B-" }, false },
+            // Undone once on the leaving context: not again when its walk already undid it, and by the
+            // removal itself when the walk has yet to reach it.
+            { "removing B, e2 unreflected", Walk::RemovingB, unreflectE2, { "e2:B-", "inner:B-", "e2:A-", "e1:B-" }, false },
+            { "removing B, e1 unreflected", Walk::RemovingB, unreflectE1, { "e2:B-", "inner:B-", "e1:B-", "e1:A-" }, false },
             // Clear takes every other context; the entry points it forgets are not run on B afterwards.
             { "removing B, a clear", Walk::RemovingB, clear, { "e2:B-", "inner:B-", "e2:A-", "inner:A-", "e1:A-" }, false },
             { "unreflecting on B, B removed", Walk::UnreflectingOnB, removeB, { "inner:B-", "e2:B-", "e1:B-", "inner:A-" }, false },
