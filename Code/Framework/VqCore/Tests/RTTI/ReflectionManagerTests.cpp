@@ -44,6 +44,7 @@ namespace ReflectionManagerTests
     }
     void EntryOne(VQ::ReflectContext* context) { Record("e1", context); }
     void EntryTwo(VQ::ReflectContext* context) { Record("e2", context); }
+    void EntryThree(VQ::ReflectContext* context) { Record("e3", context); }
 
     class ReflectionManagerTest : public ::testing::Test
     {
@@ -198,6 +199,7 @@ namespace ReflectionManagerTests
         const Action clear = [](VQ::ReflectionManager& manager) { manager.Clear(); };
         const Action unreflectE1 = [](VQ::ReflectionManager& manager) { manager.Unreflect(&EntryOne); };
         const Action unreflectE2 = [](VQ::ReflectionManager& manager) { manager.Unreflect(&EntryTwo); };
+        const Action reflectE3 = [](VQ::ReflectionManager& manager) { manager.Reflect(&EntryThree); };
         const Action unreflectInner = [](VQ::ReflectionManager& manager) { manager.Unreflect(VQ::Uuid::CreateName("inner")); };
         const struct
         {
@@ -218,6 +220,9 @@ namespace ReflectionManagerTests
             // removal itself when the walk has yet to reach it.
             { "removing B, e2 unreflected", Walk::RemovingB, unreflectE2, { "e2:B-", "inner:B-", "e2:A-", "e1:B-" }, false },
             { "removing B, e1 unreflected", Walk::RemovingB, unreflectE1, { "e2:B-", "inner:B-", "e1:B-", "e1:A-" }, false },
+            // An entry point registered meanwhile reaches the contexts that stay, not the leaving one.
+            { "removing B, e3 reflected", Walk::RemovingB, reflectE3, { "e2:B-", "inner:B-", "e3:A", "e1:B-" }, false },
+            { "adding B, e3 reflected", Walk::AddingB, reflectE3, { "e1:B", "inner:B", "e3:A", "e2:B", "e3:B" }, true },
             // Clear takes every other context; the entry points it forgets are not run on B afterwards.
             { "removing B, a clear", Walk::RemovingB, clear, { "e2:B-", "inner:B-", "e2:A-", "inner:A-", "e1:A-" }, false },
             { "unreflecting on B, B removed", Walk::UnreflectingOnB, removeB, { "inner:B-", "e2:B-", "e1:B-", "inner:A-" }, false },

@@ -198,7 +198,8 @@ namespace VQ
         {
             m_typeToEntryPoint.emplace(entry->m_typeId, entry);
         }
-        // A context added during the walk has received this entry point with all the others.
+        // A context added during the walk has received this entry point with all the others; one on its way
+        // out would only run it in removal mode, undoing what it never registered there.
         ++m_walks;
         for (ReflectContext* context : SnapshotContexts())
         {
@@ -206,7 +207,7 @@ namespace VQ
             {
                 break;
             }
-            if (HasContext(context))
+            if (HasContext(context) && !IsBeingRemoved(context))
             {
                 (*entry)(context);
             }
