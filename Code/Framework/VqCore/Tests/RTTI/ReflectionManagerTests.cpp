@@ -388,6 +388,41 @@ namespace ReflectionManagerTests
         EXPECT_FALSE(m_context.IsRemovingReflection());
     }
 
+    // Two types queued together; the first one's reflection lets the second type's only owner go before
+    // the second has run. What never ran is not undone.
+    std::vector<std::string> g_pairCalls;
+    std::unique_ptr<VQ::OnDemandReflectionOwner> g_secondOwner;
+    const VQ::Uuid kFirstType = VQ::Uuid::CreateName("FirstOnDemandType");
+    const VQ::Uuid kSecondType = VQ::Uuid::CreateName("SecondOnDemandType");
+    void ReflectFirstReleasingSecond(VQ::ReflectContext* context)
+    {
+        g_pairCalls.push_back(context->IsRemovingReflection() ? "first-" : "first");
+        if (!context->IsRemovingReflection())
+        {
+            g_secondOwner.reset();
+        }
+    }
+    void ReflectSecond(VQ::ReflectContext* context) { g_pairCalls.push_back(context->IsRemovingReflection() ? "second-" : "second"); }
+
+    TEST_F(OnDemandReflectionTest, AQueuedTypeWhoseOwnerGoesWhileTheQueueRunsIsNeitherRunNorUndone)
+    {
+        g_pairCalls.clear();
+        VQ::OnDemandReflectionOwner first(m_context);
+        g_secondOwner = std::make_unique<VQ::OnDemandReflectionOwner>(m_context);
+        first.AddReflectFunction(kFirstType, &ReflectFirstReleasingSecond);
+        g_secondOwner->AddReflectFunction(kSecondType, &ReflectSecond);
+        m_context.ExecuteQueuedOnDemandReflections();
+        EXPECT_EQ(g_pairCalls, (std::vector<std::string>{ "first" }));
+        EXPECT_FALSE(m_context.IsOnDemandTypeReflected(kSecondType));
+        EXPECT_FALSE(m_context.IsRemovingReflection());
+
+        // Mentioned again, it starts over as queued and runs once.
+        VQ::OnDemandReflectionOwner again(m_context);
+        again.AddReflectFunction(kSecondType, &ReflectSecond);
+        m_context.ExecuteQueuedOnDemandReflections();
+        EXPECT_EQ(g_pairCalls, (std::vector<std::string>{ "first", "second" }));
+    }
+
     TEST_F(OnDemandReflectionTest, TypeMentionedAgainAfterRemovalIsQueuedAnew)
     {
         {
