@@ -97,6 +97,9 @@ namespace
             { "LoggerSystemComponent.SetLevel 8", VQ::LogLevel::Warn, "Invalid log level: 8" },
             { "LoggerSystemComponent.SetLevel 0", VQ::LogLevel::Warn, "Invalid log level: 0" },
             { "LoggerSystemComponent.SetLevel word", VQ::LogLevel::Warn, "Invalid log level: 0" },
+            // Past the int range the value is told as it was given, not wrapped onto a valid level.
+            { "LoggerSystemComponent.SetLevel 4294967301", VQ::LogLevel::Warn, "Invalid log level: 4294967301" },
+            { "LoggerSystemComponent.SetLevel -4294967291", VQ::LogLevel::Warn, "Invalid log level: -4294967291" },
             { "loggersystemcomponent.setlevel", VQ::LogLevel::Warn, "" },
             { "LoggerSystemComponent.SetLevel 7", VQ::LogLevel::Fatal, "" },
             // Level 7 is above the error level, so the invalid value goes unlogged.

@@ -7,6 +7,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace VQ::IO
@@ -217,6 +218,23 @@ namespace PathTests
         EXPECT_EQ(hash_value(Path("/x")), hash_value(Path("\\x", Backslash)));
         EXPECT_NE(hash_value(Path("A/B")), hash_value(Path("a/b")));
         EXPECT_NE(hash_value(Path("a/b")), hash_value(Path("b/a")));
+    }
+
+    // Comparison skips "." parts, so paths that differ only by them are one key of a hashed container.
+    TEST(Path, HashSkipsDotPartsAsComparisonDoes)
+    {
+        const std::pair<const char*, const char*> equalPairs[] = {
+            {"a/./b", "a/b"}, {"./a", "a"}, {"a/.", "a"}, {".", ""}, {"/./x/./", "/x"}, {"a/./././b/.", "a/b"},
+        };
+        for (const auto& [dotted, plain] : equalPairs)
+        {
+            SCOPED_TRACE(dotted);
+            ASSERT_EQ(Path(dotted), Path(plain));
+            EXPECT_EQ(hash_value(Path(dotted)), hash_value(Path(plain)));
+            std::unordered_set<Path> keys{ Path(plain) };
+            EXPECT_EQ(keys.count(Path(dotted)), 1u);
+        }
+        EXPECT_NE(hash_value(Path("a/../b")), hash_value(Path("b"))) << "\"..\" is a part of its own";
     }
 
     TEST(Path, ModifiersKeepTheRestOfThePath)

@@ -44,6 +44,7 @@ namespace ReflectionManagerTests
     }
     void EntryOne(VQ::ReflectContext* context) { Record("e1", context); }
     void EntryTwo(VQ::ReflectContext* context) { Record("e2", context); }
+    void EntryThree(VQ::ReflectContext* context) { Record("e3", context); }
 
     class ReflectionManagerTest : public ::testing::Test
     {
@@ -196,6 +197,10 @@ namespace ReflectionManagerTests
         const Action addAnotherB = [](VQ::ReflectionManager& manager) { manager.AddReflectContext(std::make_unique<ContextB>("B2")); };
         const Action removeB = [](VQ::ReflectionManager& manager) { manager.RemoveReflectContext(VQ::VqTypeInfo<ContextB>::Uuid()); };
         const Action clear = [](VQ::ReflectionManager& manager) { manager.Clear(); };
+        const Action unreflectE1 = [](VQ::ReflectionManager& manager) { manager.Unreflect(&EntryOne); };
+        const Action unreflectE2 = [](VQ::ReflectionManager& manager) { manager.Unreflect(&EntryTwo); };
+        const Action reflectE3 = [](VQ::ReflectionManager& manager) { manager.Reflect(&EntryThree); };
+        const Action unreflectInner = [](VQ::ReflectionManager& manager) { manager.Unreflect(VQ::Uuid::CreateName("inner")); };
         const struct
         {
             const char* name;
@@ -205,7 +210,19 @@ namespace ReflectionManagerTests
             bool bRemains;
         } rows[] = {
             { "adding B, a second B", Walk::AddingB, addAnotherB, { "e1:B", "inner:B", "e2:B" }, true },
+            // An entry point already run on the joining context is undone there as on every other one;
+            // one that has not run there yet is not, and never runs there.
+            { "adding B, e1 unreflected", Walk::AddingB, unreflectE1, { "e1:B", "inner:B", "e1:B-", "e1:A-", "e2:B" }, true },
+            { "adding B, e2 unreflected", Walk::AddingB, unreflectE2, { "e1:B", "inner:B", "e2:A-" }, true },
+            { "adding B, inner unreflects itself", Walk::AddingB, unreflectInner, { "e1:B", "inner:B", "inner:B-", "inner:A-", "e2:B" }, true },
             { "removing B, B again", Walk::RemovingB, removeB, { "e2:B-", "inner:B-", "e1:B-" }, false },
+            // Undone once on the leaving context: not again when its walk already undid it, and by the
+            // removal itself when the walk has yet to reach it.
+            { "removing B, e2 unreflected", Walk::RemovingB, unreflectE2, { "e2:B-", "inner:B-", "e2:A-", "e1:B-" }, false },
+            { "removing B, e1 unreflected", Walk::RemovingB, unreflectE1, { "e2:B-", "inner:B-", "e1:B-", "e1:A-" }, false },
+            // An entry point registered meanwhile reaches the contexts that stay, not the leaving one.
+            { "removing B, e3 reflected", Walk::RemovingB, reflectE3, { "e2:B-", "inner:B-", "e3:A", "e1:B-" }, false },
+            { "adding B, e3 reflected", Walk::AddingB, reflectE3, { "e1:B", "inner:B", "e3:A", "e2:B", "e3:B" }, true },
             // Clear takes every other context; the entry points it forgets are not run on B afterwards.
             { "removing B, a clear", Walk::RemovingB, clear, { "e2:B-", "inner:B-", "e2:A-", "inner:A-", "e1:A-" }, false },
             { "unreflecting on B, B removed", Walk::UnreflectingOnB, removeB, { "inner:B-", "e2:B-", "e1:B-", "inner:A-" }, false },
@@ -369,6 +386,41 @@ namespace ReflectionManagerTests
         m_context.ExecuteQueuedOnDemandReflections();
         EXPECT_EQ(g_onDemandCalls, (std::vector<bool>{ false }));
         EXPECT_FALSE(m_context.IsRemovingReflection());
+    }
+
+    // Two types queued together; the first one's reflection lets the second type's only owner go before
+    // the second has run. What never ran is not undone.
+    std::vector<std::string> g_pairCalls;
+    std::unique_ptr<VQ::OnDemandReflectionOwner> g_secondOwner;
+    const VQ::Uuid kFirstType = VQ::Uuid::CreateName("FirstOnDemandType");
+    const VQ::Uuid kSecondType = VQ::Uuid::CreateName("SecondOnDemandType");
+    void ReflectFirstReleasingSecond(VQ::ReflectContext* context)
+    {
+        g_pairCalls.push_back(context->IsRemovingReflection() ? "first-" : "first");
+        if (!context->IsRemovingReflection())
+        {
+            g_secondOwner.reset();
+        }
+    }
+    void ReflectSecond(VQ::ReflectContext* context) { g_pairCalls.push_back(context->IsRemovingReflection() ? "second-" : "second"); }
+
+    TEST_F(OnDemandReflectionTest, AQueuedTypeWhoseOwnerGoesWhileTheQueueRunsIsNeitherRunNorUndone)
+    {
+        g_pairCalls.clear();
+        VQ::OnDemandReflectionOwner first(m_context);
+        g_secondOwner = std::make_unique<VQ::OnDemandReflectionOwner>(m_context);
+        first.AddReflectFunction(kFirstType, &ReflectFirstReleasingSecond);
+        g_secondOwner->AddReflectFunction(kSecondType, &ReflectSecond);
+        m_context.ExecuteQueuedOnDemandReflections();
+        EXPECT_EQ(g_pairCalls, (std::vector<std::string>{ "first" }));
+        EXPECT_FALSE(m_context.IsOnDemandTypeReflected(kSecondType));
+        EXPECT_FALSE(m_context.IsRemovingReflection());
+
+        // Mentioned again, it starts over as queued and runs once.
+        VQ::OnDemandReflectionOwner again(m_context);
+        again.AddReflectFunction(kSecondType, &ReflectSecond);
+        m_context.ExecuteQueuedOnDemandReflections();
+        EXPECT_EQ(g_pairCalls, (std::vector<std::string>{ "first", "second" }));
     }
 
     TEST_F(OnDemandReflectionTest, TypeMentionedAgainAfterRemovalIsQueuedAnew)

@@ -133,7 +133,8 @@ namespace VQ
         }
         if (GetLogLevel() <= LogLevel::Error)
         {
-            LogFormatted(LogLevel::Error, "Invalid log level: %d", __FILE__, "SetLevel", __LINE__, static_cast<int>(value));
+            // Told as read: cut to an int, a value far out of range could read as a valid level.
+            LogFormatted(LogLevel::Error, "Invalid log level: %lld", __FILE__, "SetLevel", __LINE__, value);
         }
     }
 

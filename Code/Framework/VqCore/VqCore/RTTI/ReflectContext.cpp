@@ -3,6 +3,7 @@
 #include <VqCore/Debug/Report.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace VQ
 {
@@ -19,19 +20,23 @@ namespace VQ
     void ReflectContext::ExecuteQueuedOnDemandReflections()
     {
         // Reflections queue further types; those land in the emptied queue.
-        auto toProcess = std::move(m_toProcessOnDemandReflection);
+        OnDemandQueue toProcess = std::move(m_toProcessOnDemandReflection);
         m_toProcessOnDemandReflection.clear();
-        for (const auto& [typeId, reflectFunction] : toProcess)
+        m_runningOnDemandQueues.push_back(&toProcess);
+        for (auto& [typeId, reflectFunction] : toProcess)
         {
-            // A type whose last owner went while the queue ran has nobody left to unreflect it.
-            if (m_onDemandReflection.find(typeId) == m_onDemandReflection.end())
+            // Cleared when its turn comes, or before it by the deleter of a type whose last owner went meanwhile:
+            // that type has nobody left to unreflect it.
+            const StaticReflectionFunctionPtr function = std::exchange(reflectFunction, nullptr);
+            if (!function || m_onDemandReflection.find(typeId) == m_onDemandReflection.end())
             {
                 continue;
             }
             m_currentlyProcessingTypeIds.push_back(typeId);
-            reflectFunction(this);
+            function(this);
             m_currentlyProcessingTypeIds.pop_back();
         }
+        m_runningOnDemandQueues.erase(std::find(m_runningOnDemandQueues.begin(), m_runningOnDemandQueues.end(), &toProcess));
     }
 
     OnDemandReflectionOwner::OnDemandReflectionOwner(ReflectContext& context)
@@ -81,9 +86,21 @@ namespace VQ
             // reflect the type for no owner.
             auto& queue = contextPtr->m_toProcessOnDemandReflection;
             const auto pending = std::remove_if(queue.begin(), queue.end(), [&typeId](const auto& entry) { return entry.first == typeId; });
-            if (pending != queue.end())
+            bool stillQueued = pending != queue.end();
+            queue.erase(pending, queue.end());
+            for (ReflectContext::OnDemandQueue* running : contextPtr->m_runningOnDemandQueues)
             {
-                queue.erase(pending, queue.end());
+                for (auto& entry : *running)
+                {
+                    if (entry.first == typeId && entry.second != nullptr)
+                    {
+                        entry.second = nullptr;
+                        stillQueued = true;
+                    }
+                }
+            }
+            if (stillQueued)
+            {
                 contextPtr->m_onDemandReflection.erase(typeId);
                 return;
             }

@@ -53,7 +53,11 @@ namespace VQ
 
         bool m_isRemoveReflection = false;
         VQStd::unordered_map<Uuid, VQStd::weak_ptr<ReflectionFunctionRef>> m_onDemandReflection;
-        VQStd::vector<VQStd::pair<Uuid, StaticReflectionFunctionPtr>> m_toProcessOnDemandReflection;
+        using OnDemandQueue = VQStd::vector<VQStd::pair<Uuid, StaticReflectionFunctionPtr>>;
+        OnDemandQueue m_toProcessOnDemandReflection;
+        //! The queues that running calls of ExecuteQueuedOnDemandReflections took; an entry not run yet keeps its
+        //! function there, so a type whose last owner goes before its turn is taken off rather than undone.
+        VQStd::vector<OnDemandQueue*> m_runningOnDemandQueues;
         std::deque<Uuid, VQStd::allocator_adapter<Uuid>> m_currentlyProcessingTypeIds;
     };
 

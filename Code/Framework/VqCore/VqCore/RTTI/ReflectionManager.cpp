@@ -41,25 +41,27 @@ namespace VQ
                 return;
             }
         }
-        for (const ReflectContext* adding : m_adding)
+        for (const ContextWalk* adding : m_adding)
         {
-            if (adding->RTTI_GetType() == typeId)
+            if (adding->m_context->RTTI_GetType() == typeId)
             {
                 return;
             }
         }
         // Entry points registered during the walk are appended and reached by it as well.
-        m_adding.push_back(context.get());
+        ContextWalk walk{ context.get(), nullptr };
+        m_adding.push_back(&walk);
         ++m_walks;
         for (const EntryPoint& entryPoint : m_entryPoints)
         {
             if (!entryPoint.m_removed)
             {
+                walk.m_current = &entryPoint;
                 entryPoint(context.get());
             }
         }
         EndWalk();
-        m_adding.erase(std::find(m_adding.begin(), m_adding.end(), context.get()));
+        m_adding.erase(std::find(m_adding.begin(), m_adding.end(), &walk));
         m_contexts.push_back(std::move(context));
     }
 
@@ -78,9 +80,34 @@ namespace VQ
         }
     }
 
+    bool ReflectionManager::HasReached(const ContextWalk& walk, const EntryPoint& entry, bool reversed) const
+    {
+        if (walk.m_current == nullptr)
+        {
+            return false;
+        }
+        for (const EntryPoint& candidate : m_entryPoints)
+        {
+            const bool isEntry = &candidate == &entry;
+            const bool isCurrent = &candidate == walk.m_current;
+            if (isEntry || isCurrent)
+            {
+                // The one met first lies nearer the list's front; the entry point being run counts as reached.
+                return isEntry == isCurrent || isEntry != reversed;
+            }
+        }
+        return false;
+    }
+
+    const ReflectionManager::ContextWalk* ReflectionManager::FindWalk(const VQStd::vector<ContextWalk*>& walks, const ReflectContext* context) const
+    {
+        const auto found = std::find_if(walks.begin(), walks.end(), [context](const ContextWalk* walk) { return walk->m_context == context; });
+        return found != walks.end() ? *found : nullptr;
+    }
+
     bool ReflectionManager::IsBeingRemoved(const ReflectContext* context) const
     {
-        return std::find(m_removing.begin(), m_removing.end(), context) != m_removing.end();
+        return FindWalk(m_removing, context) != nullptr;
     }
 
     void ReflectionManager::RemoveContext(ReflectContext* context)
@@ -88,17 +115,19 @@ namespace VQ
         // A removal started from inside another one leaves the flag as it found it.
         const bool wasRemoving = context->IsRemovingReflection();
         context->EnableRemoveReflection();
-        m_removing.push_back(context);
+        ContextWalk walk{ context, nullptr };
+        m_removing.push_back(&walk);
         ++m_walks;
         for (auto entry = m_entryPoints.rbegin(); entry != m_entryPoints.rend(); ++entry)
         {
             if (!entry->m_removed)
             {
+                walk.m_current = &*entry;
                 (*entry)(context);
             }
         }
         EndWalk();
-        m_removing.erase(std::find(m_removing.begin(), m_removing.end(), context));
+        m_removing.erase(std::find(m_removing.begin(), m_removing.end(), &walk));
         if (!wasRemoving)
         {
             context->DisableRemoveReflection();
@@ -169,7 +198,8 @@ namespace VQ
         {
             m_typeToEntryPoint.emplace(entry->m_typeId, entry);
         }
-        // A context added during the walk has received this entry point with all the others.
+        // A context added during the walk has received this entry point with all the others; one on its way
+        // out would only run it in removal mode, undoing what it never registered there.
         ++m_walks;
         for (ReflectContext* context : SnapshotContexts())
         {
@@ -177,7 +207,7 @@ namespace VQ
             {
                 break;
             }
-            if (HasContext(context))
+            if (HasContext(context) && !IsBeingRemoved(context))
             {
                 (*entry)(context);
             }
@@ -213,16 +243,31 @@ namespace VQ
         // Marked first: walks that this removal's calls start skip it, and it stays in the list until no walk runs.
         entry->m_removed = true;
         ++m_walks;
+        // Contexts still on their way in count as the last added: those it already ran on are undone as well.
+        // A leaving context whose walk already undid it is not undone twice.
         VQStd::vector<ReflectContext*> contexts = SnapshotContexts();
+        for (const ContextWalk* walk : m_adding)
+        {
+            if (HasReached(*walk, *entry, false))
+            {
+                contexts.push_back(walk->m_context);
+            }
+        }
+        const auto isJoining = [this](const ReflectContext* context) { return FindWalk(m_adding, context) != nullptr; };
         for (auto context = contexts.rbegin(); context != contexts.rend(); ++context)
         {
-            if (HasContext(*context))
+            const ContextWalk* leaving = FindWalk(m_removing, *context);
+            if (leaving && HasReached(*leaving, *entry, true))
+            {
+                continue;
+            }
+            if (HasContext(*context) || isJoining(*context))
             {
                 const bool wasRemoving = (*context)->IsRemovingReflection();
                 (*context)->EnableRemoveReflection();
                 (*entry)(*context);
                 // The entry point may have removed the context it was given.
-                if (!wasRemoving && HasContext(*context))
+                if (!wasRemoving && (HasContext(*context) || isJoining(*context)))
                 {
                     (*context)->DisableRemoveReflection();
                 }

@@ -70,11 +70,23 @@ namespace VQ
         bool IsBeingRemoved(const ReflectContext* context) const;
         void EndWalk();
 
+        //! A context on its way in or out, and the entry point its walk has reached: an entry point removed
+        //! meanwhile is undone on a joining context only when it already ran there, and on a leaving one only
+        //! when its walk has not undone it yet.
+        struct ContextWalk
+        {
+            ReflectContext* m_context = nullptr;
+            const EntryPoint* m_current = nullptr;
+        };
+        //! Whether the walk has reached the entry point: in list order for an addition, reversed for a removal.
+        bool HasReached(const ContextWalk& walk, const EntryPoint& entry, bool reversed) const;
+        const ContextWalk* FindWalk(const VQStd::vector<ContextWalk*>& walks, const ReflectContext* context) const;
+
         std::size_t m_walks = 0;
         //! Contexts whose entry points run for their addition or removal: the same call for them from inside
         //! is ignored, so that no second context of a type is kept and none is freed under its own walk.
-        VQStd::vector<const ReflectContext*> m_adding;
-        VQStd::vector<const ReflectContext*> m_removing;
+        VQStd::vector<ContextWalk*> m_adding;
+        VQStd::vector<ContextWalk*> m_removing;
 
         VQStd::vector<VQStd::unique_ptr<ReflectContext>> m_contexts;
         EntryPointList m_entryPoints;

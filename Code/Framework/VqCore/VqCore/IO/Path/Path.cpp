@@ -777,6 +777,12 @@ namespace VQ::IO
         VQ::u64 seed = 0;
         for (PathParser parser = PathParser::CreateBegin(path.Native(), separator); parser; parser.Increment())
         {
+            // Comparison skips "." parts: paths equal but for them must hash alike, or a hashed container
+            // keeps both as different keys and misses one when asked for the other.
+            if (parser.Kind() == PathPartKind::Dot)
+            {
+                continue;
+            }
             const VQ::u64 hash = parser.InRootDirectory() ? Internal::HashPart("/", false) : Internal::HashPart(*parser, lowerCase);
             seed ^= (seed << 6) + 0x9e3779b9 + (seed >> 2) + hash;
         }
