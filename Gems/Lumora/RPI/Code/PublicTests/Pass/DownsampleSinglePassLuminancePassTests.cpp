@@ -54,7 +54,8 @@ namespace RpiTest
                 ShaderRuntimeTest::TearDown();
             }
 
-            Ptr<ShaderResourceGroup> PassGroup()
+            //! Reordered, the group's constants take other indices, as a reloaded shader's may.
+            Ptr<ShaderResourceGroup> PassGroup(bool reordered = false)
             {
                 using namespace VQ::RHI;
                 auto layout = ShaderResourceGroupLayout::Create();
@@ -66,10 +67,20 @@ namespace RpiTest
                     ShaderInputImageDescriptor(VQ::Name("m_mip6"), ShaderInputImageAccess::ReadWrite, ShaderInputImageType::Image2D, 1, 13, 1));
                 layout->AddShaderInput(ShaderInputBufferDescriptor(
                     VQ::Name("m_globalAtomic"), ShaderInputBufferAccess::ReadWrite, ShaderInputBufferType::Structured, 1, 4, 14, 1));
-                layout->AddShaderInput(ShaderInputConstantDescriptor(VQ::Name("m_spdMipLevelCount"), 0, 4, 15, 1));
-                layout->AddShaderInput(ShaderInputConstantDescriptor(VQ::Name("m_destinationMipLevelCount"), 4, 4, 15, 1));
-                layout->AddShaderInput(ShaderInputConstantDescriptor(VQ::Name("m_numWorkGroups"), 8, 4, 15, 1));
-                layout->AddShaderInput(ShaderInputConstantDescriptor(VQ::Name("m_imageSize"), 16, 8, 15, 1));
+                if (reordered)
+                {
+                    layout->AddShaderInput(ShaderInputConstantDescriptor(VQ::Name("m_imageSize"), 0, 8, 15, 1));
+                    layout->AddShaderInput(ShaderInputConstantDescriptor(VQ::Name("m_numWorkGroups"), 8, 4, 15, 1));
+                    layout->AddShaderInput(ShaderInputConstantDescriptor(VQ::Name("m_destinationMipLevelCount"), 12, 4, 15, 1));
+                    layout->AddShaderInput(ShaderInputConstantDescriptor(VQ::Name("m_spdMipLevelCount"), 16, 4, 15, 1));
+                }
+                else
+                {
+                    layout->AddShaderInput(ShaderInputConstantDescriptor(VQ::Name("m_spdMipLevelCount"), 0, 4, 15, 1));
+                    layout->AddShaderInput(ShaderInputConstantDescriptor(VQ::Name("m_destinationMipLevelCount"), 4, 4, 15, 1));
+                    layout->AddShaderInput(ShaderInputConstantDescriptor(VQ::Name("m_numWorkGroups"), 8, 4, 15, 1));
+                    layout->AddShaderInput(ShaderInputConstantDescriptor(VQ::Name("m_imageSize"), 16, 8, 15, 1));
+                }
                 m_groupAsset = CreateCommonSrgsAsset({ layout });
                 return VQ::RPI::ShaderResourceGroup::Create(m_groupAsset, DefaultSupervariantIndex, VQ::Name("SpdSrg"));
             }
@@ -225,5 +236,25 @@ namespace RpiTest
             EXPECT_EQ(views[element]->GetDescriptor().m_mipSliceMin, mip) << element;
             EXPECT_EQ(views[element]->GetDescriptor().m_mipSliceMax, mip) << element;
         }
+    }
+
+    TEST_F(DownsampleSinglePassLuminancePassTest, AGroupMadeAgainGetsItsOwnConstants)
+    {
+        Ptr<OpenLuminancePass> pass = MakePass(1920, 1080);
+        NullBuilder builder;
+        pass->FrameBegin(Pass::FramePrepareParams(&builder));
+        pass->FrameEnd();
+
+        // A reloaded shader gives the pass a new group, whose inputs may lie elsewhere; no rebuild follows.
+        pass->SetGroup(PassGroup(true));
+        pass->FrameBegin(Pass::FramePrepareParams(&builder));
+        ShaderResourceGroup& group = *pass->GetShaderResourceGroup();
+        EXPECT_EQ(Constant(group, "m_numWorkGroups"), 30u * 17u);
+        EXPECT_EQ(Constant(group, "m_spdMipLevelCount"), 11u);
+        EXPECT_EQ(Constant(group, "m_destinationMipLevelCount"), 11u);
+        EXPECT_EQ(Constant(group, "m_imageSize", 0), 1920u);
+        EXPECT_EQ(Constant(group, "m_imageSize", 1), 1080u);
+        pass->FrameEnd();
+        EXPECT_TRUE(m_trace.Asserts().empty());
     }
 } // namespace RpiTest

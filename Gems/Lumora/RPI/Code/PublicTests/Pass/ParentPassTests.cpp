@@ -312,3 +312,91 @@ namespace RpiTest
         EXPECT_EQ(top->GetPathName(), VQ::Name("Top"));
     }
 } // namespace RpiTest
+
+namespace RpiTest
+{
+    namespace
+    {
+        //! A pass whose build changes its parent's children: it leaves the parent, or gives it a new child after it.
+        class ReshapingPass final : public TestPass
+        {
+        public:
+            VQ_CLASS_ALLOCATOR(ReshapingPass, VQ::SystemAllocator)
+            enum class Change
+            {
+                LeaveParent,
+                AddSibling
+            };
+            static Ptr<ReshapingPass> Create(const char* name, Change change) { return new ReshapingPass(name, change); }
+
+            Ptr<TestPass> m_added;
+
+        private:
+            ReshapingPass(const char* name, Change change)
+                : TestPass(PassDescriptor(VQ::Name(name)))
+                , m_change(change)
+            {
+            }
+            void BuildInternal() override
+            {
+                TestPass::BuildInternal();
+                if (m_change == Change::LeaveParent)
+                {
+                    RemoveFromParent();
+                    return;
+                }
+                m_added = TestPass::Create(PassDescriptor(VQ::Name("Added")));
+                GetParent()->AddChild(Ptr<Pass>(m_added.get()), true);
+            }
+
+            Change m_change;
+        };
+    } // namespace
+
+    TEST(ParentPassWalkTest, AChildThatChangesItsSiblingsWhileBuiltSkipsNoneOfThem)
+    {
+        struct Case
+        {
+            ReshapingPass::Change m_change;
+            std::vector<std::string> m_childrenAfter;
+        };
+        const Case cases[] = {
+            { ReshapingPass::Change::LeaveParent, { "Before", "After" } },
+            { ReshapingPass::Change::AddSibling, { "Before", "Reshaper", "After", "Added" } },
+        };
+        for (const Case& test : cases)
+        {
+            VqTest::Rhi::TestRhiEnvironment rhi;
+            VqTest::RecordingTrace trace;
+            Ptr<TestParentPass> parent = TestParentPass::Create("Parent");
+            Ptr<TestPass> before = TestPass::Create(PassDescriptor(VQ::Name("Before")));
+            Ptr<TestPass> after = TestPass::Create(PassDescriptor(VQ::Name("After")));
+            parent->AddChild(Ptr<Pass>(before.get()), true);
+            // One that leaves is held by its parent alone, so it goes while its own build runs.
+            Ptr<ReshapingPass> reshaper = ReshapingPass::Create("Reshaper", test.m_change);
+            parent->AddChild(Ptr<Pass>(reshaper.get()), true);
+            parent->AddChild(Ptr<Pass>(after.get()), true);
+            if (test.m_change == ReshapingPass::Change::LeaveParent)
+            {
+                reshaper = nullptr;
+            }
+
+            BuildAndInitialize(*parent);
+
+            std::vector<std::string> children;
+            for (const Ptr<Pass>& child : parent->GetChildren())
+            {
+                children.emplace_back(child->GetName().GetCStr());
+                EXPECT_EQ(child->GetChildIndex(), children.size() - 1);
+            }
+            EXPECT_EQ(children, test.m_childrenAfter);
+            EXPECT_EQ(before->m_builds, 1);
+            EXPECT_EQ(after->m_builds, 1) << "the child after the one that changed the list is built";
+            if (reshaper)
+            {
+                ASSERT_TRUE(reshaper->m_added);
+                EXPECT_EQ(reshaper->m_added->m_builds, 1) << "a child added while building is built";
+            }
+        }
+    }
+} // namespace RpiTest

@@ -602,13 +602,16 @@ namespace VQ::Render
         }
         CompileDispatchArguments(context);
 
-        if (featureProcessor->GetProceduralGeometryTypeRevision() != m_proceduralGeometryTypeRevision)
+        if (const uint32_t typesRevision = featureProcessor->GetProceduralGeometryTypeRevision();
+            typesRevision != m_proceduralGeometryTypeRevision)
         {
+            // The revision the pipeline state is built for: types that those told of the change add meanwhile
+            // bring another rebuild next frame.
+            m_proceduralGeometryTypeRevision = typesRevision;
             CreatePipelineState();
             VQ::RPI::RenderPipeline* pipeline = GetRenderPipeline();
             VQ::RPI::SceneNotificationBus::Event(pipeline->GetScene()->GetId(), &VQ::RPI::SceneNotification::OnRenderPipelineChanged, pipeline,
                 VQ::RPI::SceneNotification::RenderPipelineChangeType::PassesChanged);
-            m_proceduralGeometryTypeRevision = featureProcessor->GetProceduralGeometryTypeRevision();
         }
 
         // Without a pipeline state there is nothing a table could name; the pass stays silent.

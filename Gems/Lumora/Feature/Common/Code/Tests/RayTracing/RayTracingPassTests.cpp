@@ -606,6 +606,52 @@ namespace
         EXPECT_TRUE(m_trace.Asserts().empty());
     }
 
+    TEST_F(RayTracingPassTest, ProceduralTypesAddedWhileTheRebuildIsToldRebuildThePipelineStateAgain)
+    {
+        m_procedural = RayShader({}, { "", "NoFloat16" });
+        const VQ::Data::Asset<ShaderAsset> intersection = RayShader({});
+        auto data = Data();
+        data->m_proceduralClosestHitShaderAsset = Reference(m_procedural, "shaders/procedural.vqshader");
+        data->m_proceduralClosestHitShaderName = "ProceduralHit";
+        VQ::RHI::Ptr<OpenRayTracingPass> pass = MakePass(data);
+        Frame(*pass);
+
+        const auto addType = [this, &intersection](const char* name)
+        {
+            m_featureProcessor->m_types.push_back(
+                { VQ::Name(name), VQ::RPI::Shader::FindOrCreate(intersection), VQ::Name((std::string(name) + "Intersection").c_str()) });
+            ++m_featureProcessor->m_proceduralRevision;
+        };
+        // Something told of the changed pipeline answers with a type of its own.
+        NotificationRecorder recorder;
+        recorder.BusConnect(m_scene->GetId());
+        recorder.m_events.clear();
+        bool answered = false;
+        recorder.m_onEvent = [&answered, &addType](const std::string&)
+        {
+            if (!answered)
+            {
+                answered = true;
+                addType("Box");
+            }
+        };
+        addType("Sphere");
+        Frame(*pass);
+        Frame(*pass);
+        EXPECT_EQ(recorder.m_events, (std::vector<std::string>{ "Changed RenderPipeline 1", "Changed RenderPipeline 1" }));
+        ASSERT_TRUE(pass->GetRayTracingPipelineState());
+        std::vector<std::string> hitGroups;
+        for (const auto& hitGroup : pass->GetRayTracingPipelineState()->GetDescriptor().m_hitGroups)
+        {
+            hitGroups.emplace_back(hitGroup.m_hitGroupName.GetCStr());
+        }
+        EXPECT_EQ(hitGroups, (std::vector<std::string>{ "HitGroup", "Sphere", "Box" }));
+        EXPECT_EQ(Names(TableOf(*pass)->m_hitGroupRecords), (std::vector<std::string>{ "HitGroup", "Sphere", "Box" }));
+        recorder.BusDisconnect();
+        EXPECT_TRUE(m_trace.Asserts().empty());
+        EXPECT_TRUE(m_trace.Errors().empty());
+    }
+
     TEST_F(RayTracingPassTest, WithoutAProceduralClosestHitTheTypesGetNoLibrariesHitGroupsOrRecords)
     {
         const VQ::Data::Asset<ShaderAsset> intersection = RayShader({});

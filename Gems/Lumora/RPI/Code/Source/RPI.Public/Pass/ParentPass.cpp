@@ -21,6 +21,23 @@ namespace VQ::RPI
         constexpr uint32_t PassesAdded = 1;
         constexpr uint32_t PassesRemoved = 2;
 
+        //! Runs one step of each child, in child order. A child's step may take it out of the parent or give the
+        //! parent more children: the child is held while its step runs, and the walk goes on after wherever it stands
+        //! then, so that no child is skipped, none is stepped twice, and a child added behind it is stepped too.
+        template<class Step>
+        void StepChildren(const ParentPass& parent, Step&& step)
+        {
+            for (std::size_t index = 0; index < parent.GetChildren().size();)
+            {
+                const Ptr<Pass> child = parent.GetChildren()[index];
+                step(*child);
+                if (child->GetParent() == &parent)
+                {
+                    index = child->GetChildIndex() + 1;
+                }
+            }
+        }
+
         //! A template that requests another one twice, over some levels, multiplies the passes
         //! without any cycle; and each level of requests is one more level of recursion in the build.
         constexpr std::size_t MaxPassesFromTemplate = 16384;
@@ -634,20 +651,14 @@ namespace VQ::RPI
         // A disabled parent's children keep what they had; its outputs take their fallbacks.
         if (IsEnabled())
         {
-            for (const Ptr<Pass>& child : m_children)
-            {
-                child->UpdateConnectedBindings();
-            }
+            StepChildren(*this, [](Pass& child) { child.UpdateConnectedBindings(); });
         }
         UpdateConnectedOutputBindings();
     }
 
     void ParentPass::ResetInternal()
     {
-        for (const Ptr<Pass>& child : m_children)
-        {
-            child->Reset();
-        }
+        StepChildren(*this, [](Pass& child) { child.Reset(); });
     }
 
     void ParentPass::BuildInternal()
@@ -655,26 +666,17 @@ namespace VQ::RPI
         CreateChildPasses();
         UpdateChildrenFlags();
         // Children are initialised by this pass's InitializeInternal, not queued.
-        for (const Ptr<Pass>& child : m_children)
-        {
-            child->Build(false);
-        }
+        StepChildren(*this, [](Pass& child) { child.Build(false); });
     }
 
     void ParentPass::InitializeInternal()
     {
-        for (const Ptr<Pass>& child : m_children)
-        {
-            child->Initialize();
-        }
+        StepChildren(*this, [](Pass& child) { child.Initialize(); });
     }
 
     void ParentPass::OnInitializationFinishedInternal()
     {
-        for (const Ptr<Pass>& child : m_children)
-        {
-            child->OnInitializationFinished();
-        }
+        StepChildren(*this, [](Pass& child) { child.OnInitializationFinished(); });
     }
 
     void ParentPass::OnBuildFinishedInternal()
@@ -780,18 +782,12 @@ namespace VQ::RPI
 
     void ParentPass::FrameBeginInternal(FramePrepareParams params)
     {
-        for (const Ptr<Pass>& child : m_children)
-        {
-            child->FrameBegin(params);
-        }
+        StepChildren(*this, [&params](Pass& child) { child.FrameBegin(params); });
     }
 
     void ParentPass::FrameEndInternal()
     {
-        for (const Ptr<Pass>& child : m_children)
-        {
-            child->FrameEnd();
-        }
+        StepChildren(*this, [](Pass& child) { child.FrameEnd(); });
     }
 
     PipelineStatisticsResult ParentPass::GetPipelineStatisticsResultInternal() const

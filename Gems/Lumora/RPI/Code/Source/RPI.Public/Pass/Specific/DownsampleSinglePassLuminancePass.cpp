@@ -166,11 +166,12 @@ namespace VQ::RPI
         m_mip6Index = m_shaderResourceGroup->FindShaderInputImageIndex(m_mip6InputName);
         m_globalAtomicIndex = m_shaderResourceGroup->FindShaderInputBufferIndex(m_counterInputName);
         m_indicesFound = true;
+        m_indicesGroup = m_shaderResourceGroup.get();
     }
 
     void DownsampleSinglePassLuminancePass::SetConstants()
     {
-        if (!m_indicesFound)
+        if (!m_indicesFound || m_indicesGroup != m_shaderResourceGroup.get())
         {
             InitializeIndices();
         }
