@@ -12,6 +12,7 @@
 #include <Common/PoisonFreedMemory.h>
 
 #include <map>
+#include <memory>
 
 namespace
 {
@@ -123,8 +124,11 @@ namespace
             m_trace.Clear();
             handler.Connect(nullptr);
             EXPECT_TRUE(m_trace.HasAssert("prefabSystemComponentInterface must not be null"));
-            EXPECT_EQ(Create({ MakeEditorEntity("Lone")->GetId() }, "Scripted/Nowhere.prefab"), TemplateId(12345)) << "no handler answered";
+            // No prefab takes the entity over, so it stays the test's.
+            std::unique_ptr<VQ::Entity> lone(MakeEditorEntity("Lone"));
+            EXPECT_EQ(Create({ lone->GetId() }, "Scripted/Nowhere.prefab"), TemplateId(12345)) << "no handler answered";
             handler.Disconnect();
+            m_entities.erase(lone->GetId());
         }
         m_system.Activate();
         EXPECT_NE(Create({}, "Scripted/Again.prefab"), InvalidTemplateId) << "the prefab system's own handler is back";

@@ -75,11 +75,12 @@ namespace RpiTest
             //! One frame up to the frame graph's setup of the pass's scope.
             static void SetUpFrame(FullscreenTrianglePass& pass)
             {
+                // The graph refers to the scope until it is cleared, so the scope outlives it.
+                VQ::RHI::Ptr<VQ::RHI::Scope> scope = VQ::RHI::Factory::Get().CreateScope();
                 VQ::RHI::FrameGraph graph;
                 graph.Begin();
                 GraphBuilder builder(graph);
                 pass.FrameBegin(Pass::FramePrepareParams(&builder));
-                VQ::RHI::Ptr<VQ::RHI::Scope> scope = VQ::RHI::Factory::Get().CreateScope();
                 scope->Init(VQ::Name("Scope"), VQ::RHI::HardwareQueueClass::Graphics);
                 graph.BeginScope(*scope);
                 pass.SetupFrameGraphDependencies(VQ::RHI::FrameGraphInterface(graph));

@@ -56,13 +56,14 @@ namespace RpiTest
             //! The scope attachments the pass declares, as "usage id" text.
             std::vector<std::string> DeclaredAttachments(MSAAResolvePass& pass)
             {
+                // The graph refers to the scope until it is cleared, so the scope outlives it.
+                VQ::RHI::Ptr<VQ::RHI::Scope> scope = VQ::RHI::Factory::Get().CreateScope();
                 VQ::RHI::FrameGraph graph;
                 graph.Begin();
                 for (const Ptr<PassAttachment>& attachment : m_pipeline->GetOwnedAttachments())
                 {
                     graph.GetAttachmentDatabase().CreateTransientImage(attachment->GetTransientImageDescriptor());
                 }
-                VQ::RHI::Ptr<VQ::RHI::Scope> scope = VQ::RHI::Factory::Get().CreateScope();
                 scope->Init(VQ::Name("Scope"), VQ::RHI::HardwareQueueClass::Graphics);
                 scope->SetDeviceIndex(0);
                 graph.BeginScope(*scope);

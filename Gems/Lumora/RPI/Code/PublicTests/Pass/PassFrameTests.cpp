@@ -266,13 +266,14 @@ namespace RpiTest
         };
         for (const Case& c : cases)
         {
+            // The graph refers to the scope until it is cleared, so the scope outlives it.
+            VQ::RHI::Ptr<VQ::RHI::Scope> scope = VQ::RHI::Factory::Get().CreateScope();
             VQ::RHI::FrameGraph graph;
             graph.Begin();
             GraphBuilder builder(graph);
             m_pass->FrameBegin(Pass::FramePrepareParams(&builder));
             m_pass->FrameEnd();
 
-            VQ::RHI::Ptr<VQ::RHI::Scope> scope = VQ::RHI::Factory::Get().CreateScope();
             scope->Init(VQ::Name("Scope"), VQ::RHI::HardwareQueueClass::Graphics);
             graph.BeginScope(*scope);
             m_pass->DeclareAttachmentsToFrameGraph(VQ::RHI::FrameGraphInterface(graph), c.m_filter);

@@ -26,13 +26,14 @@ namespace ImGuiTest
     //! One frame of the pass up to its frame-graph setup, over the viewport; the estimated item count of its scope.
     inline uint32_t SetUpFrame(VQ::Render::ImGuiPass& pass, const VQ::RHI::Viewport& viewport = VQ::RHI::Viewport())
     {
+        // The graph refers to the scope until it is cleared, so the scope outlives it.
+        VQ::RHI::Ptr<VQ::RHI::Scope> scope = VQ::RHI::Factory::Get().CreateScope();
         VQ::RHI::FrameGraph graph;
         graph.Begin();
         GraphBuilder builder(graph);
         VQ::RPI::Pass::FramePrepareParams params(&builder);
         params.m_viewportState = viewport;
         pass.FrameBegin(params);
-        VQ::RHI::Ptr<VQ::RHI::Scope> scope = VQ::RHI::Factory::Get().CreateScope();
         scope->Init(VQ::Name("ImGuiScope"), VQ::RHI::HardwareQueueClass::Graphics);
         graph.BeginScope(*scope);
         pass.SetupFrameGraphDependencies(VQ::RHI::FrameGraphInterface(graph));
