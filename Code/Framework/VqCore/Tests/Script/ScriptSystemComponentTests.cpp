@@ -335,6 +335,21 @@ TEST_F(ScriptSystemComponentTest, RequireFindsInMemoryModulesUnderEveryNameAndFo
     EXPECT_NE(std::string(message).find("Module \"a/b.luac\" has not been registered with the Asset Database."), std::string::npos) << message;
 }
 
+// The in-memory modules serve contexts that a deactivation closes, and the component stops being the handler
+// that destroys script assets: it lets go of them first, so that one no one else holds is destroyed then,
+// instead of being held past the handler and never destroyed.
+TEST_F(ScriptSystemComponentTest, DeactivationLetsGoOfTheInMemoryModules)
+{
+    const VQ::Data::AssetId utilId = Script("util", "return { value = 'util' }").GetId();
+    m_system.UseInMemoryRequireHook({ { "lib/util", m_assets.back() } }, VQ::DefaultScriptContextId);
+    ASSERT_TRUE(Default().Execute("require('lib.util')"));
+    m_assets.clear();
+    m_system.Deactivate();
+    EXPECT_FALSE(VQ::Data::AssetManager::Instance().FindAsset(utilId, VQ::Data::AssetLoadBehavior::Default))
+        << "the module's asset outlived the component that destroys it";
+    m_system.Activate();
+}
+
 TEST_F(ScriptSystemComponentTest, HandlesScriptAssetsAndDescribesTheirType)
 {
     const VQ::Uuid scriptType = VQ::VqTypeInfo<VQ::ScriptAsset>::Uuid();

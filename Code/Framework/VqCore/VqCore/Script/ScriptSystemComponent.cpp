@@ -153,6 +153,9 @@ namespace VQ
             }
         }
         m_contexts.clear();
+        // They served the contexts just closed; held on, an asset that only they keep would outlive the
+        // handler that destroys it.
+        m_inMemoryModules.clear();
         // A manager made after activation never had this handler registered.
         if (Data::AssetManager::IsReady() && GetHandledTypeCount() > 0)
         {

@@ -339,6 +339,28 @@ namespace
         EXPECT_EQ(m_log.m_lines.back(), "reset") << "nothing completes later";
     }
 
+    // The context hears of each entity a reset destroys while it is still there, and may destroy another one of
+    // the service's from there: the reset then skips that entity instead of destroying it a second time.
+    TEST_F(SliceEntityOwnershipServiceTest, AResetSkipsAnEntityTheRemovalOfAnotherDestroyed)
+    {
+        auto* first = new VQ::Entity(EntityId(501), "first");
+        auto* second = new VQ::Entity(EntityId(502), "second");
+        m_service->AddEntities(EntityList{ first, second });
+        std::vector<EntityId> removed;
+        m_service->SetEntitiesRemovedCallback(
+            [this, &removed, second](const VqFramework::EntityIdList& ids)
+            {
+                removed.push_back(ids.front());
+                if (removed.size() == 1)
+                {
+                    m_service->DestroyEntity(second);
+                }
+            });
+        m_service->Reset();
+        EXPECT_EQ(removed, (std::vector<EntityId>{ EntityId(501), EntityId(502) })) << "each entity is removed once";
+        EXPECT_TRUE(m_service->GetRootSlice()->GetNewEntities().empty());
+    }
+
     //! Lets the test deliver the asset manager's error event itself.
     struct ErrorDelivery : VqFramework::SliceEntityOwnershipService
     {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -138,6 +139,52 @@ namespace
             {
                 EXPECT_TRUE(channel->IsStateIdle());
                 delete channel;
+            }
+        }
+    }
+
+    // The Ended event of a reset may lead a handler to destroy the channel (with its device): the reset ends
+    // there, touching no freed channel; a reset from inside leaves the channel idle once.
+    TEST(InputChannel, AResetTouchesNoChannelItsEndedEventDestroyed)
+    {
+        struct Case
+        {
+            const char* m_name;
+            void (*m_action)(VqFramework::InputChannel* channel);
+        };
+        const Case cases[] = {
+            { "resets it again", [](VqFramework::InputChannel* channel) { channel->ResetState(); } },
+            { "destroys it", [](VqFramework::InputChannel* channel) { delete channel; } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            TestDevice device(InputDeviceId("test_device"));
+            VqFramework::InputChannel* const channels[] = {
+                new VqFramework::InputChannelDigital(InputChannelId("test_button"), device),
+                new VqFramework::InputChannelAnalog(InputChannelId("test_trigger"), device),
+            };
+            static_cast<VqFramework::InputChannelDigital*>(channels[0])->ProcessRawInputEvent(true);
+            static_cast<VqFramework::InputChannelAnalog*>(channels[1])->ProcessRawInputEvent(0.5f);
+            for (VqFramework::InputChannel* channel : channels)
+            {
+                const InputChannelId id = channel->GetInputChannelId();
+                std::vector<State> seen;
+                bool deleted = false;
+                ActOnFirstEvent handler(
+                    [&](const InputChannel& ended)
+                    {
+                        seen.push_back(ended.GetState());
+                        c.m_action(channel);
+                        deleted = VqFramework::InputChannelRequests::FindInputChannel(id, 0) == nullptr;
+                    });
+                channel->ResetState();
+                EXPECT_EQ(seen, std::vector<State>{ State::Ended });
+                if (!deleted)
+                {
+                    EXPECT_TRUE(channel->IsStateIdle());
+                    delete channel;
+                }
             }
         }
     }

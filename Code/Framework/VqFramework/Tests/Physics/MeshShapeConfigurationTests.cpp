@@ -13,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -27,12 +30,97 @@ namespace
     public:
         ReleasingBackEnd() { BusConnect(); }
         ~ReleasingBackEnd() override { BusDisconnect(); }
-        void ReleaseNativeHeightfield(void* heightfield) override { m_heightfields.push_back(heightfield); }
-        void ReleaseNativeMesh(void* mesh) override { m_meshes.push_back(mesh); }
+        void ReleaseNativeHeightfield(void* heightfield) override
+        {
+            m_heightfields.push_back(heightfield);
+            RunInside();
+        }
+        void ReleaseNativeMesh(void* mesh) override
+        {
+            m_meshes.push_back(mesh);
+            RunInside();
+        }
 
         std::vector<void*> m_heightfields;
         std::vector<void*> m_meshes;
+        //! Run once, from inside the next release.
+        std::function<void()> m_inside;
+
+    private:
+        void RunInside()
+        {
+            if (std::function<void()> inside = std::exchange(m_inside, nullptr))
+            {
+                inside();
+            }
+        }
     };
+
+    //! The cached native object of either configuration, and what the back end released of that kind.
+    template<class Configuration>
+    struct NativeObject;
+    template<>
+    struct NativeObject<CookedMeshShapeConfiguration>
+    {
+        static void Set(CookedMeshShapeConfiguration& shape, void* object) { shape.SetCachedNativeMesh(object); }
+        static void* Get(CookedMeshShapeConfiguration& shape) { return shape.GetCachedNativeMesh(); }
+        static const std::vector<void*>& Released(const ReleasingBackEnd& backEnd) { return backEnd.m_meshes; }
+    };
+    template<>
+    struct NativeObject<HeightfieldShapeConfiguration>
+    {
+        static void Set(HeightfieldShapeConfiguration& shape, void* object) { shape.SetCachedNativeHeightfield(object); }
+        static void* Get(HeightfieldShapeConfiguration& shape) { return shape.GetCachedNativeHeightfield(); }
+        static const std::vector<void*>& Released(const ReleasingBackEnd& backEnd) { return backEnd.m_heightfields; }
+    };
+
+    // The back end may call back into the configuration from inside its release: each native object still goes
+    // back once, one handed over meanwhile is kept, and a configuration destroyed meanwhile is not touched again.
+    template<class Configuration>
+    void ExpectOneReleaseWhateverTheBackEndDoesInside()
+    {
+        using Object = NativeObject<Configuration>;
+        int held = 0;
+        int other = 0;
+        struct Case
+        {
+            const char* m_name;
+            void (*m_inside)(std::unique_ptr<Configuration>& shape, void* other);
+            bool m_keepsOther;
+        };
+        const Case cases[] = {
+            { "lets it go again", [](std::unique_ptr<Configuration>& shape, void*) { Object::Set(*shape, nullptr); }, false },
+            { "hands over another object", [](std::unique_ptr<Configuration>& shape, void* object) { Object::Set(*shape, object); }, true },
+            { "destroys the configuration", [](std::unique_ptr<Configuration>& shape, void*) { shape.reset(); }, false },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            ReleasingBackEnd backEnd;
+            auto shape = std::make_unique<Configuration>();
+            Object::Set(*shape, &held);
+            Configuration* const releasing = shape.get();
+            backEnd.m_inside = [&] { c.m_inside(shape, &other); };
+            Object::Set(*releasing, nullptr); // lets the held object go
+            EXPECT_EQ(Object::Released(backEnd), std::vector<void*>{ &held });
+            if (shape)
+            {
+                EXPECT_EQ(Object::Get(*shape), c.m_keepsOther ? static_cast<void*>(&other) : nullptr);
+            }
+            shape.reset();
+            EXPECT_EQ(Object::Released(backEnd), c.m_keepsOther ? (std::vector<void*>{ &held, &other }) : std::vector<void*>{ &held });
+        }
+    }
+
+    TEST(CookedMeshShapeConfiguration, ABackEndCallingBackFromItsReleaseGetsEachMeshOnce)
+    {
+        ExpectOneReleaseWhateverTheBackEndDoesInside<CookedMeshShapeConfiguration>();
+    }
+
+    TEST(HeightfieldShapeConfiguration, ABackEndCallingBackFromItsReleaseGetsEachHeightfieldOnce)
+    {
+        ExpectOneReleaseWhateverTheBackEndDoesInside<HeightfieldShapeConfiguration>();
+    }
 
     HeightMaterialPoint Point(float height, VQ::u8 material)
     {

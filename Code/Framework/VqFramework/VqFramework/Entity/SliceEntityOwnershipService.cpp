@@ -188,9 +188,21 @@ namespace VqFramework
                 }
             }
         }
-        for (VQ::Entity* entity : entities)
+        // Each removal is told to the context, whose listeners may destroy other entities of the root: they
+        // are looked up again by id, and one already gone is skipped instead of destroyed a second time.
+        EntityIdList entityIds;
+        entityIds.reserve(entities.size());
+        for (const VQ::Entity* entity : entities)
         {
-            DestroyEntity(entity);
+            entityIds.push_back(entity->GetId());
+        }
+        for (const VQ::EntityId& entityId : entityIds)
+        {
+            VQ::SliceComponent* current = m_rootAsset.Get() ? m_rootAsset.Get()->GetComponent() : nullptr;
+            if (VQ::Entity* entity = current ? current->FindEntity(entityId) : nullptr)
+            {
+                DestroyEntity(entity);
+            }
         }
         CreateRootSlice();
         EntityOwnershipServiceNotificationBus::Event(m_entityContextId, &EntityOwnershipServiceNotifications::OnEntityOwnershipServiceReset);

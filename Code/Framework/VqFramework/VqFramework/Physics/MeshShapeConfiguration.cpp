@@ -9,6 +9,7 @@
 #include <VqCore/Serialization/StdGenericClassInfo.h>
 
 #include <limits>
+#include <utility>
 
 namespace Physics
 {
@@ -18,6 +19,17 @@ namespace Physics
         void ReflectSharedPointer(VQ::SerializeContext& serialize)
         {
             VQ::SerializeGenericTypeInfo<VQStd::shared_ptr<Shape>>::GetGenericInfo()->Reflect(&serialize);
+        }
+
+        //! The object is no longer held when the back end hears of it: a back end that calls back into the
+        //! configuration from its release (hands it another object, lets go again, destroys it) finds it settled,
+        //! and nothing of the configuration is touched after the release.
+        void ReleaseNative(void (System::*release)(void*), void* nativeObject)
+        {
+            if (nativeObject)
+            {
+                SystemRequestBus::Broadcast(release, nativeObject);
+            }
         }
 
         //! Counts are kept in 32 bits: a count that does not fit would wrap, so it empties the grid like a count of 1.
@@ -92,18 +104,13 @@ namespace Physics
     {
         if (cachedNativeMesh != m_cachedNativeMesh)
         {
-            ReleaseCachedNativeMesh();
-            m_cachedNativeMesh = cachedNativeMesh;
+            ReleaseNative(&System::ReleaseNativeMesh, std::exchange(m_cachedNativeMesh, cachedNativeMesh));
         }
     }
 
     void CookedMeshShapeConfiguration::ReleaseCachedNativeMesh()
     {
-        if (m_cachedNativeMesh)
-        {
-            SystemRequestBus::Broadcast(&System::ReleaseNativeMesh, m_cachedNativeMesh);
-            m_cachedNativeMesh = nullptr;
-        }
+        ReleaseNative(&System::ReleaseNativeMesh, std::exchange(m_cachedNativeMesh, nullptr));
     }
 
     void CookedMeshShapeConfiguration::Reflect(VQ::ReflectContext* context)
@@ -184,18 +191,13 @@ namespace Physics
     {
         if (cachedNativeHeightfield != m_cachedNativeHeightfield)
         {
-            ReleaseCachedNativeHeightfield();
-            m_cachedNativeHeightfield = cachedNativeHeightfield;
+            ReleaseNative(&System::ReleaseNativeHeightfield, std::exchange(m_cachedNativeHeightfield, cachedNativeHeightfield));
         }
     }
 
     void HeightfieldShapeConfiguration::ReleaseCachedNativeHeightfield()
     {
-        if (m_cachedNativeHeightfield)
-        {
-            SystemRequestBus::Broadcast(&System::ReleaseNativeHeightfield, m_cachedNativeHeightfield);
-            m_cachedNativeHeightfield = nullptr;
-        }
+        ReleaseNative(&System::ReleaseNativeHeightfield, std::exchange(m_cachedNativeHeightfield, nullptr));
     }
 
     void HeightfieldShapeConfiguration::Reflect(VQ::ReflectContext* context)

@@ -1,10 +1,17 @@
 #include "AssetCatalog/PlatformCatalogFixture.h"
 
 #include <VqFramework/Asset/DazazIredizireMessages.h>
+#include <VqFramework/Asset/NetworkAssetUpdateCalls.h>
 
 #include <VqCore/Interface/Interface.h>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
 
 namespace
 {
@@ -85,6 +92,45 @@ namespace
 
         manager.AssetRemoved({ linuxProduct });
         EXPECT_EQ(PathOnPlatform(PlatformId::LINUX_ID, "new.bin"), "");
+    }
+
+    // The receive thread may be applying a notification to the manager while the main thread destroys it: the
+    // destructor waits for that call, so that the call never goes on in a freed manager, and no later
+    // notification reaches it.
+    TEST_F(PlatformAddressedCatalogs, AManagerDestroyedWhileItAppliesANotificationWaitsForTheCall)
+    {
+        using VqFramework::AssetSystem::CallNetworkAssetUpdates;
+        using VqFramework::AssetSystem::NetworkAssetUpdateInterface;
+        using UpdateInterface = VQ::Interface<NetworkAssetUpdateInterface>;
+        WriteCatalog("pc", {});
+        auto manager = std::make_unique<PlatformAddressedAssetCatalogManager>();
+        ASSERT_EQ(UpdateInterface::Get(), manager.get());
+
+        std::promise<void> inside;
+        std::atomic<bool> destroyed{ false };
+        bool ranOnAFreedManager = false;
+        std::thread receive(
+            [&]
+            {
+                CallNetworkAssetUpdates(
+                    [&](NetworkAssetUpdateInterface&)
+                    {
+                        inside.set_value();
+                        // Time enough for a destructor that does not wait to finish before the call goes on.
+                        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                        ranOnAFreedManager = destroyed.load();
+                    });
+            });
+        inside.get_future().wait();
+        manager.reset();
+        destroyed = true;
+        receive.join();
+        EXPECT_FALSE(ranOnAFreedManager) << "the manager was destroyed under the call";
+        EXPECT_EQ(UpdateInterface::Get(), nullptr);
+
+        bool reached = false;
+        CallNetworkAssetUpdates([&reached](NetworkAssetUpdateInterface&) { reached = true; });
+        EXPECT_FALSE(reached) << "nothing reaches a destroyed manager";
     }
 
     TEST_F(PlatformAddressedCatalogs, WithoutTheCacheSettingTheCatalogIsTheBareFileName)

@@ -1,6 +1,7 @@
 #include <VqToolsFramework/AssetCatalog/PlatformAddressedAssetCatalogManager.h>
 
 #include <VqFramework/Asset/DazazIredizireMessages.h>
+#include <VqFramework/Asset/NetworkAssetUpdateCalls.h>
 
 #include <VqCore/Interface/Interface.h>
 
@@ -29,7 +30,9 @@ namespace VqToolsFramework
     {
         if (UpdateInterface::Get() == this)
         {
-            UpdateInterface::Unregister(this);
+            // Waits for a notification the receive thread is applying to these catalogs: none may go on
+            // in them once they are gone, and none may start.
+            VqFramework::AssetSystem::WithdrawNetworkAssetUpdates(this);
         }
         // In load order; the vector alone would destroy them in an unspecified order.
         for (auto& catalog : m_catalogs)

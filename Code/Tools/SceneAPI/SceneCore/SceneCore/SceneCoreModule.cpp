@@ -26,6 +26,8 @@
 #include <VqCore/Serialization/GlobalGenericClassInfo.h>
 #include <VqCore/Serialization/SerializeContext.h>
 
+#include <utility>
+
 namespace VQ::SceneAPI::SceneCore
 {
     void ManifestHandlerDeleter::operator()(Import::ManifestImportRequestHandler* handler) const
@@ -197,12 +199,13 @@ extern "C" void Deactivate()
 {
     SceneCoreModuleState& state = GetSceneCoreModuleState();
     state.m_entityMonitor.reset();
-    if (state.m_behaviorEntity)
+    // Let go before the behaviours hear of it: one that deactivates the module from its own deactivation
+    // finds nothing to tear down, instead of deleting the entity in the middle of its state change.
+    if (VQ::Entity* entity = std::exchange(state.m_behaviorEntity, nullptr))
     {
-        state.m_behaviorEntity->Deactivate();
-        delete state.m_behaviorEntity;
-        state.m_behaviorEntity = nullptr;
         state.m_behaviorEntityId = VQ::EntityId();
+        entity->Deactivate();
+        delete entity;
     }
 }
 

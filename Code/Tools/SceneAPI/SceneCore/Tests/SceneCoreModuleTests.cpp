@@ -165,6 +165,47 @@ namespace
         descriptor->ReleaseDescriptor();
     }
 
+    // A behaviour whose deactivation deactivates the module again.
+    class DeactivatingBehavior : public SceneCore::BehaviorComponent
+    {
+    public:
+        VQ_COMPONENT(DeactivatingBehavior, "{8B2D4F61-7A3C-4E95-B1D7-2F4A6C8E0B93}", SceneCore::BehaviorComponent);
+        DeactivatingBehavior() { ++s_alive; }
+        ~DeactivatingBehavior() override { --s_alive; }
+        void Activate() override {}
+        void Deactivate() override
+        {
+            ::Deactivate();
+            s_aliveAfterInnerCall = s_alive;
+        }
+        static void Reflect(VQ::ReflectContext* context)
+        {
+            if (auto* serialize = VQ::RttiCast<VQ::SerializeContext>(context))
+            {
+                serialize->Class<DeactivatingBehavior, SceneCore::BehaviorComponent>();
+            }
+        }
+        static inline int s_alive = 0;
+        static inline int s_aliveAfterInnerCall = -1;
+    };
+
+    // The entity is under way in its deactivation: a deactivation from inside it does nothing, instead of
+    // deleting the entity (and the behaviour asking) in the middle of its own state change.
+    TEST_F(SceneCoreModuleTest, ADeactivationFromInsideTheDeactivationDeletesNothingUnderIt)
+    {
+        VQ::ComponentDescriptor* descriptor = DeactivatingBehavior::CreateDescriptor();
+        descriptor->Reflect(&m_host.Serialize());
+        Activate();
+        ASSERT_EQ(DeactivatingBehavior::s_alive, 1);
+        Deactivate();
+        EXPECT_EQ(DeactivatingBehavior::s_aliveAfterInnerCall, 1) << "the behaviour outlives the call it made";
+        EXPECT_EQ(DeactivatingBehavior::s_alive, 0) << "no entity is left behind";
+        EXPECT_EQ(State().m_behaviorEntity, nullptr);
+        EXPECT_EQ(State().m_entityMonitor, nullptr);
+        EXPECT_TRUE(m_trace.Asserts().empty()) << (m_trace.Asserts().empty() ? "" : m_trace.Asserts().front());
+        descriptor->ReleaseDescriptor();
+    }
+
     TEST_F(SceneCoreModuleTest, TheMonitorForgetsAnEntityAnotherOwnerDestroys)
     {
         Activate();

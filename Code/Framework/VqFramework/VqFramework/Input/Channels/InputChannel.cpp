@@ -2,6 +2,8 @@
 
 #include <VqFramework/Input/Devices/InputDevice.h>
 
+#include <utility>
+
 namespace VqFramework
 {
     const InputChannel* InputChannelRequests::FindInputChannel(const InputChannelId& channelId, VQ::u32 deviceIndex)
@@ -59,6 +61,10 @@ namespace VqFramework
 
     InputChannel::~InputChannel()
     {
+        if (bool* const destroyed = std::exchange(m_destroyedDuringEnd, nullptr))
+        {
+            *destroyed = true;
+        }
         // Not through ResetState: the derived part is already gone.
         EndAndIdle();
         InputChannelRequestBus::Handler::BusDisconnect();
@@ -74,7 +80,20 @@ namespace VqFramework
         if (IsActive())
         {
             m_state = State::Ended;
+            // A handler may destroy the channel, with its device, from inside its Ended event: nothing of it
+            // is touched afterwards, and a reset further out that was under way learns of it too.
+            bool destroyed = false;
+            bool* const outer = std::exchange(m_destroyedDuringEnd, &destroyed);
             BroadcastState();
+            if (destroyed)
+            {
+                if (outer)
+                {
+                    *outer = true;
+                }
+                return;
+            }
+            m_destroyedDuringEnd = outer;
         }
         m_state = State::Idle;
     }

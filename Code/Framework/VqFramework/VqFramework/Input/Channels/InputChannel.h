@@ -108,5 +108,7 @@ namespace VqFramework
         const InputChannelId m_inputChannelId;
         const InputDevice& m_inputDevice;
         State m_state = State::Idle;
+        //! Set while an Ended event of a reset is delivered; the destructor raises the flag it points at.
+        bool* m_destroyedDuringEnd = nullptr;
     };
 } // namespace VqFramework
