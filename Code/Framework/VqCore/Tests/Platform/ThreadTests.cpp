@@ -184,14 +184,25 @@ namespace
         const ThreadView free = RunWith(desc);
         EXPECT_TRUE(CPU_EQUAL(&free.m_cpus, &allowed));
 
-        VqTest::RecordingTrace trace;
-        desc.m_cpuId = 2000;
-        const ThreadView unpinned = RunWith(desc);
-        EXPECT_TRUE(CPU_EQUAL(&unpinned.m_cpus, &allowed));
-        const auto warnings = trace.Messages("warning");
-        ASSERT_EQ(warnings.size(), 1u);
-        EXPECT_EQ(warnings[0].rfind("pthread_setaffinity_np failed with code 22", 0), 0u) << warnings[0];
-        EXPECT_TRUE(trace.Messages("assert").empty());
+        // Beyond the set, and inside it but not one of this process's CPUs: the system refuses the
+        // latter only when the thread is made.
+        int notAllowed = CPU_SETSIZE - 1;
+        while (notAllowed >= 0 && CPU_ISSET(notAllowed, &allowed))
+        {
+            --notAllowed;
+        }
+        ASSERT_GE(notAllowed, 0);
+        for (const int refused : {2000, notAllowed})
+        {
+            VqTest::RecordingTrace trace;
+            desc.m_cpuId = refused;
+            const ThreadView unpinned = RunWith(desc);
+            EXPECT_TRUE(CPU_EQUAL(&unpinned.m_cpus, &allowed)) << refused;
+            const auto warnings = trace.Messages("warning");
+            ASSERT_EQ(warnings.size(), 1u) << refused;
+            EXPECT_EQ(warnings[0].rfind("pthread_setaffinity_np failed with code 22", 0), 0u) << warnings[0];
+            EXPECT_TRUE(trace.Messages("assert").empty()) << refused;
+        }
     }
 
     TEST(Thread, ArgumentsReachTheFunctionAndItsStateIsGoneAfterJoin)
