@@ -368,6 +368,26 @@ namespace
         EXPECT_FALSE(initial.try_acquire_for(0us));
     }
 
+    // The longest durations mean "until a unit comes": they must not wrap round to a deadline already past.
+    TEST(Semaphore, TimedAcquireForTheLongestDurationWaitsForARelease)
+    {
+        const std::function<bool(VQStd::semaphore&)> waits[] = {
+            [](VQStd::semaphore& s) { return s.try_acquire_for(std::chrono::milliseconds::max()); },
+            [](VQStd::semaphore& s) { return s.try_acquire_for(std::chrono::seconds::max()); },
+            [](VQStd::semaphore& s) { return s.try_acquire_for(std::chrono::hours::max()); },
+        };
+        for (std::size_t i = 0; i < std::size(waits); ++i)
+        {
+            VQStd::semaphore semaphore(0, 32767);
+            std::thread releaser([&semaphore]() {
+                std::this_thread::sleep_for(20ms);
+                semaphore.release(1);
+            });
+            EXPECT_TRUE(waits[i](semaphore)) << i;
+            releaser.join();
+        }
+    }
+
     TEST(Semaphore, AcquireWaitsForAReleaseFromAnotherThread)
     {
         VQStd::semaphore semaphore(0, 32767);
