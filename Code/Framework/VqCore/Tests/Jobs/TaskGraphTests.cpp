@@ -279,6 +279,47 @@ namespace
         EXPECT_TRUE(trace.Asserts().empty());
     }
 
+    // A retained graph let go after its submission (completed, or still running) and then destroyed
+    // takes its compiled tasks along: nobody is left to resubmit or free them.
+    TEST(TaskGraph, RetainedGraphLetGoAfterItsSubmissionIsFreedWhenDestroyed)
+    {
+        Deadline deadline(std::chrono::seconds(60));
+        VqTest::RecordingTrace trace;
+        VQ::TaskExecutor executor(2);
+        for (const bool heldWhileDestroyed : { false, true })
+        {
+            std::atomic<bool> release{ !heldWhileDestroyed };
+            std::atomic<int> runs{ 0 };
+            auto alive = std::make_shared<int>(0);
+            const std::weak_ptr<int> watch = alive;
+            auto graph = std::make_unique<VQ::TaskGraph>("Let go");
+            graph->AddTask(Descriptor, [&release, &runs, alive]() {
+                while (!release.load())
+                {
+                    std::this_thread::yield();
+                }
+                runs += 1 + *alive;
+            });
+            VQ::TaskGraphEvent done("Let go");
+            graph->SubmitOnExecutor(executor, &done);
+            if (!heldWhileDestroyed)
+            {
+                done.Wait();
+            }
+            graph->SetRetained(false);
+            alive.reset();
+            graph.reset();
+            release.store(true);
+            if (heldWhileDestroyed)
+            {
+                done.Wait();
+            }
+            EXPECT_EQ(runs.load(), 1) << heldWhileDestroyed;
+            EXPECT_TRUE(ExpiresSoon(watch)) << heldWhileDestroyed;
+        }
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
     class TaskGraphDestroyedInFlight : public ::testing::TestWithParam<bool>
     {
     };

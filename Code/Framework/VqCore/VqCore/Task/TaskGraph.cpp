@@ -31,7 +31,9 @@ namespace VQ
 
     TaskGraph::~TaskGraph()
     {
-        if (m_retained && m_compiledTaskGraph != nullptr)
+        // Only a retained submission leaves a compiled form behind, but the graph may have been let go
+        // since: the form is this graph's to release all the same.
+        if (m_compiledTaskGraph != nullptr)
         {
             // Tasks still in flight finish with the compiled form and free it.
             m_compiledTaskGraph->ReleaseRetained();
