@@ -232,6 +232,94 @@ namespace
         return true;
     }
 
+    // A graph run several times, then let go for its last run: that run completes after its last
+    // task, not one task early, and frees its tasks, since nobody is left to resubmit or free them.
+    TEST(TaskGraph, RetainedGraphLetGoForItsLastRunCompletesAfterItsLastTaskAndIsFreed)
+    {
+        Deadline deadline;
+        VqTest::RecordingTrace trace;
+        VQ::TaskExecutor executor(2);
+        auto alive = std::make_shared<int>(0);
+        std::atomic<int> quickRuns{ 0 };
+        std::atomic<int> heldRuns{ 0 };
+        std::atomic<bool> release{ true };
+        VQ::TaskGraph graph("Last run");
+        graph.AddTask(Descriptor, [&quickRuns, held = alive]() { quickRuns += 1 + *held; });
+        graph.AddTask(Descriptor, [&]() {
+            while (!release.load())
+            {
+                std::this_thread::yield();
+            }
+            heldRuns++;
+        });
+        VQ::TaskGraphEvent first("Retained run");
+        graph.SubmitOnExecutor(executor, &first);
+        first.Wait();
+
+        release.store(false);
+        graph.SetRetained(false);
+        VQ::TaskGraphEvent last("Last run");
+        graph.SubmitOnExecutor(executor, &last);
+        while (quickRuns.load() < 2)
+        {
+            std::this_thread::yield();
+        }
+        const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        while (!last.IsSignalled() && std::chrono::steady_clock::now() < settle)
+        {
+            std::this_thread::yield();
+        }
+        EXPECT_FALSE(last.IsSignalled()) << "the held task has not run yet";
+        release.store(true);
+        last.Wait();
+        EXPECT_EQ(heldRuns.load(), 2);
+        const std::weak_ptr<int> watched = alive;
+        alive.reset();
+        EXPECT_TRUE(ExpiresSoon(watched));
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
+    // A retained graph let go after its submission (completed, or still running) and then destroyed
+    // takes its compiled tasks along: nobody is left to resubmit or free them.
+    TEST(TaskGraph, RetainedGraphLetGoAfterItsSubmissionIsFreedWhenDestroyed)
+    {
+        Deadline deadline(std::chrono::seconds(60));
+        VqTest::RecordingTrace trace;
+        VQ::TaskExecutor executor(2);
+        for (const bool heldWhileDestroyed : { false, true })
+        {
+            std::atomic<bool> release{ !heldWhileDestroyed };
+            std::atomic<int> runs{ 0 };
+            auto alive = std::make_shared<int>(0);
+            const std::weak_ptr<int> watch = alive;
+            auto graph = std::make_unique<VQ::TaskGraph>("Let go");
+            graph->AddTask(Descriptor, [&release, &runs, alive]() {
+                while (!release.load())
+                {
+                    std::this_thread::yield();
+                }
+                runs += 1 + *alive;
+            });
+            VQ::TaskGraphEvent done("Let go");
+            graph->SubmitOnExecutor(executor, &done);
+            if (!heldWhileDestroyed)
+            {
+                done.Wait();
+            }
+            graph->SetRetained(false);
+            alive.reset();
+            graph.reset();
+            release.store(true);
+            if (heldWhileDestroyed)
+            {
+                done.Wait();
+            }
+            EXPECT_EQ(runs.load(), 1) << heldWhileDestroyed;
+            EXPECT_TRUE(ExpiresSoon(watch)) << heldWhileDestroyed;
+        }
+        EXPECT_TRUE(trace.Asserts().empty());
+    }
+
     class TaskGraphDestroyedInFlight : public ::testing::TestWithParam<bool>
     {
     };

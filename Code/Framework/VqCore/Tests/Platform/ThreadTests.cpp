@@ -184,14 +184,25 @@ namespace
         const ThreadView free = RunWith(desc);
         EXPECT_TRUE(CPU_EQUAL(&free.m_cpus, &allowed));
 
-        VqTest::RecordingTrace trace;
-        desc.m_cpuId = 2000;
-        const ThreadView unpinned = RunWith(desc);
-        EXPECT_TRUE(CPU_EQUAL(&unpinned.m_cpus, &allowed));
-        const auto warnings = trace.Messages("warning");
-        ASSERT_EQ(warnings.size(), 1u);
-        EXPECT_EQ(warnings[0].rfind("pthread_setaffinity_np failed with code 22", 0), 0u) << warnings[0];
-        EXPECT_TRUE(trace.Messages("assert").empty());
+        // Beyond the set, and inside it but not one of this process's CPUs: the system refuses the
+        // latter only when the thread is made.
+        int notAllowed = CPU_SETSIZE - 1;
+        while (notAllowed >= 0 && CPU_ISSET(notAllowed, &allowed))
+        {
+            --notAllowed;
+        }
+        ASSERT_GE(notAllowed, 0);
+        for (const int refused : {2000, notAllowed})
+        {
+            VqTest::RecordingTrace trace;
+            desc.m_cpuId = refused;
+            const ThreadView unpinned = RunWith(desc);
+            EXPECT_TRUE(CPU_EQUAL(&unpinned.m_cpus, &allowed)) << refused;
+            const auto warnings = trace.Messages("warning");
+            ASSERT_EQ(warnings.size(), 1u) << refused;
+            EXPECT_EQ(warnings[0].rfind("pthread_setaffinity_np failed with code 22", 0), 0u) << warnings[0];
+            EXPECT_TRUE(trace.Messages("assert").empty()) << refused;
+        }
     }
 
     TEST(Thread, ArgumentsReachTheFunctionAndItsStateIsGoneAfterJoin)
@@ -355,6 +366,26 @@ namespace
             EXPECT_TRUE(initial.try_acquire_for(0us));
         }
         EXPECT_FALSE(initial.try_acquire_for(0us));
+    }
+
+    // The longest durations mean "until a unit comes": they must not wrap round to a deadline already past.
+    TEST(Semaphore, TimedAcquireForTheLongestDurationWaitsForARelease)
+    {
+        const std::function<bool(VQStd::semaphore&)> waits[] = {
+            [](VQStd::semaphore& s) { return s.try_acquire_for(std::chrono::milliseconds::max()); },
+            [](VQStd::semaphore& s) { return s.try_acquire_for(std::chrono::seconds::max()); },
+            [](VQStd::semaphore& s) { return s.try_acquire_for(std::chrono::hours::max()); },
+        };
+        for (std::size_t i = 0; i < std::size(waits); ++i)
+        {
+            VQStd::semaphore semaphore(0, 32767);
+            std::thread releaser([&semaphore]() {
+                std::this_thread::sleep_for(20ms);
+                semaphore.release(1);
+            });
+            EXPECT_TRUE(waits[i](semaphore)) << i;
+            releaser.join();
+        }
     }
 
     TEST(Semaphore, AcquireWaitsForAReleaseFromAnotherThread)

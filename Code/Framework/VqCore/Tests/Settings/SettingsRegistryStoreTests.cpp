@@ -113,8 +113,9 @@ namespace
         EXPECT_FALSE(m_registry.Get(text, "/missing"));
         EXPECT_EQ(text, "abcd");
         EXPECT_TRUE(capture.Asserts().empty());
-        // Too long to append: reported, nothing appended, yet the read succeeds.
-        EXPECT_TRUE(m_registry.Get(text, "/long"));
+        // Too long to append: reported, nothing appended, and the read fails: the caller must not take
+        // what it had for the value.
+        EXPECT_FALSE(m_registry.Get(text, "/long"));
         EXPECT_EQ(text, "abcd");
         ASSERT_EQ(capture.Asserts().size(), 1u);
         EXPECT_EQ(capture.Asserts()[0], "New string size of 1027 cannot fit in a fixed_string of size 1024");

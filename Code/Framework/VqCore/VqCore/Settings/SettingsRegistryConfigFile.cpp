@@ -4,6 +4,7 @@
 #include <VqCore/Settings/SettingsRegistryMergeUtils.h>
 
 #include <VqCore/Debug/Report.h>
+#include <VqCore/IO/FileIO.h>
 #include <VqCore/IO/GenericStreams.h>
 #include <VqCore/Settings/ConfigParser.h>
 
@@ -25,29 +26,43 @@ namespace VQ::SettingsRegistryMergeUtils
         using ReaderClass = ConfigParserSettings::FileReaderClass;
         const IO::FixedMaxPath path = FindProjectRoot(registry) / filePath;
 
-        // No global file IO exists in this program: both file-IO routes find nothing there, and the first falls back
-        // to the local file.
-        IO::SystemFileStream stream;
-        switch (configParserSettings.m_fileReaderClass)
+        // The installed file IO reaches what the local disk does not (archives among them); the system file is
+        // the fallback of the first reader class only.
+        IO::FileIOStream fileIoStream;
+        IO::SystemFileStream systemStream;
+        const auto openThroughFileIo = [&]()
         {
-        case ReaderClass::FileIOThenSystemFile:
-        case ReaderClass::SystemFileOnly:
+            return IO::FileIOBase::GetInstance() != nullptr && fileIoStream.Open(path.c_str(), IO::OpenMode::Read | IO::OpenMode::Binary);
+        };
+        const auto openSystemFile = [&]()
+        {
             if (filePath == "-")
             {
-                stream = IO::SystemFileStream(IO::SystemFile::GetStdin());
+                systemStream = IO::SystemFileStream(IO::SystemFile::GetStdin());
             }
             else
             {
-                stream.Open(path.c_str(), IO::OpenMode::Read | IO::OpenMode::Binary);
+                systemStream.Open(path.c_str(), IO::OpenMode::Read | IO::OpenMode::Binary);
             }
+            return systemStream.IsOpen();
+        };
+        IO::GenericStream* stream = nullptr;
+        switch (configParserSettings.m_fileReaderClass)
+        {
+        case ReaderClass::FileIOThenSystemFile:
+            stream = openThroughFileIo() ? static_cast<IO::GenericStream*>(&fileIoStream) : (openSystemFile() ? &systemStream : nullptr);
+            break;
+        case ReaderClass::SystemFileOnly:
+            stream = openSystemFile() ? &systemStream : nullptr;
             break;
         case ReaderClass::FileIOOnly:
+            stream = openThroughFileIo() ? &fileIoStream : nullptr;
             break;
         default:
             VQ_Error("SettingsRegistryMergeUtils", false, "An Invalid FileReaderClass enum value has been supplied");
             return false;
         }
-        if (!stream.IsOpen())
+        if (stream == nullptr)
         {
             if (Debug::ITrace::Instance().GetTraceLogLevel() > 4)
             {
@@ -88,6 +103,6 @@ namespace VQ::SettingsRegistryMergeUtils
             // Whole: a cut assignment would merge another value. The merge refuses a key or value it cannot hold.
             return registry.MergeCommandLineArgument(assignment, anchor, configParserSettings.m_argumentSettings);
         };
-        return static_cast<bool>(Settings::ParseConfigFile(stream, parserSettings));
+        return static_cast<bool>(Settings::ParseConfigFile(*stream, parserSettings));
     }
 } // namespace VQ::SettingsRegistryMergeUtils

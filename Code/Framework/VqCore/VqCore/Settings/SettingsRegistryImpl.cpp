@@ -180,9 +180,16 @@ namespace VQ
 
     bool SettingsRegistryImpl::Get(FixedValueString& result, VQStd::string_view path) const
     {
-        // Inserting at the end gives the fixed string's single capacity report.
-        return GetValue(result, path, [](const rapidjson::Value& v) { return v.IsString(); },
-            [](const rapidjson::Value& v, FixedValueString& out) { out.insert(out.size(), v.GetString(), v.GetStringLength()); });
+        // Inserting at the end gives the fixed string's single capacity report. A value that does not fit
+        // is not read: the caller would otherwise take what the string held before for it.
+        bool fits = true;
+        const bool found = GetValue(result, path, [](const rapidjson::Value& v) { return v.IsString(); },
+            [&fits](const rapidjson::Value& v, FixedValueString& out)
+            {
+                fits = v.GetStringLength() <= out.max_size() - out.size();
+                out.insert(out.size(), v.GetString(), v.GetStringLength());
+            });
+        return found && fits;
     }
 
     bool SettingsRegistryImpl::GetObject(void* result, Uuid resultTypeId, VQStd::string_view path) const

@@ -31,7 +31,9 @@ namespace VQ
 
     TaskGraph::~TaskGraph()
     {
-        if (m_retained && m_compiledTaskGraph != nullptr)
+        // Only a retained submission leaves a compiled form behind, but the graph may have been let go
+        // since: the form is this graph's to release all the same.
+        if (m_compiledTaskGraph != nullptr)
         {
             // Tasks still in flight finish with the compiled form and free it.
             m_compiledTaskGraph->ReleaseRetained();
@@ -180,6 +182,9 @@ namespace VQ
             CompileGraph();
         }
         Internal::CompiledTaskGraph& compiled = *m_compiledTaskGraph;
+        // A graph compiled while retained and let go since must complete as one that is not: with its
+        // old owner its last task would wait for an owner's reference that is never dropped.
+        compiled.m_parent = m_retained ? this : nullptr;
         compiled.m_waitEvent = waitEvent;
         compiled.m_remaining.exchange(static_cast<s32>(compiled.m_tasks.size()) + (m_retained ? 1 : 0), std::memory_order_acq_rel);
         for (Internal::Task& task : compiled.m_tasks)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -172,6 +173,20 @@ namespace
         spaced.Push("a");
         spaced.Push("b");
         EXPECT_EQ("a b", spaced.Get());
+    }
+
+    // Every index a size_t holds names its own element, the largest as much as the small ones.
+    TEST(StackedString, IndicesKeepAllTheirDigits)
+    {
+        for (const size_t index : {size_t(999'999'999'999'999), size_t(1'000'000'000'000'000), std::numeric_limits<size_t>::max()})
+        {
+            VQ::StackedString path(VQ::StackedString::Format::JsonPointer);
+            path.Push(index);
+            EXPECT_EQ("/" + std::to_string(index), path.Get());
+            VQ::StackedString dotted(VQ::StackedString::Format::DotSeparated);
+            VQ::ScopedStackedString scope(dotted, index);
+            EXPECT_EQ(std::to_string(index), dotted.Get());
+        }
     }
 
     TEST(StackedString, EmptyPiecesAndUnmatchedPops)

@@ -1,6 +1,7 @@
 #include <VqCore/Serialization/Json/StackedString.h>
 
-#include <cstdio>
+#include <charconv>
+#include <limits>
 
 namespace VQ
 {
@@ -57,9 +58,10 @@ namespace VQ
 
     void StackedString::Push(size_t index)
     {
-        char buffer[16];
-        const int length = snprintf(buffer, sizeof(buffer), "%zu", index);
-        Push(VQStd::string_view(buffer, length < 0 ? 0 : static_cast<size_t>(length) < sizeof(buffer) ? static_cast<size_t>(length) : sizeof(buffer) - 1));
+        // Room for every digit of the largest index: a cut index would name another element.
+        char buffer[std::numeric_limits<size_t>::digits10 + 1];
+        const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof(buffer), index);
+        Push(VQStd::string_view(buffer, static_cast<size_t>(written.ptr - buffer)));
     }
 
     void StackedString::Pop()

@@ -32,6 +32,14 @@ namespace VQStd::Internal::Platform
         VQ_Warning("System", result == 0, "pthread_setaffinity_np failed with code %d: %s\n", result, strerror(result));
     }
 
+    void ClearAffinity(pthread_attr_t* attr)
+    {
+        // A set of size zero makes the attributes forget any affinity.
+        cpu_set_t none;
+        CPU_ZERO(&none);
+        pthread_attr_setaffinity_np(attr, 0, &none);
+    }
+
     void SetThreadName(pthread_t thread, const char* name)
     {
         if (pthread_setname_np(thread, name) != ERANGE)

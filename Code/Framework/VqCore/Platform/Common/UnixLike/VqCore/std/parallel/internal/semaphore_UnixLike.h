@@ -53,9 +53,17 @@ namespace VQStd
         template<class Rep, class Period>
         bool try_acquire_for(std::chrono::duration<Rep, Period> duration)
         {
-            long long micro = std::chrono::duration_cast<std::chrono::microseconds>(duration).count();
-            // A deadline already passed; a negative one would make the deadline invalid.
-            micro = micro < 0 ? 0 : micro;
+            // A deadline already passed; a negative one would make the deadline invalid. The longest
+            // durations (a wait for good) are more microseconds than a count holds: converted as they
+            // stand they wrap round to a deadline already past, so they wait some hundred thousand years.
+            constexpr long long LongestWait = std::chrono::microseconds::max().count() / 2;
+            long long micro = 0;
+            if (duration > duration.zero())
+            {
+                micro = std::chrono::duration<double, std::micro>(duration).count() >= static_cast<double>(LongestWait)
+                    ? LongestWait
+                    : std::chrono::duration_cast<std::chrono::microseconds>(duration).count();
+            }
             timespec deadline;
             if (clock_gettime(CLOCK_REALTIME, &deadline) != 0)
             {

@@ -4,6 +4,7 @@
 #include <VqCore/std/allocator.h>
 #include <VqCore/std/parallel/threadbus.h>
 
+#include <cerrno>
 #include <cstring>
 #include <sched.h>
 #include <unistd.h>
@@ -90,7 +91,15 @@ namespace VQStd
             }
 
             pthread_t handle = 0;
-            const int result = pthread_create(&handle, &attr, &thread_run_function, info);
+            int result = pthread_create(&handle, &attr, &thread_run_function, info);
+            if (result == EINVAL && desc && desc->m_cpuId >= 0)
+            {
+                // A CPU the set can name but that is offline or outside this process's CPUs is only
+                // refused here; like any other refused affinity it must not cost the thread.
+                VQ_Warning("System", false, "pthread_setaffinity_np failed with code %d: %s\n", result, strerror(result));
+                Platform::ClearAffinity(&attr);
+                result = pthread_create(&handle, &attr, &thread_run_function, info);
+            }
             pthread_attr_destroy(&attr);
             if (result != 0)
             {

@@ -12,6 +12,8 @@ namespace VQStd
     {
         //! Pins threads made with attr to one CPU; a refusal is a warning, not a failure.
         void ApplyAffinity(pthread_attr_t* attr, int cpuId);
+        //! Takes back what ApplyAffinity set, for a CPU the system refuses only when the thread is made.
+        void ClearAffinity(pthread_attr_t* attr);
         //! Names the thread for debuggers and tools, shortening a name the system refuses as too long.
         void SetThreadName(pthread_t thread, const char* name);
     } // namespace Internal::Platform
