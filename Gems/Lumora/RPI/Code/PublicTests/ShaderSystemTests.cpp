@@ -70,6 +70,35 @@ namespace
         EXPECT_EQ(m_trace.Asserts(), std::vector<std::string>{});
     }
 
+    TEST_F(ShaderSystemTest, AnOptionSetFromInsideItsChangeIsTheLastEveryHandlerHears)
+    {
+        // The first handler turns the fog off as soon as it hears it turned on, as a material that forbids it would.
+        ShaderSystem system;
+        const VQ::Name fog("o_fog");
+        std::vector<uint32_t> heard[2];
+        ShaderSystemInterface::GlobalShaderOptionUpdatedEvent::Handler first(
+            [&](const VQ::Name& name, ShaderOptionValue value)
+            {
+                heard[0].push_back(value.GetIndex());
+                if (name == fog && value.GetIndex() == 1)
+                {
+                    system.SetGlobalShaderOption(fog, ShaderOptionValue(0));
+                }
+            });
+        ShaderSystemInterface::GlobalShaderOptionUpdatedEvent::Handler second(
+            [&](const VQ::Name&, ShaderOptionValue value) { heard[1].push_back(value.GetIndex()); });
+        system.Connect(first);
+        system.Connect(second);
+        system.SetGlobalShaderOption(fog, ShaderOptionValue(1));
+        EXPECT_EQ(system.GetGlobalShaderOption(fog).GetIndex(), 0u);
+        for (const std::vector<uint32_t>& values : heard)
+        {
+            ASSERT_FALSE(values.empty());
+            EXPECT_EQ(values.back(), 0u) << "a handler left believing the fog is on";
+            EXPECT_EQ(values, (std::vector<uint32_t>{ 1, 0 })) << "each change is heard once, in the order it was made";
+        }
+    }
+
     TEST_F(ShaderSystemTest, TheSupervariantNameIsKeptWithoutInit)
     {
         ShaderSystem system;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -163,5 +165,36 @@ namespace
         VQ::RHI::PipelineStateDescriptorForDraw draw;
         copy.ConfigurePipelineState(draw);
         EXPECT_EQ(draw.m_vertexFunction.get(), baked->GetShaderStageFunction(ShaderStage::Vertex));
+    }
+    TEST_F(ShaderVariantTest, AFailedVariantAnswersEveryQueryAndConfiguresNothing)
+    {
+        // A shader announces a baked variant that failed to load as a variant in its default state; a listener
+        // that asks it anything must get an answer, not a read through the missing shader asset.
+        const ShaderVariant failed;
+        EXPECT_FALSE(failed.IsFullySpecialized());
+        EXPECT_FALSE(failed.UseSpecializationConstants());
+        EXPECT_FALSE(failed.UseKeyFallback());
+        EXPECT_FALSE(failed.GetStableId().IsValid());
+
+        VQ::Data::Asset<ShaderAsset> shader = Shader(Layout({ Bool("o_fog", 0, 0) }));
+        ASSERT_TRUE(shader);
+        const ShaderOptionGroup options(ShaderOptionGroup::LayoutPtr(shader->GetShaderOptionGroupLayout()));
+        const std::function<void(VQ::RHI::PipelineStateDescriptorForDraw&)> configurations[] = {
+            [&](VQ::RHI::PipelineStateDescriptorForDraw& draw) { failed.ConfigurePipelineState(draw); },
+            [&](VQ::RHI::PipelineStateDescriptorForDraw& draw) { failed.ConfigurePipelineState(draw, options); },
+            [&](VQ::RHI::PipelineStateDescriptorForDraw& draw) { failed.ConfigurePipelineState(draw, options.GetShaderVariantId()); },
+        };
+        for (std::size_t c = 0; c < std::size(configurations); ++c)
+        {
+            m_trace.Clear();
+            VQ::RHI::PipelineStateDescriptorForDraw draw;
+            draw.m_specializationData.push_back({ VQ::Name("kept"), 9, 9, 0 });
+            draw.m_vertexFunction = new VqTest::Rhi::TestShaderStageFunction(ShaderStage::Vertex, 1);
+            const VQ::RHI::ShaderStageFunction* vertex = draw.m_vertexFunction.get();
+            configurations[c](draw);
+            EXPECT_EQ(draw.m_vertexFunction.get(), vertex) << c;
+            EXPECT_EQ(ConstantsOf(draw), (Constants{ { "kept", 9, 9, 0 } })) << c;
+            EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "ShaderVariant: A variant without a shader asset configures no pipeline state" }) << c;
+        }
     }
 } // namespace

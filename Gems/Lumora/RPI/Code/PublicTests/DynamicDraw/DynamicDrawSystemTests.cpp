@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -121,7 +122,7 @@ namespace
         ASSERT_EQ(DeviceItem(list[0]).m_scissorsCount, 1);
         EXPECT_EQ(DeviceItem(list[1]).m_scissorsCount, 0);
         context->SetScissor(VQ::RHI::Scissor(9, 9, 99, 99));
-        EXPECT_EQ(DeviceItem(list[0]).m_scissors->m_minX, 9) << "draws point at the context's scissor";
+        EXPECT_EQ(DeviceItem(list[0]).m_scissors->m_minX, 1) << "a draw keeps the scissor it was recorded with";
 
         context->DrawLinear(Triangle, 3, context->NewDrawSrg());
         EXPECT_TRUE(m_trace.Saw("Can't add draw calls after draw data was finalized"));
@@ -133,6 +134,37 @@ namespace
         context->FinalizeDrawList();
         ASSERT_EQ(context->GetDrawList().size(), 1u);
         EXPECT_EQ(context->GetDrawList()[0].m_sortKey, 0);
+    }
+
+    TEST_F(DynamicDrawRecordingTest, EachDrawKeepsTheScissorAndViewportItWasRecordedWith)
+    {
+        // Clipped draws of one frame, each with its own rectangle, as a user interface records them.
+        const auto context = SystemContext();
+        const VQ::RHI::Scissor scissors[] = { VQ::RHI::Scissor(1, 2, 30, 40), VQ::RHI::Scissor(5, 6, 70, 80) };
+        const VQ::RHI::Viewport viewports[] = { VQ::RHI::Viewport(0, 10, 0, 20), VQ::RHI::Viewport(3, 30, 4, 40) };
+        for (int draw = 0; draw < 2; ++draw)
+        {
+            context->SetScissor(scissors[draw]);
+            context->SetViewport(viewports[draw]);
+            context->DrawLinear(Triangle, 3, context->NewDrawSrg());
+        }
+        context->SetScissor(VQ::RHI::Scissor(9, 9, 99, 99));
+        context->SetViewport(VQ::RHI::Viewport(9, 99, 9, 99));
+        context->FinalizeDrawList();
+        const auto list = context->GetDrawList();
+        ASSERT_EQ(list.size(), 2u);
+        for (int draw = 0; draw < 2; ++draw)
+        {
+            const VQ::RHI::DeviceDrawItem& item = DeviceItem(list[draw]);
+            ASSERT_EQ(item.m_scissorsCount, 1) << draw;
+            ASSERT_EQ(item.m_viewportsCount, 1) << draw;
+            EXPECT_EQ(std::make_tuple(item.m_scissors->m_minX, item.m_scissors->m_minY, item.m_scissors->m_maxX, item.m_scissors->m_maxY),
+                std::make_tuple(scissors[draw].m_minX, scissors[draw].m_minY, scissors[draw].m_maxX, scissors[draw].m_maxY))
+                << draw;
+            EXPECT_EQ(std::make_tuple(item.m_viewports->m_minX, item.m_viewports->m_maxX, item.m_viewports->m_minY, item.m_viewports->m_maxY),
+                std::make_tuple(viewports[draw].m_minX, viewports[draw].m_maxX, viewports[draw].m_minY, viewports[draw].m_maxY))
+                << draw;
+        }
     }
 
     TEST_F(DynamicDrawRecordingTest, InvalidDrawsAreRefusedAndNotReadyContextsWarnOnce)

@@ -12,6 +12,8 @@
 #include <RHI/TestQuery.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace RpiTest
 {
@@ -127,6 +129,27 @@ namespace RpiTest
         EXPECT_FALSE(m_preview->GetImageAttachmentCopy());
         EXPECT_TRUE(m_preview->GetImageAttachmentId().IsEmpty());
         EXPECT_FALSE(m_preview->GetOutputColorAttachment());
+    }
+
+    TEST_F(ImageAttachmentPreviewPassTest, ASlicePastSixteenBitsIsRefusedAndThePreviewKept)
+    {
+        // The copy keeps its slice in 16 bits, as images count theirs: slice 65536 would be cut to slice 0 and
+        // preview that one instead of reporting a slice no image has.
+        MakeSource(ImageDescriptor::Create2DArray(VQ::RHI::ImageBindFlags::Color, 64, 64, 6, VQ::RHI::Format::R8G8B8A8_UNORM));
+        m_preview->PreviewImageAttachmentForPass(m_source.get(), SourceA(), m_outputPipeline.get(), 3);
+        const std::shared_ptr<ImageAttachmentCopy> kept = m_preview->GetImageAttachmentCopy();
+        ASSERT_TRUE(kept);
+        for (const uint32_t slice : { 65536u, 65539u, 0xFFFFFFFFu })
+        {
+            m_trace.Clear();
+            m_preview->PreviewImageAttachmentForPass(m_source.get(), SourceA(), m_outputPipeline.get(), slice);
+            ASSERT_TRUE(m_preview->GetImageAttachmentCopy()) << slice;
+            EXPECT_EQ(m_preview->GetImageAttachmentCopy()->GetSourceArraySlice(), 3u) << slice;
+            EXPECT_EQ(m_preview->GetImageAttachmentCopy().get(), kept.get()) << slice;
+            EXPECT_EQ(m_trace.Warnings(), std::vector<std::string>{ "RPI: array slice " + std::to_string(slice) +
+                                                                    " of attachment Root.Pipeline.Source.A is past the slices any image has" })
+                << slice;
+        }
     }
 
     TEST_F(ImageAttachmentPreviewPassTest, UnboundBufferAndColourlessPreviewsAreReportedOrIgnored)

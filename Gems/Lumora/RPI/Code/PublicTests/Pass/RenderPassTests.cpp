@@ -14,7 +14,9 @@
 
 #include <RHI/TestQuery.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace RpiTest
 {
@@ -69,16 +71,16 @@ namespace RpiTest
                 ShaderRuntimeTest::TearDown();
             }
 
-            //! The pass group: four images, one buffer and a float4 constant, at the pass slot.
+            //! The pass group: the images of m_imageNames, one buffer and a float4 constant, at the pass slot.
             Ptr<ShaderResourceGroup> PassGroup()
             {
                 auto layout = VQ::RHI::ShaderResourceGroupLayout::Create();
                 layout->SetName(VQ::Name("PassSrg"));
                 layout->SetBindingSlot(4);
-                for (const char* name : { "m_t0", "m_t1", "m_t2", "m_t3" })
+                for (const VQ::Name& name : m_imageNames)
                 {
                     layout->AddShaderInput(VQ::RHI::ShaderInputImageDescriptor(
-                        VQ::Name(name), VQ::RHI::ShaderInputImageAccess::Read, VQ::RHI::ShaderInputImageType::Image2D, 1, 0, 1));
+                        name, VQ::RHI::ShaderInputImageAccess::Read, VQ::RHI::ShaderInputImageType::Image2D, 1, 0, 1));
                 }
                 layout->AddShaderInput(VQ::RHI::ShaderInputBufferDescriptor(
                     VQ::Name("m_buffer"), VQ::RHI::ShaderInputBufferAccess::Read, VQ::RHI::ShaderInputBufferType::Structured, 1, 16, 2, 1));
@@ -135,6 +137,7 @@ namespace RpiTest
                 return values;
             }
 
+            std::vector<VQ::Name> m_imageNames{ VQ::Name("m_t0"), VQ::Name("m_t1"), VQ::Name("m_t2"), VQ::Name("m_t3") };
             VQ::Data::Asset<ShaderAsset> m_asset;
             Ptr<TestRootPass> m_root;
             Ptr<TestParentPass> m_pipeline;
@@ -160,6 +163,39 @@ namespace RpiTest
             EXPECT_EQ(binding->m_shaderInputIndex, c.index) << c.slot;
         }
         EXPECT_EQ(m_trace.Errors(), std::vector<std::string>{ "Pass System: [Pass Pass] Could not retrieve Shader Image Index for SRG variable'm_missing'" });
+    }
+
+    TEST_F(RenderPassTest, AnInputPastTheSixteenBitIndexIsRefusedInsteadOfBindingAnother)
+    {
+        // The binding keeps its input's index in 16 signed bits, where -1 and -2 mean "automatic" and "none":
+        // input 65535 would read as automatic and bind whatever image the counter is at, input 40000 as no index.
+        using VQ::RHI::ScopeAttachmentUsage;
+        m_imageNames.clear();
+        for (int image = 0; image < 65536; ++image)
+        {
+            m_imageNames.emplace_back(("m_t" + std::to_string(image)).c_str());
+        }
+        // In the order of the layout's name table, which then grows at its end.
+        std::sort(m_imageNames.begin(), m_imageNames.end(), [](const VQ::Name& a, const VQ::Name& b) { return a.GetHash() < b.GetHash(); });
+        const char* last = m_imageNames[65535].GetCStr();
+        const char* middle = m_imageNames[40000].GetCStr();
+        Ptr<OpenRenderPass> pass = MakePass({ Slot("Last", PassSlotType::Input, ScopeAttachmentUsage::Shader, last),
+            Slot("Middle", PassSlotType::Input, ScopeAttachmentUsage::Shader, middle),
+            Slot("Edge", PassSlotType::Input, ScopeAttachmentUsage::Shader, m_imageNames[32767].GetCStr()) });
+        const struct
+        {
+            const char* slot;
+            int16_t index;
+        } cases[] = { { "Last", -2 }, { "Middle", -2 }, { "Edge", 32767 } };
+        for (const auto& c : cases)
+        {
+            const PassAttachmentBinding* binding = pass->FindAttachmentBinding(VQ::Name(c.slot));
+            ASSERT_NE(binding, nullptr) << c.slot;
+            EXPECT_EQ(binding->m_shaderInputIndex, c.index) << c.slot;
+        }
+        EXPECT_EQ(m_trace.Errors(),
+            (std::vector<std::string>{ "Pass System: [Pass Pass] Shader Image Index 65535 of SRG variable '" + std::string(last) + "' does not fit a binding",
+                "Pass System: [Pass Pass] Shader Image Index 40000 of SRG variable '" + std::string(middle) + "' does not fit a binding" }));
     }
 
     TEST_F(RenderPassTest, TheImageCounterCountsEveryBoundImageSoAnAutomaticBindingFollowsThemAll)

@@ -614,16 +614,10 @@ namespace VQ::RPI
                 {
                     deviceItem.m_uniqueShaderResourceGroup = drawSrg->GetRHIShaderResourceGroup()->GetDeviceShaderResourceGroup(deviceIndex).get();
                 }
-                if (m_useScissor)
-                {
-                    deviceItem.m_scissorsCount = 1;
-                    deviceItem.m_scissors = &m_scissor;
-                }
-                if (m_useViewport)
-                {
-                    deviceItem.m_viewportsCount = 1;
-                    deviceItem.m_viewports = &m_viewport;
-                }
+                // The rectangles themselves are the draw's own, bound with its geometry view in FinalizeDrawList: the
+                // context's would give every draw of the frame the last rectangle set.
+                deviceItem.m_scissorsCount = m_useScissor ? 1 : 0;
+                deviceItem.m_viewportsCount = m_useViewport ? 1 : 0;
                 if (indexed)
                 {
                     deviceItem.m_stencilRef = m_stencilRef;
@@ -639,6 +633,8 @@ namespace VQ::RPI
         DrawItemInfo& info = m_cachedDrawItems.emplace_back(std::move(drawItem));
         info.m_sortKey = m_sortKey++;
         info.m_geometryViewIndex = static_cast<uint32_t>(m_cachedGeometryViews.size() - 1);
+        info.m_scissor = m_scissor;
+        info.m_viewport = m_viewport;
     }
 
     VQ::Data::Instance<ShaderResourceGroup> DynamicDrawContext::NewDrawSrg()
@@ -683,7 +679,7 @@ namespace VQ::RPI
             return;
         }
         VQ_Assert(m_cachedDrawList.empty(), "m_cachedDrawList should be cleared ine the end of last frame ");
-        // Geometry views are bound only now: the view vector may have moved while draws were recorded.
+        // Geometry views and rectangles are bound only now: their vectors may have moved while draws were recorded.
         for (DrawItemInfo& info : m_cachedDrawItems)
         {
             if (info.m_geometryViewIndex != 0xFFFFFFFFu)
@@ -693,6 +689,12 @@ namespace VQ::RPI
                     [&geometryView](int deviceIndex, RHI::DeviceDrawItem& deviceItem)
                     { deviceItem.m_geometryView = geometryView.GetDeviceGeometryView(deviceIndex); });
             }
+            ForEachDeviceItem(info.m_drawItem,
+                [&info](int, RHI::DeviceDrawItem& deviceItem)
+                {
+                    deviceItem.m_scissors = deviceItem.m_scissorsCount != 0 ? &info.m_scissor : nullptr;
+                    deviceItem.m_viewports = deviceItem.m_viewportsCount != 0 ? &info.m_viewport : nullptr;
+                });
             m_cachedDrawList.push_back({ &info.m_drawItem, info.m_sortKey, m_drawFilter, 0.0f });
         }
         m_drawFinalized = true;

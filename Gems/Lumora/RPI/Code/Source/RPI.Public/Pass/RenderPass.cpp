@@ -16,6 +16,7 @@
 #include <VqCore/Debug/Report.h>
 
 #include <atomic>
+#include <limits>
 
 namespace VQ::RPI
 {
@@ -26,6 +27,19 @@ namespace VQ::RPI
 
         constexpr int16_t AutoBindIndex = -1;
         constexpr int16_t NoBindIndex = -2;
+
+        //! The binding keeps the index in 16 signed bits beside the two marks above: an index past them would wrap
+        //! onto a mark or a negative value, and the pass would bind another input or none, so it binds none and says so.
+        int16_t BindingIndexOf(uint32_t index, const char* kind, const char* inputName, const char* passName)
+        {
+            if (index <= static_cast<uint32_t>(std::numeric_limits<int16_t>::max()))
+            {
+                return static_cast<int16_t>(index);
+            }
+            VQ_Error("Pass System", false, "[Pass %s] Shader %s Index %u of SRG variable '%s' does not fit a binding", passName, kind, index,
+                inputName);
+            return NoBindIndex;
+        }
     } // namespace
 
     RenderPass::RenderPass(const PassDescriptor& descriptor)
@@ -148,7 +162,7 @@ namespace VQ::RPI
                     const auto index = m_shaderResourceGroup->FindShaderInputImageIndex(binding.m_shaderInputName);
                     if (index.IsValid())
                     {
-                        binding.m_shaderInputIndex = static_cast<int16_t>(index.GetIndex());
+                        binding.m_shaderInputIndex = BindingIndexOf(index.GetIndex(), "Image", inputName, GetName().GetCStr());
                     }
                     else
                     {
@@ -162,7 +176,7 @@ namespace VQ::RPI
                     const auto index = m_shaderResourceGroup->FindShaderInputBufferIndex(binding.m_shaderInputName);
                     if (index.IsValid())
                     {
-                        binding.m_shaderInputIndex = static_cast<int16_t>(index.GetIndex());
+                        binding.m_shaderInputIndex = BindingIndexOf(index.GetIndex(), "Buffer", inputName, GetName().GetCStr());
                     }
                     else
                     {

@@ -20,6 +20,7 @@
 #include <VqCore/Debug/Report.h>
 #include <VqCore/RTTI/BehaviorContext.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace VQ::RPI
@@ -154,7 +155,26 @@ namespace VQ::RPI
         {
             m_globalOptionValues.emplace(shaderOptionName, value);
         }
+        // Signalled at once from inside a handler, the change would reach the later handlers before the one they are
+        // still to hear, and they would be left with the older value: it is signalled after the running signal instead.
+        if (m_signallingGlobalOption)
+        {
+            if (std::find(m_globalOptionsChangedMeanwhile.begin(), m_globalOptionsChangedMeanwhile.end(), shaderOptionName) ==
+                m_globalOptionsChangedMeanwhile.end())
+            {
+                m_globalOptionsChangedMeanwhile.push_back(shaderOptionName);
+            }
+            return;
+        }
+        m_signallingGlobalOption = true;
         m_globalOptionChangedEvent.Signal(shaderOptionName, value);
+        for (std::size_t i = 0; i < m_globalOptionsChangedMeanwhile.size(); ++i)
+        {
+            const VQ::Name name = m_globalOptionsChangedMeanwhile[i];
+            m_globalOptionChangedEvent.Signal(name, m_globalOptionValues[name]);
+        }
+        m_globalOptionsChangedMeanwhile.clear();
+        m_signallingGlobalOption = false;
     }
 
     ShaderOptionValue ShaderSystem::GetGlobalShaderOption(const VQ::Name& shaderOptionName)

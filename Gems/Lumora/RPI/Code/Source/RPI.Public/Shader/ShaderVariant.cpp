@@ -31,13 +31,20 @@ namespace VQ::RPI
 
     ShaderOptionGroup::LayoutPtr ShaderVariant::GetOptionLayout() const
     {
-        return ShaderOptionGroup::LayoutPtr(m_shaderAsset->GetShaderOptionGroupLayout());
+        return ShaderOptionGroup::LayoutPtr(m_shaderAsset ? m_shaderAsset->GetShaderOptionGroupLayout() : nullptr);
     }
 
     void ShaderVariant::ConfigurePipelineState(VQ::RHI::PipelineStateDescriptor& descriptor, const ShaderOptionGroup& shaderOptions) const
     {
         using VQ::RHI::PipelineStateType;
         using VQ::RHI::ShaderStage;
+        // A variant in its default state is the one a shader announces for a variant that failed: it has nothing to
+        // give a pipeline state, whose descriptor keeps what it had.
+        if (!m_shaderAsset)
+        {
+            VQ_Error("ShaderVariant", false, "A variant without a shader asset configures no pipeline state");
+            return;
+        }
         descriptor.m_pipelineLayoutDescriptor = m_pipelineLayoutDescriptor;
 
         switch (descriptor.GetType())
@@ -134,17 +141,18 @@ namespace VQ::RPI
 
     bool ShaderVariant::IsFullySpecialized() const
     {
-        return m_shaderAsset->IsFullySpecialized(m_supervariantIndex);
+        return m_shaderAsset && m_shaderAsset->IsFullySpecialized(m_supervariantIndex);
     }
 
     bool ShaderVariant::UseSpecializationConstants() const
     {
-        return m_shaderAsset->UseSpecializationConstants(m_supervariantIndex);
+        return m_shaderAsset && m_shaderAsset->UseSpecializationConstants(m_supervariantIndex);
     }
 
     bool ShaderVariant::UseKeyFallback() const
     {
-        if (m_shaderVariantAsset && m_shaderVariantAsset->IsFullyBaked())
+        // Without a shader asset there is no key to fall back to.
+        if (!m_shaderAsset || (m_shaderVariantAsset && m_shaderVariantAsset->IsFullyBaked()))
         {
             return false;
         }

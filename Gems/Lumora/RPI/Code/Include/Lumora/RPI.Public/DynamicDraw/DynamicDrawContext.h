@@ -224,6 +224,9 @@ namespace VQ::RPI
             RHI::DrawItem m_drawItem;
             DrawItemSortKey m_sortKey = 0;
             uint32_t m_geometryViewIndex = 0xFFFFFFFFu;
+            //! The rectangles of the draw's recording, which its device items point at once the list is final.
+            RHI::Scissor m_scissor;
+            RHI::Viewport m_viewport;
         };
 
         // SceneNotification

@@ -62,6 +62,9 @@ namespace VQ::RPI
     private:
         GlobalShaderOptionMap m_globalOptionValues;
         GlobalShaderOptionUpdatedEvent m_globalOptionChangedEvent;
+        //! While the change event runs, options set by its handlers wait here to be signalled after it.
+        bool m_signallingGlobalOption = false;
+        VQStd::vector<VQ::Name> m_globalOptionsChangedMeanwhile;
         //! The process-wide variant finder from construction on; its thread runs between Init and Shutdown.
         ShaderVariantAsyncLoader m_variantLoader;
         VQ::Name m_activeSupervariantName;

@@ -19,6 +19,7 @@
 #include <VqCore/std/string/string.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace VQ::RPI
 {
@@ -58,6 +59,14 @@ namespace VQ::RPI
     {
         if (!pass || !attachment || attachment->GetAttachmentType() != VQ::RHI::AttachmentType::Image)
         {
+            return;
+        }
+        // The copy keeps the slice in 16 bits, as images count theirs: a wider one cut to them would name a slice the
+        // image has, and another slice would be previewed. The preview under way stays.
+        if (arraySlice > std::numeric_limits<uint16_t>::max())
+        {
+            VQ_Warning("RPI", false, "array slice %u of attachment %s is past the slices any image has", arraySlice,
+                attachment->GetAttachmentId().GetCStr());
             return;
         }
         ClearPreviewAttachment();
