@@ -463,6 +463,51 @@ namespace ReflectedPropertyEditorEditsTests
         QApplication::processEvents();
     }
 
+    TEST_F(ReflectedPropertyEditorEditsTest, CancellingTheSecondObjectsPromptAddsToNoObject)
+    {
+        // A labelled sequence asks for every edited object's new element in turn.
+        struct Keyed
+        {
+            VQ_TYPE_INFO(Keyed, "{8C2A5E73-4D6F-4081-9CA3-2E3F4A5B6C07}")
+            VQStd::vector<int> m_table;
+        };
+        ReflectLabelledTable<Keyed>();
+        Keyed first;
+        Keyed second;
+        ReflectedPropertyEditor editor(nullptr);
+        editor.Setup(&m_app.Serialize(), &m_notify, false);
+        editor.AddInstance(&first, VQ::VqTypeInfo<Keyed>::Uuid());
+        editor.AddInstance(&second, VQ::VqTypeInfo<Keyed>::Uuid(), &first);
+        editor.InvalidateAll();
+        PropertyRowWidget* table = Row(editor, "Table");
+        ASSERT_NE(table, nullptr);
+
+        std::vector<QDialogButtonBox::StandardButton> answers{ QDialogButtonBox::Ok, QDialogButtonBox::Cancel };
+        std::function<bool(QWidget*)> answer = [&answers, &answer](QWidget* widget)
+        {
+            auto* buttons = widget->findChild<QDialogButtonBox*>();
+            if (!buttons || !widget->findChild<ReflectedPropertyEditor*>() || answers.empty())
+            {
+                return false;
+            }
+            const QDialogButtonBox::StandardButton which = answers.front();
+            answers.erase(answers.begin());
+            if (!answers.empty())
+            {
+                AnswerNextDialog(answer);
+            }
+            buttons->button(which)->click();
+            return true;
+        };
+        AnswerNextDialog(answer);
+        editor.OnPropertyRowRequestContainerAddItem(table, table->GetNode());
+        EXPECT_TRUE(answers.empty()) << "both objects were asked";
+        EXPECT_TRUE(first.m_table.empty()) << "a cancelled add left an element no step announced";
+        EXPECT_TRUE(second.m_table.empty());
+        EXPECT_EQ(m_notify.m_calls, (std::vector<std::string>{ "before Table", "seal" }));
+        QApplication::processEvents();
+    }
+
     TEST_F(ReflectedPropertyEditorEditsTest, AnEditorDestroyedWhileItsKeyPromptIsOpenIsNotUsedAfterwards)
     {
         struct Keyed

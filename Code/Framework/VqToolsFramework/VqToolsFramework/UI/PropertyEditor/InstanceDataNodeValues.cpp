@@ -135,11 +135,29 @@ namespace VqToolsFramework
                 return false;
             }
         }
-        for (void* containerInstance : containerInstances)
+        // A refusal part way (a prompt cancelled for a later instance) takes back the elements the earlier
+        // instances got, since the caller announces no change for it. A sequence holds its new element last;
+        // a keyed container shares one key, asked once, so its later instances are never refused by a prompt.
+        const auto takeBack = [&](std::size_t done)
         {
+            for (std::size_t i = 0; i < done && !container->GetAssociativeContainerInterface(); ++i)
+            {
+                void* containerInstance = containerInstances[i];
+                const std::size_t size = container->Size(containerInstance);
+                void* added = size ? container->GetElementByIndex(containerInstance, element, size - 1) : nullptr;
+                if (added)
+                {
+                    container->RemoveElement(containerInstance, added, context);
+                }
+            }
+        };
+        for (std::size_t i = 0; i < containerInstances.size(); ++i)
+        {
+            void* containerInstance = containerInstances[i];
             void* slot = container->ReserveElement(containerInstance, element);
             if (!slot)
             {
+                takeBack(i);
                 return false;
             }
             const bool filled = fillData ? fillData(slot, element, noDefaultData, context) : false;
@@ -147,6 +165,7 @@ namespace VqToolsFramework
             {
                 // A half-made element must not stay in the container.
                 container->FreeReservedElement(containerInstance, slot, context);
+                takeBack(i);
                 return false;
             }
             container->StoreElement(containerInstance, slot);
