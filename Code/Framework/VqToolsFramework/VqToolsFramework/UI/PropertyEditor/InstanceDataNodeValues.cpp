@@ -30,6 +30,20 @@ namespace VqToolsFramework
             return false;
         }
 
+        // Every instance is asked for room before any takes an element, pointer elements included: a refusal leaves
+        // all of them as they were, which is what the editor takes a refusal for.
+        for (std::size_t i = 0; i < m_instances.size(); ++i)
+        {
+            void* containerInstance = GetInstance(i);
+            if (container->IsFixedCapacity() && !container->IsSmartPointer()
+                && container->Capacity(containerInstance) <= container->Size(containerInstance))
+            {
+                VQ_Warning("Serializer", false, "Cannot add additional entries to the container as it is at its capacity of %zu",
+                    container->Capacity(containerInstance));
+                return false;
+            }
+        }
+
         if (element->m_flags & VQ::Serialize::ClassElement::FLG_POINTER)
         {
             const VQ::Uuid baseType = element->m_azRtti ? element->m_azRtti->GetTypeId() : VQ::VqTypeInfo<int>::Uuid();
@@ -122,18 +136,6 @@ namespace VqToolsFramework
         if (!ReadAttribute(VQ::AttributeId(InstanceDataHierarchy::KeyValuePairLabelsId), noDefaultData, true))
         {
             noDefaultData = false;
-        }
-        // Every instance is asked for room before any takes an element: a refusal leaves all of them as they were,
-        // which is what the editor takes a refusal for.
-        for (void* containerInstance : containerInstances)
-        {
-            if (container->IsFixedCapacity() && !container->IsSmartPointer()
-                && container->Capacity(containerInstance) <= container->Size(containerInstance))
-            {
-                VQ_Warning("Serializer", false, "Cannot add additional entries to the container as it is at its capacity of %zu",
-                    container->Capacity(containerInstance));
-                return false;
-            }
         }
         // A refusal part way (a prompt cancelled for a later instance) takes back the elements the earlier
         // instances got, since the caller announces no change for it. A sequence holds its new element last;
