@@ -156,6 +156,22 @@ namespace
         EXPECT_EQ(texts, (QStringList{ QStringLiteral("Export again"), QStringLiteral("Import") }));
     }
 
+    TEST_F(CustomMenusComponentTest, AMenuRegisteredTwiceKeepsEachEntryOnce)
+    {
+        m_menus.Activate();
+        Add(ToolsMenu, ExportAction, "Export");
+        Add(ToolsMenu, ImportAction, "Import");
+        QMenu tools;
+        tools.addAction(QStringLiteral("Own entry"));
+        Register(ToolsMenu, &tools);
+        Register(ToolsMenu, &tools);
+        QStringList texts = Texts(tools);
+        texts.sort();
+        EXPECT_EQ(texts, (QStringList{ QStringLiteral("Export"), QStringLiteral("Import"), QStringLiteral("Own entry") }));
+        Pick(tools, QStringLiteral("Import"));
+        EXPECT_EQ(m_triggered, (std::vector<VQ::u32>{ ImportAction }));
+    }
+
     TEST_F(CustomMenusComponentTest, ANullMenuIsRefusedAndAMenuOfAnotherIdStaysEmpty)
     {
         m_menus.Activate();

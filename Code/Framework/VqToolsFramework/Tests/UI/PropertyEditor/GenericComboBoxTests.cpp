@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -250,6 +251,31 @@ namespace
         control->GetEditButton()->click();
         EXPECT_EQ(calls, 1);
         EXPECT_TRUE(guard.isNull());
+    }
+
+    // A receiver may refill the list (a handler reacting to the pick); the label it and later receivers get
+    // must not be the refilled list's freed storage.
+    TEST_F(GenericComboBoxTest, AReceiverThatRefillsTheListLeavesTheSentLabelIntact)
+    {
+        const VqTest::ScopedFreedMemoryPoison poison;
+        const VQStd::string label = "Three, a label too long to live inside the string itself";
+        const std::vector<std::pair<const char*, std::function<void(Control&)>>> triggers = {
+            { "pick", [](Control& control) { control.GetComboBox()->setCurrentIndex(1); } },
+            { "edit button", [](Control& control) { control.GetEditButton()->click(); } },
+        };
+        for (const auto& [name, trigger] : triggers)
+        {
+            Control control;
+            control.SetElements({ { VQ::Crc32(1u), "One" }, { VQ::Crc32(3u), label } });
+            control.SetEditButtonCallback([](VQ::Crc32) { return Control::EditOutcome::Success(VQ::Crc32(3u)); });
+            std::vector<std::string> received;
+            QObject::connect(&control, &GenericComboBoxCtrlBase::valueChanged, &control,
+                [&control](const VQStd::string&) { control.SetElements({ { VQ::Crc32(5u), "Five" } }); });
+            QObject::connect(&control, &GenericComboBoxCtrlBase::valueChanged, &control,
+                [&received](const VQStd::string& text) { received.emplace_back(text.c_str()); });
+            trigger(control);
+            EXPECT_EQ(received, (std::vector<std::string>{ label.c_str() })) << name;
+        }
     }
 
     TEST_F(GenericComboBoxTest, TheWarningIconAppearsOnlyForAText)

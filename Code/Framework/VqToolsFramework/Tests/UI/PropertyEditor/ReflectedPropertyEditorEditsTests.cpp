@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -463,6 +464,51 @@ namespace ReflectedPropertyEditorEditsTests
         QApplication::processEvents();
     }
 
+    TEST_F(ReflectedPropertyEditorEditsTest, CancellingTheSecondObjectsPromptAddsToNoObject)
+    {
+        // A labelled sequence asks for every edited object's new element in turn.
+        struct Keyed
+        {
+            VQ_TYPE_INFO(Keyed, "{8C2A5E73-4D6F-4081-9CA3-2E3F4A5B6C07}")
+            VQStd::vector<int> m_table;
+        };
+        ReflectLabelledTable<Keyed>();
+        Keyed first;
+        Keyed second;
+        ReflectedPropertyEditor editor(nullptr);
+        editor.Setup(&m_app.Serialize(), &m_notify, false);
+        editor.AddInstance(&first, VQ::VqTypeInfo<Keyed>::Uuid());
+        editor.AddInstance(&second, VQ::VqTypeInfo<Keyed>::Uuid(), &first);
+        editor.InvalidateAll();
+        PropertyRowWidget* table = Row(editor, "Table");
+        ASSERT_NE(table, nullptr);
+
+        std::vector<QDialogButtonBox::StandardButton> answers{ QDialogButtonBox::Ok, QDialogButtonBox::Cancel };
+        std::function<bool(QWidget*)> answer = [&answers, &answer](QWidget* widget)
+        {
+            auto* buttons = widget->findChild<QDialogButtonBox*>();
+            if (!buttons || !widget->findChild<ReflectedPropertyEditor*>() || answers.empty())
+            {
+                return false;
+            }
+            const QDialogButtonBox::StandardButton which = answers.front();
+            answers.erase(answers.begin());
+            if (!answers.empty())
+            {
+                AnswerNextDialog(answer);
+            }
+            buttons->button(which)->click();
+            return true;
+        };
+        AnswerNextDialog(answer);
+        editor.OnPropertyRowRequestContainerAddItem(table, table->GetNode());
+        EXPECT_TRUE(answers.empty()) << "both objects were asked";
+        EXPECT_TRUE(first.m_table.empty()) << "a cancelled add left an element no step announced";
+        EXPECT_TRUE(second.m_table.empty());
+        EXPECT_EQ(m_notify.m_calls, (std::vector<std::string>{ "before Table", "seal" }));
+        QApplication::processEvents();
+    }
+
     TEST_F(ReflectedPropertyEditorEditsTest, AnEditorDestroyedWhileItsKeyPromptIsOpenIsNotUsedAfterwards)
     {
         struct Keyed
@@ -562,6 +608,58 @@ namespace ReflectedPropertyEditorEditsTests
             EXPECT_EQ(machine.m_parts, expected) << c.m_what;
             QApplication::processEvents();
         }
+    }
+
+    struct Rack
+    {
+        VQ_TYPE_INFO(Rack, "{8C2A5E73-4D6F-4081-9CA3-2E3F4A5B6C08}")
+        ~Rack()
+        {
+            for (Part* part : m_parts)
+            {
+                delete part;
+            }
+        }
+        VQStd::fixed_vector<Part*, 1> m_parts;
+    };
+
+    //! Only a rack with room left takes a new part; a full one refuses the add for every edited rack.
+    TEST_F(ReflectedPropertyEditorEditsTest, AFullObjectRefusesANewPointerElementForEveryObject)
+    {
+        m_app.Serialize().Class<Part>();
+        m_app.Serialize().Class<Gear, Part>();
+        m_app.Serialize().Class<Spring, Part>();
+        m_app.Serialize().Class<Rack>()->Field("parts", &Rack::m_parts);
+        m_app.Serialize().GetEditContext()->Class<Rack>("Rack", "")->DataElement(0, &Rack::m_parts, "Parts", "");
+        Rack roomy;
+        Rack full;
+        full.m_parts.push_back(new Spring);
+        ReflectedPropertyEditor editor(nullptr);
+        editor.Setup(&m_app.Serialize(), &m_notify, false);
+        editor.AddInstance(&roomy, VQ::VqTypeInfo<Rack>::Uuid());
+        editor.AddInstance(&full, VQ::VqTypeInfo<Rack>::Uuid(), &roomy);
+        editor.InvalidateAll();
+        PropertyRowWidget* row = Row(editor, "Parts");
+        ASSERT_NE(row, nullptr);
+
+        // Should the class still be asked for, the first class is taken, as the user would.
+        QTimer::singleShot(50, []()
+            {
+                for (QWidget* widget : QApplication::topLevelWidgets())
+                {
+                    if (auto* choice = qobject_cast<QInputDialog*>(widget); choice && choice->isVisible())
+                    {
+                        choice->accept();
+                    }
+                }
+            });
+        editor.OnPropertyRowRequestContainerAddItem(row, row->GetNode());
+        QTest::qWait(60);
+        EXPECT_TRUE(roomy.m_parts.empty()) << "a refused add left a part no step announced";
+        ASSERT_EQ(full.m_parts.size(), 1u);
+        EXPECT_NE(dynamic_cast<Spring*>(full.m_parts[0]), nullptr);
+        EXPECT_EQ(m_notify.m_calls, (std::vector<std::string>{ "before Parts", "seal" }));
+        QApplication::processEvents();
     }
 
     //! The question an add asks (the class of a new pointer element, the key of a new map entry) runs the event

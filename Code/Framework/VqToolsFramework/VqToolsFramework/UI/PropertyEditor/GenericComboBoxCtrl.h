@@ -202,7 +202,7 @@ namespace VqToolsFramework
                 VQ_Error(GenericComboBoxDetail::Window, false, "Out of range combo box index %d", index);
                 return;
             }
-            emit valueChanged(m_values[static_cast<std::size_t>(entry)].second);
+            EmitLabelOf(entry);
         }
 
         QWidget* GetFirstInTabOrder() override { return m_pComboBox; }
@@ -236,8 +236,15 @@ namespace VqToolsFramework
             setValue(outcome.GetValue());
             if (const int entry = EntryOfRow(m_pComboBox->currentIndex()); entry >= 0)
             {
-                emit valueChanged(m_values[static_cast<std::size_t>(entry)].second);
+                EmitLabelOf(entry);
             }
+        }
+        //! Receivers get a copy: one may refill the list, which would free the entry's own label under the
+        //! receivers after it.
+        void EmitLabelOf(int entry)
+        {
+            const VQStd::string label = m_values[static_cast<std::size_t>(entry)].second;
+            emit valueChanged(label);
         }
 
         //! The entry a row shows; -1 for no row, a separator or typed text.

@@ -30,6 +30,20 @@ namespace VqToolsFramework
             return false;
         }
 
+        // Every instance is asked for room before any takes an element, pointer elements included: a refusal leaves
+        // all of them as they were, which is what the editor takes a refusal for.
+        for (std::size_t i = 0; i < m_instances.size(); ++i)
+        {
+            void* containerInstance = GetInstance(i);
+            if (container->IsFixedCapacity() && !container->IsSmartPointer()
+                && container->Capacity(containerInstance) <= container->Size(containerInstance))
+            {
+                VQ_Warning("Serializer", false, "Cannot add additional entries to the container as it is at its capacity of %zu",
+                    container->Capacity(containerInstance));
+                return false;
+            }
+        }
+
         if (element->m_flags & VQ::Serialize::ClassElement::FLG_POINTER)
         {
             const VQ::Uuid baseType = element->m_azRtti ? element->m_azRtti->GetTypeId() : VQ::VqTypeInfo<int>::Uuid();
@@ -123,23 +137,29 @@ namespace VqToolsFramework
         {
             noDefaultData = false;
         }
-        // Every instance is asked for room before any takes an element: a refusal leaves all of them as they were,
-        // which is what the editor takes a refusal for.
-        for (void* containerInstance : containerInstances)
+        // A refusal part way (a prompt cancelled for a later instance) takes back the elements the earlier
+        // instances got, since the caller announces no change for it. A sequence holds its new element last;
+        // a keyed container shares one key, asked once, so its later instances are never refused by a prompt.
+        const auto takeBack = [&](std::size_t done)
         {
-            if (container->IsFixedCapacity() && !container->IsSmartPointer()
-                && container->Capacity(containerInstance) <= container->Size(containerInstance))
+            for (std::size_t i = 0; i < done && !container->GetAssociativeContainerInterface(); ++i)
             {
-                VQ_Warning("Serializer", false, "Cannot add additional entries to the container as it is at its capacity of %zu",
-                    container->Capacity(containerInstance));
-                return false;
+                void* containerInstance = containerInstances[i];
+                const std::size_t size = container->Size(containerInstance);
+                void* added = size ? container->GetElementByIndex(containerInstance, element, size - 1) : nullptr;
+                if (added)
+                {
+                    container->RemoveElement(containerInstance, added, context);
+                }
             }
-        }
-        for (void* containerInstance : containerInstances)
+        };
+        for (std::size_t i = 0; i < containerInstances.size(); ++i)
         {
+            void* containerInstance = containerInstances[i];
             void* slot = container->ReserveElement(containerInstance, element);
             if (!slot)
             {
+                takeBack(i);
                 return false;
             }
             const bool filled = fillData ? fillData(slot, element, noDefaultData, context) : false;
@@ -147,6 +167,7 @@ namespace VqToolsFramework
             {
                 // A half-made element must not stay in the container.
                 container->FreeReservedElement(containerInstance, slot, context);
+                takeBack(i);
                 return false;
             }
             container->StoreElement(containerInstance, slot);

@@ -92,6 +92,8 @@ namespace LegacyFramework
         }
         for (const auto& [actionId, record] : actions->second)
         {
+            // A menu registered again still holds the entries made the first time: each is made once.
+            RemoveActions(menu, actionId);
             CreateAction(menu, actionId, record);
         }
     }
